@@ -1,0 +1,91 @@
+# Helpers shared by every area of the source tree.
+
+set_property(GLOBAL PROPERTY PM_AREA_LIBRARIES "")
+
+# pm_library(<name> SOURCES ... [LIBS ...])
+# One area is compiled once, as the object library `pm_<name>_obj`. Tests link the static
+# library `pm_<name>` made of those objects; the shared library App takes the objects of every
+# area directly. An area without sources yet is an interface library.
+function(pm_library name)
+    cmake_parse_arguments(PM "" "" "SOURCES;LIBS" ${ARGN})
+    set(target pm_${name})
+    if(PM_SOURCES)
+        add_library(${target}_obj OBJECT ${PM_SOURCES})
+        target_include_directories(${target}_obj PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/src)
+        target_link_libraries(${target}_obj PUBLIC ${PM_LIBS})
+        add_library(${target} STATIC)
+        target_link_libraries(${target} PUBLIC ${target}_obj)
+        set_property(GLOBAL APPEND PROPERTY PM_AREA_LIBRARIES ${target}_obj)
+    else()
+        add_library(${target} INTERFACE)
+        target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/src)
+        target_link_libraries(${target} INTERFACE ${PM_LIBS})
+    endif()
+endfunction()
+
+# pm_test(<name> SOURCES ... LIBS ...)
+# A GoogleTest executable with the project's test main (a Qt application on the offscreen
+# platform). Tests are discovered when CTest runs, so building stays fast.
+function(pm_test name)
+    cmake_parse_arguments(PM "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${PM_SOURCES})
+    target_link_libraries(${name} PRIVATE pm_test_support ${PM_LIBS})
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# pm_fuzz_target(<name> SOURCES ... LIBS ... CORPUS <dir>)
+# The source defines LLVMFuzzerTestOneInput. CTest replays every file of the corpus through it;
+# with PLOVERMINT_FUZZ and clang a libFuzzer binary `<name>_fuzzer` is built as well.
+function(pm_fuzz_target name)
+    cmake_parse_arguments(PM "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name}_replay ${PM_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
+    target_link_libraries(${name}_replay PRIVATE ${PM_LIBS})
+    target_include_directories(${name}_replay PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    add_test(NAME ${name}.corpus COMMAND ${name}_replay ${PM_CORPUS})
+    set_tests_properties(${name}.corpus PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    if(PLOVERMINT_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        add_executable(${name}_fuzzer ${PM_SOURCES})
+        target_compile_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
+        target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
+        target_link_libraries(${name}_fuzzer PRIVATE ${PM_LIBS})
+    endif()
+endfunction()
+
+# pm_benchmark(<name> SOURCES ... LIBS ...)
+function(pm_benchmark name)
+    cmake_parse_arguments(PM "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${PM_SOURCES})
+    target_link_libraries(${name} PRIVATE benchmark::benchmark_main ${PM_LIBS})
+endfunction()
+
+# pm_area(<name> [LIBS ...] [EXTRA_SOURCES ...])
+# The library `pm_<name>` of the current source folder: every .cpp and .h below it, except those
+# in subfolders that are areas of their own (have a CMakeLists.txt).
+function(pm_area name)
+    cmake_parse_arguments(PM "" "" "LIBS;EXTRA_SOURCES" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+    foreach(list_file IN LISTS nested)
+        get_filename_component(dir ${list_file} DIRECTORY)
+        list(FILTER sources EXCLUDE REGEX "^${dir}/")
+    endforeach()
+    pm_library(${name} SOURCES ${sources} ${PM_EXTRA_SOURCES} LIBS ${PM_LIBS})
+endfunction()
+
+# pm_area_tests(<name> LIBS ...)
+# The test executable of the current tests folder: every .cpp below it, except those in
+# subfolders with a CMakeLists.txt of their own.
+function(pm_area_tests name)
+    cmake_parse_arguments(PM "" "" "LIBS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+    foreach(list_file IN LISTS nested)
+        get_filename_component(dir ${list_file} DIRECTORY)
+        list(FILTER sources EXCLUDE REGEX "^${dir}/")
+    endforeach()
+    pm_test(${name} SOURCES ${sources} LIBS ${PM_LIBS})
+endfunction()
