@@ -1,0 +1,139 @@
+#include "app/i18n/locale_texts.h"
+
+#include "app/i18n/text_schema.h"
+
+#include <stdexcept>
+
+namespace pm::app::i18n {
+
+namespace {
+
+std::span<const TextForm> formsOf(const CompiledTable* table, TextKey key) {
+    if (!table)
+        return {};
+    const auto i = static_cast<std::size_t>(key);
+    return {table->forms + table->keyForms[i], table->forms + table->keyForms[i + 1]};
+}
+
+QString literal(const CompiledTable& table, const TextPiece& piece) {
+    // The characters are static data of the program: no copy.
+    return QString::fromRawData(reinterpret_cast<const QChar*>(table.chars + piece.offset),
+                                piece.length);
+}
+
+}  // namespace
+
+const QString* OrderedTexts::value(QStringView name) const {
+    for (const Entry& entry : entries_) {
+        if (entry.first == name)
+            return &entry.second;
+    }
+    return nullptr;
+}
+
+OrderedTexts LocaleTexts::mapTexts(std::size_t first, std::size_t end) const {
+    OrderedTexts result;
+    if (first >= end)
+        return result;
+    // Every key of a map namespace starts with the namespace's path and a dot.
+    const QStringView firstPath = keyPath(static_cast<TextKey>(first));
+    QStringView prefix = firstPath;
+    for (std::size_t i = first + 1; i < end; ++i) {
+        const QStringView path = keyPath(static_cast<TextKey>(i));
+        qsizetype common = 0;
+        while (common < prefix.size() && common < path.size() && prefix[common] == path[common])
+            ++common;
+        prefix = prefix.left(common);
+    }
+    prefix = prefix.left(prefix.lastIndexOf(u'.') + 1);
+    for (std::size_t i = first; i < end; ++i) {
+        const auto key = static_cast<TextKey>(i);
+        result.append(keyPath(key).mid(prefix.size()).toString(), fixed(key));
+    }
+    return result;
+}
+
+LocaleTexts::LocaleTexts(const CompiledTable* own, const CompiledTable& english)
+    : own_(own),
+      english_(english),
+      ownRule_(own ? own->code : english.code),
+      englishRule_(english.code),
+      sources_(kTextKeyCount),
+      fixed_(kTextKeyCount) {
+    for (std::size_t i = 0; i < kTextKeyCount; ++i) {
+        const auto key = static_cast<TextKey>(i);
+        Source source = Source::None;
+        if (!formsOf(own_, key).empty())
+            source = Source::Own;
+        else if (!formsOf(&english_, key).empty())
+            source = Source::English;
+        sources_[i] = source;
+        if (source == Source::None) {
+            fixed_[i] = keyPath(key).toString();
+            continue;
+        }
+        if (keyInfo(key).kind != TextKind::Fixed)
+            continue;
+        const CompiledTable& table = tableOf(source);
+        const TextForm& form = formsOf(&table, key).front();
+        if (form.pieceCount == 1)
+            fixed_[i] = literal(table, table.pieces[form.firstPiece]);
+        else
+            fixed_[i] = build(table, form, {});
+    }
+}
+
+QString LocaleTexts::build(const CompiledTable& table, const TextForm& form,
+                           std::span<const QString> values) const {
+    const std::span<const TextPiece> pieces(table.pieces + form.firstPiece, form.pieceCount);
+    qsizetype length = 0;
+    for (const TextPiece& piece : pieces)
+        length +=
+            piece.param < 0 ? piece.length : values[static_cast<std::size_t>(piece.param)].size();
+    QString text;
+    text.reserve(length);
+    for (const TextPiece& piece : pieces) {
+        if (piece.param < 0)
+            text.append(QStringView(table.chars + piece.offset, piece.length));
+        else
+            text.append(values[static_cast<std::size_t>(piece.param)]);
+    }
+    return text;
+}
+
+QString LocaleTexts::format(TextKey key, std::span<const QString> values) const {
+    const Source source = this->source(key);
+    if (source == Source::None)
+        return fixed(key);
+    if (values.size() != keyInfo(key).paramCount)
+        throw std::logic_error("wrong number of values for a text");
+    const CompiledTable& table = tableOf(source);
+    return build(table, formsOf(&table, key).front(), values);
+}
+
+QString LocaleTexts::plural(TextKey key, PluralCount n, std::span<const QString> values) const {
+    const Source source = this->source(key);
+    if (source == Source::None)
+        return fixed(key);
+    if (values.size() != keyInfo(key).paramCount)
+        throw std::logic_error("wrong number of values for a text");
+    const CompiledTable& table = tableOf(source);
+    const PluralRule& rule = source == Source::Own ? ownRule_ : englishRule_;
+    const PluralCategory category = rule.select(n);
+    const std::span<const TextForm> forms = formsOf(&table, key);
+    const auto withCategory = [&](PluralCategory wanted) -> const TextForm* {
+        for (const TextForm& form : forms) {
+            if (form.category == wanted)
+                return &form;
+        }
+        return nullptr;
+    };
+    const TextForm* chosen = withCategory(category);
+    if (!chosen)
+        chosen = withCategory(PluralCategory::Other);
+    // A table always has the other form (the check tool makes sure); the last form is the
+    // fallback of a table that was not checked.
+    return build(table, chosen ? *chosen : forms.back(), values);
+}
+
+}  // namespace pm::app::i18n

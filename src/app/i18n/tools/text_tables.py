@@ -1,0 +1,195 @@
+"""Reading the key schema and the locale tables (shared by the generator and the check tool)."""
+
+import json
+import re
+from dataclasses import dataclass, field
+
+PARAM_TYPES = ("text", "int", "real", "any")
+KINDS = ("fixed", "params", "plural")
+CATEGORIES = ("zero", "one", "two", "few", "many", "other")
+PLACEHOLDER = re.compile(r"\{([A-Za-z][A-Za-z0-9_]*)\}")
+
+
+class TableError(Exception):
+    pass
+
+
+@dataclass
+class Param:
+    name: str
+    type: str
+
+
+@dataclass
+class Key:
+    path: str
+    kind: str
+    params: list  # of Param, alphabetical
+    line: int
+
+    @property
+    def segments(self):
+        return self.path.split(".")
+
+    @property
+    def namespace(self):
+        return ".".join(self.segments[:-1])
+
+    @property
+    def leaf(self):
+        return self.segments[-1]
+
+
+@dataclass
+class Schema:
+    keys: list
+    keyonly: list
+    maps: list
+    by_path: dict = field(default_factory=dict)
+
+    def typed(self, key):
+        """Whether the key has a typed accessor (it lies in no key-only or map namespace)."""
+        return not any(key.path.startswith(ns + ".") for ns in self.keyonly + self.maps)
+
+
+BARE_KEY = re.compile(r"[A-Za-z0-9_.]+")
+
+
+def split_key(line, where):
+    """Splits a line into its key (bare, or a quoted string for a map key with other characters)
+    and the rest of the line."""
+    if line.startswith('"'):
+        try:
+            key, end = json.JSONDecoder().raw_decode(line)
+        except json.JSONDecodeError:
+            raise TableError(f"{where}: the quoted key is not closed")
+        if not isinstance(key, str) or not key:
+            raise TableError(f"{where}: a quoted key must be a non-empty string")
+        return key, line[end:]
+    m = BARE_KEY.match(line)
+    if not m:
+        raise TableError(f"{where}: a line starts with a key")
+    return m.group(0), line[m.end():]
+
+
+def read_schema(path):
+    keys, keyonly, maps = [], [], []
+    with open(path, encoding="utf-8") as f:
+        for number, raw in enumerate(f, 1):
+            line = raw.strip()
+            if not line or line.startswith("#"):
+                continue
+            where = f"{path}:{number}"
+            if line.startswith("@"):
+                directive = line.split()
+                if len(directive) != 2 or directive[0] not in ("@keyonly", "@map"):
+                    raise TableError(f"{where}: expected '@keyonly <namespace>' or '@map <namespace>'")
+                (keyonly if directive[0] == "@keyonly" else maps).append(directive[1])
+                continue
+            key_path, rest = split_key(line, where)
+            fields = [key_path] + rest.split()
+            if len(fields) < 2 or fields[1] not in KINDS:
+                raise TableError(f"{where}: expected '<key> <kind> [params]'")
+            params = []
+            for spec in fields[2:]:
+                name, _, type_ = spec.partition(":")
+                if type_ not in PARAM_TYPES:
+                    raise TableError(f"{where}: parameter '{spec}' needs a type of {PARAM_TYPES}")
+                params.append(Param(name, type_))
+            names = [p.name for p in params]
+            if names != sorted(names) or len(set(names)) != len(names):
+                raise TableError(f"{where}: parameters must be unique and in alphabetical order")
+            kind = fields[1]
+            if (kind == "fixed") != (not params):
+                raise TableError(f"{where}: a fixed text has no parameters, the others have some")
+            if kind == "plural" and "n" not in names:
+                raise TableError(f"{where}: a plural text is chosen by the parameter n")
+            keys.append(Key(fields[0], kind, params, number))
+    schema = Schema(keys, keyonly, maps)
+    for key in keys:
+        if key.path in schema.by_path:
+            raise TableError(f"{path}:{key.line}: key {key.path} is listed twice")
+        schema.by_path[key.path] = key
+    paths = set(schema.by_path)
+    for key in keys:
+        for i in range(1, len(key.segments)):
+            if ".".join(key.segments[:i]) in paths:
+                raise TableError(f"{path}:{key.line}: {key.path} lies below the key {'.'.join(key.segments[:i])}")
+    return schema
+
+
+@dataclass
+class Entry:
+    """One key's text in a table: forms by category ("other" alone for a non-plural text);
+    None when the key is listed as not written yet."""
+    path: str
+    forms: dict
+    line: int
+    plural: bool = False
+
+
+ENTRY_REST = re.compile(r"^(?:\[([a-z]+)\])?\s*=\s*(.*)$")
+
+
+def read_table(path):
+    """Returns the entries in file order; raises TableError on a malformed line."""
+    entries = []
+    by_path = {}
+    with open(path, encoding="utf-8") as f:
+        for number, raw in enumerate(f, 1):
+            line = raw.rstrip("\n")
+            if not line.strip() or line.lstrip().startswith("#"):
+                continue
+            where = f"{path}:{number}"
+            key, rest = split_key(line, where)
+            m = ENTRY_REST.match(rest)
+            if not m:
+                raise TableError(f"{where}: expected '<key> = \"text\"', '<key>[category] = \"text\"' or '<key> = ?'")
+            category, value = m.groups()
+            if value == "?":
+                if category:
+                    raise TableError(f"{where}: a key not written yet is marked once, without a category")
+                text = None
+            else:
+                try:
+                    text = json.loads(value)
+                except json.JSONDecodeError as e:
+                    raise TableError(f"{where}: the text is not a valid quoted string ({e.msg})")
+                if not isinstance(text, str):
+                    raise TableError(f"{where}: the text must be a quoted string")
+            if category is not None and category not in CATEGORIES:
+                raise TableError(f"{where}: unknown plural category '{category}'")
+            entry = by_path.get(key)
+            if entry is None:
+                entry = Entry(key, None if text is None else {}, number)
+                by_path[key] = entry
+                entries.append(entry)
+            elif entry.forms is None or text is None or entries[-1] is not entry:
+                raise TableError(f"{where}: key {key} is listed twice")
+            if text is not None:
+                form = category or "other"
+                if form in entry.forms:
+                    raise TableError(f"{where}: {key} has its '{form}' form twice")
+                if category is None and entry.forms:
+                    raise TableError(f"{where}: {key} mixes a plain text with plural forms")
+                entry.forms[form] = text
+                entry.plural = category is not None
+    return entries
+
+
+def split_pattern(text):
+    """Splits a text into literal pieces (str) and parameter names (('param', name))."""
+    pieces, pos = [], 0
+    for m in PLACEHOLDER.finditer(text):
+        if m.start() > pos:
+            pieces.append(text[pos:m.start()])
+        pieces.append(("param", m.group(1)))
+        pos = m.end()
+    if pos < len(text):
+        pieces.append(text[pos:])
+    return pieces
+
+
+def stray_braces(text):
+    """Braces that are not part of a {name} placeholder."""
+    return "{" in PLACEHOLDER.sub("", text) or "}" in PLACEHOLDER.sub("", text)

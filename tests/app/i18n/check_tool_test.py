@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""The table check refuses broken copies of a good table, each for its own reason."""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARGS = None
+
+
+def run_check(lines, tag="en", extra=()):
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, f"{tag}.txt")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("\n".join(lines) + "\n")
+        proc = subprocess.run([sys.executable, ARGS.check, "--schema", ARGS.schema,
+                               "--plural-categories", ARGS.plural_categories, *extra, path],
+                              capture_output=True, text=True)
+        return proc.returncode, proc.stdout + proc.stderr
+
+
+def replace(lines, pattern, new):
+    rx = re.compile(pattern)
+    index = next(i for i, line in enumerate(lines) if rx.search(line))
+    return lines[:index] + new + lines[index + 1:]
+
+
+class CheckToolTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        with open(ARGS.table, encoding="utf-8") as f:
+            cls.lines = f.read().splitlines()
+
+    def assertRefused(self, lines, message, **kw):
+        code, out = run_check(lines, **kw)
+        self.assertEqual(code, 1, out)
+        self.assertIn(message, out)
+
+    def test_the_table_as_shipped_passes_and_reports_untranslated_keys(self):
+        code, out = run_check(self.lines)
+        self.assertEqual(code, 0, out)
+        self.assertRegex(out, r"en: ok; \d+ of 2612 keys translated")
+
+    def test_requiring_a_complete_table_fails_while_keys_are_untranslated(self):
+        self.assertRefused(self.lines, "keys are not translated", extra=["--require-complete", "en"])
+
+    def test_an_extra_key_is_refused(self):
+        self.assertRefused(self.lines + ['common.okay = "OK"'], "common.okay is not a key of the schema")
+
+    def test_a_missing_key_is_refused(self):
+        self.assertRefused(replace(self.lines, r"^common\.retry ", []), "the key common.retry is missing")
+
+    def test_keys_out_of_order_are_refused(self):
+        lines = list(self.lines)
+        a = next(i for i, l in enumerate(lines) if l.startswith("common.ok "))
+        lines[a], lines[a + 1] = lines[a + 1], lines[a]
+        self.assertRefused(lines, "not in the order of the schema")
+
+    def test_a_renamed_parameter_is_refused(self):
+        lines = replace(self.lines, r"^settings\.account\.floorNameGithub ",
+                        ['settings.account.floorNameGithub = "{provider}. Your GitHub handle is your floor name."'])
+        self.assertRefused(lines, "{provider} is not a parameter of the key (signedInWith)")
+        self.assertRefused(lines, "does not use the parameter {signedInWith}")
+
+    def test_a_plural_text_without_other_is_refused(self):
+        lines = replace(self.lines, r"^journal\.tradeCount\[other\]", [])
+        self.assertRefused(lines, "journal.tradeCount: the 'other' form is missing")
+
+    def test_a_category_the_language_does_not_use_is_refused(self):
+        lines = replace(self.lines, r"^journal\.tradeCount\[one\]",
+                        ['journal.tradeCount[one] = "{count} trade"', 'journal.tradeCount[few] = "{count} trades"'])
+        self.assertRefused(lines, "has no category few")
+
+    def test_stray_braces_and_empty_texts_are_refused(self):
+        lines = replace(self.lines, r"^common\.zld ", ['common.zld = "ZLD}"'])
+        self.assertRefused(lines, "a brace outside a {name} placeholder")
+        lines = replace(self.lines, r"^common\.zld ", ['common.zld = ""'])
+        self.assertRefused(lines, "common.zld: the text is empty")
+
+    def test_a_plain_text_given_plural_forms_is_refused(self):
+        lines = replace(self.lines, r"^common\.zld ", ['common.zld[other] = "ZLD"'])
+        self.assertRefused(lines, "is not a plural text")
+
+    def test_a_malformed_line_is_refused(self):
+        lines = replace(self.lines, r"^common\.zld ", ["common.zld = ZLD"])
+        self.assertRefused(lines, "not a valid quoted string")
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--check", required=True)
+    parser.add_argument("--schema", required=True)
+    parser.add_argument("--table", required=True)
+    parser.add_argument("--plural-categories", required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=1)
