@@ -55,11 +55,20 @@ PluralRule::PluralRule(const std::string& languageTag) {
         icu::PluralRules::forLocale(icu::Locale(languageCodeOf(languageTag).c_str()), status));
     if (U_FAILURE(status) || !rules_)
         throw std::runtime_error("no plural rules for the language " + languageTag);
+    for (std::size_t n = 0; n < small_.size(); ++n)
+        small_[n] = ask(static_cast<std::int64_t>(n));
 }
 
 PluralRule::~PluralRule() = default;
 
 PluralCategory PluralRule::select(PluralCount n) const {
+    const auto* whole = std::get_if<std::int64_t>(&n);
+    if (whole && *whole >= 0 && *whole < std::ssize(small_))
+        return small_[static_cast<std::size_t>(*whole)];
+    return ask(n);
+}
+
+PluralCategory PluralRule::ask(PluralCount n) const {
     if (const auto* whole = std::get_if<std::int64_t>(&n)) {
         if (*whole >= std::numeric_limits<std::int32_t>::min() &&
             *whole <= std::numeric_limits<std::int32_t>::max())

@@ -3,6 +3,7 @@
 #include "app/i18n/compiled_table.h"
 #include "app/i18n/text_args.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +32,11 @@ class PluralRule {
     std::vector<PluralCategory> categories() const;
 
   private:
+    PluralCategory ask(PluralCount n) const;
+
     std::unique_ptr<icu::PluralRules> rules_;
+    // Counts shown in the interface are mostly small: their categories are looked up once.
+    std::array<PluralCategory, 128> small_{};
 };
 
 const char* pluralCategoryName(PluralCategory category);

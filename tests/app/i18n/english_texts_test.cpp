@@ -199,8 +199,9 @@ TEST(EnglishTexts, EveryKeyOfCommonToLadderIsWritten) {
     for (std::size_t i = 0; i < phone; ++i) {
         const auto key = static_cast<TextKey>(i);
         EXPECT_TRUE(texts.isTranslated(key)) << keyPath(key).toString().toStdString();
-        if (keyInfo(key).kind == TextKind::Fixed)
+        if (keyInfo(key).kind == TextKind::Fixed) {
             EXPECT_FALSE(texts.fixed(key).isEmpty()) << keyPath(key).toString().toStdString();
+        }
     }
 }
 
