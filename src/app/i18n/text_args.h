@@ -3,14 +3,27 @@
 // Argument types of the typed text accessors. None has a default constructor, so a designated
 // initialiser that leaves out a parameter does not compile.
 
+#include "core/errors.h"
+
 #include <QString>
 #include <QStringView>
 
 #include <concepts>
 #include <cstdint>
+#include <utility>
 #include <variant>
 
 namespace pm::app::i18n {
+
+namespace detail {
+// An unsigned number beyond the signed 64-bit range is refused rather than wrapped.
+template <typename T>
+std::int64_t wholeValue(T value) {
+    if (!std::in_range<std::int64_t>(value))
+        throw core::ArgumentError("a whole number beyond the range of the texts");
+    return static_cast<std::int64_t>(value);
+}
+}  // namespace detail
 
 template <typename T>
 concept WholeNumber =
@@ -43,9 +56,7 @@ class IntArg {
   public:
     IntArg() = delete;
     template <WholeNumber T>
-    IntArg(T value) : value_(static_cast<std::int64_t>(value)) {
-        static_assert(sizeof(T) <= sizeof(std::int64_t));
-    }
+    IntArg(T value) : value_(detail::wholeValue(value)) {}
 
     std::int64_t value() const { return value_; }
     QString text() const { return QString::number(value_); }
@@ -81,9 +92,7 @@ class AnyArg {
     AnyArg(const char* utf8) : value_(QString::fromUtf8(utf8)) {}
     AnyArg(double value) : value_(value) {}
     template <WholeNumber T>
-    AnyArg(T value) : value_(static_cast<std::int64_t>(value)) {
-        static_assert(sizeof(T) <= sizeof(std::int64_t));
-    }
+    AnyArg(T value) : value_(detail::wholeValue(value)) {}
 
     bool isNumber() const { return !std::holds_alternative<QString>(value_); }
     QString text() const;
