@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "qstring_printer.h"
+
 #include <QStringList>
 
 #include "strategy_language/tokens.h"

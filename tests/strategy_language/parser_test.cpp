@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "qstring_printer.h"
+
 #include "strategy_language/parser.h"
 
 namespace pm::strategy_language {
