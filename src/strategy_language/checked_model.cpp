@@ -115,8 +115,7 @@ struct LookbackWalk {
             case StrategyExprKind::conditional:
             case StrategyExprKind::binary:
             case StrategyExprKind::unary:
-                for (const StrategyExpr* child : childrenOf(e))
-                    visit(*child, tf, offset);
+                forEachChild(e, [&](const StrategyExpr& child) { visit(child, tf, offset); });
                 break;
             case StrategyExprKind::constant:
                 break;
@@ -230,50 +229,13 @@ StrategyUniverse::StrategyUniverse(bool all, QStringList categories, QStringList
     key_ = parts.join(u',');
 }
 
-std::vector<const StrategyExpr*> childrenOf(const StrategyExpr& e) {
-    switch (e.kind) {
-        case StrategyExprKind::call: {
-            std::vector<const StrategyExpr*> out;
-            for (const StrategyExprPtr& a : as<CallOpExpr>(e).args)
-                out.push_back(a.get());
-            return out;
-        }
-        case StrategyExprKind::timeframe:
-            return {as<TimeframeExpr>(e).expr.get()};
-        case StrategyExprKind::history:
-            return {as<HistoryOpExpr>(e).expr.get()};
-        case StrategyExprKind::unary:
-            return {as<UnaryOpExpr>(e).operand.get()};
-        case StrategyExprKind::conditional: {
-            const auto& c = as<ConditionalExpr>(e);
-            return {c.condition.get(), c.then.get(), c.otherwise.get()};
-        }
-        case StrategyExprKind::binary: {
-            const auto& b = as<BinaryOpExpr>(e);
-            return {b.left.get(), b.right.get()};
-        }
-        default:
-            return {};
-    }
+void StrategyExpr::countChildren() {
+    forEachChild(
+        *this, [this](const StrategyExpr& child) { count_ = saturatingAdd(count_, child.count_); });
 }
-
-namespace {
-
-std::int64_t countNodes(const StrategyExpr& e, QHash<const StrategyExpr*, std::int64_t>& memo) {
-    if (auto it = memo.constFind(&e); it != memo.constEnd())
-        return *it;
-    std::int64_t count = 1;
-    for (const StrategyExpr* child : childrenOf(e))
-        count = saturatingAdd(count, countNodes(*child, memo));
-    memo.insert(&e, count);
-    return count;
-}
-
-}  // namespace
 
 std::int64_t nodeCount(const StrategyExpr& e) {
-    QHash<const StrategyExpr*, std::int64_t> memo;
-    return countNodes(e, memo);
+    return e.count();
 }
 
 bool RebalanceSchedule::isDue(std::int64_t epochMs) const {
@@ -359,8 +321,7 @@ StrategyLine::StrategyLine(StrategyLineKind k, StrategyExprPtr e, StrategyTimefr
             symbols.insert(as<SymbolFieldExpr>(*node).symbol);
         if (node->kind == StrategyExprKind::indexField)
             universes.insert(as<IndexFieldExpr>(*node).universe);
-        for (const StrategyExpr* child : childrenOf(*node))
-            stack.push_back(child);
+        forEachChild(*node, [&stack](const StrategyExpr& child) { stack.push_back(&child); });
     }
 }
 

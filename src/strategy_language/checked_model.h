@@ -96,8 +96,17 @@ struct StrategyExpr {
     const StrategyType type;
     virtual ~StrategyExpr() = default;
 
+    // Nodes of the written-out tree below and including this one (saturating); kept on the node
+    // because trees built from lets share sub-trees and a walk would revisit them.
+    std::int64_t count() const { return count_; }
+
   protected:
     StrategyExpr(StrategyExprKind k, StrategyType t) : kind(k), type(t) {}
+    // Called by every constructor with children, once they are set.
+    void countChildren();
+
+  private:
+    std::int64_t count_ = 1;
 };
 
 template <class T>
@@ -110,7 +119,9 @@ struct CallOpExpr final : StrategyExpr {
         : StrategyExpr(StrategyExprKind::call, f->result),
           function(f),
           args(std::move(a)),
-          output(std::move(out)) {}
+          output(std::move(out)) {
+        countChildren();
+    }
     const StrategyFunction* function;
     std::vector<StrategyExprPtr> args;
     QString output;  // empty unless one of several values is read
@@ -136,14 +147,18 @@ struct SymbolFieldExpr final : StrategyExpr {
 
 struct TimeframeExpr final : StrategyExpr {
     TimeframeExpr(StrategyExprPtr e, StrategyTimeframe tf)
-        : StrategyExpr(StrategyExprKind::timeframe, e->type), expr(std::move(e)), timeframe(tf) {}
+        : StrategyExpr(StrategyExprKind::timeframe, e->type), expr(std::move(e)), timeframe(tf) {
+        countChildren();
+    }
     StrategyExprPtr expr;
     StrategyTimeframe timeframe;
 };
 
 struct HistoryOpExpr final : StrategyExpr {
     HistoryOpExpr(StrategyExprPtr e, int b)
-        : StrategyExpr(StrategyExprKind::history, e->type), expr(std::move(e)), bars(b) {}
+        : StrategyExpr(StrategyExprKind::history, e->type), expr(std::move(e)), bars(b) {
+        countChildren();
+    }
     StrategyExprPtr expr;
     int bars;
 };
@@ -153,7 +168,9 @@ struct ConditionalExpr final : StrategyExpr {
         : StrategyExpr(StrategyExprKind::conditional, t),
           condition(std::move(c)),
           then(std::move(a)),
-          otherwise(std::move(b)) {}
+          otherwise(std::move(b)) {
+        countChildren();
+    }
     StrategyExprPtr condition, then, otherwise;
 };
 
@@ -162,14 +179,18 @@ struct BinaryOpExpr final : StrategyExpr {
         : StrategyExpr(StrategyExprKind::binary, t),
           op(o),
           left(std::move(l)),
-          right(std::move(r)) {}
+          right(std::move(r)) {
+        countChildren();
+    }
     BinaryOp op;
     StrategyExprPtr left, right;
 };
 
 struct UnaryOpExpr final : StrategyExpr {
     UnaryOpExpr(StrategyType t, StrategyExprPtr e)
-        : StrategyExpr(StrategyExprKind::unary, t), operand(std::move(e)) {}
+        : StrategyExpr(StrategyExprKind::unary, t), operand(std::move(e)) {
+        countChildren();
+    }
     StrategyExprPtr operand;
 };
 
@@ -196,13 +217,46 @@ struct ConstExpr final : StrategyExpr {
     double value;  // na is NaN; a condition is 1 or 0
 };
 
-// The children of a node in walk order.
-std::vector<const StrategyExpr*> childrenOf(const StrategyExpr& e);
+// Calls `visit` with each child of a node, in walk order.
+template <class F>
+void forEachChild(const StrategyExpr& e, F&& visit);
 
 // Nodes of the written-out tree; shared sub-trees count once per place. Saturates instead of
 // overflowing, and counts each shared sub-tree once in work, so a tree built from lets that
 // name each other twice per level costs linear time.
 std::int64_t nodeCount(const StrategyExpr& e);
+
+template <class F>
+void forEachChild(const StrategyExpr& e, F&& visit) {
+    switch (e.kind) {
+        case StrategyExprKind::call:
+            for (const StrategyExprPtr& a : as<CallOpExpr>(e).args)
+                visit(*a);
+            break;
+        case StrategyExprKind::timeframe:
+            visit(*as<TimeframeExpr>(e).expr);
+            break;
+        case StrategyExprKind::history:
+            visit(*as<HistoryOpExpr>(e).expr);
+            break;
+        case StrategyExprKind::unary:
+            visit(*as<UnaryOpExpr>(e).operand);
+            break;
+        case StrategyExprKind::conditional: {
+            const auto& c = as<ConditionalExpr>(e);
+            visit(*c.condition);
+            visit(*c.then);
+            visit(*c.otherwise);
+            break;
+        }
+        case StrategyExprKind::binary:
+            visit(*as<BinaryOpExpr>(e).left);
+            visit(*as<BinaryOpExpr>(e).right);
+            break;
+        default:
+            break;
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 

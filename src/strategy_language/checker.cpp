@@ -570,10 +570,10 @@ T Checker::lowerField(const FieldExpr& e, const Ctx& ctx) {
 
 bool Checker::reaches(const QString& from, const QString& target) const {
     QSet<QString> seen{from};
-    std::vector<QString> stack{from};
+    QStringList stack;
+    stack.append(from);
     while (!stack.empty()) {
-        const QString name = stack.back();
-        stack.pop_back();
+        const QString name = stack.takeLast();
         auto it = lets_.constFind(name);
         if (it == lets_.constEnd())
             continue;

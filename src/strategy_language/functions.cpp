@@ -260,7 +260,10 @@ int StrategyFunction::minArgs() const {
                              [](const FunctionParam& p) { return !p.defaultValue; }));
 }
 
-StrategyFunctions::StrategyFunctions() : functions_(buildTable()) {}
+StrategyFunctions::StrategyFunctions() : functions_(buildTable()) {
+    for (std::size_t i = 0; i < functions_.size(); ++i)
+        byName_.insert(functions_[i].name, i);
+}
 
 const StrategyFunction* StrategyFunctions::find(QStringView name) const {
     // 49 entries: a linear scan is as fast as a hash here and keeps the table a plain list.

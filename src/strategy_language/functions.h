@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -56,6 +57,7 @@ class StrategyFunctions {
   private:
     StrategyFunctions();
     std::vector<StrategyFunction> functions_;
+    QHash<QString, std::size_t> byName_;
 };
 
 inline const StrategyFunctions& strategyFunctions() {
