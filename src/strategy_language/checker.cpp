@@ -189,8 +189,7 @@ void collectUses(const Expr& e, const QStringList& params, QSet<QString>& uses) 
             break;
         case ExprKind::call: {
             const auto& call = as<CallExpr>(e);
-            if (!params.contains(call.name))
-                uses.insert(call.name);
+            uses.insert(call.name);
             for (const ExprPtr& a : call.args)
                 collectUses(*a, params, uses);
             break;
