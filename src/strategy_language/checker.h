@@ -29,7 +29,7 @@ struct StrategyCheck {
 // doubles at every level ends with a located message instead of running for minutes.
 inline constexpr int kCheckWorkPerLine = 20000;
 inline constexpr int kCheckWorkPerProgram = 2000000;
-inline constexpr int kMaxLetNesting = 32;
+inline constexpr int kMaxLetNesting = 21;  // 20 lets at most, each written out once
 
 StrategyCheck checkStrategy(QStringView text, const StrategyCatalog& catalog);
 StrategyCheck checkProgram(StrategyProgram program, const StrategyCatalog& catalog);

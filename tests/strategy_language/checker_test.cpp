@@ -365,6 +365,21 @@ TEST(Checker, WorkIsBounded) {
         u"26:1 this line has 1,048,575 parts once its lets and functions are written out; the most is 128"_s);
 }
 
+TEST(Checker, LetLimits) {
+    // Twenty lets, each calling the one before: written out twenty deep, and allowed.
+    QString chain = kBase + u"let g1(x) = x + 1\n"_s;
+    for (int i = 2; i <= 20; ++i)
+        chain += u"let g%1(x) = g%2(x) + 1\n"_s.arg(i).arg(i - 1);
+    EXPECT_TRUE(errorsOf(chain + u"weight g20(close)"_s).isEmpty());
+    // A twenty-first let is reported once, at its line.
+    EXPECT_EQ(errorsOf(chain + u"let g21(x) = g20(x)\nlet g22(x) = 1\nweight g21(close)"_s),
+              QStringList{u"26:1 a strategy has at most 20 lets"_s});
+    QString inputs = kBase;
+    for (int i = 1; i <= 11; ++i)
+        inputs += u"input i%1 = 1 (0..2)\n"_s.arg(i);
+    EXPECT_EQ(errorsOf(inputs), QStringList{u"16:1 a strategy has at most 10 inputs"_s});
+}
+
 TEST(CheckedModel, IsDueAgainstMinuteSearch) {
     const std::int64_t start = 1767225600000;  // 2026-01-01 00:00 UTC, a Thursday
     const RebalanceSchedule schedules[] = {{RebalanceKind::hourly, 1, 0, 0, 1},
