@@ -289,6 +289,10 @@ class Checker {
     bool checkWhole(const NumberExpr& n, double most, const QString& message);
     void checkTargets();
     void checkTrail(const TrailStatement& s);
+    void checkStructure();
+    void checkDeclarations();
+    void checkRuleLines();
+    void checkSettings();
     void assemble();
 
     const StrategyProgram& program_;
@@ -1125,6 +1129,16 @@ QString onceKeyword(StatementKind kind) {
 }
 
 void Checker::run() {
+    checkStructure();
+    checkDeclarations();
+    checkRuleLines();
+    checkSettings();
+    if (errors.empty())
+        assemble();
+}
+
+// The strategy line first, the limits on repeated lines, and the lines a strategy needs.
+void Checker::checkStructure() {
     const SourcePos top{1, 1};
     const auto& statements = program_.statements;
 
@@ -1208,7 +1222,10 @@ void Checker::run() {
         if (!(s->value->value > 0))
             record(s->value->pos, QStringLiteral("cap must be more than 0"));
     }
+}
 
+// The universe, then every input before any let, then the bodies of the lets.
+void Checker::checkDeclarations() {
     // 6. The universe.
     if (const auto* s = first<UniverseStatement>(StatementKind::universe))
         universe_ = checkUniverse(s->spec);
@@ -1220,7 +1237,9 @@ void Checker::run() {
         declareLet(*letStatements_[i], int(i));
     for (const QString& name : letOrder_)
         checkLetBody(lets_[name]);
+}
 
+void Checker::checkRuleLines() {
     // 9. Rule lines.
     for (const ExprStatement* s : skips_) {
         if (auto line = checkLine(*s, StrategyLineKind::skip, QStringLiteral("skip if")))
@@ -1251,7 +1270,9 @@ void Checker::run() {
         if (auto line = checkLine(*s, StrategyLineKind::target, QStringLiteral("target")))
             targetLines_.push_back(*line);
     }
+}
 
+void Checker::checkSettings() {
     // 10 to 21. The settings.
     const auto* pick = first<PickStatement>(StatementKind::pick);
     if (pick) {
@@ -1320,10 +1341,6 @@ void Checker::run() {
         if (p < 1 || p > 90)
             record(s->percent->pos, QStringLiteral("kill at drawdown takes 1% to 90%"));
     }
-
-    // 22. The strategy.
-    if (errors.empty())
-        assemble();
 }
 
 int rounded(double v) {
