@@ -39,8 +39,8 @@ class ConnectivityMonitor {
 
 // The monitor over the platform's connectivity events. A first "offline" that comes within one
 // second of start-up is dropped: platforms report it before they have looked.
+// A QObject only to own its platform connections; it has no signals, so no moc.
 class AppConnectivityMonitor : public QObject, public ConnectivityMonitor {
-    Q_OBJECT
   public:
     // Starts listening to the platform at once (when `listenToPlatform`; tests feed changes).
     explicit AppConnectivityMonitor(core::Clock& clock, bool listenToPlatform = true);
