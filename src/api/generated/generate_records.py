@@ -703,7 +703,7 @@ def json_value(t: Type, expr: str, redact: str = "redactSecrets") -> str:
             f"{{ object[{key}] = {json_value(t.elem, 'entry.second', redact)}; }} return object; }}()")
 
 
-def from_json_value(t: Type, expr: str, what: str) -> str:
+def from_json_value(t: Type, expr: str, what: str, depth: int = 0) -> str:
     k = t.kind
     if k in ("int", "int64"):
         return f"core::asInt({expr}, {what})"
@@ -724,12 +724,16 @@ def from_json_value(t: Type, expr: str, what: str) -> str:
                 f".value_or(PbEnum<{t.name}>::fallback)")
     if k == "record":
         return f"{t.name}::fromJson({expr})"
+    element = f"element{depth}"
     if k in ("list", "set"):
-        return (f"[&] {{ {cpp_type(t)} list; for (const Json& element : jsonArray({expr}, {what})) "
-                f"{{ list.push_back({from_json_value(t.elem, 'element', what)}); }} return list; }}()")
-    key = ("QString::fromStdString(key)" if t.key.kind == "string" else "jsonMapKey(key)")
-    return (f"[&] {{ {cpp_type(t)} map; for (const auto& [key, element] : jsonObject({expr}, {what}).items()) "
-            f"{{ map.insertOrAssign({key}, {from_json_value(t.elem, 'element', what)}); }} return map; }}()")
+        inner = from_json_value(t.elem, element, what, depth + 1)
+        return (f"[&] {{ {cpp_type(t)} list; for (const Json& {element} : jsonArray({expr}, {what})) "
+                f"{{ list.push_back({inner}); }} return list; }}()")
+    key = (f"QString::fromStdString({element}.key())" if t.key.kind == "string"
+           else f"jsonMapKey({element}.key())")
+    inner = from_json_value(t.elem, f"{element}.value()", what, depth + 1)
+    return (f"[&] {{ {cpp_type(t)} map; for (const auto& {element} : jsonObject({expr}, {what}).items()) "
+            f"{{ map.insertOrAssign({key}, {inner}); }} return map; }}()")
 
 
 def text_value(t: Type, expr: str) -> str:
