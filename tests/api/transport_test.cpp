@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <qcorotimer.h>
+#include <QTest>
 
 #include <chrono>
 #include <functional>
@@ -353,6 +354,24 @@ TEST(TransportTimeout, TheWaitEndsAfterTwentySecondsButTheRequestRunsOn) {
                                  "Future not completed"));
     }
     server.releaseHeld();
+}
+
+TEST(TransportTimeout, ALateReplyAfterTheTimeOutIsDropped) {
+    HttpTestServer server;
+    HttpReply late = HttpReply::ok(QByteArray::fromHex("0801"));
+    late.delay = 200ms;
+    server.route("/rpc/demo/ping", late);
+    core::FakeClock clock;
+    Client client(server.url().toString(), QStringLiteral("test/1"),
+                  Client::Options{.clock = &clock});
+    wire_test::EndpointDemo demo(client.caller());
+    auto call = demo.ping();
+    ASSERT_TRUE(server.waitForRequests(1));
+    clock.advance(20s);
+    EXPECT_THROW(runTask(std::move(call), 1s), CorvaneClientException);
+    // The request was left to finish; its reply comes and goes without harm.
+    QTest::qWait(300);
+    EXPECT_EQ(server.requests().size(), 1);
 }
 
 }  // namespace
