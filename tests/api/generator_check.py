@@ -2,12 +2,14 @@
 """Checks that the record generator refuses malformed schemas with a message that names the
 file and line, and accepts a well-formed one. Run by CTest."""
 
+import importlib.util
 import os
-import subprocess
 import sys
 import tempfile
 
-GENERATOR = sys.argv[1]
+spec = importlib.util.spec_from_file_location("generate_records", sys.argv[1])
+generator = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(generator)
 
 BAD = {
     "duplicate field number": ("record A\n  1 x int\n  1 y int\nend\n", "declared twice"),
@@ -45,13 +47,23 @@ end
 
 
 def run(text):
+    """Gives (0, "") for an accepted schema, else (1, the error text)."""
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "case.schema")
         with open(path, "w") as f:
             f.write(text)
-        result = subprocess.run([sys.executable, GENERATOR, "--out", os.path.join(folder, "out"), path],
-                                capture_output=True, text=True)
-        return result.returncode, result.stderr
+        schema = generator.Schema()
+        try:
+            generator.parse_file(schema, path)
+            generator.resolve(schema)
+            out = os.path.join(folder, "out")
+            os.makedirs(out)
+            generator.generate_records(schema, out)
+            generator.generate_remote_errors(schema, out)
+            generator.generate_endpoints(schema, out)
+        except generator.SchemaError as error:
+            return 1, str(error)
+        return 0, ""
 
 
 failures = 0
