@@ -135,6 +135,15 @@ TEST_F(TransportTest, PostsTheRequestWithItsHeaders) {
     EXPECT_EQ(requests[3].header("idempotency-key"), "key-2");
 }
 
+TEST_F(TransportTest, ReplyValueAndFixedRequestField) {
+    server.routeSequence("/base/rpc/demo_module.status/hello",
+                         {HttpReply::ok(QByteArray::fromHex("0a050a03616263")), HttpReply::ok()});
+    EXPECT_EQ(runTask(module.hello()), (std::vector<QString>{QStringLiteral("abc")}));
+    EXPECT_EQ(runTask(module.hello()), std::nullopt) << "no wrapper: no list";
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests()[0].body, QByteArray::fromHex("0a07") + "pm-test");
+}
+
 TEST_F(TransportTest, NoAuthorizationWithoutASessionOrWithAnEmptyToken) {
     server.route("/base/rpc/demo/ping", HttpReply::ok());
     runTask(demo.ping());

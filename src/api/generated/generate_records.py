@@ -1129,8 +1129,9 @@ def generate_endpoints(schema: Schema, out_dir: str):
                 c += [f"    co_return co_await {mname}(std::move(request));", "}", "",
                       f"QCoro::Task<{ret}> {ep.cls}::{mname}({m.request.name} request) {{"]
             else:
+                has_fixed = any(f.fixed is not None for f in m.request.fields)
                 c += [f"QCoro::Task<{ret}> {ep.cls}::{mname}() {{",
-                      f"    const {m.request.name} request;"]
+                      f"    {'' if has_fixed else 'const '}{m.request.name} request;"]
             for f in m.request.fields:
                 if f.fixed is not None:
                     c.append(f"    request.{f.cpp}{default_init(f, schema)};")
