@@ -362,7 +362,11 @@ TEST(TransportTimeout, TheWaitEndsAfterTwentySecondsButTheRequestRunsOn) {
                   QStringLiteral("Failed call: demo.ping: TimeoutException after 0:00:20.000000: "
                                  "Future not completed"));
     }
+    // Let the left request end before the client goes (Qt sends it once more on a closed
+    // connection, so that attempt is refused too).
+    server.route("/rpc/demo/ping", HttpReply::closed());
     server.releaseHeld();
+    QTest::qWait(200);
 }
 
 TEST(TransportTimeout, ALateReplyAfterTheTimeOutIsDropped) {
