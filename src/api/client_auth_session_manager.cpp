@@ -1,5 +1,6 @@
 #include "api/client_auth_session_manager.h"
 
+#include "api/client.h"
 #include "api/client_exceptions.h"
 #include "api/generated/endpoints.h"
 #include "api/server_address.h"
@@ -64,6 +65,18 @@ bool isSignificantChange(const std::optional<AuthSuccess>& from,
     return from->authUserId != to->authUserId || from->authStrategy != to->authStrategy;
 }
 
+// The client as the session's host.
+class ClientSessionHost final : public AuthSessionHost {
+  public:
+    explicit ClientSessionHost(Client& client) : client_(client) {}
+    EndpointJwtRefresh& jwtRefresh() override { return client_.jwtRefresh; }
+    EndpointStatus& authStatus() override { return client_.modules.auth.status; }
+    QCoro::Task<void> closeStreams() override { return client_.closeStreams(); }
+
+  private:
+    Client& client_;
+};
+
 }  // namespace
 
 std::optional<QString> authStorageKeyFor(const QUrl& serverUrl) {
@@ -125,6 +138,16 @@ ClientAuthSessionManager::ClientAuthSessionManager(
       clock_(clock ? *clock : core::Clock::system()),
       listenable_(*this),
       changes_(core::StreamControllerOptions{.broadcast = true}) {}
+
+void ClientAuthSessionManager::attachHost(Client* client) {
+    clientHost_ = client ? std::make_unique<ClientSessionHost>(*client) : nullptr;
+    host_ = clientHost_.get();
+}
+
+void ClientAuthSessionManager::attachHost(AuthSessionHost* host) {
+    clientHost_.reset();
+    host_ = host;
+}
 
 QCoro::Task<bool> ClientAuthSessionManager::initialize() {
     co_await restore();

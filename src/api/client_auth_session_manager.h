@@ -11,6 +11,7 @@
 
 #include <qcorotask.h>
 
+#include "api/auth_session.h"
 #include "api/auth_session_seams.h"
 #include "api/generated/records.h"
 #include "core/clock.h"
@@ -24,6 +25,9 @@ namespace pm::api {
 
 // The keychain key of the production server's session.
 inline constexpr char kDefaultAuthStorageKey[] = "corvane_auth_success_key";
+
+// "RefreshResult.success", ...
+QString toString(RefreshResult result);
 
 // None for the production API host; otherwise "corvane_auth_success_key:<host>:<port>" (the
 // scheme's default port when the URL names none), so sessions of different servers never mix.
@@ -75,7 +79,7 @@ class AuthInfoListenable : public core::ChangeNotifier {
 // The signed-in user's session: kept in the keychain, handed to every RPC call and to the live
 // stream, refreshed shortly before it expires or when the server rejects it (never more than one
 // refresh under way), checked with the server at start-up, and ended by signing out.
-class ClientAuthSessionManager final : public AuthTokenSource {
+class ClientAuthSessionManager final : public AuthSession {
   public:
     static constexpr std::chrono::seconds kRefreshMargin{30};
     static constexpr std::chrono::seconds kValidationTimeout{2};
@@ -100,8 +104,7 @@ class ClientAuthSessionManager final : public AuthTokenSource {
     QCoro::Task<std::optional<QString>> accessToken() override;
     // The one shared refresh: joins the refresh in flight whatever its force flag, else starts
     // one.
-    QCoro::Task<RefreshResult> refresh(bool force = false);
-    QCoro::Task<RefreshResult> refreshShared() override { return refresh(true); }
+    QCoro::Task<RefreshResult> refresh(bool force = false) override;
     bool hasSession() const override { return current_.has_value(); }
 
     // Stores and publishes a new session (none: signed out). A change of user or sign-in method
@@ -118,8 +121,10 @@ class ClientAuthSessionManager final : public AuthTokenSource {
     // Every new session value, after the listeners ran.
     core::Stream<std::optional<AuthSuccess>> changes() const { return changes_.stream(); }
 
-    // Set when the manager is attached to a client.
-    void attachHost(AuthSessionHost* host) { host_ = host; }
+    // Called by Client::setAuthSessionManager (nullptr detaches).
+    void attachHost(Client* client) override;
+    // Serves the session's calls from another host (tests); not owned.
+    void attachHost(AuthSessionHost* host);
     AuthSessionHost* host() const { return host_; }
 
   private:
@@ -137,6 +142,7 @@ class ClientAuthSessionManager final : public AuthTokenSource {
     core::Clock& clock_;
     AuthInfoListenable listenable_;
     core::StreamController<std::optional<AuthSuccess>> changes_;
+    std::unique_ptr<AuthSessionHost> clientHost_;  // the adapter of an attached client
     AuthSessionHost* host_ = nullptr;
     std::optional<AuthSuccess> current_;
     std::optional<core::SharedTask<RefreshResult>> refreshInFlight_;

@@ -115,9 +115,9 @@ QByteArray signedIn(bool value) {
     return StatusIsSignedInResponse{.value = value}.writeToBuffer();
 }
 
-class AuthSession : public ::testing::Test {
+class SessionManager : public ::testing::Test {
   protected:
-    AuthSession()
+    SessionManager()
         : keychain(std::make_shared<pm::platform::InMemorySecureKeyValueStorage>()),
           host(server),
           manager(std::make_shared<KeyValueClientAuthSuccessStorage>(keychain, kKey), &clock) {
@@ -181,14 +181,14 @@ TEST(AuthStorageKey, NamesTheServerOffProduction) {
     }
 }
 
-TEST_F(AuthSession, WithoutAStoredSessionInitializeSucceedsWithoutACall) {
+TEST_F(SessionManager, WithoutAStoredSessionInitializeSucceedsWithoutACall) {
     EXPECT_TRUE(runTask(manager.initialize()));
     EXPECT_TRUE(server.calls.empty());
     EXPECT_FALSE(manager.authInfo().value().has_value());
     EXPECT_EQ(host.events, (std::vector<std::string>{"notify none"}));
 }
 
-TEST_F(AuthSession, RestoreRefreshesAndValidatesTheStoredSession) {
+TEST_F(SessionManager, RestoreRefreshesAndValidatesTheStoredSession) {
     store(session(kAnn, QStringLiteral("old"), 1h));
     const AuthSuccess renewed = session(kAnn, QStringLiteral("new"), 2h, QStringLiteral("rt2"));
     server.reply(kRefresh, renewed.writeToBuffer());
@@ -213,7 +213,7 @@ TEST_F(AuthSession, RestoreRefreshesAndValidatesTheStoredSession) {
     EXPECT_EQ(host.events, (std::vector<std::string>{"notify old", "notify new"}));
 }
 
-TEST_F(AuthSession, ASessionTheServerNoLongerAcceptsIsSignedOut) {
+TEST_F(SessionManager, ASessionTheServerNoLongerAcceptsIsSignedOut) {
     store(session(kAnn, QStringLiteral("old"), std::nullopt, std::nullopt));
     server.reply(kIsSignedIn, signedIn(false));
     server.reply(kSignOut, QByteArray());
@@ -227,7 +227,7 @@ TEST_F(AuthSession, ASessionTheServerNoLongerAcceptsIsSignedOut) {
                                                      "notify none"}));
 }
 
-TEST_F(AuthSession, AnUnreachableServerKeepsTheSession) {
+TEST_F(SessionManager, AnUnreachableServerKeepsTheSession) {
     store(session(kAnn, QStringLiteral("old"), 1h));
     server.fail(kRefresh, CorvaneClientException(QStringLiteral("Failed call: x"), -1));
     server.fail(kIsSignedIn, CorvaneClientException(QStringLiteral("Failed call: y"), -1));
@@ -237,7 +237,7 @@ TEST_F(AuthSession, AnUnreachableServerKeepsTheSession) {
     EXPECT_TRUE(stored().has_value());
 }
 
-TEST_F(AuthSession, ValidationTimesOutAfterTwoSecondsAndGoesOn) {
+TEST_F(SessionManager, ValidationTimesOutAfterTwoSecondsAndGoesOn) {
     store(session(kAnn, QStringLiteral("old"), std::nullopt, std::nullopt));
     auto& check = server.hold(kIsSignedIn);
     server.reply(kSignOut, QByteArray());
@@ -257,7 +257,7 @@ TEST_F(AuthSession, ValidationTimesOutAfterTwoSecondsAndGoesOn) {
     EXPECT_FALSE(stored().has_value());
 }
 
-TEST_F(AuthSession, ALateValidationDoesNotSignOutANewSession) {
+TEST_F(SessionManager, ALateValidationDoesNotSignOutANewSession) {
     store(session(kAnn, QStringLiteral("old"), std::nullopt, std::nullopt));
     auto& check = server.hold(kIsSignedIn);
     server.reply(kSignOut, QByteArray());
@@ -276,7 +276,7 @@ TEST_F(AuthSession, ALateValidationDoesNotSignOutANewSession) {
     EXPECT_EQ(server.count(kSignOut), 0);
 }
 
-TEST_F(AuthSession, ALateRefreshDoesNotOverwriteANewSession) {
+TEST_F(SessionManager, ALateRefreshDoesNotOverwriteANewSession) {
     runTask(manager.updateSignedInUser(session(kAnn, QStringLiteral("old"), 10s)));
     auto& refreshReply = server.hold(kRefresh);
 
@@ -298,7 +298,7 @@ TEST_F(AuthSession, ALateRefreshDoesNotOverwriteANewSession) {
     EXPECT_EQ(stored(), pm::core::writeJsonQString(bob.toJson()));
 }
 
-TEST_F(AuthSession, ExpiringTokensAreRefreshedOnceForConcurrentCallers) {
+TEST_F(SessionManager, ExpiringTokensAreRefreshedOnceForConcurrentCallers) {
     runTask(manager.updateSignedInUser(session(kAnn, QStringLiteral("old"), 20s)));
     auto& reply = server.hold(kRefresh);
 
@@ -319,7 +319,7 @@ TEST_F(AuthSession, ExpiringTokensAreRefreshedOnceForConcurrentCallers) {
     EXPECT_EQ(server.count(kRefresh), 2);
 }
 
-TEST_F(AuthSession, OnlyTokensWithinTheMarginAreRefreshedBeforeUse) {
+TEST_F(SessionManager, OnlyTokensWithinTheMarginAreRefreshedBeforeUse) {
     server.reply(kRefresh, session(kAnn, QStringLiteral("new"), 1h).writeToBuffer());
 
     runTask(manager.updateSignedInUser(session(kAnn, QStringLiteral("t40"), 40s)));
@@ -341,7 +341,7 @@ TEST_F(AuthSession, OnlyTokensWithinTheMarginAreRefreshedBeforeUse) {
     EXPECT_EQ(runTask(manager.accessToken()), std::nullopt);
 }
 
-TEST_F(AuthSession, RefusedRefreshTokensSignOutAndOtherFailuresKeepTheSession) {
+TEST_F(SessionManager, RefusedRefreshTokensSignOutAndOtherFailuresKeepTheSession) {
     struct Case {
         std::function<void()> script;
         RefreshResult expected;
@@ -384,7 +384,7 @@ TEST_F(AuthSession, RefusedRefreshTokensSignOutAndOtherFailuresKeepTheSession) {
     }
 }
 
-TEST_F(AuthSession, AnUnreadableStoredSessionIsDroppedAndStartsSignedOut) {
+TEST_F(SessionManager, AnUnreadableStoredSessionIsDroppedAndStartsSignedOut) {
     for (const char* text :
          {"not json", R"({"token":"t"})", "[]",
           R"({"authStrategy":"g","token":"t","authUserId":"x","scopeNames":[]})"}) {
@@ -396,7 +396,7 @@ TEST_F(AuthSession, AnUnreadableStoredSessionIsDroppedAndStartsSignedOut) {
     EXPECT_TRUE(server.calls.empty());
 }
 
-TEST_F(AuthSession, AFailedKeychainWriteKeepsThePreviousSession) {
+TEST_F(SessionManager, AFailedKeychainWriteKeepsThePreviousSession) {
     const AuthSuccess ann = session(kAnn, QStringLiteral("ann"), 1h);
     runTask(manager.updateSignedInUser(ann));
     host.events.clear();
@@ -414,7 +414,7 @@ TEST_F(AuthSession, AFailedKeychainWriteKeepsThePreviousSession) {
     EXPECT_EQ(manager.current(), ann);
 }
 
-TEST_F(AuthSession, ChannelsCloseBeforeListenersHearOfANewUserOrMethod) {
+TEST_F(SessionManager, ChannelsCloseBeforeListenersHearOfANewUserOrMethod) {
     runTask(manager.updateSignedInUser(session(kAnn, QStringLiteral("a1"))));
     runTask(manager.updateSignedInUser(session(kAnn, QStringLiteral("a2"))));
     runTask(manager.updateSignedInUser(session(kAnn, QStringLiteral("a3"), std::nullopt,
@@ -428,7 +428,7 @@ TEST_F(AuthSession, ChannelsCloseBeforeListenersHearOfANewUserOrMethod) {
                                         "notify none", "notify none"}));
 }
 
-TEST_F(AuthSession, ChangesArePublishedAfterTheListeners) {
+TEST_F(SessionManager, ChangesArePublishedAfterTheListeners) {
     std::vector<QString> seen;
     const auto subscription =
         manager.changes().listen([&](const std::optional<AuthSuccess>& value) {
@@ -440,7 +440,7 @@ TEST_F(AuthSession, ChangesArePublishedAfterTheListeners) {
     EXPECT_EQ(seen, (std::vector<QString>{QStringLiteral("a"), QStringLiteral("none")}));
 }
 
-TEST_F(AuthSession, SigningOutClearsTheSessionWhateverTheServerSays) {
+TEST_F(SessionManager, SigningOutClearsTheSessionWhateverTheServerSays) {
     server.reply(kSignOut, QByteArray("anything"));
     runTask(manager.updateSignedInUser(session(kAnn, QStringLiteral("a"))));
     EXPECT_TRUE(runTask(manager.signOutDevice()));
@@ -456,7 +456,7 @@ TEST_F(AuthSession, SigningOutClearsTheSessionWhateverTheServerSays) {
     EXPECT_FALSE(stored().has_value());
 }
 
-TEST(AuthSessionWithoutHost, RefreshFailsOtherAndSignOutNeedsAClient) {
+TEST(SessionManagerWithoutHost, RefreshFailsOtherAndSignOutNeedsAClient) {
     auto keychain = std::make_shared<pm::platform::InMemorySecureKeyValueStorage>();
     FakeClock clock;
     ClientAuthSessionManager manager(
