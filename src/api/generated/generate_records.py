@@ -897,7 +897,13 @@ def emit_record_impl(r: Record, schema: Schema) -> List[str]:
               "    return std::move(writer).toBytes();",
               "}", "",
               f"{n} {n}::fromBuffer(QByteArrayView bytes) {{",
-              f"    {n} record;",
+              f"    {n} record;"]
+    # Long lists of records and texts are reserved once: growing them element by element costs
+    # more than a pass over the tags.
+    for f in r.fields:
+        if f.type.kind == "list" and not f.optional and f.type.elem.kind in ("record", "string"):
+            lines.append(f"    record.{f.cpp}.reserve(pbCountTag(bytes, {tag(f.number, f.type.elem)}));")
+    lines += [
               "    pbMessage(bytes, [&record](PbReader& reader, uint32_t tag) { record.readField(reader, tag); });"]
     for f in r.fields:
         if f.type.kind == "set":
