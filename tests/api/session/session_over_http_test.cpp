@@ -162,7 +162,13 @@ TEST_F(SessionOverHttp, AnUnansweredValidationEndsAfterTwoSeconds) {
     clock.advance(2s);
     EXPECT_FALSE(runTask(std::move(initialized)));
     EXPECT_EQ(manager.current()->token, QStringLiteral("old"));
+    // The check goes on after the time-out; let it end before the client goes away (the HTTP
+    // client may send it again on a new connection when the held one closes).
+    server.route(kIsSignedIn,
+                 HttpReply::ok(StatusIsSignedInResponse{.value = true}.writeToBuffer()));
     server.releaseHeld();
+    pm::test::processEventsUntil([] { return false; }, 200ms);
+    EXPECT_EQ(manager.current()->token, QStringLiteral("old"));
 }
 
 TEST_F(SessionOverHttp, AValidationAnsweredLateLeavesANewSignInAlone) {
