@@ -69,6 +69,7 @@ class Field:
     always: bool = False
     packed: bool = False
     fixed: Optional[str] = None
+    json_default: bool = False  # fromJson: a missing or null key reads as the default
     group: Optional[str] = None  # the one-of group the field belongs to
     where: str = ""
 
@@ -88,6 +89,7 @@ class Record:
     text: str = "json"
     from_json: bool = False
     wire: bool = True  # False: an in-memory record with only its JSON and text forms
+    copy_with: Optional[List[str]] = None  # the fields copyWith may replace; None: no copyWith
     fields: List[Field] = dc_field(default_factory=list)
 
     def group_members(self, group: str) -> List[Field]:
@@ -202,11 +204,12 @@ def parse_field(tokens, where) -> Field:
     number = int(tokens[0])
     if number < 1 or number >= (1 << 29):
         raise SchemaError(f"{where}: field number {number} out of range")
-    opts = options_of(tokens[3:], where, {"optional", "secret", "always", "packed", "fixed"})
+    opts = options_of(tokens[3:], where,
+                      {"optional", "secret", "always", "packed", "fixed", "jsondefault"})
     f = Field(number, tokens[1], parse_type(tokens[2], where), optional="optional" in opts,
               secret="secret" in opts, always="always" in opts, packed="packed" in opts,
               fixed=opts.get("fixed") if isinstance(opts.get("fixed"), str) else None,
-              where=where)
+              json_default="jsondefault" in opts, where=where)
     if f.fixed is not None:
         f.always = True
     return f
@@ -249,7 +252,7 @@ def parse_file(schema: Schema, path: str):
                 if len(tokens) < 2:
                     raise SchemaError(f"{where}: record needs a name")
                 opts = options_of(tokens[2:], where,
-                                  {"model", "call", "error", "text", "fromjson", "nowire"})
+                                  {"model", "call", "error", "text", "fromjson", "nowire", "copywith"})
                 record = Record(tokens[1], where, stem)
                 if "model" in opts or "error" in opts:
                     model = opts.get("model", True)
@@ -261,6 +264,9 @@ def parse_file(schema: Schema, path: str):
                     raise SchemaError(f"{where}: text= is json or fields")
                 record.from_json = "fromjson" in opts
                 record.wire = "nowire" not in opts
+                if "copywith" in opts:
+                    chosen = opts["copywith"]
+                    record.copy_with = chosen.split(",") if isinstance(chosen, str) else []
                 schema.add_record(record)
                 block = record
             elif head == "enum":
@@ -417,6 +423,12 @@ def resolve(schema: Schema):
                     if not schema.records[r].wire:
                         raise SchemaError(f"{f.where}: {r} has no wire form (nowire)")
         record.fields.sort(key=lambda f: f.number)
+        if record.copy_with is not None:
+            unknown = [n for n in record.copy_with if n not in names]
+            if unknown:
+                raise SchemaError(f"{record.where}: copywith names unknown fields {unknown}")
+            if not record.copy_with:
+                record.copy_with = [f.name for f in record.fields]
     for endpoint in schema.endpoints.values():
         for m in endpoint.methods:
             if m.result_type is not None:
@@ -515,8 +527,8 @@ def default_init(f: Field, schema: Schema) -> str:
     if f.fixed is not None:
         if t.kind == "string":
             return f" = QStringLiteral({cpp_string(f.fixed)})"
-        if t.kind == "bool":
-            return f" = {f.fixed}"
+        if t.kind == "enum":
+            return f" = {t.name}::{cpp_name(f.fixed)}"
         return f" = {f.fixed}"
     return {
         "int": " = 0", "int64": " = 0", "double": " = 0.0", "bool": " = false",
@@ -882,10 +894,35 @@ def emit_record_decl(r: Record, schema: Schema) -> List[str]:
     ]
     if r.from_json:
         lines.append(f"    static {r.name} fromJson(const Json& json);")
+    if r.copy_with is not None:
+        lines += copy_with_decl(r)
     lines.append(f"    QString toString() const{' override' if r.error else ''};")
     lines.append(f"    bool operator==(const {r.name}&) const = default;")
     lines.append("};")
     lines.append("")
+    return lines
+
+
+def copy_with_fields(r: Record) -> List[Field]:
+    return [f for f in r.fields if f.name in r.copy_with]
+
+
+def copy_with_decl(r: Record) -> List[str]:
+    lines = ["    // The fields a copy may replace; a member left unset keeps the old value. An",
+             "    // optional field takes an engaged outer value holding none to clear it.",
+             "    struct Changes {"]
+    for f in copy_with_fields(r):
+        lines.append(f"        std::optional<{field_cpp_type(f)}> {f.cpp};")
+    lines += ["    };", f"    {r.name} copyWith(const Changes& changes) const;"]
+    return lines
+
+
+def copy_with_impl(r: Record) -> List[str]:
+    lines = [f"{r.name} {r.name}::copyWith(const Changes& changes) const {{",
+             f"    {r.name} copy = *this;"]
+    for f in copy_with_fields(r):
+        lines += [f"    if (changes.{f.cpp}) {{", f"        copy.{f.cpp} = *changes.{f.cpp};", "    }"]
+    lines += ["    return copy;", "}", ""]
     return lines
 
 
@@ -953,12 +990,18 @@ def emit_record_impl(r: Record, schema: Schema) -> List[str]:
                 lines += [f"    if (const Json* value = jsonMember(json, {key})) {{",
                           f"        record.{f.cpp} = {from_json_value(f.type, '*value', key)};",
                           "    }"]
+            elif f.json_default:
+                lines += [f"    if (const Json* value = jsonMember(json, {key})) {{",
+                          f"        record.{f.cpp} = {from_json_value(f.type, '*value', key)};",
+                          "    }"]
             else:
                 lines.append(f"    record.{f.cpp} = "
                              f"{from_json_value(f.type, f'requireJsonMember(json, {key})', key)};")
             if f.type.kind == "set":
                 lines.append(f"    dropRepeats(record.{f.cpp});")
         lines += ["    return record;", "}", ""]
+    if r.copy_with is not None:
+        lines += copy_with_impl(r)
     # Text form
     lines.append(f"QString {n}::toString() const {{")
     if r.text == "json":
