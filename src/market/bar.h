@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 
 namespace pm::market {
 
@@ -26,7 +27,12 @@ inline void hashCombine(std::size_t& seed, std::size_t value) {
 
 template <typename T>
 inline void hashCombineValue(std::size_t& seed, const T& value) {
-    hashCombine(seed, std::hash<T>{}(value));
+    if constexpr (std::is_floating_point_v<T>) {
+        // 0.0 and -0.0 compare equal, so they must hash alike.
+        hashCombine(seed, std::hash<T>{}(value == 0 ? T(0) : value));
+    } else {
+        hashCombine(seed, std::hash<T>{}(value));
+    }
 }
 
 }  // namespace pm::market
