@@ -5,6 +5,8 @@
 #include <functional>
 #include <type_traits>
 
+#include <QString>
+
 namespace pm::market {
 
 // One price bar: open time in epoch milliseconds (UTC) and its prices and volume.
@@ -19,6 +21,10 @@ struct Bar {
     // Field-wise and floating-point: a bar with a NaN field is unequal even to itself.
     friend bool operator==(const Bar&, const Bar&) = default;
 };
+
+// "Bar(<timeMs>, o=<open>, h=<high>, l=<low>, c=<close>, v=<volume>)", doubles written in
+// their shortest round-trip form with ".0" for whole values.
+QString toString(const Bar& bar);
 
 // Combines hashes the way the rest of the market layer does, so value types hash alike.
 inline void hashCombine(std::size_t& seed, std::size_t value) {

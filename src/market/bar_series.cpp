@@ -3,35 +3,13 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/int_math.h"
+#include "core/number_text.h"
+
 namespace pm::market {
 
-namespace {
-
-// Stored times come from 64-bit integers, so they are whole and below 1e21 in magnitude; for
-// those Dart writes the digits and ".0".
-QString wholeDoubleText(double value) {
-    return QString::number(value, 'f', 0) + QStringLiteral(".0");
-}
-
-// Dart's double.toInt saturates; a plain cast of an out-of-range double is undefined.
-std::int64_t truncateToInt64(double value) {
-    constexpr double kLimit = 9223372036854775808.0;  // 2^63
-    if (value >= kLimit) {
-        return std::numeric_limits<std::int64_t>::max();
-    }
-    if (value < -kLimit) {
-        return std::numeric_limits<std::int64_t>::min();
-    }
-    if (value != value) {
-        return 0;  // unreachable: times are written from integers
-    }
-    return static_cast<std::int64_t>(value);
-}
-
-}  // namespace
-
 ArgumentError::ArgumentError(QString name, double value, const QString& message)
-    : std::invalid_argument(
+    : core::ArgumentError(
           QStringLiteral("Invalid argument (%1): %2").arg(name, message).toStdString()),
       name_(std::move(name)),
       value_(value),
@@ -51,7 +29,7 @@ void BarSeries::throwIndexError(int i) const {
 }
 
 std::int64_t BarSeries::timeMs(int i) const {
-    return truncateToInt64(times_[checked(i)]);
+    return core::saturatingToInt(times_[checked(i)]);
 }
 
 void BarSeries::ensure(int rows) {
@@ -89,7 +67,7 @@ void BarSeries::append(std::int64_t timeMs, const BarValues& values) {
         if (last >= time) {
             throw ArgumentError(QStringLiteral("timeMs"), time,
                                 QStringLiteral("must be strictly increasing (last: ") +
-                                    wholeDoubleText(last) + u')');
+                                    core::dartDoubleToQString(last) + u')');
         }
     }
     ensure(length_ + 1);

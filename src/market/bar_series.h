@@ -9,11 +9,13 @@
 
 #include <QString>
 
+#include "core/errors.h"
+
 namespace pm::market {
 
 // A call with an argument the callee refuses; carries the argument's name and value so that
 // callers and logs can say which value was wrong.
-class ArgumentError : public std::invalid_argument {
+class ArgumentError : public core::ArgumentError {
   public:
     ArgumentError(QString name, double value, const QString& message);
 

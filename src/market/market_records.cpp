@@ -2,10 +2,21 @@
 
 #include <cmath>
 
+#include "core/number_text.h"
+
 namespace pm::market {
 
 QString aggressorName(Aggressor aggressor) {
     return aggressor == Aggressor::buy ? QStringLiteral("buy") : QStringLiteral("sell");
+}
+
+QString toString(const TradePrint& print) {
+    return print.symbol + u' ' + aggressorName(print.aggressor) + u' ' +
+           core::dartDoubleToQString(print.size) + u'@' + core::dartDoubleToQString(print.price);
+}
+
+QString toString(const BookLevel& level) {
+    return core::dartDoubleToQString(level.size) + u'@' + core::dartDoubleToQString(level.price);
 }
 
 std::optional<double> OrderBook::bestBid() const {

@@ -83,3 +83,14 @@ TEST(WallClock, IsUtc) {
     EXPECT_EQ(t.date(), QDate(1970, 1, 2));
     EXPECT_EQ(t.time(), QTime(1, 0));
 }
+
+TEST(MarketRecords, TextForms) {
+    using pm::market::Aggressor;
+    using pm::market::Bar;
+    using pm::market::TradePrint;
+    EXPECT_EQ(pm::market::toString(Bar{1700000000000, 100, 101.5, 99.25, 100.1, 12}),
+              QStringLiteral("Bar(1700000000000, o=100.0, h=101.5, l=99.25, c=100.1, v=12.0)"));
+    EXPECT_EQ(pm::market::toString(TradePrint{"CLD", 5, 100.5, 2, Aggressor::sell}),
+              QStringLiteral("CLD sell 2.0@100.5"));
+    EXPECT_EQ(pm::market::toString(BookLevel{0.1, 3}), QStringLiteral("3.0@0.1"));
+}

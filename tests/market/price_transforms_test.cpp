@@ -266,19 +266,24 @@ TEST(PointFigure, ColumnsAndReversal) {
 }
 
 TEST(PriceTransforms, TinyBoxesAreCapped) {
-    const auto source = closesOf({0, 100});
+    // A box too small to move the price at all (100 + 1e-300 == 100) must not hang.
     BarSeries target;
-    RenkoTransform({.sizing = BoxSizing::traditional, .boxSize = 1e-12}).apply(source, target);
-    EXPECT_EQ(target.length(), kMaxTransformBricks);
-    // A box too small to move the price at all (100 + 1e-300 == 100) must not hang either.
     const auto high = closesOf({100, 200});
     RenkoTransform({.sizing = BoxSizing::traditional, .boxSize = 1e-300}).apply(high, target);
     EXPECT_EQ(target.length(), kMaxTransformBricks);
 
+    const auto source = closesOf({0, 100});
     const auto d = PointFigureTransform({.sizing = BoxSizing::traditional, .boxSize = 1e-12})
                        .apply(source, target);
     EXPECT_EQ(target.length(), 0);  // the first column alone is past the cap
     EXPECT_TRUE(d.extra && d.extra->empty());
+
+    // Columns of 500,000 boxes each way fit the cap of a million; the third stops the walk.
+    const auto swings = closesOf({0, 0.5, 0, 0.9, 0});
+    PointFigureTransform(
+        {.sizing = BoxSizing::traditional, .boxSize = 1e-6, .source = BoxSource::close})
+        .apply(swings, target);
+    EXPECT_EQ(target.length(), 2);
 }
 
 TEST(PriceTransforms, NonFinitePricesNeverCrash) {

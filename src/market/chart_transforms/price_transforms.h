@@ -27,7 +27,7 @@ double boxAmount(const BarSeries& source, BoxSizing sizing, int atrLength, doubl
 
 // The most derived bars (bricks) or boxes one transform emits. A box size tiny against the
 // price would otherwise emit without bound; the output stops there, with a debug line.
-inline constexpr int kMaxTransformBricks = 1'000'000;
+inline constexpr int kMaxTransformBricks = 500'000;
 inline constexpr double kMaxPointFigureBoxes = 1'000'000;
 
 struct RenkoParams {
