@@ -1,7 +1,10 @@
 #include "market/bar_series.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <new>
 
 #include "core/int_math.h"
 #include "core/number_text.h"
@@ -15,13 +18,39 @@ ArgumentError::ArgumentError(QString name, double value, const QString& message)
       value_(value),
       message_(message) {}
 
-BarSeries::BarSeries()
-    : times_(kInitialCapacity),
-      open_(kInitialCapacity),
-      high_(kInitialCapacity),
-      low_(kInitialCapacity),
-      close_(kInitialCapacity),
-      volume_(kInitialCapacity) {}
+void BarSeries::FreeBlock::operator()(double* block) const noexcept {
+    std::free(block);
+}
+
+BarSeries::Block BarSeries::allocate(int capacity) {
+    // calloc: large blocks come zeroed from the system without a separate fill.
+    auto* block = static_cast<double*>(
+        std::calloc(static_cast<std::size_t>(capacity) * kColumns, sizeof(double)));
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    return Block(block);
+}
+
+BarSeries::BarSeries() : block_(allocate(kInitialCapacity)) {}
+
+BarSeries::BarSeries(const BarSeries& other)
+    : capacity_(other.capacity_),
+      length_(other.length_),
+      revision_(other.revision_),
+      block_(allocate(other.capacity_)),
+      structureEpoch_(other.structureEpoch_) {
+    std::memcpy(block_.get(), other.block_.get(),
+                static_cast<std::size_t>(capacity_) * kColumns * sizeof(double));
+}
+
+BarSeries& BarSeries::operator=(const BarSeries& other) {
+    if (this != &other) {
+        BarSeries copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
 
 void BarSeries::throwIndexError(int i) const {
     throw std::out_of_range("BarSeries: index " + std::to_string(i) +
@@ -29,7 +58,7 @@ void BarSeries::throwIndexError(int i) const {
 }
 
 std::int64_t BarSeries::timeMs(int i) const {
-    return core::saturatingToInt(times_[checked(i)]);
+    return core::saturatingToInt(column(kTime)[checked(i)]);
 }
 
 void BarSeries::ensure(int rows) {
@@ -43,27 +72,29 @@ void BarSeries::ensure(int rows) {
     if (grown > std::numeric_limits<int>::max()) {
         throw std::length_error("BarSeries: too many bars");
     }
-    // resize keeps the old rows and zero-fills the new ones.
-    for (auto* column : {&times_, &open_, &high_, &low_, &close_, &volume_}) {
-        column->reserve(static_cast<std::size_t>(grown));
-        column->resize(static_cast<std::size_t>(grown));
+    Block grownBlock = allocate(static_cast<int>(grown));
+    for (int c = 0; c < kColumns; ++c) {
+        std::memcpy(grownBlock.get() + static_cast<std::size_t>(c) * grown,
+                    column(static_cast<Column>(c)),
+                    static_cast<std::size_t>(capacity_) * sizeof(double));
     }
+    block_ = std::move(grownBlock);
     capacity_ = static_cast<int>(grown);
 }
 
 void BarSeries::write(std::size_t row, std::int64_t timeMs, const BarValues& v) {
-    times_[row] = static_cast<double>(timeMs);
-    open_[row] = v.open;
-    high_[row] = v.high;
-    low_[row] = v.low;
-    close_[row] = v.close;
-    volume_[row] = v.volume;
+    column(kTime)[row] = static_cast<double>(timeMs);
+    column(kOpen)[row] = v.open;
+    column(kHigh)[row] = v.high;
+    column(kLow)[row] = v.low;
+    column(kClose)[row] = v.close;
+    column(kVolume)[row] = v.volume;
 }
 
 void BarSeries::append(std::int64_t timeMs, const BarValues& values) {
     const double time = static_cast<double>(timeMs);
     if (length_ > 0) {
-        const double last = times_[size() - 1];
+        const double last = column(kTime)[size() - 1];
         if (last >= time) {
             throw ArgumentError(QStringLiteral("timeMs"), time,
                                 QStringLiteral("must be strictly increasing (last: ") +
@@ -89,12 +120,12 @@ void BarSeries::foldLastMark(double price) {
         throw std::out_of_range("BarSeries.foldLastMark: the series holds no bar");
     }
     const std::size_t last = size() - 1;
-    close_[last] = price;
-    if (price > high_[last]) {
-        high_[last] = price;
+    column(kClose)[last] = price;
+    if (price > column(kHigh)[last]) {
+        column(kHigh)[last] = price;
     }
-    if (price < low_[last]) {
-        low_[last] = price;
+    if (price < column(kLow)[last]) {
+        column(kLow)[last] = price;
     }
     ++revision_;
 }
@@ -107,20 +138,21 @@ void BarSeries::clear() {
 
 std::optional<int> BarSeries::indexAtOrBefore(std::int64_t timeMs) const {
     const double t = static_cast<double>(timeMs);
-    if (length_ == 0 || t < times_[0]) {
+    const double* times = column(kTime);
+    if (length_ == 0 || t < times[0]) {
         return std::nullopt;
     }
     int lo = 0;
     int hi = length_ - 1;
     while (hi - lo > 1) {
         const int mid = lo + (hi - lo) / 2;
-        if (times_[static_cast<std::size_t>(mid)] > t) {
+        if (times[mid] > t) {
             hi = mid;
         } else {
             lo = mid;
         }
     }
-    return times_[static_cast<std::size_t>(hi)] <= t ? hi : lo;
+    return times[hi] <= t ? hi : lo;
 }
 
 BarExtremes BarSeries::extremes(int from, int to) const {
@@ -132,19 +164,21 @@ BarExtremes BarSeries::extremes(int from, int to) const {
     if (from >= to) {
         return {};
     }
-    auto row = static_cast<std::size_t>(from);
-    double lo = low_[row];
-    double hi = high_[row];
-    double vol = volume_[row];
-    for (++row; row < static_cast<std::size_t>(to); ++row) {
-        if (low_[row] < lo) {
-            lo = low_[row];
+    const double* lows = column(kLow);
+    const double* highs = column(kHigh);
+    const double* volumes = column(kVolume);
+    double lo = lows[from];
+    double hi = highs[from];
+    double vol = volumes[from];
+    for (int row = from + 1; row < to; ++row) {
+        if (lows[row] < lo) {
+            lo = lows[row];
         }
-        if (high_[row] > hi) {
-            hi = high_[row];
+        if (highs[row] > hi) {
+            hi = highs[row];
         }
-        if (volume_[row] > vol) {
-            vol = volume_[row];
+        if (volumes[row] > vol) {
+            vol = volumes[row];
         }
     }
     return {lo, hi, vol};

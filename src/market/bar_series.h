@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -58,6 +59,10 @@ class BarSeries {
     static constexpr int kInitialCapacity = 1024;
 
     BarSeries();
+    BarSeries(const BarSeries& other);
+    BarSeries& operator=(const BarSeries& other);
+    BarSeries(BarSeries&&) noexcept = default;
+    BarSeries& operator=(BarSeries&&) noexcept = default;
 
     int length() const { return length_; }
     int capacity() const { return capacity_; }
@@ -67,19 +72,19 @@ class BarSeries {
     // Row accessors. The caller passes 0 <= i < length(); an index outside the allocated
     // columns throws std::out_of_range.
     std::int64_t timeMs(int i) const;
-    double open(int i) const { return open_[checked(i)]; }
-    double high(int i) const { return high_[checked(i)]; }
-    double low(int i) const { return low_[checked(i)]; }
-    double close(int i) const { return close_[checked(i)]; }
-    double volume(int i) const { return volume_[checked(i)]; }
+    double open(int i) const { return column(kOpen)[checked(i)]; }
+    double high(int i) const { return column(kHigh)[checked(i)]; }
+    double low(int i) const { return column(kLow)[checked(i)]; }
+    double close(int i) const { return column(kClose)[checked(i)]; }
+    double volume(int i) const { return column(kVolume)[checked(i)]; }
 
     // The columns over rows 0 .. length() - 1, for readers that walk them directly.
-    std::span<const double> times() const { return {times_.data(), size()}; }
-    std::span<const double> opens() const { return {open_.data(), size()}; }
-    std::span<const double> highs() const { return {high_.data(), size()}; }
-    std::span<const double> lows() const { return {low_.data(), size()}; }
-    std::span<const double> closes() const { return {close_.data(), size()}; }
-    std::span<const double> volumes() const { return {volume_.data(), size()}; }
+    std::span<const double> times() const { return {column(kTime), size()}; }
+    std::span<const double> opens() const { return {column(kOpen), size()}; }
+    std::span<const double> highs() const { return {column(kHigh), size()}; }
+    std::span<const double> lows() const { return {column(kLow), size()}; }
+    std::span<const double> closes() const { return {column(kClose), size()}; }
+    std::span<const double> volumes() const { return {column(kVolume), size()}; }
 
     // Adds a bar at the end. Throws ArgumentError "timeMs" (and changes nothing) when the time
     // is not later than the last bar's.
@@ -105,6 +110,18 @@ class BarSeries {
     BarExtremes extremes(int from, int to) const;
 
   private:
+    enum Column { kTime, kOpen, kHigh, kLow, kClose, kVolume, kColumns };
+    struct FreeBlock {
+        void operator()(double* block) const noexcept;
+    };
+    // The six columns live in one zero-filled block, column k at rows k × capacity.
+    using Block = std::unique_ptr<double[], FreeBlock>;
+    static Block allocate(int capacity);
+
+    double* column(Column c) { return block_.get() + static_cast<std::size_t>(c) * capacity_; }
+    const double* column(Column c) const {
+        return block_.get() + static_cast<std::size_t>(c) * capacity_;
+    }
     std::size_t size() const { return static_cast<std::size_t>(length_); }
     std::size_t checked(int i) const {
         if (i < 0 || i >= capacity_) {
@@ -119,12 +136,7 @@ class BarSeries {
     int capacity_ = kInitialCapacity;
     int length_ = 0;
     std::int64_t revision_ = 0;
-    std::vector<double> times_;
-    std::vector<double> open_;
-    std::vector<double> high_;
-    std::vector<double> low_;
-    std::vector<double> close_;
-    std::vector<double> volume_;
+    Block block_;
     std::int64_t structureEpoch_ = 0;
 };
 
