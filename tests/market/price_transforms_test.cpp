@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "market/chart_transforms/price_transforms.h"
+#include "support/log_capture.h"
 
 using namespace pm::market;
 
@@ -269,8 +270,13 @@ TEST(PriceTransforms, TinyBoxesAreCapped) {
     // A box too small to move the price at all (100 + 1e-300 == 100) must not hang.
     BarSeries target;
     const auto high = closesOf({100, 200});
-    RenkoTransform({.sizing = BoxSizing::traditional, .boxSize = 1e-300}).apply(high, target);
-    EXPECT_EQ(target.length(), kMaxTransformBricks);
+    {
+        const pm::test::LogCapture log;
+        RenkoTransform({.sizing = BoxSizing::traditional, .boxSize = 1e-300}).apply(high, target);
+        EXPECT_EQ(target.length(), kMaxTransformBricks);
+        ASSERT_EQ(log.lines().size(), 1);
+        EXPECT_TRUE(log.lines()[0].startsWith(QStringLiteral("chart transforms: Renko stopped")));
+    }
 
     const auto source = closesOf({0, 100});
     const auto d = PointFigureTransform({.sizing = BoxSizing::traditional, .boxSize = 1e-12})
