@@ -62,6 +62,10 @@ struct OrderBook {
     std::optional<double> bestAsk() const;
 };
 
+// The element of the chart's per-bar footprint map. Nothing builds footprints yet, so it has
+// no fields; it exists so that the map's type is settled.
+struct FootprintBar {};
+
 // The state of a live feed as the panels show it.
 enum class FeedStatus { connecting, live, stale, disconnected };
 
