@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "core/int_math.h"
 #include "core/number_text.h"
@@ -23,6 +24,9 @@ void BarSeries::FreeBlock::operator()(double* block) const noexcept {
 }
 
 BarSeries::Block BarSeries::allocate(int capacity) {
+    if (capacity == 0) {
+        return Block();
+    }
     // calloc: large blocks come zeroed from the system without a separate fill.
     auto* block = static_cast<double*>(
         std::calloc(static_cast<std::size_t>(capacity) * kColumns, sizeof(double)));
@@ -40,8 +44,28 @@ BarSeries::BarSeries(const BarSeries& other)
       revision_(other.revision_),
       block_(allocate(other.capacity_)),
       structureEpoch_(other.structureEpoch_) {
-    std::memcpy(block_.get(), other.block_.get(),
-                static_cast<std::size_t>(capacity_) * kColumns * sizeof(double));
+    if (capacity_ > 0) {
+        std::memcpy(block_.get(), other.block_.get(),
+                    static_cast<std::size_t>(capacity_) * kColumns * sizeof(double));
+    }
+}
+
+BarSeries::BarSeries(BarSeries&& other) noexcept
+    : capacity_(std::exchange(other.capacity_, 0)),
+      length_(std::exchange(other.length_, 0)),
+      revision_(other.revision_),
+      block_(std::move(other.block_)),
+      structureEpoch_(other.structureEpoch_) {}
+
+BarSeries& BarSeries::operator=(BarSeries&& other) noexcept {
+    if (this != &other) {
+        capacity_ = std::exchange(other.capacity_, 0);
+        length_ = std::exchange(other.length_, 0);
+        revision_ = other.revision_;
+        block_ = std::move(other.block_);
+        structureEpoch_ = other.structureEpoch_;
+    }
+    return *this;
 }
 
 BarSeries& BarSeries::operator=(const BarSeries& other) {
@@ -65,7 +89,7 @@ void BarSeries::ensure(int rows) {
     if (capacity_ >= rows) {
         return;
     }
-    std::int64_t grown = capacity_;
+    std::int64_t grown = std::max(capacity_, kInitialCapacity);
     while (grown < rows) {
         grown *= 2;
     }
@@ -73,7 +97,7 @@ void BarSeries::ensure(int rows) {
         throw std::length_error("BarSeries: too many bars");
     }
     Block grownBlock = allocate(static_cast<int>(grown));
-    for (int c = 0; c < kColumns; ++c) {
+    for (int c = 0; c < kColumns && capacity_ > 0; ++c) {
         std::memcpy(grownBlock.get() + static_cast<std::size_t>(c) * grown,
                     column(static_cast<Column>(c)),
                     static_cast<std::size_t>(capacity_) * sizeof(double));

@@ -61,8 +61,9 @@ class BarSeries {
     BarSeries();
     BarSeries(const BarSeries& other);
     BarSeries& operator=(const BarSeries& other);
-    BarSeries(BarSeries&&) noexcept = default;
-    BarSeries& operator=(BarSeries&&) noexcept = default;
+    // A moved-from series is empty without columns; appending to it allocates them again.
+    BarSeries(BarSeries&& other) noexcept;
+    BarSeries& operator=(BarSeries&& other) noexcept;
 
     int length() const { return length_; }
     int capacity() const { return capacity_; }

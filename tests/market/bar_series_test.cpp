@@ -186,3 +186,28 @@ TEST(BarSeries, Extremes) {
     auto first = s.extremes(2, 3);
     EXPECT_TRUE(std::isnan(*first.low));
 }
+
+TEST(BarSeries, CopiesAndMoves) {
+    BarSeries s;
+    s.append(1, flat(1));
+    s.append(2, flat(2));
+    BarSeries copy = s;
+    copy.append(3, flat(3));
+    EXPECT_EQ(s.length(), 2);  // copies are independent
+    EXPECT_EQ(copy.length(), 3);
+    EXPECT_EQ(copy.revision(), 3);
+
+    BarSeries moved = std::move(copy);
+    EXPECT_EQ(moved.close(2), 3.0);
+    // The moved-from series is empty and usable again.
+    EXPECT_EQ(copy.length(), 0);  // NOLINT(bugprone-use-after-move)
+    EXPECT_THROW(copy.close(0), std::out_of_range);
+    EXPECT_EQ(copy.indexAtOrBefore(5), std::nullopt);
+    BarSeries copyOfEmpty = copy;
+    EXPECT_EQ(copyOfEmpty.length(), 0);
+    copy.append(9, flat(9));
+    EXPECT_EQ(copy.capacity(), 1024);
+    EXPECT_EQ(copy.close(0), 9.0);
+    s = moved;
+    EXPECT_EQ(s.length(), 3);
+}

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "market/chart_transforms/price_transforms.h"
 #include "market/nan_math.h"
@@ -8,14 +9,21 @@ namespace pm::market {
 
 namespace {
 
-double trueRange(const BarSeries& s, int i) {
-    const double range = s.high(i) - s.low(i);
-    if (i == 0) {
-        return range;
+// Reads the columns directly: the average runs over the whole history on every transform.
+struct TrueRanges {
+    std::span<const double> highs;
+    std::span<const double> lows;
+    std::span<const double> closes;
+
+    double operator()(std::size_t i) const {
+        const double range = highs[i] - lows[i];
+        if (i == 0) {
+            return range;
+        }
+        const double prevClose = closes[i - 1];
+        return nanMax(range, nanMax(std::abs(highs[i] - prevClose), std::abs(lows[i] - prevClose)));
     }
-    const double prevClose = s.close(i - 1);
-    return nanMax(range, nanMax(std::abs(s.high(i) - prevClose), std::abs(s.low(i) - prevClose)));
-}
+};
 
 }  // namespace
 
@@ -24,14 +32,15 @@ double atrAtLast(const BarSeries& source, int k) {
     if (n == 0 || k < 1) {
         return NAN;
     }
-    const int m = std::min(k, n);
+    const TrueRanges trueRange{source.highs(), source.lows(), source.closes()};
+    const auto m = static_cast<std::size_t>(std::min(k, n));
     double sum = 0;
-    for (int i = 0; i < m; ++i) {
-        sum += trueRange(source, i);
+    for (std::size_t i = 0; i < m; ++i) {
+        sum += trueRange(i);
     }
-    double average = sum / m;
-    for (int i = m; i < n; ++i) {
-        average = (average * (k - 1) + trueRange(source, i)) / k;
+    double average = sum / static_cast<double>(m);
+    for (auto i = m; i < static_cast<std::size_t>(n); ++i) {
+        average = (average * (k - 1) + trueRange(i)) / k;
     }
     return average;
 }

@@ -35,12 +35,16 @@ DisplaySeries RenkoTransform::apply(const BarSeries& source, BarSeries& target) 
     std::vector<Brick> bricks;
     bool capped = false;
 
+    const auto opens = source.opens();
+    const auto highs = source.highs();
+    const auto lows = source.lows();
+    const auto closes = source.closes();
+    const auto volumes = source.volumes();
     for (int i = 0; i < n && !capped; ++i) {
-        const double o = source.open(i);
-        const double c = source.close(i);
+        const double o = opens[i];
+        const double c = closes[i];
         const bool lowFirst = o <= c;
-        const double path[4] = {o, lowFirst ? source.low(i) : source.high(i),
-                                lowFirst ? source.high(i) : source.low(i), c};
+        const double path[4] = {o, lowFirst ? lows[i] : highs[i], lowFirst ? highs[i] : lows[i], c};
         bricks.clear();
         for (int j = 0; j < 4 && !capped; ++j) {
             const double p = path[j];
@@ -76,7 +80,7 @@ DisplaySeries RenkoTransform::apply(const BarSeries& source, BarSeries& target) 
                 bottom = bottom - a;
             }
         }
-        const double volume = source.volume(i);
+        const double volume = volumes[i];
         if (bricks.empty()) {
             carried += volume;
             continue;
