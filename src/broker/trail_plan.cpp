@@ -317,27 +317,18 @@ std::optional<double> wilderAtr(const std::vector<market::Bar>& bars, int n) {
     return average;
 }
 
-std::optional<double> trailStop(std::optional<double> atr, bool isLong, const TrailPlan& plan,
-                                double best, double entry, double price, double stop, double tick) {
-    if (!(tick > 0) || !std::isfinite(tick) || !plan.isValid()) {
-        return std::nullopt;
-    }
-    if (!std::isfinite(best) || !std::isfinite(entry) || !std::isfinite(price) ||
-        !std::isfinite(stop)) {
-        return std::nullopt;  // no stop can be placed on a broken price
-    }
-    const auto activation = plan.activationTicks(atr, tick);
-    const auto trail = plan.trailTicks(atr, tick);
-    if (!activation || !trail) {
-        return std::nullopt;
-    }
+namespace {
+
+// trailStop for a valid plan whose distances in ticks are known, on finite prices.
+std::optional<double> stopFor(bool isLong, const TrailPlan& plan, double activation, double trail,
+                              double best, double entry, double price, double stop, double tick) {
     const double b = ticksOf(best, tick);
     const double e = ticksOf(entry, tick);
     const double d = isLong ? 1 : -1;
-    if ((b - e) * d < static_cast<double>(*activation)) {
+    if ((b - e) * d < activation) {
         return std::nullopt;  // not armed yet
     }
-    double s = b - d * static_cast<double>(*trail);
+    double s = b - d * trail;
     if (plan.breakEven) {
         const double floor = e + d * static_cast<double>(plan.breakEvenOffsetTicks);
         s = isLong ? std::max(s, floor) : std::min(s, floor);
@@ -355,6 +346,26 @@ std::optional<double> trailStop(std::optional<double> atr, bool isLong, const Tr
         return priceOf(s, tick);
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<double> trailStop(std::optional<double> atr, bool isLong, const TrailPlan& plan,
+                                double best, double entry, double price, double stop, double tick) {
+    if (!(tick > 0) || !std::isfinite(tick) || !plan.isValid()) {
+        return std::nullopt;
+    }
+    if (!std::isfinite(best) || !std::isfinite(entry) || !std::isfinite(price) ||
+        !std::isfinite(stop)) {
+        return std::nullopt;  // no stop can be placed on a broken price
+    }
+    const auto activation = plan.activationTicks(atr, tick);
+    const auto trail = plan.trailTicks(atr, tick);
+    if (!activation || !trail) {
+        return std::nullopt;
+    }
+    return stopFor(isLong, plan, static_cast<double>(*activation), static_cast<double>(*trail),
+                   best, entry, price, stop, tick);
 }
 
 TrailOutlook nextTrailMove(std::optional<double> atr, std::optional<double> best, bool isLong,
@@ -380,8 +391,8 @@ TrailOutlook nextTrailMove(std::optional<double> atr, std::optional<double> best
         outlook.activationPrice = priceOf(e + d * act, tick);
         outlook.startTicks = *activation;
     }
-    if (!stop) {
-        return outlook;
+    if (!stop || !plan.isValid()) {
+        return outlook;  // an invalid plan never moves the stop
     }
     const double limit = act + static_cast<double>(*trail) + static_cast<double>(plan.stepTicks) +
                          static_cast<double>(plan.breakEvenOffsetTicks) +
@@ -393,7 +404,8 @@ TrailOutlook nextTrailMove(std::optional<double> atr, std::optional<double> best
     }
     for (double i = 0; i <= candidates; ++i) {
         const double t = priceOf(b + d * i, tick);
-        if (const auto next = trailStop(atr, isLong, plan, t, entry, t, *stop, tick)) {
+        if (const auto next =
+                stopFor(isLong, plan, act, static_cast<double>(*trail), t, entry, t, *stop, tick)) {
             outlook.triggerPrice = t;
             outlook.nextStop = next;
             return outlook;
