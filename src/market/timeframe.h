@@ -40,6 +40,9 @@ struct Timeframe {
     friend bool operator==(const Timeframe&, const Timeframe&) = default;
 };
 
+// The text form of an interval is its label.
+inline QString toString(const Timeframe& timeframe) { return timeframe.label(); }
+
 // One section of the interval menu.
 struct IntervalSection {
     QString title;

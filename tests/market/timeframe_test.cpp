@@ -81,6 +81,7 @@ TEST(Timeframe, TextForms) {
     for (const auto& c : cases) {
         EXPECT_EQ(c.tf.spec(), QString::fromLatin1(c.spec));
         EXPECT_EQ(c.tf.label(), QString::fromLatin1(c.label));
+        EXPECT_EQ(toString(c.tf), c.tf.label());
         EXPECT_EQ(c.tf.section(), QString::fromLatin1(c.section));
         EXPECT_EQ(c.tf.seconds(), c.seconds) << c.spec;
         // The spec is the stored form: it must read back to the same interval.
