@@ -1,0 +1,102 @@
+#pragma once
+
+// The numeric toolkit of the study library. Every function is pure: it reads spans of doubles
+// indexed by bar (index 0 the oldest) and returns a new array as long as its (first) input.
+//
+// NaN means "no value". A non-finite input (NaN or infinity) inside a window makes that window
+// have no value, and running sums never take it in, so one infinite bar spoils only the windows
+// that hold it instead of every later value (inf - inf would be NaN forever). Lengths of 0 or
+// less give all-NaN arrays; nothing here throws.
+//
+// Rolling sums and extremes cost O(n) however long the window; functions whose definition needs
+// every element of every window (dev, stdev, percentrank, correlation, alma) cost O(n * length).
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "market/studies/study.h"
+
+namespace pm::market::ta {
+
+using Series = std::vector<double>;
+using View = std::span<const double>;
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A value a window can use: finite.
+inline bool usable(double x) {
+    return std::isfinite(x);
+}
+
+// Copies of the bar columns.
+Series closes(const BarColumns& bars);
+Series opens(const BarColumns& bars);
+Series highs(const BarColumns& bars);
+Series lows(const BarColumns& bars);
+Series volumes(const BarColumns& bars);
+Series nans(std::size_t n);
+
+template <class F>
+Series map1(View a, F f) {
+    Series out(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        out[i] = f(a[i]);
+    }
+    return out;
+}
+
+// f(a[i], b[i]) for every i of a; NaN where b is shorter.
+template <class F>
+Series zip(View a, View b, F f) {
+    Series out(a.size(), kNaN);
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = f(a[i], b[i]);
+    }
+    return out;
+}
+
+// Running sum from bar 0; non-finite elements count as 0.
+Series cum(View a);
+// a[i], or the last earlier non-NaN value; NaN before the first one.
+Series fixnan(View a);
+// a[i - k]; NaN for i < k (and everywhere for k < 0).
+Series shift(View a, int k);
+// a[i] - a[i - k]; NaN for i < k (and everywhere for k < 1).
+Series change(View a, int k = 1);
+
+// Moving averages.
+Series sma(View a, int n);
+Series msum(View a, int n);
+Series ema(View a, int n);
+Series rma(View a, int n);
+Series wma(View a, int n);
+Series swma(View a);
+Series vwma(View a, View volume, int n);
+Series hma(View a, int n);
+Series alma(View a, int n, double offset, double sigma);
+// "EMA", "SMMA (RMA)" or "RMA", "WMA", "VWMA"; any other name is the simple average.
+Series maByName(std::string_view name, View a, int n, View volume);
+
+// Windows over values.
+Series highest(View a, int n);
+Series lowest(View a, int n);
+// Minus the bars back to the window's highest (lowest) value; ties go to the most recent bar.
+Series extremeBars(View a, int n, bool highest);
+Series dev(View a, int n);
+Series stdev(View a, int n, bool biased = true);
+Series percentrank(View a, int n);
+Series linreg(View a, int n, int offset = 0);
+Series linregSlope(View a, int n);
+Series correlation(View a, View b, int n);
+
+// Bar functions.
+Series trueRange(const BarColumns& bars);
+Series atr(const BarColumns& bars, int n);
+Series rsi(View a, int n);
+
+}  // namespace pm::market::ta

@@ -1,0 +1,10 @@
+#include "market/studies/study_families.h"
+
+namespace pm::market {
+
+const StudyList& volumeStudies() {
+    static const StudyList list;
+    return list;
+}
+
+}  // namespace pm::market
