@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "market/studies/study.h"
@@ -67,6 +69,23 @@ inline ::testing::AssertionResult seriesNear(const std::vector<double>& actual,
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+// The study with this id in a family list; fails the test when there is none.
+inline const Study& studyIn(const StudyList& list, std::string_view id) {
+    for (const StudyPtr& study : list) {
+        if (study->meta().id == id) {
+            return *study;
+        }
+    }
+    ADD_FAILURE() << "no study " << id;
+    throw std::runtime_error("no study");
+}
+
+// Runs the study over the bars with the saved inputs (defaults for the rest).
+inline StudyOutput run(const Study& study, const TestBars& bars,
+                       const nlohmann::ordered_json& saved = nlohmann::ordered_json::object()) {
+    return study.compute(bars.columns(), StudyArgs(study.meta(), saved));
 }
 
 // Index of the first non-NaN value, or -1.
