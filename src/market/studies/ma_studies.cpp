@@ -253,7 +253,7 @@ Series kaufman(View src, int n) {
 Series hamming(View src, int n) {
     const std::ptrdiff_t size = std::ssize(src);
     Series out(src.size(), kNaN);
-    if (n <= 0) {
+    if (n <= 0 || n > size) {
         return out;
     }
     std::vector<double> weights(n);

@@ -302,7 +302,7 @@ Series hma(View a, int n) {
 Series alma(View a, int n, double offset, double sigma) {
     const Index size = std::ssize(a);
     Series out(a.size(), kNaN);
-    if (n <= 0) {
+    if (n <= 0 || n > size) {
         return out;
     }
     const double m = offset * (n - 1);
