@@ -1,5 +1,6 @@
 // The moving-average family: 26 studies drawn over the price pane.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -144,19 +145,29 @@ StudyOutput crossOutput(Series shortLine, Series longLine) {
     return out;
 }
 
+// The chained averages run in one pass: each bar feeds e1, its result feeds e2, and so on.
 Series demaOf(View src, int n) {
-    const Series e1 = ema(src, n);
-    const Series e2 = ema(e1, n);
-    return zip(e1, e2, [](double a, double b) { return 2 * a - b; });
+    SeededAverage e1 = SeededAverage::ema(n);
+    SeededAverage e2 = SeededAverage::ema(n);
+    Series out(src.size());
+    for (std::size_t i = 0; i < src.size(); ++i) {
+        const double a = e1.step(src[i]);
+        const double b = e2.step(a);
+        out[i] = 2 * a - b;
+    }
+    return out;
 }
 
 Series temaOf(View src, int n) {
-    const Series e1 = ema(src, n);
-    const Series e2 = ema(e1, n);
-    const Series e3 = ema(e2, n);
+    SeededAverage e1 = SeededAverage::ema(n);
+    SeededAverage e2 = SeededAverage::ema(n);
+    SeededAverage e3 = SeededAverage::ema(n);
     Series out(src.size());
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        out[i] = 3 * (e1[i] - e2[i]) + e3[i];
+    for (std::size_t i = 0; i < src.size(); ++i) {
+        const double a = e1.step(src[i]);
+        const double b = e2.step(a);
+        const double c = e3.step(b);
+        out[i] = 3 * (a - b) + c;
     }
     return out;
 }
@@ -169,7 +180,9 @@ Series mcGinley(View src, int n) {
         if (std::isnan(md)) {
             md = e[i];
         } else {
-            md = md + (src[i] - md) / (n * std::pow(src[i] / md, 4));
+            const double ratio = src[i] / md;
+            const double square = ratio * ratio;
+            md = md + (src[i] - md) / (n * (square * square));
             // A zero price or average divides by zero: restart from the EMA at the next bar
             // rather than carry an infinity along.
             if (!std::isfinite(md)) {
@@ -238,7 +251,8 @@ Series kaufman(View src, int n) {
         }
         const double ratio = volatility[i] == 0 ? 0.0 : move / volatility[i];
         // Fast and slow ends at lengths 2 and 30: 2/3 - 2/31 and 2/31.
-        const double sc = std::pow(ratio * 0.6021505376344085 + 0.06451612903225806, 2);
+        const double root = ratio * 0.6021505376344085 + 0.06451612903225806;
+        const double sc = root * root;
         if (!started) {
             average = src[i];
             started = true;
@@ -305,31 +319,53 @@ std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
-// The anchor period of a bar open time (UTC): bars with equal keys share one VWAP.
-std::int64_t periodKey(std::int64_t ms, const std::string& anchor) {
-    const std::int64_t day = floorDivide(ms, kDayMs);
-    if (anchor == "Week") {
-        return floorDivide(day + 3, 7);  // day 0 is a Thursday; weeks begin on Monday
+enum class Anchor { session, week, month, quarter, year, decade, century };
+
+Anchor anchorOf(const std::string& text) {
+    if (text == "Week")
+        return Anchor::week;
+    if (text == "Month")
+        return Anchor::month;
+    if (text == "Quarter")
+        return Anchor::quarter;
+    if (text == "Year")
+        return Anchor::year;
+    if (text == "Decade")
+        return Anchor::decade;
+    if (text == "Century")
+        return Anchor::century;
+    return Anchor::session;  // also any unknown text
+}
+
+// The anchor period of a UTC calendar day (days since the epoch): bars with equal keys share
+// one VWAP.
+std::int64_t periodKey(std::int64_t day, Anchor anchor) {
+    switch (anchor) {
+        case Anchor::session:
+            return day;
+        case Anchor::week:
+            return floorDivide(day + 3, 7);  // day 0 is a Thursday; weeks begin on Monday
+        default:
+            break;
     }
-    const bool calendar = anchor == "Month" || anchor == "Quarter" || anchor == "Year" ||
-                          anchor == "Decade" || anchor == "Century";
-    if (!calendar) {
-        return day;
-    }
-    const std::chrono::year_month_day date{
-        std::chrono::sys_days{std::chrono::days{static_cast<std::int32_t>(day)}}};
+    // Beyond about five million years the calendar types stop; such days share one period.
+    const auto clamped =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(day, -2'000'000'000, 2'000'000'000));
+    const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{clamped}}};
     const std::int64_t year = static_cast<int>(date.year());
     const std::int64_t month = static_cast<unsigned>(date.month());
-    if (anchor == "Month") {
-        return year * 12 + month;
+    switch (anchor) {
+        case Anchor::month:
+            return year * 12 + month;
+        case Anchor::quarter:
+            return year * 4 + (month - 1) / 3;
+        case Anchor::year:
+            return year;
+        case Anchor::decade:
+            return floorDivide(year, 10);
+        default:
+            return floorDivide(year, 100);
     }
-    if (anchor == "Quarter") {
-        return year * 4 + (month - 1) / 3;
-    }
-    if (anchor == "Year") {
-        return year;
-    }
-    return floorDivide(year, anchor == "Decade" ? 10 : 100);
 }
 
 class Vwap final : public Study {
@@ -387,14 +423,22 @@ StudyOutput Vwap::compute(const BarColumns& bars, const StudyArgs& args) const {
     if (!(args.boolean("hideDwm") && dailyOrLonger)) {
         Series storage;
         const View src = sourceValuesOf(bars, args, storage);
-        const std::string anchor = args.choice("anchor");
+        const Anchor anchor = anchorOf(args.choice("anchor"));
         const bool percentage = args.choice("bandsMode") == "Percentage";
         double sumPv = 0;
         double sumV = 0;
         double sumP2v = 0;
         std::int64_t period = 0;
+        std::int64_t lastDay = 0;
+        std::int64_t lastKey = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            const std::int64_t key = periodKey(bars.timeMs(i), anchor);
+            // Many bars share a day; its key is worked out once.
+            const std::int64_t day = floorDivide(bars.timeMs(i), kDayMs);
+            if (i == 0 || day != lastDay) {
+                lastDay = day;
+                lastKey = periodKey(day, anchor);
+            }
+            const std::int64_t key = lastKey;
             if (i == 0 || key != period) {
                 period = key;
                 sumPv = sumV = sumP2v = 0;
@@ -464,12 +508,25 @@ StudyPtr guppyStudy() {
     return fnStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
         Series storage;
         const View src = sourceValuesOf(bars, args, storage);
-        StudyOutput out;
+        // Twelve independent averages in one pass, so their updates overlap.
+        std::vector<SeededAverage> averages;
+        std::vector<Series> lines;
+        std::vector<std::string> keys;
         for (const char* prefix : {"f", "s"}) {
             for (int k = 1; k <= 6; ++k) {
-                const std::string key = prefix + std::to_string(k);
-                out.values[key] = ema(src, args.integer(key));
+                keys.push_back(prefix + std::to_string(k));
+                averages.push_back(SeededAverage::ema(args.integer(keys.back())));
+                lines.emplace_back(src.size());
             }
+        }
+        for (std::size_t i = 0; i < src.size(); ++i) {
+            for (std::size_t k = 0; k < averages.size(); ++k) {
+                lines[k][i] = averages[k].step(src[i]);
+            }
+        }
+        StudyOutput out;
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            out.values[keys[k]] = std::move(lines[k]);
         }
         return out;
     });

@@ -71,35 +71,10 @@ void rollingLinear(View a, int n, Emit emit) {
     }
 }
 
-// Exponential smoothing with factor alpha, seeded with the mean of the first n consecutive
-// usable values; an unusable value before the seed restarts it, one after it is skipped.
-Series seededAverage(View a, int n, double alpha) {
-    Series out(a.size(), kNaN);
-    if (n <= 0) {
-        return out;
-    }
-    bool seeded = false;
-    double average = 0;
-    int count = 0;
-    double sum = 0;
+Series seededAverage(View a, SeededAverage average) {
+    Series out(a.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
-        const double x = a[i];
-        if (!seeded) {
-            if (!usable(x)) {
-                count = 0;
-                sum = 0;
-                continue;
-            }
-            sum += x;
-            if (++count == n) {
-                average = sum / n;
-                seeded = true;
-                out[i] = average;
-            }
-        } else if (usable(x)) {
-            average = alpha * x + (1 - alpha) * average;
-            out[i] = average;
-        }
+        out[i] = average.step(a[i]);
     }
     return out;
 }
@@ -218,12 +193,16 @@ Series change(View a, int k) {
     return out;
 }
 
-Series sma(View a, int n) {
+namespace {
+
+// The moving mean, or the moving sum taken as the mean times n.
+Series movingMean(View a, int n, bool timesLength) {
     const Index size = std::ssize(a);
     Series out(a.size(), kNaN);
     if (n <= 0) {
         return out;
     }
+    const double scale = timesLength ? static_cast<double>(n) : 1.0;
     double sum = 0;
     Index bad = 0;
     for (Index i = 0; i < size; ++i) {
@@ -240,7 +219,7 @@ Series sma(View a, int n) {
             }
         }
         if (i >= n - 1 && bad == 0) {
-            out[i] = sum / n;
+            out[i] = sum / n * scale;
         }
     }
     // The running sum drifts; every 500th bar gets the exact window sum. The running sum
@@ -248,26 +227,28 @@ Series sma(View a, int n) {
     for (Index i = static_cast<Index>(n) - 1 + 500; i < size; i += 500) {
         const double exact = windowSum(a, i, n);
         if (!std::isnan(exact)) {
-            out[i] = exact / n;
+            out[i] = exact / n * scale;
         }
     }
     return out;
 }
 
+}  // namespace
+
+Series sma(View a, int n) {
+    return movingMean(a, n, false);
+}
+
 Series msum(View a, int n) {
-    Series out = sma(a, n);
-    for (double& x : out) {
-        x *= n;
-    }
-    return out;
+    return movingMean(a, n, true);
 }
 
 Series ema(View a, int n) {
-    return seededAverage(a, n, 2.0 / (n + 1.0));
+    return seededAverage(a, SeededAverage::ema(n));
 }
 
 Series rma(View a, int n) {
-    return seededAverage(a, n, 1.0 / n);
+    return seededAverage(a, SeededAverage::rma(n));
 }
 
 Series wma(View a, int n) {

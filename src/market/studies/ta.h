@@ -32,6 +32,52 @@ inline bool usable(double x) {
     return std::isfinite(x);
 }
 
+// One seeded exponential average fed a bar at a time: the state behind `ema` and `rma`, for
+// studies that run several averages (or a chain of them) in one pass. The seed is the mean of
+// the first n consecutive usable values; an unusable value before it restarts the seed, one
+// after it gives NaN for that bar and leaves the average as it was.
+class SeededAverage {
+  public:
+    SeededAverage(int n, double alpha) : n_(n), alpha_(alpha), keep_(1 - alpha) {}
+    static SeededAverage ema(int n) { return {n, 2.0 / (n + 1.0)}; }
+    static SeededAverage rma(int n) { return {n, 1.0 / n}; }
+
+    // The average after x, or NaN when this bar has none.
+    double step(double x) {
+        if (seeded_) {
+            if (!usable(x)) {
+                return kNaN;
+            }
+            average_ = alpha_ * x + keep_ * average_;
+            return average_;
+        }
+        if (n_ <= 0) {
+            return kNaN;
+        }
+        if (!usable(x)) {
+            count_ = 0;
+            sum_ = 0;
+            return kNaN;
+        }
+        sum_ += x;
+        if (++count_ < n_) {
+            return kNaN;
+        }
+        average_ = sum_ / n_;
+        seeded_ = true;
+        return average_;
+    }
+
+  private:
+    int n_;
+    double alpha_;
+    double keep_;
+    bool seeded_ = false;
+    int count_ = 0;
+    double sum_ = 0;
+    double average_ = 0;
+};
+
 // Copies of the bar columns.
 Series closes(const BarColumns& bars);
 Series opens(const BarColumns& bars);

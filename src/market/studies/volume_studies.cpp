@@ -156,18 +156,23 @@ StudyPtr klingerStudy() {
                    .plots = {{.key = "kvo", .label = "Klinger Oscillator", .color = kBlue},
                              {.key = "signal", .label = "Signal", .color = kGreen}}};
     return fnStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs&) {
-        const Series moves = change(sourceValues(StudySource::hlc3, bars));
-        Series signedVolume(bars.size());
+        SeededAverage fast = SeededAverage::ema(34);
+        SeededAverage slow = SeededAverage::ema(55);
+        SeededAverage smooth = SeededAverage::ema(13);
+        Series kvo(bars.size());
+        Series signal(bars.size());
+        double previous = kNaN;
         for (std::size_t i = 0; i < bars.size(); ++i) {
+            const double typical = (bars.high[i] + bars.low[i] + bars.close[i]) / 3;
             // A NaN move (bar 0) counts as a fall.
-            signedVolume[i] = moves[i] >= 0 ? bars.volume[i] : -bars.volume[i];
+            const double v = typical - previous >= 0 ? bars.volume[i] : -bars.volume[i];
+            previous = typical;
+            kvo[i] = fast.step(v) - slow.step(v);
+            signal[i] = smooth.step(kvo[i]);
         }
-        const Series fast = ema(signedVolume, 34);
-        const Series slow = ema(signedVolume, 55);
-        Series kvo = zip(fast, slow, [](double f, double s) { return f - s; });
         StudyOutput out;
-        out.values["signal"] = ema(kvo, 13);
         out.values["kvo"] = std::move(kvo);
+        out.values["signal"] = std::move(signal);
         return out;
     });
 }
@@ -190,15 +195,17 @@ StudyPtr moneyFlowIndexStudy() {
         .precision = 2};
     return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
         const std::size_t n = bars.size();
-        const Series typical = sourceValues(StudySource::hlc3, bars);
-        const Series moves = change(typical);
         Series positive(n);
         Series negative(n);
+        double previous = kNaN;
         for (std::size_t i = 0; i < n; ++i) {
+            const double typical = (bars.high[i] + bars.low[i] + bars.close[i]) / 3;
+            const double move = typical - previous;
+            previous = typical;
             // Bar 0 has no move and counts on both sides.
-            const double flow = bars.volume[i] * typical[i];
-            positive[i] = moves[i] > 0 || std::isnan(moves[i]) ? flow : 0.0;
-            negative[i] = moves[i] < 0 || std::isnan(moves[i]) ? flow : 0.0;
+            const double flow = bars.volume[i] * typical;
+            positive[i] = move > 0 || std::isnan(move) ? flow : 0.0;
+            negative[i] = move < 0 || std::isnan(move) ? flow : 0.0;
         }
         const int length = args.integer("length");
         const Series up = msum(positive, length);
@@ -241,6 +248,98 @@ double swingIndex(const BarColumns& bars, std::size_t i, double limit) {
     return 50 * (c - c1 + (c - o) / 2 + (c1 - o1) / 4) / r * k / limit;
 }
 
+// --- Line functions -------------------------------------------------------------------
+
+Series chaikinMoneyFlow(const BarColumns& bars, const StudyArgs& args) {
+    const int length = args.integer("length");
+    return zip(msum(moneyFlowVolume(bars), length), msum(bars.volume, length),
+               [](double flow, double volume) { return flow / volume; });
+}
+
+Series chaikinOscillator(const BarColumns& bars, const StudyArgs& args) {
+    SeededAverage fast = SeededAverage::ema(args.integer("fast"));
+    SeededAverage slow = SeededAverage::ema(args.integer("slow"));
+    Series out = accumulationDistribution(bars);
+    for (double& ad : out) {
+        ad = fast.step(ad) - slow.step(ad);
+    }
+    return out;
+}
+
+Series easeOfMovement(const BarColumns& bars, const StudyArgs& args) {
+    const double divisor = args.integer("divisor");
+    Series raw(bars.size(), kNaN);
+    for (std::size_t i = 1; i < bars.size(); ++i) {
+        const double move =
+            (bars.high[i] + bars.low[i]) / 2 - (bars.high[i - 1] + bars.low[i - 1]) / 2;
+        raw[i] = move * divisor * (bars.high[i] - bars.low[i]) / bars.volume[i];
+    }
+    return sma(raw, args.integer("length"));
+}
+
+// The close's change since the previous bar; NaN at bar 0.
+double closeMove(const BarColumns& bars, std::size_t i) {
+    return i == 0 ? kNaN : bars.close[i] - bars.close[i - 1];
+}
+
+Series elderForce(const BarColumns& bars, const StudyArgs& args) {
+    SeededAverage average = SeededAverage::ema(args.integer("length"));
+    Series out(bars.size());
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        out[i] = average.step(closeMove(bars, i) * bars.volume[i]);
+    }
+    return out;
+}
+
+Series priceVolumeTrend(const BarColumns& bars, const StudyArgs&) {
+    Series out(bars.size());
+    double total = 0;  // bar 0 adds nothing; as in `cum`, an unusable step adds 0
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        if (i > 0) {
+            const double step = closeMove(bars, i) / bars.close[i - 1] * bars.volume[i];
+            total += usable(step) ? step : 0.0;
+        }
+        out[i] = total;
+    }
+    return out;
+}
+
+Series netVolume(const BarColumns& bars, const StudyArgs&) {
+    Series out(bars.size());
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const double v = bars.volume[i];
+        const double move = closeMove(bars, i);
+        out[i] = move > 0 ? v : move < 0 ? -v : 0 * v;
+    }
+    return out;
+}
+
+Series volumeOscillator(const BarColumns& bars, const StudyArgs& args) {
+    SeededAverage fast = SeededAverage::ema(args.integer("short"));
+    SeededAverage slow = SeededAverage::ema(args.integer("long"));
+    Series out(bars.size());
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const double s = fast.step(bars.volume[i]);
+        const double l = slow.step(bars.volume[i]);
+        out[i] = (s - l) * 100 / l;
+    }
+    return out;
+}
+
+Series accumulativeSwingIndex(const BarColumns& bars, const StudyArgs& args) {
+    const double limit = args.decimal("limit");
+    Series out(bars.size());
+    double total = 0;  // bar 0 has no swing; as in `cum`, bars without one add 0
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        if (i > 0) {
+            const double swing = swingIndex(bars, i, limit);
+            total += usable(swing) ? swing : 0.0;
+        }
+        out[i] = total;
+    }
+    return out;
+}
+
 // --- The list ---------------------------------------------------------------------------
 
 StudyList buildVolumeStudies() {
@@ -257,69 +356,34 @@ StudyList buildVolumeStudies() {
                                             {.key = "mf", .label = "MF", .color = kGreen}),
                                    true),
                       2),
-        [](const BarColumns& bars, const StudyArgs& args) {
-            const int length = args.integer("length");
-            return zip(msum(moneyFlowVolume(bars), length), msum(bars.volume, length),
-                       [](double flow, double volume) { return flow / volume; });
-        }));
+        chaikinMoneyFlow));
     list.push_back(lineStudy(
         withZeroBand(paneMeta("chaikinosc", "Chaikin Oscillator", "Chaikin Osc",
                               {lengthInput("fast", "Fast Length", 3),
                                lengthInput("slow", "Slow Length", 10)},
                               {.key = "osc", .label = "Chaikin Oscillator", .color = 0xFFEC407A}),
                      false),
-        [](const BarColumns& bars, const StudyArgs& args) {
-            const Series ad = accumulationDistribution(bars);
-            return zip(ema(ad, args.integer("fast")), ema(ad, args.integer("slow")),
-                       [](double f, double s) { return f - s; });
-        }));
+        chaikinOscillator));
     list.push_back(klingerStudy());
-    list.push_back(lineStudy(
-        withZeroBand(paneMeta("eom", "Ease of Movement", "EOM",
-                              {lengthInput("length", "Length", 14),
-                               lengthInput("divisor", "Divisor", 10000, 1'000'000'000)},
-                              {.key = "eom", .label = "EOM", .color = kGreen}),
-                     false),
-        [](const BarColumns& bars, const StudyArgs& args) {
-            const Series moves = change(sourceValues(StudySource::hl2, bars));
-            const double divisor = args.integer("divisor");
-            Series raw(bars.size());
-            for (std::size_t i = 0; i < bars.size(); ++i) {
-                raw[i] = moves[i] * divisor * (bars.high[i] - bars.low[i]) / bars.volume[i];
-            }
-            return sma(raw, args.integer("length"));
-        }));
+    list.push_back(
+        lineStudy(withZeroBand(paneMeta("eom", "Ease of Movement", "EOM",
+                                        {lengthInput("length", "Length", 14),
+                                         lengthInput("divisor", "Divisor", 10000, 1'000'000'000)},
+                                        {.key = "eom", .label = "EOM", .color = kGreen}),
+                               false),
+                  easeOfMovement));
     list.push_back(lineStudy(
         withZeroBand(
             paneMeta("efi", "Elder's Force Index", "EFI", {lengthInput("length", "Length", 13)},
                      {.key = "efi", .label = "Elder Force Index", .color = 0xFFF44336}),
             false),
-        [](const BarColumns& bars, const StudyArgs& args) {
-            const Series force = zip(change(bars.close), bars.volume,
-                                     [](double move, double volume) { return move * volume; });
-            return ema(force, args.integer("length"));
-        }));
+        elderForce));
     list.push_back(lineStudy(paneMeta("pvt", "Price Volume Trend", "PVT", {},
                                       {.key = "pvt", .label = "PVT", .color = kBlue}),
-                             [](const BarColumns& bars, const StudyArgs&) {
-                                 const Series moves = change(bars.close);
-                                 Series steps(bars.size(), kNaN);  // bar 0 adds nothing
-                                 for (std::size_t i = 1; i < bars.size(); ++i) {
-                                     steps[i] = moves[i] / bars.close[i - 1] * bars.volume[i];
-                                 }
-                                 return cum(steps);
-                             }));
+                             priceVolumeTrend));
     list.push_back(lineStudy(paneMeta("netvol", "Net Volume", "Net Vol", {},
                                       {.key = "nv", .label = "NV", .color = kBlue}),
-                             [](const BarColumns& bars, const StudyArgs&) {
-                                 const Series moves = change(bars.close);
-                                 Series out(bars.size());
-                                 for (std::size_t i = 0; i < bars.size(); ++i) {
-                                     const double v = bars.volume[i];
-                                     out[i] = moves[i] > 0 ? v : moves[i] < 0 ? -v : 0 * v;
-                                 }
-                                 return out;
-                             }));
+                             netVolume));
     list.push_back(lineStudy(
         withPrecision(withZeroBand(paneMeta("volosc", "Volume Oscillator", "Volume Osc",
                                             {lengthInput("short", "Short Length", 5),
@@ -327,11 +391,7 @@ StudyList buildVolumeStudies() {
                                             {.key = "osc", .label = "Volume Osc", .color = kBlue}),
                                    false),
                       2),
-        [](const BarColumns& bars, const StudyArgs& args) {
-            return zip(ema(bars.volume, args.integer("short")),
-                       ema(bars.volume, args.integer("long")),
-                       [](double s, double l) { return (s - l) * 100 / l; });
-        }));
+        volumeOscillator));
     list.push_back(moneyFlowIndexStudy());
     list.push_back(
         lineStudy(withPrecision(paneMeta("asi", "Accumulative Swing Index", "ASI",
@@ -339,14 +399,7 @@ StudyList buildVolumeStudies() {
                                                               0.1, 1'000'000'000)},
                                          {.key = "asi", .label = "ASI", .color = kBlue}),
                                 2),
-                  [](const BarColumns& bars, const StudyArgs& args) {
-                      const double limit = args.decimal("limit");
-                      Series swings(bars.size(), kNaN);  // bar 0 has none
-                      for (std::size_t i = 1; i < bars.size(); ++i) {
-                          swings[i] = swingIndex(bars, i, limit);
-                      }
-                      return cum(swings);
-                  }));
+                  accumulativeSwingIndex));
     return list;
 }
 
