@@ -1,10 +1,10 @@
 // The moving-average family: 26 studies drawn over the price pane.
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <numbers>
 
+#include "core/calendar.h"
+#include "core/int_math.h"
 #include "market/studies/study_families.h"
 #include "market/studies/ta.h"
 
@@ -311,13 +311,8 @@ StudyOutput multiAverages(const BarColumns& bars, const StudyArgs& args, int cou
 
 // --- VWAP -------------------------------------------------------------------------------
 
-constexpr std::int64_t kDayMs = 86'400'000;
+constexpr std::int64_t kDayMs = core::millisecondsPerDay;
 constexpr Argb kBandColors[] = {0xFF4CAF50, 0xFF808000, 0xFF00897B};
-
-std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
-    const std::int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
 
 enum class Anchor { session, week, month, quarter, year, decade, century };
 
@@ -344,16 +339,13 @@ std::int64_t periodKey(std::int64_t day, Anchor anchor) {
         case Anchor::session:
             return day;
         case Anchor::week:
-            return floorDivide(day + 3, 7);  // day 0 is a Thursday; weeks begin on Monday
+            return core::floorDiv(day + 3, 7);  // day 0 is a Thursday; weeks begin on Monday
         default:
             break;
     }
-    // Beyond about five million years the calendar types stop; such days share one period.
-    const auto clamped =
-        static_cast<std::int32_t>(std::clamp<std::int64_t>(day, -2'000'000'000, 2'000'000'000));
-    const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{clamped}}};
-    const std::int64_t year = static_cast<int>(date.year());
-    const std::int64_t month = static_cast<unsigned>(date.month());
+    const core::UtcDateTime date = core::utcFromMilliseconds(day * core::millisecondsPerDay);
+    const std::int64_t year = date.year;
+    const std::int64_t month = date.month;
     switch (anchor) {
         case Anchor::month:
             return year * 12 + month;
@@ -362,9 +354,9 @@ std::int64_t periodKey(std::int64_t day, Anchor anchor) {
         case Anchor::year:
             return year;
         case Anchor::decade:
-            return floorDivide(year, 10);
+            return core::floorDiv(year, 10);
         default:
-            return floorDivide(year, 100);
+            return core::floorDiv(year, 100);
     }
 }
 
@@ -433,7 +425,7 @@ StudyOutput Vwap::compute(const BarColumns& bars, const StudyArgs& args) const {
         std::int64_t lastKey = 0;
         for (std::size_t i = 0; i < n; ++i) {
             // Many bars share a day; its key is worked out once.
-            const std::int64_t day = floorDivide(bars.timeMs(i), kDayMs);
+            const std::int64_t day = core::floorDiv(bars.timeMs(i), kDayMs);
             if (i == 0 || day != lastDay) {
                 lastDay = day;
                 lastKey = periodKey(day, anchor);
