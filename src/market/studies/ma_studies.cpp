@@ -1,0 +1,651 @@
+// The moving-average family: 26 studies drawn over the price pane.
+
+#include <cmath>
+#include <numbers>
+
+#include "core/calendar.h"
+#include "core/int_math.h"
+#include "market/studies/study_families.h"
+#include "market/studies/ta.h"
+
+namespace pm::market {
+
+namespace {
+
+using namespace ta;
+
+constexpr Argb kBlue = 0xFF2962FF;
+constexpr Argb kOrange = 0xFFFF6D00;
+constexpr Argb kGreen = 0xFF43A047;
+
+StudyInput lengthInput(std::int64_t defaultValue, std::string label = "Length") {
+    return StudyInput::integer("length", std::move(label), defaultValue, 1, 5000);
+}
+
+StudyInput sourceInput(StudySource defaultValue = StudySource::close) {
+    return StudyInput::source("source", "Source", defaultValue);
+}
+
+StudyInput offsetInput() {
+    return StudyInput::integer("offset", "Offset", 0, -500, 500);
+}
+
+struct MaOptions {
+    Argb color = kBlue;
+    std::int64_t length = 9;
+    std::vector<StudyInput> extra;
+};
+
+// A length, a source and the extra inputs; one plot "ma" labelled with the short name.
+StudyMeta maMeta(std::string id, std::string name, std::string shortName, MaOptions options = {}) {
+    std::vector<StudyInput> inputs{lengthInput(options.length), sourceInput()};
+    inputs.insert(inputs.end(), options.extra.begin(), options.extra.end());
+    StudyPlot plot{.key = "ma", .label = shortName, .color = options.color};
+    return {.id = std::move(id),
+            .name = std::move(name),
+            .shortName = std::move(shortName),
+            .overlay = true,
+            .inputs = std::move(inputs),
+            .plots = {std::move(plot)}};
+}
+
+StudyMeta priceMeta(std::string id, std::string name) {
+    StudyPlot plot{.key = "price", .label = name};
+    return {.id = std::move(id),
+            .name = name,
+            .shortName = name,
+            .overlay = true,
+            .plots = {std::move(plot)}};
+}
+
+struct CrossLine {
+    Argb color;
+    std::string label;
+};
+
+StudyMeta crossMeta(std::string id, std::string name, std::vector<StudyInput> inputs,
+                    CrossLine shortLine, CrossLine longLine) {
+    return {.id = std::move(id),
+            .name = name,
+            .shortName = name,
+            .overlay = true,
+            .inputs = std::move(inputs),
+            .plots = {{.key = "short", .label = shortLine.label, .color = shortLine.color},
+                      {.key = "long", .label = longLine.label, .color = longLine.color},
+                      {.key = "cross",
+                       .label = "Cross",
+                       .color = kBlue,
+                       .style = PlotStyle::cross,
+                       .width = 4.0}}};
+}
+
+StudyMeta multiMaMeta(std::string id, std::string name, std::string shortName,
+                      const std::vector<std::int64_t>& lengths, const std::vector<Argb>& colors) {
+    StudyMeta meta{.id = std::move(id),
+                   .name = std::move(name),
+                   .shortName = std::move(shortName),
+                   .overlay = true};
+    for (std::size_t k = 1; k <= lengths.size(); ++k) {
+        const std::string number = std::to_string(k);
+        meta.inputs.push_back(
+            StudyInput::integer("length" + number, "Period " + number, lengths[k - 1], 1, 5000));
+        meta.plots.push_back(
+            {.key = "ma" + number, .label = "MA " + number, .color = colors[k - 1]});
+    }
+    meta.inputs.push_back(
+        StudyInput::choice("method", "Method", "Simple", {"Simple", "Exponential", "Weighted"}));
+    meta.inputs.push_back(sourceInput());
+    return meta;
+}
+
+// The values of the study's "source" input; `storage` holds a derived source.
+View sourceValuesOf(const BarColumns& bars, const StudyArgs& args, Series& storage) {
+    return sourceOf(args.source("source"), bars, storage);
+}
+
+// A line function over the "source" input and the "length" input.
+template <class F>
+LineFunction overSource(F f) {
+    return [f](const BarColumns& bars, const StudyArgs& args) {
+        Series storage;
+        return f(sourceValuesOf(bars, args, storage), args);
+    };
+}
+
+template <class Average>
+LineFunction lengthAverage(Average average) {
+    return overSource([average](View src, const StudyArgs& args) {
+        return average(src, args.integer("length"));
+    });
+}
+
+// The short line where it crosses the long one at bar i (both lines valued at i and i - 1).
+Series crossMarks(View shortLine, View longLine) {
+    Series out(shortLine.size(), kNaN);
+    for (std::size_t i = 1; i < shortLine.size(); ++i) {
+        const double s = shortLine[i];
+        const double l = longLine[i];
+        const double s1 = shortLine[i - 1];
+        const double l1 = longLine[i - 1];
+        if (std::isnan(s) || std::isnan(l) || std::isnan(s1) || std::isnan(l1)) {
+            continue;
+        }
+        if ((s > l && s1 <= l1) || (s < l && s1 >= l1)) {
+            out[i] = s;
+        }
+    }
+    return out;
+}
+
+StudyOutput crossOutput(Series shortLine, Series longLine) {
+    StudyOutput out;
+    out.values["cross"] = crossMarks(shortLine, longLine);
+    out.values["short"] = std::move(shortLine);
+    out.values["long"] = std::move(longLine);
+    return out;
+}
+
+// The chained averages run in one pass: each bar feeds e1, its result feeds e2, and so on.
+Series demaOf(View src, int n) {
+    SeededAverage e1 = SeededAverage::ema(n);
+    SeededAverage e2 = SeededAverage::ema(n);
+    Series out(src.size());
+    for (std::size_t i = 0; i < src.size(); ++i) {
+        const double a = e1.step(src[i]);
+        const double b = e2.step(a);
+        out[i] = 2 * a - b;
+    }
+    return out;
+}
+
+Series temaOf(View src, int n) {
+    SeededAverage e1 = SeededAverage::ema(n);
+    SeededAverage e2 = SeededAverage::ema(n);
+    SeededAverage e3 = SeededAverage::ema(n);
+    Series out(src.size());
+    for (std::size_t i = 0; i < src.size(); ++i) {
+        const double a = e1.step(src[i]);
+        const double b = e2.step(a);
+        const double c = e3.step(b);
+        out[i] = 3 * (a - b) + c;
+    }
+    return out;
+}
+
+Series mcGinley(View src, int n) {
+    const Series e = ema(src, n);
+    Series out(src.size(), kNaN);
+    double md = kNaN;
+    for (std::size_t i = 0; i < src.size(); ++i) {
+        if (std::isnan(md)) {
+            md = e[i];
+        } else {
+            const double ratio = src[i] / md;
+            const double square = ratio * ratio;
+            md = md + (src[i] - md) / (n * (square * square));
+            // A zero price or average divides by zero: restart from the EMA at the next bar
+            // rather than carry an infinity along.
+            if (!std::isfinite(md)) {
+                md = kNaN;
+            }
+        }
+        out[i] = md;
+    }
+    return out;
+}
+
+// Kaufman's adaptive average. The volatility (the sum of |src[k] - src[k - 1]| over the n moves
+// ending at bar i) is kept as a running sum, recomputed exactly every 500 bars.
+Series kaufman(View src, int n) {
+    const std::ptrdiff_t size = std::ssize(src);
+    Series out(src.size(), kNaN);
+    if (n <= 0) {
+        return out;
+    }
+    const auto move = [&](std::ptrdiff_t k) { return std::fabs(src[k] - src[k - 1]); };
+    double volatility = 0;
+    std::ptrdiff_t bad = 0;
+    bool started = false;
+    double average = 0;
+    std::ptrdiff_t nextExact = n;  // the first full window, then every 500th bar
+    for (std::ptrdiff_t i = 1; i < size; ++i) {
+        const double added = move(i);
+        if (usable(added)) {
+            volatility += added;
+        } else {
+            ++bad;
+        }
+        if (i > n) {
+            const double removed = move(i - n);
+            if (usable(removed)) {
+                volatility -= removed;
+            } else {
+                --bad;
+            }
+        }
+        if (i < n || bad != 0) {
+            continue;  // no value; the average stays as it was
+        }
+        if (i >= nextExact) {
+            nextExact = i + 500;
+            double exact = 0;
+            for (std::ptrdiff_t k = i - n + 1; k <= i; ++k) {
+                exact += move(k);
+            }
+            volatility = exact;
+        }
+        const double change = std::fabs(src[i] - src[i - n]);
+        if (!usable(change)) {
+            continue;
+        }
+        const double ratio = volatility == 0 ? 0.0 : change / volatility;
+        // Fast and slow ends at lengths 2 and 30: 2/3 - 2/31 and 2/31.
+        const double root = ratio * 0.6021505376344085 + 0.06451612903225806;
+        const double sc = root * root;
+        if (!started) {
+            average = src[i];
+            started = true;
+        } else {
+            average = average + sc * (src[i] - average);
+        }
+        out[i] = average;
+    }
+    return out;
+}
+
+Series hamming(View src, int n) {
+    const std::ptrdiff_t size = std::ssize(src);
+    Series out(src.size(), kNaN);
+    if (n <= 0 || n > size) {
+        return out;
+    }
+    std::vector<double> weights(n);
+    double norm = 0;
+    for (int j = 0; j < n; ++j) {
+        weights[j] = n == 1 ? 1.0 : 0.54 - 0.46 * std::cos(2 * std::numbers::pi * j / (n - 1));
+        norm += weights[j];
+    }
+    std::ptrdiff_t bad = 0;
+    for (std::ptrdiff_t i = 0; i < size; ++i) {
+        bad += !usable(src[i]);
+        if (i >= n) {
+            bad -= !usable(src[i - n]);
+        }
+        if (i < n - 1 || bad != 0) {
+            continue;
+        }
+        double sum = 0;
+        for (int j = 0; j < n; ++j) {
+            sum += weights[j] * src[i - j];
+        }
+        out[i] = sum / norm;
+    }
+    return out;
+}
+
+StudyOutput multiAverages(const BarColumns& bars, const StudyArgs& args, int count) {
+    Series storage;
+    const View src = sourceValuesOf(bars, args, storage);
+    const std::string method = args.choice("method");
+    StudyOutput out;
+    for (int k = 1; k <= count; ++k) {
+        const std::string number = std::to_string(k);
+        const int n = args.integer("length" + number);
+        out.values["ma" + number] = method == "Exponential" ? ema(src, n)
+                                    : method == "Weighted"  ? wma(src, n)
+                                                            : sma(src, n);
+    }
+    return out;
+}
+
+// --- VWAP -------------------------------------------------------------------------------
+
+constexpr std::int64_t kDayMs = core::millisecondsPerDay;
+constexpr Argb kBandColors[] = {0xFF4CAF50, 0xFF808000, 0xFF00897B};
+
+enum class Anchor { session, week, month, quarter, year, decade, century };
+
+Anchor anchorOf(const std::string& text) {
+    if (text == "Week")
+        return Anchor::week;
+    if (text == "Month")
+        return Anchor::month;
+    if (text == "Quarter")
+        return Anchor::quarter;
+    if (text == "Year")
+        return Anchor::year;
+    if (text == "Decade")
+        return Anchor::decade;
+    if (text == "Century")
+        return Anchor::century;
+    return Anchor::session;  // also any unknown text
+}
+
+// The anchor period of a UTC calendar day (days since the epoch): bars with equal keys share
+// one VWAP.
+std::int64_t periodKey(std::int64_t day, Anchor anchor) {
+    switch (anchor) {
+        case Anchor::session:
+            return day;
+        case Anchor::week:
+            return core::floorDiv(day + 3, 7);  // day 0 is a Thursday; weeks begin on Monday
+        default:
+            break;
+    }
+    const core::UtcDateTime date = core::utcFromMilliseconds(day * core::millisecondsPerDay);
+    const std::int64_t year = date.year;
+    const std::int64_t month = date.month;
+    switch (anchor) {
+        case Anchor::month:
+            return year * 12 + month;
+        case Anchor::quarter:
+            return year * 4 + (month - 1) / 3;
+        case Anchor::year:
+            return year;
+        case Anchor::decade:
+            return core::floorDiv(year, 10);
+        default:
+            return core::floorDiv(year, 100);
+    }
+}
+
+class Vwap final : public Study {
+  public:
+    Vwap() : meta_(buildMeta()) {}
+    const StudyMeta& meta() const override { return meta_; }
+    using Study::compute;
+    StudyOutput compute(const BarColumns& bars, const StudyArgs& args) const override;
+
+  private:
+    static StudyMeta buildMeta();
+    StudyMeta meta_;
+};
+
+StudyMeta Vwap::buildMeta() {
+    StudyMeta meta{
+        .id = "vwap",
+        .name = "VWAP",
+        .shortName = "VWAP",
+        .overlay = true,
+        .inputs = {StudyInput::boolean("hideDwm", "Hide VWAP on 1D or Above", false),
+                   StudyInput::choice(
+                       "anchor", "Anchor Period", "Session",
+                       {"Session", "Week", "Month", "Quarter", "Year", "Decade", "Century"}),
+                   sourceInput(StudySource::hlc3), offsetInput(),
+                   StudyInput::choice("bandsMode", "Bands Calculation Mode", "Standard Deviation",
+                                      {"Standard Deviation", "Percentage"})},
+        .plots = {{.key = "vwap", .label = "VWAP", .color = kBlue}}};
+    for (int k = 1; k <= 3; ++k) {
+        const std::string number = std::to_string(k);
+        const std::string label = "Bands Multiplier #" + number;
+        meta.inputs.push_back(StudyInput::boolean("show" + number, label, k == 1));
+        meta.inputs.push_back(
+            StudyInput::decimal("mult" + number, label, static_cast<double>(k), 0, 1'000'000'000));
+    }
+    for (int k = 1; k <= 3; ++k) {
+        const std::string number = std::to_string(k);
+        const Argb color = kBandColors[k - 1];
+        meta.plots.push_back(
+            {.key = "upper" + number, .label = "Upper Band #" + number, .color = color});
+        meta.plots.push_back(
+            {.key = "lower" + number, .label = "Lower Band #" + number, .color = color});
+        meta.fills.push_back(
+            {.from = "upper" + number, .to = "lower" + number, .color = withAlpha(color, 0.05)});
+    }
+    return meta;
+}
+
+StudyOutput Vwap::compute(const BarColumns& bars, const StudyArgs& args) const {
+    const std::size_t n = bars.size();
+    StudyOutput out;
+    Series vwap(n, kNaN);
+    Series width(n, kNaN);
+    const bool dailyOrLonger = n >= 2 && bars.times[n - 1] - bars.times[n - 2] >= kDayMs;
+    if (!(args.boolean("hideDwm") && dailyOrLonger)) {
+        Series storage;
+        const View src = sourceValuesOf(bars, args, storage);
+        const Anchor anchor = anchorOf(args.choice("anchor"));
+        const bool percentage = args.choice("bandsMode") == "Percentage";
+        double sumPv = 0;
+        double sumV = 0;
+        double sumP2v = 0;
+        std::int64_t period = 0;
+        std::int64_t lastDay = 0;
+        std::int64_t lastKey = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            // Many bars share a day; its key is worked out once.
+            const std::int64_t day = core::floorDiv(bars.timeMs(i), kDayMs);
+            if (i == 0 || day != lastDay) {
+                lastDay = day;
+                lastKey = periodKey(day, anchor);
+            }
+            const std::int64_t key = lastKey;
+            if (i == 0 || key != period) {
+                period = key;
+                sumPv = sumV = sumP2v = 0;
+            }
+            const double p = src[i];
+            const double v = bars.volume[i];
+            // A bar without a usable price or volume adds nothing, so it cannot spoil the
+            // rest of its period.
+            if (!usable(p) || !usable(v)) {
+                continue;
+            }
+            sumPv += p * v;
+            sumV += v;
+            sumP2v += p * p * v;
+            if (sumV == 0) {
+                continue;
+            }
+            vwap[i] = sumPv / sumV;
+            width[i] = percentage ? vwap[i] * 0.01
+                                  : std::sqrt(std::max(sumP2v / sumV - vwap[i] * vwap[i], 0.0));
+        }
+    }
+    const int offset = args.integer("offset");
+    for (int k = 1; k <= 3; ++k) {
+        const std::string number = std::to_string(k);
+        Series upper(n, kNaN);
+        Series lower(n, kNaN);
+        if (args.boolean("show" + number)) {
+            const double mult = args.decimal("mult" + number);
+            for (std::size_t i = 0; i < n; ++i) {
+                upper[i] = vwap[i] + width[i] * mult;
+                lower[i] = vwap[i] - width[i] * mult;
+            }
+        }
+        out.values["upper" + number] = std::move(upper);
+        out.values["lower" + number] = std::move(lower);
+    }
+    out.values["vwap"] = std::move(vwap);
+    for (const StudyPlot& plot : meta_.plots) {
+        out.offsets[plot.key] = offset;
+    }
+    return out;
+}
+
+// --- Guppy and the channel --------------------------------------------------------------
+
+StudyPtr guppyStudy() {
+    StudyMeta meta{.id = "gmma",
+                   .name = "Guppy Multiple Moving Average",
+                   .shortName = "GMMA",
+                   .overlay = true,
+                   .inputs = {sourceInput()}};
+    const std::int64_t fast[] = {3, 5, 8, 10, 12, 15};
+    const std::int64_t slow[] = {30, 35, 40, 45, 50, 60};
+    for (int group = 0; group < 2; ++group) {
+        const char* prefix = group == 0 ? "f" : "s";
+        const std::string label = group == 0 ? "Short EMA " : "Long EMA ";
+        const Argb color = group == 0 ? 0xFF00BCD4 : 0xFFF23645;
+        for (int k = 1; k <= 6; ++k) {
+            const std::string key = prefix + std::to_string(k);
+            const std::string text = label + std::to_string(k);
+            meta.inputs.push_back(
+                StudyInput::integer(key, text, (group == 0 ? fast : slow)[k - 1], 1, 5000));
+            meta.plots.push_back({.key = key, .label = text, .color = color});
+        }
+    }
+    return fnStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
+        Series storage;
+        const View src = sourceValuesOf(bars, args, storage);
+        // Twelve independent averages in one pass, so their updates overlap.
+        std::vector<SeededAverage> averages;
+        std::vector<Series> lines;
+        std::vector<std::string> keys;
+        for (const char* prefix : {"f", "s"}) {
+            for (int k = 1; k <= 6; ++k) {
+                keys.push_back(prefix + std::to_string(k));
+                averages.push_back(SeededAverage::ema(args.integer(keys.back())));
+                lines.emplace_back(src.size());
+            }
+        }
+        for (std::size_t i = 0; i < src.size(); ++i) {
+            for (std::size_t k = 0; k < averages.size(); ++k) {
+                lines[k][i] = averages[k].step(src[i]);
+            }
+        }
+        StudyOutput out;
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            out.values[keys[k]] = std::move(lines[k]);
+        }
+        return out;
+    });
+}
+
+StudyPtr maChannelStudy() {
+    StudyMeta meta{.id = "mac",
+                   .name = "Moving Average Channel",
+                   .shortName = "MAC",
+                   .overlay = true,
+                   .inputs = {StudyInput::integer("upperLength", "Upper Length", 20, 1, 5000),
+                              StudyInput::integer("lowerLength", "Lower Length", 20, 1, 5000),
+                              StudyInput::integer("upperOffset", "Upper Offset", 0, -500, 500),
+                              StudyInput::integer("lowerOffset", "Lower Offset", 0, -500, 500)},
+                   .plots = {{.key = "upper", .label = "Upper", .color = kBlue},
+                             {.key = "lower", .label = "Lower", .color = kBlue}},
+                   .fills = {{.from = "upper", .to = "lower", .color = 0x0D2196F3}}};
+    return fnStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
+        StudyOutput out;
+        out.values["upper"] = sma(bars.high, args.integer("upperLength"));
+        out.values["lower"] = sma(bars.low, args.integer("lowerLength"));
+        out.offsets["upper"] = args.integer("upperOffset");
+        out.offsets["lower"] = args.integer("lowerOffset");
+        return out;
+    });
+}
+
+// --- The list ---------------------------------------------------------------------------
+
+StudyList buildMaStudies() {
+    StudyList list;
+    list.push_back(lineStudy(maMeta("sma", "Moving Average", "MA"), lengthAverage(sma)));
+    list.push_back(
+        lineStudy(maMeta("ema", "Moving Average Exponential", "EMA"), lengthAverage(ema)));
+    list.push_back(lineStudy(maMeta("wma", "Moving Average Weighted", "WMA"), lengthAverage(wma)));
+    list.push_back(lineStudy(
+        {.id = "alma",
+         .name = "Arnaud Legoux Moving Average",
+         .shortName = "ALMA",
+         .overlay = true,
+         .inputs = {lengthInput(9, "Window Size"),
+                    StudyInput::decimal("offset", "Offset", 0.85, 0, 1),
+                    StudyInput::decimal("sigma", "Sigma", 6.0, 0.001, 1'000'000'000),
+                    sourceInput()},
+         .plots = {{.key = "ma", .label = "ALMA", .color = kBlue}}},
+        overSource([](View src, const StudyArgs& args) {
+            return alma(src, args.integer("length"), args.decimal("offset"), args.decimal("sigma"));
+        })));
+    list.push_back(
+        lineStudy(maMeta("dema", "Double EMA", "DEMA", {.color = kGreen}), lengthAverage(demaOf)));
+    list.push_back(lineStudy(maMeta("tema", "Triple EMA", "TEMA"), lengthAverage(temaOf)));
+    list.push_back(lineStudy(maMeta("hma", "Hull Moving Average", "HMA"), lengthAverage(hma)));
+    const auto regression = overSource([](View src, const StudyArgs& args) {
+        return linreg(src, args.integer("length"), args.integer("offset"));
+    });
+    list.push_back(lineStudy(maMeta("lsma", "Least Squares Moving Average", "LSMA",
+                                    {.length = 25, .extra = {offsetInput()}}),
+                             regression));
+    list.push_back(lineStudy(maMeta("mgd", "McGinley Dynamic", "McGinley Dynamic", {.length = 14}),
+                             lengthAverage(mcGinley)));
+    list.push_back(
+        fnStudy(multiMaMeta("mad", "Moving Average Double", "MA Double", {9, 21}, {kBlue, kOrange}),
+                [](const BarColumns& b, const StudyArgs& a) { return multiAverages(b, a, 2); }));
+    list.push_back(
+        fnStudy(multiMaMeta("mat", "Moving Average Triple", "MA Triple", {9, 21, 50},
+                            {kBlue, kOrange, 0xFF089981}),
+                [](const BarColumns& b, const StudyArgs& a) { return multiAverages(b, a, 3); }));
+    list.push_back(fnStudy(
+        multiMaMeta("mam", "Moving Average Multiple", "MA Multiple", {5, 10, 20, 50, 100, 200},
+                    {kBlue, kOrange, 0xFF089981, 0xFFF23645, 0xFF7E57C2, 0xFF787B86}),
+        [](const BarColumns& b, const StudyArgs& a) { return multiAverages(b, a, 6); }));
+    list.push_back(lineStudy({.id = "kama",
+                              .name = "Moving Average Adaptive",
+                              .shortName = "MAA",
+                              .overlay = true,
+                              .inputs = {lengthInput(10, "Period"), sourceInput()},
+                              .plots = {{.key = "ma", .label = "MAA", .color = kBlue}}},
+                             lengthAverage(kaufman)));
+    list.push_back(lineStudy(maMeta("mah", "Moving Average Hamming", "MAH", {.length = 10}),
+                             lengthAverage(hamming)));
+    list.push_back(lineStudy(
+        maMeta("smma", "Smoothed Moving Average", "SMMA", {.color = 0xFF673AB7, .length = 7}),
+        lengthAverage(rma)));
+    list.push_back(lineStudy(maMeta("vwma", "VWMA", "VWMA", {.length = 20}),
+                             [](const BarColumns& bars, const StudyArgs& args) {
+                                 Series storage;
+                                 return vwma(sourceValuesOf(bars, args, storage), bars.volume,
+                                             args.integer("length"));
+                             }));
+    list.push_back(std::make_shared<Vwap>());
+    list.push_back(guppyStudy());
+    list.push_back(
+        fnStudy(crossMeta("ma_cross", "MA Cross",
+                          {StudyInput::integer("shortLen", "Short MA Length", 9, 1, 5000),
+                           StudyInput::integer("longLen", "Long MA Length", 21, 1, 5000)},
+                          {kOrange, "Short MA"}, {kGreen, "Long MA"}),
+                [](const BarColumns& bars, const StudyArgs& args) {
+                    return crossOutput(sma(bars.close, args.integer("shortLen")),
+                                       sma(bars.close, args.integer("longLen")));
+                }));
+    list.push_back(
+        fnStudy(crossMeta("ema_cross", "EMA Cross",
+                          {StudyInput::integer("shortLen", "Short EMA Length", 9, 1, 5000),
+                           StudyInput::integer("longLen", "Long EMA Length", 26, 1, 5000)},
+                          {kOrange, "Short EMA"}, {kGreen, "Long EMA"}),
+                [](const BarColumns& bars, const StudyArgs& args) {
+                    return crossOutput(ema(bars.close, args.integer("shortLen")),
+                                       ema(bars.close, args.integer("longLen")));
+                }));
+    list.push_back(fnStudy(
+        crossMeta("ma_ema_cross", "MA with EMA Cross",
+                  {sourceInput(), StudyInput::integer("maLen", "Length MA", 10, 1, 5000),
+                   StudyInput::integer("emaLen", "Length EMA", 10, 1, 5000)},
+                  {0xFFF23645, "MA"}, {0xFF089981, "EMA"}),
+        [](const BarColumns& bars, const StudyArgs& args) {
+            Series storage;
+            const View src = sourceValuesOf(bars, args, storage);
+            return crossOutput(sma(src, args.integer("maLen")), ema(src, args.integer("emaLen")));
+        }));
+    const auto price = [](StudySource source) {
+        return [source](const BarColumns& bars, const StudyArgs&) {
+            return sourceValues(source, bars);
+        };
+    };
+    list.push_back(lineStudy(priceMeta("avgprice", "Average Price"), price(StudySource::ohlc4)));
+    list.push_back(lineStudy(priceMeta("medprice", "Median Price"), price(StudySource::hl2)));
+    list.push_back(lineStudy(priceMeta("typprice", "Typical Price"), price(StudySource::hlc3)));
+    list.push_back(lineStudy(
+        maMeta("lrc", "Linear Regression Curve", "LRC", {.extra = {offsetInput()}}), regression));
+    list.push_back(maChannelStudy());
+    return list;
+}
+
+}  // namespace
+
+const StudyList& maStudies() {
+    static const StudyList list = buildMaStudies();
+    return list;
+}
+
+}  // namespace pm::market

@@ -1,0 +1,287 @@
+#include "market/studies/study.h"
+
+#include <cmath>
+#include <limits>
+
+namespace pm::market {
+
+using core::Json;
+
+Argb withAlpha(Argb color, double opacity) {
+    const double alpha = std::round(opacity * 255.0);  // std::round: halves away from zero
+    // Written so that NaN lands on 0 before any conversion to an integer.
+    const Argb a = !(alpha > 0) ? 0 : alpha >= 255 ? 255 : static_cast<Argb>(alpha);
+    return (a << 24) | (color & 0x00FFFFFFu);
+}
+
+std::int64_t BarColumns::timeMs(std::size_t i) const {
+    const double t = times[i];
+    // Epoch milliseconds fit easily; only a corrupt non-finite value needs the guard.
+    if (!std::isfinite(t) || std::fabs(t) >= 9.2e18) {
+        return 0;
+    }
+    return static_cast<std::int64_t>(t);
+}
+
+namespace {
+
+struct SourceText {
+    std::string_view name;
+    std::string_view label;
+};
+
+constexpr SourceText kSourceTexts[] = {
+    {"close", "Close"}, {"open", "Open"}, {"high", "High"},   {"low", "Low"},
+    {"hl2", "HL2"},     {"hlc3", "HLC3"}, {"ohlc4", "OHLC4"}, {"hlcc4", "HLCC4"},
+};
+
+}  // namespace
+
+std::string_view sourceName(StudySource source) {
+    return kSourceTexts[static_cast<int>(source)].name;
+}
+
+std::string_view sourceLabel(StudySource source) {
+    return kSourceTexts[static_cast<int>(source)].label;
+}
+
+std::optional<StudySource> sourceFromName(std::string_view name) {
+    for (StudySource s : kAllStudySources) {
+        if (sourceName(s) == name) {
+            return s;
+        }
+    }
+    return std::nullopt;
+}
+
+std::span<const double> sourceOf(StudySource source, const BarColumns& bars,
+                                 std::vector<double>& storage) {
+    switch (source) {
+        case StudySource::close:
+            return bars.close;
+        case StudySource::open:
+            return bars.open;
+        case StudySource::high:
+            return bars.high;
+        case StudySource::low:
+            return bars.low;
+        default:
+            storage = sourceValues(source, bars);
+            return storage;
+    }
+}
+
+std::vector<double> sourceValues(StudySource source, const BarColumns& bars) {
+    const std::size_t n = bars.size();
+    std::vector<double> out(n);
+    const auto& o = bars.open;
+    const auto& h = bars.high;
+    const auto& l = bars.low;
+    const auto& c = bars.close;
+    for (std::size_t i = 0; i < n; ++i) {
+        switch (source) {
+            case StudySource::close:
+                out[i] = c[i];
+                break;
+            case StudySource::open:
+                out[i] = o[i];
+                break;
+            case StudySource::high:
+                out[i] = h[i];
+                break;
+            case StudySource::low:
+                out[i] = l[i];
+                break;
+            case StudySource::hl2:
+                out[i] = (h[i] + l[i]) / 2;
+                break;
+            case StudySource::hlc3:
+                out[i] = (h[i] + l[i] + c[i]) / 3;
+                break;
+            case StudySource::ohlc4:
+                out[i] = (o[i] + h[i] + l[i] + c[i]) / 4;
+                break;
+            case StudySource::hlcc4:
+                out[i] = (h[i] + l[i] + c[i] * 2) / 4;
+                break;
+        }
+    }
+    return out;
+}
+
+StudyInput StudyInput::integer(std::string key, std::string label, std::int64_t defaultValue,
+                               double min, double max) {
+    return {std::move(key), std::move(label), StudyInputKind::integer, defaultValue, min, max, {}};
+}
+
+StudyInput StudyInput::decimal(std::string key, std::string label, double defaultValue, double min,
+                               double max) {
+    return {std::move(key), std::move(label), StudyInputKind::decimal, defaultValue, min, max, {}};
+}
+
+StudyInput StudyInput::boolean(std::string key, std::string label, bool defaultValue) {
+    return {std::move(key), std::move(label), StudyInputKind::boolean, defaultValue, 0, 1, {}};
+}
+
+StudyInput StudyInput::source(std::string key, std::string label, StudySource defaultValue) {
+    return {std::move(key), std::move(label), StudyInputKind::source, defaultValue, 0, 0, {}};
+}
+
+StudyInput StudyInput::choice(std::string key, std::string label, std::string defaultValue,
+                              std::vector<std::string> choices) {
+    return {
+        std::move(key),    std::move(label), StudyInputKind::choice, std::move(defaultValue), 0, 0,
+        std::move(choices)};
+}
+
+StudyInput StudyInput::symbol(std::string key, std::string label) {
+    return {std::move(key), std::move(label), StudyInputKind::symbol, std::string(), 0, 0, {}};
+}
+
+Json studyValueToJson(const StudyValue& value) {
+    return std::visit(
+        [](const auto& v) -> Json {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, StudySource>) {
+                return std::string(sourceName(v));
+            } else {
+                return v;
+            }
+        },
+        value);
+}
+
+StudyArgs::StudyArgs(const StudyMeta& meta, const Json& saved, std::optional<int> visibleFrom,
+                     std::optional<int> visibleTo)
+    : visibleFrom_(visibleFrom), visibleTo_(visibleTo) {
+    for (const StudyInput& input : meta.inputs) {
+        const auto it = saved.is_object() ? saved.find(input.key) : saved.end();
+        if (saved.is_object() && it != saved.end() && !it->is_null()) {
+            values_[input.key] = *it;
+        } else {
+            values_[input.key] = studyValueToJson(input.defaultValue);
+        }
+    }
+}
+
+StudyArgs::StudyArgs(const StudyMeta& meta) : StudyArgs(meta, Json::object()) {}
+
+const Json& StudyArgs::at(std::string_view key) const {
+    const auto it = values_.find(std::string(key));
+    if (it == values_.end() || it->is_null()) {
+        throw StudyArgError("study input \"" + std::string(key) + "\" has no value");
+    }
+    return *it;
+}
+
+namespace {
+
+[[noreturn]] void wrongType(std::string_view key, std::string_view expected, const Json& value) {
+    throw StudyArgError("study input \"" + std::string(key) + "\" must be " +
+                        std::string(expected) + ", not " + value.dump());
+}
+
+}  // namespace
+
+int StudyArgs::integer(std::string_view key) const {
+    const Json& v = at(key);
+    if (v.is_number_integer()) {
+        if (v.is_number_unsigned()) {
+            const auto u = v.get<std::uint64_t>();
+            return u > static_cast<std::uint64_t>(std::numeric_limits<int>::max())
+                       ? std::numeric_limits<int>::max()
+                       : static_cast<int>(u);
+        }
+        const auto i = v.get<std::int64_t>();
+        if (i > std::numeric_limits<int>::max()) {
+            return std::numeric_limits<int>::max();
+        }
+        if (i < std::numeric_limits<int>::min()) {
+            return std::numeric_limits<int>::min();
+        }
+        return static_cast<int>(i);
+    }
+    if (v.is_number_float()) {
+        const double d = std::trunc(v.get<double>());
+        if (!std::isfinite(d)) {
+            wrongType(key, "a finite number", v);
+        }
+        if (d >= static_cast<double>(std::numeric_limits<int>::max())) {
+            return std::numeric_limits<int>::max();
+        }
+        if (d <= static_cast<double>(std::numeric_limits<int>::min())) {
+            return std::numeric_limits<int>::min();
+        }
+        return static_cast<int>(d);
+    }
+    wrongType(key, "a number", v);
+}
+
+double StudyArgs::decimal(std::string_view key) const {
+    const Json& v = at(key);
+    if (!v.is_number()) {
+        wrongType(key, "a number", v);
+    }
+    return v.get<double>();
+}
+
+bool StudyArgs::boolean(std::string_view key) const {
+    const Json& v = at(key);
+    if (!v.is_boolean()) {
+        wrongType(key, "a boolean", v);
+    }
+    return v.get<bool>();
+}
+
+std::string StudyArgs::choice(std::string_view key) const {
+    const Json& v = at(key);
+    if (!v.is_string()) {
+        wrongType(key, "a text", v);
+    }
+    return v.get<std::string>();
+}
+
+std::string StudyArgs::symbol(std::string_view key) const {
+    return choice(key);
+}
+
+StudySource StudyArgs::source(std::string_view key) const {
+    const auto it = values_.find(std::string(key));
+    if (it == values_.end() || !it->is_string()) {
+        return StudySource::close;
+    }
+    return sourceFromName(it->get_ref<const std::string&>()).value_or(StudySource::close);
+}
+
+StudyArgs& StudyArgs::set(std::string_view key, Json value) {
+    values_[std::string(key)] = std::move(value);
+    return *this;
+}
+
+LineStudy::LineStudy(StudyMeta meta, LineFunction line)
+    : meta_(std::move(meta)), line_(std::move(line)) {}
+
+StudyOutput LineStudy::compute(const BarColumns& bars, const StudyArgs& args) const {
+    StudyOutput out;
+    if (!meta_.plots.empty()) {
+        out.values[meta_.plots.front().key] = line_(bars, args);
+    }
+    return out;
+}
+
+FnStudy::FnStudy(StudyMeta meta, OutputFunction compute)
+    : meta_(std::move(meta)), compute_(std::move(compute)) {}
+
+StudyOutput FnStudy::compute(const BarColumns& bars, const StudyArgs& args) const {
+    return compute_(bars, args);
+}
+
+StudyPtr lineStudy(StudyMeta meta, LineFunction line) {
+    return std::make_shared<LineStudy>(std::move(meta), std::move(line));
+}
+
+StudyPtr fnStudy(StudyMeta meta, OutputFunction compute) {
+    return std::make_shared<FnStudy>(std::move(meta), std::move(compute));
+}
+
+}  // namespace pm::market

@@ -1,0 +1,212 @@
+#pragma once
+
+// The numeric toolkit of the study library. Every function is pure: it reads spans of doubles
+// indexed by bar (index 0 the oldest) and returns a new array as long as its (first) input.
+//
+// NaN means "no value". A non-finite input (NaN or infinity) inside a window makes that window
+// have no value, and running sums never take it in, so one infinite bar spoils only the windows
+// that hold it instead of every later value (inf - inf would be NaN forever). Lengths of 0 or
+// less give all-NaN arrays; nothing here throws.
+//
+// Rolling sums and extremes cost O(n) however long the window; functions whose definition needs
+// every element of every window (dev, stdev, percentrank, correlation, alma) cost O(n * length).
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "market/studies/study.h"
+
+namespace pm::market::ta {
+
+using Series = std::vector<double>;
+using View = std::span<const double>;
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A value a window can use: finite.
+inline bool usable(double x) {
+    return std::isfinite(x);
+}
+
+// One seeded exponential average fed a bar at a time: the state behind `ema` and `rma`, for
+// studies that run several averages (or a chain of them) in one pass. The seed is the mean of
+// the first n consecutive usable values; an unusable value before it restarts the seed, one
+// after it gives NaN for that bar and leaves the average as it was.
+class SeededAverage {
+  public:
+    SeededAverage(int n, double alpha) : n_(n), alpha_(alpha), keep_(1 - alpha) {}
+    static SeededAverage ema(int n) { return {n, 2.0 / (n + 1.0)}; }
+    static SeededAverage rma(int n) { return {n, 1.0 / n}; }
+
+    // The average after x, or NaN when this bar has none.
+    double step(double x) {
+        if (seeded_) {
+            if (!usable(x)) {
+                return kNaN;
+            }
+            average_ = alpha_ * x + keep_ * average_;
+            return average_;
+        }
+        if (n_ <= 0) {
+            return kNaN;
+        }
+        if (!usable(x)) {
+            count_ = 0;
+            sum_ = 0;
+            return kNaN;
+        }
+        sum_ += x;
+        if (++count_ < n_) {
+            return kNaN;
+        }
+        average_ = sum_ / n_;
+        seeded_ = true;
+        return average_;
+    }
+
+  private:
+    int n_;
+    double alpha_;
+    double keep_;
+    bool seeded_ = false;
+    int count_ = 0;
+    double sum_ = 0;
+    double average_ = 0;
+};
+
+// Copies of the bar columns.
+Series closes(const BarColumns& bars);
+Series opens(const BarColumns& bars);
+Series highs(const BarColumns& bars);
+Series lows(const BarColumns& bars);
+Series volumes(const BarColumns& bars);
+Series nans(std::size_t n);
+
+template <class F>
+Series map1(View a, F f) {
+    Series out(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        out[i] = f(a[i]);
+    }
+    return out;
+}
+
+// f(a[i], b[i]) for every i of a; NaN where b is shorter.
+template <class F>
+Series zip(View a, View b, F f) {
+    Series out(a.size(), kNaN);
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = f(a[i], b[i]);
+    }
+    return out;
+}
+
+// Running sum from bar 0; non-finite elements count as 0.
+Series cum(View a);
+// a[i], or the last earlier non-NaN value; NaN before the first one.
+Series fixnan(View a);
+// a[i - k]; NaN for i < k (and everywhere for k < 0).
+Series shift(View a, int k);
+// a[i] - a[i - k]; NaN for i < k (and everywhere for k < 1).
+Series change(View a, int k = 1);
+
+// Moving averages.
+Series sma(View a, int n);
+Series msum(View a, int n);
+Series ema(View a, int n);
+Series rma(View a, int n);
+Series wma(View a, int n);
+Series swma(View a);
+Series vwma(View a, View volume, int n);
+Series hma(View a, int n);
+Series alma(View a, int n, double offset, double sigma);
+// "EMA", "SMMA (RMA)" or "RMA", "WMA", "VWMA"; any other name is the simple average.
+Series maByName(std::string_view name, View a, int n, View volume);
+
+// f(sma(a, n)[i], sma(b, n)[i]) for every bar, or of the moving sums (`msum`) when `sums`, in
+// one pass and with exactly the values of the separate calls: for studies that divide one
+// moving average or sum by another. b must be as long as a (a shorter b reads as NaN).
+template <class F>
+Series combineMoving(View a, View b, int n, bool sums, F f) {
+    const std::ptrdiff_t size = std::ssize(a);
+    Series out(a.size());
+    const auto at = [](View v, std::ptrdiff_t i) { return i < std::ssize(v) ? v[i] : kNaN; };
+    const double scale = sums ? static_cast<double>(n) : 1.0;
+    double sumA = 0;
+    double sumB = 0;
+    std::ptrdiff_t badA = 0;
+    std::ptrdiff_t badB = 0;
+    const auto slide = [](double x, double& sum, std::ptrdiff_t& bad, int sign) {
+        if (usable(x)) {
+            sum += sign * x;
+        } else {
+            bad += sign;
+        }
+    };
+    // The exact window sum of every 500th bar, as in `sma`.
+    const auto exact = [n](View v, std::ptrdiff_t i) {
+        double sum = 0;
+        for (std::ptrdiff_t j = i - n + 1; j <= i; ++j) {
+            const double x = j < std::ssize(v) ? v[j] : kNaN;
+            if (!usable(x)) {
+                return kNaN;
+            }
+            sum += x;
+        }
+        return sum;
+    };
+    std::ptrdiff_t untilExact = 500;  // bars from n - 1 to the next exact one
+    for (std::ptrdiff_t i = 0; i < size; ++i) {
+        double meanA = kNaN;
+        double meanB = kNaN;
+        if (n > 0) {
+            // Adding then subtracting keeps the order of operations of `sma`.
+            slide(at(a, i), sumA, badA, 1);
+            slide(at(b, i), sumB, badB, 1);
+            if (i >= n) {
+                slide(at(a, i - n), sumA, badA, -1);
+                slide(at(b, i - n), sumB, badB, -1);
+            }
+            if (i >= n - 1) {
+                const bool exactBar = untilExact-- == 0;
+                if (exactBar) {
+                    untilExact = 499;
+                }
+                if (badA == 0) {
+                    const double e = exactBar ? exact(a, i) : kNaN;
+                    meanA = (std::isnan(e) ? sumA : e) / n * scale;
+                }
+                if (badB == 0) {
+                    const double e = exactBar ? exact(b, i) : kNaN;
+                    meanB = (std::isnan(e) ? sumB : e) / n * scale;
+                }
+            }
+        }
+        out[i] = f(meanA, meanB);
+    }
+    return out;
+}
+
+// Windows over values.
+Series highest(View a, int n);
+Series lowest(View a, int n);
+// Minus the bars back to the window's highest (lowest) value; ties go to the most recent bar.
+Series extremeBars(View a, int n, bool highest);
+Series dev(View a, int n);
+Series stdev(View a, int n, bool biased = true);
+Series percentrank(View a, int n);
+Series linreg(View a, int n, int offset = 0);
+Series linregSlope(View a, int n);
+Series correlation(View a, View b, int n);
+
+// Bar functions.
+Series trueRange(const BarColumns& bars);
+Series atr(const BarColumns& bars, int n);
+Series rsi(View a, int n);
+
+}  // namespace pm::market::ta

@@ -1,0 +1,418 @@
+// The volume family: 13 studies built from volume and price, each in a pane of its own.
+
+#include <cmath>
+
+#include "market/studies/study_families.h"
+#include "market/studies/ta.h"
+
+namespace pm::market {
+
+namespace {
+
+using namespace ta;
+
+constexpr Argb kBlue = 0xFF2962FF;
+constexpr Argb kGreen = 0xFF43A047;
+constexpr Argb kTeal = 0xFF089981;
+constexpr Argb kRed = 0xFFF23645;
+constexpr Argb kGray = 0xFF787B86;
+
+StudyBand zeroBand(bool visible) {
+    return {.key = "zero", .label = "Zero", .value = 0.0, .color = kGray, .visible = visible};
+}
+
+StudyInput lengthInput(std::string key, std::string label, std::int64_t defaultValue,
+                       double max = 5000) {
+    return StudyInput::integer(std::move(key), std::move(label), defaultValue, 1, max);
+}
+
+// A pane study with one plot and an optional zero band.
+StudyMeta paneMeta(std::string id, std::string name, std::string shortName,
+                   std::vector<StudyInput> inputs, StudyPlot plot) {
+    return {.id = std::move(id),
+            .name = std::move(name),
+            .shortName = std::move(shortName),
+            .inputs = std::move(inputs),
+            .plots = {std::move(plot)}};
+}
+
+StudyMeta withZeroBand(StudyMeta meta, bool visible) {
+    meta.bands.push_back(zeroBand(visible));
+    return meta;
+}
+
+StudyMeta withPrecision(StudyMeta meta, int precision) {
+    meta.precision = precision;
+    return meta;
+}
+
+// The bar's share of its volume that closed toward the high: ((C - L) - (H - C)) / (H - L) * V,
+// 0 for a bar without range.
+Series moneyFlowVolume(const BarColumns& bars) {
+    Series out(bars.size());
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const double h = bars.high[i];
+        const double l = bars.low[i];
+        const double c = bars.close[i];
+        out[i] = h != l ? (2 * c - l - h) / (h - l) * bars.volume[i] : 0.0;
+    }
+    return out;
+}
+
+// The running total of the money-flow volume; like `cum`, an unusable bar adds 0.
+Series accumulationDistribution(const BarColumns& bars) {
+    Series out(bars.size());
+    double total = 0;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const double h = bars.high[i];
+        const double l = bars.low[i];
+        const double flow = h != l ? (2 * bars.close[i] - l - h) / (h - l) * bars.volume[i] : 0.0;
+        total += usable(flow) ? flow : 0.0;
+        out[i] = total;
+    }
+    return out;
+}
+
+double sign(double x) {
+    return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0;
+}  // NaN gives 0
+
+Series onBalanceVolume(const BarColumns& bars) {
+    const Series moves = change(bars.close);
+    Series steps(bars.size());
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        steps[i] = sign(moves[i]) * bars.volume[i];
+    }
+    return cum(steps);
+}
+
+// --- Studies with their own compute ---------------------------------------------------------
+
+StudyPtr volumeStudy() {
+    const Argb rising = withAlpha(kTeal, 0.5);
+    StudyMeta meta{
+        .id = "vol",
+        .name = "Volume",
+        .shortName = "Vol",
+        .inputs = {lengthInput("maLength", "MA Length", 20),
+                   StudyInput::boolean("prevClose", "Color based on previous close", false)},
+        .plots = {{.key = "vol",
+                   .label = "Volume",
+                   .color = rising,
+                   .style = PlotStyle::columns,
+                   .palette = {rising, withAlpha(kRed, 0.5)}},
+                  {.key = "ma", .label = "Volume MA", .visible = false, .color = kBlue}}};
+    return fnStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
+        const bool byPreviousClose = args.boolean("prevClose");
+        std::vector<std::uint8_t> falling(bars.size());
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            falling[i] = byPreviousClose ? (i > 0 && bars.close[i] < bars.close[i - 1])
+                                         : bars.open[i] > bars.close[i];
+        }
+        StudyOutput out;
+        out.values["vol"] = volumes(bars);
+        out.values["ma"] = sma(bars.volume, args.integer("maLength"));
+        out.colors["vol"] = std::move(falling);
+        return out;
+    });
+}
+
+StudyPtr obvStudy() {
+    StudyMeta meta{.id = "obv",
+                   .name = "On Balance Volume",
+                   .shortName = "OBV",
+                   .inputs = {StudyInput::choice("maType", "Smoothing Method", "None",
+                                                 {"None", "SMA", "SMA + Bollinger Bands", "EMA",
+                                                  "SMMA (RMA)", "WMA", "VWMA"}),
+                              lengthInput("maLength", "Smoothing Length", 14, 100),
+                              StudyInput::decimal("bbMult", "BB StdDev", 2.0, 0.001, 50)},
+                   .plots = {{.key = "obv", .label = "OnBalanceVolume", .color = kBlue},
+                             {.key = "ma", .label = "Moving Average", .color = 0xFFFFEB3B},
+                             {.key = "bbUpper", .label = "Upper Bollinger Band", .color = kTeal},
+                             {.key = "bbLower", .label = "Lower Bollinger Band", .color = kTeal}},
+                   .fills = {{.from = "bbUpper", .to = "bbLower", .color = withAlpha(kTeal, 0.1)}}};
+    return fnStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
+        const std::size_t n = bars.size();
+        const std::string type = args.choice("maType");
+        const int length = args.integer("maLength");
+        Series obv = onBalanceVolume(bars);
+        Series ma = nans(n);
+        Series upper = nans(n);
+        Series lower = nans(n);
+        if (type == "SMA + Bollinger Bands") {
+            ma = sma(obv, length);
+            const Series deviation = stdev(obv, length);
+            const double mult = args.decimal("bbMult");
+            for (std::size_t i = 0; i < n; ++i) {
+                upper[i] = ma[i] + deviation[i] * mult;
+                lower[i] = ma[i] - deviation[i] * mult;
+            }
+        } else if (type != "None") {
+            ma = maByName(type, obv, length, bars.volume);
+        }
+        StudyOutput out;
+        out.values["obv"] = std::move(obv);
+        out.values["ma"] = std::move(ma);
+        out.values["bbUpper"] = std::move(upper);
+        out.values["bbLower"] = std::move(lower);
+        return out;
+    });
+}
+
+StudyPtr klingerStudy() {
+    StudyMeta meta{.id = "kvo",
+                   .name = "Klinger Oscillator",
+                   .shortName = "KVO",
+                   .plots = {{.key = "kvo", .label = "Klinger Oscillator", .color = kBlue},
+                             {.key = "signal", .label = "Signal", .color = kGreen}}};
+    return fnStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs&) {
+        SeededAverage fast = SeededAverage::ema(34);
+        SeededAverage slow = SeededAverage::ema(55);
+        SeededAverage smooth = SeededAverage::ema(13);
+        Series kvo(bars.size());
+        Series signal(bars.size());
+        double previous = kNaN;
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            const double typical = (bars.high[i] + bars.low[i] + bars.close[i]) / 3;
+            // A NaN move (bar 0) counts as a fall.
+            const double v = typical - previous >= 0 ? bars.volume[i] : -bars.volume[i];
+            previous = typical;
+            kvo[i] = fast.step(v) - slow.step(v);
+            signal[i] = smooth.step(kvo[i]);
+        }
+        StudyOutput out;
+        out.values["kvo"] = std::move(kvo);
+        out.values["signal"] = std::move(signal);
+        return out;
+    });
+}
+
+StudyPtr moneyFlowIndexStudy() {
+    StudyMeta meta{
+        .id = "mfi",
+        .name = "Money Flow Index",
+        .shortName = "MFI",
+        .inputs = {lengthInput("length", "Length", 14, 2000)},
+        .plots = {{.key = "mf", .label = "MF", .color = 0xFF7E57C2}},
+        .bands = {{.key = "overbought", .label = "Overbought", .value = 80.0, .color = kGray},
+                  {.key = "middle",
+                   .label = "Middle Band",
+                   .value = 50.0,
+                   .color = withAlpha(kGray, 0.5)},
+                  {.key = "oversold", .label = "Oversold", .value = 20.0, .color = kGray}},
+        .fills = {{.from = "overbought", .to = "oversold", .color = withAlpha(0xFF7E57C2, 0.1)}},
+        .range = std::pair{0.0, 100.0},
+        .precision = 2};
+    return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
+        const std::size_t n = bars.size();
+        Series positive(n);
+        Series negative(n);
+        double previous = kNaN;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double typical = (bars.high[i] + bars.low[i] + bars.close[i]) / 3;
+            const double move = typical - previous;
+            previous = typical;
+            // Bar 0 has no move and counts on both sides.
+            const double flow = bars.volume[i] * typical;
+            positive[i] = move > 0 || std::isnan(move) ? flow : 0.0;
+            negative[i] = move < 0 || std::isnan(move) ? flow : 0.0;
+        }
+        return combineMoving(positive, negative, args.integer("length"), true,
+                             [](double up, double down) {
+                                 if (down == 0) {
+                                     return up == 0 || std::isnan(up) ? kNaN : 100.0;
+                                 }
+                                 return 100 - 100 / (up / down + 1);
+                             });
+    });
+}
+
+// Wilder's swing index of bar i against bar i - 1, or NaN when the bar has none.
+double swingIndex(const BarColumns& bars, std::size_t i, double limit) {
+    const double h = bars.high[i];
+    const double l = bars.low[i];
+    const double c = bars.close[i];
+    const double o = bars.open[i];
+    const double c1 = bars.close[i - 1];
+    const double o1 = bars.open[i - 1];
+    const double d = std::fabs(h - c1);
+    const double e = std::fabs(l - c1);
+    const double f = std::fabs(c1 - o1);
+    double r;
+    if (d >= e && d >= h - l) {
+        r = d - e / 2 + f / 4;
+    } else if (e >= d && e >= h - l) {
+        r = e - d / 2 + f / 4;
+    } else {
+        r = (h - l) + f / 4;
+    }
+    if (r == 0) {
+        return kNaN;
+    }
+    const double k = std::max(d, e);
+    return 50 * (c - c1 + (c - o) / 2 + (c1 - o1) / 4) / r * k / limit;
+}
+
+// --- Line functions -------------------------------------------------------------------
+
+Series chaikinMoneyFlow(const BarColumns& bars, const StudyArgs& args) {
+    const int length = args.integer("length");
+    return combineMoving(moneyFlowVolume(bars), bars.volume, length, true,
+                         [](double flow, double volume) { return flow / volume; });
+}
+
+Series chaikinOscillator(const BarColumns& bars, const StudyArgs& args) {
+    SeededAverage fast = SeededAverage::ema(args.integer("fast"));
+    SeededAverage slow = SeededAverage::ema(args.integer("slow"));
+    Series out = accumulationDistribution(bars);
+    for (double& ad : out) {
+        ad = fast.step(ad) - slow.step(ad);
+    }
+    return out;
+}
+
+Series easeOfMovement(const BarColumns& bars, const StudyArgs& args) {
+    const double divisor = args.integer("divisor");
+    Series raw(bars.size(), kNaN);
+    for (std::size_t i = 1; i < bars.size(); ++i) {
+        const double move =
+            (bars.high[i] + bars.low[i]) / 2 - (bars.high[i - 1] + bars.low[i - 1]) / 2;
+        raw[i] = move * divisor * (bars.high[i] - bars.low[i]) / bars.volume[i];
+    }
+    return sma(raw, args.integer("length"));
+}
+
+// The close's change since the previous bar; NaN at bar 0.
+double closeMove(const BarColumns& bars, std::size_t i) {
+    return i == 0 ? kNaN : bars.close[i] - bars.close[i - 1];
+}
+
+Series elderForce(const BarColumns& bars, const StudyArgs& args) {
+    SeededAverage average = SeededAverage::ema(args.integer("length"));
+    Series out(bars.size());
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        out[i] = average.step(closeMove(bars, i) * bars.volume[i]);
+    }
+    return out;
+}
+
+Series priceVolumeTrend(const BarColumns& bars, const StudyArgs&) {
+    Series out(bars.size());
+    double total = 0;  // bar 0 adds nothing; as in `cum`, an unusable step adds 0
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        if (i > 0) {
+            const double step = closeMove(bars, i) / bars.close[i - 1] * bars.volume[i];
+            total += usable(step) ? step : 0.0;
+        }
+        out[i] = total;
+    }
+    return out;
+}
+
+Series netVolume(const BarColumns& bars, const StudyArgs&) {
+    Series out(bars.size());
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const double v = bars.volume[i];
+        const double move = closeMove(bars, i);
+        out[i] = move > 0 ? v : move < 0 ? -v : 0 * v;
+    }
+    return out;
+}
+
+Series volumeOscillator(const BarColumns& bars, const StudyArgs& args) {
+    SeededAverage fast = SeededAverage::ema(args.integer("short"));
+    SeededAverage slow = SeededAverage::ema(args.integer("long"));
+    Series out(bars.size());
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const double s = fast.step(bars.volume[i]);
+        const double l = slow.step(bars.volume[i]);
+        out[i] = (s - l) * 100 / l;
+    }
+    return out;
+}
+
+Series accumulativeSwingIndex(const BarColumns& bars, const StudyArgs& args) {
+    const double limit = args.decimal("limit");
+    Series out(bars.size());
+    double total = 0;  // bar 0 has no swing; as in `cum`, bars without one add 0
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        if (i > 0) {
+            const double swing = swingIndex(bars, i, limit);
+            total += usable(swing) ? swing : 0.0;
+        }
+        out[i] = total;
+    }
+    return out;
+}
+
+// --- The list ---------------------------------------------------------------------------
+
+StudyList buildVolumeStudies() {
+    StudyList list;
+    list.push_back(volumeStudy());
+    list.push_back(obvStudy());
+    list.push_back(lineStudy(
+        paneMeta("ad", "Accumulation/Distribution", "Accum/Dist", {},
+                 {.key = "ad", .label = "Accumulation/Distribution", .color = 0xFF999915}),
+        [](const BarColumns& bars, const StudyArgs&) { return accumulationDistribution(bars); }));
+    list.push_back(lineStudy(
+        withPrecision(withZeroBand(paneMeta("cmf", "Chaikin Money Flow", "CMF",
+                                            {lengthInput("length", "Length", 20)},
+                                            {.key = "mf", .label = "MF", .color = kGreen}),
+                                   true),
+                      2),
+        chaikinMoneyFlow));
+    list.push_back(lineStudy(
+        withZeroBand(paneMeta("chaikinosc", "Chaikin Oscillator", "Chaikin Osc",
+                              {lengthInput("fast", "Fast Length", 3),
+                               lengthInput("slow", "Slow Length", 10)},
+                              {.key = "osc", .label = "Chaikin Oscillator", .color = 0xFFEC407A}),
+                     false),
+        chaikinOscillator));
+    list.push_back(klingerStudy());
+    list.push_back(
+        lineStudy(withZeroBand(paneMeta("eom", "Ease of Movement", "EOM",
+                                        {lengthInput("length", "Length", 14),
+                                         lengthInput("divisor", "Divisor", 10000, 1'000'000'000)},
+                                        {.key = "eom", .label = "EOM", .color = kGreen}),
+                               false),
+                  easeOfMovement));
+    list.push_back(lineStudy(
+        withZeroBand(
+            paneMeta("efi", "Elder's Force Index", "EFI", {lengthInput("length", "Length", 13)},
+                     {.key = "efi", .label = "Elder Force Index", .color = 0xFFF44336}),
+            false),
+        elderForce));
+    list.push_back(lineStudy(paneMeta("pvt", "Price Volume Trend", "PVT", {},
+                                      {.key = "pvt", .label = "PVT", .color = kBlue}),
+                             priceVolumeTrend));
+    list.push_back(lineStudy(paneMeta("netvol", "Net Volume", "Net Vol", {},
+                                      {.key = "nv", .label = "NV", .color = kBlue}),
+                             netVolume));
+    list.push_back(lineStudy(
+        withPrecision(withZeroBand(paneMeta("volosc", "Volume Oscillator", "Volume Osc",
+                                            {lengthInput("short", "Short Length", 5),
+                                             lengthInput("long", "Long Length", 10)},
+                                            {.key = "osc", .label = "Volume Osc", .color = kBlue}),
+                                   false),
+                      2),
+        volumeOscillator));
+    list.push_back(moneyFlowIndexStudy());
+    list.push_back(
+        lineStudy(withPrecision(paneMeta("asi", "Accumulative Swing Index", "ASI",
+                                         {StudyInput::decimal("limit", "Limit Move Value", 10000.0,
+                                                              0.1, 1'000'000'000)},
+                                         {.key = "asi", .label = "ASI", .color = kBlue}),
+                                2),
+                  accumulativeSwingIndex));
+    return list;
+}
+
+}  // namespace
+
+const StudyList& volumeStudies() {
+    static const StudyList list = buildVolumeStudies();
+    return list;
+}
+
+}  // namespace pm::market

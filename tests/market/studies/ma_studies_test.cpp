@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "market/studies/study_families.h"
+#include "market/studies/ta.h"
+#include "study_test_support.h"
+
+using namespace pm::market;
+using namespace pm::market::testing;
+using Json = nlohmann::ordered_json;
+using V = std::vector<double>;
+
+namespace {
+
+const Study& ma(std::string_view id) {
+    return studyIn(maStudies(), id);
+}
+
+V ramp(int n) {
+    V out(n);
+    for (int i = 0; i < n; ++i) {
+        out[i] = 1 + i;
+    }
+    return out;
+}
+
+constexpr std::int64_t kDay = 86'400'000;
+
+// Bars at the given open times with the given prices (o = h = l = c) and volumes.
+TestBars timedBars(const std::vector<std::int64_t>& times, const V& prices, const V& volumes) {
+    TestBars bars;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        bars.add(prices[i], prices[i], prices[i], prices[i], volumes[i]);
+        bars.times.back() = static_cast<double>(times[i]);
+    }
+    return bars;
+}
+
+}  // namespace
+
+TEST(MaStudies, ListsTheFamilyInOrder) {
+    std::vector<std::string> ids;
+    for (const StudyPtr& s : maStudies()) {
+        ids.push_back(s->meta().id);
+        EXPECT_TRUE(s->meta().overlay) << s->meta().id;
+        EXPECT_EQ(s->meta().needs, StudyNeeds::bars);
+        EXPECT_TRUE(s->meta().bands.empty());
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{
+                       "sma",      "ema",       "wma",          "alma",     "dema",     "tema",
+                       "hma",      "lsma",      "mgd",          "mad",      "mat",      "mam",
+                       "kama",     "mah",       "smma",         "vwma",     "vwap",     "gmma",
+                       "ma_cross", "ema_cross", "ma_ema_cross", "avgprice", "medprice", "typprice",
+                       "lrc",      "mac"}));
+    EXPECT_EQ(&maStudies(), &maStudies());  // built once
+}
+
+TEST(MaStudies, MetaShapes) {
+    const StudyMeta& sma = ma("sma").meta();
+    EXPECT_EQ(sma.name, "Moving Average");
+    EXPECT_EQ(sma.shortName, "MA");
+    ASSERT_EQ(sma.inputs.size(), 2u);
+    EXPECT_EQ(sma.inputs[0], StudyInput::integer("length", "Length", 9, 1, 5000));
+    EXPECT_EQ(sma.inputs[1].kind, StudyInputKind::source);
+    EXPECT_EQ(sma.plots, (std::vector<StudyPlot>{{.key = "ma", .label = "MA"}}));
+
+    EXPECT_EQ(ma("dema").meta().plots[0].color, 0xFF43A047u);
+    EXPECT_EQ(ma("smma").meta().inputs[0].defaultValue, StudyValue{std::int64_t{7}});
+    EXPECT_EQ(ma("lsma").meta().inputs.back(),
+              StudyInput::integer("offset", "Offset", 0, -500, 500));
+    EXPECT_EQ(ma("avgprice").meta().shortName, "Average Price");
+    EXPECT_EQ(ma("avgprice").meta().plots[0].key, "price");
+
+    const StudyMeta& mam = ma("mam").meta();
+    ASSERT_EQ(mam.inputs.size(), 8u);
+    EXPECT_EQ(mam.inputs[5], StudyInput::integer("length6", "Period 6", 200, 1, 5000));
+    EXPECT_EQ(mam.inputs[6].choices,
+              (std::vector<std::string>{"Simple", "Exponential", "Weighted"}));
+    EXPECT_EQ(mam.plots[5].label, "MA 6");
+    EXPECT_EQ(mam.plots[5].color, 0xFF787B86u);
+
+    const StudyMeta& cross = ma("ma_cross").meta();
+    ASSERT_EQ(cross.plots.size(), 3u);
+    EXPECT_EQ(cross.plots[2].style, PlotStyle::cross);
+    EXPECT_EQ(cross.plots[2].width, 4.0);
+
+    const StudyMeta& gmma = ma("gmma").meta();
+    EXPECT_EQ(gmma.inputs.size(), 13u);
+    EXPECT_EQ(gmma.inputs[12], StudyInput::integer("s6", "Long EMA 6", 60, 1, 5000));
+    EXPECT_EQ(gmma.plots[0].color, 0xFF00BCD4u);
+
+    const StudyMeta& vwap = ma("vwap").meta();
+    ASSERT_EQ(vwap.inputs.size(), 11u);
+    EXPECT_EQ(vwap.inputs[2].defaultValue, StudyValue{StudySource::hlc3});
+    EXPECT_EQ(vwap.inputs[7], StudyInput::boolean("show2", "Bands Multiplier #2", false));
+    EXPECT_EQ(vwap.inputs[8], StudyInput::decimal("mult2", "Bands Multiplier #2", 2.0, 0, 1e9));
+    ASSERT_EQ(vwap.fills.size(), 3u);
+    EXPECT_EQ(vwap.fills[1].color, 0x0D808000u);
+    EXPECT_EQ(vwap.fills[1].key(), "upper2|lower2");
+
+    EXPECT_EQ(ma("mac").meta().fills[0].color, 0x0D2196F3u);
+}
+
+TEST(MaStudies, SimpleAverageWarmUp) {
+    EXPECT_EQ(firstValue(run(ma("sma"), TestBars::fromCloses(ramp(8))).values.at("ma")), -1);
+    const V nine = run(ma("sma"), TestBars::fromCloses(ramp(9))).values.at("ma");
+    EXPECT_EQ(firstValue(nine), 8);
+    EXPECT_DOUBLE_EQ(nine[8], 5);
+}
+
+TEST(MaStudies, SourceInputChoosesTheColumn) {
+    TestBars bars;
+    bars.add(1, 4, 0, 2, 1).add(1, 6, 2, 3, 1);
+    const V hl2 = run(ma("sma"), bars, {{"length", 2}, {"source", "hl2"}}).values.at("ma");
+    EXPECT_TRUE(seriesNear(hl2, {NaN, 3}));
+    const V high = run(ma("wma"), bars, {{"length", 2}, {"source", "high"}}).values.at("ma");
+    EXPECT_TRUE(seriesNear(high, {NaN, (6 * 2 + 4) / 3.0}));
+}
+
+TEST(MaStudies, ChainedExponentialAverages) {
+    const TestBars bars = TestBars::fromCloses({1, 2, 3, 4});
+    // e1 = [-, 1.5, 2.5, 3.5]; e2 seeds at bar 2 with 2, then 2/3 * 3.5 + 1/3 * 2 = 3.
+    EXPECT_TRUE(
+        seriesNear(run(ma("dema"), bars, {{"length", 2}}).values.at("ma"), {NaN, NaN, 3, 4}));
+    EXPECT_EQ(firstValue(run(ma("tema"), TestBars::fromCloses(ramp(30))).values.at("ma")), 24);
+    // On a straight line every EMA lags by the same amount, which TEMA cancels.
+    const V tema = run(ma("tema"), TestBars::fromCloses(ramp(60)), {{"length", 3}}).values.at("ma");
+    EXPECT_NEAR(tema[59], 60, 1e-3);
+    EXPECT_EQ(
+        firstValue(run(ma("hma"), TestBars::fromCloses(ramp(20)), {{"length", 1}}).values.at("ma")),
+        -1);
+}
+
+TEST(MaStudies, McGinleyStartsAtTheEma) {
+    // ema(2) = [-, 1.5, 2.5]; then 1.5 + (3 - 1.5) / (2 * (3 / 1.5)^4).
+    const V md = run(ma("mgd"), TestBars::fromCloses({1, 2, 3}), {{"length", 2}}).values.at("ma");
+    EXPECT_TRUE(seriesNear(md, {NaN, 1.5, 1.5 + 1.5 / 32}));
+}
+
+TEST(MaStudies, KaufmanAdaptive) {
+    const V k =
+        run(ma("kama"), TestBars::fromCloses({1, 2, 4, 3}), {{"length", 2}}).values.at("ma");
+    // Bar 2 starts at the source. Bar 3: change 1, volatility 3, ratio 1/3.
+    const double slow = 2.0 / 31;
+    const double sc = std::pow((2.0 / 3 - slow) / 3 + slow, 2);
+    EXPECT_TRUE(seriesNear(k, {NaN, NaN, 4, 4 + sc * (3 - 4)}, 1e-12));
+
+    const V flat = run(ma("kama"), TestBars::fromCloses(V(30, 7.5))).values.at("ma");
+    EXPECT_EQ(firstValue(flat), 10);
+    EXPECT_EQ(flat[29], 7.5);
+    // A gap gives no value and keeps the average for the next bar.
+    const V gap = run(ma("kama"), TestBars::fromCloses({1, 2, NaN, 4, 5, 6}), {{"length", 1}})
+                      .values.at("ma");
+    // Length 1: every move is the whole volatility, so the ratio is 1 and sc = (2/3)^2.
+    const double fast = std::pow(0.6021505376344085 + 0.06451612903225806, 2);
+    const double bar4 = 2 + fast * (5 - 2);
+    EXPECT_TRUE(seriesNear(gap, {NaN, 2, NaN, NaN, bar4, bar4 + fast * (6 - bar4)}));
+}
+
+TEST(MaStudies, HammingWeights) {
+    // L = 3: weights 0.08, 1, 0.08 (newest first).
+    const V h = run(ma("mah"), TestBars::fromCloses({1, 2, 4}), {{"length", 3}}).values.at("ma");
+    EXPECT_TRUE(seriesNear(h, {NaN, NaN, (0.08 * 4 + 2 + 0.08 * 1) / 1.16}, 1e-12));
+    const V one = run(ma("mah"), TestBars::fromCloses({1, 2, 4}), {{"length", 1}}).values.at("ma");
+    EXPECT_TRUE(seriesNear(one, {1, 2, 4}));
+}
+
+TEST(MaStudies, VolumeWeightedAndPrices) {
+    TestBars bars = TestBars::fromCloses({1, 2, 3});
+    bars.volume = {1, 3, 0};
+    EXPECT_TRUE(
+        seriesNear(run(ma("vwma"), bars, {{"length", 2}}).values.at("ma"), {NaN, 7.0 / 4, 2}));
+
+    TestBars one;
+    one.add(9, 12, 8, 11, 1);
+    EXPECT_TRUE(seriesNear(run(ma("avgprice"), one).values.at("price"), {10}));
+    EXPECT_TRUE(seriesNear(run(ma("medprice"), one).values.at("price"), {10}));
+    EXPECT_TRUE(seriesNear(run(ma("typprice"), one).values.at("price"), {31.0 / 3}));
+}
+
+TEST(MaStudies, RegressionCurves) {
+    const TestBars line = TestBars::fromCloses({1, 3, 5, 7, 9});
+    EXPECT_TRUE(
+        seriesNear(run(ma("lsma"), line, {{"length", 3}}).values.at("ma"), {NaN, NaN, 5, 7, 9}));
+    EXPECT_TRUE(seriesNear(run(ma("lrc"), line, {{"length", 3}, {"offset", -1}}).values.at("ma"),
+                           {NaN, NaN, 7, 9, 11}));
+}
+
+TEST(MaStudies, MultipleAveragesFollowTheMethod) {
+    const TestBars bars = TestBars::fromCloses({1, 2, 4, 8});
+    const Json exp = {{"length1", 2}, {"length2", 3}, {"method", "Exponential"}};
+    const StudyOutput e = run(ma("mad"), bars, exp);
+    EXPECT_TRUE(seriesNear(e.values.at("ma1"),
+                           {NaN, 1.5, 1.5 / 3 + 8.0 / 3, (1.5 / 3 + 8.0 / 3) / 3 + 16.0 / 3}));
+    EXPECT_TRUE(seriesNear(e.values.at("ma2"), {NaN, NaN, 7.0 / 3, 7.0 / 6 + 4}));
+    const StudyOutput w = run(ma("mad"), bars, {{"length1", 2}, {"method", "Weighted"}});
+    EXPECT_TRUE(seriesNear(w.values.at("ma1"), {NaN, 5.0 / 3, 10.0 / 3, 20.0 / 3}));
+    const StudyOutput other = run(ma("mad"), bars, {{"length1", 2}, {"method", "exponential"}});
+    EXPECT_TRUE(seriesNear(other.values.at("ma1"), {NaN, 1.5, 3, 6}));
+    EXPECT_EQ(run(ma("mat"), bars).values.size(), 3u);
+    EXPECT_EQ(run(ma("mam"), bars).values.size(), 6u);
+}
+
+TEST(MaStudies, GuppyDrawsTwelveEmas) {
+    const StudyOutput out = run(ma("gmma"), TestBars::fromCloses(ramp(70)));
+    ASSERT_EQ(out.values.size(), 12u);
+    EXPECT_EQ(firstValue(out.values.at("f1")), 2);
+    EXPECT_EQ(firstValue(out.values.at("s6")), 59);
+}
+
+TEST(MaStudies, CrossMarksOnlyTheCrossingBar) {
+    const Json fast = {{"shortLen", 1}, {"longLen", 2}};
+    // short = close, long = sma(2).
+    const StudyOutput rise = run(ma("ma_cross"), TestBars::fromCloses({1, 1, 2}), fast);
+    EXPECT_TRUE(seriesNear(rise.values.at("cross"), {NaN, NaN, 2}));  // touch, then above
+    const StudyOutput fall = run(ma("ma_cross"), TestBars::fromCloses({3, 3, 1}), fast);
+    EXPECT_TRUE(seriesNear(fall.values.at("cross"), {NaN, NaN, 1}));
+    const StudyOutput above = run(ma("ma_cross"), TestBars::fromCloses({1, 2, 3, 4}), fast);
+    EXPECT_EQ(firstValue(above.values.at("cross")), -1);
+    EXPECT_TRUE(seriesNear(above.values.at("long"), {NaN, 1.5, 2.5, 3.5}));
+
+    const StudyOutput ema = run(ma("ema_cross"), TestBars::fromCloses({3, 3, 1}), fast);
+    EXPECT_TRUE(seriesNear(ema.values.at("cross"), {NaN, NaN, 1}));
+    const StudyOutput mixed =
+        run(ma("ma_ema_cross"), TestBars::fromCloses({3, 3, 1}), {{"maLen", 1}, {"emaLen", 2}});
+    EXPECT_TRUE(seriesNear(mixed.values.at("cross"), {NaN, NaN, 1}));
+}
+
+TEST(MaStudies, ChannelOffsets) {
+    TestBars bars;
+    bars.add(1, 4, 0, 2, 1).add(1, 6, 2, 3, 1);
+    const StudyOutput out =
+        run(ma("mac"), bars, {{"upperLength", 2}, {"lowerLength", 1}, {"upperOffset", 2}});
+    EXPECT_TRUE(seriesNear(out.values.at("upper"), {NaN, 5}));
+    EXPECT_TRUE(seriesNear(out.values.at("lower"), {0, 2}));
+    EXPECT_EQ(out.offsets.at("upper"), 2);
+    EXPECT_EQ(out.offsets.at("lower"), 0);
+}
+
+TEST(Vwap, AnchorPeriods) {
+    // 1970-01-03 (Saturday), 1970-01-04 23:59, 1970-01-05 00:00 (Monday).
+    const TestBars bars =
+        timedBars({2 * kDay, 4 * kDay - 60'000, 4 * kDay}, {10, 20, 30}, {1, 1, 1});
+    const auto vwap = [&](const char* anchor) {
+        return run(ma("vwap"), bars, {{"anchor", anchor}}).values.at("vwap");
+    };
+    EXPECT_TRUE(seriesNear(vwap("Week"), {10, 15, 30}));
+    EXPECT_TRUE(seriesNear(vwap("Session"), {10, 20, 30}));
+    EXPECT_TRUE(seriesNear(vwap("anything"), {10, 20, 30}));
+    EXPECT_TRUE(seriesNear(vwap("Month"), {10, 15, 20}));
+
+    // 1970-03-31 -> 1970-04-01 starts a quarter; 1969-12-31 -> 1970-01-01 a year and a decade.
+    const TestBars quarter = timedBars({89 * kDay, 90 * kDay}, {10, 30}, {1, 1});
+    EXPECT_TRUE(
+        seriesNear(run(ma("vwap"), quarter, {{"anchor", "Quarter"}}).values.at("vwap"), {10, 30}));
+    EXPECT_TRUE(
+        seriesNear(run(ma("vwap"), quarter, {{"anchor", "Year"}}).values.at("vwap"), {10, 20}));
+    const TestBars newYear = timedBars({-kDay, 0}, {10, 30}, {1, 1});
+    EXPECT_TRUE(
+        seriesNear(run(ma("vwap"), newYear, {{"anchor", "Decade"}}).values.at("vwap"), {10, 30}));
+    EXPECT_TRUE(
+        seriesNear(run(ma("vwap"), newYear, {{"anchor", "Century"}}).values.at("vwap"), {10, 20}));
+    // 1999 -> 2000 starts a century (years divided by 100: 19, then 20).
+    const TestBars y2k = timedBars({946684800000 - kDay, 946684800000}, {10, 30}, {1, 1});
+    EXPECT_TRUE(
+        seriesNear(run(ma("vwap"), y2k, {{"anchor", "Century"}}).values.at("vwap"), {10, 30}));
+}
+
+TEST(Vwap, BandsAndHiding) {
+    // One session: prices 10 and 20 with volumes 1 and 3. vwap = 70 / 4; E[p^2] = 1300 / 4.
+    const TestBars bars = timedBars({0, 60'000}, {10, 20}, {1, 3});
+    const StudyOutput sd = run(ma("vwap"), bars, {{"show2", true}});
+    const double width = std::sqrt(325 - 17.5 * 17.5);
+    EXPECT_TRUE(seriesNear(sd.values.at("vwap"), {10, 17.5}));
+    EXPECT_TRUE(seriesNear(sd.values.at("upper1"), {10, 17.5 + width}));
+    EXPECT_TRUE(seriesNear(sd.values.at("lower2"), {10, 17.5 - 2 * width}));
+    EXPECT_EQ(firstValue(sd.values.at("upper3")), -1);
+    EXPECT_EQ(sd.offsets.size(), 7u);
+
+    const StudyOutput pct = run(ma("vwap"), bars, {{"bandsMode", "Percentage"}, {"offset", 3}});
+    EXPECT_TRUE(seriesNear(pct.values.at("upper1"), {10.1, 17.5 * 1.01}));
+    EXPECT_TRUE(seriesNear(pct.values.at("lower1"), {9.9, 17.5 * 0.99}));
+    EXPECT_EQ(pct.offsets.at("lower3"), 3);
+
+    const TestBars daily = timedBars({0, kDay}, {10, 20}, {1, 1});
+    const StudyOutput hidden = run(ma("vwap"), daily, {{"hideDwm", true}});
+    EXPECT_EQ(firstValue(hidden.values.at("vwap")), -1);
+    EXPECT_EQ(hidden.values.at("vwap").size(), 2u);
+    const TestBars fourHours = timedBars({0, kDay / 6}, {10, 20}, {1, 1});
+    EXPECT_EQ(firstValue(run(ma("vwap"), fourHours, {{"hideDwm", true}}).values.at("vwap")), 0);
+
+    const TestBars noVolume = timedBars({0, 60'000}, {10, 20}, {0, 0});
+    EXPECT_EQ(firstValue(run(ma("vwap"), noVolume).values.at("vwap")), -1);
+}
