@@ -1,0 +1,13 @@
+#pragma once
+
+// The special studies kept in files of their own; special_studies.cpp lists them.
+
+#include "market/studies/study.h"
+
+namespace pm::market {
+
+StudyPtr makePivotPointsStudy();
+StudyPtr makeVolumeProfileFixedStudy();
+StudyPtr makeVolumeProfileVisibleStudy();
+
+}  // namespace pm::market

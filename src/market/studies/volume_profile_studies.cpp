@@ -1,0 +1,247 @@
+// Volume Profile Fixed Range and Visible Range: a volume-at-price histogram of a bar range,
+// drawn as boxes beside the bars, with its point of control and value area.
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "market/studies/special_study_parts.h"
+
+namespace pm::market {
+
+namespace {
+
+constexpr Argb kUpColor = 0x1E88E5;
+constexpr Argb kDownColor = 0xFBC02D;
+constexpr Argb kPocColor = 0xFFFF0000;
+// The row count of the input's bounds. A saved layout is outside data: a corrupt row count must
+// not allocate gigabytes.
+constexpr int kMaxRows = 1000;
+
+struct Profile {
+    double low = 0;
+    double rowSize = 1;
+    std::vector<double> up;
+    std::vector<double> down;
+    int pocRow = 0;
+    int valRow = 0;
+    int vahRow = 0;
+};
+
+int rowOf(double price, double low, double rowSize, int rows) {
+    const double row = std::floor((price - low) / rowSize);
+    if (!(row > 0)) {
+        return 0;
+    }
+    return row >= rows - 1 ? rows - 1 : static_cast<int>(row);
+}
+
+// Up when the bar closed above its open; a doji follows the previous close (up on bar 0).
+bool isUpBar(const BarColumns& bars, std::size_t i) {
+    const double open = bars.open[i];
+    const double close = bars.close[i];
+    if (close != open) {
+        return close > open;
+    }
+    return i == 0 || close >= bars.close[i - 1];
+}
+
+void growValueArea(Profile& profile, const std::vector<double>& total, double target) {
+    const int rows = static_cast<int>(total.size());
+    int lowRow = profile.pocRow;
+    int highRow = profile.pocRow;
+    double acc = total[profile.pocRow];
+    while (acc < target && (lowRow > 0 || highRow < rows - 1)) {
+        const int a = std::min(2, rows - 1 - highRow);
+        const int b = std::min(2, lowRow);
+        double above = 0;
+        for (int r = highRow + 1; r <= highRow + a; ++r) {
+            above += total[r];
+        }
+        double below = 0;
+        for (int r = lowRow - b; r < lowRow; ++r) {
+            below += total[r];
+        }
+        if (a > 0 && (lowRow == 0 || above >= below)) {  // ties grow upward
+            highRow += a;
+            acc += above;
+        } else {
+            lowRow -= b;
+            acc += below;
+        }
+    }
+    profile.valRow = lowRow;
+    profile.vahRow = highRow;
+}
+
+std::optional<Profile> buildProfile(const BarColumns& bars, int first, int last, int rows,
+                                    double valueArea) {
+    if (last < first || rows <= 0) {
+        return std::nullopt;
+    }
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -std::numeric_limits<double>::infinity();
+    for (int i = first; i <= last; ++i) {
+        lo = std::min(lo, bars.low[i]);
+        hi = std::max(hi, bars.high[i]);
+    }
+    if (!std::isfinite(lo) || !std::isfinite(hi)) {
+        return std::nullopt;
+    }
+    Profile profile;
+    profile.low = lo;
+    profile.rowSize = hi > lo ? (hi - lo) / rows : 1;
+    profile.up.assign(rows, 0.0);
+    profile.down.assign(rows, 0.0);
+    for (int i = first; i <= last; ++i) {
+        const double volume = bars.volume[i];
+        if (!(volume > 0)) {
+            continue;
+        }
+        std::vector<double>& side = isUpBar(bars, i) ? profile.up : profile.down;
+        const double low = bars.low[i];
+        const double high = bars.high[i];
+        if (low < high) {
+            const int from = rowOf(low, lo, profile.rowSize, rows);
+            const int to = rowOf(high, lo, profile.rowSize, rows);
+            for (int r = from; r <= to; ++r) {
+                const double overlap = std::min(high, lo + (r + 1) * profile.rowSize) -
+                                       std::max(low, lo + r * profile.rowSize);
+                if (overlap > 0) {
+                    side[r] += volume * overlap / (high - low);
+                }
+            }
+        } else {
+            side[rowOf(low, lo, profile.rowSize, rows)] += volume;
+        }
+    }
+    std::vector<double> total(rows);
+    double sum = 0;
+    for (int r = 0; r < rows; ++r) {
+        total[r] = profile.up[r] + profile.down[r];
+        sum += total[r];
+        if (total[r] > total[profile.pocRow]) {  // the lowest row wins ties
+            profile.pocRow = r;
+        }
+    }
+    if (!(sum > 0)) {
+        return std::nullopt;
+    }
+    growValueArea(profile, total, sum * valueArea / 100);
+    return profile;
+}
+
+StudyOutput profileOutput(const Profile& profile, const std::string& mode, bool right, double x0,
+                          double x1, double widthBars) {
+    const bool delta = mode == "Delta";
+    const int rows = static_cast<int>(profile.up.size());
+    double largest = 0;
+    for (int r = 0; r < rows; ++r) {
+        largest = std::max(largest, delta ? std::abs(profile.up[r] - profile.down[r])
+                                          : profile.up[r] + profile.down[r]);
+    }
+    const double scale = widthBars / (largest > 0 ? largest : 1);
+    const double anchor = right ? x1 : x0;
+    StudyOutput out;
+    auto addBox = [&](double start, double width, int row, Argb color) {
+        if (!(width > 0)) {
+            return;
+        }
+        out.boxes.push_back({.fromIndex = right ? start - width : start,
+                             .toIndex = right ? start : start + width,
+                             .low = profile.low + row * profile.rowSize,
+                             .high = profile.low + (row + 1) * profile.rowSize,
+                             .color = color});
+    };
+    for (int r = 0; r < rows; ++r) {
+        const bool inside = profile.valRow <= r && r <= profile.vahRow;
+        const double opacity = inside ? 0.7 : 0.3;
+        const Argb upColor = withAlpha(kUpColor, opacity);
+        const Argb downColor = withAlpha(kDownColor, opacity);
+        const double up = profile.up[r];
+        const double down = profile.down[r];
+        if (mode == "Total") {
+            addBox(anchor, (up + down) * scale, r, upColor);
+        } else if (delta) {
+            addBox(anchor, std::abs(up - down) * scale, r, up >= down ? upColor : downColor);
+        } else {
+            addBox(anchor, up * scale, r, upColor);
+            addBox(right ? anchor - up * scale : anchor + up * scale, down * scale, r, downColor);
+        }
+    }
+    const double mid = profile.low + (profile.pocRow + 0.5) * profile.rowSize;
+    out.segments.push_back({.fromIndex = x0,
+                            .fromValue = mid,
+                            .toIndex = x1,
+                            .toValue = mid,
+                            .color = kPocColor,
+                            .text = std::string("POC")});
+    return out;
+}
+
+StudyOutput profileOf(const BarColumns& bars, const StudyArgs& args, int first, int last,
+                      double widthBars) {
+    const std::optional<Profile> profile = buildProfile(
+        bars, first, last, std::min(args.integer("rows"), kMaxRows), args.integer("valueArea"));
+    if (!profile) {
+        return {};
+    }
+    return profileOutput(*profile, args.choice("volume"), args.choice("placement") == "Right",
+                         first, last, widthBars);
+}
+
+StudyOutput fixedRange(const BarColumns& bars, const StudyArgs& args) {
+    const int n = static_cast<int>(bars.size());
+    if (n == 0) {
+        return {};
+    }
+    const int first = std::max(n - args.integer("barsBack"), 0);
+    return profileOf(bars, args, first, n - 1, (n - first) * args.integer("width") / 100.0);
+}
+
+StudyOutput visibleRange(const BarColumns& bars, const StudyArgs& args) {
+    const int n = static_cast<int>(bars.size());
+    const int first = std::clamp(args.visibleFrom().value_or(0), 0, n);
+    const int last = std::clamp(args.visibleTo().value_or(n) - 1, -1, n - 1);
+    if (last < first) {
+        return {};
+    }
+    return profileOf(bars, args, first, last, (last - first + 1) * args.integer("width") / 100.0);
+}
+
+std::vector<StudyInput> profileInputs(bool fixed) {
+    std::vector<StudyInput> inputs;
+    if (fixed) {
+        inputs.push_back(StudyInput::integer("barsBack", "Bars Back", 150, 1, 100000));
+    }
+    inputs.push_back(StudyInput::integer("rows", "Row Size", 24, 1, kMaxRows));
+    inputs.push_back(
+        StudyInput::choice("volume", "Volume", "Up/Down", {"Up/Down", "Total", "Delta"}));
+    inputs.push_back(StudyInput::integer("valueArea", "Value Area Volume", 70, 1, 100));
+    inputs.push_back(StudyInput::integer("width", "Width (% of the box)", fixed ? 30 : 70, 1, 100));
+    inputs.push_back(StudyInput::choice("placement", "Placement", "Right", {"Left", "Right"}));
+    return inputs;
+}
+
+}  // namespace
+
+StudyPtr makeVolumeProfileFixedStudy() {
+    return fnStudy({.id = "vpfr",
+                    .name = "Volume Profile Fixed Range",
+                    .shortName = "VPFR",
+                    .overlay = true,
+                    .inputs = profileInputs(true)},
+                   fixedRange);
+}
+
+StudyPtr makeVolumeProfileVisibleStudy() {
+    return fnStudy({.id = "vpvr",
+                    .name = "Volume Profile Visible Range",
+                    .shortName = "VPVR",
+                    .overlay = true,
+                    .inputs = profileInputs(false)},
+                   visibleRange);
+}
+
+}  // namespace pm::market
