@@ -48,6 +48,18 @@ class CheckToolTest(unittest.TestCase):
     def test_requiring_a_complete_table_fails_while_keys_are_untranslated(self):
         self.assertRefused(self.lines, "keys are not translated", extra=["--require-complete", "en"])
 
+    def test_an_excepted_namespace_may_stay_untranslated_but_no_other_key(self):
+        complete = ["--require-complete", "en", "--complete-except", "studies"]
+        code, out = run_check(self.lines, extra=complete)
+        self.assertEqual(code, 0, out)
+        self.assertIn("not yet: studies", out)
+        lines = replace(self.lines, r"^update\.action ", ["update.action = ?"])
+        self.assertRefused(lines, "1 keys are not translated, the first update.action", extra=complete)
+        # A namespace is excepted as a whole path segment, not as a prefix of a longer name.
+        lines = replace(self.lines, r"^strategyChat\.send ", ["strategyChat.send = ?"])
+        self.assertRefused(lines, "the first strategyChat.send",
+                           extra=complete + ["--complete-except", "strategy"])
+
     def test_an_extra_key_is_refused(self):
         self.assertRefused(self.lines + ['common.okay = "OK"'], "common.okay is not a key of the schema")
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks locale tables against keys.schema and reports what is not translated yet.
 
-    check.py --schema keys.schema --plural-categories PROGRAM [--require-complete TAG ...] TABLE...
+    check.py --schema keys.schema --plural-categories PROGRAM [--require-complete TAG ...]
+             [--complete-except PREFIX ...] TABLE...
 
 A table's file name is its language tag (tables/he.txt, tables/zh-Hant.txt). Every table must
 list exactly the schema's keys in the schema's order; a key that is not translated yet is written
@@ -9,7 +10,9 @@ list exactly the schema's keys in the schema's order; a key that is not translat
 parameters uses all of them; a plural text may leave the count out of a form), hold no brace
 outside a {name} placeholder and not be empty. A plural text gives only the categories that the
 language's plural rule uses (as PROGRAM, which asks ICU, prints them) and always "other".
-Untranslated keys fail the check only for the tags given with --require-complete.
+Untranslated keys fail the check only for the tags given with --require-complete; keys under a
+namespace given with --complete-except (for example "studies", whose texts are written apart) are
+still only reported there.
 """
 
 import argparse
@@ -92,11 +95,17 @@ def check_table(schema, path, categories):
     return errors, untranslated
 
 
+def exempt(key, namespaces):
+    return any(key == ns or key.startswith(ns + ".") for ns in namespaces)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--schema", required=True)
     parser.add_argument("--plural-categories", required=True, metavar="PROGRAM")
     parser.add_argument("--require-complete", action="append", default=[], metavar="TAG")
+    parser.add_argument("--complete-except", action="append", default=[], metavar="PREFIX",
+                        help="a namespace whose untranslated keys --require-complete lets pass")
     parser.add_argument("tables", nargs="+")
     args = parser.parse_args()
     try:
@@ -113,8 +122,9 @@ def main():
     failed = False
     for tag, path in zip(tags, args.tables):
         errors, untranslated = check_table(schema, path, cats.get(tag, {"other"}))
-        if tag in args.require_complete and untranslated:
-            errors.append(f"{path}: {len(untranslated)} keys are not translated, the first {untranslated[0]}")
+        required = [k for k in untranslated if not exempt(k, args.complete_except)]
+        if tag in args.require_complete and required:
+            errors.append(f"{path}: {len(required)} keys are not translated, the first {required[0]}")
         for line in errors:
             print(f"error: {line}")
         failed = failed or bool(errors)
