@@ -87,6 +87,33 @@ class CheckToolTest(unittest.TestCase):
                         ['journal.tradeCount[one] = "{count} trade"', 'journal.tradeCount[few] = "{count} trades"'])
         self.assertRefused(lines, "has no category few")
 
+    def test_constants_are_put_in_and_an_unknown_one_is_refused(self):
+        code, out = run_check(self.lines)
+        self.assertEqual(code, 0, out)
+        lines = replace(self.lines, r"^update\.action ", ['update.action = "{@nowhere}"'])
+        self.assertRefused(lines, "{@nowhere} is no constant of the table")
+        twice = [l for l in self.lines if l.startswith("@const ")][:1] * 2
+        self.assertRefused(twice + self.lines, "is defined twice")
+
+    def test_another_language_quotes_the_english_constants(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            english = os.path.join(tmp, "en.txt")
+            other = os.path.join(tmp, "de.txt")
+            with open(english, "w", encoding="utf-8") as f:
+                f.write("\n".join(self.lines) + "\n")
+            body = [l if not l.startswith("strategyChat.connect.keyHint ") else
+                    'strategyChat.connect.keyHint = "{@openRouterKeyPrefix}…"'
+                    for l in self.lines if not l.startswith("@const ")]
+            with open(other, "w", encoding="utf-8") as f:
+                f.write("\n".join(body) + "\n")
+            base = [sys.executable, ARGS.check, "--schema", ARGS.schema,
+                    "--plural-categories", ARGS.plural_categories]
+            proc = subprocess.run(base + [english, other], capture_output=True, text=True)
+            self.assertEqual(proc.returncode, 0, proc.stdout + proc.stderr)
+            proc = subprocess.run(base + [other], capture_output=True, text=True)
+            self.assertEqual(proc.returncode, 1, proc.stdout)
+            self.assertIn("} is no constant of the table", proc.stdout)
+
     def test_stray_braces_and_empty_texts_are_refused(self):
         lines = replace(self.lines, r"^common\.zld ", ['common.zld = "ZLD}"'])
         self.assertRefused(lines, "a brace outside a {name} placeholder")

@@ -21,7 +21,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from text_tables import PLACEHOLDER, TableError, read_schema, read_table, stray_braces  # noqa: E402
+from text_tables import PLACEHOLDER, TableError, read_constants, read_schema, read_table, stray_braces  # noqa: E402
 
 
 def plural_categories(program, tags):
@@ -33,11 +33,11 @@ def plural_categories(program, tags):
     return result
 
 
-def check_table(schema, path, categories):
+def check_table(schema, path, categories, shared_constants=None):
     """Returns (errors, untranslated keys)."""
     errors = []
     try:
-        entries = read_table(path)
+        entries = read_table(path, shared_constants)
     except TableError as e:
         return [str(e)], []
     listed = [e.path for e in entries]
@@ -119,9 +119,15 @@ def main():
     except (OSError, subprocess.CalledProcessError) as e:
         print(f"error: cannot ask for the plural categories: {e}")
         return 1
+    # Every language may quote the constants of the English table.
+    english = dict(zip(tags, args.tables)).get("en")
+    try:
+        shared = read_constants(english) if english else {}
+    except TableError:
+        shared = {}  # the English table's own check reports it
     failed = False
     for tag, path in zip(tags, args.tables):
-        errors, untranslated = check_table(schema, path, cats.get(tag, {"other"}))
+        errors, untranslated = check_table(schema, path, cats.get(tag, {"other"}), shared)
         required = [k for k in untranslated if not exempt(k, args.complete_except)]
         if tag in args.require_complete and required:
             errors.append(f"{path}: {len(required)} keys are not translated, the first {required[0]}")
