@@ -2,7 +2,7 @@
 """Checks locale tables against keys.schema and reports what is not translated yet.
 
     check.py --schema keys.schema --plural-categories PROGRAM [--require-complete TAG ...]
-             [--complete-except PREFIX ...] TABLE...
+             [--complete-except NAMESPACE ...] TABLE...
 
 A table's file name is its language tag (tables/he.txt, tables/zh-Hant.txt). Every table must
 list exactly the schema's keys in the schema's order; a key that is not translated yet is written
@@ -104,7 +104,7 @@ def main():
     parser.add_argument("--schema", required=True)
     parser.add_argument("--plural-categories", required=True, metavar="PROGRAM")
     parser.add_argument("--require-complete", action="append", default=[], metavar="TAG")
-    parser.add_argument("--complete-except", action="append", default=[], metavar="PREFIX",
+    parser.add_argument("--complete-except", action="append", default=[], metavar="NAMESPACE",
                         help="a namespace whose untranslated keys --require-complete lets pass")
     parser.add_argument("tables", nargs="+")
     args = parser.parse_args()
