@@ -48,6 +48,18 @@ class CheckToolTest(unittest.TestCase):
     def test_requiring_a_complete_table_fails_while_keys_are_untranslated(self):
         self.assertRefused(self.lines, "keys are not translated", extra=["--require-complete", "en"])
 
+    def test_an_excepted_namespace_may_stay_untranslated_but_no_other_key(self):
+        complete = ["--require-complete", "en", "--complete-except", "studies"]
+        code, out = run_check(self.lines, extra=complete)
+        self.assertEqual(code, 0, out)
+        self.assertIn("not yet: studies", out)
+        lines = replace(self.lines, r"^update\.action ", ["update.action = ?"])
+        self.assertRefused(lines, "1 keys are not translated, the first update.action", extra=complete)
+        # A namespace is excepted as a whole path segment, not as a prefix of a longer name.
+        lines = replace(self.lines, r"^strategyChat\.send ", ["strategyChat.send = ?"])
+        self.assertRefused(lines, "the first strategyChat.send",
+                           extra=complete + ["--complete-except", "strategy"])
+
     def test_an_extra_key_is_refused(self):
         self.assertRefused(self.lines + ['common.okay = "OK"'], "common.okay is not a key of the schema")
 
@@ -74,6 +86,33 @@ class CheckToolTest(unittest.TestCase):
         lines = replace(self.lines, r"^journal\.tradeCount\[one\]",
                         ['journal.tradeCount[one] = "{count} trade"', 'journal.tradeCount[few] = "{count} trades"'])
         self.assertRefused(lines, "has no category few")
+
+    def test_constants_are_put_in_and_an_unknown_one_is_refused(self):
+        code, out = run_check(self.lines)
+        self.assertEqual(code, 0, out)
+        lines = replace(self.lines, r"^update\.action ", ['update.action = "{@nowhere}"'])
+        self.assertRefused(lines, "{@nowhere} is no constant of the table")
+        twice = [l for l in self.lines if l.startswith("@const ")][:1] * 2
+        self.assertRefused(twice + self.lines, "is defined twice")
+
+    def test_another_language_quotes_the_english_constants(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            english = os.path.join(tmp, "en.txt")
+            other = os.path.join(tmp, "de.txt")
+            with open(english, "w", encoding="utf-8") as f:
+                f.write("\n".join(self.lines) + "\n")
+            body = [l if not l.startswith("strategyChat.connect.keyHint ") else
+                    'strategyChat.connect.keyHint = "{@openRouterKeyPrefix}…"'
+                    for l in self.lines if not l.startswith("@const ")]
+            with open(other, "w", encoding="utf-8") as f:
+                f.write("\n".join(body) + "\n")
+            base = [sys.executable, ARGS.check, "--schema", ARGS.schema,
+                    "--plural-categories", ARGS.plural_categories]
+            proc = subprocess.run(base + [english, other], capture_output=True, text=True)
+            self.assertEqual(proc.returncode, 0, proc.stdout + proc.stderr)
+            proc = subprocess.run(base + [other], capture_output=True, text=True)
+            self.assertEqual(proc.returncode, 1, proc.stdout)
+            self.assertIn("} is no constant of the table", proc.stdout)
 
     def test_stray_braces_and_empty_texts_are_refused(self):
         lines = replace(self.lines, r"^common\.zld ", ['common.zld = "ZLD}"'])

@@ -1,5 +1,5 @@
-// Telling rows of the English texts of common .. ladder, read by dotted key and through the typed
-// accessors. Expected texts are written out by hand.
+// Telling rows of the English texts, read by dotted key and through the typed accessors. Expected
+// texts are written out by hand.
 
 #include "app/i18n/translations.h"
 
@@ -177,6 +177,132 @@ INSTANTIATE_TEST_SUITE_P(
         Row{u"search.symbolCount", {{u"count", "1"}, {u"n", 1}}, u"1 symbol"},
         Row{u"listing.starsGained", {{u"count", "0"}, {u"n", 0}}, u"0 new stars in 7 days"}));
 
+INSTANTIATE_TEST_SUITE_P(
+    PhoneToUpdateFixed, EnglishText,
+    ::testing::Values(
+        Row{u"phone.loadingMarkets", {}, u"Loading markets\u2026"},
+        Row{u"phone.order.stopLossLower", {}, u"stop loss"},
+        Row{u"phone.sheets.emptyLeg", {}, u"Empty: no order on this side"},
+        Row{u"chart.types.pointAndFigure", {}, u"Point & figure"},
+        Row{u"chart.compactUnits.trillion", {}, u"T"}, Row{u"chart.ohlc.close", {}, u"C"},
+        Row{u"chart.indicators.onChart", {}, u"ON THE CHART"},
+        Row{u"chart.scrollToRealtime", {}, u"Scroll to realtime (snap back to the newest bar)"},
+        Row{u"push.rankFirstTitle", {}, u"You're #1 today"},
+        Row{u"pushPrompt.body",
+            {},
+            u"A notification on this device when your stop loss or take profit closes a position, "
+            u"an order fills, you move on today's top 10, or someone @mentions you. Change them "
+            u"any "
+            u"time in Settings."},
+        Row{u"email.footerMadeBy",
+            {},
+            u"plovermint, made by KESTRAVON. Play money, simulated prices."},
+        Row{u"email.footerRecap",
+            {},
+            u"You get this because the daily recap is on in Settings \u2192 Emails."},
+        Row{u"macStatus.quit", {}, u"Quit PloverMint"},
+        Row{u"macMenu.settings", {}, u"Settings\u2026"},
+        Row{u"macMenu.closePosition", {}, u"Close Position"},
+        Row{u"macWindow.openInNewWindow", {}, u"Open in New Window"},
+        Row{u"strategy.functions.ta_wpr", {}, u"Williams %R"},
+        Row{u"strategy.functions.ta_rma", {}, u"Wilder's moving average"},
+        Row{u"strategy.activity.separator", {}, u" \u00b7 "},
+        Row{u"strategy.activity.listComma", {}, u", "},
+        Row{u"strategy.activity.unavailable", {}, u"The Bot is closed for now."},
+        Row{u"strategyTrading.explain.skip.skipIf", {}, u"Skipped by skip if"},
+        Row{u"strategyEditor.hint", {}, u"One rule per line, e.g. score ta.roc(close, 168)"},
+        Row{u"strategyChat.chips.contractsText", {}, u"Trade "},
+        Row{u"strategyChat.chips.whatIfText", {}, u"What would have happened if "},
+        Row{u"strategyChat.chips.whatIf", {}, u"What would have happened if \u2026?"},
+        Row{u"strategyChat.connect.keyHint", {}, u"sk-or-\u2026"},
+        Row{u"strategyChat.creditsOut",
+            {},
+            u"Your OpenRouter account is out of credits. Add credits at "
+            u"https://openrouter.ai/settings/credits, then try again."},
+        Row{u"update.body",
+            {},
+            u"This version of plovermint is no longer supported. Update the app to keep "
+            u"trading."}));
+
+INSTANTIATE_TEST_SUITE_P(
+    PhoneToUpdateWithParameters, EnglishText,
+    ::testing::Values(
+        Row{u"phone.connection.withReason",
+            {{u"reason", "timeout"}, {u"status", "Disconnected"}},
+            u"Disconnected: timeout"},
+        Row{u"phone.home.rank", {{u"rank", "3"}}, u"Rank #3 today"},
+        Row{u"phone.sheets.moveLegTitle",
+            {{u"leg", "stop loss"}, {u"quantity", "2"}, {u"side", "sell"}, {u"symbol", "CLD"}},
+            u"Move CLD stop loss \u00b7 sell 2"},
+        Row{u"phone.trades.tally",
+            {{u"losses", "1"}, {u"trades", "4 trades"}, {u"wins", "3"}},
+            u"4 trades \u00b7 3 W / 1 L"},
+        Row{u"chart.crosshairDate",
+            {{u"day", "5"}, {u"month", "Mar"}, {u"weekday", "Tue"}, {u"year", "24"}},
+            u"Tue 5 Mar '24"},
+        Row{u"chart.range.months", {{u"n", 6}}, u"6M"},
+        Row{u"chart.indicators.noMatch", {{u"query", "rsx"}}, u"No indicators match \"rsx\""},
+        Row{u"push.mentionBody", {{u"text", "  hi @you  "}}, u"  hi @you  "},
+        Row{u"push.strategyDailyBody",
+            {{u"stops", "1"}, {u"targets", "2"}, {u"trades", "3"}},
+            u"Trades 3 \u00b7 targets 2 \u00b7 stops 1"},
+        Row{u"email.tradeResult", {{u"pnl", "+5.00 ZLD"}, {u"symbol", "CLD"}}, u"CLD +5.00 ZLD"},
+        Row{u"email.listingDelistedBody1",
+            {{u"reason", "its repo was archived"}, {u"repo", "a/b"}, {u"symbol", "AB"}},
+            u"AB, the contract you listed for a/b, left the floor: its repo was archived."},
+        Row{u"macWindow.title", {{u"symbol", "CLD"}}, u"CLD \u2014 PloverMint"},
+        Row{u"strategy.rules.strategy", {{u"name", "Momentum"}}, u"Named \u201cMomentum\u201d"},
+        Row{u"strategy.rules.unknown", {{u"text", " hedge "}}, u" hedge "},
+        Row{u"strategy.backtest.range",
+            {{u"from", "1 May"}, {u"to", "9 May"}},
+            u"1 May \u2013 9 May"},
+        Row{u"strategy.pending.detail",
+            {{u"trading", "3"}, {u"version", "4"}},
+            u"v4 is saved and takes over at the next rebalance. Until then the bot trades v3, and "
+            u"its picks are v3's."},
+        Row{u"strategyTrading.fills.stop",
+            {{u"fill", "Sold 2 CLD at 9"}},
+            u"Sold 2 CLD at 9 (stop)"},
+        Row{u"strategyEditor.at", {{u"col", 7}, {u"line", 12}}, u"line 12, col 7"},
+        Row{u"strategyChat.tools.checkOk", {{u"name", "Dip"}}, u"Checked \"Dip\": no errors"},
+        Row{u"strategyChat.usage.reply",
+            {{u"cost", "$0.01"}, {u"input", "1k"}, {u"output", "200"}},
+            u"1k in \u00b7 200 out \u00b7 $0.01"},
+        Row{u"strategyChat.settings.limitMonthly",
+            {{u"limit", "$5"}, {u"remaining", "$2"}},
+            u"$2 left of $5 this month"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    PhoneToUpdatePlural, EnglishText,
+    ::testing::Values(
+        Row{u"phone.orders.working", {{u"count", "1"}, {u"n", 1}}, u"1 working"},
+        Row{u"phone.orders.working", {{u"count", "3"}, {u"n", 3}}, u"3 working"},
+        Row{u"phone.trades.count", {{u"count", "0"}, {u"n", 0}}, u"0 trades"},
+        Row{u"chart.interval.seconds", {{u"n", 1}}, u"1 second"},
+        Row{u"chart.interval.seconds", {{u"n", 0}}, u"0 seconds"},
+        Row{u"chart.interval.ranges", {{u"n", 2}}, u"2 ranges"},
+        Row{u"strategy.rules.pickTop",
+            {{u"count", "1"}, {u"n", 1}},
+            u"Holds the best-ranked contract"},
+        Row{u"strategy.rules.pickTop",
+            {{u"count", "2"}, {u"n", 2}},
+            u"Holds the 2 best-ranked contracts"},
+        Row{u"strategy.today.refusal",
+            {{u"count", "1"}, {u"n", 1}, {u"symbol", "CLD"}},
+            u"Order refused in CLD"},
+        Row{u"strategy.today.refusal",
+            {{u"count", "3"}, {u"n", 3}, {u"symbol", "CLD"}},
+            u"3 orders refused, the first in CLD"},
+        Row{u"strategy.activity.waitingCount", {{u"count", "1"}, {u"n", 1}}, u"1 waiting"},
+        Row{u"strategyTrading.botOrdersKept",
+            {{u"count", "1"}, {u"n", 1}},
+            u"Your bot's order stays working."},
+        Row{u"strategyTrading.botOrdersKept",
+            {{u"count", "4"}, {u"n", 4}},
+            u"Your bot's 4 orders stay working."},
+        Row{u"strategyEditor.unchanged", {{u"count", "0"}, {u"n", 0}}, u"0 unchanged lines"},
+        Row{u"strategyEditor.errors", {{u"count", "1"}, {u"n", 1}}, u"1 error"}));
+
 TEST(EnglishTexts, TypedAccessorsGiveTheTextsOfTheKeys) {
     const Translations& t = english();
     EXPECT_EQ(t.ticket.quickQty.oneMore(), t[u"ticket.quickQty.oneMore"]->text());
@@ -192,15 +318,17 @@ TEST(EnglishTexts, TypedAccessorsGiveTheTextsOfTheKeys) {
         u"n \u00b7 s\nLast l   c today\nValue traded today t");
 }
 
-TEST(EnglishTexts, EveryKeyOfCommonToLadderIsWritten) {
+// The study texts are written with the study registry; every other key has its English text.
+TEST(EnglishTexts, EveryKeyOutsideTheStudiesIsWritten) {
     const LocaleTexts& texts = english().texts();
-    const std::size_t phone = static_cast<std::size_t>(*findKey(u"phone.signedIn"));
-    EXPECT_EQ(phone, 894u);
-    for (std::size_t i = 0; i < phone; ++i) {
+    for (std::size_t i = 0; i < kTextKeyCount; ++i) {
         const auto key = static_cast<TextKey>(i);
-        EXPECT_TRUE(texts.isTranslated(key)) << keyPath(key).toString().toStdString();
+        const QString path = keyPath(key).toString();
+        if (path.startsWith(u"studies."))
+            continue;
+        EXPECT_TRUE(texts.isTranslated(key)) << path.toStdString();
         if (keyInfo(key).kind == TextKind::Fixed) {
-            EXPECT_FALSE(texts.fixed(key).isEmpty()) << keyPath(key).toString().toStdString();
+            EXPECT_FALSE(texts.fixed(key).isEmpty()) << path.toStdString();
         }
     }
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks locale tables against keys.schema and reports what is not translated yet.
 
-    check.py --schema keys.schema --plural-categories PROGRAM [--require-complete TAG ...] TABLE...
+    check.py --schema keys.schema --plural-categories PROGRAM [--require-complete TAG ...]
+             [--complete-except NAMESPACE ...] TABLE...
 
 A table's file name is its language tag (tables/he.txt, tables/zh-Hant.txt). Every table must
 list exactly the schema's keys in the schema's order; a key that is not translated yet is written
@@ -9,7 +10,9 @@ list exactly the schema's keys in the schema's order; a key that is not translat
 parameters uses all of them; a plural text may leave the count out of a form), hold no brace
 outside a {name} placeholder and not be empty. A plural text gives only the categories that the
 language's plural rule uses (as PROGRAM, which asks ICU, prints them) and always "other".
-Untranslated keys fail the check only for the tags given with --require-complete.
+Untranslated keys fail the check only for the tags given with --require-complete; keys under a
+namespace given with --complete-except (for example "studies", whose texts are written apart) are
+still only reported there.
 """
 
 import argparse
@@ -18,7 +21,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from text_tables import PLACEHOLDER, TableError, read_schema, read_table, stray_braces  # noqa: E402
+from text_tables import PLACEHOLDER, TableError, read_constants, read_schema, read_table, stray_braces  # noqa: E402
 
 
 def plural_categories(program, tags):
@@ -30,11 +33,11 @@ def plural_categories(program, tags):
     return result
 
 
-def check_table(schema, path, categories):
+def check_table(schema, path, categories, shared_constants=None):
     """Returns (errors, untranslated keys)."""
     errors = []
     try:
-        entries = read_table(path)
+        entries = read_table(path, shared_constants)
     except TableError as e:
         return [str(e)], []
     listed = [e.path for e in entries]
@@ -92,11 +95,17 @@ def check_table(schema, path, categories):
     return errors, untranslated
 
 
+def exempt(key, namespaces):
+    return any(key == ns or key.startswith(ns + ".") for ns in namespaces)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--schema", required=True)
     parser.add_argument("--plural-categories", required=True, metavar="PROGRAM")
     parser.add_argument("--require-complete", action="append", default=[], metavar="TAG")
+    parser.add_argument("--complete-except", action="append", default=[], metavar="NAMESPACE",
+                        help="a namespace whose untranslated keys --require-complete lets pass")
     parser.add_argument("tables", nargs="+")
     args = parser.parse_args()
     try:
@@ -110,11 +119,18 @@ def main():
     except (OSError, subprocess.CalledProcessError) as e:
         print(f"error: cannot ask for the plural categories: {e}")
         return 1
+    # Every language may quote the constants of the English table.
+    english = dict(zip(tags, args.tables)).get("en")
+    try:
+        shared = read_constants(english) if english else {}
+    except TableError:
+        shared = {}  # the English table's own check reports it
     failed = False
     for tag, path in zip(tags, args.tables):
-        errors, untranslated = check_table(schema, path, cats.get(tag, {"other"}))
-        if tag in args.require_complete and untranslated:
-            errors.append(f"{path}: {len(untranslated)} keys are not translated, the first {untranslated[0]}")
+        errors, untranslated = check_table(schema, path, cats.get(tag, {"other"}), shared)
+        required = [k for k in untranslated if not exempt(k, args.complete_except)]
+        if tag in args.require_complete and required:
+            errors.append(f"{path}: {len(required)} keys are not translated, the first {required[0]}")
         for line in errors:
             print(f"error: {line}")
         failed = failed or bool(errors)

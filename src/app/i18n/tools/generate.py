@@ -15,7 +15,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from text_tables import CATEGORIES, TableError, read_schema, read_table, split_pattern  # noqa: E402
+from text_tables import CATEGORIES, TableError, read_constants, read_schema, read_table, split_pattern  # noqa: E402
 
 CPP_KEYWORDS = set("""
 alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t char16_t
@@ -301,8 +301,8 @@ def gen_tree_header(schema):
 # table_<name>.cpp: one compiled locale table
 
 
-def gen_table_source(schema, name, code, path):
-    entries = read_table(path)
+def gen_table_source(schema, name, code, path, shared_constants=None):
+    entries = read_table(path, shared_constants)
     by_path = {}
     for e in entries:
         if e.path not in schema.by_path:
@@ -416,8 +416,12 @@ def main():
         write_if_changed(os.path.join(args.out, "text_keys.h"), gen_keys_header(schema))
         write_if_changed(os.path.join(args.out, "text_schema.cpp"), gen_schema_source(schema))
         write_if_changed(os.path.join(args.out, "translation_tree.h"), gen_tree_header(schema))
+        # Every language may quote the constants of the English table.
+        english = next((path for _name, code, path in tables if code == "en"), None)
+        shared = read_constants(english) if english else {}
         for name, code, path in tables:
-            write_if_changed(os.path.join(args.out, f"table_{name}.cpp"), gen_table_source(schema, name, code, path))
+            write_if_changed(os.path.join(args.out, f"table_{name}.cpp"),
+                             gen_table_source(schema, name, code, path, shared))
         write_if_changed(os.path.join(args.out, "tables.cpp"), gen_registry(tables))
     except (TableError, OSError) as e:
         print(f"generate.py: {e}", file=sys.stderr)

@@ -129,16 +129,53 @@ class Entry:
 
 
 ENTRY_REST = re.compile(r"^(?:\[([a-z]+)\])?\s*=\s*(.*)$")
+# A text that several texts (and languages) must quote alike, such as an outside address:
+# defined once as '@const name = "text"' and written {@name} inside a text.
+CONST_LINE = re.compile(r"^@const\s+([A-Za-z][A-Za-z0-9_]*)\s*=\s*(.*)$")
+CONST_REF = re.compile(r"\{@([A-Za-z][A-Za-z0-9_]*)\}")
 
 
-def read_table(path):
-    """Returns the entries in file order; raises TableError on a malformed line."""
+def read_constants(path):
+    """The constants that a table defines, by name."""
+    constants = {}
+    with open(path, encoding="utf-8") as f:
+        for number, raw in enumerate(f, 1):
+            m = CONST_LINE.match(raw.rstrip("\n"))
+            if not m:
+                continue
+            where = f"{path}:{number}"
+            name, value = m.groups()
+            try:
+                text = json.loads(value)
+            except json.JSONDecodeError as e:
+                raise TableError(f"{where}: the constant is not a valid quoted string ({e.msg})")
+            if not isinstance(text, str) or not text:
+                raise TableError(f"{where}: a constant is a quoted, non-empty string")
+            if name in constants:
+                raise TableError(f"{where}: the constant {name} is defined twice")
+            constants[name] = text
+    return constants
+
+
+def resolve_constants(text, constants, where):
+    def value(m):
+        if m.group(1) not in constants:
+            raise TableError(f"{where}: {{@{m.group(1)}}} is no constant of the table")
+        return constants[m.group(1)]
+    return CONST_REF.sub(value, text)
+
+
+def read_table(path, shared_constants=None):
+    """Returns the entries in file order, each {@name} replaced by its constant (the table's own,
+    else one of shared_constants); raises TableError on a malformed line."""
     entries = []
     by_path = {}
+    constants = dict(shared_constants or {})
+    constants.update(read_constants(path))
     with open(path, encoding="utf-8") as f:
         for number, raw in enumerate(f, 1):
             line = raw.rstrip("\n")
-            if not line.strip() or line.lstrip().startswith("#"):
+            if not line.strip() or line.lstrip().startswith("#") or CONST_LINE.match(line):
                 continue
             where = f"{path}:{number}"
             key, rest = split_key(line, where)
@@ -157,6 +194,7 @@ def read_table(path):
                     raise TableError(f"{where}: the text is not a valid quoted string ({e.msg})")
                 if not isinstance(text, str):
                     raise TableError(f"{where}: the text must be a quoted string")
+                text = resolve_constants(text, constants, where)
             if category is not None and category not in CATEGORIES:
                 raise TableError(f"{where}: unknown plural category '{category}'")
             entry = by_path.get(key)
