@@ -5,7 +5,7 @@
 
 namespace pm::market {
 
-using Json = nlohmann::ordered_json;
+using core::Json;
 
 Argb withAlpha(Argb color, double opacity) {
     const double alpha = std::round(opacity * 255.0);  // std::round: halves away from zero

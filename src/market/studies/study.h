@@ -51,7 +51,7 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "core/json.h"
 
 namespace pm::market {
 
@@ -223,14 +223,14 @@ class StudyArgs {
     StudyArgs() = default;
     // Takes each input's saved value (a JSON object of key to value) when present and not null,
     // else its default. Unknown saved keys are ignored; nothing is validated here.
-    StudyArgs(const StudyMeta& meta, const nlohmann::ordered_json& saved,
+    StudyArgs(const StudyMeta& meta, const core::Json& saved,
               std::optional<int> visibleFrom = std::nullopt,
               std::optional<int> visibleTo = std::nullopt);
     // The meta's defaults.
     explicit StudyArgs(const StudyMeta& meta);
 
     // Values as resolved: a saved JSON value keeps its JSON form (numbers, bools, texts).
-    const nlohmann::ordered_json& values() const { return values_; }
+    const core::Json& values() const { return values_; }
     std::optional<int> visibleFrom() const { return visibleFrom_; }
     std::optional<int> visibleTo() const { return visibleTo_; }
 
@@ -245,21 +245,21 @@ class StudyArgs {
     StudySource source(std::string_view key) const;
 
     // Key to JSON value in input order (sources by enum name), as stored in saved layouts.
-    nlohmann::ordered_json toJson() const { return values_; }
+    core::Json toJson() const { return values_; }
 
     // Replaces one value (tests and callers that tweak a single input).
-    StudyArgs& set(std::string_view key, nlohmann::ordered_json value);
+    StudyArgs& set(std::string_view key, core::Json value);
 
   private:
-    const nlohmann::ordered_json& at(std::string_view key) const;
+    const core::Json& at(std::string_view key) const;
 
-    nlohmann::ordered_json values_ = nlohmann::ordered_json::object();
+    core::Json values_ = core::Json::object();
     std::optional<int> visibleFrom_;
     std::optional<int> visibleTo_;
 };
 
 // The JSON form of an input value (a source by its enum name).
-nlohmann::ordered_json studyValueToJson(const StudyValue& value);
+core::Json studyValueToJson(const StudyValue& value);
 
 class Study {
   public:

@@ -24,12 +24,12 @@ double windowSum(View a, Index i, int n) {
     return sum;
 }
 
-// Calls emit(i, s, w) for every bar i whose window of n values is all usable, with s the sum of
+// Calls onWindow(i, s, w) for every bar i whose window of n values is all usable, with s the sum of
 // the window and w the sum of j * y[j] (j = 0 at the window's oldest bar). Both are kept as
 // running sums, recomputed exactly at the first window and then every `period` bars so that
 // rounding error cannot build up over a long history.
-template <class Emit>
-void rollingLinear(View a, int n, Emit emit) {
+template <class OnWindow>
+void rollingLinear(View a, int n, OnWindow onWindow) {
     const Index size = std::ssize(a);
     if (n <= 0 || n > size) {
         return;
@@ -66,7 +66,7 @@ void rollingLinear(View a, int n, Emit emit) {
         }
         ++sinceExact;
         if (bad == 0) {
-            emit(i, s, w);
+            onWindow(i, s, w);
         }
     }
 }
