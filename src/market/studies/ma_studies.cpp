@@ -194,62 +194,49 @@ Series mcGinley(View src, int n) {
     return out;
 }
 
-// Sums of |src[k] - src[k - 1]| over the n moves ending at each bar (NaN when one is unusable),
-// kept running and recomputed exactly every 500 bars.
-Series moveSums(View src, int n) {
+// Kaufman's adaptive average. The volatility (the sum of |src[k] - src[k - 1]| over the n moves
+// ending at bar i) is kept as a running sum, recomputed exactly every 500 bars.
+Series kaufman(View src, int n) {
     const std::ptrdiff_t size = std::ssize(src);
-    Series moves(src.size(), kNaN);
-    for (std::ptrdiff_t k = 1; k < size; ++k) {
-        moves[k] = std::fabs(src[k] - src[k - 1]);
-    }
     Series out(src.size(), kNaN);
     if (n <= 0) {
         return out;
     }
-    double sum = 0;
+    const auto move = [&](std::ptrdiff_t k) { return std::fabs(src[k] - src[k - 1]); };
+    double volatility = 0;
     std::ptrdiff_t bad = 0;
+    bool started = false;
+    double average = 0;
     for (std::ptrdiff_t i = 1; i < size; ++i) {
-        if (usable(moves[i])) {
-            sum += moves[i];
+        const double added = move(i);
+        if (usable(added)) {
+            volatility += added;
         } else {
             ++bad;
         }
         if (i > n) {
-            if (usable(moves[i - n])) {
-                sum -= moves[i - n];
+            const double removed = move(i - n);
+            if (usable(removed)) {
+                volatility -= removed;
             } else {
                 --bad;
             }
         }
         if (i < n || bad != 0) {
-            continue;
+            continue;  // no value; the average stays as it was
         }
         if ((i - n) % 500 == 0) {
             double exact = 0;
             for (std::ptrdiff_t k = i - n + 1; k <= i; ++k) {
-                exact += moves[k];
+                exact += move(k);
             }
-            sum = exact;
+            volatility = exact;
         }
-        out[i] = sum;
-    }
-    return out;
-}
-
-Series kaufman(View src, int n) {
-    Series out(src.size(), kNaN);
-    if (n <= 0) {
-        return out;
-    }
-    const Series volatility = moveSums(src, n);
-    bool started = false;
-    double average = 0;
-    for (std::size_t i = static_cast<std::size_t>(n); i < src.size(); ++i) {
-        const double move = std::fabs(src[i] - src[i - n]);
-        if (!usable(move) || std::isnan(volatility[i])) {
+        const double change = std::fabs(src[i] - src[i - n]);
+        if (!usable(change)) {
             continue;
         }
-        const double ratio = volatility[i] == 0 ? 0.0 : move / volatility[i];
+        const double ratio = volatility == 0 ? 0.0 : change / volatility;
         // Fast and slow ends at lengths 2 and 30: 2/3 - 2/31 and 2/31.
         const double root = ratio * 0.6021505376344085 + 0.06451612903225806;
         const double sc = root * root;

@@ -13,7 +13,8 @@
 // - `BarColumns` is a read-only view of a bar series' columns; `compute` is written against it so
 //   studies and their tests need nothing but spans. `columnsOf(BarSeries)` makes one.
 // - The numeric toolkit shared by every study is `ta.h` (`pm::market::ta`). Extend it there
-//   rather than writing private copies of shared functions.
+//   rather than writing private copies of shared functions. `ta::SeededAverage` steps an EMA or
+//   RMA one bar at a time, for studies that chain averages or run several in one pass.
 //
 // How to add a study
 // ------------------
@@ -33,7 +34,11 @@
 //     }
 //
 // A study with one plot whose value array is all it returns is a `lineStudy`; one returning
-// several plots, colours or offsets is an `fnStudy`; anything else derives from `Study`.
+// several plots, colours or offsets is an `fnStudy`; anything else derives from `Study` (add
+// `using Study::compute;` so that the BarSeries overload stays visible). A meta that holds a
+// `withAlpha` colour is built once, when the study is made; callers compare metas by id.
+// Tests: tests/market/studies/study_test_support.h builds bars from plain columns, and
+// bad_input_test.cpp runs every family list on hostile bars and inputs.
 // Input readers throw `StudyArgError` on a missing or mistyped value; the caller of `compute`
 // handles it. Nothing else in a study throws: bad numbers (NaN, infinity, a zero division) give
 // NaN values.

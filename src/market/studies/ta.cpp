@@ -268,9 +268,7 @@ Series swma(View a) {
 
 Series vwma(View a, View volume, int n) {
     const Series weighted = zip(a, volume, [](double x, double v) { return x * v; });
-    const Series num = sma(weighted, n);
-    const Series den = sma(volume, n);
-    return zip(num, den, [](double x, double y) { return x / y; });
+    return combineMoving(weighted, volume, n, false, [](double x, double y) { return x / y; });
 }
 
 Series hma(View a, int n) {

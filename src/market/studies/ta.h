@@ -128,6 +128,66 @@ Series alma(View a, int n, double offset, double sigma);
 // "EMA", "SMMA (RMA)" or "RMA", "WMA", "VWMA"; any other name is the simple average.
 Series maByName(std::string_view name, View a, int n, View volume);
 
+// f(sma(a, n)[i], sma(b, n)[i]) for every bar, or of the moving sums (`msum`) when `sums`, in
+// one pass and with exactly the values of the separate calls: for studies that divide one
+// moving average or sum by another. b must be as long as a (a shorter b reads as NaN).
+template <class F>
+Series combineMoving(View a, View b, int n, bool sums, F f) {
+    const std::ptrdiff_t size = std::ssize(a);
+    Series out(a.size());
+    const auto at = [](View v, std::ptrdiff_t i) { return i < std::ssize(v) ? v[i] : kNaN; };
+    const double scale = sums ? static_cast<double>(n) : 1.0;
+    double sumA = 0;
+    double sumB = 0;
+    std::ptrdiff_t badA = 0;
+    std::ptrdiff_t badB = 0;
+    const auto slide = [](double x, double& sum, std::ptrdiff_t& bad, int sign) {
+        if (usable(x)) {
+            sum += sign * x;
+        } else {
+            bad += sign;
+        }
+    };
+    // The exact window sum of every 500th bar, as in `sma`.
+    const auto exact = [n](View v, std::ptrdiff_t i) {
+        double sum = 0;
+        for (std::ptrdiff_t j = i - n + 1; j <= i; ++j) {
+            const double x = j < std::ssize(v) ? v[j] : kNaN;
+            if (!usable(x)) {
+                return kNaN;
+            }
+            sum += x;
+        }
+        return sum;
+    };
+    for (std::ptrdiff_t i = 0; i < size; ++i) {
+        double meanA = kNaN;
+        double meanB = kNaN;
+        if (n > 0) {
+            // Adding then subtracting keeps the order of operations of `sma`.
+            slide(at(a, i), sumA, badA, 1);
+            slide(at(b, i), sumB, badB, 1);
+            if (i >= n) {
+                slide(at(a, i - n), sumA, badA, -1);
+                slide(at(b, i - n), sumB, badB, -1);
+            }
+            if (i >= n - 1) {
+                const bool exactBar = i >= n - 1 + 500 && (i - (n - 1)) % 500 == 0;
+                if (badA == 0) {
+                    const double e = exactBar ? exact(a, i) : kNaN;
+                    meanA = (std::isnan(e) ? sumA : e) / n * scale;
+                }
+                if (badB == 0) {
+                    const double e = exactBar ? exact(b, i) : kNaN;
+                    meanB = (std::isnan(e) ? sumB : e) / n * scale;
+                }
+            }
+        }
+        out[i] = f(meanA, meanB);
+    }
+    return out;
+}
+
 // Windows over values.
 Series highest(View a, int n);
 Series lowest(View a, int n);

@@ -59,8 +59,18 @@ Series moneyFlowVolume(const BarColumns& bars) {
     return out;
 }
 
+// The running total of the money-flow volume; like `cum`, an unusable bar adds 0.
 Series accumulationDistribution(const BarColumns& bars) {
-    return cum(moneyFlowVolume(bars));
+    Series out(bars.size());
+    double total = 0;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const double h = bars.high[i];
+        const double l = bars.low[i];
+        const double flow = h != l ? (2 * bars.close[i] - l - h) / (h - l) * bars.volume[i] : 0.0;
+        total += usable(flow) ? flow : 0.0;
+        out[i] = total;
+    }
+    return out;
 }
 
 double sign(double x) {
@@ -207,18 +217,13 @@ StudyPtr moneyFlowIndexStudy() {
             positive[i] = move > 0 || std::isnan(move) ? flow : 0.0;
             negative[i] = move < 0 || std::isnan(move) ? flow : 0.0;
         }
-        const int length = args.integer("length");
-        const Series up = msum(positive, length);
-        const Series down = msum(negative, length);
-        Series out(n, kNaN);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (down[i] == 0) {
-                out[i] = up[i] == 0 || std::isnan(up[i]) ? kNaN : 100.0;
-            } else {
-                out[i] = 100 - 100 / (up[i] / down[i] + 1);
-            }
-        }
-        return out;
+        return combineMoving(positive, negative, args.integer("length"), true,
+                             [](double up, double down) {
+                                 if (down == 0) {
+                                     return up == 0 || std::isnan(up) ? kNaN : 100.0;
+                                 }
+                                 return 100 - 100 / (up / down + 1);
+                             });
     });
 }
 
@@ -252,8 +257,8 @@ double swingIndex(const BarColumns& bars, std::size_t i, double limit) {
 
 Series chaikinMoneyFlow(const BarColumns& bars, const StudyArgs& args) {
     const int length = args.integer("length");
-    return zip(msum(moneyFlowVolume(bars), length), msum(bars.volume, length),
-               [](double flow, double volume) { return flow / volume; });
+    return combineMoving(moneyFlowVolume(bars), bars.volume, length, true,
+                         [](double flow, double volume) { return flow / volume; });
 }
 
 Series chaikinOscillator(const BarColumns& bars, const StudyArgs& args) {

@@ -178,3 +178,29 @@ TEST(Ta, TrueRangeAtrAndRsi) {
     // changes +1, -1, +2: up rma(2) = 0.5, 1.25; down 0.5, 0.25.
     EXPECT_TRUE(seriesNear(ta::rsi(V{1, 2, 1, 3}, 2), {NaN, NaN, 50, 100 - 100 / (1 + 5.0)}));
 }
+
+TEST(Ta, CombinedMovingMeansMatchTheSeparateCalls) {
+    V a(1600);
+    V b(1600);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        a[i] = (i % 97 == 5) ? NaN : 1e4 + std::sin(i * 0.1) * 3 + 0.1;
+        b[i] = (i % 131 == 7) ? Inf : 100 + (i % 13) * 0.3;
+    }
+    for (int n : {1, 7, 500}) {
+        for (bool sums : {false, true}) {
+            const V combined =
+                ta::combineMoving(a, b, n, sums, [](double x, double y) { return x - y; });
+            const V x = sums ? ta::msum(a, n) : ta::sma(a, n);
+            const V y = sums ? ta::msum(b, n) : ta::sma(b, n);
+            ASSERT_EQ(combined.size(), a.size());
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                const double expected = x[i] - y[i];
+                if (std::isnan(expected)) {
+                    EXPECT_TRUE(std::isnan(combined[i])) << n << " " << i;
+                } else {
+                    EXPECT_EQ(combined[i], expected) << n << " " << i;
+                }
+            }
+        }
+    }
+}
