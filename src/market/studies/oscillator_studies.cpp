@@ -134,10 +134,116 @@ Series tsiOf(View src, int shortLength, int longLength) {
     return divide(numerator, denominator);
 }
 
-// The Spearman rank correlation of each window's prices with time, in percent. The window is kept
-// sorted (newest value in, oldest out, each a binary search and one move), so a bar costs
-// O(length) rather than the O(length^2) of ranking every value against every other.
-Series rciOf(View src, int length) {
+// Counts and sums of bar indices by value rank, for "how many values are greater" and "the sum
+// of the bars whose values are smaller" in O(log n).
+class RankTree {
+  public:
+    explicit RankTree(std::size_t ranks) : count_(ranks + 1), barSum_(ranks + 1) {}
+
+    void add(std::size_t rank, std::int64_t bar, int sign) {
+        for (std::size_t i = rank + 1; i < count_.size(); i += i & (~i + 1)) {
+            count_[i] += sign;
+            barSum_[i] += sign * bar;
+        }
+    }
+    // Count and bar sum of the ranks below `rank`.
+    std::pair<std::int64_t, std::int64_t> below(std::size_t rank) const {
+        std::int64_t count = 0;
+        std::int64_t sum = 0;
+        for (std::size_t i = rank; i > 0; i -= i & (~i + 1)) {
+            count += count_[i];
+            sum += barSum_[i];
+        }
+        return {count, sum};
+    }
+
+  private:
+    std::vector<std::int64_t> count_;
+    std::vector<std::int64_t> barSum_;
+};
+
+// The Spearman rank correlation of each window's prices with time, in percent, with tied prices
+// sharing their mean rank. Ranking every window afresh costs O(length) per bar at best; here the
+// sum of squared rank differences is kept up to date as bars enter and leave, exactly, in
+// integers, at O(log n) per bar whatever the length:
+//   S = sum (time rank - price rank)^2 = 2A - T - (t + 1) n (n + 1) + Q
+// where A = sum of k^2 for k = 1..n, T = sum (e^3 - e) / 12 over groups of e equal prices (so
+// that the squared price ranks sum to A - T), and Q = 2 * sum (bar * price rank) over the window
+// (the time rank of a bar b at bar t is t - b + 1, and both kinds of rank sum to n (n + 1) / 2).
+Series rciByRankTree(View src, int length) {
+    const std::ptrdiff_t size = std::ssize(src);
+    Series out(src.size(), kNaN);
+    if (length < 2 || length > size) {
+        return out;
+    }
+    std::vector<double> values;
+    for (const double x : src) {
+        if (usable(x)) {
+            values.push_back(x);
+        }
+    }
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    const auto rankOf = [&](double x) {
+        return static_cast<std::size_t>(std::lower_bound(values.begin(), values.end(), x) -
+                                        values.begin());
+    };
+    RankTree tree(values.size());
+    std::vector<std::int64_t> equalCount(values.size());
+    std::vector<std::int64_t> equalBarSum(values.size());
+    std::int64_t members = 0;
+    std::int64_t q = 0;       // 2 * sum (bar * price rank)
+    std::int64_t ties12 = 0;  // 12 T
+    // The change of Q from bar b (rank r) joining, or leaving, the other members.
+    const auto pairTerms = [&](std::int64_t b, std::size_t r) {
+        const auto [lowerCount, lowerBars] = tree.below(r);
+        const std::int64_t greater = members - lowerCount - equalCount[r];
+        return 2 * b + 2 * b * greater + 2 * lowerBars + b * equalCount[r] + equalBarSum[r];
+    };
+    const std::int64_t n = length;
+    const std::int64_t a24 = 4 * n * (n + 1) * (2 * n + 1);  // 24 A
+    const double scale = 6.0 / (static_cast<double>(n) * (static_cast<double>(n) * n - 1));
+    std::ptrdiff_t bad = 0;
+    for (std::ptrdiff_t t = 0; t < size; ++t) {
+        if (t >= n) {
+            const std::ptrdiff_t b = t - n;
+            if (usable(src[b])) {
+                const std::size_t r = rankOf(src[b]);
+                tree.add(r, b, -1);
+                --equalCount[r];
+                equalBarSum[r] -= b;
+                --members;
+                q -= pairTerms(b, r);
+                const std::int64_t e = equalCount[r];
+                ties12 -= 3 * e * e + 3 * e;
+            } else {
+                --bad;
+            }
+        }
+        if (usable(src[t])) {
+            const std::size_t r = rankOf(src[t]);
+            q += pairTerms(t, r);
+            const std::int64_t e = equalCount[r];
+            ties12 += 3 * e * e + 3 * e;
+            tree.add(r, t, 1);
+            ++equalCount[r];
+            equalBarSum[r] += t;
+            ++members;
+        } else {
+            ++bad;
+        }
+        if (t < n - 1 || bad != 0) {
+            continue;
+        }
+        const std::int64_t s12 = a24 - ties12 - 12 * (t + 1) * n * (n + 1) + 12 * q;
+        out[t] = (1 - scale * (static_cast<double>(s12) / 12)) * 100;
+    }
+    return out;
+}
+
+// The same over a window kept sorted (newest value in, oldest out, each a binary search and one
+// move): O(length) a bar, but with a small constant, so it wins for short windows.
+Series rciBySortedWindow(View src, int length) {
     const std::ptrdiff_t size = std::ssize(src);
     Series out(src.size(), kNaN);
     if (length < 2 || length > size) {
@@ -197,6 +303,13 @@ Series rciOf(View src, int length) {
         out[t] = (1 - scale * s) * 100;
     }
     return out;
+}
+
+// Both are exact (integer rank sums), so the choice changes only the cost.
+Series rciOf(View src, int length) {
+    constexpr int kSortedWindowUpTo = 160;
+    return length <= kSortedWindowUpTo ? rciBySortedWindow(src, length)
+                                       : rciByRankTree(src, length);
 }
 
 // --- Part one ----------------------------------------------------------------------------------

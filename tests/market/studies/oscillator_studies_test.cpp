@@ -257,23 +257,27 @@ TEST(OscillatorStudies, RankCorrelationIndex) {
     EXPECT_TRUE(seriesNear(valuesOf("rci", TestBars::fromCloses({1, 3, 2}), {{"length", 3}}),
                            {NaN, NaN, 50}));
 
-    // Against the definition on a series with many ties and a gap.
+    // Against the definition on a series with many ties and a gap, for short windows and for
+    // long ones (which take another path).
     V src;
-    for (int i = 0; i < 120; ++i) {
+    for (int i = 0; i < 400; ++i) {
         src.push_back(std::round(5 * std::sin(i * 0.7) + (i % 4)));
     }
-    for (int n : {2, 5, 17, 40}) {
+    for (int n : {2, 5, 17, 40, 100, 161, 300}) {
         EXPECT_TRUE(seriesNear(valuesOf("rci", TestBars::fromCloses(src), {{"length", n}}),
                                rciByDefinition(src, n)))
             << n;
     }
     V gapped = src;
     gapped[50] = NaN;
-    const V withGap = valuesOf("rci", TestBars::fromCloses(gapped), {{"length", 5}});
-    for (int t = 50; t < 55; ++t) {
-        EXPECT_TRUE(std::isnan(withGap[t])) << t;
+    for (int n : {5, 200}) {
+        const V withGap = valuesOf("rci", TestBars::fromCloses(gapped), {{"length", n}});
+        for (int t = 50; t < 50 + n; ++t) {
+            EXPECT_TRUE(std::isnan(withGap[t])) << t;
+        }
+        const V expected = rciByDefinition(src, n);
+        EXPECT_TRUE(seriesNear(V(withGap.begin() + 50 + n, withGap.end()),
+                               V(expected.begin() + 50 + n, expected.end())))
+            << n;
     }
-    const V expected = rciByDefinition(src, 5);
-    EXPECT_TRUE(seriesNear(V(withGap.begin() + 55, withGap.end()),
-                           V(expected.begin() + 55, expected.end())));
 }
