@@ -367,20 +367,41 @@ StudyPtr supertrendStudy() {
         });
 }
 
+// A bar whose high, low or close is not finite is passed over (no value, state kept), and the
+// trend starts on the first two usable bars; otherwise one bad bar would turn the stop into NaN
+// or an infinity for the rest of the series. On bars without gaps this is the plain recursion.
 Series parabolicSar(const BarColumns& bars, double start, double increment, double maximum) {
     const std::size_t size = bars.size();
     Series sar(size, kNaN);
-    if (size < 2) {
-        return sar;
-    }
     const View high = bars.high;
     const View low = bars.low;
-    bool upTrend = bars.close[1] > bars.close[0];
-    double ep = upTrend ? high[1] : low[1];
-    double s = upTrend ? low[0] : high[0];
+    const auto usableBar = [&](std::size_t i) {
+        return usable(high[i]) && usable(low[i]) && usable(bars.close[i]);
+    };
+    bool started = false;
+    bool upTrend = true;
+    double ep = 0;
+    double s = 0;
     double af = start;
-    for (std::size_t i = 1; i < size; ++i) {
-        bool firstBar = i == 1;
+    // The last two usable bars before the current one (none yet: size).
+    std::size_t previous = size;
+    std::size_t beforePrevious = size;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (!usableBar(i)) {
+            continue;
+        }
+        if (previous == size) {
+            previous = i;
+            continue;
+        }
+        bool firstBar = !started;
+        if (!started) {
+            upTrend = bars.close[i] > bars.close[previous];
+            ep = upTrend ? high[i] : low[i];
+            s = upTrend ? low[previous] : high[previous];
+            af = start;
+            started = true;
+        }
         s = s + af * (ep - s);
         if (upTrend && s > low[i]) {
             upTrend = false;
@@ -404,18 +425,14 @@ Series parabolicSar(const BarColumns& bars, double start, double increment, doub
                 af = std::min(af + increment, maximum);
             }
         }
-        if (upTrend) {
-            s = std::min(s, low[i - 1]);
-            if (i > 1) {
-                s = std::min(s, low[i - 2]);
-            }
-        } else {
-            s = std::max(s, high[i - 1]);
-            if (i > 1) {
-                s = std::max(s, high[i - 2]);
+        for (const std::size_t k : {previous, beforePrevious}) {
+            if (k != size) {
+                s = upTrend ? std::min(s, low[k]) : std::max(s, high[k]);
             }
         }
         sar[i] = s;
+        beforePrevious = previous;
+        previous = i;
     }
     return sar;
 }

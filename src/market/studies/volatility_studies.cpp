@@ -266,6 +266,11 @@ Series volatilityIndex(const BarColumns& bars, int n, double m, bool exponential
         const double high = bars.high[i];
         const double low = bars.low[i];
         const double close = bars.close[i];
+        // A bar without usable prices is a gap: no value, and the swing and the average true
+        // range carry on past it instead of turning NaN (or infinite) for good.
+        if (!usable(high) || !usable(low) || !usable(close)) {
+            continue;
+        }
         if (close == prev) {
             out[i] = last;
             continue;

@@ -211,3 +211,19 @@ TEST(TrendStudies, ChopZoneColoursFollowTheAverage) {
         EXPECT_LE(down[i], 7) << i;
     }
 }
+
+TEST(TrendStudies, ParabolicSarPassesOverABadBar) {
+    TestBars bars = wave(60);
+    const V clean = valuesOf("psar", bars);
+    for (const double bad : {NaN, Inf}) {
+        TestBars gapped = bars;
+        gapped.high[30] = bad;
+        const V sar = valuesOf("psar", gapped);
+        EXPECT_TRUE(
+            seriesNear(V(sar.begin(), sar.begin() + 30), V(clean.begin(), clean.begin() + 30)));
+        EXPECT_TRUE(std::isnan(sar[30]));
+        for (int i = 31; i < 60; ++i) {
+            EXPECT_TRUE(std::isfinite(sar[i])) << i;
+        }
+    }
+}

@@ -172,3 +172,19 @@ TEST(VolatilityStudies, VolatilityIndexTrailsRisingCloses) {
     }
     EXPECT_FALSE(std::isnan(exponential[21]));
 }
+
+TEST(VolatilityStudies, VolatilityIndexPassesOverABadBar) {
+    TestBars bars = wave(80);
+    const V clean = valuesOf("volindex", bars);
+    for (const double bad : {NaN, Inf}) {
+        TestBars gapped = bars;
+        gapped.close[40] = bad;
+        const V vi = valuesOf("volindex", gapped);
+        EXPECT_TRUE(
+            seriesNear(V(vi.begin(), vi.begin() + 40), V(clean.begin(), clean.begin() + 40)));
+        EXPECT_TRUE(std::isnan(vi[40]));
+        for (int i = 41; i < 80; ++i) {
+            EXPECT_TRUE(std::isfinite(vi[i])) << i;
+        }
+    }
+}
