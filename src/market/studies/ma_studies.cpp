@@ -207,6 +207,7 @@ Series kaufman(View src, int n) {
     std::ptrdiff_t bad = 0;
     bool started = false;
     double average = 0;
+    std::ptrdiff_t nextExact = n;  // the first full window, then every 500th bar
     for (std::ptrdiff_t i = 1; i < size; ++i) {
         const double added = move(i);
         if (usable(added)) {
@@ -225,7 +226,8 @@ Series kaufman(View src, int n) {
         if (i < n || bad != 0) {
             continue;  // no value; the average stays as it was
         }
-        if ((i - n) % 500 == 0) {
+        if (i >= nextExact) {
+            nextExact = i + 500;
             double exact = 0;
             for (std::ptrdiff_t k = i - n + 1; k <= i; ++k) {
                 exact += move(k);

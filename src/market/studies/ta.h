@@ -160,6 +160,7 @@ Series combineMoving(View a, View b, int n, bool sums, F f) {
         }
         return sum;
     };
+    std::ptrdiff_t untilExact = 500;  // bars from n - 1 to the next exact one
     for (std::ptrdiff_t i = 0; i < size; ++i) {
         double meanA = kNaN;
         double meanB = kNaN;
@@ -172,7 +173,10 @@ Series combineMoving(View a, View b, int n, bool sums, F f) {
                 slide(at(b, i - n), sumB, badB, -1);
             }
             if (i >= n - 1) {
-                const bool exactBar = i >= n - 1 + 500 && (i - (n - 1)) % 500 == 0;
+                const bool exactBar = untilExact-- == 0;
+                if (exactBar) {
+                    untilExact = 499;
+                }
                 if (badA == 0) {
                     const double e = exactBar ? exact(a, i) : kNaN;
                     meanA = (std::isnan(e) ? sumA : e) / n * scale;
