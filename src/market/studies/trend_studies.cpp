@@ -56,38 +56,44 @@ struct Directional {
     Series minus;
 };
 
+// The directional indices in one pass: the three Wilder averages step bar by bar (the same
+// averages `rma` runs), and each index carries its last value over bars without one.
 Directional dirmov(const BarColumns& bars, int diLen) {
-    const Series up = change(bars.high);
-    const Series down = map1(change(bars.low), [](double c) { return -c; });
     const std::size_t size = bars.size();
-    Series plusDm(size, kNaN);
-    Series minusDm(size, kNaN);
+    const Series tr = trueRange(bars);
+    SeededAverage trS = SeededAverage::rma(diLen);
+    SeededAverage plusS = SeededAverage::rma(diLen);
+    SeededAverage minusS = SeededAverage::rma(diLen);
+    Directional out{.plus = Series(size, kNaN), .minus = Series(size, kNaN)};
+    double plus = kNaN;
+    double minus = kNaN;
     for (std::size_t i = 0; i < size; ++i) {
-        if (!std::isnan(up[i])) {
-            plusDm[i] = up[i] > down[i] && up[i] > 0 ? up[i] : 0.0;
-        }
-        if (!std::isnan(down[i])) {
-            minusDm[i] = down[i] > up[i] && down[i] > 0 ? down[i] : 0.0;
-        }
+        const double up = i > 0 ? bars.high[i] - bars.high[i - 1] : kNaN;
+        const double down = i > 0 ? -(bars.low[i] - bars.low[i - 1]) : kNaN;
+        const double plusDm = std::isnan(up) ? kNaN : up > down && up > 0 ? up : 0.0;
+        const double minusDm = std::isnan(down) ? kNaN : down > up && down > 0 ? down : 0.0;
+        // The first bar has no true range here: it has no previous close.
+        const double range = trS.step(i > 0 ? tr[i] : kNaN);
+        const double p = guardedDiv(100 * plusS.step(plusDm), range);
+        const double m = guardedDiv(100 * minusS.step(minusDm), range);
+        plus = std::isnan(p) ? plus : p;
+        minus = std::isnan(m) ? minus : m;
+        out.plus[i] = plus;
+        out.minus[i] = minus;
     }
-    Series tr = trueRange(bars);
-    if (!tr.empty()) {
-        tr[0] = kNaN;
-    }
-    const Series trS = rma(tr, diLen);
-    const auto index = [&](const Series& dm) {
-        return fixnan(
-            zip(rma(dm, diLen), trS, [](double s, double t) { return guardedDiv(100 * s, t); }));
-    };
-    return {.plus = index(plusDm), .minus = index(minusDm)};
+    return out;
 }
 
 Series adxOf(const Directional& di, int adxLen) {
-    const Series spread = zip(di.plus, di.minus, [](double p, double m) {
+    SeededAverage average = SeededAverage::rma(adxLen);
+    Series out(di.plus.size(), kNaN);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double p = di.plus[i];
+        const double m = di.minus[i];
         const double sum = p + m;
-        return std::fabs(p - m) / (sum == 0 ? 1.0 : sum);
-    });
-    return map1(rma(spread, adxLen), [](double x) { return 100 * x; });
+        out[i] = 100 * average.step(std::fabs(p - m) / (sum == 0 ? 1.0 : sum));
+    }
+    return out;
 }
 
 StudyPtr adxStudy() {

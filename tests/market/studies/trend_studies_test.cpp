@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "market/studies/study_families.h"
+#include "market/studies/ta.h"
 #include "study_test_support.h"
 
 using namespace pm::market;
@@ -226,4 +227,45 @@ TEST(TrendStudies, ParabolicSarPassesOverABadBar) {
             EXPECT_TRUE(std::isfinite(sar[i])) << i;
         }
     }
+}
+
+TEST(TrendStudies, DirectionalIndicesFollowTheirDefinition) {
+    namespace ta = pm::market::ta;
+    TestBars bars = wave(120);
+    bars.high[40] = NaN;
+    bars.low[70] = NaN;
+    bars.close[90] = NaN;
+    const BarColumns b = bars.columns();
+    // +DM, -DM, the true range without bar 0, and the guarded, gap-carried indices.
+    const V up = ta::change(b.high);
+    const V down = ta::map1(ta::change(b.low), [](double c) { return -c; });
+    V plusDm(bars.size(), NaN);
+    V minusDm(bars.size(), NaN);
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        if (!std::isnan(up[i])) {
+            plusDm[i] = up[i] > down[i] && up[i] > 0 ? up[i] : 0;
+        }
+        if (!std::isnan(down[i])) {
+            minusDm[i] = down[i] > up[i] && down[i] > 0 ? down[i] : 0;
+        }
+    }
+    V tr = ta::trueRange(b);
+    tr[0] = NaN;
+    const V trS = ta::rma(tr, 14);
+    const auto index = [&](const V& dm) {
+        return ta::fixnan(ta::zip(ta::rma(dm, 14), trS, [](double s, double t) {
+            return t == 0 || std::isnan(t) ? NaN : 100 * s / t;
+        }));
+    };
+    const V plus = index(plusDm);
+    const V minus = index(minusDm);
+    const V spread = ta::zip(plus, minus, [](double p, double m) {
+        return std::fabs(p - m) / (p + m == 0 ? 1.0 : p + m);
+    });
+    const V adx = ta::map1(ta::rma(spread, 14), [](double x) { return 100 * x; });
+    const StudyOutput out = run(trend("dmi"), bars);
+    EXPECT_TRUE(seriesNear(out.values.at("plus"), plus));
+    EXPECT_TRUE(seriesNear(out.values.at("minus"), minus));
+    EXPECT_TRUE(seriesNear(out.values.at("adx"), adx));
+    EXPECT_TRUE(seriesNear(valuesOf("adx", bars), adx));
 }
