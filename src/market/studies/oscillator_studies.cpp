@@ -121,17 +121,21 @@ Series plus(View a, View b) {
     return zip(a, b, [](double x, double y) { return x + y; });
 }
 
-Series ema2(View src, int first, int second) {
-    return ema(ema(src, first), second);
-}
-
-// Doubly smoothed change over doubly smoothed absolute change, between -1 and 1.
+// Doubly smoothed change over doubly smoothed absolute change, between -1 and 1: the long
+// average first, then the short one. The four averages step together in one pass.
 Series tsiOf(View src, int shortLength, int longLength) {
-    const Series pc = change(src, 1);
-    const Series numerator = ema2(pc, longLength, shortLength);
-    const Series denominator =
-        ema2(map1(pc, [](double c) { return std::fabs(c); }), longLength, shortLength);
-    return divide(numerator, denominator);
+    SeededAverage numerator1 = SeededAverage::ema(longLength);
+    SeededAverage numerator2 = SeededAverage::ema(shortLength);
+    SeededAverage denominator1 = SeededAverage::ema(longLength);
+    SeededAverage denominator2 = SeededAverage::ema(shortLength);
+    Series out(src.size(), kNaN);
+    for (std::size_t i = 0; i < src.size(); ++i) {
+        const double pc = i > 0 ? src[i] - src[i - 1] : kNaN;
+        const double numerator = numerator2.step(numerator1.step(pc));
+        const double denominator = denominator2.step(denominator1.step(std::fabs(pc)));
+        out[i] = guardedDiv(numerator, denominator);
+    }
+    return out;
 }
 
 // Counts and sums of bar indices by value rank, for "how many values are greater" and "the sum
@@ -574,9 +578,18 @@ StudyPtr trixStudy() {
                                .bands = {band("zero", "Zero", 0)}}),
                      [](const BarColumns& bars, const StudyArgs& args) {
                          const int length = args.integer("length");
-                         const Series logs = map1(bars.close, [](double c) { return std::log(c); });
-                         const Series e = ema(ema(ema(logs, length), length), length);
-                         return map1(change(e, 1), [](double c) { return c * 10000; });
+                         // The three averages of the log closes step together in one pass.
+                         SeededAverage e1 = SeededAverage::ema(length);
+                         SeededAverage e2 = SeededAverage::ema(length);
+                         SeededAverage e3 = SeededAverage::ema(length);
+                         Series out(bars.size(), kNaN);
+                         double previous = kNaN;
+                         for (std::size_t i = 0; i < out.size(); ++i) {
+                             const double e = e3.step(e2.step(e1.step(std::log(bars.close[i]))));
+                             out[i] = (e - previous) * 10000;
+                             previous = e;
+                         }
+                         return out;
                      });
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "market/studies/study_families.h"
+#include "market/studies/ta.h"
 #include "study_test_support.h"
 
 using namespace pm::market;
@@ -280,4 +281,28 @@ TEST(OscillatorStudies, RankCorrelationIndex) {
                                V(expected.begin() + 50 + n, expected.end())))
             << n;
     }
+}
+
+TEST(OscillatorStudies, ChainedAveragesFollowTheirDefinition) {
+    namespace ta = pm::market::ta;
+    TestBars bars = wave(200);
+    bars.close[60] = NaN;
+    bars.close[61] = NaN;
+    bars.close[120] = Inf;
+    const auto div = [](double a, double b) { return b == 0 || std::isnan(b) ? NaN : a / b; };
+    // TRIX: the one-bar change of three exponential averages of the log closes, times 10000.
+    const V logs = ta::map1(bars.close, [](double c) { return std::log(c); });
+    const V e = ta::ema(ta::ema(ta::ema(logs, 18), 18), 18);
+    EXPECT_TRUE(seriesNear(valuesOf("trix", bars),
+                           ta::map1(ta::change(e, 1), [](double c) { return c * 10000; })));
+    // TSI and SMI: the change and its absolute value each smoothed over long, then short.
+    const auto tsi = [&](int shortLength, int longLength) {
+        const V pc = ta::change(bars.close, 1);
+        const V absPc = ta::map1(pc, [](double c) { return std::fabs(c); });
+        return ta::zip(ta::ema(ta::ema(pc, longLength), shortLength),
+                       ta::ema(ta::ema(absPc, longLength), shortLength), div);
+    };
+    EXPECT_TRUE(
+        seriesNear(valuesOf("tsi", bars), ta::map1(tsi(13, 25), [](double x) { return 100 * x; })));
+    EXPECT_TRUE(seriesNear(valuesOf("smi", bars, {}, "smi"), tsi(5, 20)));
 }
