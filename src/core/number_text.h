@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <string>
+
+namespace pm::core {
+
+// Number texts in the forms the program shows and stores. They never depend on the C locale and
+// never go through printf.
+
+// The shortest text that reads back as the same double, in Dart's `double.toString` form:
+// "100.0", "0.1", "-0.0", "1e+21", "1.5e-7", "0.000001", "NaN", "Infinity", "-Infinity".
+std::string dartDoubleToString(double value);
+QString dartDoubleToQString(double value);
+
+// Dart's `toStringAsFixed`: `fractionDigits` (0..20) digits after the point, exact binary ties
+// rounded away from zero (0.125 -> "0.13", 2.5 -> "3"). Magnitudes from 1e21 up give
+// dartDoubleToString's text. Throws ArgumentError for digits outside 0..20.
+std::string toStringAsFixed(double value, int fractionDigits);
+QString toQStringAsFixed(double value, int fractionDigits);
+
+}  // namespace pm::core

@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorotimer.h>
+#include <QTimer>
+
+#include "core/errors.h"
+#include "support/run_task.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QCoro::Task<int> valueAfterTimer() {
+    QTimer timer;
+    timer.start(1ms);
+    co_await timer;
+    co_return 42;
+}
+
+QCoro::Task<void> failAfterTimer() {
+    QTimer timer;
+    timer.start(1ms);
+    co_await timer;
+    throw std::runtime_error("boom");
+}
+
+QCoro::Task<void> never() {
+    QTimer timer;
+    timer.start(1h);
+    co_await timer;
+}
+
+}  // namespace
+
+TEST(RunTask, GivesValueRethrowsAndTimesOut) {
+    EXPECT_EQ(pm::test::runTask(valueAfterTimer()), 42);
+    EXPECT_THROW(pm::test::runTask(failAfterTimer()), std::runtime_error);
+    EXPECT_THROW(pm::test::runTask(never(), 20ms), pm::core::TimeoutError);
+}
