@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstdint>
+#include <cstring>
+
+#include "api/runtime/pb_error.h"
+
+namespace pm::api {
+
+enum class WireType : uint32_t {
+    varint = 0,
+    fixed64 = 1,
+    lengthDelimited = 2,
+    startGroup = 3,
+    endGroup = 4,
+    fixed32 = 5,
+};
+
+constexpr uint32_t pbTag(uint32_t field, WireType type) {
+    return (field << 3) | static_cast<uint32_t>(type);
+}
+constexpr uint32_t pbFieldOf(uint32_t tag) {
+    return tag >> 3;
+}
+constexpr uint32_t pbWireOf(uint32_t tag) {
+    return tag & 7u;
+}
+
+// The coded-stream reader over one borrowed slice of bytes. A nested record is read by a reader
+// over its own slice, so nothing is copied until a field's value is taken.
+class PbReader {
+  public:
+    PbReader(const char* data, qsizetype size) : p_(data), end_(data + size) {}
+    explicit PbReader(QByteArrayView bytes) : PbReader(bytes.data(), bytes.size()) {}
+
+    bool atEnd() const { return p_ == end_; }
+
+    // The next tag, or 0 when the input is used up. A tag of field number 0 is an error.
+    uint32_t readTag() {
+        if (p_ == end_) {
+            return 0;
+        }
+        const auto tag = static_cast<uint32_t>(readVarint64());
+        if (pbFieldOf(tag) == 0) {
+            throw PbFormatError::invalidTag();
+        }
+        return tag;
+    }
+
+    uint64_t readVarint64() {
+        if (p_ != end_ && static_cast<uint8_t>(*p_) < 0x80) {
+            return static_cast<uint8_t>(*p_++);  // most varints are one byte
+        }
+        return readVarintSlow();
+    }
+
+    int64_t readInt64() { return static_cast<int64_t>(readVarint64()); }
+    // Enums and lengths travel as 32-bit values: the low 32 bits of the varint, signed.
+    int32_t readInt32() { return static_cast<int32_t>(static_cast<uint32_t>(readVarint64())); }
+    bool readBool() { return readVarint64() != 0; }
+
+    uint64_t readFixed64() {
+        need(8);
+        uint64_t value;
+        std::memcpy(&value, p_, 8);
+        p_ += 8;
+        return value;  // little-endian hosts only; checked in pb_reader.cpp
+    }
+    uint32_t readFixed32() {
+        need(4);
+        uint32_t value;
+        std::memcpy(&value, p_, 4);
+        p_ += 4;
+        return value;
+    }
+    double readDouble() {
+        const uint64_t bits = readFixed64();
+        double value;
+        std::memcpy(&value, &bits, 8);
+        return value;
+    }
+
+    // The bytes of one length-delimited value, borrowed from the input.
+    QByteArrayView readLengthDelimited() {
+        const int32_t length = readInt32();
+        if (length < 0) {
+            throw PbFormatError::negativeSize();
+        }
+        need(length);
+        const QByteArrayView view(p_, length);
+        p_ += length;
+        return view;
+    }
+
+    // UTF-8 with malformed sequences replaced by U+FFFD; never fails on the text itself.
+    QString readString() {
+        const QByteArrayView bytes = readLengthDelimited();
+        return QString::fromUtf8(bytes);
+    }
+    QByteArray readBytes() { return readLengthDelimited().toByteArray(); }
+
+    // Skips the value of a field that the record does not read. Gives false for an end-group tag,
+    // which ends the group being skipped (and is ignored on its own).
+    bool skipField(uint32_t tag);
+
+  private:
+    void need(qsizetype count) const {
+        if (end_ - p_ < count) {
+            throw PbFormatError::truncated();
+        }
+    }
+    uint64_t readVarintSlow();
+    void skipGroup(uint32_t field);
+
+    const char* p_;
+    const char* end_;
+    int groupDepth_ = 0;
+};
+
+// Reads one record: calls `handler(reader, tag)` for every tag until the input is used up. The
+// handler reads the field's value or calls `reader.skipField(tag)`.
+template <class Handler>
+void pbMessage(QByteArrayView bytes, Handler&& handler) {
+    PbReader reader(bytes);
+    while (const uint32_t tag = reader.readTag()) {
+        handler(reader, tag);
+    }
+}
+
+// Calls `readElement(reader)` until the bytes of one packed run are used up.
+template <class ElementReader>
+void pbPacked(QByteArrayView bytes, ElementReader&& readElement) {
+    PbReader reader(bytes);
+    while (!reader.atEnd()) {
+        readElement(reader);
+    }
+}
+
+}  // namespace pm::api

@@ -1,0 +1,138 @@
+#include "api/runtime/pb_writer.h"
+
+#include <algorithm>
+
+namespace pm::api {
+
+namespace {
+
+qsizetype varintSize(uint64_t value) {
+    qsizetype size = 1;
+    while (value >= 0x80) {
+        value >>= 7;
+        ++size;
+    }
+    return size;
+}
+
+bool isHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool isLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// Writes `text` as UTF-8 at `out` (room for 3 bytes per unit is there) and gives the end.
+// A lone surrogate becomes U+FFFD, as the server's decoder would read it anyway.
+char* encodeUtf8(QStringView text, char* out) {
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p != end) {
+        const char16_t unit = *p++;
+        if (unit < 0x80) {
+            *out++ = static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (unit >> 6));
+            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+        } else if (isHighSurrogate(unit) && p != end && isLowSurrogate(*p)) {
+            const char32_t code = 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (*p++ - 0xDC00);
+            *out++ = static_cast<char>(0xF0 | (code >> 18));
+            *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            const char16_t code = (isHighSurrogate(unit) || isLowSurrogate(unit)) ? 0xFFFD : unit;
+            *out++ = static_cast<char>(0xE0 | (code >> 12));
+            *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+qsizetype pbUtf8Length(QStringView text) {
+    qsizetype length = 0;
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p != end) {
+        const char16_t unit = *p++;
+        if (unit < 0x80) {
+            length += 1;
+        } else if (unit < 0x800) {
+            length += 2;
+        } else if (isHighSurrogate(unit) && p != end && isLowSurrogate(*p)) {
+            ++p;
+            length += 4;
+        } else {
+            length += 3;
+        }
+    }
+    return length;
+}
+
+void PbWriter::string(uint32_t field, QStringView text) {
+    tag(field, WireType::lengthDelimited);
+    const qsizetype units = text.size();
+    // Every UTF-16 unit takes at most 3 bytes (a pair takes 4 for 2 units).
+    reserve(10 + 3 * units);
+    if (units < 43) {
+        // At most 127 bytes: the length fits in one byte, written after the text.
+        char* const start = buffer_.data() + size_ + 1;
+        char* const end = encodeUtf8(text, start);
+        buffer_.data()[size_] = static_cast<char>(end - start);
+        size_ = end - buffer_.data();
+        return;
+    }
+    varint(static_cast<uint64_t>(pbUtf8Length(text)));
+    size_ = encodeUtf8(text, buffer_.data() + size_) - buffer_.data();
+}
+
+void PbWriter::endLengthDelimited(qsizetype mark) {
+    const qsizetype length = size_ - mark;
+    if (length < 0x80) {
+        buffer_.data()[mark - 1] = static_cast<char>(length);
+        return;
+    }
+    const qsizetype lengthSize = varintSize(static_cast<uint64_t>(length));
+    reserve(lengthSize - 1);
+    char* const data = buffer_.data();
+    std::memmove(data + mark - 1 + lengthSize, data + mark, length);
+    char* out = data + mark - 1;
+    auto value = static_cast<uint64_t>(length);
+    while (value >= 0x80) {
+        *out++ = static_cast<char>((value & 0x7f) | 0x80);
+        value >>= 7;
+    }
+    *out = static_cast<char>(value);
+    size_ += lengthSize - 1;
+}
+
+void PbWriter::packedFloat64(uint32_t field, std::span<const double> values) {
+    if (values.empty()) {
+        return;
+    }
+    tag(field, WireType::lengthDelimited);
+    const auto bytes = static_cast<qsizetype>(values.size() * 8);
+    varint(static_cast<uint64_t>(bytes));
+    raw(reinterpret_cast<const char*>(values.data()), bytes);
+}
+
+void PbWriter::packedInt64(uint32_t field, std::span<const int64_t> values) {
+    if (values.empty()) {
+        return;
+    }
+    const qsizetype mark = beginLengthDelimited(field);
+    for (const int64_t value : values) {
+        varint(static_cast<uint64_t>(value));
+    }
+    endLengthDelimited(mark);
+}
+
+void PbWriter::grow(qsizetype extra) {
+    const qsizetype wanted = std::max<qsizetype>({size_ + extra, buffer_.size() * 2, 64});
+    buffer_.resize(wanted);
+}
+
+}  // namespace pm::api

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+#include "api/runtime/pb_reader.h"
+
+namespace pm::api {
+
+// The field writer. Everything goes into one growing buffer: a nested record or map entry is
+// written in place after a one-byte length slot that is widened afterwards if the record grew
+// past 127 bytes, so no sizes are computed first and no temporary buffers are made.
+class PbWriter {
+  public:
+    PbWriter() = default;
+
+    void int64(uint32_t field, int64_t value) {
+        tag(field, WireType::varint);
+        varint(static_cast<uint64_t>(value));
+    }
+    void float64(uint32_t field, double value) {
+        tag(field, WireType::fixed64);
+        fixed64(value);
+    }
+    void boolean(uint32_t field, bool value) {
+        tag(field, WireType::varint);
+        byte(value ? 1 : 0);
+    }
+    void enumValue(uint32_t field, int32_t number) {
+        tag(field, WireType::varint);
+        varint(static_cast<uint64_t>(static_cast<int64_t>(number)));
+    }
+    void string(uint32_t field, QStringView text);
+    void bytes(uint32_t field, QByteArrayView data) {
+        tag(field, WireType::lengthDelimited);
+        varint(static_cast<uint64_t>(data.size()));
+        raw(data.data(), data.size());
+    }
+
+    // A record as a length-delimited field: `record.writeTo(*this)` between the two marks.
+    template <class Record>
+    void message(uint32_t field, const Record& record) {
+        const qsizetype mark = beginLengthDelimited(field);
+        record.writeTo(*this);
+        endLengthDelimited(mark);
+    }
+    // A length-delimited field whose contents `write(writer)` produces (a map entry, a wrapper).
+    template <class Write>
+    void nested(uint32_t field, Write&& write) {
+        const qsizetype mark = beginLengthDelimited(field);
+        write(*this);
+        endLengthDelimited(mark);
+    }
+
+    // Field `field` as one packed run; nothing for an empty list.
+    void packedFloat64(uint32_t field, std::span<const double> values);
+    void packedInt64(uint32_t field, std::span<const int64_t> values);
+
+    qsizetype beginLengthDelimited(uint32_t field) {
+        tag(field, WireType::lengthDelimited);
+        byte(0);
+        return size_;
+    }
+    void endLengthDelimited(qsizetype mark);
+
+    QByteArray toBytes() const& { return QByteArray(buffer_.constData(), size_); }
+    QByteArray toBytes() && {
+        buffer_.truncate(size_);
+        return std::move(buffer_);
+    }
+    qsizetype size() const { return size_; }
+
+    void tag(uint32_t field, WireType type) { varint(pbTag(field, type)); }
+    void varint(uint64_t value) {
+        reserve(10);
+        char* out = buffer_.data() + size_;
+        while (value >= 0x80) {
+            *out++ = static_cast<char>((value & 0x7f) | 0x80);
+            value >>= 7;
+        }
+        *out++ = static_cast<char>(value);
+        size_ = out - buffer_.data();
+    }
+    void fixed64(double value) {
+        reserve(8);
+        std::memcpy(buffer_.data() + size_, &value, 8);
+        size_ += 8;
+    }
+    void byte(char value) {
+        reserve(1);
+        buffer_.data()[size_++] = value;
+    }
+    void raw(const char* data, qsizetype count) {
+        if (count == 0) {
+            return;
+        }
+        reserve(count);
+        std::memcpy(buffer_.data() + size_, data, count);
+        size_ += count;
+    }
+
+  private:
+    void reserve(qsizetype extra) {
+        if (buffer_.size() - size_ < extra) {
+            grow(extra);
+        }
+    }
+    void grow(qsizetype extra);
+
+    QByteArray buffer_;
+    qsizetype size_ = 0;
+};
+
+// The length of `text` encoded as UTF-8, a lone surrogate counting as U+FFFD.
+qsizetype pbUtf8Length(QStringView text);
+
+}  // namespace pm::api
