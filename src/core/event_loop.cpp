@@ -1,0 +1,62 @@
+#include "core/event_loop.h"
+
+#include <QCoreApplication>
+#include <deque>
+#include <exception>
+
+#include "core/log.h"
+
+namespace pm::core {
+namespace {
+
+struct PostedQueue {
+    std::deque<std::function<void()>> work;
+    bool wakeUpPending = false;  // a Qt event that will call runPostedWork is on its way
+};
+
+PostedQueue& queue() {
+    static PostedQueue instance;
+    return instance;
+}
+
+void runGuarded(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const std::exception& error) {
+        logDebug(QStringLiteral("event loop: posted work failed: ") +
+                 QString::fromUtf8(error.what()));
+    } catch (...) {
+        logDebug(QStringLiteral("event loop: posted work failed: unknown error"));
+    }
+}
+
+}  // namespace
+
+void postToEventLoop(std::function<void()> work) {
+    PostedQueue& posted = queue();
+    posted.work.push_back(std::move(work));
+    if (!posted.wakeUpPending && QCoreApplication::instance() != nullptr) {
+        posted.wakeUpPending = true;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [] {
+                queue().wakeUpPending = false;
+                runPostedWork();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+int runPostedWork() {
+    PostedQueue& posted = queue();
+    int count = 0;
+    while (!posted.work.empty()) {
+        const std::function<void()> work = std::move(posted.work.front());
+        posted.work.pop_front();
+        runGuarded(work);
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace pm::core
