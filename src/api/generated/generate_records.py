@@ -67,6 +67,7 @@ class Field:
     always: bool = False
     packed: bool = False
     fixed: Optional[str] = None
+    group: Optional[str] = None  # the one-of group the field belongs to
     where: str = ""
 
     @property
@@ -84,7 +85,11 @@ class Record:
     error: bool = False
     text: str = "json"
     from_json: bool = False
+    wire: bool = True  # False: an in-memory record with only its JSON and text forms
     fields: List[Field] = dc_field(default_factory=list)
+
+    def group_members(self, group: str) -> List[Field]:
+        return [f for f in self.fields if f.group == group]
 
 
 @dataclass
@@ -214,6 +219,7 @@ def parse_file(schema: Schema, path: str):
         lines = f.read().split("\n")
     block = None  # the record, enum or endpoint being read
     method = None
+    group = None  # the one-of group being read inside a record
     for index, raw in enumerate(lines):
         where = f"{path}:{index + 1}"
         try:
@@ -226,6 +232,11 @@ def parse_file(schema: Schema, path: str):
         if head == "end":
             if block is None:
                 raise SchemaError(f"{where}: 'end' without a block")
+            if group is not None:
+                if not block.group_members(group):
+                    raise SchemaError(f"{where}: one-of group {group} has no fields")
+                group = None
+                continue
             if isinstance(block, Enum):
                 finish_enum(block)
             block = None
@@ -235,7 +246,8 @@ def parse_file(schema: Schema, path: str):
             if head == "record":
                 if len(tokens) < 2:
                     raise SchemaError(f"{where}: record needs a name")
-                opts = options_of(tokens[2:], where, {"model", "call", "error", "text", "fromjson"})
+                opts = options_of(tokens[2:], where,
+                                  {"model", "call", "error", "text", "fromjson", "nowire"})
                 record = Record(tokens[1], where, stem)
                 if "model" in opts or "error" in opts:
                     model = opts.get("model", True)
@@ -246,6 +258,7 @@ def parse_file(schema: Schema, path: str):
                 if record.text not in ("json", "fields"):
                     raise SchemaError(f"{where}: text= is json or fields")
                 record.from_json = "fromjson" in opts
+                record.wire = "nowire" not in opts
                 schema.add_record(record)
                 block = record
             elif head == "enum":
@@ -288,7 +301,21 @@ def parse_file(schema: Schema, path: str):
                     block.wire.append(len(block.values) + 1)
                 block.values.append(name)
         elif isinstance(block, Record):
-            block.fields.append(parse_field(tokens, where))
+            if head == "oneof":
+                if group is not None or len(tokens) != 2:
+                    raise SchemaError(f"{where}: 'oneof <name>' opens a group inside a record")
+                group = tokens[1]
+                continue
+            if not block.wire:
+                # In-memory records have no field numbers: the file order is the JSON order.
+                tokens = [str(len(block.fields) + 1)] + tokens
+            f = parse_field(tokens, where)
+            if group is not None:
+                f.group = group
+                f.optional = True
+                if f.type.kind in ("list", "set", "map"):
+                    raise SchemaError(f"{where}: one-of members are single values")
+            block.fields.append(f)
         elif isinstance(block, Endpoint):
             if head == "method":
                 method = parse_method(tokens, where, stem, block)
@@ -383,6 +410,10 @@ def resolve(schema: Schema):
                 raise SchemaError(f"{f.where}: only lists of numbers can be packed")
             if f.optional and f.type.kind in ("set", "map"):
                 raise SchemaError(f"{f.where}: optional sets and maps are not supported")
+            if record.wire:
+                for r in nested_records(f.type):
+                    if not schema.records[r].wire:
+                        raise SchemaError(f"{f.where}: {r} has no wire form (nowire)")
         record.fields.sort(key=lambda f: f.number)
     for endpoint in schema.endpoints.values():
         for m in endpoint.methods:
@@ -560,7 +591,8 @@ def read_list_block(t: Type, target: str, ind: str) -> List[str]:
 
 
 def read_cases(f: Field, ind: str) -> List[str]:
-    t, name = f.type, f.cpp
+    # Members through this->: a field may be named like readField's parameters ("tag").
+    t, name = f.type, "this->" + f.cpp
     if t.kind in ("list", "set"):
         if f.optional:
             return ([f"{ind}case pbTag({f.number}, WireType::lengthDelimited): {{",
@@ -818,12 +850,23 @@ def emit_record_decl(r: Record, schema: Schema) -> List[str]:
         lines.append("")
     if r.class_name:
         lines.append(f"    static constexpr std::string_view className = {cpp_string(r.class_name)};")
+    groups = []
+    for f in r.fields:
+        if f.group is not None and f.group not in groups:
+            groups.append(f.group)
+    for g in groups:
+        members = " || ".join(m.cpp for m in r.group_members(g))
+        lines.append(f"    // One-of group {g}: at most one member is set.")
+        lines.append(f"    bool has{upper_first(g)}() const {{ return {members}; }}")
+    if r.wire:
+        lines += [
+            "    void writeTo(PbWriter& writer) const;",
+            "    QByteArray writeToBuffer() const;",
+            f"    static {r.name} fromBuffer(QByteArrayView bytes);",
+            "    // Reads the value of one field into this record; skips fields it does not know.",
+            "    void readField(PbReader& reader, uint32_t tag);",
+        ]
     lines += [
-        "    void writeTo(PbWriter& writer) const;",
-        "    QByteArray writeToBuffer() const;",
-        f"    static {r.name} fromBuffer(QByteArrayView bytes);",
-        "    // Reads the value of one field into this record; skips fields it does not know.",
-        "    void readField(PbReader& reader, uint32_t tag);",
         "    // The JSON map; secret fields hold \"" + SECRET_TEXT + "\" when `redactSecrets`.",
         "    Json jsonForm(bool redactSecrets) const;",
         "    Json toJson() const { return jsonForm(false); }",
@@ -858,8 +901,15 @@ def emit_record_impl(r: Record, schema: Schema) -> List[str]:
               f"void {n}::readField(PbReader& reader, uint32_t tag) {{",
               "    switch (tag) {"]
     for f in r.fields:
-        lines += read_cases(f, "        ")
+        cases = read_cases(f, "        ")
+        if f.group is not None:
+            # The last member of a one-of group on the wire wins: reading one drops the others.
+            resets = [f"            {g.cpp}.reset();" for g in r.group_members(f.group) if g is not f]
+            cases = cases[:1] + resets + cases[1:]
+        lines += cases
     lines += ["        default:", "            reader.skipField(tag);", "    }", "}", ""]
+    if not r.wire:
+        lines = []  # an in-memory record: only its JSON and text forms below
     # JSON
     lines += [f"Json {n}::jsonForm([[maybe_unused]] bool redactSecrets) const {{",
               "    Json json = Json::object();"]
@@ -868,7 +918,7 @@ def emit_record_impl(r: Record, schema: Schema) -> List[str]:
     for f in r.fields:
         key = cpp_string(f.name)
         if f.optional:
-            value = json_value(f.type, "*" + f.cpp)
+            value = json_value(f.type, "(*" + f.cpp + ")")
             cond = f.cpp
         else:
             value = json_value(f.type, f.cpp)
