@@ -1,0 +1,52 @@
+#include "platform/platform_services.h"
+
+namespace pm::platform {
+namespace {
+
+PlatformServices*& installed() {
+    static PlatformServices* services = nullptr;
+    return services;
+}
+
+}  // namespace
+
+std::unique_ptr<PlatformServices> PlatformServices::createSystem() {
+    auto services = std::make_unique<PlatformServices>();
+    services->preferences = std::make_unique<SettingsPreferencesStore>();
+    services->secureStorage = std::make_unique<KeychainSecureKeyValueStorage>();
+    services->connectivity = std::make_unique<QtConnectivityMonitor>();
+    services->urlLauncher = std::make_unique<DesktopUrlLauncher>();
+    services->directories = std::make_unique<StandardAppDirectories>();
+    services->buildInfo = BuildInfo::current();
+    return services;
+}
+
+std::unique_ptr<PlatformServices> PlatformServices::createFakes(const QString& directory) {
+    auto services = std::make_unique<PlatformServices>();
+    services->preferences = std::make_unique<InMemoryPreferencesStore>();
+    services->secureStorage = std::make_unique<InMemorySecureKeyValueStorage>();
+    services->connectivity = std::make_unique<FakeConnectivityMonitor>();
+    services->urlLauncher = std::make_unique<FakeUrlLauncher>();
+    services->directories = std::make_unique<FixedAppDirectories>(directory);
+    services->buildInfo = BuildInfo{.version = QStringLiteral("0.0.0"), .buildNumber = 1};
+    return services;
+}
+
+PlatformServices& PlatformServices::instance() {
+    if (installed() == nullptr) {
+        // Made once and never destroyed: its QObjects must not outlive the QApplication in static
+        // destruction, and the process ends right after anyway.
+        static PlatformServices* const system = createSystem().release();
+        installed() = system;
+    }
+    return *installed();
+}
+
+ScopedPlatformServices::ScopedPlatformServices(std::unique_ptr<PlatformServices> services)
+    : services_(std::move(services)), previous_(std::exchange(installed(), services_.get())) {}
+
+ScopedPlatformServices::~ScopedPlatformServices() {
+    installed() = previous_;
+}
+
+}  // namespace pm::platform
