@@ -972,12 +972,12 @@ core::Stream<ChatFrameWire> LegacyStreamHub::chatRoom() {
 template <typename B, typename... Args>
 static std::shared_ptr<B> holdBook(std::shared_ptr<B>& slot, LegacyStreamHub* hub,
                                    const QString& channel, Args&&... args) {
-    if (!slot || slot->isEnded()) {
-        slot = std::make_shared<B>(hub, std::forward<Args>(args)...);
-        auto book = slot;
+    std::shared_ptr<B> book = slot;
+    if (!book || book->isEnded()) {
+        book = std::make_shared<B>(hub, std::forward<Args>(args)...);
+        slot = book;
         book->subscribe(channel);
     }
-    auto book = slot;
     ++book->holders;
     return book;
 }

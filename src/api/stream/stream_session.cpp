@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include <coroutine>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -9,6 +11,7 @@
 #include "api/client_exceptions.h"
 #include "api/stream/stream_frames.h"
 #include "core/detach.h"
+#include "core/event_loop.h"
 #include "core/log.h"
 
 namespace pm::api {
@@ -16,6 +19,16 @@ namespace pm::api {
 namespace {
 
 constexpr std::int64_t kBaseBackoffMs = 250;
+
+// Resumes the coroutine from the event loop, after the current call stack unwinds: a connect
+// started inside subscribe() must not end subscribers before subscribe() has returned.
+struct NextTurn {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) const {
+        core::postToEventLoop([handle] { handle.resume(); });
+    }
+    void await_resume() const noexcept {}
+};
 constexpr int kMaxBackoffDoublings = 16;
 
 }  // namespace
@@ -139,6 +152,10 @@ QCoro::Task<void> StreamSession::connect() {
     const std::uint64_t generation = ++generation_;
     connecting_ = true;
     const std::weak_ptr<StreamSession*> alive = self_;
+    co_await NextTurn{};
+    if (alive.expired() || generation != generation_) {
+        co_return;
+    }
 
     std::optional<QString> token;
     try {
