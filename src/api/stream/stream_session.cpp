@@ -233,9 +233,28 @@ QCoro::Task<void> StreamSession::connect() {
 }
 
 void StreamSession::touch() {
-    const std::uint64_t generation = generation_;
-    silenceTimer_ = options_.clock->singleShot(options_.silenceLimit,
-                                               [this, generation] { onDropped(generation); });
+    // One timer per socket, re-armed lazily: a message only moves the deadline, so a busy stream
+    // does not cancel and start a timer for every frame.
+    lastMessageMs_ = nowMs();
+    if (!silenceTimer_.isActive() || silenceGeneration_ != generation_) {
+        armSilence(generation_, options_.silenceLimit);
+    }
+}
+
+void StreamSession::armSilence(std::uint64_t generation, std::chrono::milliseconds delay) {
+    silenceGeneration_ = generation;
+    silenceTimer_ = options_.clock->singleShot(delay, [this, generation] {
+        if (generation != generation_) {
+            return;
+        }
+        const std::int64_t quiet = nowMs() - lastMessageMs_;
+        const std::int64_t limit = options_.silenceLimit.count();
+        if (quiet < limit) {
+            armSilence(generation, std::chrono::milliseconds(limit - quiet));
+            return;
+        }
+        onDropped(generation);
+    });
 }
 
 void StreamSession::onBytes(std::uint64_t generation, const QByteArray& bytes) {
@@ -318,11 +337,27 @@ void StreamSession::onData(const PbServerFrame& frame) {
         channel->seq = frame.seq;
     }
     const QString name = channel->name;
-    std::vector<std::shared_ptr<StreamBook>> books;
-    books.reserve(channel->subscribers.size());
+    // Delivery walks a copy, so that a book may cancel subscriptions meanwhile. The copy reuses
+    // one buffer unless a delivery is already under way.
+    std::vector<std::shared_ptr<StreamBook>> nested;
+    std::vector<std::shared_ptr<StreamBook>>& books = delivering_ ? nested : deliveryBuffer_;
+    const bool outermost = !delivering_;
+    delivering_ = true;
+    books.clear();
     for (const Subscriber& subscriber : channel->subscribers) {
         books.push_back(subscriber.book);
     }
+    struct DeliveryEnd {
+        bool outermost;
+        bool& delivering;
+        std::vector<std::shared_ptr<StreamBook>>& books;
+        ~DeliveryEnd() {
+            books.clear();
+            if (outermost) {
+                delivering = false;
+            }
+        }
+    } deliveryEnd{outermost, delivering_, books};
     const std::uint64_t generation = generation_;
     for (const auto& book : books) {
         book->onFrame(frame);

@@ -166,6 +166,7 @@ class StreamSession : public QObject {
     void send(const QByteArray& frame);
     void teardown();
     void touch();
+    void armSilence(std::uint64_t generation, std::chrono::milliseconds delay);
     void setWelcomed(bool welcomed);
     void endBooks(const std::vector<std::shared_ptr<StreamBook>>& books, std::exception_ptr error);
     std::int64_t nowMs() const;
@@ -185,6 +186,10 @@ class StreamSession : public QObject {
     // forced refreshes to one per back-off window.
     int tokenClosings_ = 0;
     std::optional<std::int64_t> lastForcedRefreshMs_;
+    std::int64_t lastMessageMs_ = 0;
+    std::uint64_t silenceGeneration_ = 0;
+    bool delivering_ = false;
+    std::vector<std::shared_ptr<StreamBook>> deliveryBuffer_;
     core::Timer pingTimer_;
     core::Timer silenceTimer_;
     core::Timer welcomeTimer_;
