@@ -59,9 +59,13 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds timeou
 namespace detail {
 
 template <typename T>
-QCoro::Task<bool> awaitFinished(QCoro::Task<T> task) {
-    co_await std::move(task);
-    co_return true;
+QCoro::Task<void> feedFinished(QCoro::Task<T> task, Completer<bool> race) {
+    try {
+        co_await std::move(task);
+        race.tryComplete(true);
+    } catch (...) {
+        race.tryCompleteError(std::current_exception());
+    }
 }
 
 }  // namespace detail
@@ -69,12 +73,11 @@ QCoro::Task<bool> awaitFinished(QCoro::Task<T> task) {
 template <typename T>
 QCoro::Task<bool> finishedWithin(QCoro::Task<T> task, std::chrono::milliseconds timeout,
                                  TimerFactory& timers) {
-    try {
-        co_return co_await withTimeout<bool>(detail::awaitFinished<T>(std::move(task)), timeout,
-                                             timers);
-    } catch (const TimeoutError&) {
-        co_return false;
-    }
+    Completer<bool> race;
+    detail::feedFinished<T>(std::move(task), race);
+    const Timer timer = timers.singleShot(timeout, [race]() mutable { race.tryComplete(false); });
+    const SharedTask<bool> outcome = race.future();
+    co_return co_await outcome;
 }
 
 }  // namespace pm::core

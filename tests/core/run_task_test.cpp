@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "core/errors.h"
+#include "core/shared_task.h"
 #include "support/run_task.h"
 
 using namespace std::chrono_literals;
@@ -24,10 +25,8 @@ QCoro::Task<void> failAfterTimer() {
     throw std::runtime_error("boom");
 }
 
-QCoro::Task<void> never() {
-    QTimer timer;
-    timer.start(1h);
-    co_await timer;
+QCoro::Task<void> until(pm::core::SharedTask<void> gate) {
+    co_await gate;
 }
 
 }  // namespace
@@ -35,5 +34,8 @@ QCoro::Task<void> never() {
 TEST(RunTask, GivesValueRethrowsAndTimesOut) {
     EXPECT_EQ(pm::test::runTask(valueAfterTimer()), 42);
     EXPECT_THROW(pm::test::runTask(failAfterTimer()), std::runtime_error);
-    EXPECT_THROW(pm::test::runTask(never(), 20ms), pm::core::TimeoutError);
+    pm::core::Completer<void> gate;
+    EXPECT_THROW(pm::test::runTask(until(gate.future()), 20ms), pm::core::TimeoutError);
+    gate.complete();  // the abandoned task runs on and ends
+    pm::test::drainEvents();
 }

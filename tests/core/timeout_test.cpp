@@ -66,6 +66,20 @@ TEST(Timeout, FinishedWithinSaysWhetherItEnded) {
     clock.advance(250ms);
     EXPECT_TRUE(pm::test::runTask(std::move(earlyWait)));
     EXPECT_FALSE(pm::test::runTask(std::move(lateWait)));
+
+    // The task's own failure in time is its failure, even when it is a timeout of its own.
+    Completer<int> failing;
+    bool failingFinished = false;
+    auto failingWait =
+        finishedWithin(slowRequest(failing.future(), &failingFinished), 250ms, clock);
+    failing.completeError(std::make_exception_ptr(TimeoutError("inner")));
+    clock.settle();
+    EXPECT_THROW(pm::test::runTask(std::move(failingWait)), TimeoutError);
+    EXPECT_EQ(clock.pendingTimerCount(), 0);
+
+    late.complete(2);  // lets the abandoned request end
+    clock.settle();
+    EXPECT_TRUE(lateFinished);
 }
 
 TEST(Timeout, WorksWithTheSystemClock) {
@@ -73,4 +87,6 @@ TEST(Timeout, WorksWithTheSystemClock) {
     bool finished = false;
     EXPECT_THROW(pm::test::runTask(withTimeout(slowRequest(never.future(), &finished), 5ms)),
                  TimeoutError);
+    never.complete(0);  // the abandoned request runs on and ends
+    EXPECT_TRUE(pm::test::processEventsUntil([&] { return finished; }));
 }
