@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-svg-dev qt6-multimedia-dev
     qcoro-qt6-dev qtkeychain-qt6-dev libicu-dev nlohmann-json3-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    libprotobuf-dev protobuf-compiler
 )
 
 missing=()

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <qcorotimer.h>
+#include <QTest>
 
 #include <chrono>
 #include <functional>
@@ -132,6 +133,15 @@ TEST_F(TransportTest, PostsTheRequestWithItsHeaders) {
     EXPECT_TRUE(requests[1].body.isEmpty());
     EXPECT_EQ(requests[2].path, "/base/rpc/demo_module.status/isUp");
     EXPECT_EQ(requests[3].header("idempotency-key"), "key-2");
+}
+
+TEST_F(TransportTest, ReplyValueAndFixedRequestField) {
+    server.routeSequence("/base/rpc/demo_module.status/hello",
+                         {HttpReply::ok(QByteArray::fromHex("0a050a03616263")), HttpReply::ok()});
+    EXPECT_EQ(runTask(module.hello()), (std::vector<QString>{QStringLiteral("abc")}));
+    EXPECT_EQ(runTask(module.hello()), std::nullopt) << "no wrapper: no list";
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests()[0].body, QByteArray::fromHex("0a07") + "pm-test");
 }
 
 TEST_F(TransportTest, NoAuthorizationWithoutASessionOrWithAnEmptyToken) {
@@ -352,7 +362,29 @@ TEST(TransportTimeout, TheWaitEndsAfterTwentySecondsButTheRequestRunsOn) {
                   QStringLiteral("Failed call: demo.ping: TimeoutException after 0:00:20.000000: "
                                  "Future not completed"));
     }
+    // Let the left request end before the client goes (Qt sends it once more on a closed
+    // connection, so that attempt is refused too).
+    server.route("/rpc/demo/ping", HttpReply::closed());
     server.releaseHeld();
+    QTest::qWait(200);
+}
+
+TEST(TransportTimeout, ALateReplyAfterTheTimeOutIsDropped) {
+    HttpTestServer server;
+    HttpReply late = HttpReply::ok(QByteArray::fromHex("0801"));
+    late.delay = 200ms;
+    server.route("/rpc/demo/ping", late);
+    core::FakeClock clock;
+    Client client(server.url().toString(), QStringLiteral("test/1"),
+                  Client::Options{.clock = &clock});
+    wire_test::EndpointDemo demo(client.caller());
+    auto call = demo.ping();
+    ASSERT_TRUE(server.waitForRequests(1));
+    clock.advance(20s);
+    EXPECT_THROW(runTask(std::move(call), 1s), CorvaneClientException);
+    // The request was left to finish; its reply comes and goes without harm.
+    QTest::qWait(300);
+    EXPECT_EQ(server.requests().size(), 1);
 }
 
 }  // namespace

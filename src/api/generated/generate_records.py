@@ -735,7 +735,7 @@ def json_value(t: Type, expr: str, redact: str = "redactSecrets") -> str:
             f"{{ object[{key}] = {json_value(t.elem, 'entry.second', redact)}; }} return object; }}()")
 
 
-def from_json_value(t: Type, expr: str, what: str) -> str:
+def from_json_value(t: Type, expr: str, what: str, depth: int = 0) -> str:
     k = t.kind
     if k in ("int", "int64"):
         return f"core::asInt({expr}, {what})"
@@ -756,12 +756,16 @@ def from_json_value(t: Type, expr: str, what: str) -> str:
                 f".value_or(PbEnum<{t.name}>::fallback)")
     if k == "record":
         return f"{t.name}::fromJson({expr})"
+    element = f"element{depth}"
     if k in ("list", "set"):
-        return (f"[&] {{ {cpp_type(t)} list; for (const Json& element : jsonArray({expr}, {what})) "
-                f"{{ list.push_back({from_json_value(t.elem, 'element', what)}); }} return list; }}()")
-    key = ("QString::fromStdString(key)" if t.key.kind == "string" else "jsonMapKey(key)")
-    return (f"[&] {{ {cpp_type(t)} map; for (const auto& [key, element] : jsonObject({expr}, {what}).items()) "
-            f"{{ map.insertOrAssign({key}, {from_json_value(t.elem, 'element', what)}); }} return map; }}()")
+        inner = from_json_value(t.elem, element, what, depth + 1)
+        return (f"[&] {{ {cpp_type(t)} list; for (const Json& {element} : jsonArray({expr}, {what})) "
+                f"{{ list.push_back({inner}); }} return list; }}()")
+    key = (f"QString::fromStdString({element}.key())" if t.key.kind == "string"
+           else f"jsonMapKey({element}.key())")
+    inner = from_json_value(t.elem, f"{element}.value()", what, depth + 1)
+    return (f"[&] {{ {cpp_type(t)} map; for (const auto& {element} : jsonObject({expr}, {what}).items()) "
+            f"{{ map.insertOrAssign({key}, {inner}); }} return map; }}()")
 
 
 def text_value(t: Type, expr: str) -> str:
@@ -897,7 +901,13 @@ def emit_record_impl(r: Record, schema: Schema) -> List[str]:
               "    return std::move(writer).toBytes();",
               "}", "",
               f"{n} {n}::fromBuffer(QByteArrayView bytes) {{",
-              f"    {n} record;",
+              f"    {n} record;"]
+    # Long lists of records and texts are reserved once: growing them element by element costs
+    # more than a pass over the tags.
+    for f in r.fields:
+        if f.type.kind == "list" and not f.optional and f.type.elem.kind in ("record", "string"):
+            lines.append(f"    record.{f.cpp}.reserve(pbCountTag(bytes, {tag(f.number, f.type.elem)}));")
+    lines += [
               "    pbMessage(bytes, [&record](PbReader& reader, uint32_t tag) { record.readField(reader, tag); });"]
     for f in r.fields:
         if f.type.kind == "set":
@@ -1169,8 +1179,9 @@ def generate_endpoints(schema: Schema, out_dir: str):
                 c += [f"    co_return co_await {mname}(std::move(request));", "}", "",
                       f"QCoro::Task<{ret}> {ep.cls}::{mname}({m.request.name} request) {{"]
             else:
+                has_fixed = any(f.fixed is not None for f in m.request.fields)
                 c += [f"QCoro::Task<{ret}> {ep.cls}::{mname}() {{",
-                      f"    const {m.request.name} request;"]
+                      f"    {'' if has_fixed else 'const '}{m.request.name} request;"]
             for f in m.request.fields:
                 if f.fixed is not None:
                     c.append(f"    request.{f.cpp}{default_init(f, schema)};")

@@ -69,3 +69,20 @@ void PbReader::skipGroup(uint32_t field) {
 }
 
 }  // namespace pm::api
+
+namespace pm::api {
+
+qsizetype pbCountTag(QByteArrayView bytes, uint32_t tag) noexcept {
+    qsizetype count = 0;
+    try {
+        PbReader reader(bytes);
+        while (const uint32_t next = reader.readTag()) {
+            count += next == tag ? 1 : 0;
+            reader.skipField(next);
+        }
+    } catch (const PbFormatError&) {
+    }
+    return count;
+}
+
+}  // namespace pm::api

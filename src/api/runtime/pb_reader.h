@@ -141,3 +141,12 @@ void pbPacked(QByteArrayView bytes, ElementReader&& readElement) {
 }
 
 }  // namespace pm::api
+
+namespace pm::api {
+
+// How often `tag` occurs at the top level of one record: a quick pass over the tags (values
+// are skipped, not read) so that a repeated field can reserve its list once. Malformed input
+// gives the count so far; the real read reports the error.
+qsizetype pbCountTag(QByteArrayView bytes, uint32_t tag) noexcept;
+
+}  // namespace pm::api

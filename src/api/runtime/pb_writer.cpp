@@ -31,6 +31,10 @@ char* encodeUtf8(QStringView text, char* out) {
         const char16_t unit = *p++;
         if (unit < 0x80) {
             *out++ = static_cast<char>(unit);
+            // Runs of ASCII are the common case: copy them without the other tests.
+            while (p != end && *p < 0x80) {
+                *out++ = static_cast<char>(*p++);
+            }
         } else if (unit < 0x800) {
             *out++ = static_cast<char>(0xC0 | (unit >> 6));
             *out++ = static_cast<char>(0x80 | (unit & 0x3F));
@@ -79,25 +83,25 @@ void PbWriter::string(uint32_t field, QStringView text) {
     reserve(10 + 3 * units);
     if (units < 43) {
         // At most 127 bytes: the length fits in one byte, written after the text.
-        char* const start = buffer_.data() + size_ + 1;
+        char* const start = data_ + size_ + 1;
         char* const end = encodeUtf8(text, start);
-        buffer_.data()[size_] = static_cast<char>(end - start);
-        size_ = end - buffer_.data();
+        data_[size_] = static_cast<char>(end - start);
+        size_ = end - data_;
         return;
     }
     varint(static_cast<uint64_t>(pbUtf8Length(text)));
-    size_ = encodeUtf8(text, buffer_.data() + size_) - buffer_.data();
+    size_ = encodeUtf8(text, data_ + size_) - data_;
 }
 
 void PbWriter::endLengthDelimited(qsizetype mark) {
     const qsizetype length = size_ - mark;
     if (length < 0x80) {
-        buffer_.data()[mark - 1] = static_cast<char>(length);
+        data_[mark - 1] = static_cast<char>(length);
         return;
     }
     const qsizetype lengthSize = varintSize(static_cast<uint64_t>(length));
     reserve(lengthSize - 1);
-    char* const data = buffer_.data();
+    char* const data = data_;
     std::memmove(data + mark - 1 + lengthSize, data + mark, length);
     char* out = data + mark - 1;
     auto value = static_cast<uint64_t>(length);
@@ -131,8 +135,10 @@ void PbWriter::packedInt64(uint32_t field, std::span<const int64_t> values) {
 }
 
 void PbWriter::grow(qsizetype extra) {
-    const qsizetype wanted = std::max<qsizetype>({size_ + extra, buffer_.size() * 2, 64});
+    const qsizetype wanted = std::max<qsizetype>({size_ + extra, capacity_ * 2, 256});
     buffer_.resize(wanted);
+    data_ = buffer_.data();
+    capacity_ = buffer_.size();
 }
 
 }  // namespace pm::api

@@ -69,9 +69,11 @@ class PbWriter {
     }
     void endLengthDelimited(qsizetype mark);
 
-    QByteArray toBytes() const& { return QByteArray(buffer_.constData(), size_); }
+    QByteArray toBytes() const& { return QByteArray(data_, size_); }
     QByteArray toBytes() && {
         buffer_.truncate(size_);
+        data_ = nullptr;
+        capacity_ = 0;
         return std::move(buffer_);
     }
     qsizetype size() const { return size_; }
@@ -79,41 +81,45 @@ class PbWriter {
     void tag(uint32_t field, WireType type) { varint(pbTag(field, type)); }
     void varint(uint64_t value) {
         reserve(10);
-        char* out = buffer_.data() + size_;
+        char* out = data_ + size_;
         while (value >= 0x80) {
             *out++ = static_cast<char>((value & 0x7f) | 0x80);
             value >>= 7;
         }
         *out++ = static_cast<char>(value);
-        size_ = out - buffer_.data();
+        size_ = out - data_;
     }
     void fixed64(double value) {
         reserve(8);
-        std::memcpy(buffer_.data() + size_, &value, 8);
+        std::memcpy(data_ + size_, &value, 8);
         size_ += 8;
     }
     void byte(char value) {
         reserve(1);
-        buffer_.data()[size_++] = value;
+        data_[size_++] = value;
     }
     void raw(const char* data, qsizetype count) {
         if (count == 0) {
             return;
         }
         reserve(count);
-        std::memcpy(buffer_.data() + size_, data, count);
+        std::memcpy(data_ + size_, data, count);
         size_ += count;
     }
 
   private:
     void reserve(qsizetype extra) {
-        if (buffer_.size() - size_ < extra) {
+        if (capacity_ - size_ < extra) {
             grow(extra);
         }
     }
     void grow(qsizetype extra);
 
+    // The buffer's bytes are reached through a cached pointer: QByteArray::data() checks for
+    // sharing on every call, which is most of the cost of a scalar field.
     QByteArray buffer_;
+    char* data_ = nullptr;
+    qsizetype capacity_ = 0;
     qsizetype size_ = 0;
 };
 
