@@ -600,6 +600,7 @@ void StreamSession::setWelcomed(bool welcomed) {
         return;
     }
     welcomed_ = welcomed;
+    connectionStates_.add(welcomed);
     emit connectionStateChanged(welcomed);
 }
 

@@ -25,6 +25,7 @@
 #include "core/clock.h"
 #include "core/ordered_map.h"
 #include "core/random.h"
+#include "core/stream.h"
 
 namespace pm::api {
 
@@ -116,6 +117,10 @@ class StreamSession : public QObject {
     // Connects at once when a channel is wanted and no socket is open or opening.
     void reconnectNow();
 
+    // The welcome state as a broadcast stream, delivered synchronously: true when the server
+    // welcomed the socket, false when that is lost; only changes.
+    core::Stream<bool> connectionStates() const { return connectionStates_.stream(); }
+
     bool welcomed() const { return welcomed_; }
     std::int64_t welcomeEpoch() const { return welcomeEpoch_; }
     int attempt() const { return attempt_; }
@@ -190,6 +195,8 @@ class StreamSession : public QObject {
     std::uint64_t silenceGeneration_ = 0;
     bool delivering_ = false;
     std::vector<std::shared_ptr<StreamBook>> deliveryBuffer_;
+    core::StreamController<bool> connectionStates_{
+        core::StreamControllerOptions{.broadcast = true, .sync = true}};
     core::Timer pingTimer_;
     core::Timer silenceTimer_;
     core::Timer welcomeTimer_;

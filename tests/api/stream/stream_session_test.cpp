@@ -94,6 +94,9 @@ class StreamSessionTest : public ::testing::Test {
         session = std::make_unique<StreamSession>(std::move(options));
         QObject::connect(session.get(), &StreamSession::connectionStateChanged,
                          [this](bool welcomed) { states.push_back(welcomed); });
+        streamStates.clear();
+        stateSubscription = session->connectionStates().listen(
+            [this](const bool& welcomed) { streamStates.push_back(welcomed); });
     }
 
     std::vector<QString> sent(int connection = -1) const {
@@ -127,7 +130,9 @@ class StreamSessionTest : public ::testing::Test {
     int tokenCalls = 0;
     int refreshCalls = 0;
     std::vector<bool> states;
+    std::vector<bool> streamStates;
     std::unique_ptr<StreamSession> session;
+    pm::core::StreamSubscription stateSubscription;
 };
 
 // Lets socket traffic settle for a short while (frames in flight on loopback).
@@ -156,6 +161,7 @@ TEST_F(StreamSessionTest, SaysHelloThenSubscribesEveryWantedChannelAtTheWelcome)
     EXPECT_TRUE(session->welcomed());
     EXPECT_EQ(session->welcomeEpoch(), 42);
     EXPECT_EQ(states, std::vector<bool>{true});
+    EXPECT_EQ(streamStates, std::vector<bool>{true}) << "the stream hears it at once";
     EXPECT_EQ(server.connectionCount(), 1) << "one socket for every channel";
 }
 
