@@ -10,6 +10,7 @@
 #include "api/stream/stream_session.h"
 #include "core/errors.h"
 #include "stream_wire.h"
+#include "support/http_test_server.h"
 #include "support/run_task.h"
 #include "support/ws_test_server.h"
 
@@ -91,8 +92,11 @@ TEST_F(ClientStreamsTest, ClosingTheStreamsEndsThemWithoutAnError) {
 }
 
 TEST_F(ClientStreamsTest, WithoutASessionTheAccountStreamEndsUnauthorized) {
-    Client client(server.url().toString().replace(QStringLiteral("ws:"), QStringLiteral("http:")),
-                  QStringLiteral("c"));
+    // The account stream asks for the catalog at once: answer it, so that no call is left
+    // in flight when the test ends.
+    pm::test::HttpTestServer http;
+    http.route("/rpc/catalog/get", pm::test::HttpReply::ok());
+    Client client(http.url().toString(), QStringLiteral("c"));
     QString error;
     bool done = false;
     auto sub = client.exchange.account().listen([](const AccountFrameWire&) {},
@@ -109,7 +113,8 @@ TEST_F(ClientStreamsTest, WithoutASessionTheAccountStreamEndsUnauthorized) {
                                                 [&] { done = true; });
     ASSERT_TRUE(processEventsUntil([&] { return done; }));
     EXPECT_EQ(error, QStringLiteral("Unauthorized/401"));
-    EXPECT_EQ(server.connectionCount(), 0);
+    EXPECT_TRUE(http.waitForRequests(1));
+    EXPECT_TRUE(processEventsUntil([&] { return client.streams().ticksLoaded(); }));
 }
 
 class PlainCaller : public EndpointCaller {
