@@ -1,6 +1,9 @@
 #include "api/client.h"
 
 #include "api/rpc_transport.h"
+#include "api/stream/legacy_stream_hub.h"
+#include "api/stream/stream_hub_owner.h"
+#include "api/stream/stream_session.h"
 #include "core/clock.h"
 #include "core/errors.h"
 
@@ -26,7 +29,7 @@ QUrl parseBaseUrl(QString text) {
 
 // The caller shared by every endpoint object: owns the transport (and, with the live streams,
 // the stream session and hub, which share its base URL, session and client name).
-class ClientCaller final : public EndpointCaller {
+class ClientCaller final : public EndpointCaller, public StreamHubOwner {
   public:
     ClientCaller(QUrl baseUrl, QString clientName, const Client::Options& options)
         : baseUrl_(std::move(baseUrl)),
@@ -41,7 +44,32 @@ class ClientCaller final : public EndpointCaller {
               .timers = options.clock,
               .http = options.http,
           }),
-          streamUrl_(streamUrlFor(baseUrl_)) {}
+          streamUrl_(streamUrlFor(baseUrl_)),
+          socket_(StreamSessionOptions{
+              .url = streamUrl_,
+              .clientName = clientName_,
+              .tokenProvider = [this]() -> QCoro::Task<std::optional<QString>> {
+                  if (client_ == nullptr) {
+                      co_return std::nullopt;
+                  }
+                  co_return co_await client_->streamAccessToken();
+              },
+              .refresher = [this]() -> QCoro::Task<bool> {
+                  if (client_ == nullptr) {
+                      co_return false;
+                  }
+                  co_return co_await client_->refreshForStream();
+              },
+              .clock = options.clock,
+          }),
+          streams_(LegacyStreamHubOptions{
+              .session = &socket_,
+              // The hub needs only the tick sizes, which do not depend on the language.
+              .catalogLoader = [this]() -> QCoro::Task<CatalogWire> {
+                  co_return co_await EndpointCatalog(*this).get(QStringLiteral("en"));
+              },
+              .clock = options.clock,
+          }) {}
 
     QCoro::Task<QByteArray> call(QString endpoint, QString method, QByteArray body, bool sendBearer,
                                  bool sendIdempotencyKey) override {
@@ -58,6 +86,8 @@ class ClientCaller final : public EndpointCaller {
     const QString& clientName() const { return clientName_; }
     const QUrl& streamUrl() const { return streamUrl_; }
     RpcTransport& rpc() { return rpc_; }
+    StreamSession& socket() { return socket_; }
+    LegacyStreamHub& streams() override { return streams_; }
 
   private:
     const QUrl baseUrl_;
@@ -65,6 +95,8 @@ class ClientCaller final : public EndpointCaller {
     Client* client_ = nullptr;
     RpcTransport rpc_;
     const QUrl streamUrl_;
+    StreamSession socket_;
+    LegacyStreamHub streams_;  // after the session it listens to
 };
 
 QUrl streamUrlFor(const QUrl& baseUrl) {
@@ -141,7 +173,7 @@ void Client::setConnectivityMonitor(ConnectivityMonitor* monitor) {
 }
 
 QCoro::Task<void> Client::closeStreams() {
-    // The live stream session joins the caller with the streams; until then nothing is open.
+    caller_->socket().closeAll();
     co_return;
 }
 
@@ -150,6 +182,7 @@ void Client::onConnectivity(bool online) {
         return;
     }
     // Back online: the live stream session reconnects at once (when it wants a channel).
+    caller_->socket().reconnectNow();
 }
 
 QCoro::Task<std::optional<QString>> Client::streamAccessToken() {
@@ -169,6 +202,14 @@ QCoro::Task<bool> Client::refreshForStream() {
         co_return false;
     }
     co_return session->hasSession();
+}
+
+StreamSession& Client::socket() const {
+    return caller_->socket();
+}
+
+LegacyStreamHub& Client::streams() const {
+    return caller_->streams();
 }
 
 RpcTransport& Client::rpc() const {

@@ -21,6 +21,8 @@ namespace pm::api {
 
 class ClientCaller;
 class RpcTransport;
+class StreamSession;
+class LegacyStreamHub;
 
 // The auth-core module of the server and its one endpoint.
 struct ModuleCorvaneAuthCore {
@@ -96,6 +98,9 @@ class Client {
 
     RpcTransport& rpc() const;
     EndpointCaller& caller() const;
+    // The live stream session and the hub over it (the endpoints' stream methods use the hub).
+    StreamSession& socket() const;
+    LegacyStreamHub& streams() const;
 
   private:
     void onConnectivity(bool online);

@@ -1,0 +1,128 @@
+#include "api/stream/stream_connection.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QWebSocket>
+
+#include <chrono>
+#include <stdexcept>
+
+#include <qcoro/qcorowebsocket.h>
+
+namespace pm::api {
+
+namespace {
+
+class WebSocketConnection final : public StreamConnection {
+  public:
+    explicit WebSocketConnection(std::unique_ptr<QWebSocket> socket) : socket_(std::move(socket)) {}
+
+    ~WebSocketConnection() override {
+        cancelListen();
+        // The owner may drop the connection from inside one of the socket's own signals, so the
+        // socket goes later, once the event loop is back.
+        QWebSocket* socket = socket_.release();
+        if (socket->state() != QAbstractSocket::UnconnectedState) {
+            socket->close();
+        }
+        socket->deleteLater();
+    }
+
+    void listen(Listener listener) override {
+        cancelListen();
+        listener_ = std::move(listener);
+        done_ = false;
+        QWebSocket* socket = socket_.get();
+        connections_.push_back(QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket,
+                                                [this](const QByteArray& message) {
+                                                    if (!done_ && listener_.onMessage) {
+                                                        listener_.onMessage(message);
+                                                    }
+                                                }));
+        connections_.push_back(QObject::connect(socket, &QWebSocket::disconnected, socket,
+                                                [this] { finish(std::nullopt); }));
+        connections_.push_back(QObject::connect(
+            socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket,
+            [this](QAbstractSocket::SocketError) { finish(socket_->errorString()); }));
+        if (socket->state() == QAbstractSocket::UnconnectedState) {
+            // Closed between the handshake and this call: the frames are already over.
+            QMetaObject::invokeMethod(
+                socket, [this] { finish(std::nullopt); }, Qt::QueuedConnection);
+        }
+    }
+
+    void cancelListen() override {
+        for (const auto& connection : connections_) {
+            QObject::disconnect(connection);
+        }
+        connections_.clear();
+        listener_ = {};
+        done_ = true;
+    }
+
+    void send(const QByteArray& message) override {
+        if (socket_->state() == QAbstractSocket::ConnectedState) {
+            socket_->sendBinaryMessage(message);
+        }
+    }
+
+    void close() override {
+        if (socket_->state() != QAbstractSocket::UnconnectedState) {
+            socket_->close();
+        }
+    }
+
+  private:
+    void finish(std::optional<QString> error) {
+        if (done_) {
+            return;
+        }
+        done_ = true;
+        // The listener may destroy this connection: take the callback out first.
+        auto onDone = std::move(listener_.onDone);
+        listener_ = {};
+        if (onDone) {
+            onDone(std::move(error));
+        }
+    }
+
+    std::unique_ptr<QWebSocket> socket_;
+    Listener listener_;
+    std::vector<QMetaObject::Connection> connections_;
+    bool done_ = true;
+};
+
+bool isLoopbackHost(const QString& host) {
+    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) {
+        return true;
+    }
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+}  // namespace
+
+bool isAllowedStreamUrl(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QStringLiteral("wss")) {
+        return true;
+    }
+    return scheme == QStringLiteral("ws") && isLoopbackHost(url.host());
+}
+
+QCoro::Task<std::unique_ptr<StreamConnection>> webSocketConnector(QUrl url, int timeoutMs) {
+    if (!isAllowedStreamUrl(url)) {
+        throw std::runtime_error("stream: refusing an unencrypted socket to a remote host");
+    }
+    auto socket = std::make_unique<QWebSocket>();
+    const bool opened =
+        co_await qCoro(socket.get()).open(url, std::chrono::milliseconds(timeoutMs));
+    if (!opened || socket->state() != QAbstractSocket::ConnectedState) {
+        const QString reason = socket->errorString();
+        socket->abort();
+        throw std::runtime_error(("stream: cannot open the socket: " + reason).toStdString());
+    }
+    co_return std::make_unique<WebSocketConnection>(std::move(socket));
+}
+
+}  // namespace pm::api
