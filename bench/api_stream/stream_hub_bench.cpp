@@ -17,6 +17,7 @@
 #include "core/clock.h"
 #include "core/event_loop.h"
 #include "core/random.h"
+#include "memory_stream_connection.h"
 #include "stream_wire.h"
 
 namespace {
@@ -51,6 +52,7 @@ namespace {
 
 using namespace pm::api;
 using namespace std::chrono_literals;
+using pm::test::MemoryStreamConnection;
 namespace wire = pm::test::wire;
 
 QCoreApplication& app() {
@@ -60,23 +62,6 @@ QCoreApplication& app() {
     static QCoreApplication application(argc, argv);
     return application;
 }
-
-// An in-memory socket: the bench hands bytes straight to the session's listener.
-class MemoryConnection : public StreamConnection {
-  public:
-    void listen(Listener listener) override { listener_ = std::move(listener); }
-    void cancelListen() override { listener_ = {}; }
-    void send(const QByteArray&) override {}
-    void close() override {}
-    void deliver(const QByteArray& bytes) {
-        if (listener_.onMessage) {
-            listener_.onMessage(bytes);
-        }
-    }
-
-  private:
-    Listener listener_;
-};
 
 std::vector<wire::Quote> quotes(int count) {
     std::vector<wire::Quote> out;
@@ -125,7 +110,7 @@ wire::SymbolState smallDelta(int step) {
 struct Rig {
     pm::core::FakeClock clock{kDay + 1440 * 60'000LL};
     std::unique_ptr<pm::core::RandomSource> random = pm::core::RandomSource::seeded(1);
-    MemoryConnection* connection = nullptr;
+    MemoryStreamConnection* connection = nullptr;
     std::unique_ptr<StreamSession> session;
     std::unique_ptr<LegacyStreamHub> hub;
     pm::core::StreamSubscription floor;
@@ -142,7 +127,7 @@ struct Rig {
         };
         options.refresher = []() -> QCoro::Task<bool> { co_return true; };
         options.connector = [this](QUrl) -> QCoro::Task<std::unique_ptr<StreamConnection>> {
-            auto c = std::make_unique<MemoryConnection>();
+            auto c = std::make_unique<MemoryStreamConnection>();
             connection = c.get();
             co_return std::unique_ptr<StreamConnection>(std::move(c));
         };

@@ -9,43 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "bench_bars.h"
 #include "market/studies/study_families.h"
 
 using namespace pm::market;
 
 namespace {
 
-constexpr int kBars = 100'000;
-
-// The same bars as studies_bench.cpp, so the two sets of numbers compare.
-struct FamilyColumns {
-    std::vector<double> times, open, high, low, close, volume;
-
-    explicit FamilyColumns(int n) {
-        double price = 1000;
-        for (int i = 0; i < n; ++i) {
-            const double move =
-                std::sin(i * 0.071) * 2 + std::cos(i * 0.013) * 3 + (i % 7 - 3) * 0.2;
-            times.push_back(60'000.0 * i);
-            open.push_back(price);
-            price = std::max(1.0, price + move);
-            high.push_back(std::max(open.back(), price) + 0.5 + (i % 5) * 0.1);
-            low.push_back(std::min(open.back(), price) - 0.5 - (i % 3) * 0.1);
-            close.push_back(price);
-            volume.push_back(1000 + (i * 7919) % 5000);
-        }
-    }
-
-    BarColumns view() const { return {times, open, high, low, close, volume}; }
-};
-
-const FamilyColumns& familyBars() {
-    static const FamilyColumns columns(kBars);
-    return columns;
-}
+using bench::benchBars;
+using bench::kBars;
 
 void runStudy(benchmark::State& state, const Study* s, nlohmann::ordered_json saved) {
-    const BarColumns b = familyBars().view();
+    const BarColumns b = benchBars().view();
     const StudyArgs args(s->meta(), saved);
     for (auto _ : state) {
         StudyOutput out = s->compute(b, args);

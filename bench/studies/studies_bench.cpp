@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_bars.h"
 #include "market/studies/incremental.h"
 #include "market/studies/study_families.h"
 #include "market/studies/ta.h"
@@ -19,35 +20,11 @@ using namespace pm::market;
 
 namespace {
 
-constexpr int kBars = 100'000;
-
-struct Columns {
-    std::vector<double> times, open, high, low, close, volume;
-
-    explicit Columns(int n) {
-        double price = 1000;
-        for (int i = 0; i < n; ++i) {
-            const double move = std::sin(i * 0.071) * 2 + std::cos(i * 0.013) * 3 + (i % 7 - 3) * 0.2;
-            times.push_back(60'000.0 * i);
-            open.push_back(price);
-            price = std::max(1.0, price + move);
-            high.push_back(std::max(open.back(), price) + 0.5 + (i % 5) * 0.1);
-            low.push_back(std::min(open.back(), price) - 0.5 - (i % 3) * 0.1);
-            close.push_back(price);
-            volume.push_back(1000 + (i * 7919) % 5000);
-        }
-    }
-
-    BarColumns view() const { return {times, open, high, low, close, volume}; }
-};
-
-const Columns& bars() {
-    static const Columns columns(kBars);
-    return columns;
-}
+using bench::benchBars;
+using bench::kBars;
 
 void baseline(benchmark::State& state) {
-    const BarColumns b = bars().view();
+    const BarColumns b = benchBars().view();
     const auto outputs = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
         std::vector<std::vector<double>> out(outputs);
@@ -55,7 +32,8 @@ void baseline(benchmark::State& state) {
             column.resize(b.size());
         }
         for (std::size_t i = 0; i < b.size(); ++i) {
-            const double x = b.open[i] + b.high[i] + b.low[i] + b.close[i] + b.volume[i] + b.times[i];
+            const double x =
+                b.open[i] + b.high[i] + b.low[i] + b.close[i] + b.volume[i] + b.times[i];
             for (auto& column : out) {
                 column[i] = x;
             }
@@ -67,7 +45,7 @@ void baseline(benchmark::State& state) {
 }
 
 void study(benchmark::State& state, const Study* s) {
-    const BarColumns b = bars().view();
+    const BarColumns b = benchBars().view();
     const StudyArgs args(s->meta());
     for (auto _ : state) {
         StudyOutput out = s->compute(b, args);
@@ -80,7 +58,7 @@ void study(benchmark::State& state, const Study* s) {
 // Long windows cost the same as short ones for the rolling functions.
 template <ta::Series (*F)(ta::View, int)>
 void taByLength(benchmark::State& state) {
-    const std::vector<double>& close = bars().close;
+    const std::vector<double>& close = benchBars().close;
     const int length = static_cast<int>(state.range(0));
     for (auto _ : state) {
         benchmark::DoNotOptimize(F(close, length).data());
@@ -88,14 +66,22 @@ void taByLength(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBars);
 }
 
-ta::Series highest(ta::View a, int n) { return ta::highest(a, n); }
-ta::Series sma(ta::View a, int n) { return ta::sma(a, n); }
-ta::Series wma(ta::View a, int n) { return ta::wma(a, n); }
-ta::Series linreg(ta::View a, int n) { return ta::linreg(a, n); }
+ta::Series highest(ta::View a, int n) {
+    return ta::highest(a, n);
+}
+ta::Series sma(ta::View a, int n) {
+    return ta::sma(a, n);
+}
+ta::Series wma(ta::View a, int n) {
+    return ta::wma(a, n);
+}
+ta::Series linreg(ta::View a, int n) {
+    return ta::linreg(a, n);
+}
 
 // The live update: the last bar changes and the line is brought up to date in place.
 void liveUpdate(benchmark::State& state, int which) {
-    std::vector<double> closes(bars().close.begin(), bars().close.end());
+    std::vector<double> closes(benchBars().close.begin(), benchBars().close.end());
     closes.resize(static_cast<std::size_t>(state.range(0)), closes.back());
     const int n = static_cast<int>(closes.size());
     std::vector<double> line;

@@ -3,7 +3,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <initializer_list>
 #include <string>
+#include <vector>
+
+#include "core/json.h"
 
 namespace pm::api::test {
 
@@ -14,6 +18,26 @@ inline QByteArray hex(const char* text) {
 
 inline std::string hexOf(const QByteArray& bytes) {
     return bytes.toHex(' ').toStdString();
+}
+
+// Bytes from their values, e.g. bytes({0x0a, 0x01, 0x61}).
+inline QByteArray bytes(std::initializer_list<int> values) {
+    QByteArray out;
+    for (int v : values) {
+        out.append(static_cast<char>(v));
+    }
+    return out;
+}
+
+using Keys = std::vector<std::string>;
+
+// The keys of a JSON object in their stored order.
+inline Keys keysOf(const core::Json& json) {
+    Keys keys;
+    for (const auto& item : json.items()) {
+        keys.push_back(item.key());
+    }
+    return keys;
 }
 
 }  // namespace pm::api::test

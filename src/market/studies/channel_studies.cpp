@@ -3,6 +3,7 @@
 #include <cmath>
 #include <deque>
 
+#include "market/studies/study_builders.h"
 #include "market/studies/study_families.h"
 #include "market/studies/ta.h"
 
@@ -11,10 +12,7 @@ namespace pm::market {
 namespace {
 
 using namespace ta;
-
-constexpr Argb kBlue = 0xFF2962FF;
-constexpr Argb kOrange = 0xFFFF6D00;
-constexpr Argb kGray = 0xFF787B86;
+using namespace builders;
 
 Argb channelFill() {
     return withAlpha(0xFF2196F3, 0.05);
@@ -23,36 +21,12 @@ Argb channelFill() {
 StudyInput lengthInput(std::int64_t defaultValue = 20, double min = 1) {
     return StudyInput::integer("length", "Length", defaultValue, min, 5000);
 }
-StudyInput sourceInput() {
-    return StudyInput::source("source", "Source");
-}
-StudyInput offsetInput() {
-    return StudyInput::integer("offset", "Offset", 0, -500, 500);
-}
 StudyInput multInput(std::string label) {
     return StudyInput::decimal("mult", std::move(label), 2.0, 0.001, 50);
 }
 
-StudyPlot line(std::string key, std::string label, Argb color) {
-    return {.key = std::move(key), .label = std::move(label), .color = color};
-}
-
 StudyFill upperToLower(Argb color) {
     return {.from = "upper", .to = "lower", .color = color};
-}
-
-View sourceValuesOf(const BarColumns& bars, const StudyArgs& args, Series& storage) {
-    return sourceOf(args.source("source"), bars, storage);
-}
-
-Series plus(View a, View b) {
-    return zip(a, b, [](double x, double y) { return x + y; });
-}
-Series minus(View a, View b) {
-    return zip(a, b, [](double x, double y) { return x - y; });
-}
-Series midpoint(View a, View b) {
-    return zip(a, b, [](double x, double y) { return (x + y) / 2; });
 }
 
 struct Bands {

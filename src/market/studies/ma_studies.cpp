@@ -5,6 +5,7 @@
 
 #include "core/calendar.h"
 #include "core/int_math.h"
+#include "market/studies/study_builders.h"
 #include "market/studies/study_families.h"
 #include "market/studies/ta.h"
 
@@ -13,21 +14,12 @@ namespace pm::market {
 namespace {
 
 using namespace ta;
+using namespace builders;
 
-constexpr Argb kBlue = 0xFF2962FF;
-constexpr Argb kOrange = 0xFFFF6D00;
 constexpr Argb kGreen = 0xFF43A047;
 
 StudyInput lengthInput(std::int64_t defaultValue, std::string label = "Length") {
     return StudyInput::integer("length", std::move(label), defaultValue, 1, 5000);
-}
-
-StudyInput sourceInput(StudySource defaultValue = StudySource::close) {
-    return StudyInput::source("source", "Source", defaultValue);
-}
-
-StudyInput offsetInput() {
-    return StudyInput::integer("offset", "Offset", 0, -500, 500);
 }
 
 struct MaOptions {
@@ -99,9 +91,6 @@ StudyMeta multiMaMeta(std::string id, std::string name, std::string shortName,
 }
 
 // The values of the study's "source" input; `storage` holds a derived source.
-View sourceValuesOf(const BarColumns& bars, const StudyArgs& args, Series& storage) {
-    return sourceOf(args.source("source"), bars, storage);
-}
 
 // A line function over the "source" input and the "length" input.
 template <class F>
@@ -371,7 +360,7 @@ StudyMeta Vwap::buildMeta() {
                    StudyInput::choice(
                        "anchor", "Anchor Period", "Session",
                        {"Session", "Week", "Month", "Quarter", "Year", "Decade", "Century"}),
-                   sourceInput(StudySource::hlc3), offsetInput(),
+                   sourceInput("Source", StudySource::hlc3), offsetInput(),
                    StudyInput::choice("bandsMode", "Bands Calculation Mode", "Standard Deviation",
                                       {"Standard Deviation", "Percentage"})},
         .plots = {{.key = "vwap", .label = "VWAP", .color = kBlue}}};

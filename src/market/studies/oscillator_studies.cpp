@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "market/studies/study_builders.h"
 #include "market/studies/study_families.h"
 #include "market/studies/ta.h"
 
@@ -12,11 +13,9 @@ namespace pm::market {
 namespace {
 
 using namespace ta;
+using namespace builders;
 
-constexpr Argb kBlue = 0xFF2962FF;
-constexpr Argb kOrange = 0xFFFF6D00;
 constexpr Argb kPurple = 0xFF7E57C2;
-constexpr Argb kGray = 0xFF787B86;
 constexpr Argb kRed = 0xFFF44336;
 constexpr Argb kPink = 0xFFE91E63;
 constexpr Argb kTeal = 0xFF009688;
@@ -27,29 +26,6 @@ Argb bandFill() {
 }
 Argb midGray() {
     return withAlpha(kGray, 0.5);
-}
-
-StudyInput integerInput(std::string key, std::string label, std::int64_t defaultValue,
-                        double min = 1, double max = 5000) {
-    return StudyInput::integer(std::move(key), std::move(label), defaultValue, min, max);
-}
-
-StudyInput sourceInput(std::string label = "Source",
-                       StudySource defaultValue = StudySource::close) {
-    return StudyInput::source("source", std::move(label), defaultValue);
-}
-
-StudyPlot line(std::string key, std::string label, Argb color, PlotStyle style = PlotStyle::line) {
-    return {.key = std::move(key), .label = std::move(label), .color = color, .style = style};
-}
-
-StudyBand band(std::string key, std::string label, double value, Argb color = kGray,
-               bool visible = true) {
-    return {.key = std::move(key),
-            .label = std::move(label),
-            .value = value,
-            .color = color,
-            .visible = visible};
 }
 
 // Upper, middle and lower bands with the fill between the outer two.
@@ -80,10 +56,6 @@ StudyMeta paneMeta(std::string id, std::string name, std::string shortName, Pane
             .precision = o.precision};
 }
 
-View sourceValuesOf(const BarColumns& bars, const StudyArgs& args, Series& storage) {
-    return sourceOf(args.source("source"), bars, storage);
-}
-
 // (src - lowest low) * 100 / (highest high - lowest low); NaN for a zero or missing range.
 Series stochOf(View src, View high, View low, int length) {
     const Series hh = highest(high, length);
@@ -111,14 +83,6 @@ Series rocOf(View src, int length) {
 Series awesomeOf(const BarColumns& bars) {
     const Series hl2 = sourceValues(StudySource::hl2, bars);
     return zip(sma(hl2, 5), sma(hl2, 34), [](double a, double b) { return a - b; });
-}
-
-Series minus(View a, View b) {
-    return zip(a, b, [](double x, double y) { return x - y; });
-}
-
-Series plus(View a, View b) {
-    return zip(a, b, [](double x, double y) { return x + y; });
 }
 
 // Doubly smoothed change over doubly smoothed absolute change, between -1 and 1: the long

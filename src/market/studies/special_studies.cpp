@@ -8,19 +8,17 @@
 #include <limits>
 
 #include "market/studies/special_study_parts.h"
+#include "market/studies/study_builders.h"
 #include "market/studies/study_families.h"
 
 namespace pm::market {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr Argb kBlue = 0xFF2962FF;
-constexpr std::int64_t kFiftyTwoWeeksMs = 52LL * 7 * 86'400'000;
+using namespace builders;
 
-StudyPlot plot(std::string key, std::string label, Argb color, PlotStyle style) {
-    return {.key = std::move(key), .label = std::move(label), .color = color, .style = style};
-}
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr std::int64_t kFiftyTwoWeeksMs = 52LL * 7 * 86'400'000;
 
 // --- Zig Zag ---------------------------------------------------------------------------------
 
@@ -227,29 +225,29 @@ const StudyList& specialStudies() {
                  .shortName = "Fractals",
                  .overlay = true,
                  .inputs = {StudyInput::integer("periods", "Periods", 2, 2, 5000)},
-                 .plots = {plot("up", "Up Fractal", 0xFF009688, PlotStyle::cross),
-                           plot("down", "Down Fractal", 0xFFF44336, PlotStyle::cross)}},
+                 .plots = {line("up", "Up Fractal", 0xFF009688, PlotStyle::cross),
+                           line("down", "Down Fractal", 0xFFF44336, PlotStyle::cross)}},
                 fractals),
         fnStudy({.id = "hl52",
                  .name = "52 Week High/Low",
                  .shortName = "52W High/Low",
                  .overlay = true,
-                 .plots = {plot("high", "52W High", 0xFF089981, PlotStyle::stepLine),
-                           plot("low", "52W Low", 0xFFF23645, PlotStyle::stepLine)}},
+                 .plots = {line("high", "52W High", 0xFF089981, PlotStyle::stepLine),
+                           line("low", "52W Low", 0xFFF23645, PlotStyle::stepLine)}},
                 high52),
         placeholderStudy(pairMeta("cc", "Correlation Coefficient", "CC", true,
-                                  plot("cc", "Correlation", 0xFF2196F3, PlotStyle::area), 2)),
+                                  line("cc", "Correlation", 0xFF2196F3, PlotStyle::area), 2)),
         placeholderStudy(pairMeta("corrlog", "Correlation - Log", "Correlation - Log", true,
-                                  plot("cc", "Correlation", kBlue, PlotStyle::line), 2)),
+                                  line("cc", "Correlation", kBlue, PlotStyle::line), 2)),
         placeholderStudy(pairMeta("ratio", "Ratio", "Ratio", false,
-                                  plot("ratio", "Ratio", kBlue, PlotStyle::line), std::nullopt)),
+                                  line("ratio", "Ratio", kBlue, PlotStyle::line), std::nullopt)),
         placeholderStudy(pairMeta("spread", "Spread", "Spread", false,
-                                  plot("spread", "Spread", kBlue, PlotStyle::line), std::nullopt)),
+                                  line("spread", "Spread", kBlue, PlotStyle::line), std::nullopt)),
         placeholderStudy({.id = "advdec",
                           .name = "Advance/Decline",
                           .shortName = "AD",
                           .inputs = {StudyInput::integer("length", "Length", 10, 1, 5000)},
-                          .plots = {plot("ad", "Advance/Decline", kBlue, PlotStyle::line)},
+                          .plots = {line("ad", "Advance/Decline", kBlue, PlotStyle::line)},
                           .needs = StudyNeeds::breadth}),
     };
     return list;

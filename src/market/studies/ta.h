@@ -106,6 +106,17 @@ Series zip(View a, View b, F f) {
     return out;
 }
 
+// Element-wise a + b, a - b and (a + b) / 2; NaN where b is shorter.
+inline Series plus(View a, View b) {
+    return zip(a, b, [](double x, double y) { return x + y; });
+}
+inline Series minus(View a, View b) {
+    return zip(a, b, [](double x, double y) { return x - y; });
+}
+inline Series midpoint(View a, View b) {
+    return zip(a, b, [](double x, double y) { return (x + y) / 2; });
+}
+
 // Running sum from bar 0; non-finite elements count as 0.
 Series cum(View a);
 // a[i], or the last earlier non-NaN value; NaN before the first one.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "market/studies/study_builders.h"
 #include "market/studies/study_families.h"
 #include "market/studies/ta.h"
 
@@ -13,36 +14,16 @@ namespace pm::market {
 namespace {
 
 using namespace ta;
-
-constexpr Argb kBlue = 0xFF2962FF;
-constexpr Argb kOrange = 0xFFFF6D00;
-constexpr Argb kGray = 0xFF787B86;
-
-StudyInput integerInput(std::string key, std::string label, std::int64_t defaultValue,
-                        double min = 1, double max = 5000) {
-    return StudyInput::integer(std::move(key), std::move(label), defaultValue, min, max);
-}
-
-StudyInput offsetInput(std::string key, std::string label, std::int64_t defaultValue) {
-    return integerInput(std::move(key), std::move(label), defaultValue, -500, 500);
-}
-
-StudyPlot line(std::string key, std::string label, Argb color, PlotStyle style = PlotStyle::line) {
-    return {.key = std::move(key), .label = std::move(label), .color = color, .style = style};
-}
+using namespace builders;
 
 StudyBand zeroBand() {
-    return {.key = "zero", .label = "Zero Line", .value = 0.0, .color = kGray};
+    return band("zero", "Zero Line", 0.0);
 }
 
 // A sum of two inputs that saturates instead of overflowing.
 int addSaturated(int a, int b) {
     const std::int64_t sum = std::int64_t{a} + b;
     return static_cast<int>(std::clamp<std::int64_t>(sum, INT_MIN, INT_MAX));
-}
-
-Series minus(View a, View b) {
-    return zip(a, b, [](double x, double y) { return x - y; });
 }
 
 Series hl2Of(const BarColumns& bars) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 
+#include "market/studies/study_builders.h"
 #include "market/studies/study_families.h"
 #include "market/studies/ta.h"
 
@@ -14,14 +15,9 @@ namespace pm::market {
 namespace {
 
 using namespace ta;
+using namespace builders;
 
-constexpr Argb kGray = 0xFF787B86;
 constexpr double kDayMs = 86'400'000.0;
-
-StudyInput integerInput(std::string key, std::string label, std::int64_t defaultValue,
-                        double min = 1, double max = 5000) {
-    return StudyInput::integer(std::move(key), std::move(label), defaultValue, min, max);
-}
 
 StudyMeta paneMeta(std::string id, std::string name, std::string shortName,
                    std::vector<StudyInput> inputs, StudyPlot plot,

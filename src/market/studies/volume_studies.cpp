@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "market/studies/study_builders.h"
 #include "market/studies/study_families.h"
 #include "market/studies/ta.h"
 
@@ -10,20 +11,20 @@ namespace pm::market {
 namespace {
 
 using namespace ta;
+using namespace builders;
 
-constexpr Argb kBlue = 0xFF2962FF;
 constexpr Argb kGreen = 0xFF43A047;
 constexpr Argb kTeal = 0xFF089981;
 constexpr Argb kRed = 0xFFF23645;
-constexpr Argb kGray = 0xFF787B86;
 
 StudyBand zeroBand(bool visible) {
-    return {.key = "zero", .label = "Zero", .value = 0.0, .color = kGray, .visible = visible};
+    return band("zero", "Zero", 0.0, kGray, visible);
 }
 
+// A positive length; some volume studies allow less than the usual 5000 bars.
 StudyInput lengthInput(std::string key, std::string label, std::int64_t defaultValue,
                        double max = 5000) {
-    return StudyInput::integer(std::move(key), std::move(label), defaultValue, 1, max);
+    return integerInput(std::move(key), std::move(label), defaultValue, 1, max);
 }
 
 // A pane study with one plot and an optional zero band.

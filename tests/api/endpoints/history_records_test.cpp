@@ -2,29 +2,18 @@
 // JSON maps hold.
 #include <gtest/gtest.h>
 
+#include "../wire_test_support.h"
 #include "api/generated/records.h"
 #include "api/runtime/pb_writer.h"
 #include "core/json.h"
 
 using namespace pm::api;
+using pm::api::test::Keys;
+using pm::api::test::keysOf;
 using pm::core::Json;
 using pm::core::JsonFormatError;
 using pm::core::parseJson;
 using pm::core::writeJson;
-
-namespace {
-
-std::vector<std::string> keysOf(const Json& json) {
-    std::vector<std::string> keys;
-    for (const auto& item : json.items()) {
-        keys.push_back(item.key());
-    }
-    return keys;
-}
-
-using Keys = std::vector<std::string>;
-
-}  // namespace
 
 TEST(TradeRecords, FillsAreAnOptionalListInAWrapper) {
     const TradeWire bare = TradeWire::fromBuffer(QByteArray());

@@ -2,38 +2,20 @@
 // JSON forms hold, and how strictly the stored forms read back.
 #include <gtest/gtest.h>
 
+#include "../wire_test_support.h"
 #include "api/generated/records.h"
 #include "api/runtime/pb_error.h"
 #include "api/runtime/pb_writer.h"
 #include "core/json.h"
 
 using namespace pm::api;
+using pm::api::test::bytes;
+using pm::api::test::Keys;
+using pm::api::test::keysOf;
 using pm::core::Json;
 using pm::core::JsonFormatError;
 using pm::core::parseJson;
 using pm::core::writeJson;
-
-namespace {
-
-QByteArray bytes(std::initializer_list<int> values) {
-    QByteArray out;
-    for (int v : values) {
-        out.append(static_cast<char>(v));
-    }
-    return out;
-}
-
-std::vector<std::string> keysOf(const Json& json) {
-    std::vector<std::string> keys;
-    for (const auto& item : json.items()) {
-        keys.push_back(item.key());
-    }
-    return keys;
-}
-
-using Keys = std::vector<std::string>;
-
-}  // namespace
 
 // --- Account state ----------------------------------------------------------------------------
 

@@ -2,22 +2,12 @@
 // (one payload wins, unknown fields skipped, truncation fails the whole frame).
 #include <gtest/gtest.h>
 
+#include "../wire_test_support.h"
 #include "api/generated/records.h"
 #include "api/runtime/pb_error.h"
 
 using namespace pm::api;
-
-namespace {
-
-QByteArray bytes(std::initializer_list<int> values) {
-    QByteArray out;
-    for (int v : values) {
-        out.append(static_cast<char>(v));
-    }
-    return out;
-}
-
-}  // namespace
+using pm::api::test::bytes;
 
 TEST(StreamFrames, ClientFramesHaveTheirGoldenBytes) {
     PbClientFrame hello;

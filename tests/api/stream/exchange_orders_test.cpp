@@ -6,12 +6,14 @@
 
 #include <deque>
 
+#include "../wire_test_support.h"
 #include "api/generated/endpoints.h"
 #include "support/run_task.h"
 
 namespace {
 
 using namespace pm::api;
+using pm::api::test::hex;
 using pm::test::runTask;
 
 struct SentCall {
@@ -39,10 +41,6 @@ class RecordingCaller : public EndpointCaller {
     std::vector<SentCall> calls;
     std::deque<QByteArray> replies;
 };
-
-QByteArray hex(const char* text) {
-    return QByteArray::fromHex(text);
-}
 
 TEST(ExchangeOrders, RequestsEncodeAsTheFieldRulesSay) {
     RecordingCaller caller;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../memory_stream_connection.h"
 #include "api/stream/legacy_stream_hub.h"
 #include "api/stream/stream_session.h"
 #include "core/clock.h"
@@ -13,22 +14,7 @@ namespace {
 
 using namespace pm::api;
 using namespace std::chrono_literals;
-
-class MemoryConnection : public StreamConnection {
-  public:
-    void listen(Listener listener) override { listener_ = std::move(listener); }
-    void cancelListen() override { listener_ = {}; }
-    void send(const QByteArray&) override {}
-    void close() override {}
-    void deliver(const QByteArray& bytes) {
-        if (listener_.onMessage) {
-            listener_.onMessage(bytes);
-        }
-    }
-
-  private:
-    Listener listener_;
-};
+using pm::test::MemoryStreamConnection;
 
 QCoro::Task<std::optional<QString>> someToken() {
     co_return std::optional<QString>(QStringLiteral("t"));
@@ -47,8 +33,8 @@ QCoro::Task<CatalogWire> oneContract() {
     co_return CatalogWire(catalog);
 }
 
-QCoro::Task<std::unique_ptr<StreamConnection>> openMemory(MemoryConnection** out) {
-    auto c = std::make_unique<MemoryConnection>();
+QCoro::Task<std::unique_ptr<StreamConnection>> openMemory(MemoryStreamConnection** out) {
+    auto c = std::make_unique<MemoryStreamConnection>();
     *out = c.get();
     co_return std::unique_ptr<StreamConnection>(std::move(c));
 }
@@ -56,7 +42,7 @@ QCoro::Task<std::unique_ptr<StreamConnection>> openMemory(MemoryConnection** out
 void runInput(const uint8_t* data, size_t size) {
     pm::core::FakeClock clock;
     auto random = pm::core::RandomSource::seeded(7);
-    MemoryConnection* connection = nullptr;
+    MemoryStreamConnection* connection = nullptr;
     StreamSessionOptions options;
     options.url = QUrl(QStringLiteral("ws://127.0.0.1/v2/stream"));
     options.tokenProvider = someToken;
