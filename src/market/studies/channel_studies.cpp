@@ -1,10 +1,328 @@
+// The channel family: eight studies that draw a band around price (or describe one in a pane).
+
+#include <cmath>
+#include <deque>
+
 #include "market/studies/study_families.h"
+#include "market/studies/ta.h"
 
 namespace pm::market {
 
-// Not written yet: an empty family keeps the registry whole meanwhile.
+namespace {
+
+using namespace ta;
+
+constexpr Argb kBlue = 0xFF2962FF;
+constexpr Argb kOrange = 0xFFFF6D00;
+constexpr Argb kGray = 0xFF787B86;
+
+Argb channelFill() {
+    return withAlpha(0xFF2196F3, 0.05);
+}
+
+StudyInput lengthInput(std::int64_t defaultValue = 20, double min = 1) {
+    return StudyInput::integer("length", "Length", defaultValue, min, 5000);
+}
+StudyInput sourceInput() {
+    return StudyInput::source("source", "Source");
+}
+StudyInput offsetInput() {
+    return StudyInput::integer("offset", "Offset", 0, -500, 500);
+}
+StudyInput multInput(std::string label) {
+    return StudyInput::decimal("mult", std::move(label), 2.0, 0.001, 50);
+}
+
+StudyPlot line(std::string key, std::string label, Argb color) {
+    return {.key = std::move(key), .label = std::move(label), .color = color};
+}
+
+StudyFill upperToLower(Argb color) {
+    return {.from = "upper", .to = "lower", .color = color};
+}
+
+View sourceValuesOf(const BarColumns& bars, const StudyArgs& args, Series& storage) {
+    return sourceOf(args.source("source"), bars, storage);
+}
+
+Series plus(View a, View b) {
+    return zip(a, b, [](double x, double y) { return x + y; });
+}
+Series minus(View a, View b) {
+    return zip(a, b, [](double x, double y) { return x - y; });
+}
+Series midpoint(View a, View b) {
+    return zip(a, b, [](double x, double y) { return (x + y) / 2; });
+}
+
+struct Bands {
+    Series basis, upper, lower;
+};
+
+// The basis with mult population standard deviations (around the simple mean) on either side.
+Bands bandsAround(Series basis, View src, int length, double mult) {
+    const Series d = map1(stdev(src, length), [mult](double x) { return x * mult; });
+    Bands out{.basis = std::move(basis)};
+    out.upper = plus(out.basis, d);
+    out.lower = minus(out.basis, d);
+    return out;
+}
+
+Bands bollinger(View src, int length, double mult) {
+    return bandsAround(sma(src, length), src, length, mult);
+}
+
+// The largest (or smallest) usable value of each window, passing over unusable ones; NaN when
+// the whole window is unusable. A monotonic queue keeps it O(n) for any length.
+Series extremeSkippingNa(View values, int length, bool highest) {
+    Series out(values.size(), kNaN);
+    if (length < 1) {
+        return out;
+    }
+    const std::ptrdiff_t n = length;
+    std::deque<std::ptrdiff_t> queue;
+    for (std::ptrdiff_t t = 0; t < std::ssize(values); ++t) {
+        const double v = values[t];
+        if (usable(v)) {
+            while (!queue.empty() &&
+                   (highest ? values[queue.back()] <= v : values[queue.back()] >= v)) {
+                queue.pop_back();
+            }
+            queue.push_back(t);
+        }
+        while (!queue.empty() && queue.front() <= t - n) {
+            queue.pop_front();
+        }
+        if (t >= n - 1 && !queue.empty()) {
+            out[t] = values[queue.front()];
+        }
+    }
+    return out;
+}
+
+StudyOutput withOffsets(StudyOutput out, int offset) {
+    for (const auto& [key, values] : out.values) {
+        out.offsets[key] = offset;
+    }
+    return out;
+}
+
+StudyPtr bollingerStudy() {
+    return fnStudy({.id = "bb",
+                    .name = "Bollinger Bands",
+                    .shortName = "BB",
+                    .overlay = true,
+                    .inputs = {lengthInput(),
+                               StudyInput::choice("maType", "Basis MA Type", "SMA",
+                                                  {"SMA", "EMA", "SMMA (RMA)", "WMA", "VWMA"}),
+                               sourceInput(), multInput("StdDev"), offsetInput()},
+                    .plots = {line("basis", "Basis", kOrange), line("upper", "Upper", kBlue),
+                              line("lower", "Lower", kBlue)},
+                    .fills = {upperToLower(channelFill())}},
+                   [](const BarColumns& bars, const StudyArgs& args) {
+                       Series storage;
+                       const View src = sourceValuesOf(bars, args, storage);
+                       const int length = args.integer("length");
+                       Bands b =
+                           bandsAround(maByName(args.choice("maType"), src, length, bars.volume),
+                                       src, length, args.decimal("mult"));
+                       StudyOutput out;
+                       out.values["basis"] = std::move(b.basis);
+                       out.values["upper"] = std::move(b.upper);
+                       out.values["lower"] = std::move(b.lower);
+                       return withOffsets(std::move(out), args.integer("offset"));
+                   });
+}
+
+StudyPtr percentBStudy() {
+    return lineStudy(
+        {.id = "bbpb",
+         .name = "Bollinger Bands %B",
+         .shortName = "BB %B",
+         .inputs = {lengthInput(), sourceInput(), multInput("StdDev")},
+         .plots = {line("bbr", "Bollinger Bands %B", 0xFF26A69A)},
+         .bands = {{.key = "overbought", .label = "Overbought", .value = 1.0, .color = kGray},
+                   {.key = "middle",
+                    .label = "Middle Band",
+                    .value = 0.5,
+                    .color = 0x80787B86,
+                    .visible = false},
+                   {.key = "oversold", .label = "Oversold", .value = 0.0, .color = kGray}},
+         .fills = {{.from = "overbought", .to = "oversold", .color = withAlpha(0xFF26A69A, 0.1)}}},
+        [](const BarColumns& bars, const StudyArgs& args) {
+            Series storage;
+            const View src = sourceValuesOf(bars, args, storage);
+            const Bands b = bollinger(src, args.integer("length"), args.decimal("mult"));
+            Series out(src.size(), kNaN);
+            for (std::size_t i = 0; i < src.size(); ++i) {
+                out[i] = guardedDiv(src[i] - b.lower[i], b.upper[i] - b.lower[i]);
+            }
+            return out;
+        });
+}
+
+StudyPtr bandWidthStudy() {
+    return fnStudy(
+        {.id = "bbw",
+         .name = "Bollinger BandWidth",
+         .shortName = "BBW",
+         .inputs = {lengthInput(), sourceInput(), multInput("StdDev"),
+                    StudyInput::integer("expansion", "Highest Expansion Length", 125, 1, 5000),
+                    StudyInput::integer("contraction", "Lowest Contraction Length", 125, 1, 5000)},
+         .plots = {line("bbw", "Bollinger BandWidth", kBlue),
+                   line("expansion", "Highest Expansion", withAlpha(0xFFF23645, 0.5)),
+                   line("contraction", "Lowest Contraction", withAlpha(0xFF089981, 0.5))},
+         .precision = 2},
+        [](const BarColumns& bars, const StudyArgs& args) {
+            Series storage;
+            const View src = sourceValuesOf(bars, args, storage);
+            const Bands b = bollinger(src, args.integer("length"), args.decimal("mult"));
+            Series bbw(src.size(), kNaN);
+            for (std::size_t i = 0; i < src.size(); ++i) {
+                bbw[i] = guardedDiv(b.upper[i] - b.lower[i], b.basis[i]) * 100;
+            }
+            StudyOutput out;
+            out.values["expansion"] = extremeSkippingNa(bbw, args.integer("expansion"), true);
+            out.values["contraction"] = extremeSkippingNa(bbw, args.integer("contraction"), false);
+            out.values["bbw"] = std::move(bbw);
+            return out;
+        });
+}
+
+StudyPtr keltnerStudy() {
+    return fnStudy(
+        {.id = "kc",
+         .name = "Keltner Channels",
+         .shortName = "KC",
+         .overlay = true,
+         .inputs = {lengthInput(), StudyInput::decimal("mult", "Multiplier", 2.0, 0, 1000000000),
+                    sourceInput(), StudyInput::boolean("exp", "Use Exponential MA", true),
+                    StudyInput::choice("bandsStyle", "Bands Style", "Average True Range",
+                                       {"Average True Range", "True Range", "Range"}),
+                    StudyInput::integer("atrLength", "ATR Length", 10, 1, 5000)},
+         .plots = {line("upper", "Upper", kBlue), line("basis", "Basis", kBlue),
+                   line("lower", "Lower", kBlue)},
+         .fills = {upperToLower(channelFill())}},
+        [](const BarColumns& bars, const StudyArgs& args) {
+            Series storage;
+            const View src = sourceValuesOf(bars, args, storage);
+            const int length = args.integer("length");
+            Series basis = args.boolean("exp") ? ema(src, length) : sma(src, length);
+            const std::string style = args.choice("bandsStyle");
+            const Series width = style == "True Range" ? trueRange(bars)
+                                 : style == "Range"    ? rma(minus(bars.high, bars.low), length)
+                                                       : atr(bars, args.integer("atrLength"));
+            const double mult = args.decimal("mult");
+            StudyOutput out;
+            out.values["upper"] =
+                zip(basis, width, [mult](double b, double w) { return b + w * mult; });
+            out.values["lower"] =
+                zip(basis, width, [mult](double b, double w) { return b - w * mult; });
+            out.values["basis"] = std::move(basis);
+            return out;
+        });
+}
+
+// Highest high, lowest low and their midpoint, under the given keys, all drawn at the offset.
+StudyOutput priceRange(const BarColumns& bars, const StudyArgs& args, const char* upperKey,
+                       const char* lowerKey, const char* middleKey) {
+    const int length = args.integer("length");
+    Series upper = highest(bars.high, length);
+    Series lower = lowest(bars.low, length);
+    StudyOutput out;
+    out.values[middleKey] = midpoint(upper, lower);
+    out.values[upperKey] = std::move(upper);
+    out.values[lowerKey] = std::move(lower);
+    return withOffsets(std::move(out), args.integer("offset"));
+}
+
+StudyPtr donchianStudy() {
+    return fnStudy({.id = "dc",
+                    .name = "Donchian Channels",
+                    .shortName = "DC",
+                    .overlay = true,
+                    .inputs = {lengthInput(), offsetInput()},
+                    .plots = {line("basis", "Basis", kOrange), line("upper", "Upper", kBlue),
+                              line("lower", "Lower", kBlue)},
+                    .fills = {upperToLower(channelFill())}},
+                   [](const BarColumns& bars, const StudyArgs& args) {
+                       return priceRange(bars, args, "upper", "lower", "basis");
+                   });
+}
+
+StudyPtr envelopesStudy() {
+    return fnStudy(
+        {.id = "env",
+         .name = "Envelopes",
+         .shortName = "Env",
+         .overlay = true,
+         .inputs = {lengthInput(), StudyInput::decimal("percent", "Percent", 10.0, 0, 1000000000),
+                    sourceInput(), StudyInput::boolean("exponential", "Exponential", false)},
+         .plots = {line("basis", "Basis", kOrange), line("upper", "Upper", kBlue),
+                   line("lower", "Lower", kBlue)},
+         .fills = {upperToLower(channelFill())}},
+        [](const BarColumns& bars, const StudyArgs& args) {
+            Series storage;
+            const View src = sourceValuesOf(bars, args, storage);
+            const int length = args.integer("length");
+            Series basis = args.boolean("exponential") ? ema(src, length) : sma(src, length);
+            const double k = args.decimal("percent") / 100;
+            StudyOutput out;
+            out.values["upper"] = map1(basis, [k](double b) { return b * (1 + k); });
+            out.values["lower"] = map1(basis, [k](double b) { return b * (1 - k); });
+            out.values["basis"] = std::move(basis);
+            return out;
+        });
+}
+
+StudyPtr priceChannelStudy() {
+    return fnStudy(
+        {.id = "pc",
+         .name = "Price Channel",
+         .shortName = "PC",
+         .overlay = true,
+         .inputs = {lengthInput(), offsetInput()},
+         .plots = {line("highest", "Highest", 0xFFF50057), line("lowest", "Lowest", 0xFFF50057),
+                   line("center", "Center", kBlue)}},
+        [](const BarColumns& bars, const StudyArgs& args) {
+            return priceRange(bars, args, "highest", "lowest", "center");
+        });
+}
+
+StudyPtr standardErrorBandsStudy() {
+    return fnStudy({.id = "seb",
+                    .name = "Standard Error Bands",
+                    .shortName = "SEB",
+                    .overlay = true,
+                    .inputs = {lengthInput(21, 3), sourceInput(), multInput("Standard Errors"),
+                               StudyInput::integer("smoothing", "Averaging Periods", 3, 1, 5000)},
+                    .plots = {line("upper", "Upper", kBlue), line("middle", "Middle", kOrange),
+                              line("lower", "Lower", kBlue)},
+                    .fills = {upperToLower(channelFill())}},
+                   [](const BarColumns& bars, const StudyArgs& args) {
+                       Series storage;
+                       const View src = sourceValuesOf(bars, args, storage);
+                       const int length = args.integer("length");
+                       const int smoothing = args.integer("smoothing");
+                       const double mult = args.decimal("mult");
+                       Series middle = sma(linreg(src, length), smoothing);
+                       const Series e = map1(sma(standardError(src, length), smoothing),
+                                             [mult](double x) { return x * mult; });
+                       StudyOutput out;
+                       out.values["upper"] = plus(middle, e);
+                       out.values["lower"] = minus(middle, e);
+                       out.values["middle"] = std::move(middle);
+                       return out;
+                   });
+}
+
+}  // namespace
+
 const StudyList& channelStudies() {
-    static const StudyList list;
+    static const StudyList list = {
+        bollingerStudy(), percentBStudy(),  bandWidthStudy(),    keltnerStudy(),
+        donchianStudy(),  envelopesStudy(), priceChannelStudy(), standardErrorBandsStudy(),
+    };
     return list;
 }
 

@@ -1,10 +1,916 @@
+// The oscillator family: 25 studies, each in a pane of its own below the price.
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
 #include "market/studies/study_families.h"
+#include "market/studies/ta.h"
 
 namespace pm::market {
 
-// Not written yet: an empty family keeps the registry whole meanwhile.
+namespace {
+
+using namespace ta;
+
+constexpr Argb kBlue = 0xFF2962FF;
+constexpr Argb kOrange = 0xFFFF6D00;
+constexpr Argb kPurple = 0xFF7E57C2;
+constexpr Argb kGray = 0xFF787B86;
+constexpr Argb kRed = 0xFFF44336;
+constexpr Argb kPink = 0xFFE91E63;
+constexpr Argb kTeal = 0xFF009688;
+constexpr Argb kGreen = 0xFF089981;
+
+Argb bandFill() {
+    return withAlpha(0xFF2196F3, 0.1);
+}
+Argb midGray() {
+    return withAlpha(kGray, 0.5);
+}
+
+StudyInput integerInput(std::string key, std::string label, std::int64_t defaultValue,
+                        double min = 1, double max = 5000) {
+    return StudyInput::integer(std::move(key), std::move(label), defaultValue, min, max);
+}
+
+StudyInput sourceInput(std::string label = "Source",
+                       StudySource defaultValue = StudySource::close) {
+    return StudyInput::source("source", std::move(label), defaultValue);
+}
+
+StudyPlot line(std::string key, std::string label, Argb color, PlotStyle style = PlotStyle::line) {
+    return {.key = std::move(key), .label = std::move(label), .color = color, .style = style};
+}
+
+StudyBand band(std::string key, std::string label, double value, Argb color = kGray,
+               bool visible = true) {
+    return {.key = std::move(key),
+            .label = std::move(label),
+            .value = value,
+            .color = color,
+            .visible = visible};
+}
+
+// Upper, middle and lower bands with the fill between the outer two.
+void addBandsWithFill(StudyMeta& meta, double upper, double middle, double lower, Argb middleColor,
+                      Argb fill, std::string middleLabel = "Middle Band") {
+    meta.bands = {band("upper", "Upper Band", upper),
+                  band("middle", middleLabel, middle, middleColor),
+                  band("lower", "Lower Band", lower)};
+    meta.fills = {{.from = "upper", .to = "lower", .color = fill}};
+}
+
+struct PaneOptions {
+    std::vector<StudyInput> inputs;
+    std::vector<StudyPlot> plots;
+    std::vector<StudyBand> bands;
+    std::optional<std::pair<double, double>> range;
+    std::optional<int> precision;
+};
+
+StudyMeta paneMeta(std::string id, std::string name, std::string shortName, PaneOptions o) {
+    return {.id = std::move(id),
+            .name = std::move(name),
+            .shortName = std::move(shortName),
+            .inputs = std::move(o.inputs),
+            .plots = std::move(o.plots),
+            .bands = std::move(o.bands),
+            .range = o.range,
+            .precision = o.precision};
+}
+
+View sourceValuesOf(const BarColumns& bars, const StudyArgs& args, Series& storage) {
+    return sourceOf(args.source("source"), bars, storage);
+}
+
+// (src - lowest low) * 100 / (highest high - lowest low); NaN for a zero or missing range.
+Series stochOf(View src, View high, View low, int length) {
+    const Series hh = highest(high, length);
+    const Series ll = lowest(low, length);
+    Series out(src.size(), kNaN);
+    for (std::size_t i = 0; i < src.size(); ++i) {
+        out[i] = guardedDiv((src[i] - ll[i]) * 100, hh[i] - ll[i]);
+    }
+    return out;
+}
+
+// The change over `length` bars in percent of the older value; NaN where that value is 0.
+Series rocOf(View src, int length) {
+    Series out(src.size(), kNaN);
+    if (length < 1) {
+        return out;
+    }
+    for (std::size_t i = static_cast<std::size_t>(length); i < src.size(); ++i) {
+        const double before = src[i - static_cast<std::size_t>(length)];
+        out[i] = guardedDiv((src[i] - before) * 100, before);
+    }
+    return out;
+}
+
+Series awesomeOf(const BarColumns& bars) {
+    const Series hl2 = sourceValues(StudySource::hl2, bars);
+    return zip(sma(hl2, 5), sma(hl2, 34), [](double a, double b) { return a - b; });
+}
+
+Series minus(View a, View b) {
+    return zip(a, b, [](double x, double y) { return x - y; });
+}
+
+Series plus(View a, View b) {
+    return zip(a, b, [](double x, double y) { return x + y; });
+}
+
+// Doubly smoothed change over doubly smoothed absolute change, between -1 and 1: the long
+// average first, then the short one. The four averages step together in one pass.
+Series tsiOf(View src, int shortLength, int longLength) {
+    SeededAverage numerator1 = SeededAverage::ema(longLength);
+    SeededAverage numerator2 = SeededAverage::ema(shortLength);
+    SeededAverage denominator1 = SeededAverage::ema(longLength);
+    SeededAverage denominator2 = SeededAverage::ema(shortLength);
+    Series out(src.size(), kNaN);
+    for (std::size_t i = 0; i < src.size(); ++i) {
+        const double pc = i > 0 ? src[i] - src[i - 1] : kNaN;
+        const double numerator = numerator2.step(numerator1.step(pc));
+        const double denominator = denominator2.step(denominator1.step(std::fabs(pc)));
+        out[i] = guardedDiv(numerator, denominator);
+    }
+    return out;
+}
+
+// Counts and sums of bar indices by value rank, for "how many values are greater" and "the sum
+// of the bars whose values are smaller" in O(log n).
+class RankTree {
+  public:
+    explicit RankTree(std::size_t ranks) : count_(ranks + 1), barSum_(ranks + 1) {}
+
+    void add(std::size_t rank, std::int64_t bar, int sign) {
+        for (std::size_t i = rank + 1; i < count_.size(); i += i & (~i + 1)) {
+            count_[i] += sign;
+            barSum_[i] += sign * bar;
+        }
+    }
+    // Count and bar sum of the ranks below `rank`.
+    std::pair<std::int64_t, std::int64_t> below(std::size_t rank) const {
+        std::int64_t count = 0;
+        std::int64_t sum = 0;
+        for (std::size_t i = rank; i > 0; i -= i & (~i + 1)) {
+            count += count_[i];
+            sum += barSum_[i];
+        }
+        return {count, sum};
+    }
+
+  private:
+    std::vector<std::int64_t> count_;
+    std::vector<std::int64_t> barSum_;
+};
+
+// The Spearman rank correlation of each window's prices with time, in percent, with tied prices
+// sharing their mean rank. Ranking every window afresh costs O(length) per bar at best; here the
+// sum of squared rank differences is kept up to date as bars enter and leave, exactly, in
+// integers, at O(log n) per bar whatever the length:
+//   S = sum (time rank - price rank)^2 = 2A - T - (t + 1) n (n + 1) + Q
+// where A = sum of k^2 for k = 1..n, T = sum (e^3 - e) / 12 over groups of e equal prices (so
+// that the squared price ranks sum to A - T), and Q = 2 * sum (bar * price rank) over the window
+// (the time rank of a bar b at bar t is t - b + 1, and both kinds of rank sum to n (n + 1) / 2).
+Series rciByRankTree(View src, int length) {
+    const std::ptrdiff_t size = std::ssize(src);
+    Series out(src.size(), kNaN);
+    if (length < 2 || length > size) {
+        return out;
+    }
+    std::vector<double> values;
+    for (const double x : src) {
+        if (usable(x)) {
+            values.push_back(x);
+        }
+    }
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    const auto rankOf = [&](double x) {
+        return static_cast<std::size_t>(std::lower_bound(values.begin(), values.end(), x) -
+                                        values.begin());
+    };
+    RankTree tree(values.size());
+    std::vector<std::int64_t> equalCount(values.size());
+    std::vector<std::int64_t> equalBarSum(values.size());
+    std::int64_t members = 0;
+    std::int64_t q = 0;       // 2 * sum (bar * price rank)
+    std::int64_t ties12 = 0;  // 12 T
+    // The change of Q from bar b (rank r) joining, or leaving, the other members.
+    const auto pairTerms = [&](std::int64_t b, std::size_t r) {
+        const auto [lowerCount, lowerBars] = tree.below(r);
+        const std::int64_t greater = members - lowerCount - equalCount[r];
+        return 2 * b + 2 * b * greater + 2 * lowerBars + b * equalCount[r] + equalBarSum[r];
+    };
+    const std::int64_t n = length;
+    const std::int64_t a24 = 4 * n * (n + 1) * (2 * n + 1);  // 24 A
+    const double scale = 6.0 / (static_cast<double>(n) * (static_cast<double>(n) * n - 1));
+    std::ptrdiff_t bad = 0;
+    for (std::ptrdiff_t t = 0; t < size; ++t) {
+        if (t >= n) {
+            const std::ptrdiff_t b = t - n;
+            if (usable(src[b])) {
+                const std::size_t r = rankOf(src[b]);
+                tree.add(r, b, -1);
+                --equalCount[r];
+                equalBarSum[r] -= b;
+                --members;
+                q -= pairTerms(b, r);
+                const std::int64_t e = equalCount[r];
+                ties12 -= 3 * e * e + 3 * e;
+            } else {
+                --bad;
+            }
+        }
+        if (usable(src[t])) {
+            const std::size_t r = rankOf(src[t]);
+            q += pairTerms(t, r);
+            const std::int64_t e = equalCount[r];
+            ties12 += 3 * e * e + 3 * e;
+            tree.add(r, t, 1);
+            ++equalCount[r];
+            equalBarSum[r] += t;
+            ++members;
+        } else {
+            ++bad;
+        }
+        if (t < n - 1 || bad != 0) {
+            continue;
+        }
+        const std::int64_t s12 = a24 - ties12 - 12 * (t + 1) * n * (n + 1) + 12 * q;
+        out[t] = (1 - scale * (static_cast<double>(s12) / 12)) * 100;
+    }
+    return out;
+}
+
+// The same over a window kept sorted (newest value in, oldest out, each a binary search and one
+// move): O(length) a bar, but with a small constant, so it wins for short windows.
+Series rciBySortedWindow(View src, int length) {
+    const std::ptrdiff_t size = std::ssize(src);
+    Series out(src.size(), kNaN);
+    if (length < 2 || length > size) {
+        return out;
+    }
+    const std::ptrdiff_t n = length;
+    struct Entry {
+        double value;
+        std::ptrdiff_t bar;
+    };
+    // Highest value first; equal values in any order (they share one rank).
+    std::vector<Entry> sorted;
+    sorted.reserve(static_cast<std::size_t>(n));
+    const auto position = [&](double value) {
+        return std::lower_bound(sorted.begin(), sorted.end(), value,
+                                [](const Entry& e, double v) { return e.value > v; });
+    };
+    const double dn = static_cast<double>(n);
+    const double scale = 6.0 / (dn * (dn * dn - 1));
+    std::ptrdiff_t bad = 0;
+    for (std::ptrdiff_t t = 0; t < size; ++t) {
+        if (usable(src[t])) {
+            sorted.insert(position(src[t]), Entry{src[t], t});
+        } else {
+            ++bad;
+        }
+        if (t >= n) {
+            const double old = src[t - n];
+            if (usable(old)) {
+                auto it = position(old);
+                while (it->bar != t - n) {
+                    ++it;
+                }
+                sorted.erase(it);
+            } else {
+                --bad;
+            }
+        }
+        if (t < n - 1 || bad != 0) {
+            continue;
+        }
+        double s = 0;
+        for (std::size_t k = 0; k < sorted.size();) {
+            std::size_t end = k + 1;
+            while (end < sorted.size() && sorted[end].value == sorted[k].value) {
+                ++end;
+            }
+            // 1 + the values above + (ties - 1) / 2.
+            const double priceRank =
+                static_cast<double>(k) + 1 + (static_cast<double>(end - k) - 1) / 2;
+            for (; k < end; ++k) {
+                const double timeRank = static_cast<double>(t - sorted[k].bar) + 1;
+                const double d = timeRank - priceRank;
+                s += d * d;
+            }
+        }
+        out[t] = (1 - scale * s) * 100;
+    }
+    return out;
+}
+
+// Both are exact (integer rank sums), so the choice changes only the cost.
+Series rciOf(View src, int length) {
+    constexpr int kSortedWindowUpTo = 160;
+    return length <= kSortedWindowUpTo ? rciBySortedWindow(src, length)
+                                       : rciByRankTree(src, length);
+}
+
+// --- Part one ----------------------------------------------------------------------------------
+
+StudyPtr rsiStudy() {
+    StudyMeta meta = paneMeta("rsi", "Relative Strength Index", "RSI",
+                              {.inputs = {integerInput("length", "RSI Length", 14), sourceInput()},
+                               .plots = {line("rsi", "RSI", kPurple)},
+                               .range = std::pair{0.0, 100.0},
+                               .precision = 2});
+    addBandsWithFill(meta, 70, 50, 30, kGray, withAlpha(kPurple, 0.1));
+    return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
+        Series storage;
+        return rsi(sourceValuesOf(bars, args, storage), args.integer("length"));
+    });
+}
+
+// Palette index per bar: 0/1 for a rising/falling-or-flat histogram above zero, 2/3 below.
+std::vector<std::uint8_t> macdColors(View hist) {
+    std::vector<std::uint8_t> colors(hist.size(), 0);
+    for (std::size_t i = 1; i < hist.size(); ++i) {
+        const double h = hist[i];
+        if (std::isnan(h)) {
+            continue;
+        }
+        const bool fallingOrFlat = !std::isnan(hist[i - 1]) && hist[i - 1] >= h;
+        colors[i] = h >= 0 ? (fallingOrFlat ? 1 : 0) : (fallingOrFlat ? 3 : 2);
+    }
+    return colors;
+}
+
+StudyPtr macdStudy() {
+    StudyMeta meta = paneMeta(
+        "macd", "MACD", "MACD",
+        {.inputs = {integerInput("fast", "Fast Length", 12),
+                    integerInput("slow", "Slow Length", 26), sourceInput(),
+                    integerInput("signal", "Signal Smoothing", 9, 1, 50),
+                    StudyInput::choice("oscType", "Oscillator MA Type", "EMA", {"SMA", "EMA"}),
+                    StudyInput::choice("sigType", "Signal Line MA Type", "EMA", {"SMA", "EMA"})},
+         .plots = {{.key = "hist",
+                    .label = "Histogram",
+                    .color = 0xFF26A69A,
+                    .style = PlotStyle::columns,
+                    .palette = {0xFF26A69A, 0xFFB2DFDB, 0xFFFFCDD2, 0xFFFF5252}},
+                   line("macd", "MACD", kBlue),
+                   line("signal", "Signal", kOrange)},
+         .bands = {band("zero", "Zero Line", 0, 0x80787B86, false)}});
+    return fnStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
+        Series storage;
+        const View src = sourceValuesOf(bars, args, storage);
+        const auto average = [](const std::string& type) { return type == "SMA" ? &sma : &ema; };
+        const auto osc = average(args.choice("oscType"));
+        Series macd = minus(osc(src, args.integer("fast")), osc(src, args.integer("slow")));
+        Series signal = average(args.choice("sigType"))(macd, args.integer("signal"));
+        Series hist = minus(macd, signal);
+        StudyOutput out;
+        out.colors["hist"] = macdColors(hist);
+        out.values["hist"] = std::move(hist);
+        out.values["macd"] = std::move(macd);
+        out.values["signal"] = std::move(signal);
+        return out;
+    });
+}
+
+StudyMeta stochasticMeta(std::string id, std::string name, std::string shortName,
+                         std::vector<StudyInput> inputs, std::string kLabel, std::string dLabel) {
+    StudyMeta meta = paneMeta(
+        std::move(id), std::move(name), std::move(shortName),
+        {.inputs = std::move(inputs),
+         .plots = {line("k", std::move(kLabel), kBlue), line("d", std::move(dLabel), kOrange)},
+         .range = std::pair{0.0, 100.0},
+         .precision = 2});
+    addBandsWithFill(meta, 80, 50, 20, midGray(), bandFill());
+    return meta;
+}
+
+StudyOutput kAndD(const Series& raw, int smoothK, int smoothD) {
+    StudyOutput out;
+    Series k = sma(raw, smoothK);
+    out.values["d"] = sma(k, smoothD);
+    out.values["k"] = std::move(k);
+    return out;
+}
+
+StudyPtr stochasticStudy() {
+    return fnStudy(stochasticMeta("stoch", "Stochastic", "Stoch",
+                                  {integerInput("periodK", "%K Length", 14),
+                                   integerInput("smoothK", "%K Smoothing", 1),
+                                   integerInput("periodD", "%D Smoothing", 3)},
+                                  "%K", "%D"),
+                   [](const BarColumns& bars, const StudyArgs& args) {
+                       const Series raw =
+                           stochOf(bars.close, bars.high, bars.low, args.integer("periodK"));
+                       return kAndD(raw, args.integer("smoothK"), args.integer("periodD"));
+                   });
+}
+
+StudyPtr stochRsiStudy() {
+    return fnStudy(stochasticMeta("stochrsi", "Stochastic RSI", "Stoch RSI",
+                                  {integerInput("smoothK", "K", 3), integerInput("smoothD", "D", 3),
+                                   integerInput("lengthRsi", "RSI Length", 14),
+                                   integerInput("lengthStoch", "Stochastic Length", 14),
+                                   sourceInput("RSI Source")},
+                                  "K", "D"),
+                   [](const BarColumns& bars, const StudyArgs& args) {
+                       Series storage;
+                       const Series r =
+                           rsi(sourceValuesOf(bars, args, storage), args.integer("lengthRsi"));
+                       const Series raw = stochOf(r, r, r, args.integer("lengthStoch"));
+                       return kAndD(raw, args.integer("smoothK"), args.integer("smoothD"));
+                   });
+}
+
+StudyPtr cciStudy() {
+    StudyMeta meta = paneMeta(
+        "cci", "Commodity Channel Index", "CCI",
+        {.inputs = {integerInput("length", "Length", 20), sourceInput("Source", StudySource::hlc3)},
+         .plots = {line("cci", "CCI", kBlue)},
+         .precision = 2});
+    addBandsWithFill(meta, 100, 0, -100, midGray(), bandFill());
+    return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
+        Series storage;
+        const View src = sourceValuesOf(bars, args, storage);
+        const int length = args.integer("length");
+        const Series m = sma(src, length);
+        const Series d = dev(src, length);
+        Series out(src.size(), kNaN);
+        for (std::size_t i = 0; i < src.size(); ++i) {
+            out[i] = guardedDiv(src[i] - m[i], 0.015 * d[i]);
+        }
+        return out;
+    });
+}
+
+StudyPtr williamsRStudy() {
+    StudyMeta meta = paneMeta("willr", "Williams %R", "%R",
+                              {.inputs = {integerInput("length", "Length", 14), sourceInput()},
+                               .plots = {line("r", "%R", kPurple)},
+                               .range = std::pair{-100.0, 0.0},
+                               .precision = 2});
+    addBandsWithFill(meta, -20, -50, -80, kGray, withAlpha(kPurple, 0.1), "Middle Level");
+    return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
+        Series storage;
+        const View src = sourceValuesOf(bars, args, storage);
+        const int length = args.integer("length");
+        const Series hh = highest(bars.high, length);
+        const Series ll = lowest(bars.low, length);
+        Series out(src.size(), kNaN);
+        for (std::size_t i = 0; i < src.size(); ++i) {
+            out[i] = guardedDiv((src[i] - hh[i]) * 100, hh[i] - ll[i]);
+        }
+        return out;
+    });
+}
+
+StudyPtr momentumStudy() {
+    return lineStudy(paneMeta("mom", "Momentum", "Mom",
+                              {.inputs = {integerInput("length", "Length", 10), sourceInput()},
+                               .plots = {line("mom", "MOM", kBlue)}}),
+                     [](const BarColumns& bars, const StudyArgs& args) {
+                         Series storage;
+                         return change(sourceValuesOf(bars, args, storage), args.integer("length"));
+                     });
+}
+
+StudyPtr rateOfChangeStudy() {
+    return lineStudy(paneMeta("roc", "Rate Of Change", "ROC",
+                              {.inputs = {integerInput("length", "Length", 9), sourceInput()},
+                               .plots = {line("roc", "ROC", kBlue)},
+                               .bands = {band("zero", "Zero Line", 0)},
+                               .precision = 2}),
+                     [](const BarColumns& bars, const StudyArgs& args) {
+                         Series storage;
+                         return rocOf(sourceValuesOf(bars, args, storage), args.integer("length"));
+                     });
+}
+
+StudyPlot greenRedColumns(std::string key, std::string label) {
+    return {.key = std::move(key),
+            .label = std::move(label),
+            .color = kTeal,
+            .style = PlotStyle::columns,
+            .palette = {kTeal, kRed}};
+}
+
+StudyPtr awesomeStudy() {
+    return fnStudy(
+        paneMeta("ao", "Awesome Oscillator", "AO", {.plots = {greenRedColumns("ao", "AO")}}),
+        [](const BarColumns& bars, const StudyArgs&) {
+            Series ao = awesomeOf(bars);
+            std::vector<std::uint8_t> colors(ao.size(), 0);
+            for (std::size_t i = 1; i < ao.size(); ++i) {
+                colors[i] = ao[i] - ao[i - 1] <= 0 ? 1 : 0;  // NaN: green
+            }
+            StudyOutput out;
+            out.values["ao"] = std::move(ao);
+            out.colors["ao"] = std::move(colors);
+            return out;
+        });
+}
+
+StudyPtr acceleratorStudy() {
+    return fnStudy(
+        paneMeta("ac", "Accelerator Oscillator", "AC", {.plots = {greenRedColumns("ac", "AC")}}),
+        [](const BarColumns& bars, const StudyArgs&) {
+            const Series a = awesomeOf(bars);
+            Series ac = minus(a, sma(a, 5));
+            std::vector<std::uint8_t> colors(ac.size(), 1);
+            for (std::size_t i = 1; i < ac.size(); ++i) {
+                if (ac[i] > ac[i - 1]) {
+                    colors[i] = 0;
+                }
+            }
+            StudyOutput out;
+            out.values["ac"] = std::move(ac);
+            out.colors["ac"] = std::move(colors);
+            return out;
+        });
+}
+
+StudyPtr ultimateStudy() {
+    return lineStudy(
+        paneMeta("uo", "Ultimate Oscillator", "UO",
+                 {.inputs = {integerInput("fast", "Fast Length", 7),
+                             integerInput("middle", "Middle Length", 14),
+                             integerInput("slow", "Slow Length", 28)},
+                  .plots = {line("uo", "UO", 0xFFF44336)},
+                  .precision = 2}),
+        [](const BarColumns& bars, const StudyArgs& args) {
+            const std::size_t size = bars.size();
+            Series bp(size, kNaN);
+            Series tr(size, kNaN);
+            for (std::size_t i = 1; i < size; ++i) {
+                const double pc = bars.close[i - 1];
+                const double trueLow = std::min(bars.low[i], pc);
+                const double trueHigh = std::max(bars.high[i], pc);
+                // min/max pass a NaN first argument through but drop a NaN second one.
+                if (std::isnan(pc) || std::isnan(bars.low[i]) || std::isnan(bars.high[i])) {
+                    continue;
+                }
+                bp[i] = bars.close[i] - trueLow;
+                tr[i] = trueHigh - trueLow;
+            }
+            const auto average = [&](int length) {
+                return divide(msum(bp, length), msum(tr, length));
+            };
+            const Series fast = average(args.integer("fast"));
+            const Series middle = average(args.integer("middle"));
+            const Series slow = average(args.integer("slow"));
+            Series out(size, kNaN);
+            for (std::size_t i = 0; i < size; ++i) {
+                out[i] = (4 * fast[i] + 2 * middle[i] + slow[i]) * 100 / 7;
+            }
+            return out;
+        });
+}
+
+StudyPtr trixStudy() {
+    return lineStudy(paneMeta("trix", "TRIX", "TRIX",
+                              {.inputs = {integerInput("length", "Length", 18)},
+                               .plots = {line("trix", "TRIX", 0xFFF44336)},
+                               .bands = {band("zero", "Zero", 0)}}),
+                     [](const BarColumns& bars, const StudyArgs& args) {
+                         const int length = args.integer("length");
+                         // The three averages of the log closes step together in one pass.
+                         SeededAverage e1 = SeededAverage::ema(length);
+                         SeededAverage e2 = SeededAverage::ema(length);
+                         SeededAverage e3 = SeededAverage::ema(length);
+                         Series out(bars.size(), kNaN);
+                         double previous = kNaN;
+                         for (std::size_t i = 0; i < out.size(); ++i) {
+                             const double e = e3.step(e2.step(e1.step(std::log(bars.close[i]))));
+                             out[i] = (e - previous) * 10000;
+                             previous = e;
+                         }
+                         return out;
+                     });
+}
+
+// --- Part two ----------------------------------------------------------------------------------
+
+StudyPtr trueStrengthStudy() {
+    return fnStudy(
+        paneMeta(
+            "tsi", "True Strength Indicator", "TSI",
+            {.inputs = {integerInput("long", "Long Length", 25),
+                        integerInput("short", "Short Length", 13),
+                        integerInput("signal", "Signal Length", 13)},
+             .plots = {line("tsi", "True Strength Index", kBlue), line("signal", "Signal", kPink)},
+             .bands = {band("zero", "Zero", 0)}}),
+        [](const BarColumns& bars, const StudyArgs& args) {
+            Series tsi = map1(tsiOf(bars.close, args.integer("short"), args.integer("long")),
+                              [](double x) { return x * 100; });
+            StudyOutput out;
+            out.values["signal"] = ema(tsi, args.integer("signal"));
+            out.values["tsi"] = std::move(tsi);
+            return out;
+        });
+}
+
+StudyPtr smiErgodicStudy() {
+    return fnStudy(
+        paneMeta("smi", "SMI Ergodic Indicator/Oscillator", "SMII",
+                 {.inputs = {integerInput("long", "Long Length", 20),
+                             integerInput("short", "Short Length", 5),
+                             integerInput("signal", "Signal Line Length", 5)},
+                  .plots = {line("osc", "SMI Ergodic Oscillator", 0xFFFF5252, PlotStyle::histogram),
+                            line("smi", "SMI", kBlue), line("signal", "Signal", kOrange)},
+                  .precision = 4}),
+        [](const BarColumns& bars, const StudyArgs& args) {
+            Series smi = tsiOf(bars.close, args.integer("short"), args.integer("long"));
+            Series signal = ema(smi, args.integer("signal"));
+            StudyOutput out;
+            out.values["osc"] = minus(smi, signal);
+            out.values["smi"] = std::move(smi);
+            out.values["signal"] = std::move(signal);
+            return out;
+        });
+}
+
+StudyPtr fisherStudy() {
+    return fnStudy(
+        paneMeta("fisher", "Fisher Transform", "Fisher",
+                 {.inputs = {integerInput("length", "Length", 9)},
+                  .plots = {line("fisher", "Fisher", kBlue), line("trigger", "Trigger", kOrange)},
+                  .bands = {band("l150", "1.5", 1.5, kPink), band("l075", "0.75", 0.75),
+                            band("l0", "0", 0, kPink), band("m075", "-0.75", -0.75),
+                            band("m150", "-1.5", -1.5, kPink)},
+                  .precision = 2}),
+        [](const BarColumns& bars, const StudyArgs& args) {
+            const int length = args.integer("length");
+            const Series hl2 = sourceValues(StudySource::hl2, bars);
+            const Series hh = highest(hl2, length);
+            const Series ll = lowest(hl2, length);
+            const std::size_t size = bars.size();
+            Series fisher(size, kNaN);
+            Series trigger(size, kNaN);
+            double v = kNaN;
+            double f = kNaN;
+            for (std::size_t i = 0; i < size; ++i) {
+                const double x = guardedDiv(hl2[i] - ll[i], hh[i] - ll[i]);
+                v = (x - 0.5) * 0.66 + 0.67 * (std::isnan(v) ? 0.0 : v);
+                if (v > 0.99) {
+                    v = 0.999;
+                } else if (v < -0.99) {
+                    v = -0.999;
+                }
+                const double g = std::log((1 + v) / (1 - v));
+                if (i >= 1) {
+                    trigger[i] = fisher[i - 1];
+                }
+                f = 0.5 * g + 0.5 * (std::isnan(f) ? 0.0 : f);
+                fisher[i] = f;
+            }
+            StudyOutput out;
+            out.values["fisher"] = std::move(fisher);
+            out.values["trigger"] = std::move(trigger);
+            return out;
+        });
+}
+
+StudyPtr kstStudy() {
+    std::vector<StudyInput> inputs;
+    const int defaults[] = {10, 15, 20, 30, 10, 10, 10, 15};
+    for (int k = 0; k < 8; ++k) {
+        const std::string number = std::to_string(k % 4 + 1);
+        inputs.push_back(k < 4
+                             ? integerInput("roc" + number, "ROC Length #" + number, defaults[k])
+                             : integerInput("sma" + number, "SMA Length #" + number, defaults[k]));
+    }
+    inputs.push_back(integerInput("signal", "Signal Line Length", 9));
+    return fnStudy(
+        paneMeta("kst", "Know Sure Thing", "KST",
+                 {.inputs = std::move(inputs),
+                  .plots = {line("kst", "KST", kGreen), line("signal", "Signal", 0xFFF23645)},
+                  .bands = {band("zero", "Zero", 0)}}),
+        [](const BarColumns& bars, const StudyArgs& args) {
+            Series kst(bars.size(), 0.0);
+            for (int k = 1; k <= 4; ++k) {
+                const std::string number = std::to_string(k);
+                const Series r = sma(rocOf(bars.close, args.integer("roc" + number)),
+                                     args.integer("sma" + number));
+                for (std::size_t i = 0; i < kst.size(); ++i) {
+                    kst[i] += k * r[i];
+                }
+            }
+            StudyOutput out;
+            out.values["signal"] = sma(kst, args.integer("signal"));
+            out.values["kst"] = std::move(kst);
+            return out;
+        });
+}
+
+StudyPtr coppockStudy() {
+    return lineStudy(paneMeta("coppock", "Coppock Curve", "Coppock Curve",
+                              {.inputs = {integerInput("wma", "WMA Length", 10),
+                                          integerInput("longRoc", "Long RoC Length", 14),
+                                          integerInput("shortRoc", "Short RoC Length", 11)},
+                               .plots = {line("curve", "Coppock Curve", kBlue)},
+                               .bands = {band("zero", "Baseline", 0)}}),
+                     [](const BarColumns& bars, const StudyArgs& args) {
+                         return wma(plus(rocOf(bars.close, args.integer("longRoc")),
+                                         rocOf(bars.close, args.integer("shortRoc"))),
+                                    args.integer("wma"));
+                     });
+}
+
+StudyPtr dpoStudy() {
+    return fnStudy(paneMeta("dpo", "Detrended Price Oscillator", "DPO",
+                            {.inputs = {integerInput("length", "Length", 21),
+                                        StudyInput::boolean("centered", "Centered", false)},
+                             .plots = {line("dpo", "Detrended Price Oscillator", 0xFF43A047)},
+                             .bands = {band("zero", "Zero Line", 0)}}),
+                   [](const BarColumns& bars, const StudyArgs& args) {
+                       const int length = args.integer("length");
+                       const int back = length / 2 + 1;
+                       const Series m = sma(bars.close, length);
+                       const bool centered = args.boolean("centered");
+                       StudyOutput out;
+                       out.values["dpo"] = centered ? minus(shift(bars.close, back), m)
+                                                    : minus(bars.close, shift(m, back));
+                       out.offsets["dpo"] = centered ? -back : 0;
+                       return out;
+                   });
+}
+
+StudyPtr priceOscillatorStudy() {
+    return lineStudy(paneMeta("ppo", "Price Oscillator", "PPO",
+                              {.inputs = {integerInput("short", "Short Length", 10),
+                                          integerInput("long", "Long Length", 21), sourceInput(),
+                                          StudyInput::boolean("exp", "Use exponential MA", false)},
+                               .plots = {line("po", "OSC", kGreen)},
+                               .bands = {band("zero", "Zero Line", 0)},
+                               .precision = 2}),
+                     [](const BarColumns& bars, const StudyArgs& args) {
+                         Series storage;
+                         const View src = sourceValuesOf(bars, args, storage);
+                         const auto average = args.boolean("exp") ? &ema : &sma;
+                         const Series s = average(src, args.integer("short"));
+                         const Series l = average(src, args.integer("long"));
+                         return zip(s, l,
+                                    [](double a, double b) { return guardedDiv(a - b, b) * 100; });
+                     });
+}
+
+StudyPtr chandeStudy() {
+    return lineStudy(
+        paneMeta("cmo", "Chande Momentum Oscillator", "ChandeMO",
+                 {.inputs = {integerInput("length", "Length", 9), sourceInput()},
+                  .plots = {line("cmo", "Chande MO", kBlue)},
+                  .bands = {band("zero", "Zero Line", 0)},
+                  .precision = 2}),
+        [](const BarColumns& bars, const StudyArgs& args) {
+            Series storage;
+            const Series c = change(sourceValuesOf(bars, args, storage), 1);
+            const int length = args.integer("length");
+            const Series su = msum(map1(c, [](double x) { return x >= 0 ? x : 0.0; }), length);
+            const Series sd = msum(
+                map1(c, [](double x) { return std::isnan(x) ? x
+                                              : x < 0       ? -x
+                                                            : 0.0; }), length);
+            return zip(su, sd, [](double u, double d) { return guardedDiv((u - d) * 100, u + d); });
+        });
+}
+
+// The run of rising (positive) or falling (negative) closes; 0 on an unchanged close.
+Series streakOf(View close) {
+    Series out(close.size(), kNaN);
+    double s = 0;
+    for (std::size_t i = 0; i < close.size(); ++i) {
+        if (i > 0 && close[i] == close[i - 1]) {
+            s = 0;
+        } else if (i > 0 && close[i] > close[i - 1]) {
+            s = s > 0 ? s + 1 : 1;
+        } else {
+            s = s < 0 ? s - 1 : -1;
+        }
+        out[i] = s;
+    }
+    return out;
+}
+
+StudyPtr connorsRsiStudy() {
+    StudyMeta meta = paneMeta("crsi", "Connors RSI", "CRSI",
+                              {.inputs = {integerInput("rsiLength", "RSI Length", 3),
+                                          integerInput("updownLength", "UpDown Length", 2),
+                                          integerInput("rocLength", "ROC Length", 100)},
+                               .plots = {line("crsi", "CRSI", kBlue)},
+                               .range = std::pair{0.0, 100.0},
+                               .precision = 2});
+    addBandsWithFill(meta, 70, 50, 30, midGray(), bandFill());
+    return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
+        const Series a = rsi(bars.close, args.integer("rsiLength"));
+        const Series b = rsi(streakOf(bars.close), args.integer("updownLength"));
+        const Series c = percentrank(rocOf(bars.close, 1), args.integer("rocLength"));
+        Series out(bars.size(), kNaN);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            out[i] = (a[i] + b[i] + c[i]) / 3;
+        }
+        return out;
+    });
+}
+
+StudyPtr rvgiStudy() {
+    return fnStudy(
+        paneMeta("rvgi", "Relative Vigor Index", "RVGI",
+                 {.inputs = {integerInput("length", "Length", 10)},
+                  .plots = {line("rvi", "RVGI", 0xFF008000), line("signal", "Signal", 0xFFFF0000)},
+                  .precision = 4}),
+        [](const BarColumns& bars, const StudyArgs& args) {
+            const int length = args.integer("length");
+            const Series co = minus(bars.close, bars.open);
+            const Series hl = minus(bars.high, bars.low);
+            Series rvi = divide(msum(swma(co), length), msum(swma(hl), length));
+            StudyOutput out;
+            out.values["signal"] = swma(rvi);
+            out.values["rvi"] = std::move(rvi);
+            return out;
+        });
+}
+
+StudyPtr balanceOfPowerStudy() {
+    return lineStudy(paneMeta("bop", "Balance of Power", "Balance of Power",
+                              {.plots = {line("bop", "Plot", 0xFFF23645)}, .precision = 2}),
+                     [](const BarColumns& bars, const StudyArgs&) {
+                         Series out(bars.size(), kNaN);
+                         for (std::size_t i = 0; i < out.size(); ++i) {
+                             out[i] = guardedDiv(bars.close[i] - bars.open[i],
+                                                 bars.high[i] - bars.low[i]);
+                         }
+                         return out;
+                     });
+}
+
+StudyPtr majorityRuleStudy() {
+    return lineStudy(
+        paneMeta("mr", "Majority Rule", "MR",
+                 {.inputs = {integerInput("rollPeriod", "Roll Period", 14), sourceInput()},
+                  .plots = {line("mr", "MR", kBlue)},
+                  .range = std::pair{0.0, 100.0},
+                  .precision = 2}),
+        [](const BarColumns& bars, const StudyArgs& args) {
+            Series storage;
+            const View src = sourceValuesOf(bars, args, storage);
+            Series up(src.size(), 0.0);
+            for (std::size_t i = 1; i < src.size(); ++i) {
+                up[i] = src[i] > src[i - 1] ? 1.0 : 0.0;
+            }
+            const int period = args.integer("rollPeriod");
+            return map1(msum(up, period), [period](double s) { return s * 100 / period; });
+        });
+}
+
+StudyPtr rankCorrelationStudy() {
+    StudyMeta meta =
+        paneMeta("rci", "Rank Correlation Index", "RCI",
+                 {.inputs = {integerInput("length", "RCI Length", 10, 2, 5000), sourceInput()},
+                  .plots = {line("rci", "RCI", kBlue)},
+                  .range = std::pair{-100.0, 100.0},
+                  .precision = 2});
+    addBandsWithFill(meta, 80, 0, -80, midGray(), bandFill());
+    return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
+        Series storage;
+        return rciOf(sourceValuesOf(bars, args, storage), args.integer("length"));
+    });
+}
+
+}  // namespace
+
 const StudyList& oscillatorStudies() {
-    static const StudyList list;
+    static const StudyList list = {
+        rsiStudy(),
+        macdStudy(),
+        stochasticStudy(),
+        stochRsiStudy(),
+        cciStudy(),
+        williamsRStudy(),
+        momentumStudy(),
+        rateOfChangeStudy(),
+        awesomeStudy(),
+        acceleratorStudy(),
+        ultimateStudy(),
+        trixStudy(),
+        trueStrengthStudy(),
+        smiErgodicStudy(),
+        fisherStudy(),
+        kstStudy(),
+        coppockStudy(),
+        dpoStudy(),
+        priceOscillatorStudy(),
+        chandeStudy(),
+        connorsRsiStudy(),
+        rvgiStudy(),
+        balanceOfPowerStudy(),
+        majorityRuleStudy(),
+        rankCorrelationStudy(),
+    };
     return list;
 }
 

@@ -531,3 +531,51 @@ Series rsi(View a, int n) {
 }
 
 }  // namespace pm::market::ta
+
+// --- Shared by the oscillator, channel, volatility and trend studies ---------------------------
+
+namespace pm::market::ta {
+
+Series divide(View a, View b) {
+    return zip(a, b, guardedDiv);
+}
+
+Series standardError(View a, int n) {
+    const std::ptrdiff_t size = std::ssize(a);
+    Series out(a.size(), kNaN);
+    if (n <= 2 || n > size) {
+        return out;
+    }
+    const double dn = n;
+    const double centre = (dn + 1) / 2;
+    std::ptrdiff_t bad = 0;
+    for (std::ptrdiff_t i = 0; i < size; ++i) {
+        bad += !usable(a[i]);
+        if (i >= n) {
+            bad -= !usable(a[i - n]);
+        }
+        if (i < n - 1 || bad != 0) {
+            continue;
+        }
+        double mean = 0;
+        for (std::ptrdiff_t k = 0; k < n; ++k) {
+            mean += a[i - k];
+        }
+        mean /= dn;
+        double sxx = 0;
+        double sxy = 0;
+        double syy = 0;
+        for (std::ptrdiff_t k = 0; k < n; ++k) {
+            const double x = centre - static_cast<double>(k) - 1;
+            const double y = mean - a[i - k];
+            sxx += x * x;
+            sxy += x * y;
+            syy += y * y;
+        }
+        // Rounding can take a perfect fit a hair below zero.
+        out[i] = std::sqrt(std::max(0.0, (syy - sxy * sxy / sxx) / (dn - 2)));
+    }
+    return out;
+}
+
+}  // namespace pm::market::ta

@@ -210,3 +210,20 @@ Series atr(const BarColumns& bars, int n);
 Series rsi(View a, int n);
 
 }  // namespace pm::market::ta
+
+// --- Shared by the oscillator, channel, volatility and trend studies ---------------------------
+
+namespace pm::market::ta {
+
+// a / b, NaN where b is 0 or NaN: a zero divisor never yields an infinity.
+inline double guardedDiv(double a, double b) {
+    return b == 0 || std::isnan(b) ? kNaN : a / b;
+}
+// guardedDiv(a[i], b[i]) for every i of a.
+Series divide(View a, View b);
+// The standard error of the least-squares line through each window of n values (x the bar
+// position), from centred sums: sqrt((Syy - Sxy^2 / Sxx) / (n - 2)). NaN for n <= 2 and where the
+// window holds an unusable value. O(n * length): every window is summed afresh.
+Series standardError(View a, int n);
+
+}  // namespace pm::market::ta

@@ -1,10 +1,571 @@
+// The trend family: fourteen studies of a trend's direction and strength, and trailing stops.
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <numbers>
+
 #include "market/studies/study_families.h"
+#include "market/studies/ta.h"
 
 namespace pm::market {
 
-// Not written yet: an empty family keeps the registry whole meanwhile.
+namespace {
+
+using namespace ta;
+
+constexpr Argb kBlue = 0xFF2962FF;
+constexpr Argb kOrange = 0xFFFF6D00;
+constexpr Argb kGray = 0xFF787B86;
+
+StudyInput integerInput(std::string key, std::string label, std::int64_t defaultValue,
+                        double min = 1, double max = 5000) {
+    return StudyInput::integer(std::move(key), std::move(label), defaultValue, min, max);
+}
+
+StudyInput offsetInput(std::string key, std::string label, std::int64_t defaultValue) {
+    return integerInput(std::move(key), std::move(label), defaultValue, -500, 500);
+}
+
+StudyPlot line(std::string key, std::string label, Argb color, PlotStyle style = PlotStyle::line) {
+    return {.key = std::move(key), .label = std::move(label), .color = color, .style = style};
+}
+
+StudyBand zeroBand() {
+    return {.key = "zero", .label = "Zero Line", .value = 0.0, .color = kGray};
+}
+
+// A sum of two inputs that saturates instead of overflowing.
+int addSaturated(int a, int b) {
+    const std::int64_t sum = std::int64_t{a} + b;
+    return static_cast<int>(std::clamp<std::int64_t>(sum, INT_MIN, INT_MAX));
+}
+
+Series minus(View a, View b) {
+    return zip(a, b, [](double x, double y) { return x - y; });
+}
+
+Series hl2Of(const BarColumns& bars) {
+    return sourceValues(StudySource::hl2, bars);
+}
+
+// --- ADX and DMI -------------------------------------------------------------------------------
+
+struct Directional {
+    Series plus;
+    Series minus;
+};
+
+// The directional indices in one pass: the three Wilder averages step bar by bar (the same
+// averages `rma` runs), and each index carries its last value over bars without one.
+Directional dirmov(const BarColumns& bars, int diLen) {
+    const std::size_t size = bars.size();
+    const Series tr = trueRange(bars);
+    SeededAverage trS = SeededAverage::rma(diLen);
+    SeededAverage plusS = SeededAverage::rma(diLen);
+    SeededAverage minusS = SeededAverage::rma(diLen);
+    Directional out{.plus = Series(size, kNaN), .minus = Series(size, kNaN)};
+    double plus = kNaN;
+    double minus = kNaN;
+    for (std::size_t i = 0; i < size; ++i) {
+        const double up = i > 0 ? bars.high[i] - bars.high[i - 1] : kNaN;
+        const double down = i > 0 ? -(bars.low[i] - bars.low[i - 1]) : kNaN;
+        const double plusDm = std::isnan(up) ? kNaN : up > down && up > 0 ? up : 0.0;
+        const double minusDm = std::isnan(down) ? kNaN : down > up && down > 0 ? down : 0.0;
+        // The first bar has no true range here: it has no previous close.
+        const double range = trS.step(i > 0 ? tr[i] : kNaN);
+        const double p = guardedDiv(100 * plusS.step(plusDm), range);
+        const double m = guardedDiv(100 * minusS.step(minusDm), range);
+        plus = std::isnan(p) ? plus : p;
+        minus = std::isnan(m) ? minus : m;
+        out.plus[i] = plus;
+        out.minus[i] = minus;
+    }
+    return out;
+}
+
+Series adxOf(const Directional& di, int adxLen) {
+    SeededAverage average = SeededAverage::rma(adxLen);
+    Series out(di.plus.size(), kNaN);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double p = di.plus[i];
+        const double m = di.minus[i];
+        const double sum = p + m;
+        out[i] = 100 * average.step(std::fabs(p - m) / (sum == 0 ? 1.0 : sum));
+    }
+    return out;
+}
+
+StudyPtr adxStudy() {
+    return lineStudy({.id = "adx",
+                      .name = "Average Directional Index",
+                      .shortName = "ADX",
+                      .inputs = {integerInput("adxLen", "ADX Smoothing", 14),
+                                 integerInput("diLen", "DI Length", 14)},
+                      .plots = {line("adx", "ADX", 0xFFF50057)},
+                      .precision = 2},
+                     [](const BarColumns& bars, const StudyArgs& args) {
+                         return adxOf(dirmov(bars, args.integer("diLen")), args.integer("adxLen"));
+                     });
+}
+
+StudyPtr dmiStudy() {
+    return fnStudy({.id = "dmi",
+                    .name = "Directional Movement",
+                    .shortName = "DMI",
+                    .inputs = {integerInput("adxLen", "ADX Smoothing", 14, 1, 50),
+                               integerInput("diLen", "DI Length", 14)},
+                    .plots = {line("adx", "ADX", 0xFFF50057), line("plus", "+DI", kBlue),
+                              line("minus", "-DI", kOrange)},
+                    .precision = 4},
+                   [](const BarColumns& bars, const StudyArgs& args) {
+                       Directional di = dirmov(bars, args.integer("diLen"));
+                       StudyOutput out;
+                       out.values["adx"] = adxOf(di, args.integer("adxLen"));
+                       out.values["plus"] = std::move(di.plus);
+                       out.values["minus"] = std::move(di.minus);
+                       return out;
+                   });
+}
+
+// --- Aroon, Vortex, Chop Zone, Choppiness ------------------------------------------------------
+
+StudyPtr aroonStudy() {
+    return fnStudy(
+        {.id = "aroon",
+         .name = "Aroon",
+         .shortName = "Aroon",
+         .inputs = {integerInput("length", "Length", 14)},
+         .plots = {line("up", "Aroon Up", 0xFFFB8C00), line("down", "Aroon Down", kBlue)},
+         .precision = 2},
+        [](const BarColumns& bars, const StudyArgs& args) {
+            const int length = args.integer("length");
+            const int window = addSaturated(length, 1);
+            const auto scale = [length](double back) { return (back + length) * 100 / length; };
+            StudyOutput out;
+            out.values["up"] = map1(extremeBars(bars.high, window, true), scale);
+            out.values["down"] = map1(extremeBars(bars.low, window, false), scale);
+            return out;
+        });
+}
+
+StudyPtr vortexStudy() {
+    return fnStudy({.id = "vortex",
+                    .name = "Vortex Indicator",
+                    .shortName = "VI",
+                    .inputs = {integerInput("length", "Length", 14, 2)},
+                    .plots = {line("plus", "VI +", kBlue), line("minus", "VI -", 0xFFE91E63)},
+                    .precision = 4},
+                   [](const BarColumns& bars, const StudyArgs& args) {
+                       const int length = args.integer("length");
+                       const auto distance = [](double a, double b) { return std::fabs(a - b); };
+                       const Series vmPlus = zip(bars.high, shift(bars.low, 1), distance);
+                       const Series vmMinus = zip(bars.low, shift(bars.high, 1), distance);
+                       const Series trSum = msum(trueRange(bars), length);
+                       StudyOutput out;
+                       out.values["plus"] = divide(msum(vmPlus, length), trSum);
+                       out.values["minus"] = divide(msum(vmMinus, length), trSum);
+                       return out;
+                   });
+}
+
+// The palette index of a slope angle in degrees (NaN: none).
+std::uint8_t chopColor(double angle) {
+    if (angle >= 5)
+        return 0;
+    if (angle >= 3.57)
+        return 1;
+    if (angle >= 2.14)
+        return 2;
+    if (angle >= 0.71)
+        return 3;
+    if (angle <= -5)
+        return 4;
+    if (angle <= -3.57)
+        return 5;
+    if (angle <= -2.14)
+        return 6;
+    if (angle <= -0.71)
+        return 7;
+    return 8;  // flat, and no angle
+}
+
+std::vector<std::uint8_t> chopZoneColors(const BarColumns& bars) {
+    const Series hh = highest(bars.high, 30);
+    const Series ll = lowest(bars.low, 30);
+    const Series e = ema(bars.close, 34);
+    std::vector<std::uint8_t> colors(bars.size(), 8);
+    for (std::size_t i = 1; i < bars.size(); ++i) {
+        const double k = guardedDiv(25, hh[i] - ll[i]);
+        const double typical = (bars.high[i] + bars.low[i] + bars.close[i]) / 3;
+        const double y = (e[i - 1] - e[i]) / typical * (k * ll[i]);
+        if (std::isnan(y)) {
+            continue;
+        }
+        double angle = std::round(std::acos(1 / std::sqrt(y * y + 1)) * 180 / std::numbers::pi);
+        if (y > 0) {
+            angle = -angle;
+        }
+        colors[i] = chopColor(angle);
+    }
+    return colors;
+}
+
+StudyPtr chopZoneStudy() {
+    return fnStudy(
+        {.id = "chopzone",
+         .name = "Chop Zone",
+         .shortName = "Chop Zone",
+         .plots = {{.key = "zone",
+                    .label = "Plot",
+                    .color = 0xFFFDD835,
+                    .style = PlotStyle::columns,
+                    .palette = {0xFF26C6DA, 0xFF43A047, 0xFFA5D6A7, 0xFF009688, 0xFFD50000,
+                                0xFFE91E63, 0xFFFF6D00, 0xFFFFB74D, 0xFFFDD835}}},
+         .precision = 0},
+        [](const BarColumns& bars, const StudyArgs&) {
+            StudyOutput out;
+            out.values["zone"] = Series(bars.size(), 1.0);
+            out.colors["zone"] = chopZoneColors(bars);
+            return out;
+        });
+}
+
+StudyPtr chopStudy() {
+    return fnStudy(
+        {.id = "chop",
+         .name = "Choppiness Index",
+         .shortName = "CHOP",
+         .inputs = {integerInput("length", "Length", 14), offsetInput("offset", "Offset", 0)},
+         .plots = {line("chop", "CHOP", kBlue)},
+         .bands = {{.key = "upper", .label = "Upper Band", .value = 61.8, .color = kGray},
+                   {.key = "middle", .label = "Middle Band", .value = 50.0, .color = 0x80787B86},
+                   {.key = "lower", .label = "Lower Band", .value = 38.2, .color = kGray}},
+         .fills = {{.from = "upper", .to = "lower", .color = withAlpha(0xFF2196F3, 0.1)}},
+         .precision = 2},
+        [](const BarColumns& bars, const StudyArgs& args) {
+            const int length = args.integer("length");
+            const Series range = minus(highest(bars.high, length), lowest(bars.low, length));
+            const Series ratio = divide(msum(trueRange(bars), length), range);
+            // A length of 1 has log10(1) = 0 below the line: no value rather than an infinity.
+            const double scale = std::log10(static_cast<double>(length));
+            StudyOutput out;
+            out.values["chop"] =
+                map1(ratio, [scale](double r) { return guardedDiv(100 * std::log10(r), scale); });
+            out.offsets["chop"] = args.integer("offset");
+            return out;
+        });
+}
+
+// --- Trend strength, slope, mass index -----------------------------------------------------------
+
+StudyPtr trendStrengthStudy() {
+    return lineStudy({.id = "trendstrength",
+                      .name = "Trend Strength Index",
+                      .shortName = "TSI",
+                      .inputs = {integerInput("length", "Length", 14, 2)},
+                      .plots = {line("tsi", "Trend Strength Index", kBlue)},
+                      .bands = {zeroBand()},
+                      .precision = 3},
+                     [](const BarColumns& bars, const StudyArgs& args) {
+                         Series index(bars.size());
+                         for (std::size_t i = 0; i < index.size(); ++i) {
+                             index[i] = static_cast<double>(i);
+                         }
+                         return correlation(bars.close, index, args.integer("length"));
+                     });
+}
+
+StudyPtr lrSlopeStudy() {
+    return lineStudy(
+        {.id = "lrslope",
+         .name = "Linear Regression Slope",
+         .shortName = "LRS",
+         .inputs = {integerInput("length", "Length", 14), StudyInput::source("source", "Source")},
+         .plots = {line("slope", "Slope", kBlue)},
+         .bands = {zeroBand()}},
+        [](const BarColumns& bars, const StudyArgs& args) {
+            Series storage;
+            return linregSlope(sourceOf(args.source("source"), bars, storage),
+                               args.integer("length"));
+        });
+}
+
+StudyPtr massIndexStudy() {
+    return lineStudy({.id = "massindex",
+                      .name = "Mass Index",
+                      .shortName = "Mass Index",
+                      .inputs = {integerInput("length", "Length", 10)},
+                      .plots = {line("mi", "Mass Index", kBlue)},
+                      .precision = 2},
+                     [](const BarColumns& bars, const StudyArgs& args) {
+                         const Series e1 = ema(minus(bars.high, bars.low), 9);
+                         const Series e2 = ema(e1, 9);
+                         return msum(divide(e1, e2), args.integer("length"));
+                     });
+}
+
+// --- Supertrend and Parabolic SAR ----------------------------------------------------------------
+
+StudyOutput supertrend(const BarColumns& bars, int atrPeriod, double factor) {
+    const std::size_t size = bars.size();
+    const Series a = atr(bars, atrPeriod);
+    const Series hl2 = hl2Of(bars);
+    const auto orZero = [](double x) { return std::isnan(x) ? 0.0 : x; };
+    double finalLower = kNaN;
+    double finalUpper = kNaN;
+    double previousLine = kNaN;
+    Series up(size, kNaN);
+    Series down(size, kNaN);
+    Series body(size, kNaN);
+    for (std::size_t i = 0; i < size; ++i) {
+        const double c1 = i > 0 ? bars.close[i - 1] : kNaN;
+        const double l = orZero(finalLower);
+        const double u = orZero(finalUpper);
+        double lower = hl2[i] - factor * a[i];
+        if (!(lower > l || c1 < l)) {
+            lower = l;
+        }
+        double upper = hl2[i] + factor * a[i];
+        if (!(upper < u || c1 > u)) {
+            upper = u;
+        }
+        int direction = 1;
+        if (i > 0 && !std::isnan(a[i - 1])) {
+            if (previousLine == u) {
+                direction = bars.close[i] > upper ? -1 : 1;
+            } else {
+                direction = bars.close[i] < lower ? 1 : -1;
+            }
+        }
+        const double lineValue = direction == -1 ? lower : upper;
+        finalLower = lower;
+        finalUpper = upper;
+        previousLine = lineValue;
+        if (i == 0) {
+            continue;
+        }
+        (direction == -1 ? up : down)[i] = lineValue;
+        body[i] = (bars.open[i] + bars.close[i]) / 2;
+    }
+    StudyOutput out;
+    out.values["up"] = std::move(up);
+    out.values["down"] = std::move(down);
+    out.values["body"] = std::move(body);
+    return out;
+}
+
+StudyPtr supertrendStudy() {
+    return fnStudy(
+        {.id = "supertrend",
+         .name = "Supertrend",
+         .shortName = "Supertrend",
+         .overlay = true,
+         .inputs = {integerInput("atrPeriod", "ATR Length", 10),
+                    StudyInput::decimal("factor", "Factor", 3.0, 0.01, 1000000000)},
+         .plots = {line("up", "Up Trend", 0xFF4CAF50),
+                   line("down", "Down Trend", 0xFFFF5252),
+                   {.key = "body", .label = "Body Middle", .color = 0x00000000, .width = 0.0}},
+         .fills = {{.from = "body", .to = "up", .color = withAlpha(0xFF4CAF50, 0.1)},
+                   {.from = "body", .to = "down", .color = withAlpha(0xFFFF5252, 0.1)}}},
+        [](const BarColumns& bars, const StudyArgs& args) {
+            return supertrend(bars, args.integer("atrPeriod"), args.decimal("factor"));
+        });
+}
+
+// A bar whose high, low or close is not finite is passed over (no value, state kept), and the
+// trend starts on the first two usable bars; otherwise one bad bar would turn the stop into NaN
+// or an infinity for the rest of the series. On bars without gaps this is the plain recursion.
+Series parabolicSar(const BarColumns& bars, double start, double increment, double maximum) {
+    const std::size_t size = bars.size();
+    Series sar(size, kNaN);
+    const View high = bars.high;
+    const View low = bars.low;
+    const auto usableBar = [&](std::size_t i) {
+        return usable(high[i]) && usable(low[i]) && usable(bars.close[i]);
+    };
+    bool started = false;
+    bool upTrend = true;
+    double ep = 0;
+    double s = 0;
+    double af = start;
+    // The last two usable bars before the current one (none yet: size).
+    std::size_t previous = size;
+    std::size_t beforePrevious = size;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (!usableBar(i)) {
+            continue;
+        }
+        if (previous == size) {
+            previous = i;
+            continue;
+        }
+        bool firstBar = !started;
+        if (!started) {
+            upTrend = bars.close[i] > bars.close[previous];
+            ep = upTrend ? high[i] : low[i];
+            s = upTrend ? low[previous] : high[previous];
+            af = start;
+            started = true;
+        }
+        s = s + af * (ep - s);
+        if (upTrend && s > low[i]) {
+            upTrend = false;
+            s = std::max(high[i], ep);
+            ep = low[i];
+            af = start;
+            firstBar = true;
+        } else if (!upTrend && s < high[i]) {
+            upTrend = true;
+            s = std::min(low[i], ep);
+            ep = high[i];
+            af = start;
+            firstBar = true;
+        }
+        if (!firstBar) {
+            if (upTrend && high[i] > ep) {
+                ep = high[i];
+                af = std::min(af + increment, maximum);
+            } else if (!upTrend && low[i] < ep) {
+                ep = low[i];
+                af = std::min(af + increment, maximum);
+            }
+        }
+        for (const std::size_t k : {previous, beforePrevious}) {
+            if (k != size) {
+                s = upTrend ? std::min(s, low[k]) : std::max(s, high[k]);
+            }
+        }
+        sar[i] = s;
+        beforePrevious = previous;
+        previous = i;
+    }
+    return sar;
+}
+
+StudyPtr psarStudy() {
+    return lineStudy({.id = "psar",
+                      .name = "Parabolic SAR",
+                      .shortName = "SAR",
+                      .overlay = true,
+                      .inputs = {StudyInput::decimal("start", "Start", 0.02, 0, 1000000000),
+                                 StudyInput::decimal("increment", "Increment", 0.02, 0, 1000000000),
+                                 StudyInput::decimal("maximum", "Max Value", 0.2, 0, 1000000000)},
+                      .plots = {line("sar", "ParabolicSAR", kBlue, PlotStyle::cross)}},
+                     [](const BarColumns& bars, const StudyArgs& args) {
+                         return parabolicSar(bars, args.decimal("start"), args.decimal("increment"),
+                                             args.decimal("maximum"));
+                     });
+}
+
+// --- Ichimoku, Alligator, Chande Kroll Stop ------------------------------------------------------
+
+Series donchianMid(const BarColumns& bars, int n) {
+    return zip(lowest(bars.low, n), highest(bars.high, n),
+               [](double l, double h) { return (l + h) / 2; });
+}
+
+StudyPtr ichimokuStudy() {
+    return fnStudy(
+        {.id = "ichimoku",
+         .name = "Ichimoku Cloud",
+         .shortName = "Ichimoku",
+         .overlay = true,
+         .inputs = {integerInput("conversion", "Conversion Line Length", 9),
+                    integerInput("base", "Base Line Length", 26),
+                    integerInput("spanB", "Leading Span B Length", 52),
+                    integerInput("displacement", "Lagging Span", 26)},
+         .plots = {line("conversion", "Conversion Line", kBlue),
+                   line("base", "Base Line", 0xFFB71C1C),
+                   line("lagging", "Lagging Span", 0xFF43A047),
+                   line("leadA", "Leading Span A", 0xFFA5D6A7),
+                   line("leadB", "Leading Span B", 0xFFEF9A9A)},
+         .fills = {{.from = "leadA",
+                    .to = "leadB",
+                    .color = withAlpha(0xFF43A047, 0.1),
+                    .palette = {withAlpha(0xFF43A047, 0.1), withAlpha(0xFFF44336, 0.1)}}}},
+        [](const BarColumns& bars, const StudyArgs& args) {
+            Series conversion = donchianMid(bars, args.integer("conversion"));
+            Series base = donchianMid(bars, args.integer("base"));
+            Series leadA = zip(conversion, base, [](double c, double b) { return (c + b) / 2; });
+            Series leadB = donchianMid(bars, args.integer("spanB"));
+            std::vector<std::uint8_t> cloud(bars.size());
+            for (std::size_t i = 0; i < cloud.size(); ++i) {
+                cloud[i] = leadA[i] > leadB[i] ? 0 : 1;
+            }
+            const int displacement = args.integer("displacement");
+            StudyOutput out;
+            out.offsets["lagging"] = addSaturated(1, -std::max(displacement, INT_MIN + 1));
+            out.offsets["leadA"] = addSaturated(displacement, -1);
+            out.offsets["leadB"] = out.offsets["leadA"];
+            out.fillColors["leadA|leadB"] = std::move(cloud);
+            out.values["conversion"] = std::move(conversion);
+            out.values["base"] = std::move(base);
+            out.values["lagging"] = Series(bars.close.begin(), bars.close.end());
+            out.values["leadA"] = std::move(leadA);
+            out.values["leadB"] = std::move(leadB);
+            return out;
+        });
+}
+
+StudyPtr alligatorStudy() {
+    return fnStudy({.id = "alligator",
+                    .name = "Williams Alligator",
+                    .shortName = "Alligator",
+                    .overlay = true,
+                    .inputs = {integerInput("jawLength", "Jaw Length", 13),
+                               integerInput("teethLength", "Teeth Length", 8),
+                               integerInput("lipsLength", "Lips Length", 5),
+                               offsetInput("jawOffset", "Jaw Offset", 8),
+                               offsetInput("teethOffset", "Teeth Offset", 5),
+                               offsetInput("lipsOffset", "Lips Offset", 3)},
+                    .plots = {line("jaw", "Jaw", kBlue), line("teeth", "Teeth", 0xFFE91E63),
+                              line("lips", "Lips", 0xFF66BB6A)}},
+                   [](const BarColumns& bars, const StudyArgs& args) {
+                       const Series hl2 = hl2Of(bars);
+                       StudyOutput out;
+                       for (const char* part : {"jaw", "teeth", "lips"}) {
+                           const std::string key = part;
+                           out.values[key] = rma(hl2, args.integer(key + "Length"));
+                           out.offsets[key] = args.integer(key + "Offset");
+                       }
+                       return out;
+                   });
+}
+
+StudyPtr chandeKrollStudy() {
+    return fnStudy(
+        {.id = "cks",
+         .name = "Chande Kroll Stop",
+         .shortName = "Chande Kroll Stop",
+         .overlay = true,
+         .inputs = {integerInput("p", "p", 10), integerInput("x", "x", 1),
+                    integerInput("q", "q", 9)},
+         .plots = {line("short", "Stop Short", kBlue), line("long", "Stop Long", kOrange)}},
+        [](const BarColumns& bars, const StudyArgs& args) {
+            const int p = args.integer("p");
+            const double x = args.integer("x");
+            const int q = args.integer("q");
+            const Series a = atr(bars, p);
+            const Series highStop =
+                zip(highest(bars.high, p), a, [x](double h, double r) { return h - x * r; });
+            const Series lowStop =
+                zip(lowest(bars.low, p), a, [x](double l, double r) { return l + x * r; });
+            StudyOutput out;
+            out.values["short"] = highest(highStop, q);
+            out.values["long"] = lowest(lowStop, q);
+            return out;
+        });
+}
+
+}  // namespace
+
 const StudyList& trendStudies() {
-    static const StudyList list;
+    static const StudyList list = {
+        adxStudy(),  dmiStudy(),           aroonStudy(),     vortexStudy(),      chopZoneStudy(),
+        chopStudy(), trendStrengthStudy(), lrSlopeStudy(),   massIndexStudy(),   supertrendStudy(),
+        psarStudy(), ichimokuStudy(),      alligatorStudy(), chandeKrollStudy(),
+    };
     return list;
 }
 
