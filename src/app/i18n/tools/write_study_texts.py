@@ -24,8 +24,8 @@ def table_key(line, where):
     stripped = line.strip()
     if not stripped or stripped.startswith("#") or CONST_LINE.match(stripped):
         return None
-    key, _ = split_key(stripped, where)
-    return key.split("[", 1)[0]
+    key, _ = split_key(stripped, where)  # a plural form's "[category]" is not part of the key
+    return key
 
 
 def main():
