@@ -23,6 +23,12 @@ def run_check(lines, tag="en", extra=()):
         return proc.returncode, proc.stdout + proc.stderr
 
 
+def unwritten(lines, namespace):
+    """The lines with every text of the namespace marked as not written yet."""
+    rx = re.compile(r'^("?' + re.escape(namespace) + r'\.[^=]*?) = ')
+    return [f"{m.group(1)} = ?" if (m := rx.match(line)) else line for line in lines]
+
+
 def replace(lines, pattern, new):
     rx = re.compile(pattern)
     index = next(i for i, line in enumerate(lines) if rx.search(line))
@@ -46,14 +52,18 @@ class CheckToolTest(unittest.TestCase):
         self.assertRegex(out, r"en: ok; \d+ of 2612 keys translated")
 
     def test_requiring_a_complete_table_fails_while_keys_are_untranslated(self):
-        self.assertRefused(self.lines, "keys are not translated", extra=["--require-complete", "en"])
+        code, out = run_check(self.lines, extra=["--require-complete", "en"])
+        self.assertEqual(code, 0, out)
+        self.assertRefused(unwritten(self.lines, "studies"), "keys are not translated",
+                           extra=["--require-complete", "en"])
 
     def test_an_excepted_namespace_may_stay_untranslated_but_no_other_key(self):
         complete = ["--require-complete", "en", "--complete-except", "studies"]
-        code, out = run_check(self.lines, extra=complete)
+        open_studies = unwritten(self.lines, "studies")
+        code, out = run_check(open_studies, extra=complete)
         self.assertEqual(code, 0, out)
         self.assertIn("not yet: studies", out)
-        lines = replace(self.lines, r"^update\.action ", ["update.action = ?"])
+        lines = replace(open_studies, r"^update\.action ", ["update.action = ?"])
         self.assertRefused(lines, "1 keys are not translated, the first update.action", extra=complete)
         # A namespace is excepted as a whole path segment, not as a prefix of a longer name.
         lines = replace(self.lines, r"^strategyChat\.send ", ["strategyChat.send = ?"])

@@ -318,14 +318,11 @@ TEST(EnglishTexts, TypedAccessorsGiveTheTextsOfTheKeys) {
         u"n \u00b7 s\nLast l   c today\nValue traded today t");
 }
 
-// The study texts are written with the study registry; every other key has its English text.
-TEST(EnglishTexts, EveryKeyOutsideTheStudiesIsWritten) {
+TEST(EnglishTexts, EveryKeyIsWritten) {
     const LocaleTexts& texts = english().texts();
     for (std::size_t i = 0; i < kTextKeyCount; ++i) {
         const auto key = static_cast<TextKey>(i);
         const QString path = keyPath(key).toString();
-        if (path.startsWith(u"studies."))
-            continue;
         EXPECT_TRUE(texts.isTranslated(key)) << path.toStdString();
         if (keyInfo(key).kind == TextKind::Fixed) {
             EXPECT_FALSE(texts.fixed(key).isEmpty()) << path.toStdString();
