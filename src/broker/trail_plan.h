@@ -52,7 +52,7 @@ struct TrailPlan {
     std::int64_t atrLength = 14;
     double startAfterAtr = 1.0;  // profit in ATRs before the trail arms (ATR mode)
     TrailUpdate update = TrailUpdate::tick;
-    std::optional<QString> interval;  // bar interval as a Timeframe spec text ("5", "1D")
+    std::optional<QString> interval;  // bar interval as a Timeframe text ("5", "1D")
 
     // The interval given to plans handed out as defaults: ATR and bar-close plans need one.
     static inline const QString kDefaultInterval = QStringLiteral("5");

@@ -18,7 +18,7 @@ std::vector<Bar> BarAggregator::aggregate(const std::vector<Bar>& bars,
     }
     std::int64_t lengthMs = 0;
     if (interval.seconds() <= 0 || __builtin_mul_overflow(interval.seconds(), 1000, &lengthMs)) {
-        throw std::invalid_argument("BarAggregator: the interval " + interval.spec().toStdString() +
+        throw std::invalid_argument("BarAggregator: the interval " + interval.code().toStdString() +
                                     " has no usable length in time");
     }
     std::vector<Bar> out;

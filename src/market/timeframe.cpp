@@ -67,7 +67,7 @@ std::optional<Timeframe> Timeframe::parse(QStringView text) {
     }
 }
 
-QString Timeframe::spec() const {
+QString Timeframe::code() const {
     switch (unit) {
         case IntervalUnit::tick:
             return countWith(count, "T");
@@ -104,7 +104,7 @@ QString Timeframe::label() const {
         case IntervalUnit::range:
             return countWith(count, "R");
     }
-    return spec();
+    return code();
 }
 
 std::int64_t Timeframe::seconds() const {

@@ -26,7 +26,7 @@ struct Timeframe {
     static std::optional<Timeframe> parse(QStringView text);
 
     // The text that parse() reads back to this interval ("10T", "240", "1D").
-    QString spec() const;
+    QString code() const;
     // Short display text ("10T", "5s", "15m", "4h", "D", "2D", "W", "3M", "100R").
     QString label() const;
     // Length in seconds (a month counts 30 days); 0 for tick and range.

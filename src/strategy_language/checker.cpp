@@ -279,7 +279,7 @@ class Checker {
         lineWork_ = 0;
         lineExhausted_ = false;
     }
-    std::optional<StrategyUniverse> checkUniverse(const UniverseSpec& spec);
+    std::optional<StrategyUniverse> checkUniverse(const UniverseSelection& selection);
     bool declare(const QString& name, SourcePos pos);
     void declareInput(const InputStatement& s);
     void declareLet(const LetStatement& s, int index);
@@ -527,13 +527,13 @@ T Checker::lowerField(const FieldExpr& e, const Ctx& ctx) {
     if (target.kind == ExprKind::index) {
         const auto& index = as<IndexExpr>(target);
         std::optional<StrategyUniverse> universe;
-        if (!index.spec) {
+        if (!index.selection) {
             if (!universe_)
                 return failedValue();
             universe = universe_;
         } else {
             const std::size_t before = errors.size();
-            universe = checkUniverse(*index.spec);
+            universe = checkUniverse(*index.selection);
             if (errors.size() > before) {
                 if (ctx.at) {
                     std::vector<StrategyError> found(errors.begin() + qsizetype(before),
@@ -850,7 +850,7 @@ T Checker::lowerBuiltIn(const CallExpr& e, const StrategyFunction& f, const Ctx&
 
 // ---------------------------------------------------------------------------------------------
 
-std::optional<StrategyUniverse> Checker::checkUniverse(const UniverseSpec& spec) {
+std::optional<StrategyUniverse> Checker::checkUniverse(const UniverseSelection& selection) {
     bool ok = true;
     auto checkItem = [&](const UniverseItem& item) {
         if (item.kind == UniverseItemKind::symbol && !catalog_.isSymbol(item.value)) {
@@ -861,9 +861,9 @@ std::optional<StrategyUniverse> Checker::checkUniverse(const UniverseSpec& spec)
             ok = false;
         }
     };
-    for (const UniverseItem& item : spec.items)
+    for (const UniverseItem& item : selection.items)
         checkItem(item);
-    for (const UniverseItem& item : spec.except) {
+    for (const UniverseItem& item : selection.except) {
         if (item.kind == UniverseItemKind::all) {
             record(item.pos, QStringLiteral("except takes categories and symbols"));
             ok = false;
@@ -875,7 +875,7 @@ std::optional<StrategyUniverse> Checker::checkUniverse(const UniverseSpec& spec)
         return std::nullopt;
     bool all = false;
     QStringList categories, symbols, exceptCategories, exceptSymbols;
-    for (const UniverseItem& item : spec.items) {
+    for (const UniverseItem& item : selection.items) {
         if (item.kind == UniverseItemKind::all)
             all = true;
         if (item.kind == UniverseItemKind::category)
@@ -883,7 +883,7 @@ std::optional<StrategyUniverse> Checker::checkUniverse(const UniverseSpec& spec)
         if (item.kind == UniverseItemKind::symbol)
             symbols.append(item.value);
     }
-    for (const UniverseItem& item : spec.except) {
+    for (const UniverseItem& item : selection.except) {
         if (item.kind == UniverseItemKind::category)
             exceptCategories.append(item.value);
         if (item.kind == UniverseItemKind::symbol)
@@ -1228,7 +1228,7 @@ void Checker::checkStructure() {
 void Checker::checkDeclarations() {
     // 6. The universe.
     if (const auto* s = first<UniverseStatement>(StatementKind::universe))
-        universe_ = checkUniverse(s->spec);
+        universe_ = checkUniverse(s->selection);
 
     // 7, 8. Inputs, then lets, then the lets' bodies.
     for (const InputStatement* s : inputStatements_)

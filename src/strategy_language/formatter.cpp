@@ -85,7 +85,7 @@ class Printer {
             case ExprKind::index: {
                 const auto& index = as<IndexExpr>(e);
                 text_ += QStringLiteral("index(");
-                text_ += index.spec ? formatUniverse(*index.spec) : QStringLiteral("universe");
+                text_ += index.selection ? formatUniverse(*index.selection) : QStringLiteral("universe");
                 text_ += u')';
                 break;
             }
@@ -244,10 +244,10 @@ QStringList sortedItems(const std::vector<UniverseItem>& items) {
     return values;
 }
 
-QString formatUniverse(const UniverseSpec& spec) {
-    QString text = sortedItems(spec.items).join(QStringLiteral(", "));
-    if (!spec.except.empty()) {
-        text += QStringLiteral(" except ") + sortedItems(spec.except).join(QStringLiteral(", "));
+QString formatUniverse(const UniverseSelection& selection) {
+    QString text = sortedItems(selection.items).join(QStringLiteral(", "));
+    if (!selection.except.empty()) {
+        text += QStringLiteral(" except ") + sortedItems(selection.except).join(QStringLiteral(", "));
     }
     return text;
 }
@@ -259,7 +259,7 @@ QString formatStatement(const Statement& st) {
         case StatementKind::cap:
             return QStringLiteral("cap ") + as<CapStatement>(st).value->text;
         case StatementKind::universe:
-            return QStringLiteral("universe ") + formatUniverse(as<UniverseStatement>(st).spec);
+            return QStringLiteral("universe ") + formatUniverse(as<UniverseStatement>(st).selection);
         case StatementKind::input: {
             const auto& s = as<InputStatement>(st);
             return QStringLiteral("input %1 = %2 (%3..%4)")

@@ -32,7 +32,7 @@ QString formatStrategy(const StrategyProgram& program);
 QString formatStatement(const Statement& statement);
 int statementRank(const Statement& statement);
 PrintedExpression printExpression(const Expr& expr, const InputValues& inputs = {});
-QString formatUniverse(const UniverseSpec& spec);
+QString formatUniverse(const UniverseSelection& selection);
 QStringList sortedItems(const std::vector<UniverseItem>& items);
 
 // The statements sorted by rank, equal ranks in source order.

@@ -183,7 +183,7 @@ class LineParser {
     // --- statements --------------------------------------------------------------------------
     StatementPtr rebalance(SourcePos pos);
     std::pair<int, int> time();
-    UniverseSpec universeItems();
+    UniverseSelection universeItems();
     UniverseItem universeItem();
 
     // --- expressions -------------------------------------------------------------------------
@@ -532,22 +532,22 @@ std::pair<int, int> LineParser::time() {
     return {hour, minute};
 }
 
-UniverseSpec LineParser::universeItems() {
-    UniverseSpec spec;
-    spec.items.push_back(universeItem());
+UniverseSelection LineParser::universeItems() {
+    UniverseSelection selection;
+    selection.items.push_back(universeItem());
     while (peekOp(u",")) {
         take();
-        spec.items.push_back(universeItem());
+        selection.items.push_back(universeItem());
     }
     if (peekWord(u"except")) {
         take();
-        spec.except.push_back(universeItem());
+        selection.except.push_back(universeItem());
         while (peekOp(u",")) {
             take();
-            spec.except.push_back(universeItem());
+            selection.except.push_back(universeItem());
         }
     }
-    return spec;
+    return selection;
 }
 
 UniverseItem LineParser::universeItem() {
@@ -744,9 +744,9 @@ ExprPtr LineParser::value() {
                     expectOp(u")");
                     return std::make_shared<IndexExpr>(pos, std::nullopt);
                 }
-                UniverseSpec spec = universeItems();
+                UniverseSelection selection = universeItems();
                 expectOp(u")");
-                return std::make_shared<IndexExpr>(pos, std::move(spec));
+                return std::make_shared<IndexExpr>(pos, std::move(selection));
             }
             QString name = take().text;
             if (contains(kNamePrefixes, name) && peekOp(u".") && peek(1) &&

@@ -180,16 +180,16 @@ class Renderer {
                 add("amount", as<CapStatement>(st).value->value);
                 break;
             case StatementKind::universe: {
-                const UniverseSpec& spec = as<UniverseStatement>(st).spec;
+                const UniverseSelection& selection = as<UniverseStatement>(st).selection;
                 set(S::setup, "universe");
                 bool all = false;
-                for (const UniverseItem& item : spec.items)
+                for (const UniverseItem& item : selection.items)
                     all = all || item.kind == UniverseItemKind::all;
                 add("all", all);
-                add("categories", itemsOfKind(spec.items, UniverseItemKind::category));
-                add("symbols", itemsOfKind(spec.items, UniverseItemKind::symbol));
-                add("exceptCategories", itemsOfKind(spec.except, UniverseItemKind::category));
-                add("exceptSymbols", itemsOfKind(spec.except, UniverseItemKind::symbol));
+                add("categories", itemsOfKind(selection.items, UniverseItemKind::category));
+                add("symbols", itemsOfKind(selection.items, UniverseItemKind::symbol));
+                add("exceptCategories", itemsOfKind(selection.except, UniverseItemKind::category));
+                add("exceptSymbols", itemsOfKind(selection.except, UniverseItemKind::symbol));
                 break;
             }
             case StatementKind::input: {

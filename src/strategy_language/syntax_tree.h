@@ -55,7 +55,7 @@ struct UniverseItem {
     QString value;
 };
 
-struct UniverseSpec {
+struct UniverseSelection {
     std::vector<UniverseItem> items;
     std::vector<UniverseItem> except;
 };
@@ -135,9 +135,9 @@ struct SymbolExpr final : Expr {
 };
 
 struct IndexExpr final : Expr {
-    IndexExpr(SourcePos p, std::optional<UniverseSpec> s)
-        : Expr(ExprKind::index, p), spec(std::move(s)) {}
-    std::optional<UniverseSpec> spec;  // none: the strategy's own universe
+    IndexExpr(SourcePos p, std::optional<UniverseSelection> s)
+        : Expr(ExprKind::index, p), selection(std::move(s)) {}
+    std::optional<UniverseSelection> selection;  // none: the strategy's own universe
 };
 
 struct HistoryExpr final : Expr {
@@ -257,9 +257,9 @@ struct CapStatement final : Statement {
 };
 
 struct UniverseStatement final : Statement {
-    UniverseStatement(SourcePos p, UniverseSpec s)
-        : Statement(StatementKind::universe, p), spec(std::move(s)) {}
-    UniverseSpec spec;
+    UniverseStatement(SourcePos p, UniverseSelection s)
+        : Statement(StatementKind::universe, p), selection(std::move(s)) {}
+    UniverseSelection selection;
 };
 
 struct InputStatement final : Statement {

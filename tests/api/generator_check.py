@@ -7,9 +7,9 @@ import os
 import sys
 import tempfile
 
-spec = importlib.util.spec_from_file_location("generate_records", sys.argv[1])
-generator = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(generator)
+module_spec = importlib.util.spec_from_file_location("generate_records", sys.argv[1])
+generator = importlib.util.module_from_spec(module_spec)
+module_spec.loader.exec_module(generator)
 
 BAD = {
     "duplicate field number": ("record A\n  1 x int\n  1 y int\nend\n", "declared twice"),

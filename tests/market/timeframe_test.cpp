@@ -57,7 +57,7 @@ TEST(Timeframe, TextForms) {
     using U = IntervalUnit;
     struct Case {
         Timeframe tf;
-        const char* spec;
+        const char* code;
         const char* label;
         const char* section;
         std::int64_t seconds;
@@ -79,13 +79,13 @@ TEST(Timeframe, TextForms) {
         {{U::tick, 100}, "100T", "100T", "Ticks", 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.tf.spec(), QString::fromLatin1(c.spec));
+        EXPECT_EQ(c.tf.code(), QString::fromLatin1(c.code));
         EXPECT_EQ(c.tf.label(), QString::fromLatin1(c.label));
         EXPECT_EQ(toString(c.tf), c.tf.label());
         EXPECT_EQ(c.tf.section(), QString::fromLatin1(c.section));
-        EXPECT_EQ(c.tf.seconds(), c.seconds) << c.spec;
-        // The spec is the stored form: it must read back to the same interval.
-        EXPECT_EQ(Timeframe::parse(c.tf.spec()), c.tf) << c.spec;
+        EXPECT_EQ(c.tf.seconds(), c.seconds) << c.code;
+        // The code is the stored form: it must read back to the same interval.
+        EXPECT_EQ(Timeframe::parse(c.tf.code()), c.tf) << c.code;
     }
 }
 
@@ -99,7 +99,7 @@ TEST(Timeframe, MenuTable) {
         EXPECT_EQ(sections[i].title, QString::fromLatin1(titles[i]));
         EXPECT_EQ(sections[i].intervals.size(), sizes[i]);
         for (const auto& tf : sections[i].intervals) {
-            EXPECT_EQ(tf.section(), sections[i].title) << tf.spec().toStdString();
+            EXPECT_EQ(tf.section(), sections[i].title) << tf.code().toStdString();
         }
         total += sizes[i];
     }

@@ -1,5 +1,5 @@
 // Interval texts come back from stored preferences and from the server: any text must parse
-// to an interval whose spec reads back to itself, or to nothing.
+// to an interval whose text form reads back to itself, or to nothing.
 #include <cstdint>
 #include <cstdlib>
 
@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const auto parsed = pm::market::Timeframe::parse(text);
     if (parsed) {
-        if (parsed->count < 1 || pm::market::Timeframe::parse(parsed->spec()) != parsed) {
+        if (parsed->count < 1 || pm::market::Timeframe::parse(parsed->code()) != parsed) {
             std::abort();
         }
         (void)parsed->label();

@@ -403,8 +403,8 @@ def main():
         schema = read_schema(args.schema)
         os.makedirs(args.out, exist_ok=True)
         tables = []
-        for spec in args.table:
-            code, _, path = spec.partition("=")
+        for entry in args.table:
+            code, _, path = entry.partition("=")
             tables.append((code.replace("-", "_"), code, path))
         if args.table_only:
             if len(tables) != 1:

@@ -91,10 +91,10 @@ def read_schema(path):
             if len(fields) < 2 or fields[1] not in KINDS:
                 raise TableError(f"{where}: expected '<key> <kind> [params]'")
             params = []
-            for spec in fields[2:]:
-                name, _, type_ = spec.partition(":")
+            for entry in fields[2:]:
+                name, _, type_ = entry.partition(":")
                 if type_ not in PARAM_TYPES:
-                    raise TableError(f"{where}: parameter '{spec}' needs a type of {PARAM_TYPES}")
+                    raise TableError(f"{where}: parameter '{entry}' needs a type of {PARAM_TYPES}")
                 params.append(Param(name, type_))
             names = [p.name for p in params]
             if names != sorted(names) or len(set(names)) != len(names):
