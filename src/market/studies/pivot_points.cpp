@@ -8,7 +8,7 @@
 
 #include "core/calendar.h"
 #include "core/int_math.h"
-#include "market/studies/special_study_parts.h"
+#include "market/studies/extra_study_parts.h"
 
 namespace pm::market {
 

@@ -14,6 +14,6 @@ const StudyList& trendStudies();       // trend (trend_studies.cpp)
 const StudyList& volumeStudies();      // volume (volume_studies.cpp)
 const StudyList& volatilityStudies();  // volatility (volatility_studies.cpp)
 const StudyList&
-specialStudies();  // special studies, pivots, volume profiles (special_studies.cpp)
+specialStudies();  // special studies, pivots, volume profiles (extra_studies.cpp)
 
 }  // namespace pm::market

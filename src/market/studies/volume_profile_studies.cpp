@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "market/studies/special_study_parts.h"
+#include "market/studies/extra_study_parts.h"
 
 namespace pm::market {
 

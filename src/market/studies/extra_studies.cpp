@@ -7,7 +7,7 @@
 #include <deque>
 #include <limits>
 
-#include "market/studies/special_study_parts.h"
+#include "market/studies/extra_study_parts.h"
 #include "market/studies/study_builders.h"
 #include "market/studies/study_families.h"
 
