@@ -115,7 +115,10 @@ void ChartController::notify() {
     }
 }
 
-void ChartController::addIntent(const ChartIntent& intent) {
+void ChartController::addIntent(const ChartIntent& intent, bool dropWhenClosed) {
+    if (dropWhenClosed && intents_.isClosed()) {
+        return;
+    }
     intents_.add(intent);
 }
 

@@ -188,7 +188,9 @@ class ChartController : public core::ChangeNotifier {
     void markDirty(std::initializer_list<ChartLayer> layers);
     void markViewport();  // grid, series and interaction, then notify
     void notify();
-    void addIntent(const ChartIntent& intent);
+    // Intents of taps and drags pass dropWhenClosed: after dispose they are dropped silently;
+    // any other intent after dispose is a state error.
+    void addIntent(const ChartIntent& intent, bool dropWhenClosed = false);
     // Records an edit in the history before it is applied.
     void record(const ChartEdit& edit);
 
