@@ -113,7 +113,9 @@ class ChartController : public core::ChangeNotifier {
     // an empty display, is logged once and tried again after the next data or style change.
     std::shared_ptr<const market::DisplaySeries> display() const;
     const market::BarSeries* series() const;
-    // Serial of the installed source (0 before any) and of the current display result.
+    // Serial of the installed source (0 before any) and of the current display result. A
+    // transformed display is replaced on every data change; the plain display stays one object
+    // over the source, whose own revision tells data changes.
     std::uint64_t sourceSerial() const { return sourceSerial_; }
     std::uint64_t displaySerial() const;
     int priceDecimals() const;

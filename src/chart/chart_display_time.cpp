@@ -29,6 +29,15 @@ ChartDateTime fromUtcFields(const core::UtcDateTime& f, QString zone) {
                          .zoneAbbreviation = std::move(zone)};
 }
 
+// Bar times may sit at the ends of the 64-bit range; the wall clock saturates there.
+std::int64_t addSaturating(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b > 0 ? kMaxTime : kMinTime;
+    }
+    return sum;
+}
+
 }  // namespace
 
 QDate ChartDateTime::date() const {
@@ -97,7 +106,7 @@ ChartDateTime ChartDisplayTime::at(std::int64_t epochMs) const {
         return fromUtcFields(core::utcFromMilliseconds(epochMs), QStringLiteral("UTC"));
     }
     const Interval& interval = intervalAt(epochMs);
-    return fromUtcFields(core::utcFromMilliseconds(epochMs + interval.offsetMs),
+    return fromUtcFields(core::utcFromMilliseconds(addSaturating(epochMs, interval.offsetMs)),
                          interval.abbreviation);
 }
 
@@ -106,11 +115,12 @@ std::int64_t ChartDisplayTime::dayStart(std::int64_t epochMs) const {
     if (!zone_) {
         return floorDiv(epochMs, kDay) * kDay;
     }
-    const std::int64_t localMidnight = floorDiv(epochMs + offsetMs(epochMs), kDay) * kDay;
+    const std::int64_t localMidnight =
+        floorDiv(addSaturating(epochMs, offsetMs(epochMs)), kDay) * kDay;
     // The offset at midnight may differ from the one at the given time (a transition that day).
-    std::int64_t start = localMidnight - offsetMs(epochMs);
-    start = localMidnight - offsetMs(start);
-    if (floorDiv(start + offsetMs(start), kDay) * kDay < localMidnight) {
+    std::int64_t start = addSaturating(localMidnight, -offsetMs(epochMs));
+    start = addSaturating(localMidnight, -offsetMs(start));
+    if (floorDiv(addSaturating(start, offsetMs(start)), kDay) * kDay < localMidnight) {
         // Midnight fell into a gap: the date begins at the transition that skipped it.
         start = intervalAt(start).end;
     }

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QTimeZone>
+#include <limits>
 
 #include "chart/chart_display_time.h"
 #include "core/calendar.h"
@@ -94,4 +95,19 @@ TEST(ChartDisplayTimeTest, ComparesByValue) {
               ChartDisplayTime::inZone(QTimeZone("Asia/Tokyo")));
     EXPECT_FALSE(ChartDisplayTime::inZone(QTimeZone("Asia/Tokyo")) == ChartDisplayTime::utc());
     EXPECT_TRUE(ChartDisplayTime::inZone(QTimeZone()).isUtc());
+}
+
+TEST(ChartDisplayTimeTest, TimesAtTheEndsOfTheRangeSaturate) {
+    const QTimeZone tokyo("Asia/Tokyo");
+    if (!tokyo.isValid()) {
+        GTEST_SKIP() << "no time zone data";
+    }
+    const auto time = ChartDisplayTime::inZone(tokyo);
+    const auto last = std::numeric_limits<std::int64_t>::max();
+    const auto shown = time.at(last);
+    const auto plain = ChartDisplayTime::utc().at(last);
+    EXPECT_EQ(shown.year, plain.year);
+    EXPECT_EQ(shown.hour, plain.hour);
+    EXPECT_LE(time.dayStart(last), last);
+    EXPECT_NO_THROW(time.at(std::numeric_limits<std::int64_t>::min()));
 }
