@@ -24,8 +24,9 @@ class ChartObject {
     // Unique within one chart.
     const QString& id() const { return id_; }
 
-    virtual void paint(ChartPaintContext& context) = 0;
-    virtual void registerHit(ChartHitRegistrar& /*registrar*/, ChartPaintContext& /*context*/) {}
+    virtual void paint(const ChartPaintContext& context) = 0;
+    virtual void registerHit(ChartHitRegistrar& /*registrar*/,
+                             const ChartPaintContext& /*context*/) {}
     virtual std::optional<ChartIntent> commitDrag(int /*part*/, double /*price*/) {
         return std::nullopt;
     }

@@ -36,7 +36,7 @@ std::shared_ptr<BarSeries> bars(int count, double start = 100, double step = 0.5
 class TestObject : public ChartObject {
   public:
     using ChartObject::ChartObject;
-    void paint(ChartPaintContext&) override {}
+    void paint(const ChartPaintContext&) override {}
 };
 
 // Counts notifications while it lives.
