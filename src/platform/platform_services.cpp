@@ -17,6 +17,7 @@ std::unique_ptr<PlatformServices> PlatformServices::createSystem() {
     services->connectivity = std::make_unique<QtConnectivityMonitor>();
     services->urlLauncher = std::make_unique<DesktopUrlLauncher>();
     services->directories = std::make_unique<StandardAppDirectories>();
+    services->webAuth = std::make_unique<BrowserWebAuthSession>(*services->urlLauncher);
     services->buildInfo = BuildInfo::current();
     return services;
 }
@@ -28,6 +29,7 @@ std::unique_ptr<PlatformServices> PlatformServices::createFakes(const QString& d
     services->connectivity = std::make_unique<FakeConnectivityMonitor>();
     services->urlLauncher = std::make_unique<FakeUrlLauncher>();
     services->directories = std::make_unique<FixedAppDirectories>(directory);
+    services->webAuth = std::make_unique<FakeWebAuthSession>();
     services->buildInfo = BuildInfo{.version = QStringLiteral("0.0.0"), .buildNumber = 1};
     return services;
 }

@@ -8,22 +8,20 @@
 #include "platform/preferences_store.h"
 #include "platform/secure_key_value_storage.h"
 #include "platform/url_launcher.h"
+#include "platform/web_auth_session.h"
 
 namespace pm::platform {
 
 // The platform seams of the program in one place. instance() gives the real ones, made on first
 // use (after the QApplication exists); tests install fakes with ScopedPlatformServices.
-//
-// Seams still to come, each as an interface here with a Qt implementation and a fake, added by
-// the work that first needs it: the web-authentication session (callback scheme
-// "plovermint://auth"), push messaging, product analytics, error reports and the audio player
-// for the voice lines.
+// Members are destroyed in reverse order, so a service may use those declared before it.
 struct PlatformServices {
     std::unique_ptr<PreferencesStore> preferences;
     std::unique_ptr<SecureKeyValueStorage> secureStorage;
     std::unique_ptr<ConnectivityMonitor> connectivity;
     std::unique_ptr<UrlLauncher> urlLauncher;
     std::unique_ptr<AppDirectories> directories;
+    std::unique_ptr<WebAuthSession> webAuth;  // the sign-in sheet, over urlLauncher
     BuildInfo buildInfo;
 
     static PlatformServices& instance();
