@@ -18,6 +18,7 @@ std::unique_ptr<PlatformServices> PlatformServices::createSystem() {
     services->urlLauncher = std::make_unique<DesktopUrlLauncher>();
     services->directories = std::make_unique<StandardAppDirectories>();
     services->webAuth = std::make_unique<BrowserWebAuthSession>(*services->urlLauncher);
+    services->googleSignIn = std::make_unique<LoopbackGoogleSignIn>(*services->urlLauncher);
     services->buildInfo = BuildInfo::current();
     return services;
 }
@@ -30,6 +31,7 @@ std::unique_ptr<PlatformServices> PlatformServices::createFakes(const QString& d
     services->urlLauncher = std::make_unique<FakeUrlLauncher>();
     services->directories = std::make_unique<FixedAppDirectories>(directory);
     services->webAuth = std::make_unique<FakeWebAuthSession>();
+    services->googleSignIn = std::make_unique<FakeGoogleSignIn>();
     services->buildInfo = BuildInfo{.version = QStringLiteral("0.0.0"), .buildNumber = 1};
     return services;
 }

@@ -5,6 +5,7 @@
 #include "platform/app_directories.h"
 #include "platform/build_info.h"
 #include "platform/connectivity_monitor.h"
+#include "platform/google_sign_in.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_key_value_storage.h"
 #include "platform/url_launcher.h"
@@ -22,6 +23,7 @@ struct PlatformServices {
     std::unique_ptr<UrlLauncher> urlLauncher;
     std::unique_ptr<AppDirectories> directories;
     std::unique_ptr<WebAuthSession> webAuth;  // the sign-in sheet, over urlLauncher
+    std::unique_ptr<GoogleSignIn> googleSignIn;
     BuildInfo buildInfo;
 
     static PlatformServices& instance();
