@@ -19,6 +19,10 @@ std::unique_ptr<PlatformServices> PlatformServices::createSystem() {
     services->directories = std::make_unique<StandardAppDirectories>();
     services->webAuth = std::make_unique<BrowserWebAuthSession>(*services->urlLauncher);
     services->googleSignIn = std::make_unique<LoopbackGoogleSignIn>(*services->urlLauncher);
+    services->lifecycle = std::make_unique<QtAppLifecycle>();
+    services->deviceLocales = std::make_unique<SystemDeviceLocales>();
+    services->push = std::make_unique<UnavailablePushMessaging>();
+    services->makeClipPlayer = [] { return std::make_unique<MediaClipPlayer>(); };
     services->buildInfo = BuildInfo::current();
     return services;
 }
@@ -32,6 +36,10 @@ std::unique_ptr<PlatformServices> PlatformServices::createFakes(const QString& d
     services->directories = std::make_unique<FixedAppDirectories>(directory);
     services->webAuth = std::make_unique<FakeWebAuthSession>();
     services->googleSignIn = std::make_unique<FakeGoogleSignIn>();
+    services->lifecycle = std::make_unique<FakeAppLifecycle>();
+    services->deviceLocales = std::make_unique<FakeDeviceLocales>();
+    services->push = std::make_unique<FakePushMessaging>();
+    services->makeClipPlayer = [] { return std::make_unique<FakeClipPlayer>(); };
     services->buildInfo = BuildInfo{.version = QStringLiteral("0.0.0"), .buildNumber = 1};
     return services;
 }

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/app_directories.h"
+#include "platform/app_lifecycle.h"
 #include "platform/build_info.h"
+#include "platform/clip_player.h"
 #include "platform/connectivity_monitor.h"
+#include "platform/device_locales.h"
 #include "platform/google_sign_in.h"
 #include "platform/preferences_store.h"
+#include "platform/push_messaging.h"
 #include "platform/secure_key_value_storage.h"
 #include "platform/url_launcher.h"
 #include "platform/web_auth_session.h"
@@ -24,6 +29,11 @@ struct PlatformServices {
     std::unique_ptr<AppDirectories> directories;
     std::unique_ptr<WebAuthSession> webAuth;  // the sign-in sheet, over urlLauncher
     std::unique_ptr<GoogleSignIn> googleSignIn;
+    std::unique_ptr<AppLifecycle> lifecycle;
+    std::unique_ptr<DeviceLocales> deviceLocales;
+    std::unique_ptr<PushMessaging> push;
+    // Makes the voice lines' player; its user makes one and keeps it.
+    std::function<std::unique_ptr<ClipPlayer>()> makeClipPlayer;
     BuildInfo buildInfo;
 
     static PlatformServices& instance();
