@@ -23,6 +23,8 @@ std::unique_ptr<PlatformServices> PlatformServices::createSystem() {
     services->deviceLocales = std::make_unique<SystemDeviceLocales>();
     services->push = std::make_unique<UnavailablePushMessaging>();
     services->makeClipPlayer = [] { return std::make_unique<MediaClipPlayer>(); };
+    services->errorReporter = std::make_unique<EnvelopeErrorReporter>();
+    services->analytics = std::make_unique<BatchAnalyticsClient>(*services->preferences);
     services->buildInfo = BuildInfo::current();
     return services;
 }
@@ -40,6 +42,8 @@ std::unique_ptr<PlatformServices> PlatformServices::createFakes(const QString& d
     services->deviceLocales = std::make_unique<FakeDeviceLocales>();
     services->push = std::make_unique<FakePushMessaging>();
     services->makeClipPlayer = [] { return std::make_unique<FakeClipPlayer>(); };
+    services->errorReporter = std::make_unique<FakeErrorReporter>();
+    services->analytics = std::make_unique<FakeAnalyticsClient>();
     services->buildInfo = BuildInfo{.version = QStringLiteral("0.0.0"), .buildNumber = 1};
     return services;
 }

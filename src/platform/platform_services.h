@@ -3,12 +3,14 @@
 #include <functional>
 #include <memory>
 
+#include "platform/analytics_client.h"
 #include "platform/app_directories.h"
 #include "platform/app_lifecycle.h"
 #include "platform/build_info.h"
 #include "platform/clip_player.h"
 #include "platform/connectivity_monitor.h"
 #include "platform/device_locales.h"
+#include "platform/error_reporter.h"
 #include "platform/google_sign_in.h"
 #include "platform/preferences_store.h"
 #include "platform/push_messaging.h"
@@ -34,6 +36,8 @@ struct PlatformServices {
     std::unique_ptr<PushMessaging> push;
     // Makes the voice lines' player; its user makes one and keeps it.
     std::function<std::unique_ptr<ClipPlayer>()> makeClipPlayer;
+    std::unique_ptr<ErrorReporter> errorReporter;
+    std::unique_ptr<AnalyticsClient> analytics;  // over preferences ("pm.analyticsId")
     BuildInfo buildInfo;
 
     static PlatformServices& instance();
