@@ -25,6 +25,8 @@ std::unique_ptr<PlatformServices> PlatformServices::createSystem() {
     services->makeClipPlayer = [] { return std::make_unique<MediaClipPlayer>(); };
     services->errorReporter = std::make_unique<EnvelopeErrorReporter>();
     services->analytics = std::make_unique<BatchAnalyticsClient>(*services->preferences);
+    services->assets = std::make_unique<DirectoryAssetBundle>(DirectoryAssetBundle::located());
+    services->fonts = std::make_unique<ApplicationFontRegistrar>();
     services->buildInfo = BuildInfo::current();
     return services;
 }
@@ -44,6 +46,8 @@ std::unique_ptr<PlatformServices> PlatformServices::createFakes(const QString& d
     services->makeClipPlayer = [] { return std::make_unique<FakeClipPlayer>(); };
     services->errorReporter = std::make_unique<FakeErrorReporter>();
     services->analytics = std::make_unique<FakeAnalyticsClient>();
+    services->assets = std::make_unique<InMemoryAssetBundle>();
+    services->fonts = std::make_unique<FakeFontRegistrar>();
     services->buildInfo = BuildInfo{.version = QStringLiteral("0.0.0"), .buildNumber = 1};
     return services;
 }

@@ -6,11 +6,13 @@
 #include "platform/analytics_client.h"
 #include "platform/app_directories.h"
 #include "platform/app_lifecycle.h"
+#include "platform/asset_bundle.h"
 #include "platform/build_info.h"
 #include "platform/clip_player.h"
 #include "platform/connectivity_monitor.h"
 #include "platform/device_locales.h"
 #include "platform/error_reporter.h"
+#include "platform/font_registrar.h"
 #include "platform/google_sign_in.h"
 #include "platform/preferences_store.h"
 #include "platform/push_messaging.h"
@@ -38,6 +40,8 @@ struct PlatformServices {
     std::function<std::unique_ptr<ClipPlayer>()> makeClipPlayer;
     std::unique_ptr<ErrorReporter> errorReporter;
     std::unique_ptr<AnalyticsClient> analytics;  // over preferences ("pm.analyticsId")
+    std::unique_ptr<AssetBundle> assets;
+    std::unique_ptr<FontRegistrar> fonts;
     BuildInfo buildInfo;
 
     static PlatformServices& instance();
