@@ -61,10 +61,11 @@ void acceptOneRequest(QTcpServer& server, const QString& base, core::Completer<Q
                         return;
                     }
                     const QList<QByteArray> line = buffer->left(buffer->indexOf("\r\n")).split(' ');
-                    const bool get =
-                        line.size() == 3 && line[0] == "GET" && line[1].startsWith('/');
-                    const QByteArray status = get ? "200 OK" : "400 Bad Request";
-                    const QByteArray body = get ? kDonePage : QByteArray("Bad request");
+                    // Only the redirect itself counts; a stray request (a favicon) is no answer.
+                    const bool get = line.size() == 3 && line[0] == "GET" &&
+                                     (line[1] == "/" || line[1].startsWith("/?"));
+                    const QByteArray status = get ? "200 OK" : "404 Not Found";
+                    const QByteArray body = get ? kDonePage : QByteArray("Not found");
                     socket->write("HTTP/1.1 " + status +
                                   "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
                                   QByteArray::number(body.size()) +

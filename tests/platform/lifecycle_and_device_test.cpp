@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -61,6 +63,10 @@ TEST(DeviceLocales, TagsSplitAsGivenWithoutFillingSubtags) {
     }
     SystemDeviceLocales system;
     EXPECT_FALSE(system.preferred().isEmpty());
+    QSignalSpy changed(&system, &DeviceLocales::changed);
+    QEvent localeChange(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &localeChange);
+    EXPECT_EQ(changed.count(), 1);
 }
 
 TEST(PushMessaging, TheTokenWaitsForTheDeviceTokenFiveTimesThenOnceMore) {

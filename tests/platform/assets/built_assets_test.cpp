@@ -98,7 +98,8 @@ TEST(BuiltAssets, TheIconFontHasEveryGlyphTheShellUses) {
     // Navigation: trade, heatmap, rivals, ranks, journal, bot, settings; sign-out.
     for (const char32_t codePoint :
          {0xE24Au, 0xE0FFu, 0xE2B4u, 0xE373u, 0xE596u, 0xE1BBu, 0xE154u, 0xE10Eu}) {
-        EXPECT_TRUE(raw.supportsCharacter(static_cast<uint>(codePoint))) << std::hex << static_cast<unsigned>(codePoint);
+        EXPECT_TRUE(raw.supportsCharacter(static_cast<uint>(codePoint)))
+            << std::hex << static_cast<unsigned>(codePoint);
     }
     for (const char* brand : {"google", "github", "apple"}) {
         EXPECT_TRUE(
