@@ -58,14 +58,14 @@ bool SingleInstance::handOff(const QString& socketPath, const QString& message,
 }
 
 bool SingleInstance::listen() {
-    if (server_.listen(socketPath_)) {
-        return true;
-    }
-    if (server_.serverError() != QAbstractSocket::AddressInUseError) {
-        core::logDebug(QStringLiteral("single instance: cannot listen: ") + server_.errorString());
+    // With access options Qt moves a new socket over whatever file is there, so a running
+    // instance is asked first; a file that nobody answers is left from one that ended abruptly.
+    QLocalSocket probe;
+    probe.connectToServer(socketPath_);
+    if (probe.waitForConnected(200)) {
+        core::logDebug(QStringLiteral("single instance: another instance is listening"));
         return false;
     }
-    // Nobody answered the hand-off, so the file is left from an instance that ended abruptly.
     QLocalServer::removeServer(socketPath_);
     if (!server_.listen(socketPath_)) {
         core::logDebug(QStringLiteral("single instance: cannot listen: ") + server_.errorString());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -198,6 +199,20 @@ TEST(SingleInstance, MessagesComeFromTheFirstAddressOfTheSchemeAndStayShort) {
     SingleInstance instance(socket);
     ASSERT_TRUE(instance.listen());
     EXPECT_FALSE(SingleInstance::handOff(socket, QString(SingleInstance::kMaxMessage, 'a')));
+    SingleInstance second(socket);
+    EXPECT_FALSE(second.listen());  // the running instance keeps its socket
+
+    // A peer that sends more than a message's worth without a line end is cut off.
+    QSignalSpy unclaimed(&instance, &SingleInstance::unclaimed);
+    QSignalSpy activated(&instance, &SingleInstance::activateRequested);
+    QLocalSocket flood;
+    flood.connectToServer(socket);
+    ASSERT_TRUE(flood.waitForConnected());
+    flood.write(QByteArray(SingleInstance::kMaxMessage + 100, 'a'));
+    flood.flush();
+    EXPECT_TRUE(pm::test::processEventsUntil(
+        [&] { return flood.state() == QLocalSocket::UnconnectedState; }));
+    EXPECT_EQ(unclaimed.count() + activated.count(), 0);
 }
 
 TEST(DesktopEntry, ValidatesAndHandlesTheCallbackScheme) {
