@@ -9,7 +9,15 @@ packages=(
     qcoro-qt6-dev qtkeychain-qt6-dev libicu-dev nlohmann-json3-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libprotobuf-dev protobuf-compiler
+    espeak-ng lame woff2 python3-fonttools xdg-utils desktop-file-utils
+    gstreamer1.0-plugins-good
 )
+
+# npm builds the font and icon assets; a Node.js from elsewhere (which bundles npm and conflicts
+# with Debian's npm) serves as well.
+if ! command -v npm >/dev/null 2>&1; then
+    packages+=(npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -17,6 +17,16 @@ std::unique_ptr<PlatformServices> PlatformServices::createSystem() {
     services->connectivity = std::make_unique<QtConnectivityMonitor>();
     services->urlLauncher = std::make_unique<DesktopUrlLauncher>();
     services->directories = std::make_unique<StandardAppDirectories>();
+    services->webAuth = std::make_unique<BrowserWebAuthSession>(*services->urlLauncher);
+    services->googleSignIn = std::make_unique<LoopbackGoogleSignIn>(*services->urlLauncher);
+    services->lifecycle = std::make_unique<QtAppLifecycle>();
+    services->deviceLocales = std::make_unique<SystemDeviceLocales>();
+    services->push = std::make_unique<UnavailablePushMessaging>();
+    services->makeClipPlayer = [] { return std::make_unique<MediaClipPlayer>(); };
+    services->errorReporter = std::make_unique<EnvelopeErrorReporter>();
+    services->analytics = std::make_unique<BatchAnalyticsClient>(*services->preferences);
+    services->assets = std::make_unique<DirectoryAssetBundle>(DirectoryAssetBundle::located());
+    services->fonts = std::make_unique<ApplicationFontRegistrar>();
     services->buildInfo = BuildInfo::current();
     return services;
 }
@@ -28,6 +38,16 @@ std::unique_ptr<PlatformServices> PlatformServices::createFakes(const QString& d
     services->connectivity = std::make_unique<FakeConnectivityMonitor>();
     services->urlLauncher = std::make_unique<FakeUrlLauncher>();
     services->directories = std::make_unique<FixedAppDirectories>(directory);
+    services->webAuth = std::make_unique<FakeWebAuthSession>();
+    services->googleSignIn = std::make_unique<FakeGoogleSignIn>();
+    services->lifecycle = std::make_unique<FakeAppLifecycle>();
+    services->deviceLocales = std::make_unique<FakeDeviceLocales>();
+    services->push = std::make_unique<FakePushMessaging>();
+    services->makeClipPlayer = [] { return std::make_unique<FakeClipPlayer>(); };
+    services->errorReporter = std::make_unique<FakeErrorReporter>();
+    services->analytics = std::make_unique<FakeAnalyticsClient>();
+    services->assets = std::make_unique<InMemoryAssetBundle>();
+    services->fonts = std::make_unique<FakeFontRegistrar>();
     services->buildInfo = BuildInfo{.version = QStringLiteral("0.0.0"), .buildNumber = 1};
     return services;
 }

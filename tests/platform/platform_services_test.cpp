@@ -22,6 +22,11 @@ TEST(PlatformServices, FakesReplaceTheInstanceWhileInstalled) {
         EXPECT_TRUE(QDir(directory.path() + "/support").exists());
         EXPECT_TRUE(services.urlLauncher->open(QUrl(QStringLiteral("https://example.com"))));
         EXPECT_EQ(static_cast<FakeUrlLauncher&>(*services.urlLauncher).opened.size(), 1);
+        EXPECT_TRUE(services.webAuth && services.googleSignIn && services.lifecycle &&
+                    services.deviceLocales && services.push && services.makeClipPlayer &&
+                    services.errorReporter && services.analytics && services.assets &&
+                    services.fonts);
+        EXPECT_NE(dynamic_cast<FakeClipPlayer*>(services.makeClipPlayer().get()), nullptr);
     }
 }
 

@@ -1,0 +1,44 @@
+#include "app/instance_gate.h"
+
+#include <QMainWindow>
+
+#include "platform/platform_services.h"
+#include "platform/single_instance.h"
+#include "platform/web_auth_session.h"
+
+namespace pm::app {
+namespace {
+
+const QString kScheme = QStringLiteral("plovermint");
+
+}  // namespace
+
+bool handOffToRunningInstance(const QStringList& arguments) {
+    return platform::SingleInstance::handOff(
+        platform::SingleInstance::defaultSocketPath(),
+        platform::SingleInstance::messageFor(arguments, kScheme));
+}
+
+void becomeRunningInstance(QMainWindow& mainWindow, const QStringList& arguments) {
+    // Lives with the window: the socket closes when the program ends.
+    auto* instance = new platform::SingleInstance();
+    instance->setParent(&mainWindow);
+    instance->setClaim([](const QUrl& url) {
+        auto* sheet = dynamic_cast<platform::BrowserWebAuthSession*>(
+            platform::PlatformServices::instance().webAuth.get());
+        return sheet != nullptr && sheet->deliver(url);
+    });
+    QObject::connect(instance, &platform::SingleInstance::activateRequested, &mainWindow,
+                     [&mainWindow] {
+                         mainWindow.showNormal();
+                         mainWindow.raise();
+                         mainWindow.activateWindow();
+                     });
+    instance->listen();
+    const QString own = platform::SingleInstance::messageFor(arguments, kScheme);
+    if (own != platform::SingleInstance::kActivate) {
+        instance->handleMessage(own);
+    }
+}
+
+}  // namespace pm::app

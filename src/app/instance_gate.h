@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QStringList>
+
+class QMainWindow;
+
+namespace pm::app {
+
+// One program per user: a second start (the desktop's handler of "plovermint:" addresses, or a
+// plain second launch) hands its address to the running program and ends.
+
+// True when a running instance took this start's address or activation; the caller exits.
+bool handOffToRunningInstance(const QStringList& arguments);
+
+// Makes this process the running instance: later starts reach the sign-in sheet or raise
+// `mainWindow`. The start's own address is handled as if a later start had sent it.
+void becomeRunningInstance(QMainWindow& mainWindow, const QStringList& arguments);
+
+}  // namespace pm::app

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QMap>
+#include <QString>
+#include <deque>
+#include <optional>
+
+#include "core/clock.h"
+#include "core/stream.h"
+#include "platform/platform_error.h"
+
+namespace pm::platform {
+
+enum class PushPermission { unknown, notAsked, granted, denied, blocked };
+
+// The key-value data of a notification as the platform delivers it ("kind", "symbol").
+using PushData = QMap<QString, QString>;
+
+// The push platform's adapter. start() fails when the platform has no push service; the other
+// calls are made only after a successful start.
+class PushMessaging {
+  public:
+    static constexpr int kDeviceTokenTries = 5;
+    static constexpr std::chrono::seconds kDeviceTokenWait{1};
+
+    explicit PushMessaging(core::TimerFactory& timers = core::Clock::system()) : timers_(timers) {}
+    virtual ~PushMessaging() = default;
+
+    virtual QCoro::Task<void> start() = 0;
+    virtual QCoro::Task<PushPermission> requestPermission() = 0;
+    virtual QCoro::Task<PushPermission> permission() = 0;
+    virtual std::optional<PushData> initialOpened() = 0;
+    // Data of notifications tapped while the program runs; new registration tokens.
+    virtual core::Stream<PushData> opened() const = 0;
+    virtual core::Stream<QString> tokenRefresh() const = 0;
+
+    // The registration token, or none. The service needs the system's device token first: it is
+    // asked for up to kDeviceTokenTries times, kDeviceTokenWait after each miss, then once more.
+    QCoro::Task<std::optional<QString>> token();
+
+  protected:
+    virtual QCoro::Task<std::optional<QString>> systemDeviceToken() = 0;
+    virtual QCoro::Task<QString> registrationToken() = 0;
+
+  private:
+    core::TimerFactory& timers_;
+};
+
+// This platform has no push service (no notification daemon takes push registrations).
+class UnavailablePushMessaging final : public PushMessaging {
+  public:
+    QCoro::Task<void> start() override;
+    QCoro::Task<PushPermission> requestPermission() override;
+    QCoro::Task<PushPermission> permission() override;
+    std::optional<PushData> initialOpened() override { return std::nullopt; }
+    core::Stream<PushData> opened() const override { return opened_.stream(); }
+    core::Stream<QString> tokenRefresh() const override { return tokens_.stream(); }
+
+  protected:
+    QCoro::Task<std::optional<QString>> systemDeviceToken() override;
+    QCoro::Task<QString> registrationToken() override;
+
+  private:
+    core::StreamController<PushData> opened_{{.broadcast = true}};
+    core::StreamController<QString> tokens_{{.broadcast = true}};
+};
+
+// For tests: scripted permission, tokens and taps.
+class FakePushMessaging final : public PushMessaging {
+  public:
+    using PushMessaging::PushMessaging;
+
+    QCoro::Task<void> start() override;
+    QCoro::Task<PushPermission> requestPermission() override;
+    QCoro::Task<PushPermission> permission() override;
+    std::optional<PushData> initialOpened() override { return launchTap; }
+    core::Stream<PushData> opened() const override { return opened_.stream(); }
+    core::Stream<QString> tokenRefresh() const override { return tokens_.stream(); }
+
+    void tap(const PushData& data) { opened_.add(data); }
+    void refreshToken(const QString& token) {
+        registration = token;
+        tokens_.add(token);
+    }
+
+    std::optional<QString> startFailure;  // start() fails with this message
+    PushPermission current = PushPermission::notAsked;
+    PushPermission afterRequest = PushPermission::granted;
+    int deviceTokenMisses = 0;  // the system's device token comes after this many
+    QString registration = QStringLiteral("fcm-token-1");
+    std::optional<PushData> launchTap;
+    int deviceTokenCalls = 0;
+    int permissionRequests = 0;
+
+  protected:
+    QCoro::Task<std::optional<QString>> systemDeviceToken() override;
+    QCoro::Task<QString> registrationToken() override;
+
+  private:
+    core::StreamController<PushData> opened_{{.broadcast = true}};
+    core::StreamController<QString> tokens_{{.broadcast = true}};
+};
+
+}  // namespace pm::platform

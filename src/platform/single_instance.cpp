@@ -1,0 +1,114 @@
+#include "platform/single_instance.h"
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+#include "core/log.h"
+#include "platform/web_auth_session.h"
+
+namespace pm::platform {
+
+SingleInstance::SingleInstance(QString socketPath) : socketPath_(std::move(socketPath)) {
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    server_.setMaxPendingConnections(8);
+    connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+}
+
+SingleInstance::~SingleInstance() {
+    server_.close();
+}
+
+QString SingleInstance::defaultSocketPath() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) {
+        folder = QDir::tempPath();
+    }
+    return folder + QStringLiteral("/plovermint.socket");
+}
+
+QString SingleInstance::messageFor(const QStringList& arguments, const QString& scheme) {
+    const QString prefix = scheme + QLatin1Char(':');
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(prefix, Qt::CaseInsensitive)) {
+            return argument;
+        }
+    }
+    return kActivate;
+}
+
+bool SingleInstance::handOff(const QString& socketPath, const QString& message,
+                             std::chrono::milliseconds timeout) {
+    const QByteArray line = message.toUtf8() + '\n';
+    if (line.size() > kMaxMessage) {
+        return false;
+    }
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(static_cast<int>(timeout.count()))) {
+        return false;
+    }
+    socket.write(line);
+    if (!socket.waitForBytesWritten(static_cast<int>(timeout.count()))) {
+        return false;
+    }
+    // The running instance answers once it has the message, so the caller may exit.
+    socket.waitForReadyRead(static_cast<int>(timeout.count()));
+    return socket.readAll().startsWith("ok");
+}
+
+bool SingleInstance::listen() {
+    // With access options Qt moves a new socket over whatever file is there, so a running
+    // instance is asked first; a file that nobody answers is left from one that ended abruptly.
+    QLocalSocket probe;
+    probe.connectToServer(socketPath_);
+    if (probe.waitForConnected(200)) {
+        core::logDebug(QStringLiteral("single instance: another instance is listening"));
+        return false;
+    }
+    QLocalServer::removeServer(socketPath_);
+    if (!server_.listen(socketPath_)) {
+        core::logDebug(QStringLiteral("single instance: cannot listen: ") + server_.errorString());
+        return false;
+    }
+    return true;
+}
+
+void SingleInstance::onNewConnection() {
+    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() > kMaxMessage) {
+                    core::logDebug(QStringLiteral("single instance: message too long"));
+                    socket->abort();
+                }
+                return;
+            }
+            const QByteArray line = socket->readLine(kMaxMessage + 1).trimmed();
+            socket->write("ok\n");
+            socket->flush();
+            socket->disconnectFromServer();
+            handleMessage(QString::fromUtf8(line));
+        });
+    }
+}
+
+void SingleInstance::handleMessage(const QString& message) {
+    if (message.isEmpty() || message == kActivate) {
+        emit activateRequested();
+        return;
+    }
+    const QUrl url(message, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty()) {
+        core::logDebug(QStringLiteral("single instance: ignored a message that is no address"));
+        return;
+    }
+    if (claim_ && claim_(url)) {
+        return;
+    }
+    core::logDebug(QStringLiteral("single instance: unclaimed ") + addressForLog(url));
+    emit unclaimed(url);
+}
+
+}  // namespace pm::platform

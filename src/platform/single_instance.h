@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <functional>
+
+namespace pm::platform {
+
+// One running program per user. The desktop starts a second process for every "plovermint:"
+// address (the sign-in callback); that process hands its address to the running one over a
+// local socket in the user's runtime folder and exits.
+//
+// Messages are one line of at most 8 KiB: an address, or "activate" (a plain second start).
+// Addresses that the claim function takes (the waiting sign-in sheet) go there; any other
+// address comes out as unclaimed().
+class SingleInstance : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr qsizetype kMaxMessage = 8 * 1024;
+    static inline const QString kActivate = QStringLiteral("activate");
+
+    // `socketPath`: the local socket; by default "plovermint.socket" in the runtime folder.
+    explicit SingleInstance(QString socketPath = defaultSocketPath());
+    ~SingleInstance() override;
+
+    static QString defaultSocketPath();
+
+    // The message a process started with `arguments` (without the program name) hands on: its
+    // first "plovermint:" address, else "activate".
+    static QString messageFor(const QStringList& arguments, const QString& scheme);
+
+    // Hands `message` to a running instance; true when one took it (this process should exit).
+    static bool handOff(const QString& socketPath, const QString& message,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(2));
+
+    // Listens for later starts; a socket file left by a crashed instance is replaced. False
+    // when the socket cannot be made.
+    bool listen();
+    bool isListening() const { return server_.isListening(); }
+
+    // Who takes addresses first (the web sign-in sheet's deliver()).
+    void setClaim(std::function<bool(const QUrl&)> claim) { claim_ = std::move(claim); }
+
+    // A message as if it had arrived on the socket (the program's own start argument).
+    void handleMessage(const QString& message);
+
+  signals:
+    void activateRequested();
+    void unclaimed(const QUrl& url);
+
+  private:
+    void onNewConnection();
+
+    QString socketPath_;
+    QLocalServer server_;
+    std::function<bool(const QUrl&)> claim_;
+};
+
+}  // namespace pm::platform

@@ -1,0 +1,94 @@
+#include "platform/web_auth_session.h"
+
+#include <QRegularExpression>
+
+#include "core/errors.h"
+#include "core/log.h"
+#include "platform/url_launcher.h"
+
+namespace pm::platform {
+
+void WebAuthSession::checkScheme(const QString& scheme) {
+    static const QRegularExpression pattern(QStringLiteral("^[a-z][a-z\\d+.-]*$"));
+    if (!pattern.match(scheme).hasMatch()) {
+        throw core::ArgumentError("web sign-in: not a callback scheme: \"" + scheme.toStdString() +
+                                  "\"");
+    }
+}
+
+QString addressForLog(const QUrl& url) {
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+}
+
+BrowserWebAuthSession::BrowserWebAuthSession(UrlLauncher& launcher, core::TimerFactory& timers)
+    : launcher_(launcher), timers_(timers) {}
+
+BrowserWebAuthSession::~BrowserWebAuthSession() {
+    // Waiters stay suspended rather than resuming into a destroyed session.
+    pending_.reset();
+}
+
+QCoro::Task<QString> BrowserWebAuthSession::authenticate(QUrl url, QString callbackScheme) {
+    checkScheme(callbackScheme);
+    if (pending_) {
+        finish(std::make_exception_ptr(
+            PlatformError(QStringLiteral("CANCELED"), QStringLiteral("a new sign-in started"))));
+    }
+    core::Completer<QString> completer;
+    pending_.emplace(Pending{
+        .scheme = callbackScheme,
+        .completer = completer,
+        .timeout = timers_.singleShot(kTimeout,
+                                      [this] {
+                                          finish(std::make_exception_ptr(PlatformError(
+                                              QStringLiteral("CANCELED"),
+                                              QStringLiteral("the sign-in timed out"))));
+                                      }),
+    });
+    emit waitingChanged(true);
+    if (!launcher_.open(url)) {
+        finish(std::make_exception_ptr(
+            PlatformError(QStringLiteral("LAUNCH_FAILED"),
+                          QStringLiteral("the browser did not open ") + addressForLog(url))));
+    }
+    const core::SharedTask<QString> result = completer.future();
+    co_return co_await result;
+}
+
+void BrowserWebAuthSession::cancel() {
+    finish(std::make_exception_ptr(
+        PlatformError(QStringLiteral("CANCELED"), QStringLiteral("the sign-in was cancelled"))));
+}
+
+bool BrowserWebAuthSession::deliver(const QUrl& url) {
+    if (!pending_ || url.scheme().compare(pending_->scheme, Qt::CaseInsensitive) != 0) {
+        return false;
+    }
+    core::logDebug(QStringLiteral("web sign-in: callback ") + addressForLog(url));
+    core::Completer<QString> completer = pending_->completer;
+    pending_.reset();
+    emit waitingChanged(false);
+    completer.tryComplete(url.toString(QUrl::FullyEncoded));
+    return true;
+}
+
+void BrowserWebAuthSession::finish(std::exception_ptr error) {
+    if (!pending_) {
+        return;
+    }
+    core::Completer<QString> completer = pending_->completer;
+    pending_.reset();
+    emit waitingChanged(false);
+    completer.tryCompleteError(error);
+}
+
+QCoro::Task<QString> FakeWebAuthSession::authenticate(QUrl url, QString callbackScheme) {
+    checkScheme(callbackScheme);
+    requests.append({url, callbackScheme});
+    if (errorCode) {
+        throw PlatformError(*errorCode, QStringLiteral("scripted"));
+    }
+    co_return QString(answer);
+}
+
+}  // namespace pm::platform
