@@ -33,7 +33,7 @@ def plural_categories(program, tags):
     return result
 
 
-def check_table(schema, path, categories, shared_constants=None):
+def check_table(schema, path, categories, shared_constants=None, tag=None):
     """Returns (errors, untranslated keys)."""
     errors = []
     try:
@@ -92,7 +92,80 @@ def check_table(schema, path, categories, shared_constants=None):
         expected = names - {"n"} if key.kind == "plural" else names
         for name in sorted(expected - used):
             errors.append(f"{where}: the text does not use the parameter {{{name}}}")
+    rule = LANGUAGE_RULES.get(tag)
+    if rule:
+        written = {e.path: e for e in entries if e.forms is not None and e.path in known}
+        errors.extend(f"{path}: {line}" for line in rule(written, schema))
     return errors, untranslated
+
+
+# Rules of one language that a program can check, by language tag. Each rule takes the table's
+# written entries by key and the schema, and returns its error lines ("<key>: what is wrong").
+LANGUAGE_RULES = {}
+
+
+def language_rule(tag):
+    def register(rule):
+        LANGUAGE_RULES[tag] = rule
+        return rule
+    return register
+
+
+def texts_of(entries):
+    """(key, label, text) for every form of every entry."""
+    for key, e in entries.items():
+        for form, text in e.forms.items():
+            yield key, f"{key}[{form}]" if e.plural else key, text
+
+
+def plural_forms_exactly(entries, schema, categories):
+    """Every plural text gives exactly the categories of the language's rule."""
+    errors = []
+    for key, e in entries.items():
+        if schema.by_path[key].kind == "plural" and set(e.forms) != set(categories):
+            errors.append(f"{key}: the plural forms are {', '.join(sorted(e.forms))}, the language needs "
+                          f"{', '.join(sorted(categories))}")
+    return errors
+
+
+def no_three_dots(entries):
+    return [f"{label}: \"...\" where the ellipsis character \u2026 belongs"
+            for _, label, text in texts_of(entries) if "..." in text]
+
+
+# --- he (Hebrew) ---------------------------------------------------------------------------------
+# Texts are stored in logical order. A direction mark stands only where a text needs one, once;
+# prefix letters take the maqaf only in the texts written so, never before a parameter.
+HE_MARKS = {
+    "username.status.invalid": "\u200e",
+    "username.status.rules": "\u200e",
+    "signIn.notConfigured": "\u200e",
+    "journal.windowLocal": "\u200f",
+}
+HE_MAQAF_KEYS = {"settings.notifications.rankHint", "settings.notifications.mentionsHint", "pushPrompt.body",
+                 "email.welcomeBody1"}
+BIDI_CONTROLS = "\u061c\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069"
+
+
+@language_rule("he")
+def hebrew_rules(entries, schema):
+    errors = plural_forms_exactly(entries, schema, ("one", "two", "other")) + no_three_dots(entries)
+    for key, label, text in texts_of(entries):
+        marks = [c for c in text if c in "\u200e\u200f"]
+        expected = HE_MARKS.get(key)
+        if expected is None and marks:
+            errors.append(f"{label}: a direction mark (U+{ord(marks[0]):04X}) in a text that takes none")
+        elif expected is not None and marks != [expected]:
+            errors.append(f"{label}: needs exactly one U+{ord(expected):04X} and no other direction mark")
+        for c in text:
+            if c in BIDI_CONTROLS:
+                errors.append(f"{label}: the bidirectional control U+{ord(c):04X}; texts rely on the display's layout")
+                break
+        if "\u05be" in text and key not in HE_MAQAF_KEYS:
+            errors.append(f"{label}: a maqaf (U+05BE); prefix letters take the hyphen-minus here")
+        if "\u05be{" in text:
+            errors.append(f"{label}: a maqaf before a parameter; a prefix letter joins it with a hyphen-minus")
+    return errors
 
 
 def exempt(key, namespaces):
@@ -127,7 +200,7 @@ def main():
         shared = {}  # the English table's own check reports it
     failed = False
     for tag, path in zip(tags, args.tables):
-        errors, untranslated = check_table(schema, path, cats.get(tag, {"other"}), shared)
+        errors, untranslated = check_table(schema, path, cats.get(tag, {"other"}), shared, tag)
         required = [k for k in untranslated if not exempt(k, args.complete_except)]
         if tag in args.require_complete and required:
             errors.append(f"{path}: {len(required)} keys are not translated, the first {required[0]}")

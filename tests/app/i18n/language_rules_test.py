@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""The check refuses copies of a shipped language table that break that language's own rules."""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARGS = None
+
+
+def run_check(tag, lines):
+    """Checks the lines as table <tag> beside the shipped English table (whose constants it quotes)."""
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, f"{tag}.txt")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("\n".join(lines) + "\n")
+        proc = subprocess.run([sys.executable, ARGS.check, "--schema", ARGS.schema,
+                               "--plural-categories", ARGS.plural_categories, "--require-complete", tag,
+                               os.path.join(ARGS.tables, "en.txt"), path],
+                              capture_output=True, text=True)
+        return proc.returncode, proc.stdout + proc.stderr
+
+
+def shipped(tag):
+    with open(os.path.join(ARGS.tables, f"{tag}.txt"), encoding="utf-8") as f:
+        return f.read().splitlines()
+
+
+def edited(lines, key, change):
+    """The lines with the text line of key (or key[category]) changed by change(line)."""
+    rx = re.compile("^" + re.escape(key) + r"[ \[]")
+    index = next(i for i, line in enumerate(lines) if rx.match(line))
+    return lines[:index] + [change(lines[index])] + lines[index + 1:]
+
+
+class LanguageRulesCase(unittest.TestCase):
+    tag = None
+
+    def setUp(self):
+        self.lines = shipped(self.tag)
+
+    def assertPasses(self, lines):
+        code, out = run_check(self.tag, lines)
+        self.assertEqual(code, 0, out)
+
+    def assertRefused(self, lines, message):
+        code, out = run_check(self.tag, lines)
+        self.assertEqual(code, 1, out)
+        self.assertIn(message, out)
+
+
+# --- he (Hebrew) ---------------------------------------------------------------------------------
+class HebrewRulesTest(LanguageRulesCase):
+    tag = "he"
+
+    def test_the_shipped_table_passes(self):
+        self.assertPasses(self.lines)
+
+    def test_a_direction_mark_stands_only_where_a_text_needs_one(self):
+        lines = edited(self.lines, "common.ok", lambda l: l.replace('"א', '"\\u200fא'))
+        self.assertRefused(lines, "common.ok: a direction mark (U+200F)")
+        lines = edited(self.lines, "journal.windowLocal", lambda l: l.replace("\\u200f", ""))
+        self.assertRefused(lines, "journal.windowLocal: needs exactly one U+200F")
+        lines = edited(self.lines, "settings.title", lambda l: l[:-1] + '\\u202b"')
+        self.assertRefused(lines, "settings.title: the bidirectional control U+202B")
+
+    def test_prefix_letters_take_the_maqaf_only_where_written_so(self):
+        lines = edited(self.lines, "settings.emails.sentTo", lambda l: l.replace("אל {", "אל ב\u05be{"))
+        self.assertRefused(lines, "settings.emails.sentTo: a maqaf before a parameter")
+
+    def test_plural_texts_give_one_two_and_other(self):
+        lines = [l for l in self.lines if not l.startswith("chart.interval.hours[two]")]
+        self.assertRefused(lines, "chart.interval.hours: the plural forms are one, other")
+
+    def test_three_dots_are_refused(self):
+        lines = edited(self.lines, "status.connecting", lambda l: l.replace("…", "..."))
+        self.assertRefused(lines, 'status.connecting: "..."')
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--check", required=True)
+    parser.add_argument("--schema", required=True)
+    parser.add_argument("--tables", required=True)
+    parser.add_argument("--plural-categories", required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=1)
