@@ -81,6 +81,41 @@ class HebrewRulesTest(LanguageRulesCase):
         self.assertRefused(lines, 'status.connecting: "..."')
 
 
+# --- ar (Arabic) ---------------------------------------------------------------------------------
+class ArabicRulesTest(LanguageRulesCase):
+    tag = "ar"
+
+    def test_the_shipped_table_passes(self):
+        self.assertPasses(self.lines)
+
+    def test_digits_are_western(self):
+        lines = edited(self.lines, "journal.windowUtc", lambda l: l.replace("24", "\u0662\u0664"))
+        self.assertRefused(lines, "journal.windowUtc: an Arabic-Indic digit (U+0662)")
+
+    def test_no_bidirectional_controls_joiners_or_no_break_spaces(self):
+        for char, message in (("\\u200f", "a bidirectional control character (U+200F)"),
+                              ("\\u061c", "a bidirectional control character (U+061C)"),
+                              ("\\u200d", "a zero-width joiner"), ("\\u00a0", "a no-break space")):
+            lines = edited(self.lines, "common.ok", lambda l: l[:-1] + char + '"')
+            self.assertRefused(lines, "common.ok: " + message)
+
+    def test_arabic_punctuation_and_guillemets(self):
+        lines = edited(self.lines, "strategy.trades.why", lambda l: l.replace("\u061f", "?"))
+        self.assertRefused(lines, "strategy.trades.why: a Latin question mark")
+        lines = edited(self.lines, "search.noMatch", lambda l: l.replace("«", '\\"').replace("»", '\\"'))
+        self.assertRefused(lines, "search.noMatch: a quotation mark")
+        lines = edited(self.lines, "trail.description", lambda l: l.replace("\u060c", ","))
+        self.assertRefused(lines, "trail.description: a Latin comma outside a number")
+
+    def test_a_preposition_joins_a_parameter_with_the_tatweel(self):
+        lines = edited(self.lines, "floor.noPriceFor", lambda l: l.replace("لـ {symbol}", "ل{symbol}"))
+        self.assertRefused(lines, "floor.noPriceFor: a one-letter preposition")
+
+    def test_plural_texts_give_all_six_forms(self):
+        lines = [l for l in self.lines if not l.startswith("trades.count[zero]")]
+        self.assertRefused(lines, "trades.count: the plural forms are few, many, one, other, two")
+
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--check", required=True)

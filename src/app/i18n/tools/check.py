@@ -17,6 +17,7 @@ still only reported there.
 
 import argparse
 import os
+import re
 import subprocess
 import sys
 
@@ -165,6 +166,40 @@ def hebrew_rules(entries, schema):
             errors.append(f"{label}: a maqaf (U+05BE); prefix letters take the hyphen-minus here")
         if "\u05be{" in text:
             errors.append(f"{label}: a maqaf before a parameter; a prefix letter joins it with a hyphen-minus")
+    return errors
+
+
+# --- ar (Arabic) ---------------------------------------------------------------------------------
+# Western digits only; no bidirectional control, joiner or no-break space (mixed runs are left to
+# the renderer); Arabic comma, semicolon and question mark; guillemets, never quotation marks; a
+# one-letter preposition joins Latin text, a symbol or a parameter with a tatweel ("لـ {symbol}").
+AR_FORBIDDEN = {
+    **{chr(c): "an Arabic-Indic digit" for c in range(0x0660, 0x066A)},
+    **{chr(c): "an Extended Arabic-Indic digit" for c in range(0x06F0, 0x06FA)},
+    **{c: "a bidirectional control character" for c in "\u061c\u200e\u200f" + BIDI_CONTROLS},
+    "\u200c": "a zero-width non-joiner", "\u200d": "a zero-width joiner",
+    "\u00a0": "a no-break space", "\u202f": "a no-break space",
+    ";": "a Latin semicolon (Arabic: \u061b)", "?": "a Latin question mark (Arabic: \u061f)",
+    '"': "a quotation mark (Arabic texts quote with guillemets)",
+    "\u201c": "a quotation mark (Arabic texts quote with guillemets)",
+    "\u201d": "a quotation mark (Arabic texts quote with guillemets)",
+}
+# A Latin comma stands only inside a number ("5,000") or a sample of the strategy language.
+AR_LATIN_COMMA_KEYS = {"strategyEditor.hint"}
+AR_UNJOINED_PREPOSITION = re.compile(r"(?<![\u0621-\u064a])[\u0628\u0644](?=[A-Za-z{@#])")
+
+
+@language_rule("ar")
+def arabic_rules(entries, schema):
+    errors = plural_forms_exactly(entries, schema, ("zero", "one", "two", "few", "many", "other"))
+    errors += no_three_dots(entries)
+    for key, label, text in texts_of(entries):
+        for c in sorted(set(text) & set(AR_FORBIDDEN)):
+            errors.append(f"{label}: {AR_FORBIDDEN[c]} (U+{ord(c):04X})")
+        if key not in AR_LATIN_COMMA_KEYS and re.search(r"(?<!\d),|,(?!\d)", text):
+            errors.append(f"{label}: a Latin comma outside a number (Arabic: \u060c)")
+        if AR_UNJOINED_PREPOSITION.search(text):
+            errors.append(f"{label}: a one-letter preposition before Latin text or a parameter needs the tatweel")
     return errors
 
 
