@@ -116,6 +116,42 @@ class ArabicRulesTest(LanguageRulesCase):
         self.assertRefused(lines, "trades.count: the plural forms are few, many, one, other, two")
 
 
+# --- hi (Hindi) ----------------------------------------------------------------------------------
+class HindiRulesTest(LanguageRulesCase):
+    tag = "hi"
+
+    def test_the_shipped_table_passes(self):
+        self.assertPasses(self.lines)
+
+    def test_nukta_letters_are_decomposed(self):
+        lines = edited(self.lines, "bottomPane.positions", lambda l: l.replace("\u091c\u093c", "\u095b"))
+        self.assertRefused(lines, "bottomPane.positions: a precomposed nukta letter")
+
+    def test_digits_are_western(self):
+        lines = edited(self.lines, "journal.windowUtc", lambda l: l.replace("24", "\u0968\u096a"))
+        self.assertRefused(lines, "journal.windowUtc: a Devanagari digit")
+
+    def test_the_danda_ends_exactly_the_sentences_that_end_in_a_full_stop(self):
+        lines = edited(self.lines, "settings.savedOnDevice", lambda l: l.replace("\u0964", "."))
+        self.assertRefused(lines, "settings.savedOnDevice: the English text ends in a full stop")
+        lines = edited(self.lines, "settings.title", lambda l: l[:-1] + '\u0964"')
+        self.assertRefused(lines, "settings.title: ends in the danda")
+
+    def test_no_exclamation_mark_or_apostrophe(self):
+        lines = edited(self.lines, "settings.title", lambda l: l[:-1] + '!"')
+        self.assertRefused(lines, "settings.title: an exclamation mark")
+        lines = edited(self.lines, "settings.title", lambda l: l[:-1] + "'\"")
+        self.assertRefused(lines, "settings.title: an apostrophe")
+
+    def test_the_confirmation_word_stays_english(self):
+        lines = edited(self.lines, "shell.deleteConfirmWord", lambda l: l.replace('"delete"', '"डिलीट"'))
+        self.assertRefused(lines, 'shell.deleteConfirmWord: must stay the English "delete"')
+
+    def test_plural_texts_give_one_and_other(self):
+        lines = [l for l in self.lines if not l.startswith("chart.interval.hours[one]")]
+        self.assertRefused(lines, "chart.interval.hours: the plural forms are other")
+
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--check", required=True)

@@ -34,8 +34,9 @@ def plural_categories(program, tags):
     return result
 
 
-def check_table(schema, path, categories, shared_constants=None, tag=None):
-    """Returns (errors, untranslated keys)."""
+def check_table(schema, path, categories, shared_constants=None, tag=None, english=None):
+    """Returns (errors, untranslated keys). english: the English table's entries by key, which
+    some language rules compare with."""
     errors = []
     try:
         entries = read_table(path, shared_constants)
@@ -96,12 +97,13 @@ def check_table(schema, path, categories, shared_constants=None, tag=None):
     rule = LANGUAGE_RULES.get(tag)
     if rule:
         written = {e.path: e for e in entries if e.forms is not None and e.path in known}
-        errors.extend(f"{path}: {line}" for line in rule(written, schema))
+        errors.extend(f"{path}: {line}" for line in rule(written, schema, english or {}))
     return errors, untranslated
 
 
 # Rules of one language that a program can check, by language tag. Each rule takes the table's
-# written entries by key and the schema, and returns its error lines ("<key>: what is wrong").
+# written entries by key, the schema and the English entries by key, and returns its error lines
+# ("<key>: what is wrong").
 LANGUAGE_RULES = {}
 
 
@@ -149,7 +151,7 @@ BIDI_CONTROLS = "\u061c\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069"
 
 
 @language_rule("he")
-def hebrew_rules(entries, schema):
+def hebrew_rules(entries, schema, english):
     errors = plural_forms_exactly(entries, schema, ("one", "two", "other")) + no_three_dots(entries)
     for key, label, text in texts_of(entries):
         marks = [c for c in text if c in "\u200e\u200f"]
@@ -190,7 +192,7 @@ AR_UNJOINED_PREPOSITION = re.compile(r"(?<![\u0621-\u064a])[\u0628\u0644](?=[A-Z
 
 
 @language_rule("ar")
-def arabic_rules(entries, schema):
+def arabic_rules(entries, schema, english):
     errors = plural_forms_exactly(entries, schema, ("zero", "one", "two", "few", "many", "other"))
     errors += no_three_dots(entries)
     for key, label, text in texts_of(entries):
@@ -200,6 +202,44 @@ def arabic_rules(entries, schema):
             errors.append(f"{label}: a Latin comma outside a number (Arabic: \u060c)")
         if AR_UNJOINED_PREPOSITION.search(text):
             errors.append(f"{label}: a one-letter preposition before Latin text or a parameter needs the tatweel")
+    return errors
+
+
+# --- hi (Hindi) ----------------------------------------------------------------------------------
+# A nukta letter is the base letter and U+093C, never precomposed; digits are 0-9; the danda ends
+# exactly the texts whose English text ends in a full stop; no exclamation mark; the apostrophe
+# only marks the year of the chart's date; the confirmation word of account deletion stays
+# "delete", as the user types it in any language.
+HI_FORBIDDEN = {
+    **{chr(c): "a precomposed nukta letter (write the base letter and U+093C)" for c in range(0x0958, 0x0960)},
+    **{chr(c): "a Devanagari digit" for c in range(0x0966, 0x0970)},
+    "!": "an exclamation mark", "\u0965": "a double danda",
+}
+HI_APOSTROPHE_KEYS = {"chart.crosshairDate"}
+HI_SAME_AS_ENGLISH = {"shell.deleteConfirmWord"}
+
+
+@language_rule("hi")
+def hindi_rules(entries, schema, english):
+    errors = plural_forms_exactly(entries, schema, ("one", "other")) + no_three_dots(entries)
+    for key, label, text in texts_of(entries):
+        for c in sorted(set(text) & set(HI_FORBIDDEN)):
+            errors.append(f"{label}: {HI_FORBIDDEN[c]} (U+{ord(c):04X})")
+        if "'" in text and key not in HI_APOSTROPHE_KEYS:
+            errors.append(f"{label}: an apostrophe; rephrase contractions and possessives")
+        if " \u0964" in text or " ?" in text:
+            errors.append(f"{label}: a blank before the danda or the question mark")
+        base = english.get(key)
+        if base is None or base.forms is None:
+            continue
+        form = label[len(key) + 1:-1] if label != key else "other"
+        base_text = base.forms.get(form, base.forms.get("other", ""))
+        if base_text.endswith(".") and not text.endswith("\u0964"):
+            errors.append(f"{label}: the English text ends in a full stop, so this one ends in the danda")
+        elif text.endswith("\u0964") and not base_text.endswith("."):
+            errors.append(f"{label}: ends in the danda, but the English text does not end in a full stop")
+        if key in HI_SAME_AS_ENGLISH and text != base_text:
+            errors.append(f"{label}: must stay the English \"{base_text}\"")
     return errors
 
 
@@ -233,9 +273,13 @@ def main():
         shared = read_constants(english) if english else {}
     except TableError:
         shared = {}  # the English table's own check reports it
+    try:
+        english_entries = {e.path: e for e in read_table(english, shared)} if english else {}
+    except TableError:
+        english_entries = {}
     failed = False
     for tag, path in zip(tags, args.tables):
-        errors, untranslated = check_table(schema, path, cats.get(tag, {"other"}), shared, tag)
+        errors, untranslated = check_table(schema, path, cats.get(tag, {"other"}), shared, tag, english_entries)
         required = [k for k in untranslated if not exempt(k, args.complete_except)]
         if tag in args.require_complete and required:
             errors.append(f"{path}: {len(required)} keys are not translated, the first {required[0]}")
