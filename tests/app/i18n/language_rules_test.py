@@ -152,6 +152,32 @@ class HindiRulesTest(LanguageRulesCase):
         self.assertRefused(lines, "chart.interval.hours: the plural forms are other")
 
 
+# --- is (Icelandic) ------------------------------------------------------------------------------
+class IcelandicRulesTest(LanguageRulesCase):
+    tag = "is"
+
+    def test_the_shipped_table_passes(self):
+        self.assertPasses(self.lines)
+
+    def test_guillemets_of_example_values_are_not_stored(self):
+        lines = edited(self.lines, "settings.title", lambda l: l.replace('"Stillingar"', '"«Stillingar»"'))
+        self.assertRefused(lines, "settings.title: guillemets mark example values")
+
+    def test_study_labels_stay_within_latin_1_without_stray_blanks(self):
+        lines = edited(self.lines, "studies.sources.close", lambda l: l.replace("Lokun", "Lokun\u2026"))
+        self.assertRefused(lines, "studies.sources.close: a study label stays within Latin-1")
+        lines = edited(self.lines, "studies.sources.open", lambda l: l.replace('"Opnun"', '"Opnun "'))
+        self.assertRefused(lines, "studies.sources.open: a study label has no blank")
+
+    def test_openrouter_joins_an_icelandic_word_with_a_hyphen(self):
+        lines = edited(self.lines, "strategyChat.connect.openKeys", lambda l: l.replace("OpenRouter-", "OpenRouter"))
+        self.assertRefused(lines, "strategyChat.connect.openKeys: OpenRouter joins an Icelandic word")
+
+    def test_plural_texts_give_one_and_other(self):
+        lines = [l for l in self.lines if not l.startswith("ticket.contractCount[one]")]
+        self.assertRefused(lines, "ticket.contractCount: the plural forms are other")
+
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--check", required=True)

@@ -243,6 +243,29 @@ def hindi_rules(entries, schema, english):
     return errors
 
 
+# --- is (Icelandic) ------------------------------------------------------------------------------
+# Guillemets only mark example values where the texts are described, so no stored text holds one;
+# the study labels stay within Latin-1 with no blank at either end and no two blanks in a row; the
+# service name OpenRouter joins an Icelandic noun with a hyphen ("OpenRouter-aðgangur").
+IS_OPENROUTER_JOINED = re.compile(r"OpenRouter(?=[^\W\d_])")
+
+
+@language_rule("is")
+def icelandic_rules(entries, schema, english):
+    errors = plural_forms_exactly(entries, schema, ("one", "other")) + no_three_dots(entries)
+    for key, label, text in texts_of(entries):
+        if "\u00ab" in text or "\u00bb" in text:
+            errors.append(f"{label}: guillemets mark example values, never a stored text")
+        if IS_OPENROUTER_JOINED.search(text):
+            errors.append(f"{label}: OpenRouter joins an Icelandic word with a hyphen")
+        if key.startswith("studies."):
+            if any(ord(c) > 0xFF for c in text):
+                errors.append(f"{label}: a study label stays within Latin-1")
+            if text != text.strip() or "  " in text:
+                errors.append(f"{label}: a study label has no blank at either end and no two in a row")
+    return errors
+
+
 def exempt(key, namespaces):
     return any(key == ns or key.startswith(ns + ".") for ns in namespaces)
 
