@@ -2,27 +2,42 @@
 """The check refuses copies of a shipped language table that break that language's own rules."""
 
 import argparse
+import importlib.util
 import os
 import re
-import subprocess
 import sys
 import tempfile
 import unittest
 
 ARGS = None
+CHECK = None  # the check tool, loaded as a module so that the schema is read once
+SCHEMA = None
+SHARED = None
+ENGLISH = None
+CATEGORIES = None
+
+
+def load_check():
+    global CHECK, SCHEMA, SHARED, ENGLISH, CATEGORIES
+    spec = importlib.util.spec_from_file_location("check", ARGS.check)
+    CHECK = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(CHECK)
+    SCHEMA = CHECK.read_schema(ARGS.schema)
+    english = os.path.join(ARGS.tables, "en.txt")
+    SHARED = CHECK.read_constants(english)
+    ENGLISH = {e.path: e for e in CHECK.read_table(english, SHARED)}
+    tags = [os.path.splitext(name)[0] for name in os.listdir(ARGS.tables) if name.endswith(".txt")]
+    CATEGORIES = CHECK.plural_categories(ARGS.plural_categories, tags)
 
 
 def run_check(tag, lines):
-    """Checks the lines as table <tag> beside the shipped English table (whose constants it quotes)."""
+    """The errors of the lines as table <tag>, checked as a table that must be complete."""
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, f"{tag}.txt")
         with open(path, "w", encoding="utf-8") as f:
             f.write("\n".join(lines) + "\n")
-        proc = subprocess.run([sys.executable, ARGS.check, "--schema", ARGS.schema,
-                               "--plural-categories", ARGS.plural_categories, "--require-complete", tag,
-                               os.path.join(ARGS.tables, "en.txt"), path],
-                              capture_output=True, text=True)
-        return proc.returncode, proc.stdout + proc.stderr
+        errors, untranslated = CHECK.check_table(SCHEMA, path, CATEGORIES.get(tag, {"other"}), SHARED, tag, ENGLISH)
+    return errors + [f"{k} is not translated" for k in untranslated]
 
 
 def shipped(tag):
@@ -44,13 +59,11 @@ class LanguageRulesCase(unittest.TestCase):
         self.lines = shipped(self.tag)
 
     def assertPasses(self, lines):
-        code, out = run_check(self.tag, lines)
-        self.assertEqual(code, 0, out)
+        self.assertEqual(run_check(self.tag, lines), [])
 
     def assertRefused(self, lines, message):
-        code, out = run_check(self.tag, lines)
-        self.assertEqual(code, 1, out)
-        self.assertIn(message, out)
+        errors = run_check(self.tag, lines)
+        self.assertTrue(any(message in e for e in errors), "\n".join(errors) or "no error")
 
 
 # --- he (Hebrew) ---------------------------------------------------------------------------------
@@ -185,4 +198,5 @@ if __name__ == "__main__":
     parser.add_argument("--tables", required=True)
     parser.add_argument("--plural-categories", required=True)
     ARGS, rest = parser.parse_known_args()
+    load_check()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=1)
