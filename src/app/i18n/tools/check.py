@@ -17,6 +17,7 @@ still only reported there.
 
 import argparse
 import os
+import re
 import subprocess
 import sys
 
@@ -33,8 +34,9 @@ def plural_categories(program, tags):
     return result
 
 
-def check_table(schema, path, categories, shared_constants=None):
-    """Returns (errors, untranslated keys)."""
+def check_table(schema, path, categories, shared_constants=None, tag=None, english=None):
+    """Returns (errors, untranslated keys). english: the English table's entries by key, which
+    some language rules compare with."""
     errors = []
     try:
         entries = read_table(path, shared_constants)
@@ -92,7 +94,176 @@ def check_table(schema, path, categories, shared_constants=None):
         expected = names - {"n"} if key.kind == "plural" else names
         for name in sorted(expected - used):
             errors.append(f"{where}: the text does not use the parameter {{{name}}}")
+    rule = LANGUAGE_RULES.get(tag)
+    if rule:
+        written = {e.path: e for e in entries if e.forms is not None and e.path in known}
+        errors.extend(f"{path}: {line}" for line in rule(written, schema, english or {}))
     return errors, untranslated
+
+
+# Rules of one language that a program can check, by language tag. Each rule takes the table's
+# written entries by key, the schema and the English entries by key, and returns its error lines
+# ("<key>: what is wrong").
+LANGUAGE_RULES = {}
+
+
+def language_rule(tag):
+    def register(rule):
+        LANGUAGE_RULES[tag] = rule
+        return rule
+    return register
+
+
+def texts_of(entries):
+    """(key, label, text) for every form of every entry."""
+    for key, e in entries.items():
+        for form, text in e.forms.items():
+            yield key, f"{key}[{form}]" if e.plural else key, text
+
+
+def plural_forms_exactly(entries, schema, categories):
+    """Every plural text gives exactly the categories of the language's rule."""
+    errors = []
+    for key, e in entries.items():
+        if schema.by_path[key].kind == "plural" and set(e.forms) != set(categories):
+            errors.append(f"{key}: the plural forms are {', '.join(sorted(e.forms))}, the language needs "
+                          f"{', '.join(sorted(categories))}")
+    return errors
+
+
+def no_three_dots(entries):
+    return [f"{label}: \"...\" where the ellipsis character \u2026 belongs"
+            for _, label, text in texts_of(entries) if "..." in text]
+
+
+# --- he (Hebrew) ---------------------------------------------------------------------------------
+# Texts are stored in logical order. A direction mark stands only where a text needs one, once;
+# prefix letters take the maqaf only in the texts written so, never before a parameter.
+HE_MARKS = {
+    "username.status.invalid": "\u200e",
+    "username.status.rules": "\u200e",
+    "signIn.notConfigured": "\u200e",
+    "journal.windowLocal": "\u200f",
+}
+HE_MAQAF_KEYS = {"settings.notifications.rankHint", "settings.notifications.mentionsHint", "pushPrompt.body",
+                 "email.welcomeBody1"}
+BIDI_CONTROLS = "\u061c\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069"
+
+
+@language_rule("he")
+def hebrew_rules(entries, schema, english):
+    errors = plural_forms_exactly(entries, schema, ("one", "two", "other")) + no_three_dots(entries)
+    for key, label, text in texts_of(entries):
+        marks = [c for c in text if c in "\u200e\u200f"]
+        expected = HE_MARKS.get(key)
+        if expected is None and marks:
+            errors.append(f"{label}: a direction mark (U+{ord(marks[0]):04X}) in a text that takes none")
+        elif expected is not None and marks != [expected]:
+            errors.append(f"{label}: needs exactly one U+{ord(expected):04X} and no other direction mark")
+        for c in text:
+            if c in BIDI_CONTROLS:
+                errors.append(f"{label}: the bidirectional control U+{ord(c):04X}; texts rely on the display's layout")
+                break
+        if "\u05be" in text and key not in HE_MAQAF_KEYS:
+            errors.append(f"{label}: a maqaf (U+05BE); prefix letters take the hyphen-minus here")
+        if "\u05be{" in text:
+            errors.append(f"{label}: a maqaf before a parameter; a prefix letter joins it with a hyphen-minus")
+    return errors
+
+
+# --- ar (Arabic) ---------------------------------------------------------------------------------
+# Western digits only; no bidirectional control, joiner or no-break space (mixed runs are left to
+# the renderer); Arabic comma, semicolon and question mark; guillemets, never quotation marks; a
+# one-letter preposition joins Latin text, a symbol or a parameter with a tatweel ("لـ {symbol}").
+AR_FORBIDDEN = {
+    **{chr(c): "an Arabic-Indic digit" for c in range(0x0660, 0x066A)},
+    **{chr(c): "an Extended Arabic-Indic digit" for c in range(0x06F0, 0x06FA)},
+    **{c: "a bidirectional control character" for c in "\u061c\u200e\u200f" + BIDI_CONTROLS},
+    "\u200c": "a zero-width non-joiner", "\u200d": "a zero-width joiner",
+    "\u00a0": "a no-break space", "\u202f": "a no-break space",
+    ";": "a Latin semicolon (Arabic: \u061b)", "?": "a Latin question mark (Arabic: \u061f)",
+    '"': "a quotation mark (Arabic texts quote with guillemets)",
+    "\u201c": "a quotation mark (Arabic texts quote with guillemets)",
+    "\u201d": "a quotation mark (Arabic texts quote with guillemets)",
+}
+# A Latin comma stands only inside a number ("5,000") or a sample of the strategy language.
+AR_LATIN_COMMA_KEYS = {"strategyEditor.hint"}
+AR_UNJOINED_PREPOSITION = re.compile(r"(?<![\u0621-\u064a])[\u0628\u0644](?=[A-Za-z{@#])")
+
+
+@language_rule("ar")
+def arabic_rules(entries, schema, english):
+    errors = plural_forms_exactly(entries, schema, ("zero", "one", "two", "few", "many", "other"))
+    errors += no_three_dots(entries)
+    for key, label, text in texts_of(entries):
+        for c in sorted(set(text) & set(AR_FORBIDDEN)):
+            errors.append(f"{label}: {AR_FORBIDDEN[c]} (U+{ord(c):04X})")
+        if key not in AR_LATIN_COMMA_KEYS and re.search(r"(?<!\d),|,(?!\d)", text):
+            errors.append(f"{label}: a Latin comma outside a number (Arabic: \u060c)")
+        if AR_UNJOINED_PREPOSITION.search(text):
+            errors.append(f"{label}: a one-letter preposition before Latin text or a parameter needs the tatweel")
+    return errors
+
+
+# --- hi (Hindi) ----------------------------------------------------------------------------------
+# A nukta letter is the base letter and U+093C, never precomposed; digits are 0-9; the danda ends
+# exactly the texts whose English text ends in a full stop; no exclamation mark; the apostrophe
+# only marks the year of the chart's date; the confirmation word of account deletion stays
+# "delete", as the user types it in any language.
+HI_FORBIDDEN = {
+    **{chr(c): "a precomposed nukta letter (write the base letter and U+093C)" for c in range(0x0958, 0x0960)},
+    **{chr(c): "a Devanagari digit" for c in range(0x0966, 0x0970)},
+    "!": "an exclamation mark", "\u0965": "a double danda",
+}
+HI_APOSTROPHE_KEYS = {"chart.crosshairDate"}
+HI_SAME_AS_ENGLISH = {"shell.deleteConfirmWord"}
+
+
+@language_rule("hi")
+def hindi_rules(entries, schema, english):
+    errors = plural_forms_exactly(entries, schema, ("one", "other")) + no_three_dots(entries)
+    for key, label, text in texts_of(entries):
+        for c in sorted(set(text) & set(HI_FORBIDDEN)):
+            errors.append(f"{label}: {HI_FORBIDDEN[c]} (U+{ord(c):04X})")
+        if "'" in text and key not in HI_APOSTROPHE_KEYS:
+            errors.append(f"{label}: an apostrophe; rephrase contractions and possessives")
+        if " \u0964" in text or " ?" in text:
+            errors.append(f"{label}: a blank before the danda or the question mark")
+        base = english.get(key)
+        if base is None or base.forms is None:
+            continue
+        form = label[len(key) + 1:-1] if label != key else "other"
+        base_text = base.forms.get(form, base.forms.get("other", ""))
+        if base_text.endswith(".") and not text.endswith("\u0964"):
+            errors.append(f"{label}: the English text ends in a full stop, so this one ends in the danda")
+        elif text.endswith("\u0964") and not base_text.endswith("."):
+            errors.append(f"{label}: ends in the danda, but the English text does not end in a full stop")
+        if key in HI_SAME_AS_ENGLISH and text != base_text:
+            errors.append(f"{label}: must stay the English \"{base_text}\"")
+    return errors
+
+
+# --- is (Icelandic) ------------------------------------------------------------------------------
+# Guillemets only mark example values where the texts are described, so no stored text holds one;
+# the study labels stay within Latin-1 with no blank at either end and no two blanks in a row; the
+# service name OpenRouter joins an Icelandic noun with a hyphen ("OpenRouter-aðgangur").
+IS_OPENROUTER_JOINED = re.compile(r"OpenRouter(?=[^\W\d_])")
+
+
+@language_rule("is")
+def icelandic_rules(entries, schema, english):
+    errors = plural_forms_exactly(entries, schema, ("one", "other")) + no_three_dots(entries)
+    for key, label, text in texts_of(entries):
+        if "\u00ab" in text or "\u00bb" in text:
+            errors.append(f"{label}: guillemets mark example values, never a stored text")
+        if IS_OPENROUTER_JOINED.search(text):
+            errors.append(f"{label}: OpenRouter joins an Icelandic word with a hyphen")
+        if key.startswith("studies."):
+            if any(ord(c) > 0xFF for c in text):
+                errors.append(f"{label}: a study label stays within Latin-1")
+            if text != text.strip() or "  " in text:
+                errors.append(f"{label}: a study label has no blank at either end and no two in a row")
+    return errors
 
 
 def exempt(key, namespaces):
@@ -125,9 +296,13 @@ def main():
         shared = read_constants(english) if english else {}
     except TableError:
         shared = {}  # the English table's own check reports it
+    try:
+        english_entries = {e.path: e for e in read_table(english, shared)} if english else {}
+    except TableError:
+        english_entries = {}
     failed = False
     for tag, path in zip(tags, args.tables):
-        errors, untranslated = check_table(schema, path, cats.get(tag, {"other"}), shared)
+        errors, untranslated = check_table(schema, path, cats.get(tag, {"other"}), shared, tag, english_entries)
         required = [k for k in untranslated if not exempt(k, args.complete_except)]
         if tag in args.require_complete and required:
             errors.append(f"{path}: {len(required)} keys are not translated, the first {required[0]}")

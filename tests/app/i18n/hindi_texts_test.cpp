@@ -1,0 +1,83 @@
+// Telling rows of the Hindi texts: the plural forms of the Hindi rule, texts with reordered
+// parameters, decomposed nukta letters, the danda and line breaks, study labels, and the fallback
+// to English.
+
+#include "app/i18n/translations.h"
+#include "language_rows.h"
+#include "table_without.h"
+
+#include <gtest/gtest.h>
+
+namespace pm::app::i18n {
+namespace {
+
+using test::Row;
+
+const Translations& hindi() {
+    static const Translations tree(AppLocale::hi, builtInTable(AppLocale::hi));
+    return tree;
+}
+
+class HindiText : public ::testing::TestWithParam<Row> {};
+
+TEST_P(HindiText, ReadsAsWritten) {
+    test::expectRow(hindi(), GetParam());
+}
+
+// one for 1 and for every number whose whole part is 0 (ICU's rule for hi, so 0 takes it too),
+// other for the rest.
+INSTANTIATE_TEST_SUITE_P(
+    Plurals, HindiText,
+    ::testing::Values(
+        Row{u"chart.interval.hours", {{u"n", 1}}, u"1 घंटा"},
+        Row{u"chart.interval.hours", {{u"n", 0}}, u"0 घंटा"},
+        Row{u"chart.interval.hours", {{u"n", 2}}, u"2 घंटे"},
+        Row{u"chart.interval.hours", {{u"n", 11}}, u"11 घंटे"},
+        Row{u"alerts.ordersPlaced", {{u"count", "1"}, {u"n", 1}}, u"1 ऑर्डर भेजा गया"},
+        Row{u"alerts.ordersPlaced", {{u"count", "5"}, {u"n", 5}}, u"5 ऑर्डर भेजे गए"},
+        Row{u"orders.contracts", {{u"count", "0.5"}, {u"n", 0.5}}, u"0.5 कॉन्ट्रैक्ट"},
+        Row{u"listing.starsGained", {{u"count", "1.5"}, {u"n", 1.5}}, u"7 दिनों में 1.5 नए स्टार"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, HindiText,
+    ::testing::Values(
+        Row{u"common.zld", {}, u"ZLD"}, Row{u"macStatus.open", {}, u"PloverMint खोलें"},
+        // The word a user types to confirm deleting the account stays English.
+        Row{u"shell.deleteConfirmWord", {}, u"delete"},
+        // Verb last: the price comes first.
+        Row{u"orders.cancelOrderTooltip",
+            {{u"price", "12.5"}, {u"symbol", "RUST"}, {u"type", "लिमिट"}},
+            u"12.5 पर RUST लिमिट ऑर्डर रद्द करें"},
+        // The nukta is its own code point after the base letter; sentences end in the danda.
+        Row{u"bottomPane.positions", {}, u"प\u094b\u091c\u093c\u093fशन"},
+        Row{u"settings.language.hint", {}, u"ऐप की भाषा। सिस्टम आपके डिवाइस की भाषा अपनाता है।"},
+        Row{u"positions.trailOn",
+            {{u"note", "N"}, {u"plan", "ATR"}, {u"state", "S"}, {u"summary", "2"}},
+            u"S\nATR (2) - बंद करने के लिए क्लिक करें\nN"},
+        Row{u"quote.bidLabel", {}, u"बिड "}, Row{u"studies.rsi.name", {}, u"रिलेटिव स्ट्रेंथ इंडेक्स"},
+        Row{u"studies.obv.choices.maType.SMA + Bollinger Bands", {}, u"SMA + बोलिंजर बैंड्स"},
+        Row{u"studies.sources.hlcc4", {}, u"HLCC4"}));
+
+TEST(HindiTexts, TypedAccessorsAndStudyMapGiveTheTableTexts) {
+    const Translations& hi = hindi();
+    EXPECT_EQ(hi.locale(), AppLocale::hi);
+    EXPECT_EQ(hi.chart.interval.hours({.n = 3}), u"3 घंटे");
+    const StudyTextMap studies = hi.studies();
+    const StudyTexts* rsi = studies.find(u"rsi");
+    ASSERT_TRUE(rsi);
+    EXPECT_EQ(rsi->name, u"रिलेटिव स्ट्रेंथ इंडेक्स");
+}
+
+TEST(HindiTexts, AKeyMissingFromTheTableFallsBackToEnglish) {
+    const test::TableWithout gaps(builtInTable(AppLocale::hi),
+                                  {u"macStatus.open", u"chart.interval.hours"});
+    const Translations hi(AppLocale::hi, gaps.get());
+    EXPECT_EQ(hi.macStatus.open(), u"Open PloverMint");
+    EXPECT_EQ(hi[u"macStatus.open"]->text(), u"Open PloverMint");
+    // An English plural text keeps the English rule: 0 is "other" there.
+    EXPECT_EQ(hi.chart.interval.hours({.n = 0}), u"0 hours");
+    EXPECT_EQ(hi.common.zld(), u"ZLD");
+}
+
+}  // namespace
+}  // namespace pm::app::i18n
