@@ -46,28 +46,31 @@ def file_name(line):
     return re.sub(r"[A-Z]", lambda m: "_" + m.group(0).lower(), line) + ".mp3"
 
 
-def voice_texts(text_tables, path):
+def voice_texts(text_tables, path, shared_constants=None):
+    """The voice lines of one table; every table may quote the English table's constants."""
     if not os.path.exists(path):
         return None
     texts = {}
-    for entry in text_tables.read_table(path):
+    for entry in text_tables.read_table(path, shared_constants):
         if entry.path.startswith(PREFIX) and entry.forms:
             texts[entry.path[len(PREFIX):]] = entry.forms.get("other")
     return texts
 
 
 def plan(text_tables, tables, readings):
-    english = voice_texts(text_tables, os.path.join(tables, "en.txt")) or {}
+    english_path = os.path.join(tables, "en.txt")
+    shared = text_tables.read_constants(english_path) if os.path.exists(english_path) else {}
+    english = voice_texts(text_tables, english_path) or {}
     missing = [line for line in LINES if not english.get(line)]
     if missing:
         raise SystemExit("build_voice: the English table lacks " + ", ".join(missing))
     jobs = []
     for tag, voice in VOICES.items():
-        own = voice_texts(text_tables, os.path.join(tables, tag + ".txt"))
+        own = voice_texts(text_tables, os.path.join(tables, tag + ".txt"), shared)
         spoken = own or {}
         if own is not None and tag in NEEDS_READING:
             reading_path = os.path.join(readings, tag + ".txt")
-            read = voice_texts(text_tables, reading_path)
+            read = voice_texts(text_tables, reading_path, shared)
             if read is None:
                 raise SystemExit(f"build_voice: {tag} needs a reading file {reading_path}")
             lacking = [line for line in LINES if spoken.get(line) and not read.get(line)]

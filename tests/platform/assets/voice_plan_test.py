@@ -55,6 +55,11 @@ class VoicePlan(unittest.TestCase):
         self.assertEqual(plan[("ja", "buyFilled")], ("ja", "かいやくてい"))
         self.assertEqual(plan[("ja", "sellFilled")], ("en-us", "Sell filled"))
 
+    def test_a_table_may_quote_the_english_constants(self):
+        self.write(self.tables, "ar.txt", ['strategyChat.connect.keyHint = "{@openRouterKeyPrefix}…"',
+                                           'voice.lines.buyFilled = "تم تنفيذ الشراء"'])
+        self.assertEqual(self.plan()[("ar", "buyFilled")], ("ar", "تم تنفيذ الشراء"))
+
 
 if __name__ == "__main__":
     unittest.main()
