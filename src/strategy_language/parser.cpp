@@ -182,11 +182,11 @@ class LineParser {
     UniverseItem universeItem();
 
     // --- expressions -------------------------------------------------------------------------
-    static_assert(kMaxExpressionHeight == 1024, "the message below spells the height");
+    static_assert(kMaxExpressionHeight == 512, "the message below spells the height");
     ExprPtr checked(ExprPtr node) const {
         if (node->depth > kMaxExpressionHeight) {
             failAt(node->pos,
-                   QStringLiteral("this line has more than 1,024 parts; the most is 128"));
+                   QStringLiteral("this line has more than 512 parts; the most is 128"));
         }
         return node;
     }

@@ -13,7 +13,7 @@ namespace pm::strategy_language {
 // (parentheses, brackets, call arguments, conditional branches); a chain of operators, signs or
 // fields is read in a loop and only bounded by the tree's height.
 inline constexpr int kMaxExpressionNesting = 256;
-inline constexpr int kMaxExpressionHeight = 1024;
+inline constexpr int kMaxExpressionHeight = 512;
 
 // Parses a whole strategy text. Never throws; every line that does not parse gives one message.
 StrategyProgram parseStrategy(QStringView text);

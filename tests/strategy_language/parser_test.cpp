@@ -99,11 +99,11 @@ TEST(Parser, HugeNumbersAndDeepNestingGiveMessages) {
         program = parseStrategy(text);
         ASSERT_EQ(program.errors.size(), 1u);
         EXPECT_EQ(program.errors[0].message,
-                  QStringLiteral("this line has more than 1,024 parts; the most is 128"));
+                  QStringLiteral("this line has more than 512 parts; the most is 128"));
     }
     for (const QString& text :
          {QStringLiteral("score close") + QStringLiteral(" + close").repeated(100),
-          QStringLiteral("score close") + QStringLiteral(" * close").repeated(1000),
+          QStringLiteral("score close") + QStringLiteral(" * close").repeated(500),
           QStringLiteral("score ") + QString(150, u'(') + QStringLiteral("close") +
               QString(150, u')'),
           QStringLiteral("score ") + QString(120, u'-') + QStringLiteral("close"),
