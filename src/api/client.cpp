@@ -1,6 +1,7 @@
 #include "api/client.h"
 
 #include "api/rpc_transport.h"
+#include "api/server_address.h"
 #include "api/stream/legacy_stream_hub.h"
 #include "api/stream/stream_hub_owner.h"
 #include "api/stream/stream_session.h"
@@ -21,6 +22,11 @@ QUrl parseBaseUrl(QString text) {
     if (!url.isValid() || url.isRelative()) {
         throw core::FormatError("Invalid server URL: " + text.toStdString() + " (" +
                                 url.errorString().toStdString() + ")");
+    }
+    // The bearer token goes with every call: never in the clear to another machine.
+    if (!isAllowedServerUrl(url)) {
+        throw core::FormatError("Refusing the server URL " + text.toStdString() +
+                                ": a server other than this machine must be reached over https");
     }
     return url;
 }

@@ -44,7 +44,8 @@ class Client {
     };
 
     // `baseUrl` gains a trailing "/" when it lacks one. `clientName` is what the live stream
-    // session names itself with. A URL that does not parse throws core::FormatError.
+    // session names itself with. A URL that does not parse, or a plain http URL of a host other
+    // than this machine, throws core::FormatError.
     Client(const QString& baseUrl, QString clientName);
     Client(const QString& baseUrl, QString clientName, Options options);
     ~Client();

@@ -51,6 +51,19 @@ CorvaneClientException failedCall(const QString& endpoint, const QString& method
         -1);
 }
 
+// True for an error of the connection itself (a body cut short, a reset), false for none and for
+// the errors Qt derives from an HTTP error status, which the status mapping handles.
+bool isTransportError(QNetworkReply::NetworkError error) {
+    using E = QNetworkReply::NetworkError;
+    if (error == E::NoError || error == E::ProtocolInvalidOperationError ||
+        error == E::ProxyAuthenticationRequiredError) {
+        return false;
+    }
+    const bool contentStatus = error >= E::ContentAccessDenied && error <= E::UnknownContentError;
+    const bool serverStatus = error >= E::InternalServerError && error <= E::UnknownServerError;
+    return !contentStatus && !serverStatus;
+}
+
 // The body read as an error envelope, or none when it is not one.
 std::optional<PbRpcError> rpcError(const QByteArray& body) {
     try {
@@ -110,7 +123,7 @@ QCoro::Task<RpcTransport::Reply> RpcTransport::post(QUrl url, QByteArray body,
     }
     reply->deleteLater();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
+    if (!status.isValid() || isTransportError(reply->error())) {
         out.failure = reply->errorString();
         co_return out;
     }

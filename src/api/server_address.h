@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
 
 namespace pm::api {
@@ -11,5 +12,14 @@ inline constexpr char kProductionServerUrl[] = "https://api.plovermint.app/";
 inline QUrl productionServerUrl() {
     return QUrl(QString::fromLatin1(kProductionServerUrl));
 }
+
+// "localhost" or a loopback address (127.0.0.0/8, ::1).
+bool isLoopbackHost(const QString& host);
+
+// One rule for RPC and the live stream, so that the bearer token never travels in the clear to
+// another machine: the encrypted scheme (`secureScheme`, "https" or "wss") anywhere, the plain
+// one (`plainScheme`) only to a loopback host.
+bool isAllowedServerUrl(const QUrl& url, QStringView secureScheme = u"https",
+                        QStringView plainScheme = u"http");
 
 }  // namespace pm::api

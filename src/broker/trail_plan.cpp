@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "core/int_math.h"
 #include "core/log.h"
@@ -397,20 +399,34 @@ TrailOutlook nextTrailMove(std::optional<double> atr, std::optional<double> best
     const double limit = act + static_cast<double>(*trail) + static_cast<double>(plan.stepTicks) +
                          static_cast<double>(plan.breakEvenOffsetTicks) +
                          std::abs(ticksOf(*stop, tick) - e) + 2;
-    const double candidates = std::min(limit, static_cast<double>(kMaxTrailCandidates));
-    if (limit > candidates) {
-        core::logDebug(
-            QStringLiteral("trail: the preview stops after %1 prices").arg(kMaxTrailCandidates));
-    }
-    for (double i = 0; i <= candidates; ++i) {
-        const double t = priceOf(b + d * i, tick);
+    // Whether the stop moves at candidate t = b + d × i only grows with i (the trail arms, then
+    // the stop's distance to move grows), so the first candidate that moves it is found by
+    // bisection over the whole bound. Beyond 2^53 ticks candidates are no longer distinct.
+    const auto moveAt = [&](std::int64_t i) -> std::optional<std::pair<double, double>> {
+        const double t = priceOf(b + d * static_cast<double>(i), tick);
         if (const auto next =
                 stopFor(isLong, plan, act, static_cast<double>(*trail), t, entry, t, *stop, tick)) {
-            outlook.triggerPrice = t;
-            outlook.nextStop = next;
-            return outlook;
+            return std::pair(t, *next);
+        }
+        return std::nullopt;
+    };
+    constexpr double kDistinctTicks = 9007199254740992.0;  // 2^53
+    std::int64_t high = static_cast<std::int64_t>(std::min(std::floor(limit), kDistinctTicks));
+    if (!moveAt(high)) {
+        return outlook;
+    }
+    std::int64_t low = 0;
+    while (low < high) {
+        const std::int64_t middle = low + (high - low) / 2;
+        if (moveAt(middle)) {
+            high = middle;
+        } else {
+            low = middle + 1;
         }
     }
+    const auto move = moveAt(low);
+    outlook.triggerPrice = move->first;
+    outlook.nextStop = move->second;
     return outlook;
 }
 

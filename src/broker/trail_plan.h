@@ -132,9 +132,8 @@ std::optional<double> wilderAtr(const std::vector<market::Bar>& bars, int length
 std::optional<double> trailStop(std::optional<double> atr, bool isLong, const TrailPlan& plan,
                                 double best, double entry, double price, double stop, double tick);
 
-// The price at which the stop next moves and where it goes. The search walks at most
-// kMaxTrailCandidates prices from the best price outward.
-inline constexpr std::int64_t kMaxTrailCandidates = 100'000;
+// The price at which the stop next moves and where it goes: the first price from the best price
+// outward, within the distance the plan and the stop bound, at which the stop would move.
 TrailOutlook nextTrailMove(std::optional<double> atr, std::optional<double> best, bool isLong,
                            const TrailPlan& plan, std::optional<double> stop, double entry,
                            double tick);

@@ -90,6 +90,7 @@ struct FakeClock::State {
 
     std::int64_t now = 0;
     std::int64_t start = 0;
+    std::int64_t wallOffset = 0;  // the wall clock set away from the monotonic one
     std::uint64_t nextId = 1;
     std::uint64_t nextOrder = 1;
     std::vector<Entry> timers;
@@ -147,7 +148,11 @@ FakeClock::FakeClock(std::int64_t startMilliseconds) : state_(std::make_shared<S
 FakeClock::~FakeClock() = default;
 
 std::int64_t FakeClock::nowMilliseconds() const {
-    return state_->now;
+    return state_->now + state_->wallOffset;
+}
+
+void FakeClock::shiftWallClock(std::chrono::milliseconds delta) {
+    state_->wallOffset += delta.count();
 }
 
 std::chrono::milliseconds FakeClock::monotonic() const {

@@ -85,6 +85,9 @@ class FakeClock : public Clock {
     Timer periodic(std::chrono::milliseconds interval, TimerCallback callback) override;
 
     void advance(std::chrono::milliseconds duration);
+    // Sets the wall clock forward or back (as a user changing the system time would); the
+    // monotonic clock and the timers are not affected.
+    void shiftWallClock(std::chrono::milliseconds delta);
     // Fires timers due now and runs posted work until nothing is left to do at this time.
     void settle() { advance(std::chrono::milliseconds(0)); }
     // Timers still pending, for checks that everything was cancelled.

@@ -8,6 +8,35 @@
 namespace pm::core {
 namespace {
 
+[[noreturn]] void failTooDeep() {
+    throw JsonFormatError("JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+}
+
+// Refuses text nested deeper than the limit before the parser or any recursive walk sees it.
+// Only brackets outside strings count; anything else malformed is left to the parser.
+void checkDepth(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth) {
+                failTooDeep();
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+}
+
 [[noreturn]] void fail(std::string_view what, std::string_view expected, const Json& value) {
     throw JsonFormatError("JSON: expected " + std::string(expected) + " at \"" + std::string(what) +
                           "\", got " + value.type_name());
@@ -30,9 +59,12 @@ const Json& required(const Json& object, std::string_view key) {
     return *value;
 }
 
-void writeValue(const Json& value, std::string& out) {
+void writeValue(const Json& value, std::string& out, int depth) {
     switch (value.type()) {
         case Json::value_t::object: {
+            if (depth >= kMaxJsonDepth) {
+                failTooDeep();
+            }
             out += '{';
             bool first = true;
             for (const auto& [key, item] : value.items()) {
@@ -42,12 +74,15 @@ void writeValue(const Json& value, std::string& out) {
                 first = false;
                 out += Json(key).dump(-1, ' ', false, Json::error_handler_t::replace);
                 out += ':';
-                writeValue(item, out);
+                writeValue(item, out, depth + 1);
             }
             out += '}';
             return;
         }
         case Json::value_t::array: {
+            if (depth >= kMaxJsonDepth) {
+                failTooDeep();
+            }
             out += '[';
             bool first = true;
             for (const auto& item : value) {
@@ -55,7 +90,7 @@ void writeValue(const Json& value, std::string& out) {
                     out += ',';
                 }
                 first = false;
-                writeValue(item, out);
+                writeValue(item, out, depth + 1);
             }
             out += ']';
             return;
@@ -77,6 +112,7 @@ void writeValue(const Json& value, std::string& out) {
 }  // namespace
 
 Json parseJson(std::string_view text) {
+    checkDepth(text);
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::exception& error) {
@@ -94,7 +130,7 @@ Json parseJson(const QString& text) {
 
 std::string writeJson(const Json& value) {
     std::string out;
-    writeValue(value, out);
+    writeValue(value, out, 0);
     return out;
 }
 

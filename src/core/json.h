@@ -23,7 +23,12 @@ class JsonFormatError : public FormatError {
     using FormatError::FormatError;
 };
 
-// Parses UTF-8 JSON text; throws JsonFormatError on malformed input.
+// The deepest nesting of arrays and objects that is read or written: far more than any stored
+// form needs, and little enough that no walk over a document can exhaust the stack.
+inline constexpr int kMaxJsonDepth = 64;
+
+// Parses UTF-8 JSON text; throws JsonFormatError on malformed input and on text nested deeper
+// than kMaxJsonDepth.
 Json parseJson(std::string_view text);
 Json parseJson(const QString& text);
 Json parseJson(const QByteArray& utf8);
@@ -33,7 +38,7 @@ inline Json parseJson(const char* text) {
 
 // Writes compact JSON as Dart's jsonEncode does: doubles in dartDoubleToString form ("100.0",
 // "1e-7"), non-ASCII text unescaped, invalid UTF-8 replaced by U+FFFD. Throws JsonFormatError for
-// NaN and infinity, which JSON cannot hold.
+// NaN and infinity, which JSON cannot hold, and for a value nested deeper than kMaxJsonDepth.
 std::string writeJson(const Json& value);
 QString writeJsonQString(const Json& value);
 

@@ -3,8 +3,12 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "core/number_text.h"
 #include "strategy_language/formatter.h"
@@ -316,6 +320,7 @@ class Checker {
 
     int lineWork_ = 0;
     int programWork_ = 0;
+    int lowerDepth_ = 0;  // lower() calls under way: lets written out nest their bodies
     bool lineExhausted_ = false;
     bool programExhausted_ = false;
 
@@ -329,6 +334,19 @@ class Checker {
 T Checker::lower(const Expr& e, const Ctx& ctx) {
     if (lineExhausted_ || programExhausted_)
         return failedValue();
+    // Lets written out inside lets nest their bodies: the depth is bounded like the work, so
+    // that the walk never runs out of stack.
+    if (lowerDepth_ >= kMaxCheckDepth) {
+        lineExhausted_ = true;
+        return fail(
+            e, ctx,
+            QStringLiteral("this line is too large to check once its lets are written out"));
+    }
+    ++lowerDepth_;
+    const struct DepthGuard {
+        int& depth;
+        ~DepthGuard() { --depth; }
+    } depthGuard{lowerDepth_};
     if (++lineWork_ > kCheckWorkPerLine || ++programWork_ > kCheckWorkPerProgram) {
         lineExhausted_ = true;
         const bool programWide = programWork_ > kCheckWorkPerProgram;
@@ -1409,12 +1427,39 @@ void sortErrors(std::vector<StrategyError>& errors) {
 
 }  // namespace
 
+namespace {
+
+// The digits of a whole number too large for a plain Dart text: the shortest digits that read
+// back as the same double, followed by the zeros of its exponent.
+QString wholeDigits(double value) {
+    std::array<char, 64> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::abs(value),
+                                      std::chars_format::scientific);
+    const std::string_view text(buffer.data(),
+                                static_cast<std::size_t>(result.ptr - buffer.data()));
+    const std::size_t e = text.find('e');
+    std::string digits;
+    for (const char c : text.substr(0, e)) {
+        if (c != '.')
+            digits += c;
+    }
+    const int exponent = std::stoi(std::string(text.substr(e + 1)));
+    const int zeros = exponent - static_cast<int>(digits.size()) + 1;
+    if (zeros > 0)
+        digits.append(static_cast<std::size_t>(zeros), '0');
+    return QString::fromStdString((value < 0 ? "-" : "") + digits);
+}
+
+}  // namespace
+
 QString messageNumber(double value) {
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("infinity") : QStringLiteral("-infinity");
     QString text = core::dartDoubleToQString(value);
     if (text.endsWith(QStringLiteral(".0")))
         text.chop(2);
+    if (text.contains(u"e+"))
+        text = wholeDigits(value);  // 1e+21 is written out: 1,000,000,000,000,000,000,000
     if (text.contains(u'e') || text.contains(u'N'))
         return text;
     const bool negative = text.startsWith(u'-');

@@ -30,6 +30,7 @@ struct StrategyCheck {
 inline constexpr int kCheckWorkPerLine = 20000;
 inline constexpr int kCheckWorkPerProgram = 2000000;
 inline constexpr int kMaxLetNesting = 21;  // 20 lets at most, each written out once
+inline constexpr int kMaxCheckDepth = 2048;  // nested parts of a line once its lets are written out
 
 StrategyCheck checkStrategy(QStringView text, const StrategyCatalog& catalog);
 StrategyCheck checkProgram(StrategyProgram program, const StrategyCatalog& catalog);

@@ -17,10 +17,29 @@ QString trimRight(const QString& text) {
     return text.left(end);
 }
 
-QString onPart(const std::optional<StrategyTimeframe>& timeframe) {
-    if (!timeframe || *timeframe == StrategyTimeframe::h1)
+// " on <tf>", left out for 1h, the default. Where the statement takes no timeframe at all the
+// written one is kept, 1h too, so that the checker still refuses the formatted line.
+QString onPart(const std::optional<StrategyTimeframe>& timeframe, bool takesNone = false) {
+    if (!timeframe || (*timeframe == StrategyTimeframe::h1 && !takesNone))
         return {};
     return QStringLiteral(" on ") + timeframeLabel(*timeframe);
+}
+
+// The items inside "index(...)". A first item "universe" would read back as the strategy's own
+// universe, so a category of that name goes after the item that follows it.
+QString indexItems(const UniverseSelection& selection) {
+    QStringList items = sortedItems(selection.items);
+    const bool categoryFirst =
+        std::any_of(selection.items.begin(), selection.items.end(), [](const UniverseItem& item) {
+            return item.kind == UniverseItemKind::category && item.value == u"universe";
+        });
+    if (categoryFirst && items.size() > 1 && items.front() == u"universe")
+        items.swapItemsAt(0, 1);
+    QString text = items.join(QStringLiteral(", "));
+    if (!selection.except.empty())
+        text +=
+            QStringLiteral(" except ") + sortedItems(selection.except).join(QStringLiteral(", "));
+    return text;
 }
 
 QString units(const NumberExpr& n, const char* singular, const char* plural) {
@@ -85,7 +104,8 @@ class Printer {
             case ExprKind::index: {
                 const auto& index = as<IndexExpr>(e);
                 text_ += QStringLiteral("index(");
-                text_ += index.selection ? formatUniverse(*index.selection) : QStringLiteral("universe");
+                text_ +=
+                    index.selection ? indexItems(*index.selection) : QStringLiteral("universe");
                 text_ += u')';
                 break;
             }
@@ -341,7 +361,8 @@ QString formatStatement(const Statement& st) {
                     count = units(*s.count, "day", "days");
                     break;
             }
-            return QStringLiteral("exit after ") + count + onPart(s.timeframe);
+            return QStringLiteral("exit after ") + count +
+                   onPart(s.timeframe, s.unit != ExitAfterUnit::bars);
         }
         case StatementKind::add: {
             const auto& s = as<AddStatement>(st);
@@ -368,7 +389,7 @@ QString formatStatement(const Statement& st) {
                 s.unit == TrailUnit::atr ? QStringLiteral("atr") : QStringLiteral("ticks");
             QString text =
                 QStringLiteral("trail after %1 %2 by %3 %2").arg(s.after->text, unit, s.by->text) +
-                onPart(s.timeframe);
+                onPart(s.timeframe, s.unit == TrailUnit::ticks);
             if (s.breakeven)
                 text += QStringLiteral(", breakeven");
             return text;

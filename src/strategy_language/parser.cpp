@@ -51,21 +51,18 @@ QString trimRight(QStringView line) {
     return line.left(end).toString();
 }
 
-// Reads a canonical number spelling as a double. Only digits and one dot reach here.
-std::optional<double> numberValue(const QString& canonical) {
+// Reads a canonical number spelling as a double, as a 64-bit float parse does: below the
+// smallest double is zero, beyond the largest is infinity, which the checker's own rules then
+// refuse with their own messages. Only digits and one dot reach here.
+double numberValue(const QString& canonical) {
     const std::string ascii = canonical.toStdString();
     double value = 0;
     const auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
     if (ec == std::errc::result_out_of_range) {
-        // Below the smallest double is zero; beyond the largest is refused by the caller.
         const qsizetype dot = canonical.indexOf(u'.');
         const bool huge = canonical.left(dot < 0 ? canonical.size() : dot) != u"0";
-        if (huge)
-            return std::nullopt;
-        return 0.0;
+        return huge ? std::numeric_limits<double>::infinity() : 0.0;
     }
-    if (ec != std::errc() || end != ascii.data() + ascii.size())
-        return std::nullopt;
     return value;
 }
 
@@ -131,12 +128,10 @@ class LineParser {
     }
     NumberPtr numberFrom(const StrategyToken& token, SourcePos pos, bool negative) {
         const QString canonical = canonicalNumber(token.text);
-        const std::optional<double> value = numberValue(canonical);
-        if (!value)
-            failAt(posOf(token), QStringLiteral("%1 is too large a number").arg(canonical));
+        const double value = numberValue(canonical);
         if (negative)
-            return std::make_shared<NumberExpr>(pos, -*value, u'-' + canonical);
-        return std::make_shared<NumberExpr>(pos, *value, canonical);
+            return std::make_shared<NumberExpr>(pos, -value, u'-' + canonical);
+        return std::make_shared<NumberExpr>(pos, value, canonical);
     }
     NumberPtr number() {
         if (atEnd() || tokens_[index_].kind != Kind::number) {
@@ -187,14 +182,17 @@ class LineParser {
     UniverseItem universeItem();
 
     // --- expressions -------------------------------------------------------------------------
+    static_assert(kMaxExpressionHeight == 512, "the message below spells the height");
     ExprPtr checked(ExprPtr node) const {
-        if (node->depth > kMaxExpressionDepth)
-            failAt(node->pos, tooDeep());
+        if (node->depth > kMaxExpressionHeight) {
+            failAt(node->pos,
+                   QStringLiteral("this line has more than 512 parts; the most is 128"));
+        }
         return node;
     }
     static QString tooDeep() {
         return QStringLiteral("this expression is nested too deeply: the most is %1 levels")
-            .arg(kMaxExpressionDepth);
+            .arg(kMaxExpressionNesting);
     }
     ExprPtr expression();
     ExprPtr orLevel();
@@ -579,7 +577,7 @@ UniverseItem LineParser::universeItem() {
 }
 
 ExprPtr LineParser::expression() {
-    if (++nesting_ > kMaxExpressionDepth)
+    if (++nesting_ > kMaxExpressionNesting)
         fail(tooDeep());
     ExprPtr condition = orLevel();
     if (peekOp(u"?")) {
@@ -785,7 +783,10 @@ std::size_t calcBlock(const QList<QStringView>& lines, std::size_t first, QStrin
             break;
         last = i;
     }
-    for (std::size_t i = first; i <= last; ++i)
+    // The first line starts at its keyword: kept indented, it would read as part of a block
+    // written above it.
+    out->append(trimRight(lines[first]).trimmed());
+    for (std::size_t i = first + 1; i <= last; ++i)
         out->append(trimRight(lines[i]));
     return last;
 }

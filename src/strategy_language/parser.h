@@ -7,9 +7,13 @@
 
 namespace pm::strategy_language {
 
-// Deepest expression the parser accepts. Deeper input gets a located message instead of
-// overflowing the stack of the parser or of any later walk over the tree.
-inline constexpr int kMaxExpressionDepth = 100;
+// Guards of the stack, far above what a line may hold (the checker allows 128 parts, lets
+// written out): deeper input gets a located message instead of overflowing the stack of the
+// parser or of any later walk over the tree. Nesting counts the parser's own recursion
+// (parentheses, brackets, call arguments, conditional branches); a chain of operators, signs or
+// fields is read in a loop and only bounded by the tree's height.
+inline constexpr int kMaxExpressionNesting = 256;
+inline constexpr int kMaxExpressionHeight = 512;
 
 // Parses a whole strategy text. Never throws; every line that does not parse gives one message.
 StrategyProgram parseStrategy(QStringView text);

@@ -60,7 +60,7 @@ TEST(Client, StreamUrlFollowsTheScheme) {
 }
 
 TEST(Client, EndpointNamesAreTheirRoutes) {
-    const Client client(QStringLiteral("http://h/"), QStringLiteral("c"));
+    const Client client(QStringLiteral("https://h/"), QStringLiteral("c"));
     EXPECT_EQ(client.account.name(), QStringLiteral("account"));
     EXPECT_EQ(client.appleIdp.name(), QStringLiteral("appleIdp"));
     EXPECT_EQ(client.gitHubIdp.name(), QStringLiteral("gitHubIdp"));
@@ -84,8 +84,38 @@ TEST(Client, AnUnparsableUrlBuildsNoClient) {
     EXPECT_THROW(Client(QStringLiteral("no-scheme"), QStringLiteral("c")), core::FormatError);
 }
 
+TEST(Client, PlainHttpIsOnlyForThisMachine) {
+    struct Case {
+        const char* url;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"https://play.example.com/", true},
+        {"HTTPS://play.example.com/", true},
+        {"http://127.0.0.1:8080/", true},
+        {"http://127.8.9.10/", true},
+        {"http://localhost:8080/api/", true},
+        {"http://[::1]:8080/", true},
+        {"http://play.example.com/", false},
+        {"http://10.0.0.2/", false},
+        {"http://localhost.example.com/", false},
+        {"ftp://127.0.0.1/", false},
+        {"ws://127.0.0.1/", false},
+    };
+    for (const Case& c : cases) {
+        bool accepted = true;
+        try {
+            const Client client(QString::fromLatin1(c.url), QStringLiteral("c"));
+        } catch (const core::FormatError& error) {
+            accepted = false;
+            EXPECT_NE(std::string(error.what()).find("https"), std::string::npos) << c.url;
+        }
+        EXPECT_EQ(accepted, c.accepted) << c.url;
+    }
+}
+
 TEST(Client, AuthNeedsAnAttachedSession) {
-    Client client(QStringLiteral("http://h/"), QStringLiteral("c"));
+    Client client(QStringLiteral("https://h/"), QStringLiteral("c"));
     try {
         client.auth();
         ADD_FAILURE() << "no state error";
@@ -105,7 +135,7 @@ TEST(Client, AuthNeedsAnAttachedSession) {
 }
 
 TEST(Client, StreamRefresherAnswersWhetherASessionIsLeft) {
-    Client client(QStringLiteral("http://h/"), QStringLiteral("c"));
+    Client client(QStringLiteral("https://h/"), QStringLiteral("c"));
     StubSession session;
     client.setAuthSessionManager(&session);
     struct Case {
@@ -166,7 +196,7 @@ TEST(ConnectivityMonitor, FirstOfflineWithinASecondIsDropped) {
 }
 
 TEST(Client, ConnectivityListenerMovesWithTheMonitor) {
-    Client client(QStringLiteral("http://h/"), QStringLiteral("c"));
+    Client client(QStringLiteral("https://h/"), QStringLiteral("c"));
     ConnectivityMonitor first;
     ConnectivityMonitor second;
     client.setConnectivityMonitor(&first);

@@ -50,9 +50,12 @@ TEST(PbWire, MalformedInputsFailWithTheirTexts) {
          "CodedBufferReader encountered a malformed varint."},
         {"varint cut off", "08 80", "CodedBufferReader encountered a malformed varint."},
         {"tag cut off", "80", "CodedBufferReader encountered a malformed varint."},
-        {"negative length", "22 ff ff ff ff 0f",
-         "CodedBufferReader encountered an embedded string or message which claimed to have "
-         "negative size."},
+        {"length 2^32 - 1", "22 ff ff ff ff 0f", kTruncated},
+        {"length 2^31", "22 80 80 80 80 08 61", kTruncated},
+        {"length 2^32 + 1 whose low bits fit", "22 81 80 80 80 10 61", kTruncated},
+        {"length 2^63", "22 80 80 80 80 80 80 80 80 01 18 01", kTruncated},
+        {"skipped field of length 2^32 + 1", "fa 01 81 80 80 80 10 61", kTruncated},
+        {"packed run of length 2^32 + 8", "32 88 80 80 80 10 01", kTruncated},
         {"group without its end", "0b 08 01",
          "Protocol message end-group tag did not match expected tag."},
         {"group closed by another field", "0b 08 01 14",
@@ -171,6 +174,14 @@ TEST(PbWire, RepeatedNumbersReadSeparateAndPacked) {
 
 TEST(PbWire, StringsAreUtf8WithMalformedBytesReplaced) {
     EXPECT_EQ(Plain::fromBuffer(hex("22 01 ff")).text, QString(QChar(0xFFFD)));
+    EXPECT_EQ(Plain::fromBuffer(hex("22 02 e2 82")).text, QString(2, QChar(0xFFFD)))
+        << "a sequence cut short by the end of the field";
+    // A byte-order mark is a character like any other, first or not.
+    EXPECT_EQ(Plain::fromBuffer(hex("22 06 ef bb bf 61 62 63")).text,
+              QChar(0xFEFF) + QStringLiteral("abc"));
+    EXPECT_EQ(Plain::fromBuffer(hex("22 06 ef bb bf ef bb bf")).text, QString(2, QChar(0xFEFF)));
+    EXPECT_EQ(Plain::fromBuffer(hex("42 03 ef bb bf")).names,
+              std::vector<QString>{QString(QChar(0xFEFF))});
     Plain plain;
     plain.text = QString::fromUtf16(u"\u00e9\u20ac\U0001F600");
     EXPECT_EQ(hexOf(plain.writeToBuffer()), "22 09 c3 a9 e2 82 ac f0 9f 98 80");

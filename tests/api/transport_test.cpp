@@ -107,8 +107,8 @@ TEST_F(TransportTest, PostsTheRequestWithItsHeaders) {
     client.setAuthSessionManager(&session);
     EXPECT_EQ(session.host, &client);
 
-    const wire_test::Inner inner =
-        runTask(demo.login(QStringLiteral("c0de"), QStringLiteral("verifier")));
+    const wire_test::Inner inner = runTask(
+        demo.login({.code = QStringLiteral("c0de"), .verifier = QStringLiteral("verifier")}));
     EXPECT_EQ(inner.name, QStringLiteral("n"));
     EXPECT_TRUE(runTask(demo.ping()));
     EXPECT_FALSE(runTask(module.isUp())) << "an empty reply reads as false";
@@ -124,6 +124,7 @@ TEST_F(TransportTest, PostsTheRequestWithItsHeaders) {
     // code, the fixed redirect address (always sent), the verifier; no first name.
     wire_test::DemoLoginRequest expected;
     expected.code = QStringLiteral("c0de");
+    expected.redirectUri = QStringLiteral("app://back");
     expected.verifier = QStringLiteral("verifier");
     EXPECT_EQ(login.body, expected.writeToBuffer());
     EXPECT_NE(login.body.indexOf("app://back"), -1);
@@ -287,6 +288,14 @@ TEST_F(TransportTest, TransportFailureIsToldApart) {
     EXPECT_GT(error.message().size(), QStringLiteral("Failed call: demo.ping: ").size());
 }
 
+TEST_F(TransportTest, AReplyCutShortIsATransportFailureNotABody) {
+    server.route("/base/rpc/demo/ping", HttpReply::cutShort(QByteArray::fromHex("08010801"), 100));
+    const CorvaneClientException error = clientError(demo.ping());
+    EXPECT_EQ(error.statusCode(), -1);
+    EXPECT_TRUE(error.message().startsWith(QStringLiteral("Failed call: demo.ping: ")))
+        << error.message().toStdString();
+}
+
 TEST_F(TransportTest, UnauthorizedRefreshesOnceAndRetriesWithTheSameKey) {
     server.routeSequence("/base/rpc/demo/drop",
                          {HttpReply::withStatus(401, "Unauthorized"), HttpReply::ok()});
@@ -338,7 +347,7 @@ TEST_F(TransportTest, UnauthorizedTwiceOrAfterAFailedRefreshGivesUp) {
 
     // A call sent without the bearer token never triggers a refresh.
     server.route("/base/rpc/demo/login", HttpReply::withStatus(401, "Unauthorized"));
-    EXPECT_THROW(runTask(demo.login(QString(), QString())), CorvaneClientUnauthorized);
+    EXPECT_THROW(runTask(demo.login({})), CorvaneClientUnauthorized);
     EXPECT_EQ(session.refreshes, 2);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <unordered_set>
 
 #include "broker/trail_plan.h"
@@ -295,7 +297,73 @@ TEST(NextTrailMove, Outlook) {
     EXPECT_EQ(nextTrailMove(std::nullopt, std::nullopt, true, TrailPlan::usableStandard(), 99.0,
                             100, tick),
               TrailOutlook::unusableOutlook());
-    // A stop absurdly far away does not make the preview walk without end.
+    // A stop absurdly far away: the trigger lies 4e12 candidates out, found without walking.
     const auto far = nextTrailMove(std::nullopt, 105.0, true, plan, 1e12, 100, tick);
-    EXPECT_FALSE(far.nextStop);
+    EXPECT_EQ(far.triggerPrice, 1e12 + 3.5);
+    EXPECT_EQ(far.nextStop, 1e12 + 1);
+}
+
+TEST(NextTrailMove, LargeTickScalesStillShowTheTrigger) {
+    // Price 200,000 with tick 0.01 and a start of 200,000 ticks: the trigger lies 200,000
+    // candidates out, found without walking them.
+    const TrailPlan plan = ticksPlan(200'000, 10, 4);
+    const TrailOutlook outlook =
+        nextTrailMove(std::nullopt, std::nullopt, true, plan, 199'999.0, 200'000.0, 0.01);
+    EXPECT_EQ(outlook.activationPrice, 202'000.0);
+    EXPECT_EQ(outlook.triggerPrice, 202'000.0);
+    EXPECT_EQ(outlook.nextStop, 201'999.9);
+    const TrailOutlook shortOutlook = nextTrailMove(
+        std::nullopt, std::nullopt, false, ticksPlan(5'000'000, 10, 4), 200'001.0, 200'000.0, 0.01);
+    EXPECT_EQ(shortOutlook.triggerPrice, 150'000.0);
+    EXPECT_EQ(shortOutlook.nextStop, 150'000.1);
+}
+
+TEST(NextTrailMove, TheFirstMovingCandidateAsAWalkFindsIt) {
+    // The walk of every candidate from the best price outward, as the rules state it.
+    const auto walk = [](const TrailPlan& plan, bool isLong, std::optional<double> best,
+                         double stop, double entry, double tick) -> std::optional<double> {
+        const double e = std::round(entry / tick);
+        const double b = best ? std::round(*best / tick) : e;
+        const double d = isLong ? 1 : -1;
+        const double bound = static_cast<double>(plan.startAfterTicks + plan.trailByTicks +
+                                                 plan.stepTicks + plan.breakEvenOffsetTicks) +
+                             std::abs(std::round(stop / tick) - e) + 2;
+        for (double i = 0; i <= bound; ++i) {
+            const double t = std::round((b + d * i) * tick * 1e10) / 1e10;
+            if (trailStop(std::nullopt, isLong, plan, t, entry, t, stop, tick)) {
+                return t;
+            }
+        }
+        return std::nullopt;
+    };
+    const double tick = 0.25;
+    int checked = 0;
+    for (const std::int64_t start : {1, 3, 20}) {
+        for (const std::int64_t trail : {1, 4, 30}) {
+            for (const std::int64_t step : {1, 5}) {
+                for (const bool breakEven : {false, true}) {
+                    TrailPlan plan = ticksPlan(start, trail, step);
+                    plan.breakEven = breakEven;
+                    plan.breakEvenOffsetTicks = breakEven ? start / 2 : 0;
+                    for (const bool isLong : {true, false}) {
+                        const double d = isLong ? 1 : -1;
+                        for (const double stopOffset : {-40.0, -3.0, 0.0, 2.0, 25.0}) {
+                            for (const std::optional<double> best :
+                                 {std::optional<double>(), std::optional<double>(100 + d * 6)}) {
+                                const double stop = 100 + d * stopOffset * tick;
+                                const TrailOutlook outlook = nextTrailMove(
+                                    std::nullopt, best, isLong, plan, stop, 100, tick);
+                                EXPECT_EQ(outlook.triggerPrice,
+                                          walk(plan, isLong, best, stop, 100, tick))
+                                    << start << " " << trail << " " << step << " " << breakEven
+                                    << " " << isLong << " " << stopOffset;
+                                ++checked;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(checked, 720);
 }

@@ -70,3 +70,35 @@ TEST(Json, MalformedTextThrows) {
         EXPECT_THROW(parseJson(std::string_view(text)), JsonFormatError) << text;
     }
 }
+
+TEST(Json, NestingDeeperThanTheLimitIsRefusedNotOverflowed) {
+    const auto nested = [](int depth, char open, char close) {
+        return std::string(static_cast<std::size_t>(depth), open) +
+               std::string(static_cast<std::size_t>(depth), close);
+    };
+    EXPECT_EQ(writeJson(parseJson(nested(kMaxJsonDepth, '[', ']'))),
+              nested(kMaxJsonDepth, '[', ']'));
+    for (const std::string& text :
+         {nested(kMaxJsonDepth + 1, '[', ']'), nested(20000, '[', ']'),
+          std::string(20000, '[') + "1",
+          std::string("{\"a\":") + nested(kMaxJsonDepth, '[', ']') + "}"}) {
+        try {
+            parseJson(text);
+            ADD_FAILURE() << "accepted " << text.size() << " bytes";
+        } catch (const JsonFormatError& error) {
+            EXPECT_NE(std::string(error.what()).find("nested deeper"), std::string::npos);
+        }
+    }
+    // Brackets inside strings are text, not nesting.
+    const std::string deepText =
+        "[\"" + std::string(100, '[') + "\\\"" + std::string(100, '{') + "\"]";
+    EXPECT_EQ(parseJson(deepText)[0].get<std::string>().size(), 201u);
+
+    // A document built in code is refused by the writer in the same way.
+    Json deep = Json::array();
+    for (int i = 0; i < kMaxJsonDepth; ++i) {
+        deep = Json::array({std::move(deep)});
+    }
+    EXPECT_THROW(writeJson(deep), JsonFormatError);
+    EXPECT_EQ(writeJson(deep[0]).size(), static_cast<std::size_t>(2 * kMaxJsonDepth));
+}

@@ -273,23 +273,79 @@ TEST(PriceTransforms, TinyBoxesAreCapped) {
     {
         const pm::test::LogCapture log;
         RenkoTransform({.sizing = BoxSizing::traditional, .boxSize = 1e-300}).apply(high, target);
-        EXPECT_EQ(target.length(), kMaxTransformBricks);
+        EXPECT_EQ(target.length(), 0);
         ASSERT_EQ(log.lines().size(), 1);
         EXPECT_TRUE(log.lines()[0].startsWith(QStringLiteral("chart transforms: Renko stopped")));
     }
 
+    // A column is a range of boxes: any number of boxes fits in one.
     const auto source = closesOf({0, 100});
     const auto d = PointFigureTransform({.sizing = BoxSizing::traditional, .boxSize = 1e-12})
                        .apply(source, target);
-    EXPECT_EQ(target.length(), 0);  // the first column alone is past the cap
-    EXPECT_TRUE(d.extra && d.extra->empty());
+    ASSERT_EQ(target.length(), 1);
+    EXPECT_NEAR(target.close(0), 100, 1e-9);
+    EXPECT_TRUE(d.extra && d.extra->size() == 1);
 
-    // Columns of 500,000 boxes each way fit the cap of a million; the third stops the walk.
     const auto swings = closesOf({0, 0.5, 0, 0.9, 0});
     PointFigureTransform(
         {.sizing = BoxSizing::traditional, .boxSize = 1e-6, .source = BoxSource::close})
         .apply(swings, target);
-    EXPECT_EQ(target.length(), 2);
+    EXPECT_EQ(target.length(), 4);
+}
+
+TEST(PriceTransforms, PastTheLimitTheNewestBricksAndColumnsStay) {
+    // Closes 0 then 1,000,001 with box 1: one X column of a million boxes, ending at the last
+    // close, not an empty chart.
+    BarSeries target;
+    const auto pfSource = closesOf({0, 1'000'001});
+    const auto pf =
+        PointFigureTransform(
+            {.sizing = BoxSizing::traditional, .boxSize = 1.0, .source = BoxSource::close})
+            .apply(pfSource, target);
+    expectDerived(pf, {{1, 1'000'001.5, 0.5, 1'000'001, 2, 0, 1, 1}});
+
+    // Renko, closes 0 then 600,000 with box 1: the newest 500,000 bricks, the last one closing
+    // at the last price; each brick has its share of the bar's volume.
+    const pm::test::LogCapture log;
+    const auto renkoSource = closesOf({0, 600'000});
+    const auto renko =
+        RenkoTransform(
+            {.sizing = BoxSizing::traditional, .boxSize = 1.0, .source = BoxSource::close})
+            .apply(renkoSource, target);
+    ASSERT_EQ(target.length(), kMaxTransformBricks);
+    EXPECT_DOUBLE_EQ(target.open(0), 100'000);
+    EXPECT_DOUBLE_EQ(target.close(target.length() - 1), 600'000);
+    EXPECT_DOUBLE_EQ(target.volume(0), 1.0 / 600'000);
+    EXPECT_EQ((*renko.from)[0], 1);
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines()[0].contains(QStringLiteral("newest")));
+
+    // Many bars each making many bricks: the oldest bars' bricks go, the newest stay in order.
+    std::vector<double> closes;
+    for (int i = 0; i <= 12; ++i) {
+        closes.push_back(i * 50'000.0);
+    }
+    RenkoTransform({.sizing = BoxSizing::traditional, .boxSize = 1.0, .source = BoxSource::close})
+        .apply(closesOf(closes), target);
+    ASSERT_EQ(target.length(), kMaxTransformBricks);
+    EXPECT_DOUBLE_EQ(target.open(0), 100'000);
+    EXPECT_DOUBLE_EQ(target.close(target.length() - 1), 600'000);
+
+    // Point and figure columns past their limit: the oldest go, the newest stay.
+    std::vector<double> zigzag;
+    const int swings = static_cast<int>(kMaxPointFigureColumns) + 10;
+    for (int i = 0; i <= swings; ++i) {
+        zigzag.push_back(i % 2 == 0 ? 0.0 : 10.0);
+    }
+    zigzag.push_back(20.0);
+    const auto many =
+        PointFigureTransform(
+            {.sizing = BoxSizing::traditional, .boxSize = 1.0, .source = BoxSource::close})
+            .apply(closesOf(zigzag), target);
+    ASSERT_EQ(static_cast<std::size_t>(target.length()), kMaxPointFigureColumns);
+    EXPECT_DOUBLE_EQ(target.close(target.length() - 1), 20.0);
+    EXPECT_EQ((*many.to)[many.to->size() - 1], static_cast<int>(zigzag.size()) - 1);
+    EXPECT_GT((*many.from)[0], 0) << "the first kept column covers only its own bars";
 }
 
 TEST(PriceTransforms, NonFinitePricesNeverCrash) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "qstring_printer.h"
 #include "strategy_language/checker.h"
 #include "test_catalog.h"
@@ -65,6 +67,36 @@ TEST(Checker, ProgramLevelMessages) {
               (QStringList{u"1:8 expected a value, found the end of the line"_s,
                            u"2:1 unknown statement 'foo'"_s}));
     EXPECT_FALSE(check(u"score ("_s).strategy);
+}
+
+TEST(Checker, LongLinesGetThePartsMessageAndHugeNumbersTheirOwn) {
+    // A flat sum of 101 terms is no nesting: the line's parts are counted.
+    EXPECT_EQ(errorsOf(kBase + u"weight close"_s + u" + close"_s.repeated(100)),
+              QStringList{u"6:1 this line has 201 parts once its lets and functions are written "
+                          u"out; the most is 128"_s});
+    // 150 parentheses around close are one part; 120 signs are 121.
+    EXPECT_EQ(errorsOf(kBase.left(kBase.indexOf(u"score"_s)) + u"score "_s + QString(150, u'(') +
+                       u"close"_s + QString(150, u')') + u"\npick top 3\nrebalance hourly\n"_s),
+              QStringList{});
+    EXPECT_TRUE(errorsOf(kBase + u"weight "_s + QString(120, u'-') + u"close"_s).isEmpty());
+    // A number past the largest double gets the rule's own message, not a parse error.
+    EXPECT_EQ(errorsOf(kBase + u"skip if close[1"_s + QString(400, u'0') + u"] > 1"_s),
+              QStringList{u"6:15 a history index is a whole number from 0 to 1,000"_s});
+}
+
+TEST(Checker, MessageNumbersNeverUseAnExponent) {
+    EXPECT_EQ(messageNumber(1e21), u"1,000,000,000,000,000,000,000"_s);
+    EXPECT_EQ(messageNumber(-1.5e22), u"-15,000,000,000,000,000,000,000"_s);
+    EXPECT_EQ(messageNumber(123456789e20), u"12,345,678,900,000,000,000,000,000,000"_s);
+    EXPECT_EQ(messageNumber(999999999999999868928.0), u"999,999,999,999,999,900,000"_s);
+    EXPECT_EQ(messageNumber(1440), u"1,440"_s);
+    EXPECT_EQ(messageNumber(150.5), u"150.5"_s);
+    EXPECT_EQ(messageNumber(-2500), u"-2,500"_s);
+    EXPECT_EQ(messageNumber(std::numeric_limits<double>::infinity()), u"infinity"_s);
+    const QStringList errors = errorsOf(kBase + u"weight ta.sma(close, 1000000000000000000000)"_s);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].endsWith(u"not 1,000,000,000,000,000,000,000"_s))
+        << errors[0].toStdString();
 }
 
 TEST(Checker, StatementBounds) {

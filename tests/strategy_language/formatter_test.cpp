@@ -27,7 +27,17 @@ TEST(Formatter, ProgramsTable) {
         {u"score close #  trailing  \n# after"_s, u"score close #  trailing\n\n# after\n"_s},
         {u""_s, u""_s},
         {u"exit after 1 bars on 4h\nexit after 3 day\nexit after 0.5 hour on 1h"_s,
-         u"exit after 1 bar on 4h\nexit after 3 days\nexit after 0.5 hours\n"_s},
+         u"exit after 1 bar on 4h\nexit after 3 days\nexit after 0.5 hours on 1h\n"_s},
+        // Where a statement takes no timeframe, a written 1h stays, for the checker to refuse.
+        {u"trail after 20 ticks by 10 ticks on 1h\ntrail after 2 atr by 1 atr on 1h"_s,
+         u"trail after 20 ticks by 10 ticks on 1h\ntrail after 2 atr by 1 atr\n"_s},
+        // A category named universe never comes first inside index(...).
+        {u"score index(ETH, universe).close"_s, u"score index(ETH, universe).close\n"_s},
+        {u"score index(universe, ETH).close\nscore index(BTC except universe).close"_s,
+         u"score index(BTC except universe).close\n"_s},
+        {u"universe universe, ETH"_s, u"universe universe, ETH\n"_s},
+        // An indented calc line starts its own block, never the one above it.
+        {u"calc a\n  b\nscore x\n  calc c\n   d"_s, u"calc a\n  b\ncalc c\n   d\n\nscore x\n"_s},
         {u"trail after 20 tick by 10 tick"_s, u"trail after 20 ticks by 10 ticks\n"_s},
         {u"rebalance daily at 09:05 UTC\nrebalance weekly on sunday at 00:00 UTC"_s,
          u"rebalance daily at 09:05 UTC\nrebalance weekly on sunday at 00:00 UTC\n"_s},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "qstring_printer.h"
 
 #include "strategy_language/parser.h"
@@ -73,22 +75,41 @@ TEST(Parser, MessagesAtTheirPositions) {
 TEST(Parser, HugeNumbersAndDeepNestingGiveMessages) {
     const QString huge = QStringLiteral("cap 1") + QString(400, u'0');
     StrategyProgram program = parseStrategy(huge);
-    ASSERT_EQ(program.errors.size(), 1u);
-    EXPECT_EQ(program.errors[0].pos, (SourcePos{1, 5}));
+    ASSERT_TRUE(program.errors.empty());
+    EXPECT_TRUE(std::isinf(as<CapStatement>(*program.statements[0]).value->value));
 
     program = parseStrategy(QStringLiteral("cap 0.") + QString(400, u'0') + u'1');
     EXPECT_TRUE(program.errors.empty());
 
+    // A number past the largest double reads as infinity, for the checker's own rules.
+    program = parseStrategy(QStringLiteral("score close[1") + QString(400, u'0') + u']');
+    ASSERT_TRUE(program.errors.empty());
+
+    // Real nesting (the parser's own recursion) is bounded; chains, signs and fields are read
+    // in loops and bounded by the tree's height, both far above the 128 parts a line may have.
+    program = parseStrategy(QStringLiteral("score ") + QString(5000, u'('));
+    ASSERT_EQ(program.errors.size(), 1u);
+    EXPECT_TRUE(program.errors[0].message.startsWith(u"this expression is nested too deeply"))
+        << program.errors[0].message.toStdString();
     for (const QString& text :
-         {QStringLiteral("score ") + QString(5000, u'('),
-          QStringLiteral("score ") + QString(5000, u'-') + u'x',
+         {QStringLiteral("score ") + QString(5000, u'-') + u'x',
           QStringLiteral("score x") + QStringLiteral(".a").repeated(5000),
           QStringLiteral("score x") + QStringLiteral(" + x").repeated(5000),
           QStringLiteral("score ") + QStringLiteral("not ").repeated(5000) + u'x'}) {
         program = parseStrategy(text);
         ASSERT_EQ(program.errors.size(), 1u);
-        EXPECT_TRUE(program.errors[0].message.startsWith(u"this expression is nested too deeply"))
-            << program.errors[0].message.toStdString();
+        EXPECT_EQ(program.errors[0].message,
+                  QStringLiteral("this line has more than 512 parts; the most is 128"));
+    }
+    for (const QString& text :
+         {QStringLiteral("score close") + QStringLiteral(" + close").repeated(100),
+          QStringLiteral("score close") + QStringLiteral(" * close").repeated(500),
+          QStringLiteral("score ") + QString(150, u'(') + QStringLiteral("close") +
+              QString(150, u')'),
+          QStringLiteral("score ") + QString(120, u'-') + QStringLiteral("close"),
+          QStringLiteral("score ") + QStringLiteral("ta.sma(").repeated(250) +
+              QStringLiteral("close") + QStringLiteral(", 2)").repeated(250)}) {
+        EXPECT_TRUE(parseStrategy(text).errors.empty()) << text.left(40).toStdString();
     }
 }
 

@@ -56,6 +56,13 @@ HttpReply HttpReply::closed() {
     return reply;
 }
 
+HttpReply HttpReply::cutShort(QByteArray body, qsizetype announced) {
+    HttpReply reply = ok(std::move(body));
+    reply.headers.append({"Content-Length", QByteArray::number(announced)});
+    reply.action = Action::sendThenClose;
+    return reply;
+}
+
 HttpTestServer::HttpTestServer() {
     if (!server_.listen(QHostAddress::LocalHost, 0)) {
         throw std::runtime_error("HttpTestServer: cannot listen on 127.0.0.1");
@@ -182,6 +189,11 @@ void HttpTestServer::answer(QTcpSocket* socket, const HttpRequest& request) {
         case HttpReply::Action::close:
             buffers_.remove(socket);
             socket->abort();
+            return;
+        case HttpReply::Action::sendThenClose:
+            send(socket, reply);
+            buffers_.remove(socket);
+            socket->disconnectFromHost();  // after the bytes written so far
             return;
         case HttpReply::Action::reply:
             break;

@@ -38,12 +38,16 @@ struct HttpReply {
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     std::chrono::milliseconds delay{0};  // real time; keep it short
-    enum class Action { reply, hold, close } action = Action::reply;
+    // sendThenClose: the reply as given (headers may announce more body), then the connection
+    // closes.
+    enum class Action { reply, hold, close, sendThenClose } action = Action::reply;
 
     static HttpReply ok(QByteArray body = {});
     static HttpReply withStatus(int code, QByteArray reason, QByteArray body = {});
     static HttpReply held();    // never answers; the connection stays open
     static HttpReply closed();  // closes the connection without a reply
+    // Status 200 announcing `announced` body bytes, sending `body` and closing.
+    static HttpReply cutShort(QByteArray body, qsizetype announced);
 };
 
 class HttpTestServer : public QObject {

@@ -520,16 +520,22 @@ def cpp_string(text: str) -> str:
     return '"' + "".join(out) + '"'
 
 
+def fixed_init(f: Field) -> str:
+    """The assignment of a fixed request value; the endpoint method sets it on every call."""
+    t = f.type
+    if t.kind == "string":
+        return f" = QStringLiteral({cpp_string(f.fixed)})"
+    if t.kind == "enum":
+        return f" = {t.name}::{cpp_name(f.fixed)}"
+    return f" = {f.fixed}"
+
+
 def default_init(f: Field, schema: Schema) -> str:
+    # A fixed field starts at its type's default like any other, so a decoded request that
+    # lacks it reads as the default, not as the value the client sends.
     if f.optional:
         return ""
     t = f.type
-    if f.fixed is not None:
-        if t.kind == "string":
-            return f" = QStringLiteral({cpp_string(f.fixed)})"
-        if t.kind == "enum":
-            return f" = {t.name}::{cpp_name(f.fixed)}"
-        return f" = {f.fixed}"
     return {
         "int": " = 0", "int64": " = 0", "double": " = 0.0", "bool": " = false",
         "time": " = pbDateTime(0)",
@@ -1168,6 +1174,13 @@ def method_params(m: Method):
     return out
 
 
+def takes_named_arguments(params) -> bool:
+    """Two parameters of one type (optional or not) could be swapped unnoticed by a positional
+    call: such a method takes its request record, filled with designated initialisers."""
+    types = [cpp_type(f.type) for f, _ in params]
+    return len(types) != len(set(types))
+
+
 def result_cpp(m: Method) -> str:
     if m.returns == "void":
         return "void"
@@ -1205,15 +1218,20 @@ def generate_endpoints(schema: Schema, out_dir: str):
             ret = result_cpp(m)
             mname = cpp_name(m.name)
             params = method_params(m)
+            named = takes_named_arguments(params)
             h.append("")
-            if params:
+            if named:
+                h.append(f"    QCoro::Task<{ret}> {mname}({m.request.name} request);")
+            elif params:
                 h.append(f"    QCoro::Task<{ret}> {mname}({', '.join(p for _, p in params)});")
                 h.append(f"    QCoro::Task<{ret}> {mname}({m.request.name} request);")
             else:
                 h.append(f"    QCoro::Task<{ret}> {mname}();")
             # Implementation
             body_target = "request"
-            if params:
+            if named:
+                c.append(f"QCoro::Task<{ret}> {ep.cls}::{mname}({m.request.name} request) {{")
+            elif params:
                 decl = ", ".join(p.split(" = ")[0] for _, p in params)
                 c += [f"QCoro::Task<{ret}> {ep.cls}::{mname}({decl}) {{",
                       f"    {m.request.name} request;"]
@@ -1227,7 +1245,7 @@ def generate_endpoints(schema: Schema, out_dir: str):
                       f"    {'' if has_fixed else 'const '}{m.request.name} request;"]
             for f in m.request.fields:
                 if f.fixed is not None:
-                    c.append(f"    request.{f.cpp}{default_init(f, schema)};")
+                    c.append(f"    request.{f.cpp}{fixed_init(f)};")
             call = (f"co_await caller().call(name(), QStringLiteral({cpp_string(m.name)}), "
                     f"{body_target}.writeToBuffer(), {'true' if m.bearer else 'false'}, "
                     f"{'true' if m.change else 'false'})")

@@ -22,12 +22,6 @@ PbFormatError PbFormatError::invalidWireType() {
     return PbFormatError("Protocol message tag had invalid wire type.");
 }
 
-PbFormatError PbFormatError::negativeSize() {
-    return PbFormatError(
-        "CodedBufferReader encountered an embedded string or message which claimed to have "
-        "negative size.");
-}
-
 PbFormatError PbFormatError::endGroupMismatch() {
     return PbFormatError("Protocol message end-group tag did not match expected tag.");
 }

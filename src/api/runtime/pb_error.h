@@ -14,7 +14,6 @@ class PbFormatError : public core::FormatError {
     static PbFormatError invalidTag();
     static PbFormatError malformedVarint();
     static PbFormatError invalidWireType();
-    static PbFormatError negativeSize();
     static PbFormatError endGroupMismatch();
     static PbFormatError tooDeep();
 };

@@ -65,7 +65,10 @@ QString bytesText(const QByteArray& bytes) {
 }
 
 QString timeText(const QDateTime& time) {
-    return time.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + u'Z';
+    // The ISO text with a space for the "T": the same for every year the wire can carry.
+    QString text = isoTimeText(time);
+    text[text.indexOf(u'T')] = u' ';
+    return text;
 }
 
 }  // namespace pm::api

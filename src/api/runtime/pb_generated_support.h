@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 
 #include <algorithm>
@@ -14,17 +15,24 @@
 
 namespace pm::api {
 
-// Keeps the first occurrence of every element, in order: a list read into a set.
+// Keeps the first occurrence of every element, in order: a list read into a set. Linear in
+// the length (a hash of the elements seen), so a long list from outside costs little.
 template <class T>
 void dropRepeats(std::vector<T>& list) {
-    std::vector<T> kept;
-    kept.reserve(list.size());
-    for (auto& element : list) {
-        if (std::find(kept.begin(), kept.end(), element) == kept.end()) {
-            kept.push_back(std::move(element));
+    QSet<T> seen;
+    seen.reserve(static_cast<qsizetype>(list.size()));
+    auto kept = list.begin();
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (seen.contains(*it)) {
+            continue;
         }
+        seen.insert(*it);
+        if (kept != it) {
+            *kept = std::move(*it);
+        }
+        ++kept;
     }
-    list = std::move(kept);
+    list.erase(kept, list.end());
 }
 
 template <class T>

@@ -12,6 +12,16 @@ namespace {
 constexpr int kMaxGroupDepth = 64;
 }  // namespace
 
+QString pbDecodeUtf8(QByteArrayView bytes) {
+    // QString::fromUtf8 replaces malformed sequences as the wire rules ask but drops exactly one
+    // initial byte-order mark: put that back.
+    QString text = QString::fromUtf8(bytes);
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        text.prepend(QChar(0xFEFF));
+    }
+    return text;
+}
+
 uint64_t PbReader::readVarintSlow() {
     uint64_t result = 0;
     for (int i = 0; i < 10; ++i) {

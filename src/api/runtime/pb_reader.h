@@ -30,6 +30,10 @@ constexpr uint32_t pbWireOf(uint32_t tag) {
     return tag & 7u;
 }
 
+// UTF-8 to text with malformed sequences replaced and every character kept (a leading
+// byte-order mark included, which QString::fromUtf8 would drop).
+QString pbDecodeUtf8(QByteArrayView bytes);
+
 // The coded-stream reader over one borrowed slice of bytes. A nested record is read by a reader
 // over its own slice, so nothing is copied until a field's value is taken.
 class PbReader {
@@ -59,7 +63,7 @@ class PbReader {
     }
 
     int64_t readInt64() { return static_cast<int64_t>(readVarint64()); }
-    // Enums and lengths travel as 32-bit values: the low 32 bits of the varint, signed.
+    // Enums travel as 32-bit values: the low 32 bits of the varint, signed.
     int32_t readInt32() { return static_cast<int32_t>(static_cast<uint32_t>(readVarint64())); }
     bool readBool() { return readVarint64() != 0; }
 
@@ -84,23 +88,21 @@ class PbReader {
         return value;
     }
 
-    // The bytes of one length-delimited value, borrowed from the input.
+    // The bytes of one length-delimited value, borrowed from the input. The length is the full
+    // 64-bit varint: a length past what remains is a truncation, never wrapped to its low bits.
     QByteArrayView readLengthDelimited() {
-        const int32_t length = readInt32();
-        if (length < 0) {
-            throw PbFormatError::negativeSize();
+        const uint64_t length = readVarint64();
+        if (length > static_cast<uint64_t>(end_ - p_)) {
+            throw PbFormatError::truncated();
         }
-        need(length);
-        const QByteArrayView view(p_, length);
+        const QByteArrayView view(p_, static_cast<qsizetype>(length));
         p_ += length;
         return view;
     }
 
-    // UTF-8 with malformed sequences replaced by U+FFFD; never fails on the text itself.
-    QString readString() {
-        const QByteArrayView bytes = readLengthDelimited();
-        return QString::fromUtf8(bytes);
-    }
+    // UTF-8 with malformed sequences replaced by U+FFFD; never fails on the text itself. A
+    // leading U+FEFF is a character of the field like any other and is kept.
+    QString readString() { return pbDecodeUtf8(readLengthDelimited()); }
     QByteArray readBytes() { return readLengthDelimited().toByteArray(); }
 
     // Skips the value of a field that the record does not read. Gives false for an end-group tag,

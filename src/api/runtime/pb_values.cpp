@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
+#include "core/calendar.h"
 #include "core/number_text.h"
 
 namespace pm::api {
@@ -31,7 +34,17 @@ int64_t pbMillis(const QDateTime& time) {
 }
 
 QString isoTimeText(const QDateTime& time) {
-    return time.toUTC().toString(Qt::ISODateWithMs);
+    // Written by hand: Qt gives no text outside the years 1 to 9999, and the wire carries any
+    // 64-bit millisecond count. Years outside 0..9999 take a sign and at least six digits.
+    const core::UtcDateTime t = core::utcFromMilliseconds(pbMillis(time));
+    const auto pad = [](int64_t value, int width) {
+        return QString::number(value).rightJustified(width, u'0');
+    };
+    const QString year = t.year >= 0 && t.year <= 9999
+                             ? pad(t.year, 4)
+                             : (t.year < 0 ? u'-' : u'+') + pad(t.year < 0 ? -t.year : t.year, 6);
+    return year + u'-' + pad(t.month, 2) + u'-' + pad(t.day, 2) + u'T' + pad(t.hour, 2) + u':' +
+           pad(t.minute, 2) + u':' + pad(t.second, 2) + u'.' + pad(t.millisecond, 3) + u'Z';
 }
 
 namespace {
@@ -161,6 +174,97 @@ QUuid jsonUuid(const Json& value) {
     return QUuid::fromString(text);
 }
 
+namespace {
+
+// The form isoTimeText writes, for every year: [+-]YYYYYY or YYYY, "-MM-DDTHH:MM:SS", an
+// optional fraction of one to three digits, "Z". None for any other text, or a time that lies
+// beyond 64-bit milliseconds.
+std::optional<int64_t> parseIsoUtc(const std::string& text) {
+    std::size_t i = 0;
+    const auto digits = [&](std::size_t count) -> std::optional<int64_t> {
+        if (i + count > text.size()) {
+            return std::nullopt;
+        }
+        int64_t value = 0;
+        for (std::size_t end = i + count; i < end; ++i) {
+            if (text[i] < '0' || text[i] > '9') {
+                return std::nullopt;
+            }
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    const auto literal = [&](char c) { return i < text.size() && text[i++] == c; };
+    int64_t sign = 1;
+    std::size_t yearDigits = 4;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        sign = text[0] == '-' ? -1 : 1;
+        yearDigits = text.find('-', 1) == std::string::npos ? 0 : text.find('-', 1) - 1;
+        if (yearDigits < 6 || yearDigits > 12) {
+            return std::nullopt;
+        }
+        i = 1;
+    }
+    const auto year = digits(yearDigits);
+    if (!year || !literal('-')) {
+        return std::nullopt;
+    }
+    const auto month = digits(2);
+    if (!month || !literal('-')) {
+        return std::nullopt;
+    }
+    const auto day = digits(2);
+    if (!day || !literal('T')) {
+        return std::nullopt;
+    }
+    const auto hour = digits(2);
+    if (!hour || !literal(':')) {
+        return std::nullopt;
+    }
+    const auto minute = digits(2);
+    if (!minute || !literal(':')) {
+        return std::nullopt;
+    }
+    const auto second = digits(2);
+    if (!second) {
+        return std::nullopt;
+    }
+    int64_t millisecond = 0;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        const std::size_t start = i;
+        while (i < text.size() && i - start < 3 && text[i] >= '0' && text[i] <= '9') {
+            millisecond = millisecond * 10 + (text[i++] - '0');
+        }
+        if (i == start) {
+            return std::nullopt;
+        }
+        for (std::size_t n = i - start; n < 3; ++n) {
+            millisecond *= 10;
+        }
+    }
+    if (!literal('Z') || i != text.size()) {
+        return std::nullopt;
+    }
+    const int64_t y = sign * *year;
+    if (*month < 1 || *month > 12 || *day < 1 ||
+        *day > core::daysInMonth(y, static_cast<int>(*month)) || *hour > 23 || *minute > 59 ||
+        *second > 59) {
+        return std::nullopt;
+    }
+    const __int128 ms = static_cast<__int128>(core::daysFromCivil(y, static_cast<int>(*month),
+                                                                  static_cast<int>(*day))) *
+                            core::millisecondsPerDay +
+                        *hour * core::millisecondsPerHour + *minute * core::millisecondsPerMinute +
+                        *second * core::millisecondsPerSecond + millisecond;
+    if (ms > std::numeric_limits<int64_t>::max() || ms < std::numeric_limits<int64_t>::min()) {
+        return std::nullopt;
+    }
+    return static_cast<int64_t>(ms);
+}
+
+}  // namespace
+
 QDateTime jsonDateTime(const Json& value) {
     if (value.is_number_integer()) {
         return pbDateTime(value.get<int64_t>());
@@ -168,6 +272,10 @@ QDateTime jsonDateTime(const Json& value) {
     if (!value.is_string()) {
         throw JsonFormatError("Expected a date-time text, got " +
                               jsonTypeName(value).toStdString());
+    }
+    // The form this program writes first, for the years Qt cannot read; then any ISO-8601 text.
+    if (const auto ms = parseIsoUtc(value.get<std::string>())) {
+        return pbDateTime(*ms);
     }
     const QString text = QString::fromStdString(value.get<std::string>());
     QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);

@@ -1043,7 +1043,7 @@ void LegacyStreamHub::reloadTicks() {
     if (reloadInFlight_) {
         return;
     }
-    const std::int64_t now = nowMs();
+    const std::int64_t now = options_.clock->monotonic().count();  // a pause, not a time of day
     if (lastReloadMs_) {
         const std::int64_t since = now - *lastReloadMs_;
         if (ticksEpoch_ >= catalogEpoch() && since < options_.reloadThrottle.count()) {

@@ -1,6 +1,5 @@
 #include "api/stream/stream_connection.h"
 
-#include <QHostAddress>
 #include <QPointer>
 #include <QWebSocket>
 
@@ -8,6 +7,8 @@
 #include <stdexcept>
 
 #include <qcoro/qcorowebsocket.h>
+
+#include "api/server_address.h"
 
 namespace pm::api {
 
@@ -92,22 +93,10 @@ class WebSocketConnection final : public StreamConnection {
     bool done_ = true;
 };
 
-bool isLoopbackHost(const QString& host) {
-    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) {
-        return true;
-    }
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
 }  // namespace
 
 bool isAllowedStreamUrl(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QStringLiteral("wss")) {
-        return true;
-    }
-    return scheme == QStringLiteral("ws") && isLoopbackHost(url.host());
+    return isAllowedServerUrl(url, u"wss", u"ws");
 }
 
 QCoro::Task<std::unique_ptr<StreamConnection>> webSocketConnector(QUrl url, int timeoutMs) {

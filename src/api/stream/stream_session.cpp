@@ -121,8 +121,8 @@ std::vector<QString> StreamSession::wantedChannels() const {
     return names;
 }
 
-std::int64_t StreamSession::nowMs() const {
-    return options_.clock->nowMilliseconds();
+std::int64_t StreamSession::monotonicMs() const {
+    return options_.clock->monotonic().count();
 }
 
 ChannelSubscription StreamSession::subscribe(const QString& name,
@@ -235,7 +235,7 @@ QCoro::Task<void> StreamSession::connect() {
 void StreamSession::touch() {
     // One timer per socket, re-armed lazily: a message only moves the deadline, so a busy stream
     // does not cancel and start a timer for every frame.
-    lastMessageMs_ = nowMs();
+    lastMessageMs_ = monotonicMs();
     if (!silenceTimer_.isActive() || silenceGeneration_ != generation_) {
         armSilence(generation_, options_.silenceLimit);
     }
@@ -247,7 +247,7 @@ void StreamSession::armSilence(std::uint64_t generation, std::chrono::millisecon
         if (generation != generation_) {
             return;
         }
-        const std::int64_t quiet = nowMs() - lastMessageMs_;
+        const std::int64_t quiet = monotonicMs() - lastMessageMs_;
         const std::int64_t limit = options_.silenceLimit.count();
         if (quiet < limit) {
             armSilence(generation, std::chrono::milliseconds(limit - quiet));
@@ -382,13 +382,14 @@ QCoro::Task<void> StreamSession::onClosing(std::uint64_t generation, int reason,
         // A server that welcomes and then rejects every token must not make us refresh in a
         // loop: at most one forced refresh per back-off window; otherwise retry with what we
         // have after the back-off.
-        const bool mayRefresh = !lastForcedRefreshMs_ || nowMs() - *lastForcedRefreshMs_ >= window;
+        const bool mayRefresh =
+            !lastForcedRefreshMs_ || monotonicMs() - *lastForcedRefreshMs_ >= window;
         if (!mayRefresh) {
             attempt_ = std::max(attempt_, tokenClosings_);
             scheduleRetry();
             co_return;
         }
-        lastForcedRefreshMs_ = nowMs();
+        lastForcedRefreshMs_ = monotonicMs();
         const std::weak_ptr<StreamSession*> alive = self_;
         bool signedIn = true;
         try {

@@ -174,7 +174,7 @@ class StreamSession : public QObject {
     void armSilence(std::uint64_t generation, std::chrono::milliseconds delay);
     void setWelcomed(bool welcomed);
     void endBooks(const std::vector<std::shared_ptr<StreamBook>>& books, std::exception_ptr error);
-    std::int64_t nowMs() const;
+    std::int64_t monotonicMs() const;  // durations only; never a time of day
 
     StreamSessionOptions options_;
     std::shared_ptr<StreamSession*> self_;

@@ -16,7 +16,6 @@ struct Column {
     bool rising;  // X column
     double lowBox;
     double highBox;
-    double boxes() const { return highBox - lowBox + 1; }
 };
 
 }  // namespace
@@ -31,21 +30,19 @@ DisplaySeries PointFigureTransform::apply(const BarSeries& source, BarSeries& ta
     const bool highLow = params_.source == BoxSource::highLow;
     const double baseBox = std::floor(source.close(0) / a + 1e-9);
     const double reversal = std::max(params_.reversal, 1);
+    // A column is a range of boxes, so each bar costs the same whatever the box size. Only the
+    // number of columns is bounded: past it the oldest go, so the newest prices always show.
     std::vector<Column> columns;
-    double totalBoxes = 0;
-    bool capped = false;
-
-    // Adds a column or grows the last one unless the boxes would pass the cap.
-    const auto fits = [&](double addedBoxes) {
-        if (totalBoxes + addedBoxes > kMaxPointFigureBoxes) {
-            capped = true;
-            return false;
+    bool dropped = false;
+    const auto startColumn = [&](const Column& column) {
+        columns.push_back(column);
+        if (columns.size() >= kMaxPointFigureColumns + kMaxPointFigureColumns / 4) {
+            columns.erase(columns.begin(), columns.end() - kMaxPointFigureColumns);
+            dropped = true;
         }
-        totalBoxes += addedBoxes;
-        return true;
     };
 
-    for (int i = 0; i < n && !capped; ++i) {
+    for (int i = 0; i < n; ++i) {
         const double upper = highLow ? source.high(i) : source.close(i);
         const double lower = highLow ? source.low(i) : source.close(i);
         if (!std::isfinite(upper) || !std::isfinite(lower)) {
@@ -55,15 +52,9 @@ DisplaySeries PointFigureTransform::apply(const BarSeries& source, BarSeries& ta
         const double downBox = std::ceil(lower / a - 1e-9);
         if (columns.empty()) {
             if (upBox >= baseBox + 1) {
-                const Column column{i, true, baseBox + 1, upBox};
-                if (fits(column.boxes())) {
-                    columns.push_back(column);
-                }
+                startColumn({i, true, baseBox + 1, upBox});
             } else if (downBox <= baseBox - 1) {
-                const Column column{i, false, downBox, baseBox - 1};
-                if (fits(column.boxes())) {
-                    columns.push_back(column);
-                }
+                startColumn({i, false, downBox, baseBox - 1});
             }
             continue;
         }
@@ -71,37 +62,32 @@ DisplaySeries PointFigureTransform::apply(const BarSeries& source, BarSeries& ta
         // Growth is tested before reversal: a bar that extends its column never also turns it.
         if (last.rising) {
             if (upBox > last.highBox) {
-                if (fits(upBox - last.highBox)) {
-                    last.highBox = upBox;
-                }
+                last.highBox = upBox;
             } else if (downBox <= last.highBox - reversal) {
-                const Column column{i, false, downBox, last.highBox - 1};
-                if (fits(column.boxes())) {
-                    columns.push_back(column);
-                }
+                startColumn({i, false, downBox, last.highBox - 1});
             }
         } else {
             if (downBox < last.lowBox) {
-                if (fits(last.lowBox - downBox)) {
-                    last.lowBox = downBox;
-                }
+                last.lowBox = downBox;
             } else if (upBox >= last.lowBox + reversal) {
-                const Column column{i, true, last.lowBox + 1, upBox};
-                if (fits(column.boxes())) {
-                    columns.push_back(column);
-                }
+                startColumn({i, true, last.lowBox + 1, upBox});
             }
         }
     }
-    if (capped) {
-        core::logDebug(QStringLiteral("chart transforms: point and figure stopped at %1 boxes; the "
-                                      "box size is too small for the price range")
-                           .arg(kMaxPointFigureBoxes));
+    if (columns.size() > kMaxPointFigureColumns) {
+        columns.erase(columns.begin(), columns.end() - kMaxPointFigureColumns);
+        dropped = true;
+    }
+    if (dropped) {
+        core::logDebug(QStringLiteral("chart transforms: point and figure keeps the newest %1 "
+                                      "columns; the box size is small for the price range")
+                           .arg(kMaxPointFigureColumns));
     }
 
     for (std::size_t j = 0; j < columns.size(); ++j) {
         const Column& column = columns[j];
-        const int from = j == 0 ? 0 : column.formedAt;
+        // The first column covers the bars before it, unless older columns were dropped.
+        const int from = j == 0 && !dropped ? 0 : column.formedAt;
         const int to = j + 1 < columns.size() ? columns[j + 1].formedAt - 1 : n - 1;
         double volume = 0;
         for (int i = from; i <= to; ++i) {

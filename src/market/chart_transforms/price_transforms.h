@@ -25,10 +25,11 @@ double atrAtLast(const BarSeries& source, int length);
 // The box amount of a transform: NaN for an empty source.
 double boxAmount(const BarSeries& source, BoxSizing sizing, int atrLength, double value);
 
-// The most derived bars (bricks) or boxes one transform emits. A box size tiny against the
-// price would otherwise emit without bound; the output stops there, with a debug line.
+// The most Renko bricks and point-and-figure columns one transform emits. A box size tiny
+// against the price would otherwise emit without bound; past the limit the oldest are dropped,
+// with a debug line, so the chart always reaches the last price.
 inline constexpr int kMaxTransformBricks = 500'000;
-inline constexpr double kMaxPointFigureBoxes = 1'000'000;
+inline constexpr std::size_t kMaxPointFigureColumns = 500'000;
 
 struct RenkoParams {
     BoxSizing sizing = BoxSizing::atr;

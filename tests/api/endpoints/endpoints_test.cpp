@@ -40,14 +40,18 @@ std::vector<MethodCase> methodCases() {
     const QString user = QStringLiteral("u1");
     return {
         {"exchange/trades",
-         [](Client& c) { return drop(c.exchange.trades(1000, 86400000, 0, true)); },
+         [](Client& c) {
+             return drop(c.exchange.trades(
+                 {.limit = 1000, .beforeMs = 86400000, .sinceMs = 0, .fills = true}));
+         },
          "08e807 1080b89929 1800 2001", false},
         {"exchange/journal", [](Client& c) { return drop(c.exchange.journal()); }, "089003", false},
         {"exchange/equityCurve", [](Client& c) { return drop(c.exchange.equityCurve()); }, "",
          false},
         {"exchange/history",
          [](Client& c) {
-             return drop(c.exchange.history(QStringLiteral("CLD"), 5, std::nullopt, 288));
+             return drop(c.exchange.history(
+                 {.symbol = QStringLiteral("CLD"), .intervalMinutes = 5, .limit = 288}));
          },
          "0a03434c44 1005 20a002", false},
         {"exchange/sparklines", [](Client& c) { return drop(c.exchange.sparklines()); },
@@ -67,10 +71,15 @@ std::vector<MethodCase> methodCases() {
         {"strategy/check", [](Client& c) { return drop(c.strategy.check(QStringLiteral("x"))); },
          "0a0178", false},
         {"strategy/save",
-         [](Client& c) { return drop(c.strategy.save(QStringLiteral("x"), std::nullopt, false)); },
+         [](Client& c) {
+             return drop(c.strategy.save({.text = QStringLiteral("x"), .applyNow = false}));
+         },
          "0a0178 1800", true},
         {"strategy/save",
-         [](Client& c) { return drop(c.strategy.save(QStringLiteral("x"), QString(), false)); },
+         [](Client& c) {
+             return drop(c.strategy.save(
+                 {.text = QStringLiteral("x"), .note = QString(), .applyNow = false}));
+         },
          "0a0178 1200 1800", true},
         {"strategy/backtest", backtestXWithSweep,
          "0a0178 12030a0161 120f0a0162120a0a08000000000000f03f", true},
@@ -80,7 +89,8 @@ std::vector<MethodCase> methodCases() {
         {"strategy/stop", [](Client& c) { return drop(c.strategy.stop(true)); }, "0801", true},
         {"strategy/rebalanceNow", [](Client& c) { return drop(c.strategy.rebalanceNow()); }, "",
          true},
-        {"strategy/report", [](Client& c) { return drop(c.strategy.report(0, 0)); }, "", false},
+        {"strategy/report",
+         [](Client& c) { return drop(c.strategy.report({.fromMs = 0, .toMs = 0})); }, "", false},
         {"strategy/explain", [](Client& c) { return drop(c.strategy.explain(7)); }, "0807", false},
         {"strategy/launchState", [](Client& c) { return drop(c.strategy.launchState()); }, "",
          false},
@@ -90,15 +100,18 @@ std::vector<MethodCase> methodCases() {
          "0a03612f62", false},
         {"listings/list",
          [](Client& c) {
-             return drop(c.listings.list(QStringLiteral("a/b"), QStringLiteral("AB"), QString()));
+             return drop(c.listings.list({.repo = QStringLiteral("a/b"),
+                                          .ticker = QStringLiteral("AB"),
+                                          .category = QString()}));
          },
          "0a03612f62 12024142", true},
         {"listings/delist", [](Client& c) { return c.listings.delist(QStringLiteral("AB")); },
          "0a024142", true},
         {"push/register",
          [](Client& c) {
-             return c.push.register_(QStringLiteral("t"), QStringLiteral("macos"),
-                                     QStringLiteral("en"));
+             return c.push.register_({.token = QStringLiteral("t"),
+                                      .platform = QStringLiteral("macos"),
+                                      .language = QStringLiteral("en")});
          },
          "0a0174 12056d61636f73 1a02656e", true},
         {"push/unregister", [](Client& c) { return c.push.unregister(QStringLiteral("t")); },
@@ -140,6 +153,24 @@ TEST(Endpoints, EveryMethodPostsItsRouteBodyAndKey) {
     }
 }
 
+// Methods with two parameters of one type take their request record with designated
+// initialisers only: a positional call, in whatever order, does not compile.
+template <class Exchange>
+concept TakesPositionalHistory = requires(Exchange& exchange) {
+    exchange.history(QString(), int64_t{5}, int64_t{2200}, int64_t{1});
+};
+template <class Exchange>
+concept TakesPositionalTrades = requires(Exchange& exchange) {
+    exchange.trades(int64_t{1}, int64_t{2}, int64_t{3}, true);
+};
+template <class Exchange>
+concept TakesNamedHistory = requires(Exchange& exchange) {
+    exchange.history({.symbol = QString(), .intervalMinutes = 5, .beforeMs = 1, .limit = 2200});
+};
+static_assert(!TakesPositionalHistory<EndpointExchange>);
+static_assert(!TakesPositionalTrades<EndpointExchange>);
+static_assert(TakesNamedHistory<EndpointExchange>);
+
 TEST(Endpoints, EmptyRepliesGiveEmptyResults) {
     HttpTestServer server;
     Client client(server.url(QStringLiteral("/")).toString(), QStringLiteral("test/1"));
@@ -148,7 +179,7 @@ TEST(Endpoints, EmptyRepliesGiveEmptyResults) {
           "/rpc/strategy/versions", "/rpc/exchange/standing", "/rpc/username/claimUsername"}) {
         server.route(route, HttpReply::ok());
     }
-    EXPECT_TRUE(runTask(client.exchange.trades(200, std::nullopt, std::nullopt, false)).empty());
+    EXPECT_TRUE(runTask(client.exchange.trades({.limit = 200, .fills = false})).empty());
     EXPECT_TRUE(runTask(client.exchange.journal()).empty());
     EXPECT_TRUE(runTask(client.exchange.heatmap()).empty());
     EXPECT_TRUE(runTask(client.strategy.versions()).empty());
@@ -170,8 +201,9 @@ TEST(Endpoints, RepliesDecodeIntoTheirRecords) {
     EXPECT_EQ(runTask(client.exchange.standing(QStringLiteral("u"))),
               std::optional<LeaderRow>(row));
     EXPECT_EQ(runTask(client.exchange.leaderboard(LeaderPeriod::week, 25)).size(), 2u);
-    const ContractWire listed = runTask(
-        client.listings.list(QStringLiteral("a/b"), QStringLiteral("AB"), QStringLiteral("x")));
+    const ContractWire listed = runTask(client.listings.list({.repo = QStringLiteral("a/b"),
+                                                              .ticker = QStringLiteral("AB"),
+                                                              .category = QStringLiteral("x")}));
     EXPECT_EQ(listed.symbol, QStringLiteral("AB"));
     EXPECT_TRUE(listed.source.isEmpty());
 }

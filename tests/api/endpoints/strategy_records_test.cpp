@@ -143,6 +143,23 @@ TEST(BacktestRecords, ARepeatedInputKeepsItsPlaceAndTakesTheLaterValue) {
     EXPECT_EQ(writeJson(report.toJson()["inputs"]), R"({"b":3.0,"a":2.0})");
 }
 
+TEST(BacktestRecords, AnInputNamedWithALeadingByteOrderMarkIsItsOwnKey) {
+    PbWriter first;
+    first.bytes(1, QByteArray("\xef\xbb\xbf"
+                              "a"));
+    first.float64(2, 1.0);
+    PbWriter second;
+    second.string(1, QStringLiteral("a"));
+    second.float64(2, 2.0);
+    PbWriter writer;
+    writer.bytes(6, std::move(first).toBytes());
+    writer.bytes(6, std::move(second).toBytes());
+    const BacktestReportWire report = BacktestReportWire::fromBuffer(std::move(writer).toBytes());
+    ASSERT_EQ(report.inputs.size(), 2);
+    EXPECT_EQ(report.inputs.at(QChar(0xFEFF) + QStringLiteral("a")), 1.0);
+    EXPECT_EQ(report.inputs.at(QStringLiteral("a")), 2.0);
+}
+
 TEST(BacktestRecords, JsonRoundTripKeepsEveryFieldAndTheInputOrder) {
     const BacktestReportWire report = sampleReport();
     const Json json = report.toJson();

@@ -55,7 +55,9 @@ TEST_F(EndpointsOverHttp, SignInCallsSendTheirFields) {
     server.route("/rpc/appleIdp/login", HttpReply::ok(reply.writeToBuffer()));
     server.route("/rpc/googleIdp/login", HttpReply::ok(reply.writeToBuffer()));
 
-    EXPECT_EQ(runTask(client.gitHubIdp.login(QStringLiteral("c"), QStringLiteral("v"))), reply);
+    EXPECT_EQ(runTask(client.gitHubIdp.login(
+                  {.code = QStringLiteral("c"), .codeVerifier = QStringLiteral("v")})),
+              reply);
     const HttpRequest& github = only("/rpc/gitHubIdp/login");
     EXPECT_EQ(github.body, QByteArray("\x0a\x01"
                                       "c"
@@ -67,14 +69,18 @@ TEST_F(EndpointsOverHttp, SignInCallsSendTheirFields) {
     EXPECT_TRUE(github.hasHeader("idempotency-key"));
     EXPECT_EQ(github.header("content-type"), "application/x-protobuf");
 
-    EXPECT_EQ(runTask(client.appleIdp.login(QStringLiteral("id"), QStringLiteral("code"), false)),
+    EXPECT_EQ(runTask(client.appleIdp.login({.identityToken = QStringLiteral("id"),
+                                             .authorizationCode = QStringLiteral("code"),
+                                             .isNativeApplePlatformSignIn = false})),
               reply);
     EXPECT_EQ(only("/rpc/appleIdp/login").body, QByteArray("\x0a\x02"
                                                            "id"
                                                            "\x12\x04"
                                                            "code"));
 
-    EXPECT_EQ(runTask(client.googleIdp.login(QStringLiteral("id"), QString())), reply);
+    EXPECT_EQ(runTask(client.googleIdp.login(
+                  {.idToken = QStringLiteral("id"), .accessToken = QString()})),
+              reply);
     EXPECT_EQ(only("/rpc/googleIdp/login").body, QByteArray("\x0a\x02"
                                                             "id"
                                                             "\x12\x00",

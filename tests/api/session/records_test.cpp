@@ -2,6 +2,8 @@
 // JSON forms hold, and how strictly the stored forms read back.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "../wire_test_support.h"
 #include "api/generated/records.h"
 #include "api/runtime/pb_error.h"
@@ -384,6 +386,63 @@ TEST(AuthRecords, SessionJsonReadsItsOwnRules) {
     }
 }
 
+TEST(AuthRecords, SessionJsonReadsBackEveryExpiryTheWireCarries) {
+    struct Case {
+        int64_t ms;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1735787045000, "2025-01-02T03:04:05.000Z"},
+        {-1, "1969-12-31T23:59:59.999Z"},
+        {253402300799999, "9999-12-31T23:59:59.999Z"},
+        {253402300800000, "+010000-01-01T00:00:00.000Z"},
+        {299999999999999, "+011476-08-15T05:19:59.999Z"},
+        {-62167219200000, "0000-01-01T00:00:00.000Z"},
+        {-62167219200001, "-000001-12-31T23:59:59.999Z"},
+        {std::numeric_limits<int64_t>::max(), "+292278994-08-17T07:12:55.807Z"},
+        {std::numeric_limits<int64_t>::min(), "-292275055-05-16T16:47:04.192Z"},
+    };
+    for (const Case& c : cases) {
+        AuthSuccess stored = session();
+        stored.tokenExpiresAt = pbDateTime(c.ms);
+        const Json json = stored.toJson();
+        EXPECT_EQ(json["tokenExpiresAt"], c.text) << c.ms;
+        const AuthSuccess back = AuthSuccess::fromJson(parseJson(writeJson(json)));
+        ASSERT_TRUE(back.tokenExpiresAt.has_value());
+        EXPECT_EQ(pbMillis(*back.tokenExpiresAt), c.ms) << c.text;
+        EXPECT_EQ(back, stored) << c.text;
+    }
+    // Other ISO-8601 forms still read as before; a date that does not exist does not.
+    const auto expiry = [](const char* text) {
+        Json json = session().toJson();
+        json["tokenExpiresAt"] = text;
+        return pbMillis(*AuthSuccess::fromJson(json).tokenExpiresAt);
+    };
+    EXPECT_EQ(expiry("2025-01-02T04:04:05.000+01:00"), 1735787045000);
+    EXPECT_EQ(expiry("2025-01-02T03:04:05.5Z"), 1735787045500);
+    EXPECT_THROW(expiry("2025-02-30T00:00:00.000Z"), JsonFormatError);
+    EXPECT_THROW(expiry("+292278994-08-17T07:12:55.808Z"), JsonFormatError) << "past 64 bits";
+}
+
+TEST(AuthRecords, ManyScopesDropTheirRepeatsInOrder) {
+    // 20,000 scopes, each twice, interleaved: the set keeps each once, in first-seen order.
+    PbWriter writer;
+    writer.string(1, QStringLiteral("g"));
+    std::vector<QString> expected;
+    for (int i = 0; i < 20000; ++i) {
+        expected.push_back(QStringLiteral("scope%1").arg(i));
+    }
+    for (int i = 0; i < 20000; ++i) {
+        writer.string(6, expected[static_cast<std::size_t>(i)]);
+        writer.string(6, expected[static_cast<std::size_t>(i / 2)]);
+    }
+    const AuthSuccess read = AuthSuccess::fromBuffer(std::move(writer).toBytes());
+    EXPECT_EQ(read.scopeNames, expected);
+    Json json = read.toJson();
+    json["scopeNames"].push_back("scope0");
+    EXPECT_EQ(AuthSuccess::fromJson(json).scopeNames, expected);
+}
+
 TEST(AuthRecords, WireFormDropsRepeatedScopes) {
     PbWriter writer;
     writer.string(1, QStringLiteral("g"));
@@ -403,8 +462,13 @@ TEST(AuthRecords, RequestsWriteTheirAlwaysAndFixedFields) {
     EXPECT_EQ(JwtRefreshRefreshAccessTokenRequest{}.writeToBuffer(), bytes({0x0a, 0x00}));
     EXPECT_EQ(GoogleIdpLoginRequest{.idToken = QStringLiteral("i")}.writeToBuffer(),
               bytes({0x0a, 0x01, 'i', 0x12, 0x00}));
-    const QByteArray github = GitHubIdpLoginRequest{}.writeToBuffer();
+    // A fixed field is always written; the endpoint method puts the fixed value in it.
+    EXPECT_EQ(GitHubIdpLoginRequest{}.writeToBuffer(), bytes({0x1a, 0x00}));
+    const QByteArray github =
+        GitHubIdpLoginRequest{.redirectUri = QStringLiteral("plovermint://auth")}.writeToBuffer();
     EXPECT_EQ(github, QByteArray("\x1a\x11plovermint://auth"));
+    EXPECT_TRUE(GitHubIdpLoginRequest::fromBuffer(QByteArray()).redirectUri.isEmpty())
+        << "a request read without the field holds the default, not the fixed value";
     AppleIdpLoginRequest apple{.identityToken = QStringLiteral("a"),
                                .authorizationCode = QStringLiteral("b")};
     EXPECT_EQ(apple.writeToBuffer(), bytes({0x0a, 0x01, 'a', 0x12, 0x01, 'b'}));

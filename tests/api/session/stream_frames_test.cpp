@@ -139,10 +139,20 @@ TEST(StreamFrames, TruncatedFramesFailWhole) {
         bytes({0xa2, 0x01, 0x02, 0x12, 0x05}),  // a quote inside runs past its record
         bytes({0x10}),                          // varint cut off
         bytes({0x00, 0x01}),                    // zero tag
+        // Lengths whose low 32 bits would fit what remains: 2^32 + 1 and 2^63.
+        bytes({0x0a, 0x81, 0x80, 0x80, 0x80, 0x10, 0x41}),
+        bytes({0x0a, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01, 0x52, 0x00}),
     };
     for (const QByteArray& wire : cases) {
         EXPECT_THROW(PbServerFrame::fromBuffer(wire), PbFormatError) << wire.toHex().toStdString();
     }
+}
+
+TEST(StreamFrames, ALeadingByteOrderMarkIsPartOfTheChannel) {
+    const PbServerFrame frame =
+        PbServerFrame::fromBuffer(bytes({0x0a, 0x06, 0xef, 0xbb, 0xbf, 'a', 'b', 'c'}));
+    EXPECT_EQ(frame.channel, QChar(0xFEFF) + QStringLiteral("abc"));
+    EXPECT_EQ(PbServerFrame::fromBuffer(frame.writeToBuffer()).channel, frame.channel);
 }
 
 TEST(StreamFrames, ChatFramesArriveInsideTheirPayload) {

@@ -47,15 +47,21 @@ TEST(ExchangeOrders, RequestsEncodeAsTheFieldRulesSay) {
     EndpointExchange exchange(caller);
 
     // Market order without brackets: fields 1 to 4 only. "CLD" "buy" "market" 2.
-    runTask(
-        exchange.place(QStringLiteral("CLD"), QStringLiteral("buy"), QStringLiteral("market"), 2));
+    runTask(exchange.place({.symbol = QStringLiteral("CLD"),
+                            .side = QStringLiteral("buy"),
+                            .kind = QStringLiteral("market"),
+                            .qty = 2}));
     // Take-profit of 0 is present, so field 6 is written with eight zero bytes.
-    runTask(exchange.place(QStringLiteral("CLD"), QStringLiteral("sell"), QStringLiteral("limit"),
-                           0, 1.5, 0.0));
+    runTask(exchange.place({.symbol = QStringLiteral("CLD"),
+                            .side = QStringLiteral("sell"),
+                            .kind = QStringLiteral("limit"),
+                            .qty = 0,
+                            .price = 1.5,
+                            .takeProfit = 0.0}));
     runTask(exchange.modify(QStringLiteral("o1"), 0.0));
-    runTask(exchange.setBrackets(QStringLiteral("CLD")));
-    runTask(exchange.setTrail(QStringLiteral("CLD")));
-    runTask(exchange.setTrail(QStringLiteral("CLD"), QString()));
+    runTask(exchange.setBrackets({.symbol = QStringLiteral("CLD")}));
+    runTask(exchange.setTrail({.symbol = QStringLiteral("CLD")}));
+    runTask(exchange.setTrail({.symbol = QStringLiteral("CLD"), .plan = QString()}));
     runTask(exchange.cancel(QStringLiteral("o1")));
     runTask(exchange.flatten(QStringLiteral("CLD")));
     runTask(exchange.reverse(QStringLiteral("CLD")));
@@ -94,8 +100,10 @@ TEST(ExchangeOrders, ReadsSendNoIdempotencyKeyAndEmptyRepliesReadAsDefaults) {
     RecordingCaller caller;
     EndpointExchange exchange(caller);
 
-    EXPECT_EQ(runTask(exchange.place(QStringLiteral("CLD"), QStringLiteral("buy"),
-                                     QStringLiteral("market"), 1)),
+    EXPECT_EQ(runTask(exchange.place({.symbol = QStringLiteral("CLD"),
+                                      .side = QStringLiteral("buy"),
+                                      .kind = QStringLiteral("market"),
+                                      .qty = 1})),
               QString());
     EXPECT_EQ(runTask(exchange.prefs()), std::nullopt) << "an empty reply is absent, not empty";
     const TraderNameWire name = runTask(exchange.handle());
@@ -123,8 +131,10 @@ TEST(ExchangeOrders, RepliesCarryTheirValues) {
             "2205682e706e67"
             "3801"),  // handle: "ann", github, imageUrl, hasStrategy
     };
-    EXPECT_EQ(runTask(exchange.place(QStringLiteral("CLD"), QStringLiteral("buy"),
-                                     QStringLiteral("market"), 1)),
+    EXPECT_EQ(runTask(exchange.place({.symbol = QStringLiteral("CLD"),
+                                      .side = QStringLiteral("buy"),
+                                      .kind = QStringLiteral("market"),
+                                      .qty = 1})),
               QStringLiteral("o7"));
     EXPECT_EQ(runTask(exchange.prefs()), std::optional<QString>(QString()));
     const TraderNameWire name = runTask(exchange.handle());

@@ -642,4 +642,25 @@ TEST_F(StreamHubTest, AFailingCatalogIsAskedAgainOnlyAfterAPause) {
     EXPECT_EQ(floor.frames[0].kind, QStringLiteral("snapshot"));
 }
 
+TEST_F(StreamHubTest, TheCatalogPauseIsMeasuredOnTheMonotonicClock) {
+    catalogFails = true;
+    Collector<MarketFrameWire> floor;
+    floor.listen(hub->exchangeFloor(QStringLiteral("CLD")));
+    waitFor([&] { return hasSent("sub:market"); });
+    server.sendBinary(market(1));
+    server.sendBinary(wire::symbolSnapshot(QStringLiteral("CLD"), 1, cldState()));
+    waitFor([&] { return catalogCalls >= 1; });
+    settle();
+    const int failed = catalogCalls;
+
+    // The system time goes back a minute: the pause still ends 3 s after the last load.
+    clock.shiftWallClock(-60s);
+    catalogFails = false;
+    clock.advance(3s);
+    server.sendBinary(wire::symbolDelta(QStringLiteral("CLD"), 2, cldState()));
+    waitFor([&] { return floor.frames.size() == 1; });
+    EXPECT_GT(catalogCalls, failed);
+    EXPECT_EQ(floor.frames[0].kind, QStringLiteral("snapshot"));
+}
+
 }  // namespace

@@ -346,6 +346,19 @@ TEST_F(StreamSessionTest, PingEveryFifteenSecondsAndRefreshOnlyAChangedToken) {
     ASSERT_TRUE(server.waitForClosed(0));
 }
 
+TEST_F(StreamSessionTest, SilenceIsMeasuredOnTheMonotonicClock) {
+    ChannelSubscription sub;
+    openWith(QStringLiteral("market"), sub);
+    // The user sets the system time back a minute: the 45 s limit still counts from the
+    // last message, not from a wall-clock time that now lies in the future.
+    clock.shiftWallClock(-60s);
+    clock.advance(44s);
+    settleSockets();
+    EXPECT_TRUE(server.isOpen(0));
+    clock.advance(1s);
+    ASSERT_TRUE(server.waitForClosed(0));
+}
+
 TEST_F(StreamSessionTest, MissingWelcomeDropsAfterTenSeconds) {
     auto book = std::make_shared<RecordingBook>();
     ChannelSubscription sub = session->subscribe(QStringLiteral("market"), book);

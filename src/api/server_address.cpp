@@ -1,0 +1,23 @@
+#include "api/server_address.h"
+
+#include <QHostAddress>
+
+namespace pm::api {
+
+bool isLoopbackHost(const QString& host) {
+    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) {
+        return true;
+    }
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+bool isAllowedServerUrl(const QUrl& url, QStringView secureScheme, QStringView plainScheme) {
+    const QString scheme = url.scheme().toLower();
+    if (scheme == secureScheme) {
+        return true;
+    }
+    return scheme == plainScheme && isLoopbackHost(url.host());
+}
+
+}  // namespace pm::api
