@@ -139,6 +139,61 @@ class CheckToolTest(unittest.TestCase):
         self.assertRefused(lines, "not a valid quoted string")
 
 
+def run_with_english(english, lines, tag):
+    """Checks a language's table beside the English one, whose texts the language rules spare."""
+    with tempfile.TemporaryDirectory() as tmp:
+        paths = [os.path.join(tmp, "en.txt"), os.path.join(tmp, f"{tag}.txt")]
+        for path, content in zip(paths, (english, lines)):
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("\n".join(content) + "\n")
+        proc = subprocess.run([sys.executable, ARGS.check, "--schema", ARGS.schema,
+                               "--plural-categories", ARGS.plural_categories,
+                               "--require-complete", tag, *paths], capture_output=True, text=True)
+        return proc.returncode, proc.stdout + proc.stderr
+
+
+# (language tag, key, a text that breaks one of the language's rules, what the check says)
+RULE_CASES = [
+    ("de", "settings.title", "Einstellungen...", "an ellipsis is the one character"),
+    ("de", "settings.title", 'Die \\"Einstellungen\\"', "German quotes are „…“"),
+    ("de", "settings.title", "Öffnen Sie die Einstellungen", "German texts say du"),
+    ("de", "settings.title", "Bis zu 5% Verlust", "a number and % are parted by a space"),
+    ("de", "settings.title", "Apps›PloverMint", 'separates its steps with " › "'),
+    ("de", "settings.title", "3-20 Buchstaben", "a range takes the en dash"),
+    ("de", "settings.title", "Stop Loss", "an English compound is hyphenated"),
+    ("de", "settings.title", "Geht's", "German uses none"),
+]
+
+
+class LanguageRulesTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tables = {}
+        folder = os.path.dirname(ARGS.table)
+        for tag in {"en"} | {case[0] for case in RULE_CASES}:
+            with open(os.path.join(folder, f"{tag}.txt"), encoding="utf-8") as f:
+                cls.tables[tag] = f.read().splitlines()
+
+    def test_the_shipped_tables_keep_their_rules(self):
+        for tag in sorted({case[0] for case in RULE_CASES}):
+            code, out = run_with_english(self.tables["en"], self.tables[tag], tag)
+            self.assertEqual(code, 0, out)
+
+    def test_a_text_that_breaks_a_rule_is_refused(self):
+        for tag, key, text, message in RULE_CASES:
+            with self.subTest(tag=tag, text=text):
+                lines = replace(self.tables[tag], r"^" + re.escape(key) + " ", [f'{key} = "{text}"'])
+                code, out = run_with_english(self.tables["en"], lines, tag)
+                self.assertEqual(code, 1, out)
+                self.assertIn(message, out)
+
+    def test_a_complete_table_gives_every_plural_form(self):
+        lines = replace(self.tables["de"], r"^ticket\.contractCount\[one\]", [])
+        code, out = run_with_english(self.tables["en"], lines, "de")
+        self.assertEqual(code, 1, out)
+        self.assertIn("ticket.contractCount: the form one is missing", out)
+
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--check", required=True)

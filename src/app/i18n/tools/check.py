@@ -9,14 +9,20 @@ list exactly the schema's keys in the schema's order; a key that is not translat
 "<key> = ?" and counted. A text must use only its key's parameter names (a plain text with
 parameters uses all of them; a plural text may leave the count out of a form), hold no brace
 outside a {name} placeholder and not be empty. A plural text gives only the categories that the
-language's plural rule uses (as PROGRAM, which asks ICU, prints them) and always "other".
+language's plural rule uses (as PROGRAM, which asks ICU, prints them) and always "other"; in a table
+named with --require-complete it gives every one of them.
 Untranslated keys fail the check only for the tags given with --require-complete; keys under a
 namespace given with --complete-except (for example "studies", whose texts are written apart) are
 still only reported there.
+
+Every text writes an ellipsis as the one character "…". A language may add rules of its own
+(LANGUAGE_RULES below: quotation marks, spaces, forbidden forms); they judge each text that differs
+from the English text of the same key and form, since a text kept as in English follows the base.
 """
 
 import argparse
 import os
+import re
 import subprocess
 import sys
 
@@ -33,8 +39,53 @@ def plural_categories(program, tags):
     return result
 
 
-def check_table(schema, path, categories, shared_constants=None):
-    """Returns (errors, untranslated keys)."""
+# --- Rules of single languages -------------------------------------------------------------------
+# Each takes (key, text) and returns the problems found, as short sentences. One block a language.
+
+
+def forbidden(text, patterns):
+    """The message of every (pattern, message) whose pattern occurs in the text."""
+    return [message for pattern, message in patterns if re.search(pattern, text)]
+
+
+# German (de): du, never Sie; „…“ quotes; " › " and " → " with spaces; en dash ranges; a space
+# before %; hyphenated mixed compounds; the apostrophe only before a two-digit year.
+GERMAN_RULES = [
+    (r'"', 'a straight double quote: German quotes are „…“'),
+    (r'[«»]', 'a guillemet: German quotes are „…“'),
+    (r"'(?!\{)", "an apostrophe: German uses none, but before a two-digit year ('{year})"),
+    (r"[a-zäöüß,] (Sie|Ihr|Ihre|Ihren|Ihrem|Ihrer)\b|\bIhnen\b", 'the formal address: German texts say du'),
+    (r'\S›|›\S', 'a settings path separates its steps with " › "'),
+    (r'\S→|→\S', 'an arrow stands between spaces: " → "'),
+    (r'\d-\d', 'a hyphen between numbers: a range takes the en dash ("3–20")'),
+    (r'\d – \d|\d–\s|\s–\d', 'an en dash between numbers takes no spaces ("3–20")'),
+    (r'[\d}]%', 'a number and % are parted by a space ("{percent} %")'),
+    (r'(?i)\b(stop|take|kill|market|limit|auto|break) (loss|profit|switch|order|trail|even)\b',
+     'an English compound is hyphenated (Stop-Loss, Take-Profit, Kill-Switch, Market-Order)'),
+]
+
+
+def german_rules(key, text):
+    return forbidden(text, GERMAN_RULES)
+
+
+LANGUAGE_RULES = {
+    "de": german_rules,
+}
+
+
+def language_problems(tag, key, text, base):
+    problems = ['three full stops: an ellipsis is the one character "…"'] if "..." in text else []
+    rules = LANGUAGE_RULES.get(tag)
+    if rules and text != base:
+        problems += rules(key, text)
+    return problems
+
+
+def check_table(schema, path, categories, shared_constants=None, tag=None, english=None, every_form=False):
+    """Returns (errors, untranslated keys). english: the English forms by key, which the language
+    rules leave alone where a text equals them; every_form: each plural text must give every
+    category of the language's rule (a complete table)."""
     errors = []
     try:
         entries = read_table(path, shared_constants)
@@ -75,6 +126,9 @@ def check_table(schema, path, categories, shared_constants=None):
                               f" (it uses {', '.join(sorted(categories))})")
             if "other" not in e.forms:
                 errors.append(f"{where}: the 'other' form is missing")
+            elif every_form and categories - set(e.forms):
+                errors.append(f"{where}: the form {', '.join(sorted(categories - set(e.forms)))} is missing"
+                              f" (the language's plural rule uses {', '.join(sorted(categories))})")
         elif e.plural:
             errors.append(f"{where} is not a plural text: give one text without a category")
             continue
@@ -85,6 +139,9 @@ def check_table(schema, path, categories, shared_constants=None):
                 errors.append(f"{label}: the text is empty")
             if stray_braces(text):
                 errors.append(f"{label}: a brace outside a {{name}} placeholder")
+            base = (english or {}).get(e.path, {})
+            for problem in language_problems(tag, e.path, text, base.get(form, base.get("other"))):
+                errors.append(f"{label}: {problem}")
             form_names = set(PLACEHOLDER.findall(text))
             for name in sorted(form_names - names):
                 errors.append(f"{label}: {{{name}}} is not a parameter of the key ({', '.join(sorted(names)) or 'none'})")
@@ -125,9 +182,14 @@ def main():
         shared = read_constants(english) if english else {}
     except TableError:
         shared = {}  # the English table's own check reports it
+    try:
+        base = {e.path: e.forms for e in read_table(english, shared) if e.forms} if english else {}
+    except TableError:
+        base = {}
     failed = False
     for tag, path in zip(tags, args.tables):
-        errors, untranslated = check_table(schema, path, cats.get(tag, {"other"}), shared)
+        errors, untranslated = check_table(schema, path, cats.get(tag, {"other"}), shared, tag, base,
+                                           every_form=tag in args.require_complete)
         required = [k for k in untranslated if not exempt(k, args.complete_except)]
         if tag in args.require_complete and required:
             errors.append(f"{path}: {len(required)} keys are not translated, the first {required[0]}")
