@@ -162,6 +162,15 @@ RULE_CASES = [
     ("de", "settings.title", "3-20 Buchstaben", "a range takes the en dash"),
     ("de", "settings.title", "Stop Loss", "an English compound is hyphenated"),
     ("de", "settings.title", "Geht's", "German uses none"),
+    ("fr", "settings.title", "Réglages...", "an ellipsis is the one character"),
+    ("fr", "settings.title", "Réglages : compte", "a plain space before"),
+    ("fr", "settings.title", "Réglages: compte", "no space before"),
+    ("fr", "settings.title", "L'app", "French writes ’"),
+    ("fr", "settings.title", "Réglages !", "the French texts have none"),
+    ("fr", "settings.title", "«\u202fRéglages »", "a guillemet takes U+202F"),
+    ("fr", "settings.title", "Tes réglages", "the French texts say"),
+    ("fr", "settings.title", "Chat AI", 'AI is "IA" in French'),
+    ("fr", "settings.title", "Jusqu’à 5%", "a number and % are parted by a space"),
 ]
 
 

@@ -69,8 +69,42 @@ def german_rules(key, text):
     return forbidden(text, GERMAN_RULES)
 
 
+# French (fr): U+202F before ":", ";" and "?" (but the rows that keep a plain space) and inside
+# « »; the apostrophe U+2019 (the straight one only as the year mark '{year}); no "!"; "vous",
+# "tu" only in the two prompts that the user sends to the AI; "IA", never "AI"; a space before %.
+FRENCH_PLAIN_SPACE = {
+    "chat.event.delistedArchived", "chat.event.delistedDeleted", "errors.chat.objectionable",
+    "listing.lastActivity", "listing.why.stars", "listing.why.active", "quote.dataCredit",
+    "email.dailyRecapSubject", "email.dailyRecapHeading", "email.weeklyDigestSubject",
+    "email.weeklyDigestHeading", "email.listingDelistedBody1", "email.accountDeletedBody1",
+    "errors.listing.tickerTaken", "errors.listing.tickerObjectionable", "errors.listing.dailyLimit",
+    "errors.listing.githubUnavailable", "listing.why.notFork", "listing.why.age", "listing.failed",
+    "listing.delistTitle",
+}
+FRENCH_TU = {"strategyChat.chips.reviewTodayText", "strategyChat.chips.reviewWeekText"}
+FRENCH_RULES = [
+    (r"'(?!\{)", "a straight apostrophe: French writes ’ (U+2019)"),
+    (r"!", "an exclamation mark: the French texts have none"),
+    (r'"|“|”|„', "a quotation mark: French quotes are « » with U+202F inside"),
+    (r"«(?!\u202f)|(?<!\u202f)»", "a guillemet takes U+202F on its inner side"),
+    (r"[^\s\u202f\d][:;?](?!//)", 'no space before ":", ";" or "?": French puts U+202F there'),
+    (r"\bAI\b", 'AI is "IA" in French'),
+    (r"[\d}]%", 'a number and % are parted by a space ("{percent} %")'),
+]
+
+
+def french_rules(key, text):
+    problems = forbidden(text, FRENCH_RULES)
+    if key not in FRENCH_PLAIN_SPACE and re.search(r" [:;?]", text):
+        problems.append('a plain space before ":", ";" or "?": French puts U+202F there')
+    if key not in FRENCH_TU and re.search(r"(?i)\b(tu|toi|ton|tes|ta|te)\b(?!\.)", text):
+        problems.append('"tu": the French texts say "vous"')
+    return problems
+
+
 LANGUAGE_RULES = {
     "de": german_rules,
+    "fr": french_rules,
 }
 
 
