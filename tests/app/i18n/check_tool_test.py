@@ -171,6 +171,13 @@ RULE_CASES = [
     ("fr", "settings.title", "Tes réglages", "the French texts say"),
     ("fr", "settings.title", "Chat AI", 'AI is "IA" in French'),
     ("fr", "settings.title", "Jusqu’à 5%", "a number and % are parted by a space"),
+    ("es", "settings.title", "Ajustes...", "an ellipsis is the one character"),
+    ("es", "settings.title", "Cerrar sesión?", 'without its opening "¿"'),
+    ("es", "settings.title", "Hecho!", 'without its opening "¡"'),
+    ("es", "settings.title", "Su cuenta, usted", 'the Spanish texts say "tú"'),
+    ("es", "settings.title", "P&L del día", 'P&L is "PyG" in Spanish'),
+    ("es", "settings.title", "Chat con AI", 'AI is "IA" in Spanish'),
+    ("es", "settings.title", "Hasta el 5%", "a number and % are parted by a space"),
 ]
 
 

@@ -102,9 +102,34 @@ def french_rules(key, text):
     return problems
 
 
+# Spanish (es): "tú", never "usted"; a question or exclamation opens with ¿ or ¡ (a prompt that
+# the user completes may leave it open); "PyG", not "P&L"; "IA", not "AI"; a space before %.
+SPANISH_RULES = [
+    (r"(?i)\bustede?s?\b", 'the formal "usted": the Spanish texts say "tú"'),
+    (r"P&L", 'P&L is "PyG" in Spanish'),
+    (r"\bAI\b", 'AI is "IA" in Spanish'),
+    (r"[\d}]%", 'a number and % are parted by a space ("{percent} %")'),
+]
+
+
+def spanish_rules(key, text):
+    problems = forbidden(text, SPANISH_RULES)
+    for closing, opening in (("?", "¿"), ("!", "¡")):
+        depth = 0
+        for ch in text:
+            depth += ch == opening
+            if ch == closing:
+                depth -= 1
+                if depth < 0:
+                    problems.append(f'"{closing}" without its opening "{opening}"')
+                    break
+    return problems
+
+
 LANGUAGE_RULES = {
     "de": german_rules,
     "fr": french_rules,
+    "es": spanish_rules,
 }
 
 
