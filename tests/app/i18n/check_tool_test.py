@@ -178,6 +178,13 @@ RULE_CASES = [
     ("es", "settings.title", "P&L del día", 'P&L is "PyG" in Spanish'),
     ("es", "settings.title", "Chat con AI", 'AI is "IA" in Spanish'),
     ("es", "settings.title", "Hasta el 5%", "a number and % are parted by a space"),
+    ("it", "settings.title", "Impostazioni...", "an ellipsis is the one character"),
+    ("it", "settings.title", "Impostazioni ?", "a blank before ? ! : or ;"),
+    ("it", "settings.title", "Impostazioni\u00a0app", "a no-break, narrow or thin space"),
+    ("it", "settings.title", "E' pronto", "an accented capital is one letter"),
+    ("it", "settings.title", "Chat con l’IA", "Italian writes the straight one"),
+    ("it", "settings.title", "Chat AI", 'AI is "IA" in Italian'),
+    ("it", "settings.title", "Impostazioni →", "stands in a text exactly when the English text has it"),
 ]
 
 

@@ -40,7 +40,8 @@ def plural_categories(program, tags):
 
 
 # --- Rules of single languages -------------------------------------------------------------------
-# Each takes (key, text) and returns the problems found, as short sentences. One block a language.
+# Each takes (key, text, English text of the same form) and returns the problems found, as short
+# sentences. One block a language.
 
 
 def forbidden(text, patterns):
@@ -65,7 +66,7 @@ GERMAN_RULES = [
 ]
 
 
-def german_rules(key, text):
+def german_rules(key, text, base):
     return forbidden(text, GERMAN_RULES)
 
 
@@ -93,7 +94,7 @@ FRENCH_RULES = [
 ]
 
 
-def french_rules(key, text):
+def french_rules(key, text, base):
     problems = forbidden(text, FRENCH_RULES)
     if key not in FRENCH_PLAIN_SPACE and re.search(r" [:;?]", text):
         problems.append('a plain space before ":", ";" or "?": French puts U+202F there')
@@ -112,7 +113,7 @@ SPANISH_RULES = [
 ]
 
 
-def spanish_rules(key, text):
+def spanish_rules(key, text, base):
     problems = forbidden(text, SPANISH_RULES)
     for closing, opening in (("?", "¿"), ("!", "¡")):
         depth = 0
@@ -126,10 +127,43 @@ def spanish_rules(key, text):
     return problems
 
 
+# Italian (it): the straight apostrophe (’ only in update.body); no blank before ? ! : ; and no
+# no-break, narrow or thin space; È, never E'; "IA", not "AI"; straight double quotes only in the
+# three texts that quote an inserted value, “ ” only in the strategy's name; and the signs below
+# stand in exactly the texts whose English text has them.
+ITALIAN_RULES = [
+    (r"[ \u00a0\u202f\u2009][?!:;]", "a blank before ? ! : or ;: Italian puts none"),
+    (r"[\u00a0\u202f\u2009]", "a no-break, narrow or thin space: Italian texts use plain blanks"),
+    (r"(^|\s)[AEIOU]'(\s|$)", "an accented capital is one letter (È, À), not a vowel and an apostrophe"),
+    (r"\bAI\b", 'AI is "IA" in Italian'),
+    (r"[«»„]", "a quotation mark Italian does not use"),
+]
+ITALIAN_TYPOGRAPHIC_APOSTROPHE = {"update.body"}
+ITALIAN_STRAIGHT_QUOTES = {"search.noMatch", "chart.indicators.noMatch", "strategyChat.tools.checkOk"}
+ITALIAN_CURLY_QUOTES = {"strategy.rules.strategy"}
+ITALIAN_BASE_SIGNS = "…·×→›—–≈≥≤↑↓\n"
+
+
+def italian_rules(key, text, base):
+    problems = forbidden(text, ITALIAN_RULES)
+    if "’" in text and key not in ITALIAN_TYPOGRAPHIC_APOSTROPHE:
+        problems.append("the typographic apostrophe: Italian writes the straight one")
+    if '"' in text and key not in ITALIAN_STRAIGHT_QUOTES:
+        problems.append("a straight double quote outside the texts that quote an inserted value")
+    if re.search("[“”]", text) and key not in ITALIAN_CURLY_QUOTES:
+        problems.append("“ ” outside the strategy's name")
+    if base is not None:
+        for sign in ITALIAN_BASE_SIGNS:
+            if (sign in text) != (sign in base):
+                problems.append(f"{sign!r} stands in a text exactly when the English text has it")
+    return problems
+
+
 LANGUAGE_RULES = {
     "de": german_rules,
     "fr": french_rules,
     "es": spanish_rules,
+    "it": italian_rules,
 }
 
 
@@ -137,7 +171,7 @@ def language_problems(tag, key, text, base):
     problems = ['three full stops: an ellipsis is the one character "…"'] if "..." in text else []
     rules = LANGUAGE_RULES.get(tag)
     if rules and text != base:
-        problems += rules(key, text)
+        problems += rules(key, text, base)
     return problems
 
 
