@@ -102,8 +102,17 @@ TEST(FrenchTexts, TypedAccessorsGiveTheTableText) {
     EXPECT_EQ(*close, u"Cl\u00f4ture");
 }
 
+TEST(FrenchTexts, EveryKeyIsAnsweredByTheOwnTable) {
+    const LocaleTexts& texts = french().texts();
+    for (std::size_t i = 0; i < kTextKeyCount; ++i) {
+        const auto key = static_cast<TextKey>(i);
+        EXPECT_TRUE(texts.isTranslated(key)) << keyPath(key).toString().toStdString();
+    }
+}
+
 TEST(FrenchTexts, AKeyTheTableLacksFallsBackToEnglish) {
     const Translations gap(AppLocale::fr, &generated::kTable_gap_fr);
+    EXPECT_FALSE(gap.texts().isTranslated(*findKey(u"settings.title")));
     EXPECT_EQ(gap.settings.title(), u"Settings");
     EXPECT_EQ(gap[u"settings.title"]->text(), u"Settings");
     EXPECT_EQ(gap.common.cancel(), u"Annuler");

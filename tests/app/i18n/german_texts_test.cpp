@@ -110,8 +110,17 @@ TEST(GermanTexts, TypedAccessorsGiveTheTableText) {
     EXPECT_EQ(*close, u"Schluss");
 }
 
+TEST(GermanTexts, EveryKeyIsAnsweredByTheOwnTable) {
+    const LocaleTexts& texts = german().texts();
+    for (std::size_t i = 0; i < kTextKeyCount; ++i) {
+        const auto key = static_cast<TextKey>(i);
+        EXPECT_TRUE(texts.isTranslated(key)) << keyPath(key).toString().toStdString();
+    }
+}
+
 TEST(GermanTexts, AKeyTheTableLacksFallsBackToEnglish) {
     const Translations gap(AppLocale::de, &generated::kTable_gap_de);
+    EXPECT_FALSE(gap.texts().isTranslated(*findKey(u"settings.title")));
     EXPECT_EQ(gap.settings.title(), u"Settings");
     EXPECT_EQ(gap[u"settings.title"]->text(), u"Settings");
     EXPECT_EQ(gap.settings.savedOnDevice(), german().settings.savedOnDevice());

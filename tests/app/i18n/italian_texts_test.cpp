@@ -94,8 +94,17 @@ TEST(ItalianTexts, TypedAccessorsGiveTheTableText) {
     EXPECT_EQ(*close, u"Chiusura");
 }
 
+TEST(ItalianTexts, EveryKeyIsAnsweredByTheOwnTable) {
+    const LocaleTexts& texts = italian().texts();
+    for (std::size_t i = 0; i < kTextKeyCount; ++i) {
+        const auto key = static_cast<TextKey>(i);
+        EXPECT_TRUE(texts.isTranslated(key)) << keyPath(key).toString().toStdString();
+    }
+}
+
 TEST(ItalianTexts, AKeyTheTableLacksFallsBackToEnglish) {
     const Translations gap(AppLocale::it, &generated::kTable_gap_it);
+    EXPECT_FALSE(gap.texts().isTranslated(*findKey(u"settings.title")));
     EXPECT_EQ(gap.settings.title(), u"Settings");
     EXPECT_EQ(gap[u"settings.title"]->text(), u"Settings");
     EXPECT_EQ(gap.common.cancel(), u"Annulla");

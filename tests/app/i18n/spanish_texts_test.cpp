@@ -96,8 +96,17 @@ TEST(SpanishTexts, TypedAccessorsGiveTheTableText) {
     EXPECT_EQ(rsi->shortName, u"RSI");
 }
 
+TEST(SpanishTexts, EveryKeyIsAnsweredByTheOwnTable) {
+    const LocaleTexts& texts = spanish().texts();
+    for (std::size_t i = 0; i < kTextKeyCount; ++i) {
+        const auto key = static_cast<TextKey>(i);
+        EXPECT_TRUE(texts.isTranslated(key)) << keyPath(key).toString().toStdString();
+    }
+}
+
 TEST(SpanishTexts, AKeyTheTableLacksFallsBackToEnglish) {
     const Translations gap(AppLocale::es, &generated::kTable_gap_es);
+    EXPECT_FALSE(gap.texts().isTranslated(*findKey(u"settings.title")));
     EXPECT_EQ(gap.settings.title(), u"Settings");
     EXPECT_EQ(gap[u"settings.title"]->text(), u"Settings");
     EXPECT_EQ(gap.common.save(), u"Guardar");
