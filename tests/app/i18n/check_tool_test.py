@@ -139,6 +139,84 @@ class CheckToolTest(unittest.TestCase):
         self.assertRefused(lines, "not a valid quoted string")
 
 
+def run_with_english(english, lines, tag):
+    """Checks a language's table beside the English one, whose texts the language rules spare."""
+    with tempfile.TemporaryDirectory() as tmp:
+        paths = [os.path.join(tmp, "en.txt"), os.path.join(tmp, f"{tag}.txt")]
+        for path, content in zip(paths, (english, lines)):
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("\n".join(content) + "\n")
+        proc = subprocess.run([sys.executable, ARGS.check, "--schema", ARGS.schema,
+                               "--plural-categories", ARGS.plural_categories,
+                               "--require-complete", tag, *paths], capture_output=True, text=True)
+        return proc.returncode, proc.stdout + proc.stderr
+
+
+# (language tag, key, a text that breaks one of the language's rules, what the check says)
+RULE_CASES = [
+    ("de", "settings.title", "Einstellungen...", "an ellipsis is the one character"),
+    ("de", "settings.title", 'Die \\"Einstellungen\\"', "German quotes are „…“"),
+    ("de", "settings.title", "Öffnen Sie die Einstellungen", "German texts say du"),
+    ("de", "settings.title", "Bis zu 5% Verlust", "a number and % are parted by a space"),
+    ("de", "settings.title", "Apps›PloverMint", 'separates its steps with " › "'),
+    ("de", "settings.title", "3-20 Buchstaben", "a range takes the en dash"),
+    ("de", "settings.title", "Stop Loss", "an English compound is hyphenated"),
+    ("de", "settings.title", "Geht's", "German uses none"),
+    ("fr", "settings.title", "Réglages...", "an ellipsis is the one character"),
+    ("fr", "settings.title", "Réglages : compte", "a plain space before"),
+    ("fr", "settings.title", "Réglages: compte", "no space before"),
+    ("fr", "settings.title", "L'app", "French writes ’"),
+    ("fr", "settings.title", "Réglages !", "the French texts have none"),
+    ("fr", "settings.title", "«\u202fRéglages »", "a guillemet takes U+202F"),
+    ("fr", "settings.title", "Tes réglages", "the French texts say"),
+    ("fr", "settings.title", "Chat AI", 'AI is "IA" in French'),
+    ("fr", "settings.title", "Jusqu’à 5%", "a number and % are parted by a space"),
+    ("es", "settings.title", "Ajustes...", "an ellipsis is the one character"),
+    ("es", "settings.title", "Cerrar sesión?", 'without its opening "¿"'),
+    ("es", "settings.title", "Hecho!", 'without its opening "¡"'),
+    ("es", "settings.title", "Su cuenta, usted", 'the Spanish texts say "tú"'),
+    ("es", "settings.title", "P&L del día", 'P&L is "PyG" in Spanish'),
+    ("es", "settings.title", "Chat con AI", 'AI is "IA" in Spanish'),
+    ("es", "settings.title", "Hasta el 5%", "a number and % are parted by a space"),
+    ("it", "settings.title", "Impostazioni...", "an ellipsis is the one character"),
+    ("it", "settings.title", "Impostazioni ?", "a blank before ? ! : or ;"),
+    ("it", "settings.title", "Impostazioni\u00a0app", "a no-break, narrow or thin space"),
+    ("it", "settings.title", "E' pronto", "an accented capital is one letter"),
+    ("it", "settings.title", "Chat con l’IA", "Italian writes the straight one"),
+    ("it", "settings.title", "Chat AI", 'AI is "IA" in Italian'),
+    ("it", "settings.title", "Impostazioni →", "stands in a text exactly when the English text has it"),
+]
+
+
+class LanguageRulesTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tables = {}
+        folder = os.path.dirname(ARGS.table)
+        for tag in {"en"} | {case[0] for case in RULE_CASES}:
+            with open(os.path.join(folder, f"{tag}.txt"), encoding="utf-8") as f:
+                cls.tables[tag] = f.read().splitlines()
+
+    def test_the_shipped_tables_keep_their_rules(self):
+        for tag in sorted({case[0] for case in RULE_CASES}):
+            code, out = run_with_english(self.tables["en"], self.tables[tag], tag)
+            self.assertEqual(code, 0, out)
+
+    def test_a_text_that_breaks_a_rule_is_refused(self):
+        for tag, key, text, message in RULE_CASES:
+            with self.subTest(tag=tag, text=text):
+                lines = replace(self.tables[tag], r"^" + re.escape(key) + " ", [f'{key} = "{text}"'])
+                code, out = run_with_english(self.tables["en"], lines, tag)
+                self.assertEqual(code, 1, out)
+                self.assertIn(message, out)
+
+    def test_a_complete_table_gives_every_plural_form(self):
+        lines = replace(self.tables["de"], r"^ticket\.contractCount\[one\]", [])
+        code, out = run_with_english(self.tables["en"], lines, "de")
+        self.assertEqual(code, 1, out)
+        self.assertIn("ticket.contractCount: the form one is missing", out)
+
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--check", required=True)

@@ -9,10 +9,17 @@ list exactly the schema's keys in the schema's order; a key that is not translat
 "<key> = ?" and counted. A text must use only its key's parameter names (a plain text with
 parameters uses all of them; a plural text may leave the count out of a form), hold no brace
 outside a {name} placeholder and not be empty. A plural text gives only the categories that the
-language's plural rule uses (as PROGRAM, which asks ICU, prints them) and always "other".
+language's plural rule uses (as PROGRAM, which asks ICU, prints them) and always "other"; in a table
+named with --require-complete it gives every one of them.
 Untranslated keys fail the check only for the tags given with --require-complete; keys under a
 namespace given with --complete-except (for example "studies", whose texts are written apart) are
 still only reported there.
+
+Every text writes an ellipsis as the one character "…". A language may add rules of its own, of
+two kinds: rules of single texts (TEXT_RULES below: quotation marks, spaces, forbidden forms), which
+judge each text that differs from the English text of the same key and form, since a text kept as
+in English follows the base; and rules of the whole table (LANGUAGE_RULES: marks allowed only at
+certain keys, plural forms, comparisons with the English text).
 """
 
 import argparse
@@ -34,9 +41,147 @@ def plural_categories(program, tags):
     return result
 
 
-def check_table(schema, path, categories, shared_constants=None, tag=None, english=None):
-    """Returns (errors, untranslated keys). english: the English table's entries by key, which
-    some language rules compare with."""
+# --- Rules of single languages -------------------------------------------------------------------
+# Each takes (key, text, English text of the same form) and returns the problems found, as short
+# sentences. One block a language.
+
+
+def forbidden(text, patterns):
+    """The message of every (pattern, message) whose pattern occurs in the text."""
+    return [message for pattern, message in patterns if re.search(pattern, text)]
+
+
+# German (de): du, never Sie; „…“ quotes; " › " and " → " with spaces; en dash ranges; a space
+# before %; hyphenated mixed compounds; the apostrophe only before a two-digit year.
+GERMAN_RULES = [
+    (r'"', 'a straight double quote: German quotes are „…“'),
+    (r'[«»]', 'a guillemet: German quotes are „…“'),
+    (r"'(?!\{)", "an apostrophe: German uses none, but before a two-digit year ('{year})"),
+    (r"[a-zäöüß,] (Sie|Ihr|Ihre|Ihren|Ihrem|Ihrer)\b|\bIhnen\b", 'the formal address: German texts say du'),
+    (r'\S›|›\S', 'a settings path separates its steps with " › "'),
+    (r'\S→|→\S', 'an arrow stands between spaces: " → "'),
+    (r'\d-\d', 'a hyphen between numbers: a range takes the en dash ("3–20")'),
+    (r'\d – \d|\d–\s|\s–\d', 'an en dash between numbers takes no spaces ("3–20")'),
+    (r'[\d}]%', 'a number and % are parted by a space ("{percent} %")'),
+    (r'(?i)\b(stop|take|kill|market|limit|auto|break) (loss|profit|switch|order|trail|even)\b',
+     'an English compound is hyphenated (Stop-Loss, Take-Profit, Kill-Switch, Market-Order)'),
+]
+
+
+def german_rules(key, text, base):
+    return forbidden(text, GERMAN_RULES)
+
+
+# French (fr): U+202F before ":", ";" and "?" (but the rows that keep a plain space) and inside
+# « »; the apostrophe U+2019 (the straight one only as the year mark '{year}); no "!"; "vous",
+# "tu" only in the two prompts that the user sends to the AI; "IA", never "AI"; a space before %.
+FRENCH_PLAIN_SPACE = {
+    "chat.event.delistedArchived", "chat.event.delistedDeleted", "errors.chat.objectionable",
+    "listing.lastActivity", "listing.why.stars", "listing.why.active", "quote.dataCredit",
+    "email.dailyRecapSubject", "email.dailyRecapHeading", "email.weeklyDigestSubject",
+    "email.weeklyDigestHeading", "email.listingDelistedBody1", "email.accountDeletedBody1",
+    "errors.listing.tickerTaken", "errors.listing.tickerObjectionable", "errors.listing.dailyLimit",
+    "errors.listing.githubUnavailable", "listing.why.notFork", "listing.why.age", "listing.failed",
+    "listing.delistTitle",
+}
+FRENCH_TU = {"strategyChat.chips.reviewTodayText", "strategyChat.chips.reviewWeekText"}
+FRENCH_RULES = [
+    (r"'(?!\{)", "a straight apostrophe: French writes ’ (U+2019)"),
+    (r"!", "an exclamation mark: the French texts have none"),
+    (r'"|“|”|„', "a quotation mark: French quotes are « » with U+202F inside"),
+    (r"«(?!\u202f)|(?<!\u202f)»", "a guillemet takes U+202F on its inner side"),
+    (r"[^\s\u202f\d][:;?](?!//)", 'no space before ":", ";" or "?": French puts U+202F there'),
+    (r"\bAI\b", 'AI is "IA" in French'),
+    (r"[\d}]%", 'a number and % are parted by a space ("{percent} %")'),
+]
+
+
+def french_rules(key, text, base):
+    problems = forbidden(text, FRENCH_RULES)
+    if key not in FRENCH_PLAIN_SPACE and re.search(r" [:;?]", text):
+        problems.append('a plain space before ":", ";" or "?": French puts U+202F there')
+    if key not in FRENCH_TU and re.search(r"(?i)\b(tu|toi|ton|tes|ta|te)\b(?!\.)", text):
+        problems.append('"tu": the French texts say "vous"')
+    return problems
+
+
+# Spanish (es): "tú", never "usted"; a question or exclamation opens with ¿ or ¡ (a prompt that
+# the user completes may leave it open); "PyG", not "P&L"; "IA", not "AI"; a space before %.
+SPANISH_RULES = [
+    (r"(?i)\bustede?s?\b", 'the formal "usted": the Spanish texts say "tú"'),
+    (r"P&L", 'P&L is "PyG" in Spanish'),
+    (r"\bAI\b", 'AI is "IA" in Spanish'),
+    (r"[\d}]%", 'a number and % are parted by a space ("{percent} %")'),
+]
+
+
+def spanish_rules(key, text, base):
+    problems = forbidden(text, SPANISH_RULES)
+    for closing, opening in (("?", "¿"), ("!", "¡")):
+        depth = 0
+        for ch in text:
+            depth += ch == opening
+            if ch == closing:
+                depth -= 1
+                if depth < 0:
+                    problems.append(f'"{closing}" without its opening "{opening}"')
+                    break
+    return problems
+
+
+# Italian (it): the straight apostrophe (’ only in update.body); no blank before ? ! : ; and no
+# no-break, narrow or thin space; È, never E'; "IA", not "AI"; straight double quotes only in the
+# three texts that quote an inserted value, “ ” only in the strategy's name; and the signs below
+# stand in exactly the texts whose English text has them.
+ITALIAN_RULES = [
+    (r"[ \u00a0\u202f\u2009][?!:;]", "a blank before ? ! : or ;: Italian puts none"),
+    (r"[\u00a0\u202f\u2009]", "a no-break, narrow or thin space: Italian texts use plain blanks"),
+    (r"(^|\s)[AEIOU]'(\s|$)", "an accented capital is one letter (È, À), not a vowel and an apostrophe"),
+    (r"\bAI\b", 'AI is "IA" in Italian'),
+    (r"[«»„]", "a quotation mark Italian does not use"),
+]
+ITALIAN_TYPOGRAPHIC_APOSTROPHE = {"update.body"}
+ITALIAN_STRAIGHT_QUOTES = {"search.noMatch", "chart.indicators.noMatch", "strategyChat.tools.checkOk"}
+ITALIAN_CURLY_QUOTES = {"strategy.rules.strategy"}
+ITALIAN_BASE_SIGNS = "…·×→›—–≈≥≤↑↓\n"
+
+
+def italian_rules(key, text, base):
+    problems = forbidden(text, ITALIAN_RULES)
+    if "’" in text and key not in ITALIAN_TYPOGRAPHIC_APOSTROPHE:
+        problems.append("the typographic apostrophe: Italian writes the straight one")
+    if '"' in text and key not in ITALIAN_STRAIGHT_QUOTES:
+        problems.append("a straight double quote outside the texts that quote an inserted value")
+    if re.search("[“”]", text) and key not in ITALIAN_CURLY_QUOTES:
+        problems.append("“ ” outside the strategy's name")
+    if base is not None:
+        for sign in ITALIAN_BASE_SIGNS:
+            if (sign in text) != (sign in base):
+                problems.append(f"{sign!r} stands in a text exactly when the English text has it")
+    return problems
+
+
+TEXT_RULES = {
+    "de": german_rules,
+    "fr": french_rules,
+    "es": spanish_rules,
+    "it": italian_rules,
+}
+
+
+def language_problems(tag, key, text, base):
+    problems = ['three full stops: an ellipsis is the one character "…"'] if "..." in text else []
+    rules = TEXT_RULES.get(tag)
+    if rules and text != base:
+        problems += rules(key, text, base)
+    return problems
+
+
+def check_table(schema, path, categories, shared_constants=None, tag=None, english=None, every_form=False):
+    """Returns (errors, untranslated keys). english: the English table's entries by key, which the
+    language rules compare with (the rules of single texts leave a text equal to English alone);
+    every_form: each plural text must give every category of the language's rule (a complete
+    table)."""
     errors = []
     try:
         entries = read_table(path, shared_constants)
@@ -77,6 +222,9 @@ def check_table(schema, path, categories, shared_constants=None, tag=None, engli
                               f" (it uses {', '.join(sorted(categories))})")
             if "other" not in e.forms:
                 errors.append(f"{where}: the 'other' form is missing")
+            elif every_form and categories - set(e.forms):
+                errors.append(f"{where}: the form {', '.join(sorted(categories - set(e.forms)))} is missing"
+                              f" (the language's plural rule uses {', '.join(sorted(categories))})")
         elif e.plural:
             errors.append(f"{where} is not a plural text: give one text without a category")
             continue
@@ -87,6 +235,10 @@ def check_table(schema, path, categories, shared_constants=None, tag=None, engli
                 errors.append(f"{label}: the text is empty")
             if stray_braces(text):
                 errors.append(f"{label}: a brace outside a {{name}} placeholder")
+            base_entry = (english or {}).get(e.path)
+            base = base_entry.forms if base_entry is not None and base_entry.forms else {}
+            for problem in language_problems(tag, e.path, text, base.get(form, base.get("other"))):
+                errors.append(f"{label}: {problem}")
             form_names = set(PLACEHOLDER.findall(text))
             for name in sorted(form_names - names):
                 errors.append(f"{label}: {{{name}}} is not a parameter of the key ({', '.join(sorted(names)) or 'none'})")
@@ -302,7 +454,8 @@ def main():
         english_entries = {}
     failed = False
     for tag, path in zip(tags, args.tables):
-        errors, untranslated = check_table(schema, path, cats.get(tag, {"other"}), shared, tag, english_entries)
+        errors, untranslated = check_table(schema, path, cats.get(tag, {"other"}), shared, tag, english_entries,
+                                           every_form=tag in args.require_complete)
         required = [k for k in untranslated if not exempt(k, args.complete_except)]
         if tag in args.require_complete and required:
             errors.append(f"{path}: {len(required)} keys are not translated, the first {required[0]}")
