@@ -139,6 +139,60 @@ class CheckToolTest(unittest.TestCase):
         self.assertRefused(lines, "not a valid quoted string")
 
 
+def run_with_english(tag, lines):
+    """Checks a table of the language beside the shipped English table (its constants and order)."""
+    with tempfile.TemporaryDirectory() as tmp:
+        english = os.path.join(tmp, "en.txt")
+        other = os.path.join(tmp, f"{tag}.txt")
+        with open(ARGS.table, encoding="utf-8") as f:
+            english_text = f.read()
+        with open(english, "w", encoding="utf-8") as f:
+            f.write(english_text)
+        with open(other, "w", encoding="utf-8") as f:
+            f.write("\n".join(lines) + "\n")
+        proc = subprocess.run([sys.executable, ARGS.check, "--schema", ARGS.schema,
+                               "--plural-categories", ARGS.plural_categories,
+                               "--require-complete", tag, english, other],
+                              capture_output=True, text=True)
+        return proc.returncode, proc.stdout + proc.stderr
+
+
+class LanguageRulesTest(unittest.TestCase):
+    """Each language's own rules refuse a shipped table broken against them."""
+
+    def table(self, tag):
+        with open(os.path.join(os.path.dirname(ARGS.table), f"{tag}.txt"), encoding="utf-8") as f:
+            return f.read().splitlines()
+
+    def assertRefused(self, tag, lines, message):
+        code, out = run_with_english(tag, lines)
+        self.assertEqual(code, 1, out)
+        self.assertIn(message, out)
+
+    def test_russian(self):
+        lines = self.table("ru")
+        code, out = run_with_english("ru", lines)
+        self.assertEqual(code, 0, out)
+        self.assertRefused("ru", replace(lines, r"^ticket\.contractCount\[few\]", []),
+                           "ticket.contractCount: the forms few are missing")
+        self.assertRefused("ru", replace(lines, r"^ticket\.closing ", ['ticket.closing = "Закрытие..."']),
+                           "ticket.closing: three full stops")
+        self.assertRefused("ru", replace(lines, r"^quote\.bidLabel ", ['quote.bidLabel = "Бид\u00a0"']),
+                           "quote.bidLabel: a non-breaking or thin space")
+        self.assertRefused("ru", replace(lines, r"^search\.noMatch ",
+                                         ['search.noMatch = "По запросу \\"{query}\\" ничего не найдено."']),
+                           "search.noMatch: a straight or curly double quote")
+        self.assertRefused("ru", replace(lines, r"^macWindow\.title ", ['macWindow.title = "{symbol}—PloverMint"']),
+                           "macWindow.title: the em dash needs a space on each side")
+        self.assertRefused("ru", replace(lines, r"^chat\.hint ", ['chat.hint = "Напиши в зал, если ты хочешь"']),
+                           "chat.hint: the familiar singular")
+        self.assertRefused("ru", replace(lines, r"^ticket\.flatten ", ['ticket.flatten = "Закрыть все, еще раз"']),
+                           "'еще' is written with ё")
+        self.assertRefused("ru", replace(lines, r"^trail\.summary ",
+                                         ['trail.summary = "старт {start}, шаг {step}, трейлинг {trail}, {when}"']),
+                           "trail.summary: the parameters stand in the order start, step, trail, when")
+
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--check", required=True)

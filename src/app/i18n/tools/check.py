@@ -17,6 +17,7 @@ still only reported there.
 
 import argparse
 import os
+import re
 import subprocess
 import sys
 
@@ -95,6 +96,99 @@ def check_table(schema, path, categories, shared_constants=None):
     return errors, untranslated
 
 
+# Language rules: the conventions of one language's texts that a program can check, so that a later
+# edit cannot break them silently. One entry per language tag in LANGUAGE_RULES, each in its own
+# block; a rule takes the table's entries (constants put in), the categories of the language's
+# plural rule and the English entries by key (None when the English table is not checked with it)
+# and returns error lines.
+
+def forms_of(entries):
+    """(label, text) of every written form, the label naming the key and its category."""
+    for e in entries:
+        for form, text in (e.forms or {}).items():
+            yield (f"{e.path}[{form}]" if e.plural else e.path), text
+
+
+def parameter_order(text):
+    """The parameters of a text in the order of their first use."""
+    order = []
+    for name in PLACEHOLDER.findall(text):
+        if name not in order:
+            order.append(name)
+    return order
+
+
+def parameters_in_english_order(entries, english):
+    """The parameters that a text shares with the English text of its key come in the English order."""
+    for e in entries:
+        base = english.get(e.path) if english else None
+        if base is None or not e.forms or not base.forms:
+            continue
+        for form, text in e.forms.items():
+            theirs = base.forms.get(form, base.forms.get("other", ""))
+            ours = parameter_order(text)
+            shared = [n for n in parameter_order(theirs) if n in ours]
+            if [n for n in ours if n in shared] != shared:
+                label = f"{e.path}[{form}]" if e.plural else e.path
+                yield f"{label}: the parameters stand in the order {', '.join(ours)}; the English order is kept"
+
+
+def all_categories_given(entries, categories):
+    """Every plural text gives every category of the rule, not only "other"."""
+    for e in entries:
+        if e.plural and e.forms is not None:
+            missing = sorted(set(categories) - set(e.forms))
+            if missing:
+                yield f"{e.path}: the forms {', '.join(missing)} are missing (the rule uses {', '.join(sorted(categories))})"
+
+
+# --- ru: Russian ---------------------------------------------------------------------------------
+# Every form of the CLDR rule (one, few, many, other), the ellipsis character, guillemets, the
+# spaced em dash, the letter ё in its common words, plain spaces, the polite plural address and the
+# parameters in the order of the English text.
+# Words whose ё is never in doubt (a word that takes ё in only some of its forms is not listed).
+RU_YO_WORDS = re.compile(r"(?<![а-яё])(еще|объем\w*|темн(?:ый|ая|ое|ые|ой|ого|ую|ом|ых|ым)|отчет\w*|учет\w*|"
+                         r"ждет|счет|отменен|перенесен|включен)(?![а-яё])", re.IGNORECASE)
+RU_FAMILIAR = re.compile(r"(?<![а-яё])(ты|тебя|тебе|тобой|твой|твоя|твоё|твои|твоего|твоей|твоих)(?![а-яё])",
+                         re.IGNORECASE)
+
+
+def russian_rules(entries, categories, english):
+    yield from all_categories_given(entries, categories)
+    yield from parameters_in_english_order(entries, english)
+    for label, text in forms_of(entries):
+        if "..." in text:
+            yield f"{label}: three full stops; write the ellipsis character \u2026"
+        if re.search("[\u00a0\u202f\u2009\u2007]", text):
+            yield f"{label}: a non-breaking or thin space; Russian texts use plain spaces"
+        if re.search('["\u201c\u201d\u201e]', text):
+            yield f"{label}: a straight or curly double quote; Russian texts quote with « »"
+        if re.search("[^ ]\u2014|\u2014[^ ]", text):
+            yield f"{label}: the em dash needs a space on each side"
+        if RU_FAMILIAR.search(text):
+            yield f"{label}: the familiar singular; address the user with the polite plural"
+        m = RU_YO_WORDS.search(text)
+        if m and "ё" not in m.group(0).lower():
+            yield f"{label}: '{m.group(0)}' is written with ё"
+
+
+LANGUAGE_RULES = {
+    "ru": russian_rules,
+}
+
+
+def language_rule_errors(tag, path, categories, shared_constants, english_path):
+    rules = LANGUAGE_RULES.get(tag)
+    if rules is None:
+        return []
+    try:
+        entries = read_table(path, shared_constants)
+        english = {e.path: e for e in read_table(english_path)} if english_path else None
+    except TableError:
+        return []  # the schema check reports it
+    return [f"{path}: {message}" for message in rules(entries, categories, english)]
+
+
 def exempt(key, namespaces):
     return any(key == ns or key.startswith(ns + ".") for ns in namespaces)
 
@@ -128,6 +222,7 @@ def main():
     failed = False
     for tag, path in zip(tags, args.tables):
         errors, untranslated = check_table(schema, path, cats.get(tag, {"other"}), shared)
+        errors += language_rule_errors(tag, path, cats.get(tag, {"other"}), shared, english)
         required = [k for k in untranslated if not exempt(k, args.complete_except)]
         if tag in args.require_complete and required:
             errors.append(f"{path}: {len(required)} keys are not translated, the first {required[0]}")

@@ -3,10 +3,11 @@
 locale tables from keys.schema and tables/<locale>.txt.
 
     generate.py --schema keys.schema --out DIR [--table CODE=FILE ...]
-    generate.py --schema keys.schema --out DIR --table-only NAME CODE=FILE
+    generate.py --schema keys.schema --out DIR --table-only NAME --table CODE=FILE [--constants EN]
 
 The second form compiles one extra table (for example a test table) into DIR/table_NAME.cpp,
-defining pm::app::i18n::generated::kTable_NAME.
+defining pm::app::i18n::generated::kTable_NAME; --constants names the English table whose
+constants the extra table may quote, as a shipped table does.
 """
 
 import argparse
@@ -398,6 +399,7 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--table", action="append", default=[], metavar="CODE=FILE")
     parser.add_argument("--table-only", metavar="NAME")
+    parser.add_argument("--constants", metavar="FILE", help="with --table-only: the table whose constants it quotes")
     args = parser.parse_args()
     try:
         schema = read_schema(args.schema)
@@ -411,7 +413,8 @@ def main():
                 raise TableError("--table-only takes exactly one --table")
             _, code, path = tables[0]
             write_if_changed(os.path.join(args.out, f"table_{args.table_only}.cpp"),
-                             gen_table_source(schema, args.table_only, code, path))
+                             gen_table_source(schema, args.table_only, code, path,
+                                              read_constants(args.constants) if args.constants else None))
             return 0
         write_if_changed(os.path.join(args.out, "text_keys.h"), gen_keys_header(schema))
         write_if_changed(os.path.join(args.out, "text_schema.cpp"), gen_schema_source(schema))
