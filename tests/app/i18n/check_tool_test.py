@@ -192,6 +192,30 @@ class LanguageRulesTest(unittest.TestCase):
                                          ['trail.summary = "старт {start}, шаг {step}, трейлинг {trail}, {when}"']),
                            "trail.summary: the parameters stand in the order start, step, trail, when")
 
+    def test_simplified_chinese(self):
+        lines = self.table("zh-Hans")
+        code, out = run_with_english("zh-Hans", lines)
+        self.assertEqual(code, 0, out)
+        self.assertRefused("zh-Hans", replace(lines, r"^journal\.loading ", ['journal.loading = "加载中..."']),
+                           "journal.loading: three full stops")
+        self.assertRefused("zh-Hans", replace(lines, r"^search\.noMatch ",
+                                              ['search.noMatch = "没有与「{query}」匹配的代码。"']),
+                           "search.noMatch: a straight double quote or a corner bracket")
+        self.assertRefused("zh-Hans", replace(lines, r"^chat\.reported ", ['chat.reported = "已举报！"']),
+                           "chat.reported: an exclamation mark")
+        self.assertRefused("zh-Hans", replace(lines, r"^trail\.paused ", ['trail.paused = "已暂停： {reason}"']),
+                           "trail.paused: a space beside full-width punctuation")
+        self.assertRefused("zh-Hans", replace(lines, r"^strategyChat\.title ", ['strategyChat.title = "AI聊天"']),
+                           "strategyChat.title: Han characters touch Latin letters")
+        self.assertRefused("zh-Hans", replace(lines, r"^settings\.title ", ['settings.title = "您的设置"']),
+                           "settings.title: 您")
+        self.assertRefused("zh-Hans", replace(lines, r"^journal\.dayTitle ",
+                                              ['journal.dayTitle = "{day}日{month}{year}年 {weekday}"']),
+                           "journal.dayTitle: the date runs day, month, year")
+        self.assertRefused("zh-Hans", replace(lines, r"^chart\.interval\.ticks\[other\]",
+                                              ['chart.interval.ticks[one] = "{n} 跳"', 'chart.interval.ticks[other] = "{n} 跳"']),
+                           "has no category one")
+
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()

@@ -172,8 +172,48 @@ def russian_rules(entries, categories, english):
             yield f"{label}: '{m.group(0)}' is written with ё"
 
 
+# --- zh-Hans: Simplified Chinese ----------------------------------------------------------------
+# One plural form (other), full-width punctuation with no space beside it, curly double quotes, no
+# exclamation mark, a space between Han characters and Latin letters, 你 as the address (您 in
+# one row only) and dates in Chinese order (year, month, day).
+HAN = "\u4e00-\u9fff"
+ZH_HANS_FULL_WIDTH = "，。：；？（）“”、"
+ZH_HANS_POLITE_KEYS = {"listing.dailyLimit"}
+
+
+def date_order_kept(entries):
+    """A date runs year, month, day."""
+    for label, text in forms_of(entries):
+        order = [n for n in parameter_order(text) if n in ("year", "month", "day")]
+        if order != sorted(order, key=("year", "month", "day").index):
+            yield f"{label}: the date runs {', '.join(order)}; Chinese dates run year, month, day"
+
+
+def simplified_chinese_rules(entries, categories, english):
+    yield from all_categories_given(entries, categories)
+    yield from date_order_kept(entries)
+    for e in entries:
+        for form, text in (e.forms or {}).items():
+            label = f"{e.path}[{form}]" if e.plural else e.path
+            if "..." in text:
+                yield f"{label}: three full stops; write the ellipsis character \u2026"
+            if re.search('["\u300c\u300d]', text):
+                yield f"{label}: a straight double quote or a corner bracket; quote with \u201c \u201d"
+            if re.search("[!\uff01]", text):
+                yield f"{label}: an exclamation mark"
+            if re.search(f" [{ZH_HANS_FULL_WIDTH}]|[{ZH_HANS_FULL_WIDTH}] ", text):
+                yield f"{label}: a space beside full-width punctuation"
+            if re.search(f"[{HAN}][A-Za-z]|[A-Za-z][{HAN}]", text):
+                yield f"{label}: Han characters touch Latin letters; put a space between them"
+            if re.search(f"[{HAN}][,.:;?]|[,:;?][{HAN}]", text):
+                yield f"{label}: half-width punctuation in Chinese text"
+            if "您" in text and e.path not in ZH_HANS_POLITE_KEYS:
+                yield f"{label}: 您; the user is addressed as 你"
+
+
 LANGUAGE_RULES = {
     "ru": russian_rules,
+    "zh-Hans": simplified_chinese_rules,
 }
 
 
