@@ -216,6 +216,29 @@ class LanguageRulesTest(unittest.TestCase):
                                               ['chart.interval.ticks[one] = "{n} 跳"', 'chart.interval.ticks[other] = "{n} 跳"']),
                            "has no category one")
 
+    def test_traditional_chinese(self):
+        lines = self.table("zh-Hant")
+        code, out = run_with_english("zh-Hant", lines)
+        self.assertEqual(code, 0, out)
+        self.assertRefused("zh-Hant", replace(lines, r"^journal\.loading ", ['journal.loading = "載入中..."']),
+                           "journal.loading: three full stops")
+        self.assertRefused("zh-Hant", replace(lines, r"^search\.noMatch ",
+                                              ['search.noMatch = "沒有符合\u201c{query}\u201d的代號。"']),
+                           "search.noMatch: a double quotation mark")
+        self.assertRefused("zh-Hant", replace(lines, r"^strategy\.trades\.why ", ['strategy.trades.why = "為什麼?"']),
+                           "strategy.trades.why: an exclamation mark or a half-width question mark")
+        self.assertRefused("zh-Hant", replace(lines, r"^trail\.paused ", ['trail.paused = "已暫停： {reason}"']),
+                           "trail.paused: a space beside full-width punctuation")
+        self.assertRefused("zh-Hant", replace(lines, r"^journal\.tradeCount\[other\]",
+                                              ['journal.tradeCount[other] = "{count} 筆交易，共30天"']),
+                           "Han characters touch Latin letters or digits")
+        self.assertRefused("zh-Hant", replace(lines, r"^profile\.dayTrades ", ['profile.dayTrades = "{trades}·{won}"']),
+                           "profile.dayTrades: the middle dot needs one space on each side")
+        self.assertRefused("zh-Hant", replace(lines, r"^settings\.savedOnDevice ", ['settings.savedOnDevice = "儲存在這部裝置上"']),
+                           "settings.savedOnDevice: ends with 。 exactly where")
+        self.assertRefused("zh-Hant", replace(lines, r"^settings\.title ", ['settings.title = "您的設定"']),
+                           "settings.title: 您")
+
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()

@@ -211,9 +211,47 @@ def simplified_chinese_rules(entries, categories, english):
                 yield f"{label}: 您; the user is addressed as 你"
 
 
+# --- zh-Hant: Traditional Chinese ---------------------------------------------------------------
+# One plural form (other), full-width punctuation with no space beside it and no exclamation mark,
+# no half-width question mark or semicolon, 「」 as the only quotation marks, a final 。 or ？
+# exactly where the English text ends with . or ?, one space between Han characters and Latin
+# letters or digits, a spaced middle dot and 你 as the address (您 in one row only).
+ZH_HANT_FULL_WIDTH = "，。：；？（）「」、"
+ZH_HANT_POLITE_KEYS = {"listing.dailyLimit"}
+
+
+def traditional_chinese_rules(entries, categories, english):
+    yield from all_categories_given(entries, categories)
+    for e in entries:
+        base = english.get(e.path) if english else None
+        for form, text in (e.forms or {}).items():
+            label = f"{e.path}[{form}]" if e.plural else e.path
+            if "..." in text:
+                yield f"{label}: three full stops; write the ellipsis character \u2026"
+            if re.search('["\u201c\u201d\u300e\u300f]', text):
+                yield f"{label}: a double quotation mark; quote with \u300c \u300d"
+            if re.search("[!\uff01?;]", text):
+                yield f"{label}: an exclamation mark or a half-width question mark or semicolon"
+            if re.search(f" [{ZH_HANT_FULL_WIDTH}]|[{ZH_HANT_FULL_WIDTH}] ", text):
+                yield f"{label}: a space beside full-width punctuation"
+            if re.search(f"[{HAN}][A-Za-z0-9]|[A-Za-z0-9][{HAN}]", text):
+                yield f"{label}: Han characters touch Latin letters or digits; put a space between them"
+            if re.search("[^ ]\u00b7|\u00b7[^ ]", text):
+                yield f"{label}: the middle dot needs one space on each side"
+            if "您" in text and e.path not in ZH_HANT_POLITE_KEYS:
+                yield f"{label}: 您; the user is addressed as 你"
+            theirs = base.forms.get(form, base.forms.get("other", "")) if base and base.forms else None
+            if theirs is not None and not e.path.startswith("studies."):
+                if text.endswith("。") != theirs.rstrip().endswith("."):
+                    yield f"{label}: ends with 。 exactly where the English text ends with a full stop"
+                if text.endswith("？") != theirs.rstrip().endswith("?"):
+                    yield f"{label}: ends with ？ exactly where the English text ends with a question mark"
+
+
 LANGUAGE_RULES = {
     "ru": russian_rules,
     "zh-Hans": simplified_chinese_rules,
+    "zh-Hant": traditional_chinese_rules,
 }
 
 
