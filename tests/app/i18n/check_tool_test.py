@@ -239,6 +239,26 @@ class LanguageRulesTest(unittest.TestCase):
         self.assertRefused("zh-Hant", replace(lines, r"^settings\.title ", ['settings.title = "您的設定"']),
                            "settings.title: 您")
 
+    def test_japanese(self):
+        lines = self.table("ja")
+        code, out = run_with_english("ja", lines)
+        self.assertEqual(code, 0, out)
+        self.assertRefused("ja", replace(lines, r"^journal\.loading ", ['journal.loading = "読み込み中..."']),
+                           "journal.loading: three full stops")
+        self.assertRefused("ja", replace(lines, r"^chat\.reported ", ['chat.reported = "報告しました！"']),
+                           "chat.reported: an exclamation mark")
+        self.assertRefused("ja", replace(lines, r"^listing\.tickerHint ", ['listing.tickerHint = "2–5文字"']),
+                           "listing.tickerHint: a range is written with the wave dash")
+        self.assertRefused("ja", replace(lines, r"^trail\.description ", ['trail.description = "{how}，{when}"']),
+                           "trail.description: a full-width comma or percent sign")
+        self.assertRefused("ja", replace(lines, r"^quote\.bidLabel ", ['quote.bidLabel = "買気配\u3000"']),
+                           "quote.bidLabel: an ideographic, no-break or thin space")
+        self.assertRefused("ja", replace(lines, r"^status\.secondsAgo ", ['status.secondsAgo = "{n}秒前（１）"']),
+                           "status.secondsAgo: full-width digits or letters")
+        self.assertRefused("ja", replace(lines, r"^studies\.alma\.name ",
+                                         ['studies.alma.name = "アルノー\u00b7ルグー移動平均"']),
+                           "studies.alma.name: a study name joins its words with the katakana middle dot")
+
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()

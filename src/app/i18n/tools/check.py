@@ -248,7 +248,36 @@ def traditional_chinese_rules(entries, categories, english):
                     yield f"{label}: ends with ？ exactly where the English text ends with a question mark"
 
 
+# --- ja: Japanese ---------------------------------------------------------------------------------
+# One plural form (other), full-width punctuation (、 never ，, ％ never), no exclamation mark, the
+# wave dash 〜 for ranges, Latin spaces only, half-width digits and letters, corner brackets as
+# the only quotation marks, and the katakana middle dot ・ (never ·) inside study names.
+JA_FULL_WIDTH_ALNUM = re.compile("[\uff10-\uff19\uff21-\uff3a\uff41-\uff5a]")
+
+
+def japanese_rules(entries, categories, english):
+    yield from all_categories_given(entries, categories)
+    for label, text in forms_of(entries):
+        if "..." in text:
+            yield f"{label}: three full stops; write the ellipsis character \u2026"
+        if re.search("[!\uff01]", text):
+            yield f"{label}: an exclamation mark"
+        if "\uff0c" in text or "\uff05" in text:
+            yield f"{label}: a full-width comma or percent sign; write \u3001 or %"
+        if re.search("[~\uff5e]|\\d\u2013\\d", text):
+            yield f"{label}: a range is written with the wave dash \u301c"
+        if re.search("[\u3000\u00a0\u202f\u2009]", text):
+            yield f"{label}: an ideographic, no-break or thin space; Japanese texts use Latin spaces"
+        if JA_FULL_WIDTH_ALNUM.search(text):
+            yield f"{label}: full-width digits or letters"
+        if re.search('["\u201c\u201d]', text):
+            yield f"{label}: a double quotation mark; quote with \u300c \u300d"
+        if label.startswith("studies.") and label.endswith(".name") and "\u00b7" in text:
+            yield f"{label}: a study name joins its words with the katakana middle dot \u30fb"
+
+
 LANGUAGE_RULES = {
+    "ja": japanese_rules,
     "ru": russian_rules,
     "zh-Hans": simplified_chinese_rules,
     "zh-Hant": traditional_chinese_rules,
