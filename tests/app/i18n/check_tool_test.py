@@ -2,6 +2,7 @@
 """The table check refuses broken copies of a good table, each for its own reason."""
 
 import argparse
+import importlib.util
 import os
 import re
 import subprocess
@@ -139,40 +140,45 @@ class CheckToolTest(unittest.TestCase):
         self.assertRefused(lines, "not a valid quoted string")
 
 
-def run_with_english(tag, lines):
-    """Checks a table of the language beside the shipped English table (its constants and order)."""
-    with tempfile.TemporaryDirectory() as tmp:
-        english = os.path.join(tmp, "en.txt")
-        other = os.path.join(tmp, f"{tag}.txt")
-        with open(ARGS.table, encoding="utf-8") as f:
-            english_text = f.read()
-        with open(english, "w", encoding="utf-8") as f:
-            f.write(english_text)
-        with open(other, "w", encoding="utf-8") as f:
-            f.write("\n".join(lines) + "\n")
-        proc = subprocess.run([sys.executable, ARGS.check, "--schema", ARGS.schema,
-                               "--plural-categories", ARGS.plural_categories,
-                               "--require-complete", tag, english, other],
-                              capture_output=True, text=True)
-        return proc.returncode, proc.stdout + proc.stderr
+def load_check_module():
+    """The check tool as a module, so that the language rules run in this process."""
+    spec = importlib.util.spec_from_file_location("check_tool", ARGS.check)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
 class LanguageRulesTest(unittest.TestCase):
     """Each language's own rules refuse a shipped table broken against them."""
 
+    @classmethod
+    def setUpClass(cls):
+        cls.check = load_check_module()
+        cls.schema = cls.check.read_schema(ARGS.schema)
+        cls.shared = cls.check.read_constants(ARGS.table)
+
+    def errors(self, tag, lines):
+        categories = self.check.plural_categories(ARGS.plural_categories, [tag])[tag]
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, f"{tag}.txt")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("\n".join(lines) + "\n")
+            errors, untranslated = self.check.check_table(self.schema, path, categories, self.shared)
+            errors += self.check.language_rule_errors(tag, path, categories, self.shared, ARGS.table)
+        return errors + [f"untranslated {key}" for key in untranslated]
+
     def table(self, tag):
         with open(os.path.join(os.path.dirname(ARGS.table), f"{tag}.txt"), encoding="utf-8") as f:
-            return f.read().splitlines()
+            lines = f.read().splitlines()
+        self.assertEqual(self.errors(tag, lines), [])
+        return lines
 
     def assertRefused(self, tag, lines, message):
-        code, out = run_with_english(tag, lines)
-        self.assertEqual(code, 1, out)
-        self.assertIn(message, out)
+        errors = self.errors(tag, lines)
+        self.assertTrue(any(message in e for e in errors), "\n".join(errors) or "no error")
 
     def test_russian(self):
         lines = self.table("ru")
-        code, out = run_with_english("ru", lines)
-        self.assertEqual(code, 0, out)
         self.assertRefused("ru", replace(lines, r"^ticket\.contractCount\[few\]", []),
                            "ticket.contractCount: the forms few are missing")
         self.assertRefused("ru", replace(lines, r"^ticket\.closing ", ['ticket.closing = "Закрытие..."']),
@@ -194,8 +200,6 @@ class LanguageRulesTest(unittest.TestCase):
 
     def test_simplified_chinese(self):
         lines = self.table("zh-Hans")
-        code, out = run_with_english("zh-Hans", lines)
-        self.assertEqual(code, 0, out)
         self.assertRefused("zh-Hans", replace(lines, r"^journal\.loading ", ['journal.loading = "加载中..."']),
                            "journal.loading: three full stops")
         self.assertRefused("zh-Hans", replace(lines, r"^search\.noMatch ",
@@ -218,8 +222,6 @@ class LanguageRulesTest(unittest.TestCase):
 
     def test_traditional_chinese(self):
         lines = self.table("zh-Hant")
-        code, out = run_with_english("zh-Hant", lines)
-        self.assertEqual(code, 0, out)
         self.assertRefused("zh-Hant", replace(lines, r"^journal\.loading ", ['journal.loading = "載入中..."']),
                            "journal.loading: three full stops")
         self.assertRefused("zh-Hant", replace(lines, r"^search\.noMatch ",
@@ -241,8 +243,6 @@ class LanguageRulesTest(unittest.TestCase):
 
     def test_japanese(self):
         lines = self.table("ja")
-        code, out = run_with_english("ja", lines)
-        self.assertEqual(code, 0, out)
         self.assertRefused("ja", replace(lines, r"^journal\.loading ", ['journal.loading = "読み込み中..."']),
                            "journal.loading: three full stops")
         self.assertRefused("ja", replace(lines, r"^chat\.reported ", ['chat.reported = "報告しました！"']),
@@ -258,6 +258,17 @@ class LanguageRulesTest(unittest.TestCase):
         self.assertRefused("ja", replace(lines, r"^studies\.alma\.name ",
                                          ['studies.alma.name = "アルノー\u00b7ルグー移動平均"']),
                            "studies.alma.name: a study name joins its words with the katakana middle dot")
+
+    def test_korean(self):
+        lines = self.table("ko")
+        self.assertRefused("ko", replace(lines, r"^journal\.loading ", ['journal.loading = "불러오는 중..."']),
+                           "journal.loading: three full stops")
+        self.assertRefused("ko", replace(lines, r"^listing\.delistTitle ",
+                                         ['listing.delistTitle = "{symbol}을 상장폐지할까요?"']),
+                           "listing.delistTitle: the particle '을' after a placeholder is written as a pair")
+        self.assertRefused("ko", replace(lines, r"^chart\.interval\.ticks\[other\]",
+                                         ['chart.interval.ticks[one] = "{n}틱"', 'chart.interval.ticks[other] = "{n}틱"']),
+                           "has no category one")
 
 
 if __name__ == "__main__":

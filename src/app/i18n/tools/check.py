@@ -276,8 +276,25 @@ def japanese_rules(entries, categories, english):
             yield f"{label}: a study name joins its words with the katakana middle dot \u30fb"
 
 
+# --- ko: Korean -----------------------------------------------------------------------------------
+# One plural form (other), the ellipsis character, and a particle after a placeholder written as
+# its pair (을(를), 이(가), 은(는), 와(과)), since the value's last sound is not known.
+KO_BARE_PARTICLE = re.compile(r"\}(?:(을|를|은|는|와|과)(?!\()|(이|가)(?=[\s,.:]|$))")
+
+
+def korean_rules(entries, categories, english):
+    yield from all_categories_given(entries, categories)
+    for label, text in forms_of(entries):
+        if "..." in text:
+            yield f"{label}: three full stops; write the ellipsis character \u2026"
+        m = KO_BARE_PARTICLE.search(text)
+        if m:
+            yield f"{label}: the particle '{m.group(1) or m.group(2)}' after a placeholder is written as a pair, such as 을(를)"
+
+
 LANGUAGE_RULES = {
     "ja": japanese_rules,
+    "ko": korean_rules,
     "ru": russian_rules,
     "zh-Hans": simplified_chinese_rules,
     "zh-Hant": traditional_chinese_rules,
