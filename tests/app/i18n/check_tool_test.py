@@ -2,6 +2,7 @@
 """The table check refuses broken copies of a good table, each for its own reason."""
 
 import argparse
+import importlib.util
 import os
 import re
 import subprocess
@@ -188,7 +189,7 @@ RULE_CASES = [
 ]
 
 
-class LanguageRulesTest(unittest.TestCase):
+class TextRulesTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tables = {}
@@ -215,6 +216,137 @@ class LanguageRulesTest(unittest.TestCase):
         code, out = run_with_english(self.tables["en"], lines, "de")
         self.assertEqual(code, 1, out)
         self.assertIn("ticket.contractCount: the form one is missing", out)
+
+
+def load_check_module():
+    """The check tool as a module, so that the language rules run in this process."""
+    spec = importlib.util.spec_from_file_location("check_tool", ARGS.check)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+class TableRulesTest(unittest.TestCase):
+    """Each language's own rules refuse a shipped table broken against them."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.check = load_check_module()
+        cls.schema = cls.check.read_schema(ARGS.schema)
+        cls.shared = cls.check.read_constants(ARGS.table)
+
+    def errors(self, tag, lines):
+        categories = self.check.plural_categories(ARGS.plural_categories, [tag])[tag]
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, f"{tag}.txt")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("\n".join(lines) + "\n")
+            errors, untranslated = self.check.check_table(self.schema, path, categories, self.shared)
+            errors += self.check.language_rule_errors(tag, path, categories, self.shared, ARGS.table)
+        return errors + [f"untranslated {key}" for key in untranslated]
+
+    def table(self, tag):
+        with open(os.path.join(os.path.dirname(ARGS.table), f"{tag}.txt"), encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        self.assertEqual(self.errors(tag, lines), [])
+        return lines
+
+    def assertRefused(self, tag, lines, message):
+        errors = self.errors(tag, lines)
+        self.assertTrue(any(message in e for e in errors), "\n".join(errors) or "no error")
+
+    def test_russian(self):
+        lines = self.table("ru")
+        self.assertRefused("ru", replace(lines, r"^ticket\.contractCount\[few\]", []),
+                           "ticket.contractCount: the forms few are missing")
+        self.assertRefused("ru", replace(lines, r"^ticket\.closing ", ['ticket.closing = "Закрытие..."']),
+                           "ticket.closing: three full stops")
+        self.assertRefused("ru", replace(lines, r"^quote\.bidLabel ", ['quote.bidLabel = "Бид\u00a0"']),
+                           "quote.bidLabel: a non-breaking or thin space")
+        self.assertRefused("ru", replace(lines, r"^search\.noMatch ",
+                                         ['search.noMatch = "По запросу \\"{query}\\" ничего не найдено."']),
+                           "search.noMatch: a straight or curly double quote")
+        self.assertRefused("ru", replace(lines, r"^macWindow\.title ", ['macWindow.title = "{symbol}—PloverMint"']),
+                           "macWindow.title: the em dash needs a space on each side")
+        self.assertRefused("ru", replace(lines, r"^chat\.hint ", ['chat.hint = "Напиши в зал, если ты хочешь"']),
+                           "chat.hint: the familiar singular")
+        self.assertRefused("ru", replace(lines, r"^ticket\.flatten ", ['ticket.flatten = "Закрыть все, еще раз"']),
+                           "'еще' is written with ё")
+        self.assertRefused("ru", replace(lines, r"^trail\.summary ",
+                                         ['trail.summary = "старт {start}, шаг {step}, трейлинг {trail}, {when}"']),
+                           "trail.summary: the parameters stand in the order start, step, trail, when")
+
+    def test_simplified_chinese(self):
+        lines = self.table("zh-Hans")
+        self.assertRefused("zh-Hans", replace(lines, r"^journal\.loading ", ['journal.loading = "加载中..."']),
+                           "journal.loading: three full stops")
+        self.assertRefused("zh-Hans", replace(lines, r"^search\.noMatch ",
+                                              ['search.noMatch = "没有与「{query}」匹配的代码。"']),
+                           "search.noMatch: a straight double quote or a corner bracket")
+        self.assertRefused("zh-Hans", replace(lines, r"^chat\.reported ", ['chat.reported = "已举报！"']),
+                           "chat.reported: an exclamation mark")
+        self.assertRefused("zh-Hans", replace(lines, r"^trail\.paused ", ['trail.paused = "已暂停： {reason}"']),
+                           "trail.paused: a space beside full-width punctuation")
+        self.assertRefused("zh-Hans", replace(lines, r"^strategyChat\.title ", ['strategyChat.title = "AI聊天"']),
+                           "strategyChat.title: Han characters touch Latin letters")
+        self.assertRefused("zh-Hans", replace(lines, r"^settings\.title ", ['settings.title = "您的设置"']),
+                           "settings.title: 您")
+        self.assertRefused("zh-Hans", replace(lines, r"^journal\.dayTitle ",
+                                              ['journal.dayTitle = "{day}日{month}{year}年 {weekday}"']),
+                           "journal.dayTitle: the date runs day, month, year")
+        self.assertRefused("zh-Hans", replace(lines, r"^chart\.interval\.ticks\[other\]",
+                                              ['chart.interval.ticks[one] = "{n} 跳"', 'chart.interval.ticks[other] = "{n} 跳"']),
+                           "has no category one")
+
+    def test_traditional_chinese(self):
+        lines = self.table("zh-Hant")
+        self.assertRefused("zh-Hant", replace(lines, r"^journal\.loading ", ['journal.loading = "載入中..."']),
+                           "journal.loading: three full stops")
+        self.assertRefused("zh-Hant", replace(lines, r"^search\.noMatch ",
+                                              ['search.noMatch = "沒有符合\u201c{query}\u201d的代號。"']),
+                           "search.noMatch: a double quotation mark")
+        self.assertRefused("zh-Hant", replace(lines, r"^strategy\.trades\.why ", ['strategy.trades.why = "為什麼?"']),
+                           "strategy.trades.why: an exclamation mark or a half-width question mark")
+        self.assertRefused("zh-Hant", replace(lines, r"^trail\.paused ", ['trail.paused = "已暫停： {reason}"']),
+                           "trail.paused: a space beside full-width punctuation")
+        self.assertRefused("zh-Hant", replace(lines, r"^journal\.tradeCount\[other\]",
+                                              ['journal.tradeCount[other] = "{count} 筆交易，共30天"']),
+                           "Han characters touch Latin letters or digits")
+        self.assertRefused("zh-Hant", replace(lines, r"^profile\.dayTrades ", ['profile.dayTrades = "{trades}·{won}"']),
+                           "profile.dayTrades: the middle dot needs one space on each side")
+        self.assertRefused("zh-Hant", replace(lines, r"^settings\.savedOnDevice ", ['settings.savedOnDevice = "儲存在這部裝置上"']),
+                           "settings.savedOnDevice: ends with 。 exactly where")
+        self.assertRefused("zh-Hant", replace(lines, r"^settings\.title ", ['settings.title = "您的設定"']),
+                           "settings.title: 您")
+
+    def test_japanese(self):
+        lines = self.table("ja")
+        self.assertRefused("ja", replace(lines, r"^journal\.loading ", ['journal.loading = "読み込み中..."']),
+                           "journal.loading: three full stops")
+        self.assertRefused("ja", replace(lines, r"^chat\.reported ", ['chat.reported = "報告しました！"']),
+                           "chat.reported: an exclamation mark")
+        self.assertRefused("ja", replace(lines, r"^listing\.tickerHint ", ['listing.tickerHint = "2–5文字"']),
+                           "listing.tickerHint: a range is written with the wave dash")
+        self.assertRefused("ja", replace(lines, r"^trail\.description ", ['trail.description = "{how}，{when}"']),
+                           "trail.description: a full-width comma or percent sign")
+        self.assertRefused("ja", replace(lines, r"^quote\.bidLabel ", ['quote.bidLabel = "買気配\u3000"']),
+                           "quote.bidLabel: an ideographic, no-break or thin space")
+        self.assertRefused("ja", replace(lines, r"^status\.secondsAgo ", ['status.secondsAgo = "{n}秒前（１）"']),
+                           "status.secondsAgo: full-width digits or letters")
+        self.assertRefused("ja", replace(lines, r"^studies\.alma\.name ",
+                                         ['studies.alma.name = "アルノー\u00b7ルグー移動平均"']),
+                           "studies.alma.name: a study name joins its words with the katakana middle dot")
+
+    def test_korean(self):
+        lines = self.table("ko")
+        self.assertRefused("ko", replace(lines, r"^journal\.loading ", ['journal.loading = "불러오는 중..."']),
+                           "journal.loading: three full stops")
+        self.assertRefused("ko", replace(lines, r"^listing\.delistTitle ",
+                                         ['listing.delistTitle = "{symbol}을 상장폐지할까요?"']),
+                           "listing.delistTitle: the particle '을' after a placeholder is written as a pair")
+        self.assertRefused("ko", replace(lines, r"^chart\.interval\.ticks\[other\]",
+                                         ['chart.interval.ticks[one] = "{n}틱"', 'chart.interval.ticks[other] = "{n}틱"']),
+                           "has no category one")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,109 @@
+// Telling rows of the Japanese table: the single plural form, texts whose parameters stand in
+// Japanese order, exact characters and blanks, study labels, and the fallback to English of a key
+// the table lacks. Expected texts are written out by hand.
+
+#include "app/i18n/translations.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace pm::app::i18n {
+
+namespace generated {
+extern const CompiledTable kTable_ja_without_some;
+}
+
+namespace {
+
+const Translations& japanese() {
+    static const Translations tree(AppLocale::ja, builtInTable(AppLocale::ja));
+    return tree;
+}
+
+struct Row {
+    const char16_t* key;
+    std::vector<NamedArg> args;
+    const char16_t* expected;
+};
+
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << QString::fromUtf16(row.key).toStdString();
+}
+
+class JapaneseText : public ::testing::TestWithParam<Row> {};
+
+TEST_P(JapaneseText, ReadsAsWritten) {
+    const Row& row = GetParam();
+    const auto value = japanese()[row.key];
+    ASSERT_TRUE(value) << "no such key";
+    const QString text = value->call(row.args);
+    EXPECT_EQ(text, QString::fromUtf16(row.expected)) << text.toStdString();
+}
+
+// One form for every count; the count shows also where the English form "one" leaves it out.
+INSTANTIATE_TEST_SUITE_P(
+    Plural, JapaneseText,
+    ::testing::Values(Row{u"trail.ticks", {{u"count", "1"}, {u"n", 1}}, u"1ティック"},
+                      Row{u"trail.ticks", {{u"count", "5"}, {u"n", 5}}, u"5ティック"},
+                      Row{u"trail.ticks", {{u"count", "0"}, {u"n", 0}}, u"0ティック"},
+                      Row{u"strategyTrading.botOrdersKept",
+                          {{u"count", "1"}, {u"n", 1}},
+                          u"ボットの注文1件は有効なままです。"},
+                      Row{u"strategyEditor.errors", {{u"count", "3"}, {u"n", 3}}, u"3件のエラー"},
+                      Row{u"strategy.today.refusal",
+                          {{u"count", "2"}, {u"n", 2}, {u"symbol", "CLD"}},
+                          u"2件の注文が拒否されました（最初はCLD）"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Exact, JapaneseText,
+    ::testing::Values(
+        // The comparison word follows the target value, unlike English.
+        Row{u"strategy.activity.needs",
+            {{u"left", "RSI"}, {u"op", "以上"}, {u"target", "70"}, {u"value", "65"}},
+            u"RSIは65、条件は70以上"},
+        Row{u"strategy.rules.add",
+            {{u"expr", "\u0001"}, {u"percent", "25"}, {u"tf", "1h"}, {u"times", "2"}},
+            u"\u0001のとき25%を買い増します（1h足、最大2回）"},
+        Row{u"positions.trailOn",
+            {{u"note", "N"}, {u"plan", "ATR"}, {u"state", "待機中"}, {u"summary", "開始 2"}},
+            u"待機中\nATR（開始 2） - クリックでオフ\nN"},
+        Row{u"errors.generic", {{u"code", ""}}, u"処理できませんでした（）"},
+        Row{u"quote.bidLabel", {}, u"買気配 "}, Row{u"listing.tickerHint", {}, u"2\u301c5文字"},
+        Row{u"macStatus.open", {}, u"PloverMintを開く"},
+        Row{u"strategyChat.connect.keyHint", {}, u"sk-or-\u2026"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Studies, JapaneseText,
+    ::testing::Values(Row{u"studies.alma.name", {}, u"アルノー\u30fbルグー移動平均"},
+                      Row{u"studies.macd.name", {}, u"MACD"},
+                      Row{u"studies.cks.inputs.p", {}, u"p"},
+                      Row{u"studies.fisher.bands.m075", {}, u"-0.75"},
+                      Row{u"studies.bb.choices.maType.SMMA (RMA)", {}, u"SMMA (RMA)"},
+                      Row{u"studies.sources.close", {}, u"終値"}));
+
+TEST(JapaneseTexts, TypedAccessorsGiveTheTableTexts) {
+    const Translations& t = japanese();
+    EXPECT_EQ(t.locale(), AppLocale::ja);
+    EXPECT_EQ(t.trail.ticks({.count = "7", .n = 7}), u"7ティック");
+    EXPECT_EQ(t.strategy.rules.skipOwnBars({.expr = "\u0001"}), u"\u0001の銘柄を除外します");
+}
+
+TEST(JapaneseTexts, EveryKeyIsTranslated) {
+    const LocaleTexts& texts = japanese().texts();
+    for (std::size_t i = 0; i < kTextKeyCount; ++i) {
+        const auto key = static_cast<TextKey>(i);
+        EXPECT_TRUE(texts.isTranslated(key)) << keyPath(key).toString().toStdString();
+    }
+}
+
+TEST(JapaneseTexts, AKeyTheTableLacksGivesTheEnglishText) {
+    const Translations partial(AppLocale::ja, &generated::kTable_ja_without_some);
+    EXPECT_EQ(partial.common.retry(), u"Retry");
+    EXPECT_EQ(partial.trail.ticks({.count = "1", .n = 1}), u"1 tick");
+    EXPECT_EQ(partial.trail.ticks({.count = "2", .n = 2}), u"2 ticks");
+    EXPECT_EQ(partial.common.delete_(), u"削除");
+}
+
+}  // namespace
+}  // namespace pm::app::i18n
