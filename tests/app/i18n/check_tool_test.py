@@ -139,6 +139,54 @@ class CheckToolTest(unittest.TestCase):
         self.assertRefused(lines, "not a valid quoted string")
 
 
+def shipped(tag):
+    """The lines of a shipped language table (beside the English one)."""
+    with open(os.path.join(os.path.dirname(ARGS.table), f"{tag}.txt"), encoding="utf-8") as f:
+        return f.read().splitlines()
+
+
+def run_with_english(english, tag, lines):
+    """Checks a language table beside the English one, whose constants it may quote."""
+    with tempfile.TemporaryDirectory() as tmp:
+        paths = [os.path.join(tmp, "en.txt"), os.path.join(tmp, f"{tag}.txt")]
+        for path, body in zip(paths, (english, lines)):
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("\n".join(body) + "\n")
+        proc = subprocess.run([sys.executable, ARGS.check, "--schema", ARGS.schema,
+                               "--plural-categories", ARGS.plural_categories,
+                               "--require-complete", tag, *paths], capture_output=True, text=True)
+        return proc.returncode, proc.stdout + proc.stderr
+
+
+class LanguageRulesTest(unittest.TestCase):
+    """Each language's own rules refuse a table that breaks them."""
+
+    @classmethod
+    def setUpClass(cls):
+        with open(ARGS.table, encoding="utf-8") as f:
+            cls.english = f.read().splitlines()
+
+    def assertRules(self, tag, broken):
+        """broken: (key pattern, replacement lines, expected message) per case."""
+        lines = shipped(tag)
+        code, out = run_with_english(self.english, tag, lines)
+        self.assertEqual(code, 0, out)
+        for pattern, new, message in broken:
+            code, out = run_with_english(self.english, tag, replace(lines, pattern, new))
+            self.assertEqual(code, 1, out)
+            self.assertIn(message, out)
+
+    def test_danish(self):
+        self.assertRules("da", [
+            (r"^journal\.loading ", ['journal.loading = "Indlæser..."'], "three full stops"),
+            (r"^push\.strategyRefusedTitle ", ['push.strategyRefusedTitle = "Din bot\'s ordrer blev afvist"'],
+             "a genitive with an apostrophe"),
+            (r"^settings\.chat\.mutedHint ", ['settings.chat.mutedHint = "Tavs: Deres beskeder er skjult."'],
+             "formal address"),
+            (r"^trades\.count\[one\]", [], "the 'one' form of the language's plural rule is missing"),
+        ])
+
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--check", required=True)

@@ -12,11 +12,13 @@ outside a {name} placeholder and not be empty. A plural text gives only the cate
 language's plural rule uses (as PROGRAM, which asks ICU, prints them) and always "other".
 Untranslated keys fail the check only for the tags given with --require-complete; keys under a
 namespace given with --complete-except (for example "studies", whose texts are written apart) are
-still only reported there.
+still only reported there. A language with rules of its own in LANGUAGE_RULES (characters it
+forbids or requires, every category of its plural rule) is checked against them as well.
 """
 
 import argparse
 import os
+import re
 import subprocess
 import sys
 
@@ -33,13 +35,15 @@ def plural_categories(program, tags):
     return result
 
 
-def check_table(schema, path, categories, shared_constants=None):
+def check_table(schema, path, categories, shared_constants=None, tag=None):
     """Returns (errors, untranslated keys)."""
     errors = []
     try:
         entries = read_table(path, shared_constants)
     except TableError as e:
         return [str(e)], []
+    if tag in LANGUAGE_RULES:
+        errors += LANGUAGE_RULES[tag](entries, path, categories)
     listed = [e.path for e in entries]
     known = set(schema.by_path)
     for e in entries:
@@ -95,6 +99,52 @@ def check_table(schema, path, categories, shared_constants=None):
     return errors, untranslated
 
 
+# Rules of one language that a program can check, by language tag: each gives the errors of a
+# table's entries. Every language keeps its own block; the helpers below are shared.
+
+def texts_of(entries):
+    """(label, text) of every written form."""
+    for e in entries:
+        if e.forms is None:
+            continue
+        for form, text in e.forms.items():
+            yield (f"{e.path}[{form}]" if e.plural else e.path), text
+
+
+def forbid(entries, path, pattern, why):
+    rx = re.compile(pattern)
+    return [f"{path}: {label}: {why}" for label, text in texts_of(entries) if rx.search(text)]
+
+
+def every_category(entries, path, categories):
+    """A plural text gives every category of the language's rule, not only 'other'."""
+    errors = []
+    for e in entries:
+        if e.forms is None or not e.plural:
+            continue
+        for cat in sorted(categories - set(e.forms)):
+            errors.append(f"{path}: {e.path}: the '{cat}' form of the language's plural rule is missing")
+    return errors
+
+
+THREE_DOTS = (r"\.\.\.", "three full stops where the ellipsis character \u2026 belongs")
+
+
+# Danish: the ellipsis character, the genitive without an apostrophe, informal address (du, not
+# De), and both forms of the rule (one, other) in every plural text.
+def danish_rules(entries, path, categories):
+    return (forbid(entries, path, *THREE_DOTS)
+            + forbid(entries, path, r"\w['\u2019]s\b", "a genitive with an apostrophe (Danish adds s directly)")
+            + forbid(entries, path, r"(?<=[a-z\u00e6\u00f8\u00e5,;:] )(?:De|Dem|Deres)\b",
+                     "formal address (De, Dem, Deres): the user is addressed as du")
+            + every_category(entries, path, categories))
+
+
+LANGUAGE_RULES = {
+    "da": danish_rules,
+}
+
+
 def exempt(key, namespaces):
     return any(key == ns or key.startswith(ns + ".") for ns in namespaces)
 
@@ -127,7 +177,7 @@ def main():
         shared = {}  # the English table's own check reports it
     failed = False
     for tag, path in zip(tags, args.tables):
-        errors, untranslated = check_table(schema, path, cats.get(tag, {"other"}), shared)
+        errors, untranslated = check_table(schema, path, cats.get(tag, {"other"}), shared, tag)
         required = [k for k in untranslated if not exempt(k, args.complete_except)]
         if tag in args.require_complete and required:
             errors.append(f"{path}: {len(required)} keys are not translated, the first {required[0]}")
