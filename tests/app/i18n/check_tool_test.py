@@ -186,6 +186,16 @@ class LanguageRulesTest(unittest.TestCase):
             (r"^trades\.count\[one\]", [], "the 'one' form of the language's plural rule is missing"),
         ])
 
+    def test_finnish(self):
+        self.assertRules("fi", [
+            (r"^journal\.loading ", ['journal.loading = "Ladataan..."'], "three full stops"),
+            (r"^settings\.notifications\.rankHint ",
+             ['settings.notifications.rankHint = "Nousit päivän top 10een."'], "a case ending glued"),
+            (r"^ladder\.volumeTooltip ", ['ladder.volumeTooltip = "Vaihto kullakin hinnalla klo 00.00 UTCsta"'],
+             "a case ending glued"),
+            (r"^ranks\.trades\[other\]", [], "the 'other' form is missing"),
+        ])
+
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()

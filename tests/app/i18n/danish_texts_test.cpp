@@ -2,11 +2,7 @@
 // characters matter, a study label, and the fallback to English for keys the table lacks.
 // Expected texts are written out by hand.
 
-#include "app/i18n/translations.h"
-
-#include <gtest/gtest.h>
-
-#include <vector>
+#include "language_texts_test_support.h"
 
 namespace pm::app::i18n {
 
@@ -16,29 +12,17 @@ extern const CompiledTable kTable_partial_da;
 
 namespace {
 
+using texttest::TextRow;
+using Row = TextRow;
+
 const Translations& danish() {
-    static const Translations tree(AppLocale::da, builtInTable(AppLocale::da));
-    return tree;
-}
-
-struct Row {
-    const char16_t* key;
-    std::vector<NamedArg> args;
-    const char16_t* expected;
-};
-
-void PrintTo(const Row& row, std::ostream* out) {
-    *out << QString::fromUtf16(row.key).toStdString();
+    return texttest::languageTree<AppLocale::da>();
 }
 
 class DanishText : public ::testing::TestWithParam<Row> {};
 
 TEST_P(DanishText, ReadsAsWritten) {
-    const Row& row = GetParam();
-    const auto value = danish()[row.key];
-    ASSERT_TRUE(value) << "no such key";
-    const QString text = value->call(row.args);
-    EXPECT_EQ(text, QString::fromUtf16(row.expected)) << text.toStdString();
+    texttest::expectRow(danish(), GetParam());
 }
 
 // Danish by ICU's CLDR rule: one for 1 (1.0 included, and the sign does not count) and for a

@@ -140,8 +140,18 @@ def danish_rules(entries, path, categories):
             + every_category(entries, path, categories))
 
 
+# Finnish: the ellipsis character, a case ending on a numeral or an abbreviation after a colon
+# ("10:een", "UTC:sta", never "10een"), and both forms of the rule (one, other) in every plural text.
+def finnish_rules(entries, path, categories):
+    return (forbid(entries, path, *THREE_DOTS)
+            + forbid(entries, path, r"\d[a-z\u00e4\u00f6]|(?<![A-Za-z])[A-Z]{2,}[a-z\u00e4\u00f6]",
+                     "a case ending glued to a numeral or an abbreviation (Finnish puts a colon before it)")
+            + every_category(entries, path, categories))
+
+
 LANGUAGE_RULES = {
     "da": danish_rules,
+    "fi": finnish_rules,
 }
 
 
