@@ -196,6 +196,13 @@ class LanguageRulesTest(unittest.TestCase):
             (r"^ranks\.trades\[other\]", [], "the 'other' form is missing"),
         ])
 
+    def test_norwegian(self):
+        self.assertRules("nb", [
+            (r"^journal\.loading ", ['journal.loading = "Laster inn..."'], "three full stops"),
+            (r"^journal\.loading ", ['journal.loading = "Laster inn…"'], "a trailing ellipsis without a blank"),
+            (r"^ranks\.trades\[one\]", [], "the 'one' form of the language's plural rule is missing"),
+        ])
+
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()

@@ -116,6 +116,11 @@ def forbid(entries, path, pattern, why):
     return [f"{path}: {label}: {why}" for label, text in texts_of(entries) if rx.search(text)]
 
 
+def forbid_except(entries, path, pattern, why, keys):
+    """forbid() for every text but those of the given keys."""
+    return forbid([e for e in entries if e.path not in keys], path, pattern, why)
+
+
 def every_category(entries, path, categories):
     """A plural text gives every category of the language's rule, not only 'other'."""
     errors = []
@@ -149,9 +154,23 @@ def finnish_rules(entries, path, categories):
             + every_category(entries, path, categories))
 
 
+# Norwegian Bokmål: the ellipsis character, a blank before a trailing ellipsis ("Laster inn …"; the
+# menu item "Innstillinger…" and the key prefix "sk-or-…" are written without one), and both forms
+# of the rule (one, other) in every plural text.
+NORWEGIAN_TIGHT_ELLIPSIS = {"macMenu.settings", "strategyChat.connect.keyHint"}
+
+
+def norwegian_rules(entries, path, categories):
+    return (forbid(entries, path, *THREE_DOTS)
+            + forbid_except(entries, path, r"[^\s]\u2026$", "a trailing ellipsis without a blank before it",
+                            NORWEGIAN_TIGHT_ELLIPSIS)
+            + every_category(entries, path, categories))
+
+
 LANGUAGE_RULES = {
     "da": danish_rules,
     "fi": finnish_rules,
+    "nb": norwegian_rules,
 }
 
 
