@@ -203,6 +203,15 @@ class LanguageRulesTest(unittest.TestCase):
             (r"^ranks\.trades\[one\]", [], "the 'one' form of the language's plural rule is missing"),
         ])
 
+    def test_portuguese(self):
+        self.assertRules("pt", [
+            (r"^journal\.loading ", ['journal.loading = "Carregando..."'], "three full stops"),
+            (r"^username\.status\.alreadyNamed ", ['username.status.alreadyNamed = "Tu já tens um nome."'],
+             "the address is você"),
+            (r"^username\.label ", ['username.label = "Nome de utilizador"'], "a European Portuguese word"),
+            (r"^trades\.count\[many\]", [], "the 'many' form of the language's plural rule is missing"),
+        ])
+
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()

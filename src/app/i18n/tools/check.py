@@ -167,10 +167,21 @@ def norwegian_rules(entries, path, categories):
             + every_category(entries, path, categories))
 
 
+# Portuguese (Brazil): the ellipsis character, "você" and Brazilian words (no "tu", "teu",
+# "utilizador", "ecrã", "telemóvel", "registo"), and every form of the rule (one, many, other).
+def portuguese_rules(entries, path, categories):
+    return (forbid(entries, path, *THREE_DOTS)
+            + forbid(entries, path, r"(?i)\b(?:tu|teu|tua|teus|tuas|contigo)\b", "the address is você, never tu")
+            + forbid(entries, path, r"(?i)\b(?:utilizador\w*|ecr\u00e3|telem\u00f3ve\w*|registo\w*)",
+                     "a European Portuguese word where Brazilian Portuguese is written")
+            + every_category(entries, path, categories))
+
+
 LANGUAGE_RULES = {
     "da": danish_rules,
     "fi": finnish_rules,
     "nb": norwegian_rules,
+    "pt": portuguese_rules,
 }
 
 
