@@ -212,6 +212,15 @@ class LanguageRulesTest(unittest.TestCase):
             (r"^trades\.count\[many\]", [], "the 'many' form of the language's plural rule is missing"),
         ])
 
+    def test_swedish(self):
+        self.assertRules("sv", [
+            (r"^journal\.loading ", ['journal.loading = "Läser in..."'], "three full stops"),
+            (r"^positions\.trailPaused ", ['positions.trailPaused = "{state} - klicka"'], "a spaced hyphen"),
+            (r"^settings\.notifications\.rank ", ['settings.notifications.rank = "Dagens \'topp 10\'"'],
+             "a quotation mark or apostrophe"),
+            (r"^trades\.count\[one\]", [], "the 'one' form of the language's plural rule is missing"),
+        ])
+
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()

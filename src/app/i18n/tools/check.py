@@ -43,7 +43,9 @@ def check_table(schema, path, categories, shared_constants=None, tag=None):
     except TableError as e:
         return [str(e)], []
     if tag in LANGUAGE_RULES:
-        errors += LANGUAGE_RULES[tag](entries, path, categories)
+        rules = LANGUAGE_RULES[tag]
+        errors += (rules(entries, path, categories, schema) if rules.__code__.co_argcount == 4
+                   else rules(entries, path, categories))
     listed = [e.path for e in entries]
     known = set(schema.by_path)
     for e in entries:
@@ -177,11 +179,24 @@ def portuguese_rules(entries, path, categories):
             + every_category(entries, path, categories))
 
 
+# Swedish: the ellipsis character, a spaced en dash where English has a spaced hyphen, no quotation
+# mark or apostrophe in a plain text outside the study texts, and both forms (one, other).
+def swedish_rules(entries, path, categories, schema):
+    plain = [e for e in entries if not e.path.startswith("studies.")
+             and schema.by_path.get(e.path) is not None and schema.by_path[e.path].kind == "fixed"]
+    return (forbid(entries, path, *THREE_DOTS)
+            + forbid(entries, path, r"(?<=[\w)]) - (?=\w)", "a spaced hyphen where Swedish writes a spaced en dash")
+            + forbid(plain, path, "[\"'\u2018\u2019\u201c\u201d\u00ab\u00bb]",
+                     "a quotation mark or apostrophe in a plain text")
+            + every_category(entries, path, categories))
+
+
 LANGUAGE_RULES = {
     "da": danish_rules,
     "fi": finnish_rules,
     "nb": norwegian_rules,
     "pt": portuguese_rules,
+    "sv": swedish_rules,
 }
 
 
