@@ -185,7 +185,7 @@ def swedish_rules(entries, path, categories, schema):
     plain = [e for e in entries if not e.path.startswith("studies.")
              and schema.by_path.get(e.path) is not None and schema.by_path[e.path].kind == "fixed"]
     return (forbid(entries, path, *THREE_DOTS)
-            + forbid(entries, path, r"(?<=[\w)]) - (?=\w)", "a spaced hyphen where Swedish writes a spaced en dash")
+            + forbid(entries, path, r"(?<=[\w)}]) - (?=[\w{])", "a spaced hyphen where Swedish writes a spaced en dash")
             + forbid(plain, path, "[\"'\u2018\u2019\u201c\u201d\u00ab\u00bb]",
                      "a quotation mark or apostrophe in a plain text")
             + every_category(entries, path, categories))
