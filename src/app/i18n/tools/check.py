@@ -43,9 +43,7 @@ def check_table(schema, path, categories, shared_constants=None, tag=None):
     except TableError as e:
         return [str(e)], []
     if tag in LANGUAGE_RULES:
-        rules = LANGUAGE_RULES[tag]
-        errors += (rules(entries, path, categories, schema) if rules.__code__.co_argcount == 4
-                   else rules(entries, path, categories))
+        errors += LANGUAGE_RULES[tag](entries, path, categories, schema)
     listed = [e.path for e in entries]
     known = set(schema.by_path)
     for e in entries:
@@ -101,8 +99,9 @@ def check_table(schema, path, categories, shared_constants=None, tag=None):
     return errors, untranslated
 
 
-# Rules of one language that a program can check, by language tag: each gives the errors of a
-# table's entries. Every language keeps its own block; the helpers below are shared.
+# Rules of one language that a program can check, by language tag: each takes the table's entries,
+# its path, the categories of the language's plural rule and the schema, and gives the errors.
+# Every language keeps its own block; the helpers below are shared.
 
 def texts_of(entries):
     """(label, text) of every written form."""
@@ -139,7 +138,7 @@ THREE_DOTS = (r"\.\.\.", "three full stops where the ellipsis character \u2026 b
 
 # Danish: the ellipsis character, the genitive without an apostrophe, informal address (du, not
 # De), and both forms of the rule (one, other) in every plural text.
-def danish_rules(entries, path, categories):
+def danish_rules(entries, path, categories, schema):
     return (forbid(entries, path, *THREE_DOTS)
             + forbid(entries, path, r"\w['\u2019]s\b", "a genitive with an apostrophe (Danish adds s directly)")
             + forbid(entries, path, r"(?<=[a-z\u00e6\u00f8\u00e5,;:] )(?:De|Dem|Deres)\b",
@@ -149,7 +148,7 @@ def danish_rules(entries, path, categories):
 
 # Finnish: the ellipsis character, a case ending on a numeral or an abbreviation after a colon
 # ("10:een", "UTC:sta", never "10een"), and both forms of the rule (one, other) in every plural text.
-def finnish_rules(entries, path, categories):
+def finnish_rules(entries, path, categories, schema):
     return (forbid(entries, path, *THREE_DOTS)
             + forbid(entries, path, r"\d[a-z\u00e4\u00f6]|(?<![A-Za-z])[A-Z]{2,}[a-z\u00e4\u00f6]",
                      "a case ending glued to a numeral or an abbreviation (Finnish puts a colon before it)")
@@ -162,7 +161,7 @@ def finnish_rules(entries, path, categories):
 NORWEGIAN_TIGHT_ELLIPSIS = {"macMenu.settings", "strategyChat.connect.keyHint"}
 
 
-def norwegian_rules(entries, path, categories):
+def norwegian_rules(entries, path, categories, schema):
     return (forbid(entries, path, *THREE_DOTS)
             + forbid_except(entries, path, r"[^\s]\u2026$", "a trailing ellipsis without a blank before it",
                             NORWEGIAN_TIGHT_ELLIPSIS)
@@ -171,7 +170,7 @@ def norwegian_rules(entries, path, categories):
 
 # Portuguese (Brazil): the ellipsis character, "você" and Brazilian words (no "tu", "teu",
 # "utilizador", "ecrã", "telemóvel", "registo"), and every form of the rule (one, many, other).
-def portuguese_rules(entries, path, categories):
+def portuguese_rules(entries, path, categories, schema):
     return (forbid(entries, path, *THREE_DOTS)
             + forbid(entries, path, r"(?i)\b(?:tu|teu|tua|teus|tuas|contigo)\b", "the address is você, never tu")
             + forbid(entries, path, r"(?i)\b(?:utilizador\w*|ecr\u00e3|telem\u00f3ve\w*|registo\w*)",
