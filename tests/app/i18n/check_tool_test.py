@@ -147,6 +147,21 @@ def run_with_english(english, lines, tag):
         for path, content in zip(paths, (english, lines)):
             with open(path, "w", encoding="utf-8") as f:
                 f.write("\n".join(content) + "\n")
+
+
+def shipped(tag):
+    """The lines of a shipped language table (beside the English one)."""
+    with open(os.path.join(os.path.dirname(ARGS.table), f"{tag}.txt"), encoding="utf-8") as f:
+        return f.read().splitlines()
+
+
+def run_with_english(english, tag, lines):
+    """Checks a language table beside the English one, whose constants it may quote."""
+    with tempfile.TemporaryDirectory() as tmp:
+        paths = [os.path.join(tmp, "en.txt"), os.path.join(tmp, f"{tag}.txt")]
+        for path, body in zip(paths, (english, lines)):
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("\n".join(body) + "\n")
         proc = subprocess.run([sys.executable, ARGS.check, "--schema", ARGS.schema,
                                "--plural-categories", ARGS.plural_categories,
                                "--require-complete", tag, *paths], capture_output=True, text=True)
@@ -347,6 +362,70 @@ class TableRulesTest(unittest.TestCase):
         self.assertRefused("ko", replace(lines, r"^chart\.interval\.ticks\[other\]",
                                          ['chart.interval.ticks[one] = "{n}틱"', 'chart.interval.ticks[other] = "{n}틱"']),
                            "has no category one")
+
+
+class EntryRulesTest(unittest.TestCase):
+    """Each language's own rules refuse a table that breaks them."""
+
+    @classmethod
+    def setUpClass(cls):
+        with open(ARGS.table, encoding="utf-8") as f:
+            cls.english = f.read().splitlines()
+
+    def assertRules(self, tag, broken):
+        """broken: (key pattern, replacement lines, expected message) per case."""
+        lines = shipped(tag)
+        code, out = run_with_english(self.english, tag, lines)
+        self.assertEqual(code, 0, out)
+        for pattern, new, message in broken:
+            code, out = run_with_english(self.english, tag, replace(lines, pattern, new))
+            self.assertEqual(code, 1, out)
+            self.assertIn(message, out)
+
+    def test_danish(self):
+        self.assertRules("da", [
+            (r"^journal\.loading ", ['journal.loading = "Indlæser..."'], "three full stops"),
+            (r"^push\.strategyRefusedTitle ", ['push.strategyRefusedTitle = "Din bot\'s ordrer blev afvist"'],
+             "a genitive with an apostrophe"),
+            (r"^settings\.chat\.mutedHint ", ['settings.chat.mutedHint = "Tavs: Deres beskeder er skjult."'],
+             "formal address"),
+            (r"^trades\.count\[one\]", [], "the 'one' form of the language's plural rule is missing"),
+        ])
+
+    def test_finnish(self):
+        self.assertRules("fi", [
+            (r"^journal\.loading ", ['journal.loading = "Ladataan..."'], "three full stops"),
+            (r"^settings\.notifications\.rankHint ",
+             ['settings.notifications.rankHint = "Nousit päivän top 10een."'], "a case ending glued"),
+            (r"^ladder\.volumeTooltip ", ['ladder.volumeTooltip = "Vaihto kullakin hinnalla klo 00.00 UTCsta"'],
+             "a case ending glued"),
+            (r"^ranks\.trades\[other\]", [], "the 'other' form is missing"),
+        ])
+
+    def test_norwegian(self):
+        self.assertRules("nb", [
+            (r"^journal\.loading ", ['journal.loading = "Laster inn..."'], "three full stops"),
+            (r"^journal\.loading ", ['journal.loading = "Laster inn…"'], "a trailing ellipsis without a blank"),
+            (r"^ranks\.trades\[one\]", [], "the 'one' form of the language's plural rule is missing"),
+        ])
+
+    def test_portuguese(self):
+        self.assertRules("pt", [
+            (r"^journal\.loading ", ['journal.loading = "Carregando..."'], "three full stops"),
+            (r"^username\.status\.alreadyNamed ", ['username.status.alreadyNamed = "Tu já tens um nome."'],
+             "the address is você"),
+            (r"^username\.label ", ['username.label = "Nome de utilizador"'], "a European Portuguese word"),
+            (r"^trades\.count\[many\]", [], "the 'many' form of the language's plural rule is missing"),
+        ])
+
+    def test_swedish(self):
+        self.assertRules("sv", [
+            (r"^journal\.loading ", ['journal.loading = "Läser in..."'], "three full stops"),
+            (r"^positions\.trailPaused ", ['positions.trailPaused = "{state} - klicka"'], "a spaced hyphen"),
+            (r"^settings\.notifications\.rank ", ['settings.notifications.rank = "Dagens \'topp 10\'"'],
+             "a quotation mark or apostrophe"),
+            (r"^trades\.count\[one\]", [], "the 'one' form of the language's plural rule is missing"),
+        ])
 
 
 if __name__ == "__main__":

@@ -187,6 +187,8 @@ def check_table(schema, path, categories, shared_constants=None, tag=None, engli
         entries = read_table(path, shared_constants)
     except TableError as e:
         return [str(e)], []
+    if tag in ENTRY_RULES:
+        errors += ENTRY_RULES[tag](entries, path, categories, schema)
     listed = [e.path for e in entries]
     known = set(schema.by_path)
     for e in entries:
@@ -633,6 +635,106 @@ def language_rule_errors(tag, path, categories, shared_constants, english_path):
     except TableError:
         return []  # the schema check reports it
     return [f"{path}: {message}" for message in rules(entries, categories, english)]
+
+
+# Rules of one language in ENTRY_RULES, by language tag: each takes the table's entries,
+# its path, the categories of the language's plural rule and the schema, and gives the errors.
+# Every language keeps its own block; the helpers below are shared.
+
+def written_texts(entries):
+    """(label, text) of every written form."""
+    for e in entries:
+        if e.forms is None:
+            continue
+        for form, text in e.forms.items():
+            yield (f"{e.path}[{form}]" if e.plural else e.path), text
+
+
+def forbid(entries, path, pattern, why):
+    rx = re.compile(pattern)
+    return [f"{path}: {label}: {why}" for label, text in written_texts(entries) if rx.search(text)]
+
+
+def forbid_except(entries, path, pattern, why, keys):
+    """forbid() for every text but those of the given keys."""
+    return forbid([e for e in entries if e.path not in keys], path, pattern, why)
+
+
+def every_category(entries, path, categories):
+    """A plural text gives every category of the language's rule, not only 'other'."""
+    errors = []
+    for e in entries:
+        if e.forms is None or not e.plural:
+            continue
+        for cat in sorted(categories - set(e.forms)):
+            errors.append(f"{path}: {e.path}: the '{cat}' form of the language's plural rule is missing")
+    return errors
+
+
+THREE_DOTS = (r"\.\.\.", "three full stops where the ellipsis character \u2026 belongs")
+
+
+# Danish: the ellipsis character, the genitive without an apostrophe, informal address (du, not
+# De), and both forms of the rule (one, other) in every plural text.
+def danish_rules(entries, path, categories, schema):
+    return (forbid(entries, path, *THREE_DOTS)
+            + forbid(entries, path, r"\w['\u2019]s\b", "a genitive with an apostrophe (Danish adds s directly)")
+            + forbid(entries, path, r"(?<=[a-z\u00e6\u00f8\u00e5,;:] )(?:De|Dem|Deres)\b",
+                     "formal address (De, Dem, Deres): the user is addressed as du")
+            + every_category(entries, path, categories))
+
+
+# Finnish: the ellipsis character, a case ending on a numeral or an abbreviation after a colon
+# ("10:een", "UTC:sta", never "10een"), and both forms of the rule (one, other) in every plural text.
+def finnish_rules(entries, path, categories, schema):
+    return (forbid(entries, path, *THREE_DOTS)
+            + forbid(entries, path, r"\d[a-z\u00e4\u00f6]|(?<![A-Za-z])[A-Z]{2,}[a-z\u00e4\u00f6]",
+                     "a case ending glued to a numeral or an abbreviation (Finnish puts a colon before it)")
+            + every_category(entries, path, categories))
+
+
+# Norwegian Bokmål: the ellipsis character, a blank before a trailing ellipsis ("Laster inn …"; the
+# menu item "Innstillinger…" and the key prefix "sk-or-…" are written without one), and both forms
+# of the rule (one, other) in every plural text.
+NORWEGIAN_TIGHT_ELLIPSIS = {"macMenu.settings", "strategyChat.connect.keyHint"}
+
+
+def norwegian_rules(entries, path, categories, schema):
+    return (forbid(entries, path, *THREE_DOTS)
+            + forbid_except(entries, path, r"[^\s]\u2026$", "a trailing ellipsis without a blank before it",
+                            NORWEGIAN_TIGHT_ELLIPSIS)
+            + every_category(entries, path, categories))
+
+
+# Portuguese (Brazil): the ellipsis character, "você" and Brazilian words (no "tu", "teu",
+# "utilizador", "ecrã", "telemóvel", "registo"), and every form of the rule (one, many, other).
+def portuguese_rules(entries, path, categories, schema):
+    return (forbid(entries, path, *THREE_DOTS)
+            + forbid(entries, path, r"(?i)\b(?:tu|teu|tua|teus|tuas|contigo)\b", "the address is você, never tu")
+            + forbid(entries, path, r"(?i)\b(?:utilizador\w*|ecr\u00e3|telem\u00f3ve\w*|registo\w*)",
+                     "a European Portuguese word where Brazilian Portuguese is written")
+            + every_category(entries, path, categories))
+
+
+# Swedish: the ellipsis character, a spaced en dash where English has a spaced hyphen, no quotation
+# mark or apostrophe in a plain text outside the study texts, and both forms (one, other).
+def swedish_rules(entries, path, categories, schema):
+    plain = [e for e in entries if not e.path.startswith("studies.")
+             and schema.by_path.get(e.path) is not None and schema.by_path[e.path].kind == "fixed"]
+    return (forbid(entries, path, *THREE_DOTS)
+            + forbid(entries, path, r"(?<=[\w)}]) - (?=[\w{])", "a spaced hyphen where Swedish writes a spaced en dash")
+            + forbid(plain, path, "[\"'\u2018\u2019\u201c\u201d\u00ab\u00bb]",
+                     "a quotation mark or apostrophe in a plain text")
+            + every_category(entries, path, categories))
+
+
+ENTRY_RULES = {
+    "da": danish_rules,
+    "fi": finnish_rules,
+    "nb": norwegian_rules,
+    "pt": portuguese_rules,
+    "sv": swedish_rules,
+}
 
 
 def exempt(key, namespaces):
