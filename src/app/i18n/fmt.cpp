@@ -236,22 +236,33 @@ QString Fmt::number(double value, int decimals) const {
     const std::size_t point = fixed.find('.');
     const std::size_t integerDigits = point == std::string::npos ? fixed.size() : point;
 
-    QString text;
-    text.reserve(static_cast<qsizetype>(fixed.size() + integerDigits / 2 + 4));
-    if (value < 0 && !readsAsZero(fixed))
-        text += minus_;
+    // Written into a buffer sized up front: tables format many figures per frame.
+    const bool minus = value < 0 && !readsAsZero(fixed);
     const std::size_t primary = static_cast<std::size_t>(primary_);
     const std::size_t secondary = static_cast<std::size_t>(secondary_);
+    const std::size_t groups =
+        integerDigits > primary ? (integerDigits - primary - 1) / secondary + 1 : 0;
+    const std::size_t fraction = point == std::string::npos ? 0 : fixed.size() - point - 1;
+    const qsizetype length = static_cast<qsizetype>(
+        (minus ? minus_.size() : 0) + integerDigits + groups * group_.size() +
+        (point == std::string::npos ? 0 : decimal_.size() + fraction));
+    QString text(length, Qt::Uninitialized);
+    QChar* out = text.data();
+    const auto put = [&out](const QString& piece) {
+        out = std::copy(piece.cbegin(), piece.cend(), out);
+    };
+    if (minus)
+        put(minus_);
     for (std::size_t i = 0; i < integerDigits; ++i) {
         const std::size_t remaining = integerDigits - i;
         if (i > 0 && remaining >= primary && (remaining - primary) % secondary == 0)
-            text += group_;
-        text += QLatin1Char(fixed[i]);
+            put(group_);
+        *out++ = QLatin1Char(fixed[i]);
     }
     if (point != std::string::npos) {
-        text += decimal_;
-        text += QLatin1String(fixed.data() + point + 1,
-                              static_cast<qsizetype>(fixed.size() - point - 1));
+        put(decimal_);
+        for (std::size_t i = point + 1; i < fixed.size(); ++i)
+            *out++ = QLatin1Char(fixed[i]);
     }
     return text;
 }
