@@ -383,10 +383,12 @@ QString Fmt::formatDate(DatePattern pattern, const QDateTime& at) const {
         UErrorCode status = U_ZERO_ERROR;
         icu::UnicodeString localised(patterns[index]);
         if (skeleton[index]) {
-            std::unique_ptr<icu::DateTimePatternGenerator> generator(
-                icu::DateTimePatternGenerator::createInstance(icuLocale, status));
-            if (U_SUCCESS(status)) {
-                const icu::UnicodeString best = generator->getBestPattern(localised, status);
+            if (!patternGenerator_)
+                patternGenerator_.reset(
+                    icu::DateTimePatternGenerator::createInstance(icuLocale, status));
+            if (U_SUCCESS(status) && patternGenerator_) {
+                const icu::UnicodeString best =
+                    patternGenerator_->getBestPattern(localised, status);
                 if (U_SUCCESS(status))
                     localised = best;
             }

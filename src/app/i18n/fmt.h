@@ -19,6 +19,7 @@
 U_NAMESPACE_BEGIN
 class Calendar;
 class CompactDecimalFormat;
+class DateTimePatternGenerator;
 class DecimalFormatSymbols;
 class NumberFormat;
 class SimpleDateFormat;
@@ -137,6 +138,7 @@ class Fmt {
 
     mutable std::map<int, std::unique_ptr<icu::NumberFormat>> percentFormats_;
     mutable std::unique_ptr<icu::CompactDecimalFormat> compactFormat_;
+    mutable std::unique_ptr<icu::DateTimePatternGenerator> patternGenerator_;
     mutable std::array<std::unique_ptr<DateFormat>, kDatePatterns> dateFormats_;
 };
 
