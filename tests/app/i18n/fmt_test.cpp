@@ -146,6 +146,15 @@ TEST(Fmt, PercentRoundsHalfAwayFromZeroAndSignsLikeNumber) {
     EXPECT_EQ(en.percent(-2.3, {.signed_ = true}), en.minusSign() + QStringLiteral("2.30%"));
 }
 
+TEST(Fmt, CompactAbbreviatesOnlyLargeCounts) {
+    const Fmt& en = Fmt::forLocale(AppLocale::en);
+    EXPECT_EQ(en.compact(0), QStringLiteral("0"));
+    EXPECT_EQ(en.compact(999), QStringLiteral("999"));
+    EXPECT_LT(en.compact(1'500'000).size(), 7);
+    EXPECT_NE(en.compact(1'500'000), en.compact(1'500'000'000));
+    EXPECT_TRUE(en.compact(-2'000'000).startsWith(en.minusSign()));
+}
+
 TEST(Fmt, ParseInGermanReadsTheLocaleSeparators) {
     const Fmt& de = Fmt::forLocale(AppLocale::de);
     ASSERT_EQ(de.decimalSeparator(), u",");
