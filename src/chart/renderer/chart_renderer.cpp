@@ -107,7 +107,11 @@ void ChartRenderer::paint(QPainter& canvas, QSizeF size, double ratio) {
     }
     lastBlits_ = 0;
     if (!base_.isNull()) {
+        // Opaque and covering the whole view: copied, not blended.
+        const auto mode = canvas.compositionMode();
+        canvas.setCompositionMode(QPainter::CompositionMode_Source);
         canvas.drawImage(QPointF(0, 0), base_);
+        canvas.setCompositionMode(mode);
         ++lastBlits_;
     } else {
         canvas.fillRect(QRectF(QPointF(0, 0), size), QColor::fromRgba(theme->background));
@@ -156,15 +160,16 @@ ChartRenderer::LayerKey ChartRenderer::keyFor(ChartLayer layer, QSizeF size,
     return key;
 }
 
-void ChartRenderer::prepareImage(QImage& image, QSizeF size, bool opaque) const {
+void ChartRenderer::prepareImage(QImage& image, QSizeF size) const {
     const int w = static_cast<int>(std::ceil(std::max(0.0, size.width()) * ratio_));
     const int h = static_cast<int>(std::ceil(std::max(0.0, size.height()) * ratio_));
     if (w <= 0 || h <= 0) {
         image = QImage();
         return;
     }
-    const QImage::Format format =
-        opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    // The opaque base keeps the premultiplied format too, so that replaying it onto a
+    // premultiplied target is a plain copy.
+    const QImage::Format format = QImage::Format_ARGB32_Premultiplied;
     if (image.width() != w || image.height() != h || image.format() != format) {
         image = QImage(w, h, format);
     }
@@ -181,7 +186,7 @@ bool ChartRenderer::rebuildIfStale(ChartLayer layer, const std::vector<ChartLaye
     }
     state.key.reset();
     ++state.records;
-    prepareImage(state.image, geometry.size, false);
+    prepareImage(state.image, geometry.size);
     if (state.image.isNull()) {
         // Nothing to record into; the layer painters still leave their outputs.
         QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
@@ -221,7 +226,7 @@ void ChartRenderer::logFailure(ChartLayer layer, const QString& message) {
 }
 
 void ChartRenderer::flatten(QSizeF size) {
-    prepareImage(base_, size, true);
+    prepareImage(base_, size);
     baseValid_ = true;
     if (base_.isNull()) {
         return;

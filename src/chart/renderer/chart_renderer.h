@@ -115,7 +115,7 @@ class ChartRenderer {
     bool rebuildIfStale(ChartLayer layer, const std::vector<ChartLayer>& dirty,
                         const PlotGeometry& geometry, const LayerKey& key);
     void runPainters(ChartLayer layer, QPainter& canvas, const PlotGeometry& geometry);
-    void prepareImage(QImage& image, QSizeF size, bool opaque) const;
+    void prepareImage(QImage& image, QSizeF size) const;
     void flatten(QSizeF size);
     void logFailure(ChartLayer layer, const QString& message);
 

@@ -13,17 +13,22 @@ namespace {
 DeciColumn computeColumn(const market::BarSeries& bars, int from, int to) {
     const auto lows = bars.lows();
     const auto highs = bars.highs();
-    double low = std::numeric_limits<double>::quiet_NaN();
-    double high = low;
+    // Comparisons with NaN are false, so values that are no number are passed over.
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    double low = kNone;
+    double high = -kNone;
     for (int i = from; i < to; ++i) {
         const double l = lows[static_cast<std::size_t>(i)];
         const double h = highs[static_cast<std::size_t>(i)];
-        if (!std::isnan(l) && !(l >= low)) {
-            low = l;
-        }
-        if (!std::isnan(h) && !(h <= high)) {
-            high = h;
-        }
+        low = l < low ? l : low;
+        high = h > high ? h : high;
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    if (low == kNone) {
+        low = nan;
+    }
+    if (high == -kNone) {
+        high = nan;
     }
     return {low, high, bars.opens()[static_cast<std::size_t>(from)],
             bars.closes()[static_cast<std::size_t>(to - 1)]};
