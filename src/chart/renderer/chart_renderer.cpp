@@ -116,9 +116,9 @@ void ChartRenderer::paint(QPainter& canvas, QSizeF size, double ratio) {
     } else {
         canvas.fillRect(QRectF(QPointF(0, 0), size), QColor::fromRgba(theme->background));
     }
-    const QImage& interaction = layers_[indexOf(ChartLayer::interaction)].image;
-    if (!interaction.isNull()) {
-        canvas.drawImage(QPointF(0, 0), interaction);
+    const LayerState& interaction = layers_[indexOf(ChartLayer::interaction)];
+    if (!interaction.empty && !interaction.image.isNull()) {
+        canvas.drawImage(QPointF(0, 0), interaction.image);
         ++lastBlits_;
     }
 }
@@ -181,39 +181,67 @@ bool ChartRenderer::rebuildIfStale(ChartLayer layer, const std::vector<ChartLaye
                                    const PlotGeometry& geometry, const LayerKey& key) {
     LayerState& state = layers_[indexOf(layer)];
     const bool marked = std::find(dirty.begin(), dirty.end(), layer) != dirty.end();
-    if (!marked && state.key == key && !state.image.isNull()) {
+    if (!marked && state.key == key) {
         return false;
     }
     state.key.reset();
     ++state.records;
-    prepareImage(state.image, geometry.size);
-    if (state.image.isNull()) {
-        // Nothing to record into; the layer painters still leave their outputs.
+    state.empty = !mayPaint(layer);
+    if (!state.empty) {
+        prepareImage(state.image, geometry.size);
+        state.empty = state.image.isNull();
+    }
+    bool recorded = false;
+    if (state.empty) {
+        // Nothing will show: the painters still run for their outputs (the hit regions), on
+        // a scratch image, and the layer is neither cleared nor blended.
         QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&scratch);
-        try {
-            runPainters(layer, painter, geometry);
-        } catch (const std::exception& failure) {
-            logFailure(layer, QString::fromUtf8(failure.what()));
-            return true;
-        }
-        state.key = key;
-        return true;
-    }
-    {
+        recorded = record(layer, painter, geometry);
+    } else {
         QPainter painter(&state.image);
         painter.setRenderHint(QPainter::Antialiasing);
-        try {
-            runPainters(layer, painter, geometry);
-        } catch (const std::exception& failure) {
-            logFailure(layer, QString::fromUtf8(failure.what()));
-            return true;
-        } catch (...) {
-            logFailure(layer, QStringLiteral("unknown error"));
-            return true;
-        }
+        recorded = record(layer, painter, geometry);
     }
-    state.key = key;
+    if (recorded) {
+        state.key = key;
+    }
+    return true;
+}
+
+bool ChartRenderer::record(ChartLayer layer, QPainter& canvas, const PlotGeometry& geometry) {
+    try {
+        runPainters(layer, canvas, geometry);
+        return true;
+    } catch (const std::exception& failure) {
+        logFailure(layer, QString::fromUtf8(failure.what()));
+    } catch (...) {
+        logFailure(layer, QStringLiteral("unknown error"));
+    }
+    return false;
+}
+
+bool ChartRenderer::mayPaint(ChartLayer layer) const {
+    const ChartController& c = *controller_;
+    const market::BarSeries* bars = c.series();
+    const bool hasBars = bars && bars->length() > 0;
+    switch (layer) {
+        case ChartLayer::grid:
+            return gridPaints();
+        case ChartLayer::series:
+            return hasBars;
+        case ChartLayer::objects: {
+            if (!hasBars) {
+                return false;
+            }
+            const auto& dragged = c.dragObject();
+            const auto objects = c.objects();
+            return std::any_of(objects.begin(), objects.end(),
+                               [&](const auto& object) { return object != dragged; });
+        }
+        case ChartLayer::interaction:
+            return interactionPaints();
+    }
     return true;
 }
 
@@ -234,9 +262,9 @@ void ChartRenderer::flatten(QSizeF size) {
     base_.fill(QColor::fromRgba(controller_->theme()->background));
     QPainter painter(&base_);
     for (const ChartLayer layer : {ChartLayer::grid, ChartLayer::series, ChartLayer::objects}) {
-        const QImage& image = layers_[indexOf(layer)].image;
-        if (!image.isNull()) {
-            painter.drawImage(QPointF(0, 0), image);
+        const LayerState& state = layers_[indexOf(layer)];
+        if (!state.empty && !state.image.isNull()) {
+            painter.drawImage(QPointF(0, 0), state.image);
         }
     }
 }

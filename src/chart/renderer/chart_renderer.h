@@ -24,7 +24,8 @@ namespace pm::chart {
 // the price range to the visible bars, re-records only the layers that were marked dirty or
 // whose key changed, and replays the rest. A layer is a QImage at the device pixel ratio;
 // grid, series and objects are flattened with the background into one opaque image whenever
-// one of them is re-recorded, so a crosshair frame blits two images.
+// one of them is re-recorded, so a crosshair frame blits two images (one while the interaction
+// layer shows nothing).
 //
 // A painter that throws leaves its partial picture with an invalid key (recorded again at the
 // next paint); the error is logged once per distinct message and the other layers still draw,
@@ -104,6 +105,8 @@ class ChartRenderer {
         QImage image;
         std::optional<LayerKey> key;  // none: invalid
         std::int64_t records = 0;
+        // The last recording painted nothing: the image is stale and is not blended.
+        bool empty = true;
     };
 
     static constexpr std::size_t kLayers = 4;
@@ -115,6 +118,11 @@ class ChartRenderer {
     bool rebuildIfStale(ChartLayer layer, const std::vector<ChartLayer>& dirty,
                         const PlotGeometry& geometry, const LayerKey& key);
     void runPainters(ChartLayer layer, QPainter& canvas, const PlotGeometry& geometry);
+    // Runs the painters; false when one failed (logged once per message).
+    bool record(ChartLayer layer, QPainter& canvas, const PlotGeometry& geometry);
+    // Whether the layer can show anything now; a layer that cannot is recorded without an
+    // image to clear and blend.
+    bool mayPaint(ChartLayer layer) const;
     void prepareImage(QImage& image, QSizeF size) const;
     void flatten(QSizeF size);
     void logFailure(ChartLayer layer, const QString& message);
@@ -142,6 +150,9 @@ class ChartRenderer {
     void paintSubpanes(QPainter& canvas, const PlotGeometry& geometry,
                        const std::vector<PaneGeometry>& panes);
     double legendWrap(const PlotGeometry& geometry) const;
+    // Whether the grid and interaction painters draw anything; each says so once it does.
+    bool gridPaints() const;
+    bool interactionPaints() const;
     // The pane weights of the subpane studies, in pane order.
     std::vector<double> subpaneWeights() const;
 

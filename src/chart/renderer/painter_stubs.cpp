@@ -23,6 +23,14 @@ void ChartRenderer::paintOverlayStudies(QPainter& /*canvas*/, const PaneGeometry
 void ChartRenderer::paintSubpanes(QPainter& /*canvas*/, const PlotGeometry& /*geometry*/,
                                   const std::vector<PaneGeometry>& /*panes*/) {}
 
+bool ChartRenderer::gridPaints() const {
+    return false;
+}
+
+bool ChartRenderer::interactionPaints() const {
+    return false;
+}
+
 double ChartRenderer::legendWrap(const PlotGeometry& /*geometry*/) const {
     return 0;
 }
