@@ -33,6 +33,7 @@ QRectF paintScalePill(std::uint32_t background, const QRectF& axis, QPainter& ca
     const QRectF pill(QPointF(axis.left() + kPillInset, centre - half),
                       QPointF(axis.right() - 1, centre + half));
     QPainterPath shape;
+    shape.setFillRule(Qt::WindingFill);
     shape.addRoundedRect(pill, kCorner, kCorner);
     canvas.fillPath(shape, QColor::fromRgba(background));
     if (options.borderColor) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "chart/renderer/chart_renderer.h"
+#include "chart/scale_pill.h"
 #include "render_support.h"
 #include "support/log_capture.h"
 
@@ -238,4 +239,68 @@ TEST(ChartRenderer, WatermarkOnlyWithItsColour) {
         }
     }
     EXPECT_GT(blue, 20);
+}
+
+TEST(ChartRenderer, ObjectContextCarriesTheFrame) {
+    class Capture : public ChartObject {
+      public:
+        using ChartObject::ChartObject;
+        void paint(const ChartPaintContext& ctx) override {
+            lastPrice = ctx.lastPrice;
+            pane = ctx.mainPane.rect;
+            axis = axisBoundsOf(ctx);
+            first = ctx.firstVisible;
+            last = ctx.lastVisible;
+            currency = ctx.currency;
+            overrides = ctx.priceOverrides.has_value();
+            hasLabels = ctx.labels != nullptr && ctx.canvas != nullptr;
+            derived = ctx.bars != ctx.sourceBars;
+        }
+        std::optional<double> lastPrice;
+        QRectF pane;
+        QRectF axis;
+        double first = -1;
+        double last = -1;
+        std::optional<QString> currency;
+        bool overrides = true;
+        bool hasLabels = false;
+        bool derived = false;
+    };
+    TestChart chart;
+    ChartController& c = chart.controller;
+    c.setLegend(QStringLiteral("ABC"));
+    c.setChartType(ChartType::heikinAshi);
+    auto capture = std::make_shared<Capture>(QStringLiteral("capture"));
+    c.addObject(capture);
+    ChartRenderer r(c);
+    render(r, kSize);
+    EXPECT_EQ(capture->lastPrice, chart.series->close(199)) << "the real close, not the derived";
+    EXPECT_TRUE(capture->derived);
+    EXPECT_EQ(capture->pane, QRectF(0, 0, 800 - 76, 500 - 22));
+    EXPECT_EQ(capture->axis, QRectF(724, 0, 76, 478));
+    EXPECT_EQ(capture->last, 199);
+    EXPECT_EQ(capture->first, std::floor(c.viewport().rightEdge - 724 / c.viewport().barWidth));
+    EXPECT_EQ(capture->currency, QStringLiteral("ZLD"));
+    EXPECT_FALSE(capture->overrides);
+    EXPECT_TRUE(capture->hasLabels);
+}
+
+TEST(ChartRenderer, LastPricePillFollowsRealPricesOnScale) {
+    for (const bool real : {false, true}) {
+        TestChart chart;
+        ChartController& c = chart.controller;
+        auto style = std::make_shared<ChartStyle>(*ChartStyle::defaults());
+        style->type = ChartType::heikinAshi;
+        style->realPricesOnScale = real;
+        c.setStyle(style);
+        ChartRenderer r(c);
+        const QImage image = render(r, kSize);
+        const auto& shown = real ? *chart.series : *c.series();
+        const int n = shown.length() - 1;
+        const bool up = shown.close(n) >= shown.open(n);
+        const PaneGeometry pane = r.paneLayout(PlotGeometry(QSizeF(kSize), *c.theme())).front();
+        const QRgb expected = QColor::fromRgba(up ? c.theme()->up : c.theme()->down).rgba();
+        EXPECT_EQ(image.pixel(740, int(pane.valueToY(shown.close(n)))), expected) << real;
+        EXPECT_EQ(up, !real) << "the real newest bar falls, the derived one rises";
+    }
 }
