@@ -140,6 +140,10 @@ void ChartRenderer::paintCandles(QPainter& canvas, const PaneGeometry& pane,
         const bool up = close >= reference;
         const double yHigh = pane.valueToY(bars.high(i));
         double yLow = pane.valueToY(bars.low(i));
+        // A missing value leaves a gap.
+        if (!std::isfinite(yHigh) || !std::isfinite(yLow)) {
+            continue;
+        }
         std::vector<QLineF>& lines = up ? upLines_ : downLines_;
         if (thin) {
             yLow = std::max(yLow, yHigh + 0.5);
@@ -151,6 +155,9 @@ void ChartRenderer::paintCandles(QPainter& canvas, const PaneGeometry& pane,
         }
         const double yOpen = pane.valueToY(open);
         const double yClose = pane.valueToY(close);
+        if (!std::isfinite(yOpen) || !std::isfinite(yClose)) {
+            continue;
+        }
         const QRectF body(x - bodyWidth / 2, std::min(yOpen, yClose), bodyWidth,
                           std::max(1.0, std::fabs(yClose - yOpen)));
         const bool inner = body.width() > 2 && body.height() > 2;
@@ -203,6 +210,9 @@ void ChartRenderer::paintColumns(QPainter& canvas, const PaneGeometry& pane,
         const double reference = k == 0 ? column.open : list[k - 1].close;
         const double yHigh = pane.valueToY(column.high);
         const double yLow = std::max(pane.valueToY(column.low), yHigh + 0.5);
+        if (!std::isfinite(yHigh) || !std::isfinite(yLow)) {
+            continue;
+        }
         (column.close >= reference ? upLines_ : downLines_).emplace_back(x, yHigh, x, yLow);
     }
     const double width = std::max(1.0, v.barWidth * per * kBodyShare);

@@ -304,3 +304,25 @@ TEST(ChartRenderer, LastPricePillFollowsRealPricesOnScale) {
         EXPECT_EQ(up, !real) << "the real newest bar falls, the derived one rises";
     }
 }
+
+TEST(ChartRenderer, MissingValuesLeaveAGap) {
+    TestChart chart(0);
+    ChartController& c = chart.controller;
+    auto bars = risingBars(40);
+    const double nan = std::nan("");
+    bars->replaceBar(30, bars->timeMs(30), {.open = nan, .high = nan, .low = nan, .close = nan});
+    c.setSeries(bars);
+    ChartRenderer r(c);
+    const QImage image = render(r, kSize);
+    const PlotGeometry geometry(QSizeF(kSize), *c.theme());
+    const PaneGeometry pane = r.paneLayout(geometry).front();
+    const double x = barX(c, geometry.plot.right(), 30);
+    for (int y = 0; y < int(pane.rect.bottom()); ++y) {
+        const QRgb p = image.pixel(int(x), y);
+        EXPECT_TRUE(p == QColor(Qt::white).rgba() || p == QColor::fromRgba(c.theme()->down).rgba())
+            << y;  // only the dashed last-price line may cross the gap
+    }
+    const double x31 = barX(c, geometry.plot.right(), 31);
+    const double y31 = pane.valueToY((bars->open(31) + bars->close(31)) / 2);
+    EXPECT_EQ(image.pixel(int(x31), int(y31)), QColor::fromRgba(c.theme()->downBody).rgba());
+}
