@@ -86,7 +86,8 @@ QString toString(LegendStatus status) {
 ChartController::ChartController(core::Clock& clock, QObject* parent)
     : core::ChangeNotifier(parent),
       clock_(&clock),
-      displayCache_(std::make_unique<DisplayCache>()) {}
+      displayCache_(std::make_unique<DisplayCache>()),
+      hitTester_(std::make_shared<ChartHitTester>()) {}
 
 ChartController::~ChartController() = default;
 

@@ -17,6 +17,7 @@
 #include "chart/chart_object.h"
 #include "chart/chart_style.h"
 #include "chart/chart_theme.h"
+#include "chart/hit_testing.h"
 #include "chart/viewport.h"
 #include "core/clock.h"
 #include "core/observable.h"
@@ -133,6 +134,21 @@ class ChartController : public core::ChangeNotifier {
     // Largest strip fraction of the visible strip indicators.
     double stripReserve() const;
 
+    // --- Pointer state, hit regions and object drags ---
+    const HitTarget* hover() const { return hover_.get(); }
+    void setObjectHover(std::optional<HitTarget> target);
+    void setCrosshair(std::optional<QPointF> point);
+    ChartHitTester& hitTester() { return *hitTester_; }
+    void resetObjectHits();
+    std::optional<ObjectHit> objectHitAt(QPointF point, double minTarget, double paneHeight,
+                                         double plotRight, double paneTop) const;
+    // Prices are snapped to the tick size when one is set.
+    bool beginObjectDrag(const HitTarget& target, double price);
+    void updateObjectDrag(double price);
+    std::optional<ChartIntent> endObjectDrag();
+    // zoomAt whose next paint keeps the price range.
+    void zoomTimeOnly(double anchorX, double plotWidth, double factor);
+
     // --- Repaint bookkeeping ---
     std::vector<ChartLayer> takeDirtyLayers();
     const std::vector<ChartLayer>& dirtyLayers() const { return dirtyLayers_; }
@@ -197,6 +213,7 @@ class ChartController : public core::ChangeNotifier {
     void record(const ChartEdit& edit);
 
     int displayCount() const;
+    double snapToTick(double price) const;
     double livePosition() const;
     void clampViewport();
 

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QFont>
+#include <QGlyphRun>
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "chart/chart_theme.h"
+
+class QPainter;
+
+namespace pm::chart {
+
+// One laid-out text: its glyph runs relative to the text's top-left corner, its size and its
+// colour. Owned by the LabelCache; callers never keep one past the paint that asked for it.
+class ChartLabel {
+  public:
+    ChartLabel(QList<QGlyphRun> runs, double width, double height, std::uint32_t color)
+        : runs_(std::move(runs)), width_(width), height_(height), color_(color) {}
+
+    double width() const { return width_; }
+    double height() const { return height_; }
+    std::uint32_t color() const { return color_; }
+    const QList<QGlyphRun>& runs() const { return runs_; }
+
+    // Draws the text with its top-left corner at `topLeft`, in its own colour.
+    void paint(QPainter& painter, QPointF topLeft) const;
+
+  private:
+    QList<QGlyphRun> runs_;
+    double width_;
+    double height_;
+    std::uint32_t color_;
+};
+
+// The named options of LabelCache::get.
+struct LabelOptions {
+    std::optional<std::uint32_t> foreground;
+    std::optional<double> fontSize;
+    bool tabular = false;
+    bool bold = false;
+    std::optional<int> weight;
+    std::optional<QString> fontFamily;
+    std::optional<double> letterSpacing;
+};
+
+// The laid-out texts of one renderer, least recently used first, shared by every painter.
+// The key holds the text and the given options, not the theme: the renderer clears the cache
+// whenever the theme changes. Every label gets tabular figures (Qt 6.4 cannot switch the font
+// feature on, so each ASCII digit takes the advance of the font's widest digit).
+class LabelCache {
+  public:
+    static constexpr int kDefaultCapacity = 512;
+
+    explicit LabelCache(int capacity = kDefaultCapacity) : capacity_(capacity) {}
+    LabelCache(const LabelCache&) = delete;
+    LabelCache& operator=(const LabelCache&) = delete;
+
+    const ChartLabel& get(const QString& text, const ChartTheme& theme,
+                          const LabelOptions& options = {});
+    void clear();
+
+    int size() const { return static_cast<int>(order_.size()); }
+    int capacity() const { return capacity_; }
+    // Texts laid out since the cache was made, for tests and benchmarks.
+    std::int64_t layouts() const { return layouts_; }
+
+    // The font a label with these options uses (size and letter spacing in logical pixels).
+    static QFont fontFor(const ChartTheme& theme, const LabelOptions& options);
+
+  private:
+    struct Key {
+        QString text;
+        LabelOptions options;
+        bool operator<(const Key& other) const;
+    };
+    struct Entry {
+        Key key;
+        std::unique_ptr<const ChartLabel> label;
+    };
+
+    int capacity_;
+    std::list<Entry> order_;
+    std::map<Key, std::list<Entry>::iterator> index_;
+    std::int64_t layouts_ = 0;
+};
+
+// Lays a text out on one line without a width limit, with tabular ASCII digits.
+std::unique_ptr<const ChartLabel> layoutLabel(const QString& text, const QFont& font,
+                                              double pixelSize, std::uint32_t color);
+
+}  // namespace pm::chart

@@ -1,0 +1,402 @@
+#include "chart/renderer/chart_renderer.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "chart/chart_type.h"
+#include "core/log.h"
+#include "market/bar_series.h"
+#include "market/display_series.h"
+
+namespace pm::chart {
+
+namespace {
+
+constexpr std::array<ChartLayer, 4> kLayerOrder{ChartLayer::grid, ChartLayer::series,
+                                                ChartLayer::objects, ChartLayer::interaction};
+
+bool sameRatio(const std::optional<double>& last, double ratio) {
+    // A ratio that is no number always counts as changed.
+    return last && *last == ratio;
+}
+
+// Lowest and highest value the chart type shows over the bars first..last.
+std::optional<std::pair<double, double>> typeExtremes(const ChartStyle& style,
+                                                      const market::BarSeries& bars, int first,
+                                                      int last) {
+    if (last < first) {
+        return std::nullopt;
+    }
+    if (isLineLike(style.type)) {
+        double low = std::numeric_limits<double>::infinity();
+        double high = -low;
+        for (int i = first; i <= last; ++i) {
+            const double v = priceOf(style.lineSource, bars, i);
+            if (std::isfinite(v)) {
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+        }
+        if (!(low <= high)) {
+            return std::nullopt;
+        }
+        return std::pair{low, high};
+    }
+    const market::BarExtremes extremes = bars.extremes(first, last + 1);
+    if (!extremes.low || !extremes.high) {
+        return std::nullopt;
+    }
+    return std::pair{*extremes.low, *extremes.high};
+}
+
+}  // namespace
+
+ChartRenderer::ChartRenderer(ChartController& controller) : controller_(&controller) {
+    upLines_.reserve(256);
+    downLines_.reserve(256);
+}
+
+std::int64_t ChartRenderer::recordCount(ChartLayer layer) const {
+    return layers_[indexOf(layer)].records;
+}
+
+void ChartRenderer::invalidate(ChartLayer layer) {
+    layers_[indexOf(layer)].key.reset();
+}
+
+void ChartRenderer::paint(QPainter& canvas, QSizeF size, double ratio) {
+    ratio_ = ratio;
+    ChartController& c = *controller_;
+    const ChartThemePtr theme = c.theme();
+    const PlotGeometry geometry(size, *theme);
+    const bool newFrame = !lastSize_ || *lastSize_ != size || !sameRatio(lastRatio_, ratio) ||
+                          lastThemeEpoch_ != c.themeEpoch();
+    if (lastThemeEpoch_ != c.themeEpoch()) {
+        labels_.clear();
+    }
+    lastSize_ = size;
+    lastRatio_ = ratio;
+    lastThemeEpoch_ = c.themeEpoch();
+    if (newFrame) {
+        for (LayerState& state : layers_) {
+            state.key.reset();
+        }
+        baseValid_ = false;
+    }
+    const std::vector<ChartLayer> dirty = c.takeDirtyLayers();
+    c.setPlotWidth(geometry.plot.right());
+    const bool skip = c.consumeSkipPriceAutoFit();
+    if (!skip && !c.dragObject() && c.viewport().autoFit) {
+        fitPriceRange(geometry);
+    }
+    const market::BarSeries* bars = c.series();
+    const std::int64_t seriesRevision = bars ? bars->revision() : 0;
+
+    bool baseStale = !baseValid_;
+    for (const ChartLayer layer : kLayerOrder) {
+        const bool recorded =
+            rebuildIfStale(layer, dirty, geometry, keyFor(layer, size, seriesRevision));
+        if (recorded && layer != ChartLayer::interaction) {
+            baseStale = true;
+        }
+    }
+    if (baseStale) {
+        flatten(size);
+    }
+    lastBlits_ = 0;
+    if (!base_.isNull()) {
+        // Opaque and covering the whole view: copied, not blended.
+        const auto mode = canvas.compositionMode();
+        canvas.setCompositionMode(QPainter::CompositionMode_Source);
+        canvas.drawImage(QPointF(0, 0), base_);
+        canvas.setCompositionMode(mode);
+        ++lastBlits_;
+    } else {
+        canvas.fillRect(QRectF(QPointF(0, 0), size), QColor::fromRgba(theme->background));
+    }
+    const LayerState& interaction = layers_[indexOf(ChartLayer::interaction)];
+    if (!interaction.empty && !interaction.image.isNull()) {
+        canvas.drawImage(QPointF(0, 0), interaction.image);
+        ++lastBlits_;
+    }
+}
+
+void ChartRenderer::fitPriceRange(const PlotGeometry& geometry) {
+    ChartController& c = *controller_;
+    const market::BarSeries* bars = c.series();
+    if (!bars || bars->length() == 0) {
+        return;
+    }
+    const auto extremes =
+        typeExtremes(*c.style(), *bars, firstVisible(geometry), lastVisible(*bars));
+    if (!extremes) {
+        return;
+    }
+    // Overlay studies widen the range here once they exist.
+    c.autoFitPriceForVisibleRange(extremes->first, extremes->second);
+}
+
+ChartRenderer::LayerKey ChartRenderer::keyFor(ChartLayer layer, QSizeF size,
+                                              std::int64_t seriesRevision) const {
+    const ChartController& c = *controller_;
+    LayerKey key{.width = size.width(),
+                 .height = size.height(),
+                 .ratio = ratio_,
+                 .viewportRevision = c.viewport().revision,
+                 .displaySerial = c.displaySerial(),
+                 .seriesRevision = seriesRevision,
+                 .themeEpoch = c.themeEpoch(),
+                 .styleRevision = c.styleRevision()};
+    if (layer == ChartLayer::grid || layer == ChartLayer::interaction) {
+        key.legendEpoch = c.legendEpoch();
+    }
+    if (layer == ChartLayer::interaction) {
+        key.crosshairEpoch = c.crosshairEpoch();
+        key.dragEpoch = c.dragEpoch();
+        key.axisGhostEpoch = c.axisGhostEpoch();
+    }
+    return key;
+}
+
+void ChartRenderer::prepareImage(QImage& image, QSizeF size) const {
+    const int w = static_cast<int>(std::ceil(std::max(0.0, size.width()) * ratio_));
+    const int h = static_cast<int>(std::ceil(std::max(0.0, size.height()) * ratio_));
+    if (w <= 0 || h <= 0) {
+        image = QImage();
+        return;
+    }
+    // The opaque base keeps the premultiplied format too, so that replaying it onto a
+    // premultiplied target is a plain copy.
+    const QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+    if (image.width() != w || image.height() != h || image.format() != format) {
+        image = QImage(w, h, format);
+    }
+    image.setDevicePixelRatio(ratio_);
+    image.fill(Qt::transparent);
+}
+
+bool ChartRenderer::rebuildIfStale(ChartLayer layer, const std::vector<ChartLayer>& dirty,
+                                   const PlotGeometry& geometry, const LayerKey& key) {
+    LayerState& state = layers_[indexOf(layer)];
+    const bool marked = std::find(dirty.begin(), dirty.end(), layer) != dirty.end();
+    if (!marked && state.key == key) {
+        return false;
+    }
+    state.key.reset();
+    ++state.records;
+    state.empty = !mayPaint(layer);
+    if (!state.empty) {
+        prepareImage(state.image, geometry.size);
+        state.empty = state.image.isNull();
+    }
+    bool recorded = false;
+    if (state.empty) {
+        // Nothing will show: the painters still run for their outputs (the hit regions), on
+        // a scratch image, and the layer is neither cleared nor blended.
+        QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&scratch);
+        recorded = record(layer, painter, geometry);
+    } else {
+        QPainter painter(&state.image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        recorded = record(layer, painter, geometry);
+    }
+    if (recorded) {
+        state.key = key;
+    }
+    return true;
+}
+
+bool ChartRenderer::record(ChartLayer layer, QPainter& canvas, const PlotGeometry& geometry) {
+    try {
+        runPainters(layer, canvas, geometry);
+        return true;
+    } catch (const std::exception& failure) {
+        logFailure(layer, QString::fromUtf8(failure.what()));
+    } catch (...) {
+        logFailure(layer, QStringLiteral("unknown error"));
+    }
+    return false;
+}
+
+bool ChartRenderer::mayPaint(ChartLayer layer) const {
+    const ChartController& c = *controller_;
+    const market::BarSeries* bars = c.series();
+    const bool hasBars = bars && bars->length() > 0;
+    switch (layer) {
+        case ChartLayer::grid:
+            return gridPaints();
+        case ChartLayer::series:
+            return hasBars;
+        case ChartLayer::objects: {
+            if (!hasBars) {
+                return false;
+            }
+            const auto& dragged = c.dragObject();
+            const auto objects = c.objects();
+            return std::any_of(objects.begin(), objects.end(),
+                               [&](const auto& object) { return object != dragged; });
+        }
+        case ChartLayer::interaction:
+            return interactionPaints();
+    }
+    return true;
+}
+
+void ChartRenderer::logFailure(ChartLayer layer, const QString& message) {
+    const QString line = QStringLiteral("chart: painting ") + toString(layer) +
+                         QStringLiteral(" failed: ") + message;
+    if (loggedFailures_.insert(line).second) {
+        core::logDebug(line);
+    }
+}
+
+void ChartRenderer::flatten(QSizeF size) {
+    prepareImage(base_, size);
+    baseValid_ = true;
+    if (base_.isNull()) {
+        return;
+    }
+    base_.fill(QColor::fromRgba(controller_->theme()->background));
+    QPainter painter(&base_);
+    for (const ChartLayer layer : {ChartLayer::grid, ChartLayer::series, ChartLayer::objects}) {
+        const LayerState& state = layers_[indexOf(layer)];
+        if (!state.empty && !state.image.isNull()) {
+            painter.drawImage(QPointF(0, 0), state.image);
+        }
+    }
+}
+
+void ChartRenderer::runPainters(ChartLayer layer, QPainter& canvas, const PlotGeometry& geometry) {
+    switch (layer) {
+        case ChartLayer::grid:
+            paintGrid(canvas, geometry);
+            break;
+        case ChartLayer::series:
+            paintSeries(canvas, geometry);
+            break;
+        case ChartLayer::objects:
+            paintObjects(canvas, geometry);
+            break;
+        case ChartLayer::interaction:
+            paintInteraction(canvas, geometry);
+            paintDragGhost(canvas, geometry);
+            paintAxisGhost(canvas, geometry);
+            break;
+    }
+}
+
+void ChartRenderer::recordLayer(ChartLayer layer, QPainter& canvas, QSizeF size, double ratio) {
+    ratio_ = ratio;
+    const PlotGeometry geometry(size, *controller_->theme());
+    runPainters(layer, canvas, geometry);
+}
+
+// --- Geometry ---
+
+const std::vector<PaneGeometry>& ChartRenderer::paneLayout(const PlotGeometry& geometry) {
+    const ChartViewport& viewport = controller_->viewport();
+    if (!paneCache_.empty() && paneCachePlot_ == geometry.plot &&
+        paneCacheRevision_ == controller_->layoutRevision()) {
+        paneCache_.front().low = viewport.priceLow;
+        paneCache_.front().high = viewport.priceHigh;
+        return paneCache_;
+    }
+    paneCachePlot_ = geometry.plot;
+    paneCacheRevision_ = controller_->layoutRevision();
+    paneCache_ =
+        layoutPanes(geometry.plot, viewport.priceLow, viewport.priceHigh, subpaneWeights());
+    return paneCache_;
+}
+
+int ChartRenderer::firstVisible(const PlotGeometry& geometry) const {
+    const ChartViewport& v = controller_->viewport();
+    const double first = std::floor(v.rightEdge - geometry.plotWidth() / v.barWidth);
+    if (!(first > 0)) {
+        return 0;
+    }
+    return first >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                    : static_cast<int>(first);
+}
+
+int ChartRenderer::lastVisible(const market::BarSeries& bars) const {
+    const double last = std::ceil(controller_->viewport().rightEdge);
+    const int count = bars.length();
+    if (!(last < count - 1)) {
+        return count - 1;
+    }
+    return last < -1 ? -1 : static_cast<int>(last);
+}
+
+ChartDecimator::Result ChartRenderer::decimate(const market::BarSeries& bars, int first, int last,
+                                               double barWidth, double paneWidth) {
+    return decimator_.decimate(bars, controller_->displaySerial(), first, last, barWidth,
+                               paneWidth);
+}
+
+// --- Objects layer ---
+
+void ChartRenderer::paintObjects(QPainter& canvas, const PlotGeometry& geometry) {
+    ChartController& c = *controller_;
+    // Every recording starts from empty regions, so a removed object is never hit again.
+    c.resetObjectHits();
+    const market::BarSeries* bars = c.series();
+    const auto objects = c.objects();
+    if (!bars || bars->length() == 0 || objects.empty()) {
+        return;
+    }
+    const ChartPaintContext ctx = objectContext(canvas, geometry, std::nullopt);
+    const auto& dragged = c.dragObject();
+    for (const auto& object : objects) {
+        if (dragged && object->id() == dragged->id()) {
+            continue;
+        }
+        object->paint(ctx);
+        ChartHitRegistrar registrar(c.hitTester(), object->id(), ctx);
+        object->registerHit(registrar, ctx);
+    }
+}
+
+ChartPaintContext ChartRenderer::objectContext(
+    QPainter& canvas, const PlotGeometry& geometry,
+    std::optional<std::map<int, double>> priceOverrides) {
+    const ChartController& c = *controller_;
+    ChartPaintContext ctx;
+    ctx.devicePixelRatio = ratio_;
+    ctx.canvas = &canvas;
+    ctx.viewport = c.viewport();
+    ctx.mainPane = paneLayout(geometry).front();
+    ctx.display = c.display();
+    ctx.bars = ctx.display ? ctx.display->series : nullptr;
+    ctx.firstVisible = firstVisible(geometry);
+    ctx.lastVisible = ctx.bars ? lastVisible(*ctx.bars) : -1;
+    ctx.theme = c.theme();
+    ctx.labels = &labels_;
+    ctx.priceOverrides = std::move(priceOverrides);
+    if (const HitTarget* hover = c.hover()) {
+        ctx.hover = *hover;
+    }
+    const auto& source = c.sourceSeries();
+    if (source && source->length() > 0) {
+        ctx.lastPrice = source->close(source->length() - 1);
+    } else if (ctx.bars && ctx.bars->length() > 0) {
+        ctx.lastPrice = ctx.bars->close(ctx.bars->length() - 1);
+    }
+    ctx.priceDecimals = c.priceDecimals();
+    ctx.tickSize = c.tickSize();
+    ctx.legendWrap = legendWrap(geometry);
+    ctx.showTradeChips = c.showTradeChips();
+    ctx.tradeLock = c.tradeLock();
+    ctx.quickQty = c.quickQty();
+    ctx.legendCollapsed = c.legendCollapsed();
+    ctx.selectedBracket = c.selectedBracket();
+    ctx.selectedObject = c.selectedObject();
+    ctx.touchInput = c.touchInput();
+    ctx.currency = c.currency();
+    ctx.sourceBars = source.get();
+    return ctx;
+}
+
+}  // namespace pm::chart

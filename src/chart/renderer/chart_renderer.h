@@ -1,0 +1,180 @@
+#pragma once
+
+#include <QImage>
+#include <QLineF>
+#include <QSizeF>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "chart/chart_controller.h"
+#include "chart/chart_object.h"
+#include "chart/label_cache.h"
+#include "chart/pane_geometry.h"
+#include "chart/renderer/decimation.h"
+
+class QPainter;
+
+namespace pm::chart {
+
+// Draws one chart as four cached layers (grid, series, objects, interaction). Each frame fits
+// the price range to the visible bars, re-records only the layers that were marked dirty or
+// whose key changed, and replays the rest. A layer is a QImage at the device pixel ratio;
+// grid, series and objects are flattened with the background into one opaque image whenever
+// one of them is re-recorded, so a crosshair frame blits two images (one while the interaction
+// layer shows nothing).
+//
+// A painter that throws leaves its partial picture with an invalid key (recorded again at the
+// next paint); the error is logged once per distinct message and the other layers still draw,
+// so no exception leaves paint().
+class ChartRenderer {
+  public:
+    explicit ChartRenderer(ChartController& controller);
+    ChartRenderer(const ChartRenderer&) = delete;
+    ChartRenderer& operator=(const ChartRenderer&) = delete;
+
+    // One frame of `size` logical pixels at the device pixel ratio.
+    void paint(QPainter& canvas, QSizeF size, double ratio);
+
+    // Records one layer's painters straight onto a canvas, without the cache: for tests that
+    // look at the painter calls.
+    void recordLayer(ChartLayer layer, QPainter& canvas, QSizeF size, double ratio);
+
+    // Forces a layer to record again at the next paint (the countdown's tick).
+    void invalidate(ChartLayer layer);
+
+    ChartController& controller() const { return *controller_; }
+    LabelCache& labels() { return labels_; }
+    ChartDecimator& decimator() { return decimator_; }
+    double devicePixelRatio() const { return ratio_; }
+
+    // Recordings of a layer since the renderer was made.
+    std::int64_t recordCount(ChartLayer layer) const;
+    // Images drawn onto the canvas by the last paint.
+    int lastBlits() const { return lastBlits_; }
+    // The bar countdown the last recording of the series layer showed: its text and the epoch
+    // time at which the bar ends.
+    const std::optional<QString>& countdownText() const { return countdownText_; }
+    const std::optional<std::int64_t>& countdownEndMs() const { return countdownEndMs_; }
+
+    // --- Geometry shared by the painters ---
+    const std::vector<PaneGeometry>& paneLayout(const PlotGeometry& geometry);
+    int firstVisible(const PlotGeometry& geometry) const;
+    int lastVisible(const market::BarSeries& bars) const;
+    double crisp(double v) const { return crispCoordinate(v, ratio_); }
+    double crispStroke() const { return crispStrokeWidth(ratio_); }
+    ChartDecimator::Result decimate(const market::BarSeries& bars, int first, int last,
+                                    double barWidth, double paneWidth);
+
+    // The paint context of the objects layer, the drag ghost and the price legend; only while
+    // the display has bars.
+    ChartPaintContext objectContext(QPainter& canvas, const PlotGeometry& geometry,
+                                    std::optional<std::map<int, double>> priceOverrides);
+
+    // --- Series painting ---
+    void paintCandles(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
+                      int first, int last);
+    void paintColumns(QPainter& canvas, const PaneGeometry& pane,
+                      const ChartDecimator::Result& columns,
+                      std::optional<std::uint32_t> up = std::nullopt,
+                      std::optional<std::uint32_t> down = std::nullopt);
+    QRectF axisBounds(const PaneGeometry& pane) const;
+
+  private:
+    // Exact cache key of a layer: compared field by field, never through a combined hash,
+    // which could collide and replay a stale layer.
+    struct LayerKey {
+        double width = 0;
+        double height = 0;
+        double ratio = 0;
+        std::int64_t viewportRevision = 0;
+        std::uint64_t displaySerial = 0;
+        std::int64_t seriesRevision = 0;
+        std::int64_t crosshairEpoch = 0;
+        std::int64_t dragEpoch = 0;
+        std::int64_t axisGhostEpoch = 0;
+        std::int64_t legendEpoch = 0;
+        std::int64_t themeEpoch = 0;
+        std::int64_t styleRevision = 0;
+        friend bool operator==(const LayerKey&, const LayerKey&) = default;
+    };
+    struct LayerState {
+        QImage image;
+        std::optional<LayerKey> key;  // none: invalid
+        std::int64_t records = 0;
+        // The last recording painted nothing: the image is stale and is not blended.
+        bool empty = true;
+    };
+
+    static constexpr std::size_t kLayers = 4;
+    static std::size_t indexOf(ChartLayer layer) { return static_cast<std::size_t>(layer); }
+
+    LayerKey keyFor(ChartLayer layer, QSizeF size, std::int64_t seriesRevision) const;
+    void fitPriceRange(const PlotGeometry& geometry);
+    // Returns whether the layer was recorded.
+    bool rebuildIfStale(ChartLayer layer, const std::vector<ChartLayer>& dirty,
+                        const PlotGeometry& geometry, const LayerKey& key);
+    void runPainters(ChartLayer layer, QPainter& canvas, const PlotGeometry& geometry);
+    // Runs the painters; false when one failed (logged once per message).
+    bool record(ChartLayer layer, QPainter& canvas, const PlotGeometry& geometry);
+    // Whether the layer can show anything now; a layer that cannot is recorded without an
+    // image to clear and blend.
+    bool mayPaint(ChartLayer layer) const;
+    void prepareImage(QImage& image, QSizeF size) const;
+    void flatten(QSizeF size);
+    void logFailure(ChartLayer layer, const QString& message);
+
+    // Painter groups, in the order the layers call them.
+    void paintGrid(QPainter& canvas, const PlotGeometry& geometry);
+    void paintSeries(QPainter& canvas, const PlotGeometry& geometry);
+    void paintObjects(QPainter& canvas, const PlotGeometry& geometry);
+    void paintInteraction(QPainter& canvas, const PlotGeometry& geometry);
+    void paintDragGhost(QPainter& canvas, const PlotGeometry& geometry);
+    void paintAxisGhost(QPainter& canvas, const PlotGeometry& geometry);
+
+    void paintMainPane(QPainter& canvas, const PlotGeometry& geometry, const PaneGeometry& pane,
+                       const market::BarSeries& bars);
+    void paintChartType(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
+                        int first, int last, const std::optional<ChartDecimator::Result>& columns);
+    void paintLastPriceLine(QPainter& canvas, const PaneGeometry& pane,
+                            const market::BarSeries& bars);
+    void paintWatermark(QPainter& canvas, const PaneGeometry& pane);
+    // Study painting and the legend wrap; the studies fill them in.
+    void paintStripStudies(QPainter& canvas, const PaneGeometry& pane,
+                           const market::BarSeries& bars);
+    void paintOverlayStudies(QPainter& canvas, const PaneGeometry& pane,
+                             const market::BarSeries& bars, int lastVisibleBar);
+    void paintSubpanes(QPainter& canvas, const PlotGeometry& geometry,
+                       const std::vector<PaneGeometry>& panes);
+    double legendWrap(const PlotGeometry& geometry) const;
+    // Whether the grid and interaction painters draw anything; each says so once it does.
+    bool gridPaints() const;
+    bool interactionPaints() const;
+    // The pane weights of the subpane studies, in pane order.
+    std::vector<double> subpaneWeights() const;
+
+    ChartController* controller_;
+    std::array<LayerState, kLayers> layers_;
+    LabelCache labels_;
+    std::optional<QSizeF> lastSize_;
+    std::optional<double> lastRatio_;
+    std::optional<std::int64_t> lastThemeEpoch_;
+    ChartDecimator decimator_;
+    std::vector<QLineF> upLines_;
+    std::vector<QLineF> downLines_;
+    double ratio_ = 1;
+    std::vector<PaneGeometry> paneCache_;
+    std::optional<QRectF> paneCachePlot_;
+    std::int64_t paneCacheRevision_ = -1;
+    QImage base_;
+    bool baseValid_ = false;
+    int lastBlits_ = 0;
+    std::optional<QString> countdownText_;
+    std::optional<std::int64_t> countdownEndMs_;
+    std::set<QString> loggedFailures_;
+};
+
+}  // namespace pm::chart

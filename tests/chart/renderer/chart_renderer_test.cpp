@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <stdexcept>
+
+#include "chart/renderer/chart_renderer.h"
+#include "chart/scale_pill.h"
+#include "render_support.h"
+#include "support/log_capture.h"
+
+using namespace pm::chart;
+using namespace pm::chart::test;
+
+namespace {
+
+const QSize kSize(800, 500);
+
+struct Records {
+    std::array<std::int64_t, 4> counts;
+    static Records of(const ChartRenderer& r) {
+        return {{r.recordCount(ChartLayer::grid), r.recordCount(ChartLayer::series),
+                 r.recordCount(ChartLayer::objects), r.recordCount(ChartLayer::interaction)}};
+    }
+    // Which layers recorded since `before`: grid, series, objects, interaction.
+    std::array<bool, 4> since(const Records& before) const {
+        std::array<bool, 4> changed{};
+        for (std::size_t i = 0; i < 4; ++i) {
+            changed[i] = counts[i] != before.counts[i];
+        }
+        return changed;
+    }
+};
+
+constexpr std::array<bool, 4> kAll{true, true, true, true};
+constexpr std::array<bool, 4> kNone{false, false, false, false};
+constexpr std::array<bool, 4> kInteraction{false, false, false, true};
+
+// Counts its paints and registers a line at its price.
+class CountingLine : public ChartObject {
+  public:
+    CountingLine(QString id, double price) : ChartObject(std::move(id)), price_(price) {}
+    void paint(const ChartPaintContext&) override { ++paints; }
+    void registerHit(ChartHitRegistrar& registrar, const ChartPaintContext&) override {
+        registrar.addHLine(false, 0, price_);
+    }
+    bool canDrag(int part) const override { return part == 0; }
+    int paints = 0;
+
+  private:
+    double price_;
+};
+
+double barX(const ChartController& c, double plotRight, int i) {
+    return plotRight - (c.viewport().rightEdge - i) * c.viewport().barWidth;
+}
+
+}  // namespace
+
+TEST(ChartRenderer, LayerTable) {
+    TestChart chart;
+    ChartController& c = chart.controller;
+    ChartRenderer r(c);
+    render(r, kSize);
+    EXPECT_EQ(r.recordCount(ChartLayer::grid), 1);
+    const auto step = [&](const auto& change, QSize size = kSize, double ratio = 1) {
+        const Records before = Records::of(r);
+        change();
+        render(r, size, ratio);
+        return Records::of(r).since(before);
+    };
+    EXPECT_EQ(step([] {}), kNone);
+    const auto revision = c.viewport().revision;
+    EXPECT_EQ(step([] {}), kNone) << "an unchanged fit";
+    EXPECT_EQ(c.viewport().revision, revision);
+    EXPECT_EQ(step([&] { c.setCrosshair(QPointF(100, 100)); }), kInteraction);
+    EXPECT_EQ(step([&] { c.foldLastMark(c.series()->close(199) + 0.01); }), kAll);
+    EXPECT_EQ(step([] {}, QSize(700, 500)), kAll) << "resize";
+    EXPECT_EQ(step([] {}, QSize(700, 500), 2), kAll) << "ratio";
+    EXPECT_EQ(step([] {}, QSize(700, 500), 2), kNone);
+
+    r.labels().get(QStringLiteral("stale"), *c.theme());
+    EXPECT_EQ(step([&] { c.setTheme(testTheme()); }, QSize(700, 500), 2), kAll);
+    const auto layouts = r.labels().layouts();
+    r.labels().get(QStringLiteral("stale"), *c.theme());
+    EXPECT_EQ(r.labels().layouts(), layouts + 1) << "the theme change emptied the cache";
+    EXPECT_LE(r.lastBlits(), 2);
+    step([&] { c.setCrosshair(QPointF(120, 100)); }, QSize(700, 500), 2);
+    EXPECT_LE(r.lastBlits(), 2);
+}
+
+TEST(ChartRenderer, ZoomTimeOnlySkipsExactlyOneFit) {
+    TestChart chart;
+    ChartController& c = chart.controller;
+    ChartRenderer r(c);
+    render(r, kSize);
+    const double low = c.viewport().priceLow;
+    const double high = c.viewport().priceHigh;
+    c.zoomTimeOnly(c.plotWidth(), c.plotWidth(), 4);
+    render(r, kSize);
+    EXPECT_EQ(c.viewport().priceLow, low);
+    EXPECT_EQ(c.viewport().priceHigh, high);
+    c.setCrosshair(QPointF(1, 1));
+    render(r, kSize);
+    EXPECT_GT(c.viewport().priceLow, low) << "fewer bars visible, the range fits them again";
+}
+
+TEST(ChartRenderer, DraggedObjectLeavesTheObjectsLayerAndTheRangeStays) {
+    TestChart chart;
+    ChartController& c = chart.controller;
+    auto line = std::make_shared<CountingLine>(QStringLiteral("order:1"), 150);
+    auto other = std::make_shared<CountingLine>(QStringLiteral("order:2"), 160);
+    c.addObject(line);
+    c.addObject(other);
+    ChartRenderer r(c);
+    render(r, kSize);
+    EXPECT_EQ(line->paints, 1);
+    EXPECT_EQ(c.hitTester().size(), 2);
+    ASSERT_TRUE(c.beginObjectDrag({line->id(), false, 0}, 150));
+    const double low = c.viewport().priceLow;
+    const double high = c.viewport().priceHigh;
+    c.foldLastMark(high + 50);
+    render(r, kSize);
+    EXPECT_EQ(line->paints, 1);
+    EXPECT_EQ(other->paints, 2);
+    EXPECT_EQ(c.hitTester().size(), 1) << "the dragged object has no regions";
+    EXPECT_EQ(c.viewport().priceLow, low);
+    EXPECT_EQ(c.viewport().priceHigh, high);
+    c.endObjectDrag();
+    render(r, kSize);
+    EXPECT_GT(c.viewport().priceHigh, high);
+}
+
+TEST(ChartRenderer, RemovedObjectIsNoLongerHit) {
+    TestChart chart;
+    ChartController& c = chart.controller;
+    const double price = c.series()->close(199);
+    c.addObject(std::make_shared<CountingLine>(QStringLiteral("order:1"), price));
+    ChartRenderer r(c);
+    render(r, kSize);
+    const PlotGeometry geometry(QSizeF(kSize), *c.theme());
+    const PaneGeometry pane = r.paneLayout(geometry).front();
+    const QPointF at(200, pane.valueToY(price));
+    const auto hitNow = [&] {
+        return c.objectHitAt(at, 0, pane.rect.height(), geometry.plot.right(), pane.rect.top());
+    };
+    ASSERT_TRUE(hitNow());
+    EXPECT_EQ(hitNow()->target.id, QStringLiteral("order:1"));
+    c.removeObject(QStringLiteral("order:1"));
+    render(r, kSize);
+    EXPECT_FALSE(hitNow());
+}
+
+TEST(ChartRenderer, FailingPainterIsLoggedOnceAndTheOtherLayersDraw) {
+    class Thrower : public ChartObject {
+      public:
+        using ChartObject::ChartObject;
+        void paint(const ChartPaintContext&) override { throw std::runtime_error("boom"); }
+    };
+    TestChart chart;
+    ChartController& c = chart.controller;
+    c.addObject(std::make_shared<Thrower>(QStringLiteral("bad")));
+    ChartRenderer r(c);
+    QImage image;
+    {
+        pm::test::LogCapture log;
+        render(r, kSize);
+        const auto before = r.recordCount(ChartLayer::objects);
+        image = render(r, kSize);
+        EXPECT_EQ(r.recordCount(ChartLayer::objects), before + 1) << "recorded again";
+        EXPECT_EQ(log.lines().filter(QStringLiteral("boom")).size(), 1);
+    }
+    const int last = c.series()->length() - 1;
+    const PaneGeometry pane = r.paneLayout(PlotGeometry(QSizeF(kSize), *c.theme())).front();
+    const int probe = last - 4;  // clear of the last-price line
+    const double x = barX(c, 800 - c.theme()->priceAxisWidth, probe);
+    const double y = pane.valueToY((c.series()->open(probe) + c.series()->close(probe)) / 2);
+    const auto body = probe % 2 == 0 ? c.theme()->upBody : c.theme()->downBody;
+    EXPECT_EQ(image.pixel(int(x), int(y)), QColor::fromRgba(body).rgba());
+}
+
+TEST(ChartRenderer, FrameAtEveryRatio) {
+    for (const double ratio : {1.0, 1.5, 2.0}) {
+        TestChart chart(40);
+        ChartController& c = chart.controller;
+        ChartRenderer r(c);
+        const QImage image = render(r, kSize, ratio);
+        EXPECT_EQ(image.width(), int(std::ceil(800 * ratio)));
+        const PlotGeometry geometry(QSizeF(kSize), *c.theme());
+        const PaneGeometry pane = r.paneLayout(geometry).front();
+        const auto& bars = *c.series();
+        for (const int i : {36, 37}) {
+            const double x = barX(c, geometry.plot.right(), i);
+            const double y = pane.valueToY((bars.open(i) + bars.close(i)) / 2);
+            const auto expected = i % 2 == 0 ? c.theme()->upBody : c.theme()->downBody;
+            EXPECT_EQ(image.pixel(int(x * ratio), int(y * ratio)),
+                      QColor::fromRgba(expected).rgba())
+                << ratio << " bar " << i;
+        }
+        EXPECT_EQ(image.pixel(int(10 * ratio), int(10 * ratio)), QColor(Qt::white).rgba());
+        EXPECT_LE(r.lastBlits(), 2);
+    }
+}
+
+TEST(ChartRenderer, CrispLastPriceLineCoversWholeDevicePixels) {
+    for (const double ratio : {1.0, 2.0, 3.0}) {
+        TestChart chart(10);
+        ChartRenderer r(chart.controller);
+        const QImage image = render(r, kSize, ratio);
+        const QRgb line = QColor::fromRgba(chart.controller.theme()->down).rgba();
+        const QRgb white = QColor(Qt::white).rgba();
+        int full = 0;
+        int blended = 0;
+        for (int y = 0; y < image.height() - int(22 * ratio); ++y) {
+            const QRgb p = image.pixel(0, y);
+            full += p == line;
+            blended += p != line && p != white;
+        }
+        EXPECT_EQ(full, std::max(1L, std::lround(ratio))) << ratio;
+        EXPECT_EQ(blended, 0) << ratio;
+    }
+}
+
+TEST(ChartRenderer, WatermarkOnlyWithItsColour) {
+    TestChart chart(10);
+    ChartController& c = chart.controller;
+    ChartRenderer r(c);
+    const QImage plain = render(r, kSize);
+    auto theme = std::make_shared<ChartTheme>(*testTheme());
+    theme->watermark = 0xFF0000FF;
+    c.setTheme(theme);
+    const QImage marked = render(r, kSize);
+    const PaneGeometry pane = r.paneLayout(PlotGeometry(QSizeF(kSize), *theme)).front();
+    const QRect area(12, int(pane.rect.bottom() - 30), 90, 22);
+    int blue = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            blue += qBlue(marked.pixel(x, y)) > 200 && qRed(marked.pixel(x, y)) < 100;
+            EXPECT_EQ(plain.pixel(x, y), QColor(Qt::white).rgba());
+        }
+    }
+    EXPECT_GT(blue, 20);
+}
+
+TEST(ChartRenderer, ObjectContextCarriesTheFrame) {
+    class Capture : public ChartObject {
+      public:
+        using ChartObject::ChartObject;
+        void paint(const ChartPaintContext& ctx) override {
+            lastPrice = ctx.lastPrice;
+            pane = ctx.mainPane.rect;
+            axis = axisBoundsOf(ctx);
+            first = ctx.firstVisible;
+            last = ctx.lastVisible;
+            currency = ctx.currency;
+            overrides = ctx.priceOverrides.has_value();
+            hasLabels = ctx.labels != nullptr && ctx.canvas != nullptr;
+            derived = ctx.bars != ctx.sourceBars;
+        }
+        std::optional<double> lastPrice;
+        QRectF pane;
+        QRectF axis;
+        double first = -1;
+        double last = -1;
+        std::optional<QString> currency;
+        bool overrides = true;
+        bool hasLabels = false;
+        bool derived = false;
+    };
+    TestChart chart;
+    ChartController& c = chart.controller;
+    c.setLegend(QStringLiteral("ABC"));
+    c.setChartType(ChartType::heikinAshi);
+    auto capture = std::make_shared<Capture>(QStringLiteral("capture"));
+    c.addObject(capture);
+    ChartRenderer r(c);
+    render(r, kSize);
+    EXPECT_EQ(capture->lastPrice, chart.series->close(199)) << "the real close, not the derived";
+    EXPECT_TRUE(capture->derived);
+    EXPECT_EQ(capture->pane, QRectF(0, 0, 800 - 76, 500 - 22));
+    EXPECT_EQ(capture->axis, QRectF(724, 0, 76, 478));
+    EXPECT_EQ(capture->last, 199);
+    EXPECT_EQ(capture->first, std::floor(c.viewport().rightEdge - 724 / c.viewport().barWidth));
+    EXPECT_EQ(capture->currency, QStringLiteral("ZLD"));
+    EXPECT_FALSE(capture->overrides);
+    EXPECT_TRUE(capture->hasLabels);
+}
+
+TEST(ChartRenderer, LastPricePillFollowsRealPricesOnScale) {
+    for (const bool real : {false, true}) {
+        TestChart chart;
+        ChartController& c = chart.controller;
+        auto style = std::make_shared<ChartStyle>(*ChartStyle::defaults());
+        style->type = ChartType::heikinAshi;
+        style->realPricesOnScale = real;
+        c.setStyle(style);
+        ChartRenderer r(c);
+        const QImage image = render(r, kSize);
+        const auto& shown = real ? *chart.series : *c.series();
+        const int n = shown.length() - 1;
+        const bool up = shown.close(n) >= shown.open(n);
+        const PaneGeometry pane = r.paneLayout(PlotGeometry(QSizeF(kSize), *c.theme())).front();
+        const QRgb expected = QColor::fromRgba(up ? c.theme()->up : c.theme()->down).rgba();
+        EXPECT_EQ(image.pixel(740, int(pane.valueToY(shown.close(n)))), expected) << real;
+        EXPECT_EQ(up, !real) << "the real newest bar falls, the derived one rises";
+    }
+}
+
+TEST(ChartRenderer, MissingValuesLeaveAGap) {
+    TestChart chart(0);
+    ChartController& c = chart.controller;
+    auto bars = risingBars(40);
+    const double nan = std::nan("");
+    bars->replaceBar(30, bars->timeMs(30), {.open = nan, .high = nan, .low = nan, .close = nan});
+    c.setSeries(bars);
+    ChartRenderer r(c);
+    const QImage image = render(r, kSize);
+    const PlotGeometry geometry(QSizeF(kSize), *c.theme());
+    const PaneGeometry pane = r.paneLayout(geometry).front();
+    const double x = barX(c, geometry.plot.right(), 30);
+    for (int y = 0; y < int(pane.rect.bottom()); ++y) {
+        const QRgb p = image.pixel(int(x), y);
+        EXPECT_TRUE(p == QColor(Qt::white).rgba() || p == QColor::fromRgba(c.theme()->down).rgba())
+            << y;  // only the dashed last-price line may cross the gap
+    }
+    const double x31 = barX(c, geometry.plot.right(), 31);
+    const double y31 = pane.valueToY((bars->open(31) + bars->close(31)) / 2);
+    EXPECT_EQ(image.pixel(int(x31), int(y31)), QColor::fromRgba(c.theme()->downBody).rgba());
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+// Shared set-up of the renderer tests: a controller on a fake clock with a fixed test font,
+// bars, and painting into an image through the same call as the view's paint event.
+
+#include <QImage>
+#include <QPainter>
+#include <memory>
+
+#include "chart/chart_controller.h"
+#include "chart/renderer/chart_renderer.h"
+#include "core/clock.h"
+#include "market/bar_series.h"
+
+namespace pm::chart::test {
+
+inline constexpr std::int64_t kStart = 1'700'000'000'000;
+inline constexpr std::int64_t kMinute = 60'000;
+
+// Rising bars of one minute, alternating up and down.
+inline std::shared_ptr<market::BarSeries> risingBars(int count, double start = 100,
+                                                     std::int64_t startMs = kStart) {
+    auto s = std::make_shared<market::BarSeries>();
+    for (int i = 0; i < count; ++i) {
+        const double base = start + i * 0.5;
+        const bool up = i % 2 == 0;
+        const double open = up ? base : base + 1;
+        const double close = up ? base + 1 : base;
+        s->append(
+            startMs + i * kMinute,
+            {.open = open, .high = base + 1.5, .low = base - 0.5, .close = close, .volume = 10});
+    }
+    return s;
+}
+
+inline ChartThemePtr testTheme() {
+    return ChartTheme::defaults()->withFonts(QStringLiteral("DejaVu Sans"), std::nullopt);
+}
+
+inline QImage render(ChartRenderer& renderer, QSize size, double ratio = 1) {
+    QImage image(static_cast<int>(std::ceil(size.width() * ratio)),
+                 static_cast<int>(std::ceil(size.height() * ratio)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    renderer.paint(painter, QSizeF(size), ratio);
+    return image;
+}
+
+// A chart with its controller on a fake clock, shown with the test theme.
+struct TestChart {
+    explicit TestChart(int bars = 200) {
+        controller.setTheme(testTheme());
+        if (bars > 0) {
+            series = risingBars(bars);
+            controller.setSeries(series);
+        }
+    }
+    core::FakeClock clock{kStart + 200 * kMinute};
+    ChartController controller{clock};
+    std::shared_ptr<market::BarSeries> series;
+};
+
+}  // namespace pm::chart::test
