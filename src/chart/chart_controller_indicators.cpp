@@ -124,6 +124,14 @@ IndicatorFramePtr ChartController::frameFor(const Indicator& indicator,
         entry->length <= series.length()) {
         from = entry->length - 1;
     }
+    const IndicatorFramePtr previous = from > 0 ? entry->frame : nullptr;
+    const std::optional<std::int64_t> failedBefore =
+        entry != nullptr ? entry->failedRevision : std::nullopt;
+    // Let the old entry go first, so a full computation can reuse its buffers.
+    if (entry != nullptr) {
+        plotCache_.erase(found);
+        entry = nullptr;
+    }
     auto next = std::make_shared<PlotCacheEntry>(PlotCacheEntry{
         .revision = series.revision(),
         .structureEpoch = series.structureEpoch(),
@@ -132,13 +140,13 @@ IndicatorFramePtr ChartController::frameFor(const Indicator& indicator,
     });
     try {
         next->frame =
-            indicator.computeFrame(series, from, from > 0 ? entry->frame : nullptr,
+            indicator.computeFrame(series, from, previous,
                                    rangeKey ? std::optional<int>(rangeKey->first) : std::nullopt,
                                    rangeKey ? std::optional<int>(rangeKey->second) : std::nullopt);
     } catch (...) {
         // One failing study must not stop the others from drawing, nor be recomputed and
         // logged on every frame of the same bars.
-        if (entry == nullptr || entry->failedRevision != series.revision()) {
+        if (failedBefore != series.revision()) {
             core::logDebug(QStringLiteral("indicator failed: ") + id + QStringLiteral(": ") +
                            failureText(std::current_exception()));
         }
