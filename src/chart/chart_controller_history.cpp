@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "chart/chart_controller.h"
+#include "chart/chart_strings.h"
 #include "chart/indicators_plugin.h"
 
 namespace pm::chart {
@@ -25,6 +26,10 @@ std::size_t ChartEdit::hash() const {
     h = h * 31 + (chartType ? std::hash<int>{}(static_cast<int>(*chartType)) + 1 : 0);
     h = h * 31 + (indicator ? qHash(indicator->id()) : 0);
     return h;
+}
+
+QString toString(const ChartEdit& edit) {
+    return ChartStrings::defaults()->describe(edit);
 }
 
 // --- ChartState ---

@@ -20,6 +20,9 @@ namespace pm::chart {
 
 class ChartAnnotation;
 
+// The text of an edit with the default English strings ("Resize panes").
+QString toString(const ChartEdit& edit);
+
 // Indicator id to pane weight, in insertion order (the snapshot key follows it).
 using PaneWeights = core::InsertionOrderedMap<QString, double>;
 

@@ -177,6 +177,7 @@ TEST(ChartHistory, EditsCompareByKindTypeAndIndicatorId) {
     EXPECT_NE(hideA, (ChartEdit{.kind = ChartEditKind::hideIndicator}));
     EXPECT_EQ((ChartEdit{.kind = ChartEditKind::resizePanes}),
               (ChartEdit{.kind = ChartEditKind::resizePanes}));
+    EXPECT_EQ(toString(ChartEdit{.kind = ChartEditKind::resizePanes}), "Resize panes");
     EXPECT_NE((ChartEdit{.kind = ChartEditKind::changeChartType, .chartType = ChartType::line}),
               (ChartEdit{.kind = ChartEditKind::changeChartType, .chartType = ChartType::area}));
 }
