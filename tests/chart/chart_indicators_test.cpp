@@ -273,3 +273,41 @@ TEST(ChartIndicatorOperations, ListChangesEmptyTheCacheAndKeepStamps) {
     chart.removeIndicator("vol#1");
     EXPECT_TRUE(chart.paneWeights().empty());
 }
+
+TEST(ChartIndicatorOperations, LegendIconsRunTheirOperations) {
+    ChartController chart;
+    chart.addIndicator(std::make_shared<PaneProbe>("A"));
+    chart.addIndicator(std::make_shared<PaneProbe>("B"));
+    chart.addIndicator(StudyIndicator::volume());
+    using A = IndicatorLegendAction;
+    struct Step {
+        A action;
+        QString uid;
+        std::vector<QString> after;
+    };
+    const Step steps[] = {
+        {A::moveUp, "B", {"B", "A", "vol#1"}},
+        {A::moveDown, "A", {"B", "vol#1", "A"}},
+        {A::togglePane, "vol#1", {"B", "vol#1", "A"}},
+        {A::remove, "B", {"vol#1", "A"}},
+    };
+    for (const Step& step : steps) {
+        chart.indicatorLegendTap({.uid = step.uid, .action = step.action});
+        EXPECT_EQ(ids(chart.indicators()), step.after) << static_cast<int>(step.action);
+    }
+    EXPECT_EQ(chart.indicators()[0]->placement(), IndicatorPlacement::strip);
+}
+
+TEST(ChartIndicatorFrames, AnAppendLeavesTheHandedOutFrameAsItWas) {
+    ChartController chart;
+    BarSeries series = bars(60);
+    auto ema = std::make_shared<EmaIndicator>(9);
+    chart.addIndicator(ema);
+    const auto before = chart.frameFor(*ema, series, 0, 60);
+    const std::vector<double> kept = *before->plots[0].values;
+    addBars(series, 1);
+    const auto after = chart.frameFor(*ema, series, 0, 61);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after->plots[0].values->size(), 61u);
+    EXPECT_EQ(*before->plots[0].values, kept);
+}
