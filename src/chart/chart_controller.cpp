@@ -123,10 +123,6 @@ void ChartController::addIntent(const ChartIntent& intent, bool dropWhenClosed) 
     intents_.add(intent);
 }
 
-void ChartController::record(const ChartEdit& /*edit*/) {
-    // The undo history records edits here once it exists.
-}
-
 std::vector<ChartLayer> ChartController::takeDirtyLayers() {
     return std::exchange(dirtyLayers_, {});
 }

@@ -13,6 +13,7 @@
 
 #include "chart/chart_display_time.h"
 #include "chart/chart_edit.h"
+#include "chart/chart_history.h"
 #include "chart/chart_intent.h"
 #include "chart/chart_object.h"
 #include "chart/chart_style.h"
@@ -38,6 +39,8 @@ QString toString(LegendStatus status);  // "LegendStatus.open"
 
 // Types of the indicator, history, hit-testing and footprint parts of the chart.
 class Indicator;
+class StudyIndicator;
+struct IndicatorFrame;
 class ChartAnnotation;
 class ChartHitTester;
 struct HitTarget;
@@ -131,7 +134,7 @@ class ChartController : public core::ChangeNotifier {
     void resetPriceScale();
     bool isDetachedFromRealtime() const;
     void autoFitPriceForVisibleRange(double low, double high);
-    // Largest strip fraction of the visible strip indicators.
+    // Largest strip fraction of the strip indicators that are not hidden; 0 without one.
     double stripReserve() const;
 
     // --- Pointer state, hit regions and object drags ---
@@ -148,6 +151,40 @@ class ChartController : public core::ChangeNotifier {
     std::optional<ChartIntent> endObjectDrag();
     // zoomAt whose next paint keeps the price range.
     void zoomTimeOnly(double anchorX, double plotWidth, double factor);
+
+    // --- Indicators, in layer order (chart_controller_indicators.cpp) ---
+    std::vector<std::shared_ptr<Indicator>> indicators() const { return indicatorList_; }
+    // The subpane indicators that get a pane, in list order; with a pane limit the most
+    // recently added or moved ones. Cached per layout revision.
+    const std::vector<std::shared_ptr<Indicator>>& paneStudies() const;
+    // Every non-subpane indicator plus the pane studies, hidden ones included, in list order.
+    std::vector<std::shared_ptr<Indicator>> shownIndicators() const;
+    // The indicator's frame over the displayed bars (visibleTo is one past the last visible
+    // bar), from the cache while the series is unchanged. Never throws: a failing study is
+    // logged once per series revision and gives an empty frame.
+    std::shared_ptr<const IndicatorFrame> frameFor(const Indicator& indicator,
+                                                   const market::BarSeries& series, int visibleFrom,
+                                                   int visibleTo) const;
+    void addIndicator(std::shared_ptr<Indicator> indicator);
+    void removeIndicator(const QString& id);
+    void replaceIndicator(std::shared_ptr<StudyIndicator> indicator);
+    void moveIndicator(const QString& id, int delta);
+    void toggleIndicatorPane(const QString& id);
+    void setIndicatorHidden(const QString& id, bool hidden);
+    void setPaneWeights(const PaneWeights& weights);
+    void indicatorLegendTap(const IndicatorLegendHit& hit);
+    const PaneWeights& paneWeights() const { return paneWeights_; }
+
+    // --- Edit history (chart_controller_history.cpp) ---
+    // Edit groups nest; the outermost one becomes one entry when it changed anything.
+    void beginEdit(const ChartEdit& edit);
+    void endEdit();
+    void clearHistory();
+    const std::vector<std::shared_ptr<HistoryEntry>>& undoStack() const { return undoStack_; }
+    const std::vector<std::shared_ptr<HistoryEntry>>& redoStack() const { return redoStack_; }
+    int editDepth() const { return editDepth_; }
+    static constexpr int kHistoryLimit = 100;
+    static constexpr std::int64_t kMergeWindowMs = 700;
 
     // --- Repaint bookkeeping ---
     std::vector<ChartLayer> takeDirtyLayers();
@@ -211,6 +248,12 @@ class ChartController : public core::ChangeNotifier {
     void addIntent(const ChartIntent& intent, bool dropWhenClosed = false);
     // Records an edit in the history before it is applied.
     void record(const ChartEdit& edit);
+    void push(std::shared_ptr<HistoryEntry> entry);
+    std::shared_ptr<const ChartState> capture() const;
+    // The common tail of every change of the indicator list.
+    void indicatorsChanged();
+    // Stamps the new version when it newly enters a subpane.
+    void intoPane(const Indicator& old, const Indicator& replacement);
 
     int displayCount() const;
     double snapToTick(double price) const;
@@ -233,14 +276,14 @@ class ChartController : public core::ChangeNotifier {
     std::int64_t crosshairEpoch_ = 0;
     bool panning_ = false;
     std::vector<std::shared_ptr<Indicator>> indicatorList_;
-    std::map<QString, std::shared_ptr<PlotCacheEntry>> plotCache_;
+    mutable std::map<QString, std::shared_ptr<PlotCacheEntry>> plotCache_;
     std::int64_t layoutRevision_ = 0;
     std::map<QString, int> paneRecency_;
     int recencyCounter_ = 0;
     std::optional<int> maxPaneStudies_;
-    std::vector<std::shared_ptr<Indicator>> paneStudiesCache_;
-    std::int64_t paneStudiesRevision_ = -1;
-    std::map<QString, double> paneWeights_;
+    mutable std::vector<std::shared_ptr<Indicator>> paneStudiesCache_;
+    mutable std::int64_t paneStudiesRevision_ = -1;
+    PaneWeights paneWeights_;
     std::vector<std::shared_ptr<const ChartAnnotation>> annotations_;
     std::vector<std::shared_ptr<HistoryEntry>> undoStack_;
     std::vector<std::shared_ptr<HistoryEntry>> redoStack_;

@@ -87,9 +87,4 @@ void ChartController::autoFitPriceForVisibleRange(double low, double high) {
     viewport_.autoFitPrice(low, high, stripReserve());
 }
 
-double ChartController::stripReserve() const {
-    // No strip indicator reserves room below the bars yet.
-    return 0.0;
-}
-
 }  // namespace pm::chart

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -39,6 +40,11 @@ struct ChartEdit {
     ChartEditKind kind = ChartEditKind::editChartSettings;
     std::optional<ChartType> chartType;          // the new type of changeChartType
     std::shared_ptr<const Indicator> indicator;  // the indicator of the indicator kinds
+
+    // Same kind, same chart type and indicators of the same id (two empty ones count as
+    // equal): the repeats the history merges.
+    friend bool operator==(const ChartEdit& a, const ChartEdit& b);
+    std::size_t hash() const;
 };
 
 }  // namespace pm::chart

@@ -1,5 +1,8 @@
 #include "chart/chart_strings.h"
 
+#include "chart/indicators_plugin.h"
+#include "chart/study_indicator.h"
+
 namespace pm::chart {
 
 std::string_view nameOf(ChartEditKind kind) {
@@ -27,6 +30,45 @@ QString ChartStrings::month(int month) const {
 
 QString ChartStrings::weekday(int weekday) const {
     return weekdays.value(weekday - 1);
+}
+
+QString ChartStrings::indicatorName(const Indicator& indicator) const {
+    if (const auto* study = dynamic_cast<const StudyIndicator*>(&indicator)) {
+        return studyName(study->meta());
+    }
+    return indicator.label();
+}
+
+QString ChartStrings::indicatorNote(const IndicatorNote& note) const {
+    switch (note.kind) {
+        case IndicatorNoteKind::needsBreadth:
+            return needsBreadth;
+        case IndicatorNoteKind::chooseSymbol:
+            return chooseSymbol;
+        case IndicatorNoteKind::loadingSymbol:
+            return loadingSymbol(note.symbol);
+    }
+    return {};
+}
+
+QString ChartStrings::describe(const ChartEdit& edit) const {
+    QString subject;
+    switch (edit.kind) {
+        case ChartEditKind::changeChartType:
+            subject = edit.chartType ? chartType(*edit.chartType) : QString();
+            break;
+        case ChartEditKind::addIndicator:
+        case ChartEditKind::removeIndicator:
+        case ChartEditKind::editIndicator:
+        case ChartEditKind::moveIndicator:
+        case ChartEditKind::hideIndicator:
+        case ChartEditKind::showIndicator:
+            subject = edit.indicator ? indicatorName(*edit.indicator) : QString();
+            break;
+        default:
+            break;
+    }
+    return this->edit(edit.kind, subject);
 }
 
 std::map<ChartType, QString> ChartStrings::englishChartTypes() {

@@ -14,6 +14,8 @@
 namespace pm::chart {
 
 class ChartStrings;
+class Indicator;
+struct IndicatorNote;
 using ChartStringsPtr = std::shared_ptr<const ChartStrings>;
 
 // Every word the chart paints, in the trader's language; the defaults are English. Immutable
@@ -67,6 +69,11 @@ class ChartStrings {
     // Month 1..12 (January is 1), weekday 1..7 (Monday is 1).
     QString month(int month) const;
     QString weekday(int weekday) const;
+    // A study's name through studyName; a built-in average's own label.
+    QString indicatorName(const Indicator& indicator) const;
+    QString indicatorNote(const IndicatorNote& note) const;
+    // The undo and redo text of an edit.
+    QString describe(const ChartEdit& edit) const;
 
     static std::map<ChartType, QString> englishChartTypes();
     static QStringList englishMonths();
