@@ -9,6 +9,7 @@ packages=(
     qcoro-qt6-dev qtkeychain-qt6-dev libicu-dev nlohmann-json3-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libprotobuf-dev protobuf-compiler
+    qt6-httpserver-dev
 )
 
 missing=()
