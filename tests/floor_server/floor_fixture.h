@@ -34,8 +34,8 @@ inline floor::FloorOptions floorOptions() {
     options.historyDays = 2;
     options.dataDir = QStringLiteral(PLOVERMINT_FLOOR_DATA_DIR);
     options.approveAs = QStringLiteral("ann");
-    options.accessTokenLifetimeSeconds = 120;
-    options.refreshTokenLifetimeSeconds = 600;
+    options.accessTokenLifetimeSeconds = 300;
+    options.refreshTokenLifetimeSeconds = 900;
     return options;
 }
 

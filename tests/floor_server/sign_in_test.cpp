@@ -33,7 +33,7 @@ TEST_F(SignIn, GitHubAuthorizeRedirectsWithAOneTimeCodeThatTheLoginRedeems) {
     EXPECT_FALSE(success.token.isEmpty());
     ASSERT_TRUE(success.refreshToken.has_value());
     ASSERT_TRUE(success.tokenExpiresAt.has_value());
-    EXPECT_EQ(success.tokenExpiresAt->toMSecsSinceEpoch(), test::kFloorStartMs + 120'000);
+    EXPECT_EQ(success.tokenExpiresAt->toMSecsSinceEpoch(), test::kFloorStartMs + 300'000);
     EXPECT_FALSE(success.authUserId.isNull());
 
     // The code is used up, whoever brings it back.
@@ -97,7 +97,7 @@ TEST_F(SignIn, AnExpiredAccessTokenIsRefreshedAndTheOldRefreshTokenNoLongerHolds
     EXPECT_TRUE(runTask(client.modules.auth.status.isSignedIn()));
     EXPECT_EQ(server.rpc().runs("jwtRefresh", "refreshAccessToken"), 0);
 
-    server.steppedClock()->advance(std::chrono::seconds(121));
+    server.steppedClock()->advance(std::chrono::seconds(301));
     EXPECT_TRUE(runTask(client.modules.auth.status.isSignedIn()));
     EXPECT_EQ(server.rpc().runs("jwtRefresh", "refreshAccessToken"), 1);
     ASSERT_TRUE(manager.current().has_value());
@@ -118,7 +118,7 @@ TEST_F(SignIn, RefreshTokensAreCheckedForFormAndAge) {
                      "rt.11111111-1111-4111-8111-111111111111.secret")),
                  RefreshTokenNotFoundException);
     const AuthSuccess session = signIn();
-    server.steppedClock()->advance(std::chrono::seconds(601));
+    server.steppedClock()->advance(std::chrono::seconds(901));
     EXPECT_THROW(runTask(client.jwtRefresh.refreshAccessToken(*session.refreshToken)),
                  RefreshTokenExpiredException);
 }

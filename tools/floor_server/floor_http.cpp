@@ -67,6 +67,13 @@ void FloorHttp::missingHandler(const QHttpServerRequest& request, QTcpSocket* so
 }
 
 bool FloorHttp::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+    // A WebSocket upgrade is accepted without a reply here: the server then hands the socket to
+    // the stream, which checks the path.
+    if (headerValue(request, "upgrade")
+            .value_or(QString())
+            .compare(QLatin1String("websocket"), Qt::CaseInsensitive) == 0) {
+        return true;
+    }
     PageReply reply;
     if (request.body().size() > kMaxBodyBytes) {
         reply = textPage(413, QStringLiteral("Request too large"));
