@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libprotobuf-dev protobuf-compiler
     qt6-httpserver-dev
+    gnome-keyring xvfb x11-utils
 )
 
 missing=()
