@@ -176,6 +176,44 @@ TEST_F(FloorStream, ALostOrLateDeltaMakesTheClientSubscribeAgainAndCarryOn) {
     }
 }
 
+TEST_F(FloorStream, ASocketClosedUnderTheClientIsOpenedAgainAndItsChannelsStartOver) {
+    signIn();
+    auto book = subscribe("symbol/CLD");
+    ASSERT_TRUE(processEventsUntil([&] { return book->snapshots() == 1; }));
+    const std::uint64_t generation = client.socket().generation();
+    server.stream().injectFault(floor::OneShotFault::close, "symbol/CLD");
+    step(1);
+    ASSERT_TRUE(processEventsUntil([&] { return book->snapshots() == 2; }));
+    EXPECT_GT(client.socket().generation(), generation);
+    EXPECT_FALSE(book->ended);
+}
+
+class EveryThirdDeltaLost : public FloorStream {
+  protected:
+    EveryThirdDeltaLost() : FloorStream(withDrops()) {}
+    static floor::FloorOptions withDrops() {
+        floor::FloorOptions options = test::floorOptions();
+        options.faults.dropDeltaEvery = 3;
+        return options;
+    }
+};
+
+TEST_F(EveryThirdDeltaLost, TheSessionNeverAcceptsAGapAndKeepsStartingOver) {
+    signIn();
+    auto book = subscribe("symbol/BTC");
+    ASSERT_TRUE(processEventsUntil([&] { return book->snapshots() == 1; }));
+    for (int i = 0; i < 60 && book->snapshots() < 3; ++i) {
+        step(1);
+        processEventsUntil([] { return false; }, std::chrono::milliseconds(5));
+    }
+    EXPECT_GE(book->snapshots(), 3);
+    for (std::size_t i = 1; i < book->frames.size(); ++i) {
+        if (book->frames[i].symbolDelta) {
+            EXPECT_EQ(book->frames[i].seq, book->frames[i - 1].seq + 1) << i;
+        }
+    }
+}
+
 TEST_F(FloorStream, AnExpiredTokenClosesTheSocketAndTheClientComesBackAfterARefresh) {
     const AuthSuccess first = signIn();
     auto book = subscribe("market");
