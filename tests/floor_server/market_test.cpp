@@ -2,6 +2,9 @@
 // same bars as the live stream, and the day's statistics come from the bars since 00:00 UTC.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+
 #include "floor_server/catalog_store.h"
 #include "floor_server/floor_market.h"
 
@@ -99,6 +102,36 @@ TEST(FloorMarket, TheDayStatisticsComeFromTheBarsSinceMidnight) {
     EXPECT_EQ(snap.bids.size(), 50u);
     EXPECT_EQ(snap.asks.size(), 50u);
     EXPECT_GT(snap.asks.front().price, snap.bids.front().price);
+}
+
+TEST(FloorMarket, TheTradingDayStartsAgainAtMidnightUtc) {
+    constexpr std::int64_t lateEvening = 1767657570000;  // 2026-01-05 23:59:30 UTC
+    FloorMarket m(catalog(), FloorMarket::Options{.seed = 2, .historyDays = 1}, lateEvening);
+    const std::int64_t midnight = 1767657600000;
+    std::optional<api::PbDayStats> statsAfter;
+    std::int64_t lastBeforeMidnight = 0;
+    for (int i = 1; i <= 200; ++i) {
+        const std::int64_t now = lateEvening + i * FloorMarket::kStepMs;
+        for (const ContractStep& step : m.step(now)) {
+            if (step.symbol != "CLD") {
+                continue;
+            }
+            if (now < midnight) {
+                lastBeforeMidnight = step.delta.last;
+            } else if (!statsAfter) {
+                statsAfter = step.delta.stats;
+                EXPECT_EQ(step.quote.dayOpen, lastBeforeMidnight);
+                ASSERT_EQ(step.delta.bars.size(), 1u) << "23:59 closes";
+                EXPECT_EQ(step.delta.bars.front().timeMs, midnight - 60'000);
+            }
+        }
+    }
+    ASSERT_TRUE(statsAfter.has_value());
+    const api::PbSymbolSnapshot snap = m.snapshot("CLD");
+    for (const api::PbBar& bar : snap.bars) {
+        EXPECT_GE(bar.timeMs, midnight) << "only the new day's bars";
+    }
+    EXPECT_LT(snap.stats->volume, 1000);
 }
 
 TEST(FloorMarket, BookDeltasTurnTheOldBookIntoTheNewOne) {

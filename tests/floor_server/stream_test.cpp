@@ -113,6 +113,26 @@ TEST_F(FloorStream, TheHubTurnsTheChannelsIntoFloorFramesInPriceUnits) {
     EXPECT_EQ(frames.back().kind, QStringLiteral("update"));
 }
 
+TEST_F(FloorStream, TheAccountStreamCarriesTheEmptyAccountAndEveryQuoteAndChatItsRoom) {
+    signIn();
+    std::vector<AccountFrameWire> frames;
+    auto account = client.exchange.account().listen(
+        [&](const AccountFrameWire& frame) { frames.push_back(frame); });
+    ASSERT_TRUE(processEventsUntil([&] { return !frames.empty(); }));
+    EXPECT_EQ(frames.front().kind, QStringLiteral("snapshot"));
+    ASSERT_TRUE(frames.front().account.has_value());
+    EXPECT_EQ(*frames.front().account, AccountStateWire{});
+    EXPECT_EQ(frames.front().quotes.size(), 24u);
+
+    std::vector<ChatFrameWire> chat;
+    auto room =
+        client.chat.room().listen([&](const ChatFrameWire& frame) { chat.push_back(frame); });
+    ASSERT_TRUE(processEventsUntil([&] { return !chat.empty(); }));
+    EXPECT_EQ(chat.front().kind, QStringLiteral("snapshot"));
+    EXPECT_TRUE(chat.front().items.empty());
+    EXPECT_EQ(chat.front().online, 1);
+}
+
 TEST_F(FloorStream, UnknownChannelsAndSymbolsAreRefused) {
     signIn();
     const std::vector<std::pair<QString, QString>> cases{
