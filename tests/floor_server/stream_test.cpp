@@ -208,6 +208,30 @@ TEST_F(FloorStream, ASocketClosedUnderTheClientIsOpenedAgainAndItsChannelsStartO
     EXPECT_FALSE(book->ended);
 }
 
+TEST_F(FloorStream, AStalledSocketFallsSilentAndTheSessionOpensANewOne) {
+    const AuthSuccess session = signIn();
+    // A session of its own with short silence limits, so that the stall shows quickly.
+    StreamSession stream(StreamSessionOptions{
+        .url = client.streamUrl(),
+        .clientName = "test/stall",
+        .tokenProvider = [token = session.token]() -> QCoro::Task<std::optional<QString>> {
+            co_return std::optional<QString>(token);
+        },
+        .refresher = []() -> QCoro::Task<bool> { co_return true; },
+        .pingInterval = std::chrono::milliseconds(100),
+        .silenceLimit = std::chrono::milliseconds(400),
+    });
+    auto book = std::make_shared<RecordingBook>();
+    ChannelSubscription held = stream.subscribe("symbol/ETH", book);
+    ASSERT_TRUE(processEventsUntil([&] { return book->snapshots() == 1; }));
+    server.stream().injectFault(floor::OneShotFault::stall, "symbol/ETH");
+    step(1);
+    ASSERT_TRUE(processEventsUntil([&] { return book->snapshots() == 2; }));
+    EXPECT_EQ(book->frames.size(), 2u) << "nothing reached the book while the socket stalled";
+    held.cancel();
+    stream.closeAll();
+}
+
 class EveryThirdDeltaLost : public FloorStream {
   protected:
     EveryThirdDeltaLost() : FloorStream(withDrops()) {}
