@@ -14,6 +14,7 @@
 #include "api/client.h"
 #include "api/client_auth_session_manager.h"
 #include "api/generated/records.h"
+#include "api/stream/legacy_stream_hub.h"
 #include "api/stream/stream_session.h"
 #include "floor_server/floor_server.h"
 #include "floor_server/floor_state.h"
@@ -96,6 +97,14 @@ class FloorTest : public ::testing::Test {
         client.setAuthSessionManager(&manager);
     }
     ~FloorTest() override {
+        // A welcome after a reconnect makes the hub load the catalog again; let that call end,
+        // or its coroutine would wait for ever on the client's destroyed network manager.
+        processEventsUntil(
+            [&] {
+                return client.streams().catalogLoadsStarted() == 0 ||
+                       client.streams().ticksLoaded();
+            },
+            std::chrono::seconds(2));
         client.socket().closeAll();
         client.setAuthSessionManager(nullptr);
         drainEvents();

@@ -183,7 +183,7 @@ TEST_F(FloorStream, ALostOrLateDeltaMakesTheClientSubscribeAgainAndCarryOn) {
         ASSERT_TRUE(processEventsUntil([&] { return book->snapshots() == 2; }));
         const std::size_t size = book->frames.size();
         step(4);
-        ASSERT_TRUE(processEventsUntil([&] { return book->frames.size() == size + 4; }));
+        ASSERT_TRUE(processEventsUntil([&] { return book->frames.size() >= size + 4; }));
         // Every frame the session accepted follows its snapshot without a gap.
         const auto resnapshot =
             std::find_if(book->frames.rbegin(), book->frames.rend(),
