@@ -27,22 +27,12 @@ set(PLOVERMINT_ANALYTICS_HOST "https://us.i.posthog.com" CACHE STRING "Product-a
 set(PLOVERMINT_RELEASE_CHANNEL "linux" CACHE STRING "Channel of this build in the versions feed")
 
 # Endpoints must be https unless they are on this machine (tests and local servers).
-function(pm_check_endpoint option)
-    set(value "${${option}}")
-    if(value STREQUAL "")
-        return()
-    endif()
-    if(value MATCHES "^https://[^/]")
-        return()
-    endif()
-    if(value MATCHES "^http://(127\\.[0-9.]+|localhost|\\[::1\\])(:[0-9]+)?(/|$)")
-        return()
-    endif()
-    message(FATAL_ERROR "${option} must be an https address (or http on loopback): '${value}'")
-endfunction()
+include(PlovermintUrls)
 foreach(option PLOVERMINT_SERVER_URL PLOVERMINT_WEB_URL PLOVERMINT_GITHUB_URL PLOVERMINT_GOOGLE_AUTH_URL
         PLOVERMINT_GOOGLE_TOKEN_URL PLOVERMINT_APPLE_URL PLOVERMINT_AVATAR_URL PLOVERMINT_ANALYTICS_HOST)
-    pm_check_endpoint(${option})
+    if(NOT "${${option}}" STREQUAL "")
+        pm_require_secure_url(${option})
+    endif()
 endforeach()
 if(NOT PLOVERMINT_ERROR_DSN STREQUAL "" AND NOT PLOVERMINT_ERROR_DSN MATCHES "^https://[^@/]+@[^/]+/.+$"
         AND NOT PLOVERMINT_ERROR_DSN MATCHES "^http://[^@/]+@(127\\.[0-9.]+|localhost)(:[0-9]+)?/.+$")

@@ -11,6 +11,8 @@ packages=(
     libprotobuf-dev protobuf-compiler
     espeak-ng lame woff2 python3-fonttools xdg-utils desktop-file-utils
     gstreamer1.0-plugins-good
+    qt6-httpserver-dev
+    gnome-keyring xvfb x11-utils
 )
 
 # npm builds the font and icon assets; a Node.js from elsewhere (which bundles npm and conflicts

@@ -3,12 +3,12 @@
 #include <QString>
 #include <QUrl>
 
+#include "api/server_url.h"
+
 namespace pm::api {
 
-// The product's server: the base URL the program talks to. Its host is also what tells the
-// production server apart from any other (a local or staging server keeps its own session).
-inline constexpr char kProductionServerUrl[] = "https://api.plovermint.app/";
-
+// The product's server. Its host is also what tells the production server apart from any other
+// (a local or staging server keeps its own session).
 inline QUrl productionServerUrl() {
     return QUrl(QString::fromLatin1(kProductionServerUrl));
 }
@@ -21,5 +21,11 @@ bool isLoopbackHost(const QString& host);
 // one (`plainScheme`) only to a loopback host.
 bool isAllowedServerUrl(const QUrl& url, QStringView secureScheme = u"https",
                         QStringView plainScheme = u"http");
+
+// The server this build talks to: the build's PLOVERMINT_SERVER_URL, the production server
+// unless the build was configured for another one.
+inline QUrl serverUrl() {
+    return QUrl(QString::fromLatin1(kConfiguredServerUrl));
+}
 
 }  // namespace pm::api

@@ -1,0 +1,159 @@
+#pragma once
+
+// The local floor server in the test process, on a free loopback port and its stepped clock, and
+// the project's own client against it: RPC transport, sign-in session, stream session and hub.
+
+#include <gtest/gtest.h>
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrlQuery>
+
+#include <memory>
+
+#include "api/client.h"
+#include "api/client_auth_session_manager.h"
+#include "api/generated/records.h"
+#include "api/stream/legacy_stream_hub.h"
+#include "api/stream/stream_session.h"
+#include "floor_server/floor_server.h"
+#include "floor_server/floor_state.h"
+#include "floor_server/identity_providers.h"
+#include "floor_server/rpc_service.h"
+#include "platform/secure_key_value_storage.h"
+#include "support/run_task.h"
+
+namespace pm::test {
+
+// 2026-01-05 10:00:30 UTC: a Monday morning, half a minute into a bar.
+inline constexpr std::int64_t kFloorStartMs = 1767607230000;
+
+inline floor::FloorOptions floorOptions() {
+    floor::FloorOptions options;
+    options.steppedClock = true;
+    options.startTimeMs = kFloorStartMs;
+    options.historyDays = 2;
+    options.dataDir = QStringLiteral(PLOVERMINT_FLOOR_DATA_DIR);
+    options.approveAs = QStringLiteral("ann");
+    options.accessTokenLifetimeSeconds = 300;
+    options.refreshTokenLifetimeSeconds = 900;
+    return options;
+}
+
+struct FetchReply {
+    int status = 0;
+    QString location;
+    QByteArray body;
+};
+
+// One HTTP request, redirects not followed.
+inline FetchReply fetch(QNetworkAccessManager& http, const QUrl& url, QByteArray post = {},
+                        bool isPost = false) {
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArray("application/x-www-form-urlencoded"));
+    QNetworkReply* reply = isPost ? http.post(request, post) : http.get(request);
+    processEventsUntil([&] { return reply->isFinished(); });
+    FetchReply out;
+    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    out.location = QString::fromUtf8(reply->rawHeader("Location"));
+    out.body = reply->readAll();
+    reply->deleteLater();
+    return out;
+}
+
+// A book of the stream session that keeps every frame it is given.
+class RecordingBook : public api::StreamBook {
+  public:
+    void onFrame(const api::PbServerFrame& frame) override { frames.push_back(frame); }
+    void endedBySession(std::exception_ptr e) override {
+        ended = true;
+        error = e;
+    }
+    int snapshots() const;
+    std::vector<api::PbServerFrame> frames;
+    bool ended = false;
+    std::exception_ptr error;
+};
+
+inline int RecordingBook::snapshots() const {
+    return static_cast<int>(std::count_if(frames.begin(), frames.end(), [](const auto& f) {
+        return f.symbolSnapshot || f.marketSnapshot || f.accountSnapshot;
+    }));
+}
+
+class FloorTest : public ::testing::Test {
+  protected:
+    explicit FloorTest(floor::FloorOptions options = floorOptions())
+        : server(std::move(options)),
+          keychain(std::make_shared<platform::InMemorySecureKeyValueStorage>()),
+          client(server.url().toString(), QStringLiteral("test/1")),
+          // The session shares the floor's clock, so that its expiry rules see the floor's time.
+          manager(std::make_shared<api::KeyValueClientAuthSuccessStorage>(
+                      keychain, *api::authStorageKeyFor(server.url())),
+                  &server.clock()) {
+        client.setAuthSessionManager(&manager);
+    }
+    ~FloorTest() override {
+        // A welcome after a reconnect makes the hub load the catalog again; let that call end,
+        // or its coroutine would wait for ever on the client's destroyed network manager.
+        processEventsUntil(
+            [&] {
+                return client.streams().catalogLoadsStarted() == 0 ||
+                       client.streams().ticksLoaded();
+            },
+            std::chrono::seconds(2));
+        client.socket().closeAll();
+        client.setAuthSessionManager(nullptr);
+        drainEvents();
+    }
+
+    // Steps the floor's clock in market steps, letting frames reach the client between them.
+    void step(int steps = 1) {
+        for (int i = 0; i < steps; ++i) {
+            server.steppedClock()->advance(std::chrono::milliseconds(floor::FloorMarket::kStepMs));
+            drainEvents();
+        }
+    }
+
+    // The GitHub authorize page as the app opens it; gives the redirect it answers with.
+    FetchReply authorizeGitHub(const QString& verifier, const QString& state,
+                               const QString& clientId = QStringLiteral("plovermint-local")) {
+        QUrl url = server.url().resolved(QUrl(QStringLiteral("login/oauth/authorize")));
+        QUrlQuery query;
+        query.addQueryItem("client_id", clientId);
+        query.addQueryItem("redirect_uri", "plovermint://auth");
+        query.addQueryItem("response_type", "code");
+        query.addQueryItem("prompt", "select_account");
+        query.addQueryItem("code_challenge", floor::IdentityProviders::challengeOf(verifier));
+        query.addQueryItem("code_challenge_method", "S256");
+        query.addQueryItem("state", state);
+        query.addQueryItem("scope", "user user:email read:user");
+        url.setQuery(query);
+        return fetch(http, url);
+    }
+
+    static QString queryValue(const QString& location, const QString& key) {
+        return QUrlQuery(QUrl(location)).queryItemValue(key, QUrl::FullyDecoded);
+    }
+
+    // Signs in through the GitHub flow and makes the result the session.
+    api::AuthSuccess signIn() {
+        const QString verifier = QStringLiteral("v").repeated(43);
+        const FetchReply redirect = authorizeGitHub(verifier, QStringLiteral("s1"));
+        api::AuthSuccess success =
+            runTask(client.gitHubIdp.login(queryValue(redirect.location, "code"), verifier));
+        runTask(manager.updateSignedInUser(success));
+        return success;
+    }
+
+    floor::FloorServer server;
+    QNetworkAccessManager http;
+    std::shared_ptr<platform::InMemorySecureKeyValueStorage> keychain;
+    api::Client client;
+    api::ClientAuthSessionManager manager;
+};
+
+}  // namespace pm::test

@@ -1,0 +1,165 @@
+// The simulated floor on its own: the same seed gives the same floor, history is built from the
+// same bars as the live stream, and the day's statistics come from the bars since 00:00 UTC.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+
+#include "floor_server/catalog_store.h"
+#include "floor_server/floor_market.h"
+
+using namespace pm;
+using namespace pm::floor;
+
+namespace {
+
+constexpr std::int64_t kStart = 1767607230000;  // 2026-01-05 10:00:30 UTC
+
+const CatalogStore& catalog() {
+    static const CatalogStore store =
+        CatalogStore::load(QStringLiteral(PLOVERMINT_FLOOR_DATA_DIR "/contracts.json"));
+    return store;
+}
+
+FloorMarket market(std::uint32_t seed) {
+    return FloorMarket(catalog(), FloorMarket::Options{.seed = seed, .historyDays = 2}, kStart);
+}
+
+std::vector<ContractStep> run(FloorMarket& m, int steps) {
+    std::vector<ContractStep> all;
+    for (int i = 1; i <= steps; ++i) {
+        auto step = m.step(kStart + i * FloorMarket::kStepMs);
+        all.insert(all.end(), step.begin(), step.end());
+    }
+    return all;
+}
+
+TEST(FloorMarket, TheSameSeedGivesTheSameFloorAndAnotherSeedAnother) {
+    FloorMarket a = market(7);
+    FloorMarket b = market(7);
+    FloorMarket c = market(8);
+    EXPECT_EQ(a.history("CLD", 1, std::nullopt, 500), b.history("CLD", 1, std::nullopt, 500));
+    EXPECT_NE(a.history("CLD", 1, std::nullopt, 500), c.history("CLD", 1, std::nullopt, 500));
+    const auto stepsA = run(a, 40);
+    const auto stepsB = run(b, 40);
+    ASSERT_EQ(stepsA.size(), stepsB.size());
+    for (std::size_t i = 0; i < stepsA.size(); ++i) {
+        EXPECT_EQ(stepsA[i].delta, stepsB[i].delta) << i;
+    }
+    EXPECT_EQ(a.snapshot("BTC"), b.snapshot("BTC"));
+}
+
+TEST(FloorMarket, HistoryHasThirtyDaysOfMinutesEndingWhereTheLiveBarsBegin) {
+    const CatalogStore& store = catalog();
+    FloorMarket m(store, FloorMarket::Options{.seed = 1}, kStart);
+    const auto minutes = m.history("GLD", 1, std::nullopt, 5000);
+    ASSERT_EQ(minutes.size(), 5000u);
+    EXPECT_EQ(minutes.back().timeMs, kStart - 30'000 - 60'000);
+    const auto days = m.history("GLD", 1440, std::nullopt, 100);
+    EXPECT_EQ(days.size(), 31u) << "30 whole days and today's morning";
+    EXPECT_EQ(days.front().timeMs % 86'400'000, 0);
+}
+
+TEST(FloorMarket, LongerBarsAggregateTheMinutesTheyHold) {
+    FloorMarket m = market(3);
+    const auto minutes = m.history("EUR", 1, std::nullopt, 60);
+    const auto hour = m.history("EUR", 60, std::nullopt, 2);
+    ASSERT_EQ(hour.size(), 2u);
+    // The last whole hour, 09:00-10:00, from its 60 minutes.
+    const api::MinuteBarWire& bar = hour.front();
+    double high = 0;
+    double low = 1e9;
+    std::int64_t volume = 0;
+    for (const auto& minute : m.history("EUR", 1, bar.timeMs + 3'600'000, 60)) {
+        EXPECT_GE(minute.timeMs, bar.timeMs);
+        high = std::max(high, minute.high);
+        low = std::min(low, minute.low);
+        volume += minute.volume;
+    }
+    EXPECT_DOUBLE_EQ(bar.high, high);
+    EXPECT_DOUBLE_EQ(bar.low, low);
+    EXPECT_EQ(bar.volume, volume);
+    EXPECT_EQ(minutes.size(), 60u);
+}
+
+TEST(FloorMarket, TheDayStatisticsComeFromTheBarsSinceMidnight) {
+    FloorMarket m = market(5);
+    const api::PbSymbolSnapshot snap = m.snapshot("CLD");
+    ASSERT_TRUE(snap.stats.has_value());
+    ASSERT_EQ(snap.bars.size(), 600u) << "00:00 to 10:00";
+    std::int64_t high = 0;
+    std::int64_t low = INT64_MAX;
+    std::int64_t volume = 0;
+    for (const api::PbBar& bar : snap.bars) {
+        high = std::max(high, bar.high);
+        low = std::min(low, bar.low);
+        volume += bar.volume;
+    }
+    EXPECT_EQ(snap.stats->high, high);
+    EXPECT_EQ(snap.stats->low, low);
+    EXPECT_EQ(snap.stats->volume, volume);
+    EXPECT_EQ(m.quote("CLD").dayOpen, snap.bars.front().open);
+    EXPECT_EQ(snap.bids.size(), 50u);
+    EXPECT_EQ(snap.asks.size(), 50u);
+    EXPECT_GT(snap.asks.front().price, snap.bids.front().price);
+}
+
+TEST(FloorMarket, TheTradingDayStartsAgainAtMidnightUtc) {
+    constexpr std::int64_t lateEvening = 1767657570000;  // 2026-01-05 23:59:30 UTC
+    FloorMarket m(catalog(), FloorMarket::Options{.seed = 2, .historyDays = 1}, lateEvening);
+    const std::int64_t midnight = 1767657600000;
+    std::optional<api::PbDayStats> statsAfter;
+    std::int64_t lastBeforeMidnight = 0;
+    for (int i = 1; i <= 200; ++i) {
+        const std::int64_t now = lateEvening + i * FloorMarket::kStepMs;
+        for (const ContractStep& step : m.step(now)) {
+            if (step.symbol != "CLD") {
+                continue;
+            }
+            if (now < midnight) {
+                lastBeforeMidnight = step.delta.last;
+            } else if (!statsAfter) {
+                statsAfter = step.delta.stats;
+                EXPECT_EQ(step.quote.dayOpen, lastBeforeMidnight);
+                ASSERT_EQ(step.delta.bars.size(), 1u) << "23:59 closes";
+                EXPECT_EQ(step.delta.bars.front().timeMs, midnight - 60'000);
+            }
+        }
+    }
+    ASSERT_TRUE(statsAfter.has_value());
+    const api::PbSymbolSnapshot snap = m.snapshot("CLD");
+    for (const api::PbBar& bar : snap.bars) {
+        EXPECT_GE(bar.timeMs, midnight) << "only the new day's bars";
+    }
+    EXPECT_LT(snap.stats->volume, 1000);
+}
+
+TEST(FloorMarket, BookDeltasTurnTheOldBookIntoTheNewOne) {
+    FloorMarket m = market(9);
+    api::PbSymbolSnapshot before = m.snapshot("NDQ");
+    std::map<std::int64_t, std::int64_t> bids;
+    for (const auto& level : before.bids) {
+        bids[level.price] = level.size;
+    }
+    for (int i = 1; i <= 20; ++i) {
+        for (const ContractStep& step : m.step(kStart + i * FloorMarket::kStepMs)) {
+            if (step.symbol != "NDQ") {
+                continue;
+            }
+            for (const auto& level : step.delta.bids) {
+                if (level.size == 0) {
+                    bids.erase(level.price);
+                } else {
+                    bids[level.price] = level.size;
+                }
+            }
+        }
+    }
+    std::map<std::int64_t, std::int64_t> expected;
+    for (const auto& level : m.snapshot("NDQ").bids) {
+        expected[level.price] = level.size;
+    }
+    EXPECT_EQ(bids, expected);
+}
+
+}  // namespace

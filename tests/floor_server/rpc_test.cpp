@@ -1,0 +1,153 @@
+// The floor's RPC surface through the project's client: the catalog in two languages, the
+// idempotent retry that does the work once, the statuses of a method not served and of a missing
+// session, the versions feed, and listing changes that move the catalog epoch.
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "api/client_exceptions.h"
+#include "api/rpc_transport.h"
+#include "floor_fixture.h"
+#include "floor_server/stream_server.h"
+
+using namespace pm;
+using namespace pm::api;
+using pm::test::runTask;
+
+namespace {
+
+class FloorRpc : public test::FloorTest {};
+
+const ContractWire* contract(const CatalogWire& catalog, const QString& symbol) {
+    for (const ContractWire& c : catalog.contracts) {
+        if (c.symbol == symbol) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(FloorRpc, TheCatalogComesInTheAskedLanguageWithEnglishWhereItHasNone) {
+    const CatalogWire english = runTask(client.catalog.get("en"));
+    const CatalogWire german = runTask(client.catalog.get("de-DE"));
+    const CatalogWire french = runTask(client.catalog.get("fr"));
+    EXPECT_EQ(english.epoch, 1);
+    EXPECT_EQ(english.contracts.size(), 24u);
+    ASSERT_EQ(german.contracts.size(), english.contracts.size());
+    EXPECT_EQ(contract(english, "CLD")->name, QStringLiteral("Crude Oil"));
+    EXPECT_EQ(contract(german, "CLD")->name, QStringLiteral("Rohöl"));
+    EXPECT_EQ(contract(french, "CLD")->name, QStringLiteral("Crude Oil")) << "no French name";
+    EXPECT_EQ(french.categories.front().name, QStringLiteral("Énergie"));
+    EXPECT_DOUBLE_EQ(contract(german, "CLD")->tickSize, 0.01);
+    const ContractWire* listed = contract(english, "RST");
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(listed->repo, QStringLiteral("rust-lang/rust"));
+    EXPECT_EQ(listed->source, QStringLiteral("scout"));
+    EXPECT_FALSE(english.rivalries.empty());
+}
+
+TEST_F(FloorRpc, DelistingAndListingMoveTheEpoch) {
+    QNetworkAccessManager control;
+    const QUrl delist = server.url().resolved(QUrl("control/delist?symbol=SOL"));
+    EXPECT_EQ(test::fetch(control, delist, {}, true).status, 200);
+    CatalogWire catalog = runTask(client.catalog.get("en"));
+    EXPECT_EQ(catalog.epoch, 2);
+    EXPECT_EQ(contract(catalog, "SOL"), nullptr);
+    EXPECT_EQ(test::fetch(control, delist, {}, true).status, 404) << "already delisted";
+    EXPECT_EQ(test::fetch(control, server.url().resolved(QUrl("control/list?symbol=SOL")), {}, true)
+                  .status,
+              200);
+    catalog = runTask(client.catalog.get("en"));
+    EXPECT_EQ(catalog.epoch, 3);
+    EXPECT_NE(contract(catalog, "SOL"), nullptr);
+}
+
+TEST_F(FloorRpc, AnIdempotentRetryReturnsTheFirstReplyWithoutDoingTheWorkAgain) {
+    signIn();
+    int keys = 0;
+    QString key = QStringLiteral("key-1");
+    RpcTransport transport(RpcTransport::Options{
+        .baseUrl = server.url(),
+        .session = [this]() -> AuthSession* { return &manager; },
+        .makeIdempotencyKey =
+            [&] {
+                ++keys;
+                return key;
+            },
+    });
+    const QByteArray claim = UsernameClaimUsernameRequest{.name = "ann_trades"}.writeToBuffer();
+    const QByteArray first =
+        runTask(transport.call("username", "claimUsername", claim, true, true));
+    const QByteArray again =
+        runTask(transport.call("username", "claimUsername", claim, true, true));
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(UsernameClaimUsernameResponse::fromBuffer(first).value, QStringLiteral("ann_trades"));
+    EXPECT_EQ(server.rpc().runs("username", "claimUsername"), 1);
+
+    // Done again under a new key, the claim meets the handle the first one took.
+    key = QStringLiteral("key-2");
+    try {
+        runTask(transport.call("username", "claimUsername", claim, true, true));
+        FAIL() << "claimed twice";
+    } catch (const UsernameRefusedException& refused) {
+        EXPECT_EQ(refused.status, UsernameStatus::alreadyNamed);
+    }
+    // The first key with another request is a fault of the client, not a replay.
+    key = QStringLiteral("key-1");
+    const QByteArray other = UsernameClaimUsernameRequest{.name = "someone"}.writeToBuffer();
+    EXPECT_THROW(runTask(transport.call("username", "claimUsername", other, true, true)),
+                 CorvaneClientException);
+    EXPECT_EQ(server.rpc().runs("username", "claimUsername"), 2);
+}
+
+TEST_F(FloorRpc, StatusesOfMissingSessionsUnservedMethodsAndBadBodies) {
+    EXPECT_THROW(runTask(client.exchange.trades(10, std::nullopt, std::nullopt, false)),
+                 CorvaneClientUnauthorized);
+    EXPECT_FALSE(runTask(client.modules.auth.status.isSignedIn()));
+    signIn();
+    EXPECT_TRUE(runTask(client.exchange.trades(10, std::nullopt, std::nullopt, false)).empty());
+    EXPECT_THROW(runTask(client.strategy.status()), CorvaneClientNotFound);
+    EXPECT_THROW(runTask(client.rpc().call("nothing", "here", {}, true, false)),
+                 CorvaneClientNotFound);
+    EXPECT_THROW(
+        runTask(client.rpc().call("catalog", "get", QByteArray("\x0a\x7f", 2), true, false)),
+        CorvaneClientBadRequest);
+}
+
+TEST_F(FloorRpc, HistoryPagesBackInAlignedBarsAndRefusesUnknownSymbols) {
+    const auto bars = runTask(client.exchange.history("GLD", 5, std::nullopt, 10));
+    ASSERT_EQ(bars.size(), 10u);
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        EXPECT_EQ(bars[i].timeMs % 300'000, 0);
+        EXPECT_GE(bars[i].high, std::max(bars[i].open, bars[i].close));
+        EXPECT_LE(bars[i].low, std::min(bars[i].open, bars[i].close));
+        if (i > 0) {
+            EXPECT_EQ(bars[i].timeMs - bars[i - 1].timeMs, 300'000);
+        }
+    }
+    const auto older = runTask(client.exchange.history("GLD", 5, bars.front().timeMs, 10));
+    ASSERT_EQ(older.size(), 10u);
+    EXPECT_EQ(older.back().timeMs, bars.front().timeMs - 300'000);
+    EXPECT_THROW(runTask(client.exchange.history("NOPE", 5, std::nullopt, 10)),
+                 CorvaneClientException);
+
+    const auto lines = runTask(client.exchange.sparklines());
+    ASSERT_EQ(lines.size(), 24u);
+    EXPECT_EQ(lines.front().times.size(), 96u);
+    EXPECT_EQ(lines.front().closes.size(), 96u);
+    EXPECT_EQ(runTask(client.exchange.heatmap()).size(), 24u);
+}
+
+TEST_F(FloorRpc, TheVersionsFeedNamesTheMinimumBuildAndTheUpdate) {
+    const test::FetchReply feed =
+        test::fetch(http, server.url().resolved(QUrl("app/versions.json")));
+    ASSERT_EQ(feed.status, 200);
+    const QJsonObject root = QJsonDocument::fromJson(feed.body).object();
+    EXPECT_EQ(root.value("minimumBuild").toObject().value("macos-dmg").toInt(-1), 1);
+    EXPECT_TRUE(root.value("updateUrl")
+                    .toObject()
+                    .value("macos-dmg")
+                    .toString()
+                    .startsWith(server.url().toString()));
+}
+
+}  // namespace

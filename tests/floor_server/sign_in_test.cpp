@@ -1,0 +1,189 @@
+// Sign-in against the floor server: the GitHub authorize redirect to an AuthSuccess, one-time
+// codes bound to their PKCE challenge, the refresh of an expired access token with the old refresh
+// token refused afterwards, the session check and the end of a session.
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "api/client_exceptions.h"
+#include "floor_fixture.h"
+
+using namespace pm;
+using namespace pm::api;
+using pm::test::FetchReply;
+using pm::test::runTask;
+
+namespace {
+
+class SignIn : public test::FloorTest {};
+
+TEST_F(SignIn, GitHubAuthorizeRedirectsWithAOneTimeCodeThatTheLoginRedeems) {
+    const QString verifier = QStringLiteral("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk");
+    const QString state = QStringLiteral("af0ifjsldkj-Ab_9Zq1xYw");
+    const FetchReply redirect = authorizeGitHub(verifier, state);
+    ASSERT_EQ(redirect.status, 302);
+    const QUrl location(redirect.location);
+    EXPECT_EQ(location.scheme(), QStringLiteral("plovermint"));
+    EXPECT_EQ(location.host(), QStringLiteral("auth"));
+    EXPECT_EQ(queryValue(redirect.location, "state"), state);
+    const QString code = queryValue(redirect.location, "code");
+    ASSERT_FALSE(code.isEmpty());
+
+    const AuthSuccess success = runTask(client.gitHubIdp.login(code, verifier));
+    EXPECT_EQ(success.authStrategy, QStringLiteral("github"));
+    EXPECT_FALSE(success.token.isEmpty());
+    ASSERT_TRUE(success.refreshToken.has_value());
+    ASSERT_TRUE(success.tokenExpiresAt.has_value());
+    EXPECT_EQ(success.tokenExpiresAt->toMSecsSinceEpoch(), test::kFloorStartMs + 300'000);
+    EXPECT_FALSE(success.authUserId.isNull());
+
+    // The code is used up, whoever brings it back.
+    EXPECT_THROW(runTask(client.gitHubIdp.login(code, verifier)),
+                 GitHubAccessTokenVerificationException);
+}
+
+TEST_F(SignIn, AWrongVerifierIsRefusedAndUsesTheCodeUp) {
+    const QString verifier = QStringLiteral("a").repeated(43);
+    const QString code = queryValue(authorizeGitHub(verifier, "s").location, "code");
+    EXPECT_THROW(runTask(client.gitHubIdp.login(code, QStringLiteral("b").repeated(43))),
+                 GitHubAccessTokenVerificationException);
+    EXPECT_THROW(runTask(client.gitHubIdp.login(code, verifier)),
+                 GitHubAccessTokenVerificationException);
+}
+
+TEST_F(SignIn, TheAuthorizePageChecksTheClientTheRedirectAndTheChallengeMethod) {
+    const QString verifier = QStringLiteral("c").repeated(43);
+    EXPECT_EQ(authorizeGitHub(verifier, "s", "someone-else").status, 400);
+
+    QUrl url = server.url().resolved(QUrl("login/oauth/authorize"));
+    url.setQuery(
+        "client_id=plovermint-local&redirect_uri=https://evil.example/cb"
+        "&response_type=code&code_challenge_method=S256&code_challenge=" +
+        floor::IdentityProviders::challengeOf(verifier));
+    EXPECT_EQ(test::fetch(http, url).status, 400) << "never redirects to an unregistered address";
+
+    url.setQuery(
+        "client_id=plovermint-local&redirect_uri=plovermint://auth&response_type=code"
+        "&code_challenge_method=plain&code_challenge=abc&state=xyz");
+    const FetchReply plain = test::fetch(http, url);
+    ASSERT_EQ(plain.status, 302);
+    EXPECT_EQ(queryValue(plain.location, "error"), QStringLiteral("invalid_request"));
+    EXPECT_EQ(queryValue(plain.location, "state"), QStringLiteral("xyz"));
+    EXPECT_TRUE(queryValue(plain.location, "code").isEmpty());
+}
+
+TEST_F(SignIn, WithoutAnApprovedNameABrowserGetsAFormThatApprovesTheNameItChose) {
+    floor::FloorOptions options = test::floorOptions();
+    options.approveAs.reset();
+    floor::FloorServer browserServer(options);
+    QUrl url = browserServer.url().resolved(QUrl("login/oauth/authorize"));
+    const QString challenge = floor::IdentityProviders::challengeOf(QString(43, u'd'));
+    const QString query =
+        "client_id=plovermint-local&redirect_uri=plovermint%3A%2F%2Fauth"
+        "&response_type=code&code_challenge_method=S256&state=s&code_challenge=" +
+        challenge;
+    url.setQuery(query);
+    const FetchReply form = test::fetch(http, url);
+    ASSERT_EQ(form.status, 200);
+    EXPECT_TRUE(form.body.contains("name=\"trader\""));
+    // The form posts back with the chosen name ("+" is a space in a form).
+    url.setQuery(query + "&trader=Bob+%3Cb%3E");
+    const FetchReply approved = test::fetch(http, url);
+    ASSERT_EQ(approved.status, 302);
+    EXPECT_FALSE(queryValue(approved.location, "code").isEmpty());
+}
+
+TEST_F(SignIn, AnExpiredAccessTokenIsRefreshedAndTheOldRefreshTokenNoLongerHolds) {
+    const AuthSuccess first = signIn();
+    EXPECT_TRUE(runTask(client.modules.auth.status.isSignedIn()));
+    EXPECT_EQ(server.rpc().runs("jwtRefresh", "refreshAccessToken"), 0);
+
+    server.steppedClock()->advance(std::chrono::seconds(301));
+    EXPECT_TRUE(runTask(client.modules.auth.status.isSignedIn()));
+    EXPECT_EQ(server.rpc().runs("jwtRefresh", "refreshAccessToken"), 1);
+    ASSERT_TRUE(manager.current().has_value());
+    EXPECT_NE(manager.current()->token, first.token);
+    EXPECT_EQ(manager.current()->authUserId, first.authUserId);
+
+    // A rotated refresh token coming back means it leaked: it is refused and ends the session.
+    EXPECT_THROW(runTask(client.jwtRefresh.refreshAccessToken(*first.refreshToken)),
+                 RefreshTokenInvalidSecretException);
+    EXPECT_THROW(runTask(client.jwtRefresh.refreshAccessToken(*manager.current()->refreshToken)),
+                 RefreshTokenNotFoundException);
+}
+
+TEST_F(SignIn, RefreshTokensAreCheckedForFormAndAge) {
+    EXPECT_THROW(runTask(client.jwtRefresh.refreshAccessToken("garbage")),
+                 RefreshTokenMalformedException);
+    EXPECT_THROW(runTask(client.jwtRefresh.refreshAccessToken(
+                     "rt.11111111-1111-4111-8111-111111111111.secret")),
+                 RefreshTokenNotFoundException);
+    const AuthSuccess session = signIn();
+    server.steppedClock()->advance(std::chrono::seconds(901));
+    EXPECT_THROW(runTask(client.jwtRefresh.refreshAccessToken(*session.refreshToken)),
+                 RefreshTokenExpiredException);
+}
+
+TEST_F(SignIn, SigningOutEndsTheSessionOnTheServer) {
+    const AuthSuccess session = signIn();
+    EXPECT_FALSE(runTask(manager.validateAuthentication()) == false);
+    EXPECT_TRUE(runTask(manager.signOutDevice()));
+    EXPECT_FALSE(manager.current().has_value());
+    EXPECT_FALSE(runTask(client.modules.auth.status.isSignedIn())) << "no token: not signed in";
+    EXPECT_EQ(server.state().auth.check(session.token), floor::TokenCheck::invalid);
+}
+
+TEST_F(SignIn, GoogleInstalledAppFlowGivesTokensTheLoginAccepts) {
+    const QString verifier = QString(43, u'g');
+    QUrl url = server.url().resolved(QUrl("o/oauth2/v2/auth"));
+    url.setQuery(
+        "client_id=plovermint-local.apps.googleusercontent.com&response_type=code"
+        "&redirect_uri=http%3A%2F%2F127.0.0.1%3A5555%2F&code_challenge_method=S256"
+        "&scope=openid%20email&state=g1&code_challenge=" +
+        floor::IdentityProviders::challengeOf(verifier));
+    const FetchReply redirect = test::fetch(http, url);
+    ASSERT_EQ(redirect.status, 302);
+    EXPECT_TRUE(redirect.location.startsWith("http://127.0.0.1:5555/"));
+    const QString form =
+        "grant_type=authorization_code&client_id=plovermint-local.apps."
+        "googleusercontent.com&redirect_uri=http%3A%2F%2F127.0.0.1%3A5555%2F"
+        "&code_verifier=" +
+        verifier + "&code=" + QUrl::toPercentEncoding(queryValue(redirect.location, "code"));
+    const FetchReply token =
+        test::fetch(http, server.url().resolved(QUrl("token")), form.toUtf8(), true);
+    ASSERT_EQ(token.status, 200) << token.body.toStdString();
+    const QJsonObject tokens = QJsonDocument::fromJson(token.body).object();
+    const AuthSuccess success = runTask(client.googleIdp.login(
+        tokens.value("id_token").toString(), tokens.value("access_token").toString()));
+    EXPECT_EQ(success.authStrategy, QStringLiteral("google"));
+    EXPECT_THROW(runTask(client.googleIdp.login(tokens.value("id_token").toString() + "x",
+                                                tokens.value("access_token").toString())),
+                 GoogleIdTokenVerificationException);
+}
+
+TEST_F(SignIn, AppleWebFlowCarriesTheFormPostToTheAppAsQueryParameters) {
+    QUrl url = server.url().resolved(QUrl("auth/authorize"));
+    url.setQuery("client_id=app.plovermint.local&redirect_uri=" +
+                 QUrl::toPercentEncoding(server.url().toString() + "auth/apple/callback") +
+                 "&response_type=code%20id_token&state=mac.abc&scope=email"
+                 "&response_mode=form_post");
+    const FetchReply page = test::fetch(http, url);
+    ASSERT_EQ(page.status, 200);
+    // What Apple's page posts: read its hidden fields as a browser would submit them.
+    QString posted;
+    const QRegularExpression field(R"re(name="(\w+)" value="([^"]*)")re");
+    for (auto it = field.globalMatch(QString::fromUtf8(page.body)); it.hasNext();) {
+        const auto match = it.next();
+        posted += (posted.isEmpty() ? "" : "&") + match.captured(1) + "=" +
+                  QUrl::toPercentEncoding(match.captured(2).replace("&amp;", "&"));
+    }
+    const FetchReply callback = test::fetch(
+        http, server.url().resolved(QUrl("auth/apple/callback")), posted.toUtf8(), true);
+    ASSERT_EQ(callback.status, 302);
+    EXPECT_TRUE(callback.location.startsWith("plovermint://auth?"));
+    EXPECT_EQ(queryValue(callback.location, "state"), QStringLiteral("mac.abc"));
+    const AuthSuccess success = runTask(client.appleIdp.login(
+        queryValue(callback.location, "id_token"), queryValue(callback.location, "code"), false));
+    EXPECT_EQ(success.authStrategy, QStringLiteral("apple"));
+}
+
+}  // namespace

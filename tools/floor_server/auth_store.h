@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUuid>
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "api/generated/records.h"
+#include "core/clock.h"
+#include "core/ordered_map.h"
+#include "core/random.h"
+
+namespace pm::floor {
+
+// One trader of the floor: who signed in with which provider, and the account settings that
+// live on the server.
+struct Trader {
+    QUuid id;
+    QString provider;  // "github", "google", "apple"
+    QString subject;   // the provider's name for the person
+    QString email;
+    std::optional<QString> handle;
+    api::PushSettingsWire push;
+    api::EmailSettingsWire emails;
+    QString emailLanguage = QStringLiteral("en");
+    std::vector<QString> pushTokens;
+};
+
+// What a valid access token stands for.
+struct Grant {
+    QUuid traderId;
+    QUuid sessionId;
+    std::int64_t expiresMs = 0;
+};
+
+// The outcome of looking at an access token.
+enum class TokenCheck { valid, expired, invalid };
+
+// The traders, their sessions and tokens. A session is one sign-in on one device: it holds the
+// refresh token (rotated at every refresh; presenting an old one revokes the session, as a
+// stolen token would) and the access tokens issued for it. Tokens are random and opaque; a
+// refresh token reads "rt.<session>.<secret>" so that a malformed one is told from an unknown one.
+class AuthStore {
+  public:
+    struct Lifetimes {
+        std::int64_t accessSeconds = 900;
+        std::int64_t refreshSeconds = 30LL * 24 * 3600;
+    };
+
+    AuthStore(core::Clock& clock, Lifetimes lifetimes);
+
+    // The trader of the provider's subject, created on first sign-in.
+    Trader& traderFor(const QString& provider, const QString& subject, const QString& email);
+    Trader* trader(const QUuid& id);
+    // Every trader, in sign-up order.
+    const core::InsertionOrderedMap<QUuid, Trader>& traders() const { return traders_; }
+
+    // A new session of the trader and its first tokens.
+    api::AuthSuccess signIn(const Trader& trader);
+    // New tokens for the session of the refresh token; throws a Refusal with the refresh
+    // token's remote error when it is not accepted.
+    api::AuthSuccess refresh(const QString& refreshToken);
+
+    TokenCheck check(const QString& accessToken, Grant* grant = nullptr) const;
+    // Ends the session of the grant (its access and refresh tokens).
+    void signOut(const QUuid& sessionId);
+    // Forgets the trader and every session of it.
+    void deleteTrader(const QUuid& traderId);
+
+  private:
+    struct Session {
+        QUuid traderId;
+        QString provider;
+        QString refreshSecret;
+        std::int64_t refreshExpiresMs = 0;
+        std::vector<QString> accessTokens;
+    };
+
+    api::AuthSuccess issue(const QUuid& sessionId, Session& session);
+    QString randomText(int bytes);
+    std::int64_t now() const { return clock_.nowMilliseconds(); }
+
+    core::Clock& clock_;
+    Lifetimes lifetimes_;
+    core::InsertionOrderedMap<QUuid, Trader> traders_;
+    std::unordered_map<QString, QUuid, core::KeyHash> traderBySubject_;  // "provider:subject"
+    std::unordered_map<QUuid, Session, core::KeyHash> sessions_;
+    std::unordered_map<QString, Grant, core::KeyHash> grants_;
+};
+
+}  // namespace pm::floor

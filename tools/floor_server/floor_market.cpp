@@ -1,0 +1,390 @@
+#include "floor_server/floor_market.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "api/stream/price_of_ticks.h"
+
+namespace pm::floor {
+
+namespace {
+
+constexpr std::int64_t kMinuteMs = 60'000;
+constexpr std::int64_t kDayMs = 86'400'000;
+constexpr double kStepsPerDay = static_cast<double>(kDayMs) / FloorMarket::kStepMs;
+constexpr int kMaxHistoryLimit = 5000;
+
+// A hash that is the same in every run (qHash is seeded per process).
+std::uint64_t stableHash(const QString& text) {
+    std::uint64_t hash = 1469598103934665603ULL;
+    for (const char byte : text.toUtf8()) {
+        hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
+    }
+    return hash;
+}
+
+std::int64_t floorTo(std::int64_t value, std::int64_t step) {
+    const std::int64_t q = value / step;
+    return (value % step != 0 && value < 0 ? q - 1 : q) * step;
+}
+
+double gaussian(std::mt19937_64& random) {
+    return std::normal_distribution<double>(0.0, 1.0)(random);
+}
+
+std::int64_t levelSize(std::mt19937_64& random, int depth) {
+    // Thinner near the touch, deeper further out, as resting liquidity tends to be.
+    return 1 + static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(4 + depth * 2));
+}
+
+api::PbBar merged(api::PbBar into, const api::PbBar& bar) {
+    into.high = std::max(into.high, bar.high);
+    into.low = std::min(into.low, bar.low);
+    into.open = bar.open;  // walking backwards: the earliest bar's open wins
+    into.volume += bar.volume;
+    return into;
+}
+
+}  // namespace
+
+std::int64_t utcDayStart(std::int64_t ms) {
+    return floorTo(ms, kDayMs);
+}
+
+FloorMarket::FloorMarket(const CatalogStore& catalog, Options options, std::int64_t nowMs)
+    : catalog_(catalog), options_(options) {
+    const std::int64_t startMinute = floorTo(nowMs, kMinuteMs);
+    contracts_.reserve(catalog.contracts().size());
+    for (const ContractSpec& spec : catalog.contracts()) {
+        Contract contract;
+        contract.spec = &spec;
+        contract.random.seed(options_.seed ^ stableHash(spec.wire.symbol));
+        contract.mid = spec.startPrice / spec.wire.tickSize;
+        contract.sigmaPerStep = spec.dailyVolatility * std::sqrt(options_.speed / kStepsPerDay);
+        contract.tradesPerStep = spec.tradesPerSecond * options_.speed * kStepMs / 1000.0;
+        generateHistory(contract, startMinute, options_.historyDays);
+        contracts_.push_back(std::move(contract));
+        ContractStep ignored;
+        requote(contracts_.back(), ignored);
+        contracts_.back().lastQuote = quoteOf(contracts_.back());
+    }
+}
+
+void FloorMarket::generateHistory(Contract& c, std::int64_t startMinute, int days) {
+    // Backwards from the start price: each bar's open is the previous bar's close.
+    const double sigmaMinute = c.spec->dailyVolatility / std::sqrt(1440.0);
+    const double tradesPerMinute = c.spec->tradesPerSecond * 60.0;
+    const std::int64_t count = static_cast<std::int64_t>(days) * 1440;
+    c.bars.resize(static_cast<std::size_t>(count));
+    double close = c.mid;
+    for (std::int64_t k = 0; k < count; ++k) {
+        const double open = close * std::exp(-sigmaMinute * gaussian(c.random));
+        const double wick = sigmaMinute * 0.5;
+        const double high = std::max(open, close) * std::exp(std::abs(gaussian(c.random)) * wick);
+        const double low = std::min(open, close) * std::exp(-std::abs(gaussian(c.random)) * wick);
+        api::PbBar& bar = c.bars[static_cast<std::size_t>(count - 1 - k)];
+        bar.timeMs = startMinute - (k + 1) * kMinuteMs;
+        bar.open = std::max<std::int64_t>(1, std::llround(open));
+        bar.close = std::max<std::int64_t>(1, std::llround(close));
+        bar.high = std::max<std::int64_t>({bar.open, bar.close, std::llround(high)});
+        bar.low = std::max<std::int64_t>(
+            1, std::min<std::int64_t>({bar.open, bar.close, std::llround(low)}));
+        bar.volume = 1 + std::poisson_distribution<std::int64_t>(tradesPerMinute * 2.0)(c.random);
+        close = open;
+    }
+    c.last = c.bars.empty() ? std::llround(c.mid) : c.bars.back().close;
+    c.mid = static_cast<double>(c.last);
+    // The day so far, from the same bars.
+    c.dayStartMs = utcDayStart(startMinute);
+    c.dayOpen = c.last;
+    c.stats = api::PbDayStats{.high = c.last, .low = c.last, .volume = 0};
+    bool first = true;
+    for (const api::PbBar& bar : c.bars) {
+        if (bar.timeMs < c.dayStartMs) {
+            continue;
+        }
+        if (first) {
+            c.dayOpen = bar.open;
+            c.stats.high = bar.high;
+            c.stats.low = bar.low;
+            first = false;
+        }
+        c.stats.high = std::max(c.stats.high, bar.high);
+        c.stats.low = std::min(c.stats.low, bar.low);
+        c.stats.volume += bar.volume;
+        c.turnoverTicks += bar.close * bar.volume;
+    }
+}
+
+std::vector<ContractStep> FloorMarket::step(std::int64_t nowMs) {
+    std::vector<ContractStep> steps;
+    steps.reserve(contracts_.size());
+    for (Contract& contract : contracts_) {
+        if (!contract.spec->listed) {
+            continue;
+        }
+        ContractStep out;
+        out.symbol = contract.spec->wire.symbol;
+        stepContract(contract, nowMs, out);
+        steps.push_back(std::move(out));
+    }
+    return steps;
+}
+
+void FloorMarket::rollDay(Contract& c, std::int64_t minuteMs) {
+    const std::int64_t day = utcDayStart(minuteMs);
+    if (day <= c.dayStartMs) {
+        return;
+    }
+    c.dayStartMs = day;
+    c.dayOpen = c.last;
+    c.stats = api::PbDayStats{.high = c.last, .low = c.last, .volume = 0};
+    c.turnoverTicks = 0;
+}
+
+void FloorMarket::stepContract(Contract& c, std::int64_t nowMs, ContractStep& out) {
+    const std::int64_t minute = floorTo(nowMs, kMinuteMs);
+    if (c.bar && c.bar->timeMs < minute) {
+        c.bars.push_back(*c.bar);
+        out.delta.bars.push_back(*c.bar);
+        c.bar.reset();
+    }
+    const api::PbDayStats statsBefore = c.stats;
+    const bool newDay = utcDayStart(minute) > c.dayStartMs;
+    rollDay(c, minute);
+
+    c.mid = std::max(2.0, c.mid * std::exp(c.sigmaPerStep * gaussian(c.random)));
+    requote(c, out);
+
+    const auto trades = std::poisson_distribution<int>(c.tradesPerStep)(c.random);
+    for (int i = 0; i < trades; ++i) {
+        // Buyers lift the ask and sellers hit the bid; sizes are mostly small.
+        const bool buy = (c.random() & 1U) != 0;
+        const auto qty = 1 + std::geometric_distribution<std::int64_t>(0.45)(c.random);
+        print(c, nowMs, buy ? c.ask : c.bid, std::min<std::int64_t>(qty, 50), buy, out);
+    }
+    if (trades > 0 && c.bar) {
+        out.delta.bar = *c.bar;
+    }
+    if (newDay || trades > 0 || !(statsBefore == c.stats)) {
+        out.delta.stats = c.stats;
+    }
+    out.delta.last = c.last;
+    out.delta.bid = c.bid;
+    out.delta.ask = c.ask;
+    out.quote = quoteOf(c);
+    out.quoteChanged = !(out.quote == c.lastQuote);
+    c.lastQuote = out.quote;
+}
+
+void FloorMarket::print(Contract& c, std::int64_t timeMs, std::int64_t price, std::int64_t qty,
+                        bool buy, ContractStep& out) {
+    const api::PbPrint trade{.timeMs = timeMs, .price = price, .qty = qty, .buy = buy};
+    c.prints.push_back(trade);
+    if (c.prints.size() > kPrintsKept) {
+        c.prints.pop_front();
+    }
+    out.delta.prints.push_back(trade);
+    const std::int64_t minute = floorTo(timeMs, kMinuteMs);
+    if (!c.bar) {
+        c.bar = api::PbBar{.timeMs = minute,
+                           .open = price,
+                           .high = price,
+                           .low = price,
+                           .close = price,
+                           .volume = qty};
+    } else {
+        c.bar->high = std::max(c.bar->high, price);
+        c.bar->low = std::min(c.bar->low, price);
+        c.bar->close = price;
+        c.bar->volume += qty;
+    }
+    c.last = price;
+    if (c.stats.volume == 0 && c.stats.high == 0) {
+        c.stats.high = c.stats.low = price;
+    }
+    c.stats.high = std::max(c.stats.high, price);
+    c.stats.low = std::min(c.stats.low, price);
+    c.stats.volume += qty;
+    c.turnoverTicks += price * qty;
+}
+
+void FloorMarket::requote(Contract& c, ContractStep& out) {
+    const std::int64_t spread = 1 + static_cast<std::int64_t>(c.random() % 2);
+    c.bid = std::max<std::int64_t>(1, std::llround(c.mid - spread / 2.0));
+    c.ask = c.bid + spread;
+    // The book around the new touch: most resting levels stay, some change size, the ones that
+    // fell out of the 50 go (size 0 in the delta).
+    const auto side = [&](auto& levels, std::int64_t touch, int direction,
+                          std::vector<api::PbLevel>& changes) {
+        std::remove_reference_t<decltype(levels)> next;
+        for (int depth = 0; depth < kBookLevels; ++depth) {
+            const std::int64_t price = touch + direction * depth;
+            if (price < 1) {
+                break;
+            }
+            const auto old = levels.find(price);
+            const bool keep = old != levels.end() && c.random() % 5 != 0;
+            next.emplace(price, keep ? old->second : levelSize(c.random, depth));
+        }
+        for (const auto& [price, size] : next) {
+            const auto old = levels.find(price);
+            if (old == levels.end() || old->second != size) {
+                changes.push_back({.price = price, .size = size});
+            }
+        }
+        for (const auto& [price, size] : levels) {
+            if (!next.contains(price)) {
+                changes.push_back({.price = price, .size = 0});
+            }
+        }
+        levels = std::move(next);
+    };
+    side(c.bids, c.bid, -1, out.delta.bids);
+    side(c.asks, c.ask, +1, out.delta.asks);
+}
+
+api::PbQuote FloorMarket::quoteOf(const Contract& c) const {
+    return api::PbQuote{.symbol = c.spec->wire.symbol,
+                        .last = c.last,
+                        .bid = c.bid,
+                        .ask = c.ask,
+                        .dayOpen = c.dayOpen};
+}
+
+const FloorMarket::Contract* FloorMarket::find(const QString& symbol) const {
+    for (const Contract& contract : contracts_) {
+        if (contract.spec->wire.symbol == symbol) {
+            return &contract;
+        }
+    }
+    return nullptr;
+}
+
+api::PbQuote FloorMarket::quote(const QString& symbol) const {
+    const Contract* c = find(symbol);
+    return c ? quoteOf(*c) : api::PbQuote{};
+}
+
+std::int64_t FloorMarket::lastTicks(const QString& symbol) const {
+    const Contract* c = find(symbol);
+    return c ? c->last : 0;
+}
+
+api::PbSymbolSnapshot FloorMarket::snapshot(const QString& symbol) const {
+    api::PbSymbolSnapshot snap;
+    const Contract* c = find(symbol);
+    if (c == nullptr) {
+        return snap;
+    }
+    snap.last = c->last;
+    snap.bid = c->bid;
+    snap.ask = c->ask;
+    const auto today = std::lower_bound(
+        c->bars.begin(), c->bars.end(), c->dayStartMs,
+        [](const api::PbBar& bar, std::int64_t time) { return bar.timeMs < time; });
+    snap.bars.assign(today, c->bars.end());
+    snap.bar = c->bar;
+    const std::size_t skip =
+        c->prints.size() > kSnapshotPrints ? c->prints.size() - kSnapshotPrints : 0;
+    snap.prints.assign(c->prints.begin() + static_cast<std::ptrdiff_t>(skip), c->prints.end());
+    for (const auto& [price, size] : c->bids) {
+        snap.bids.push_back({.price = price, .size = size});
+    }
+    for (const auto& [price, size] : c->asks) {
+        snap.asks.push_back({.price = price, .size = size});
+    }
+    snap.stats = c->stats;
+    return snap;
+}
+
+void FloorMarket::eachBarBackwards(const Contract& c,
+                                   const std::function<bool(const api::PbBar&)>& visit) {
+    if (c.bar && !visit(*c.bar)) {
+        return;
+    }
+    for (auto it = c.bars.rbegin(); it != c.bars.rend(); ++it) {
+        if (!visit(*it)) {
+            return;
+        }
+    }
+}
+
+std::vector<api::MinuteBarWire> FloorMarket::history(const QString& symbol, int intervalMinutes,
+                                                     std::optional<std::int64_t> beforeMs,
+                                                     int limit) const {
+    const Contract* c = find(symbol);
+    std::vector<api::MinuteBarWire> out;
+    if (c == nullptr || intervalMinutes < 1 || limit < 1) {
+        return out;
+    }
+    const std::int64_t bucketMs = static_cast<std::int64_t>(intervalMinutes) * kMinuteMs;
+    const std::size_t wanted = static_cast<std::size_t>(std::min(limit, kMaxHistoryLimit));
+    std::vector<api::PbBar> buckets;  // newest first
+    eachBarBackwards(*c, [&](const api::PbBar& bar) {
+        const std::int64_t bucket = floorTo(bar.timeMs, bucketMs);
+        if (beforeMs && bucket >= *beforeMs) {
+            return true;
+        }
+        if (!buckets.empty() && buckets.back().timeMs == bucket) {
+            buckets.back() = merged(buckets.back(), bar);
+            return true;
+        }
+        if (buckets.size() == wanted) {
+            return false;
+        }
+        api::PbBar first = bar;
+        first.timeMs = bucket;
+        buckets.push_back(first);
+        return true;
+    });
+    const double tick = c->spec->wire.tickSize;
+    for (auto it = buckets.rbegin(); it != buckets.rend(); ++it) {
+        out.push_back(api::MinuteBarWire{.symbol = symbol,
+                                         .timeMs = it->timeMs,
+                                         .open = api::priceOfTicks(it->open, tick),
+                                         .high = api::priceOfTicks(it->high, tick),
+                                         .low = api::priceOfTicks(it->low, tick),
+                                         .close = api::priceOfTicks(it->close, tick),
+                                         .volume = it->volume});
+    }
+    return out;
+}
+
+std::vector<api::SparklineWire> FloorMarket::sparklines(int intervalMinutes, int points) const {
+    std::vector<api::SparklineWire> out;
+    for (const Contract& c : contracts_) {
+        if (!c.spec->listed) {
+            continue;
+        }
+        api::SparklineWire line;
+        line.symbol = c.spec->wire.symbol;
+        line.intervalMinutes = intervalMinutes;
+        for (const api::MinuteBarWire& bar :
+             history(line.symbol, intervalMinutes, std::nullopt, points)) {
+            line.times.push_back(bar.timeMs);
+            line.closes.push_back(bar.close);
+        }
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+std::vector<api::HeatTileWire> FloorMarket::heatmap() const {
+    std::vector<api::HeatTileWire> out;
+    for (const Contract& c : contracts_) {
+        if (!c.spec->listed) {
+            continue;
+        }
+        const double tick = c.spec->wire.tickSize;
+        out.push_back(api::HeatTileWire{
+            .symbol = c.spec->wire.symbol,
+            .last = api::priceOfTicks(c.last, tick),
+            .dayOpen = api::priceOfTicks(c.dayOpen, tick),
+            .turnover = api::roundTo6Places(static_cast<double>(c.turnoverTicks) * tick),
+        });
+    }
+    return out;
+}
+
+}  // namespace pm::floor

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "api/generated/records.h"
+#include "floor_server/catalog_store.h"
+
+namespace pm::floor {
+
+// What one step changed for one contract: the symbol channel's delta and the market quote.
+struct ContractStep {
+    QString symbol;
+    api::PbSymbolDelta delta;
+    api::PbQuote quote;
+    bool quoteChanged = false;
+};
+
+// The simulated floor. Every contract follows a seeded random walk of its own volatility; each
+// step (four a second) moves the mid, quotes a spread around it, lets simulated traders print
+// trades at the bid or ask, builds one-minute bars from those prints and keeps a book of 50
+// levels a side. At start 30 days of one-minute bars are generated backwards from the start
+// price, so history, sparklines and the day statistics all come from the same bars. Everything
+// follows from the seed and the clock: the same seed and the same steps give the same floor.
+// Prices are whole ticks; times are epoch milliseconds; the trading day starts at 00:00 UTC.
+class FloorMarket {
+  public:
+    struct Options {
+        std::uint32_t seed = 1;
+        double speed = 1.0;
+        int historyDays = 30;
+    };
+    static constexpr std::int64_t kStepMs = 250;
+    static constexpr int kBookLevels = 50;
+    static constexpr std::size_t kPrintsKept = 1000;
+    static constexpr std::size_t kSnapshotPrints = 200;
+
+    FloorMarket(const CatalogStore& catalog, Options options, std::int64_t nowMs);
+
+    // Advances every listed contract to `nowMs`.
+    std::vector<ContractStep> step(std::int64_t nowMs);
+
+    bool has(const QString& symbol) const { return find(symbol) != nullptr; }
+    api::PbSymbolSnapshot snapshot(const QString& symbol) const;
+    api::PbQuote quote(const QString& symbol) const;
+    std::int64_t lastTicks(const QString& symbol) const;
+
+    // Bars of `intervalMinutes` (aligned to multiples of it since the epoch), the bar in
+    // progress included, before `beforeMs` when given; the newest `limit`, oldest first.
+    std::vector<api::MinuteBarWire> history(const QString& symbol, int intervalMinutes,
+                                            std::optional<std::int64_t> beforeMs, int limit) const;
+    // The close of each of the last `points` buckets of every listed contract.
+    std::vector<api::SparklineWire> sparklines(int intervalMinutes, int points) const;
+    std::vector<api::HeatTileWire> heatmap() const;
+
+  private:
+    struct Contract {
+        const ContractSpec* spec = nullptr;
+        std::mt19937_64 random;
+        double mid = 0;  // ticks
+        double sigmaPerStep = 0;
+        double tradesPerStep = 0;
+        std::int64_t last = 0, bid = 0, ask = 0;
+        std::vector<api::PbBar> bars;  // completed, oldest first
+        std::optional<api::PbBar> bar;
+        std::deque<api::PbPrint> prints;
+        std::map<std::int64_t, std::int64_t, std::greater<>> bids;
+        std::map<std::int64_t, std::int64_t> asks;
+        std::int64_t dayStartMs = 0;
+        std::int64_t dayOpen = 0;
+        api::PbDayStats stats;
+        std::int64_t turnoverTicks = 0;  // the day's traded value in ticks x contracts
+        api::PbQuote lastQuote;
+    };
+
+    void generateHistory(Contract& contract, std::int64_t startMinute, int days);
+    void stepContract(Contract& contract, std::int64_t nowMs, ContractStep& out);
+    void rollDay(Contract& contract, std::int64_t minuteMs);
+    void print(Contract& contract, std::int64_t timeMs, std::int64_t price, std::int64_t qty,
+               bool buy, ContractStep& out);
+    void requote(Contract& contract, ContractStep& out);
+    api::PbQuote quoteOf(const Contract& contract) const;
+    const Contract* find(const QString& symbol) const;
+    // The completed bars and the one in progress, oldest first, through `visit` (false stops).
+    static void eachBarBackwards(const Contract& contract,
+                                 const std::function<bool(const api::PbBar&)>& visit);
+
+    const CatalogStore& catalog_;
+    Options options_;
+    std::vector<Contract> contracts_;
+};
+
+// The start of the UTC day of a time in milliseconds (rounding towards minus infinity).
+std::int64_t utcDayStart(std::int64_t ms);
+
+}  // namespace pm::floor

@@ -1,0 +1,264 @@
+#include "floor_server/floor_methods.h"
+
+#include <QRegularExpression>
+
+#include "floor_server/floor_errors.h"
+#include "floor_server/stream_server.h"
+
+namespace pm::floor {
+
+namespace {
+
+constexpr int kMaxIntervalMinutes = 7 * 1440;
+constexpr int kMaxBars = 5000;
+
+const QStringList& reservedHandles() {
+    static const QStringList names{"admin",  "administrator", "floor", "plovermint", "support",
+                                   "system", "moderator",     "mod",   "staff",      "exchange"};
+    return names;
+}
+
+const QStringList& objectionableWords() {
+    static const QStringList words{"idiot", "stupid", "scam"};
+    return words;
+}
+
+}  // namespace
+
+FloorMethods::FloorMethods(FloorState& state, StreamServer& stream, std::optional<Grant> grant)
+    : state_(state), stream_(stream), grant_(grant) {}
+
+bool FloorMethods::needsTrader(QStringView endpoint, QStringView method) {
+    if (endpoint == u"jwtRefresh" || endpoint == u"catalog" || endpoint.endsWith(u"Idp")) {
+        return false;
+    }
+    if (endpoint == u"corvane_auth_core.status") {
+        return method != u"isSignedIn";
+    }
+    if (endpoint == u"exchange") {
+        // The floor's market data is public; a trader's history is not.
+        return method != u"history" && method != u"sparklines" && method != u"heatmap";
+    }
+    return true;
+}
+
+Trader& FloorMethods::trader() {
+    Trader* found = grant_ ? state_.auth.trader(grant_->traderId) : nullptr;
+    if (found == nullptr) {
+        throw Unauthorized();
+    }
+    return *found;
+}
+
+api::AuthSuccess FloorMethods::signIn(const Identity& identity) {
+    return state_.auth.signIn(
+        state_.auth.traderFor(identity.provider, identity.subject, identity.email));
+}
+
+api::AuthSuccess FloorMethods::jwtRefreshRefreshAccessToken(
+    const api::JwtRefreshRefreshAccessTokenRequest& request) {
+    return state_.auth.refresh(request.refreshToken);
+}
+
+api::AuthSuccess FloorMethods::gitHubIdpLogin(const api::GitHubIdpLoginRequest& request) {
+    const std::optional<Identity> identity =
+        state_.identity.redeemGitHubCode(request.code, request.codeVerifier, request.redirectUri);
+    if (!identity) {
+        throw refusal(api::GitHubAccessTokenVerificationException{});
+    }
+    return signIn(*identity);
+}
+
+api::AuthSuccess FloorMethods::googleIdpLogin(const api::GoogleIdpLoginRequest& request) {
+    const std::optional<Identity> identity =
+        state_.identity.verifyGoogle(request.idToken, request.accessToken);
+    if (!identity) {
+        throw refusal(api::GoogleIdTokenVerificationException{});
+    }
+    return signIn(*identity);
+}
+
+api::AuthSuccess FloorMethods::appleIdpLogin(const api::AppleIdpLoginRequest& request) {
+    const std::optional<Identity> identity =
+        state_.identity.redeemApple(request.identityToken, request.authorizationCode);
+    if (!identity) {
+        throw plainRefusal(QStringLiteral("AppleIdTokenVerificationException"),
+                           QStringLiteral("The Apple identity token or code did not verify."));
+    }
+    return signIn(*identity);
+}
+
+bool FloorMethods::statusIsSignedIn(const api::StatusIsSignedInRequest&) {
+    return grant_ && state_.auth.trader(grant_->traderId) != nullptr;
+}
+
+void FloorMethods::statusSignOutDevice(const api::StatusSignOutDeviceRequest&) {
+    trader();
+    state_.auth.signOut(grant_->sessionId);
+}
+
+void FloorMethods::accountDeleteMyAccount(const api::AccountDeleteMyAccountRequest&) {
+    const QUuid id = trader().id;
+    stream_.closeTrader(id, api::PbCloseReason::accountDeleted,
+                        QStringLiteral("The account was deleted."));
+    state_.auth.deleteTrader(id);
+}
+
+api::CatalogWire FloorMethods::catalogGet(const api::CatalogGetRequest& request) {
+    return state_.catalog.catalog(request.language);
+}
+
+std::vector<api::MinuteBarWire> FloorMethods::exchangeHistory(
+    const api::ExchangeHistoryRequest& request) {
+    if (state_.catalog.find(request.symbol) == nullptr) {
+        throw plainRefusal(QStringLiteral("UnknownSymbol"),
+                           QStringLiteral("Unknown symbol: ") + request.symbol);
+    }
+    if (request.intervalMinutes < 1 || request.intervalMinutes > kMaxIntervalMinutes) {
+        throw plainRefusal(QStringLiteral("BadInterval"),
+                           QStringLiteral("intervalMinutes must be 1 to 10080"));
+    }
+    const int limit = static_cast<int>(std::clamp<std::int64_t>(request.limit, 1, kMaxBars));
+    return state_.market.history(request.symbol, static_cast<int>(request.intervalMinutes),
+                                 request.beforeMs, limit);
+}
+
+std::vector<api::SparklineWire> FloorMethods::exchangeSparklines(
+    const api::ExchangeSparklinesRequest& request) {
+    const int interval =
+        static_cast<int>(std::clamp<std::int64_t>(request.intervalMinutes, 1, 1440));
+    const int points = static_cast<int>(std::clamp<std::int64_t>(request.points, 1, 1000));
+    return state_.market.sparklines(interval, points);
+}
+
+std::vector<api::HeatTileWire> FloorMethods::exchangeHeatmap(const api::ExchangeHeatmapRequest&) {
+    return state_.market.heatmap();
+}
+
+// Accounts trade nothing yet: the history of a trader is empty, not unknown.
+std::vector<api::TradeWire> FloorMethods::exchangeTrades(const api::ExchangeTradesRequest&) {
+    trader();
+    return {};
+}
+
+std::vector<api::JournalDayWire> FloorMethods::exchangeJournal(const api::ExchangeJournalRequest&) {
+    trader();
+    return {};
+}
+
+std::vector<api::EquityPointWire> FloorMethods::exchangeEquityCurve(
+    const api::ExchangeEquityCurveRequest&) {
+    trader();
+    return {};
+}
+
+api::TraderNameWire FloorMethods::exchangeHandle(const api::ExchangeHandleRequest&) {
+    const Trader& me = trader();
+    api::TraderNameWire name;
+    name.name = me.handle;
+    name.github = me.provider == u"github";
+    name.apple = me.provider == u"apple";
+    return name;
+}
+
+api::UsernameStatus FloorMethods::verdict(const QString& name) {
+    static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_-]{2,19}$"));
+    const Trader& me = trader();
+    if (me.handle) {
+        return api::UsernameStatus::alreadyNamed;
+    }
+    if (!valid.match(name).hasMatch()) {
+        return api::UsernameStatus::invalid;
+    }
+    const QString lower = name.toLower();
+    if (reservedHandles().contains(lower)) {
+        return api::UsernameStatus::reserved;
+    }
+    for (const QString& word : objectionableWords()) {
+        if (lower.contains(word)) {
+            return api::UsernameStatus::objectionable;
+        }
+    }
+    for (const auto& [id, other] : state_.auth.traders()) {
+        if (other.handle && other.handle->toLower() == lower) {
+            return api::UsernameStatus::taken;
+        }
+    }
+    return api::UsernameStatus::available;
+}
+
+api::UsernameStatus FloorMethods::usernameCheckUsername(
+    const api::UsernameCheckUsernameRequest& request) {
+    return verdict(request.name.trimmed());
+}
+
+QString FloorMethods::usernameClaimUsername(const api::UsernameClaimUsernameRequest& request) {
+    const QString name = request.name.trimmed();
+    const api::UsernameStatus status = verdict(name);
+    if (status != api::UsernameStatus::available) {
+        api::UsernameRefusedException refused;
+        refused.status = status;
+        throw refusal(refused);
+    }
+    trader().handle = name;
+    return name;
+}
+
+QString FloorMethods::usernameSuggestUsername(const api::UsernameSuggestUsernameRequest&) {
+    const Trader& me = trader();
+    QString base;
+    for (const QChar c : me.subject) {
+        if (c.isLetterOrNumber() && c.unicode() < 128) {
+            base += c.toLower();
+        } else if ((c == u'_' || c == u'-' || c == u' ') && !base.isEmpty()) {
+            base += u'_';
+        }
+    }
+    base = base.left(14);
+    if (base.size() < 3) {
+        base = QStringLiteral("trader");
+    }
+    for (int n = 0;; ++n) {
+        const QString candidate = n == 0 ? base : base + QString::number(n);
+        if (verdict(candidate) == api::UsernameStatus::available) {
+            return candidate;
+        }
+    }
+}
+
+api::EmailSettingsWire FloorMethods::emailsSettings(const api::EmailsSettingsRequest&) {
+    return trader().emails;
+}
+
+void FloorMethods::emailsSetSettings(const api::EmailsSetSettingsRequest& request) {
+    Trader& me = trader();
+    // The address is the sign-in's; a client cannot change where mail goes.
+    const std::optional<QString> address = me.emails.address;
+    me.emails = request.s;
+    me.emails.address = address;
+}
+
+void FloorMethods::emailsSetLanguage(const api::EmailsSetLanguageRequest& request) {
+    trader().emailLanguage = request.language;
+}
+
+api::PushSettingsWire FloorMethods::pushSettings(const api::PushSettingsRequest&) {
+    return trader().push;
+}
+
+void FloorMethods::pushSetSettings(const api::PushSetSettingsRequest& request) {
+    trader().push = request.settings;
+}
+
+void FloorMethods::pushRegister(const api::PushRegisterRequest& request) {
+    Trader& me = trader();
+    if (!request.token.isEmpty() && !std::ranges::count(me.pushTokens, request.token)) {
+        me.pushTokens.push_back(request.token);
+    }
+}
+
+void FloorMethods::pushUnregister(const api::PushUnregisterRequest& request) {
+    std::erase(trader().pushTokens, request.token);
+}
+
+}  // namespace pm::floor

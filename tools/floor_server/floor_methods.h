@@ -1,0 +1,67 @@
+#pragma once
+
+#include <optional>
+
+#include "floor_server/floor_state.h"
+#include "server_methods.h"
+
+namespace pm::floor {
+
+class StreamServer;
+
+// The endpoint methods the floor serves, for one call: made per request with the caller's grant
+// (none when no valid token came). Methods left to the base answer "not served".
+class FloorMethods final : public api::ServerMethods {
+  public:
+    FloorMethods(FloorState& state, StreamServer& stream, std::optional<Grant> grant);
+
+    // Whether the method needs a signed-in trader (401 without one).
+    static bool needsTrader(QStringView endpoint, QStringView method);
+
+    api::AuthSuccess jwtRefreshRefreshAccessToken(
+        const api::JwtRefreshRefreshAccessTokenRequest& request) override;
+    api::AuthSuccess gitHubIdpLogin(const api::GitHubIdpLoginRequest& request) override;
+    api::AuthSuccess googleIdpLogin(const api::GoogleIdpLoginRequest& request) override;
+    api::AuthSuccess appleIdpLogin(const api::AppleIdpLoginRequest& request) override;
+    bool statusIsSignedIn(const api::StatusIsSignedInRequest& request) override;
+    void statusSignOutDevice(const api::StatusSignOutDeviceRequest& request) override;
+    void accountDeleteMyAccount(const api::AccountDeleteMyAccountRequest& request) override;
+
+    api::CatalogWire catalogGet(const api::CatalogGetRequest& request) override;
+    std::vector<api::MinuteBarWire> exchangeHistory(
+        const api::ExchangeHistoryRequest& request) override;
+    std::vector<api::SparklineWire> exchangeSparklines(
+        const api::ExchangeSparklinesRequest& request) override;
+    std::vector<api::HeatTileWire> exchangeHeatmap(
+        const api::ExchangeHeatmapRequest& request) override;
+    std::vector<api::TradeWire> exchangeTrades(const api::ExchangeTradesRequest& request) override;
+    std::vector<api::JournalDayWire> exchangeJournal(
+        const api::ExchangeJournalRequest& request) override;
+    std::vector<api::EquityPointWire> exchangeEquityCurve(
+        const api::ExchangeEquityCurveRequest& request) override;
+    api::TraderNameWire exchangeHandle(const api::ExchangeHandleRequest& request) override;
+
+    api::UsernameStatus usernameCheckUsername(
+        const api::UsernameCheckUsernameRequest& request) override;
+    QString usernameClaimUsername(const api::UsernameClaimUsernameRequest& request) override;
+    QString usernameSuggestUsername(const api::UsernameSuggestUsernameRequest& request) override;
+
+    api::EmailSettingsWire emailsSettings(const api::EmailsSettingsRequest& request) override;
+    void emailsSetSettings(const api::EmailsSetSettingsRequest& request) override;
+    void emailsSetLanguage(const api::EmailsSetLanguageRequest& request) override;
+    api::PushSettingsWire pushSettings(const api::PushSettingsRequest& request) override;
+    void pushSetSettings(const api::PushSetSettingsRequest& request) override;
+    void pushRegister(const api::PushRegisterRequest& request) override;
+    void pushUnregister(const api::PushUnregisterRequest& request) override;
+
+  private:
+    Trader& trader();
+    api::AuthSuccess signIn(const Identity& identity);
+    api::UsernameStatus verdict(const QString& name);
+
+    FloorState& state_;
+    StreamServer& stream_;
+    std::optional<Grant> grant_;
+};
+
+}  // namespace pm::floor

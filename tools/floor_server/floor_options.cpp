@@ -1,0 +1,117 @@
+#include "floor_server/floor_options.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace pm::floor {
+
+namespace {
+
+[[noreturn]] void fail(const QString& message) {
+    std::fprintf(stderr, "plovermint-floor: %s\n", qPrintable(message));
+    std::exit(2);
+}
+
+std::int64_t integerOf(const QCommandLineParser& parser, const QString& name, std::int64_t min,
+                       std::int64_t max) {
+    bool ok = false;
+    const qlonglong value = parser.value(name).toLongLong(&ok);
+    if (!ok || value < min || value > max) {
+        fail(QStringLiteral("--%1 takes a whole number from %2 to %3, not \"%4\"")
+                 .arg(name)
+                 .arg(min)
+                 .arg(max)
+                 .arg(parser.value(name)));
+    }
+    return value;
+}
+
+QCommandLineOption valueOption(const QString& name, const QString& help, const QString& fallback) {
+    return QCommandLineOption(name, help, QStringLiteral("value"), fallback);
+}
+
+}  // namespace
+
+FloorOptions parseFloorOptions(const QStringList& arguments) {
+    const FloorOptions defaults;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "The local floor server: the product server's RPC and live stream on loopback."));
+    parser.addHelpOption();
+    const auto number = [](auto value) { return QString::number(value); };
+    parser.addOptions({
+        valueOption("port", "Port on 127.0.0.1; 0 picks a free one (printed).", "0"),
+        valueOption("seed", "Seed of the simulated market.", number(defaults.seed)),
+        valueOption("speed", "How lively the floor is (volatility and trade rate).", "1"),
+        QCommandLineOption("stepped-clock",
+                           "Time stands still until POST /control/advance?ms=N moves it."),
+        valueOption("start-time-ms", "Start of the stepped clock (ms since the epoch).", "0"),
+        valueOption("history-days", "Days of one-minute bars made at start.",
+                    number(defaults.historyDays)),
+        valueOption("data-dir", "Folder of contracts.json.", PLOVERMINT_FLOOR_DATA_DIR),
+        valueOption("approve-as", "Trader name the authorize pages approve without asking.", ""),
+        valueOption("access-token-lifetime", "Access token lifetime in seconds.",
+                    number(defaults.accessTokenLifetimeSeconds)),
+        valueOption("refresh-token-lifetime", "Refresh token lifetime in seconds.",
+                    number(defaults.refreshTokenLifetimeSeconds)),
+        valueOption("github-client-id", "Client id the GitHub authorize page accepts.",
+                    defaults.githubClientId),
+        valueOption("google-client-id", "Client id the Google pages accept.",
+                    defaults.googleClientId),
+        valueOption("google-client-secret", "Client secret the Google token endpoint wants.", ""),
+        valueOption("apple-client-id", "Services id the Apple authorize page accepts.",
+                    defaults.appleClientId),
+        valueOption("minimum-build", "Lowest supported build in app/versions.json.",
+                    number(defaults.minimumBuild)),
+        valueOption("update-url", "Update address in app/versions.json.", ""),
+        valueOption("max-symbols", "Symbol channels one socket may hold.",
+                    number(defaults.maxSymbolsPerSocket)),
+        valueOption("fault-drop-delta", "Drop every n-th delta of a socket.", "0"),
+        valueOption("fault-reorder-delta", "Send every n-th delta of a socket after the next.",
+                    "0"),
+        valueOption("fault-close-after", "Close a socket after n frames.", "0"),
+        valueOption("fault-stall-after", "Send nothing more to a socket after n frames.", "0"),
+    });
+    parser.process(arguments);
+
+    FloorOptions options;
+    options.port = static_cast<std::uint16_t>(integerOf(parser, "port", 0, 65535));
+    options.seed = static_cast<std::uint32_t>(integerOf(parser, "seed", 0, 0xffffffffLL));
+    bool speedOk = false;
+    options.speed = parser.value("speed").toDouble(&speedOk);
+    if (!speedOk || !(options.speed > 0.0) || options.speed > 100.0) {
+        fail(QStringLiteral("--speed takes a number above 0 and at most 100"));
+    }
+    options.steppedClock = parser.isSet("stepped-clock");
+    options.startTimeMs = integerOf(parser, "start-time-ms", 0, 253402300799000LL);
+    options.historyDays = static_cast<int>(integerOf(parser, "history-days", 0, 365));
+    options.dataDir = parser.value("data-dir");
+    if (!parser.value("approve-as").isEmpty()) {
+        options.approveAs = parser.value("approve-as");
+    }
+    options.accessTokenLifetimeSeconds =
+        integerOf(parser, "access-token-lifetime", 1, 365LL * 24 * 3600);
+    options.refreshTokenLifetimeSeconds =
+        integerOf(parser, "refresh-token-lifetime", 1, 3650LL * 24 * 3600);
+    options.githubClientId = parser.value("github-client-id");
+    options.googleClientId = parser.value("google-client-id");
+    options.googleClientSecret = parser.value("google-client-secret");
+    options.appleClientId = parser.value("apple-client-id");
+    options.minimumBuild = static_cast<int>(integerOf(parser, "minimum-build", 0, 1 << 30));
+    options.updateUrl = parser.value("update-url");
+    options.maxSymbolsPerSocket = static_cast<int>(integerOf(parser, "max-symbols", 1, 10000));
+    options.faults.dropDeltaEvery =
+        static_cast<int>(integerOf(parser, "fault-drop-delta", 0, 1 << 30));
+    options.faults.reorderDeltaEvery =
+        static_cast<int>(integerOf(parser, "fault-reorder-delta", 0, 1 << 30));
+    options.faults.closeAfterFrames =
+        static_cast<int>(integerOf(parser, "fault-close-after", 0, 1 << 30));
+    options.faults.stallAfterFrames =
+        static_cast<int>(integerOf(parser, "fault-stall-after", 0, 1 << 30));
+    return options;
+}
+
+}  // namespace pm::floor

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+namespace pm::floor {
+
+// Faults the stream can inject so that clients' recovery paths can be exercised. Counts are per
+// socket; 0 turns a fault off.
+struct StreamFaults {
+    int dropDeltaEvery = 0;     // every n-th delta frame is not sent
+    int reorderDeltaEvery = 0;  // every n-th delta frame is sent after the one that follows it
+    int closeAfterFrames = 0;   // the socket is closed without a closing frame after n frames
+    int stallAfterFrames = 0;   // nothing more is sent after n frames; the socket stays open
+};
+
+struct FloorOptions {
+    std::uint16_t port = 0;  // 0: a free port, printed at start
+    std::uint32_t seed = 1;
+    double speed = 1.0;  // how lively the simulated floor is: volatility and trade rate
+    // The stepped clock stands still until the control endpoint advances it.
+    bool steppedClock = false;
+    std::int64_t startTimeMs = 0;  // the stepped clock's start; 0: now
+    int historyDays = 30;
+    QString dataDir;  // holds contracts.json
+
+    // Sign-in.
+    std::optional<QString> approveAs;  // the trader name the authorize pages approve at once
+    std::int64_t accessTokenLifetimeSeconds = 900;
+    std::int64_t refreshTokenLifetimeSeconds = 30LL * 24 * 3600;
+    QString githubClientId = QStringLiteral("plovermint-local");
+    QString googleClientId = QStringLiteral("plovermint-local.apps.googleusercontent.com");
+    QString googleClientSecret;  // empty: the token endpoint takes any secret
+    QString appleClientId = QStringLiteral("app.plovermint.local");
+
+    // Versions feed.
+    int minimumBuild = 1;
+    QString updateUrl;  // empty: "<server>/download"
+
+    int maxSymbolsPerSocket = 50;
+    StreamFaults faults;
+};
+
+// The options of the command line (QCommandLineParser; --help lists them). Fails with a message
+// on stderr and exit status 2 for a value that does not parse.
+FloorOptions parseFloorOptions(const QStringList& arguments);
+
+}  // namespace pm::floor

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+
+#include <memory>
+
+#include "core/clock.h"
+#include "floor_server/floor_options.h"
+
+namespace pm::floor {
+
+class FloorHttp;
+struct FloorState;
+class RpcService;
+class StreamServer;
+
+// The local floor server: HTTP (RPC, the provider pages, the versions feed, the control
+// endpoint) and the live stream on one port of 127.0.0.1, and the market stepping four times a
+// second on the real clock or on a stepped one.
+class FloorServer : public QObject {
+    Q_OBJECT
+
+  public:
+    // Listens at once (throws std::runtime_error when it cannot, or when the data does not read).
+    explicit FloorServer(FloorOptions options, QObject* parent = nullptr);
+    ~FloorServer() override;
+
+    quint16 port() const { return port_; }
+    // "http://127.0.0.1:<port>/".
+    QUrl url() const;
+
+    core::Clock& clock() const { return *clock_; }
+    // The stepped clock, or null on the real clock.
+    core::FakeClock* steppedClock() const { return stepped_.get(); }
+    FloorState& state() const { return *state_; }
+    StreamServer& stream() const { return *stream_; }
+    RpcService& rpc() const { return *rpc_; }
+
+    // One market step now (the timer's work).
+    void step();
+    // Says serverRestart to every socket.
+    void shutdown();
+
+  private:
+    std::unique_ptr<core::FakeClock> stepped_;
+    core::Clock* clock_ = nullptr;
+    std::unique_ptr<FloorHttp> http_;
+    quint16 port_ = 0;
+    std::unique_ptr<FloorState> state_;
+    std::unique_ptr<StreamServer> stream_;
+    std::unique_ptr<RpcService> rpc_;
+    core::Timer stepTimer_;
+};
+
+}  // namespace pm::floor

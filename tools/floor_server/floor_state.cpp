@@ -1,0 +1,20 @@
+#include "floor_server/floor_state.h"
+
+#include <QDir>
+
+namespace pm::floor {
+
+FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUrl_)
+    : options(std::move(options_)),
+      clock(clock_),
+      serverUrl(std::move(serverUrl_)),
+      catalog(CatalogStore::load(QDir(options.dataDir).filePath(QStringLiteral("contracts.json")))),
+      auth(clock, AuthStore::Lifetimes{.accessSeconds = options.accessTokenLifetimeSeconds,
+                                       .refreshSeconds = options.refreshTokenLifetimeSeconds}),
+      identity(clock, options, serverUrl),
+      market(catalog,
+             FloorMarket::Options{
+                 .seed = options.seed, .speed = options.speed, .historyDays = options.historyDays},
+             clock.nowMilliseconds()) {}
+
+}  // namespace pm::floor

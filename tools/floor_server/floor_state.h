@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QUrl>
+
+#include <memory>
+
+#include "core/clock.h"
+#include "floor_server/auth_store.h"
+#include "floor_server/catalog_store.h"
+#include "floor_server/floor_market.h"
+#include "floor_server/floor_options.h"
+#include "floor_server/identity_providers.h"
+
+namespace pm::floor {
+
+// Everything the floor server knows, shared by its RPC methods, its pages and its stream. All of
+// it lives on the one thread of the server's event loop.
+struct FloorState {
+    FloorState(FloorOptions options, core::Clock& clock, QUrl serverUrl);
+
+    FloorOptions options;
+    core::Clock& clock;
+    QUrl serverUrl;  // "http://127.0.0.1:<port>/"
+    CatalogStore catalog;
+    AuthStore auth;
+    IdentityProviders identity;
+    FloorMarket market;
+};
+
+}  // namespace pm::floor

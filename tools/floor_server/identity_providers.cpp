@@ -1,0 +1,429 @@
+#include "floor_server/identity_providers.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QMessageAuthenticationCode>
+
+#include "core/random.h"
+
+namespace pm::floor {
+
+namespace {
+
+constexpr std::int64_t kCodeLifetimeMs = 10 * 60 * 1000;
+constexpr std::int64_t kIdTokenLifetimeSeconds = 3600;
+constexpr int kMaxTraderNameLength = 40;
+
+QByteArray base64Url(const QByteArray& bytes) {
+    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+QString randomCode() {
+    return QString::fromLatin1(base64Url(core::RandomSource::secure().nextBytes(24)));
+}
+
+QString encoded(const QString& value) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+// `base` followed by the fields as its query, each percent-encoded.
+QString withQuery(const QString& base, const std::vector<std::pair<QString, QString>>& fields) {
+    QString url = base;
+    char separator = base.contains(u'?') ? '&' : '?';
+    for (const auto& [key, value] : fields) {
+        url += QLatin1Char(separator) + encoded(key) + u'=' + encoded(value);
+        separator = '&';
+    }
+    return url;
+}
+
+PageReply redirectTo(const QString& location) {
+    PageReply reply;
+    reply.status = 302;
+    reply.location = location;
+    reply.contentType = "text/plain; charset=utf-8";
+    reply.body = "Redirecting to " + location.toUtf8() + "\n";
+    return reply;
+}
+
+// An OAuth error sent back to a redirect address that checked out.
+PageReply oauthError(const QString& redirectUri, const Fields& query, const QString& error,
+                     const QString& description) {
+    std::vector<std::pair<QString, QString>> fields{{"error", error},
+                                                    {"error_description", description}};
+    if (query.contains("state")) {
+        fields.emplace_back("state", query.value("state"));
+    }
+    return redirectTo(withQuery(redirectUri, fields));
+}
+
+PageReply jsonReply(int status, const QJsonObject& object) {
+    PageReply reply;
+    reply.status = status;
+    reply.contentType = "application/json";
+    reply.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return reply;
+}
+
+bool isLoopbackHost(const QString& host) {
+    return host == u"127.0.0.1" || host == u"localhost" || host == u"::1";
+}
+
+// A valid PKCE S256 challenge: 43 base64url characters.
+bool isChallenge(const QString& text) {
+    if (text.size() != 43) {
+        return false;
+    }
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+               c == u'-' || c == u'_';
+    });
+}
+
+QString html(const QString& text) {
+    return text.toHtmlEscaped();
+}
+
+}  // namespace
+
+Fields parseFields(QByteArrayView encodedFields) {
+    Fields fields;
+    for (const QByteArrayView pair : encodedFields.toByteArray().split('&')) {
+        if (pair.isEmpty()) {
+            continue;
+        }
+        const qsizetype equals = pair.indexOf('=');
+        QByteArray key = (equals < 0 ? pair : pair.first(equals)).toByteArray();
+        QByteArray value = equals < 0 ? QByteArray() : pair.sliced(equals + 1).toByteArray();
+        key.replace('+', ' ');
+        value.replace('+', ' ');
+        fields.insert(QString::fromUtf8(QByteArray::fromPercentEncoding(key)),
+                      QString::fromUtf8(QByteArray::fromPercentEncoding(value)));
+    }
+    return fields;
+}
+
+PageReply textPage(int status, const QString& text) {
+    PageReply reply;
+    reply.status = status;
+    reply.contentType = "text/plain; charset=utf-8";
+    reply.body = text.toUtf8() + "\n";
+    return reply;
+}
+
+IdentityProviders::IdentityProviders(core::Clock& clock, const FloorOptions& options,
+                                     QUrl serverUrl)
+    : clock_(clock),
+      options_(options),
+      serverUrl_(std::move(serverUrl)),
+      signingKey_(core::RandomSource::secure().nextBytes(32)) {}
+
+QString IdentityProviders::challengeOf(const QString& verifier) {
+    return QString::fromLatin1(
+        base64Url(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256)));
+}
+
+QUrl IdentityProviders::appleRedirectUrl() const {
+    return serverUrl_.resolved(QUrl(QStringLiteral("auth/apple/callback")));
+}
+
+QString IdentityProviders::newCode(Grant grant) {
+    // Used-up and stale codes go as new ones come.
+    std::erase_if(codes_, [this](const auto& entry) { return entry.second.expiresMs <= now(); });
+    grant.expiresMs = now() + kCodeLifetimeMs;
+    const QString code = randomCode();
+    codes_.emplace(code, std::move(grant));
+    return code;
+}
+
+std::optional<IdentityProviders::Grant> IdentityProviders::takeCode(const QString& provider,
+                                                                    const QString& code) {
+    const auto it = codes_.find(code);
+    if (it == codes_.end()) {
+        return std::nullopt;
+    }
+    Grant grant = std::move(it->second);
+    codes_.erase(it);
+    if (grant.provider != provider || grant.expiresMs <= now()) {
+        return std::nullopt;
+    }
+    return grant;
+}
+
+PageReply IdentityProviders::approveOrAsk(
+    const QString& title, const Fields& query, const QString& path,
+    const std::function<PageReply(const QString& trader)>& approve) {
+    const QString given = query.value(QStringLiteral("trader")).trimmed();
+    if (!given.isEmpty()) {
+        if (given.size() > kMaxTraderNameLength) {
+            return textPage(400, QStringLiteral("A trader name has at most 40 characters."));
+        }
+        return approve(given);
+    }
+    if (options_.approveAs) {
+        return approve(*options_.approveAs);
+    }
+    // A browser: one field to choose who signs in, the request's parameters carried along.
+    QString hidden;
+    for (auto it = query.begin(); it != query.end(); ++it) {
+        hidden += QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">\n")
+                      .arg(html(it.key()), html(it.value()));
+    }
+    PageReply reply;
+    reply.body = QStringLiteral(
+                     "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>"
+                     "</head>\n<body><h1>%1</h1>\n<p>Local floor server: choose the trader to "
+                     "sign in as.</p>\n<form method=\"get\" action=\"%2\">\n%3"
+                     "<label>Trader name <input name=\"trader\" maxlength=\"40\" required "
+                     "autofocus></label>\n<button type=\"submit\">Sign in</button>\n</form>"
+                     "</body></html>\n")
+                     .arg(html(title), html(path), hidden)
+                     .toUtf8();
+    return reply;
+}
+
+PageReply IdentityProviders::gitHubAuthorize(const Fields& query) {
+    if (query.value("client_id") != options_.githubClientId) {
+        return textPage(400, QStringLiteral("Unknown client_id."));
+    }
+    const QString redirectUri = query.value("redirect_uri");
+    if (redirectUri != u"plovermint://auth") {
+        // Never redirect to an address the client did not register.
+        return textPage(400, QStringLiteral("The redirect_uri is not registered for this app."));
+    }
+    if (query.value("response_type") != u"code") {
+        return oauthError(redirectUri, query, "unsupported_response_type",
+                          "response_type must be code");
+    }
+    if (query.value("code_challenge_method") != u"S256" ||
+        !isChallenge(query.value("code_challenge"))) {
+        return oauthError(redirectUri, query, "invalid_request",
+                          "PKCE with code_challenge_method S256 is required");
+    }
+    return approveOrAsk(QStringLiteral("Sign in with GitHub (local)"), query,
+                        QStringLiteral("/login/oauth/authorize"), [&](const QString& trader) {
+                            const QString code = newCode(Grant{
+                                .provider = "github",
+                                .clientId = options_.githubClientId,
+                                .redirectUri = redirectUri,
+                                .challenge = query.value("code_challenge"),
+                                .subject = trader,
+                            });
+                            std::vector<std::pair<QString, QString>> fields{{"code", code}};
+                            if (query.contains("state")) {
+                                fields.emplace_back("state", query.value("state"));
+                            }
+                            return redirectTo(withQuery(redirectUri, fields));
+                        });
+}
+
+std::optional<Identity> IdentityProviders::redeemGitHubCode(const QString& code,
+                                                            const QString& verifier,
+                                                            const QString& redirectUri) {
+    const std::optional<Grant> grant = takeCode("github", code);
+    if (!grant || grant->redirectUri != redirectUri || challengeOf(verifier) != grant->challenge) {
+        return std::nullopt;
+    }
+    return Identity{"github", grant->subject, grant->subject + QStringLiteral("@github.local")};
+}
+
+PageReply IdentityProviders::googleAuthorize(const Fields& query) {
+    if (query.value("client_id") != options_.googleClientId) {
+        return textPage(400, QStringLiteral("Unknown client_id."));
+    }
+    const QString redirectUri = query.value("redirect_uri");
+    const QUrl redirect(redirectUri);
+    // An installed app receives the code on a loopback address or at its own scheme.
+    const bool loopback = redirect.scheme() == u"http" && isLoopbackHost(redirect.host());
+    const bool ownScheme = redirect.isValid() && !redirect.scheme().isEmpty() &&
+                           redirect.scheme() != u"http" && redirect.scheme() != u"https";
+    if (!loopback && !ownScheme) {
+        return textPage(400,
+                        QStringLiteral("The redirect_uri is not allowed for an installed app."));
+    }
+    if (query.value("response_type") != u"code") {
+        return oauthError(redirectUri, query, "unsupported_response_type",
+                          "response_type must be code");
+    }
+    if (query.value("code_challenge_method") != u"S256" ||
+        !isChallenge(query.value("code_challenge"))) {
+        return oauthError(redirectUri, query, "invalid_request",
+                          "PKCE with code_challenge_method S256 is required");
+    }
+    return approveOrAsk(QStringLiteral("Sign in with Google (local)"), query,
+                        QStringLiteral("/o/oauth2/v2/auth"), [&](const QString& trader) {
+                            const QString code = newCode(Grant{
+                                .provider = "google",
+                                .clientId = options_.googleClientId,
+                                .redirectUri = redirectUri,
+                                .challenge = query.value("code_challenge"),
+                                .subject = trader,
+                            });
+                            std::vector<std::pair<QString, QString>> fields{{"code", code}};
+                            if (query.contains("state")) {
+                                fields.emplace_back("state", query.value("state"));
+                            }
+                            return redirectTo(withQuery(redirectUri, fields));
+                        });
+}
+
+PageReply IdentityProviders::googleToken(const Fields& form) {
+    const auto invalid = [](const QString& error, const QString& description) {
+        return jsonReply(400, QJsonObject{{"error", error}, {"error_description", description}});
+    };
+    if (form.value("grant_type") != u"authorization_code") {
+        return invalid("unsupported_grant_type", "grant_type must be authorization_code");
+    }
+    if (form.value("client_id") != options_.googleClientId ||
+        (!options_.googleClientSecret.isEmpty() &&
+         form.value("client_secret") != options_.googleClientSecret)) {
+        return invalid("invalid_client", "unknown client or wrong secret");
+    }
+    const std::optional<Grant> grant = takeCode("google", form.value("code"));
+    if (!grant || grant->redirectUri != form.value("redirect_uri") ||
+        challengeOf(form.value("code_verifier")) != grant->challenge) {
+        return invalid("invalid_grant", "the code is unknown, used, expired or not yours");
+    }
+    const std::int64_t nowSeconds = now() / 1000;
+    const QString subject = QStringLiteral("google-") + grant->subject;
+    const QString idToken = signedToken(QJsonObject{
+        {"iss", serverUrl_.toString()},
+        {"aud", options_.googleClientId},
+        {"sub", subject},
+        {"name", grant->subject},
+        {"email", grant->subject + QStringLiteral("@google.local")},
+        {"iat", static_cast<qint64>(nowSeconds)},
+        {"exp", static_cast<qint64>(nowSeconds + kIdTokenLifetimeSeconds)},
+    });
+    const QString accessToken = QStringLiteral("ya29.") + randomCode();
+    googleAccessTokens_[accessToken] = subject;
+    return jsonReply(200, QJsonObject{
+                              {"access_token", accessToken},
+                              {"expires_in", static_cast<qint64>(kIdTokenLifetimeSeconds)},
+                              {"id_token", idToken},
+                              {"scope", form.value("scope", "openid email profile")},
+                              {"token_type", "Bearer"},
+                          });
+}
+
+std::optional<Identity> IdentityProviders::verifyGoogle(const QString& idToken,
+                                                        const QString& accessToken) {
+    const std::optional<QJsonObject> claims = verifiedClaims(idToken, options_.googleClientId);
+    if (!claims) {
+        return std::nullopt;
+    }
+    const QString subject = claims->value("sub").toString();
+    const auto it = googleAccessTokens_.find(accessToken);
+    if (it == googleAccessTokens_.end() || it->second != subject) {
+        return std::nullopt;
+    }
+    return Identity{"google", claims->value("name").toString(), claims->value("email").toString()};
+}
+
+PageReply IdentityProviders::appleAuthorize(const Fields& query) {
+    if (query.value("client_id") != options_.appleClientId) {
+        return textPage(400, QStringLiteral("Unknown client_id."));
+    }
+    if (QUrl(query.value("redirect_uri")) != appleRedirectUrl()) {
+        return textPage(400, QStringLiteral("The redirect_uri is not registered for this client."));
+    }
+    const QStringList responseTypes = query.value("response_type").split(u' ');
+    if (!responseTypes.contains("code") || !responseTypes.contains("id_token") ||
+        query.value("response_mode") != u"form_post") {
+        return textPage(400,
+                        QStringLiteral("Apple's web flow needs response_type \"code id_token\" and "
+                                       "response_mode form_post."));
+    }
+    return approveOrAsk(
+        QStringLiteral("Sign in with Apple (local)"), query, QStringLiteral("/auth/authorize"),
+        [&](const QString& trader) {
+            const std::int64_t nowSeconds = now() / 1000;
+            const QString subject = QStringLiteral("apple-") + trader;
+            const QString idToken = signedToken(QJsonObject{
+                {"iss", serverUrl_.toString()},
+                {"aud", options_.appleClientId},
+                {"sub", subject},
+                {"name", trader},
+                {"email", trader + QStringLiteral("@privaterelay.apple.local")},
+                {"iat", static_cast<qint64>(nowSeconds)},
+                {"exp", static_cast<qint64>(nowSeconds + kIdTokenLifetimeSeconds)},
+            });
+            const QString code = newCode(Grant{.provider = "apple",
+                                               .clientId = options_.appleClientId,
+                                               .redirectUri = appleRedirectUrl().toString(),
+                                               .subject = trader,
+                                               .idToken = idToken});
+            // Apple answers with a form that posts itself to the redirect address.
+            QString inputs;
+            const std::vector<std::pair<QString, QString>> fields{
+                {"state", query.value("state")}, {"code", code}, {"id_token", idToken}};
+            for (const auto& [name, value] : fields) {
+                inputs += QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">\n")
+                              .arg(html(name), html(value));
+            }
+            PageReply reply;
+            reply.body = QStringLiteral(
+                             "<!doctype html>\n<html><body onload=\"document.forms[0].submit()\">"
+                             "\n<form method=\"post\" action=\"%1\">\n%2<button type=\"submit\">"
+                             "Continue</button>\n</form></body></html>\n")
+                             .arg(html(appleRedirectUrl().toString()), inputs)
+                             .toUtf8();
+            return reply;
+        });
+}
+
+PageReply IdentityProviders::appleCallback(const Fields& fields) {
+    std::vector<std::pair<QString, QString>> carried;
+    for (const char* name : {"state", "code", "id_token", "error", "error_description"}) {
+        if (fields.contains(QLatin1String(name))) {
+            carried.emplace_back(QLatin1String(name), fields.value(QLatin1String(name)));
+        }
+    }
+    return redirectTo(withQuery(QStringLiteral("plovermint://auth"), carried));
+}
+
+std::optional<Identity> IdentityProviders::redeemApple(const QString& identityToken,
+                                                       const QString& code) {
+    const std::optional<Grant> grant = takeCode("apple", code);
+    if (!grant || grant->idToken != identityToken ||
+        !verifiedClaims(identityToken, options_.appleClientId)) {
+        return std::nullopt;
+    }
+    return Identity{"apple", grant->subject,
+                    grant->subject + QStringLiteral("@privaterelay.apple.local")};
+}
+
+QString IdentityProviders::signedToken(const QJsonObject& claims) const {
+    const QByteArray header = base64Url(R"({"alg":"HS256","typ":"JWT"})");
+    const QByteArray payload = base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
+    const QByteArray signed_ = header + '.' + payload;
+    const QByteArray signature =
+        QMessageAuthenticationCode::hash(signed_, signingKey_, QCryptographicHash::Sha256);
+    return QString::fromLatin1(signed_ + '.' + base64Url(signature));
+}
+
+std::optional<QJsonObject> IdentityProviders::verifiedClaims(const QString& token,
+                                                             const QString& audience) const {
+    const QList<QByteArray> parts = token.toLatin1().split('.');
+    if (parts.size() != 3) {
+        return std::nullopt;
+    }
+    const QByteArray expected = base64Url(QMessageAuthenticationCode::hash(
+        parts[0] + '.' + parts[1], signingKey_, QCryptographicHash::Sha256));
+    if (expected != parts[2]) {
+        return std::nullopt;
+    }
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding));
+    if (!document.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonObject claims = document.object();
+    if (claims.value("aud").toString() != audience ||
+        claims.value("exp").toInteger() <= now() / 1000) {
+        return std::nullopt;
+    }
+    return claims;
+}
+
+}  // namespace pm::floor

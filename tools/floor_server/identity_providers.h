@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+#include <QUrl>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+
+#include "core/clock.h"
+#include "core/ordered_map.h"
+#include "floor_server/floor_options.h"
+
+namespace pm::floor {
+
+// The fields of a query or of a form post (application/x-www-form-urlencoded: "+" is a space).
+using Fields = QHash<QString, QString>;
+Fields parseFields(QByteArrayView encoded);
+
+// An answer of one of the provider pages: the HTTP status, content type, body and, for a
+// redirect, where to.
+struct PageReply {
+    int status = 200;
+    QByteArray contentType = "text/html; charset=utf-8";
+    QByteArray body;
+    std::optional<QString> location;
+};
+
+// Who a provider vouches for once its proof checks out.
+struct Identity {
+    QString provider;
+    QString subject;
+    QString email;
+};
+
+// The development identity providers, served on the floor server's own port: GitHub's
+// authorization-code flow with PKCE, Google's installed-app flow (authorize and token endpoints
+// giving an ID token and an access token), and Apple's web flow with its form post, which the
+// product's callback page turns into "plovermint://auth?..." with the posted fields as query
+// parameters. Codes are one-time, short-lived and bound to the client, the redirect address and
+// the PKCE challenge. The ID tokens are JWTs signed with a key of this process (HS256).
+class IdentityProviders {
+  public:
+    IdentityProviders(core::Clock& clock, const FloorOptions& options, QUrl serverUrl);
+
+    PageReply gitHubAuthorize(const Fields& query);
+    PageReply googleAuthorize(const Fields& query);
+    PageReply googleToken(const Fields& form);
+    PageReply appleAuthorize(const Fields& query);
+    PageReply appleCallback(const Fields& fields);
+
+    // The proofs the login methods hand over; none when they do not check out. A code is used
+    // up by the first attempt, whether or not its verifier matches.
+    std::optional<Identity> redeemGitHubCode(const QString& code, const QString& verifier,
+                                             const QString& redirectUri);
+    std::optional<Identity> verifyGoogle(const QString& idToken, const QString& accessToken);
+    std::optional<Identity> redeemApple(const QString& identityToken, const QString& code);
+
+    // The S256 challenge of a PKCE verifier.
+    static QString challengeOf(const QString& verifier);
+    // The callback page of Apple's form post on the product's web site.
+    QUrl appleRedirectUrl() const;
+
+  private:
+    struct Grant {
+        QString provider;
+        QString clientId;
+        QString redirectUri;
+        QString challenge;  // empty for Apple, which checks the id token instead
+        QString subject;
+        QString idToken;  // Apple
+        std::int64_t expiresMs = 0;
+    };
+
+    PageReply approveOrAsk(const QString& title, const Fields& query, const QString& path,
+                           const std::function<PageReply(const QString& trader)>& approve);
+    QString newCode(Grant grant);
+    std::optional<Grant> takeCode(const QString& provider, const QString& code);
+    QString signedToken(const QJsonObject& claims) const;
+    std::optional<QJsonObject> verifiedClaims(const QString& token, const QString& audience) const;
+    std::int64_t now() const { return clock_.nowMilliseconds(); }
+
+    core::Clock& clock_;
+    const FloorOptions& options_;
+    QUrl serverUrl_;
+    QByteArray signingKey_;
+    std::unordered_map<QString, Grant, core::KeyHash> codes_;
+    std::unordered_map<QString, QString, core::KeyHash> googleAccessTokens_;  // token -> subject
+};
+
+// A PageReply of plain text.
+PageReply textPage(int status, const QString& text);
+
+}  // namespace pm::floor

@@ -1,0 +1,114 @@
+#include "floor_server/rpc_service.h"
+
+#include <QCryptographicHash>
+
+#include "api/runtime/pb_error.h"
+#include "floor_server/floor_errors.h"
+#include "floor_server/floor_methods.h"
+
+namespace pm::floor {
+
+namespace {
+
+// How long a reply is kept for a retry with the same key.
+constexpr std::int64_t kIdempotencyWindowMs = 24LL * 3600 * 1000;
+
+RpcReply textReply(int status, const QString& text) {
+    return RpcReply{status, "text/plain; charset=utf-8", text.toUtf8()};
+}
+
+}  // namespace
+
+RpcReply errorReply(int status, const QString& code, const QByteArray& payload,
+                    const QString& message) {
+    api::PbRpcError envelope;
+    envelope.code = code;
+    envelope.payload = payload;
+    envelope.message = message;
+    return RpcReply{status, "application/x-protobuf", envelope.writeToBuffer()};
+}
+
+RpcService::RpcService(FloorState& state, StreamServer& stream) : state_(state), stream_(stream) {}
+
+std::int64_t RpcService::runs(const QString& endpoint, const QString& method) const {
+    const auto it = runs_.find(endpoint + u'.' + method);
+    return it == runs_.end() ? 0 : it->second;
+}
+
+RpcReply RpcService::handle(const RpcRequest& request) {
+    const api::ServerRoute* route = api::findServerRoute(request.endpoint, request.method);
+    if (route == nullptr) {
+        return textReply(404, QStringLiteral("No method %1.%2 on this server.")
+                                  .arg(request.endpoint, request.method));
+    }
+    std::optional<Grant> grant;
+    if (route->bearer && request.bearerToken) {
+        Grant checked;
+        if (state_.auth.check(*request.bearerToken, &checked) == TokenCheck::valid) {
+            grant = checked;
+        } else if (!request.endpoint.endsWith(u"Idp")) {
+            // A token that no longer holds is refused, so that the client refreshes it; a login
+            // needs none, so a stale one does not stand in the way of signing in again.
+            return textReply(401, QStringLiteral("Unauthorized"));
+        }
+    }
+    if (FloorMethods::needsTrader(request.endpoint, request.method) && !grant) {
+        return textReply(401, QStringLiteral("Unauthorized"));
+    }
+    if (!route->change || !request.idempotencyKey || request.idempotencyKey->isEmpty()) {
+        return run(request, *route, grant);
+    }
+
+    // The same key from the same trader for the same method gets the first reply, without the
+    // work being done again; the same key with another request is a client fault.
+    forgetStale();
+    const QString scope = (grant ? grant->traderId.toString(QUuid::WithoutBraces) : QString()) +
+                          u'|' + request.endpoint + u'.' + request.method + u'|' +
+                          *request.idempotencyKey;
+    const QByteArray hash = QCryptographicHash::hash(request.body, QCryptographicHash::Sha256);
+    if (const auto it = remembered_.find(scope); it != remembered_.end()) {
+        if (it->second.requestHash != hash) {
+            return errorReply(400, QStringLiteral("IdempotencyKeyReused"), {},
+                              QStringLiteral("This idempotency key was used for another request."));
+        }
+        return it->second.reply;
+    }
+    RpcReply reply = run(request, *route, grant);
+    // Only replies of work that ran are kept: a 401 is retried with the same key after a refresh.
+    if (reply.status == 200 || reply.status == 400) {
+        remembered_[scope] =
+            Remembered{hash, reply, state_.clock.nowMilliseconds() + kIdempotencyWindowMs};
+    }
+    return reply;
+}
+
+RpcReply RpcService::run(const RpcRequest& request, const api::ServerRoute& route,
+                         const std::optional<Grant>& grant) {
+    FloorMethods methods(state_, stream_, grant);
+    try {
+        QByteArray body = route.invoke(methods, request.body);
+        ++runs_[request.endpoint + u'.' + request.method];
+        return RpcReply{200, "application/x-protobuf", std::move(body)};
+    } catch (const Refusal& refused) {
+        ++runs_[request.endpoint + u'.' + request.method];
+        return errorReply(400, refused.code, refused.payload, refused.message);
+    } catch (const Unauthorized&) {
+        return textReply(401, QStringLiteral("Unauthorized"));
+    } catch (const api::MethodNotServed&) {
+        return textReply(404, QStringLiteral("%1.%2 is not served by the local floor server yet.")
+                                  .arg(request.endpoint, request.method));
+    } catch (const api::PbFormatError& error) {
+        return errorReply(
+            400, {}, {},
+            QStringLiteral("The request does not decode: ") + QString::fromUtf8(error.what()));
+    } catch (const std::exception& error) {
+        return textReply(500, QStringLiteral("Internal error: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+void RpcService::forgetStale() {
+    const std::int64_t now = state_.clock.nowMilliseconds();
+    std::erase_if(remembered_, [now](const auto& entry) { return entry.second.expiresMs <= now; });
+}
+
+}  // namespace pm::floor
