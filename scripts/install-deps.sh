@@ -11,6 +11,7 @@ packages=(
     libprotobuf-dev protobuf-compiler
     espeak-ng lame woff2 python3-fonttools xdg-utils desktop-file-utils
     gstreamer1.0-plugins-good
+    dbus-daemon appstream dpkg-dev fakeroot xvfb xauth openbox
 )
 
 # npm builds the font and icon assets; a Node.js from elsewhere (which bundles npm and conflicts

@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <map>
 
 #include "platform/font_registrar.h"
 
@@ -61,14 +62,21 @@ QIcon StatusItemController::productIcon() {
 }
 
 QIcon StatusItemController::trendIcon(const std::optional<QString>& trend) {
+    // Hundreds of rows share three colours: one icon each.
+    static std::map<QRgb, QIcon> cache;
+    const QColor colour = trendColor(trend);
+    if (const auto found = cache.find(colour.rgba()); found != cache.end()) {
+        return found->second;
+    }
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(trendColor(trend));
+    painter.setBrush(colour);
     painter.drawEllipse(QRectF(4, 4, 8, 8));
-    return QIcon(pixmap);
+    painter.end();
+    return cache.emplace(colour.rgba(), QIcon(pixmap)).first->second;
 }
 
 StatusItemController::StatusItemController(Options options)
