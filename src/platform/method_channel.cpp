@@ -120,15 +120,30 @@ MethodReply Messenger::answer(Side side, const QString& channel, const MethodCal
     }
 }
 
+Messenger::~Messenger() {
+    for (Pending& call : std::exchange(pending_, {})) {
+        if (call.onReply) {
+            call.onReply(MethodReply::noHandler());
+        }
+    }
+}
+
 void Messenger::post(Side side, const QString& channel, MethodCall call,
                      std::function<void(MethodReply)> onReply) {
-    QTimer::singleShot(0, this,
-                       [this, side, channel, call = std::move(call), onReply = std::move(onReply)] {
-                           MethodReply reply = answer(side, channel, call);
-                           if (onReply) {
-                               onReply(std::move(reply));
-                           }
-                       });
+    pending_.push_back({side, channel, std::move(call), std::move(onReply)});
+    QTimer::singleShot(0, this, &Messenger::deliverNext);
+}
+
+void Messenger::deliverNext() {
+    if (pending_.empty()) {
+        return;
+    }
+    Pending next = std::move(pending_.front());
+    pending_.pop_front();
+    MethodReply reply = answer(next.side, next.channel, next.call);
+    if (next.onReply) {
+        next.onReply(std::move(reply));
+    }
 }
 
 void MethodChannel::setHandler(QObject* owner, Messenger::Handler handler) const {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -59,6 +60,8 @@ class Messenger : public QObject {
     using Handler = std::function<MethodReply(const MethodCall&)>;
 
     explicit Messenger(QObject* parent = nullptr) : QObject(parent) {}
+    // Calls still on their way get "no handler", so no caller waits for ever.
+    ~Messenger() override;
 
     // Installs or (with an empty handler) removes the handler of `side` for `channel`. While
     // `owner` lives the handler answers; once it is gone every call gets an empty reply.
@@ -76,7 +79,16 @@ class Messenger : public QObject {
     };
     MethodReply answer(Side side, const QString& channel, const MethodCall& call) const;
 
+    struct Pending {
+        Side side;
+        QString channel;
+        MethodCall call;
+        std::function<void(MethodReply)> onReply;
+    };
+    void deliverNext();
+
     QHash<QString, Entry> handlers_[2];
+    std::deque<Pending> pending_;
 };
 
 // One side's end of a named channel.

@@ -92,6 +92,17 @@ TEST(MethodChannel, NoHandlerAndAGoneOwnerAnswerAsTheyShould) {
               MethodReply::Kind::NoHandler);
 }
 
+TEST(MethodChannel, CallsInFlightWhenTheMessengerGoesGetNoHandler) {
+    auto messenger = std::make_unique<Messenger>();
+    QObject owner;
+    hostEnd(*messenger).setHandler(&owner, [](const MethodCall&) {
+        return MethodReply::success(1);
+    });
+    auto pending = appEnd(*messenger).invoke(QStringLiteral("x"));
+    messenger.reset();
+    EXPECT_EQ(pm::test::runTask(std::move(pending)).kind, MethodReply::Kind::NoHandler);
+}
+
 TEST(MethodChannel, ValuesOutsideTheCodecAreRefusedAtTheCall) {
     Messenger messenger;
     const MethodChannel app = appEnd(messenger);
