@@ -13,6 +13,7 @@ packages=(
     gstreamer1.0-plugins-good
     qt6-httpserver-dev
     gnome-keyring xvfb x11-utils
+    dbus-daemon appstream dpkg-dev fakeroot xauth openbox
 )
 
 # npm builds the font and icon assets; a Node.js from elsewhere (which bundles npm and conflicts

@@ -1,11 +1,18 @@
 #include "app/app_start.h"
 
-#include <QMainWindow>
+#include <QVariantMap>
+
+#include "app/mac/view_registry.h"
+#include "platform/method_channel.h"
 
 namespace pm::app {
 
-void startApp(QMainWindow& mainWindow) {
-    mainWindow.setWindowTitle(QStringLiteral("PloverMint"));
+void startApp(const HostApi& host) {
+    const platform::MethodChannel windows(host.messenger, QStringLiteral("plovermint/windows"),
+                                          platform::Messenger::Side::App);
+    windows.send(QStringLiteral("setTitle"),
+                 QVariantMap{{QStringLiteral("viewId"), qint64(mac::ViewRegistry::kMainViewId)},
+                             {QStringLiteral("title"), QStringLiteral("PloverMint")}});
 }
 
 }  // namespace pm::app

@@ -1,11 +1,11 @@
 #pragma once
 
-class QMainWindow;
+#include "app/host_api.h"
 
 namespace pm::app {
 
-// The app library's start routine: the host program calls it once, after creating the main
-// window, and the app wires its services and fills the window.
-void startApp(QMainWindow& mainWindow);
+// The app library's start routine: the host program runs it once, after it has registered the
+// main window's view and installed the handlers of its channels.
+void startApp(const HostApi& host);
 
 }  // namespace pm::app

@@ -1,6 +1,6 @@
 #include "app/instance_gate.h"
 
-#include <QMainWindow>
+#include <QObject>
 
 #include "platform/platform_services.h"
 #include "platform/single_instance.h"
@@ -19,21 +19,18 @@ bool handOffToRunningInstance(const QStringList& arguments) {
         platform::SingleInstance::messageFor(arguments, kScheme));
 }
 
-void becomeRunningInstance(QMainWindow& mainWindow, const QStringList& arguments) {
-    // Lives with the window: the socket closes when the program ends.
+void becomeRunningInstance(QObject& owner, std::function<void()> activate,
+                           const QStringList& arguments) {
+    // Lives with its owner: the socket closes when the program ends.
     auto* instance = new platform::SingleInstance();
-    instance->setParent(&mainWindow);
+    instance->setParent(&owner);
     instance->setClaim([](const QUrl& url) {
         auto* sheet = dynamic_cast<platform::BrowserWebAuthSession*>(
             platform::PlatformServices::instance().webAuth.get());
         return sheet != nullptr && sheet->deliver(url);
     });
-    QObject::connect(instance, &platform::SingleInstance::activateRequested, &mainWindow,
-                     [&mainWindow] {
-                         mainWindow.showNormal();
-                         mainWindow.raise();
-                         mainWindow.activateWindow();
-                     });
+    QObject::connect(instance, &platform::SingleInstance::activateRequested, &owner,
+                     [activate = std::move(activate)] { activate(); });
     instance->listen();
     const QString own = platform::SingleInstance::messageFor(arguments, kScheme);
     if (own != platform::SingleInstance::kActivate) {

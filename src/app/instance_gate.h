@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 
-class QMainWindow;
+class QObject;
 
 namespace pm::app {
 
@@ -12,8 +13,9 @@ namespace pm::app {
 // True when a running instance took this start's address or activation; the caller exits.
 bool handOffToRunningInstance(const QStringList& arguments);
 
-// Makes this process the running instance: later starts reach the sign-in sheet or raise
-// `mainWindow`. The start's own address is handled as if a later start had sent it.
-void becomeRunningInstance(QMainWindow& mainWindow, const QStringList& arguments);
+// Makes this process the running instance while `owner` lives: later starts reach the sign-in
+// sheet or run `activate`. The start's own address is handled as if a later start had sent it.
+void becomeRunningInstance(QObject& owner, std::function<void()> activate,
+                           const QStringList& arguments);
 
 }  // namespace pm::app
