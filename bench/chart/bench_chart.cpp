@@ -6,22 +6,21 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <cmath>
 #include <random>
 #include <vector>
 
 #include "chart/chart_controller.h"
 #include "chart/chart_format.h"
+#include "chart_bench_support.h"
 #include "core/number_text.h"
 
 using namespace pm::chart;
 
 namespace {
 
-constexpr std::int64_t kMinute = 60'000;
-constexpr std::int64_t kStart = 1'700'000'000'000;
+using bench::kMinute;
+using bench::kStart;
 
 std::vector<double> prices() {
     std::mt19937_64 random(7);
@@ -31,23 +30,6 @@ std::vector<double> prices() {
         v = price(random);
     }
     return values;
-}
-
-std::shared_ptr<pm::market::BarSeries> randomWalk(int bars) {
-    auto s = std::make_shared<pm::market::BarSeries>();
-    std::mt19937_64 random(42);
-    std::normal_distribution<double> step(0.0, 0.05);
-    double price = 100.0;
-    for (int i = 0; i < bars; ++i) {
-        const double open = price;
-        price = std::max(1.0, price + step(random));
-        s->append(kStart + i * kMinute, {.open = open,
-                                         .high = std::max(open, price) + 0.01,
-                                         .low = std::min(open, price) - 0.01,
-                                         .close = price,
-                                         .volume = 10});
-    }
-    return s;
 }
 
 ChartStylePtr renkoStyle() {
@@ -97,7 +79,7 @@ void BM_FormatCompact(benchmark::State& state) {
 BENCHMARK(BM_FormatCompact);
 
 void BM_RenkoTransform(benchmark::State& state) {
-    const auto source = randomWalk(100'000);
+    const auto source = bench::randomWalk(100'000);
     const auto transform = renkoStyle()->transform();
     pm::market::BarSeries target;
     for (auto _ : state) {
@@ -111,7 +93,7 @@ BENCHMARK(BM_RenkoTransform)->Unit(benchmark::kMicrosecond);
 void BM_CachedDisplay(benchmark::State& state) {
     ChartController controller;
     controller.setStyle(renkoStyle());
-    controller.setSeries(randomWalk(100'000));
+    controller.setSeries(bench::randomWalk(100'000));
     controller.display();
     for (auto _ : state) {
         for (int i = 0; i < 1000; ++i) {
@@ -125,10 +107,5 @@ BENCHMARK(BM_CachedDisplay)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
-    mallopt(M_MMAP_THRESHOLD, 512 * 1024 * 1024);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pm::chart::bench::runBenchmarks(argc, argv);
 }

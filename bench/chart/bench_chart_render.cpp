@@ -14,8 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -25,6 +23,7 @@
 
 #include "chart/chart_controller.h"
 #include "chart/renderer/chart_renderer.h"
+#include "chart_bench_support.h"
 #include "core/clock.h"
 
 using namespace pm::chart;
@@ -32,26 +31,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr std::int64_t kMinute = 60'000;
-constexpr std::int64_t kStart = 1'700'000'000'000;
+using bench::kMinute;
+using bench::kStart;
 const QSize kScreen(1920, 1080);
-
-std::shared_ptr<pm::market::BarSeries> randomWalk(int bars) {
-    auto s = std::make_shared<pm::market::BarSeries>();
-    std::mt19937_64 random(42);
-    std::normal_distribution<double> step(0.0, 0.05);
-    double price = 100.0;
-    for (int i = 0; i < bars; ++i) {
-        const double open = price;
-        price = std::max(1.0, price + step(random));
-        s->append(kStart + i * kMinute, {.open = open,
-                                         .high = std::max(open, price) + 0.01,
-                                         .low = std::min(open, price) - 0.01,
-                                         .close = price,
-                                         .volume = 10});
-    }
-    return s;
-}
 
 double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -59,7 +41,7 @@ double seconds(Clock::duration d) {
 
 struct Chart {
     explicit Chart(int bars, int visible) {
-        controller.setSeries(randomWalk(bars));
+        controller.setSeries(bench::randomWalk(bars));
         const double plotWidth = kScreen.width() - controller.theme()->priceAxisWidth;
         controller.focusLastBars(visible, plotWidth);
         image.fill(Qt::black);
@@ -149,7 +131,7 @@ void BM_CrosshairFrame(benchmark::State& state) {
 BENCHMARK(BM_CrosshairFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Decimation(benchmark::State& state) {
-    const auto bars = randomWalk(1'000'000);
+    const auto bars = bench::randomWalk(1'000'000);
     const int last = bars->length() - 1;
     // 2,000 columns: a 20 px wide pane at the smallest bar width decimation counts.
     double decimateTime = 0;
@@ -232,15 +214,9 @@ BENCHMARK(BM_LiveTick)->Arg(2000)->Arg(1'000'000)->UseManualTime()->Unit(benchma
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Freed frames and series must not trim the heap between iterations.
-    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
-    mallopt(M_MMAP_THRESHOLD, 512 * 1024 * 1024);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pm::chart::bench::runBenchmarks(argc, argv);
 }

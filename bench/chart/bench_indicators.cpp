@@ -8,8 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <chrono>
 #include <random>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "chart/chart_controller.h"
 #include "chart/indicators_plugin.h"
 #include "chart/study_indicator.h"
+#include "chart_bench_support.h"
 #include "market/bar_series.h"
 #include "market/studies/study_registry.h"
 
@@ -25,24 +24,6 @@ using namespace pm::chart;
 namespace {
 
 constexpr int kBars = 100'000;
-
-std::shared_ptr<pm::market::BarSeries> randomWalk(int bars) {
-    auto s = std::make_shared<pm::market::BarSeries>();
-    std::mt19937_64 random(42);
-    std::normal_distribution<double> step(0.0, 0.05);
-    double price = 100.0;
-    for (int i = 0; i < bars; ++i) {
-        const double open = price;
-        price = std::max(1.0, price + step(random));
-        s->append(1'700'000'000'000 + std::int64_t{i} * 60'000,
-                  {.open = open,
-                   .high = std::max(open, price) + 0.01,
-                   .low = std::min(open, price) - 0.01,
-                   .close = price,
-                   .volume = 10.0 + i % 7});
-    }
-    return s;
-}
 
 IndicatorPtr builtIn(int which) {
     switch (which) {
@@ -63,7 +44,7 @@ double tickPrice(const pm::market::BarSeries& series, int& n) {
 }
 
 void BM_FullCompute(benchmark::State& state) {
-    const auto series = randomWalk(kBars);
+    const auto series = bench::randomWalk(kBars, 7);
     const auto indicator = builtIn(static_cast<int>(state.range(0)));
     state.SetLabel(kNames[state.range(0)]);
     for (auto _ : state) {
@@ -74,7 +55,7 @@ void BM_FullCompute(benchmark::State& state) {
 BENCHMARK(BM_FullCompute)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 void BM_LiveTickFrame(benchmark::State& state) {
-    const auto series = randomWalk(kBars);
+    const auto series = bench::randomWalk(kBars, 7);
     ChartController chart;
     chart.setSeries(series);
     const auto indicator = builtIn(static_cast<int>(state.range(0)));
@@ -103,7 +84,7 @@ std::vector<StudyIndicatorPtr> tenStudies() {
 }
 
 void BM_TenStudiesDirect(benchmark::State& state) {
-    const auto series = randomWalk(kBars);
+    const auto series = bench::randomWalk(kBars, 7);
     const auto studies = tenStudies();
     int n = 0;
     for (auto _ : state) {
@@ -118,7 +99,7 @@ void BM_TenStudiesDirect(benchmark::State& state) {
 BENCHMARK(BM_TenStudiesDirect)->Unit(benchmark::kMillisecond);
 
 void BM_TenStudiesFrameFor(benchmark::State& state) {
-    const auto series = randomWalk(kBars);
+    const auto series = bench::randomWalk(kBars, 7);
     ChartController chart;
     chart.setSeries(series);
     const auto studies = tenStudies();
@@ -140,7 +121,7 @@ BENCHMARK(BM_TenStudiesFrameFor)->Unit(benchmark::kMillisecond);
 // "assembly_pct" is frameFor's time over the direct compute's, minus 100.
 void BM_TenStudiesOverhead(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
-    const auto series = randomWalk(kBars);
+    const auto series = bench::randomWalk(kBars, 7);
     ChartController chart;
     chart.setSeries(series);
     const auto studies = tenStudies();
@@ -176,10 +157,5 @@ BENCHMARK(BM_TenStudiesOverhead)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
-    mallopt(M_MMAP_THRESHOLD, 512 * 1024 * 1024);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pm::chart::bench::runBenchmarks(argc, argv);
 }

@@ -84,7 +84,8 @@ QString signIn(QNetworkAccessManager& http, const QUrl& server) {
     const QUrl redirect(QString::fromUtf8(get(http, authorize)));
     const QString code = QUrlQuery(redirect).queryItemValue("code");
     pm::api::Client client(server.toString(), QStringLiteral("bench/1"));
-    return pm::test::runTask(client.gitHubIdp.login(code, verifier)).token;
+    return pm::test::runTask(client.gitHubIdp.login({.code = code, .codeVerifier = verifier}))
+        .token;
 }
 
 struct StreamClient {

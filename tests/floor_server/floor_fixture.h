@@ -143,8 +143,8 @@ class FloorTest : public ::testing::Test {
     api::AuthSuccess signIn() {
         const QString verifier = QStringLiteral("v").repeated(43);
         const FetchReply redirect = authorizeGitHub(verifier, QStringLiteral("s1"));
-        api::AuthSuccess success =
-            runTask(client.gitHubIdp.login(queryValue(redirect.location, "code"), verifier));
+        api::AuthSuccess success = runTask(client.gitHubIdp.login(
+            {.code = queryValue(redirect.location, "code"), .codeVerifier = verifier}));
         runTask(manager.updateSignedInUser(success));
         return success;
     }

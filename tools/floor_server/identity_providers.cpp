@@ -191,30 +191,9 @@ PageReply IdentityProviders::gitHubAuthorize(const Fields& query) {
         // Never redirect to an address the client did not register.
         return textPage(400, QStringLiteral("The redirect_uri is not registered for this app."));
     }
-    if (query.value("response_type") != u"code") {
-        return oauthError(redirectUri, query, "unsupported_response_type",
-                          "response_type must be code");
-    }
-    if (query.value("code_challenge_method") != u"S256" ||
-        !isChallenge(query.value("code_challenge"))) {
-        return oauthError(redirectUri, query, "invalid_request",
-                          "PKCE with code_challenge_method S256 is required");
-    }
-    return approveOrAsk(QStringLiteral("Sign in with GitHub (local)"), query,
-                        QStringLiteral("/login/oauth/authorize"), [&](const QString& trader) {
-                            const QString code = newCode(Grant{
-                                .provider = "github",
-                                .clientId = options_.githubClientId,
-                                .redirectUri = redirectUri,
-                                .challenge = query.value("code_challenge"),
-                                .subject = trader,
-                            });
-                            std::vector<std::pair<QString, QString>> fields{{"code", code}};
-                            if (query.contains("state")) {
-                                fields.emplace_back("state", query.value("state"));
-                            }
-                            return redirectTo(withQuery(redirectUri, fields));
-                        });
+    return authorizeWithCode(QStringLiteral("github"), options_.githubClientId,
+                             QStringLiteral("Sign in with GitHub (local)"),
+                             QStringLiteral("/login/oauth/authorize"), redirectUri, query);
 }
 
 std::optional<Identity> IdentityProviders::redeemGitHubCode(const QString& code,
@@ -241,6 +220,14 @@ PageReply IdentityProviders::googleAuthorize(const Fields& query) {
         return textPage(400,
                         QStringLiteral("The redirect_uri is not allowed for an installed app."));
     }
+    return authorizeWithCode(QStringLiteral("google"), options_.googleClientId,
+                             QStringLiteral("Sign in with Google (local)"),
+                             QStringLiteral("/o/oauth2/v2/auth"), redirectUri, query);
+}
+
+PageReply IdentityProviders::authorizeWithCode(const QString& provider, const QString& clientId,
+                                               const QString& title, const QString& path,
+                                               const QString& redirectUri, const Fields& query) {
     if (query.value("response_type") != u"code") {
         return oauthError(redirectUri, query, "unsupported_response_type",
                           "response_type must be code");
@@ -250,21 +237,20 @@ PageReply IdentityProviders::googleAuthorize(const Fields& query) {
         return oauthError(redirectUri, query, "invalid_request",
                           "PKCE with code_challenge_method S256 is required");
     }
-    return approveOrAsk(QStringLiteral("Sign in with Google (local)"), query,
-                        QStringLiteral("/o/oauth2/v2/auth"), [&](const QString& trader) {
-                            const QString code = newCode(Grant{
-                                .provider = "google",
-                                .clientId = options_.googleClientId,
-                                .redirectUri = redirectUri,
-                                .challenge = query.value("code_challenge"),
-                                .subject = trader,
-                            });
-                            std::vector<std::pair<QString, QString>> fields{{"code", code}};
-                            if (query.contains("state")) {
-                                fields.emplace_back("state", query.value("state"));
-                            }
-                            return redirectTo(withQuery(redirectUri, fields));
-                        });
+    return approveOrAsk(title, query, path, [&](const QString& trader) {
+        const QString code = newCode(Grant{
+            .provider = provider,
+            .clientId = clientId,
+            .redirectUri = redirectUri,
+            .challenge = query.value("code_challenge"),
+            .subject = trader,
+        });
+        std::vector<std::pair<QString, QString>> fields{{"code", code}};
+        if (query.contains("state")) {
+            fields.emplace_back("state", query.value("state"));
+        }
+        return redirectTo(withQuery(redirectUri, fields));
+    });
 }
 
 PageReply IdentityProviders::googleToken(const Fields& form) {

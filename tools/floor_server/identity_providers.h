@@ -78,6 +78,12 @@ class IdentityProviders {
 
     PageReply approveOrAsk(const QString& title, const Fields& query, const QString& path,
                            const std::function<PageReply(const QString& trader)>& approve);
+    // The steps an authorization-code request with PKCE shares once its client and redirect
+    // address are accepted: the response type, the S256 challenge, then the approval, which
+    // redirects with a one-time code bound to the challenge (and the state, unchanged).
+    PageReply authorizeWithCode(const QString& provider, const QString& clientId,
+                                const QString& title, const QString& path,
+                                const QString& redirectUri, const Fields& query);
     QString newCode(Grant grant);
     std::optional<Grant> takeCode(const QString& provider, const QString& code);
     QString signedToken(const QJsonObject& claims) const;
