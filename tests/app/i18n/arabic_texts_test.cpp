@@ -2,8 +2,7 @@
 // parameters, guillemets, the tatweel and line breaks, study labels, and the fallback to English.
 
 #include "app/i18n/translations.h"
-#include "language_rows.h"
-#include "table_without.h"
+#include "language_texts_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +12,7 @@ namespace {
 using test::Row;
 
 const Translations& arabic() {
-    static const Translations tree(AppLocale::ar, builtInTable(AppLocale::ar));
-    return tree;
+    return test::languageTree<AppLocale::ar>();
 }
 
 class ArabicText : public ::testing::TestWithParam<Row> {};

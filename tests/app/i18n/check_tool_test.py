@@ -1,438 +1,378 @@
 #!/usr/bin/env python3
-"""The table check refuses broken copies of a good table, each for its own reason."""
+"""The table check, run in this process on edited copies of the shipped tables: each case breaks
+a table one way (or keeps it) and names what the check must say.
+
+    check_tool_test.py --check check.py --schema keys.schema --tables TABLES --plural-categories PROGRAM
+                       [--tag TAG ...]
+
+With --tag, only the cases of those tables run.
+"""
 
 import argparse
 import importlib.util
 import os
 import re
-import subprocess
 import sys
 import tempfile
 import unittest
+from dataclasses import dataclass
 
 ARGS = None
+CHECK = None  # the check tool, loaded as a module, with what every case shares
+SCHEMA = None
+CATEGORIES = None
+ENGLISH = None
 
 
-def run_check(lines, tag="en", extra=()):
+def shipped(tag):
+    with open(os.path.join(ARGS.tables, f"{tag}.txt"), encoding="utf-8") as f:
+        return f.read().splitlines()
+
+
+def run_check(tag, lines, english, options):
+    """(failed, report) of the check of the lines as the table of tag, beside the English table
+    (for English, its own lines); options: pairs of the check's options."""
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, f"{tag}.txt")
         with open(path, "w", encoding="utf-8") as f:
             f.write("\n".join(lines) + "\n")
-        proc = subprocess.run([sys.executable, ARGS.check, "--schema", ARGS.schema,
-                               "--plural-categories", ARGS.plural_categories, *extra, path],
-                              capture_output=True, text=True)
-        return proc.returncode, proc.stdout + proc.stderr
+        if tag == "en":
+            english = CHECK.read_english(path)
+        given = {"--require-complete": [], "--complete-except": []}
+        for option, value in zip(options[::2], options[1::2]):
+            given[option].append(value)
+        failed, report = CHECK.check_tables(SCHEMA, CATEGORIES, [(tag, path)], english, given["--require-complete"],
+                                            given["--complete-except"])
+        return failed, "\n".join(report)
 
 
-def unwritten(lines, namespace):
-    """The lines with every text of the namespace marked as not written yet."""
-    rx = re.compile(r'^("?' + re.escape(namespace) + r'\.[^=]*?) = ')
-    return [f"{m.group(1)} = ?" if (m := rx.match(line)) else line for line in lines]
-
-
-def replace(lines, pattern, new):
+# --- Edits of a table's lines --------------------------------------------------------------------
+def put(pattern, *new):
+    """The first line that matches the pattern replaced by the new lines (none: left out)."""
     rx = re.compile(pattern)
-    index = next(i for i, line in enumerate(lines) if rx.search(line))
-    return lines[:index] + new + lines[index + 1:]
+
+    def edit(lines):
+        index = next(i for i, line in enumerate(lines) if rx.search(line))
+        return lines[:index] + list(new) + lines[index + 1:]
+    return edit
+
+
+def text(key, value):
+    """The plain text of the key set to value (written as between the quotes of the table)."""
+    return put("^" + re.escape(key) + " ", f'{key} = "{value}"')
+
+
+def drop(key):
+    """The line of the key (or key[category]) left out."""
+    return put("^" + re.escape(key) + " ")
+
+
+def change(key, how):
+    """The line of the key (or of its first form) changed by how(line)."""
+    rx = re.compile("^" + re.escape(key) + r"[ \[]")
+
+    def edit(lines):
+        index = next(i for i, line in enumerate(lines) if rx.match(line))
+        return lines[:index] + [how(lines[index])] + lines[index + 1:]
+    return edit
+
+
+def unwritten(namespace, then=None):
+    """Every text of the namespace marked as not written yet (then: a further edit)."""
+    rx = re.compile(r'^("?' + re.escape(namespace) + r'\.[^=]*?) = ')
+
+    def edit(lines):
+        lines = [f"{m.group(1)} = ?" if (m := rx.match(line)) else line for line in lines]
+        return then(lines) if then else lines
+    return edit
+
+
+def swap_after(prefix):
+    def edit(lines):
+        a = next(i for i, line in enumerate(lines) if line.startswith(prefix))
+        return lines[:a] + [lines[a + 1], lines[a]] + lines[a + 2:]
+    return edit
+
+
+def append(line):
+    return lambda lines: lines + [line]
+
+
+def first_constant_twice(lines):
+    return [line for line in lines if line.startswith("@const ")][:1] * 2 + lines
+
+
+def english_quoting_its_constants(lines):
+    """The English texts without the English constants, as a table of another language."""
+    return [line if not line.startswith("strategyChat.connect.keyHint ") else
+            'strategyChat.connect.keyHint = "{@openRouterKeyPrefix}…"'
+            for line in shipped("en") if not line.startswith("@const ")]
+
+
+def kept(lines):
+    return lines
+
+
+@dataclass(frozen=True)
+class Case:
+    """A table of the tag, edited, checked beside the shipped English table (unless it is English
+    or alone) and with the given options (a language table: --require-complete for its tag); the
+    check refuses it and says expect (passes: the check lets it pass and says expect)."""
+    tag: str
+    edit: object
+    expect: object  # a substring of the output, or a compiled pattern it matches
+    extra: tuple = ()
+    passes: bool = False
+    alone: bool = False
+
+
+def passing(tag, edit=kept, expect="ok;", extra=(), alone=False):
+    return Case(tag, edit, expect, extra, passes=True, alone=alone)
+
+
+COMPLETE_EN = ("--require-complete", "en")
+COMPLETE_EN_BUT_STUDIES = COMPLETE_EN + ("--complete-except", "studies")
+TAGS = ("en", "he", "ar", "hi", "is", "de", "fr", "es", "it", "ru", "zh-Hans", "zh-Hant", "ja", "ko",
+        "da", "fi", "nb", "pt", "sv")
+
+CASES = [
+    # Every shipped table passes as a complete table.
+    passing("en", expect=re.compile(r"en: ok; \d+ of 2612 keys translated")),
+    *(passing(tag, expect=f"{tag}: ok;", extra=COMPLETE_EN if tag == "en" else ()) for tag in TAGS),
+    # The schema, the keys and their texts.
+    Case("en", unwritten("studies"), "keys are not translated", COMPLETE_EN),
+    passing("en", unwritten("studies"), "not yet: studies", COMPLETE_EN_BUT_STUDIES),
+    Case("en", unwritten("studies", put(r"^update\.action ", "update.action = ?")),
+         "1 keys are not translated, the first update.action", COMPLETE_EN_BUT_STUDIES),
+    # A namespace is excepted as a whole path segment, not as a prefix of a longer name.
+    Case("en", put(r"^strategyChat\.send ", "strategyChat.send = ?"), "the first strategyChat.send",
+         COMPLETE_EN_BUT_STUDIES + ("--complete-except", "strategy")),
+    Case("en", append('common.okay = "OK"'), "common.okay is not a key of the schema"),
+    Case("en", drop("common.retry"), "the key common.retry is missing"),
+    Case("en", swap_after("common.ok "), "not in the order of the schema"),
+    Case("en", text("settings.account.floorNameGithub", "{provider}. Your GitHub handle is your floor name."),
+         "{provider} is not a parameter of the key (signedInWith)"),
+    Case("en", text("settings.account.floorNameGithub", "{provider}. Your GitHub handle is your floor name."),
+         "does not use the parameter {signedInWith}"),
+    Case("en", drop("journal.tradeCount[other]"), "journal.tradeCount: the 'other' form is missing"),
+    Case("en", put(r"^journal\.tradeCount\[one\]", 'journal.tradeCount[one] = "{count} trade"',
+                   'journal.tradeCount[few] = "{count} trades"'), "has no category few"),
+    Case("en", text("update.action", "{@nowhere}"), "{@nowhere} is no constant of the table"),
+    Case("en", first_constant_twice, "is defined twice"),
+    # Another language quotes the English constants; alone it has none.
+    passing("de", english_quoting_its_constants, "de: ok;", extra=None),
+    Case("de", english_quoting_its_constants, "} is no constant of the table", alone=True),
+    Case("en", text("common.zld", "ZLD}"), "a brace outside a {name} placeholder"),
+    Case("en", text("common.zld", ""), "common.zld: the text is empty"),
+    Case("en", put(r"^common\.zld ", 'common.zld[other] = "ZLD"'), "is not a plural text"),
+    Case("en", put(r"^common\.zld ", "common.zld = ZLD"), "not a valid quoted string"),
+    # Every language writes the ellipsis as one character.
+    *(Case(tag, text("settings.title", "Settings..."), 'settings.title: three full stops') for tag in TAGS),
+    # A complete table gives every plural form.
+    Case("de", drop("ticket.contractCount[one]"), "ticket.contractCount: the form one is missing"),
+]
+
+# --- Rules of single languages: (tag, edit, what the check says) -----------------------------------
+LANGUAGE_CASES = [
+    # German
+    ("de", text("settings.title", "Einstellungen..."), "an ellipsis is the one character"),
+    ("de", text("settings.title", 'Die \\"Einstellungen\\"'), "German quotes are „…“"),
+    ("de", text("settings.title", "Öffnen Sie die Einstellungen"), "German texts say du"),
+    ("de", text("settings.title", "Bis zu 5% Verlust"), "a number and % are parted by a space"),
+    ("de", text("settings.title", "Apps›PloverMint"), 'separates its steps with " › "'),
+    ("de", text("settings.title", "3-20 Buchstaben"), "a range takes the en dash"),
+    ("de", text("settings.title", "Stop Loss"), "an English compound is hyphenated"),
+    ("de", text("settings.title", "Geht's"), "German uses none"),
+    # French
+    ("fr", text("settings.title", "Réglages..."), "an ellipsis is the one character"),
+    ("fr", text("settings.title", "Réglages : compte"), "a plain space before"),
+    ("fr", text("settings.title", "Réglages: compte"), "no space before"),
+    ("fr", text("settings.title", "L'app"), "French writes ’"),
+    ("fr", text("settings.title", "Réglages !"), "the French texts have none"),
+    ("fr", text("settings.title", "«\u202fRéglages »"), "a guillemet takes U+202F"),
+    ("fr", text("settings.title", "Tes réglages"), "the French texts say"),
+    ("fr", text("settings.title", "Chat AI"), 'AI is "IA" in French'),
+    ("fr", text("settings.title", "Jusqu’à 5%"), "a number and % are parted by a space"),
+    # Spanish
+    ("es", text("settings.title", "Ajustes..."), "an ellipsis is the one character"),
+    ("es", text("settings.title", "Cerrar sesión?"), 'without its opening "¿"'),
+    ("es", text("settings.title", "Hecho!"), 'without its opening "¡"'),
+    ("es", text("settings.title", "Su cuenta, usted"), 'the Spanish texts say "tú"'),
+    ("es", text("settings.title", "P&L del día"), 'P&L is "PyG" in Spanish'),
+    ("es", text("settings.title", "Chat con AI"), 'AI is "IA" in Spanish'),
+    ("es", text("settings.title", "Hasta el 5%"), "a number and % are parted by a space"),
+    # Italian
+    ("it", text("settings.title", "Impostazioni..."), "an ellipsis is the one character"),
+    ("it", text("settings.title", "Impostazioni ?"), "a blank before ? ! : or ;"),
+    ("it", text("settings.title", "Impostazioni\u00a0app"), "a no-break, narrow or thin space"),
+    ("it", text("settings.title", "E' pronto"), "an accented capital is one letter"),
+    ("it", text("settings.title", "Chat con l’IA"), "Italian writes the straight one"),
+    ("it", text("settings.title", "Chat AI"), 'AI is "IA" in Italian'),
+    ("it", text("settings.title", "Impostazioni →"), "stands in a text exactly when the English text has it"),
+    # Hebrew
+    ("he", change("common.ok", lambda l: l.replace('"א', '"\\u200fא')), "common.ok: a direction mark (U+200F)"),
+    ("he", change("journal.windowLocal", lambda l: l.replace("\\u200f", "")),
+     "journal.windowLocal: needs exactly one U+200F"),
+    ("he", change("settings.title", lambda l: l[:-1] + '\\u202b"'), "settings.title: the bidirectional control U+202B"),
+    ("he", change("settings.emails.sentTo", lambda l: l.replace("אל {", "אל ב\u05be{")),
+     "settings.emails.sentTo: a maqaf before a parameter"),
+    ("he", drop("chart.interval.hours[two]"), "chart.interval.hours: the form two is missing"),
+    ("he", change("status.connecting", lambda l: l.replace("…", "...")), "status.connecting: three full stops"),
+    # Arabic
+    ("ar", change("journal.windowUtc", lambda l: l.replace("24", "\u0662\u0664")),
+     "journal.windowUtc: an Arabic-Indic digit (U+0662)"),
+    *(("ar", change("common.ok", lambda l, c=char: l[:-1] + c + '"'), "common.ok: " + message)
+      for char, message in (("\\u200f", "a bidirectional control character (U+200F)"),
+                            ("\\u061c", "a bidirectional control character (U+061C)"),
+                            ("\\u200d", "a zero-width joiner"), ("\\u00a0", "a no-break space"))),
+    ("ar", change("strategy.trades.why", lambda l: l.replace("\u061f", "?")),
+     "strategy.trades.why: a Latin question mark"),
+    ("ar", change("search.noMatch", lambda l: l.replace("«", '\\"').replace("»", '\\"')),
+     "search.noMatch: a quotation mark"),
+    ("ar", change("trail.description", lambda l: l.replace("\u060c", ",")),
+     "trail.description: a Latin comma outside a number"),
+    ("ar", change("floor.noPriceFor", lambda l: l.replace("لـ {symbol}", "ل{symbol}")),
+     "floor.noPriceFor: a one-letter preposition"),
+    ("ar", drop("trades.count[zero]"), "trades.count: the form zero is missing"),
+    # Hindi
+    ("hi", change("bottomPane.positions", lambda l: l.replace("\u091c\u093c", "\u095b")),
+     "bottomPane.positions: a precomposed nukta letter"),
+    ("hi", change("journal.windowUtc", lambda l: l.replace("24", "\u0968\u096a")), "journal.windowUtc: a Devanagari digit"),
+    ("hi", change("settings.savedOnDevice", lambda l: l.replace("\u0964", ".")),
+     "settings.savedOnDevice: the English text ends in a full stop"),
+    ("hi", change("settings.title", lambda l: l[:-1] + '\u0964"'), "settings.title: ends in the danda"),
+    ("hi", change("settings.title", lambda l: l[:-1] + '!"'), "settings.title: an exclamation mark"),
+    ("hi", change("settings.title", lambda l: l[:-1] + "'\""), "settings.title: an apostrophe"),
+    ("hi", change("shell.deleteConfirmWord", lambda l: l.replace('"delete"', '"डिलीट"')),
+     'shell.deleteConfirmWord: must stay the English "delete"'),
+    ("hi", drop("chart.interval.hours[one]"), "chart.interval.hours: the form one is missing"),
+    # Icelandic
+    ("is", change("settings.title", lambda l: l.replace('"Stillingar"', '"«Stillingar»"')),
+     "settings.title: guillemets mark example values"),
+    ("is", change("studies.sources.close", lambda l: l.replace("Lokun", "Lokun\u2026")),
+     "studies.sources.close: a study label stays within Latin-1"),
+    ("is", change("studies.sources.open", lambda l: l.replace('"Opnun"', '"Opnun "')),
+     "studies.sources.open: a study label has no blank"),
+    ("is", change("strategyChat.connect.openKeys", lambda l: l.replace("OpenRouter-", "OpenRouter")),
+     "strategyChat.connect.openKeys: OpenRouter joins an Icelandic word"),
+    ("is", drop("ticket.contractCount[one]"), "ticket.contractCount: the form one is missing"),
+    # Russian
+    ("ru", drop("ticket.contractCount[few]"), "ticket.contractCount: the form few is missing"),
+    ("ru", text("ticket.closing", "Закрытие..."), "ticket.closing: three full stops"),
+    ("ru", text("quote.bidLabel", "Бид\u00a0"), "quote.bidLabel: a non-breaking or thin space"),
+    ("ru", text("search.noMatch", 'По запросу \\"{query}\\" ничего не найдено.'),
+     "search.noMatch: a straight or curly double quote"),
+    ("ru", text("macWindow.title", "{symbol}—PloverMint"), "macWindow.title: the em dash needs a space on each side"),
+    ("ru", text("chat.hint", "Напиши в зал, если ты хочешь"), "chat.hint: the familiar singular"),
+    ("ru", text("ticket.flatten", "Закрыть все, еще раз"), "'еще' is written with ё"),
+    ("ru", text("trail.summary", "старт {start}, шаг {step}, трейлинг {trail}, {when}"),
+     "trail.summary: the parameters stand in the order start, step, trail, when"),
+    # Simplified Chinese
+    ("zh-Hans", text("journal.loading", "加载中..."), "journal.loading: three full stops"),
+    ("zh-Hans", text("search.noMatch", "没有与「{query}」匹配的代码。"),
+     "search.noMatch: a straight double quote or a corner bracket"),
+    ("zh-Hans", text("chat.reported", "已举报！"), "chat.reported: an exclamation mark"),
+    ("zh-Hans", text("trail.paused", "已暂停： {reason}"), "trail.paused: a space beside full-width punctuation"),
+    ("zh-Hans", text("strategyChat.title", "AI聊天"), "strategyChat.title: Han characters touch Latin letters"),
+    ("zh-Hans", text("settings.title", "您的设置"), "settings.title: 您"),
+    ("zh-Hans", text("journal.dayTitle", "{day}日{month}{year}年 {weekday}"),
+     "journal.dayTitle: the date runs day, month, year"),
+    ("zh-Hans", put(r"^chart\.interval\.ticks\[other\]", 'chart.interval.ticks[one] = "{n} 跳"',
+                    'chart.interval.ticks[other] = "{n} 跳"'), "has no category one"),
+    # Traditional Chinese
+    ("zh-Hant", text("journal.loading", "載入中..."), "journal.loading: three full stops"),
+    ("zh-Hant", text("search.noMatch", "沒有符合\u201c{query}\u201d的代號。"), "search.noMatch: a double quotation mark"),
+    ("zh-Hant", text("strategy.trades.why", "為什麼?"),
+     "strategy.trades.why: an exclamation mark or a half-width question mark"),
+    ("zh-Hant", text("trail.paused", "已暫停： {reason}"), "trail.paused: a space beside full-width punctuation"),
+    ("zh-Hant", put(r"^journal\.tradeCount\[other\]", 'journal.tradeCount[other] = "{count} 筆交易，共30天"'),
+     "Han characters touch Latin letters or digits"),
+    ("zh-Hant", text("profile.dayTrades", "{trades}·{won}"), "profile.dayTrades: the middle dot needs one space on each side"),
+    ("zh-Hant", text("settings.savedOnDevice", "儲存在這部裝置上"), "settings.savedOnDevice: ends with 。 exactly where"),
+    ("zh-Hant", text("settings.title", "您的設定"), "settings.title: 您"),
+    # Japanese
+    ("ja", text("journal.loading", "読み込み中..."), "journal.loading: three full stops"),
+    ("ja", text("chat.reported", "報告しました！"), "chat.reported: an exclamation mark"),
+    ("ja", text("listing.tickerHint", "2–5文字"), "listing.tickerHint: a range is written with the wave dash"),
+    ("ja", text("trail.description", "{how}，{when}"), "trail.description: a full-width comma or percent sign"),
+    ("ja", text("quote.bidLabel", "買気配\u3000"), "quote.bidLabel: an ideographic, no-break or thin space"),
+    ("ja", text("status.secondsAgo", "{n}秒前（１）"), "status.secondsAgo: full-width digits or letters"),
+    ("ja", text("studies.alma.name", "アルノー\u00b7ルグー移動平均"),
+     "studies.alma.name: a study name joins its words with the katakana middle dot"),
+    # Korean
+    ("ko", text("journal.loading", "불러오는 중..."), "journal.loading: three full stops"),
+    ("ko", text("listing.delistTitle", "{symbol}을 상장폐지할까요?"),
+     "listing.delistTitle: the particle '을' after a placeholder is written as a pair"),
+    ("ko", put(r"^chart\.interval\.ticks\[other\]", 'chart.interval.ticks[one] = "{n}틱"',
+               'chart.interval.ticks[other] = "{n}틱"'), "has no category one"),
+    # Danish
+    ("da", text("journal.loading", "Indlæser..."), "three full stops"),
+    ("da", text("push.strategyRefusedTitle", "Din bot's ordrer blev afvist"), "a genitive with an apostrophe"),
+    ("da", text("settings.chat.mutedHint", "Tavs: Deres beskeder er skjult."), "formal address"),
+    ("da", drop("trades.count[one]"), "trades.count: the form one is missing"),
+    # Finnish
+    ("fi", text("journal.loading", "Ladataan..."), "three full stops"),
+    ("fi", text("settings.notifications.rankHint", "Nousit päivän top 10een."), "a case ending glued"),
+    ("fi", text("ladder.volumeTooltip", "Vaihto kullakin hinnalla klo 00.00 UTCsta"), "a case ending glued"),
+    ("fi", drop("ranks.trades[other]"), "the 'other' form is missing"),
+    # Norwegian
+    ("nb", text("journal.loading", "Laster inn..."), "three full stops"),
+    ("nb", text("journal.loading", "Laster inn…"), "a trailing ellipsis without a blank"),
+    ("nb", drop("ranks.trades[one]"), "ranks.trades: the form one is missing"),
+    # Portuguese
+    ("pt", text("journal.loading", "Carregando..."), "three full stops"),
+    ("pt", text("username.status.alreadyNamed", "Tu já tens um nome."), "the address is você"),
+    ("pt", text("username.label", "Nome de utilizador"), "a European Portuguese word"),
+    ("pt", drop("trades.count[many]"), "trades.count: the form many is missing"),
+    # Swedish
+    ("sv", text("journal.loading", "Läser in..."), "three full stops"),
+    ("sv", text("positions.trailPaused", "{state} - klicka"), "a spaced hyphen"),
+    ("sv", text("settings.notifications.rank", "Dagens 'topp 10'"), "a quotation mark or apostrophe"),
+    ("sv", drop("trades.count[one]"), "trades.count: the form one is missing"),
+]
+
+CASES += [Case(tag, edit, expect) for tag, edit, expect in LANGUAGE_CASES]
 
 
 class CheckToolTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        with open(ARGS.table, encoding="utf-8") as f:
-            cls.lines = f.read().splitlines()
+        cls.tables = {tag: shipped(tag) for tag in TAGS if not ARGS.tag or tag in ARGS.tag or tag == "en"}
 
-    def assertRefused(self, lines, message, **kw):
-        code, out = run_check(lines, **kw)
-        self.assertEqual(code, 1, out)
-        self.assertIn(message, out)
+    def check(self, case):
+        lines = case.edit(list(self.tables[case.tag]))
+        english = CHECK.English({}, {}) if case.alone else ENGLISH
+        if case.extra is None:  # checked as written, complete or not
+            options = ()
+        else:
+            options = case.extra or (() if case.tag == "en" else ("--require-complete", case.tag))
+        return run_check(case.tag, lines, english, options)
 
-    def test_the_table_as_shipped_passes_and_reports_untranslated_keys(self):
-        code, out = run_check(self.lines)
-        self.assertEqual(code, 0, out)
-        self.assertRegex(out, r"en: ok; \d+ of 2612 keys translated")
-
-    def test_requiring_a_complete_table_fails_while_keys_are_untranslated(self):
-        code, out = run_check(self.lines, extra=["--require-complete", "en"])
-        self.assertEqual(code, 0, out)
-        self.assertRefused(unwritten(self.lines, "studies"), "keys are not translated",
-                           extra=["--require-complete", "en"])
-
-    def test_an_excepted_namespace_may_stay_untranslated_but_no_other_key(self):
-        complete = ["--require-complete", "en", "--complete-except", "studies"]
-        open_studies = unwritten(self.lines, "studies")
-        code, out = run_check(open_studies, extra=complete)
-        self.assertEqual(code, 0, out)
-        self.assertIn("not yet: studies", out)
-        lines = replace(open_studies, r"^update\.action ", ["update.action = ?"])
-        self.assertRefused(lines, "1 keys are not translated, the first update.action", extra=complete)
-        # A namespace is excepted as a whole path segment, not as a prefix of a longer name.
-        lines = replace(self.lines, r"^strategyChat\.send ", ["strategyChat.send = ?"])
-        self.assertRefused(lines, "the first strategyChat.send",
-                           extra=complete + ["--complete-except", "strategy"])
-
-    def test_an_extra_key_is_refused(self):
-        self.assertRefused(self.lines + ['common.okay = "OK"'], "common.okay is not a key of the schema")
-
-    def test_a_missing_key_is_refused(self):
-        self.assertRefused(replace(self.lines, r"^common\.retry ", []), "the key common.retry is missing")
-
-    def test_keys_out_of_order_are_refused(self):
-        lines = list(self.lines)
-        a = next(i for i, l in enumerate(lines) if l.startswith("common.ok "))
-        lines[a], lines[a + 1] = lines[a + 1], lines[a]
-        self.assertRefused(lines, "not in the order of the schema")
-
-    def test_a_renamed_parameter_is_refused(self):
-        lines = replace(self.lines, r"^settings\.account\.floorNameGithub ",
-                        ['settings.account.floorNameGithub = "{provider}. Your GitHub handle is your floor name."'])
-        self.assertRefused(lines, "{provider} is not a parameter of the key (signedInWith)")
-        self.assertRefused(lines, "does not use the parameter {signedInWith}")
-
-    def test_a_plural_text_without_other_is_refused(self):
-        lines = replace(self.lines, r"^journal\.tradeCount\[other\]", [])
-        self.assertRefused(lines, "journal.tradeCount: the 'other' form is missing")
-
-    def test_a_category_the_language_does_not_use_is_refused(self):
-        lines = replace(self.lines, r"^journal\.tradeCount\[one\]",
-                        ['journal.tradeCount[one] = "{count} trade"', 'journal.tradeCount[few] = "{count} trades"'])
-        self.assertRefused(lines, "has no category few")
-
-    def test_constants_are_put_in_and_an_unknown_one_is_refused(self):
-        code, out = run_check(self.lines)
-        self.assertEqual(code, 0, out)
-        lines = replace(self.lines, r"^update\.action ", ['update.action = "{@nowhere}"'])
-        self.assertRefused(lines, "{@nowhere} is no constant of the table")
-        twice = [l for l in self.lines if l.startswith("@const ")][:1] * 2
-        self.assertRefused(twice + self.lines, "is defined twice")
-
-    def test_another_language_quotes_the_english_constants(self):
-        with tempfile.TemporaryDirectory() as tmp:
-            english = os.path.join(tmp, "en.txt")
-            other = os.path.join(tmp, "de.txt")
-            with open(english, "w", encoding="utf-8") as f:
-                f.write("\n".join(self.lines) + "\n")
-            body = [l if not l.startswith("strategyChat.connect.keyHint ") else
-                    'strategyChat.connect.keyHint = "{@openRouterKeyPrefix}…"'
-                    for l in self.lines if not l.startswith("@const ")]
-            with open(other, "w", encoding="utf-8") as f:
-                f.write("\n".join(body) + "\n")
-            base = [sys.executable, ARGS.check, "--schema", ARGS.schema,
-                    "--plural-categories", ARGS.plural_categories]
-            proc = subprocess.run(base + [english, other], capture_output=True, text=True)
-            self.assertEqual(proc.returncode, 0, proc.stdout + proc.stderr)
-            proc = subprocess.run(base + [other], capture_output=True, text=True)
-            self.assertEqual(proc.returncode, 1, proc.stdout)
-            self.assertIn("} is no constant of the table", proc.stdout)
-
-    def test_stray_braces_and_empty_texts_are_refused(self):
-        lines = replace(self.lines, r"^common\.zld ", ['common.zld = "ZLD}"'])
-        self.assertRefused(lines, "a brace outside a {name} placeholder")
-        lines = replace(self.lines, r"^common\.zld ", ['common.zld = ""'])
-        self.assertRefused(lines, "common.zld: the text is empty")
-
-    def test_a_plain_text_given_plural_forms_is_refused(self):
-        lines = replace(self.lines, r"^common\.zld ", ['common.zld[other] = "ZLD"'])
-        self.assertRefused(lines, "is not a plural text")
-
-    def test_a_malformed_line_is_refused(self):
-        lines = replace(self.lines, r"^common\.zld ", ["common.zld = ZLD"])
-        self.assertRefused(lines, "not a valid quoted string")
-
-
-def run_with_english(english, lines, tag):
-    """Checks a language's table beside the English one, whose texts the language rules spare."""
-    with tempfile.TemporaryDirectory() as tmp:
-        paths = [os.path.join(tmp, "en.txt"), os.path.join(tmp, f"{tag}.txt")]
-        for path, content in zip(paths, (english, lines)):
-            with open(path, "w", encoding="utf-8") as f:
-                f.write("\n".join(content) + "\n")
-
-
-def shipped(tag):
-    """The lines of a shipped language table (beside the English one)."""
-    with open(os.path.join(os.path.dirname(ARGS.table), f"{tag}.txt"), encoding="utf-8") as f:
-        return f.read().splitlines()
-
-
-def run_with_english(english, tag, lines):
-    """Checks a language table beside the English one, whose constants it may quote."""
-    with tempfile.TemporaryDirectory() as tmp:
-        paths = [os.path.join(tmp, "en.txt"), os.path.join(tmp, f"{tag}.txt")]
-        for path, body in zip(paths, (english, lines)):
-            with open(path, "w", encoding="utf-8") as f:
-                f.write("\n".join(body) + "\n")
-        proc = subprocess.run([sys.executable, ARGS.check, "--schema", ARGS.schema,
-                               "--plural-categories", ARGS.plural_categories,
-                               "--require-complete", tag, *paths], capture_output=True, text=True)
-        return proc.returncode, proc.stdout + proc.stderr
-
-
-# (language tag, key, a text that breaks one of the language's rules, what the check says)
-RULE_CASES = [
-    ("de", "settings.title", "Einstellungen...", "an ellipsis is the one character"),
-    ("de", "settings.title", 'Die \\"Einstellungen\\"', "German quotes are „…“"),
-    ("de", "settings.title", "Öffnen Sie die Einstellungen", "German texts say du"),
-    ("de", "settings.title", "Bis zu 5% Verlust", "a number and % are parted by a space"),
-    ("de", "settings.title", "Apps›PloverMint", 'separates its steps with " › "'),
-    ("de", "settings.title", "3-20 Buchstaben", "a range takes the en dash"),
-    ("de", "settings.title", "Stop Loss", "an English compound is hyphenated"),
-    ("de", "settings.title", "Geht's", "German uses none"),
-    ("fr", "settings.title", "Réglages...", "an ellipsis is the one character"),
-    ("fr", "settings.title", "Réglages : compte", "a plain space before"),
-    ("fr", "settings.title", "Réglages: compte", "no space before"),
-    ("fr", "settings.title", "L'app", "French writes ’"),
-    ("fr", "settings.title", "Réglages !", "the French texts have none"),
-    ("fr", "settings.title", "«\u202fRéglages »", "a guillemet takes U+202F"),
-    ("fr", "settings.title", "Tes réglages", "the French texts say"),
-    ("fr", "settings.title", "Chat AI", 'AI is "IA" in French'),
-    ("fr", "settings.title", "Jusqu’à 5%", "a number and % are parted by a space"),
-    ("es", "settings.title", "Ajustes...", "an ellipsis is the one character"),
-    ("es", "settings.title", "Cerrar sesión?", 'without its opening "¿"'),
-    ("es", "settings.title", "Hecho!", 'without its opening "¡"'),
-    ("es", "settings.title", "Su cuenta, usted", 'the Spanish texts say "tú"'),
-    ("es", "settings.title", "P&L del día", 'P&L is "PyG" in Spanish'),
-    ("es", "settings.title", "Chat con AI", 'AI is "IA" in Spanish'),
-    ("es", "settings.title", "Hasta el 5%", "a number and % are parted by a space"),
-    ("it", "settings.title", "Impostazioni...", "an ellipsis is the one character"),
-    ("it", "settings.title", "Impostazioni ?", "a blank before ? ! : or ;"),
-    ("it", "settings.title", "Impostazioni\u00a0app", "a no-break, narrow or thin space"),
-    ("it", "settings.title", "E' pronto", "an accented capital is one letter"),
-    ("it", "settings.title", "Chat con l’IA", "Italian writes the straight one"),
-    ("it", "settings.title", "Chat AI", 'AI is "IA" in Italian'),
-    ("it", "settings.title", "Impostazioni →", "stands in a text exactly when the English text has it"),
-]
-
-
-class TextRulesTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.tables = {}
-        folder = os.path.dirname(ARGS.table)
-        for tag in {"en"} | {case[0] for case in RULE_CASES}:
-            with open(os.path.join(folder, f"{tag}.txt"), encoding="utf-8") as f:
-                cls.tables[tag] = f.read().splitlines()
-
-    def test_the_shipped_tables_keep_their_rules(self):
-        for tag in sorted({case[0] for case in RULE_CASES}):
-            code, out = run_with_english(self.tables["en"], self.tables[tag], tag)
-            self.assertEqual(code, 0, out)
-
-    def test_a_text_that_breaks_a_rule_is_refused(self):
-        for tag, key, text, message in RULE_CASES:
-            with self.subTest(tag=tag, text=text):
-                lines = replace(self.tables[tag], r"^" + re.escape(key) + " ", [f'{key} = "{text}"'])
-                code, out = run_with_english(self.tables["en"], lines, tag)
-                self.assertEqual(code, 1, out)
-                self.assertIn(message, out)
-
-    def test_a_complete_table_gives_every_plural_form(self):
-        lines = replace(self.tables["de"], r"^ticket\.contractCount\[one\]", [])
-        code, out = run_with_english(self.tables["en"], lines, "de")
-        self.assertEqual(code, 1, out)
-        self.assertIn("ticket.contractCount: the form one is missing", out)
-
-
-def load_check_module():
-    """The check tool as a module, so that the language rules run in this process."""
-    spec = importlib.util.spec_from_file_location("check_tool", ARGS.check)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-class TableRulesTest(unittest.TestCase):
-    """Each language's own rules refuse a shipped table broken against them."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.check = load_check_module()
-        cls.schema = cls.check.read_schema(ARGS.schema)
-        cls.shared = cls.check.read_constants(ARGS.table)
-
-    def errors(self, tag, lines):
-        categories = self.check.plural_categories(ARGS.plural_categories, [tag])[tag]
-        with tempfile.TemporaryDirectory() as tmp:
-            path = os.path.join(tmp, f"{tag}.txt")
-            with open(path, "w", encoding="utf-8") as f:
-                f.write("\n".join(lines) + "\n")
-            errors, untranslated = self.check.check_table(self.schema, path, categories, self.shared)
-            errors += self.check.language_rule_errors(tag, path, categories, self.shared, ARGS.table)
-        return errors + [f"untranslated {key}" for key in untranslated]
-
-    def table(self, tag):
-        with open(os.path.join(os.path.dirname(ARGS.table), f"{tag}.txt"), encoding="utf-8") as f:
-            lines = f.read().splitlines()
-        self.assertEqual(self.errors(tag, lines), [])
-        return lines
-
-    def assertRefused(self, tag, lines, message):
-        errors = self.errors(tag, lines)
-        self.assertTrue(any(message in e for e in errors), "\n".join(errors) or "no error")
-
-    def test_russian(self):
-        lines = self.table("ru")
-        self.assertRefused("ru", replace(lines, r"^ticket\.contractCount\[few\]", []),
-                           "ticket.contractCount: the forms few are missing")
-        self.assertRefused("ru", replace(lines, r"^ticket\.closing ", ['ticket.closing = "Закрытие..."']),
-                           "ticket.closing: three full stops")
-        self.assertRefused("ru", replace(lines, r"^quote\.bidLabel ", ['quote.bidLabel = "Бид\u00a0"']),
-                           "quote.bidLabel: a non-breaking or thin space")
-        self.assertRefused("ru", replace(lines, r"^search\.noMatch ",
-                                         ['search.noMatch = "По запросу \\"{query}\\" ничего не найдено."']),
-                           "search.noMatch: a straight or curly double quote")
-        self.assertRefused("ru", replace(lines, r"^macWindow\.title ", ['macWindow.title = "{symbol}—PloverMint"']),
-                           "macWindow.title: the em dash needs a space on each side")
-        self.assertRefused("ru", replace(lines, r"^chat\.hint ", ['chat.hint = "Напиши в зал, если ты хочешь"']),
-                           "chat.hint: the familiar singular")
-        self.assertRefused("ru", replace(lines, r"^ticket\.flatten ", ['ticket.flatten = "Закрыть все, еще раз"']),
-                           "'еще' is written with ё")
-        self.assertRefused("ru", replace(lines, r"^trail\.summary ",
-                                         ['trail.summary = "старт {start}, шаг {step}, трейлинг {trail}, {when}"']),
-                           "trail.summary: the parameters stand in the order start, step, trail, when")
-
-    def test_simplified_chinese(self):
-        lines = self.table("zh-Hans")
-        self.assertRefused("zh-Hans", replace(lines, r"^journal\.loading ", ['journal.loading = "加载中..."']),
-                           "journal.loading: three full stops")
-        self.assertRefused("zh-Hans", replace(lines, r"^search\.noMatch ",
-                                              ['search.noMatch = "没有与「{query}」匹配的代码。"']),
-                           "search.noMatch: a straight double quote or a corner bracket")
-        self.assertRefused("zh-Hans", replace(lines, r"^chat\.reported ", ['chat.reported = "已举报！"']),
-                           "chat.reported: an exclamation mark")
-        self.assertRefused("zh-Hans", replace(lines, r"^trail\.paused ", ['trail.paused = "已暂停： {reason}"']),
-                           "trail.paused: a space beside full-width punctuation")
-        self.assertRefused("zh-Hans", replace(lines, r"^strategyChat\.title ", ['strategyChat.title = "AI聊天"']),
-                           "strategyChat.title: Han characters touch Latin letters")
-        self.assertRefused("zh-Hans", replace(lines, r"^settings\.title ", ['settings.title = "您的设置"']),
-                           "settings.title: 您")
-        self.assertRefused("zh-Hans", replace(lines, r"^journal\.dayTitle ",
-                                              ['journal.dayTitle = "{day}日{month}{year}年 {weekday}"']),
-                           "journal.dayTitle: the date runs day, month, year")
-        self.assertRefused("zh-Hans", replace(lines, r"^chart\.interval\.ticks\[other\]",
-                                              ['chart.interval.ticks[one] = "{n} 跳"', 'chart.interval.ticks[other] = "{n} 跳"']),
-                           "has no category one")
-
-    def test_traditional_chinese(self):
-        lines = self.table("zh-Hant")
-        self.assertRefused("zh-Hant", replace(lines, r"^journal\.loading ", ['journal.loading = "載入中..."']),
-                           "journal.loading: three full stops")
-        self.assertRefused("zh-Hant", replace(lines, r"^search\.noMatch ",
-                                              ['search.noMatch = "沒有符合\u201c{query}\u201d的代號。"']),
-                           "search.noMatch: a double quotation mark")
-        self.assertRefused("zh-Hant", replace(lines, r"^strategy\.trades\.why ", ['strategy.trades.why = "為什麼?"']),
-                           "strategy.trades.why: an exclamation mark or a half-width question mark")
-        self.assertRefused("zh-Hant", replace(lines, r"^trail\.paused ", ['trail.paused = "已暫停： {reason}"']),
-                           "trail.paused: a space beside full-width punctuation")
-        self.assertRefused("zh-Hant", replace(lines, r"^journal\.tradeCount\[other\]",
-                                              ['journal.tradeCount[other] = "{count} 筆交易，共30天"']),
-                           "Han characters touch Latin letters or digits")
-        self.assertRefused("zh-Hant", replace(lines, r"^profile\.dayTrades ", ['profile.dayTrades = "{trades}·{won}"']),
-                           "profile.dayTrades: the middle dot needs one space on each side")
-        self.assertRefused("zh-Hant", replace(lines, r"^settings\.savedOnDevice ", ['settings.savedOnDevice = "儲存在這部裝置上"']),
-                           "settings.savedOnDevice: ends with 。 exactly where")
-        self.assertRefused("zh-Hant", replace(lines, r"^settings\.title ", ['settings.title = "您的設定"']),
-                           "settings.title: 您")
-
-    def test_japanese(self):
-        lines = self.table("ja")
-        self.assertRefused("ja", replace(lines, r"^journal\.loading ", ['journal.loading = "読み込み中..."']),
-                           "journal.loading: three full stops")
-        self.assertRefused("ja", replace(lines, r"^chat\.reported ", ['chat.reported = "報告しました！"']),
-                           "chat.reported: an exclamation mark")
-        self.assertRefused("ja", replace(lines, r"^listing\.tickerHint ", ['listing.tickerHint = "2–5文字"']),
-                           "listing.tickerHint: a range is written with the wave dash")
-        self.assertRefused("ja", replace(lines, r"^trail\.description ", ['trail.description = "{how}，{when}"']),
-                           "trail.description: a full-width comma or percent sign")
-        self.assertRefused("ja", replace(lines, r"^quote\.bidLabel ", ['quote.bidLabel = "買気配\u3000"']),
-                           "quote.bidLabel: an ideographic, no-break or thin space")
-        self.assertRefused("ja", replace(lines, r"^status\.secondsAgo ", ['status.secondsAgo = "{n}秒前（１）"']),
-                           "status.secondsAgo: full-width digits or letters")
-        self.assertRefused("ja", replace(lines, r"^studies\.alma\.name ",
-                                         ['studies.alma.name = "アルノー\u00b7ルグー移動平均"']),
-                           "studies.alma.name: a study name joins its words with the katakana middle dot")
-
-    def test_korean(self):
-        lines = self.table("ko")
-        self.assertRefused("ko", replace(lines, r"^journal\.loading ", ['journal.loading = "불러오는 중..."']),
-                           "journal.loading: three full stops")
-        self.assertRefused("ko", replace(lines, r"^listing\.delistTitle ",
-                                         ['listing.delistTitle = "{symbol}을 상장폐지할까요?"']),
-                           "listing.delistTitle: the particle '을' after a placeholder is written as a pair")
-        self.assertRefused("ko", replace(lines, r"^chart\.interval\.ticks\[other\]",
-                                         ['chart.interval.ticks[one] = "{n}틱"', 'chart.interval.ticks[other] = "{n}틱"']),
-                           "has no category one")
-
-
-class EntryRulesTest(unittest.TestCase):
-    """Each language's own rules refuse a table that breaks them."""
-
-    @classmethod
-    def setUpClass(cls):
-        with open(ARGS.table, encoding="utf-8") as f:
-            cls.english = f.read().splitlines()
-
-    def assertRules(self, tag, broken):
-        """broken: (key pattern, replacement lines, expected message) per case."""
-        lines = shipped(tag)
-        code, out = run_with_english(self.english, tag, lines)
-        self.assertEqual(code, 0, out)
-        for pattern, new, message in broken:
-            code, out = run_with_english(self.english, tag, replace(lines, pattern, new))
-            self.assertEqual(code, 1, out)
-            self.assertIn(message, out)
-
-    def test_danish(self):
-        self.assertRules("da", [
-            (r"^journal\.loading ", ['journal.loading = "Indlæser..."'], "three full stops"),
-            (r"^push\.strategyRefusedTitle ", ['push.strategyRefusedTitle = "Din bot\'s ordrer blev afvist"'],
-             "a genitive with an apostrophe"),
-            (r"^settings\.chat\.mutedHint ", ['settings.chat.mutedHint = "Tavs: Deres beskeder er skjult."'],
-             "formal address"),
-            (r"^trades\.count\[one\]", [], "the 'one' form of the language's plural rule is missing"),
-        ])
-
-    def test_finnish(self):
-        self.assertRules("fi", [
-            (r"^journal\.loading ", ['journal.loading = "Ladataan..."'], "three full stops"),
-            (r"^settings\.notifications\.rankHint ",
-             ['settings.notifications.rankHint = "Nousit päivän top 10een."'], "a case ending glued"),
-            (r"^ladder\.volumeTooltip ", ['ladder.volumeTooltip = "Vaihto kullakin hinnalla klo 00.00 UTCsta"'],
-             "a case ending glued"),
-            (r"^ranks\.trades\[other\]", [], "the 'other' form is missing"),
-        ])
-
-    def test_norwegian(self):
-        self.assertRules("nb", [
-            (r"^journal\.loading ", ['journal.loading = "Laster inn..."'], "three full stops"),
-            (r"^journal\.loading ", ['journal.loading = "Laster inn…"'], "a trailing ellipsis without a blank"),
-            (r"^ranks\.trades\[one\]", [], "the 'one' form of the language's plural rule is missing"),
-        ])
-
-    def test_portuguese(self):
-        self.assertRules("pt", [
-            (r"^journal\.loading ", ['journal.loading = "Carregando..."'], "three full stops"),
-            (r"^username\.status\.alreadyNamed ", ['username.status.alreadyNamed = "Tu já tens um nome."'],
-             "the address is você"),
-            (r"^username\.label ", ['username.label = "Nome de utilizador"'], "a European Portuguese word"),
-            (r"^trades\.count\[many\]", [], "the 'many' form of the language's plural rule is missing"),
-        ])
-
-    def test_swedish(self):
-        self.assertRules("sv", [
-            (r"^journal\.loading ", ['journal.loading = "Läser in..."'], "three full stops"),
-            (r"^positions\.trailPaused ", ['positions.trailPaused = "{state} - klicka"'], "a spaced hyphen"),
-            (r"^settings\.notifications\.rank ", ['settings.notifications.rank = "Dagens \'topp 10\'"'],
-             "a quotation mark or apostrophe"),
-            (r"^trades\.count\[one\]", [], "the 'one' form of the language's plural rule is missing"),
-        ])
+    def test_every_case(self):
+        for case in CASES:
+            if ARGS.tag and case.tag not in ARGS.tag:
+                continue
+            with self.subTest(tag=case.tag, expect=str(case.expect)):
+                failed, out = self.check(case)
+                self.assertEqual(failed, not case.passes, out[-3000:])
+                if isinstance(case.expect, re.Pattern):
+                    self.assertRegex(out, case.expect)
+                else:
+                    self.assertIn(case.expect, out)
 
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--check", required=True)
     parser.add_argument("--schema", required=True)
-    parser.add_argument("--table", required=True)
+    parser.add_argument("--tables", required=True)
     parser.add_argument("--plural-categories", required=True)
+    parser.add_argument("--tag", action="append", default=[])
     ARGS, rest = parser.parse_known_args()
+    spec = importlib.util.spec_from_file_location("check", ARGS.check)
+    CHECK = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(CHECK)
+    SCHEMA = CHECK.read_schema(ARGS.schema)
+    CATEGORIES = CHECK.plural_categories(ARGS.plural_categories, ARGS.tag or list(TAGS))
+    ENGLISH = CHECK.read_english(os.path.join(ARGS.tables, "en.txt"))
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=1)

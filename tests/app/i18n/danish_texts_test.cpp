@@ -6,23 +6,18 @@
 
 namespace pm::app::i18n {
 
-namespace generated {
-extern const CompiledTable kTable_partial_da;
-}
-
 namespace {
 
-using texttest::TextRow;
-using Row = TextRow;
+using test::Row;
 
 const Translations& danish() {
-    return texttest::languageTree<AppLocale::da>();
+    return test::languageTree<AppLocale::da>();
 }
 
 class DanishText : public ::testing::TestWithParam<Row> {};
 
 TEST_P(DanishText, ReadsAsWritten) {
-    texttest::expectRow(danish(), GetParam());
+    test::expectRow(danish(), GetParam());
 }
 
 // Danish by ICU's CLDR rule: one for 1 (1.0 included, and the sign does not count) and for a
@@ -97,7 +92,9 @@ TEST(DanishTexts, TypedAccessorsServeTheDanishTable) {
 }
 
 TEST(DanishTexts, AKeyTheTableLacksFallsBackToEnglish) {
-    const Translations partial(AppLocale::da, &generated::kTable_partial_da);
+    const test::TableWithout without(builtInTable(AppLocale::da),
+                                     {u"common.cancel", u"ticket.contractCount"});
+    const Translations partial(AppLocale::da, without.get());
     EXPECT_EQ(partial.common.cancel(), u"Cancel");
     EXPECT_EQ(partial[u"common.cancel"]->text(), u"Cancel");
     EXPECT_EQ(partial.common.close(), u"Luk");

@@ -2,6 +2,7 @@
 // texts are written out by hand.
 
 #include "app/i18n/translations.h"
+#include "language_texts_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,29 +11,17 @@
 namespace pm::app::i18n {
 namespace {
 
+using test::Row;
+
 const Translations& english() {
     static const Translations tree;
     return tree;
 }
 
-struct Row {
-    const char16_t* key;
-    std::vector<NamedArg> args;
-    const char16_t* expected;
-};
-
-void PrintTo(const Row& row, std::ostream* out) {
-    *out << QString::fromUtf16(row.key).toStdString();
-}
-
 class EnglishText : public ::testing::TestWithParam<Row> {};
 
 TEST_P(EnglishText, ReadsAsWritten) {
-    const Row& row = GetParam();
-    const auto value = english()[row.key];
-    ASSERT_TRUE(value) << "no such key";
-    const QString text = value->call(row.args);
-    EXPECT_EQ(text, QString::fromUtf16(row.expected)) << text.toStdString();
+    test::expectRow(english(), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

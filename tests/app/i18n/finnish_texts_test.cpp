@@ -6,22 +6,18 @@
 
 namespace pm::app::i18n {
 
-namespace generated {
-extern const CompiledTable kTable_partial_fi;
-}
-
 namespace {
 
-using Row = texttest::TextRow;
+using test::Row;
 
 const Translations& finnish() {
-    return texttest::languageTree<AppLocale::fi>();
+    return test::languageTree<AppLocale::fi>();
 }
 
 class FinnishText : public ::testing::TestWithParam<Row> {};
 
 TEST_P(FinnishText, ReadsAsWritten) {
-    texttest::expectRow(finnish(), GetParam());
+    test::expectRow(finnish(), GetParam());
 }
 
 // Finnish by ICU's CLDR rule: one only for a whole 1; 0, 2 and fractions take other. A form may
@@ -93,7 +89,9 @@ TEST(FinnishTexts, TypedAccessorsServeTheFinnishTable) {
 }
 
 TEST(FinnishTexts, AKeyTheTableLacksFallsBackToEnglish) {
-    const Translations partial(AppLocale::fi, &generated::kTable_partial_fi);
+    const test::TableWithout without(builtInTable(AppLocale::fi),
+                                     {u"common.cancel", u"journal.tradeCount"});
+    const Translations partial(AppLocale::fi, without.get());
     EXPECT_EQ(partial.common.cancel(), u"Cancel");
     EXPECT_EQ(partial[u"common.cancel"]->text(), u"Cancel");
     EXPECT_EQ(partial.common.close(), u"Sulje");

@@ -3,6 +3,7 @@
 // the English order, a multi-line text, study labels, and the fallback to English per key.
 
 #include "app/i18n/translations.h"
+#include "language_texts_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,35 +11,18 @@
 
 namespace pm::app::i18n {
 
-namespace generated {
-extern const CompiledTable kTable_gap_fr;
-}
-
 namespace {
 
+using test::Row;
+
 const Translations& french() {
-    static const Translations tree(AppLocale::fr, builtInTable(AppLocale::fr));
-    return tree;
-}
-
-struct Row {
-    const char16_t* key;
-    std::vector<NamedArg> args;
-    const char16_t* expected;
-};
-
-void PrintTo(const Row& row, std::ostream* out) {
-    *out << QString::fromUtf16(row.key).toStdString();
+    return test::languageTree<AppLocale::fr>();
 }
 
 class FrenchText : public ::testing::TestWithParam<Row> {};
 
 TEST_P(FrenchText, ReadsAsWritten) {
-    const Row& row = GetParam();
-    const auto value = french()[row.key];
-    ASSERT_TRUE(value) << "no such key";
-    const QString text = value->call(row.args);
-    EXPECT_EQ(text, QString::fromUtf16(row.expected)) << text.toStdString();
+    test::expectRow(french(), GetParam());
 }
 
 // 0 and 1 (and any n whose whole part is 1) take one; a multiple of a million takes many; the
@@ -111,7 +95,8 @@ TEST(FrenchTexts, EveryKeyIsAnsweredByTheOwnTable) {
 }
 
 TEST(FrenchTexts, AKeyTheTableLacksFallsBackToEnglish) {
-    const Translations gap(AppLocale::fr, &generated::kTable_gap_fr);
+    const test::TableWithout without(builtInTable(AppLocale::fr), {u"settings.title"});
+    const Translations gap(AppLocale::fr, without.get());
     EXPECT_FALSE(gap.texts().isTranslated(*findKey(u"settings.title")));
     EXPECT_EQ(gap.settings.title(), u"Settings");
     EXPECT_EQ(gap[u"settings.title"]->text(), u"Settings");

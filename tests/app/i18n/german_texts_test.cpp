@@ -2,6 +2,7 @@
 // marked characters and line breaks, study labels, and the fallback to English per key.
 
 #include "app/i18n/translations.h"
+#include "language_texts_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -9,35 +10,18 @@
 
 namespace pm::app::i18n {
 
-namespace generated {
-extern const CompiledTable kTable_gap_de;
-}
-
 namespace {
 
+using test::Row;
+
 const Translations& german() {
-    static const Translations tree(AppLocale::de, builtInTable(AppLocale::de));
-    return tree;
-}
-
-struct Row {
-    const char16_t* key;
-    std::vector<NamedArg> args;
-    const char16_t* expected;
-};
-
-void PrintTo(const Row& row, std::ostream* out) {
-    *out << QString::fromUtf16(row.key).toStdString();
+    return test::languageTree<AppLocale::de>();
 }
 
 class GermanText : public ::testing::TestWithParam<Row> {};
 
 TEST_P(GermanText, ReadsAsWritten) {
-    const Row& row = GetParam();
-    const auto value = german()[row.key];
-    ASSERT_TRUE(value) << "no such key";
-    const QString text = value->call(row.args);
-    EXPECT_EQ(text, QString::fromUtf16(row.expected)) << text.toStdString();
+    test::expectRow(german(), GetParam());
 }
 
 // German has the categories one (exactly 1) and other (0 included); the form follows n, the
@@ -119,7 +103,8 @@ TEST(GermanTexts, EveryKeyIsAnsweredByTheOwnTable) {
 }
 
 TEST(GermanTexts, AKeyTheTableLacksFallsBackToEnglish) {
-    const Translations gap(AppLocale::de, &generated::kTable_gap_de);
+    const test::TableWithout without(builtInTable(AppLocale::de), {u"settings.title"});
+    const Translations gap(AppLocale::de, without.get());
     EXPECT_FALSE(gap.texts().isTranslated(*findKey(u"settings.title")));
     EXPECT_EQ(gap.settings.title(), u"Settings");
     EXPECT_EQ(gap[u"settings.title"]->text(), u"Settings");

@@ -2,8 +2,7 @@
 // parameters, direction marks and line breaks, study labels, and the fallback to English.
 
 #include "app/i18n/translations.h"
-#include "language_rows.h"
-#include "table_without.h"
+#include "language_texts_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +12,7 @@ namespace {
 using test::Row;
 
 const Translations& hebrew() {
-    static const Translations tree(AppLocale::he, builtInTable(AppLocale::he));
-    return tree;
+    return test::languageTree<AppLocale::he>();
 }
 
 class HebrewText : public ::testing::TestWithParam<Row> {};

@@ -3,8 +3,7 @@
 // to English.
 
 #include "app/i18n/translations.h"
-#include "language_rows.h"
-#include "table_without.h"
+#include "language_texts_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +13,7 @@ namespace {
 using test::Row;
 
 const Translations& hindi() {
-    static const Translations tree(AppLocale::hi, builtInTable(AppLocale::hi));
-    return tree;
+    return test::languageTree<AppLocale::hi>();
 }
 
 class HindiText : public ::testing::TestWithParam<Row> {};

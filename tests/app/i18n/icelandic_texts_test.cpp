@@ -3,8 +3,7 @@
 // to English.
 
 #include "app/i18n/translations.h"
-#include "language_rows.h"
-#include "table_without.h"
+#include "language_texts_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +13,7 @@ namespace {
 using test::Row;
 
 const Translations& icelandic() {
-    static const Translations tree(AppLocale::icelandic, builtInTable(AppLocale::icelandic));
-    return tree;
+    return test::languageTree<AppLocale::icelandic>();
 }
 
 class IcelandicText : public ::testing::TestWithParam<Row> {};

@@ -3,6 +3,7 @@
 // order, edge blanks, a multi-line text, study labels, and the fallback to English per key.
 
 #include "app/i18n/translations.h"
+#include "language_texts_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,35 +11,18 @@
 
 namespace pm::app::i18n {
 
-namespace generated {
-extern const CompiledTable kTable_gap_it;
-}
-
 namespace {
 
+using test::Row;
+
 const Translations& italian() {
-    static const Translations tree(AppLocale::it, builtInTable(AppLocale::it));
-    return tree;
-}
-
-struct Row {
-    const char16_t* key;
-    std::vector<NamedArg> args;
-    const char16_t* expected;
-};
-
-void PrintTo(const Row& row, std::ostream* out) {
-    *out << QString::fromUtf16(row.key).toStdString();
+    return test::languageTree<AppLocale::it>();
 }
 
 class ItalianText : public ::testing::TestWithParam<Row> {};
 
 TEST_P(ItalianText, ReadsAsWritten) {
-    const Row& row = GetParam();
-    const auto value = italian()[row.key];
-    ASSERT_TRUE(value) << "no such key";
-    const QString text = value->call(row.args);
-    EXPECT_EQ(text, QString::fromUtf16(row.expected)) << text.toStdString();
+    test::expectRow(italian(), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,7 +87,8 @@ TEST(ItalianTexts, EveryKeyIsAnsweredByTheOwnTable) {
 }
 
 TEST(ItalianTexts, AKeyTheTableLacksFallsBackToEnglish) {
-    const Translations gap(AppLocale::it, &generated::kTable_gap_it);
+    const test::TableWithout without(builtInTable(AppLocale::it), {u"settings.title"});
+    const Translations gap(AppLocale::it, without.get());
     EXPECT_FALSE(gap.texts().isTranslated(*findKey(u"settings.title")));
     EXPECT_EQ(gap.settings.title(), u"Settings");
     EXPECT_EQ(gap[u"settings.title"]->text(), u"Settings");

@@ -3,6 +3,7 @@
 // the table lacks. Expected texts are written out by hand.
 
 #include "app/i18n/translations.h"
+#include "language_texts_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,35 +11,18 @@
 
 namespace pm::app::i18n {
 
-namespace generated {
-extern const CompiledTable kTable_ja_without_some;
-}
-
 namespace {
 
+using test::Row;
+
 const Translations& japanese() {
-    static const Translations tree(AppLocale::ja, builtInTable(AppLocale::ja));
-    return tree;
-}
-
-struct Row {
-    const char16_t* key;
-    std::vector<NamedArg> args;
-    const char16_t* expected;
-};
-
-void PrintTo(const Row& row, std::ostream* out) {
-    *out << QString::fromUtf16(row.key).toStdString();
+    return test::languageTree<AppLocale::ja>();
 }
 
 class JapaneseText : public ::testing::TestWithParam<Row> {};
 
 TEST_P(JapaneseText, ReadsAsWritten) {
-    const Row& row = GetParam();
-    const auto value = japanese()[row.key];
-    ASSERT_TRUE(value) << "no such key";
-    const QString text = value->call(row.args);
-    EXPECT_EQ(text, QString::fromUtf16(row.expected)) << text.toStdString();
+    test::expectRow(japanese(), GetParam());
 }
 
 // One form for every count; the count shows also where the English form "one" leaves it out.
@@ -98,7 +82,9 @@ TEST(JapaneseTexts, EveryKeyIsTranslated) {
 }
 
 TEST(JapaneseTexts, AKeyTheTableLacksGivesTheEnglishText) {
-    const Translations partial(AppLocale::ja, &generated::kTable_ja_without_some);
+    const test::TableWithout without(builtInTable(AppLocale::ja),
+                                     {u"common.retry", u"trail.ticks"});
+    const Translations partial(AppLocale::ja, without.get());
     EXPECT_EQ(partial.common.retry(), u"Retry");
     EXPECT_EQ(partial.trail.ticks({.count = "1", .n = 1}), u"1 tick");
     EXPECT_EQ(partial.trail.ticks({.count = "2", .n = 2}), u"2 ticks");

@@ -3,6 +3,7 @@
 // key the table lacks. Expected texts are written out by hand.
 
 #include "app/i18n/translations.h"
+#include "language_texts_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,35 +11,18 @@
 
 namespace pm::app::i18n {
 
-namespace generated {
-extern const CompiledTable kTable_ko_without_some;
-}
-
 namespace {
 
+using test::Row;
+
 const Translations& korean() {
-    static const Translations tree(AppLocale::ko, builtInTable(AppLocale::ko));
-    return tree;
-}
-
-struct Row {
-    const char16_t* key;
-    std::vector<NamedArg> args;
-    const char16_t* expected;
-};
-
-void PrintTo(const Row& row, std::ostream* out) {
-    *out << QString::fromUtf16(row.key).toStdString();
+    return test::languageTree<AppLocale::ko>();
 }
 
 class KoreanText : public ::testing::TestWithParam<Row> {};
 
 TEST_P(KoreanText, ReadsAsWritten) {
-    const Row& row = GetParam();
-    const auto value = korean()[row.key];
-    ASSERT_TRUE(value) << "no such key";
-    const QString text = value->call(row.args);
-    EXPECT_EQ(text, QString::fromUtf16(row.expected)) << text.toStdString();
+    test::expectRow(korean(), GetParam());
 }
 
 // One form for every count; the count shows also where the English form "one" leaves it out.
@@ -97,7 +81,9 @@ TEST(KoreanTexts, EveryKeyIsTranslated) {
 }
 
 TEST(KoreanTexts, AKeyTheTableLacksGivesTheEnglishText) {
-    const Translations partial(AppLocale::ko, &generated::kTable_ko_without_some);
+    const test::TableWithout without(builtInTable(AppLocale::ko),
+                                     {u"common.retry", u"trail.ticks"});
+    const Translations partial(AppLocale::ko, without.get());
     EXPECT_EQ(partial.common.retry(), u"Retry");
     EXPECT_EQ(partial.trail.ticks({.count = "1", .n = 1}), u"1 tick");
     EXPECT_EQ(partial.trail.ticks({.count = "2", .n = 2}), u"2 ticks");

@@ -6,22 +6,18 @@
 
 namespace pm::app::i18n {
 
-namespace generated {
-extern const CompiledTable kTable_partial_nb;
-}
-
 namespace {
 
-using Row = texttest::TextRow;
+using test::Row;
 
 const Translations& norwegian() {
-    return texttest::languageTree<AppLocale::nb>();
+    return test::languageTree<AppLocale::nb>();
 }
 
 class NorwegianText : public ::testing::TestWithParam<Row> {};
 
 TEST_P(NorwegianText, ReadsAsWritten) {
-    texttest::expectRow(norwegian(), GetParam());
+    test::expectRow(norwegian(), GetParam());
 }
 
 // Bokmål by ICU's CLDR rule: one for 1 (1.0 and -1 included); 0, 2, 21 and 0.5 take other.
@@ -86,7 +82,9 @@ TEST(NorwegianTexts, TypedAccessorsServeTheNorwegianTable) {
 }
 
 TEST(NorwegianTexts, AKeyTheTableLacksFallsBackToEnglish) {
-    const Translations partial(AppLocale::nb, &generated::kTable_partial_nb);
+    const test::TableWithout without(builtInTable(AppLocale::nb),
+                                     {u"common.cancel", u"orders.contracts"});
+    const Translations partial(AppLocale::nb, without.get());
     EXPECT_EQ(partial.common.cancel(), u"Cancel");
     EXPECT_EQ(partial[u"common.cancel"]->text(), u"Cancel");
     EXPECT_EQ(partial.common.close(), u"Lukk");

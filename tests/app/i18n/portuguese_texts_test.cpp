@@ -6,22 +6,18 @@
 
 namespace pm::app::i18n {
 
-namespace generated {
-extern const CompiledTable kTable_partial_pt;
-}
-
 namespace {
 
-using Row = texttest::TextRow;
+using test::Row;
 
 const Translations& portuguese() {
-    return texttest::languageTree<AppLocale::pt>();
+    return test::languageTree<AppLocale::pt>();
 }
 
 class PortugueseText : public ::testing::TestWithParam<Row> {};
 
 TEST_P(PortugueseText, ReadsAsWritten) {
-    texttest::expectRow(portuguese(), GetParam());
+    test::expectRow(portuguese(), GetParam());
 }
 
 // Portuguese by ICU's CLDR rule: one for a whole part of 0 or 1 (0, 1, 1.5), many for a million
@@ -83,7 +79,9 @@ TEST(PortugueseTexts, TypedAccessorsServeThePortugueseTable) {
 }
 
 TEST(PortugueseTexts, AKeyTheTableLacksFallsBackToEnglish) {
-    const Translations partial(AppLocale::pt, &generated::kTable_partial_pt);
+    const test::TableWithout without(builtInTable(AppLocale::pt),
+                                     {u"common.cancel", u"ticket.contractCount"});
+    const Translations partial(AppLocale::pt, without.get());
     EXPECT_EQ(partial.common.cancel(), u"Cancel");
     EXPECT_EQ(partial[u"common.cancel"]->text(), u"Cancel");
     EXPECT_EQ(partial.common.close(), u"Fechar");

@@ -3,6 +3,7 @@
 // texts are written out by hand.
 
 #include "app/i18n/translations.h"
+#include "language_texts_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,12 @@
 
 namespace pm::app::i18n {
 
-namespace generated {
-extern const CompiledTable kTable_ru_without_some;
-}
-
 namespace {
 
+using test::Row;
+
 const Translations& russian() {
-    static const Translations tree(AppLocale::ru, builtInTable(AppLocale::ru));
-    return tree;
+    return test::languageTree<AppLocale::ru>();
 }
 
 const Translations& english() {
@@ -26,24 +24,10 @@ const Translations& english() {
     return tree;
 }
 
-struct Row {
-    const char16_t* key;
-    std::vector<NamedArg> args;
-    const char16_t* expected;
-};
-
-void PrintTo(const Row& row, std::ostream* out) {
-    *out << QString::fromUtf16(row.key).toStdString();
-}
-
 class RussianText : public ::testing::TestWithParam<Row> {};
 
 TEST_P(RussianText, ReadsAsWritten) {
-    const Row& row = GetParam();
-    const auto value = russian()[row.key];
-    ASSERT_TRUE(value) << "no such key";
-    const QString text = value->call(row.args);
-    EXPECT_EQ(text, QString::fromUtf16(row.expected)) << text.toStdString();
+    test::expectRow(russian(), GetParam());
 }
 
 // one: 1, 21, 101; few: 2-4, 22-24; many: 0, 5-20, 25-30, 111; other: fractions.
@@ -150,7 +134,9 @@ TEST(RussianTexts, EveryKeyIsTranslated) {
 }
 
 TEST(RussianTexts, AKeyTheTableLacksGivesTheEnglishText) {
-    const Translations partial(AppLocale::ru, &generated::kTable_ru_without_some);
+    const test::TableWithout without(builtInTable(AppLocale::ru),
+                                     {u"common.retry", u"ticket.contractCount"});
+    const Translations partial(AppLocale::ru, without.get());
     EXPECT_EQ(partial.common.retry(), english().common.retry());
     EXPECT_EQ(partial[u"common.retry"]->text(), u"Retry");
     // A plural text the table lacks takes the English forms by the English rule.

@@ -3,6 +3,7 @@
 // table lacks. Expected texts are written out by hand.
 
 #include "app/i18n/translations.h"
+#include "language_texts_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,35 +11,18 @@
 
 namespace pm::app::i18n {
 
-namespace generated {
-extern const CompiledTable kTable_zh_Hans_without_some;
-}
-
 namespace {
 
+using test::Row;
+
 const Translations& chinese() {
-    static const Translations tree(AppLocale::zhHans, builtInTable(AppLocale::zhHans));
-    return tree;
-}
-
-struct Row {
-    const char16_t* key;
-    std::vector<NamedArg> args;
-    const char16_t* expected;
-};
-
-void PrintTo(const Row& row, std::ostream* out) {
-    *out << QString::fromUtf16(row.key).toStdString();
+    return test::languageTree<AppLocale::zhHans>();
 }
 
 class SimplifiedChineseText : public ::testing::TestWithParam<Row> {};
 
 TEST_P(SimplifiedChineseText, ReadsAsWritten) {
-    const Row& row = GetParam();
-    const auto value = chinese()[row.key];
-    ASSERT_TRUE(value) << "no such key";
-    const QString text = value->call(row.args);
-    EXPECT_EQ(text, QString::fromUtf16(row.expected)) << text.toStdString();
+    test::expectRow(chinese(), GetParam());
 }
 
 // One form for every count: 0, 1 and any other number alike.
@@ -118,7 +102,9 @@ TEST(SimplifiedChineseTexts, EveryKeyIsTranslated) {
 }
 
 TEST(SimplifiedChineseTexts, AKeyTheTableLacksGivesTheEnglishText) {
-    const Translations partial(AppLocale::zhHans, &generated::kTable_zh_Hans_without_some);
+    const test::TableWithout without(builtInTable(AppLocale::zhHans),
+                                     {u"common.retry", u"trail.ticks"});
+    const Translations partial(AppLocale::zhHans, without.get());
     EXPECT_EQ(partial.common.retry(), u"Retry");
     // A plural text the table lacks takes the English forms by the English rule.
     EXPECT_EQ(partial.trail.ticks({.count = "1", .n = 1}), u"1 tick");

@@ -3,6 +3,7 @@
 // a multi-line text, study labels, and the fallback to English per key.
 
 #include "app/i18n/translations.h"
+#include "language_texts_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,35 +11,18 @@
 
 namespace pm::app::i18n {
 
-namespace generated {
-extern const CompiledTable kTable_gap_es;
-}
-
 namespace {
 
+using test::Row;
+
 const Translations& spanish() {
-    static const Translations tree(AppLocale::es, builtInTable(AppLocale::es));
-    return tree;
-}
-
-struct Row {
-    const char16_t* key;
-    std::vector<NamedArg> args;
-    const char16_t* expected;
-};
-
-void PrintTo(const Row& row, std::ostream* out) {
-    *out << QString::fromUtf16(row.key).toStdString();
+    return test::languageTree<AppLocale::es>();
 }
 
 class SpanishText : public ::testing::TestWithParam<Row> {};
 
 TEST_P(SpanishText, ReadsAsWritten) {
-    const Row& row = GetParam();
-    const auto value = spanish()[row.key];
-    ASSERT_TRUE(value) << "no such key";
-    const QString text = value->call(row.args);
-    EXPECT_EQ(text, QString::fromUtf16(row.expected)) << text.toStdString();
+    test::expectRow(spanish(), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,7 +89,8 @@ TEST(SpanishTexts, EveryKeyIsAnsweredByTheOwnTable) {
 }
 
 TEST(SpanishTexts, AKeyTheTableLacksFallsBackToEnglish) {
-    const Translations gap(AppLocale::es, &generated::kTable_gap_es);
+    const test::TableWithout without(builtInTable(AppLocale::es), {u"settings.title"});
+    const Translations gap(AppLocale::es, without.get());
     EXPECT_FALSE(gap.texts().isTranslated(*findKey(u"settings.title")));
     EXPECT_EQ(gap.settings.title(), u"Settings");
     EXPECT_EQ(gap[u"settings.title"]->text(), u"Settings");

@@ -6,22 +6,18 @@
 
 namespace pm::app::i18n {
 
-namespace generated {
-extern const CompiledTable kTable_partial_sv;
-}
-
 namespace {
 
-using Row = texttest::TextRow;
+using test::Row;
 
 const Translations& swedish() {
-    return texttest::languageTree<AppLocale::sv>();
+    return test::languageTree<AppLocale::sv>();
 }
 
 class SwedishText : public ::testing::TestWithParam<Row> {};
 
 TEST_P(SwedishText, ReadsAsWritten) {
-    texttest::expectRow(swedish(), GetParam());
+    test::expectRow(swedish(), GetParam());
 }
 
 // Swedish by ICU's CLDR rule: one only for a whole 1; 0, 2 and fractions take other.
@@ -81,7 +77,9 @@ TEST(SwedishTexts, TypedAccessorsServeTheSwedishTable) {
 }
 
 TEST(SwedishTexts, AKeyTheTableLacksFallsBackToEnglish) {
-    const Translations partial(AppLocale::sv, &generated::kTable_partial_sv);
+    const test::TableWithout without(builtInTable(AppLocale::sv),
+                                     {u"common.cancel", u"ticket.contractCount"});
+    const Translations partial(AppLocale::sv, without.get());
     EXPECT_EQ(partial.common.cancel(), u"Cancel");
     EXPECT_EQ(partial[u"common.cancel"]->text(), u"Cancel");
     EXPECT_EQ(partial.common.close(), u"Stäng");
