@@ -79,42 +79,6 @@ Series seededAverage(View a, SeededAverage average) {
     return out;
 }
 
-// Sliding-window extreme with a monotonic queue of indices: O(1) amortised per bar. `better`
-// says whether a value displaces an earlier one (>= for the highest keeps the most recent of
-// ties at the front).
-template <class Better>
-Series rollingExtreme(View a, int n, Better better) {
-    const Index size = std::ssize(a);
-    Series out(a.size(), kNaN);
-    if (n <= 0) {
-        return out;
-    }
-    std::vector<Index> queue(a.size());
-    Index head = 0;
-    Index tail = 0;
-    Index bad = 0;
-    for (Index i = 0; i < size; ++i) {
-        if (usable(a[i])) {
-            while (tail > head && better(a[i], a[queue[tail - 1]])) {
-                --tail;
-            }
-            queue[tail++] = i;
-        } else {
-            ++bad;
-        }
-        if (i >= n && !usable(a[i - n])) {
-            --bad;
-        }
-        while (tail > head && queue[head] <= i - n) {
-            ++head;
-        }
-        if (i >= n - 1 && bad == 0) {
-            out[i] = a[queue[head]];
-        }
-    }
-    return out;
-}
-
 Index integerSqrt(int n) {
     Index r = static_cast<Index>(std::sqrt(static_cast<double>(n)));
     while (r * r > n) {
@@ -327,42 +291,6 @@ Series maByName(std::string_view name, View a, int n, View volume) {
     return sma(a, n);
 }
 
-Series highest(View a, int n) {
-    return rollingExtreme(a, n, [](double x, double kept) { return x >= kept; });
-}
-
-Series lowest(View a, int n) {
-    return rollingExtreme(a, n, [](double x, double kept) { return x <= kept; });
-}
-
-Series extremeBars(View a, int n, bool highest) {
-    const Index size = std::ssize(a);
-    Series out(a.size(), kNaN);
-    if (n <= 0) {
-        return out;
-    }
-    // Only NaN is passed over here: infinities compare like any value and spoil no sum.
-    std::vector<Index> queue(a.size());
-    Index head = 0;
-    Index tail = 0;
-    for (Index i = 0; i < size; ++i) {
-        if (!std::isnan(a[i])) {
-            while (tail > head &&
-                   (highest ? a[i] >= a[queue[tail - 1]] : a[i] <= a[queue[tail - 1]])) {
-                --tail;
-            }
-            queue[tail++] = i;
-        }
-        while (tail > head && queue[head] <= i - n) {
-            ++head;
-        }
-        if (i >= n - 1) {
-            out[i] = std::isnan(a[i]) ? 0.0 : -static_cast<double>(i - queue[head]);
-        }
-    }
-    return out;
-}
-
 Series dev(View a, int n) {
     Series out = sma(a, n);
     for (Index i = 0; i < std::ssize(a); ++i) {
@@ -375,24 +303,6 @@ Series dev(View a, int n) {
             sum += std::fabs(a[j] - mean);
         }
         out[i] = sum / n;
-    }
-    return out;
-}
-
-Series stdev(View a, int n, bool biased) {
-    Series out = sma(a, n);
-    const double divisor = biased ? n : n - 1.0;
-    for (Index i = 0; i < std::ssize(a); ++i) {
-        const double mean = out[i];
-        if (std::isnan(mean)) {
-            continue;
-        }
-        double sum = 0;
-        for (Index j = i - n + 1; j <= i; ++j) {
-            const double d = a[j] - mean;
-            sum += d * d;
-        }
-        out[i] = std::sqrt(sum / divisor);
     }
     return out;
 }
