@@ -358,48 +358,6 @@ Series linregSlope(View a, int n) {
     return out;
 }
 
-Series correlation(View a, View b, int n) {
-    const Index size = std::ssize(a);
-    Series out(a.size(), kNaN);
-    if (n <= 0) {
-        return out;
-    }
-    const auto bAt = [&](Index i) { return i < std::ssize(b) ? b[i] : kNaN; };
-    const auto bad = [&](Index i) { return !usable(a[i]) || !usable(bAt(i)); };
-    Index badCount = 0;
-    for (Index i = 0; i < size; ++i) {
-        badCount += bad(i);
-        if (i >= n) {
-            badCount -= bad(i - n);
-        }
-        if (i < n - 1 || badCount != 0) {
-            continue;
-        }
-        double meanA = 0;
-        double meanB = 0;
-        for (Index j = i - n + 1; j <= i; ++j) {
-            meanA += a[j];
-            meanB += bAt(j);
-        }
-        meanA /= n;
-        meanB /= n;
-        double sab = 0;
-        double saa = 0;
-        double sbb = 0;
-        for (Index j = i - n + 1; j <= i; ++j) {
-            const double da = a[j] - meanA;
-            const double db = bAt(j) - meanB;
-            sab += da * db;
-            saa += da * da;
-            sbb += db * db;
-        }
-        if (saa > 0 && sbb > 0) {
-            out[i] = sab / std::sqrt(saa * sbb);
-        }
-    }
-    return out;
-}
-
 Series trueRange(const BarColumns& bars) {
     const std::size_t size = bars.size();
     Series out(size, kNaN);

@@ -9,7 +9,7 @@
 // less give all-NaN arrays; nothing here throws.
 //
 // Rolling sums, extremes and the standard deviation cost O(n) however long the window; functions
-// whose definition needs every element of every window (dev, percentrank, correlation, alma)
+// whose definition needs every element of every window (dev, percentrank, alma)
 // cost O(n * length).
 
 #include <algorithm>
@@ -218,6 +218,7 @@ Series stdev(View a, int n, bool biased = true);
 Series percentrank(View a, int n);
 Series linreg(View a, int n, int offset = 0);
 Series linregSlope(View a, int n);
+// One pass, like stdev.
 Series correlation(View a, View b, int n);
 
 // Bar functions.

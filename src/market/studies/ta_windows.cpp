@@ -1,6 +1,7 @@
 // Rolling extremes and the rolling standard deviation: the windowed functions that studies call
 // most, written for a few operations per bar whatever the window length.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -164,18 +165,37 @@ Series extremeBarsOf(View a, int n) {
     return extremeBarsByBlocks<Highest>(a, n);
 }
 
-// A sum with Neumaier's compensation: the rounding of every step is kept and added back.
+// A compensated sum: the exact rounding error of every step (Knuth's branch-free two-sum) is
+// kept and added back.
 struct CompensatedSum {
     double sum = 0;
     double carry = 0;
 
     void add(double x) {
         const double t = sum + x;
-        carry += std::fabs(sum) >= std::fabs(x) ? (sum - t) + x : (x - t) + sum;
+        const double z = t - sum;
+        carry += (sum - (t - z)) + (x - z);
         sum = t;
     }
     double value() const { return sum + carry; }
 };
+
+// The element of the window of n values ending at `last` nearest its mean: the anchor that
+// makes the shifted sums start small and a flat window sum to exactly 0.
+double nearestToMean(View a, Index last, int n) {
+    CompensatedSum total;
+    for (Index j = last - n + 1; j <= last; ++j) {
+        total.add(a[j]);
+    }
+    const double mean = total.value() / n;
+    double anchor = a[last];
+    for (Index j = last - n + 1; j <= last; ++j) {
+        if (std::fabs(a[j] - mean) < std::fabs(anchor - mean)) {
+            anchor = a[j];
+        }
+    }
+    return anchor;
+}
 
 // The sums of d = x - anchor and d * d over one window, slid a bar at a time.
 struct ShiftedMoments {
@@ -189,30 +209,45 @@ struct ShiftedMoments {
         second.add(sign * d * d);
     }
     // n times the variance: sum d^2 - (sum d)^2 / n.
-    double spread(int n) const {
+    double spread(double inverseN) const {
         const double s1 = first.value();
-        return second.value() - s1 * s1 / n;
+        return second.value() - s1 * s1 * inverseN;
     }
     double secondMoment() const { return second.value(); }
 
-    // The window's sums afresh, about the window value nearest its mean, so that the sums start
-    // small and a flat window sums to exactly 0.
+    // The window's sums afresh, about the window value nearest its mean.
     void reanchor(View a, Index last, int n) {
-        CompensatedSum total;
-        for (Index j = last - n + 1; j <= last; ++j) {
-            total.add(a[j]);
-        }
-        const double mean = total.value() / n;
-        anchor = a[last];
-        for (Index j = last - n + 1; j <= last; ++j) {
-            if (std::fabs(a[j] - mean) < std::fabs(anchor - mean)) {
-                anchor = a[j];
-            }
-        }
+        anchor = nearestToMean(a, last, n);
         first = {};
         second = {};
         for (Index j = last - n + 1; j <= last; ++j) {
             add(a[j], 1);
+        }
+    }
+};
+
+// The sums of da, db, da^2, db^2 and da * db over one window of two series, each shifted by its
+// own anchor, slid a bar at a time.
+struct PairMoments {
+    double anchorA = 0;
+    double anchorB = 0;
+    CompensatedSum a1, b1, aa, bb, ab;
+
+    void add(double x, double y, double sign) {
+        const double da = x - anchorA;
+        const double db = y - anchorB;
+        a1.add(sign * da);
+        b1.add(sign * db);
+        aa.add(sign * da * da);
+        bb.add(sign * db * db);
+        ab.add(sign * da * db);
+    }
+    void reanchor(View a, View b, Index last, int n) {
+        anchorA = nearestToMean(a, last, n);
+        anchorB = nearestToMean(b, last, n);
+        a1 = b1 = aa = bb = ab = {};
+        for (Index j = last - n + 1; j <= last; ++j) {
+            add(a[j], b[j], 1);
         }
     }
 };
@@ -257,7 +292,8 @@ Series stdev(View a, int n, bool biased) {
     if (n <= 0 || n > size) {
         return out;
     }
-    const double divisor = biased ? n : n - 1.0;
+    const double inverseN = 1.0 / n;
+    const double inverseDivisor = 1.0 / (biased ? n : n - 1.0);
     // Fresh sums every `period` bars, and wherever the two sums have come to cancel in more than
     // three digits (the window has moved far from the anchor against its own spread), keep every
     // value within about 1e-13 of the two-pass form.
@@ -282,13 +318,74 @@ Series stdev(View a, int n, bool biased) {
             moments.add(a[i - n], -1);
         }
         ++sinceFresh;
-        double spread = moments.spread(n);
+        double spread = moments.spread(inverseN);
         if (spread < 1e-3 * moments.secondMoment()) {
             moments.reanchor(a, i, n);
             sinceFresh = 1;
-            spread = moments.spread(n);
+            spread = moments.spread(inverseN);
         }
-        out[i] = std::sqrt(std::max(0.0, spread) / divisor);
+        out[i] = std::sqrt(std::max(0.0, spread) * inverseDivisor);
+    }
+    return out;
+}
+
+Series correlation(View a, View b, int n) {
+    const Index size = std::ssize(a);
+    Series out(a.size(), kNaN);
+    if (n <= 0 || n > size) {
+        return out;
+    }
+    // A shorter b reads as NaN: its missing bars are gaps.
+    Series padded;
+    if (b.size() < a.size()) {
+        padded.assign(a.size(), kNaN);
+        std::copy(b.begin(), b.end(), padded.begin());
+    }
+    const View bFull = b.size() < a.size() ? View(padded) : b;
+    const auto bad = [&](Index i) { return !usable(a[i]) || !usable(bFull[i]); };
+    const double inverseN = 1.0 / n;
+    // As in `stdev`: fresh sums every `period` bars and wherever either spread has come to
+    // cancel in more than three digits, which also bounds the error of the co-spread.
+    const Index period = std::max<Index>(n, 512);
+    PairMoments m;
+    Index badCount = 0;
+    Index sinceFresh = period;
+    const auto spreads = [&](double& saa, double& sbb, double& sab) {
+        const double sa = m.a1.value();
+        const double sb = m.b1.value();
+        saa = m.aa.value() - sa * sa * inverseN;
+        sbb = m.bb.value() - sb * sb * inverseN;
+        sab = m.ab.value() - sa * sb * inverseN;
+        return saa >= 1e-3 * m.aa.value() && sbb >= 1e-3 * m.bb.value();
+    };
+    for (Index i = 0; i < size; ++i) {
+        badCount += bad(i);
+        if (i >= n) {
+            badCount -= bad(i - n);
+        }
+        if (i < n - 1 || badCount != 0) {
+            sinceFresh = period;
+            continue;
+        }
+        if (sinceFresh >= period) {
+            m.reanchor(a, bFull, i, n);
+            sinceFresh = 0;
+        } else {
+            m.add(a[i], bFull[i], 1);
+            m.add(a[i - n], bFull[i - n], -1);
+        }
+        ++sinceFresh;
+        double saa = 0;
+        double sbb = 0;
+        double sab = 0;
+        if (!spreads(saa, sbb, sab)) {
+            m.reanchor(a, bFull, i, n);
+            sinceFresh = 1;
+            spreads(saa, sbb, sab);
+        }
+        if (saa > 0 && sbb > 0) {
+            out[i] = sab / std::sqrt(saa * sbb);
+        }
     }
     return out;
 }

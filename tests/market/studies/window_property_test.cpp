@@ -146,6 +146,38 @@ V stdevRef(const V& a, int n, bool biased) {
     });
 }
 
+// The two-pass correlation in long double; NaN where either window is flat.
+V correlationRef(const V& a, const V& b, int n) {
+    V out(a.size(), NaN);
+    for (int i = n - 1; i < std::ssize(a); ++i) {
+        const V wa(a.begin() + (i - n + 1), a.begin() + i + 1);
+        const V wb(b.begin() + (i - n + 1), b.begin() + i + 1);
+        if (!allUsable(wa) || !allUsable(wb)) {
+            continue;
+        }
+        long double ma = 0;
+        long double mb = 0;
+        for (int k = 0; k < n; ++k) {
+            ma += wa[k];
+            mb += wb[k];
+        }
+        ma /= n;
+        mb /= n;
+        long double sab = 0;
+        long double saa = 0;
+        long double sbb = 0;
+        for (int k = 0; k < n; ++k) {
+            sab += (wa[k] - ma) * (wb[k] - mb);
+            saa += (wa[k] - ma) * (wa[k] - ma);
+            sbb += (wb[k] - mb) * (wb[k] - mb);
+        }
+        if (saa > 0 && sbb > 0) {
+            out[i] = static_cast<double>(sab / std::sqrt(saa * sbb));
+        }
+    }
+    return out;
+}
+
 struct Walk {
     std::uint32_t seed;
     double level;
@@ -208,6 +240,23 @@ TEST(WindowProperty, StdevMatchesTwoPassLongDouble) {
             if (n > 1) {
                 EXPECT_TRUE(close(ta::stdev(a, n, false), stdevRef(a, n, false), floor));
             }
+        }
+    }
+}
+
+TEST(WindowProperty, CorrelationMatchesTwoPassLongDouble) {
+    for (const Walk walk : kWalks) {
+        const V a = hostileWalk(walk.seed, 3000, walk.level);
+        const V b = hostileWalk(walk.seed + 100, 3000, 50);
+        V index(a.size());
+        for (std::size_t i = 0; i < index.size(); ++i) {
+            index[i] = static_cast<double>(i);
+        }
+        for (const int n : kLengths) {
+            SCOPED_TRACE("seed " + std::to_string(walk.seed) + ", length " + std::to_string(n));
+            // A correlation reads against its scale of 1.
+            EXPECT_TRUE(close(ta::correlation(a, b, n), correlationRef(a, b, n), 1));
+            EXPECT_TRUE(close(ta::correlation(a, index, n), correlationRef(a, index, n), 1));
         }
     }
 }
