@@ -32,9 +32,10 @@ double better(double x, double y) {
 // window starting at j is the tail of j's block of n bars (maxima kept from the right) joined to
 // the head of the next block (a running maximum), so every bar costs about three comparisons
 // and the worst cases (monotonic prices) cost the same as random ones. `key` maps a bar to the
-// value compared; `put(i, value)` receives the extreme of the window ending at i.
-template <bool Highest, class Key, class Emit>
-void blockExtremes(View a, int n, Key key, Emit put) {
+// value compared; `put(i, value)` receives the extreme of the window ending at i, for every i
+// in increasing order.
+template <bool Highest, class Key, class Put>
+void blockExtremes(View a, int n, Key key, Put put) {
     const Index size = std::ssize(a);
     std::vector<double> tail(static_cast<std::size_t>(n));
     for (Index start = 0; start + n - 1 < size; start += n) {
@@ -52,20 +53,6 @@ void blockExtremes(View a, int n, Key key, Emit put) {
     }
 }
 
-// Windows holding an unusable value have none.
-void maskUnusable(View a, int n, Series& out) {
-    Index bad = 0;
-    for (Index i = 0; i < std::ssize(a); ++i) {
-        bad += !usable(a[i]);
-        if (i >= n) {
-            bad -= !usable(a[i - n]);
-        }
-        if (bad != 0) {
-            out[i] = kNaN;
-        }
-    }
-}
-
 template <bool Highest>
 Series rollingExtreme(View a, int n) {
     Series out(a.size(), kNaN);
@@ -73,10 +60,21 @@ Series rollingExtreme(View a, int n) {
         return out;
     }
     constexpr double worst = Highest ? -kInf : kInf;
+    // Windows are reported oldest first, so the count of unusable bars slides along with them:
+    // a window holding one has no value.
+    Index bad = 0;
+    for (Index j = 0; j < n - 1; ++j) {
+        bad += !usable(a[j]);
+    }
     blockExtremes<Highest>(
         a, n, [](double x) { return usable(x) ? x : worst; },
-        [&out](Index i, double v) { out[i] = v; });
-    maskUnusable(a, n, out);
+        [&](Index i, double v) {
+            bad += !usable(a[i]);
+            if (i >= n) {
+                bad -= !usable(a[i - n]);
+            }
+            out[i] = bad == 0 ? v : kNaN;
+        });
     return out;
 }
 
