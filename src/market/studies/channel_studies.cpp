@@ -1,7 +1,6 @@
 // The channel family: eight studies that draw a band around price (or describe one in a pane).
 
 #include <cmath>
-#include <deque>
 
 #include "market/studies/study_builders.h"
 #include "market/studies/study_families.h"
@@ -35,43 +34,20 @@ struct Bands {
 
 // The basis with mult population standard deviations (around the simple mean) on either side.
 Bands bandsAround(Series basis, View src, int length, double mult) {
-    const Series d = map1(stdev(src, length), [mult](double x) { return x * mult; });
-    Bands out{.basis = std::move(basis)};
-    out.upper = plus(out.basis, d);
-    out.lower = minus(out.basis, d);
+    Bands out{.basis = std::move(basis), .upper = stdev(src, length)};
+    out.lower.assign(out.basis.size(), kNaN);
+    out.upper.resize(out.basis.size(), kNaN);
+    // One pass turns the deviations into the upper band in place.
+    for (std::size_t i = 0; i < out.basis.size(); ++i) {
+        const double d = out.upper[i] * mult;
+        out.upper[i] = out.basis[i] + d;
+        out.lower[i] = out.basis[i] - d;
+    }
     return out;
 }
 
 Bands bollinger(View src, int length, double mult) {
     return bandsAround(sma(src, length), src, length, mult);
-}
-
-// The largest (or smallest) usable value of each window, passing over unusable ones; NaN when
-// the whole window is unusable. A monotonic queue keeps it O(n) for any length.
-Series extremeSkippingNa(View values, int length, bool highest) {
-    Series out(values.size(), kNaN);
-    if (length < 1) {
-        return out;
-    }
-    const std::ptrdiff_t n = length;
-    std::deque<std::ptrdiff_t> queue;
-    for (std::ptrdiff_t t = 0; t < std::ssize(values); ++t) {
-        const double v = values[t];
-        if (usable(v)) {
-            while (!queue.empty() &&
-                   (highest ? values[queue.back()] <= v : values[queue.back()] >= v)) {
-                queue.pop_back();
-            }
-            queue.push_back(t);
-        }
-        while (!queue.empty() && queue.front() <= t - n) {
-            queue.pop_front();
-        }
-        if (t >= n - 1 && !queue.empty()) {
-            out[t] = values[queue.front()];
-        }
-    }
-    return out;
 }
 
 StudyOutput withOffsets(StudyOutput out, int offset) {
@@ -156,8 +132,8 @@ StudyPtr bandWidthStudy() {
                 bbw[i] = guardedDiv(b.upper[i] - b.lower[i], b.basis[i]) * 100;
             }
             StudyOutput out;
-            out.values["expansion"] = extremeSkippingNa(bbw, args.integer("expansion"), true);
-            out.values["contraction"] = extremeSkippingNa(bbw, args.integer("contraction"), false);
+            out.values["expansion"] = highestOfUsable(bbw, args.integer("expansion"));
+            out.values["contraction"] = lowestOfUsable(bbw, args.integer("contraction"));
             out.values["bbw"] = std::move(bbw);
             return out;
         });

@@ -79,42 +79,6 @@ Series seededAverage(View a, SeededAverage average) {
     return out;
 }
 
-// Sliding-window extreme with a monotonic queue of indices: O(1) amortised per bar. `better`
-// says whether a value displaces an earlier one (>= for the highest keeps the most recent of
-// ties at the front).
-template <class Better>
-Series rollingExtreme(View a, int n, Better better) {
-    const Index size = std::ssize(a);
-    Series out(a.size(), kNaN);
-    if (n <= 0) {
-        return out;
-    }
-    std::vector<Index> queue(a.size());
-    Index head = 0;
-    Index tail = 0;
-    Index bad = 0;
-    for (Index i = 0; i < size; ++i) {
-        if (usable(a[i])) {
-            while (tail > head && better(a[i], a[queue[tail - 1]])) {
-                --tail;
-            }
-            queue[tail++] = i;
-        } else {
-            ++bad;
-        }
-        if (i >= n && !usable(a[i - n])) {
-            --bad;
-        }
-        while (tail > head && queue[head] <= i - n) {
-            ++head;
-        }
-        if (i >= n - 1 && bad == 0) {
-            out[i] = a[queue[head]];
-        }
-    }
-    return out;
-}
-
 Index integerSqrt(int n) {
     Index r = static_cast<Index>(std::sqrt(static_cast<double>(n)));
     while (r * r > n) {
@@ -327,42 +291,6 @@ Series maByName(std::string_view name, View a, int n, View volume) {
     return sma(a, n);
 }
 
-Series highest(View a, int n) {
-    return rollingExtreme(a, n, [](double x, double kept) { return x >= kept; });
-}
-
-Series lowest(View a, int n) {
-    return rollingExtreme(a, n, [](double x, double kept) { return x <= kept; });
-}
-
-Series extremeBars(View a, int n, bool highest) {
-    const Index size = std::ssize(a);
-    Series out(a.size(), kNaN);
-    if (n <= 0) {
-        return out;
-    }
-    // Only NaN is passed over here: infinities compare like any value and spoil no sum.
-    std::vector<Index> queue(a.size());
-    Index head = 0;
-    Index tail = 0;
-    for (Index i = 0; i < size; ++i) {
-        if (!std::isnan(a[i])) {
-            while (tail > head &&
-                   (highest ? a[i] >= a[queue[tail - 1]] : a[i] <= a[queue[tail - 1]])) {
-                --tail;
-            }
-            queue[tail++] = i;
-        }
-        while (tail > head && queue[head] <= i - n) {
-            ++head;
-        }
-        if (i >= n - 1) {
-            out[i] = std::isnan(a[i]) ? 0.0 : -static_cast<double>(i - queue[head]);
-        }
-    }
-    return out;
-}
-
 Series dev(View a, int n) {
     Series out = sma(a, n);
     for (Index i = 0; i < std::ssize(a); ++i) {
@@ -375,24 +303,6 @@ Series dev(View a, int n) {
             sum += std::fabs(a[j] - mean);
         }
         out[i] = sum / n;
-    }
-    return out;
-}
-
-Series stdev(View a, int n, bool biased) {
-    Series out = sma(a, n);
-    const double divisor = biased ? n : n - 1.0;
-    for (Index i = 0; i < std::ssize(a); ++i) {
-        const double mean = out[i];
-        if (std::isnan(mean)) {
-            continue;
-        }
-        double sum = 0;
-        for (Index j = i - n + 1; j <= i; ++j) {
-            const double d = a[j] - mean;
-            sum += d * d;
-        }
-        out[i] = std::sqrt(sum / divisor);
     }
     return out;
 }
@@ -445,48 +355,6 @@ Series linreg(View a, int n, int offset) {
 Series linregSlope(View a, int n) {
     Series out(a.size(), kNaN);
     rollingLinear(a, n, [&](Index i, double s, double w) { out[i] = fitLine(n, s, w).slope; });
-    return out;
-}
-
-Series correlation(View a, View b, int n) {
-    const Index size = std::ssize(a);
-    Series out(a.size(), kNaN);
-    if (n <= 0) {
-        return out;
-    }
-    const auto bAt = [&](Index i) { return i < std::ssize(b) ? b[i] : kNaN; };
-    const auto bad = [&](Index i) { return !usable(a[i]) || !usable(bAt(i)); };
-    Index badCount = 0;
-    for (Index i = 0; i < size; ++i) {
-        badCount += bad(i);
-        if (i >= n) {
-            badCount -= bad(i - n);
-        }
-        if (i < n - 1 || badCount != 0) {
-            continue;
-        }
-        double meanA = 0;
-        double meanB = 0;
-        for (Index j = i - n + 1; j <= i; ++j) {
-            meanA += a[j];
-            meanB += bAt(j);
-        }
-        meanA /= n;
-        meanB /= n;
-        double sab = 0;
-        double saa = 0;
-        double sbb = 0;
-        for (Index j = i - n + 1; j <= i; ++j) {
-            const double da = a[j] - meanA;
-            const double db = bAt(j) - meanB;
-            sab += da * db;
-            saa += da * da;
-            sbb += db * db;
-        }
-        if (saa > 0 && sbb > 0) {
-            out[i] = sab / std::sqrt(saa * sbb);
-        }
-    }
     return out;
 }
 

@@ -8,8 +8,9 @@
 // that hold it instead of every later value (inf - inf would be NaN forever). Lengths of 0 or
 // less give all-NaN arrays; nothing here throws.
 //
-// Rolling sums and extremes cost O(n) however long the window; functions whose definition needs
-// every element of every window (dev, stdev, percentrank, correlation, alma) cost O(n * length).
+// Rolling sums, extremes and the standard deviation cost O(n) however long the window; functions
+// whose definition needs every element of every window (dev, percentrank, alma)
+// cost O(n * length).
 
 #include <algorithm>
 #include <cmath>
@@ -203,16 +204,21 @@ Series combineMoving(View a, View b, int n, bool sums, F f) {
     return out;
 }
 
-// Windows over values.
+// Windows over values. Highest and lowest make a window with an unusable value have none; the
+// `OfUsable` forms pass over unusable values instead (NaN where the whole window is unusable).
 Series highest(View a, int n);
 Series lowest(View a, int n);
+Series highestOfUsable(View a, int n);
+Series lowestOfUsable(View a, int n);
 // Minus the bars back to the window's highest (lowest) value; ties go to the most recent bar.
 Series extremeBars(View a, int n, bool highest);
 Series dev(View a, int n);
+// One pass over compensated sums, fresh often enough to stay within about 1e-13 of two passes.
 Series stdev(View a, int n, bool biased = true);
 Series percentrank(View a, int n);
 Series linreg(View a, int n, int offset = 0);
 Series linregSlope(View a, int n);
+// One pass, like stdev.
 Series correlation(View a, View b, int n);
 
 // Bar functions.
