@@ -107,6 +107,10 @@ void installClientWiring(std::unique_ptr<ClientWiring> wiring) {
     processWiring() = std::move(wiring);
 }
 
+std::unique_ptr<ClientWiring> takeClientWiringForTests() {
+    return std::move(processWiring());
+}
+
 ClientWiring& clientWiring() {
     if (!processWiring()) {
         throw core::StateError("client: initializeClient() has not run");

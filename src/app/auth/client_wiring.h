@@ -27,8 +27,8 @@ QString clientName();
 
 // The signed-in user as an observable: the session manager's current session, told of every
 // sign-in change. Registered with the manager once and never unregistered.
+// No signals of its own: ChangeNotifier's changed() serves, so no moc.
 class SignedInUser : public core::ChangeNotifier {
-    Q_OBJECT
   public:
     explicit SignedInUser(api::ClientAuthSessionManager& session);
     const std::optional<api::AuthSuccess>& value() const { return session_.current(); }
@@ -99,6 +99,8 @@ QCoro::Task<void> initializeClient();
 // Makes `wiring` the process-wide one; throws core::StateError naming "client" when one is
 // set already.
 void installClientWiring(std::unique_ptr<ClientWiring> wiring);
+// Gives up the process-wide wiring, so that a test can end it before its platform services.
+std::unique_ptr<ClientWiring> takeClientWiringForTests();
 // The process-wide wiring; throws core::StateError before initializeClient().
 ClientWiring& clientWiring();
 

@@ -223,8 +223,11 @@ QCoro::Task<bool> AppleWebSignIn::signIn() {
     if (code.isEmpty()) {
         throw AppleWebSignInException(i18n::t().signIn.noCode({.provider = kApple}));
     }
-    co_await provider_.onAnswer(WebOAuthAnswer{
-        .code = code, .secondText = {}, .query = *query, .redirectUrl = provider_.redirectUrl});
+    // Named, not temporaries: g++ 12 destroys aggregate temporaries of a co_await twice.
+    WebOAuthAnswer answer{
+        .code = code, .secondText = {}, .query = *query, .redirectUrl = provider_.redirectUrl};
+    QCoro::Task<void> answered = provider_.onAnswer(std::move(answer));
+    co_await std::move(answered);
     co_return true;
 }
 
@@ -234,10 +237,11 @@ QCoro::Task<void> signInWithAppleAnswer(api::Client& client, SignInWith signInWi
     if (!idToken) {
         throw core::StateError("Apple sent no id token");
     }
-    co_await signInWith(
-        client.appleIdp.login(api::AppleIdpLoginRequest{.identityToken = *idToken,
-                                                        .authorizationCode = answer.code,
-                                                        .isNativeApplePlatformSignIn = false}));
+    api::AppleIdpLoginRequest request{.identityToken = *idToken,
+                                      .authorizationCode = answer.code,
+                                      .isNativeApplePlatformSignIn = false};
+    QCoro::Task<void> signedIn = signInWith(client.appleIdp.login(std::move(request)));
+    co_await std::move(signedIn);
 }
 
 SignInFlows::SignInFlows(Dependencies dependencies) : deps_(std::move(dependencies)) {}
@@ -255,12 +259,14 @@ core::SharedTask<void> SignInFlows::googleSignInReady() {
 
 QCoro::Task<void> SignInFlows::prepareGoogle() {
     requireClientId(deps_.settings.googleClientId);
-    co_await deps_.google.initialize(platform::GoogleSignInOptions{
+    platform::GoogleSignInOptions options{
         .clientId = deps_.settings.googleClientId,
         .clientSecret = deps_.settings.googleClientSecret,
         .authorizeUrl = deps_.settings.googleAuthUrl,
         .tokenUrl = deps_.settings.googleTokenUrl,
-    });
+    };
+    QCoro::Task<void> initialized = deps_.google.initialize(std::move(options));
+    co_await std::move(initialized);
     leaveGoogleHandle_ = deps_.session.authInfo().addListener([this] { leaveGoogle(); });
 }
 
@@ -298,8 +304,10 @@ QCoro::Task<bool> SignInFlows::signInWithGoogle() {
     if (!account->idToken) {
         throw api::GoogleIdTokenVerificationException();
     }
-    co_await deps_.signInWith(deps_.client.googleIdp.login(api::GoogleIdpLoginRequest{
-        .idToken = *account->idToken, .accessToken = authorization->accessToken}));
+    api::GoogleIdpLoginRequest request{.idToken = *account->idToken,
+                                       .accessToken = authorization->accessToken};
+    QCoro::Task<void> signedIn = deps_.signInWith(deps_.client.googleIdp.login(std::move(request)));
+    co_await std::move(signedIn);
     co_return true;
 }
 
@@ -351,8 +359,10 @@ QCoro::Task<bool> SignInFlows::signInWithGitHub() {
                        error.left(kLoggedErrorLength) + QStringLiteral(")"));
         co_return false;
     }
-    co_await deps_.signInWith(deps_.client.gitHubIdp.login(api::GitHubIdpLoginRequest{
-        .code = code, .codeVerifier = verifier, .redirectUri = kGitHubRedirect}));
+    api::GitHubIdpLoginRequest request{
+        .code = code, .codeVerifier = verifier, .redirectUri = kGitHubRedirect};
+    QCoro::Task<void> signedIn = deps_.signInWith(deps_.client.gitHubIdp.login(std::move(request)));
+    co_await std::move(signedIn);
     co_return true;
 }
 
