@@ -3,8 +3,8 @@
 #include <QRegularExpression>
 #include <QUrlQuery>
 
-#include "auth_fixture.h"
 #include "api/server_address.h"
+#include "auth_fixture.h"
 #include "core/errors.h"
 #include "platform/headless_web_auth.h"
 
@@ -40,6 +40,24 @@ class FormPostingSheet final : public platform::WebAuthSession {
 
   private:
     QNetworkAccessManager http_;
+};
+
+// A Google component whose sign-out fails.
+class FailingSignOutGoogle final : public platform::GoogleSignIn {
+  public:
+    QCoro::Task<void> initialize(platform::GoogleSignInOptions) override { co_return; }
+    QCoro::Task<platform::GoogleAccount> authenticate() override {
+        throw platform::PlatformError("canceled", "scripted");
+        co_return platform::GoogleAccount{};
+    }
+    QCoro::Task<std::optional<platform::GoogleAuthorization>> authorizationForScopes(
+        QStringList, bool) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<void> signOut() override {
+        throw platform::PlatformError("network", "down");
+        co_return;
+    }
 };
 
 class Wiring : public test::AuthTest {
@@ -98,6 +116,35 @@ TEST_F(Wiring, AfterASignOutTheGoogleComponentIsSignedOut) {
     runTask(wiring->session().signOutDevice());
     test::drainEvents();
     EXPECT_EQ(fakeGoogle().signOuts, 1);
+}
+
+TEST_F(Wiring, AFailedGoogleSignOutIsLogged) {
+    platform->webAuth = std::make_unique<platform::HeadlessWebAuthSession>();
+    platform->googleSignIn = std::make_unique<FailingSignOutGoogle>();
+    wire();
+    runTask(wiring->flows().googleSignInReady().task());
+    EXPECT_TRUE(runTask(wiring->flows().signInWithGitHub()));
+    test::LogCapture log;
+    runTask(wiring->session().signOutDevice());
+    test::drainEvents();
+    EXPECT_TRUE(log.lines().contains("Failed to sign out from Google: network: down"))
+        << log.lines().join("|").toStdString();
+}
+
+TEST_F(Wiring, GoogleAsksForConsentWhenNoGrantCoversTheScopesAndTheServerRefusalReachesTheCaller) {
+    wire();
+    fakeGoogle().account = platform::GoogleAccount{.id = "1", .idToken = QString("not-a-token")};
+    fakeGoogle().afterConsent = platform::GoogleAuthorization{.accessToken = "at", .scopes = {}};
+    try {
+        runTask(wiring->flows().signInWithGoogle());
+        ADD_FAILURE() << "a forged ID token signed in";
+    } catch (...) {
+        const auto failure = googleFailure(std::current_exception());
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_TRUE(failure->message.startsWith("An error occurred while verifying the Google"));
+    }
+    EXPECT_EQ(fakeGoogle().consents, 1);
+    EXPECT_FALSE(wiring->session().current().has_value());
 }
 
 TEST_F(Wiring, AKeychainFailureDuringSignInReachesTheCaller) {
