@@ -123,11 +123,14 @@ QCoro::Task<void> initializeClient() {
         throw core::StateError("client: the process-wide client is already set");
     }
     platform::PlatformServices& platform = platform::PlatformServices::instance();
+    const platform::DeploymentSettings& settings = platform::DeploymentSettings::built();
+    // One build option names both; the settings' copy is the one the other services read.
+    const QUrl serverUrl = settings.serverUrl.isEmpty() ? api::serverUrl() : settings.serverUrl;
     installClientWiring(std::make_unique<ClientWiring>(ClientWiring::Dependencies{
-        .serverUrl = api::serverUrl(),
+        .serverUrl = serverUrl,
         .clientName = clientName(),
         .platform = platform,
-        .settings = platform::DeploymentSettings::built(),
+        .settings = settings,
     }));
     co_return;
 }
