@@ -1,0 +1,369 @@
+#include "app/auth/sign_in_flows.h"
+
+#include <QCryptographicHash>
+#include <QUrlQuery>
+
+#include "api/client.h"
+#include "api/client_exceptions.h"
+#include "app/i18n/locale_settings.h"
+#include "core/detach.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "platform/platform_error.h"
+
+namespace pm::app::auth {
+
+namespace {
+
+const QString kCallbackScheme = QStringLiteral("plovermint");
+const QString kApple = QStringLiteral("Apple");
+constexpr int kLoggedErrorLength = 200;
+
+const QString kRequestFailure = QStringLiteral(
+    "An error occurred while processing your request. Please try again later. If the problem "
+    "persists, please contact support.");
+const QString kConnectionFailure = QStringLiteral(
+    "A connection error occurred. Please check your internet connection and try again.");
+
+// The failure of a client exception: one text for the statuses the server answers a bad login
+// with, the connection text for any other (-1, a failed transport, included).
+std::optional<SignInFailure> clientFailure(const api::CorvaneClientException& error) {
+    switch (error.statusCode()) {
+        case 400:
+        case 401:
+        case 403:
+        case 404:
+        case 500:
+            return SignInFailure{kRequestFailure};
+        default:
+            return SignInFailure{kConnectionFailure};
+    }
+}
+
+// The callback's parameters; none when one the flow relies on is given twice, which no honest
+// provider does.
+std::optional<QueryItems> callbackQuery(const QString& address) {
+    const QueryItems items = QUrlQuery(QUrl(address)).queryItems(QUrl::FullyDecoded);
+    for (const QString& key :
+         {QStringLiteral("state"), QStringLiteral("code"), QStringLiteral("id_token")}) {
+        const auto count = std::count_if(items.begin(), items.end(),
+                                         [&](const auto& item) { return item.first == key; });
+        if (count > 1) {
+            return std::nullopt;
+        }
+    }
+    return items;
+}
+
+std::optional<QString> valueOf(const QueryItems& items, const QString& key) {
+    for (const auto& [name, value] : items) {
+        if (name == key) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+void requireClientId(const QString& clientId) {
+    if (clientId.isEmpty()) {
+        throw core::StateError(i18n::t().signIn.notConfigured().toStdString());
+    }
+}
+
+bool isPlatformError(std::exception_ptr error, const QString& code) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::PlatformError& e) {
+        return e.code() == code;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+std::optional<SignInFailure> googleFailure(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const api::GoogleIdTokenVerificationException&) {
+        return SignInFailure{QStringLiteral(
+            "An error occurred while verifying the Google ID token. Please check your Google "
+            "account and try again. If the problem persists, please contact support.")};
+    } catch (const platform::PlatformError&) {
+        return SignInFailure{QStringLiteral(
+            "An error occurred while signing in with Google. Please try again later. If the "
+            "problem persists, please contact support.")};
+    } catch (const api::CorvaneClientException& e) {
+        return clientFailure(e);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<SignInFailure> gitHubFailure(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const api::GitHubAccessTokenVerificationException&) {
+        return SignInFailure{QStringLiteral(
+            "An error occurred while verifying the GitHub access token. Please check your GitHub "
+            "account and try again. If the problem persists, please contact support.")};
+    } catch (const api::CorvaneClientException& e) {
+        return clientFailure(e);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+QString signInErrorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppleWebSignInException& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+QString challengeOf(const QString& verifier) {
+    return platform::pkceChallengeOf(verifier);
+}
+
+QString randomToken(core::RandomSource& random, int bytes) {
+    return platform::base64UrlNoPadding(random.nextBytes(bytes));
+}
+
+WebOAuthProvider appleWebProvider(const platform::DeploymentSettings& settings,
+                                  std::function<QCoro::Task<void>(WebOAuthAnswer)> onAnswer) {
+    QUrl authorize = settings.appleUrl;
+    authorize.setPath(authorize.path().chopped(authorize.path().endsWith(u'/') ? 1 : 0) +
+                      QStringLiteral("/auth/authorize"));
+    QUrl redirect = settings.webUrl;
+    redirect.setPath(redirect.path().chopped(redirect.path().endsWith(u'/') ? 1 : 0) +
+                     QStringLiteral("/auth/apple/callback"));
+    return WebOAuthProvider{
+        .name = kApple,
+        .authorizeEndpoint = authorize,
+        .clientId = settings.appleClientId,
+        .scopes = {QStringLiteral("email")},
+        .extraParameters = {{QStringLiteral("response_type"), QStringLiteral("code id_token")},
+                            {QStringLiteral("response_mode"), QStringLiteral("form_post")}},
+        .redirectUrl = redirect.toString(),
+        .onAnswer = std::move(onAnswer),
+    };
+}
+
+AppleWebSignIn::AppleWebSignIn(WebOAuthProvider provider, platform::WebAuthSession& sheet,
+                               core::RandomSource& random)
+    : provider_(std::move(provider)), sheet_(sheet), random_(random) {}
+
+QUrl AppleWebSignIn::authorizeUrl(const QString& state) const {
+    QUrlQuery query(provider_.authorizeEndpoint);
+    const auto put = [&](const QString& key, const QString& value) {
+        query.removeAllQueryItems(key);
+        query.addQueryItem(key, value);
+    };
+    const auto replace = [&](const QString& key, const QString& value) {
+        if (query.hasQueryItem(key)) {
+            QueryItems items = query.queryItems(QUrl::FullyDecoded);
+            for (auto& item : items) {
+                if (item.first == key) {
+                    item.second = value;
+                }
+            }
+            query.setQueryItems(items);
+        } else {
+            query.addQueryItem(key, value);
+        }
+    };
+    put(QStringLiteral("client_id"), provider_.clientId);
+    put(QStringLiteral("redirect_uri"), provider_.redirectUrl);
+    put(QStringLiteral("response_type"), QStringLiteral("code"));
+    put(QStringLiteral("state"), state);
+    put(QStringLiteral("scope"), provider_.scopes.join(u' '));
+    for (const auto& [key, value] : provider_.extraParameters) {
+        replace(key, value);
+    }
+    QUrl url = provider_.authorizeEndpoint;
+    url.setQuery(query);
+    return url;
+}
+
+QCoro::Task<bool> AppleWebSignIn::signIn() {
+    requireClientId(provider_.clientId);
+    const QString state = QStringLiteral("mac.") + randomToken(random_, 16);
+    QString address;
+    bool cancelled = false;
+    try {
+        address = co_await sheet_.authenticate(authorizeUrl(state), kCallbackScheme);
+    } catch (const platform::PlatformError& e) {
+        if (e.code() != QStringLiteral("CANCELED")) {
+            throw;
+        }
+        cancelled = true;
+    }
+    if (cancelled) {
+        co_return false;
+    }
+    const std::optional<QueryItems> query = callbackQuery(address);
+    if (!query || valueOf(*query, QStringLiteral("state")) != state) {
+        throw AppleWebSignInException(i18n::t().signIn.notVerified());
+    }
+    if (const auto error = valueOf(*query, QStringLiteral("error"))) {
+        if (*error == QStringLiteral("user_cancelled_authorize")) {
+            co_return false;
+        }
+        const QString reason =
+            valueOf(*query, QStringLiteral("error_description")).value_or(*error);
+        throw AppleWebSignInException(
+            i18n::t().signIn.refused({.provider = kApple, .reason = reason}));
+    }
+    const QString code = valueOf(*query, QStringLiteral("code")).value_or(QString());
+    if (code.isEmpty()) {
+        throw AppleWebSignInException(i18n::t().signIn.noCode({.provider = kApple}));
+    }
+    // Named, not temporaries: g++ 12 destroys aggregate temporaries of a co_await twice.
+    WebOAuthAnswer answer{
+        .code = code, .secondText = {}, .query = *query, .redirectUrl = provider_.redirectUrl};
+    QCoro::Task<void> answered = provider_.onAnswer(std::move(answer));
+    co_await std::move(answered);
+    co_return true;
+}
+
+QCoro::Task<void> signInWithAppleAnswer(api::Client& client, SignInWith signInWith,
+                                        WebOAuthAnswer answer) {
+    const auto idToken = valueOf(answer.query, QStringLiteral("id_token"));
+    if (!idToken) {
+        throw core::StateError("Apple sent no id token");
+    }
+    api::AppleIdpLoginRequest request{.identityToken = *idToken,
+                                      .authorizationCode = answer.code,
+                                      .isNativeApplePlatformSignIn = false};
+    QCoro::Task<void> signedIn = signInWith(client.appleIdp.login(std::move(request)));
+    co_await std::move(signedIn);
+}
+
+SignInFlows::SignInFlows(Dependencies dependencies) : deps_(std::move(dependencies)) {}
+
+void SignInFlows::initializeGoogleSignIn() {
+    (void)googleSignInReady();
+}
+
+core::SharedTask<void> SignInFlows::googleSignInReady() {
+    if (!googleReady_) {
+        googleReady_.emplace(prepareGoogle());
+    }
+    return *googleReady_;
+}
+
+QCoro::Task<void> SignInFlows::prepareGoogle() {
+    requireClientId(deps_.settings.googleClientId);
+    platform::GoogleSignInOptions options{
+        .clientId = deps_.settings.googleClientId,
+        .clientSecret = deps_.settings.googleClientSecret,
+        .authorizeUrl = deps_.settings.googleAuthUrl,
+        .tokenUrl = deps_.settings.googleTokenUrl,
+    };
+    QCoro::Task<void> initialized = deps_.google.initialize(std::move(options));
+    co_await std::move(initialized);
+    leaveGoogleHandle_ = deps_.session.authInfo().addListener([this] { leaveGoogle(); });
+}
+
+void SignInFlows::leaveGoogle() {
+    if (!deps_.session.current()) {
+        core::detach(deps_.google.signOut(), QStringLiteral("Failed to sign out from Google: "));
+    }
+}
+
+QCoro::Task<bool> SignInFlows::signInWithGoogle() {
+    co_await googleSignInReady();
+    const QStringList scopes{platform::GoogleSignIn::kEmailScope,
+                             platform::GoogleSignIn::kProfileScope};
+    std::optional<platform::GoogleAccount> account;
+    std::optional<platform::GoogleAuthorization> authorization;
+    std::exception_ptr failure;
+    try {
+        account = co_await deps_.google.authenticate();
+        authorization = co_await deps_.google.authorizationForScopes(scopes, false);
+        if (!authorization) {
+            authorization = co_await deps_.google.authorizationForScopes(scopes, true);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (isPlatformError(failure, QStringLiteral("canceled"))) {
+            co_return false;
+        }
+        std::rethrow_exception(failure);
+    }
+    if (!authorization) {
+        co_return false;  // consent withheld
+    }
+    if (!account->idToken) {
+        throw api::GoogleIdTokenVerificationException();
+    }
+    api::GoogleIdpLoginRequest request{.idToken = *account->idToken,
+                                       .accessToken = authorization->accessToken};
+    QCoro::Task<void> signedIn = deps_.signInWith(deps_.client.googleIdp.login(std::move(request)));
+    co_await std::move(signedIn);
+    co_return true;
+}
+
+QUrl SignInFlows::gitHubAuthorizeUrl(const QString& challenge, const QString& state) const {
+    QUrl url = deps_.settings.gitHubUrl;
+    url.setPath(url.path().chopped(url.path().endsWith(u'/') ? 1 : 0) +
+                QStringLiteral("/login/oauth/authorize"));
+    QUrlQuery query;
+    const auto add = [&](const QString& key, const QString& value) {
+        query.addQueryItem(key, value);
+    };
+    add(QStringLiteral("client_id"), deps_.settings.gitHubClientId);
+    add(QStringLiteral("redirect_uri"), kGitHubRedirect);
+    add(QStringLiteral("response_type"), QStringLiteral("code"));
+    add(QStringLiteral("prompt"), QStringLiteral("select_account"));
+    add(QStringLiteral("code_challenge"), challenge);
+    add(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
+    add(QStringLiteral("state"), state);
+    add(QStringLiteral("scope"), QStringLiteral("user user:email read:user"));
+    url.setQuery(query);
+    return url;
+}
+
+QCoro::Task<bool> SignInFlows::signInWithGitHub() {
+    requireClientId(deps_.settings.gitHubClientId);
+    const QString state = randomToken(deps_.random, 16);
+    const QString verifier = randomToken(deps_.random, 32);
+    QString address;
+    std::exception_ptr failure;
+    try {
+        address = co_await deps_.sheet.authenticate(
+            gitHubAuthorizeUrl(challengeOf(verifier), state), kCallbackScheme);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The error's text only: the address it may carry holds the code.
+        core::logDebug(QStringLiteral("GitHub sign-in: the sheet closed: ") +
+                       signInErrorText(failure));
+        co_return false;
+    }
+    const std::optional<QueryItems> query = callbackQuery(address);
+    const QString code =
+        query ? valueOf(*query, QStringLiteral("code")).value_or(QString()) : QString();
+    if (!query || valueOf(*query, QStringLiteral("state")) != state || code.isEmpty()) {
+        const QString error =
+            query ? valueOf(*query, QStringLiteral("error")).value_or(QString()) : QString();
+        core::logDebug(QStringLiteral("GitHub sign-in: no code in the answer (") +
+                       error.left(kLoggedErrorLength) + QStringLiteral(")"));
+        co_return false;
+    }
+    api::GitHubIdpLoginRequest request{
+        .code = code, .codeVerifier = verifier, .redirectUri = kGitHubRedirect};
+    QCoro::Task<void> signedIn = deps_.signInWith(deps_.client.gitHubIdp.login(std::move(request)));
+    co_await std::move(signedIn);
+    co_return true;
+}
+
+}  // namespace pm::app::auth

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+#include "api/client_auth_session_manager.h"
+#include "api/generated/records.h"
+#include "core/random.h"
+#include "core/shared_task.h"
+#include "platform/deployment_settings.h"
+#include "platform/google_sign_in.h"
+#include "platform/web_auth_session.h"
+
+namespace pm::api {
+class Client;
+}
+
+namespace pm::app::auth {
+
+// The one way a provider login becomes the session (ClientWiring::signInWith).
+using SignInWith = std::function<QCoro::Task<void>(QCoro::Task<api::AuthSuccess> login)>;
+using QueryItems = QList<QPair<QString, QString>>;
+
+// What the sign-in screen shows for a failed Google or GitHub sign-in.
+struct SignInFailure {
+    QString message;
+};
+
+// The failure of the Apple flow; the message is already translated.
+class AppleWebSignInException : public std::runtime_error {
+  public:
+    explicit AppleWebSignInException(QString message)
+        : std::runtime_error(message.toStdString()), message_(std::move(message)) {}
+    const QString& message() const { return message_; }
+
+  private:
+    QString message_;
+};
+
+// The screen's texts for errors of the two flows; none when nothing is shown.
+std::optional<SignInFailure> googleFailure(std::exception_ptr error);
+std::optional<SignInFailure> gitHubFailure(std::exception_ptr error);
+// The text after "Authentication failed: " for any error of a flow.
+QString signInErrorText(std::exception_ptr error);
+
+// The S256 challenge of a PKCE verifier: base64url of its SHA-256 digest, without "=".
+QString challengeOf(const QString& verifier);
+// `bytes` random bytes as base64url without "=" (16 give 22 characters, 32 give 43).
+QString randomToken(core::RandomSource& random, int bytes);
+
+// What a web provider sent back: the code, a second text this flow leaves empty, every query
+// parameter of the callback address and the redirect address.
+struct WebOAuthAnswer {
+    QString code;
+    QString secondText;
+    QueryItems query;
+    QString redirectUrl;
+};
+
+// A provider's web sign-in.
+struct WebOAuthProvider {
+    QString name;
+    QUrl authorizeEndpoint;
+    QString clientId;
+    QStringList scopes;
+    QueryItems extraParameters;  // appended after the standard ones, replacing same names
+    QString redirectUrl;
+    std::function<QCoro::Task<void>(WebOAuthAnswer)> onAnswer;
+};
+
+// Apple's web sign-in over the settings' endpoint and the web site's callback page.
+WebOAuthProvider appleWebProvider(const platform::DeploymentSettings& settings,
+                                  std::function<QCoro::Task<void>(WebOAuthAnswer)> onAnswer);
+
+// Apple sign-in in the web-authentication sheet. Apple's web flow has neither PKCE nor a nonce
+// here, so the state, compared whole, is its only defence; an answer naming "state", "code" or
+// "id_token" twice is refused.
+class AppleWebSignIn {
+  public:
+    AppleWebSignIn(WebOAuthProvider provider, platform::WebAuthSession& sheet,
+                   core::RandomSource& random);
+
+    // True when signed in; false when the user cancelled.
+    QCoro::Task<bool> signIn();
+    // The authorize address for `state` (exposed for tests).
+    QUrl authorizeUrl(const QString& state) const;
+    const WebOAuthProvider& provider() const { return provider_; }
+
+  private:
+    WebOAuthProvider provider_;
+    platform::WebAuthSession& sheet_;
+    core::RandomSource& random_;
+};
+
+// The login of Apple's answer: "appleIdp" "login" with the code and the id token.
+QCoro::Task<void> signInWithAppleAnswer(api::Client& client, SignInWith signInWith,
+                                        WebOAuthAnswer answer);
+
+// The Google and GitHub flows and the Google component's preparation. One per wired client.
+class SignInFlows {
+  public:
+    struct Dependencies {
+        api::Client& client;
+        api::ClientAuthSessionManager& session;
+        SignInWith signInWith;
+        platform::WebAuthSession& sheet;
+        platform::GoogleSignIn& google;
+        const platform::DeploymentSettings& settings;
+        core::RandomSource& random;
+    };
+    static inline const QString kGitHubRedirect = QStringLiteral("plovermint://auth");
+
+    explicit SignInFlows(Dependencies dependencies);
+
+    // Starts the Google preparation once; returns at once.
+    void initializeGoogleSignIn();
+    // The preparation (started when needed); fails with "signIn.notConfigured" without a
+    // client id.
+    core::SharedTask<void> googleSignInReady();
+
+    QCoro::Task<bool> signInWithGoogle();
+    QCoro::Task<bool> signInWithGitHub();
+
+    // The GitHub authorize address (exposed for tests).
+    QUrl gitHubAuthorizeUrl(const QString& challenge, const QString& state) const;
+
+  private:
+    QCoro::Task<void> prepareGoogle();
+    void leaveGoogle();
+
+    Dependencies deps_;
+    std::optional<core::SharedTask<void>> googleReady_;
+    core::ListenerList<>::Handle leaveGoogleHandle_;
+};
+
+}  // namespace pm::app::auth

@@ -1,0 +1,117 @@
+#pragma once
+
+// The app's client wiring against the local floor server in the test process: fake platform
+// services, deployment settings that point every provider at the floor, a fixed random source.
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "app/auth/client_wiring.h"
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include "api/stream/stream_session.h"
+#include "floor_server/floor_server.h"
+#include "support/log_capture.h"
+#include "support/run_task.h"
+
+namespace pm::test {
+
+// 2026-01-05 10:00:30 UTC, as the floor's own tests start it.
+inline constexpr std::int64_t kFloorStartMs = 1767607230000;
+
+inline floor::FloorOptions floorOptions() {
+    floor::FloorOptions options;
+    options.steppedClock = true;
+    options.startTimeMs = kFloorStartMs;
+    options.historyDays = 2;
+    options.dataDir = QStringLiteral(PLOVERMINT_FLOOR_DATA_DIR);
+    options.approveAs = QStringLiteral("ann");
+    return options;
+}
+
+struct FetchReply {
+    int status = 0;
+    QString location;
+    QByteArray body;
+};
+
+// One HTTP request, redirects not followed.
+inline FetchReply fetch(QNetworkAccessManager& http, const QUrl& url, QByteArray post = {},
+                        bool isPost = false) {
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArray("application/x-www-form-urlencoded"));
+    QNetworkReply* reply = isPost ? http.post(request, post) : http.get(request);
+    processEventsUntil([&] { return reply->isFinished(); });
+    FetchReply out;
+    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    out.location = QString::fromUtf8(reply->rawHeader("Location"));
+    out.body = reply->readAll();
+    reply->deleteLater();
+    return out;
+}
+
+class AuthTest : public ::testing::Test {
+  protected:
+    AuthTest()
+        : server(floorOptions()),
+          platform(platform::PlatformServices::createFakes(directory.path())),
+          random(core::RandomSource::fixed({0x03020100u, 0x07060504u})) {
+        const QUrl base = server.url();
+        settings.serverUrl = base;
+        settings.webUrl = base.resolved(QUrl(QStringLiteral("/")));
+        settings.gitHubUrl = settings.webUrl;
+        settings.appleUrl = settings.webUrl;
+        settings.googleAuthUrl = base.resolved(QUrl(QStringLiteral("/o/oauth2/v2/auth")));
+        settings.googleTokenUrl = base.resolved(QUrl(QStringLiteral("/token")));
+        settings.gitHubClientId = QStringLiteral("plovermint-local");
+        settings.googleClientId = QStringLiteral("plovermint-local.apps.googleusercontent.com");
+        settings.appleClientId = QStringLiteral("app.plovermint.local");
+    }
+    ~AuthTest() override {
+        if (wiring) {
+            processEventsUntil([&] { return wiring->sessionRestore().isFinished(); });
+            wiring->client().socket().closeAll();
+        }
+        wiring.reset();
+        drainEvents();
+    }
+
+    app::auth::ClientWiring& wire() {
+        wiring = std::make_unique<app::auth::ClientWiring>(app::auth::ClientWiring::Dependencies{
+            .serverUrl = server.url(),
+            .clientName = QStringLiteral("test/1"),
+            .platform = *platform,
+            .settings = settings,
+            .clock = &server.clock(),
+            .random = random.get(),
+            .listenToConnectivity = false,
+        });
+        return *wiring;
+    }
+
+    platform::FakeWebAuthSession& fakeSheet() {
+        return static_cast<platform::FakeWebAuthSession&>(*platform->webAuth);
+    }
+    platform::FakeGoogleSignIn& fakeGoogle() {
+        return static_cast<platform::FakeGoogleSignIn&>(*platform->googleSignIn);
+    }
+    platform::InMemorySecureKeyValueStorage& keychain() {
+        return static_cast<platform::InMemorySecureKeyValueStorage&>(*platform->secureStorage);
+    }
+
+    QTemporaryDir directory;
+    floor::FloorServer server;
+    std::unique_ptr<platform::PlatformServices> platform;
+    std::unique_ptr<core::RandomSource> random;
+    platform::DeploymentSettings settings;
+    std::unique_ptr<app::auth::ClientWiring> wiring;
+};
+
+}  // namespace pm::test

@@ -1,0 +1,225 @@
+// The wired client against the floor server: the three sign-ins end to end, the session in the
+// keychain, the signed-in user's notifications, the restore race and the process-wide rules.
+#include <QRegularExpression>
+#include <QUrlQuery>
+
+#include "api/server_address.h"
+#include "auth_fixture.h"
+#include "core/errors.h"
+#include "platform/headless_web_auth.h"
+
+using namespace pm;
+using namespace pm::app::auth;
+using pm::test::runTask;
+
+namespace {
+
+// Apple's page answers with a form that a browser posts to the web site's callback page, which
+// sends the browser on to the app: this sheet does both, as the browser would.
+class FormPostingSheet final : public platform::WebAuthSession {
+  public:
+    QCoro::Task<QString> authenticate(QUrl url, QString callbackScheme) override {
+        const test::FetchReply page = test::fetch(http_, url);
+        QString posted;
+        const QRegularExpression field(R"re(name="(\w+)" value="([^"]*)")re");
+        for (auto it = field.globalMatch(QString::fromUtf8(page.body)); it.hasNext();) {
+            const auto match = it.next();
+            posted += (posted.isEmpty() ? "" : "&") + match.captured(1) + "=" +
+                      QUrl::toPercentEncoding(match.captured(2).replace("&amp;", "&"));
+        }
+        const QRegularExpression action(R"re(action="([^"]*)")re");
+        const QUrl target(action.match(QString::fromUtf8(page.body)).captured(1));
+        const test::FetchReply callback = test::fetch(http_, target, posted.toUtf8(), true);
+        if (!callback.location.startsWith(callbackScheme + ":")) {
+            throw platform::PlatformError("NO_CALLBACK", QString::number(callback.status));
+        }
+        co_return callback.location;
+    }
+    void cancel() override {}
+    bool waiting() const override { return false; }
+
+  private:
+    QNetworkAccessManager http_;
+};
+
+// A Google component whose sign-out fails.
+class FailingSignOutGoogle final : public platform::GoogleSignIn {
+  public:
+    QCoro::Task<void> initialize(platform::GoogleSignInOptions) override { co_return; }
+    QCoro::Task<platform::GoogleAccount> authenticate() override {
+        throw platform::PlatformError("canceled", "scripted");
+        co_return platform::GoogleAccount{};
+    }
+    QCoro::Task<std::optional<platform::GoogleAuthorization>> authorizationForScopes(
+        QStringList, bool) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<void> signOut() override {
+        throw platform::PlatformError("network", "down");
+        co_return;
+    }
+};
+
+class Wiring : public test::AuthTest {
+  protected:
+    QString localKey() const {
+        return QStringLiteral("corvane_auth_success_key:127.0.0.1:") +
+               QString::number(server.url().port());
+    }
+};
+
+TEST_F(Wiring, GitHubSignInEndToEndStoresTheSessionAndTellsTheSignedInUserOnce) {
+    platform->webAuth = std::make_unique<platform::HeadlessWebAuthSession>();
+    wire();
+    EXPECT_EQ(wiring->storageKey(), localKey());
+    runTask(wiring->sessionRestore().task());
+    int notified = 0;
+    const auto listening = wiring->signedInUser().addListener([&] { ++notified; });
+
+    EXPECT_TRUE(runTask(wiring->flows().signInWithGitHub()));
+    ASSERT_TRUE(wiring->signedInUser().value().has_value());
+    EXPECT_EQ(wiring->signedInUser().value()->authStrategy, QStringLiteral("github"));
+    EXPECT_EQ(notified, 1);
+    ASSERT_EQ(keychain().entries().count(localKey()), 1u);
+    EXPECT_TRUE(keychain().entries().at(localKey()).contains(wiring->session().current()->token));
+}
+
+TEST_F(Wiring, GoogleSignInEndToEndThroughTheLoopbackRedirectAndTokenEndpoint) {
+    auto launcher = std::make_unique<platform::HeadlessUrlLauncher>();
+    platform->googleSignIn = std::make_unique<platform::LoopbackGoogleSignIn>(*launcher);
+    wire();
+    runTask(wiring->flows().googleSignInReady().task());
+    EXPECT_TRUE(runTask(wiring->flows().signInWithGoogle(), std::chrono::seconds(10)));
+    ASSERT_TRUE(wiring->session().current().has_value());
+    EXPECT_EQ(wiring->session().current()->authStrategy, QStringLiteral("google"));
+    ASSERT_FALSE(launcher->opened.isEmpty());
+    const QUrlQuery opened(launcher->opened.front());
+    EXPECT_TRUE(opened.queryItemValue("scope", QUrl::FullyDecoded).contains("userinfo.email"));
+    wiring.reset();  // before the launcher that the component uses
+}
+
+TEST_F(Wiring, AppleWebSignInEndToEndCarriesStateCodeAndIdToken) {
+    platform->webAuth = std::make_unique<FormPostingSheet>();
+    wire();
+    EXPECT_TRUE(runTask(wiring->appleWebSignIn().signIn()));
+    ASSERT_TRUE(wiring->session().current().has_value());
+    EXPECT_EQ(wiring->session().current()->authStrategy, QStringLiteral("apple"));
+    EXPECT_EQ(keychain().entries().count(localKey()), 1u);
+}
+
+TEST_F(Wiring, AfterASignOutTheGoogleComponentIsSignedOut) {
+    platform->webAuth = std::make_unique<platform::HeadlessWebAuthSession>();
+    wire();
+    runTask(wiring->flows().googleSignInReady().task());
+    EXPECT_TRUE(runTask(wiring->flows().signInWithGitHub()));
+    EXPECT_EQ(fakeGoogle().signOuts, 0);
+    runTask(wiring->session().signOutDevice());
+    test::drainEvents();
+    EXPECT_EQ(fakeGoogle().signOuts, 1);
+}
+
+TEST_F(Wiring, AFailedGoogleSignOutIsLogged) {
+    platform->webAuth = std::make_unique<platform::HeadlessWebAuthSession>();
+    platform->googleSignIn = std::make_unique<FailingSignOutGoogle>();
+    wire();
+    runTask(wiring->flows().googleSignInReady().task());
+    EXPECT_TRUE(runTask(wiring->flows().signInWithGitHub()));
+    test::LogCapture log;
+    runTask(wiring->session().signOutDevice());
+    test::drainEvents();
+    EXPECT_TRUE(log.lines().contains("Failed to sign out from Google: network: down"))
+        << log.lines().join("|").toStdString();
+}
+
+TEST_F(Wiring, GoogleAsksForConsentWhenNoGrantCoversTheScopesAndTheServerRefusalReachesTheCaller) {
+    wire();
+    fakeGoogle().account = platform::GoogleAccount{.id = "1", .idToken = QString("not-a-token")};
+    fakeGoogle().afterConsent = platform::GoogleAuthorization{.accessToken = "at", .scopes = {}};
+    try {
+        runTask(wiring->flows().signInWithGoogle());
+        ADD_FAILURE() << "a forged ID token signed in";
+    } catch (...) {
+        const auto failure = googleFailure(std::current_exception());
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_TRUE(failure->message.startsWith("An error occurred while verifying the Google"));
+    }
+    EXPECT_EQ(fakeGoogle().consents, 1);
+    EXPECT_FALSE(wiring->session().current().has_value());
+}
+
+TEST_F(Wiring, AKeychainFailureDuringSignInReachesTheCaller) {
+    platform->webAuth = std::make_unique<platform::HeadlessWebAuthSession>();
+    wire();
+    runTask(wiring->sessionRestore().task());
+    keychain().failNextWith(QStringLiteral("locked"));
+    EXPECT_ANY_THROW(runTask(wiring->flows().signInWithGitHub()));
+    EXPECT_FALSE(wiring->session().current().has_value());
+}
+
+TEST_F(Wiring, ASignInDuringTheRestoreIsStoredAfterItAndStaysCurrent) {
+    // A stored session the server no longer knows: validation signs it out.
+    api::AuthSuccess stale;
+    stale.authStrategy = QStringLiteral("github");
+    stale.token = QStringLiteral("stale-token");
+    stale.refreshToken = QStringLiteral("stale-refresh");
+    stale.tokenExpiresAt = QDateTime::fromMSecsSinceEpoch(test::kFloorStartMs + 600'000);
+    stale.authUserId = QUuid::createUuid();
+    runTask(api::KeyValueClientAuthSuccessStorage(
+                std::shared_ptr<platform::SecureKeyValueStorage>(
+                    platform->secureStorage.get(), [](platform::SecureKeyValueStorage*) {}),
+                localKey())
+                .set(stale));
+    platform->webAuth = std::make_unique<platform::HeadlessWebAuthSession>();
+    wire();
+    EXPECT_FALSE(wiring->sessionRestore().isFinished());
+    EXPECT_TRUE(runTask(wiring->flows().signInWithGitHub()));
+    EXPECT_TRUE(wiring->sessionRestore().isFinished());
+    ASSERT_TRUE(wiring->session().current().has_value());
+    EXPECT_NE(wiring->session().current()->token, stale.token);
+    EXPECT_TRUE(keychain().entries().at(localKey()).contains(wiring->session().current()->token));
+}
+
+TEST_F(Wiring, TheProcessWideClientIsSetOnce) {
+    auto first = std::make_unique<ClientWiring>(ClientWiring::Dependencies{
+        .serverUrl = server.url(),
+        .clientName = "test/1",
+        .platform = *platform,
+        .settings = settings,
+        .listenToConnectivity = false,
+    });
+    ClientWiring* raw = first.get();
+    // A second wiring is refused naming the client.
+    installClientWiring(std::move(first));
+    EXPECT_EQ(&client(), &raw->client());
+    try {
+        installClientWiring(std::make_unique<ClientWiring>(ClientWiring::Dependencies{
+            .serverUrl = server.url(),
+            .clientName = "test/1",
+            .platform = *platform,
+            .settings = settings,
+            .listenToConnectivity = false,
+        }));
+        ADD_FAILURE() << "a second client was accepted";
+    } catch (const core::StateError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("client"));
+    }
+    EXPECT_THROW(runTask(initializeClient()), core::StateError);
+    test::processEventsUntil([&] { return raw->sessionRestore().isFinished(); });
+    takeClientWiringForTests().reset();
+}
+
+TEST(ClientName, IsTheChannelAndTheBuildNumber) {
+    EXPECT_EQ(clientNameFor("macos-dmg", 42), QStringLiteral("macos-dmg/42"));
+    EXPECT_EQ(clientNameFor("macos-dmg", std::nullopt), QStringLiteral("macos-dmg/0"));
+    EXPECT_EQ(clientNameFor("linux-deb", 7), QStringLiteral("linux-deb/7"));
+}
+
+TEST(StorageKey, ProductionAndLocalServers) {
+    EXPECT_FALSE(api::authStorageKeyFor(api::productionServerUrl()).has_value());
+    EXPECT_EQ(api::authStorageKeyFor(QUrl("http://127.0.0.1:8081/")),
+              QStringLiteral("corvane_auth_success_key:127.0.0.1:8081"));
+    EXPECT_EQ(api::authStorageKeyFor(QUrl("https://staging.example/")),
+              QStringLiteral("corvane_auth_success_key:staging.example:443"));
+}
+
+}  // namespace

@@ -1,0 +1,278 @@
+// The sign-in flows over a scripted sheet and Google component: the authorize addresses, every
+// answer rule, cancelling, the failure texts.
+#include <QUrlQuery>
+
+#include "api/client_exceptions.h"
+#include "app/auth/sign_in_flows.h"
+#include "app/i18n/locale_settings.h"
+#include "auth_fixture.h"
+#include "core/errors.h"
+
+using namespace pm;
+using namespace pm::app::auth;
+using pm::test::runTask;
+
+namespace {
+
+QStringList keysOf(const QUrl& url) {
+    QStringList keys;
+    for (const auto& item : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        keys.append(item.first);
+    }
+    return keys;
+}
+
+QString valueOf(const QUrl& url, const QString& key) {
+    return QUrlQuery(url).queryItemValue(key, QUrl::FullyDecoded);
+}
+
+class Flows : public test::AuthTest {
+  protected:
+    // The state and verifier the wiring's fixed source gives, in the order the flows draw them.
+    std::pair<QString, QString> expectedGitHubTokens() {
+        auto same = core::RandomSource::fixed({0x03020100u, 0x07060504u});
+        const QString state = randomToken(*same, 16);
+        return {state, randomToken(*same, 32)};
+    }
+    QString expectedAppleState() {
+        auto same = core::RandomSource::fixed({0x03020100u, 0x07060504u});
+        return QStringLiteral("mac.") + randomToken(*same, 16);
+    }
+};
+
+TEST(Pkce, ChallengeOfTheRfcVerifier) {
+    EXPECT_EQ(challengeOf(QStringLiteral("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk")),
+              QStringLiteral("E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"));
+    auto random = core::RandomSource::seeded(7);
+    for (int i = 0; i < 50; ++i) {
+        const QString verifier = randomToken(*random, 32);
+        EXPECT_EQ(verifier.size(), 43);
+        EXPECT_EQ(challengeOf(verifier).size(), 43);
+        EXPECT_FALSE(verifier.contains(u'='));
+    }
+    EXPECT_EQ(randomToken(*random, 16).size(), 22);
+}
+
+TEST_F(Flows, GitHubAuthorizeAddressCarriesThePkceChallengeAndStateInOrder) {
+    wire();
+    fakeSheet().answer = QStringLiteral("plovermint://auth?error=access_denied");
+    EXPECT_FALSE(runTask(wiring->flows().signInWithGitHub()));
+    ASSERT_EQ(fakeSheet().requests.size(), 1);
+    const auto [url, scheme] = fakeSheet().requests.front();
+    EXPECT_EQ(scheme, QStringLiteral("plovermint"));
+    EXPECT_EQ(url.path(), QStringLiteral("/login/oauth/authorize"));
+    EXPECT_EQ(keysOf(url),
+              (QStringList{"client_id", "redirect_uri", "response_type", "prompt", "code_challenge",
+                           "code_challenge_method", "state", "scope"}));
+    const auto [state, verifier] = expectedGitHubTokens();
+    EXPECT_EQ(valueOf(url, "client_id"), QStringLiteral("plovermint-local"));
+    EXPECT_EQ(valueOf(url, "redirect_uri"), QStringLiteral("plovermint://auth"));
+    EXPECT_EQ(valueOf(url, "response_type"), QStringLiteral("code"));
+    EXPECT_EQ(valueOf(url, "prompt"), QStringLiteral("select_account"));
+    EXPECT_EQ(valueOf(url, "code_challenge"), challengeOf(verifier));
+    EXPECT_EQ(valueOf(url, "code_challenge").size(), 43);
+    EXPECT_EQ(valueOf(url, "code_challenge_method"), QStringLiteral("S256"));
+    EXPECT_EQ(valueOf(url, "state"), state);
+    EXPECT_EQ(state.size(), 22);
+    EXPECT_EQ(verifier.size(), 43);
+    EXPECT_EQ(valueOf(url, "scope"), QStringLiteral("user user:email read:user"));
+}
+
+TEST_F(Flows, GitHubAnswersWithoutAMatchingStateAndCodeEndInFalseAndSignNobodyIn) {
+    const QString state = expectedGitHubTokens().first;
+    const QString longError = QString(300, u'e');
+    struct Case {
+        QString answer;
+        QString logged;
+    };
+    const std::vector<Case> cases = {
+        {"plovermint://auth?state=other&code=abc", "GitHub sign-in: no code in the answer ()"},
+        {"plovermint://auth?state=" + state + "&code=", "GitHub sign-in: no code in the answer ()"},
+        {"plovermint://auth?state=" + state, "GitHub sign-in: no code in the answer ()"},
+        {"plovermint://auth?state=" + state + "&state=" + state + "&code=abc",
+         "GitHub sign-in: no code in the answer ()"},
+        {"plovermint://auth?state=" + state + "&code=a&code=b",
+         "GitHub sign-in: no code in the answer ()"},
+        {"plovermint://auth?state=" + state + "&error=" + longError,
+         "GitHub sign-in: no code in the answer (" + QString(200, u'e') + ")"},
+    };
+    wire();
+    for (const Case& c : cases) {
+        random = core::RandomSource::fixed({0x03020100u, 0x07060504u});
+        wiring.reset();
+        wire();
+        fakeSheet().answer = c.answer;
+        test::LogCapture log;
+        EXPECT_FALSE(runTask(wiring->flows().signInWithGitHub())) << c.answer.toStdString();
+        EXPECT_TRUE(log.lines().contains(c.logged)) << log.lines().join("|").toStdString();
+        for (const QString& line : log.lines()) {
+            EXPECT_FALSE(line.contains(u"abc")) << "never logs the code";
+        }
+        EXPECT_FALSE(wiring->session().current().has_value());
+    }
+}
+
+TEST_F(Flows, AClosedGitHubSheetEndsInFalseWithItsLogLine) {
+    wire();
+    fakeSheet().errorCode = QStringLiteral("CANCELED");
+    test::LogCapture log;
+    EXPECT_FALSE(runTask(wiring->flows().signInWithGitHub()));
+    ASSERT_FALSE(log.lines().isEmpty());
+    EXPECT_TRUE(log.lines().contains("GitHub sign-in: the sheet closed: CANCELED: scripted"))
+        << log.lines().join("|").toStdString();
+}
+
+TEST_F(Flows, AppleAuthorizeAddressKeepsTheEndpointQueryThenTheFlowParametersInOrder) {
+    settings.appleUrl = QUrl(server.url().toString() + "?lang=en");
+    wire();
+    fakeSheet().errorCode = QStringLiteral("CANCELED");
+    EXPECT_FALSE(runTask(wiring->appleWebSignIn().signIn()));
+    ASSERT_EQ(fakeSheet().requests.size(), 1);
+    const QUrl url = fakeSheet().requests.front().first;
+    EXPECT_EQ(fakeSheet().requests.front().second, QStringLiteral("plovermint"));
+    EXPECT_EQ(url.path(), QStringLiteral("/auth/authorize"));
+    EXPECT_EQ(keysOf(url), (QStringList{"lang", "client_id", "redirect_uri", "response_type",
+                                        "state", "scope", "response_mode"}));
+    EXPECT_EQ(valueOf(url, "client_id"), QStringLiteral("app.plovermint.local"));
+    EXPECT_EQ(valueOf(url, "redirect_uri"), server.url().toString() + "auth/apple/callback");
+    EXPECT_EQ(valueOf(url, "response_type"), QStringLiteral("code id_token"));
+    EXPECT_EQ(valueOf(url, "state"), expectedAppleState());
+    EXPECT_EQ(valueOf(url, "state").size(), 4 + 22);
+    EXPECT_EQ(valueOf(url, "scope"), QStringLiteral("email"));
+    EXPECT_EQ(valueOf(url, "response_mode"), QStringLiteral("form_post"));
+}
+
+TEST_F(Flows, AppleAnswersFollowTheirRulesInOrder) {
+    const QString state = expectedAppleState();
+    const auto& texts = app::i18n::t().signIn;
+    struct Case {
+        QString query;
+        std::optional<bool> result;  // none: fails with `message`
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"state=mac.other&code=c&id_token=t", std::nullopt, texts.notVerified()},
+        {"code=c&id_token=t", std::nullopt, texts.notVerified()},
+        {"state=" + state + "&state=" + state + "&code=c&id_token=t", std::nullopt,
+         texts.notVerified()},
+        {"state=" + state + "&code=c&code=d&id_token=t", std::nullopt, texts.notVerified()},
+        {"state=" + state + "&code=c&id_token=t&id_token=u", std::nullopt, texts.notVerified()},
+        {"state=" + state + "&error=user_cancelled_authorize", false, {}},
+        {"state=" + state + "&error=invalid_request&error_description=Bad%20client", std::nullopt,
+         texts.refused({.provider = "Apple", .reason = "Bad client"})},
+        {"state=" + state + "&error=invalid_request", std::nullopt,
+         texts.refused({.provider = "Apple", .reason = "invalid_request"})},
+        {"state=" + state, std::nullopt, texts.noCode({.provider = "Apple"})},
+        {"state=" + state + "&code=", std::nullopt, texts.noCode({.provider = "Apple"})},
+        {"state=" + state + "&code=c", std::nullopt, "Apple sent no id token"},
+    };
+    for (const Case& c : cases) {
+        random = core::RandomSource::fixed({0x03020100u, 0x07060504u});
+        wiring.reset();
+        wire();
+        fakeSheet().answer = "plovermint://auth?" + c.query;
+        std::optional<bool> result;
+        QString message;
+        try {
+            result = runTask(wiring->appleWebSignIn().signIn());
+        } catch (const AppleWebSignInException& e) {
+            message = e.message();
+        } catch (const core::StateError& e) {
+            message = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(result, c.result) << c.query.toStdString();
+        EXPECT_EQ(message, c.message) << c.query.toStdString();
+        EXPECT_FALSE(wiring->session().current().has_value());
+    }
+}
+
+TEST_F(Flows, AppleCancelIsFalseAndOtherSheetErrorsPassOn) {
+    wire();
+    fakeSheet().errorCode = QStringLiteral("CANCELED");
+    EXPECT_FALSE(runTask(wiring->appleWebSignIn().signIn()));
+    fakeSheet().errorCode = QStringLiteral("NETWORK");
+    EXPECT_THROW(runTask(wiring->appleWebSignIn().signIn()), platform::PlatformError);
+}
+
+TEST_F(Flows, AnEmptyClientIdFailsBeforeAnyRequest) {
+    settings.gitHubClientId.clear();
+    settings.appleClientId.clear();
+    settings.googleClientId.clear();
+    wire();
+    const std::string notConfigured = app::i18n::t().signIn.notConfigured().toStdString();
+    for (auto* flow : {+[](app::auth::ClientWiring& w) { return w.flows().signInWithGitHub(); },
+                       +[](app::auth::ClientWiring& w) { return w.appleWebSignIn().signIn(); },
+                       +[](app::auth::ClientWiring& w) { return w.flows().signInWithGoogle(); }}) {
+        try {
+            runTask(flow(*wiring));
+            ADD_FAILURE() << "signed in without a client id";
+        } catch (const core::StateError& e) {
+            EXPECT_EQ(e.what(), notConfigured);
+        }
+    }
+    EXPECT_TRUE(fakeSheet().requests.isEmpty());
+    EXPECT_EQ(fakeGoogle().initializations, 0);
+}
+
+TEST_F(Flows, GoogleCancelAndAMissingIdToken) {
+    wire();
+    fakeGoogle().account.reset();
+    EXPECT_FALSE(runTask(wiring->flows().signInWithGoogle())) << "the user closed the page";
+
+    fakeGoogle().account = platform::GoogleAccount{.id = "1", .email = "a@b.c", .idToken = {}};
+    fakeGoogle().granted = platform::GoogleAuthorization{.accessToken = "at", .scopes = {}};
+    EXPECT_THROW(runTask(wiring->flows().signInWithGoogle()),
+                 api::GoogleIdTokenVerificationException);
+    EXPECT_EQ(fakeGoogle().initializations, 1) << "one preparation per wiring";
+}
+
+TEST(SignInFailures, RowsAreTestedFromTheTop) {
+    const QString request = QStringLiteral(
+        "An error occurred while processing your request. Please try again later. If the problem "
+        "persists, please contact support.");
+    const QString connection = QStringLiteral(
+        "A connection error occurred. Please check your internet connection and try again.");
+    const QString googleToken = QStringLiteral(
+        "An error occurred while verifying the Google ID token. Please check your Google account "
+        "and try again. If the problem persists, please contact support.");
+    const QString googleError = QStringLiteral(
+        "An error occurred while signing in with Google. Please try again later. If the problem "
+        "persists, please contact support.");
+    const QString gitHubToken = QStringLiteral(
+        "An error occurred while verifying the GitHub access token. Please check your GitHub "
+        "account and try again. If the problem persists, please contact support.");
+    struct Row {
+        std::exception_ptr error;
+        std::optional<QString> google;
+        std::optional<QString> gitHub;
+    };
+    const auto status = [](int code) {
+        return std::make_exception_ptr(api::CorvaneClientException("failed", code));
+    };
+    const std::vector<Row> rows = {
+        {std::make_exception_ptr(api::GoogleIdTokenVerificationException()), googleToken, {}},
+        {std::make_exception_ptr(platform::PlatformError("network", "down")), googleError, {}},
+        {std::make_exception_ptr(api::GitHubAccessTokenVerificationException()), {}, gitHubToken},
+        {status(400), request, request},
+        {status(401), request, request},
+        {status(403), request, request},
+        {status(404), request, request},
+        {status(500), request, request},
+        {std::make_exception_ptr(api::CorvaneClientBadRequest("bad")), request, request},
+        {status(413), connection, connection},
+        {status(503), connection, connection},
+        {status(-1), connection, connection},
+        {std::make_exception_ptr(api::ChatRefusedException()), {}, {}},
+        {std::make_exception_ptr(std::runtime_error("plain")), {}, {}},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto google = googleFailure(rows[i].error);
+        const auto gitHub = gitHubFailure(rows[i].error);
+        EXPECT_EQ(google ? std::optional(google->message) : std::nullopt, rows[i].google)
+            << "row " << i;
+        EXPECT_EQ(gitHub ? std::optional(gitHub->message) : std::nullopt, rows[i].gitHub)
+            << "row " << i;
+    }
+}
+
+}  // namespace
