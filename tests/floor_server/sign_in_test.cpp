@@ -28,7 +28,7 @@ TEST_F(SignIn, GitHubAuthorizeRedirectsWithAOneTimeCodeThatTheLoginRedeems) {
     const QString code = queryValue(redirect.location, "code");
     ASSERT_FALSE(code.isEmpty());
 
-    const AuthSuccess success = runTask(client.gitHubIdp.login(code, verifier));
+    const AuthSuccess success = gitHubLogin(code, verifier);
     EXPECT_EQ(success.authStrategy, QStringLiteral("github"));
     EXPECT_FALSE(success.token.isEmpty());
     ASSERT_TRUE(success.refreshToken.has_value());
@@ -37,17 +37,15 @@ TEST_F(SignIn, GitHubAuthorizeRedirectsWithAOneTimeCodeThatTheLoginRedeems) {
     EXPECT_FALSE(success.authUserId.isNull());
 
     // The code is used up, whoever brings it back.
-    EXPECT_THROW(runTask(client.gitHubIdp.login(code, verifier)),
-                 GitHubAccessTokenVerificationException);
+    EXPECT_THROW(gitHubLogin(code, verifier), GitHubAccessTokenVerificationException);
 }
 
 TEST_F(SignIn, AWrongVerifierIsRefusedAndUsesTheCodeUp) {
     const QString verifier = QStringLiteral("a").repeated(43);
     const QString code = queryValue(authorizeGitHub(verifier, "s").location, "code");
-    EXPECT_THROW(runTask(client.gitHubIdp.login(code, QStringLiteral("b").repeated(43))),
+    EXPECT_THROW(gitHubLogin(code, QStringLiteral("b").repeated(43)),
                  GitHubAccessTokenVerificationException);
-    EXPECT_THROW(runTask(client.gitHubIdp.login(code, verifier)),
-                 GitHubAccessTokenVerificationException);
+    EXPECT_THROW(gitHubLogin(code, verifier), GitHubAccessTokenVerificationException);
 }
 
 TEST_F(SignIn, TheAuthorizePageChecksTheClientTheRedirectAndTheChallengeMethod) {
@@ -153,10 +151,12 @@ TEST_F(SignIn, GoogleInstalledAppFlowGivesTokensTheLoginAccepts) {
     ASSERT_EQ(token.status, 200) << token.body.toStdString();
     const QJsonObject tokens = QJsonDocument::fromJson(token.body).object();
     const AuthSuccess success = runTask(client.googleIdp.login(
-        tokens.value("id_token").toString(), tokens.value("access_token").toString()));
+        GoogleIdpLoginRequest{.idToken = tokens.value("id_token").toString(),
+                              .accessToken = tokens.value("access_token").toString()}));
     EXPECT_EQ(success.authStrategy, QStringLiteral("google"));
-    EXPECT_THROW(runTask(client.googleIdp.login(tokens.value("id_token").toString() + "x",
-                                                tokens.value("access_token").toString())),
+    EXPECT_THROW(runTask(client.googleIdp.login(GoogleIdpLoginRequest{
+                     .idToken = tokens.value("id_token").toString() + "x",
+                     .accessToken = tokens.value("access_token").toString()})),
                  GoogleIdTokenVerificationException);
 }
 
@@ -182,7 +182,8 @@ TEST_F(SignIn, AppleWebFlowCarriesTheFormPostToTheAppAsQueryParameters) {
     EXPECT_TRUE(callback.location.startsWith("plovermint://auth?"));
     EXPECT_EQ(queryValue(callback.location, "state"), QStringLiteral("mac.abc"));
     const AuthSuccess success = runTask(client.appleIdp.login(
-        queryValue(callback.location, "id_token"), queryValue(callback.location, "code"), false));
+        AppleIdpLoginRequest{.identityToken = queryValue(callback.location, "id_token"),
+                             .authorizationCode = queryValue(callback.location, "code")}));
     EXPECT_EQ(success.authStrategy, QStringLiteral("apple"));
 }
 
