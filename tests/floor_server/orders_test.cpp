@@ -138,6 +138,51 @@ TEST_F(FloorOrders, ACancelledOrderLeavesTheBookAndAModifiedOneMoves) {
     EXPECT_DOUBLE_EQ(*account.orders.front().price, static_cast<double>(bid + 90) * 0.01);
 }
 
+TEST_F(FloorOrders, BracketsCloseThePositionAtTheTakeProfitAndCancelTheOtherLeg) {
+    const PbQuote at = quote("CLD");
+    const std::int64_t tp = at.ask + 3;
+    const std::int64_t sl = at.bid - 300;
+    runTask(
+        client.exchange.place(ExchangePlaceRequest{.symbol = "CLD",
+                                                   .side = "buy",
+                                                   .kind = "market",
+                                                   .qty = 2,
+                                                   .takeProfit = static_cast<double>(tp) * 0.01,
+                                                   .stopLoss = static_cast<double>(sl) * 0.01}));
+    AccountStateWire account = accountAfterStep();
+    ASSERT_EQ(account.positions.size(), 1u);
+    const PositionWire& position = account.positions.front();
+    EXPECT_DOUBLE_EQ(position.takeProfit.value_or(0), static_cast<double>(tp) * 0.01);
+    EXPECT_DOUBLE_EQ(position.stopLoss.value_or(0), static_cast<double>(sl) * 0.01);
+    ASSERT_TRUE(position.legs.has_value());
+    ASSERT_EQ(position.legs->size(), 2u);
+    ASSERT_EQ(account.orders.size(), 2u) << "the legs are working orders of their own";
+    for (const WorkingOrderWire& order : account.orders) {
+        EXPECT_EQ(order.side, QStringLiteral("sell"));
+        EXPECT_DOUBLE_EQ(order.qty, 2.0);
+        ASSERT_TRUE(order.role.has_value());
+        EXPECT_EQ(order.kind,
+                  *order.role == u"tp" ? QStringLiteral("limit") : QStringLiteral("stop"));
+    }
+
+    // A take-profit below the bid of a long is on the wrong side.
+    try {
+        runTask(client.exchange.setBrackets(ExchangeSetBracketsRequest{
+            .symbol = "CLD", .takeProfit = static_cast<double>(quote("CLD").bid - 10) * 0.01}));
+        FAIL() << "accepted a take-profit under the bid";
+    } catch (const OrderRejectedException& e) {
+        EXPECT_EQ(e.code, OrderRejection::takeProfitSide);
+    }
+
+    ASSERT_TRUE(stepUntil([&](const PbQuote& q) { return q.bid >= tp; }, "CLD"));
+    account = accountAfterStep();
+    EXPECT_TRUE(account.positions.empty());
+    EXPECT_TRUE(account.orders.empty()) << "the stop-loss leg went with the position";
+    const double realised = static_cast<double>(2 * (tp - at.ask)) * 0.01;
+    EXPECT_NEAR(account.dayRealized, realised, 1e-9);
+    EXPECT_NEAR(account.cash, kStart + realised - 4 * 0.5, 1e-9);
+}
+
 struct RefusalCase {
     const char* name;
     QString symbol, side, kind;

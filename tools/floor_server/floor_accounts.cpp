@@ -42,6 +42,29 @@ QString kindName(Kind kind) {
     return {};
 }
 
+std::int64_t toTicksOf(const ContractSpec& spec, double price) {
+    return std::llround(price / spec.wire.tickSize);
+}
+
+// A long position's take-profit sits above the bid and its stop below; a short's the other way.
+void checkBracketSides(const ContractSpec& spec, const api::PbQuote& touch, bool isLong,
+                       std::optional<double> takeProfit, std::optional<double> stopLoss) {
+    const std::int64_t exitTouch = isLong ? touch.bid : touch.ask;
+    if (takeProfit) {
+        const std::int64_t tp = toTicksOf(spec, *takeProfit);
+        if (!std::isfinite(*takeProfit) || (isLong ? tp <= exitTouch : tp >= exitTouch) ||
+            tp <= 0) {
+            reject(api::OrderRejection::takeProfitSide, spec.wire.symbol);
+        }
+    }
+    if (stopLoss) {
+        const std::int64_t sl = toTicksOf(spec, *stopLoss);
+        if (!std::isfinite(*stopLoss) || (isLong ? sl >= exitTouch : sl <= exitTouch) || sl <= 0) {
+            reject(api::OrderRejection::stopLossSide, spec.wire.symbol);
+        }
+    }
+}
+
 }  // namespace
 
 std::int64_t FloorAccount::Book::net() const {
@@ -103,8 +126,14 @@ QString FloorAccounts::place(const QUuid& trader, const Placement& order, std::i
     const bool marketable =
         *kind == Kind::market ||
         (*kind == Kind::limit && (buy ? *priceTicks >= touch.ask : *priceTicks <= touch.bid));
+    if (order.takeProfit || order.stopLoss) {
+        checkBracketSides(spec, touch, buy, order.takeProfit, order.stopLoss);
+    }
     if (marketable) {
         fillAtMarket(me, order.symbol, signedQty, nowMs);
+        if (order.takeProfit || order.stopLoss) {
+            attachBrackets(me, order.symbol, order.takeProfit, order.stopLoss);
+        }
         return id;
     }
     me.orders.push_back(FloorAccount::Order{.id = id,
@@ -112,7 +141,9 @@ QString FloorAccounts::place(const QUuid& trader, const Placement& order, std::i
                                             .buy = buy,
                                             .kind = *kind,
                                             .qty = order.qty,
-                                            .priceTicks = *priceTicks});
+                                            .priceTicks = *priceTicks,
+                                            .takeProfit = order.takeProfit,
+                                            .stopLoss = order.stopLoss});
     return id;
 }
 
@@ -174,6 +205,57 @@ void FloorAccounts::reverse(const QUuid& trader, const QString& symbol, std::int
     fillAtMarket(me, symbol, -2 * net, nowMs);
 }
 
+void FloorAccounts::setBrackets(const QUuid& trader, const QString& symbol,
+                                std::optional<double> takeProfit, std::optional<double> stopLoss) {
+    const ContractSpec& spec = contract(symbol);
+    FloorAccount& me = account(trader);
+    const std::int64_t net = me.books[symbol].net();
+    if (net == 0) {
+        reject(api::OrderRejection::noPosition, symbol);
+    }
+    checkBracketSides(spec, market_.quote(symbol), net > 0, takeProfit, stopLoss);
+    attachBrackets(me, symbol, takeProfit, stopLoss);
+}
+
+void FloorAccounts::attachBrackets(FloorAccount& account, const QString& symbol,
+                                   std::optional<double> takeProfit,
+                                   std::optional<double> stopLoss) {
+    std::erase_if(account.orders,
+                  [&](const auto& order) { return order.symbol == symbol && order.role; });
+    const std::int64_t net = account.books[symbol].net();
+    const ContractSpec* spec = catalog_.find(symbol);
+    if (net == 0 || spec == nullptr) {
+        return;
+    }
+    auto leg = [&](double price, Kind kind, const char* role) {
+        account.orders.push_back(FloorAccount::Order{.id = QStringLiteral("o%1").arg(nextOrder_++),
+                                                     .symbol = symbol,
+                                                     .buy = net < 0,
+                                                     .kind = kind,
+                                                     .qty = std::llabs(net),
+                                                     .priceTicks = toTicksOf(*spec, price),
+                                                     .role = QString::fromLatin1(role)});
+    };
+    if (takeProfit) {
+        leg(*takeProfit, Kind::limit, "tp");
+    }
+    if (stopLoss) {
+        leg(*stopLoss, Kind::stop, "sl");
+    }
+}
+
+void FloorAccounts::syncLegs(FloorAccount& account, const QString& symbol) {
+    const std::int64_t net = account.books[symbol].net();
+    std::erase_if(account.orders, [&](const auto& order) {
+        return order.symbol == symbol && order.role && (net == 0 || order.buy == (net > 0));
+    });
+    for (FloorAccount::Order& order : account.orders) {
+        if (order.symbol == symbol && order.role) {
+            order.qty = std::llabs(net);
+        }
+    }
+}
+
 void FloorAccounts::checkRisk(const FloorAccount& account, const ContractSpec& spec,
                               std::int64_t signedQty, std::int64_t priceTicks) const {
     const auto it = account.books.find(spec.wire.symbol);
@@ -215,6 +297,7 @@ void FloorAccounts::fillAtMarket(FloorAccount& account, const QString& symbol,
     if (closed) {
         ++account.tradesVersion;  // once per order, however many levels it took
     }
+    syncLegs(account, symbol);
 }
 
 bool FloorAccounts::fill(FloorAccount& account, const QString& symbol, std::int64_t signedQty,
@@ -246,6 +329,18 @@ bool FloorAccounts::fill(FloorAccount& account, const QString& symbol, std::int6
     return closedSome;
 }
 
+namespace {
+
+// A leg that fell due is taken off the book with the other due orders; it still fills only while
+// the position it closes is there.
+bool legStillDue(const FloorAccount& account, const FloorAccount::Order& leg) {
+    const auto it = account.books.find(leg.symbol);
+    const std::int64_t net = it == account.books.end() ? 0 : it->second.net();
+    return net != 0 && leg.buy == (net < 0);
+}
+
+}  // namespace
+
 void FloorAccounts::step(std::int64_t nowMs) {
     for (auto it = accounts_.begin(); it != accounts_.end(); ++it) {
         FloorAccount& me = it.value();
@@ -265,14 +360,21 @@ void FloorAccounts::step(std::int64_t nowMs) {
         }
         me.orders = std::move(resting);
         for (const FloorAccount::Order& order : due) {
+            if (order.role && !legStillDue(me, order)) {
+                continue;  // the position it guarded closed earlier in this step
+            }
             const std::int64_t signedQty = order.buy ? order.qty : -order.qty;
             if (order.kind == Kind::limit) {
                 // A resting limit fills at its own price when the touch reaches it.
                 if (fill(me, order.symbol, signedQty, order.priceTicks, nowMs)) {
                     ++me.tradesVersion;
                 }
+                syncLegs(me, order.symbol);
             } else {
                 fillAtMarket(me, order.symbol, signedQty, nowMs);
+            }
+            if (order.takeProfit || order.stopLoss) {
+                attachBrackets(me, order.symbol, order.takeProfit, order.stopLoss);
             }
         }
         liquidateIfDue(me, nowMs);
@@ -385,6 +487,20 @@ api::AccountStateWire FloorAccounts::state(const QUuid& trader) const {
         position.avgPrice = static_cast<double>(cost) / static_cast<double>(net) * tick;
         position.lastPrice = static_cast<double>(last) * tick;
         position.unrealizedPnl = static_cast<double>(last * net - cost) * tick;
+        for (const FloorAccount::Order& order : me.orders) {
+            if (order.symbol != symbol || !order.role) {
+                continue;
+            }
+            const double price = static_cast<double>(order.priceTicks) * tick;
+            (*order.role == u"tp" ? position.takeProfit : position.stopLoss) = price;
+            if (!position.legs) {
+                position.legs.emplace();
+            }
+            position.legs->push_back(api::BracketLegWire{.orderId = order.id,
+                                                         .role = *order.role,
+                                                         .price = price,
+                                                         .qty = static_cast<double>(order.qty)});
+        }
         wire.positions.push_back(position);
     }
     for (const FloorAccount::Order& order : me.orders) {
@@ -396,6 +512,7 @@ api::AccountStateWire FloorAccounts::state(const QUuid& trader) const {
         wireOrder.kind = kindName(order.kind);
         wireOrder.qty = static_cast<double>(order.qty);
         wireOrder.price = static_cast<double>(order.priceTicks) * (spec ? spec->wire.tickSize : 1);
+        wireOrder.role = order.role;
         wire.orders.push_back(wireOrder);
     }
     wire.cash = cash;

@@ -41,6 +41,9 @@ struct FloorAccount {
         Kind kind = Kind::limit;
         std::int64_t qty = 0;
         std::int64_t priceTicks = 0;
+        std::optional<QString> role;  // "tp" or "sl": a bracket leg of the position
+        // Brackets to attach to the position once this order fills.
+        std::optional<double> takeProfit, stopLoss;
     };
 
     std::map<QString, Book> books;
@@ -64,6 +67,7 @@ class FloorAccounts {
         QString kind;
         std::int64_t qty = 0;
         std::optional<double> price;
+        std::optional<double> takeProfit, stopLoss;
     };
     // The new order's id; a market order (or a limit that crosses the touch) fills at once.
     // Throws the refusal (OrderRejectedException) when the order is refused.
@@ -72,6 +76,10 @@ class FloorAccounts {
     void cancel(const QUuid& trader, const QString& orderId);
     void flatten(const QUuid& trader, const QString& symbol, std::int64_t nowMs);
     void reverse(const QUuid& trader, const QString& symbol, std::int64_t nowMs);
+    // The position's take-profit and stop-loss legs after the change; an absent price removes
+    // that leg. The legs are working orders of their own for the whole position.
+    void setBrackets(const QUuid& trader, const QString& symbol, std::optional<double> takeProfit,
+                     std::optional<double> stopLoss);
 
     // After a market step: resting orders whose price the touch crossed fill, stops trigger,
     // and an account whose equity falls below its margin is liquidated.
@@ -92,6 +100,10 @@ class FloorAccounts {
                       std::int64_t nowMs);
     void checkRisk(const FloorAccount& account, const ContractSpec& spec, std::int64_t signedQty,
                    std::int64_t priceTicks) const;
+    void attachBrackets(FloorAccount& account, const QString& symbol,
+                        std::optional<double> takeProfit, std::optional<double> stopLoss);
+    // Keeps the legs the size of the position, and drops them once it is closed or turned.
+    static void syncLegs(FloorAccount& account, const QString& symbol);
     double equity(const FloorAccount& account) const;
     double marginUsed(const FloorAccount& account) const;
     void liquidateIfDue(FloorAccount& account, std::int64_t nowMs);

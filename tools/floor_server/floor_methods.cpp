@@ -160,7 +160,9 @@ QString FloorMethods::exchangePlace(const api::ExchangePlaceRequest& request) {
                                                           .side = request.side,
                                                           .kind = request.kind,
                                                           .qty = request.qty,
-                                                          .price = request.price},
+                                                          .price = request.price,
+                                                          .takeProfit = request.takeProfit,
+                                                          .stopLoss = request.stopLoss},
                                  state_.clock.nowMilliseconds());
 }
 
@@ -181,6 +183,10 @@ void FloorMethods::exchangeFlatten(const api::ExchangeFlattenRequest& request) {
 void FloorMethods::exchangeReverse(const api::ExchangeReverseRequest& request) {
     const QUuid id = trader().id;
     state_.accounts.reverse(id, request.symbol, state_.clock.nowMilliseconds());
+}
+
+void FloorMethods::exchangeSetBrackets(const api::ExchangeSetBracketsRequest& request) {
+    state_.accounts.setBrackets(trader().id, request.symbol, request.takeProfit, request.stopLoss);
 }
 
 api::TraderNameWire FloorMethods::exchangeHandle(const api::ExchangeHandleRequest&) {
