@@ -183,6 +183,44 @@ TEST_F(FloorOrders, BracketsCloseThePositionAtTheTakeProfitAndCancelTheOtherLeg)
     EXPECT_NEAR(account.cash, kStart + realised - 4 * 0.5, 1e-9);
 }
 
+TEST_F(FloorOrders, ATrailPlanMovesTheStopAsTheTrailRulesSay) {
+    place("CLD", "buy", "market", 1);
+    const QString plan = QStringLiteral(
+        R"({"startAfterTicks":2,"trailByTicks":3,"stepTicks":1,"distance":"ticks","update":"tick"})");
+    try {
+        runTask(client.exchange.setTrail(ExchangeSetTrailRequest{.symbol = "CLD", .plan = "[1]"}));
+        FAIL() << "armed a trail that is no plan";
+    } catch (const OrderRejectedException& e) {
+        EXPECT_EQ(e.code, OrderRejection::invalidTrail);
+    }
+    runTask(client.exchange.setTrail(ExchangeSetTrailRequest{.symbol = "CLD", .plan = plan}));
+    AccountStateWire account = accountAfterStep();
+    ASSERT_EQ(account.positions.size(), 1u);
+    ASSERT_TRUE(account.positions.front().trail.has_value());
+    EXPECT_EQ(account.positions.front().trail->plan, plan);
+    const double entry = account.positions.front().avgPrice;
+    const std::int64_t entryTicks = std::llround(entry / 0.01);
+
+    ASSERT_TRUE(stepUntil([&](const PbQuote& q) { return q.bid >= entryTicks + 2; }, "CLD"));
+    account = accountAfterStep();
+    ASSERT_EQ(account.positions.size(), 1u);
+    const PositionWire& position = account.positions.front();
+    ASSERT_TRUE(position.trail.has_value());
+    EXPECT_EQ(position.trail->phase, QStringLiteral("trailing"));
+    ASSERT_TRUE(position.trail->best.has_value());
+    ASSERT_TRUE(position.stopLoss.has_value());
+    // Armed two ticks in profit, the stop sits three ticks behind the best exit price, and it
+    // only ever moves up.
+    const std::int64_t best = std::llround(*position.trail->best / 0.01);
+    EXPECT_GE(best, entryTicks + 2);
+    EXPECT_LE(std::llround(*position.stopLoss / 0.01), best - 3);
+    EXPECT_GE(std::llround(*position.stopLoss / 0.01), best - 3 - 1);
+    EXPECT_DOUBLE_EQ(position.trail->stop.value_or(0), *position.stopLoss);
+
+    runTask(client.exchange.setTrail(ExchangeSetTrailRequest{.symbol = "CLD"}));
+    EXPECT_FALSE(accountAfterStep().positions.front().trail.has_value());
+}
+
 struct RefusalCase {
     const char* name;
     QString symbol, side, kind;

@@ -217,6 +217,81 @@ void FloorAccounts::setBrackets(const QUuid& trader, const QString& symbol,
     attachBrackets(me, symbol, takeProfit, stopLoss);
 }
 
+void FloorAccounts::setTrail(const QUuid& trader, const QString& symbol,
+                             const std::optional<QString>& planText) {
+    contract(symbol);
+    FloorAccount& me = account(trader);
+    FloorAccount::Book& book = me.books[symbol];
+    if (book.net() == 0) {
+        reject(api::OrderRejection::noPosition, symbol);
+    }
+    if (!planText) {
+        book.trail.reset();
+        return;
+    }
+    std::optional<broker::TrailPlan> plan;
+    try {
+        const core::Json json = core::Json::parse(planText->toStdString());
+        if (json.is_object()) {
+            plan = broker::TrailPlan::fromJson(json);
+        }
+    } catch (const std::exception&) {
+    }
+    if (!plan || !plan->isValid()) {
+        reject(api::OrderRejection::invalidTrail, symbol);
+    }
+    book.trail = FloorAccount::Trail{.plan = *plan, .planText = *planText};
+    runTrail(me, symbol);
+}
+
+void FloorAccounts::runTrail(FloorAccount& account, const QString& symbol) {
+    FloorAccount::Book& book = account.books[symbol];
+    const std::int64_t net = book.net();
+    const ContractSpec* spec = catalog_.find(symbol);
+    if (!book.trail || net == 0 || spec == nullptr || !market_.has(symbol)) {
+        return;
+    }
+    FloorAccount::Trail& trail = *book.trail;
+    const bool isLong = net > 0;
+    const api::PbQuote touch = market_.quote(symbol);
+    const std::int64_t price = isLong ? touch.bid : touch.ask;  // where the position would exit
+    trail.bestTicks = !trail.bestTicks ? price
+                      : isLong         ? std::max(*trail.bestTicks, price)
+                                       : std::min(*trail.bestTicks, price);
+    std::int64_t cost = 0;
+    for (const FloorAccount::Lot& lot : book.lots) {
+        cost += lot.qty * lot.entryTicks;
+    }
+    const double tick = spec->wire.tickSize;
+    const double entry = static_cast<double>(cost) / static_cast<double>(net) * tick;
+    auto leg = std::find_if(account.orders.begin(), account.orders.end(),
+                            [&](const auto& o) { return o.symbol == symbol && o.role == u"sl"; });
+    // Without a stop yet, any stop the rules ask for is a move.
+    const double stop = leg != account.orders.end() ? static_cast<double>(leg->priceTicks) * tick
+                        : isLong                    ? 0.0
+                                                    : 1e12;
+    // Distances in ATRs need the plan's bars; the floor trails in ticks only, so those wait.
+    const std::optional<double> next = broker::trailStop(
+        std::nullopt, isLong, trail.plan, static_cast<double>(*trail.bestTicks) * tick, entry,
+        static_cast<double>(price) * tick, stop, tick);
+    if (!next) {
+        return;
+    }
+    const std::int64_t ticks = toTicksOf(*spec, *next);
+    trail.moved = true;
+    if (leg != account.orders.end()) {
+        leg->priceTicks = ticks;
+        return;
+    }
+    account.orders.push_back(FloorAccount::Order{.id = QStringLiteral("o%1").arg(nextOrder_++),
+                                                 .symbol = symbol,
+                                                 .buy = !isLong,
+                                                 .kind = Kind::stop,
+                                                 .qty = std::llabs(net),
+                                                 .priceTicks = ticks,
+                                                 .role = QStringLiteral("sl")});
+}
+
 void FloorAccounts::attachBrackets(FloorAccount& account, const QString& symbol,
                                    std::optional<double> takeProfit,
                                    std::optional<double> stopLoss) {
@@ -245,7 +320,11 @@ void FloorAccounts::attachBrackets(FloorAccount& account, const QString& symbol,
 }
 
 void FloorAccounts::syncLegs(FloorAccount& account, const QString& symbol) {
-    const std::int64_t net = account.books[symbol].net();
+    FloorAccount::Book& book = account.books[symbol];
+    const std::int64_t net = book.net();
+    if (net == 0) {
+        book.trail.reset();  // the trail belongs to the position
+    }
     std::erase_if(account.orders, [&](const auto& order) {
         return order.symbol == symbol && order.role && (net == 0 || order.buy == (net > 0));
     });
@@ -377,6 +456,11 @@ void FloorAccounts::step(std::int64_t nowMs) {
                 attachBrackets(me, order.symbol, order.takeProfit, order.stopLoss);
             }
         }
+        for (const auto& [symbol, book] : me.books) {
+            if (book.trail) {
+                runTrail(me, symbol);
+            }
+        }
         liquidateIfDue(me, nowMs);
     }
 }
@@ -487,6 +571,16 @@ api::AccountStateWire FloorAccounts::state(const QUuid& trader) const {
         position.avgPrice = static_cast<double>(cost) / static_cast<double>(net) * tick;
         position.lastPrice = static_cast<double>(last) * tick;
         position.unrealizedPnl = static_cast<double>(last * net - cost) * tick;
+        if (book.trail) {
+            api::TrailStatusWire status;
+            status.plan = book.trail->planText;
+            status.phase = book.trail->moved ? QStringLiteral("trailing") : QStringLiteral("armed");
+            if (book.trail->bestTicks) {
+                status.best = static_cast<double>(*book.trail->bestTicks) * tick;
+            }
+            status.long_ = net > 0;
+            position.trail = status;
+        }
         for (const FloorAccount::Order& order : me.orders) {
             if (order.symbol != symbol || !order.role) {
                 continue;
@@ -500,6 +594,9 @@ api::AccountStateWire FloorAccounts::state(const QUuid& trader) const {
                                                          .role = *order.role,
                                                          .price = price,
                                                          .qty = static_cast<double>(order.qty)});
+        }
+        if (position.trail) {
+            position.trail->stop = position.stopLoss;
         }
         wire.positions.push_back(position);
     }

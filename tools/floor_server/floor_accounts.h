@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/generated/records.h"
+#include "broker/trail_plan.h"
 #include "floor_server/catalog_store.h"
 #include "floor_server/floor_market.h"
 
@@ -25,7 +26,15 @@ struct FloorAccount {
         std::int64_t entryTicks = 0;
         std::int64_t qty = 0;  // signed like the position
     };
-    struct Book {                        // one contract
+    // The position's automatic trailing stop: it moves the stop-loss leg by the trail rules.
+    struct Trail {
+        broker::TrailPlan plan;
+        QString planText;
+        std::optional<std::int64_t> bestTicks;
+        bool moved = false;
+    };
+    struct Book {  // one contract
+        std::optional<Trail> trail;
         std::deque<Lot> lots;            // first in, first out
         std::int64_t realizedTicks = 0;  // ticks x contracts, since the account opened
         std::int64_t dayRealizedTicks = 0;
@@ -78,6 +87,8 @@ class FloorAccounts {
     void reverse(const QUuid& trader, const QString& symbol, std::int64_t nowMs);
     // The position's take-profit and stop-loss legs after the change; an absent price removes
     // that leg. The legs are working orders of their own for the whole position.
+    // Arms the position's trailing stop with the plan (JSON text of a TrailPlan), or clears it.
+    void setTrail(const QUuid& trader, const QString& symbol, const std::optional<QString>& plan);
     void setBrackets(const QUuid& trader, const QString& symbol, std::optional<double> takeProfit,
                      std::optional<double> stopLoss);
 
@@ -104,6 +115,7 @@ class FloorAccounts {
                         std::optional<double> takeProfit, std::optional<double> stopLoss);
     // Keeps the legs the size of the position, and drops them once it is closed or turned.
     static void syncLegs(FloorAccount& account, const QString& symbol);
+    void runTrail(FloorAccount& account, const QString& symbol);
     double equity(const FloorAccount& account) const;
     double marginUsed(const FloorAccount& account) const;
     void liquidateIfDue(FloorAccount& account, std::int64_t nowMs);

@@ -185,6 +185,10 @@ void FloorMethods::exchangeReverse(const api::ExchangeReverseRequest& request) {
     state_.accounts.reverse(id, request.symbol, state_.clock.nowMilliseconds());
 }
 
+void FloorMethods::exchangeSetTrail(const api::ExchangeSetTrailRequest& request) {
+    state_.accounts.setTrail(trader().id, request.symbol, request.plan);
+}
+
 void FloorMethods::exchangeSetBrackets(const api::ExchangeSetBracketsRequest& request) {
     state_.accounts.setBrackets(trader().id, request.symbol, request.takeProfit, request.stopLoss);
 }

@@ -44,6 +44,7 @@ class FloorMethods final : public api::ServerMethods {
     void exchangeCancel(const api::ExchangeCancelRequest& request) override;
     void exchangeFlatten(const api::ExchangeFlattenRequest& request) override;
     void exchangeReverse(const api::ExchangeReverseRequest& request) override;
+    void exchangeSetTrail(const api::ExchangeSetTrailRequest& request) override;
     void exchangeSetBrackets(const api::ExchangeSetBracketsRequest& request) override;
     api::TraderNameWire exchangeHandle(const api::ExchangeHandleRequest& request) override;
 
