@@ -119,8 +119,8 @@ QString FloorAccounts::place(const QUuid& trader, const Placement& order, std::i
     FloorAccount& me = account(trader);
     rollDay(me, nowMs);
     const std::int64_t signedQty = buy ? order.qty : -order.qty;
-    const std::int64_t at = *kind == Kind::limit ? *priceTicks : (buy ? touch.ask : touch.bid);
-    checkRisk(me, spec, signedQty, at);
+    // Margin is a fixed amount per contract, so the check needs no price.
+    checkRisk(me, spec, signedQty);
 
     const QString id = QStringLiteral("o%1").arg(nextOrder_++);
     const bool marketable =
@@ -199,8 +199,7 @@ void FloorAccounts::reverse(const QUuid& trader, const QString& symbol, std::int
         reject(api::OrderRejection::noPosition, symbol);
     }
     rollDay(me, nowMs);
-    const api::PbQuote touch = market_.quote(symbol);
-    checkRisk(me, spec, -2 * net, net > 0 ? touch.bid : touch.ask);
+    checkRisk(me, spec, -2 * net);
     // One order of twice the position: it closes and opens the other side of the same size.
     fillAtMarket(me, symbol, -2 * net, nowMs);
 }
@@ -336,7 +335,7 @@ void FloorAccounts::syncLegs(FloorAccount& account, const QString& symbol) {
 }
 
 void FloorAccounts::checkRisk(const FloorAccount& account, const ContractSpec& spec,
-                              std::int64_t signedQty, std::int64_t priceTicks) const {
+                              std::int64_t signedQty) const {
     const auto it = account.books.find(spec.wire.symbol);
     const std::int64_t net = it == account.books.end() ? 0 : it->second.net();
     const std::int64_t after = net + signedQty;
@@ -362,7 +361,6 @@ void FloorAccounts::checkRisk(const FloorAccount& account, const ContractSpec& s
         error.symbol = spec.wire.symbol;
         error.required = required;
         error.equity = equity(account);
-        (void)priceTicks;
         throw refusal(error);
     }
 }

@@ -109,8 +109,9 @@ class FloorAccounts {
               std::int64_t priceTicks, std::int64_t nowMs);
     void fillAtMarket(FloorAccount& account, const QString& symbol, std::int64_t signedQty,
                       std::int64_t nowMs);
-    void checkRisk(const FloorAccount& account, const ContractSpec& spec, std::int64_t signedQty,
-                   std::int64_t priceTicks) const;
+    // Position limit, then margin, of an order that grows the position.
+    void checkRisk(const FloorAccount& account, const ContractSpec& spec,
+                   std::int64_t signedQty) const;
     void attachBrackets(FloorAccount& account, const QString& symbol,
                         std::optional<double> takeProfit, std::optional<double> stopLoss);
     // Keeps the legs the size of the position, and drops them once it is closed or turned.
