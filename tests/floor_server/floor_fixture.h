@@ -139,12 +139,16 @@ class FloorTest : public ::testing::Test {
         return QUrlQuery(QUrl(location)).queryItemValue(key, QUrl::FullyDecoded);
     }
 
+    api::AuthSuccess gitHubLogin(const QString& code, const QString& verifier) {
+        return runTask(client.gitHubIdp.login(api::GitHubIdpLoginRequest{
+            .code = code, .codeVerifier = verifier, .redirectUri = "plovermint://auth"}));
+    }
+
     // Signs in through the GitHub flow and makes the result the session.
     api::AuthSuccess signIn() {
         const QString verifier = QStringLiteral("v").repeated(43);
         const FetchReply redirect = authorizeGitHub(verifier, QStringLiteral("s1"));
-        api::AuthSuccess success = runTask(client.gitHubIdp.login(
-            {.code = queryValue(redirect.location, "code"), .codeVerifier = verifier}));
+        api::AuthSuccess success = gitHubLogin(queryValue(redirect.location, "code"), verifier);
         runTask(manager.updateSignedInUser(success));
         return success;
     }

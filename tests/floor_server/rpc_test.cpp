@@ -100,11 +100,11 @@ TEST_F(FloorRpc, AnIdempotentRetryReturnsTheFirstReplyWithoutDoingTheWorkAgain) 
 }
 
 TEST_F(FloorRpc, StatusesOfMissingSessionsUnservedMethodsAndBadBodies) {
-    EXPECT_THROW(runTask(client.exchange.trades({.limit = 10, .fills = false})),
+    EXPECT_THROW(runTask(client.exchange.trades(ExchangeTradesRequest{.limit = 10})),
                  CorvaneClientUnauthorized);
     EXPECT_FALSE(runTask(client.modules.auth.status.isSignedIn()));
     signIn();
-    EXPECT_TRUE(runTask(client.exchange.trades({.limit = 10, .fills = false})).empty());
+    EXPECT_TRUE(runTask(client.exchange.trades(ExchangeTradesRequest{.limit = 10})).empty());
     EXPECT_THROW(runTask(client.strategy.status()), CorvaneClientNotFound);
     EXPECT_THROW(runTask(client.rpc().call("nothing", "here", {}, true, false)),
                  CorvaneClientNotFound);
@@ -114,8 +114,8 @@ TEST_F(FloorRpc, StatusesOfMissingSessionsUnservedMethodsAndBadBodies) {
 }
 
 TEST_F(FloorRpc, HistoryPagesBackInAlignedBarsAndRefusesUnknownSymbols) {
-    const auto bars =
-        runTask(client.exchange.history({.symbol = "GLD", .intervalMinutes = 5, .limit = 10}));
+    const auto bars = runTask(client.exchange.history(
+        ExchangeHistoryRequest{.symbol = "GLD", .intervalMinutes = 5, .limit = 10}));
     ASSERT_EQ(bars.size(), 10u);
     for (std::size_t i = 0; i < bars.size(); ++i) {
         EXPECT_EQ(bars[i].timeMs % 300'000, 0);
@@ -125,13 +125,13 @@ TEST_F(FloorRpc, HistoryPagesBackInAlignedBarsAndRefusesUnknownSymbols) {
             EXPECT_EQ(bars[i].timeMs - bars[i - 1].timeMs, 300'000);
         }
     }
-    const auto older = runTask(client.exchange.history(
-        {.symbol = "GLD", .intervalMinutes = 5, .beforeMs = bars.front().timeMs, .limit = 10}));
+    const auto older = runTask(client.exchange.history(ExchangeHistoryRequest{
+        .symbol = "GLD", .intervalMinutes = 5, .beforeMs = bars.front().timeMs, .limit = 10}));
     ASSERT_EQ(older.size(), 10u);
     EXPECT_EQ(older.back().timeMs, bars.front().timeMs - 300'000);
-    EXPECT_THROW(
-        runTask(client.exchange.history({.symbol = "NOPE", .intervalMinutes = 5, .limit = 10})),
-        CorvaneClientException);
+    EXPECT_THROW(runTask(client.exchange.history(
+                     ExchangeHistoryRequest{.symbol = "NOPE", .intervalMinutes = 5, .limit = 10})),
+                 CorvaneClientException);
 
     const auto lines = runTask(client.exchange.sparklines());
     ASSERT_EQ(lines.size(), 24u);

@@ -28,8 +28,7 @@ TEST_F(SignIn, GitHubAuthorizeRedirectsWithAOneTimeCodeThatTheLoginRedeems) {
     const QString code = queryValue(redirect.location, "code");
     ASSERT_FALSE(code.isEmpty());
 
-    const AuthSuccess success =
-        runTask(client.gitHubIdp.login({.code = code, .codeVerifier = verifier}));
+    const AuthSuccess success = gitHubLogin(code, verifier);
     EXPECT_EQ(success.authStrategy, QStringLiteral("github"));
     EXPECT_FALSE(success.token.isEmpty());
     ASSERT_TRUE(success.refreshToken.has_value());
@@ -38,18 +37,15 @@ TEST_F(SignIn, GitHubAuthorizeRedirectsWithAOneTimeCodeThatTheLoginRedeems) {
     EXPECT_FALSE(success.authUserId.isNull());
 
     // The code is used up, whoever brings it back.
-    EXPECT_THROW(runTask(client.gitHubIdp.login({.code = code, .codeVerifier = verifier})),
-                 GitHubAccessTokenVerificationException);
+    EXPECT_THROW(gitHubLogin(code, verifier), GitHubAccessTokenVerificationException);
 }
 
 TEST_F(SignIn, AWrongVerifierIsRefusedAndUsesTheCodeUp) {
     const QString verifier = QStringLiteral("a").repeated(43);
     const QString code = queryValue(authorizeGitHub(verifier, "s").location, "code");
-    EXPECT_THROW(runTask(client.gitHubIdp.login(
-                     {.code = code, .codeVerifier = QStringLiteral("b").repeated(43)})),
+    EXPECT_THROW(gitHubLogin(code, QStringLiteral("b").repeated(43)),
                  GitHubAccessTokenVerificationException);
-    EXPECT_THROW(runTask(client.gitHubIdp.login({.code = code, .codeVerifier = verifier})),
-                 GitHubAccessTokenVerificationException);
+    EXPECT_THROW(gitHubLogin(code, verifier), GitHubAccessTokenVerificationException);
 }
 
 TEST_F(SignIn, TheAuthorizePageChecksTheClientTheRedirectAndTheChallengeMethod) {
@@ -154,14 +150,14 @@ TEST_F(SignIn, GoogleInstalledAppFlowGivesTokensTheLoginAccepts) {
         test::fetch(http, server.url().resolved(QUrl("token")), form.toUtf8(), true);
     ASSERT_EQ(token.status, 200) << token.body.toStdString();
     const QJsonObject tokens = QJsonDocument::fromJson(token.body).object();
-    const AuthSuccess success =
-        runTask(client.googleIdp.login({.idToken = tokens.value("id_token").toString(),
-                                        .accessToken = tokens.value("access_token").toString()}));
+    const AuthSuccess success = runTask(client.googleIdp.login(
+        GoogleIdpLoginRequest{.idToken = tokens.value("id_token").toString(),
+                              .accessToken = tokens.value("access_token").toString()}));
     EXPECT_EQ(success.authStrategy, QStringLiteral("google"));
-    EXPECT_THROW(
-        runTask(client.googleIdp.login({.idToken = tokens.value("id_token").toString() + "x",
-                                        .accessToken = tokens.value("access_token").toString()})),
-        GoogleIdTokenVerificationException);
+    EXPECT_THROW(runTask(client.googleIdp.login(GoogleIdpLoginRequest{
+                     .idToken = tokens.value("id_token").toString() + "x",
+                     .accessToken = tokens.value("access_token").toString()})),
+                 GoogleIdTokenVerificationException);
 }
 
 TEST_F(SignIn, AppleWebFlowCarriesTheFormPostToTheAppAsQueryParameters) {
@@ -185,10 +181,9 @@ TEST_F(SignIn, AppleWebFlowCarriesTheFormPostToTheAppAsQueryParameters) {
     ASSERT_EQ(callback.status, 302);
     EXPECT_TRUE(callback.location.startsWith("plovermint://auth?"));
     EXPECT_EQ(queryValue(callback.location, "state"), QStringLiteral("mac.abc"));
-    const AuthSuccess success =
-        runTask(client.appleIdp.login({.identityToken = queryValue(callback.location, "id_token"),
-                                       .authorizationCode = queryValue(callback.location, "code"),
-                                       .isNativeApplePlatformSignIn = false}));
+    const AuthSuccess success = runTask(client.appleIdp.login(
+        AppleIdpLoginRequest{.identityToken = queryValue(callback.location, "id_token"),
+                             .authorizationCode = queryValue(callback.location, "code")}));
     EXPECT_EQ(success.authStrategy, QStringLiteral("apple"));
 }
 

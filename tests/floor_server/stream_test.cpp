@@ -113,7 +113,7 @@ TEST_F(FloorStream, TheHubTurnsTheChannelsIntoFloorFramesInPriceUnits) {
     EXPECT_EQ(frames.back().kind, QStringLiteral("update"));
 }
 
-TEST_F(FloorStream, TheAccountStreamCarriesTheEmptyAccountAndEveryQuoteAndChatItsRoom) {
+TEST_F(FloorStream, TheAccountStreamCarriesTheFreshAccountAndEveryQuoteAndChatItsRoom) {
     signIn();
     std::vector<AccountFrameWire> frames;
     auto account = client.exchange.account().listen(
@@ -121,7 +121,8 @@ TEST_F(FloorStream, TheAccountStreamCarriesTheEmptyAccountAndEveryQuoteAndChatIt
     ASSERT_TRUE(processEventsUntil([&] { return !frames.empty(); }));
     EXPECT_EQ(frames.front().kind, QStringLiteral("snapshot"));
     ASSERT_TRUE(frames.front().account.has_value());
-    EXPECT_EQ(*frames.front().account, AccountStateWire{});
+    const AccountStateWire fresh{.cash = 100000.0, .equity = 100000.0};
+    EXPECT_EQ(*frames.front().account, fresh);
     EXPECT_EQ(frames.front().quotes.size(), 24u);
 
     std::vector<ChatFrameWire> chat;
@@ -316,7 +317,7 @@ TEST_F(FloorStream, DeletingTheAccountClosesTheTradersSocketsWithAccountDeleted)
     const AuthSuccess session = signIn();
     auto account = subscribe("account");
     ASSERT_TRUE(processEventsUntil([&] { return account->snapshots() == 1; }));
-    EXPECT_EQ(account->frames.front().accountSnapshot->account, AccountStateWire{});
+    EXPECT_TRUE(account->frames.front().accountSnapshot->account.positions.empty());
     runTask(client.account.deleteMyAccount());
     ASSERT_TRUE(processEventsUntil([&] { return account->ended; }));
     EXPECT_THROW(std::rethrow_exception(account->error), AccountDeletedException);

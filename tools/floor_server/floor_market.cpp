@@ -271,6 +271,42 @@ std::int64_t FloorMarket::lastTicks(const QString& symbol) const {
     return c ? c->last : 0;
 }
 
+std::vector<std::pair<std::int64_t, std::int64_t>> FloorMarket::sweep(const QString& symbol,
+                                                                      bool buy,
+                                                                      std::int64_t qty) const {
+    std::vector<std::pair<std::int64_t, std::int64_t>> fills;
+    const Contract* c = find(symbol);
+    if (c == nullptr || qty <= 0) {
+        return fills;
+    }
+    auto walk = [&](const auto& side) {
+        for (const auto& [price, size] : side) {
+            if (qty == 0) {
+                return;
+            }
+            const std::int64_t take = std::min(qty, size);
+            if (take > 0) {
+                fills.emplace_back(price, take);
+                qty -= take;
+            }
+        }
+    };
+    if (buy) {
+        walk(c->asks);
+    } else {
+        walk(c->bids);
+    }
+    if (qty > 0) {
+        const std::int64_t far = fills.empty() ? (buy ? c->ask : c->bid) : fills.back().first;
+        if (!fills.empty() && fills.back().first == far) {
+            fills.back().second += qty;
+        } else {
+            fills.emplace_back(far, qty);
+        }
+    }
+    return fills;
+}
+
 api::PbSymbolSnapshot FloorMarket::snapshot(const QString& symbol) const {
     api::PbSymbolSnapshot snap;
     const Contract* c = find(symbol);

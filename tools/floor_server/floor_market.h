@@ -51,6 +51,10 @@ class FloorMarket {
     api::PbSymbolSnapshot snapshot(const QString& symbol) const;
     api::PbQuote quote(const QString& symbol) const;
     std::int64_t lastTicks(const QString& symbol) const;
+    // A market order of `qty` walking the book from the touch: (price, contracts) per level. The
+    // simulated book is not depleted by it; beyond the last level the rest fills there.
+    std::vector<std::pair<std::int64_t, std::int64_t>> sweep(const QString& symbol, bool buy,
+                                                             std::int64_t qty) const;
 
     // Bars of `intervalMinutes` (aligned to multiples of it since the epoch), the bar in
     // progress included, before `beforeMs` when given; the newest `limit`, oldest first.

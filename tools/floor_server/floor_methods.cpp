@@ -102,6 +102,7 @@ void FloorMethods::accountDeleteMyAccount(const api::AccountDeleteMyAccountReque
     stream_.closeTrader(id, api::PbCloseReason::accountDeleted,
                         QStringLiteral("The account was deleted."));
     state_.auth.deleteTrader(id);
+    state_.accounts.forget(id);
 }
 
 api::CatalogWire FloorMethods::catalogGet(const api::CatalogGetRequest& request) {
@@ -150,6 +151,46 @@ std::vector<api::EquityPointWire> FloorMethods::exchangeEquityCurve(
     const api::ExchangeEquityCurveRequest&) {
     trader();
     return {};
+}
+
+QString FloorMethods::exchangePlace(const api::ExchangePlaceRequest& request) {
+    const QUuid id = trader().id;
+    return state_.accounts.place(id,
+                                 FloorAccounts::Placement{.symbol = request.symbol,
+                                                          .side = request.side,
+                                                          .kind = request.kind,
+                                                          .qty = request.qty,
+                                                          .price = request.price,
+                                                          .takeProfit = request.takeProfit,
+                                                          .stopLoss = request.stopLoss},
+                                 state_.clock.nowMilliseconds());
+}
+
+void FloorMethods::exchangeModify(const api::ExchangeModifyRequest& request) {
+    const QUuid id = trader().id;
+    state_.accounts.modify(id, request.orderId, request.price, state_.clock.nowMilliseconds());
+}
+
+void FloorMethods::exchangeCancel(const api::ExchangeCancelRequest& request) {
+    state_.accounts.cancel(trader().id, request.orderId);
+}
+
+void FloorMethods::exchangeFlatten(const api::ExchangeFlattenRequest& request) {
+    const QUuid id = trader().id;
+    state_.accounts.flatten(id, request.symbol, state_.clock.nowMilliseconds());
+}
+
+void FloorMethods::exchangeReverse(const api::ExchangeReverseRequest& request) {
+    const QUuid id = trader().id;
+    state_.accounts.reverse(id, request.symbol, state_.clock.nowMilliseconds());
+}
+
+void FloorMethods::exchangeSetTrail(const api::ExchangeSetTrailRequest& request) {
+    state_.accounts.setTrail(trader().id, request.symbol, request.plan);
+}
+
+void FloorMethods::exchangeSetBrackets(const api::ExchangeSetBracketsRequest& request) {
+    state_.accounts.setBrackets(trader().id, request.symbol, request.takeProfit, request.stopLoss);
 }
 
 api::TraderNameWire FloorMethods::exchangeHandle(const api::ExchangeHandleRequest&) {

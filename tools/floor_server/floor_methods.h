@@ -39,6 +39,13 @@ class FloorMethods final : public api::ServerMethods {
         const api::ExchangeJournalRequest& request) override;
     std::vector<api::EquityPointWire> exchangeEquityCurve(
         const api::ExchangeEquityCurveRequest& request) override;
+    QString exchangePlace(const api::ExchangePlaceRequest& request) override;
+    void exchangeModify(const api::ExchangeModifyRequest& request) override;
+    void exchangeCancel(const api::ExchangeCancelRequest& request) override;
+    void exchangeFlatten(const api::ExchangeFlattenRequest& request) override;
+    void exchangeReverse(const api::ExchangeReverseRequest& request) override;
+    void exchangeSetTrail(const api::ExchangeSetTrailRequest& request) override;
+    void exchangeSetBrackets(const api::ExchangeSetBracketsRequest& request) override;
     api::TraderNameWire exchangeHandle(const api::ExchangeHandleRequest& request) override;
 
     api::UsernameStatus usernameCheckUsername(

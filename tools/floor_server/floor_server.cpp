@@ -49,7 +49,11 @@ QUrl FloorServer::url() const {
 }
 
 void FloorServer::step() {
-    stream_->publish(state_->market.step(clock_->nowMilliseconds()));
+    const std::int64_t now = clock_->nowMilliseconds();
+    const std::vector<ContractStep> steps = state_->market.step(now);
+    // Fills happen on the step's prices, before the frames go out.
+    state_->accounts.step(now);
+    stream_->publish(steps);
 }
 
 void FloorServer::shutdown() {

@@ -15,6 +15,7 @@ FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUr
       market(catalog,
              FloorMarket::Options{
                  .seed = options.seed, .speed = options.speed, .historyDays = options.historyDays},
-             clock.nowMilliseconds()) {}
+             clock.nowMilliseconds()),
+      accounts(catalog, market) {}
 
 }  // namespace pm::floor

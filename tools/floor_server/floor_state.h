@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "floor_server/auth_store.h"
 #include "floor_server/catalog_store.h"
+#include "floor_server/floor_accounts.h"
 #include "floor_server/floor_market.h"
 #include "floor_server/floor_options.h"
 #include "floor_server/identity_providers.h"
@@ -25,6 +26,7 @@ struct FloorState {
     AuthStore auth;
     IdentityProviders identity;
     FloorMarket market;
+    FloorAccounts accounts;
 };
 
 }  // namespace pm::floor

@@ -187,11 +187,8 @@ void StreamServer::onSubscribe(Client& client, const QString& channel) {
         return;
     }
     if (channel == u"account") {
-        // Accounts hold nothing yet: the whole (empty) account, as every account frame is.
-        frame = framed(channel, ++client.accountSeq);
-        frame.accountSnapshot = api::PbAccountSnapshot{};
         client.channels.insert(channel);
-        send(client, frame.writeToBuffer());
+        sendAccount(client);
         return;
     }
     if (channel == u"chat") {
@@ -295,6 +292,13 @@ void StreamServer::publish(const std::vector<ContractStep>& steps) {
             }
         }
     }
+    for (const auto& owned : clients_) {
+        Client& client = *owned;
+        if (!client.closed && client.welcomed &&
+            client.channels.contains(QStringLiteral("account"))) {
+            sendAccount(client);
+        }
+    }
     removedSymbols_.clear();
     epochMoved_ = false;
     oneShotFaults_.clear();
@@ -303,6 +307,14 @@ void StreamServer::publish(const std::vector<ContractStep>& steps) {
             checkToken(*client);
         }
     }
+}
+
+void StreamServer::sendAccount(Client& client) {
+    // Always the whole account: the hub builds its frames from each snapshot as it is.
+    api::PbServerFrame frame = framed(QStringLiteral("account"), ++client.accountSeq);
+    frame.accountSnapshot =
+        api::PbAccountSnapshot{.account = state_.accounts.state(client.traderId)};
+    send(client, frame.writeToBuffer());
 }
 
 void StreamServer::checkToken(Client& client) {

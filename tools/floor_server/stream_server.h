@@ -61,6 +61,7 @@ class StreamServer : public QObject {
     void refuse(Client& client, const QString& channel, api::PbSubscribeRefusal reason);
     void closeWith(Client& client, api::PbCloseReason reason, const QString& message);
     void checkToken(Client& client);
+    void sendAccount(Client& client);
     QByteArray deltaFrame(const QString& channel, const std::vector<ContractStep>& steps,
                           QHash<QString, const ContractStep*>& bySymbol);
     QByteArray marketSnapshot() const;

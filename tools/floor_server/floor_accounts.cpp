@@ -1,0 +1,621 @@
+#include "floor_server/floor_accounts.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "floor_server/floor_errors.h"
+
+namespace pm::floor {
+
+namespace {
+
+using Kind = FloorAccount::Kind;
+
+[[noreturn]] void reject(api::OrderRejection code, const QString& symbol = {}) {
+    api::OrderRejectedException error;
+    error.code = code;
+    if (!symbol.isEmpty()) {
+        error.symbol = symbol;
+    }
+    throw refusal(error);
+}
+
+std::optional<Kind> kindOf(const QString& name) {
+    if (name == u"market")
+        return Kind::market;
+    if (name == u"limit")
+        return Kind::limit;
+    if (name == u"stop")
+        return Kind::stop;
+    return std::nullopt;
+}
+
+QString kindName(Kind kind) {
+    switch (kind) {
+        case Kind::market:
+            return QStringLiteral("market");
+        case Kind::limit:
+            return QStringLiteral("limit");
+        case Kind::stop:
+            return QStringLiteral("stop");
+    }
+    return {};
+}
+
+std::int64_t toTicksOf(const ContractSpec& spec, double price) {
+    return std::llround(price / spec.wire.tickSize);
+}
+
+// A long position's take-profit sits above the bid and its stop below; a short's the other way.
+void checkBracketSides(const ContractSpec& spec, const api::PbQuote& touch, bool isLong,
+                       std::optional<double> takeProfit, std::optional<double> stopLoss) {
+    const std::int64_t exitTouch = isLong ? touch.bid : touch.ask;
+    if (takeProfit) {
+        const std::int64_t tp = toTicksOf(spec, *takeProfit);
+        if (!std::isfinite(*takeProfit) || (isLong ? tp <= exitTouch : tp >= exitTouch) ||
+            tp <= 0) {
+            reject(api::OrderRejection::takeProfitSide, spec.wire.symbol);
+        }
+    }
+    if (stopLoss) {
+        const std::int64_t sl = toTicksOf(spec, *stopLoss);
+        if (!std::isfinite(*stopLoss) || (isLong ? sl >= exitTouch : sl <= exitTouch) || sl <= 0) {
+            reject(api::OrderRejection::stopLossSide, spec.wire.symbol);
+        }
+    }
+}
+
+}  // namespace
+
+std::int64_t FloorAccount::Book::net() const {
+    std::int64_t net = 0;
+    for (const Lot& lot : lots) {
+        net += lot.qty;
+    }
+    return net;
+}
+
+FloorAccounts::FloorAccounts(const CatalogStore& catalog, const FloorMarket& market)
+    : catalog_(catalog), market_(market) {}
+
+FloorAccount& FloorAccounts::account(const QUuid& trader) {
+    return accounts_[trader];
+}
+
+const ContractSpec& FloorAccounts::contract(const QString& symbol) const {
+    const ContractSpec* spec = catalog_.find(symbol);
+    if (spec == nullptr || !spec->listed || !market_.has(symbol)) {
+        reject(api::OrderRejection::unknownSymbol, symbol);
+    }
+    return *spec;
+}
+
+std::int64_t FloorAccounts::toTicks(const ContractSpec& spec, double price) const {
+    // Prices arrive in price units; the nearest tick is the order's price.
+    return std::llround(price / spec.wire.tickSize);
+}
+
+QString FloorAccounts::place(const QUuid& trader, const Placement& order, std::int64_t nowMs) {
+    const ContractSpec& spec = contract(order.symbol);
+    const std::optional<Kind> kind = kindOf(order.kind);
+    const bool buy = order.side == u"buy";
+    if (!kind || (!buy && order.side != u"sell")) {
+        reject(api::OrderRejection::badKind, order.symbol);
+    }
+    if (order.qty < 1) {
+        reject(api::OrderRejection::fractionalQty, order.symbol);
+    }
+    std::optional<std::int64_t> priceTicks;
+    if (*kind != Kind::market) {
+        if (!order.price || !std::isfinite(*order.price) || toTicks(spec, *order.price) <= 0) {
+            reject(api::OrderRejection::needsPrice, order.symbol);
+        }
+        priceTicks = toTicks(spec, *order.price);
+    }
+    const api::PbQuote touch = market_.quote(order.symbol);
+    if (*kind == Kind::stop && (buy ? *priceTicks <= touch.ask : *priceTicks >= touch.bid)) {
+        reject(api::OrderRejection::stopCrossed, order.symbol);
+    }
+    FloorAccount& me = account(trader);
+    rollDay(me, nowMs);
+    const std::int64_t signedQty = buy ? order.qty : -order.qty;
+    // Margin is a fixed amount per contract, so the check needs no price.
+    checkRisk(me, spec, signedQty);
+
+    const QString id = QStringLiteral("o%1").arg(nextOrder_++);
+    const bool marketable =
+        *kind == Kind::market ||
+        (*kind == Kind::limit && (buy ? *priceTicks >= touch.ask : *priceTicks <= touch.bid));
+    if (order.takeProfit || order.stopLoss) {
+        checkBracketSides(spec, touch, buy, order.takeProfit, order.stopLoss);
+    }
+    if (marketable) {
+        fillAtMarket(me, order.symbol, signedQty, nowMs);
+        if (order.takeProfit || order.stopLoss) {
+            attachBrackets(me, order.symbol, order.takeProfit, order.stopLoss);
+        }
+        return id;
+    }
+    me.orders.push_back(FloorAccount::Order{.id = id,
+                                            .symbol = order.symbol,
+                                            .buy = buy,
+                                            .kind = *kind,
+                                            .qty = order.qty,
+                                            .priceTicks = *priceTicks,
+                                            .takeProfit = order.takeProfit,
+                                            .stopLoss = order.stopLoss});
+    return id;
+}
+
+void FloorAccounts::modify(const QUuid& trader, const QString& orderId, double price,
+                           std::int64_t) {
+    FloorAccount& me = account(trader);
+    for (FloorAccount::Order& order : me.orders) {
+        if (order.id != orderId) {
+            continue;
+        }
+        const ContractSpec& spec = contract(order.symbol);
+        if (!std::isfinite(price) || toTicks(spec, price) <= 0) {
+            reject(api::OrderRejection::needsPrice, order.symbol);
+        }
+        const std::int64_t ticks = toTicks(spec, price);
+        const api::PbQuote touch = market_.quote(order.symbol);
+        if (order.kind == Kind::stop && (order.buy ? ticks <= touch.ask : ticks >= touch.bid)) {
+            reject(api::OrderRejection::stopCrossed, order.symbol);
+        }
+        // A limit moved through the touch fills at the next step, at its price or better.
+        order.priceTicks = ticks;
+        return;
+    }
+    reject(api::OrderRejection::unknownOrder);
+}
+
+void FloorAccounts::cancel(const QUuid& trader, const QString& orderId) {
+    FloorAccount& me = account(trader);
+    const auto it = std::find_if(me.orders.begin(), me.orders.end(),
+                                 [&](const auto& order) { return order.id == orderId; });
+    if (it == me.orders.end()) {
+        reject(api::OrderRejection::unknownOrder);
+    }
+    me.orders.erase(it);
+}
+
+void FloorAccounts::flatten(const QUuid& trader, const QString& symbol, std::int64_t nowMs) {
+    contract(symbol);
+    FloorAccount& me = account(trader);
+    const std::int64_t net = me.books[symbol].net();
+    if (net == 0) {
+        reject(api::OrderRejection::noPosition, symbol);
+    }
+    rollDay(me, nowMs);
+    fillAtMarket(me, symbol, -net, nowMs);
+}
+
+void FloorAccounts::reverse(const QUuid& trader, const QString& symbol, std::int64_t nowMs) {
+    const ContractSpec& spec = contract(symbol);
+    FloorAccount& me = account(trader);
+    const std::int64_t net = me.books[symbol].net();
+    if (net == 0) {
+        reject(api::OrderRejection::noPosition, symbol);
+    }
+    rollDay(me, nowMs);
+    checkRisk(me, spec, -2 * net);
+    // One order of twice the position: it closes and opens the other side of the same size.
+    fillAtMarket(me, symbol, -2 * net, nowMs);
+}
+
+void FloorAccounts::setBrackets(const QUuid& trader, const QString& symbol,
+                                std::optional<double> takeProfit, std::optional<double> stopLoss) {
+    const ContractSpec& spec = contract(symbol);
+    FloorAccount& me = account(trader);
+    const std::int64_t net = me.books[symbol].net();
+    if (net == 0) {
+        reject(api::OrderRejection::noPosition, symbol);
+    }
+    checkBracketSides(spec, market_.quote(symbol), net > 0, takeProfit, stopLoss);
+    attachBrackets(me, symbol, takeProfit, stopLoss);
+}
+
+void FloorAccounts::setTrail(const QUuid& trader, const QString& symbol,
+                             const std::optional<QString>& planText) {
+    contract(symbol);
+    FloorAccount& me = account(trader);
+    FloorAccount::Book& book = me.books[symbol];
+    if (book.net() == 0) {
+        reject(api::OrderRejection::noPosition, symbol);
+    }
+    if (!planText) {
+        book.trail.reset();
+        return;
+    }
+    std::optional<broker::TrailPlan> plan;
+    try {
+        const core::Json json = core::Json::parse(planText->toStdString());
+        if (json.is_object()) {
+            plan = broker::TrailPlan::fromJson(json);
+        }
+    } catch (const std::exception&) {
+    }
+    if (!plan || !plan->isValid()) {
+        reject(api::OrderRejection::invalidTrail, symbol);
+    }
+    book.trail = FloorAccount::Trail{.plan = *plan, .planText = *planText};
+    runTrail(me, symbol);
+}
+
+void FloorAccounts::runTrail(FloorAccount& account, const QString& symbol) {
+    FloorAccount::Book& book = account.books[symbol];
+    const std::int64_t net = book.net();
+    const ContractSpec* spec = catalog_.find(symbol);
+    if (!book.trail || net == 0 || spec == nullptr || !market_.has(symbol)) {
+        return;
+    }
+    FloorAccount::Trail& trail = *book.trail;
+    const bool isLong = net > 0;
+    const api::PbQuote touch = market_.quote(symbol);
+    const std::int64_t price = isLong ? touch.bid : touch.ask;  // where the position would exit
+    trail.bestTicks = !trail.bestTicks ? price
+                      : isLong         ? std::max(*trail.bestTicks, price)
+                                       : std::min(*trail.bestTicks, price);
+    std::int64_t cost = 0;
+    for (const FloorAccount::Lot& lot : book.lots) {
+        cost += lot.qty * lot.entryTicks;
+    }
+    const double tick = spec->wire.tickSize;
+    const double entry = static_cast<double>(cost) / static_cast<double>(net) * tick;
+    auto leg = std::find_if(account.orders.begin(), account.orders.end(),
+                            [&](const auto& o) { return o.symbol == symbol && o.role == u"sl"; });
+    // Without a stop yet, any stop the rules ask for is a move.
+    const double stop = leg != account.orders.end() ? static_cast<double>(leg->priceTicks) * tick
+                        : isLong                    ? 0.0
+                                                    : 1e12;
+    // Distances in ATRs need the plan's bars; the floor trails in ticks only, so those wait.
+    const std::optional<double> next = broker::trailStop(
+        std::nullopt, isLong, trail.plan, static_cast<double>(*trail.bestTicks) * tick, entry,
+        static_cast<double>(price) * tick, stop, tick);
+    if (!next) {
+        return;
+    }
+    const std::int64_t ticks = toTicksOf(*spec, *next);
+    trail.moved = true;
+    if (leg != account.orders.end()) {
+        leg->priceTicks = ticks;
+        return;
+    }
+    account.orders.push_back(FloorAccount::Order{.id = QStringLiteral("o%1").arg(nextOrder_++),
+                                                 .symbol = symbol,
+                                                 .buy = !isLong,
+                                                 .kind = Kind::stop,
+                                                 .qty = std::llabs(net),
+                                                 .priceTicks = ticks,
+                                                 .role = QStringLiteral("sl")});
+}
+
+void FloorAccounts::attachBrackets(FloorAccount& account, const QString& symbol,
+                                   std::optional<double> takeProfit,
+                                   std::optional<double> stopLoss) {
+    std::erase_if(account.orders,
+                  [&](const auto& order) { return order.symbol == symbol && order.role; });
+    const std::int64_t net = account.books[symbol].net();
+    const ContractSpec* spec = catalog_.find(symbol);
+    if (net == 0 || spec == nullptr) {
+        return;
+    }
+    auto leg = [&](double price, Kind kind, const char* role) {
+        account.orders.push_back(FloorAccount::Order{.id = QStringLiteral("o%1").arg(nextOrder_++),
+                                                     .symbol = symbol,
+                                                     .buy = net < 0,
+                                                     .kind = kind,
+                                                     .qty = std::llabs(net),
+                                                     .priceTicks = toTicksOf(*spec, price),
+                                                     .role = QString::fromLatin1(role)});
+    };
+    if (takeProfit) {
+        leg(*takeProfit, Kind::limit, "tp");
+    }
+    if (stopLoss) {
+        leg(*stopLoss, Kind::stop, "sl");
+    }
+}
+
+void FloorAccounts::syncLegs(FloorAccount& account, const QString& symbol) {
+    FloorAccount::Book& book = account.books[symbol];
+    const std::int64_t net = book.net();
+    if (net == 0) {
+        book.trail.reset();  // the trail belongs to the position
+    }
+    std::erase_if(account.orders, [&](const auto& order) {
+        return order.symbol == symbol && order.role && (net == 0 || order.buy == (net > 0));
+    });
+    for (FloorAccount::Order& order : account.orders) {
+        if (order.symbol == symbol && order.role) {
+            order.qty = std::llabs(net);
+        }
+    }
+}
+
+void FloorAccounts::checkRisk(const FloorAccount& account, const ContractSpec& spec,
+                              std::int64_t signedQty) const {
+    const auto it = account.books.find(spec.wire.symbol);
+    const std::int64_t net = it == account.books.end() ? 0 : it->second.net();
+    const std::int64_t after = net + signedQty;
+    if (std::llabs(after) <= std::llabs(net)) {
+        return;  // a reducing order needs no margin and keeps within the limit
+    }
+    const std::int64_t limit = spec.wire.positionLimit;
+    if (limit > 0 && std::llabs(after) > limit) {
+        api::OrderRejectedException error;
+        error.code = api::OrderRejection::positionLimit;
+        error.symbol = spec.wire.symbol;
+        error.limit = static_cast<double>(limit);
+        throw refusal(error);
+    }
+    const double added =
+        static_cast<double>(std::llabs(after) - std::llabs(net)) * spec.wire.initialMargin;
+    const double fees = static_cast<double>(std::llabs(signedQty)) * spec.wire.feePerSide;
+    const double required = marginUsed(account) + added;
+    const double free = equity(account) - fees;
+    if (required > free) {
+        api::OrderRejectedException error;
+        error.code = api::OrderRejection::insufficientMargin;
+        error.symbol = spec.wire.symbol;
+        error.required = required;
+        error.equity = equity(account);
+        throw refusal(error);
+    }
+}
+
+void FloorAccounts::fillAtMarket(FloorAccount& account, const QString& symbol,
+                                 std::int64_t signedQty, std::int64_t nowMs) {
+    bool closed = false;
+    for (const auto& [price, qty] : market_.sweep(symbol, signedQty > 0, std::llabs(signedQty))) {
+        closed = fill(account, symbol, signedQty > 0 ? qty : -qty, price, nowMs) || closed;
+    }
+    if (closed) {
+        ++account.tradesVersion;  // once per order, however many levels it took
+    }
+    syncLegs(account, symbol);
+}
+
+bool FloorAccounts::fill(FloorAccount& account, const QString& symbol, std::int64_t signedQty,
+                         std::int64_t priceTicks, std::int64_t nowMs) {
+    FloorAccount::Book& book = account.books[symbol];
+    const std::int64_t traded = std::llabs(signedQty);
+    book.feeContracts += traded;
+    book.dayFeeContracts += traded;
+    bool closedSome = false;
+    // Close the oldest lots of the other side first.
+    while (signedQty != 0 && !book.lots.empty() && (book.lots.front().qty > 0) != (signedQty > 0)) {
+        FloorAccount::Lot& lot = book.lots.front();
+        const std::int64_t take = std::min(std::llabs(lot.qty), std::llabs(signedQty));
+        const std::int64_t direction = lot.qty > 0 ? 1 : -1;
+        const std::int64_t pnl = direction * take * (priceTicks - lot.entryTicks);
+        book.realizedTicks += pnl;
+        book.dayRealizedTicks += pnl;
+        lot.qty -= direction * take;
+        signedQty += direction * take;
+        closedSome = true;
+        if (lot.qty == 0) {
+            book.lots.pop_front();
+        }
+    }
+    if (signedQty != 0) {
+        book.lots.push_back(
+            FloorAccount::Lot{.openedAtMs = nowMs, .entryTicks = priceTicks, .qty = signedQty});
+    }
+    return closedSome;
+}
+
+namespace {
+
+// A leg that fell due is taken off the book with the other due orders; it still fills only while
+// the position it closes is there.
+bool legStillDue(const FloorAccount& account, const FloorAccount::Order& leg) {
+    const auto it = account.books.find(leg.symbol);
+    const std::int64_t net = it == account.books.end() ? 0 : it->second.net();
+    return net != 0 && leg.buy == (net < 0);
+}
+
+}  // namespace
+
+void FloorAccounts::step(std::int64_t nowMs) {
+    for (auto it = accounts_.begin(); it != accounts_.end(); ++it) {
+        FloorAccount& me = it.value();
+        rollDay(me, nowMs);
+        std::vector<FloorAccount::Order> resting;
+        std::vector<FloorAccount::Order> due;
+        for (const FloorAccount::Order& order : me.orders) {
+            if (!market_.has(order.symbol)) {
+                continue;  // delisted: the order goes with the contract
+            }
+            const api::PbQuote touch = market_.quote(order.symbol);
+            const bool crossed =
+                order.kind == Kind::limit
+                    ? (order.buy ? touch.ask <= order.priceTicks : touch.bid >= order.priceTicks)
+                    : (order.buy ? touch.ask >= order.priceTicks : touch.bid <= order.priceTicks);
+            (crossed ? due : resting).push_back(order);
+        }
+        me.orders = std::move(resting);
+        for (const FloorAccount::Order& order : due) {
+            if (order.role && !legStillDue(me, order)) {
+                continue;  // the position it guarded closed earlier in this step
+            }
+            const std::int64_t signedQty = order.buy ? order.qty : -order.qty;
+            if (order.kind == Kind::limit) {
+                // A resting limit fills at its own price when the touch reaches it.
+                if (fill(me, order.symbol, signedQty, order.priceTicks, nowMs)) {
+                    ++me.tradesVersion;
+                }
+                syncLegs(me, order.symbol);
+            } else {
+                fillAtMarket(me, order.symbol, signedQty, nowMs);
+            }
+            if (order.takeProfit || order.stopLoss) {
+                attachBrackets(me, order.symbol, order.takeProfit, order.stopLoss);
+            }
+        }
+        for (const auto& [symbol, book] : me.books) {
+            if (book.trail) {
+                runTrail(me, symbol);
+            }
+        }
+        liquidateIfDue(me, nowMs);
+    }
+}
+
+double FloorAccounts::equity(const FloorAccount& account) const {
+    double equity = kStartingCash;
+    for (const auto& [symbol, book] : account.books) {
+        const ContractSpec* spec = catalog_.find(symbol);
+        if (spec == nullptr) {
+            continue;
+        }
+        std::int64_t open = 0;
+        const std::int64_t last = market_.lastTicks(symbol);
+        for (const FloorAccount::Lot& lot : book.lots) {
+            open += lot.qty * (last - lot.entryTicks);
+        }
+        equity += static_cast<double>(book.realizedTicks + open) * spec->wire.tickSize -
+                  static_cast<double>(book.feeContracts) * spec->wire.feePerSide;
+    }
+    return equity;
+}
+
+double FloorAccounts::marginUsed(const FloorAccount& account) const {
+    double margin = 0;
+    for (const auto& [symbol, book] : account.books) {
+        if (const ContractSpec* spec = catalog_.find(symbol)) {
+            margin += static_cast<double>(std::llabs(book.net())) * spec->wire.initialMargin;
+        }
+    }
+    return margin;
+}
+
+void FloorAccounts::liquidateIfDue(FloorAccount& account, std::int64_t nowMs) {
+    // Maintenance is half the initial margin, as on most futures floors.
+    const double margin = marginUsed(account);
+    const double equityNow = equity(account);
+    if (margin <= 0 || equityNow >= margin / 2) {
+        return;
+    }
+    api::LiquidationWire record;
+    record.atMs = nowMs;
+    record.equity = equityNow;
+    record.marginUsed = margin;
+    for (auto& [symbol, book] : account.books) {
+        const std::int64_t net = book.net();
+        if (net != 0 && market_.has(symbol)) {
+            record.symbols.push_back(symbol);
+            fillAtMarket(account, symbol, -net, nowMs);
+        }
+    }
+    std::erase_if(account.orders, [&](const auto& order) {
+        return std::find(record.symbols.begin(), record.symbols.end(), order.symbol) !=
+               record.symbols.end();
+    });
+    account.liquidation = record;
+}
+
+void FloorAccounts::rollDay(FloorAccount& account, std::int64_t nowMs) {
+    const std::int64_t day = utcDayStart(nowMs);
+    if (day == account.dayStartMs) {
+        return;
+    }
+    account.dayStartMs = day;
+    for (auto& [symbol, book] : account.books) {
+        book.dayRealizedTicks = 0;
+        book.dayFeeContracts = 0;
+    }
+}
+
+api::AccountStateWire FloorAccounts::state(const QUuid& trader) const {
+    api::AccountStateWire wire;
+    const auto found = accounts_.find(trader);
+    if (found == accounts_.end()) {
+        wire.cash = kStartingCash;
+        wire.equity = kStartingCash;
+        return wire;
+    }
+    const FloorAccount& me = found.value();
+    double cash = kStartingCash;
+    for (const auto& [symbol, book] : me.books) {
+        const ContractSpec* spec = catalog_.find(symbol);
+        if (spec == nullptr) {
+            continue;
+        }
+        const double tick = spec->wire.tickSize;
+        cash += static_cast<double>(book.realizedTicks) * tick -
+                static_cast<double>(book.feeContracts) * spec->wire.feePerSide;
+        wire.dayRealized += static_cast<double>(book.dayRealizedTicks) * tick;
+        wire.dayFees += static_cast<double>(book.dayFeeContracts) * spec->wire.feePerSide;
+        const std::int64_t net = book.net();
+        if (net == 0) {
+            continue;
+        }
+        api::PositionWire position;
+        position.symbol = symbol;
+        position.netQty = static_cast<double>(net);
+        std::int64_t cost = 0;
+        position.lots.emplace();
+        for (const FloorAccount::Lot& lot : book.lots) {
+            cost += lot.qty * lot.entryTicks;
+            api::PositionLotWire wireLot;
+            wireLot.openedAtMs = lot.openedAtMs;
+            wireLot.entryPrice = static_cast<double>(lot.entryTicks) * tick;
+            wireLot.qty = static_cast<double>(std::llabs(lot.qty));
+            position.lots->push_back(wireLot);
+        }
+        const std::int64_t last = market_.lastTicks(symbol);
+        position.avgPrice = static_cast<double>(cost) / static_cast<double>(net) * tick;
+        position.lastPrice = static_cast<double>(last) * tick;
+        position.unrealizedPnl = static_cast<double>(last * net - cost) * tick;
+        if (book.trail) {
+            api::TrailStatusWire status;
+            status.plan = book.trail->planText;
+            status.phase = book.trail->moved ? QStringLiteral("trailing") : QStringLiteral("armed");
+            if (book.trail->bestTicks) {
+                status.best = static_cast<double>(*book.trail->bestTicks) * tick;
+            }
+            status.long_ = net > 0;
+            position.trail = status;
+        }
+        for (const FloorAccount::Order& order : me.orders) {
+            if (order.symbol != symbol || !order.role) {
+                continue;
+            }
+            const double price = static_cast<double>(order.priceTicks) * tick;
+            (*order.role == u"tp" ? position.takeProfit : position.stopLoss) = price;
+            if (!position.legs) {
+                position.legs.emplace();
+            }
+            position.legs->push_back(api::BracketLegWire{.orderId = order.id,
+                                                         .role = *order.role,
+                                                         .price = price,
+                                                         .qty = static_cast<double>(order.qty)});
+        }
+        if (position.trail) {
+            position.trail->stop = position.stopLoss;
+        }
+        wire.positions.push_back(position);
+    }
+    for (const FloorAccount::Order& order : me.orders) {
+        const ContractSpec* spec = catalog_.find(order.symbol);
+        api::WorkingOrderWire wireOrder;
+        wireOrder.id = order.id;
+        wireOrder.symbol = order.symbol;
+        wireOrder.side = order.buy ? QStringLiteral("buy") : QStringLiteral("sell");
+        wireOrder.kind = kindName(order.kind);
+        wireOrder.qty = static_cast<double>(order.qty);
+        wireOrder.price = static_cast<double>(order.priceTicks) * (spec ? spec->wire.tickSize : 1);
+        wireOrder.role = order.role;
+        wire.orders.push_back(wireOrder);
+    }
+    wire.cash = cash;
+    wire.equity = equity(me);
+    wire.marginUsed = marginUsed(me);
+    wire.tradesVersion = me.tradesVersion;
+    wire.liquidation = me.liquidation;
+    return wire;
+}
+
+}  // namespace pm::floor
