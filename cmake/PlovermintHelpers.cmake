@@ -2,6 +2,22 @@
 
 set_property(GLOBAL PROPERTY PM_AREA_LIBRARIES "")
 
+# The areas free of any view: their tests form the target `ui_free_tests` and carry the label
+# `ui_free` (the others `ui`), so that a sanitizer build compiles and runs only them (scripts/test.sh).
+set(PM_UI_FREE_TEST_DIRS "^(core|platform|api|market|broker|strategy_language|app/i18n)(/|$)")
+add_custom_target(ui_free_tests)
+
+# Labels the tests of `target` (defined in the current folder) by the folder below tests/.
+function(pm_label_ui_free target out_labels)
+    file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    if(dir MATCHES "${PM_UI_FREE_TEST_DIRS}")
+        add_dependencies(ui_free_tests ${target})
+        set(${out_labels} ui_free PARENT_SCOPE)
+    else()
+        set(${out_labels} ui PARENT_SCOPE)
+    endif()
+endfunction()
+
 # pm_library(<name> SOURCES ... [LIBS ...])
 # One area is compiled once, as the object library `pm_<name>_obj`. Tests link the static
 # library `pm_<name>` made of those objects; the shared library App takes the objects of every
@@ -30,10 +46,11 @@ function(pm_test name)
     cmake_parse_arguments(PM "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${PM_SOURCES})
     target_link_libraries(${name} PRIVATE pm_test_support ${PM_LIBS})
+    pm_label_ui_free(${name} labels)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${labels}")
 endfunction()
 
 # pm_fuzz_target(<name> SOURCES ... LIBS ... CORPUS <dir>)
@@ -45,12 +62,22 @@ function(pm_fuzz_target name)
     target_link_libraries(${name}_replay PRIVATE ${PM_LIBS})
     target_include_directories(${name}_replay PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     add_test(NAME ${name}.corpus COMMAND ${name}_replay ${PM_CORPUS})
-    set_tests_properties(${name}.corpus PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    pm_label_ui_free(${name}_replay labels)
+    set_tests_properties(${name}.corpus PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        LABELS "${labels}")
     if(PLOVERMINT_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        # The whole build is instrumented (top-level CMakeLists.txt); the harness adds the runtime.
         add_executable(${name}_fuzzer ${PM_SOURCES})
-        target_compile_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
-        target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
+        target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
         target_link_libraries(${name}_fuzzer PRIVATE ${PM_LIBS})
+        target_include_directories(${name}_fuzzer PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+        if(NOT TARGET fuzzers)
+            add_custom_target(fuzzers)
+        endif()
+        add_dependencies(fuzzers ${name}_fuzzer)
+        # Where scripts/fuzz_smoke.sh finds the binary and its corpus.
+        file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/fuzz_targets/${name}
+            CONTENT "$<TARGET_FILE:${name}_fuzzer>\n${PM_CORPUS}\n")
     endif()
 endfunction()
 

@@ -18,3 +18,18 @@ t2=$(date +%s); phase "build" $((t2 - t1))
 jobs="$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 t3=$(date +%s); phase "tests" $((t3 - t2))
+
+# The UI-free areas once more under AddressSanitizer and UndefinedBehaviorSanitizer, leaks
+# included: only their libraries and tests are compiled, and no benchmark (one replaces malloc).
+if [ "${PLOVERMINT_SKIP_SANITIZED:-0}" != "1" ]; then
+    sanitized="${PLOVERMINT_SANITIZE_BUILD_DIR:-$build-asan}"
+    PLOVERMINT_BUILD_DIR="$sanitized" PLOVERMINT_SANITIZE=1 \
+        PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF ${PLOVERMINT_CMAKE_ARGS:-}" \
+        "$root/scripts/build.sh" --target ui_free_tests
+    t4=$(date +%s); phase "sanitized build" $((t4 - t3))
+    ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1" \
+        UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+        LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
+        ctest --test-dir "$sanitized" --output-on-failure -j "$jobs" --timeout 600 -L '^ui_free$'
+    t5=$(date +%s); phase "sanitized tests" $((t5 - t4))
+fi

@@ -1,5 +1,6 @@
 // JSON and text forms of generated records, and the lenient JSON readers.
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "api/runtime/pb_values.h"
 #include "api_test_generated/records.h"
@@ -87,6 +88,12 @@ TEST(JsonReaders, BoolUuidAndTime) {
     EXPECT_EQ(jsonDateTime(core::Json(0)).timeSpec(), Qt::UTC);
     EXPECT_EQ(pbMillis(jsonDateTime(core::Json("2025-01-02T03:04:05.000Z"))), 1735787045000);
     EXPECT_NE(formatError([] { jsonDateTime(core::Json("yesterday")); }), "no error");
+    // An unsigned number past the signed 64-bit range is refused, never wrapped to a negative time.
+    EXPECT_EQ(pbMillis(jsonDateTime(core::parseJson("9223372036854775807"))),
+              std::numeric_limits<int64_t>::max());
+    for (const char* text : {"9223372036854775808", "18446744073709551615"}) {
+        EXPECT_NE(formatError([&] { jsonDateTime(core::parseJson(text)); }), "no error") << text;
+    }
 
     const QUuid uuid = QUuid::fromString(QStringLiteral("6f9619ff-8b86-d011-b42d-00c04fc964ff"));
     EXPECT_EQ(jsonUuid(core::Json("6F9619FF-8B86-D011-B42D-00C04FC964FF")), uuid);

@@ -267,7 +267,8 @@ std::optional<int64_t> parseIsoUtc(const std::string& text) {
 
 QDateTime jsonDateTime(const Json& value) {
     if (value.is_number_integer()) {
-        return pbDateTime(value.get<int64_t>());
+        // Refused past the signed 64-bit range like every other integer, rather than wrapped.
+        return pbDateTime(core::asInt(value, "date-time"));
     }
     if (!value.is_string()) {
         throw JsonFormatError("Expected a date-time text, got " +

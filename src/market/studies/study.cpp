@@ -1,5 +1,6 @@
 #include "market/studies/study.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -161,10 +162,29 @@ StudyArgs::StudyArgs(const StudyMeta& meta, const Json& saved, std::optional<int
         } else {
             values_[input.key] = studyValueToJson(input.defaultValue);
         }
+        if (const auto range = integerRange(input)) {
+            ranges_.insert_or_assign(input.key, *range);
+        }
     }
 }
 
 StudyArgs::StudyArgs(const StudyMeta& meta) : StudyArgs(meta, Json::object()) {}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> StudyArgs::integerRange(
+    const StudyInput& input) {
+    // Only an integer input with finite bounds in order declares a range.
+    if (input.kind != StudyInputKind::integer || !std::isfinite(input.min) ||
+        !std::isfinite(input.max) || !(input.min <= input.max) || std::fabs(input.min) > 9e18 ||
+        std::fabs(input.max) > 9e18) {
+        return std::nullopt;
+    }
+    const auto low = static_cast<std::int64_t>(std::ceil(input.min));
+    const auto high = static_cast<std::int64_t>(std::floor(input.max));
+    if (low > high) {
+        return std::nullopt;
+    }
+    return std::pair{low, high};
+}
 
 const Json& StudyArgs::at(std::string_view key) const {
     const auto it = values_.find(std::string(key));
@@ -183,38 +203,46 @@ namespace {
 
 }  // namespace
 
-int StudyArgs::integer(std::string_view key) const {
-    const Json& v = at(key);
+namespace {
+
+// A JSON number truncated toward zero and saturated to 64 bits.
+std::int64_t saturatedInteger(std::string_view key, const Json& v) {
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        constexpr auto top = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+        return u > top ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(u);
+    }
     if (v.is_number_integer()) {
-        if (v.is_number_unsigned()) {
-            const auto u = v.get<std::uint64_t>();
-            return u > static_cast<std::uint64_t>(std::numeric_limits<int>::max())
-                       ? std::numeric_limits<int>::max()
-                       : static_cast<int>(u);
-        }
-        const auto i = v.get<std::int64_t>();
-        if (i > std::numeric_limits<int>::max()) {
-            return std::numeric_limits<int>::max();
-        }
-        if (i < std::numeric_limits<int>::min()) {
-            return std::numeric_limits<int>::min();
-        }
-        return static_cast<int>(i);
+        return v.get<std::int64_t>();
     }
-    if (v.is_number_float()) {
-        const double d = std::trunc(v.get<double>());
-        if (!std::isfinite(d)) {
-            wrongType(key, "a finite number", v);
-        }
-        if (d >= static_cast<double>(std::numeric_limits<int>::max())) {
-            return std::numeric_limits<int>::max();
-        }
-        if (d <= static_cast<double>(std::numeric_limits<int>::min())) {
-            return std::numeric_limits<int>::min();
-        }
-        return static_cast<int>(d);
+    if (!v.is_number_float()) {
+        wrongType(key, "a number", v);
     }
-    wrongType(key, "a number", v);
+    const double d = std::trunc(v.get<double>());
+    if (!std::isfinite(d)) {
+        wrongType(key, "a finite number", v);
+    }
+    // 2^63 is exact in a double; anything at or past it saturates.
+    if (d >= 9223372036854775808.0) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    if (d <= -9223372036854775808.0) {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    return static_cast<std::int64_t>(d);
+}
+
+}  // namespace
+
+int StudyArgs::integer(std::string_view key) const {
+    std::int64_t value = saturatedInteger(key, at(key));
+    // A saved value outside the input's declared range is held to it, so no study sees a
+    // length or a percentage it was never meant to handle.
+    if (const auto range = ranges_.find(key); range != ranges_.end()) {
+        value = std::clamp(value, range->second.first, range->second.second);
+    }
+    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
 }
 
 double StudyArgs::decimal(std::string_view key) const {

@@ -239,7 +239,8 @@ class StudyArgs {
     std::optional<int> visibleFrom() const { return visibleFrom_; }
     std::optional<int> visibleTo() const { return visibleTo_; }
 
-    // A number truncated toward zero and saturated to int; throws for a non-number or non-finite.
+    // A number truncated toward zero, held to the input's declared range (when it has one) and
+    // saturated to int; throws for a non-number or non-finite.
     int integer(std::string_view key) const;
     // A number; throws for a non-number.
     double decimal(std::string_view key) const;
@@ -256,9 +257,12 @@ class StudyArgs {
     StudyArgs& set(std::string_view key, core::Json value);
 
   private:
+    static std::optional<std::pair<std::int64_t, std::int64_t>> integerRange(
+        const StudyInput& input);
     const core::Json& at(std::string_view key) const;
 
     core::Json values_ = core::Json::object();
+    std::map<std::string, std::pair<std::int64_t, std::int64_t>, std::less<>> ranges_;
     std::optional<int> visibleFrom_;
     std::optional<int> visibleTo_;
 };

@@ -191,13 +191,19 @@ StudyOutput profileOf(const BarColumns& bars, const StudyArgs& args, int first, 
                          first, last, widthBars);
 }
 
+// The profile's width in bars: `percent` of `bars`, in 64 bits so that no saved value overflows.
+double boxWidth(int bars, int percent) {
+    return static_cast<double>(std::int64_t{bars} * std::int64_t{percent}) / 100.0;
+}
+
 StudyOutput fixedRange(const BarColumns& bars, const StudyArgs& args) {
     const int n = static_cast<int>(bars.size());
     if (n == 0) {
         return {};
     }
-    const int first = std::max(n - args.integer("barsBack"), 0);
-    return profileOf(bars, args, first, n - 1, (n - first) * args.integer("width") / 100.0);
+    const auto first =
+        static_cast<int>(std::max<std::int64_t>(std::int64_t{n} - args.integer("barsBack"), 0));
+    return profileOf(bars, args, first, n - 1, boxWidth(n - first, args.integer("width")));
 }
 
 StudyOutput visibleRange(const BarColumns& bars, const StudyArgs& args) {
@@ -207,7 +213,7 @@ StudyOutput visibleRange(const BarColumns& bars, const StudyArgs& args) {
     if (last < first) {
         return {};
     }
-    return profileOf(bars, args, first, last, (last - first + 1) * args.integer("width") / 100.0);
+    return profileOf(bars, args, first, last, boxWidth(last - first + 1, args.integer("width")));
 }
 
 std::vector<StudyInput> profileInputs(bool fixed) {

@@ -143,28 +143,71 @@ TEST(StudyBadInputs, EveryStudyKeepsItsShape) {
     }
 }
 
-TEST(StudyBadInputs, NonPositiveLengthsGiveNoValues) {
+// Equal values per plot, NaN matching NaN.
+bool sameValues(const StudyOutput& a, const StudyOutput& b) {
+    if (a.values.size() != b.values.size()) {
+        return false;
+    }
+    for (const auto& [key, values] : a.values) {
+        const auto other = b.values.find(key);
+        if (other == b.values.end() || other->second.size() != values.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const double x = values[i];
+            const double y = other->second[i];
+            if (!(x == y || (std::isnan(x) && std::isnan(y)))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+TEST(StudyBadInputs, OutOfRangeLengthsAreHeldToTheirBounds) {
     const TestBars bars = wave(60);
     for (const StudyPtr& study : maStudies()) {
         const StudyMeta& meta = study->meta();
-        Json saved = Json::object();
-        bool hasLength = false;
+        Json below = Json::object();
+        Json above = Json::object();
+        Json atMin = Json::object();
+        Json atMax = Json::object();
         for (const StudyInput& input : meta.inputs) {
-            if (input.kind == StudyInputKind::integer &&
-                input.key.find("ffset") == std::string::npos) {
-                saved[input.key] = 0;
-                hasLength = true;
+            if (input.kind == StudyInputKind::integer) {
+                below[input.key] = input.min - 1000;
+                above[input.key] = 2000000000;
+                atMin[input.key] = static_cast<std::int64_t>(input.min);
+                atMax[input.key] = static_cast<std::int64_t>(input.max);
             }
         }
-        if (!hasLength) {
+        if (below.empty()) {
             continue;
         }
-        const StudyOutput out = study->compute(bars.columns(), StudyArgs(meta, saved));
-        for (const auto& [key, values] : out.values) {
-            if (key == "cross") {
-                continue;
-            }
-            EXPECT_EQ(firstValue(values), -1) << meta.id << " " << key;
+        const auto compute = [&](const Json& saved) {
+            return study->compute(bars.columns(), StudyArgs(meta, saved));
+        };
+        EXPECT_TRUE(sameValues(compute(below), compute(atMin))) << meta.id;
+        EXPECT_TRUE(sameValues(compute(above), compute(atMax))) << meta.id;
+    }
+}
+
+TEST(StudyBadInputs, VolumeProfileWidthsOutOfRangeDrawTheWidestBox) {
+    const TestBars bars = wave(120);
+    for (const StudyPtr& study : everyStudy()) {
+        const StudyMeta& meta = study->meta();
+        if (meta.id != "vpfr" && meta.id != "vpvr") {
+            continue;
+        }
+        const auto boxes = [&](const Json& saved) {
+            return study->compute(bars.columns(), StudyArgs(meta, saved, 0, 120)).boxes;
+        };
+        const auto widest = boxes({{"width", 100}, {"barsBack", 120}});
+        ASSERT_FALSE(widest.empty()) << meta.id;
+        const auto huge = boxes({{"width", 2000000000}, {"barsBack", 2000000000}});
+        ASSERT_EQ(huge.size(), widest.size()) << meta.id;
+        for (std::size_t i = 0; i < huge.size(); ++i) {
+            EXPECT_DOUBLE_EQ(huge[i].fromIndex, widest[i].fromIndex) << meta.id << " " << i;
+            EXPECT_DOUBLE_EQ(huge[i].toIndex, widest[i].toIndex) << meta.id << " " << i;
         }
     }
 }

@@ -64,12 +64,8 @@ TEST(StudyArgs, TypedReadersCheckTypes) {
     EXPECT_EQ(args.choice("c"), "EMA");
     EXPECT_EQ(args.symbol("s"), "");
 
-    args.set("n", 14.7);
-    EXPECT_EQ(args.integer("n"), 14);
-    args.set("n", -14.7);
-    EXPECT_EQ(args.integer("n"), -14);
-    args.set("n", 1e300);
-    EXPECT_EQ(args.integer("n"), std::numeric_limits<int>::max());
+    args.set("n", 7.9);
+    EXPECT_EQ(args.integer("n"), 7);
 
     EXPECT_THROW(args.integer("c"), StudyArgError);
     EXPECT_THROW(args.integer("b"), StudyArgError);
@@ -79,6 +75,39 @@ TEST(StudyArgs, TypedReadersCheckTypes) {
     EXPECT_THROW(args.integer("nope"), StudyArgError);
     args.set("d", Json());
     EXPECT_THROW(args.decimal("d"), StudyArgError);
+}
+
+TEST(StudyArgs, IntegersAreTruncatedAndHeldToTheDeclaredRange) {
+    const StudyMeta meta{.id = "t",
+                         .inputs = {StudyInput::integer("pct", "Percent", 50, 1, 100),
+                                    StudyInput::integer("wide", "Wide", 0, -1e300, 1e300),
+                                    StudyInput::integer("odd", "Odd", 3, 1.5, 4.5)}};
+    const struct {
+        const char* key;
+        Json saved;
+        int expected;
+    } cases[] = {
+        {"pct", 2000000000, 100},
+        {"pct", 0, 1},
+        {"pct", -14.7, 1},
+        {"pct", 14.7, 14},
+        {"pct", 1e300, 100},
+        {"pct", Json::parse("18446744073709551615"), 100},
+        {"pct", Json::parse("-9223372036854775808"), 1},
+        {"wide", 14.7, 14},
+        {"wide", -14.7, -14},
+        {"wide", 1e300, std::numeric_limits<int>::max()},
+        {"wide", -1e300, std::numeric_limits<int>::min()},
+        {"wide", Json::parse("18446744073709551615"), std::numeric_limits<int>::max()},
+        {"odd", 1, 2},
+        {"odd", 9, 4},
+    };
+    for (const auto& c : cases) {
+        const StudyArgs args(meta, Json{{c.key, c.saved}});
+        EXPECT_EQ(args.integer(c.key), c.expected) << c.key << " " << c.saved.dump();
+        // The saved value itself is kept as it was: layouts round-trip unchanged.
+        EXPECT_EQ(args.toJson().at(c.key), c.saved) << c.key;
+    }
 }
 
 TEST(StudyArgs, KeepsTheVisibleRange) {

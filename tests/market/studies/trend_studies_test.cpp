@@ -114,11 +114,14 @@ TEST(TrendStudies, SmallWindowsByHand) {
     EXPECT_TRUE(seriesNear(valuesOf("aroon", bars, {{"length", 2}}, "up"), {NaN, NaN, 50}));
     EXPECT_TRUE(seriesNear(valuesOf("aroon", bars, {{"length", 2}}, "down"), {NaN, NaN, 50}));
 
-    // Vortex over one bar: |high - previous low| / true range.
+    // Vortex over its shortest length, two bars: sum of |high - previous low| over the sum of
+    // true ranges (4 and 3).
     TestBars v;
-    v.add(10, 12, 9, 11, 1).add(11, 14, 10, 13, 1);
-    EXPECT_TRUE(seriesNear(valuesOf("vortex", v, {{"length", 1}}, "plus"), {NaN, 5.0 / 4}));
-    EXPECT_TRUE(seriesNear(valuesOf("vortex", v, {{"length", 1}}, "minus"), {NaN, 2.0 / 4}));
+    v.add(10, 12, 9, 11, 1).add(11, 14, 10, 13, 1).add(13, 15, 12, 14, 1);
+    EXPECT_TRUE(seriesNear(valuesOf("vortex", v, {{"length", 2}}, "plus"), {NaN, NaN, 10.0 / 7}));
+    EXPECT_TRUE(seriesNear(valuesOf("vortex", v, {{"length", 2}}, "minus"), {NaN, NaN, 4.0 / 7}));
+    // A saved length below the input's minimum is held to it.
+    EXPECT_TRUE(seriesNear(valuesOf("vortex", v, {{"length", 1}}, "plus"), {NaN, NaN, 10.0 / 7}));
 
     // Closes on a line correlate perfectly with time; the slope is the line's.
     V line;
