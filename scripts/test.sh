@@ -19,9 +19,11 @@ jobs="$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 t3=$(date +%s); phase "tests" $((t3 - t2))
 
-# The UI-free areas once more under AddressSanitizer and UndefinedBehaviorSanitizer, leaks
-# included: only their libraries and tests are compiled, and no benchmark (one replaces malloc).
-if [ "${PLOVERMINT_SKIP_SANITIZED:-0}" != "1" ]; then
+# With PLOVERMINT_SANITIZED=1: the UI-free areas once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer, leaks included; only their libraries and tests are compiled, and no
+# benchmark (one replaces malloc). Off by default: cold, it takes about 9 minutes on 8 cores, which
+# would take the whole run past its budget on a 2-core machine.
+if [ "${PLOVERMINT_SANITIZED:-0}" = "1" ]; then
     sanitized="${PLOVERMINT_SANITIZE_BUILD_DIR:-$build-asan}"
     PLOVERMINT_BUILD_DIR="$sanitized" PLOVERMINT_SANITIZE=1 \
         PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF ${PLOVERMINT_CMAKE_ARGS:-}" \

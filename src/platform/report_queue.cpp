@@ -51,6 +51,16 @@ void ReportQueue::pump() {
     }
 }
 
+ReportQueue::~ReportQueue() {
+    // A reply destroyed with the manager never finishes, and the send waiting for it would be
+    // left suspended for ever: abort the ones in flight, so each send ends (it sees the queue
+    // gone) before the manager goes.
+    alive_.reset();
+    for (QNetworkReply* reply : network_.findChildren<QNetworkReply*>()) {
+        reply->abort();
+    }
+}
+
 QCoro::Task<void> ReportQueue::send(QNetworkRequest request, QByteArray body) {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);

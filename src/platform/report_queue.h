@@ -23,6 +23,7 @@ class ReportQueue {
     // `prepare` makes the request for a body (address and headers); `logPrefix` starts the
     // log line of a failed request.
     ReportQueue(core::Clock& clock, std::function<QNetworkRequest()> prepare, QString logPrefix);
+    ~ReportQueue();
 
     void push(QByteArray body);
     void clear();
