@@ -20,49 +20,11 @@
 #include "floor_server/floor_state.h"
 #include "floor_server/identity_providers.h"
 #include "floor_server/rpc_service.h"
+#include "floor_test_http.h"
 #include "platform/secure_key_value_storage.h"
 #include "support/run_task.h"
 
 namespace pm::test {
-
-// 2026-01-05 10:00:30 UTC: a Monday morning, half a minute into a bar.
-inline constexpr std::int64_t kFloorStartMs = 1767607230000;
-
-inline floor::FloorOptions floorOptions() {
-    floor::FloorOptions options;
-    options.steppedClock = true;
-    options.startTimeMs = kFloorStartMs;
-    options.historyDays = 2;
-    options.dataDir = QStringLiteral(PLOVERMINT_FLOOR_DATA_DIR);
-    options.approveAs = QStringLiteral("ann");
-    options.accessTokenLifetimeSeconds = 300;
-    options.refreshTokenLifetimeSeconds = 900;
-    return options;
-}
-
-struct FetchReply {
-    int status = 0;
-    QString location;
-    QByteArray body;
-};
-
-// One HTTP request, redirects not followed.
-inline FetchReply fetch(QNetworkAccessManager& http, const QUrl& url, QByteArray post = {},
-                        bool isPost = false) {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArray("application/x-www-form-urlencoded"));
-    QNetworkReply* reply = isPost ? http.post(request, post) : http.get(request);
-    processEventsUntil([&] { return reply->isFinished(); });
-    FetchReply out;
-    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    out.location = QString::fromUtf8(reply->rawHeader("Location"));
-    out.body = reply->readAll();
-    reply->deleteLater();
-    return out;
-}
 
 // A book of the stream session that keeps every frame it is given.
 class RecordingBook : public api::StreamBook {

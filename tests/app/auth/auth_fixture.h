@@ -9,53 +9,17 @@
 
 #include <memory>
 
-#include "app/auth/client_wiring.h"
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include "app/auth/client_wiring.h"
 
 #include "api/stream/stream_session.h"
 #include "floor_server/floor_server.h"
+#include "floor_server/floor_test_http.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
 
 namespace pm::test {
-
-// 2026-01-05 10:00:30 UTC, as the floor's own tests start it.
-inline constexpr std::int64_t kFloorStartMs = 1767607230000;
-
-inline floor::FloorOptions floorOptions() {
-    floor::FloorOptions options;
-    options.steppedClock = true;
-    options.startTimeMs = kFloorStartMs;
-    options.historyDays = 2;
-    options.dataDir = QStringLiteral(PLOVERMINT_FLOOR_DATA_DIR);
-    options.approveAs = QStringLiteral("ann");
-    return options;
-}
-
-struct FetchReply {
-    int status = 0;
-    QString location;
-    QByteArray body;
-};
-
-// One HTTP request, redirects not followed.
-inline FetchReply fetch(QNetworkAccessManager& http, const QUrl& url, QByteArray post = {},
-                        bool isPost = false) {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArray("application/x-www-form-urlencoded"));
-    QNetworkReply* reply = isPost ? http.post(request, post) : http.get(request);
-    processEventsUntil([&] { return reply->isFinished(); });
-    FetchReply out;
-    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    out.location = QString::fromUtf8(reply->rawHeader("Location"));
-    out.body = reply->readAll();
-    reply->deleteLater();
-    return out;
-}
 
 class AuthTest : public ::testing::Test {
   protected:

@@ -1,0 +1,53 @@
+#pragma once
+
+// What tests of the local floor server in the test process share: its options (stepped clock,
+// fixed start, the repository's contract data) and one plain HTTP request against it.
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include "floor_server/floor_options.h"
+#include "support/run_task.h"
+
+namespace pm::test {
+
+// 2026-01-05 10:00:30 UTC: a Monday morning, half a minute into a bar.
+inline constexpr std::int64_t kFloorStartMs = 1767607230000;
+
+inline floor::FloorOptions floorOptions() {
+    floor::FloorOptions options;
+    options.steppedClock = true;
+    options.startTimeMs = kFloorStartMs;
+    options.historyDays = 2;
+    options.dataDir = QStringLiteral(PLOVERMINT_FLOOR_DATA_DIR);
+    options.approveAs = QStringLiteral("ann");
+    options.accessTokenLifetimeSeconds = 300;
+    options.refreshTokenLifetimeSeconds = 900;
+    return options;
+}
+
+struct FetchReply {
+    int status = 0;
+    QString location;
+    QByteArray body;
+};
+
+// One HTTP request, redirects not followed.
+inline FetchReply fetch(QNetworkAccessManager& http, const QUrl& url, QByteArray post = {},
+                        bool isPost = false) {
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArray("application/x-www-form-urlencoded"));
+    QNetworkReply* reply = isPost ? http.post(request, post) : http.get(request);
+    processEventsUntil([&] { return reply->isFinished(); });
+    FetchReply out;
+    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    out.location = QString::fromUtf8(reply->rawHeader("Location"));
+    out.body = reply->readAll();
+    reply->deleteLater();
+    return out;
+}
+
+}  // namespace pm::test
