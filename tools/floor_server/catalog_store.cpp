@@ -49,22 +49,22 @@ CatalogStore CatalogStore::load(const QString& path) {
             store.categories_.push_back({code, namesOf(entry, core::readQString(entry, "name"))});
         }
         for (const core::Json& entry : core::readArray(root, "contracts")) {
-            ContractSpec spec;
+            ContractTerms terms;
             // The entry is the contract's catalog record plus the names and the simulation.
-            spec.wire = api::ContractWire::fromJson(entry);
-            spec.names = namesOf(entry, spec.wire.name);
+            terms.wire = api::ContractWire::fromJson(entry);
+            terms.names = namesOf(entry, terms.wire.name);
             const core::Json& sim = core::readObject(entry, "sim");
-            spec.startPrice = core::readDouble(sim, "startPrice");
-            spec.dailyVolatility = core::readDouble(sim, "dailyVolatility");
-            spec.tradesPerSecond = core::readDouble(sim, "tradesPerSecond");
-            if (!(spec.wire.tickSize > 0) || !(spec.startPrice > spec.wire.tickSize)) {
-                throw std::runtime_error(spec.wire.symbol.toStdString() +
+            terms.startPrice = core::readDouble(sim, "startPrice");
+            terms.dailyVolatility = core::readDouble(sim, "dailyVolatility");
+            terms.tradesPerSecond = core::readDouble(sim, "tradesPerSecond");
+            if (!(terms.wire.tickSize > 0) || !(terms.startPrice > terms.wire.tickSize)) {
+                throw std::runtime_error(terms.wire.symbol.toStdString() +
                                          ": the tick size and start price must be positive");
             }
-            store.contracts_.push_back(std::move(spec));
+            store.contracts_.push_back(std::move(terms));
         }
         for (const core::Json& entry : core::readArray(root, "rivalries")) {
-            RivalrySpec rivalry;
+            Rivalry rivalry;
             rivalry.id = core::readQString(entry, "id");
             rivalry.names = namesOf(entry, core::readQString(entry, "name"));
             for (const core::Json& symbol : core::readArray(entry, "symbols")) {
@@ -83,42 +83,42 @@ api::CatalogWire CatalogStore::catalog(const QString& language) const {
     const QString tag = language.isEmpty() ? QStringLiteral("en") : language;
     api::CatalogWire catalog;
     catalog.epoch = epoch_;
-    for (const ContractSpec& spec : contracts_) {
-        if (!spec.listed) {
+    for (const ContractTerms& terms : contracts_) {
+        if (!terms.listed) {
             continue;
         }
-        api::ContractWire wire = spec.wire;
-        wire.name = nameIn(spec.names, tag);
+        api::ContractWire wire = terms.wire;
+        wire.name = nameIn(terms.names, tag);
         catalog.contracts.push_back(std::move(wire));
     }
     for (const NamedEntry& category : categories_) {
         catalog.categories.push_back({.code = category.code, .name = nameIn(category.names, tag)});
     }
-    for (const RivalrySpec& rivalry : rivalries_) {
+    for (const Rivalry& rivalry : rivalries_) {
         catalog.rivalries.push_back(
             {.id = rivalry.id, .name = nameIn(rivalry.names, tag), .symbols = rivalry.symbols});
     }
     return catalog;
 }
 
-const ContractSpec* CatalogStore::find(const QString& symbol) const {
-    for (const ContractSpec& spec : contracts_) {
-        if (spec.wire.symbol == symbol) {
-            return &spec;
+const ContractTerms* CatalogStore::find(const QString& symbol) const {
+    for (const ContractTerms& terms : contracts_) {
+        if (terms.wire.symbol == symbol) {
+            return &terms;
         }
     }
     return nullptr;
 }
 
 bool CatalogStore::isListed(const QString& symbol) const {
-    const ContractSpec* spec = find(symbol);
-    return spec != nullptr && spec->listed;
+    const ContractTerms* terms = find(symbol);
+    return terms != nullptr && terms->listed;
 }
 
 bool CatalogStore::delist(const QString& symbol) {
-    for (ContractSpec& spec : contracts_) {
-        if (spec.wire.symbol == symbol && spec.listed) {
-            spec.listed = false;
+    for (ContractTerms& terms : contracts_) {
+        if (terms.wire.symbol == symbol && terms.listed) {
+            terms.listed = false;
             ++epoch_;
             return true;
         }
@@ -127,10 +127,10 @@ bool CatalogStore::delist(const QString& symbol) {
 }
 
 bool CatalogStore::relist(const QString& symbol, std::int64_t nowMs) {
-    for (ContractSpec& spec : contracts_) {
-        if (spec.wire.symbol == symbol && !spec.listed) {
-            spec.listed = true;
-            spec.wire.listedAtMs = nowMs;
+    for (ContractTerms& terms : contracts_) {
+        if (terms.wire.symbol == symbol && !terms.listed) {
+            terms.listed = true;
+            terms.wire.listedAtMs = nowMs;
             ++epoch_;
             return true;
         }

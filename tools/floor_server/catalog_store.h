@@ -13,7 +13,7 @@ namespace pm::floor {
 
 // A contract as the data file describes it: its catalog entry (names per language) and what the
 // simulated market needs of it.
-struct ContractSpec {
+struct ContractTerms {
     api::ContractWire wire;         // the English entry
     QHash<QString, QString> names;  // language tag -> display name
     double startPrice = 100.0;      // price units
@@ -27,7 +27,7 @@ struct NamedEntry {
     QHash<QString, QString> names;
 };
 
-struct RivalrySpec {
+struct Rivalry {
     QString id;
     QHash<QString, QString> names;
     std::vector<QString> symbols;
@@ -45,8 +45,8 @@ class CatalogStore {
     api::CatalogWire catalog(const QString& language) const;
 
     std::int64_t epoch() const { return epoch_; }
-    const std::vector<ContractSpec>& contracts() const { return contracts_; }
-    const ContractSpec* find(const QString& symbol) const;
+    const std::vector<ContractTerms>& contracts() const { return contracts_; }
+    const ContractTerms* find(const QString& symbol) const;
     bool isListed(const QString& symbol) const;
 
     // Both return false when nothing changed (unknown symbol, or already so).
@@ -54,9 +54,9 @@ class CatalogStore {
     bool relist(const QString& symbol, std::int64_t nowMs);
 
   private:
-    std::vector<ContractSpec> contracts_;
+    std::vector<ContractTerms> contracts_;
     std::vector<NamedEntry> categories_;
-    std::vector<RivalrySpec> rivalries_;
+    std::vector<Rivalry> rivalries_;
     std::int64_t epoch_ = 1;
 };
 

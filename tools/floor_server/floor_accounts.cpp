@@ -42,25 +42,25 @@ QString kindName(Kind kind) {
     return {};
 }
 
-std::int64_t toTicksOf(const ContractSpec& spec, double price) {
-    return std::llround(price / spec.wire.tickSize);
+std::int64_t toTicksOf(const ContractTerms& terms, double price) {
+    return std::llround(price / terms.wire.tickSize);
 }
 
 // A long position's take-profit sits above the bid and its stop below; a short's the other way.
-void checkBracketSides(const ContractSpec& spec, const api::PbQuote& touch, bool isLong,
+void checkBracketSides(const ContractTerms& terms, const api::PbQuote& touch, bool isLong,
                        std::optional<double> takeProfit, std::optional<double> stopLoss) {
     const std::int64_t exitTouch = isLong ? touch.bid : touch.ask;
     if (takeProfit) {
-        const std::int64_t tp = toTicksOf(spec, *takeProfit);
+        const std::int64_t tp = toTicksOf(terms, *takeProfit);
         if (!std::isfinite(*takeProfit) || (isLong ? tp <= exitTouch : tp >= exitTouch) ||
             tp <= 0) {
-            reject(api::OrderRejection::takeProfitSide, spec.wire.symbol);
+            reject(api::OrderRejection::takeProfitSide, terms.wire.symbol);
         }
     }
     if (stopLoss) {
-        const std::int64_t sl = toTicksOf(spec, *stopLoss);
+        const std::int64_t sl = toTicksOf(terms, *stopLoss);
         if (!std::isfinite(*stopLoss) || (isLong ? sl >= exitTouch : sl <= exitTouch) || sl <= 0) {
-            reject(api::OrderRejection::stopLossSide, spec.wire.symbol);
+            reject(api::OrderRejection::stopLossSide, terms.wire.symbol);
         }
     }
 }
@@ -82,21 +82,21 @@ FloorAccount& FloorAccounts::account(const QUuid& trader) {
     return accounts_[trader];
 }
 
-const ContractSpec& FloorAccounts::contract(const QString& symbol) const {
-    const ContractSpec* spec = catalog_.find(symbol);
-    if (spec == nullptr || !spec->listed || !market_.has(symbol)) {
+const ContractTerms& FloorAccounts::contract(const QString& symbol) const {
+    const ContractTerms* terms = catalog_.find(symbol);
+    if (terms == nullptr || !terms->listed || !market_.has(symbol)) {
         reject(api::OrderRejection::unknownSymbol, symbol);
     }
-    return *spec;
+    return *terms;
 }
 
-std::int64_t FloorAccounts::toTicks(const ContractSpec& spec, double price) const {
+std::int64_t FloorAccounts::toTicks(const ContractTerms& terms, double price) const {
     // Prices arrive in price units; the nearest tick is the order's price.
-    return std::llround(price / spec.wire.tickSize);
+    return std::llround(price / terms.wire.tickSize);
 }
 
 QString FloorAccounts::place(const QUuid& trader, const Placement& order, std::int64_t nowMs) {
-    const ContractSpec& spec = contract(order.symbol);
+    const ContractTerms& terms = contract(order.symbol);
     const std::optional<Kind> kind = kindOf(order.kind);
     const bool buy = order.side == u"buy";
     if (!kind || (!buy && order.side != u"sell")) {
@@ -107,10 +107,10 @@ QString FloorAccounts::place(const QUuid& trader, const Placement& order, std::i
     }
     std::optional<std::int64_t> priceTicks;
     if (*kind != Kind::market) {
-        if (!order.price || !std::isfinite(*order.price) || toTicks(spec, *order.price) <= 0) {
+        if (!order.price || !std::isfinite(*order.price) || toTicks(terms, *order.price) <= 0) {
             reject(api::OrderRejection::needsPrice, order.symbol);
         }
-        priceTicks = toTicks(spec, *order.price);
+        priceTicks = toTicks(terms, *order.price);
     }
     const api::PbQuote touch = market_.quote(order.symbol);
     if (*kind == Kind::stop && (buy ? *priceTicks <= touch.ask : *priceTicks >= touch.bid)) {
@@ -120,14 +120,14 @@ QString FloorAccounts::place(const QUuid& trader, const Placement& order, std::i
     rollDay(me, nowMs);
     const std::int64_t signedQty = buy ? order.qty : -order.qty;
     // Margin is a fixed amount per contract, so the check needs no price.
-    checkRisk(me, spec, signedQty);
+    checkRisk(me, terms, signedQty);
 
     const QString id = QStringLiteral("o%1").arg(nextOrder_++);
     const bool marketable =
         *kind == Kind::market ||
         (*kind == Kind::limit && (buy ? *priceTicks >= touch.ask : *priceTicks <= touch.bid));
     if (order.takeProfit || order.stopLoss) {
-        checkBracketSides(spec, touch, buy, order.takeProfit, order.stopLoss);
+        checkBracketSides(terms, touch, buy, order.takeProfit, order.stopLoss);
     }
     if (marketable) {
         fillAtMarket(me, order.symbol, signedQty, nowMs);
@@ -154,11 +154,11 @@ void FloorAccounts::modify(const QUuid& trader, const QString& orderId, double p
         if (order.id != orderId) {
             continue;
         }
-        const ContractSpec& spec = contract(order.symbol);
-        if (!std::isfinite(price) || toTicks(spec, price) <= 0) {
+        const ContractTerms& terms = contract(order.symbol);
+        if (!std::isfinite(price) || toTicks(terms, price) <= 0) {
             reject(api::OrderRejection::needsPrice, order.symbol);
         }
-        const std::int64_t ticks = toTicks(spec, price);
+        const std::int64_t ticks = toTicks(terms, price);
         const api::PbQuote touch = market_.quote(order.symbol);
         if (order.kind == Kind::stop && (order.buy ? ticks <= touch.ask : ticks >= touch.bid)) {
             reject(api::OrderRejection::stopCrossed, order.symbol);
@@ -192,27 +192,27 @@ void FloorAccounts::flatten(const QUuid& trader, const QString& symbol, std::int
 }
 
 void FloorAccounts::reverse(const QUuid& trader, const QString& symbol, std::int64_t nowMs) {
-    const ContractSpec& spec = contract(symbol);
+    const ContractTerms& terms = contract(symbol);
     FloorAccount& me = account(trader);
     const std::int64_t net = me.books[symbol].net();
     if (net == 0) {
         reject(api::OrderRejection::noPosition, symbol);
     }
     rollDay(me, nowMs);
-    checkRisk(me, spec, -2 * net);
+    checkRisk(me, terms, -2 * net);
     // One order of twice the position: it closes and opens the other side of the same size.
     fillAtMarket(me, symbol, -2 * net, nowMs);
 }
 
 void FloorAccounts::setBrackets(const QUuid& trader, const QString& symbol,
                                 std::optional<double> takeProfit, std::optional<double> stopLoss) {
-    const ContractSpec& spec = contract(symbol);
+    const ContractTerms& terms = contract(symbol);
     FloorAccount& me = account(trader);
     const std::int64_t net = me.books[symbol].net();
     if (net == 0) {
         reject(api::OrderRejection::noPosition, symbol);
     }
-    checkBracketSides(spec, market_.quote(symbol), net > 0, takeProfit, stopLoss);
+    checkBracketSides(terms, market_.quote(symbol), net > 0, takeProfit, stopLoss);
     attachBrackets(me, symbol, takeProfit, stopLoss);
 }
 
@@ -246,8 +246,8 @@ void FloorAccounts::setTrail(const QUuid& trader, const QString& symbol,
 void FloorAccounts::runTrail(FloorAccount& account, const QString& symbol) {
     FloorAccount::Book& book = account.books[symbol];
     const std::int64_t net = book.net();
-    const ContractSpec* spec = catalog_.find(symbol);
-    if (!book.trail || net == 0 || spec == nullptr || !market_.has(symbol)) {
+    const ContractTerms* terms = catalog_.find(symbol);
+    if (!book.trail || net == 0 || terms == nullptr || !market_.has(symbol)) {
         return;
     }
     FloorAccount::Trail& trail = *book.trail;
@@ -261,7 +261,7 @@ void FloorAccounts::runTrail(FloorAccount& account, const QString& symbol) {
     for (const FloorAccount::Lot& lot : book.lots) {
         cost += lot.qty * lot.entryTicks;
     }
-    const double tick = spec->wire.tickSize;
+    const double tick = terms->wire.tickSize;
     const double entry = static_cast<double>(cost) / static_cast<double>(net) * tick;
     auto leg = std::find_if(account.orders.begin(), account.orders.end(),
                             [&](const auto& o) { return o.symbol == symbol && o.role == u"sl"; });
@@ -276,7 +276,7 @@ void FloorAccounts::runTrail(FloorAccount& account, const QString& symbol) {
     if (!next) {
         return;
     }
-    const std::int64_t ticks = toTicksOf(*spec, *next);
+    const std::int64_t ticks = toTicksOf(*terms, *next);
     trail.moved = true;
     if (leg != account.orders.end()) {
         leg->priceTicks = ticks;
@@ -297,8 +297,8 @@ void FloorAccounts::attachBrackets(FloorAccount& account, const QString& symbol,
     std::erase_if(account.orders,
                   [&](const auto& order) { return order.symbol == symbol && order.role; });
     const std::int64_t net = account.books[symbol].net();
-    const ContractSpec* spec = catalog_.find(symbol);
-    if (net == 0 || spec == nullptr) {
+    const ContractTerms* terms = catalog_.find(symbol);
+    if (net == 0 || terms == nullptr) {
         return;
     }
     auto leg = [&](double price, Kind kind, const char* role) {
@@ -307,7 +307,7 @@ void FloorAccounts::attachBrackets(FloorAccount& account, const QString& symbol,
                                                      .buy = net < 0,
                                                      .kind = kind,
                                                      .qty = std::llabs(net),
-                                                     .priceTicks = toTicksOf(*spec, price),
+                                                     .priceTicks = toTicksOf(*terms, price),
                                                      .role = QString::fromLatin1(role)});
     };
     if (takeProfit) {
@@ -334,31 +334,31 @@ void FloorAccounts::syncLegs(FloorAccount& account, const QString& symbol) {
     }
 }
 
-void FloorAccounts::checkRisk(const FloorAccount& account, const ContractSpec& spec,
+void FloorAccounts::checkRisk(const FloorAccount& account, const ContractTerms& terms,
                               std::int64_t signedQty) const {
-    const auto it = account.books.find(spec.wire.symbol);
+    const auto it = account.books.find(terms.wire.symbol);
     const std::int64_t net = it == account.books.end() ? 0 : it->second.net();
     const std::int64_t after = net + signedQty;
     if (std::llabs(after) <= std::llabs(net)) {
         return;  // a reducing order needs no margin and keeps within the limit
     }
-    const std::int64_t limit = spec.wire.positionLimit;
+    const std::int64_t limit = terms.wire.positionLimit;
     if (limit > 0 && std::llabs(after) > limit) {
         api::OrderRejectedException error;
         error.code = api::OrderRejection::positionLimit;
-        error.symbol = spec.wire.symbol;
+        error.symbol = terms.wire.symbol;
         error.limit = static_cast<double>(limit);
         throw refusal(error);
     }
     const double added =
-        static_cast<double>(std::llabs(after) - std::llabs(net)) * spec.wire.initialMargin;
-    const double fees = static_cast<double>(std::llabs(signedQty)) * spec.wire.feePerSide;
+        static_cast<double>(std::llabs(after) - std::llabs(net)) * terms.wire.initialMargin;
+    const double fees = static_cast<double>(std::llabs(signedQty)) * terms.wire.feePerSide;
     const double required = marginUsed(account) + added;
     const double free = equity(account) - fees;
     if (required > free) {
         api::OrderRejectedException error;
         error.code = api::OrderRejection::insufficientMargin;
-        error.symbol = spec.wire.symbol;
+        error.symbol = terms.wire.symbol;
         error.required = required;
         error.equity = equity(account);
         throw refusal(error);
@@ -466,8 +466,8 @@ void FloorAccounts::step(std::int64_t nowMs) {
 double FloorAccounts::equity(const FloorAccount& account) const {
     double equity = kStartingCash;
     for (const auto& [symbol, book] : account.books) {
-        const ContractSpec* spec = catalog_.find(symbol);
-        if (spec == nullptr) {
+        const ContractTerms* terms = catalog_.find(symbol);
+        if (terms == nullptr) {
             continue;
         }
         std::int64_t open = 0;
@@ -475,8 +475,8 @@ double FloorAccounts::equity(const FloorAccount& account) const {
         for (const FloorAccount::Lot& lot : book.lots) {
             open += lot.qty * (last - lot.entryTicks);
         }
-        equity += static_cast<double>(book.realizedTicks + open) * spec->wire.tickSize -
-                  static_cast<double>(book.feeContracts) * spec->wire.feePerSide;
+        equity += static_cast<double>(book.realizedTicks + open) * terms->wire.tickSize -
+                  static_cast<double>(book.feeContracts) * terms->wire.feePerSide;
     }
     return equity;
 }
@@ -484,8 +484,8 @@ double FloorAccounts::equity(const FloorAccount& account) const {
 double FloorAccounts::marginUsed(const FloorAccount& account) const {
     double margin = 0;
     for (const auto& [symbol, book] : account.books) {
-        if (const ContractSpec* spec = catalog_.find(symbol)) {
-            margin += static_cast<double>(std::llabs(book.net())) * spec->wire.initialMargin;
+        if (const ContractTerms* terms = catalog_.find(symbol)) {
+            margin += static_cast<double>(std::llabs(book.net())) * terms->wire.initialMargin;
         }
     }
     return margin;
@@ -539,15 +539,15 @@ api::AccountStateWire FloorAccounts::state(const QUuid& trader) const {
     const FloorAccount& me = found.value();
     double cash = kStartingCash;
     for (const auto& [symbol, book] : me.books) {
-        const ContractSpec* spec = catalog_.find(symbol);
-        if (spec == nullptr) {
+        const ContractTerms* terms = catalog_.find(symbol);
+        if (terms == nullptr) {
             continue;
         }
-        const double tick = spec->wire.tickSize;
+        const double tick = terms->wire.tickSize;
         cash += static_cast<double>(book.realizedTicks) * tick -
-                static_cast<double>(book.feeContracts) * spec->wire.feePerSide;
+                static_cast<double>(book.feeContracts) * terms->wire.feePerSide;
         wire.dayRealized += static_cast<double>(book.dayRealizedTicks) * tick;
-        wire.dayFees += static_cast<double>(book.dayFeeContracts) * spec->wire.feePerSide;
+        wire.dayFees += static_cast<double>(book.dayFeeContracts) * terms->wire.feePerSide;
         const std::int64_t net = book.net();
         if (net == 0) {
             continue;
@@ -599,14 +599,15 @@ api::AccountStateWire FloorAccounts::state(const QUuid& trader) const {
         wire.positions.push_back(position);
     }
     for (const FloorAccount::Order& order : me.orders) {
-        const ContractSpec* spec = catalog_.find(order.symbol);
+        const ContractTerms* terms = catalog_.find(order.symbol);
         api::WorkingOrderWire wireOrder;
         wireOrder.id = order.id;
         wireOrder.symbol = order.symbol;
         wireOrder.side = order.buy ? QStringLiteral("buy") : QStringLiteral("sell");
         wireOrder.kind = kindName(order.kind);
         wireOrder.qty = static_cast<double>(order.qty);
-        wireOrder.price = static_cast<double>(order.priceTicks) * (spec ? spec->wire.tickSize : 1);
+        wireOrder.price =
+            static_cast<double>(order.priceTicks) * (terms ? terms->wire.tickSize : 1);
         wireOrder.role = order.role;
         wire.orders.push_back(wireOrder);
     }

@@ -101,8 +101,8 @@ class FloorAccounts {
 
   private:
     FloorAccount& account(const QUuid& trader);
-    const ContractSpec& contract(const QString& symbol) const;
-    std::int64_t toTicks(const ContractSpec& spec, double price) const;
+    const ContractTerms& contract(const QString& symbol) const;
+    std::int64_t toTicks(const ContractTerms& terms, double price) const;
     // Fills `qty` (signed) at the price given, updating lots, realised P&L and fees; whether it
     // closed some of the position.
     bool fill(FloorAccount& account, const QString& symbol, std::int64_t signedQty,
@@ -110,7 +110,7 @@ class FloorAccounts {
     void fillAtMarket(FloorAccount& account, const QString& symbol, std::int64_t signedQty,
                       std::int64_t nowMs);
     // Position limit, then margin, of an order that grows the position.
-    void checkRisk(const FloorAccount& account, const ContractSpec& spec,
+    void checkRisk(const FloorAccount& account, const ContractTerms& terms,
                    std::int64_t signedQty) const;
     void attachBrackets(FloorAccount& account, const QString& symbol,
                         std::optional<double> takeProfit, std::optional<double> stopLoss);

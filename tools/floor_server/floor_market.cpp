@@ -55,13 +55,13 @@ FloorMarket::FloorMarket(const CatalogStore& catalog, Options options, std::int6
     : catalog_(catalog), options_(options) {
     const std::int64_t startMinute = floorTo(nowMs, kMinuteMs);
     contracts_.reserve(catalog.contracts().size());
-    for (const ContractSpec& spec : catalog.contracts()) {
+    for (const ContractTerms& terms : catalog.contracts()) {
         Contract contract;
-        contract.spec = &spec;
-        contract.random.seed(options_.seed ^ stableHash(spec.wire.symbol));
-        contract.mid = spec.startPrice / spec.wire.tickSize;
-        contract.sigmaPerStep = spec.dailyVolatility * std::sqrt(options_.speed / kStepsPerDay);
-        contract.tradesPerStep = spec.tradesPerSecond * options_.speed * kStepMs / 1000.0;
+        contract.terms = &terms;
+        contract.random.seed(options_.seed ^ stableHash(terms.wire.symbol));
+        contract.mid = terms.startPrice / terms.wire.tickSize;
+        contract.sigmaPerStep = terms.dailyVolatility * std::sqrt(options_.speed / kStepsPerDay);
+        contract.tradesPerStep = terms.tradesPerSecond * options_.speed * kStepMs / 1000.0;
         generateHistory(contract, startMinute, options_.historyDays);
         contracts_.push_back(std::move(contract));
         ContractStep ignored;
@@ -72,8 +72,8 @@ FloorMarket::FloorMarket(const CatalogStore& catalog, Options options, std::int6
 
 void FloorMarket::generateHistory(Contract& c, std::int64_t startMinute, int days) {
     // Backwards from the start price: each bar's open is the previous bar's close.
-    const double sigmaMinute = c.spec->dailyVolatility / std::sqrt(1440.0);
-    const double tradesPerMinute = c.spec->tradesPerSecond * 60.0;
+    const double sigmaMinute = c.terms->dailyVolatility / std::sqrt(1440.0);
+    const double tradesPerMinute = c.terms->tradesPerSecond * 60.0;
     const std::int64_t count = static_cast<std::int64_t>(days) * 1440;
     c.bars.resize(static_cast<std::size_t>(count));
     double close = c.mid;
@@ -120,11 +120,11 @@ std::vector<ContractStep> FloorMarket::step(std::int64_t nowMs) {
     std::vector<ContractStep> steps;
     steps.reserve(contracts_.size());
     for (Contract& contract : contracts_) {
-        if (!contract.spec->listed) {
+        if (!contract.terms->listed) {
             continue;
         }
         ContractStep out;
-        out.symbol = contract.spec->wire.symbol;
+        out.symbol = contract.terms->wire.symbol;
         stepContract(contract, nowMs, out);
         steps.push_back(std::move(out));
     }
@@ -245,7 +245,7 @@ void FloorMarket::requote(Contract& c, ContractStep& out) {
 }
 
 api::PbQuote FloorMarket::quoteOf(const Contract& c) const {
-    return api::PbQuote{.symbol = c.spec->wire.symbol,
+    return api::PbQuote{.symbol = c.terms->wire.symbol,
                         .last = c.last,
                         .bid = c.bid,
                         .ask = c.ask,
@@ -254,7 +254,7 @@ api::PbQuote FloorMarket::quoteOf(const Contract& c) const {
 
 const FloorMarket::Contract* FloorMarket::find(const QString& symbol) const {
     for (const Contract& contract : contracts_) {
-        if (contract.spec->wire.symbol == symbol) {
+        if (contract.terms->wire.symbol == symbol) {
             return &contract;
         }
     }
@@ -374,7 +374,7 @@ std::vector<api::MinuteBarWire> FloorMarket::history(const QString& symbol, int 
         buckets.push_back(first);
         return true;
     });
-    const double tick = c->spec->wire.tickSize;
+    const double tick = c->terms->wire.tickSize;
     for (auto it = buckets.rbegin(); it != buckets.rend(); ++it) {
         out.push_back(api::MinuteBarWire{.symbol = symbol,
                                          .timeMs = it->timeMs,
@@ -390,11 +390,11 @@ std::vector<api::MinuteBarWire> FloorMarket::history(const QString& symbol, int 
 std::vector<api::SparklineWire> FloorMarket::sparklines(int intervalMinutes, int points) const {
     std::vector<api::SparklineWire> out;
     for (const Contract& c : contracts_) {
-        if (!c.spec->listed) {
+        if (!c.terms->listed) {
             continue;
         }
         api::SparklineWire line;
-        line.symbol = c.spec->wire.symbol;
+        line.symbol = c.terms->wire.symbol;
         line.intervalMinutes = intervalMinutes;
         for (const api::MinuteBarWire& bar :
              history(line.symbol, intervalMinutes, std::nullopt, points)) {
@@ -409,12 +409,12 @@ std::vector<api::SparklineWire> FloorMarket::sparklines(int intervalMinutes, int
 std::vector<api::HeatTileWire> FloorMarket::heatmap() const {
     std::vector<api::HeatTileWire> out;
     for (const Contract& c : contracts_) {
-        if (!c.spec->listed) {
+        if (!c.terms->listed) {
             continue;
         }
-        const double tick = c.spec->wire.tickSize;
+        const double tick = c.terms->wire.tickSize;
         out.push_back(api::HeatTileWire{
-            .symbol = c.spec->wire.symbol,
+            .symbol = c.terms->wire.symbol,
             .last = api::priceOfTicks(c.last, tick),
             .dayOpen = api::priceOfTicks(c.dayOpen, tick),
             .turnover = api::roundTo6Places(static_cast<double>(c.turnoverTicks) * tick),

@@ -66,7 +66,7 @@ class FloorMarket {
 
   private:
     struct Contract {
-        const ContractSpec* spec = nullptr;
+        const ContractTerms* terms = nullptr;
         std::mt19937_64 random;
         double mid = 0;  // ticks
         double sigmaPerStep = 0;

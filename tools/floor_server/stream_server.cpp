@@ -227,9 +227,9 @@ QByteArray StreamServer::marketSnapshot() const {
     api::PbServerFrame frame = framed(QStringLiteral("market"), channelSeq_.value("market"));
     api::PbMarketSnapshot snapshot;
     snapshot.epoch = state_.catalog.epoch();
-    for (const ContractSpec& spec : state_.catalog.contracts()) {
-        if (spec.listed) {
-            snapshot.quotes.push_back(state_.market.quote(spec.wire.symbol));
+    for (const ContractTerms& terms : state_.catalog.contracts()) {
+        if (terms.listed) {
+            snapshot.quotes.push_back(state_.market.quote(terms.wire.symbol));
         }
     }
     frame.marketSnapshot = std::move(snapshot);
