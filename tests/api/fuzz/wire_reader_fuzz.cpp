@@ -11,25 +11,11 @@
 #include "api/rpc_transport.h"
 #include "api/runtime/remote_error.h"
 #include "api_test_generated/records.h"
+#include "wire_round_trip.h"
 
 namespace {
 
-template <class Record>
-void roundTrip(QByteArrayView bytes) {
-    Record record;
-    try {
-        record = Record::fromBuffer(bytes);
-    } catch (const pm::api::PbFormatError&) {
-        return;
-    }
-    const QByteArray once = record.writeToBuffer();
-    const QByteArray twice = Record::fromBuffer(once).writeToBuffer();
-    if (once != twice) {
-        std::abort();  // the canonical form must be stable
-    }
-    (void)record.toString();
-    (void)record.toJson();
-}
+using pm::api::fuzz::roundTrip;
 
 }  // namespace
 

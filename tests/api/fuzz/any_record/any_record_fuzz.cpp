@@ -6,27 +6,13 @@
 #include <cstdlib>
 #include <type_traits>
 
+#include "../wire_round_trip.h"
 #include "api/generated/record_lists.h"
 #include "api/runtime/pb_error.h"
 
 namespace {
 
-template <class Record>
-void roundTrip(QByteArrayView bytes) {
-    Record record;
-    try {
-        record = Record::fromBuffer(bytes);
-    } catch (const pm::api::PbFormatError&) {
-        return;
-    }
-    const QByteArray once = record.writeToBuffer();
-    const QByteArray twice = Record::fromBuffer(once).writeToBuffer();
-    if (once != twice) {
-        std::abort();  // the canonical form must be stable
-    }
-    (void)record.toString();
-    (void)record.toJson();
-}
+using pm::api::fuzz::roundTrip;
 
 }  // namespace
 
