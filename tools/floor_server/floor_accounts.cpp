@@ -653,6 +653,13 @@ api::AccountStateWire FloorAccounts::state(const QUuid& trader) const {
         return wire;
     }
     const FloorAccount& me = found.value();
+    // The bracket legs, found once: a busy account has many more orders than legs.
+    std::vector<const FloorAccount::Order*> legs;
+    for (const FloorAccount::Order& order : me.orders) {
+        if (order.role) {
+            legs.push_back(&order);
+        }
+    }
     double cash = kStartingCash;
     for (const auto& [symbol, book] : me.books) {
         const ContractTerms* terms = catalog_.find(symbol);
@@ -702,8 +709,9 @@ api::AccountStateWire FloorAccounts::state(const QUuid& trader) const {
             status.long_ = net > 0;
             position.trail = status;
         }
-        for (const FloorAccount::Order& order : me.orders) {
-            if (order.symbol != symbol || !order.role) {
+        for (const FloorAccount::Order* leg : legs) {
+            const FloorAccount::Order& order = *leg;
+            if (order.symbol != symbol) {
                 continue;
             }
             const double price = static_cast<double>(order.priceTicks) * tick;
@@ -719,7 +727,7 @@ api::AccountStateWire FloorAccounts::state(const QUuid& trader) const {
         if (position.trail) {
             position.trail->stop = position.stopLoss;
         }
-        wire.positions.push_back(position);
+        wire.positions.push_back(std::move(position));
     }
     for (const FloorAccount::Order& order : me.orders) {
         const ContractTerms* terms = catalog_.find(order.symbol);

@@ -144,6 +144,12 @@ FloorAccount accountFrom(const QUuid& id, const core::Json& json) {
             book.lots.push_back(FloorAccount::Lot{.openedAtMs = lot.at(0).get<std::int64_t>(),
                                                   .entryTicks = lot.at(1).get<std::int64_t>(),
                                                   .qty = lot.at(2).get<std::int64_t>()});
+            // A position's lots are all of its side; the fills rely on it.
+            const FloorAccount::Lot& added = book.lots.back();
+            if (added.qty == 0 || (added.qty > 0) != (book.lots.front().qty > 0) ||
+                added.entryTicks <= 0) {
+                throw std::runtime_error("accounts: a lot is not of its position");
+            }
         }
         book.realizedTicks = entry.at("realizedTicks").get<std::int64_t>();
         book.dayRealizedTicks = entry.at("dayRealizedTicks").get<std::int64_t>();
@@ -166,6 +172,9 @@ FloorAccount accountFrom(const QUuid& id, const core::Json& json) {
         }
         order.takeProfit = optionalOf<double>(entry, "takeProfit");
         order.stopLoss = optionalOf<double>(entry, "stopLoss");
+        if (order.qty < 1 || order.priceTicks < 1) {
+            throw std::runtime_error("accounts: an order without quantity or price");
+        }
         account.orders.push_back(std::move(order));
     }
     account.dayStartMs = json.at("dayStartMs").get<std::int64_t>();

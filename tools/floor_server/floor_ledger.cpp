@@ -280,6 +280,11 @@ void FloorLedger::restore(const core::Json& json) {
             trade.delisted = entry.at("delisted").get<bool>();
             trade.tickSize = entry.at("tickSize").get<double>();
             trade.feePerSide = entry.at("feePerSide").get<double>();
+            if (trade.fills.empty() || !(trade.tickSize > 0) || !(trade.feePerSide >= 0) ||
+                std::any_of(trade.fills.begin(), trade.fills.end(),
+                            [](const Fill& f) { return f.qty < 1; })) {
+                throw std::runtime_error("ledger: a trade without fills, tick or fee");
+            }
             if (entry.contains("orderId")) {
                 trade.orderId = qtext(entry.at("orderId"));
             }
