@@ -49,6 +49,14 @@ class FloorLedger : public test::FloorTest {
         return latest;
     }
 
+    // The account as the frames carry it once they caught up with the floor: frames queued
+    // during a run without waiting arrive first.
+    AccountStateWire frameOfNow() {
+        const QString now = server.state().accounts.state(me.authUserId).toString();
+        EXPECT_TRUE(test::processEventsUntil([&] { return latest.toString() == now; }));
+        return latest;
+    }
+
     PbQuote quote(const QString& symbol) const { return server.state().market.quote(symbol); }
     std::int64_t now() const { return server.clock().nowMilliseconds(); }
 
@@ -85,7 +93,8 @@ TEST_F(FloorLedger, TradesAndTheJournalAgreeWithTheFills) {
     const std::int64_t exitBid = quote("CLD").bid;
     const std::int64_t closedAt = now();
     const QString closer = market("CLD", "sell", 3);
-    const AccountStateWire afterFirst = accountAfterStep();
+    step(1);
+    const AccountStateWire afterFirst = frameOfNow();
 
     std::vector<TradeWire> trades =
         runTask(client.exchange.trades(ExchangeTradesRequest{.limit = 10, .fills = true}));
@@ -165,7 +174,8 @@ TEST_F(FloorLedger, TheEquityCurveStartsAtTheStartingCashAndFollowsTheAccount) {
     market("CLD", "buy", 5);
     run(4 * 150);  // two and a half minutes
     runTask(client.exchange.flatten("CLD"));
-    const AccountStateWire flat = accountAfterStep();
+    step(1);
+    const AccountStateWire flat = frameOfNow();
 
     const std::vector<EquityPointWire> curve = runTask(client.exchange.equityCurve());
     ASSERT_GE(curve.size(), 4u);
@@ -313,14 +323,14 @@ TEST_F(FloorLiquidation, AnAccountBelowMaintenanceIsClosedOutAndTheFrameSaysSo) 
         }
     }
     ASSERT_TRUE(account.liquidation.has_value()) << "entry " << entry;
-    account = accountAfterStep();  // as the frame carries it
+    account = frameOfNow();
     const LiquidationWire& record = *account.liquidation;
     EXPECT_EQ(record.symbols, std::vector<QString>{QStringLiteral("WLD")});
     EXPECT_LT(record.equity, record.marginUsed / 2) << "below maintenance, half the margin";
     EXPECT_TRUE(account.positions.empty());
     EXPECT_TRUE(account.orders.empty());
     EXPECT_DOUBLE_EQ(account.marginUsed, 0.0);
-    EXPECT_LT(record.atMs, now());
+    EXPECT_EQ(record.atMs, now());
 
     const std::vector<TradeWire> trades =
         runTask(client.exchange.trades(ExchangeTradesRequest{.limit = 1}));
@@ -329,7 +339,8 @@ TEST_F(FloorLiquidation, AnAccountBelowMaintenanceIsClosedOutAndTheFrameSaysSo) 
     EXPECT_FALSE(trades.front().orderId.has_value()) << "no order of the trader closed it";
     EXPECT_EQ(trades.front().closedAtMs, record.atMs);
     // The next frames keep the record, so that a client that missed one still sees it.
-    EXPECT_EQ(accountAfterStep().liquidation->atMs, record.atMs);
+    step(1);
+    EXPECT_EQ(frameOfNow().liquidation->atMs, record.atMs);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ class FloorTrail : public test::FloorTest {
         me = signIn().authUserId;
         feed = client.exchange.account().listen([this](const AccountFrameWire& frame) {
             if (frame.account) {
-                latest = *frame.account;
+                framed = *frame.account;
                 ++frames;
             }
         });
@@ -31,6 +31,17 @@ class FloorTrail : public test::FloorTest {
         const int seen = frames;
         step(1);
         EXPECT_TRUE(test::processEventsUntil([&] { return frames > seen; }));
+        latest = framed;
+        return latest;
+    }
+
+    // The account as the frames carry it once they caught up with the floor: frames queued
+    // during a quick run arrive first.
+    AccountStateWire frameOfNow() {
+        const std::string now = server.state().accounts.state(me).toString().toStdString();
+        EXPECT_TRUE(test::processEventsUntil(
+            [&] { return frames > 0 && framed.toString().toStdString() == now; }));
+        latest = framed;
         return latest;
     }
 
@@ -62,7 +73,8 @@ class FloorTrail : public test::FloorTest {
 
     QUuid me;
     core::StreamSubscription feed;
-    AccountStateWire latest;
+    AccountStateWire framed;  // the newest frame's
+    AccountStateWire latest;  // what the test looks at
     int frames = 0;
 };
 
@@ -120,7 +132,7 @@ TEST_F(FloorTrail, AnAtrPlanMovesTheStopAsTheTrailRulesSay) {
     // The account frames carry the same status.
     if (position()) {
         const std::optional<TrailStatusWire> status = position()->trail;
-        accountAfterStep();
+        frameOfNow();
         ASSERT_TRUE(position() && position()->trail && status);
         EXPECT_EQ(position()->trail->atr, status->atr);
     }
@@ -164,7 +176,7 @@ TEST_F(FloorTrail, ARefusedMovePausesTheTrailUntilThePlanIsSetAgain) {
         if (!position()) {
             openLong();
             setTrail(plan);
-            accountAfterStep();
+            quickStep();
         }
         for (int i = 0; i < 240 && position() && !paused; ++i) {
             quickStep();
@@ -188,12 +200,13 @@ TEST_F(FloorTrail, ARefusedMovePausesTheTrailUntilThePlanIsSetAgain) {
         GTEST_SKIP() << "the standing stop closed the position while paused";
     }
     // The frame says so too; setting the plan again re-arms it.
-    accountAfterStep();
+    frameOfNow();
     ASSERT_TRUE(position() && position()->trail);
     EXPECT_EQ(position()->trail->phase, QStringLiteral("paused"));
     EXPECT_EQ(position()->trail->refusal, OrderRejection::stopCrossed);
     setTrail(plan);
-    accountAfterStep();
+    quickStep();
+    frameOfNow();
     ASSERT_TRUE(position() && position()->trail);
     EXPECT_NE(position()->trail->phase, QStringLiteral("paused"));
     EXPECT_FALSE(position()->trail->refusal.has_value());
