@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace pm::floor {
 
 FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUrl_)
@@ -16,6 +18,12 @@ FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUr
              FloorMarket::Options{
                  .seed = options.seed, .speed = options.speed, .historyDays = options.historyDays},
              clock.nowMilliseconds()),
-      accounts(catalog, market) {}
+      accounts(catalog, market, std::max(1, options.historyDays)),
+      standings(auth, accounts, catalog, market, options.seed) {}
+
+void FloorState::addStateSections(StateFile& file) {
+    file.add(QStringLiteral("auth"), auth);
+    file.add(QStringLiteral("accounts"), accounts);
+}
 
 }  // namespace pm::floor

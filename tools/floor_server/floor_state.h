@@ -10,6 +10,7 @@
 #include "floor_server/floor_accounts.h"
 #include "floor_server/floor_market.h"
 #include "floor_server/floor_options.h"
+#include "floor_server/floor_standings.h"
 #include "floor_server/identity_providers.h"
 
 namespace pm::floor {
@@ -27,6 +28,10 @@ struct FloorState {
     IdentityProviders identity;
     FloorMarket market;
     FloorAccounts accounts;
+    FloorStandings standings;
+
+    // Registers the stores' sections of the state file, one per store that keeps state.
+    void addStateSections(StateFile& file);
 };
 
 }  // namespace pm::floor
