@@ -619,4 +619,24 @@ api::AccountStateWire FloorAccounts::state(const QUuid& trader) const {
     return wire;
 }
 
+void FloorAccounts::settle(const QString& symbol, std::int64_t priceTicks, std::int64_t nowMs) {
+    for (FloorAccount& account : accounts_) {
+        std::erase_if(account.orders, [&](const auto& order) { return order.symbol == symbol; });
+        const auto it = account.books.find(symbol);
+        if (it == account.books.end() || it->second.lots.empty()) {
+            continue;
+        }
+        rollDay(account, nowMs);
+        FloorAccount::Book& book = it->second;
+        for (const FloorAccount::Lot& lot : book.lots) {
+            const std::int64_t pnl = lot.qty * (priceTicks - lot.entryTicks);
+            book.realizedTicks += pnl;
+            book.dayRealizedTicks += pnl;
+        }
+        book.lots.clear();
+        book.trail.reset();
+        ++account.tradesVersion;
+    }
+}
+
 }  // namespace pm::floor

@@ -96,6 +96,10 @@ class FloorAccounts {
     // and an account whose equity falls below its margin is liquidated.
     void step(std::int64_t nowMs);
 
+    // A delisted contract: every position in it is closed at the settlement price (no fee, as
+    // nobody traded) and its working orders go.
+    void settle(const QString& symbol, std::int64_t priceTicks, std::int64_t nowMs);
+
     api::AccountStateWire state(const QUuid& trader) const;
     void forget(const QUuid& trader) { accounts_.remove(trader); }
 

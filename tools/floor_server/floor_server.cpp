@@ -53,6 +53,7 @@ void FloorServer::step() {
     const std::vector<ContractStep> steps = state_->market.step(now);
     // Fills happen on the step's prices, before the frames go out.
     state_->accounts.step(now);
+    state_->chat.step(now);
     stream_->publish(steps);
 }
 

@@ -16,6 +16,14 @@ FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUr
              FloorMarket::Options{
                  .seed = options.seed, .speed = options.speed, .historyDays = options.historyDays},
              clock.nowMilliseconds()),
-      accounts(catalog, market) {}
+      accounts(catalog, market),
+      traderIdentity(auth, options.listingAdmins),
+      chat(auth, catalog, market, FloorChat::Options{.seed = options.seed, .speed = options.speed}),
+      listings(catalog, market,
+               QDir(options.dataDir).filePath(QStringLiteral("repositories.json"))) {
+    for (const QString& handle : chat.simulatedHandles()) {
+        traderIdentity.reserve(handle);
+    }
+}
 
 }  // namespace pm::floor
