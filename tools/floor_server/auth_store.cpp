@@ -43,16 +43,6 @@ Trader& AuthStore::traderFor(const QString& provider, const QString& subject,
     return traders_.insertOrAssign(id, std::move(trader));
 }
 
-Trader& AuthStore::adopt(Trader trader) {
-    const QString key = trader.provider + u':' + trader.subject;
-    if (const auto it = traderBySubject_.find(key); it != traderBySubject_.end()) {
-        traders_.remove(it->second);
-    }
-    traderBySubject_[key] = trader.id;
-    const QUuid id = trader.id;
-    return traders_.insertOrAssign(id, std::move(trader));
-}
-
 Trader* AuthStore::trader(const QUuid& id) {
     return traders_.find(id);
 }

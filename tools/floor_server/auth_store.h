@@ -55,9 +55,6 @@ class AuthStore {
     // The trader of the provider's subject, created on first sign-in.
     Trader& traderFor(const QString& provider, const QString& subject, const QString& email);
     Trader* trader(const QUuid& id);
-    // A trader read back from the state file, under its own id; a trader of the same provider
-    // and subject already here is replaced.
-    Trader& adopt(Trader trader);
     // Every trader, in sign-up order.
     const core::InsertionOrderedMap<QUuid, Trader>& traders() const { return traders_; }
 

@@ -30,44 +30,6 @@ QString qtext(const core::Json& object, std::string_view key) {
     return core::readQString(object, key);
 }
 
-core::Json pushJson(const api::PushSettingsWire& push) {
-    core::Json out{{"stops", push.stops},
-                   {"liquidation", push.liquidation},
-                   {"fills", push.fills},
-                   {"rank", push.rank},
-                   {"mentions", push.mentions}};
-    if (push.strategy) {
-        out["strategy"] = *push.strategy;
-    }
-    return out;
-}
-
-api::PushSettingsWire pushOf(const core::Json& object) {
-    return api::PushSettingsWire{.stops = core::readBool(object, "stops"),
-                                 .liquidation = core::readBool(object, "liquidation"),
-                                 .fills = core::readBool(object, "fills"),
-                                 .rank = core::readBool(object, "rank"),
-                                 .mentions = core::readBool(object, "mentions"),
-                                 .strategy = core::readOptionalBool(object, "strategy")};
-}
-
-core::Json emailsJson(const api::EmailSettingsWire& emails) {
-    core::Json out{{"dailyRecap", emails.dailyRecap},
-                   {"weeklyDigest", emails.weeklyDigest},
-                   {"productUpdates", emails.productUpdates}};
-    if (emails.address) {
-        out["address"] = text(*emails.address);
-    }
-    return out;
-}
-
-api::EmailSettingsWire emailsOf(const core::Json& object) {
-    return api::EmailSettingsWire{.dailyRecap = core::readBool(object, "dailyRecap"),
-                                  .weeklyDigest = core::readBool(object, "weeklyDigest"),
-                                  .productUpdates = core::readBool(object, "productUpdates"),
-                                  .address = core::readOptionalQString(object, "address")};
-}
-
 }  // namespace
 
 bool isObjectionable(const QString& text) {
@@ -216,20 +178,6 @@ void FloorIdentity::forget(const QUuid& trader) {
 }
 
 core::Json FloorIdentity::save() const {
-    core::Json traders = core::Json::array();
-    for (const auto& [id, trader] : auth_.traders()) {
-        core::Json entry{{"id", text(id.toString(QUuid::WithoutBraces))},
-                         {"provider", text(trader.provider)},
-                         {"subject", text(trader.subject)},
-                         {"email", text(trader.email)},
-                         {"push", pushJson(trader.push)},
-                         {"emails", emailsJson(trader.emails)},
-                         {"emailLanguage", text(trader.emailLanguage)}};
-        if (trader.handle) {
-            entry["handle"] = text(*trader.handle);
-        }
-        traders.push_back(std::move(entry));
-    }
     core::Json devices = core::Json::array();
     for (const auto& [token, device] : devices_) {
         devices.push_back({{"token", text(token)},
@@ -238,37 +186,21 @@ core::Json FloorIdentity::save() const {
                            {"language", text(device.language)},
                            {"registeredAtMs", device.registeredAtMs}});
     }
-    return core::Json{{"traders", std::move(traders)}, {"devices", std::move(devices)}};
+    return core::Json{{"devices", std::move(devices)}};
 }
 
 void FloorIdentity::restore(const core::Json& state) {
-    // Read whole before anything changes, so that a bad file leaves the floor as it was.
-    std::vector<Trader> traders;
-    for (const core::Json& entry : core::readArray(state, "traders")) {
-        Trader trader;
-        trader.id = QUuid(qtext(entry, "id"));
-        if (trader.id.isNull()) {
-            throw core::JsonFormatError("identity: a trader without an id");
-        }
-        trader.provider = qtext(entry, "provider");
-        trader.subject = qtext(entry, "subject");
-        trader.email = qtext(entry, "email");
-        trader.handle = core::readOptionalQString(entry, "handle");
-        trader.push = pushOf(core::readObject(entry, "push"));
-        trader.emails = emailsOf(core::readObject(entry, "emails"));
-        trader.emailLanguage = qtext(entry, "emailLanguage");
-        traders.push_back(std::move(trader));
-    }
     std::map<QString, Device> devices;
     for (const core::Json& entry : core::readArray(state, "devices")) {
+        const QUuid trader(qtext(entry, "trader"));
+        if (trader.isNull()) {
+            throw core::JsonFormatError("identity: a device of no trader");
+        }
         devices[qtext(entry, "token")] =
-            Device{.traderId = QUuid(qtext(entry, "trader")),
+            Device{.traderId = trader,
                    .platform = qtext(entry, "platform"),
                    .language = qtext(entry, "language"),
                    .registeredAtMs = core::readInt(entry, "registeredAtMs")};
-    }
-    for (Trader& trader : traders) {
-        auth_.adopt(std::move(trader));
     }
     devices_ = std::move(devices);
 }

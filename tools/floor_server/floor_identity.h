@@ -60,10 +60,11 @@ class FloorIdentity {
     std::vector<QString> tokensOf(const QUuid& trader) const;
     void forget(const QUuid& trader);
 
-    // The state file's part: every trader with its name and settings, and the devices.
+    // The state file's part: the devices. The names and settings are the traders' records,
+    // which the auth store saves.
     core::Json save() const;
-    // Puts the traders back (under their ids) and replaces the devices; throws
-    // core::JsonFormatError when `state` is not of that form.
+    // Replaces the devices; throws core::JsonFormatError, changing nothing, when `state` is not
+    // of the form save() writes.
     void restore(const core::Json& state);
 
   private:

@@ -29,9 +29,9 @@ std::string text(const QString& value) {
 
 }  // namespace
 
-FloorListings::FloorListings(CatalogStore& catalog, FloorMarket& market,
+FloorListings::FloorListings(CatalogStore& catalog, FloorMarket& market, const core::Clock& clock,
                              const QString& repositoriesPath)
-    : catalog_(catalog), market_(market) {
+    : catalog_(catalog), market_(market), clock_(clock) {
     QFile file(repositoriesPath);
     if (!file.exists()) {
         return;
@@ -259,7 +259,8 @@ core::Json FloorListings::save() const {
                       {"lastListingDay", std::move(days)}};
 }
 
-void FloorListings::restore(const core::Json& state, std::int64_t nowMs) {
+void FloorListings::restore(const core::Json& state) {
+    const std::int64_t nowMs = clock_.nowMilliseconds();
     std::vector<ContractTerms> added;
     for (const core::Json& entry : core::readArray(state, "added")) {
         added.push_back(CatalogStore::termsOf(entry));

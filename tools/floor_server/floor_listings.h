@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/generated/records.h"
+#include "core/clock.h"
 #include "core/json.h"
 #include "floor_server/auth_store.h"
 #include "floor_server/catalog_store.h"
@@ -30,7 +31,8 @@ class FloorListings {
 
     // Throws std::runtime_error when the file exists and does not read; a missing file means the
     // code host knows no repository.
-    FloorListings(CatalogStore& catalog, FloorMarket& market, const QString& repositoriesPath);
+    FloorListings(CatalogStore& catalog, FloorMarket& market, const core::Clock& clock,
+                  const QString& repositoriesPath);
 
     // "owner/name" of a typed repository (owner and name, or a link to it on the code host), or
     // none when the text is not of that form.
@@ -49,7 +51,7 @@ class FloorListings {
     // Puts listed contracts back into the catalog and the market, delists what was delisted and
     // restores the epoch; throws core::JsonFormatError when `state` is not of the form save()
     // writes.
-    void restore(const core::Json& state, std::int64_t nowMs);
+    void restore(const core::Json& state);
 
   private:
     struct Repository {
@@ -71,6 +73,7 @@ class FloorListings {
 
     CatalogStore& catalog_;
     FloorMarket& market_;
+    const core::Clock& clock_;
     std::vector<Repository> repositories_;
     QHash<QUuid, std::int64_t> lastListingDay_;  // UTC day start of the trader's last listing
     std::vector<QString> listedHere_;            // symbols listed while the server ran

@@ -19,7 +19,7 @@ FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUr
       accounts(catalog, market),
       traderIdentity(auth, options.listingAdmins),
       chat(auth, catalog, market, FloorChat::Options{.seed = options.seed, .speed = options.speed}),
-      listings(catalog, market,
+      listings(catalog, market, clock,
                QDir(options.dataDir).filePath(QStringLiteral("repositories.json"))) {
     for (const QString& handle : chat.simulatedHandles()) {
         traderIdentity.reserve(handle);
