@@ -6,6 +6,8 @@
 #include "floor_fixture.h"
 #include "floor_other_trader.h"
 
+#include <QTemporaryDir>
+
 using namespace pm;
 using namespace pm::api;
 using pm::test::processEventsUntil;
@@ -265,6 +267,50 @@ TEST_F(FloorSocial, TheChatAndListingsSaveAndRestore) {
     const QUuid ann = from.auth.traders().keys().front();
     EXPECT_TRUE(to.chat.sharesTrades(ann));
     EXPECT_THROW(to.chat.restore(core::parseJson("{\"items\":[]}")), core::FormatError);
+}
+
+}  // namespace
+
+namespace {
+
+// A restart with the state file keeps what the social stores hold, and a position in a contract
+// listed while the server ran (its section comes before the accounts').
+TEST(FloorSocialStateFile, ARestartKeepsPreferencesDevicesChatAndListedContracts) {
+    QTemporaryDir dir;
+    floor::FloorOptions options = test::floorOptions();
+    options.stateFile = dir.filePath("floor-state.json");
+    QUuid ann;
+    std::int64_t firstItem = 0;
+    {
+        floor::FloorServer first(options);
+        floor::FloorState& state = first.state();
+        floor::Trader& trader = state.auth.traderFor("github", "ann", "ann@github.local");
+        ann = trader.id;
+        trader.handle = QStringLiteral("ann");
+        const std::int64_t now = state.clock.nowMilliseconds();
+        state.prefs.save(ann, QStringLiteral("{\"watchlist\": [\"ZIG\"]}"));
+        state.traderIdentity.registerDevice(trader, "device-1", "macos", "en", now);
+        firstItem = state.chat.send(trader, "hello floor", now).id;
+        state.chat.setShareTrades(ann, true);
+        state.listings.list(trader, "ziglang/zig", "ZIG", "repos", now);
+        state.accounts.place(ann,
+                             floor::FloorAccounts::Placement{
+                                 .symbol = "ZIG", .side = "buy", .kind = "market", .qty = 3},
+                             now);
+    }
+    floor::FloorServer second(options);
+    floor::FloorState& state = second.state();
+    EXPECT_EQ(state.prefs.document(ann), QStringLiteral("{\"watchlist\": [\"ZIG\"]}"));
+    EXPECT_EQ(state.traderIdentity.tokensOf(ann), std::vector<QString>{"device-1"});
+    EXPECT_TRUE(state.chat.sharesTrades(ann));
+    EXPECT_TRUE(std::ranges::any_of(
+        state.chat.recent(), [&](const ChatItemWire& item) { return item.id == firstItem; }));
+    EXPECT_TRUE(state.catalog.isListed("ZIG"));
+    EXPECT_EQ(state.catalog.epoch(), 2);
+    const AccountStateWire account = state.accounts.state(ann);
+    ASSERT_EQ(account.positions.size(), 1u);
+    EXPECT_EQ(account.positions.front().symbol, QStringLiteral("ZIG"));
+    EXPECT_EQ(account.positions.front().netQty, 3.0);
 }
 
 }  // namespace

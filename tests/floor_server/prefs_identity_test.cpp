@@ -90,7 +90,7 @@ TEST_F(FloorIdentityTest, EveryRefusalOfANameClaimIsReachableAndAClaimedNameIsTa
         {"ab", UsernameStatus::invalid},        {"-ann", UsernameStatus::invalid},
         {"ann smith", UsernameStatus::invalid}, {QString(21, u'a'), UsernameStatus::invalid},
         {"Admin", UsernameStatus::reserved},    {"scamqueen", UsernameStatus::objectionable},
-        {"Kestrel", UsernameStatus::taken},  // a simulated trader of the floor
+        {"Sim-Trend", UsernameStatus::taken},  // a simulated trader of the floor
     };
     for (const Case& c : cases) {
         EXPECT_EQ(runTask(client.username.checkUsername(c.name)), c.status) << c.name.toStdString();

@@ -11,13 +11,6 @@ namespace pm::floor {
 
 namespace {
 
-// The floor's own traders: they talk, and their names are taken.
-const std::vector<QString>& simulatedTraders() {
-    static const std::vector<QString> handles{"ada_trades", "kestrel", "gopher42", "quietbull",
-                                              "tape_reader"};
-    return handles;
-}
-
 // What they say: %1 is a contract, %2 its last price.
 const std::vector<QString>& chatterLines() {
     static const std::vector<QString> lines{"%1 at %2, holding for now", "anyone else watching %1?",
@@ -31,11 +24,6 @@ const std::vector<QString>& chatterLines() {
 const std::set<QString>& tradeKinds() {
     static const std::set<QString> kinds{"buy", "sell", "takeProfit", "stopLoss", "liquidated"};
     return kinds;
-}
-
-QUuid simulatedId(const QString& handle) {
-    static const QUuid space(QStringLiteral("6f1c9a52-3c1e-4f0e-9a57-0c3b1d2e4a10"));
-    return QUuid::createUuidV5(space, handle);
 }
 
 api::ChatRefusedException refused(api::ChatRefusal code) {
@@ -202,7 +190,10 @@ int FloorChat::reportsOf(std::int64_t id) const {
 }
 
 std::vector<QString> FloorChat::handles(const QString& prefix) const {
-    std::vector<QString> all = simulatedHandles();
+    std::vector<QString> all;
+    for (const auto& [id, handle] : simulated_) {
+        all.push_back(handle);
+    }
     for (const auto& [id, trader] : auth_.traders()) {
         if (trader.handle) {
             all.push_back(*trader.handle);
@@ -262,14 +253,14 @@ void FloorChat::step(std::int64_t nowMs) {
             listed.push_back(terms.wire.symbol);
         }
     }
-    if (listed.empty()) {
+    if (listed.empty() || simulated_.empty()) {
         return;
     }
-    const QString& handle = simulatedTraders()[random_() % simulatedTraders().size()];
+    const auto& [id, handle] = simulated_[random_() % simulated_.size()];
     const QString symbol = listed[random_() % listed.size()];
     api::ChatItemWire item;
     item.kind = QStringLiteral("message");
-    item.userId = chatUserId(simulatedId(handle));
+    item.userId = chatUserId(id);
     item.handle = handle;
     item.text = chatter(symbol);
     append(std::move(item), nowMs);
@@ -288,8 +279,8 @@ std::vector<api::ChatFrameWire> FloorChat::takeFrames() {
     return std::exchange(pending_, {});
 }
 
-std::vector<QString> FloorChat::simulatedHandles() const {
-    return simulatedTraders();
+void FloorChat::addSimulated(const QUuid& id, const QString& handle) {
+    simulated_.emplace_back(id, handle);
 }
 
 void FloorChat::forget(const QUuid& trader) {

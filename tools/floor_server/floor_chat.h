@@ -17,6 +17,7 @@
 #include "floor_server/auth_store.h"
 #include "floor_server/catalog_store.h"
 #include "floor_server/floor_market.h"
+#include "floor_server/floor_state_file.h"
 
 namespace pm::floor {
 
@@ -25,7 +26,7 @@ namespace pm::floor {
 // Everything that changes the room is queued as a chat frame for the "chat" channel; the stream
 // takes the frames and sends them to every socket that holds the channel. A few simulated
 // traders talk now and then, on the server's clock and from the seed.
-class FloorChat {
+class FloorChat final : public StateSection {
   public:
     static constexpr int kMaxLength = 500;                  // characters (code points)
     static constexpr std::size_t kKeptItems = 200;          // older items leave the room
@@ -66,13 +67,13 @@ class FloorChat {
     std::vector<api::ChatItemWire> recent() const;
     // The frames queued since the last call, oldest first (their online count is the stream's).
     std::vector<api::ChatFrameWire> takeFrames();
-    // The simulated traders' handles.
-    std::vector<QString> simulatedHandles() const;
+    // A simulated trader of the floor, who says something now and then.
+    void addSimulated(const QUuid& id, const QString& handle);
     void forget(const QUuid& trader);
 
-    core::Json save() const;
+    core::Json save() const override;
     // Throws core::JsonFormatError when `state` is not of the form save() writes.
-    void restore(const core::Json& state);
+    void restore(const core::Json& state) override;
 
   private:
     struct Item {
@@ -94,6 +95,7 @@ class FloorChat {
     std::set<QUuid> sharing_;
     QHash<QUuid, std::deque<std::int64_t>> recentSends_;
     std::vector<api::ChatFrameWire> pending_;
+    std::vector<std::pair<QUuid, QString>> simulated_;
 };
 
 // The auth user id as items carry it.

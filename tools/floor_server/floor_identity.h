@@ -12,6 +12,7 @@
 #include "api/generated/records.h"
 #include "core/json.h"
 #include "floor_server/auth_store.h"
+#include "floor_server/floor_state_file.h"
 
 namespace pm::floor {
 
@@ -21,7 +22,7 @@ bool isObjectionable(const QString& text);
 // Who a trader is on the floor beyond the sign-in: the public name and its claim, the flags the
 // terminal reads, the e-mail and push settings and the devices registered for push. The name and
 // the settings live on the trader's record of the auth store; the devices here.
-class FloorIdentity {
+class FloorIdentity final : public StateSection {
   public:
     // A device that asked for push notifications; a token belongs to the trader who registered
     // it last (one device, one trader at a time).
@@ -62,10 +63,10 @@ class FloorIdentity {
 
     // The state file's part: the devices. The names and settings are the traders' records,
     // which the auth store saves.
-    core::Json save() const;
+    core::Json save() const override;
     // Replaces the devices; throws core::JsonFormatError, changing nothing, when `state` is not
     // of the form save() writes.
-    void restore(const core::Json& state);
+    void restore(const core::Json& state) override;
 
   private:
     AuthStore& auth_;

@@ -14,6 +14,7 @@
 #include "floor_server/auth_store.h"
 #include "floor_server/catalog_store.h"
 #include "floor_server/floor_market.h"
+#include "floor_server/floor_state_file.h"
 
 namespace pm::floor {
 
@@ -23,7 +24,7 @@ namespace pm::floor {
 // repository that meets every rule starts trading at once under the ticker the trader picks; a
 // trader lists at most one repository per UTC day. Only the listing admins delist, and never
 // one of the exchange's own contracts.
-class FloorListings {
+class FloorListings final : public StateSection {
   public:
     static constexpr std::int64_t kMinStars = 5000;
     static constexpr int kMaxIdleDays = 90;
@@ -47,11 +48,11 @@ class FloorListings {
     // (unknownSymbol, houseContract, notAdmin). The caller settles and delists.
     void checkDelist(const QString& symbol, bool admin) const;
 
-    core::Json save() const;
+    core::Json save() const override;
     // Puts listed contracts back into the catalog and the market, delists what was delisted and
     // restores the epoch; throws core::JsonFormatError when `state` is not of the form save()
     // writes.
-    void restore(const core::Json& state);
+    void restore(const core::Json& state) override;
 
   private:
     struct Repository {

@@ -126,21 +126,47 @@ std::vector<api::HeatTileWire> FloorMethods::exchangeHeatmap(const api::Exchange
     return state_.market.heatmap();
 }
 
-// Accounts trade nothing yet: the history of a trader is empty, not unknown.
-std::vector<api::TradeWire> FloorMethods::exchangeTrades(const api::ExchangeTradesRequest&) {
-    trader();
-    return {};
+std::vector<api::TradeWire> FloorMethods::exchangeTrades(
+    const api::ExchangeTradesRequest& request) {
+    return state_.accounts.ledger().trades(trader().id, request);
 }
 
-std::vector<api::JournalDayWire> FloorMethods::exchangeJournal(const api::ExchangeJournalRequest&) {
-    trader();
-    return {};
+std::vector<api::JournalDayWire> FloorMethods::exchangeJournal(
+    const api::ExchangeJournalRequest& request) {
+    const QUuid id = trader().id;
+    return state_.accounts.ledger().journal(id, std::clamp<std::int64_t>(request.days, 1, 3660),
+                                            state_.clock.nowMilliseconds());
 }
 
 std::vector<api::EquityPointWire> FloorMethods::exchangeEquityCurve(
     const api::ExchangeEquityCurveRequest&) {
+    return state_.accounts.ledger().equityCurve(trader().id);
+}
+
+std::vector<api::LeaderRow> FloorMethods::exchangeLeaderboard(
+    const api::ExchangeLeaderboardRequest& request) {
+    const QUuid id = trader().id;
+    return state_.standings.leaderboard(id, request.period, request.limit,
+                                        state_.clock.nowMilliseconds());
+}
+
+std::optional<api::LeaderRow> FloorMethods::exchangeStanding(
+    const api::ExchangeStandingRequest& request) {
+    const QUuid id = trader().id;
+    return state_.standings.standing(id, request.userId, request.period,
+                                     state_.clock.nowMilliseconds());
+}
+
+api::TraderProfileWire FloorMethods::exchangeTraderProfile(
+    const api::ExchangeTraderProfileRequest& request) {
     trader();
-    return {};
+    std::optional<api::TraderProfileWire> profile =
+        state_.standings.profile(request.userId, state_.clock.nowMilliseconds());
+    if (!profile) {
+        throw plainRefusal(QStringLiteral("UnknownTrader"),
+                           QStringLiteral("No trader has the id ") + request.userId);
+    }
+    return *profile;
 }
 
 QString FloorMethods::exchangePlace(const api::ExchangePlaceRequest& request) {
@@ -176,7 +202,8 @@ void FloorMethods::exchangeReverse(const api::ExchangeReverseRequest& request) {
 }
 
 void FloorMethods::exchangeSetTrail(const api::ExchangeSetTrailRequest& request) {
-    state_.accounts.setTrail(trader().id, request.symbol, request.plan);
+    const QUuid id = trader().id;
+    state_.accounts.setTrail(id, request.symbol, request.plan, state_.clock.nowMilliseconds());
 }
 
 void FloorMethods::exchangeSetBrackets(const api::ExchangeSetBracketsRequest& request) {

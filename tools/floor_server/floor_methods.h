@@ -47,6 +47,12 @@ class FloorMethods final : public api::ServerMethods {
     void exchangeSetTrail(const api::ExchangeSetTrailRequest& request) override;
     void exchangeSetBrackets(const api::ExchangeSetBracketsRequest& request) override;
     api::TraderNameWire exchangeHandle(const api::ExchangeHandleRequest& request) override;
+    std::vector<api::LeaderRow> exchangeLeaderboard(
+        const api::ExchangeLeaderboardRequest& request) override;
+    std::optional<api::LeaderRow> exchangeStanding(
+        const api::ExchangeStandingRequest& request) override;
+    api::TraderProfileWire exchangeTraderProfile(
+        const api::ExchangeTraderProfileRequest& request) override;
 
     api::UsernameStatus usernameCheckUsername(
         const api::UsernameCheckUsernameRequest& request) override;

@@ -78,6 +78,9 @@ FloorOptions parseFloorOptions(const QStringList& arguments) {
                     "0"),
         valueOption("fault-close-after", "Close a socket after n frames.", "0"),
         valueOption("fault-stall-after", "Send nothing more to a socket after n frames.", "0"),
+        valueOption("state-file", "JSON file the state is saved to and restored from.", ""),
+        valueOption("state-save-seconds", "Seconds between saves of the state file.",
+                    number(defaults.stateSaveSeconds)),
     });
     parser.process(arguments);
 
@@ -121,6 +124,9 @@ FloorOptions parseFloorOptions(const QStringList& arguments) {
         static_cast<int>(integerOf(parser, "fault-close-after", 0, 1 << 30));
     options.faults.stallAfterFrames =
         static_cast<int>(integerOf(parser, "fault-stall-after", 0, 1 << 30));
+    options.stateFile = parser.value("state-file");
+    options.stateSaveSeconds =
+        static_cast<int>(integerOf(parser, "state-save-seconds", 1, 24 * 3600));
     return options;
 }
 

@@ -43,6 +43,10 @@ struct FloorOptions {
 
     int maxSymbolsPerSocket = 50;
     StreamFaults faults;
+
+    // State file: empty keeps the state in memory only.
+    QString stateFile;
+    int stateSaveSeconds = 30;  // cadence of saving, on the server's clock
 };
 
 // The options of the command line (QCommandLineParser; --help lists them). Fails with a message

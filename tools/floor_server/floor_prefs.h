@@ -8,13 +8,14 @@
 
 #include "core/json.h"
 
+#include "floor_server/floor_state_file.h"
 namespace pm::floor {
 
 // Each trader's preferences document: one JSON object of named sections that the terminal reads
 // and writes whole. The server checks that it is an object and keeps the text exactly as it was
 // sent, so sections come back byte for byte in the order they were written; it never looks
 // inside a section.
-class FloorPrefs {
+class FloorPrefs final : public StateSection {
   public:
     // Larger documents are refused; the terminal's sections are a few kilobytes.
     static constexpr qsizetype kMaxDocumentBytes = 256 * 1024;
@@ -28,9 +29,9 @@ class FloorPrefs {
 
     // The state file's part: {"<trader id>": "<document text>", ...}, in no set order of
     // traders; each document is kept as its text so that nothing in it is re-encoded.
-    core::Json save() const;
+    core::Json save() const override;
     // Replaces every document; throws core::JsonFormatError when `state` is not of that form.
-    void restore(const core::Json& state);
+    void restore(const core::Json& state) override;
 
   private:
     QHash<QUuid, QString> documents_;
