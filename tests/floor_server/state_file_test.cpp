@@ -232,7 +232,8 @@ TEST_F(FloorStateFile, SectionsNoStoreClaimsAreKeptAndTheWriteIsAtomic) {
     for (const auto& [key, value] : saved["sections"].items()) {
         names.push_back(key);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"auth", "accounts", "later"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"auth", "listings", "accounts", "prefs", "devices",
+                                               "chat", "later"}));
 }
 
 }  // namespace

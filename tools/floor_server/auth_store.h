@@ -28,7 +28,6 @@ struct Trader {
     api::PushSettingsWire push;
     api::EmailSettingsWire emails;
     QString emailLanguage = QStringLiteral("en");
-    std::vector<QString> pushTokens;
 };
 
 // What a valid access token stands for.

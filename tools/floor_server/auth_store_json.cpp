@@ -57,11 +57,6 @@ core::Json AuthStore::save() const {
         if (trader.handle) {
             entry["handle"] = text(*trader.handle);
         }
-        core::Json tokens = core::Json::array();
-        for (const QString& token : trader.pushTokens) {
-            tokens.push_back(text(token));
-        }
-        entry["pushTokens"] = tokens;
         traders.push_back(std::move(entry));
     }
     // Sessions in id order, so that the same state writes the same file.
@@ -98,9 +93,6 @@ void AuthStore::restore(const core::Json& json) {
         trader.push = api::PushSettingsWire::fromBuffer(unbase64(entry.at("push")));
         trader.emails = api::EmailSettingsWire::fromBuffer(unbase64(entry.at("emails")));
         trader.emailLanguage = qtext(entry.at("emailLanguage"));
-        for (const core::Json& token : entry.at("pushTokens")) {
-            trader.pushTokens.push_back(qtext(token));
-        }
         if (!bySubject.emplace(trader.provider + u':' + trader.subject, trader.id).second) {
             throw std::runtime_error("auth: two traders of one provider identity");
         }

@@ -482,6 +482,7 @@ void FloorAccounts::closeTrade(FloorAccount& account, const QString& symbol, con
                                       .isLong = closing.isLong,
                                       .fills = closing.fills,
                                       .liquidation = origin.liquidation,
+                                      .delisted = origin.delisted,
                                       .orderId = origin.orderId,
                                       .tickSize = terms ? terms->wire.tickSize : 1,
                                       .feePerSide = terms ? terms->wire.feePerSide : 0});
@@ -748,6 +749,23 @@ api::AccountStateWire FloorAccounts::state(const QUuid& trader) const {
     wire.tradesVersion = me.tradesVersion;
     wire.liquidation = me.liquidation;
     return wire;
+}
+
+void FloorAccounts::settle(const QString& symbol, std::int64_t priceTicks, std::int64_t nowMs) {
+    for (FloorAccount& account : accounts_) {
+        std::erase_if(account.orders, [&](const auto& order) { return order.symbol == symbol; });
+        const auto it = account.books.find(symbol);
+        if (it == account.books.end() || it->second.net() == 0) {
+            continue;
+        }
+        rollDay(account, nowMs);
+        // A close at the settlement price like any other: the closing side pays its fee, and the
+        // trade it makes says it was a delisting.
+        Closing closing;
+        fill(account, symbol, -it->second.net(), priceTicks, nowMs, closing);
+        closeTrade(account, symbol, closing, Origin{.delisted = true}, nowMs);
+        syncLegs(account, symbol);
+    }
 }
 
 }  // namespace pm::floor

@@ -106,6 +106,10 @@ class FloorAccounts final : public StateSection {
     // and an account whose equity falls below its margin is liquidated.
     void step(std::int64_t nowMs);
 
+    // A delisted contract: every position in it is closed at the settlement price (a trade
+    // marked delisted) and its working orders go.
+    void settle(const QString& symbol, std::int64_t priceTicks, std::int64_t nowMs);
+
     api::AccountStateWire state(const QUuid& trader) const;
     // Whether the trader has an account (has placed an order).
     bool has(const QUuid& trader) const { return accounts_.contains(trader); }
@@ -129,6 +133,7 @@ class FloorAccounts final : public StateSection {
     struct Origin {
         std::optional<QString> orderId;
         bool liquidation = false;
+        bool delisted = false;  // the settlement of a delisted contract
     };
     // What one order closed of a position: one piece per lot and price.
     struct Closing {

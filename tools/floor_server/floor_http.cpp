@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QTcpSocket>
 
+#include "floor_server/floor_methods.h"
 #include "floor_server/floor_server.h"
 #include "floor_server/floor_state.h"
 #include "floor_server/identity_providers.h"
@@ -180,11 +181,9 @@ PageReply FloorHttp::control(const QString& action, const QHttpServerRequest& re
     }
     const QString symbol = query.value("symbol");
     if (action == u"delist") {
-        const std::int64_t last = state.market.lastTicks(symbol);
-        if (!state.catalog.delist(symbol)) {
+        if (!delistContract(state, server_.stream(), symbol, QStringLiteral("admin"))) {
             return textPage(404, QStringLiteral("No listed contract ") + symbol);
         }
-        server_.stream().delisted(symbol, last);
         return textPage(200, QString::number(state.catalog.epoch()));
     }
     if (action == u"list") {

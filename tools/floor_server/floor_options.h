@@ -29,6 +29,7 @@ struct FloorOptions {
 
     // Sign-in.
     std::optional<QString> approveAs;  // the trader name the authorize pages approve at once
+    QStringList listingAdmins;         // "provider:name" of the traders who administer listings
     std::int64_t accessTokenLifetimeSeconds = 900;
     std::int64_t refreshTokenLifetimeSeconds = 30LL * 24 * 3600;
     QString githubClientId = QStringLiteral("plovermint-local");

@@ -99,6 +99,7 @@ void FloorServer::step() {
     // Fills happen on the step's prices, before the frames go out.
     state_->accounts.step(now);
     state_->standings.step(now);
+    state_->chat.step(now);
     stream_->publish(steps);
 }
 
