@@ -104,6 +104,7 @@ class AccountActionsTest : public AccountFeedTest {
         };
         auto position = positionWire("CLD", 2.0, 70.0);
         position.takeProfit = 75.0;
+        position.stopLoss = 68.0;
         auto stop = orderWire("sl1", "CLD", "stop", 68.0);
         stop.side = QStringLiteral("sell");
         stop.qty = 2.0;
@@ -293,8 +294,8 @@ TEST_F(AccountActionsTest, QuantizeRoundsToTheTickWithoutNoise) {
     for (const auto& c : cases) {
         EXPECT_EQ(feed->quantize(c.symbol, c.price), c.expected) << c.symbol << " " << c.price;
     }
-    // A tick of 0 falls back to 0.01 with the contract's own decimals (8 for no usable tick).
-    EXPECT_DOUBLE_EQ(feed->quantize("BAD", 1.234), 1.23);
+    // A tick of 0 falls back to 0.01, but keeps the contract's own decimals (0 here).
+    EXPECT_EQ(feed->quantize("BAD", 1.234), 1.0);
 }
 
 TEST_F(AccountActionsTest, AccountReads) {
@@ -346,7 +347,8 @@ TEST_F(AccountFeedTest, AnActionWithAnUnknownOutcomeKeepsItsKeyForTheSameAction)
             {.sayRefusal = true});
     };
     const auto timesOut = [&](QCoro::Task<QString> task, int requests) {
-        EXPECT_TRUE(http.waitForRequests(requests));
+        EXPECT_TRUE(processEventsUntil(
+            [&] { return http.requestsTo("/rpc/exchange/place").size() >= requests; }));
         clock.advance(20s);
         try {
             runTask(std::move(task));

@@ -32,12 +32,16 @@ class FeedOnTheFloor : public FloorTest {
         drainEvents();
     }
 
-    // Steps the floor until `done` holds (at most a simulated minute).
+    // Steps the floor until `done` holds. The client's stream hub passes frames on at its own
+    // cadence in real time, so each step waits a little of it (at most 10 s in all).
     bool waitFor(const std::function<bool()>& done) {
-        for (int i = 0; i < 240 && !done(); ++i) {
+        for (int i = 0; i < 400; ++i) {
             step(1);
+            if (processEventsUntil(done, std::chrono::milliseconds(25))) {
+                return true;
+            }
         }
-        return done();
+        return false;
     }
 
     QString place(const QString& symbol, const QString& side, const QString& kind, int qty,
@@ -115,12 +119,12 @@ TEST_F(FeedOnTheFloor, BracketsTrailsFlattenAndReverseOfAPosition) {
     ASSERT_TRUE(waitFor([&] { return feed->positionFor("GLD").has_value(); }));
     const double entry = feed->positionFor("GLD")->avgPrice;
 
-    runTask(feed->moveBracket("GLD", chart::BracketKind::takeProfit, entry + 5.0));
+    runTask(feed->moveBracket("GLD", chart::BracketKind::takeProfit, entry * 1.5));
     ASSERT_TRUE(waitFor([&] {
         const auto p = feed->positionFor("GLD");
         return p && p->takeProfit;
     }));
-    runTask(feed->moveBracket("GLD", chart::BracketKind::stopLoss, entry - 5.0));
+    runTask(feed->moveBracket("GLD", chart::BracketKind::stopLoss, entry * 0.5));
     ASSERT_TRUE(waitFor([&] { return feed->positionFor("GLD")->stopLoss.has_value(); }));
     runTask(feed->removeBracket("GLD", chart::BracketKind::takeProfit));
     ASSERT_TRUE(waitFor([&] { return !feed->positionFor("GLD")->takeProfit; }));
