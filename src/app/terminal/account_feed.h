@@ -17,6 +17,7 @@
 #include "api/endpoint_caller.h"
 #include "api/generated/endpoints.h"
 #include "api/generated/records.h"
+#include "app/shell/trader_prefs.h"
 #include "app/strategy/bot_marks.h"
 #include "app/terminal/account_alerts.h"
 #include "app/terminal/floor_mapping.h"
@@ -78,6 +79,25 @@ class FeedPreferences {
     virtual void put(const QString& section, core::Json map) = 0;
     // Told of every change, of the load and of the reset at sign-out.
     virtual core::ChangeNotifier& notifier() = 0;
+};
+
+// The app's trader preferences as the feed reads and writes them.
+class TraderPrefsSections final : public FeedPreferences {
+  public:
+    explicit TraderPrefsSections(shell::TraderPrefs& prefs) : prefs_(prefs) {}
+
+    bool loaded() const override { return prefs_.isLoaded(); }
+    core::Json map(const QString& section) const override { return prefs_.map(section); }
+    std::optional<core::Json> section(const QString& section) const override {
+        return prefs_.section(section);
+    }
+    void put(const QString& section, core::Json map) override {
+        prefs_.put(section, std::move(map));
+    }
+    core::ChangeNotifier& notifier() override { return prefs_; }
+
+  private:
+    shell::TraderPrefs& prefs_;
 };
 
 // The latest quote of a contract.

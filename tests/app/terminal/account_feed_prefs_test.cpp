@@ -2,6 +2,7 @@
 
 #include "account_feed_fixture.h"
 #include "app/terminal/watched_symbols.h"
+#include "core/detach.h"
 
 namespace pm::test {
 namespace {
@@ -196,6 +197,55 @@ TEST_F(AccountFeedTest, SparklinesLoadAfterTheContractsAndEveryFifteenMinutes) {
     EXPECT_EQ(f.sparkline("CLD").size(), 2u) << "a failed load keeps the old lines";
     clock.advance(900s);
     EXPECT_EQ(exchange.callsTo("exchange/sparklines").size(), 3u);
+}
+
+}  // namespace
+}  // namespace pm::test
+
+namespace pm::test {
+namespace {
+
+// The app's own trader preferences behind the feed: the stored sections are adopted when the
+// document loads, and the feed's changes land in the document.
+TEST_F(AccountFeedTest, OverTheAppsTraderPreferences) {
+    std::vector<QString> saved;
+    app::shell::TraderPrefs traderPrefs({
+        .fetch = []() -> QCoro::Task<std::optional<QString>> {
+            co_return QStringLiteral(
+                R"({"watchlist":{"symbols":["SLV","CLD"]},"ticket":{"quickQty":3}})");
+        },
+        .save = [&saved](QString document) -> QCoro::Task<void> {
+            saved.push_back(document);
+            co_return;
+        },
+        .timers = clock,
+        .session = nullptr,
+    });
+    app::terminal::TraderPrefsSections sections(traderPrefs);
+    auto base = services();
+    feed = std::make_unique<Feed>(Feed::Services{.caller = base.caller,
+                                                 .accountStream = base.accountStream,
+                                                 .connection = base.connection,
+                                                 .prefs = sections,
+                                                 .catalog = catalog,
+                                                 .signIn = base.signIn,
+                                                 .clock = clock,
+                                                 .random = *random,
+                                                 .makeIdempotencyKey = {}});
+    clock.settle();
+    feed->setQuickQty(7);
+    core::detach(traderPrefs.load().task(), QStringLiteral("test: "));
+    clock.settle();
+    ASSERT_TRUE(traderPrefs.isLoaded());
+    EXPECT_EQ(symbolsOf(feed->watched()), (std::vector<QString>{"SLV", "CLD"}));
+    EXPECT_EQ(feed->quickQty(), 7);
+    EXPECT_EQ(traderPrefs.map("ticket"), core::parseJson(R"({"quickQty":7})"));
+    feed->unwatch("SLV");
+    EXPECT_EQ(traderPrefs.map("watchlist"), core::parseJson(R"({"symbols":["CLD"]})"));
+    clock.advance(std::chrono::milliseconds(800));
+    ASSERT_FALSE(saved.empty());
+    EXPECT_NE(saved.back().indexOf(QStringLiteral("\"quickQty\":7")), -1);
+    feed.reset();
 }
 
 }  // namespace
