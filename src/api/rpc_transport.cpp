@@ -158,8 +158,8 @@ QCoro::Task<QByteArray> RpcTransport::call(QString endpoint, QString method, QBy
             reply = co_await core::withTimeout(post(url, body, token, key), options_.timeout,
                                                *options_.timers);
         } catch (const core::TimeoutError&) {
-            throw CorvaneClientTimeout(failedCall(endpoint, method, timeoutText(options_.timeout))
-                                           .message());
+            throw CorvaneClientTimeout(
+                failedCall(endpoint, method, timeoutText(options_.timeout)).message());
         }
         if (!reply.status) {
             throw failedCall(endpoint, method, reply.failure);

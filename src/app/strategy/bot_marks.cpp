@@ -1,8 +1,8 @@
 #include "app/strategy/bot_marks.h"
 
+#include <QHash>
 #include <algorithm>
 #include <cmath>
-#include <QHash>
 
 namespace pm::app::strategy {
 

@@ -116,8 +116,7 @@ std::optional<double> AccountFeed::unrealizedPnl(const broker::Position& positio
 
 std::optional<double> AccountFeed::unrealizedPnlPercent(const broker::Position& position) const {
     const auto pnl = unrealizedPnl(position);
-    const double basis =
-        position.avgPrice * std::abs(position.qty) * pointValueOf(position.symbol);
+    const double basis = position.avgPrice * std::abs(position.qty) * pointValueOf(position.symbol);
     if (!pnl || basis == 0.0) {
         return std::nullopt;
     }

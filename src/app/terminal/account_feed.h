@@ -116,8 +116,8 @@ struct EquityPoint {
 
 // How an action's failure is reported.
 struct ActOptions {
-    bool sayRefusal = false;             // say orderRejected for a definite refusal
-    std::optional<QString> symbol;       // the symbol to lock when the bot manages it
+    bool sayRefusal = false;        // say orderRejected for a definite refusal
+    std::optional<QString> symbol;  // the symbol to lock when the bot manages it
 };
 
 // The trader's side of the floor, one per signed-in floor session and shared by every window:

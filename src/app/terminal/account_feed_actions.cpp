@@ -23,9 +23,8 @@ namespace pm::app::terminal {
 
 namespace {
 
-const FloorAlert kRefusalAlert{.line = shell::VoiceLine::orderRejected,
-                               .text = std::nullopt,
-                               .kind = ToastKind::info};
+const FloorAlert kRefusalAlert{
+    .line = shell::VoiceLine::orderRejected, .text = std::nullopt, .kind = ToastKind::info};
 
 const api::OrderRejectedException* rejectionOf(const std::exception_ptr& error) {
     try {
@@ -99,7 +98,8 @@ broker::BrokerException AccountFeed::failed(const QString& fingerprint, const QS
                                             std::exception_ptr error, const ActOptions& options) {
     if (const auto* rejection = rejectionOf(error);
         rejection != nullptr && rejection->code == api::OrderRejection::managedByStrategy) {
-        const std::optional<QString> symbol = rejection->symbol ? rejection->symbol : options.symbol;
+        const std::optional<QString> symbol =
+            rejection->symbol ? rejection->symbol : options.symbol;
         if (symbol) {
             lockRefused(*symbol);
         }
@@ -161,11 +161,11 @@ QCoro::Task<void> AccountFeed::cancelOrders(std::vector<broker::WorkingOrder> or
     }
     const i18n::Fmt& fmt = i18n::Fmt::current();
     const int total = static_cast<int>(orders.size());
-    broker::BrokerException failure(i18n::t().floor.cancelFailed(
-        {.details = lines.join(QStringLiteral("; ")),
-         .failed = fmt.number(static_cast<double>(lines.size()), 0),
-         .n = total,
-         .total = fmt.number(static_cast<double>(total), 0)}));
+    broker::BrokerException failure(
+        i18n::t().floor.cancelFailed({.details = lines.join(QStringLiteral("; ")),
+                                      .failed = fmt.number(static_cast<double>(lines.size()), 0),
+                                      .n = total,
+                                      .total = fmt.number(static_cast<double>(total), 0)}));
     if (onError) {
         onError(std::make_exception_ptr(failure));
     }
@@ -177,8 +177,9 @@ QCoro::Task<void> AccountFeed::moveOrder(QString id, double price) {
     if (!state) {
         co_return;
     }
-    const auto found = std::find_if(state->orders.begin(), state->orders.end(),
-                                    [&](const broker::WorkingOrder& order) { return order.id == id; });
+    const auto found =
+        std::find_if(state->orders.begin(), state->orders.end(),
+                     [&](const broker::WorkingOrder& order) { return order.id == id; });
     if (found == state->orders.end()) {
         co_return;
     }
@@ -205,7 +206,8 @@ QCoro::Task<void> AccountFeed::moveBracket(QString symbol, chart::BracketKind ki
     }
     const BracketsInForce inForce = bracketsOf(*position, *state);
     const bool takeProfit = kind == chart::BracketKind::takeProfit;
-    const std::optional<broker::WorkingOrder> leg = takeProfit ? inForce.targetLeg : inForce.stopLeg;
+    const std::optional<broker::WorkingOrder> leg =
+        takeProfit ? inForce.targetLeg : inForce.stopLeg;
     const std::optional<double> before = takeProfit ? inForce.takeProfit : inForce.stopLoss;
     const double target = quantize(symbol, price);
     const core::LifeGuard guard = life_.guard();

@@ -33,7 +33,8 @@ const E* errorAs(const std::exception_ptr& error) {
 // Exactly an unauthorised reply, not a subclass of it.
 bool isExactlyUnauthorized(const std::exception_ptr& error) {
     const auto* unauthorized = errorAs<api::CorvaneClientUnauthorized>(error);
-    return unauthorized != nullptr && typeid(*unauthorized) == typeid(api::CorvaneClientUnauthorized);
+    return unauthorized != nullptr &&
+           typeid(*unauthorized) == typeid(api::CorvaneClientUnauthorized);
 }
 
 }  // namespace
@@ -61,7 +62,7 @@ bool feedSessionOver(const std::exception_ptr& error, const SignInState& state) 
 QString feedEndReason(const std::exception_ptr& error) {
     const auto& floor = i18n::t().floor;
     return errorAs<api::AccountDeletedException>(error) != nullptr ? floor.accountDeleted()
-                                                                    : floor.sessionEnded();
+                                                                   : floor.sessionEnded();
 }
 
 QString feedLostReason(const std::exception_ptr& error) {

@@ -25,9 +25,8 @@ api::WorkingOrderWire order(QString id, QString symbol, std::optional<QString> t
     return wire;
 }
 
-api::TradeWire trade(QString symbol, QString side, double qty, std::int64_t opened,
-                     double entry, std::int64_t closed, double exit,
-                     std::optional<QString> tag = kBot) {
+api::TradeWire trade(QString symbol, QString side, double qty, std::int64_t opened, double entry,
+                     std::int64_t closed, double exit, std::optional<QString> tag = kBot) {
     api::TradeWire wire;
     wire.symbol = std::move(symbol);
     wire.side = std::move(side);
@@ -91,9 +90,8 @@ TEST(BotMarksTest, StrategyTags) {
         std::optional<QString> tag;
         bool bot;
     };
-    const Case cases[] = {{std::nullopt, false},     {QString(), false},
-                          {"strategy:", true},       {"strategy:v12", true},
-                          {"Strategy:v1", false},    {" strategy:v1", false},
+    const Case cases[] = {{std::nullopt, false},  {QString(), false},     {"strategy:", true},
+                          {"strategy:v12", true}, {"Strategy:v1", false}, {" strategy:v1", false},
                           {"manual", false}};
     for (const auto& c : cases) {
         EXPECT_EQ(isStrategyTag(c.tag), c.bot) << c.tag.value_or("<none>").toStdString();
@@ -102,10 +100,12 @@ TEST(BotMarksTest, StrategyTags) {
 
 TEST(BotFillsTest, TradesAndLotsBecomeFillsSortedByTime) {
     api::PositionWire open = position("GLD", -3.0, kBot);
-    open.lots = std::vector<api::PositionLotWire>{{.openedAtMs = 150, .entryPrice = 20.0, .qty = -3.0},
-                                                  {.openedAtMs = 160, .entryPrice = 21.0, .qty = 0.0}};
+    open.lots =
+        std::vector<api::PositionLotWire>{{.openedAtMs = 150, .entryPrice = 20.0, .qty = -3.0},
+                                          {.openedAtMs = 160, .entryPrice = 21.0, .qty = 0.0}};
     api::PositionWire manual = position("SLV", 1.0);
-    manual.lots = std::vector<api::PositionLotWire>{{.openedAtMs = 5, .entryPrice = 1.0, .qty = 1.0}};
+    manual.lots =
+        std::vector<api::PositionLotWire>{{.openedAtMs = 5, .entryPrice = 1.0, .qty = 1.0}};
     const std::vector<api::TradeWire> trades = {
         trade("CLD", "long", 2.0, 100, 70.0, 200, 71.0),
         trade("CLD", "short", 1.0, 300, 72.0, 400, 71.5, QStringLiteral("manual")),
@@ -128,10 +128,12 @@ TEST(BotFillsTest, FillsOfOneMomentPriceAndSideMerge) {
     };
     const auto fills = botFillsOf(trades, {});
     ASSERT_EQ(fills.size(), 5u);
-    EXPECT_EQ(fills[0], (BotFill{.buy = true, .price = 70.0, .quantity = 3.0, .symbol = "CLD",
-                                 .timeMs = 100}));
-    EXPECT_EQ(fills[1], (BotFill{.buy = false, .price = 70.0, .quantity = 4.0, .symbol = "CLD",
-                                 .timeMs = 100}));
+    EXPECT_EQ(
+        fills[0],
+        (BotFill{.buy = true, .price = 70.0, .quantity = 3.0, .symbol = "CLD", .timeMs = 100}));
+    EXPECT_EQ(
+        fills[1],
+        (BotFill{.buy = false, .price = 70.0, .quantity = 4.0, .symbol = "CLD", .timeMs = 100}));
     EXPECT_EQ(fills[2].timeMs, 200);
     EXPECT_EQ(fills[2].quantity, 1.0);
 }

@@ -9,8 +9,8 @@ namespace pm::test {
 namespace {
 
 using namespace std::chrono_literals;
-using api::OrderRejection;
 using api::OrderRejectedException;
+using api::OrderRejection;
 
 std::exception_ptr rejected(OrderRejection code, std::optional<QString> symbol = std::nullopt) {
     OrderRejectedException error;
@@ -58,7 +58,9 @@ TEST(BrokerReasonTest, RefusalsByCodeAndOtherFailures) {
         {OrderRejection::stopLossSide, true, {}, "stop-loss must be below the entry"},
         {OrderRejection::stopLossSide, false, {}, "stop-loss must be above the entry"},
         {OrderRejection::positionLimit, {}, {}, "position limit: 0  max"},
-        {OrderRejection::insufficientMargin, {}, {},
+        {OrderRejection::insufficientMargin,
+         {},
+         {},
          "insufficient margin: need 0.00 ZLD, equity 0.00 ZLD"},
         {OrderRejection::invalidTrail, {}, {}, "invalid trail: invalid trail plan"},
         {OrderRejection::managedByStrategy, {}, {}, "managed by your bot"},
@@ -91,7 +93,8 @@ TEST(BrokerReasonTest, RefusalsByCodeAndOtherFailures) {
     EXPECT_EQ(reason(core::StateError("odd")), "The exchange could not take that request");
     EXPECT_TRUE(app::terminal::outcomeUnknownOf(std::make_exception_ptr(
         api::CorvaneClientException(QStringLiteral("Failed call: reset"), -1))));
-    EXPECT_FALSE(app::terminal::outcomeUnknownOf(std::make_exception_ptr(api::CorvaneClientForbidden())));
+    EXPECT_FALSE(
+        app::terminal::outcomeUnknownOf(std::make_exception_ptr(api::CorvaneClientForbidden())));
     EXPECT_FALSE(app::terminal::outcomeUnknownOf(rejected(OrderRejection::unknownOrder)));
 }
 
@@ -217,9 +220,9 @@ TEST_F(AccountActionsTest, BracketsModifyTheirLegOrSetBothPricesInForce) {
     request = api::ExchangeSetBracketsRequest::fromBuffer(brackets[1].body);
     EXPECT_EQ(request.takeProfit, std::nullopt);
     EXPECT_EQ(request.stopLoss, 68.0);
-    EXPECT_EQ(alertTexts(), (std::vector<QString>{"CLD stop loss moved to 68.00",
-                                                  "CLD take profit moved to 76.00",
-                                                  "CLD take profit removed"}));
+    EXPECT_EQ(alertTexts(),
+              (std::vector<QString>{"CLD stop loss moved to 68.00",
+                                    "CLD take profit moved to 76.00", "CLD take profit removed"}));
 
     send(frame(accountWire({positionWire("CLD", 2.0)})));
     runTask(feed->removeBracket("CLD", chart::BracketKind::stopLoss));
@@ -287,9 +290,8 @@ TEST_F(AccountActionsTest, QuantizeRoundsToTheTickWithoutNoise) {
         double expected;
     };
     const Case cases[] = {
-        {"QTR", 71.38, 71.5}, {"QTR", 71.37, 71.25}, {"DEC", 0.7, 0.7},
-        {"XYZ", 1.006, 1.01}, {"XYZ", -1.006, -1.01}, {"QTR", -0.125, -0.25},
-        {"QTR", 0.125, 0.25},
+        {"QTR", 71.38, 71.5},   {"QTR", 71.37, 71.25},  {"DEC", 0.7, 0.7},    {"XYZ", 1.006, 1.01},
+        {"XYZ", -1.006, -1.01}, {"QTR", -0.125, -0.25}, {"QTR", 0.125, 0.25},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(feed->quantize(c.symbol, c.price), c.expected) << c.symbol << " " << c.price;

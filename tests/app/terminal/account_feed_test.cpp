@@ -27,7 +27,8 @@ TEST_F(AccountFeedTest, LoadsTheContractsThenSubscribesAndGoesLiveOnAnyFrame) {
 TEST_F(AccountFeedTest, EmptyOrFailedCatalogShowsItsErrorAndRetriesWithBackOff) {
     catalogFails = true;
     Feed& f = start();
-    EXPECT_EQ(f.loadError(), "Could not load the contracts: The exchange could not take that request");
+    EXPECT_EQ(f.loadError(),
+              "Could not load the contracts: The exchange could not take that request");
     EXPECT_TRUE(streams.empty());
     EXPECT_EQ(catalogFetches, 1);
     clock.advance(2999ms);
@@ -181,8 +182,8 @@ TEST_F(AccountFeedTest, ConnectionLossThenAnUpdateGivesLostThenBack) {
 TEST_F(AccountFeedTest, FirstAccountRaisesNoAlertsAndLoadsTheTrades) {
     Feed& f = start();
     auto first = accountWire({positionWire("CLD", 2.0)}, {}, 4);
-    first.liquidation = api::LiquidationWire{.atMs = 10, .symbols = {"CLD"}, .equity = 1.0,
-                                             .marginUsed = 4.0};
+    first.liquidation =
+        api::LiquidationWire{.atMs = 10, .symbols = {"CLD"}, .equity = 1.0, .marginUsed = 4.0};
     send(frame(first));
     ASSERT_NE(f.account.value(), nullptr);
     EXPECT_EQ(f.account.value()->positions.size(), 1u);
@@ -302,9 +303,8 @@ TEST_F(AccountFeedTest, TrailsAreRepublishedOnlyWhenTheirJsonChanges) {
 TEST_F(AccountFeedTest, BotMarksReadTheBotStateWhenTheFirstLockAppears) {
     api::StrategyStatusWire paused;
     paused.state = QStringLiteral("paused");
-    exchange.replies.insert("strategy/status", [paused](const QByteArray&) {
-        return paused.writeToBuffer();
-    });
+    exchange.replies.insert("strategy/status",
+                            [paused](const QByteArray&) { return paused.writeToBuffer(); });
     Feed& f = start();
     send(frame(accountWire()));
     EXPECT_TRUE(exchange.callsTo("strategy/status").empty());
