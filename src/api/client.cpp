@@ -78,9 +78,9 @@ class ClientCaller final : public EndpointCaller, public StreamHubOwner {
           }) {}
 
     QCoro::Task<QByteArray> call(QString endpoint, QString method, QByteArray body, bool sendBearer,
-                                 bool sendIdempotencyKey) override {
+                                 bool sendIdempotencyKey, CallOptions options) override {
         return rpc_.call(std::move(endpoint), std::move(method), std::move(body), sendBearer,
-                         sendIdempotencyKey);
+                         sendIdempotencyKey, std::move(options));
     }
 
     void setClient(Client* client) {

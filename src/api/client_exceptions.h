@@ -26,6 +26,13 @@ class CorvaneClientException : public std::exception {
     std::string what_;
 };
 
+// A call that got no answer within its time-out (status -1): the server may still have run it.
+class CorvaneClientTimeout : public CorvaneClientException {
+  public:
+    explicit CorvaneClientTimeout(QString message)
+        : CorvaneClientException(std::move(message), -1) {}
+};
+
 // 400 without an error code.
 class CorvaneClientBadRequest : public CorvaneClientException {
   public:

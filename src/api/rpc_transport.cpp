@@ -134,11 +134,15 @@ QCoro::Task<RpcTransport::Reply> RpcTransport::post(QUrl url, QByteArray body,
 }
 
 QCoro::Task<QByteArray> RpcTransport::call(QString endpoint, QString method, QByteArray body,
-                                           bool sendBearer, bool sendIdempotencyKey) {
+                                           bool sendBearer, bool sendIdempotencyKey,
+                                           CallOptions callOptions) {
     const QUrl url = routeUrl(endpoint, method);
     // One key for every attempt of this call, so that the server runs it at most once.
-    const std::optional<QString> key =
-        sendIdempotencyKey ? std::optional<QString>(options_.makeIdempotencyKey()) : std::nullopt;
+    std::optional<QString> key;
+    if (sendIdempotencyKey) {
+        key = callOptions.idempotencyKey ? std::move(callOptions.idempotencyKey)
+                                         : std::optional<QString>(options_.makeIdempotencyKey());
+    }
     bool retried = false;
     for (;;) {
         AuthSession* session = sendBearer && options_.session ? options_.session() : nullptr;
@@ -154,7 +158,8 @@ QCoro::Task<QByteArray> RpcTransport::call(QString endpoint, QString method, QBy
             reply = co_await core::withTimeout(post(url, body, token, key), options_.timeout,
                                                *options_.timers);
         } catch (const core::TimeoutError&) {
-            throw failedCall(endpoint, method, timeoutText(options_.timeout));
+            throw CorvaneClientTimeout(
+                failedCall(endpoint, method, timeoutText(options_.timeout)).message());
         }
         if (!reply.status) {
             throw failedCall(endpoint, method, reply.failure);

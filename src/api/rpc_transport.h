@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "api/auth_session.h"
+#include "api/endpoint_caller.h"
 
 class QNetworkAccessManager;
 
@@ -21,7 +22,8 @@ namespace pm::api {
 
 // Carries one endpoint method call: POST of the encoded request to "rpc/<endpoint>/<method>"
 // under the base URL, with the bearer token and, for calls that change something, an
-// idempotency key kept for the one retry after a 401; the reply body of a 200, or an exception.
+// idempotency key (the caller's, else a new one) sent on every attempt; the reply body of a 200,
+// or an exception. A call that runs out of time fails with CorvaneClientTimeout.
 class RpcTransport {
   public:
     using SessionLookup = std::function<AuthSession*()>;
@@ -42,7 +44,7 @@ class RpcTransport {
     RpcTransport& operator=(const RpcTransport&) = delete;
 
     QCoro::Task<QByteArray> call(QString endpoint, QString method, QByteArray body, bool sendBearer,
-                                 bool sendIdempotencyKey);
+                                 bool sendIdempotencyKey, CallOptions options = {});
 
     QUrl routeUrl(const QString& endpoint, const QString& method) const;
 

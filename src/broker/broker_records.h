@@ -107,16 +107,21 @@ struct TrailStatus {
 TrailProblem trailProblemFromWire(api::TrailProblemWire wire);
 
 // The error of the broker layer: a refused or failed order action. The message is already
-// translated for the user.
+// translated for the user. outcomeUnknown: the call timed out or its transport failed, so the
+// server may have acted on it.
 class BrokerException : public std::runtime_error {
   public:
-    explicit BrokerException(QString message)
-        : std::runtime_error(message.toStdString()), message_(std::move(message)) {}
+    explicit BrokerException(QString message, bool outcomeUnknown = false)
+        : std::runtime_error(message.toStdString()),
+          message_(std::move(message)),
+          outcomeUnknown_(outcomeUnknown) {}
 
     const QString& message() const { return message_; }
+    bool outcomeUnknown() const { return outcomeUnknown_; }
 
   private:
     QString message_;
+    bool outcomeUnknown_ = false;
 };
 
 }  // namespace pm::broker

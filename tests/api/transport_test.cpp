@@ -310,6 +310,19 @@ TEST_F(TransportTest, UnauthorizedRefreshesOnceAndRetriesWithTheSameKey) {
     EXPECT_EQ(requests[1].header("idempotency-key"), "key-1");
 }
 
+TEST_F(TransportTest, TheCallersKeyGoesWithEveryAttemptInsteadOfANewOne) {
+    server.routeSequence("/base/rpc/demo/drop",
+                         {HttpReply::withStatus(401, "Unauthorized"), HttpReply::ok()});
+    client.setAuthSessionManager(&session);
+    runTask(demo.drop(CallOptions{.idempotencyKey = QStringLiteral("the-callers-key")}));
+    runTask(demo.drop());
+    const auto requests = server.requestsTo("/base/rpc/demo/drop");
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(requests[0].header("idempotency-key"), "the-callers-key");
+    EXPECT_EQ(requests[1].header("idempotency-key"), "the-callers-key");
+    EXPECT_EQ(requests[2].header("idempotency-key"), "key-1") << "none given: the transport's own";
+}
+
 TEST_F(TransportTest, ConcurrentUnauthorizedCallsShareOneRefresh) {
     // Every request with the old token is refused.
     server.route("/base/rpc/demo/drop", [](const test::HttpRequest& request) {
@@ -367,6 +380,8 @@ TEST(TransportTimeout, TheWaitEndsAfterTwentySecondsButTheRequestRunsOn) {
         ADD_FAILURE() << "no time-out";
     } catch (const CorvaneClientException& error) {
         EXPECT_EQ(error.statusCode(), -1);
+        EXPECT_NE(dynamic_cast<const CorvaneClientTimeout*>(&error), nullptr)
+            << "a time-out is told apart from other transport failures";
         EXPECT_EQ(error.message(),
                   QStringLiteral("Failed call: demo.ping: TimeoutException after 0:00:20.000000: "
                                  "Future not completed"));

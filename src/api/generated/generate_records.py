@@ -1246,36 +1246,45 @@ def generate_endpoints(schema: Schema, out_dir: str):
             mname = cpp_name(m.name)
             params = method_params(m)
             named = takes_named_arguments(params)
+            # Methods that change something take the caller's idempotency key last.
+            opt_decl = ["CallOptions options = {}"] if m.change else []
+            opt_def = ["CallOptions options"] if m.change else []
+            opt_pass = ", std::move(options)" if m.change else ""
             h.append("")
             if named:
-                h.append(f"    QCoro::Task<{ret}> {mname}({m.request.name} request);")
+                h.append(f"    QCoro::Task<{ret}> {mname}"
+                         f"({', '.join([f'{m.request.name} request'] + opt_decl)});")
             elif params:
-                h.append(f"    QCoro::Task<{ret}> {mname}({', '.join(p for _, p in params)});")
-                h.append(f"    QCoro::Task<{ret}> {mname}({m.request.name} request);")
+                h.append(f"    QCoro::Task<{ret}> {mname}"
+                         f"({', '.join([p for _, p in params] + opt_decl)});")
+                h.append(f"    QCoro::Task<{ret}> {mname}"
+                         f"({', '.join([f'{m.request.name} request'] + opt_decl)});")
             else:
-                h.append(f"    QCoro::Task<{ret}> {mname}();")
+                h.append(f"    QCoro::Task<{ret}> {mname}({', '.join(opt_decl)});")
             # Implementation
             body_target = "request"
             if named:
-                c.append(f"QCoro::Task<{ret}> {ep.cls}::{mname}({m.request.name} request) {{")
+                c.append(f"QCoro::Task<{ret}> {ep.cls}::{mname}"
+                         f"({', '.join([f'{m.request.name} request'] + opt_def)}) {{")
             elif params:
-                decl = ", ".join(p.split(" = ")[0] for _, p in params)
+                decl = ", ".join([p.split(" = ")[0] for _, p in params] + opt_def)
                 c += [f"QCoro::Task<{ret}> {ep.cls}::{mname}({decl}) {{",
                       f"    {m.request.name} request;"]
                 for f, _ in params:
                     c.append(f"    request.{f.cpp} = std::move({f.cpp});")
-                c += [f"    co_return co_await {mname}(std::move(request));", "}", "",
-                      f"QCoro::Task<{ret}> {ep.cls}::{mname}({m.request.name} request) {{"]
+                c += [f"    co_return co_await {mname}(std::move(request){opt_pass});", "}", "",
+                      f"QCoro::Task<{ret}> {ep.cls}::{mname}"
+                      f"({', '.join([f'{m.request.name} request'] + opt_def)}) {{"]
             else:
                 has_fixed = any(f.fixed is not None for f in m.request.fields)
-                c += [f"QCoro::Task<{ret}> {ep.cls}::{mname}() {{",
+                c += [f"QCoro::Task<{ret}> {ep.cls}::{mname}({', '.join(opt_def)}) {{",
                       f"    {'' if has_fixed else 'const '}{m.request.name} request;"]
             for f in m.request.fields:
                 if f.fixed is not None:
                     c.append(f"    request.{f.cpp}{fixed_init(f)};")
             call = (f"co_await caller().call(name(), QStringLiteral({cpp_string(m.name)}), "
                     f"{body_target}.writeToBuffer(), {'true' if m.bearer else 'false'}, "
-                    f"{'true' if m.change else 'false'})")
+                    f"{'true' if m.change else 'false'}{opt_pass})")
             if m.returns == "void":
                 c += [f"    {call};", "}", ""]
             else:

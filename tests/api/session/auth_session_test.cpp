@@ -69,7 +69,7 @@ class ScriptedServer final : public EndpointCaller {
     }
 
     QCoro::Task<QByteArray> call(QString endpoint, QString method, QByteArray body, bool sendBearer,
-                                 bool sendIdempotencyKey) override {
+                                 bool sendIdempotencyKey, CallOptions) override {
         const QString route = endpoint + u'/' + method;
         calls.push_back(Call{route, body, sendBearer, sendIdempotencyKey});
         const auto found = handlers_.find(route);

@@ -119,7 +119,7 @@ TEST_F(ClientStreamsTest, WithoutASessionTheAccountStreamEndsUnauthorized) {
 
 class PlainCaller : public EndpointCaller {
   public:
-    QCoro::Task<QByteArray> call(QString, QString, QByteArray, bool, bool) override {
+    QCoro::Task<QByteArray> call(QString, QString, QByteArray, bool, bool, CallOptions) override {
         co_return QByteArray();
     }
 };

@@ -28,7 +28,7 @@ struct SentCall {
 class RecordingCaller : public EndpointCaller {
   public:
     QCoro::Task<QByteArray> call(QString endpoint, QString method, QByteArray body, bool sendBearer,
-                                 bool sendIdempotencyKey) override {
+                                 bool sendIdempotencyKey, CallOptions) override {
         calls.push_back({endpoint, method, body, sendBearer, sendIdempotencyKey});
         QByteArray reply;
         if (!replies.empty()) {

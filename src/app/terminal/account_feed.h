@@ -1,0 +1,393 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+#include "api/endpoint_caller.h"
+#include "api/generated/endpoints.h"
+#include "api/generated/records.h"
+#include "app/shell/trader_prefs.h"
+#include "app/strategy/bot_marks.h"
+#include "app/terminal/account_alerts.h"
+#include "app/terminal/floor_mapping.h"
+#include "app/terminal/watched_symbols.h"
+#include "broker/broker_records.h"
+#include "broker/trail_plan.h"
+#include "chart/chart_intent.h"
+#include "core/clock.h"
+#include "core/json.h"
+#include "core/life_token.h"
+#include "core/observable.h"
+#include "core/random.h"
+#include "core/retry_delay.h"
+#include "core/stream.h"
+#include "market/market_records.h"
+
+namespace pm::api {
+class Client;
+class ClientAuthSessionManager;
+}  // namespace pm::api
+
+namespace pm::app::terminal {
+
+class ContractCatalog;
+
+// Who is signed in, as the stream rules read it: the app-wide signing-out flag and the sign-in
+// session. Either may be missing (tests); a missing session counts as signed out.
+struct SignInState {
+    const core::Observable<bool>* signingOut = nullptr;
+    api::ClientAuthSessionManager* session = nullptr;
+};
+
+// True while this device signs out, else when nobody is signed in.
+bool feedSignedOut(const SignInState& state);
+// True when signed out, or when the error is exactly an unauthorised reply or a deleted account;
+// then, unless already signed out, the user is first signed out here.
+bool feedSessionOver(const std::exception_ptr& error, const SignInState& state);
+// Why the session ended: the account was deleted, else the session is over.
+QString feedEndReason(const std::exception_ptr& error);
+// Why the stream went (none: it ended): closed, lost, or lost with the client error's message.
+QString feedLostReason(const std::exception_ptr& error);
+// The translated reason of any failed call or local check.
+QString brokerReasonOf(const std::exception_ptr& error);
+// True when the server may have acted on the failed call: a time-out or a failed transport.
+bool outcomeUnknownOf(const std::exception_ptr& error);
+
+// What the feed reads and writes of the trader's preference document. The app's trader
+// preferences serve it; tests give their own.
+class FeedPreferences {
+  public:
+    virtual ~FeedPreferences() = default;
+    // The server document arrived since the last sign-in.
+    virtual bool loaded() const = 0;
+    // The section as an object; an empty object when missing or not an object.
+    virtual core::Json map(const QString& section) const = 0;
+    // The section as stored, any JSON value, or none.
+    virtual std::optional<core::Json> section(const QString& section) const = 0;
+    // Replaces the section (unless equal as JSON) and saves the document later.
+    virtual void put(const QString& section, core::Json map) = 0;
+    // Told of every change, of the load and of the reset at sign-out.
+    virtual core::ChangeNotifier& notifier() = 0;
+};
+
+// The app's trader preferences as the feed reads and writes them.
+class TraderPrefsSections final : public FeedPreferences {
+  public:
+    explicit TraderPrefsSections(shell::TraderPrefs& prefs) : prefs_(prefs) {}
+
+    bool loaded() const override { return prefs_.isLoaded(); }
+    core::Json map(const QString& section) const override { return prefs_.map(section); }
+    std::optional<core::Json> section(const QString& section) const override {
+        return prefs_.section(section);
+    }
+    void put(const QString& section, core::Json map) override {
+        prefs_.put(section, std::move(map));
+    }
+    core::ChangeNotifier& notifier() override { return prefs_; }
+
+  private:
+    shell::TraderPrefs& prefs_;
+};
+
+// The latest quote of a contract.
+struct WatchQuote {
+    market::SymbolInfo info;
+    double last = 0.0;
+    double dayOpen = 0.0;
+};
+
+// One point of the equity curve.
+struct EquityPoint {
+    double equity = 0.0;
+    std::int64_t timeMs = 0;
+    friend bool operator==(const EquityPoint&, const EquityPoint&) = default;
+};
+
+// How an action's failure is reported.
+struct ActOptions {
+    bool sayRefusal = false;        // say orderRejected for a definite refusal
+    std::optional<QString> symbol;  // the symbol to lock when the bot manages it
+};
+
+// The trader's side of the floor, one per signed-in floor session and shared by every window:
+// follows the account stream, keeps the account, the quotes, the trail statuses, the bot's marks
+// and fills, the contracts, the watchlist, the sparklines and the quick-ticket values, and is the
+// only sender of order actions. Notifies on status, contracts, quotes, error text, watchlist and
+// sparkline changes; the per-topic values notify one by one. Main thread only.
+class AccountFeed : public core::ChangeNotifier {
+    Q_OBJECT
+
+  public:
+    using Contracts = std::vector<market::SymbolInfo>;
+    using Trails = std::shared_ptr<const QHash<QString, broker::TrailStatus>>;
+    using Fills = std::shared_ptr<const std::vector<strategy::BotFill>>;
+    template <class T>
+    using Action = std::function<QCoro::Task<T>(api::CallOptions)>;
+
+    static constexpr std::chrono::seconds kStaleCheck{5};
+    static constexpr std::chrono::seconds kStaleAfter{20};
+    static constexpr std::chrono::seconds kReconnectFirst{2};
+    static constexpr std::chrono::seconds kReconnectLongest{30};
+    static constexpr std::chrono::seconds kContractsRetryFirst{3};
+    static constexpr std::chrono::seconds kContractsRetryLongest{60};
+    static constexpr std::chrono::seconds kCloseMark{10};
+    static constexpr std::chrono::seconds kSparklineReload{900};
+    static constexpr std::chrono::minutes kUnknownOutcomeKey{2};
+    static constexpr int kRecentTrades = 200;
+    static constexpr std::int64_t kMaxTicks = 100000;
+
+    struct Services {
+        api::EndpointCaller& caller;  // the exchange's and the strategy's calls
+        std::function<core::Stream<api::AccountFrameWire>()> accountStream;
+        core::Stream<bool> connection;  // true when the live session is welcomed, false lost
+        FeedPreferences& prefs;
+        ContractCatalog& catalog;
+        SignInState signIn;
+        core::Clock& clock;
+        core::RandomSource& random;
+        std::function<QString()> makeIdempotencyKey;  // random UUIDs when none
+    };
+    // The calls, streams and connection of `client`.
+    static Services servicesOf(api::Client& client, FeedPreferences& prefs,
+                               ContractCatalog& catalog, SignInState signIn, core::Clock& clock,
+                               core::RandomSource& random);
+
+    explicit AccountFeed(Services services, QObject* parent = nullptr);
+    ~AccountFeed() override;
+    AccountFeed(const AccountFeed&) = delete;
+    AccountFeed& operator=(const AccountFeed&) = delete;
+
+    // Ends every timer, subscription and wait; answers that arrive later are dropped.
+    void dispose();
+    bool disposed() const { return disposed_; }
+
+    // Observable values.
+    core::Observable<std::shared_ptr<const broker::AccountState>> account;
+    core::Observable<std::int64_t> tradesVersion{-1};
+    core::Observable<Trails> trails;
+    core::Observable<strategy::BotMarks> botMarks;
+    core::Observable<bool> botPaused{false};
+    core::Observable<Fills> botFills;
+    core::Observable<int> closingChanges{0};
+    core::Observable<std::int64_t> quickQtyListenable{1};
+    core::Observable<broker::TrailPlan> trailPlanListenable;
+
+    // Shows an error toast; set by the floor host.
+    std::function<void(std::exception_ptr)> onError;
+
+    // Alerts for the floor host, delivered as they are published; late listeners miss earlier
+    // ones.
+    core::Stream<FloorAlert> alerts() const { return alerts_.stream(); }
+    core::Stream<bool> connection() const { return services_.connection; }
+
+    market::FeedStatus status() const { return status_; }
+    const std::optional<QString>& loadError() const { return loadError_; }
+    const Contracts& contracts() const { return *contracts_; }
+
+    // Queries.
+    const market::SymbolInfo* infoFor(const QString& symbol) const;
+    std::optional<broker::Position> positionFor(const QString& symbol) const;
+    std::optional<broker::TrailStatus> trailFor(const QString& symbol) const;
+    bool isClosing(const QString& symbol) const;
+    bool canReverse(const QString&) const { return true; }
+    double pointValueOf(const QString& symbol) const;
+    std::optional<double> unrealizedPnl(const broker::Position& position) const;
+    std::optional<double> unrealizedPnlPercent(const broker::Position& position) const;
+
+    // Catalog hooks, also called by the symbol desks.
+    void catalogEpochSeen(std::int64_t epoch);
+    void reloadCatalog(std::int64_t epoch);
+
+    // Watchlist, quotes and sparklines.
+    Contracts watched() const { return watchlist_.over(*contracts_); }
+    bool isWatched(const QString& symbol) const;
+    void watch(const QString& symbol);
+    void unwatch(const QString& symbol);
+    void moveWatched(int from, int to);
+    const WatchedSymbols& watchlist() const { return watchlist_; }
+    const QHash<QString, WatchQuote>& quotes() const { return quotes_; }
+    std::optional<double> markForSymbol(const QString& symbol) const;
+    std::vector<double> sparkline(const QString& symbol) const;
+
+    // Quick-ticket values and the auto-trail plan.
+    std::int64_t quickQty() const { return quickQtyListenable.value(); }
+    void setQuickQty(std::int64_t qty);
+    std::optional<std::int64_t> quickTpTicks() const { return quickTpTicks_; }
+    std::optional<std::int64_t> quickSlTicks() const { return quickSlTicks_; }
+    void setQuickTpTicks(std::int64_t ticks);
+    void setQuickSlTicks(std::int64_t ticks);
+    // The saved plan, or none while no plan was set or adopted.
+    std::optional<broker::TrailPlan> trailPlan() const;
+    void setTrailPlan(const broker::TrailPlan& plan);
+
+    // Order actions. Every failure is shown once through onError and rethrown as a
+    // BrokerException. `fingerprint` names the action and its arguments: after an unknown
+    // outcome the same fingerprint reuses the call's idempotency key for a while.
+    template <class T>
+    QCoro::Task<T> act(QString fingerprint, Action<T> action, ActOptions options);
+    // Not a coroutine, so the default options are no temporary of the caller's co_await.
+    template <class T>
+    QCoro::Task<T> act(QString fingerprint, Action<T> action) {
+        return act<T>(std::move(fingerprint), std::move(action), ActOptions{});
+    }
+    QCoro::Task<void> cancelOrder(QString id);
+    QCoro::Task<void> cancelOrders(std::vector<broker::WorkingOrder> orders);
+    QCoro::Task<void> moveOrder(QString id, double price);
+    QCoro::Task<void> moveBracket(QString symbol, chart::BracketKind kind, double price);
+    QCoro::Task<void> removeBracket(QString symbol, chart::BracketKind kind);
+    QCoro::Task<void> flatten(QString symbol);
+    QCoro::Task<void> reverse(QString symbol);
+    QCoro::Task<void> setTrail(QString symbol, std::optional<broker::TrailPlan> plan);
+    QCoro::Task<void> pauseBot();
+    double quantize(const QString& symbol, double price) const;
+    QCoro::Task<std::vector<broker::TradeRecord>> tradeHistory();
+    QCoro::Task<std::vector<EquityPoint>> equityCurve();
+
+    // The exchange endpoint the actions use; the symbol desk places orders through it.
+    api::EndpointExchange& exchange() { return exchange_; }
+    QuoteInfo quoteOf(const QString& symbol) const;
+
+  private:
+    struct PendingKey {
+        QString key;
+        std::chrono::milliseconds since;
+    };
+
+    // Stream, frames and marks (account_feed.cpp).
+    QCoro::Task<void> loadContracts();
+    QCoro::Task<void> runReload(std::int64_t epoch);
+    void setCatalog();
+    void scheduleContractsRetry(std::function<void()> retry);
+    void subscribe();
+    void onFrame(const api::AccountFrameWire& frame, int generation);
+    void onDropped(int generation, std::exception_ptr error);
+    void onConnection(bool connected);
+    void checkStale();
+    void setStatus(market::FeedStatus status, bool announce = true);
+    void applyQuotes(const api::AccountFrameWire& frame);
+    void applyAccount(const api::AccountStateWire& wire);
+    void applyTrails(const api::AccountStateWire& wire);
+    void updateBotFills();
+    QCoro::Task<void> readBotState();
+    QCoro::Task<void> loadRecentTrades();
+    void startClosing(const broker::Position& position);
+    void endClosing(const QString& symbol);
+    void settleClosing(const broker::AccountState& state);
+    void publish(std::optional<FloorAlert> alert);
+
+    // Actions (account_feed_actions.cpp).
+    api::CallOptions callOptionsFor(const QString& fingerprint);
+    void settled(const QString& fingerprint);
+    broker::BrokerException failed(const QString& fingerprint, const QString& key,
+                                   std::exception_ptr error, const ActOptions& options);
+    void lockRefused(const QString& symbol);
+    QCoro::Task<void> flattenMarked(QString symbol);
+    QCoro::Task<void> reverseMarked(QString symbol);
+
+    // Preferences, watchlist and sparklines (account_feed_watch.cpp).
+    void onPrefs();
+    void adoptTicket();
+    void adoptTrail();
+    void adoptWatchlist();
+    void replayEarlyChanges();
+    void saveTicket();
+    void saveWatchlist();
+    QCoro::Task<void> loadSparklines();
+
+    Services services_;
+    api::EndpointExchange exchange_;
+    api::EndpointStrategy strategy_;
+    // Delivered at once, so a listener hears a frame's alerts before its account value changes.
+    core::StreamController<FloorAlert> alerts_{{.broadcast = true, .sync = true}};
+    FeedAnnouncer announcer_;
+
+    market::FeedStatus status_ = market::FeedStatus::connecting;
+    std::optional<QString> loadError_;
+    std::shared_ptr<const Contracts> contracts_ = std::make_shared<const Contracts>();
+    QHash<QString, int> contractIndex_;
+    QHash<QString, WatchQuote> quotes_;
+    QHash<QString, Sparkline> sparklines_;
+    WatchedSymbols watchlist_;
+
+    std::optional<core::StreamSubscription> accountSubscription_;
+    core::StreamSubscription connectionSubscription_;
+    core::ListenerList<>::Handle prefsListener_;
+    int generation_ = 0;
+    bool disposed_ = false;
+    std::optional<std::chrono::milliseconds> lastFrameAt_;
+    core::Timer reconnectTimer_;
+    core::Timer retryTimer_;
+    core::Timer staleTimer_;
+    core::Timer sparklineTimer_;
+    core::RetryDelay reconnectDelay_{kReconnectFirst, kReconnectLongest};
+    core::RetryDelay contractsDelay_{kContractsRetryFirst, kContractsRetryLongest};
+    bool reloadRetryPending_ = false;
+    std::optional<std::int64_t> catalogEpoch_;
+    bool reloadingCatalog_ = false;
+    bool sparklinesStarted_ = false;
+
+    bool prefsAdopted_ = false;
+    // Changes made before the preferences were adopted, replayed over the stored sections.
+    std::vector<std::pair<QString, bool>> earlyWatch_;  // symbol, watched
+    std::optional<std::int64_t> earlyQty_;
+    std::optional<std::int64_t> earlyTp_;
+    std::optional<std::int64_t> earlySl_;
+    std::optional<broker::TrailPlan> earlyTrail_;
+    std::optional<std::int64_t> quickTpTicks_;
+    std::optional<std::int64_t> quickSlTicks_;
+    bool trailPlanSaved_ = false;
+
+    std::optional<std::int64_t> lastLiquidationAt_;
+    std::vector<api::TradeWire> recentTrades_;
+    int tradesRequest_ = 0;
+    std::vector<api::PositionWire> lastPositions_;
+    QHash<QString, QString> trailJson_;
+    QHash<QString, double> closing_;
+    QHash<QString, std::shared_ptr<core::Timer>> closingTimers_;
+    QSet<QString> reversing_;
+    QHash<QString, PendingKey> pendingKeys_;
+
+    core::LifeToken life_;  // last: dies first
+};
+
+template <class T>
+QCoro::Task<T> AccountFeed::act(QString fingerprint, Action<T> action, ActOptions options) {
+    const core::LifeGuard guard = life_.guard();
+    const api::CallOptions call = callOptionsFor(fingerprint);
+    std::exception_ptr failure;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await action(call);
+            if (guard) {
+                settled(fingerprint);
+            }
+            co_return;
+        } else {
+            T result = co_await action(call);
+            if (guard) {
+                settled(fingerprint);
+            }
+            co_return result;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!guard) {
+        // The feed is gone: nobody is left to show the error or keep the key.
+        throw broker::BrokerException(brokerReasonOf(failure), outcomeUnknownOf(failure));
+    }
+    throw failed(fingerprint, call.idempotencyKey.value_or(QString()), failure, options);
+}
+
+}  // namespace pm::app::terminal

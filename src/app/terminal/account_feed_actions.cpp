@@ -1,0 +1,401 @@
+// The account feed's order actions: the one wrapper every action passes through, the actions
+// themselves and the two account reads.
+
+#include <QStringList>
+
+#include <cmath>
+#include <typeinfo>
+
+#include "api/client_exceptions.h"
+#include "api/generated/remote_errors.h"
+#include "api/runtime/remote_error.h"
+#include "app/i18n/fmt.h"
+#include "app/i18n/locale_settings.h"
+#include "app/i18n/refusal_texts.h"
+#include "app/i18n/translations.h"
+#include "app/terminal/account_feed.h"
+#include "broker/exit_legs.h"
+#include "core/detach.h"
+#include "core/log.h"
+#include "core/number_text.h"
+
+namespace pm::app::terminal {
+
+namespace {
+
+const FloorAlert kRefusalAlert{
+    .line = shell::VoiceLine::orderRejected, .text = std::nullopt, .kind = ToastKind::info};
+
+const api::OrderRejectedException* rejectionOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const api::OrderRejectedException& rejection) {
+        return &rejection;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// Errors that are neither the broker's, a refusal nor a client error are shown as a plain
+// failure; the log keeps what they were.
+void logUnexpected(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const broker::BrokerException&) {
+    } catch (const api::RemoteError&) {
+    } catch (const api::CorvaneClientException&) {
+    } catch (const std::exception& other) {
+        core::logDebug(QStringLiteral("feed: action failed: ") +
+                       QString::fromUtf8(typeid(other).name()) + QStringLiteral(": ") +
+                       QString::fromUtf8(other.what()));
+    } catch (...) {
+        core::logDebug(QStringLiteral("feed: action failed: unknown error"));
+    }
+}
+
+QString priceKey(double price) {
+    return QString::number(price, 'g', 17);
+}
+
+struct BracketsInForce {
+    std::optional<double> takeProfit;
+    std::optional<double> stopLoss;
+    std::optional<broker::WorkingOrder> targetLeg;
+    std::optional<broker::WorkingOrder> stopLeg;
+};
+
+BracketsInForce bracketsOf(const broker::Position& position, const broker::AccountState& state) {
+    const broker::PositionExits exits = broker::exitsOf(position, state.orders);
+    BracketsInForce out;
+    out.targetLeg = exits.targetLeg;
+    out.stopLeg = exits.stopLeg;
+    out.takeProfit = exits.targetLeg ? std::optional(exits.targetLeg->price) : position.takeProfit;
+    out.stopLoss = exits.stopLeg ? std::optional(exits.stopLeg->price) : position.stopLoss;
+    return out;
+}
+
+}  // namespace
+
+// --- The wrapper --------------------------------------------------------------------------------
+
+api::CallOptions AccountFeed::callOptionsFor(const QString& fingerprint) {
+    const auto now = services_.clock.monotonic();
+    for (auto it = pendingKeys_.begin(); it != pendingKeys_.end();) {
+        it = now - it->since >= kUnknownOutcomeKey ? pendingKeys_.erase(it) : std::next(it);
+    }
+    const auto found = pendingKeys_.constFind(fingerprint);
+    if (found != pendingKeys_.constEnd()) {
+        return api::CallOptions{.idempotencyKey = found->key};
+    }
+    return api::CallOptions{.idempotencyKey = services_.makeIdempotencyKey()};
+}
+
+void AccountFeed::settled(const QString& fingerprint) {
+    pendingKeys_.remove(fingerprint);
+}
+
+broker::BrokerException AccountFeed::failed(const QString& fingerprint, const QString& key,
+                                            std::exception_ptr error, const ActOptions& options) {
+    if (const auto* rejection = rejectionOf(error);
+        rejection != nullptr && rejection->code == api::OrderRejection::managedByStrategy) {
+        const std::optional<QString> symbol =
+            rejection->symbol ? rejection->symbol : options.symbol;
+        if (symbol) {
+            lockRefused(*symbol);
+        }
+    }
+    logUnexpected(error);
+    const bool unknown = outcomeUnknownOf(error);
+    if (unknown) {
+        // Asked again soon, the same action carries the same key, so the server answers the
+        // first call instead of running a second one.
+        pendingKeys_.insert(fingerprint, PendingKey{key, services_.clock.monotonic()});
+    } else {
+        pendingKeys_.remove(fingerprint);
+    }
+    broker::BrokerException failure(brokerReasonOf(error), unknown);
+    if (onError) {
+        onError(std::make_exception_ptr(failure));
+    }
+    if (options.sayRefusal && !unknown) {
+        publish(kRefusalAlert);
+    }
+    return failure;
+}
+
+void AccountFeed::lockRefused(const QString& symbol) {
+    if (!botMarks.value().locksAny()) {
+        core::detach(readBotState(), QStringLiteral("feed: reading the bot failed: "));
+    }
+    botMarks.set(botMarks.value().lock(symbol));
+}
+
+// --- Actions ------------------------------------------------------------------------------------
+
+QCoro::Task<void> AccountFeed::cancelOrder(QString id) {
+    Action<void> cancel = [this, id](api::CallOptions options) {
+        return exchange_.cancel(id, std::move(options));
+    };
+    co_await act<void>(QStringLiteral("cancel:") + id, std::move(cancel));
+}
+
+QCoro::Task<void> AccountFeed::cancelOrders(std::vector<broker::WorkingOrder> orders) {
+    if (orders.empty()) {
+        co_return;
+    }
+    const core::LifeGuard guard = life_.guard();
+    QStringList lines;
+    for (const auto& order : orders) {
+        try {
+            co_await exchange_.cancel(order.id);
+        } catch (...) {
+            lines.push_back(i18n::t().floor.cancelFailedOne(
+                {.order = order.id, .reason = brokerReasonOf(std::current_exception())}));
+        }
+        if (!guard) {
+            co_return;
+        }
+    }
+    if (lines.isEmpty()) {
+        co_return;
+    }
+    const i18n::Fmt& fmt = i18n::Fmt::current();
+    const int total = static_cast<int>(orders.size());
+    broker::BrokerException failure(
+        i18n::t().floor.cancelFailed({.details = lines.join(QStringLiteral("; ")),
+                                      .failed = fmt.number(static_cast<double>(lines.size()), 0),
+                                      .n = total,
+                                      .total = fmt.number(static_cast<double>(total), 0)}));
+    if (onError) {
+        onError(std::make_exception_ptr(failure));
+    }
+    throw failure;
+}
+
+QCoro::Task<void> AccountFeed::moveOrder(QString id, double price) {
+    const auto state = account.value();
+    if (!state) {
+        co_return;
+    }
+    const auto found =
+        std::find_if(state->orders.begin(), state->orders.end(),
+                     [&](const broker::WorkingOrder& order) { return order.id == id; });
+    if (found == state->orders.end()) {
+        co_return;
+    }
+    const broker::WorkingOrder order = *found;
+    const double target = quantize(order.symbol, price);
+    if (target == order.price) {
+        co_return;
+    }
+    const core::LifeGuard guard = life_.guard();
+    Action<void> modify = [this, id, target](api::CallOptions options) {
+        return exchange_.modify(id, target, std::move(options));
+    };
+    co_await act<void>(QStringLiteral("modify:") + id + u':' + priceKey(target), std::move(modify));
+    if (guard) {
+        publish(orderMovedAlert(order, quoteOf(order.symbol).decimals, target));
+    }
+}
+
+QCoro::Task<void> AccountFeed::moveBracket(QString symbol, chart::BracketKind kind, double price) {
+    const auto position = positionFor(symbol);
+    const auto state = account.value();
+    if (!position || !state) {
+        co_return;
+    }
+    const BracketsInForce inForce = bracketsOf(*position, *state);
+    const bool takeProfit = kind == chart::BracketKind::takeProfit;
+    const std::optional<broker::WorkingOrder> leg =
+        takeProfit ? inForce.targetLeg : inForce.stopLeg;
+    const std::optional<double> before = takeProfit ? inForce.takeProfit : inForce.stopLoss;
+    const double target = quantize(symbol, price);
+    const core::LifeGuard guard = life_.guard();
+    if (leg) {
+        const QString legId = leg->id;
+        Action<void> modify = [this, legId, target](api::CallOptions options) {
+            return exchange_.modify(legId, target, std::move(options));
+        };
+        co_await act<void>(QStringLiteral("modify:") + legId + u':' + priceKey(target),
+                           std::move(modify));
+    } else {
+        api::ExchangeSetBracketsRequest request{
+            .symbol = symbol,
+            .takeProfit = takeProfit ? std::optional(target) : inForce.takeProfit,
+            .stopLoss = takeProfit ? inForce.stopLoss : std::optional(target)};
+        const QString fingerprint = QStringLiteral("brackets:") + request.toString();
+        Action<void> setBrackets = [this, request](api::CallOptions options) {
+            return exchange_.setBrackets(request, std::move(options));
+        };
+        co_await act<void>(fingerprint, std::move(setBrackets));
+    }
+    if (guard) {
+        publish(bracketAlert(symbol, kind, quoteOf(symbol).decimals, target, before));
+    }
+}
+
+QCoro::Task<void> AccountFeed::removeBracket(QString symbol, chart::BracketKind kind) {
+    const auto position = positionFor(symbol);
+    const auto state = account.value();
+    if (!position || !state) {
+        co_return;
+    }
+    const BracketsInForce inForce = bracketsOf(*position, *state);
+    const bool takeProfit = kind == chart::BracketKind::takeProfit;
+    const std::optional<double> before = takeProfit ? inForce.takeProfit : inForce.stopLoss;
+    if (!before) {
+        co_return;
+    }
+    api::ExchangeSetBracketsRequest request{
+        .symbol = symbol,
+        .takeProfit = takeProfit ? std::nullopt : inForce.takeProfit,
+        .stopLoss = takeProfit ? inForce.stopLoss : std::nullopt};
+    const QString fingerprint = QStringLiteral("brackets:") + request.toString();
+    const core::LifeGuard guard = life_.guard();
+    Action<void> setBrackets = [this, request](api::CallOptions options) {
+        return exchange_.setBrackets(request, std::move(options));
+    };
+    co_await act<void>(fingerprint, std::move(setBrackets));
+    if (guard) {
+        publish(bracketAlert(symbol, kind, quoteOf(symbol).decimals, std::nullopt, before));
+    }
+}
+
+QCoro::Task<void> AccountFeed::flatten(QString symbol) {
+    const auto position = positionFor(symbol);
+    if (!position || isClosing(symbol)) {
+        co_return;
+    }
+    startClosing(*position);
+    co_await flattenMarked(std::move(symbol));
+}
+
+QCoro::Task<void> AccountFeed::flattenMarked(QString symbol) {
+    const core::LifeGuard guard = life_.guard();
+    try {
+        Action<void> flattenCall = [this, symbol](api::CallOptions options) {
+            return exchange_.flatten(symbol, std::move(options));
+        };
+        // Named, not a temporary inside the co_await (g++ 12 would destroy it twice).
+        const ActOptions voiced{.sayRefusal = true, .symbol = symbol};
+        co_await act<void>(QStringLiteral("flatten:") + symbol, std::move(flattenCall), voiced);
+    } catch (const broker::BrokerException&) {
+        if (guard) {
+            endClosing(symbol);
+        }
+        throw;
+    }
+}
+
+QCoro::Task<void> AccountFeed::reverse(QString symbol) {
+    const auto position = positionFor(symbol);
+    if (!position || isClosing(symbol)) {
+        co_return;
+    }
+    reversing_.insert(symbol);
+    closingChanges.set(closingChanges.value() + 1);
+    co_await reverseMarked(std::move(symbol));
+}
+
+QCoro::Task<void> AccountFeed::reverseMarked(QString symbol) {
+    const core::LifeGuard guard = life_.guard();
+    std::exception_ptr failure;
+    try {
+        Action<void> reverseCall = [this, symbol](api::CallOptions options) {
+            return exchange_.reverse(symbol, std::move(options));
+        };
+        const ActOptions voiced{.sayRefusal = true, .symbol = symbol};
+        co_await act<void>(QStringLiteral("reverse:") + symbol, std::move(reverseCall), voiced);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (guard && reversing_.remove(symbol)) {
+        closingChanges.set(closingChanges.value() + 1);
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<void> AccountFeed::setTrail(QString symbol, std::optional<broker::TrailPlan> plan) {
+    std::optional<QString> planText;
+    if (plan) {
+        if (const auto problem = plan->problem()) {
+            broker::BrokerException refused(
+                i18n::t().floor.trailRefused({.problem = i18n::trailProblemText(*problem)}));
+            if (onError) {
+                onError(std::make_exception_ptr(refused));
+            }
+            throw refused;
+        }
+        planText = core::writeJsonQString(plan->toJson());
+    }
+    const core::LifeGuard guard = life_.guard();
+    api::ExchangeSetTrailRequest request{.symbol = symbol, .plan = planText};
+    Action<void> setTrailCall = [this, request](api::CallOptions options) {
+        return exchange_.setTrail(request, std::move(options));
+    };
+    co_await act<void>(QStringLiteral("trail:") + symbol + u':' + planText.value_or(QString()),
+                       std::move(setTrailCall));
+    if (guard) {
+        publish(trailAlert(symbol, plan.has_value()));
+    }
+}
+
+QCoro::Task<void> AccountFeed::pauseBot() {
+    const core::LifeGuard guard = life_.guard();
+    Action<api::StrategyStatusWire> pause = [this](api::CallOptions options) {
+        return strategy_.pause(std::move(options));
+    };
+    const api::StrategyStatusWire status =
+        co_await act<api::StrategyStatusWire>(QStringLiteral("pauseBot"), std::move(pause));
+    if (guard && !disposed_) {
+        botPaused.set(status.state == u"paused");
+    }
+}
+
+double AccountFeed::quantize(const QString& symbol, double price) const {
+    const market::SymbolInfo* info = infoFor(symbol);
+    double tick = info ? info->tickSize : 0.01;
+    if (std::isnan(tick) || tick <= 0.0) {
+        tick = 0.01;
+    }
+    const int decimals = info ? info->decimals : 2;
+    const double steps = std::round(price / tick);  // halves away from zero
+    const double product = steps * tick;
+    if (!std::isfinite(product)) {
+        return product;
+    }
+    // Written with the decimals and read back, so no floating-point noise is left.
+    return QString::fromStdString(core::toStringAsFixed(product, std::clamp(decimals, 0, 20)))
+        .toDouble();
+}
+
+QCoro::Task<std::vector<broker::TradeRecord>> AccountFeed::tradeHistory() {
+    std::vector<api::TradeWire> trades;
+    try {
+        api::ExchangeTradesRequest request{.limit = kRecentTrades, .fills = false};
+        trades = co_await exchange_.trades(std::move(request));
+    } catch (...) {
+        throw broker::BrokerException(brokerReasonOf(std::current_exception()),
+                                      outcomeUnknownOf(std::current_exception()));
+    }
+    std::vector<broker::TradeRecord> out;
+    out.reserve(trades.size());
+    for (const auto& trade : trades) {
+        out.push_back(tradeRecordOf(trade));
+    }
+    co_return out;
+}
+
+QCoro::Task<std::vector<EquityPoint>> AccountFeed::equityCurve() {
+    const std::vector<api::EquityPointWire> points = co_await exchange_.equityCurve();
+    std::vector<EquityPoint> out;
+    out.reserve(points.size());
+    for (const auto& point : points) {
+        out.push_back({.equity = point.equity, .timeMs = point.timeMs});
+    }
+    co_return out;
+}
+
+}  // namespace pm::app::terminal

@@ -1,0 +1,121 @@
+#include "app/terminal/watched_symbols.h"
+
+#include <algorithm>
+
+namespace pm::app::terminal {
+
+namespace {
+
+bool lists(const WatchedSymbols::Contracts& contracts, const QString& symbol) {
+    return std::any_of(contracts.begin(), contracts.end(),
+                       [&](const market::SymbolInfo& info) { return info.symbol == symbol; });
+}
+
+}  // namespace
+
+WatchedSymbols::Contracts WatchedSymbols::over(const Contracts& contracts) const {
+    if (!symbols_) {
+        return contracts;
+    }
+    Contracts out;
+    for (const QString& symbol : *symbols_) {
+        const auto found =
+            std::find_if(contracts.begin(), contracts.end(),
+                         [&](const market::SymbolInfo& info) { return info.symbol == symbol; });
+        if (found != contracts.end()) {
+            out.push_back(*found);
+        }
+    }
+    return out;
+}
+
+bool WatchedSymbols::contains(const QString& symbol, const Contracts& contracts) const {
+    if (!symbols_) {
+        return lists(contracts, symbol);
+    }
+    return std::find(symbols_->begin(), symbols_->end(), symbol) != symbols_->end();
+}
+
+std::vector<QString> WatchedSymbols::savedOrAll(const Contracts& contracts) const {
+    if (symbols_) {
+        return *symbols_;
+    }
+    std::vector<QString> all;
+    all.reserve(contracts.size());
+    for (const auto& info : contracts) {
+        all.push_back(info.symbol);
+    }
+    return all;
+}
+
+bool WatchedSymbols::watch(const QString& symbol, const Contracts& contracts) {
+    if (contains(symbol, contracts) || !lists(contracts, symbol)) {
+        return false;
+    }
+    std::vector<QString> next = savedOrAll(contracts);
+    next.push_back(symbol);
+    symbols_ = std::move(next);
+    return true;
+}
+
+bool WatchedSymbols::unwatch(const QString& symbol, const Contracts& contracts) {
+    if (!contains(symbol, contracts)) {
+        return false;
+    }
+    std::vector<QString> next = savedOrAll(contracts);
+    std::erase(next, symbol);
+    symbols_ = std::move(next);
+    return true;
+}
+
+bool WatchedSymbols::move(int from, int to, const Contracts& contracts) {
+    const Contracts visible = over(contracts);
+    const int count = static_cast<int>(visible.size());
+    if (from < 0 || to < 0 || from >= count || to >= count || from == to) {
+        return false;
+    }
+    std::vector<QString> next;
+    next.reserve(visible.size());
+    for (const auto& info : visible) {
+        next.push_back(info.symbol);
+    }
+    const QString moved = next[static_cast<std::size_t>(from)];
+    next.erase(next.begin() + from);
+    next.insert(next.begin() + to, moved);
+    if (symbols_) {
+        for (const QString& symbol : *symbols_) {
+            if (!lists(contracts, symbol)) {
+                next.push_back(symbol);
+            }
+        }
+    }
+    symbols_ = std::move(next);
+    return true;
+}
+
+void WatchedSymbols::adopt(const core::Json& section) {
+    if (!section.is_object()) {
+        return;
+    }
+    const auto found = section.find("symbols");
+    if (found == section.end() || !found->is_array()) {
+        return;
+    }
+    std::vector<QString> next;
+    for (const auto& element : *found) {
+        if (element.is_string()) {
+            next.push_back(QString::fromStdString(element.get<std::string>()));
+        }
+    }
+    symbols_ = std::move(next);
+}
+
+core::Json WatchedSymbols::toJson() const {
+    core::Json list = core::Json::array();
+    for (const QString& symbol : symbols_.value_or(std::vector<QString>{})) {
+        list.push_back(symbol.toStdString());
+    }
+    return core::Json{{"symbols", std::move(list)}};
+}
+
+}  // namespace pm::app::terminal
