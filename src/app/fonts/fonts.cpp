@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/i18n/fmt.h"
+#include "app/shell/appearance.h"
 #include "core/detach.h"
 #include "core/event_loop.h"
 #include "core/failures.h"
@@ -41,6 +42,19 @@ QCoro::Task<void> ignoreFailure(core::SharedTask<void> load) {
 }
 
 }  // namespace
+
+FontChoice FontChoice::of(shell::Appearance& appearance) {
+    shell::Appearance* kept = &appearance;
+    return FontChoice{
+        .fontId = [kept] { return kept->fontId(); },
+        .setFontId = [kept](QString id) { return kept->setFontId(std::move(id)); },
+        .changes = kept,
+    };
+}
+
+FontChoice FontChoice::appearance() {
+    return of(shell::Appearance::instance());
+}
 
 std::span<const UiFont> uiFonts() {
     return fontList();

@@ -23,6 +23,10 @@ namespace pm::app::i18n {
 class Fmt;
 }
 
+namespace pm::app::shell {
+class Appearance;
+}
+
 namespace pm::app::fonts {
 
 // One interface font the trader can choose. `asset` is none for a font declared with the
@@ -46,6 +50,11 @@ struct FontChoice {
     std::function<QString()> fontId;
     std::function<QCoro::Task<void>(QString id)> setFontId;
     core::ChangeNotifier* changes = nullptr;
+
+    // The font of an appearance (kept on the device and in the trader's preferences); the
+    // process's appearance.
+    static FontChoice of(shell::Appearance& appearance);
+    static FontChoice appearance();
 };
 
 // Registers the asset fonts with the text engine on demand, each once. A font is all its weight
@@ -90,8 +99,8 @@ class FontLoader {
 // The process-wide loader's answers.
 bool isFontLoaded(QStringView id);
 core::SharedTask<void> ensureFontLoaded(QStringView id);
-// The start-up step: the process-wide loader follows `choice`.
-QCoro::Task<void> loadSavedFont(FontChoice choice);
+// The start-up step: the process-wide loader follows the appearance's font.
+QCoro::Task<void> loadSavedFont(FontChoice choice = FontChoice::appearance());
 
 // Registers the fonts declared with the application (Work Sans, Plus Jakarta Sans, the
 // monospaced figures, the display face and the icons). Start-up calls it before the first window;

@@ -9,8 +9,10 @@
 #include "app/fonts/ui/font_picker.h"
 #include "app/fonts/ui/font_setting.h"
 #include "app/i18n/fmt.h"
+#include "app/shell/appearance.h"
 #include "platform/asset_bundle.h"
 #include "platform/font_registrar.h"
+#include "platform/preferences_store.h"
 #include "support/run_task.h"
 
 namespace pm::app::fonts {
@@ -148,6 +150,18 @@ TEST_F(FontFixture, TheSavedFontLoadsAndEveryNewChoiceStartsItsLoad) {
     EXPECT_TRUE(test::processEventsUntil(
         [&] { return loader.isLoaded(u"instrument-sans") && !loader.isLoading(u"geist"); }));
     EXPECT_FALSE(loader.isLoaded(u"geist"));
+}
+
+TEST_F(FontFixture, TheSavedFontFollowsTheAppearance) {
+    platform::InMemoryPreferencesStore preferences;
+    preferences.setString(shell::Appearance::kFontKey, "ibm-plex-sans");
+    shell::Appearance appearance({.preferences = preferences});
+    runTask(appearance.load());
+    runTask(loader.loadSaved(FontChoice::of(appearance)));
+    EXPECT_TRUE(loader.isLoaded(u"ibm-plex-sans"));
+    runTask(appearance.setFontId("figtree"));
+    EXPECT_TRUE(loader.isLoading(u"figtree"));
+    EXPECT_TRUE(test::processEventsUntil([&] { return loader.isLoaded(u"figtree"); }));
 }
 
 // The setting row with a picker that answers at once.

@@ -23,7 +23,7 @@ class FontSetting : public QAbstractButton {
   public:
     static constexpr int kHeight = 56;
 
-    explicit FontSetting(FontChoice choice, FontLoader* loader = nullptr,
+    explicit FontSetting(FontChoice choice = FontChoice::appearance(), FontLoader* loader = nullptr,
                          QWidget* parent = nullptr);
 
     // What a click does; completes when the choice is made, dismissed or refused.
