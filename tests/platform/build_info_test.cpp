@@ -12,7 +12,8 @@ TEST(BuildInfo, TheReleaseNameIsProductVersionAndCommit) {
                     .match(info.commit)
                     .hasMatch())
         << info.commit.toStdString();
-    EXPECT_EQ(info.releaseName(), u"plovermint@" + info.version + u'+' + info.commit);
+    EXPECT_EQ(info.releaseName(),
+              QStringLiteral("plovermint@") + info.version + u'+' + info.commit);
     const BuildInfo original{.version = "1.1.0", .buildNumber = 7, .commit = "c5bea6f"};
     EXPECT_EQ(original.releaseName(), u"plovermint@1.1.0+c5bea6f");
 }

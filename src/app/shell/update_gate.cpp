@@ -37,14 +37,15 @@ struct DeleteLater {
 UpdateGate& UpdateGate::instance() {
     auto& platform = platform::PlatformServices::instance();
     const auto& deployment = platform::DeploymentSettings::built();
-    static UpdateGate gate(Services{
+    // Never destroyed: its network access must not outlive the application object at exit.
+    static UpdateGate* const gate = new UpdateGate(Services{
         .webUrl = deployment.webUrl,
         .channel = deployment.releaseChannel,
         .buildNumber = [services = &platform] { return services->buildInfo.buildNumber; },
         .lifecycle = *platform.lifecycle,
         .timers = core::Clock::system(),
     });
-    return gate;
+    return *gate;
 }
 
 UpdateGate::UpdateGate(Services services, QObject* parent)

@@ -38,14 +38,15 @@ QString voiceAsset(VoiceLine line, const QString& languageTag) {
 
 Voice& Voice::instance() {
     auto& platform = platform::PlatformServices::instance();
-    static Voice voice(Services{
+    // Never destroyed: its player must not outlive the application object at exit.
+    static Voice* const voice = new Voice(Services{
         .preferences = *platform.preferences,
         .assets = *platform.assets,
         .makePlayer = platform.makeClipPlayer,
         .lifecycle = *platform.lifecycle,
         .clock = core::Clock::system(),
     });
-    return voice;
+    return *voice;
 }
 
 Voice::Voice(Services services, QObject* parent)

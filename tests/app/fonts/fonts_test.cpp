@@ -164,21 +164,24 @@ TEST_F(FontFixture, TheSavedFontFollowsTheAppearance) {
     EXPECT_TRUE(test::processEventsUntil([&] { return loader.isLoaded(u"figtree"); }));
 }
 
-// The setting row with a picker that answers at once.
+// The setting row over a real appearance, with a picker that answers at once.
 struct SettingFixture : FontFixture {
-    StoredChoice stored;
+    platform::InMemoryPreferencesStore preferences;
+    shell::Appearance appearance{{.preferences = preferences}};
     std::optional<QString> answer;
     int pickerOpened = 0;
-    FontSetting setting{stored.choice(), &loader};
+    FontSetting setting{FontChoice::of(appearance), &loader};
 
     void SetUp() override {
+        runTask(appearance.load());
         setting.setPicker([this](QWidget*, QString) { return pick(); });
         setting.resize(400, FontSetting::kHeight);
         setting.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&setting));
     }
     QCoro::Task<std::optional<QString>> pick() {
         ++pickerOpened;
-        co_return answer;
+        co_return std::optional<QString>(answer);  // a copy: QCoro moves a returned member
     }
 };
 
@@ -189,7 +192,8 @@ TEST_F(SettingFixture, PickingTheCurrentFontLoadsNothing) {
     runTask(setting.choose());
     EXPECT_EQ(pickerOpened, 2);
     EXPECT_EQ(assets.reads, 0);
-    EXPECT_EQ(stored.sets, 0);
+    EXPECT_FALSE(loader.isLoading(u"figtree"));
+    EXPECT_EQ(appearance.fontId(), u"figtree");
 }
 
 TEST_F(SettingFixture, AMissingFileShowsTheMessageAndKeepsTheFont) {
@@ -199,14 +203,14 @@ TEST_F(SettingFixture, AMissingFileShowsTheMessageAndKeepsTheFont) {
     runTask(setting.choose());
     ASSERT_EQ(failed.size(), 1);
     EXPECT_EQ(failed.front().front().toString(), u"Couldn't load Inter.");
-    EXPECT_EQ(stored.id, u"figtree");
-    EXPECT_EQ(stored.sets, 0);
+    EXPECT_EQ(appearance.fontId(), u"figtree");
+    EXPECT_EQ(setting.currentLabel(), u"Figtree");
 
     assets.missing.clear();
-    answer = "inter";
     QTest::mouseClick(&setting, Qt::LeftButton);
-    ASSERT_TRUE(test::processEventsUntil([&] { return stored.id == u"inter"; }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return appearance.fontId() == u"inter"; }));
     EXPECT_EQ(failed.size(), 1);
+    EXPECT_EQ(preferences.getString(shell::Appearance::kFontKey), u"inter");
     EXPECT_EQ(setting.currentLabel(), u"Inter");
     EXPECT_TRUE(setting.drawsCurrentInOwnFace());
 }

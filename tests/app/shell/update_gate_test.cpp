@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -195,6 +196,12 @@ TEST_F(GateFixture, TheUpdateScreenReplacesThePageAndOpensTheSiteForAForeignAddr
     runTask(gate.check());
     EXPECT_TRUE(view.showsUpdate());
     EXPECT_FALSE(page->isVisible());
+    QStringList texts;
+    for (const QLabel* label : view.updateScreen()->findChildren<QLabel*>()) {
+        texts.append(label->text());
+    }
+    EXPECT_TRUE(texts.contains(u"Update required"));
+    EXPECT_TRUE(texts.join(u' ').contains(u"This version of plovermint is no longer supported."));
     auto* button = view.findChild<QPushButton*>("update-now");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), u"Update");
