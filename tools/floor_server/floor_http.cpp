@@ -13,6 +13,7 @@
 #include "floor_server/identity_providers.h"
 #include "floor_server/rpc_service.h"
 #include "floor_server/stream_server.h"
+#include "platform/deployment_settings.h"
 
 namespace pm::floor {
 
@@ -145,10 +146,15 @@ PageReply FloorHttp::versions() const {
     const QString update = options.updateUrl.isEmpty()
                                ? server_.url().resolved(QUrl("download")).toString()
                                : options.updateUrl;
-    return jsonPage(QJsonObject{
-        {"minimumBuild", QJsonObject{{"macos-dmg", options.minimumBuild}}},
-        {"updateUrl", QJsonObject{{"macos-dmg", update}}},
-    });
+    // The product's own channel and the one this build of the program reads.
+    QJsonObject minimums;
+    QJsonObject updates;
+    for (const QString& channel :
+         {QStringLiteral("macos-dmg"), platform::DeploymentSettings::built().releaseChannel}) {
+        minimums.insert(channel, options.minimumBuild);
+        updates.insert(channel, update);
+    }
+    return jsonPage(QJsonObject{{"minimumBuild", minimums}, {"updateUrl", updates}});
 }
 
 PageReply FloorHttp::control(const QString& action, const QHttpServerRequest& request) {
