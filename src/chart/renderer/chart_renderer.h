@@ -83,6 +83,12 @@ class ChartRenderer {
                       std::optional<std::uint32_t> down = std::nullopt);
     QRectF axisBounds(const PaneGeometry& pane) const;
 
+    // --- Box chart painting: Renko and line-break bricks, Kagi, point and figure ---
+    // Draws every derived bar of the inclusive range first..last in the current chart type,
+    // reading the kind bits and the extra price of the controller's display series.
+    void paintBoxChart(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& display,
+                       int first, int last);
+
   private:
     // Exact cache key of a layer: compared field by field, never through a combined hash,
     // which could collide and replay a stale layer.
