@@ -140,6 +140,8 @@ class ChartRenderer {
     void paintInteraction(QPainter& canvas, const PlotGeometry& geometry);
     void paintDragGhost(QPainter& canvas, const PlotGeometry& geometry);
     void paintAxisGhost(QPainter& canvas, const PlotGeometry& geometry);
+    void paintPriceLines(QPainter& canvas, const PlotGeometry& geometry, const PaneGeometry& pane,
+                         const std::optional<QRectF>& currencyBox);
 
     void paintMainPane(QPainter& canvas, const PlotGeometry& geometry, const PaneGeometry& pane,
                        const market::BarSeries& bars);
