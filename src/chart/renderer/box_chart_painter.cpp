@@ -276,7 +276,23 @@ void paintPointFigure(QPainter& canvas, const BoxFrame& f) {
 
 void ChartRenderer::paintBoxChart(QPainter& canvas, const PaneGeometry& pane,
                                   const market::BarSeries& display, int first, int last) {
-    const int n = display.length();
+    // The kind bits and extra prices belong to the controller's display only when these are
+    // its bars; other bars are drawn with the fallbacks.
+    const std::shared_ptr<const market::DisplaySeries> shown = controller_->display();
+    if (shown && shown->series == &display) {
+        paintBoxChart(canvas, pane, *shown, first, last);
+    } else {
+        paintBoxChart(canvas, pane, market::DisplaySeries::plain(display), first, last);
+    }
+}
+
+void ChartRenderer::paintBoxChart(QPainter& canvas, const PaneGeometry& pane,
+                                  const market::DisplaySeries& shown, int first, int last) {
+    if (!shown.series) {
+        return;
+    }
+    const market::BarSeries& bars = *shown.series;
+    const int n = bars.length();
     if (n == 0) {
         return;
     }
@@ -285,16 +301,13 @@ void ChartRenderer::paintBoxChart(QPainter& canvas, const PaneGeometry& pane,
     if (last < first) {
         return;
     }
-    static const Flags kNoFlags;
-    static const Extra kNoExtra;
-    const std::shared_ptr<const market::DisplaySeries> shown = controller_->display();
     const ChartViewport& v = controller_->viewport();
     const BoxFrame frame{.style = *controller_->style(),
                          .theme = *controller_->theme(),
                          .pane = pane,
-                         .bars = display,
-                         .flags = shown ? shown->flags : kNoFlags,
-                         .extra = shown ? shown->extra : kNoExtra,
+                         .bars = bars,
+                         .flags = shown.flags,
+                         .extra = shown.extra,
                          .first = first,
                          .last = last,
                          .barWidth = v.barWidth,
