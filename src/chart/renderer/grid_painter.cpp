@@ -9,10 +9,13 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <span>
 
 #include "chart/label_cache.h"
 #include "chart/renderer/chart_renderer.h"
 #include "chart/viewport.h"
+#include "core/calendar.h"
+#include "core/int_math.h"
 
 namespace pm::chart {
 
@@ -41,7 +44,78 @@ int quarterOf(int month) {
     return (month - 1) / 3;
 }
 
-int calendarLevel(const ChartDateTime& now, const ChartDateTime& before, std::int64_t apartMs) {
+// The shown date of a bar, as the calendar axis compares them.
+struct CalendarDay {
+    std::int64_t year = 1970;
+    int month = 1;
+    int day = 1;
+    int weekday = 4;
+    std::int64_t dayNumber = 0;  // days since the epoch; only with UTC display time
+};
+
+// The shown dates of successive bar times, one lookup per bar. With UTC display time a bar
+// less than a week after the previous one steps the date instead of converting the time
+// again: the common case of daily and intraday bars.
+class CalendarDates {
+  public:
+    explicit CalendarDates(const ChartDisplayTime& displayTime) : displayTime_(displayTime) {}
+
+    CalendarDay next(std::int64_t ms) {
+        if (!displayTime_.isUtc()) {
+            const ChartDateTime d = displayTime_.at(ms);
+            last_ = {d.year, d.month, d.day, d.weekday, 0};
+            return last_;
+        }
+        const std::int64_t dayNumber = dayOf(ms);
+        const std::int64_t ahead = dayNumber - last_.dayNumber;
+        if (started_ && ahead >= 0 && ahead < 7) {
+            step(static_cast<int>(ahead));
+            last_.dayNumber = dayNumber;
+            return last_;
+        }
+        const core::UtcDateTime d = core::utcFromMilliseconds(ms);
+        last_ = {d.year, d.month, d.day, d.weekday, dayNumber};
+        monthLength_ = core::daysInMonth(d.year, d.month);
+        started_ = true;
+        return last_;
+    }
+
+  private:
+    // Moves the last date k days (less than a week) ahead, into the next month if need be.
+    void step(int k) {
+        last_.weekday = (last_.weekday - 1 + k) % 7 + 1;
+        last_.day += k;
+        if (last_.day <= monthLength_) {
+            return;
+        }
+        last_.day -= monthLength_;
+        if (++last_.month > 12) {
+            last_.month = 1;
+            ++last_.year;
+        }
+        monthLength_ = core::daysInMonth(last_.year, last_.month);
+    }
+
+    // floor(ms / day) through a double multiply, corrected to the exact quotient.
+    static std::int64_t dayOf(std::int64_t ms) {
+        constexpr double kExact = 9.0e15;
+        if (ms > kExact || ms < -kExact) {
+            const std::int64_t q = ms / kDayMs;
+            return (ms % kDayMs != 0 && ms < 0) ? q - 1 : q;
+        }
+        auto q = static_cast<std::int64_t>(std::floor(static_cast<double>(ms) * (1.0 / kDayMs)));
+        const std::int64_t r = ms - q * kDayMs;
+        q += r < 0 ? -1 : (r >= kDayMs ? 1 : 0);
+        return q;
+    }
+
+    const ChartDisplayTime& displayTime_;
+    CalendarDay last_;
+    int monthLength_ = 31;
+    bool started_ = false;
+};
+
+int calendarLevel(const CalendarDay& now, const CalendarDay& before, std::int64_t apartMs) {
     if (now.year != before.year) {
         return 5;
     }
@@ -274,18 +348,27 @@ std::vector<GridPainting::TimeMark> GridPainting::calendarMarks(const market::Ba
         return {};
     }
     // One display-time lookup per bar: each bar's date is the next bar's "before".
-    std::vector<int> levels(static_cast<std::size_t>(last - from + 1));
-    std::vector<ChartDateTime> dates(levels.size());
+    const std::size_t count = static_cast<std::size_t>(last - from + 1);
+    std::vector<std::int8_t> levels(count);
+    std::vector<CalendarDay> dates(count);
+    std::vector<std::size_t> years;  // the level-5 bars
     std::array<int, 6> perLevel{};
-    ChartDateTime before = displayTime.at(bars.timeMs(from - 1));
-    for (int i = from; i <= last; ++i) {
-        const std::size_t k = static_cast<std::size_t>(i - from);
-        ChartDateTime now = displayTime.at(bars.timeMs(i));
-        const std::int64_t apart = subtractSaturating(bars.timeMs(i), bars.timeMs(i - 1));
-        levels[k] = calendarLevel(now, before, apart);
-        ++perLevel[static_cast<std::size_t>(levels[k])];
+    CalendarDates calendar(displayTime);
+    const std::span<const double> times = bars.times();
+    std::int64_t previousMs = bars.timeMs(from - 1);
+    CalendarDay before = calendar.next(previousMs);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::int64_t ms = core::saturatingToInt(times[static_cast<std::size_t>(from) + k]);
+        const CalendarDay now = calendar.next(ms);
+        const int level = calendarLevel(now, before, subtractSaturating(ms, previousMs));
+        levels[k] = static_cast<std::int8_t>(level);
+        ++perLevel[static_cast<std::size_t>(level)];
+        if (level == kYearLevel) {
+            years.push_back(k);
+        }
+        dates[k] = now;
         before = now;
-        dates[k] = std::move(now);
+        previousMs = ms;
     }
     const double span = (last - first + 1) * barWidth;
     const auto roomy = [&](std::int64_t n) { return n == 0 || span / n >= kMarkSpacing; };
@@ -305,8 +388,8 @@ std::vector<GridPainting::TimeMark> GridPainting::calendarMarks(const market::Ba
         yearStep = kYearSteps.back();
         for (const std::int64_t e : kYearSteps) {
             std::int64_t j = 0;
-            for (std::size_t k = 0; k < levels.size(); ++k) {
-                j += levels[k] == kYearLevel && dates[k].year % e == 0 ? 1 : 0;
+            for (const std::size_t k : years) {
+                j += dates[k].year % e == 0 ? 1 : 0;
             }
             if (roomy(j)) {
                 yearStep = e;
@@ -320,7 +403,7 @@ std::vector<GridPainting::TimeMark> GridPainting::calendarMarks(const market::Ba
         if (l < level || (l == kYearLevel && dates[k].year % yearStep != 0)) {
             continue;
         }
-        const ChartDateTime& d = dates[k];
+        const CalendarDay& d = dates[k];
         const QString label = l == kYearLevel ? QString::number(d.year)
                               : l >= 3        ? strings.month(d.month)
                                               : QString::number(d.day);
@@ -371,6 +454,9 @@ std::vector<GridPainting::LaidMark> GridPainting::timeAxisMarks(const TimeAxis& 
         }
         const double width = labels.get(mark.label, theme, options).width();
         const double x = axis.plotRight - (axis.rightEdge - mark.idx) * axis.barWidth;
+        if (!std::isfinite(x)) {
+            continue;
+        }
         laid.push_back({mark.label, mark.bold, x - width / 2, width, x});
         weights.push_back(mark.weight);
     }

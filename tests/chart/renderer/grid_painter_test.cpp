@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <cmath>
 #include <limits>
 
@@ -260,6 +261,28 @@ TEST(GridPainting, CalendarMarksThinYearsOverACentury) {
         }
         const int expected = 2049 / c.yearStep - 1950 / c.yearStep;
         EXPECT_EQ(static_cast<int>(marks.size()), expected) << c.barWidth;
+    }
+}
+
+TEST(GridPainting, UtcCalendarStepsAgreeWithTheZonePath) {
+    // UTC display time steps days without converting each bar; a zone of offset 0 converts
+    // every bar. Both must give the same marks, over daily bars and over bars with gaps.
+    const ChartDisplayTime zoned = ChartDisplayTime::inZone(QTimeZone(0));
+    ASSERT_FALSE(zoned.isUtc());
+    auto gapped = std::make_shared<BarSeries>();
+    std::int64_t t = utcMs(1999, 12, 20);
+    for (int i = 0; i < 3000; ++i) {
+        gapped->append(t, {.open = 1, .high = 1, .low = 1, .close = 1});
+        t += (i % 5 == 4 ? 3 : 1) * kDayMs + (i % 7) * 3'600'000;
+    }
+    for (const auto& bars : {barsEvery(utcMs(1950, 1, 1), kDayMs, 36524), gapped}) {
+        for (const double barWidth : {8.0, 0.5, 0.05}) {
+            const auto strings = ChartStrings::defaults();
+            const int last = bars->length() - 1;
+            EXPECT_EQ(GridPainting::calendarMarks(*bars, 0, last, barWidth, kUtc, *strings),
+                      GridPainting::calendarMarks(*bars, 0, last, barWidth, zoned, *strings))
+                << barWidth;
+        }
     }
 }
 
