@@ -93,6 +93,12 @@ class ChartRenderer {
     std::optional<std::pair<double, double>> sourceExtremes(const market::BarSeries& bars,
                                                             int first, int last) const;
 
+    // --- Box chart painting: Renko and line-break bricks, Kagi, point and figure ---
+    // Draws every derived bar of the inclusive range first..last in the current chart type,
+    // reading the kind bits and the extra price of the controller's display series.
+    void paintBoxChart(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& display,
+                       int first, int last);
+
   private:
     // Exact cache key of a layer: compared field by field, never through a combined hash,
     // which could collide and replay a stale layer.
@@ -144,6 +150,8 @@ class ChartRenderer {
     void paintInteraction(QPainter& canvas, const PlotGeometry& geometry);
     void paintDragGhost(QPainter& canvas, const PlotGeometry& geometry);
     void paintAxisGhost(QPainter& canvas, const PlotGeometry& geometry);
+    void paintPriceLines(QPainter& canvas, const PlotGeometry& geometry, const PaneGeometry& pane,
+                         const std::optional<QRectF>& currencyBox);
 
     void paintMainPane(QPainter& canvas, const PlotGeometry& geometry, const PaneGeometry& pane,
                        const market::BarSeries& bars);

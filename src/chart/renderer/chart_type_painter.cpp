@@ -129,11 +129,13 @@ void ChartRenderer::paintChartType(QPainter& canvas, const PaneGeometry& pane,
         case ChartType::highLow:
             paintHighLow(canvas, pane, bars, first, last, columns);
             break;
-        // The box charts and the session profiles draw as candles until their painters come.
         case ChartType::renko:
         case ChartType::lineBreak:
         case ChartType::kagi:
         case ChartType::pointAndFigure:
+            paintBoxChart(canvas, pane, bars, first, last);
+            break;
+        // The session profiles draw as candles until their painters come.
         case ChartType::volumeFootprint:
         case ChartType::tpo:
         case ChartType::sessionVolumeProfile:
