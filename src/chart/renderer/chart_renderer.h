@@ -189,9 +189,6 @@ class ChartRenderer {
                       int first, int last, const Decimation& columns);
     void paintHighLowLabels(QPainter& canvas, const PaneGeometry& pane,
                             const market::BarSeries& bars, int first, int last, QColor color);
-    // Fills `line` with the line source, four points per pixel column below one pixel per bar.
-    void collectSourceLine(TypeLine& line, const PaneGeometry& pane, const market::BarSeries& bars,
-                           int first, int last) const;
     void paintLineChart(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
                         int first, int last);
     void paintAreaChart(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,

@@ -12,6 +12,14 @@
 #include <optional>
 #include <vector>
 
+#include "chart/chart_type.h"
+#include "chart/pane_geometry.h"
+#include "chart/viewport.h"
+
+namespace pm::market {
+class BarSeries;
+}
+
 namespace pm::chart {
 
 // A style colour (0xAARRGGBB) as a colour, or nothing when the style leaves it unset.
@@ -66,5 +74,12 @@ class TypeLine {
     double minY_ = std::numeric_limits<double>::infinity();
     double maxY_ = -std::numeric_limits<double>::infinity();
 };
+
+// Fills `line` with the source price of the bars first..last at their positions in the pane.
+// Below one pixel per bar the bars of a pixel column give four points at its centre: the
+// column's first price, its lowest and highest in time order, and its last. A price that is
+// not finite leaves a gap.
+void collectSourceLine(TypeLine& line, const PaneGeometry& pane, const ChartViewport& viewport,
+                       PriceSource source, const market::BarSeries& bars, int first, int last);
 
 }  // namespace pm::chart

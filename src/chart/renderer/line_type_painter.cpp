@@ -135,10 +135,56 @@ void groupSourceColumns(TypeLine& line, const PaneGeometry& pane, const ChartVie
     group.emitTo(line, pane);
 }
 
-void strokeIfAny(QPainter& canvas, const QPainterPath& path, const QPen& pen) {
-    if (!path.isEmpty()) {
-        canvas.strokePath(path, pen);
+// Points per stroke call of a long line.
+constexpr int kStrokePiece = 64;
+
+// Qt rasterises a stroke's whole outline at once, and a line that doubles back in every pixel
+// column overflows the rasteriser's cell pool, which then splits its bands again and again: one
+// stroke of 2,000 such columns took ten times as long as 2,000 plain segments. Pieces of a few
+// dozen points, each starting where the last one ended, keep every outline small; with round
+// caps a joint between two pieces looks like a round join.
+void strokeLine(QPainter& canvas, const QPainterPath& path, const QPen& pen) {
+    const int n = path.elementCount();
+    if (n <= kStrokePiece) {
+        if (n > 0) {
+            canvas.strokePath(path, pen);
+        }
+        return;
     }
+    QPainterPath piece;
+    int points = 0;
+    const auto flush = [&] {
+        if (points > 1) {
+            canvas.strokePath(piece, pen);
+        }
+    };
+    for (int k = 0; k < n; ++k) {
+        const QPainterPath::Element e = path.elementAt(k);
+        if (e.isMoveTo()) {
+            flush();
+            piece = QPainterPath();
+            piece.moveTo(e.x, e.y);
+            points = 1;
+            continue;
+        }
+        piece.lineTo(e.x, e.y);
+        if (++points >= kStrokePiece) {
+            canvas.strokePath(piece, pen);
+            piece = QPainterPath();
+            piece.moveTo(e.x, e.y);
+            points = 1;
+        }
+    }
+    flush();
+}
+
+void fillRects(QPainter& canvas, const std::vector<QRectF>& rects, const QColor& color) {
+    if (rects.empty()) {
+        return;
+    }
+    canvas.setPen(Qt::NoPen);
+    canvas.setBrush(color);
+    canvas.drawRects(rects.data(), static_cast<int>(rects.size()));
 }
 
 void fillIfAny(QPainter& canvas, const QPainterPath& path, const QBrush& brush) {
@@ -260,17 +306,16 @@ QPainterPath TypeLine::bandPath(const TypeLine& other) const {
 
 // --- Painters ---
 
-void ChartRenderer::collectSourceLine(TypeLine& line, const PaneGeometry& pane,
-                                      const market::BarSeries& bars, int first, int last) const {
+void collectSourceLine(TypeLine& line, const PaneGeometry& pane, const ChartViewport& v,
+                       PriceSource source, const market::BarSeries& bars, int first, int last) {
     line.reset();
     first = std::max(first, 0);
     last = std::min(last, bars.length() - 1);
     if (first > last || !usable(pane)) {
         return;
     }
-    const ChartViewport& v = controller_->viewport();
     const double right = pane.rect.right();
-    withSource(controller_->style()->lineSource, bars, [&](auto price) {
+    withSource(source, bars, [&](auto price) {
         if (!(v.barWidth >= 1)) {
             groupSourceColumns(line, pane, v, first, last, price);
             return;
@@ -290,7 +335,8 @@ void ChartRenderer::collectSourceLine(TypeLine& line, const PaneGeometry& pane,
 void ChartRenderer::paintLineChart(QPainter& canvas, const PaneGeometry& pane,
                                    const market::BarSeries& bars, int first, int last) {
     TypeLine& line = typeLineA_;
-    collectSourceLine(line, pane, bars, first, last);
+    collectSourceLine(line, pane, controller_->viewport(), controller_->style()->lineSource, bars,
+                      first, last);
     if (line.isEmpty()) {
         return;
     }
@@ -300,7 +346,7 @@ void ChartRenderer::paintLineChart(QPainter& canvas, const PaneGeometry& pane,
     canvas.save();
     canvas.setClipRect(pane.rect, Qt::IntersectClip);
     const bool steps = style.type == ChartType::stepLine && barWidth >= 1;
-    strokeIfAny(canvas, steps ? line.stepPath() : line.path(), lineStroke(color, style.lineWidth));
+    strokeLine(canvas, steps ? line.stepPath() : line.path(), lineStroke(color, style.lineWidth));
     const double radius = std::max(1.25 * style.lineWidth, 2.5);
     if (style.type == ChartType::lineWithMarkers && barWidth >= 2 * radius) {
         QPainterPath markers = windingPath();
@@ -315,7 +361,8 @@ void ChartRenderer::paintLineChart(QPainter& canvas, const PaneGeometry& pane,
 void ChartRenderer::paintAreaChart(QPainter& canvas, const PaneGeometry& pane,
                                    const market::BarSeries& bars, int first, int last) {
     TypeLine& line = typeLineA_;
-    collectSourceLine(line, pane, bars, first, last);
+    collectSourceLine(line, pane, controller_->viewport(), controller_->style()->lineSource, bars,
+                      first, last);
     if (line.isEmpty()) {
         return;
     }
@@ -331,7 +378,7 @@ void ChartRenderer::paintAreaChart(QPainter& canvas, const PaneGeometry& pane,
     canvas.save();
     canvas.setClipRect(r, Qt::IntersectClip);
     fillIfAny(canvas, line.fillPath(r.bottom()), verticalGradient(g0, top, g1, bottom));
-    strokeIfAny(canvas, line.path(), lineStroke(lineColor, style.lineWidth));
+    strokeLine(canvas, line.path(), lineStroke(lineColor, style.lineWidth));
     canvas.restore();
 }
 
@@ -409,16 +456,17 @@ void ChartRenderer::paintHlcArea(QPainter& canvas, const PaneGeometry& pane,
     canvas.setClipRect(pane.rect, Qt::IntersectClip);
     fillIfAny(canvas, highs.bandPath(closes), withOpacity(up, kBandOpacity));
     fillIfAny(canvas, closes.bandPath(lows), withOpacity(down, kBandOpacity));
-    strokeIfAny(canvas, highs.path(), lineStroke(up, 1));
-    strokeIfAny(canvas, lows.path(), lineStroke(down, 1));
-    strokeIfAny(canvas, closes.path(), lineStroke(closeColor, style.lineWidth));
+    strokeLine(canvas, highs.path(), lineStroke(up, 1));
+    strokeLine(canvas, lows.path(), lineStroke(down, 1));
+    strokeLine(canvas, closes.path(), lineStroke(closeColor, style.lineWidth));
     canvas.restore();
 }
 
 void ChartRenderer::paintBaseline(QPainter& canvas, const PaneGeometry& pane,
                                   const market::BarSeries& bars, int first, int last) {
     TypeLine& line = typeLineA_;
-    collectSourceLine(line, pane, bars, first, last);
+    collectSourceLine(line, pane, controller_->viewport(), controller_->style()->lineSource, bars,
+                      first, last);
     if (line.isEmpty()) {
         return;
     }
@@ -449,7 +497,7 @@ void ChartRenderer::paintBaseline(QPainter& canvas, const PaneGeometry& pane,
     fillIfAny(canvas, fill,
               verticalGradient(a, withOpacity(up, kAreaTopOpacity), std::max(a + 1, baseY),
                                withOpacity(up, kAreaBottomOpacity)));
-    strokeIfAny(canvas, path, upPen);
+    strokeLine(canvas, path, upPen);
     canvas.restore();
 
     canvas.save();
@@ -458,7 +506,7 @@ void ChartRenderer::paintBaseline(QPainter& canvas, const PaneGeometry& pane,
     fillIfAny(canvas, fill,
               verticalGradient(baseY, withOpacity(down, kAreaBottomOpacity), std::max(baseY + 1, b),
                                withOpacity(down, kAreaTopOpacity)));
-    strokeIfAny(canvas, path, downPen);
+    strokeLine(canvas, path, downPen);
     canvas.restore();
 }
 
@@ -487,8 +535,9 @@ void ChartRenderer::paintColumnChart(QPainter& canvas, const PaneGeometry& pane,
     const double w = v.barWidth > 2 ? std::max(1.0, 0.7 * v.barWidth) : 1;
     const QRectF& r = pane.rect;
     const auto xOf = [&](double i) { return r.right() - (v.rightEdge - i) * v.barWidth; };
-    QPainterPath upPath = windingPath();
-    QPainterPath downPath = windingPath();
+    // Rectangles rather than one path: Qt fills a path of many tall columns very slowly.
+    std::vector<QRectF> upRects;
+    std::vector<QRectF> downRects;
     const PriceSource source = style.lineSource;
     ColumnGroup group;
     const auto emitGroup = [&] {
@@ -500,8 +549,8 @@ void ChartRenderer::paintColumnChart(QPainter& canvas, const PaneGeometry& pane,
         const double yTop = pane.valueToY(group.top);
         if (yTop < r.bottom()) {
             const bool up = std::isnan(group.previous) || group.previous <= group.last;
-            (up ? upPath : downPath)
-                .addRect(QRectF(QPointF(x - w / 2, yTop), QPointF(x + w / 2, r.bottom())));
+            (up ? upRects : downRects)
+                .emplace_back(QRectF(QPointF(x - w / 2, yTop), QPointF(x + w / 2, r.bottom())));
         }
     };
     PixelColumns columns;
@@ -527,8 +576,8 @@ void ChartRenderer::paintColumnChart(QPainter& canvas, const PaneGeometry& pane,
     const QColor down = QColor::fromRgba(style.downColor.value_or(theme.down));
     canvas.save();
     canvas.setClipRect(r, Qt::IntersectClip);
-    fillIfAny(canvas, upPath, withOpacity(up, kColumnOpacity));
-    fillIfAny(canvas, downPath, withOpacity(down, kColumnOpacity));
+    fillRects(canvas, upRects, withOpacity(up, kColumnOpacity));
+    fillRects(canvas, downRects, withOpacity(down, kColumnOpacity));
     canvas.restore();
 }
 

@@ -83,10 +83,18 @@ TEST(LineTypePainting, PixelColumnKeepsOpenRangeInTimeOrderAndClose) {
                               .volume = 1});
         }
         f = recordType(c);
+        // The line is stroked in pieces, each starting at the end of the one before.
         const auto lines = strokes(f);
-        ASSERT_EQ(lines.size(), 1u);
+        ASSERT_GE(lines.size(), 1u);
+        std::vector<QPointF> points;
+        for (const Call* piece : lines) {
+            const auto more = pointsOf(piece->shape);
+            const bool joined = !points.empty() && !more.empty() && points.back() == more.front();
+            points.insert(points.end(), more.begin() + (joined ? 1 : 0), more.end());
+        }
+        EXPECT_EQ(points.size() % 4, 0u) << "four points per pixel column";
         std::vector<double> ys;
-        for (const QPointF& p : pointsOf(lines[0]->shape)) {
+        for (const QPointF& p : points) {
             if (p.x() == column + 0.5) {
                 ys.push_back(p.y());
             }
@@ -255,13 +263,14 @@ TEST(LineTypePainting, ColumnsCompareWithTheBarBefore) {
     style->upColor = 0x80FF0000;
     c.setStyle(style);
     TypeFrame f = recordType(c);
-    auto filled = fills(f);
+    auto filled = f.inPane(Call::rects);
     ASSERT_EQ(filled.size(), 2u);
-    EXPECT_EQ(filled[0]->shape.elementCount(), 5) << "one up column";
-    EXPECT_EQ(filled[1]->shape.elementCount(), 20) << "four down columns";
+    EXPECT_EQ(filled[0]->boxes.size(), 1u) << "one up column";
+    EXPECT_EQ(filled[1]->boxes.size(), 4u) << "four down columns";
     EXPECT_NEAR(filled[0]->brush.color().alphaF(), 0.5, 0.005) << "alpha replaced";
     EXPECT_EQ(filled[0]->brush.color().rgb(), QColor(0xFFFF0000).rgb());
-    const QRectF column = filled[0]->shape.boundingRect();
+    EXPECT_EQ(filled[0]->pen.style(), Qt::NoPen);
+    const QRectF column = filled[0]->boxes[0];
     EXPECT_NEAR(column.width(), 5.6, 1e-9);
     EXPECT_NEAR(column.bottom(), f.pane.rect.bottom(), 1e-9);
     EXPECT_NEAR(column.top(), f.y(14), 1e-9);
@@ -273,7 +282,7 @@ TEST(LineTypePainting, ColumnsCompareWithTheBarBefore) {
     }
     c.setSeries(closes(falling));
     f = recordType(c);
-    filled = fills(f);
+    filled = f.inPane(Call::rects);
     ASSERT_EQ(filled.size(), 1u) << "no up column";
     EXPECT_EQ(filled[0]->brush.color().rgb(), QColor(c.theme()->down).rgb());
 }

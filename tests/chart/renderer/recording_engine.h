@@ -14,7 +14,7 @@
 namespace pm::chart::test {
 
 struct Call {
-    enum Kind { lines, path, other } kind;
+    enum Kind { lines, path, rects, other } kind;
     QPen pen;
     QBrush brush;
     bool clipped;
@@ -22,6 +22,7 @@ struct Call {
     int count = 0;  // lines in a drawLines call
     QPainterPath shape;
     std::vector<QLineF> segments;  // of a drawLines call
+    std::vector<QRectF> boxes;     // of a drawRects call
     QPointF textAt;                // baseline origin of a text item
     bool text = false;
 };
@@ -56,7 +57,7 @@ class RecordingEngine : public QPaintEngine {
     }
     void drawPath(const QPainterPath& path) override { record(Call::path).shape = path; }
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override { record(Call::other); }
-    void drawRects(const QRectF*, int) override { record(Call::other); }
+    void drawRects(const QRectF* r, int n) override { record(Call::rects).boxes.assign(r, r + n); }
 
     std::vector<Call> calls;
 
