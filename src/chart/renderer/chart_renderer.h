@@ -214,6 +214,8 @@ class ChartRenderer {
     TypeLine typeLineA_;
     TypeLine typeLineB_;
     TypeLine typeLineC_;
+    // The column chart's opaque columns before they are laid over the series at half opacity.
+    QImage columnScratch_;
     double ratio_ = 1;
     std::vector<PaneGeometry> paneCache_;
     std::optional<QRectF> paneCachePlot_;

@@ -187,6 +187,11 @@ void fillRects(QPainter& canvas, const std::vector<QRectF>& rects, const QColor&
     canvas.drawRects(rects.data(), static_cast<int>(rects.size()));
 }
 
+QColor opaque(QColor color) {
+    color.setAlpha(255);
+    return color;
+}
+
 void fillIfAny(QPainter& canvas, const QPainterPath& path, const QBrush& brush) {
     if (!path.isEmpty()) {
         canvas.fillPath(path, brush);
@@ -535,7 +540,6 @@ void ChartRenderer::paintColumnChart(QPainter& canvas, const PaneGeometry& pane,
     const double w = v.barWidth > 2 ? std::max(1.0, 0.7 * v.barWidth) : 1;
     const QRectF& r = pane.rect;
     const auto xOf = [&](double i) { return r.right() - (v.rightEdge - i) * v.barWidth; };
-    // Rectangles rather than one path: Qt fills a path of many tall columns very slowly.
     std::vector<QRectF> upRects;
     std::vector<QRectF> downRects;
     const PriceSource source = style.lineSource;
@@ -576,8 +580,40 @@ void ChartRenderer::paintColumnChart(QPainter& canvas, const PaneGeometry& pane,
     const QColor down = QColor::fromRgba(style.downColor.value_or(theme.down));
     canvas.save();
     canvas.setClipRect(r, Qt::IntersectClip);
-    fillRects(canvas, upRects, withOpacity(up, kColumnOpacity));
-    fillRects(canvas, downRects, withOpacity(down, kColumnOpacity));
+    fillColumns(canvas, r, upRects, up, downRects, down, kColumnOpacity);
+    canvas.restore();
+}
+
+// Qt blends a translucent fill one row span at a time, so hundreds of tall, narrow columns
+// cost a second per frame. The columns never overlap: filled opaque, without antialiasing, into
+// a scratch image (whole-rectangle fills) and laid over the series once at the opacity, they
+// look the same at a small fraction of the cost.
+void ChartRenderer::fillColumns(QPainter& canvas, const QRectF& pane, const std::vector<QRectF>& up,
+                                const QColor& upColor, const std::vector<QRectF>& down,
+                                const QColor& downColor, double opacity) {
+    if (up.empty() && down.empty()) {
+        return;
+    }
+    const double r = ratio_ > 0 && std::isfinite(ratio_) ? ratio_ : 1;
+    const int w = static_cast<int>(std::ceil(std::clamp(pane.width(), 0.0, 1e5) * r));
+    const int h = static_cast<int>(std::ceil(std::clamp(pane.height(), 0.0, 1e5) * r));
+    if (w <= 0 || h <= 0) {
+        return;
+    }
+    if (columnScratch_.width() != w || columnScratch_.height() != h) {
+        columnScratch_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    }
+    columnScratch_.setDevicePixelRatio(r);
+    columnScratch_.fill(Qt::transparent);
+    {
+        QPainter scratch(&columnScratch_);
+        scratch.translate(-pane.topLeft());
+        fillRects(scratch, up, opaque(upColor));
+        fillRects(scratch, down, opaque(downColor));
+    }
+    canvas.save();
+    canvas.setOpacity(opacity);
+    canvas.drawImage(pane.topLeft(), columnScratch_);
     canvas.restore();
 }
 

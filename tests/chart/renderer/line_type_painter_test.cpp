@@ -255,36 +255,63 @@ TEST(LineTypePainting, BaselineSitsAtItsShareOfTheVisibleRange) {
 }
 
 TEST(LineTypePainting, ColumnsCompareWithTheBarBefore) {
-    // Falling closes: only bar 0, which has no bar before it, is up.
-    TestChart chart(0);
-    ChartController& c = chart.controller;
-    c.setSeries(closes({14, 13, 12, 11, 10}));
-    auto style = styleOf(ChartType::columns);
-    style->upColor = 0x80FF0000;
-    c.setStyle(style);
-    TypeFrame f = recordType(c);
-    auto filled = f.inPane(Call::rects);
-    ASSERT_EQ(filled.size(), 2u);
-    EXPECT_EQ(filled[0]->boxes.size(), 1u) << "one up column";
-    EXPECT_EQ(filled[1]->boxes.size(), 4u) << "four down columns";
-    EXPECT_NEAR(filled[0]->brush.color().alphaF(), 0.5, 0.005) << "alpha replaced";
-    EXPECT_EQ(filled[0]->brush.color().rgb(), QColor(0xFFFF0000).rgb());
-    EXPECT_EQ(filled[0]->pen.style(), Qt::NoPen);
-    const QRectF column = filled[0]->boxes[0];
-    EXPECT_NEAR(column.width(), 5.6, 1e-9);
-    EXPECT_NEAR(column.bottom(), f.pane.rect.bottom(), 1e-9);
-    EXPECT_NEAR(column.top(), f.y(14), 1e-9);
+    // Half of the colour over the background, whatever the colour's own alpha.
+    const auto half = [](QRgb color, QRgb background) {
+        return qRgb((qRed(color) + qRed(background)) / 2, (qGreen(color) + qGreen(background)) / 2,
+                    (qBlue(color) + qBlue(background)) / 2);
+    };
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 3 && std::abs(qGreen(a) - qGreen(b)) <= 3 &&
+               std::abs(qBlue(a) - qBlue(b)) <= 3;
+    };
+    for (const double ratio : {1.0, 2.0}) {
+        // Falling closes: only bar 0, which has no bar before it, is up.
+        TestChart chart(0);
+        ChartController& c = chart.controller;
+        c.setSeries(closes({14, 13, 12, 11, 10}));
+        auto style = styleOf(ChartType::columns);
+        style->upColor = 0x80FF0000;
+        c.setStyle(style);
+        ChartRenderer r(c);
+        render(r, kTypeSize, ratio);
+        QImage image = render(r, kTypeSize, ratio);
+        const QRgb bg = c.theme()->background;
+        const auto probe = [&](int bar, double price) {
+            const PaneGeometry pane =
+                r.paneLayout(PlotGeometry(QSizeF(kTypeSize), *c.theme())).front();
+            const double x =
+                pane.rect.right() - (c.viewport().rightEdge - bar) * c.viewport().barWidth;
+            return image.pixel(static_cast<int>(x * ratio),
+                               static_cast<int>(pane.valueToY(price) * ratio));
+        };
+        EXPECT_TRUE(near(probe(0, 12), half(0xFFFF0000, bg))) << ratio;
+        EXPECT_TRUE(near(probe(0, 14.05), bg)) << "above the column's top";
+        for (int i = 1; i < 5; ++i) {
+            EXPECT_TRUE(near(probe(i, 10.5), half(c.theme()->down, bg))) << i;
+        }
+        // Between two columns (0.7 of the bar width wide) the background shows.
+        const PaneGeometry pane = r.paneLayout(PlotGeometry(QSizeF(kTypeSize), *c.theme())).front();
+        const double gap = pane.rect.right() - (c.viewport().rightEdge - 1.5) * 8;
+        EXPECT_TRUE(near(image.pixel(static_cast<int>(gap * ratio),
+                                     static_cast<int>(pane.valueToY(10.5) * ratio)),
+                         bg));
 
-    // Scrolled so that the first visible bar has one before it off screen.
-    std::vector<double> falling;
-    for (int i = 0; i < 300; ++i) {
-        falling.push_back(400 - i);
+        // Scrolled so that the first visible bar has one before it off screen.
+        std::vector<double> falling;
+        for (int i = 0; i < 300; ++i) {
+            falling.push_back(400 - i);
+        }
+        c.setSeries(closes(falling));
+        render(r, kTypeSize, ratio);
+        image = render(r, kTypeSize, ratio);
+        int firstShown = 0;
+        while (pane.rect.right() - (c.viewport().rightEdge - firstShown) * 8 - 2.8 <
+               pane.rect.left()) {
+            ++firstShown;
+        }
+        EXPECT_GT(firstShown, 0);
+        EXPECT_TRUE(near(probe(firstShown, falling.back()), half(c.theme()->down, bg))) << ratio;
     }
-    c.setSeries(closes(falling));
-    f = recordType(c);
-    filled = f.inPane(Call::rects);
-    ASSERT_EQ(filled.size(), 1u) << "no up column";
-    EXPECT_EQ(filled[0]->brush.color().rgb(), QColor(c.theme()->down).rgb());
 }
 
 TEST(LineTypePainting, HlcAreaBreaksAllThreeLines) {
