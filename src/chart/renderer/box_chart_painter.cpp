@@ -43,6 +43,13 @@ double extraAt(const Extra& extra, int i) {
     return std::numeric_limits<double>::quiet_NaN();
 }
 
+// Missing prices leave a gap: a segment or rectangle with a non-finite end is not added.
+void addSegment(std::vector<QLineF>& lines, double x, double y1, double y2) {
+    if (std::isfinite(x) && std::isfinite(y1) && std::isfinite(y2)) {
+        lines.emplace_back(x, y1, x, y2);
+    }
+}
+
 void drawSegments(QPainter& canvas, const std::vector<QLineF>& lines, const QPen& pen) {
     if (lines.empty()) {
         return;
@@ -124,14 +131,17 @@ void paintBricks(QPainter& canvas, const BoxFrame& f, bool wicks) {
         if (thin) {
             const double yHigh = f.y(f.bars.high(i));
             const double yLow = std::max(f.y(f.bars.low(i)), yHigh + 0.5);
-            lines.emplace_back(x, yHigh, x, yLow);
+            addSegment(lines, x, yHigh, yLow);
             continue;
         }
         if (wicks && style.showWicks) {
-            lines.emplace_back(x, f.y(f.bars.high(i)), x, f.y(f.bars.low(i)));
+            addSegment(lines, x, f.y(f.bars.high(i)), f.y(f.bars.low(i)));
         }
         const double yOpen = f.y(open);
         const double yClose = f.y(close);
+        if (!std::isfinite(yOpen) || !std::isfinite(yClose)) {
+            continue;
+        }
         const QRectF brick(x - w / 2, std::min(yOpen, yClose), w,
                            std::max(1.0, std::fabs(yClose - yOpen)));
         const bool inner = brick.width() > 2 && brick.height() > 2;
@@ -172,8 +182,10 @@ void paintKagi(QPainter& canvas, const BoxFrame& f) {
     QPainterPath thick;
     QPainterPath thin;
     const auto segment = [](QPainterPath& path, double x1, double y1, double x2, double y2) {
-        path.moveTo(x1, y1);
-        path.lineTo(x2, y2);
+        if (std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2)) {
+            path.moveTo(x1, y1);
+            path.lineTo(x2, y2);
+        }
     };
     for (int i = std::max(f.first - 1, 0); i <= f.last; ++i) {
         const double xs = f.snap(f.x(i));
@@ -232,10 +244,9 @@ void paintPointFigure(QPainter& canvas, const BoxFrame& f) {
         const double b = std::isfinite(given) && given > 0 ? given : 2 * (f.bars.high(i) - hi);
         const double boxHeight = std::fabs(f.y(0) - f.y(b));
         const double glyph = std::min(kGlyphShare * f.barWidth, kGlyphBoxShare * boxHeight);
-        if (!(glyph >= kMinGlyph)) {
+        if (!(glyph >= kMinGlyph) || !std::isfinite(boxHeight)) {
             // Too small for glyphs (or no usable box size): the column is one line.
-            (isX ? f.upLines : f.downLines)
-                .emplace_back(x, f.y(f.bars.high(i)), x, f.y(f.bars.low(i)));
+            addSegment(isX ? f.upLines : f.downLines, x, f.y(f.bars.high(i)), f.y(f.bars.low(i)));
             continue;
         }
         if (!(b > 0) || !std::isfinite(lo) || !std::isfinite(hi)) {
@@ -248,7 +259,7 @@ void paintPointFigure(QPainter& canvas, const BoxFrame& f) {
         const double bottom = std::max(lo, f.pane.low - b);
         const double jFrom = std::max(0.0, std::ceil((bottom - lo) / b));
         const double jTo = std::floor((top - lo) / b);
-        if (!std::isfinite(jFrom) || !std::isfinite(jTo)) {
+        if (!std::isfinite(jFrom) || !std::isfinite(jTo) || !std::isfinite(x)) {
             continue;
         }
         for (double j = jFrom; j <= jTo; ++j) {
@@ -276,7 +287,23 @@ void paintPointFigure(QPainter& canvas, const BoxFrame& f) {
 
 void ChartRenderer::paintBoxChart(QPainter& canvas, const PaneGeometry& pane,
                                   const market::BarSeries& display, int first, int last) {
-    const int n = display.length();
+    // The kind bits and extra prices belong to the controller's display only when these are
+    // its bars; other bars are drawn with the fallbacks.
+    const std::shared_ptr<const market::DisplaySeries> shown = controller_->display();
+    if (shown && shown->series == &display) {
+        paintBoxChart(canvas, pane, *shown, first, last);
+    } else {
+        paintBoxChart(canvas, pane, market::DisplaySeries::plain(display), first, last);
+    }
+}
+
+void ChartRenderer::paintBoxChart(QPainter& canvas, const PaneGeometry& pane,
+                                  const market::DisplaySeries& shown, int first, int last) {
+    if (!shown.series) {
+        return;
+    }
+    const market::BarSeries& bars = *shown.series;
+    const int n = bars.length();
     if (n == 0) {
         return;
     }
@@ -285,16 +312,13 @@ void ChartRenderer::paintBoxChart(QPainter& canvas, const PaneGeometry& pane,
     if (last < first) {
         return;
     }
-    static const Flags kNoFlags;
-    static const Extra kNoExtra;
-    const std::shared_ptr<const market::DisplaySeries> shown = controller_->display();
     const ChartViewport& v = controller_->viewport();
     const BoxFrame frame{.style = *controller_->style(),
                          .theme = *controller_->theme(),
                          .pane = pane,
-                         .bars = display,
-                         .flags = shown ? shown->flags : kNoFlags,
-                         .extra = shown ? shown->extra : kNoExtra,
+                         .bars = bars,
+                         .flags = shown.flags,
+                         .extra = shown.extra,
                          .first = first,
                          .last = last,
                          .barWidth = v.barWidth,

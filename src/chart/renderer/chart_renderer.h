@@ -98,6 +98,9 @@ class ChartRenderer {
     // reading the kind bits and the extra price of the controller's display series.
     void paintBoxChart(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& display,
                        int first, int last);
+    // The same with the kind bits and extra prices of `shown`, whose series is drawn.
+    void paintBoxChart(QPainter& canvas, const PaneGeometry& pane,
+                       const market::DisplaySeries& shown, int first, int last);
 
   private:
     // Exact cache key of a layer: compared field by field, never through a combined hash,

@@ -475,41 +475,56 @@ void ChartRenderer::paintGrid(QPainter& canvas, const PlotGeometry& geometry) {
     canvas.drawLine(QPointF(plot.left(), axisY), QPointF(plot.right(), axisY));
 }
 
+GridPainting::PriceLines GridPainting::priceLines(const PaneGeometry& pane,
+                                                  std::optional<double> tickSize, int priceDecimals,
+                                                  const std::optional<QRectF>& currencyBox) {
+    const QRectF& r = pane.rect;
+    PriceLines out;
+    out.step = priceAxisStep(tickSize, r.height(), pane.high - pane.low);
+    const auto indexes = priceLineIndexes(pane.low, pane.high, out.step);
+    if (!indexes) {
+        return out;
+    }
+    out.decimals = std::max(stepDecimals(out.step), priceDecimals);
+    for (std::int64_t i = indexes->first; i <= indexes->second; ++i) {
+        const double price = static_cast<double>(i) * out.step;
+        const double y = pane.valueToY(price);
+        if (!(y >= r.top() && y <= r.bottom())) {
+            continue;
+        }
+        const double top = std::max(0.0, y - kPriceLabelRise);
+        const bool shown = !currencyBox || top >= currencyBox->bottom() + 2;
+        out.lines.push_back({i, price, y, top, shown});
+    }
+    return out;
+}
+
 void ChartRenderer::paintPriceLines(QPainter& canvas, const PlotGeometry& geometry,
                                     const PaneGeometry& pane,
                                     const std::optional<QRectF>& currencyBox) {
     const ChartController& c = *controller_;
     const ChartTheme& theme = *c.theme();
-    const QRectF& r = pane.rect;
-    const double step = priceAxisStep(c.tickSize(), r.height(), pane.high - pane.low);
-    const auto indexes = GridPainting::priceLineIndexes(pane.low, pane.high, step);
-    if (!indexes) {
-        return;
-    }
-    const int decimals = std::max(stepDecimals(step), c.priceDecimals());
+    const GridPainting::PriceLines grid =
+        GridPainting::priceLines(pane, c.tickSize(), c.priceDecimals(), currencyBox);
     const std::uint32_t strong = theme.textStrong.value_or(theme.text);
     const std::uint32_t soft = theme.textSoft.value_or(theme.text);
     const double axisEnd = geometry.plot.right() + theme.priceAxisWidth;
     const QPen pen = gridPen(theme.grid, crispStroke());
-    for (std::int64_t i = indexes->first; i <= indexes->second; ++i) {
-        const double price = static_cast<double>(i) * step;
-        const double y = pane.valueToY(price);
-        if (!(y >= r.top() && y <= r.bottom())) {
-            continue;
-        }
-        const double ly = crisp(y);
+    for (const GridPainting::PriceLine& line : grid.lines) {
+        const double y = crisp(line.y);
         canvas.setPen(pen);
-        canvas.drawLine(QPointF(r.left(), ly), QPointF(r.right(), ly));
-        const double top = std::max(0.0, y - GridPainting::kPriceLabelRise);
-        if (currencyBox && top < currencyBox->bottom() + 2) {
+        canvas.drawLine(QPointF(pane.rect.left(), y), QPointF(pane.rect.right(), y));
+        if (!line.labelShown) {
             continue;
         }
-        const bool even = i % 2 == 0;
-        const ChartLabel& label = labels_.get(theme.format->number(decimals, price), theme,
-                                              {.foreground = even ? strong : soft,
-                                               .fontSize = GridPainting::kLabelSize,
-                                               .bold = even});
-        label.paint(canvas, QPointF(axisEnd - GridPainting::kPriceLabelInset - label.width(), top));
+        const bool bold = line.bold();
+        const ChartLabel& label =
+            labels_.get(theme.format->number(grid.decimals, line.price), theme,
+                        {.foreground = bold ? strong : soft,
+                         .fontSize = GridPainting::kLabelSize,
+                         .bold = bold});
+        label.paint(canvas, QPointF(axisEnd - GridPainting::kPriceLabelInset - label.width(),
+                                    line.labelTop));
     }
 }
 

@@ -15,6 +15,7 @@
 #include "chart/chart_strings.h"
 #include "chart/chart_theme.h"
 #include "chart/chart_type.h"
+#include "chart/pane_geometry.h"
 #include "market/bar_series.h"
 #include "market/timeframe.h"
 
@@ -108,6 +109,24 @@ struct GridPainting {
     static std::optional<std::pair<std::int64_t, std::int64_t>> priceLineIndexes(double low,
                                                                                  double high,
                                                                                  double step);
+
+    // One horizontal line of the price grid, with its label's top edge; the label is left out
+    // where it would start less than 2 px below the currency box.
+    struct PriceLine {
+        std::int64_t index = 0;  // price = index x step; even indexes are bold
+        double price = 0;
+        double y = 0;
+        double labelTop = 0;
+        bool labelShown = true;
+        bool bold() const { return index % 2 == 0; }
+    };
+    struct PriceLines {
+        double step = 0;
+        int decimals = 0;
+        std::vector<PriceLine> lines;
+    };
+    static PriceLines priceLines(const PaneGeometry& pane, std::optional<double> tickSize,
+                                 int priceDecimals, const std::optional<QRectF>& currencyBox);
 
     // Whether a chart type's bars are not time bars: its axis is irregular.
     static bool isIrregular(ChartType type, const std::optional<market::Timeframe>& interval);

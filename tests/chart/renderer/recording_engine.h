@@ -1,20 +1,22 @@
 #pragma once
 
-// A paint engine that records each drawing call with the pen, brush, clip and the geometry it
-// was given, for tests that look at what the painters asked for rather than at pixels.
+// A paint engine that records each call with the pen, brush, clip and fill rule in force, for
+// tests that look at what the painters asked for rather than at pixels.
 
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextItem>
 #include <vector>
 
-#include "render_support.h"
+#include "chart/chart_controller.h"
+#include "chart/renderer/chart_renderer.h"
 
 namespace pm::chart::test {
 
 struct Call {
-    enum Kind { lines, path, rects, other } kind;
+    enum Kind { lines, path, text, other } kind;
     QPen pen;
     QBrush brush;
     bool clipped;
@@ -22,9 +24,9 @@ struct Call {
     int count = 0;  // lines in a drawLines call
     QPainterPath shape;
     std::vector<QLineF> segments;  // of a drawLines call
-    std::vector<QRectF> boxes;     // of a drawRects call
-    QPointF textAt;                // baseline origin of a text item
-    bool text = false;
+    QString string;                // of a text call
+    QPointF origin;                // of a text call: the baseline start
+    bool bold = false;             // of a text call
 };
 
 class RecordingEngine : public QPaintEngine {
@@ -45,10 +47,11 @@ class RecordingEngine : public QPaintEngine {
     void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
         record(Call::other);
     }
-    void drawTextItem(const QPointF& p, const QTextItem&) override {
-        Call& call = record(Call::other);
-        call.text = true;
-        call.textAt = painter()->transform().map(p);
+    void drawTextItem(const QPointF& p, const QTextItem& item) override {
+        Call& call = record(Call::text);
+        call.string = item.text();
+        call.origin = painter()->transform().map(p);
+        call.bold = item.font().bold() || item.font().weight() >= QFont::DemiBold;
     }
     void drawLines(const QLineF* l, int n) override {
         Call& call = record(Call::lines);
@@ -57,7 +60,7 @@ class RecordingEngine : public QPaintEngine {
     }
     void drawPath(const QPainterPath& path) override { record(Call::path).shape = path; }
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override { record(Call::other); }
-    void drawRects(const QRectF* r, int n) override { record(Call::rects).boxes.assign(r, r + n); }
+    void drawRects(const QRectF*, int) override { record(Call::other); }
 
     std::vector<Call> calls;
 
@@ -102,19 +105,6 @@ class RecordingDevice : public QPaintDevice {
         }
     }
 };
-
-// The series layer's calls at 800 x 500 after one frame that fits the price range; `ratio` is
-// the device pixel ratio the painters snap to.
-inline std::vector<Call> recordSeries(ChartController& c, double ratio = 1) {
-    ChartRenderer r(c);
-    render(r, QSize(800, 500), ratio);
-    RecordingDevice device;
-    {
-        QPainter painter(&device);
-        r.recordLayer(ChartLayer::series, painter, QSizeF(800, 500), ratio);
-    }
-    return device.engine.calls;
-}
 
 inline std::vector<const Call*> ofKind(const std::vector<Call>& calls, Call::Kind kind,
                                        bool cosmeticOnly = false) {

@@ -1,5 +1,4 @@
-// The series painters seen through a paint engine that records each call with the pen, brush,
-// clip and fill rule in force.
+// The series painters seen through the recording paint engine.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,17 @@ using namespace pm::chart;
 using namespace pm::chart::test;
 
 namespace {
+
+std::vector<Call> recordSeries(ChartController& c) {
+    ChartRenderer r(c);
+    render(r, QSize(800, 500));  // fits the range
+    RecordingDevice device;
+    {
+        QPainter painter(&device);
+        r.recordLayer(ChartLayer::series, painter, QSizeF(800, 500), 1);
+    }
+    return device.engine.calls;
+}
 
 std::shared_ptr<ChartStyle> borderedStyle() {
     auto style = std::make_shared<ChartStyle>(*ChartStyle::defaults());

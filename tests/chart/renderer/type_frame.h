@@ -13,6 +13,19 @@ namespace pm::chart::test {
 
 inline const QSize kTypeSize(800, 500);
 
+// The series layer's calls at 800 x 500 after one frame that fits the price range; `ratio` is
+// the device pixel ratio the painters snap to.
+inline std::vector<Call> recordSeriesAt(ChartController& c, double ratio) {
+    ChartRenderer r(c);
+    render(r, kTypeSize, ratio);
+    RecordingDevice device;
+    {
+        QPainter painter(&device);
+        r.recordLayer(ChartLayer::series, painter, QSizeF(kTypeSize), ratio);
+    }
+    return device.engine.calls;
+}
+
 // One-minute bars with the given prices, from kStart.
 inline std::shared_ptr<market::BarSeries> barsOf(std::initializer_list<market::BarValues> values) {
     auto s = std::make_shared<market::BarSeries>();
@@ -53,7 +66,7 @@ struct TypeFrame {
     std::vector<const Call*> inPane(Call::Kind kind) const {
         std::vector<const Call*> found;
         for (const Call& call : calls) {
-            if (call.kind == kind && call.clipped && !call.text) {
+            if (call.kind == kind && call.clipped) {
                 found.push_back(&call);
             }
         }
@@ -62,7 +75,7 @@ struct TypeFrame {
     std::vector<const Call*> texts() const {
         std::vector<const Call*> found;
         for (const Call& call : calls) {
-            if (call.text && call.clipped) {
+            if (call.kind == Call::text && call.clipped) {
                 found.push_back(&call);
             }
         }
@@ -72,7 +85,7 @@ struct TypeFrame {
 
 inline TypeFrame recordType(ChartController& c, double ratio = 1) {
     TypeFrame frame;
-    frame.calls = recordSeries(c, ratio);
+    frame.calls = recordSeriesAt(c, ratio);
     const PlotGeometry geometry(QSizeF(kTypeSize), *c.theme());
     frame.viewport = c.viewport();
     frame.pane = PaneGeometry{geometry.plot, frame.viewport.priceLow, frame.viewport.priceHigh};
