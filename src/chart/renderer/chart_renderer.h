@@ -202,6 +202,10 @@ class ChartRenderer {
                        int first, int last);
     void paintColumnChart(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
                           int first, int last);
+    // Lays the non-overlapping columns over the canvas at `opacity`.
+    void fillColumns(QPainter& canvas, const QRectF& pane, const std::vector<QRectF>& up,
+                     const QColor& upColor, const std::vector<QRectF>& down,
+                     const QColor& downColor, double opacity);
 
     ChartController* controller_;
     std::array<LayerState, kLayers> layers_;

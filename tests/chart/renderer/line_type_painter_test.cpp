@@ -284,16 +284,17 @@ TEST(LineTypePainting, ColumnsCompareWithTheBarBefore) {
             return image.pixel(static_cast<int>(x * ratio),
                                static_cast<int>(pane.valueToY(price) * ratio));
         };
-        EXPECT_TRUE(near(probe(0, 12), half(0xFFFF0000, bg))) << ratio;
+        // Probes between the price grid's lines.
+        EXPECT_TRUE(near(probe(0, 12.125), half(0xFFFF0000, bg))) << ratio;
         EXPECT_TRUE(near(probe(0, 14.05), bg)) << "above the column's top";
-        for (int i = 1; i < 5; ++i) {
-            EXPECT_TRUE(near(probe(i, 10.5), half(c.theme()->down, bg))) << i;
+        for (int i = 1; i < 4; ++i) {  // bar 4 may meet a time-axis line
+            EXPECT_TRUE(near(probe(i, 10.375), half(c.theme()->down, bg))) << i;
         }
         // Between two columns (0.7 of the bar width wide) the background shows.
         const PaneGeometry pane = r.paneLayout(PlotGeometry(QSizeF(kTypeSize), *c.theme())).front();
         const double gap = pane.rect.right() - (c.viewport().rightEdge - 1.5) * 8;
         EXPECT_TRUE(near(image.pixel(static_cast<int>(gap * ratio),
-                                     static_cast<int>(pane.valueToY(10.5) * ratio)),
+                                     static_cast<int>(pane.valueToY(10.375) * ratio)),
                          bg));
 
         // Scrolled so that the first visible bar has one before it off screen.
@@ -310,7 +311,8 @@ TEST(LineTypePainting, ColumnsCompareWithTheBarBefore) {
             ++firstShown;
         }
         EXPECT_GT(firstShown, 0);
-        EXPECT_TRUE(near(probe(firstShown, falling.back()), half(c.theme()->down, bg))) << ratio;
+        EXPECT_TRUE(near(probe(firstShown, falling.back() - 0.37), half(c.theme()->down, bg)))
+            << ratio;
     }
 }
 
