@@ -4,7 +4,7 @@
 // counts heap allocations per decoded trade: its two texts allocate, its scalars nothing.
 //
 // The BM_Versus benchmarks run each contestant in short batches, taking turns in a rotating
-// order over many rounds, and report each one's median time per run and our time as a ratio of
+// order over many rounds, and report each one's fastest batch per run and our time as a ratio of
 // libprotobuf's: with a fresh arena per parse ("x_arena", its fastest mode for a fresh
 // message), with one message reused ("x_reused") and with a fresh heap message ("x_heap").
 // Taking turns keeps the ratio steady on a machine whose speed drifts.
@@ -181,8 +181,8 @@ struct Contestant {
     std::function<void()> run;
 };
 
-// Each contestant's median time of one run, in microseconds: `rounds` rounds in which every
-// contestant runs one batch, the order rotating from round to round. A batch lasts about 2 ms.
+// Each contestant's time of one run, in microseconds, from `rounds` rounds in which every
+// contestant runs one batch, the order rotating from round to round. A batch lasts about 0.5 ms.
 std::vector<double> takeTurns(const std::vector<Contestant>& contestants, int rounds) {
     using Clock = std::chrono::steady_clock;
     auto time = [](const Contestant& c, int runs) {
@@ -196,7 +196,7 @@ std::vector<double> takeTurns(const std::vector<Contestant>& contestants, int ro
         time(c, 3);  // warm caches and the allocator
     }
     const double once = std::max(time(contestants.front(), 5) / 5, 0.05);
-    const int batch = std::max(1, static_cast<int>(2000 / once));
+    const int batch = std::max(1, static_cast<int>(500 / once));
     std::vector<std::vector<double>> samples(contestants.size());
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t k = 0; k < contestants.size(); ++k) {
@@ -204,29 +204,29 @@ std::vector<double> takeTurns(const std::vector<Contestant>& contestants, int ro
             samples[who].push_back(time(contestants[who], batch) / batch);
         }
     }
-    std::vector<double> medians;
-    for (auto& s : samples) {
-        std::nth_element(s.begin(), s.begin() + s.size() / 2, s.end());
-        medians.push_back(s[s.size() / 2]);
+    // The fastest batch of each: on a busy machine a batch can only be slowed down (by another
+    // process taking the core), never sped up, so the minimum is the steadiest measure.
+    std::vector<double> fastest;
+    for (const auto& s : samples) {
+        fastest.push_back(*std::min_element(s.begin(), s.end()));
     }
-    return medians;
+    return fastest;
 }
 
-void reportTurns(benchmark::State& state, const std::vector<Contestant>& contestants,
-                 int rounds) {
-    std::vector<double> medians;
+void reportTurns(benchmark::State& state, const std::vector<Contestant>& contestants, int rounds) {
+    std::vector<double> times;
     for (auto _ : state) {
-        medians = takeTurns(contestants, rounds);
+        times = takeTurns(contestants, rounds);
     }
     for (std::size_t k = 0; k < contestants.size(); ++k) {
-        state.counters[std::string(contestants[k].name) + "_us"] = medians[k];
+        state.counters[std::string(contestants[k].name) + "_us"] = times[k];
         if (k > 0) {
-            state.counters[std::string("x_") + contestants[k].name] = medians[0] / medians[k];
+            state.counters[std::string("x_") + contestants[k].name] = times[0] / times[k];
         }
     }
 }
 
-constexpr int kRounds = 41;
+constexpr int kRounds = 61;
 
 // libprotobuf must read our bytes and write them back unchanged, or the comparison means nothing.
 template <class Theirs>
@@ -264,7 +264,6 @@ void versusDecode(benchmark::State& state, const QByteArray& bytes) {
          }},
     };
     reportTurns(state, contestants, kRounds);
-    state.SetBytesProcessed(0);
 }
 
 template <class Ours, class Theirs>

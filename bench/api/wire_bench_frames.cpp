@@ -46,7 +46,8 @@ api::PbServerFrame symbolSnapshotFrame() {
                               .low = last.close - 1,
                               .close = last.close + 1,
                               .volume = 17};
-    snapshot.stats = api::PbDayStats{.high = last.close + 250, .low = last.close - 310, .volume = 48'211};
+    snapshot.stats =
+        api::PbDayStats{.high = last.close + 250, .low = last.close - 310, .volume = 48'211};
     return frame;
 }
 
