@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -206,11 +207,14 @@ std::vector<double> takeTurns(const std::vector<Contestant>& contestants, int ro
     }
     // The fastest batch of each: on a busy machine a batch can only be slowed down (by another
     // process taking the core), never sped up, so the minimum is the steadiest measure.
-    std::vector<double> fastest;
-    for (const auto& s : samples) {
-        fastest.push_back(*std::min_element(s.begin(), s.end()));
+    // PM_BENCH_MEDIAN=1 takes the median batch instead, to compare with older runs.
+    const bool median = std::getenv("PM_BENCH_MEDIAN") != nullptr;
+    std::vector<double> times;
+    for (auto& s : samples) {
+        std::nth_element(s.begin(), s.begin() + s.size() / 2, s.end());
+        times.push_back(median ? s[s.size() / 2] : *std::min_element(s.begin(), s.end()));
     }
-    return fastest;
+    return times;
 }
 
 void reportTurns(benchmark::State& state, const std::vector<Contestant>& contestants, int rounds) {
@@ -280,6 +284,16 @@ void versusEncode(benchmark::State& state, const QByteArray& bytes) {
         {"ours", [&] { benchmark::DoNotOptimize(record.writeToBuffer()); }},
         {"arena", [&] { benchmark::DoNotOptimize(onArena->SerializeAsString()); }},
         {"reused", [&] { benchmark::DoNotOptimize(onArena->SerializeToString(&reusedOut)); }},
+        // Our writer after a sizing pass (one buffer of the final size, lengths written up
+        // front): the route libprotobuf takes, slower for us than patching lengths in.
+        {"sized",
+         [&] {
+             pm::api::PbSizer sizer;
+             const qsizetype total = record.byteSize(sizer);
+             pm::api::PbWriter writer(total, std::move(sizer).takeLengths());
+             record.writeTo(writer);
+             benchmark::DoNotOptimize(std::move(writer).toBytes());
+         }},
     };
     reportTurns(state, contestants, kRounds);
 }

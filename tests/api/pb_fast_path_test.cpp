@@ -1,7 +1,7 @@
 // The reader's and writer's fast paths against the straightforward ones on a few hundred random
 // values and records, so that a fast path cannot drift from the wire rules: varints of every
 // length with and without room behind them, texts of every kind through the ASCII path and the
-// decoder, and records written by the sized writer and by the plain one.
+// decoder, and records written in one pass and by a sizing pass first.
 #include <gtest/gtest.h>
 
 #include <QStringDecoder>
@@ -37,11 +37,14 @@ QString referenceText(QByteArrayView bytes) {
     return decoder.decode(bytes);
 }
 
-// The plain writer: every nested record after a length slot widened afterwards, no sizing.
+// The sized writer: a sizing pass first, then every nested length written before its record.
 template <class Record>
-QByteArray plainBytes(const Record& record) {
-    PbWriter writer;
+QByteArray sizedBytes(const Record& record) {
+    PbSizer sizer;
+    const qsizetype total = record.byteSize(sizer);
+    PbWriter writer(total, std::move(sizer).takeLengths());
     record.writeTo(writer);
+    EXPECT_EQ(writer.size(), total);
     return std::move(writer).toBytes();
 }
 
@@ -216,12 +219,12 @@ wire_test::Sample randomSample(Random& random) {
     return s;
 }
 
-TEST(PbFastPaths, RandomRecordsOfEveryFieldKindMatchThePlainWriterAndReadBack) {
+TEST(PbFastPaths, RandomRecordsOfEveryFieldKindMatchTheSizedWriterAndReadBack) {
     Random random(13);
     for (int i = 0; i < 300; ++i) {
         const wire_test::Sample sample = randomSample(random);
         const QByteArray bytes = sample.writeToBuffer();
-        ASSERT_EQ(bytes, plainBytes(sample)) << i;
+        ASSERT_EQ(bytes, sizedBytes(sample)) << i;
         PbSizer sizer;
         EXPECT_EQ(sample.byteSize(sizer), bytes.size());
         EXPECT_EQ(wire_test::Sample::fromBuffer(bytes), sample) << i;
@@ -282,12 +285,12 @@ PbServerFrame randomAccountFrame(Random& random) {
             .accountSnapshot = PbAccountSnapshot{.account = a}};
 }
 
-TEST(PbFastPaths, RandomFramesMatchThePlainWriterAndReadBack) {
+TEST(PbFastPaths, RandomFramesMatchTheSizedWriterAndReadBack) {
     Random random(14);
     for (int i = 0; i < 300; ++i) {
         const PbServerFrame frame = i % 2 ? randomSymbolFrame(random) : randomAccountFrame(random);
         const QByteArray bytes = frame.writeToBuffer();
-        ASSERT_EQ(bytes, plainBytes(frame)) << i;
+        ASSERT_EQ(bytes, sizedBytes(frame)) << i;
         EXPECT_EQ(PbServerFrame::fromBuffer(bytes), frame) << i;
     }
 }

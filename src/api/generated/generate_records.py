@@ -1052,10 +1052,9 @@ def emit_record_impl(r: Record, schema: Schema) -> List[str]:
         lines += size_field(f, "    ")
     lines += ["    return total;", "}", "",
               f"QByteArray {n}::writeToBuffer() const {{",
-              "    // One sizing pass, then one buffer of the final size.",
-              "    PbSizer sizer;",
-              "    const qsizetype total = byteSize(sizer);",
-              "    PbWriter writer(total, std::move(sizer).takeLengths());",
+              "    // One pass with lengths patched in after each nested record: measured faster on the",
+              "    // floor's frames than a sizing pass first (byteSize), which only tests use.",
+              "    PbWriter writer;",
               "    writeTo(writer);",
               "    return std::move(writer).toBytes();",
               "}", "",
