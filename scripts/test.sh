@@ -20,13 +20,15 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 t3=$(date +%s); phase "tests" $((t3 - t2))
 
 # With PLOVERMINT_SANITIZED=1: the UI-free areas once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer, leaks included; only their libraries and tests are compiled, and no
-# benchmark (one replaces malloc). Off by default: cold, it takes about 9 minutes on 8 cores, which
-# would take the whole run past its budget on a 2-core machine.
+# UndefinedBehaviorSanitizer, leaks included. Only their libraries, tests and corpus replays are
+# compiled, at -O1 with line tables and assertions on, without the built assets and the benchmarks
+# (one replaces malloc). Off by default: cold, that build alone needs about an hour of CPU time,
+# more than the run's budget leaves on a 2-core machine.
 if [ "${PLOVERMINT_SANITIZED:-0}" = "1" ]; then
     sanitized="${PLOVERMINT_SANITIZE_BUILD_DIR:-$build-asan}"
-    PLOVERMINT_BUILD_DIR="$sanitized" PLOVERMINT_SANITIZE=1 \
-        PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF ${PLOVERMINT_CMAKE_ARGS:-}" \
+    PLOVERMINT_BUILD_DIR="$sanitized" PLOVERMINT_SANITIZE=1 PLOVERMINT_BUILD_TYPE=Debug \
+        PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_ASSETS=OFF \
+            -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 ${PLOVERMINT_CMAKE_ARGS:-}" \
         "$root/scripts/build.sh" --target ui_free_tests
     t4=$(date +%s); phase "sanitized build" $((t4 - t3))
     ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1" \
