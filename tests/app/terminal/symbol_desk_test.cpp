@@ -429,6 +429,49 @@ TEST_F(SymbolDeskTest, ARetriedOrderAfterATimeOutKeepsItsKey) {
     drainEvents();
 }
 
+TEST_F(SymbolDeskTest, LostConnectionSessionEndAndTheMergedNotifier) {
+    auto& d = open();
+    int merged = 0;
+    const auto mergedHandle = d.market().addListener([&] { ++merged; });
+    sendMarket(marketFrame());
+    EXPECT_GT(merged, 0) << "the desk notified";
+    const int afterDesk = merged;
+    feed->setQuickQty(7);
+    EXPECT_EQ(d.chart().quickQty(), 7.0);
+    send(frame(accountWire(), QStringLiteral("snapshot")));
+    EXPECT_GT(merged, afterDesk) << "the feed went live";
+
+    connection.add(false);
+    clock.settle();
+    EXPECT_EQ(d.status(), FeedStatus::disconnected);
+    EXPECT_EQ(d.loadError(), "Connection lost; reconnecting");
+    sendMarket(marketFrame());
+    EXPECT_EQ(d.status(), FeedStatus::live) << "the next frame makes it live again";
+
+    // Signed out: the drop ends the stream for good.
+    signingOut.set(true);
+    const std::size_t streams = floors.size();
+    floors.back()->close();
+    clock.advance(60s);
+    EXPECT_EQ(d.status(), FeedStatus::disconnected);
+    EXPECT_EQ(d.loadError(), "Your session has ended; sign in again");
+    EXPECT_EQ(floors.size(), streams);
+}
+
+TEST_F(SymbolDeskTest, DayPathKeepsTodaysFiveMinuteCloses) {
+    auto& d = open();
+    const std::int64_t dayStart = clock.nowMilliseconds() / 86'400'000 * 86'400'000;
+    historyBars = {{.symbol = "CLD", .timeMs = dayStart - 300'000, .close = 1.0},
+                   {.symbol = "CLD", .timeMs = dayStart, .close = 2.0},
+                   {.symbol = "CLD", .timeMs = dayStart + 300'000, .close = 3.0}};
+    EXPECT_EQ(runTask(d.dayPath()), (std::vector<double>{2.0, 3.0}));
+    const auto request =
+        api::ExchangeHistoryRequest::fromBuffer(exchange.callsTo("exchange/history").back().body);
+    EXPECT_EQ(request.intervalMinutes, 5);
+    EXPECT_EQ(request.limit, 288);
+    EXPECT_FALSE(request.beforeMs);
+}
+
 // --- Orders ---------------------------------------------------------------------------------
 
 class DeskOrdersTest : public SymbolDeskTest {
