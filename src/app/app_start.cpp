@@ -2,12 +2,15 @@
 
 #include <QVariantMap>
 
+#include "app/fonts/fonts.h"
 #include "app/mac/view_registry.h"
 #include "platform/method_channel.h"
 
 namespace pm::app {
 
 void startApp(const HostApi& host) {
+    // Before the first window is shown, so that its first frame has the faces it names.
+    fonts::registerDeclaredFonts();
     const platform::MethodChannel windows(host.messenger, QStringLiteral("plovermint/windows"),
                                           platform::Messenger::Side::App);
     windows.send(QStringLiteral("setTitle"),

@@ -4,26 +4,21 @@
 #include <QString>
 #include <exception>
 
+#include "core/failures.h"
 #include "core/log.h"
 
 namespace pm::core {
 
 // Lets a task run on without anyone awaiting it. A failure is logged as `prefix` followed by the
 // error's message ("push: registering failed: <what>") and goes no further; QCoro alone would
-// drop it without a trace.
+// drop it without a trace. The failure reaches error reporting too (core/failures.h).
 template <typename T>
 void detach(QCoro::Task<T> task, QString prefix);
 
 namespace detail {
 
 inline void logDetachedFailure(const QString& prefix, std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        logDebug(prefix + QString::fromUtf8(failure.what()));
-    } catch (...) {
-        logDebug(prefix + QStringLiteral("unknown error"));
-    }
+    logFailure(prefix, std::move(error));
 }
 
 template <typename T>

@@ -2,18 +2,12 @@
 
 #include <exception>
 
-#include "core/log.h"
+#include "core/failures.h"
 
 namespace pm::core::detail {
 
 void logListenerFailure(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        logDebug(QStringLiteral("listener failed: ") + QString::fromUtf8(failure.what()));
-    } catch (...) {
-        logDebug(QStringLiteral("listener failed: unknown error"));
-    }
+    logFailure(QStringLiteral("listener failed: "), std::move(error));
 }
 
 }  // namespace pm::core::detail

@@ -12,6 +12,7 @@
 
 #include "core/errors.h"
 #include "core/event_loop.h"
+#include "core/failures.h"
 #include "core/log.h"
 #include "core/shared_task.h"
 
@@ -62,13 +63,7 @@ class SubscriptionBase {
 };
 
 inline void logStreamFailure(const char* what, std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        logDebug(QString::fromUtf8(what) + QString::fromUtf8(failure.what()));
-    } catch (...) {
-        logDebug(QString::fromUtf8(what) + QStringLiteral("unknown error"));
-    }
+    logFailure(QString::fromUtf8(what), std::move(error));
 }
 
 template <typename T>

@@ -5,6 +5,9 @@ namespace pm::platform {
 #ifndef PLOVERMINT_BUILD_NUMBER_TEXT
 #define PLOVERMINT_BUILD_NUMBER_TEXT ""
 #endif
+#ifndef PLOVERMINT_COMMIT_TEXT
+#define PLOVERMINT_COMMIT_TEXT "unknown"
+#endif
 #ifndef PLOVERMINT_VERSION_TEXT
 #define PLOVERMINT_VERSION_TEXT "0.0.0"
 #endif
@@ -13,7 +16,12 @@ BuildInfo BuildInfo::current() {
     return BuildInfo{
         .version = QStringLiteral(PLOVERMINT_VERSION_TEXT),
         .buildNumber = parseBuildNumber(QStringLiteral(PLOVERMINT_BUILD_NUMBER_TEXT)),
+        .commit = QStringLiteral(PLOVERMINT_COMMIT_TEXT),
     };
+}
+
+QString BuildInfo::releaseName() const {
+    return QStringLiteral("plovermint@") + version + u'+' + commit;
 }
 
 std::optional<int> BuildInfo::parseBuildNumber(const QString& text) {

@@ -10,6 +10,10 @@ namespace pm::platform {
 struct BuildInfo {
     QString version;                 // "1.0.0"
     std::optional<int> buildNumber;  // 42
+    QString commit;                  // "c5bea6f": the short commit, "unknown" outside a checkout
+
+    // The name error reports carry: "plovermint@1.0.0+c5bea6f".
+    QString releaseName() const;
 
     static BuildInfo current();
     // The number of a build-number text: digits only, at least 1, fitting an int.

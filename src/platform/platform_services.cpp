@@ -48,7 +48,8 @@ std::unique_ptr<PlatformServices> PlatformServices::createFakes(const QString& d
     services->analytics = std::make_unique<FakeAnalyticsClient>();
     services->assets = std::make_unique<InMemoryAssetBundle>();
     services->fonts = std::make_unique<FakeFontRegistrar>();
-    services->buildInfo = BuildInfo{.version = QStringLiteral("0.0.0"), .buildNumber = 1};
+    services->buildInfo = BuildInfo{
+        .version = QStringLiteral("0.0.0"), .buildNumber = 1, .commit = QStringLiteral("unknown")};
     return services;
 }
 

@@ -8,6 +8,7 @@
 #include "api/rpc_transport.h"
 #include "floor_fixture.h"
 #include "floor_server/stream_server.h"
+#include "platform/deployment_settings.h"
 
 using namespace pm;
 using namespace pm::api;
@@ -151,6 +152,11 @@ TEST_F(FloorRpc, TheVersionsFeedNamesTheMinimumBuildAndTheUpdate) {
                     .value("macos-dmg")
                     .toString()
                     .startsWith(server.url().toString()));
+    // The program reads its own release channel's entry.
+    const QString channel = platform::DeploymentSettings::built().releaseChannel;
+    EXPECT_EQ(root.value("minimumBuild").toObject().value(channel).toInt(-1), 1);
+    EXPECT_EQ(root.value("updateUrl").toObject().value(channel),
+              root.value("updateUrl").toObject().value("macos-dmg"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "floor_server/auth_store.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 
 #include "floor_server/floor_errors.h"
@@ -10,6 +11,10 @@ namespace {
 
 QString uuidText(const QUuid& id) {
     return id.toString(QUuid::WithoutBraces);
+}
+
+QByteArray secretHash(const QString& secret) {
+    return QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256);
 }
 
 }  // namespace
@@ -69,15 +74,15 @@ api::AuthSuccess AuthStore::issue(const QUuid& sessionId, Session& session) {
     const std::int64_t accessExpires = now() + lifetimes_.accessSeconds * 1000;
     grants_[accessToken] = Grant{session.traderId, sessionId, accessExpires};
     session.accessTokens.push_back(accessToken);
-    session.refreshSecret = randomText(32);
+    const QString refreshSecret = randomText(32);
+    session.refreshSecretHash = secretHash(refreshSecret);
     session.refreshExpiresMs = now() + lifetimes_.refreshSeconds * 1000;
 
     api::AuthSuccess success;
     success.authStrategy = session.provider;
     success.token = accessToken;
     success.tokenExpiresAt = QDateTime::fromMSecsSinceEpoch(accessExpires, Qt::UTC);
-    success.refreshToken =
-        QStringLiteral("rt.") + uuidText(sessionId) + u'.' + session.refreshSecret;
+    success.refreshToken = QStringLiteral("rt.") + uuidText(sessionId) + u'.' + refreshSecret;
     success.authUserId = session.traderId;
     success.scopeNames = {QStringLiteral("trader")};
     return success;
@@ -94,7 +99,7 @@ api::AuthSuccess AuthStore::refresh(const QString& refreshToken) {
         throw refusal(api::RefreshTokenNotFoundException{});
     }
     Session& session = it->second;
-    if (session.refreshSecret != parts[2]) {
+    if (session.refreshSecretHash != secretHash(parts[2])) {
         // An old refresh token came back after it was rotated: someone else may hold it.
         signOut(sessionId);
         throw refusal(api::RefreshTokenInvalidSecretException{});

@@ -13,6 +13,7 @@
 #include "core/clock.h"
 #include "core/ordered_map.h"
 #include "core/random.h"
+#include "floor_server/floor_state_file.h"
 
 namespace pm::floor {
 
@@ -27,7 +28,6 @@ struct Trader {
     api::PushSettingsWire push;
     api::EmailSettingsWire emails;
     QString emailLanguage = QStringLiteral("en");
-    std::vector<QString> pushTokens;
 };
 
 // What a valid access token stands for.
@@ -44,7 +44,7 @@ enum class TokenCheck { valid, expired, invalid };
 // refresh token (rotated at every refresh; presenting an old one revokes the session, as a
 // stolen token would) and the access tokens issued for it. Tokens are random and opaque; a
 // refresh token reads "rt.<session>.<secret>" so that a malformed one is told from an unknown one.
-class AuthStore {
+class AuthStore final : public StateSection {
   public:
     struct Lifetimes {
         std::int64_t accessSeconds = 900;
@@ -71,11 +71,16 @@ class AuthStore {
     // Forgets the trader and every session of it.
     void deleteTrader(const QUuid& traderId);
 
+    // The traders and their sessions for the state file. Refresh secrets are kept as their
+    // SHA-256 only, and access tokens not at all: after a restart a client refreshes.
+    core::Json save() const override;
+    void restore(const core::Json& json) override;
+
   private:
     struct Session {
         QUuid traderId;
         QString provider;
-        QString refreshSecret;
+        QByteArray refreshSecretHash;  // SHA-256 of the secret: the server never keeps it
         std::int64_t refreshExpiresMs = 0;
         std::vector<QString> accessTokens;
     };

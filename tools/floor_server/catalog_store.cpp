@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/json.h"
@@ -35,6 +36,38 @@ QString nameIn(const QHash<QString, QString>& names, const QString& language) {
 
 }  // namespace
 
+ContractTerms CatalogStore::termsOf(const core::Json& entry) {
+    ContractTerms terms;
+    // The entry is the contract's catalog record plus the names and the simulation.
+    terms.wire = api::ContractWire::fromJson(entry);
+    terms.names = namesOf(entry, terms.wire.name);
+    const core::Json& sim = core::readObject(entry, "sim");
+    terms.startPrice = core::readDouble(sim, "startPrice");
+    terms.dailyVolatility = core::readDouble(sim, "dailyVolatility");
+    terms.tradesPerSecond = core::readDouble(sim, "tradesPerSecond");
+    if (!(terms.wire.tickSize > 0) || !(terms.startPrice > terms.wire.tickSize)) {
+        throw std::runtime_error(terms.wire.symbol.toStdString() +
+                                 ": the tick size and start price must be positive");
+    }
+    return terms;
+}
+
+core::Json CatalogStore::jsonOf(const ContractTerms& terms) {
+    core::Json entry = terms.wire.toJson();
+    entry.erase("__className__");
+    core::Json names = core::Json::object();
+    for (auto it = terms.names.constBegin(); it != terms.names.constEnd(); ++it) {
+        if (it.key() != u"en") {
+            names[it.key().toStdString()] = it.value().toStdString();
+        }
+    }
+    entry["names"] = std::move(names);
+    entry["sim"] = core::Json{{"startPrice", terms.startPrice},
+                              {"dailyVolatility", terms.dailyVolatility},
+                              {"tradesPerSecond", terms.tradesPerSecond}};
+    return entry;
+}
+
 CatalogStore CatalogStore::load(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -49,18 +82,7 @@ CatalogStore CatalogStore::load(const QString& path) {
             store.categories_.push_back({code, namesOf(entry, core::readQString(entry, "name"))});
         }
         for (const core::Json& entry : core::readArray(root, "contracts")) {
-            ContractTerms terms;
-            // The entry is the contract's catalog record plus the names and the simulation.
-            terms.wire = api::ContractWire::fromJson(entry);
-            terms.names = namesOf(entry, terms.wire.name);
-            const core::Json& sim = core::readObject(entry, "sim");
-            terms.startPrice = core::readDouble(sim, "startPrice");
-            terms.dailyVolatility = core::readDouble(sim, "dailyVolatility");
-            terms.tradesPerSecond = core::readDouble(sim, "tradesPerSecond");
-            if (!(terms.wire.tickSize > 0) || !(terms.startPrice > terms.wire.tickSize)) {
-                throw std::runtime_error(terms.wire.symbol.toStdString() +
-                                         ": the tick size and start price must be positive");
-            }
+            ContractTerms terms = termsOf(entry);
             store.contracts_.push_back(std::move(terms));
         }
         for (const core::Json& entry : core::readArray(root, "rivalries")) {
@@ -108,6 +130,17 @@ const ContractTerms* CatalogStore::find(const QString& symbol) const {
         }
     }
     return nullptr;
+}
+
+const ContractTerms& CatalogStore::add(ContractTerms terms) {
+    contracts_.push_back(std::move(terms));
+    ++epoch_;
+    return contracts_.back();
+}
+
+bool CatalogStore::hasCategory(const QString& code) const {
+    return std::ranges::any_of(categories_,
+                               [&](const NamedEntry& category) { return category.code == code; });
 }
 
 bool CatalogStore::isListed(const QString& symbol) const {

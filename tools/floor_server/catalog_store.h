@@ -4,10 +4,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
 #include "api/generated/records.h"
+#include "core/json.h"
 
 namespace pm::floor {
 
@@ -45,16 +47,27 @@ class CatalogStore {
     api::CatalogWire catalog(const QString& language) const;
 
     std::int64_t epoch() const { return epoch_; }
-    const std::vector<ContractTerms>& contracts() const { return contracts_; }
+    // A deque: the market keeps pointers to the terms, and listing adds contracts.
+    const std::deque<ContractTerms>& contracts() const { return contracts_; }
     const ContractTerms* find(const QString& symbol) const;
     bool isListed(const QString& symbol) const;
 
     // Both return false when nothing changed (unknown symbol, or already so).
     bool delist(const QString& symbol);
     bool relist(const QString& symbol, std::int64_t nowMs);
+    // A contract listed while the server runs; moves the epoch. The symbol must be new.
+    const ContractTerms& add(ContractTerms terms);
+    bool hasCategory(const QString& code) const;
+    // The epoch of a restored state.
+    void setEpoch(std::int64_t epoch) { epoch_ = epoch; }
+
+    // A contract entry of the data file's form: the catalog record, `names` and `sim`. Throws
+    // std::runtime_error (or core::JsonFormatError) when it does not read.
+    static ContractTerms termsOf(const core::Json& entry);
+    static core::Json jsonOf(const ContractTerms& terms);
 
   private:
-    std::vector<ContractTerms> contracts_;
+    std::deque<ContractTerms> contracts_;
     std::vector<NamedEntry> categories_;
     std::vector<Rivalry> rivalries_;
     std::int64_t epoch_ = 1;

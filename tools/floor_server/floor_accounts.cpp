@@ -75,11 +75,15 @@ std::int64_t FloorAccount::Book::net() const {
     return net;
 }
 
-FloorAccounts::FloorAccounts(const CatalogStore& catalog, const FloorMarket& market)
-    : catalog_(catalog), market_(market) {}
+FloorAccounts::FloorAccounts(const CatalogStore& catalog, const FloorMarket& market, int keptDays)
+    : catalog_(catalog), market_(market), keptDays_(keptDays) {}
 
 FloorAccount& FloorAccounts::account(const QUuid& trader) {
-    return accounts_[trader];
+    auto it = accounts_.find(trader);
+    if (it == accounts_.end()) {
+        it = accounts_.insert(trader, FloorAccount{.id = trader});
+    }
+    return it.value();
 }
 
 const ContractTerms& FloorAccounts::contract(const QString& symbol) const {
@@ -117,6 +121,9 @@ QString FloorAccounts::place(const QUuid& trader, const Placement& order, std::i
         reject(api::OrderRejection::stopCrossed, order.symbol);
     }
     FloorAccount& me = account(trader);
+    if (me.dayStartMs == 0) {
+        ledger_.sampleEquity(trader, nowMs, kStartingCash, true);  // the curve starts here
+    }
     rollDay(me, nowMs);
     const std::int64_t signedQty = buy ? order.qty : -order.qty;
     // Margin is a fixed amount per contract, so the check needs no price.
@@ -130,7 +137,7 @@ QString FloorAccounts::place(const QUuid& trader, const Placement& order, std::i
         checkBracketSides(terms, touch, buy, order.takeProfit, order.stopLoss);
     }
     if (marketable) {
-        fillAtMarket(me, order.symbol, signedQty, nowMs);
+        fillAtMarket(me, order.symbol, signedQty, nowMs, Origin{.orderId = id});
         if (order.takeProfit || order.stopLoss) {
             attachBrackets(me, order.symbol, order.takeProfit, order.stopLoss);
         }
@@ -188,7 +195,8 @@ void FloorAccounts::flatten(const QUuid& trader, const QString& symbol, std::int
         reject(api::OrderRejection::noPosition, symbol);
     }
     rollDay(me, nowMs);
-    fillAtMarket(me, symbol, -net, nowMs);
+    fillAtMarket(me, symbol, -net, nowMs,
+                 Origin{.orderId = QStringLiteral("o%1").arg(nextOrder_++)});
 }
 
 void FloorAccounts::reverse(const QUuid& trader, const QString& symbol, std::int64_t nowMs) {
@@ -201,7 +209,8 @@ void FloorAccounts::reverse(const QUuid& trader, const QString& symbol, std::int
     rollDay(me, nowMs);
     checkRisk(me, terms, -2 * net);
     // One order of twice the position: it closes and opens the other side of the same size.
-    fillAtMarket(me, symbol, -2 * net, nowMs);
+    fillAtMarket(me, symbol, -2 * net, nowMs,
+                 Origin{.orderId = QStringLiteral("o%1").arg(nextOrder_++)});
 }
 
 void FloorAccounts::setBrackets(const QUuid& trader, const QString& symbol,
@@ -217,7 +226,7 @@ void FloorAccounts::setBrackets(const QUuid& trader, const QString& symbol,
 }
 
 void FloorAccounts::setTrail(const QUuid& trader, const QString& symbol,
-                             const std::optional<QString>& planText) {
+                             const std::optional<QString>& planText, std::int64_t nowMs) {
     contract(symbol);
     FloorAccount& me = account(trader);
     FloorAccount::Book& book = me.books[symbol];
@@ -239,11 +248,76 @@ void FloorAccounts::setTrail(const QUuid& trader, const QString& symbol,
     if (!plan || !plan->isValid()) {
         reject(api::OrderRejection::invalidTrail, symbol);
     }
+    if (const std::optional<api::TrailProblemWire> problem = unrunnable(*plan)) {
+        api::OrderRejectedException error;
+        error.code = api::OrderRejection::invalidTrail;
+        error.symbol = symbol;
+        error.trail = *problem;
+        throw refusal(error);
+    }
+    // Setting the plan again re-arms a paused trail.
     book.trail = FloorAccount::Trail{.plan = *plan, .planText = *planText};
-    runTrail(me, symbol);
+    runTrail(me, symbol, nowMs);
 }
 
-void FloorAccounts::runTrail(FloorAccount& account, const QString& symbol) {
+namespace {
+
+// The plan's bar length in minutes; none for bars the floor does not make.
+std::optional<std::int64_t> barMinutes(const broker::TrailPlan& plan) {
+    const std::optional<market::Timeframe> timeframe = plan.timeframe();
+    if (!timeframe || timeframe->seconds() < 60 || timeframe->seconds() % 60 != 0) {
+        return std::nullopt;
+    }
+    return timeframe->seconds() / 60;
+}
+
+bool needsBars(const broker::TrailPlan& plan) {
+    return plan.distance == broker::TrailDistance::atr ||
+           plan.update == broker::TrailUpdate::barClose;
+}
+
+}  // namespace
+
+std::optional<api::TrailProblemWire> FloorAccounts::unrunnable(
+    const broker::TrailPlan& plan) const {
+    if (!needsBars(plan)) {
+        return std::nullopt;
+    }
+    const std::optional<std::int64_t> minutes = barMinutes(plan);
+    if (!minutes) {
+        return api::TrailProblemWire::needsTimeInterval;  // seconds bars: the floor keeps minutes
+    }
+    // The ATR needs its length of completed bars and the one before them.
+    const std::int64_t bars = plan.distance == broker::TrailDistance::atr ? plan.atrLength + 1 : 1;
+    if (bars * *minutes > static_cast<std::int64_t>(keptDays_) * 1440) {
+        return api::TrailProblemWire::barsPastKept;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> FloorAccounts::atrFor(const broker::TrailPlan& plan, const QString& symbol,
+                                            std::int64_t nowMs) const {
+    const std::optional<std::int64_t> minutes = barMinutes(plan);
+    if (plan.distance != broker::TrailDistance::atr || !minutes) {
+        return std::nullopt;
+    }
+    // Wilder's average settles after a few lengths; the bar in progress is left out.
+    const int wanted = static_cast<int>(std::min<std::int64_t>(plan.atrLength * 3 + 1, 5000));
+    const std::int64_t bucketMs = *minutes * 60'000;
+    std::vector<market::Bar> bars;
+    for (const api::MinuteBarWire& bar :
+         market_.history(symbol, static_cast<int>(*minutes), nowMs - nowMs % bucketMs, wanted)) {
+        bars.push_back(market::Bar{.timeMs = bar.timeMs,
+                                   .open = bar.open,
+                                   .high = bar.high,
+                                   .low = bar.low,
+                                   .close = bar.close,
+                                   .volume = static_cast<double>(bar.volume)});
+    }
+    return broker::wilderAtr(bars, static_cast<int>(plan.atrLength));
+}
+
+void FloorAccounts::runTrail(FloorAccount& account, const QString& symbol, std::int64_t nowMs) {
     FloorAccount::Book& book = account.books[symbol];
     const std::int64_t net = book.net();
     const ContractTerms* terms = catalog_.find(symbol);
@@ -251,12 +325,27 @@ void FloorAccounts::runTrail(FloorAccount& account, const QString& symbol) {
         return;
     }
     FloorAccount::Trail& trail = *book.trail;
+    if (trail.refusal) {
+        return;  // paused until the plan is set again
+    }
     const bool isLong = net > 0;
     const api::PbQuote touch = market_.quote(symbol);
-    const std::int64_t price = isLong ? touch.bid : touch.ask;  // where the position would exit
-    trail.bestTicks = !trail.bestTicks ? price
-                      : isLong         ? std::max(*trail.bestTicks, price)
-                                       : std::min(*trail.bestTicks, price);
+    const std::int64_t exit = isLong ? touch.bid : touch.ask;  // where the position would exit
+    trail.bestTicks = !trail.bestTicks ? exit
+                      : isLong         ? std::max(*trail.bestTicks, exit)
+                                       : std::min(*trail.bestTicks, exit);
+    if (trail.plan.update == broker::TrailUpdate::barClose) {
+        // The stop moves once a bar of the plan's interval has closed, on the first step after.
+        const std::int64_t bucketMs = barMinutes(trail.plan).value_or(1) * 60'000;
+        const std::int64_t barStart = nowMs - nowMs % bucketMs;
+        const bool first = !trail.barStartMs;
+        const bool closed = !first && barStart != *trail.barStartMs;
+        trail.barStartMs = barStart;
+        if (!closed) {
+            return;
+        }
+    }
+    trail.atr = atrFor(trail.plan, symbol, nowMs);
     std::int64_t cost = 0;
     for (const FloorAccount::Lot& lot : book.lots) {
         cost += lot.qty * lot.entryTicks;
@@ -269,14 +358,20 @@ void FloorAccounts::runTrail(FloorAccount& account, const QString& symbol) {
     const double stop = leg != account.orders.end() ? static_cast<double>(leg->priceTicks) * tick
                         : isLong                    ? 0.0
                                                     : 1e12;
-    // Distances in ATRs need the plan's bars; the floor trails in ticks only, so those wait.
+    // The rules keep the stop one tick inside the current price, the last trade.
     const std::optional<double> next = broker::trailStop(
-        std::nullopt, isLong, trail.plan, static_cast<double>(*trail.bestTicks) * tick, entry,
-        static_cast<double>(price) * tick, stop, tick);
+        trail.atr, isLong, trail.plan, static_cast<double>(*trail.bestTicks) * tick, entry,
+        static_cast<double>(market_.lastTicks(symbol)) * tick, stop, tick);
     if (!next) {
         return;
     }
     const std::int64_t ticks = toTicksOf(*terms, *next);
+    // The move is a stop order like any other: one at or through the exit touch would fill at
+    // once, so the floor refuses it and the trail pauses.
+    if (isLong ? ticks >= touch.bid : ticks <= touch.ask) {
+        trail.refusal = api::OrderRejection::stopCrossed;
+        return;
+    }
     trail.moved = true;
     if (leg != account.orders.end()) {
         leg->priceTicks = ticks;
@@ -366,24 +461,40 @@ void FloorAccounts::checkRisk(const FloorAccount& account, const ContractTerms& 
 }
 
 void FloorAccounts::fillAtMarket(FloorAccount& account, const QString& symbol,
-                                 std::int64_t signedQty, std::int64_t nowMs) {
-    bool closed = false;
+                                 std::int64_t signedQty, std::int64_t nowMs, const Origin& origin) {
+    Closing closing;
     for (const auto& [price, qty] : market_.sweep(symbol, signedQty > 0, std::llabs(signedQty))) {
-        closed = fill(account, symbol, signedQty > 0 ? qty : -qty, price, nowMs) || closed;
+        fill(account, symbol, signedQty > 0 ? qty : -qty, price, nowMs, closing);
     }
-    if (closed) {
-        ++account.tradesVersion;  // once per order, however many levels it took
-    }
+    closeTrade(account, symbol, closing, origin, nowMs);
     syncLegs(account, symbol);
 }
 
-bool FloorAccounts::fill(FloorAccount& account, const QString& symbol, std::int64_t signedQty,
-                         std::int64_t priceTicks, std::int64_t nowMs) {
+void FloorAccounts::closeTrade(FloorAccount& account, const QString& symbol, const Closing& closing,
+                               const Origin& origin, std::int64_t nowMs) {
+    if (closing.fills.empty()) {
+        return;
+    }
+    ++account.tradesVersion;  // once per order, however many levels it took
+    const ContractTerms* terms = catalog_.find(symbol);
+    ledger_.record(account.id,
+                   FloorLedger::Trade{.symbol = symbol,
+                                      .isLong = closing.isLong,
+                                      .fills = closing.fills,
+                                      .liquidation = origin.liquidation,
+                                      .delisted = origin.delisted,
+                                      .orderId = origin.orderId,
+                                      .tickSize = terms ? terms->wire.tickSize : 1,
+                                      .feePerSide = terms ? terms->wire.feePerSide : 0});
+    ledger_.sampleEquity(account.id, nowMs, equity(account), true);
+}
+
+void FloorAccounts::fill(FloorAccount& account, const QString& symbol, std::int64_t signedQty,
+                         std::int64_t priceTicks, std::int64_t nowMs, Closing& closing) {
     FloorAccount::Book& book = account.books[symbol];
     const std::int64_t traded = std::llabs(signedQty);
     book.feeContracts += traded;
     book.dayFeeContracts += traded;
-    bool closedSome = false;
     // Close the oldest lots of the other side first.
     while (signedQty != 0 && !book.lots.empty() && (book.lots.front().qty > 0) != (signedQty > 0)) {
         FloorAccount::Lot& lot = book.lots.front();
@@ -392,9 +503,14 @@ bool FloorAccounts::fill(FloorAccount& account, const QString& symbol, std::int6
         const std::int64_t pnl = direction * take * (priceTicks - lot.entryTicks);
         book.realizedTicks += pnl;
         book.dayRealizedTicks += pnl;
+        closing.isLong = direction > 0;
+        closing.fills.push_back(FloorLedger::Fill{.qty = take,
+                                                  .entryTicks = lot.entryTicks,
+                                                  .exitTicks = priceTicks,
+                                                  .openedAtMs = lot.openedAtMs,
+                                                  .closedAtMs = nowMs});
         lot.qty -= direction * take;
         signedQty += direction * take;
-        closedSome = true;
         if (lot.qty == 0) {
             book.lots.pop_front();
         }
@@ -403,7 +519,6 @@ bool FloorAccounts::fill(FloorAccount& account, const QString& symbol, std::int6
         book.lots.push_back(
             FloorAccount::Lot{.openedAtMs = nowMs, .entryTicks = priceTicks, .qty = signedQty});
     }
-    return closedSome;
 }
 
 namespace {
@@ -441,14 +556,15 @@ void FloorAccounts::step(std::int64_t nowMs) {
                 continue;  // the position it guarded closed earlier in this step
             }
             const std::int64_t signedQty = order.buy ? order.qty : -order.qty;
+            const Origin origin{.orderId = order.id};
             if (order.kind == Kind::limit) {
                 // A resting limit fills at its own price when the touch reaches it.
-                if (fill(me, order.symbol, signedQty, order.priceTicks, nowMs)) {
-                    ++me.tradesVersion;
-                }
+                Closing closing;
+                fill(me, order.symbol, signedQty, order.priceTicks, nowMs, closing);
+                closeTrade(me, order.symbol, closing, origin, nowMs);
                 syncLegs(me, order.symbol);
             } else {
-                fillAtMarket(me, order.symbol, signedQty, nowMs);
+                fillAtMarket(me, order.symbol, signedQty, nowMs, origin);
             }
             if (order.takeProfit || order.stopLoss) {
                 attachBrackets(me, order.symbol, order.takeProfit, order.stopLoss);
@@ -456,10 +572,11 @@ void FloorAccounts::step(std::int64_t nowMs) {
         }
         for (const auto& [symbol, book] : me.books) {
             if (book.trail) {
-                runTrail(me, symbol);
+                runTrail(me, symbol, nowMs);
             }
         }
         liquidateIfDue(me, nowMs);
+        ledger_.sampleEquity(me.id, nowMs, equity(me), false);
     }
 }
 
@@ -506,7 +623,7 @@ void FloorAccounts::liquidateIfDue(FloorAccount& account, std::int64_t nowMs) {
         const std::int64_t net = book.net();
         if (net != 0 && market_.has(symbol)) {
             record.symbols.push_back(symbol);
-            fillAtMarket(account, symbol, -net, nowMs);
+            fillAtMarket(account, symbol, -net, nowMs, Origin{.liquidation = true});
         }
     }
     std::erase_if(account.orders, [&](const auto& order) {
@@ -537,6 +654,13 @@ api::AccountStateWire FloorAccounts::state(const QUuid& trader) const {
         return wire;
     }
     const FloorAccount& me = found.value();
+    // The bracket legs, found once: a busy account has many more orders than legs.
+    std::vector<const FloorAccount::Order*> legs;
+    for (const FloorAccount::Order& order : me.orders) {
+        if (order.role) {
+            legs.push_back(&order);
+        }
+    }
     double cash = kStartingCash;
     for (const auto& [symbol, book] : me.books) {
         const ContractTerms* terms = catalog_.find(symbol);
@@ -562,7 +686,7 @@ api::AccountStateWire FloorAccounts::state(const QUuid& trader) const {
             api::PositionLotWire wireLot;
             wireLot.openedAtMs = lot.openedAtMs;
             wireLot.entryPrice = static_cast<double>(lot.entryTicks) * tick;
-            wireLot.qty = static_cast<double>(std::llabs(lot.qty));
+            wireLot.qty = static_cast<double>(lot.qty);  // signed like the position
             position.lots->push_back(wireLot);
         }
         const std::int64_t last = market_.lastTicks(symbol);
@@ -572,15 +696,23 @@ api::AccountStateWire FloorAccounts::state(const QUuid& trader) const {
         if (book.trail) {
             api::TrailStatusWire status;
             status.plan = book.trail->planText;
-            status.phase = book.trail->moved ? QStringLiteral("trailing") : QStringLiteral("armed");
-            if (book.trail->bestTicks) {
-                status.best = static_cast<double>(*book.trail->bestTicks) * tick;
+            const FloorAccount::Trail& trail = *book.trail;
+            status.phase = trail.refusal ? QStringLiteral("paused")
+                           : trail.moved ? QStringLiteral("trailing")
+                                         : QStringLiteral("armed");
+            if (trail.bestTicks) {
+                status.best = static_cast<double>(*trail.bestTicks) * tick;
             }
+            if (trail.atr) {
+                status.atr = roundMoney(*trail.atr);
+            }
+            status.refusal = trail.refusal;
             status.long_ = net > 0;
             position.trail = status;
         }
-        for (const FloorAccount::Order& order : me.orders) {
-            if (order.symbol != symbol || !order.role) {
+        for (const FloorAccount::Order* leg : legs) {
+            const FloorAccount::Order& order = *leg;
+            if (order.symbol != symbol) {
                 continue;
             }
             const double price = static_cast<double>(order.priceTicks) * tick;
@@ -596,7 +728,7 @@ api::AccountStateWire FloorAccounts::state(const QUuid& trader) const {
         if (position.trail) {
             position.trail->stop = position.stopLoss;
         }
-        wire.positions.push_back(position);
+        wire.positions.push_back(std::move(position));
     }
     for (const FloorAccount::Order& order : me.orders) {
         const ContractTerms* terms = catalog_.find(order.symbol);
@@ -617,6 +749,23 @@ api::AccountStateWire FloorAccounts::state(const QUuid& trader) const {
     wire.tradesVersion = me.tradesVersion;
     wire.liquidation = me.liquidation;
     return wire;
+}
+
+void FloorAccounts::settle(const QString& symbol, std::int64_t priceTicks, std::int64_t nowMs) {
+    for (FloorAccount& account : accounts_) {
+        std::erase_if(account.orders, [&](const auto& order) { return order.symbol == symbol; });
+        const auto it = account.books.find(symbol);
+        if (it == account.books.end() || it->second.net() == 0) {
+            continue;
+        }
+        rollDay(account, nowMs);
+        // A close at the settlement price like any other: the closing side pays its fee, and the
+        // trade it makes says it was a delisting.
+        Closing closing;
+        fill(account, symbol, -it->second.net(), priceTicks, nowMs, closing);
+        closeTrade(account, symbol, closing, Origin{.delisted = true}, nowMs);
+        syncLegs(account, symbol);
+    }
 }
 
 }  // namespace pm::floor

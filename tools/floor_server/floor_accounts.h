@@ -12,8 +12,11 @@
 
 #include "api/generated/records.h"
 #include "broker/trail_plan.h"
+#include "core/json.h"
 #include "floor_server/catalog_store.h"
+#include "floor_server/floor_ledger.h"
 #include "floor_server/floor_market.h"
+#include "floor_server/floor_state_file.h"
 
 namespace pm::floor {
 
@@ -27,11 +30,15 @@ struct FloorAccount {
         std::int64_t qty = 0;  // signed like the position
     };
     // The position's automatic trailing stop: it moves the stop-loss leg by the trail rules.
+    // A move the floor refuses pauses it, with the refusal, until the plan is set again.
     struct Trail {
         broker::TrailPlan plan;
         QString planText;
         std::optional<std::int64_t> bestTicks;
         bool moved = false;
+        std::optional<api::OrderRejection> refusal;  // set: paused
+        std::optional<double> atr;                   // ATR plans: of the plan's bars
+        std::optional<std::int64_t> barStartMs;      // bar-close plans: the bar last acted on
     };
     struct Book {  // one contract
         std::optional<Trail> trail;
@@ -55,6 +62,7 @@ struct FloorAccount {
         std::optional<double> takeProfit, stopLoss;
     };
 
+    QUuid id;  // the trader
     std::map<QString, Book> books;
     std::vector<Order> orders;  // working, oldest first
     std::int64_t dayStartMs = 0;
@@ -64,11 +72,12 @@ struct FloorAccount {
 
 // The accounts of every trader: order entry, fills against the simulated floor on the server's
 // clock, and the whole account as the "account" channel sends it.
-class FloorAccounts {
+class FloorAccounts final : public StateSection {
   public:
     static constexpr double kStartingCash = 100000.0;  // ZLD
 
-    FloorAccounts(const CatalogStore& catalog, const FloorMarket& market);
+    // `keptDays`: the days of bars the market keeps, the most a trail plan's bars may span.
+    FloorAccounts(const CatalogStore& catalog, const FloorMarket& market, int keptDays = 30);
 
     struct Placement {
         QString symbol;
@@ -88,7 +97,8 @@ class FloorAccounts {
     // The position's take-profit and stop-loss legs after the change; an absent price removes
     // that leg. The legs are working orders of their own for the whole position.
     // Arms the position's trailing stop with the plan (JSON text of a TrailPlan), or clears it.
-    void setTrail(const QUuid& trader, const QString& symbol, const std::optional<QString>& plan);
+    void setTrail(const QUuid& trader, const QString& symbol, const std::optional<QString>& plan,
+                  std::int64_t nowMs);
     void setBrackets(const QUuid& trader, const QString& symbol, std::optional<double> takeProfit,
                      std::optional<double> stopLoss);
 
@@ -96,19 +106,54 @@ class FloorAccounts {
     // and an account whose equity falls below its margin is liquidated.
     void step(std::int64_t nowMs);
 
+    // A delisted contract: every position in it is closed at the settlement price (a trade
+    // marked delisted) and its working orders go.
+    void settle(const QString& symbol, std::int64_t priceTicks, std::int64_t nowMs);
+
     api::AccountStateWire state(const QUuid& trader) const;
-    void forget(const QUuid& trader) { accounts_.remove(trader); }
+    // Whether the trader has an account (has placed an order).
+    bool has(const QUuid& trader) const { return accounts_.contains(trader); }
+    void forget(const QUuid& trader) {
+        accounts_.remove(trader);
+        ledger_.forget(trader);
+    }
+    // The closed trades and equity curves the fills make.
+    const FloorLedger& ledger() const { return ledger_; }
+
+    // The whole book as one JSON value (accounts, working orders, the ledger), and back; restore
+    // throws std::exception, changing nothing, when the JSON is not such a book.
+    core::Json save() const override;
+    void restore(const core::Json& json) override;
 
   private:
     FloorAccount& account(const QUuid& trader);
     const ContractTerms& contract(const QString& symbol) const;
     std::int64_t toTicks(const ContractTerms& terms, double price) const;
-    // Fills `qty` (signed) at the price given, updating lots, realised P&L and fees; whether it
-    // closed some of the position.
-    bool fill(FloorAccount& account, const QString& symbol, std::int64_t signedQty,
-              std::int64_t priceTicks, std::int64_t nowMs);
+    // Where a fill comes from, for the trade it closes.
+    struct Origin {
+        std::optional<QString> orderId;
+        bool liquidation = false;
+        bool delisted = false;  // the settlement of a delisted contract
+    };
+    // What one order closed of a position: one piece per lot and price.
+    struct Closing {
+        std::vector<FloorLedger::Fill> fills;
+        bool isLong = true;
+    };
+    // Fills `qty` (signed) at the price given, updating lots, realised P&L and fees; the pieces
+    // of the position it closed go to `closing`.
+    void fill(FloorAccount& account, const QString& symbol, std::int64_t signedQty,
+              std::int64_t priceTicks, std::int64_t nowMs, Closing& closing);
     void fillAtMarket(FloorAccount& account, const QString& symbol, std::int64_t signedQty,
-                      std::int64_t nowMs);
+                      std::int64_t nowMs, const Origin& origin);
+    // Records what an order closed as one trade and moves the trades version.
+    void closeTrade(FloorAccount& account, const QString& symbol, const Closing& closing,
+                    const Origin& origin, std::int64_t nowMs);
+    // The ATR of the plan's bars, for plans that measure in ATRs.
+    std::optional<double> atrFor(const broker::TrailPlan& plan, const QString& symbol,
+                                 std::int64_t nowMs) const;
+    // Why the floor cannot run the plan (past the bars it keeps, bars shorter than a minute).
+    std::optional<api::TrailProblemWire> unrunnable(const broker::TrailPlan& plan) const;
     // Position limit, then margin, of an order that grows the position.
     void checkRisk(const FloorAccount& account, const ContractTerms& terms,
                    std::int64_t signedQty) const;
@@ -116,7 +161,7 @@ class FloorAccounts {
                         std::optional<double> takeProfit, std::optional<double> stopLoss);
     // Keeps the legs the size of the position, and drops them once it is closed or turned.
     static void syncLegs(FloorAccount& account, const QString& symbol);
-    void runTrail(FloorAccount& account, const QString& symbol);
+    void runTrail(FloorAccount& account, const QString& symbol, std::int64_t nowMs);
     double equity(const FloorAccount& account) const;
     double marginUsed(const FloorAccount& account) const;
     void liquidateIfDue(FloorAccount& account, std::int64_t nowMs);
@@ -124,7 +169,9 @@ class FloorAccounts {
 
     const CatalogStore& catalog_;
     const FloorMarket& market_;
+    int keptDays_;
     QHash<QUuid, FloorAccount> accounts_;
+    FloorLedger ledger_;
     std::int64_t nextOrder_ = 1;
 };
 

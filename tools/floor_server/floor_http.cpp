@@ -7,11 +7,13 @@
 #include <QJsonObject>
 #include <QTcpSocket>
 
+#include "floor_server/floor_methods.h"
 #include "floor_server/floor_server.h"
 #include "floor_server/floor_state.h"
 #include "floor_server/identity_providers.h"
 #include "floor_server/rpc_service.h"
 #include "floor_server/stream_server.h"
+#include "platform/deployment_settings.h"
 
 namespace pm::floor {
 
@@ -144,10 +146,15 @@ PageReply FloorHttp::versions() const {
     const QString update = options.updateUrl.isEmpty()
                                ? server_.url().resolved(QUrl("download")).toString()
                                : options.updateUrl;
-    return jsonPage(QJsonObject{
-        {"minimumBuild", QJsonObject{{"macos-dmg", options.minimumBuild}}},
-        {"updateUrl", QJsonObject{{"macos-dmg", update}}},
-    });
+    // The product's own channel and the one this build of the program reads.
+    QJsonObject minimums;
+    QJsonObject updates;
+    for (const QString& channel :
+         {QStringLiteral("macos-dmg"), platform::DeploymentSettings::built().releaseChannel}) {
+        minimums.insert(channel, options.minimumBuild);
+        updates.insert(channel, update);
+    }
+    return jsonPage(QJsonObject{{"minimumBuild", minimums}, {"updateUrl", updates}});
 }
 
 PageReply FloorHttp::control(const QString& action, const QHttpServerRequest& request) {
@@ -180,11 +187,9 @@ PageReply FloorHttp::control(const QString& action, const QHttpServerRequest& re
     }
     const QString symbol = query.value("symbol");
     if (action == u"delist") {
-        const std::int64_t last = state.market.lastTicks(symbol);
-        if (!state.catalog.delist(symbol)) {
+        if (!delistContract(state, server_.stream(), symbol, QStringLiteral("admin"))) {
             return textPage(404, QStringLiteral("No listed contract ") + symbol);
         }
-        server_.stream().delisted(symbol, last);
         return textPage(200, QString::number(state.catalog.epoch()));
     }
     if (action == u"list") {

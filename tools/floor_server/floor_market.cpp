@@ -53,21 +53,24 @@ std::int64_t utcDayStart(std::int64_t ms) {
 
 FloorMarket::FloorMarket(const CatalogStore& catalog, Options options, std::int64_t nowMs)
     : catalog_(catalog), options_(options) {
-    const std::int64_t startMinute = floorTo(nowMs, kMinuteMs);
     contracts_.reserve(catalog.contracts().size());
     for (const ContractTerms& terms : catalog.contracts()) {
-        Contract contract;
-        contract.terms = &terms;
-        contract.random.seed(options_.seed ^ stableHash(terms.wire.symbol));
-        contract.mid = terms.startPrice / terms.wire.tickSize;
-        contract.sigmaPerStep = terms.dailyVolatility * std::sqrt(options_.speed / kStepsPerDay);
-        contract.tradesPerStep = terms.tradesPerSecond * options_.speed * kStepMs / 1000.0;
-        generateHistory(contract, startMinute, options_.historyDays);
-        contracts_.push_back(std::move(contract));
-        ContractStep ignored;
-        requote(contracts_.back(), ignored);
-        contracts_.back().lastQuote = quoteOf(contracts_.back());
+        add(terms, nowMs, options_.historyDays);
     }
+}
+
+void FloorMarket::add(const ContractTerms& terms, std::int64_t nowMs, int historyDays) {
+    Contract contract;
+    contract.terms = &terms;
+    contract.random.seed(options_.seed ^ stableHash(terms.wire.symbol));
+    contract.mid = terms.startPrice / terms.wire.tickSize;
+    contract.sigmaPerStep = terms.dailyVolatility * std::sqrt(options_.speed / kStepsPerDay);
+    contract.tradesPerStep = terms.tradesPerSecond * options_.speed * kStepMs / 1000.0;
+    generateHistory(contract, floorTo(nowMs, kMinuteMs), historyDays);
+    contracts_.push_back(std::move(contract));
+    ContractStep ignored;
+    requote(contracts_.back(), ignored);
+    contracts_.back().lastQuote = quoteOf(contracts_.back());
 }
 
 void FloorMarket::generateHistory(Contract& c, std::int64_t startMinute, int days) {

@@ -44,6 +44,10 @@ class FloorMarket {
 
     FloorMarket(const CatalogStore& catalog, Options options, std::int64_t nowMs);
 
+    // A contract that starts trading now (a new listing: `historyDays` 0) or one of the catalog
+    // at start. The terms must outlive the market.
+    void add(const ContractTerms& terms, std::int64_t nowMs, int historyDays);
+
     // Advances every listed contract to `nowMs`.
     std::vector<ContractStep> step(std::int64_t nowMs);
 

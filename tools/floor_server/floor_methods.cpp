@@ -1,7 +1,5 @@
 #include "floor_server/floor_methods.h"
 
-#include <QRegularExpression>
-
 #include "floor_server/floor_errors.h"
 #include "floor_server/stream_server.h"
 
@@ -11,17 +9,6 @@ namespace {
 
 constexpr int kMaxIntervalMinutes = 7 * 1440;
 constexpr int kMaxBars = 5000;
-
-const QStringList& reservedHandles() {
-    static const QStringList names{"admin",  "administrator", "floor", "plovermint", "support",
-                                   "system", "moderator",     "mod",   "staff",      "exchange"};
-    return names;
-}
-
-const QStringList& objectionableWords() {
-    static const QStringList words{"idiot", "stupid", "scam"};
-    return words;
-}
 
 }  // namespace
 
@@ -103,6 +90,9 @@ void FloorMethods::accountDeleteMyAccount(const api::AccountDeleteMyAccountReque
                         QStringLiteral("The account was deleted."));
     state_.auth.deleteTrader(id);
     state_.accounts.forget(id);
+    state_.prefs.forget(id);
+    state_.traderIdentity.forget(id);
+    state_.chat.forget(id);
 }
 
 api::CatalogWire FloorMethods::catalogGet(const api::CatalogGetRequest& request) {
@@ -136,21 +126,47 @@ std::vector<api::HeatTileWire> FloorMethods::exchangeHeatmap(const api::Exchange
     return state_.market.heatmap();
 }
 
-// Accounts trade nothing yet: the history of a trader is empty, not unknown.
-std::vector<api::TradeWire> FloorMethods::exchangeTrades(const api::ExchangeTradesRequest&) {
-    trader();
-    return {};
+std::vector<api::TradeWire> FloorMethods::exchangeTrades(
+    const api::ExchangeTradesRequest& request) {
+    return state_.accounts.ledger().trades(trader().id, request);
 }
 
-std::vector<api::JournalDayWire> FloorMethods::exchangeJournal(const api::ExchangeJournalRequest&) {
-    trader();
-    return {};
+std::vector<api::JournalDayWire> FloorMethods::exchangeJournal(
+    const api::ExchangeJournalRequest& request) {
+    const QUuid id = trader().id;
+    return state_.accounts.ledger().journal(id, std::clamp<std::int64_t>(request.days, 1, 3660),
+                                            state_.clock.nowMilliseconds());
 }
 
 std::vector<api::EquityPointWire> FloorMethods::exchangeEquityCurve(
     const api::ExchangeEquityCurveRequest&) {
+    return state_.accounts.ledger().equityCurve(trader().id);
+}
+
+std::vector<api::LeaderRow> FloorMethods::exchangeLeaderboard(
+    const api::ExchangeLeaderboardRequest& request) {
+    const QUuid id = trader().id;
+    return state_.standings.leaderboard(id, request.period, request.limit,
+                                        state_.clock.nowMilliseconds());
+}
+
+std::optional<api::LeaderRow> FloorMethods::exchangeStanding(
+    const api::ExchangeStandingRequest& request) {
+    const QUuid id = trader().id;
+    return state_.standings.standing(id, request.userId, request.period,
+                                     state_.clock.nowMilliseconds());
+}
+
+api::TraderProfileWire FloorMethods::exchangeTraderProfile(
+    const api::ExchangeTraderProfileRequest& request) {
     trader();
-    return {};
+    std::optional<api::TraderProfileWire> profile =
+        state_.standings.profile(request.userId, state_.clock.nowMilliseconds());
+    if (!profile) {
+        throw plainRefusal(QStringLiteral("UnknownTrader"),
+                           QStringLiteral("No trader has the id ") + request.userId);
+    }
+    return *profile;
 }
 
 QString FloorMethods::exchangePlace(const api::ExchangePlaceRequest& request) {
@@ -186,120 +202,12 @@ void FloorMethods::exchangeReverse(const api::ExchangeReverseRequest& request) {
 }
 
 void FloorMethods::exchangeSetTrail(const api::ExchangeSetTrailRequest& request) {
-    state_.accounts.setTrail(trader().id, request.symbol, request.plan);
+    const QUuid id = trader().id;
+    state_.accounts.setTrail(id, request.symbol, request.plan, state_.clock.nowMilliseconds());
 }
 
 void FloorMethods::exchangeSetBrackets(const api::ExchangeSetBracketsRequest& request) {
     state_.accounts.setBrackets(trader().id, request.symbol, request.takeProfit, request.stopLoss);
-}
-
-api::TraderNameWire FloorMethods::exchangeHandle(const api::ExchangeHandleRequest&) {
-    const Trader& me = trader();
-    api::TraderNameWire name;
-    name.name = me.handle;
-    name.github = me.provider == u"github";
-    name.apple = me.provider == u"apple";
-    return name;
-}
-
-api::UsernameStatus FloorMethods::verdict(const QString& name) {
-    static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_-]{2,19}$"));
-    const Trader& me = trader();
-    if (me.handle) {
-        return api::UsernameStatus::alreadyNamed;
-    }
-    if (!valid.match(name).hasMatch()) {
-        return api::UsernameStatus::invalid;
-    }
-    const QString lower = name.toLower();
-    if (reservedHandles().contains(lower)) {
-        return api::UsernameStatus::reserved;
-    }
-    for (const QString& word : objectionableWords()) {
-        if (lower.contains(word)) {
-            return api::UsernameStatus::objectionable;
-        }
-    }
-    for (const auto& [id, other] : state_.auth.traders()) {
-        if (other.handle && other.handle->toLower() == lower) {
-            return api::UsernameStatus::taken;
-        }
-    }
-    return api::UsernameStatus::available;
-}
-
-api::UsernameStatus FloorMethods::usernameCheckUsername(
-    const api::UsernameCheckUsernameRequest& request) {
-    return verdict(request.name.trimmed());
-}
-
-QString FloorMethods::usernameClaimUsername(const api::UsernameClaimUsernameRequest& request) {
-    const QString name = request.name.trimmed();
-    const api::UsernameStatus status = verdict(name);
-    if (status != api::UsernameStatus::available) {
-        api::UsernameRefusedException refused;
-        refused.status = status;
-        throw refusal(refused);
-    }
-    trader().handle = name;
-    return name;
-}
-
-QString FloorMethods::usernameSuggestUsername(const api::UsernameSuggestUsernameRequest&) {
-    const Trader& me = trader();
-    QString base;
-    for (const QChar c : me.subject) {
-        if (c.isLetterOrNumber() && c.unicode() < 128) {
-            base += c.toLower();
-        } else if ((c == u'_' || c == u'-' || c == u' ') && !base.isEmpty()) {
-            base += u'_';
-        }
-    }
-    base = base.left(14);
-    if (base.size() < 3) {
-        base = QStringLiteral("trader");
-    }
-    for (int n = 0;; ++n) {
-        const QString candidate = n == 0 ? base : base + QString::number(n);
-        if (verdict(candidate) == api::UsernameStatus::available) {
-            return candidate;
-        }
-    }
-}
-
-api::EmailSettingsWire FloorMethods::emailsSettings(const api::EmailsSettingsRequest&) {
-    return trader().emails;
-}
-
-void FloorMethods::emailsSetSettings(const api::EmailsSetSettingsRequest& request) {
-    Trader& me = trader();
-    // The address is the sign-in's; a client cannot change where mail goes.
-    const std::optional<QString> address = me.emails.address;
-    me.emails = request.s;
-    me.emails.address = address;
-}
-
-void FloorMethods::emailsSetLanguage(const api::EmailsSetLanguageRequest& request) {
-    trader().emailLanguage = request.language;
-}
-
-api::PushSettingsWire FloorMethods::pushSettings(const api::PushSettingsRequest&) {
-    return trader().push;
-}
-
-void FloorMethods::pushSetSettings(const api::PushSetSettingsRequest& request) {
-    trader().push = request.settings;
-}
-
-void FloorMethods::pushRegister(const api::PushRegisterRequest& request) {
-    Trader& me = trader();
-    if (!request.token.isEmpty() && !std::ranges::count(me.pushTokens, request.token)) {
-        me.pushTokens.push_back(request.token);
-    }
-}
-
-void FloorMethods::pushUnregister(const api::PushUnregisterRequest& request) {
-    std::erase(trader().pushTokens, request.token);
 }
 
 }  // namespace pm::floor

@@ -47,6 +47,12 @@ class FloorMethods final : public api::ServerMethods {
     void exchangeSetTrail(const api::ExchangeSetTrailRequest& request) override;
     void exchangeSetBrackets(const api::ExchangeSetBracketsRequest& request) override;
     api::TraderNameWire exchangeHandle(const api::ExchangeHandleRequest& request) override;
+    std::vector<api::LeaderRow> exchangeLeaderboard(
+        const api::ExchangeLeaderboardRequest& request) override;
+    std::optional<api::LeaderRow> exchangeStanding(
+        const api::ExchangeStandingRequest& request) override;
+    api::TraderProfileWire exchangeTraderProfile(
+        const api::ExchangeTraderProfileRequest& request) override;
 
     api::UsernameStatus usernameCheckUsername(
         const api::UsernameCheckUsernameRequest& request) override;
@@ -61,14 +67,33 @@ class FloorMethods final : public api::ServerMethods {
     void pushRegister(const api::PushRegisterRequest& request) override;
     void pushUnregister(const api::PushUnregisterRequest& request) override;
 
+    std::optional<QString> exchangePrefs(const api::ExchangePrefsRequest& request) override;
+    void exchangeSavePrefs(const api::ExchangeSavePrefsRequest& request) override;
+
+    api::ChatItemWire chatSend(const api::ChatSendRequest& request) override;
+    void chatReport(const api::ChatReportRequest& request) override;
+    void chatDelete(const api::ChatDeleteRequest& request) override;
+    std::vector<QString> chatHandles(const api::ChatHandlesRequest& request) override;
+    void chatSetShareTrades(const api::ChatSetShareTradesRequest& request) override;
+    bool chatShareTrades(const api::ChatShareTradesRequest& request) override;
+
+    api::ListingCheckWire listingsCheck(const api::ListingsCheckRequest& request) override;
+    api::ContractWire listingsList(const api::ListingsListRequest& request) override;
+    void listingsDelist(const api::ListingsDelistRequest& request) override;
+
   private:
     Trader& trader();
     api::AuthSuccess signIn(const Identity& identity);
-    api::UsernameStatus verdict(const QString& name);
 
     FloorState& state_;
     StreamServer& stream_;
     std::optional<Grant> grant_;
 };
+
+// Takes a contract off the floor: its positions settle at the last price, the catalog's epoch
+// moves, the market and symbol channels and the chat say so. `reason` is the chat item's
+// ("admin" for the exchange's own decision). False when no listed contract has the symbol.
+bool delistContract(FloorState& state, StreamServer& stream, const QString& symbol,
+                    const QString& reason);
 
 }  // namespace pm::floor

@@ -53,6 +53,10 @@ FloorOptions parseFloorOptions(const QStringList& arguments) {
                     number(defaults.historyDays)),
         valueOption("data-dir", "Folder of contracts.json.", PLOVERMINT_FLOOR_DATA_DIR),
         valueOption("approve-as", "Trader name the authorize pages approve without asking.", ""),
+        QCommandLineOption("listing-admin",
+                           "A trader who administers listings, as provider:name (github:ann); "
+                           "may be given more than once.",
+                           QStringLiteral("provider:name")),
         valueOption("access-token-lifetime", "Access token lifetime in seconds.",
                     number(defaults.accessTokenLifetimeSeconds)),
         valueOption("refresh-token-lifetime", "Refresh token lifetime in seconds.",
@@ -74,6 +78,9 @@ FloorOptions parseFloorOptions(const QStringList& arguments) {
                     "0"),
         valueOption("fault-close-after", "Close a socket after n frames.", "0"),
         valueOption("fault-stall-after", "Send nothing more to a socket after n frames.", "0"),
+        valueOption("state-file", "JSON file the state is saved to and restored from.", ""),
+        valueOption("state-save-seconds", "Seconds between saves of the state file.",
+                    number(defaults.stateSaveSeconds)),
     });
     parser.process(arguments);
 
@@ -91,6 +98,12 @@ FloorOptions parseFloorOptions(const QStringList& arguments) {
     options.dataDir = parser.value("data-dir");
     if (!parser.value("approve-as").isEmpty()) {
         options.approveAs = parser.value("approve-as");
+    }
+    for (const QString& admin : parser.values("listing-admin")) {
+        if (!admin.contains(u':')) {
+            fail(QStringLiteral("--listing-admin takes provider:name, for example github:ann"));
+        }
+        options.listingAdmins.append(admin);
     }
     options.accessTokenLifetimeSeconds =
         integerOf(parser, "access-token-lifetime", 1, 365LL * 24 * 3600);
@@ -111,6 +124,9 @@ FloorOptions parseFloorOptions(const QStringList& arguments) {
         static_cast<int>(integerOf(parser, "fault-close-after", 0, 1 << 30));
     options.faults.stallAfterFrames =
         static_cast<int>(integerOf(parser, "fault-stall-after", 0, 1 << 30));
+    options.stateFile = parser.value("state-file");
+    options.stateSaveSeconds =
+        static_cast<int>(integerOf(parser, "state-save-seconds", 1, 24 * 3600));
     return options;
 }
 

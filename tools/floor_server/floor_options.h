@@ -29,6 +29,7 @@ struct FloorOptions {
 
     // Sign-in.
     std::optional<QString> approveAs;  // the trader name the authorize pages approve at once
+    QStringList listingAdmins;         // "provider:name" of the traders who administer listings
     std::int64_t accessTokenLifetimeSeconds = 900;
     std::int64_t refreshTokenLifetimeSeconds = 30LL * 24 * 3600;
     QString githubClientId = QStringLiteral("plovermint-local");
@@ -42,6 +43,10 @@ struct FloorOptions {
 
     int maxSymbolsPerSocket = 50;
     StreamFaults faults;
+
+    // State file: empty keeps the state in memory only.
+    QString stateFile;
+    int stateSaveSeconds = 30;  // cadence of saving, on the server's clock
 };
 
 // The options of the command line (QCommandLineParser; --help lists them). Fails with a message

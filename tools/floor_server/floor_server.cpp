@@ -3,10 +3,12 @@
 #include <QHostAddress>
 #include <QWebSocket>
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "floor_server/floor_http.h"
 #include "floor_server/floor_state.h"
+#include "floor_server/floor_state_file.h"
 #include "floor_server/rpc_service.h"
 #include "floor_server/stream_server.h"
 
@@ -29,6 +31,9 @@ FloorServer::FloorServer(FloorOptions options, QObject* parent) : QObject(parent
         throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options.port));
     }
     state_ = std::make_unique<FloorState>(std::move(options), *clock_, url());
+    if (!state_->options.stateFile.isEmpty()) {
+        restoreState();
+    }
     stream_ = std::make_unique<StreamServer>(*state_);
     rpc_ = std::make_unique<RpcService>(*state_, *stream_);
     connect(http_.get(), &QAbstractHttpServer::newWebSocketConnection, this, [this] {
@@ -38,10 +43,50 @@ FloorServer::FloorServer(FloorOptions options, QObject* parent) : QObject(parent
     });
     stepTimer_ =
         clock_->periodic(std::chrono::milliseconds(FloorMarket::kStepMs), [this] { step(); });
+    if (stateFile_) {
+        saveTimer_ = clock_->periodic(std::chrono::seconds(state_->options.stateSaveSeconds),
+                                      [this] { saveState(); });
+    }
 }
 
 FloorServer::~FloorServer() {
     stepTimer_.cancel();
+    saveTimer_.cancel();
+    if (!stopped_) {
+        saveState();
+    }
+}
+
+void FloorServer::restoreState() {
+    stateFile_ = std::make_unique<StateFile>(state_->options.stateFile);
+    state_->addStateSections(*stateFile_);
+    const StateFile::LoadResult loaded = stateFile_->load(clock_->nowMilliseconds());
+    if (loaded.outcome != StateFile::Loaded::setAside) {
+        return;
+    }
+    std::fprintf(stderr,
+                 "plovermint-floor: the state file %s does not read (%s); it was set aside as %s "
+                 "and the floor starts empty\n",
+                 qPrintable(stateFile_->path()), qPrintable(loaded.reason),
+                 qPrintable(loaded.setAsideAs));
+    // Sections restored before the fault may hold part of the file: start from nothing.
+    FloorOptions options = state_->options;
+    state_ = std::make_unique<FloorState>(std::move(options), *clock_, url());
+    stateFile_ = std::make_unique<StateFile>(state_->options.stateFile);
+    state_->addStateSections(*stateFile_);
+}
+
+bool FloorServer::saveState() {
+    if (!stateFile_) {
+        return false;
+    }
+    QString error;
+    if (!stateFile_->save(clock_->nowMilliseconds(), &error)) {
+        std::fprintf(stderr, "plovermint-floor: cannot save the state file %s: %s\n",
+                     qPrintable(stateFile_->path()), qPrintable(error));
+        return false;
+    }
+    return true;
 }
 
 QUrl FloorServer::url() const {
@@ -53,11 +98,16 @@ void FloorServer::step() {
     const std::vector<ContractStep> steps = state_->market.step(now);
     // Fills happen on the step's prices, before the frames go out.
     state_->accounts.step(now);
+    state_->standings.step(now);
+    state_->chat.step(now);
     stream_->publish(steps);
 }
 
 void FloorServer::shutdown() {
     stepTimer_.cancel();
+    saveTimer_.cancel();
+    saveState();
+    stopped_ = true;
     stream_->closeAll(api::PbCloseReason::serverRestart, QStringLiteral("server stopping"));
 }
 

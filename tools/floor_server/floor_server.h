@@ -13,6 +13,7 @@ namespace pm::floor {
 class FloorHttp;
 struct FloorState;
 class RpcService;
+class StateFile;
 class StreamServer;
 
 // The local floor server: HTTP (RPC, the provider pages, the versions feed, the control
@@ -39,10 +40,16 @@ class FloorServer : public QObject {
 
     // One market step now (the timer's work).
     void step();
-    // Says serverRestart to every socket.
+    // Saves the state file (when there is one) and says serverRestart to every socket.
     void shutdown();
+    // Writes the state file now; false when there is none or it could not be written (said on
+    // stderr).
+    bool saveState();
 
   private:
+    // Restores the state file, or sets a corrupt one aside and starts empty.
+    void restoreState();
+
     std::unique_ptr<core::FakeClock> stepped_;
     core::Clock* clock_ = nullptr;
     std::unique_ptr<FloorHttp> http_;
@@ -51,6 +58,9 @@ class FloorServer : public QObject {
     std::unique_ptr<StreamServer> stream_;
     std::unique_ptr<RpcService> rpc_;
     core::Timer stepTimer_;
+    std::unique_ptr<StateFile> stateFile_;
+    core::Timer saveTimer_;
+    bool stopped_ = false;
 };
 
 }  // namespace pm::floor

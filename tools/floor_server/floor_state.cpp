@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace pm::floor {
 
 FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUrl_)
@@ -16,6 +18,27 @@ FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUr
              FloorMarket::Options{
                  .seed = options.seed, .speed = options.speed, .historyDays = options.historyDays},
              clock.nowMilliseconds()),
-      accounts(catalog, market) {}
+      accounts(catalog, market, std::max(1, options.historyDays)),
+      standings(auth, accounts, catalog, market, options.seed),
+      traderIdentity(auth, options.listingAdmins),
+      chat(auth, catalog, market, FloorChat::Options{.seed = options.seed, .speed = options.speed}),
+      listings(catalog, market, clock,
+               QDir(options.dataDir).filePath(QStringLiteral("repositories.json"))) {
+    // The simulated traders who trade also talk, and their names are taken.
+    for (const FloorStandings::Simulated& sim : standings.simulated()) {
+        chat.addSimulated(sim.id, sim.handle);
+        traderIdentity.reserve(sim.handle);
+    }
+}
+
+void FloorState::addStateSections(StateFile& file) {
+    file.add(QStringLiteral("auth"), auth);
+    // Before the accounts: positions may be in contracts listed while the server ran.
+    file.add(QStringLiteral("listings"), listings);
+    file.add(QStringLiteral("accounts"), accounts);
+    file.add(QStringLiteral("prefs"), prefs);
+    file.add(QStringLiteral("devices"), traderIdentity);
+    file.add(QStringLiteral("chat"), chat);
+}
 
 }  // namespace pm::floor

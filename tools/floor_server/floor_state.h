@@ -8,8 +8,13 @@
 #include "floor_server/auth_store.h"
 #include "floor_server/catalog_store.h"
 #include "floor_server/floor_accounts.h"
+#include "floor_server/floor_chat.h"
+#include "floor_server/floor_identity.h"
+#include "floor_server/floor_listings.h"
 #include "floor_server/floor_market.h"
 #include "floor_server/floor_options.h"
+#include "floor_server/floor_prefs.h"
+#include "floor_server/floor_standings.h"
 #include "floor_server/identity_providers.h"
 
 namespace pm::floor {
@@ -27,6 +32,14 @@ struct FloorState {
     IdentityProviders identity;
     FloorMarket market;
     FloorAccounts accounts;
+    FloorStandings standings;
+    FloorPrefs prefs;
+    FloorIdentity traderIdentity;  // public names, flags, e-mail and push settings
+    FloorChat chat;
+    FloorListings listings;
+
+    // Registers the stores' sections of the state file, one per store that keeps state.
+    void addStateSections(StateFile& file);
 };
 
 }  // namespace pm::floor

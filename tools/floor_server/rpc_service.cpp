@@ -95,6 +95,11 @@ RpcReply RpcService::run(const RpcRequest& request, const api::ServerRoute& rout
     } catch (const Unauthorized&) {
         return textReply(401, QStringLiteral("Unauthorized"));
     } catch (const api::MethodNotServed&) {
+        if (request.endpoint == u"strategy") {
+            return textReply(404, QStringLiteral("Bots are not on the local floor server yet: "
+                                                 "strategy.%1 is not served.")
+                                      .arg(request.method));
+        }
         return textReply(404, QStringLiteral("%1.%2 is not served by the local floor server yet.")
                                   .arg(request.endpoint, request.method));
     } catch (const api::PbFormatError& error) {

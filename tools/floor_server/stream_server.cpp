@@ -195,6 +195,7 @@ void StreamServer::onSubscribe(Client& client, const QString& channel) {
         frame = framed(channel, channelSeq_.value(channel));
         api::ChatFrameWire chat;
         chat.kind = QStringLiteral("snapshot");
+        chat.items = state_.chat.recent();
         chat.online = welcomedCount();
         frame.chat = api::PbChatFrame{.frame = chat};
         client.channels.insert(channel);
@@ -302,6 +303,7 @@ void StreamServer::publish(const std::vector<ContractStep>& steps) {
     removedSymbols_.clear();
     epochMoved_ = false;
     oneShotFaults_.clear();
+    flushChat();
     for (const auto& client : clients_) {
         if (!client->closed && client->welcomed) {
             checkToken(*client);
@@ -439,6 +441,29 @@ void StreamServer::closeAll(api::PbCloseReason reason, const QString& message) {
 
 void StreamServer::injectFault(OneShotFault fault, const QString& channel) {
     oneShotFaults_.insert(channel, fault);
+}
+
+void StreamServer::flushChat() {
+    std::vector<api::ChatFrameWire> frames = state_.chat.takeFrames();
+    const int online = welcomedCount();
+    if (frames.empty() && online != chatOnline_) {
+        api::ChatFrameWire frame;
+        frame.kind = QStringLiteral("online");
+        frames.push_back(std::move(frame));
+    }
+    const QString channel = QStringLiteral("chat");
+    for (api::ChatFrameWire& chat : frames) {
+        chat.online = online;
+        api::PbServerFrame frame = framed(channel, ++channelSeq_[channel]);
+        frame.chat = api::PbChatFrame{.frame = std::move(chat)};
+        const QByteArray bytes = frame.writeToBuffer();  // once for every socket
+        for (const auto& client : clients_) {
+            if (!client->closed && client->welcomed && client->channels.contains(channel)) {
+                send(*client, bytes);
+            }
+        }
+    }
+    chatOnline_ = online;
 }
 
 }  // namespace pm::floor

@@ -46,6 +46,9 @@ class StreamServer : public QObject {
     // Closes every socket with the reason, e.g. serverRestart at shutdown.
     void closeAll(api::PbCloseReason reason, const QString& message);
     void injectFault(OneShotFault fault, const QString& channel);
+    // Sends the chat frames the room queued, and an "online" frame when the number of welcomed
+    // sockets changed since the last chat frame.
+    void flushChat();
 
     int socketCount() const;
     int welcomedCount() const;
@@ -77,6 +80,7 @@ class StreamServer : public QObject {
     bool epochMoved_ = false;
     std::int64_t framesSent_ = 0;
     bool sweepQueued_ = false;
+    int chatOnline_ = -1;  // the online count of the last chat frame
 };
 
 }  // namespace pm::floor

@@ -23,8 +23,8 @@ CPP_KEYWORDS = {
     "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "xor",
     "xor_eq", "errno", "NAN", "INFINITY", "signals", "slots", "emit", "foreach",
     # Names the generated records use themselves.
-    "toJson", "fromJson", "jsonForm", "toString", "writeTo", "writeToBuffer", "fromBuffer",
-    "readField", "finishRead",
+    "toJson", "fromJson", "jsonForm", "toString", "writeTo", "writeToBuffer", "fromBuffer", "readFrom",
+    "readField", "finishRead", "byteSize",
 }
 
 SCALARS = {"int", "int64", "double", "bool", "string", "bytes", "uuid", "time"}
@@ -585,10 +585,17 @@ def present_cond(t: Type, expr: str) -> Optional[str]:
     }.get(t.kind)
 
 
+def append_stmt(t: Type, target: str) -> str:
+    """Appends one element read from the reader; a record is read in place, not moved in."""
+    if t.kind == "record":
+        return f"{target}.emplace_back().readFrom(reader.readLengthDelimited());"
+    return f"{target}.push_back({read_expr(t)});"
+
+
 def element_cases(number: int, t: Type, target: str, ind: str) -> List[str]:
     """Switch cases that append elements of type t read from field `number` to `target`."""
     lines = [f"{ind}case {tag(number, t)}:",
-             f"{ind}    {target}.push_back({read_expr(t)});",
+             f"{ind}    {append_stmt(t, target)}",
              f"{ind}    return;"]
     if is_packable(t):
         lines += [f"{ind}case pbTag({number}, WireType::lengthDelimited):",
@@ -647,6 +654,11 @@ def read_cases(f: Field, ind: str) -> List[str]:
                   f"{ind}    return;",
                   f"{ind}}}"]
         return lines
+    if t.kind == "record" and f.optional:
+        # A later occurrence replaces the record: emplace starts it again from its defaults.
+        return [f"{ind}case {tag(f.number, t)}:",
+                f"{ind}    {name}.emplace().readFrom(reader.readLengthDelimited());",
+                f"{ind}    return;"]
     return [f"{ind}case {tag(f.number, t)}:",
             f"{ind}    {name} = {read_expr(t)};",
             f"{ind}    return;"]
@@ -725,6 +737,100 @@ def write_field(f: Field, ind: str) -> List[str]:
     if cond is None:
         return [f"{ind}{write_stmt(f.number, t, name)}"]
     return [f"{ind}if ({cond}) {{", f"{ind}    {write_stmt(f.number, t, name)}", f"{ind}}}"]
+
+
+# Sizing mirrors writing: every nested record, wrapper and map entry that write_field puts
+# through writer.nested or writer.message is measured through sizer.nested in the same order.
+def size_expr(number: int, t: Type, expr: str) -> str:
+    """The size of one field occurrence of type t holding `expr`."""
+    if t.kind in ("int", "int64"):
+        return f"PbSizer::tagSize({number}) + PbSizer::varintSize(static_cast<uint64_t>({expr}))"
+    if t.kind == "time":
+        return (f"PbSizer::tagSize({number}) + "
+                f"PbSizer::varintSize(static_cast<uint64_t>(pbMillis({expr})))")
+    if t.kind == "double":
+        return f"PbSizer::tagSize({number}) + 8"
+    if t.kind == "bool":
+        return f"PbSizer::tagSize({number}) + 1"
+    if t.kind == "string":
+        return f"PbSizer::stringSize({number}, {expr})"
+    if t.kind == "uuid":
+        return f"PbSizer::stringSize({number}, uuidText({expr}))"
+    if t.kind == "bytes":
+        return f"PbSizer::lengthDelimitedSize({number}, {expr}.size())"
+    if t.kind == "enum":
+        return (f"PbSizer::tagSize({number}) + "
+                f"PbSizer::varintSize(static_cast<uint64_t>(static_cast<int64_t>(enumToWire({expr}))))")
+    return f"sizer.message({number}, {expr})"
+
+
+def size_elements(number: int, t: Type, expr: str, ind: str, packed: bool) -> List[str]:
+    if packed and t.kind == "double":
+        return [f"{ind}if (!{expr}.empty()) {{",
+                f"{ind}    total += PbSizer::lengthDelimitedSize({number}, "
+                f"static_cast<qsizetype>({expr}.size() * 8));",
+                f"{ind}}}"]
+    if packed:
+        return ([f"{ind}if (!{expr}.empty()) {{",
+                 f"{ind}    qsizetype run = 0;",
+                 f"{ind}    for (const auto& element : {expr}) {{",
+                 f"{ind}        run += PbSizer::varintSize(static_cast<uint64_t>({varint_of(t, 'element')}));",
+                 f"{ind}    }}",
+                 f"{ind}    total += PbSizer::lengthDelimitedSize({number}, run);",
+                 f"{ind}}}"])
+    if t.kind in ("double", "bool"):
+        return [f"{ind}total += static_cast<qsizetype>({expr}.size()) * ({size_expr(number, t, '0')});"]
+    return [f"{ind}for (const auto& element : {expr}) {{",
+            f"{ind}    total += {size_expr(number, t, 'element')};",
+            f"{ind}}}"]
+
+
+def size_field(f: Field, ind: str) -> List[str]:
+    t, name = f.type, "this->" + f.cpp
+    if t.kind in ("list", "set"):
+        if f.optional:
+            return ([f"{ind}if ({name}) {{",
+                     f"{ind}    total += sizer.nested({f.number}, [&]([[maybe_unused]] PbSizer& sizer) {{",
+                     f"{ind}        qsizetype total = 0;"] +
+                    size_elements(1, t.elem, f"*{name}", ind + "        ", f.packed) +
+                    [f"{ind}        return total;", f"{ind}    }});", f"{ind}}}"])
+        return size_elements(f.number, t.elem, name, ind, f.packed)
+    if t.kind == "map":
+        if t.key.kind == "string":
+            keys = f"pbSortedKeys({name}.keys())"
+            key_cond = "!key.isEmpty()"
+        else:
+            keys = f"pbSortedNumbers({name}.keys())"
+            key_cond = "key != 0"
+        lines = [f"{ind}for (const auto& key : {keys}) {{",
+                 f"{ind}    const auto& value = {name}.at(key);",
+                 f"{ind}    total += sizer.nested({f.number}, [&]([[maybe_unused]] PbSizer& sizer) {{",
+                 f"{ind}        qsizetype total = 0;",
+                 f"{ind}        if ({key_cond}) {{",
+                 f"{ind}            total += {size_expr(1, t.key, 'key')};",
+                 f"{ind}        }}"]
+        if t.elem.kind == "list":
+            lines += ([f"{ind}        if (!value.empty()) {{",
+                       f"{ind}            total += sizer.nested(2, [&]([[maybe_unused]] PbSizer& sizer) {{",
+                       f"{ind}                qsizetype total = 0;"] +
+                      size_elements(1, t.elem.elem, "value", ind + "                ",
+                                    t.elem.elem.kind == "double") +
+                      [f"{ind}                return total;", f"{ind}            }});", f"{ind}        }}"])
+        else:
+            cond = present_cond(t.elem, "value")
+            stmt = f"total += {size_expr(2, t.elem, 'value')};"
+            lines += ([f"{ind}        if ({cond}) {{", f"{ind}            {stmt}", f"{ind}        }}"]
+                      if cond else [f"{ind}        {stmt}"])
+        lines += [f"{ind}        return total;", f"{ind}    }});", f"{ind}}}"]
+        return lines
+    if f.optional:
+        return [f"{ind}if ({name}) {{", f"{ind}    total += {size_expr(f.number, t, '(*' + name + ')')};",
+                f"{ind}}}"]
+    cond = None if f.always else present_cond(t, name)
+    stmt = f"total += {size_expr(f.number, t, name)};"
+    if cond is None:
+        return [f"{ind}{stmt}"]
+    return [f"{ind}if ({cond}) {{", f"{ind}    {stmt}", f"{ind}}}"]
 
 
 def json_value(t: Type, expr: str, redact: str = "redactSecrets") -> str:
@@ -888,10 +994,12 @@ def emit_record_decl(r: Record, schema: Schema) -> List[str]:
     if r.wire:
         lines += [
             "    void writeTo(PbWriter& writer) const;",
+            "    // The size of the encoding; keeps each nested record's length in `sizer`.",
+            "    qsizetype byteSize(PbSizer& sizer) const;",
             "    QByteArray writeToBuffer() const;",
             f"    static {r.name} fromBuffer(QByteArrayView bytes);",
-            "    // Reads the value of one field into this record; skips fields it does not know.",
-            "    void readField(PbReader& reader, uint32_t tag);",
+            "    // Reads the fields of `bytes` into this record, which holds its defaults.",
+            "    void readFrom(QByteArrayView bytes);",
         ]
     lines += [
         "    // The JSON map; secret fields hold \"" + SECRET_TEXT + "\" when `redactSecrets`.",
@@ -938,34 +1046,57 @@ def emit_record_impl(r: Record, schema: Schema) -> List[str]:
     for f in r.fields:
         lines += write_field(f, "    ")
     lines += ["}", "",
+              f"qsizetype {n}::byteSize([[maybe_unused]] PbSizer& sizer) const {{",
+              "    qsizetype total = 0;"]
+    for f in r.fields:
+        lines += size_field(f, "    ")
+    lines += ["    return total;", "}", "",
               f"QByteArray {n}::writeToBuffer() const {{",
+              "    // One pass with lengths patched in after each nested record: measured faster on the",
+              "    // floor's frames than a sizing pass first (byteSize), which only tests use.",
               "    PbWriter writer;",
               "    writeTo(writer);",
               "    return std::move(writer).toBytes();",
               "}", "",
               f"{n} {n}::fromBuffer(QByteArrayView bytes) {{",
-              f"    {n} record;"]
+              f"    {n} record;",
+              "    record.readFrom(bytes);",
+              "    return record;",
+              "}", "",
+              f"void {n}::readFrom(QByteArrayView bytes) {{"]
     # Long lists of records and texts are reserved once: growing them element by element costs
     # more than a pass over the tags.
+    counted = [f for f in r.fields
+               if f.type.kind == "list" and not f.optional and f.type.elem.kind in ("record", "string")]
+    if len(counted) == 1:
+        f = counted[0]
+        lines.append(f"    this->{f.cpp}.reserve(pbCountTag(bytes, {tag(f.number, f.type.elem)}));")
+    elif counted:
+        # One pass counts every list.
+        tags = ", ".join(tag(f.number, f.type.elem) for f in counted)
+        lines += [f"    static constexpr uint32_t listTags[] = {{{tags}}};",
+                  f"    std::array<qsizetype, {len(counted)}> counts;",
+                  "    pbCountTags(bytes, listTags, counts);"]
+        for i, f in enumerate(counted):
+            lines.append(f"    this->{f.cpp}.reserve(counts[{i}]);")
+    # The field switch sits in the tag loop itself: no call per field, and the reader's position
+    # can stay in a register.
+    ind = "            "
+    lines += ["    PbReader reader(bytes);",
+              "    while (const uint32_t tag = reader.readTag()) {",
+              "        switch (tag) {"]
     for f in r.fields:
-        if f.type.kind == "list" and not f.optional and f.type.elem.kind in ("record", "string"):
-            lines.append(f"    record.{f.cpp}.reserve(pbCountTag(bytes, {tag(f.number, f.type.elem)}));")
-    lines += [
-              "    pbMessage(bytes, [&record](PbReader& reader, uint32_t tag) { record.readField(reader, tag); });"]
-    for f in r.fields:
-        if f.type.kind == "set":
-            lines.append(f"    dropRepeats(record.{f.cpp});")
-    lines += ["    return record;", "}", "",
-              f"void {n}::readField(PbReader& reader, uint32_t tag) {{",
-              "    switch (tag) {"]
-    for f in r.fields:
-        cases = read_cases(f, "        ")
+        cases = read_cases(f, ind[:-4])
         if f.group is not None:
             # The last member of a one-of group on the wire wins: reading one drops the others.
-            resets = [f"            {g.cpp}.reset();" for g in r.group_members(f.group) if g is not f]
+            resets = [f"{ind}{g.cpp}.reset();" for g in r.group_members(f.group) if g is not f]
             cases = cases[:1] + resets + cases[1:]
-        lines += cases
-    lines += ["        default:", "            reader.skipField(tag);", "    }", "}", ""]
+        lines += [f"{ind}continue;" if line == f"{ind}return;" else line for line in cases]
+    lines += [f"{ind[:-4]}default:", f"{ind}reader.skipField(tag);", "        }", "    }"]
+    for f in r.fields:
+        if f.type.kind == "set":
+            lines.append(f"    dropRepeats(this->{f.cpp});")
+    lines += ["}", ""]
     if not r.wire:
         lines = []  # an in-memory record: only its JSON and text forms below
     # JSON

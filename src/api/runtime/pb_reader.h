@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "api/runtime/pb_error.h"
 
@@ -56,8 +57,20 @@ class PbReader {
     }
 
     uint64_t readVarint64() {
-        if (p_ != end_ && static_cast<uint8_t>(*p_) < 0x80) {
-            return static_cast<uint8_t>(*p_++);  // most varints are one byte
+        // One- and two-byte values (tags, sizes, small prices) are most of what a frame holds.
+        if (end_ - p_ >= 2) {
+            const auto b0 = static_cast<uint8_t>(p_[0]);
+            if (b0 < 0x80) {
+                ++p_;
+                return b0;
+            }
+            const auto b1 = static_cast<uint8_t>(p_[1]);
+            if (b1 < 0x80) {
+                p_ += 2;
+                return (b0 & 0x7fu) | (static_cast<uint64_t>(b1) << 7);
+            }
+        } else if (p_ != end_ && static_cast<uint8_t>(*p_) < 0x80) {
+            return static_cast<uint8_t>(*p_++);
         }
         return readVarintSlow();
     }
@@ -150,5 +163,8 @@ namespace pm::api {
 // are skipped, not read) so that a repeated field can reserve its list once. Malformed input
 // gives the count so far; the real read reports the error.
 qsizetype pbCountTag(QByteArrayView bytes, uint32_t tag) noexcept;
+// The same for several tags in one pass: `counts[i]` becomes the count of `tags[i]`.
+void pbCountTags(QByteArrayView bytes, std::span<const uint32_t> tags,
+                 std::span<qsizetype> counts) noexcept;
 
 }  // namespace pm::api

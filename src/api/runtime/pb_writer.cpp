@@ -54,9 +54,22 @@ char* encodeUtf8(QStringView text, char* out) {
     return out;
 }
 
+// Whether every unit is below 0x80; a loop the compiler turns into wide compares.
+bool isAscii(QStringView text) {
+    const char16_t* const units = text.utf16();
+    char16_t bits = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        bits |= units[i];
+    }
+    return bits < 0x80;
+}
+
 }  // namespace
 
 qsizetype pbUtf8Length(QStringView text) {
+    if (isAscii(text)) {
+        return text.size();
+    }
     qsizetype length = 0;
     const char16_t* p = text.utf16();
     const char16_t* const end = p + text.size();
@@ -76,20 +89,46 @@ qsizetype pbUtf8Length(QStringView text) {
     return length;
 }
 
+qsizetype PbSizer::stringSize(uint32_t field, QStringView text) {
+    return lengthDelimitedSize(field, pbUtf8Length(text));
+}
+
+PbWriter::PbWriter(qsizetype total, std::vector<qsizetype> lengths) : lengths_(std::move(lengths)) {
+    // Short texts are encoded after a one-byte length slot with room for 3 bytes per unit, so
+    // keep that much slack past the end.
+    buffer_.resize(total + 136);
+    data_ = buffer_.data();
+    capacity_ = buffer_.size();
+}
+
 void PbWriter::string(uint32_t field, QStringView text) {
     tag(field, WireType::lengthDelimited);
     const qsizetype units = text.size();
-    // Every UTF-16 unit takes at most 3 bytes (a pair takes 4 for 2 units).
-    reserve(10 + 3 * units);
+    if (isAscii(text)) {
+        // Most texts (symbols, ids, sides) are ASCII: one unit is one byte.
+        varint(static_cast<uint64_t>(units));
+        reserve(units);
+        char* const out = data_ + size_;
+        const char16_t* const in = text.utf16();
+        for (qsizetype i = 0; i < units; ++i) {
+            out[i] = static_cast<char>(in[i]);
+        }
+        size_ += units;
+        return;
+    }
     if (units < 43) {
-        // At most 127 bytes: the length fits in one byte, written after the text.
+        // Every UTF-16 unit takes at most 3 bytes (a pair takes 4 for 2 units), so the text
+        // takes at most 127 bytes: the length fits in one byte, written after the text.
+        reserve(1 + 3 * units);
         char* const start = data_ + size_ + 1;
         char* const end = encodeUtf8(text, start);
         data_[size_] = static_cast<char>(end - start);
         size_ = end - data_;
         return;
     }
-    varint(static_cast<uint64_t>(pbUtf8Length(text)));
+    const qsizetype length = pbUtf8Length(text);
+    varint(static_cast<uint64_t>(length));
+    reserve(length);
     size_ = encodeUtf8(text, data_ + size_) - data_;
 }
 

@@ -5,20 +5,62 @@
 #include <QString>
 #include <QStringView>
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <stdexcept>
+#include <vector>
 
 #include "api/runtime/pb_reader.h"
 
 namespace pm::api {
 
-// The field writer. Everything goes into one growing buffer: a nested record or map entry is
-// written in place after a one-byte length slot that is widened afterwards if the record grew
-// past 127 bytes, so no sizes are computed first and no temporary buffers are made.
+// The lengths of the nested records, map entries and wrappers of one record, in the order its
+// writer meets them: a sizing pass (`byteSize` of a generated record) measures every nested
+// record once, so the writer can reserve the whole output and write each length up front.
+class PbSizer {
+  public:
+    // The size of a length-delimited field `field` whose contents `measure(sizer)` sizes; the
+    // contents' length is kept for the writer.
+    template <class Measure>
+    qsizetype nested(uint32_t field, Measure&& measure) {
+        const std::size_t slot = lengths_.size();
+        lengths_.push_back(0);
+        const qsizetype length = measure(*this);
+        lengths_[slot] = length;
+        return lengthDelimitedSize(field, length);
+    }
+    template <class Record>
+    qsizetype message(uint32_t field, const Record& record) {
+        return nested(field, [&](PbSizer& sizer) { return record.byteSize(sizer); });
+    }
+
+    static qsizetype varintSize(uint64_t value) {
+        return 1 + (63 - std::countl_zero(value | 1)) / 7;
+    }
+    static qsizetype tagSize(uint32_t field) { return varintSize(uint64_t{field} << 3); }
+    static qsizetype lengthDelimitedSize(uint32_t field, qsizetype length) {
+        return tagSize(field) + varintSize(static_cast<uint64_t>(length)) + length;
+    }
+    static qsizetype stringSize(uint32_t field, QStringView text);
+
+    std::vector<qsizetype> takeLengths() && { return std::move(lengths_); }
+
+  private:
+    std::vector<qsizetype> lengths_;
+};
+
+// The field writer. Everything goes into one buffer. A writer made from a sizing pass has the
+// whole output reserved and writes each nested length before its contents. A plain writer
+// writes a nested record after a one-byte length slot that is widened afterwards if the record
+// grew past 127 bytes.
 class PbWriter {
   public:
     PbWriter() = default;
+    // A writer for `total` bytes whose nested lengths are `lengths`, from a sizing pass.
+    PbWriter(qsizetype total, std::vector<qsizetype> lengths);
 
     void int64(uint32_t field, int64_t value) {
         tag(field, WireType::varint);
@@ -46,13 +88,20 @@ class PbWriter {
     // A record as a length-delimited field: `record.writeTo(*this)` between the two marks.
     template <class Record>
     void message(uint32_t field, const Record& record) {
-        const qsizetype mark = beginLengthDelimited(field);
-        record.writeTo(*this);
-        endLengthDelimited(mark);
+        nested(field, [&](PbWriter& writer) { record.writeTo(writer); });
     }
     // A length-delimited field whose contents `write(writer)` produces (a map entry, a wrapper).
     template <class Write>
     void nested(uint32_t field, Write&& write) {
+        if (nextLength_ < lengths_.size()) {
+            const qsizetype length = lengths_[nextLength_++];
+            tag(field, WireType::lengthDelimited);
+            varint(static_cast<uint64_t>(length));
+            const qsizetype start = size_;
+            write(*this);
+            checkLength(start, length);
+            return;
+        }
         const qsizetype mark = beginLengthDelimited(field);
         write(*this);
         endLengthDelimited(mark);
@@ -108,6 +157,13 @@ class PbWriter {
     }
 
   private:
+    // A sizing pass that disagrees with the writer is a fault of the generated code: never let
+    // it pass as a record with a wrong length.
+    void checkLength(qsizetype start, qsizetype length) const {
+        if (size_ - start != length) {
+            throw std::logic_error("PbWriter: a nested record's size changed while writing");
+        }
+    }
     void reserve(qsizetype extra) {
         if (capacity_ - size_ < extra) {
             grow(extra);
@@ -121,6 +177,8 @@ class PbWriter {
     char* data_ = nullptr;
     qsizetype capacity_ = 0;
     qsizetype size_ = 0;
+    std::vector<qsizetype> lengths_;
+    std::size_t nextLength_ = 0;
 };
 
 // The length of `text` encoded as UTF-8, a lone surrogate counting as U+FFFD.

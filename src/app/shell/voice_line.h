@@ -1,34 +1,11 @@
 #pragma once
 
-#include <QString>
+// The voice lines live with the voice alerts; the terminal's alerts name them from here.
+#include "app/sound/voice.h"
 
 namespace pm::app::shell {
 
-// The recorded lines the program can say; each has a recording per interface language.
-enum class VoiceLine {
-    orderPlaced,
-    orderMoved,
-    orderCanceled,
-    orderRejected,
-    buyFilled,
-    sellFilled,
-    positionClosed,
-    takeProfitSet,
-    takeProfitMoved,
-    takeProfitRemoved,
-    takeProfitHit,
-    stopLossSet,
-    stopLossMoved,
-    stopLossRemoved,
-    stopLossHit,
-    trailOn,
-    trailOff,
-    liquidated,
-    feedStale,
-    feedLost,
-    feedBack,
-};
-
-QString voiceLineName(VoiceLine line);
+using sound::VoiceLine;
+using sound::voiceLineName;
 
 }  // namespace pm::app::shell

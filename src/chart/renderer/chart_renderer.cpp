@@ -22,35 +22,6 @@ bool sameRatio(const std::optional<double>& last, double ratio) {
     return last && *last == ratio;
 }
 
-// Lowest and highest value the chart type shows over the bars first..last.
-std::optional<std::pair<double, double>> typeExtremes(const ChartStyle& style,
-                                                      const market::BarSeries& bars, int first,
-                                                      int last) {
-    if (last < first) {
-        return std::nullopt;
-    }
-    if (isLineLike(style.type)) {
-        double low = std::numeric_limits<double>::infinity();
-        double high = -low;
-        for (int i = first; i <= last; ++i) {
-            const double v = priceOf(style.lineSource, bars, i);
-            if (std::isfinite(v)) {
-                low = std::min(low, v);
-                high = std::max(high, v);
-            }
-        }
-        if (!(low <= high)) {
-            return std::nullopt;
-        }
-        return std::pair{low, high};
-    }
-    const market::BarExtremes extremes = bars.extremes(first, last + 1);
-    if (!extremes.low || !extremes.high) {
-        return std::nullopt;
-    }
-    return std::pair{*extremes.low, *extremes.high};
-}
-
 }  // namespace
 
 ChartRenderer::ChartRenderer(ChartController& controller) : controller_(&controller) {
@@ -129,8 +100,7 @@ void ChartRenderer::fitPriceRange(const PlotGeometry& geometry) {
     if (!bars || bars->length() == 0) {
         return;
     }
-    const auto extremes =
-        typeExtremes(*c.style(), *bars, firstVisible(geometry), lastVisible(*bars));
+    const auto extremes = typeExtremes(*bars, firstVisible(geometry), lastVisible(*bars));
     if (!extremes) {
         return;
     }

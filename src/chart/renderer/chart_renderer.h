@@ -14,6 +14,7 @@
 #include "chart/chart_object.h"
 #include "chart/label_cache.h"
 #include "chart/pane_geometry.h"
+#include "chart/renderer/chart_type_painter.h"
 #include "chart/renderer/decimation.h"
 
 class QPainter;
@@ -83,6 +84,24 @@ class ChartRenderer {
                       std::optional<std::uint32_t> down = std::nullopt);
     QRectF axisBounds(const PaneGeometry& pane) const;
 
+    // --- Chart-type painting ---
+    // The price range the main pane fits to over the bars first..last: the line source for
+    // the line-like types, lows and highs for the others; nothing without a finite price.
+    std::optional<std::pair<double, double>> typeExtremes(const market::BarSeries& bars, int first,
+                                                          int last) const;
+    // Lowest and highest finite price of the style's line source over first..last.
+    std::optional<std::pair<double, double>> sourceExtremes(const market::BarSeries& bars,
+                                                            int first, int last) const;
+
+    // --- Box chart painting: Renko and line-break bricks, Kagi, point and figure ---
+    // Draws every derived bar of the inclusive range first..last in the current chart type,
+    // reading the kind bits and the extra price of the controller's display series.
+    void paintBoxChart(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& display,
+                       int first, int last);
+    // The same with the kind bits and extra prices of `shown`, whose series is drawn.
+    void paintBoxChart(QPainter& canvas, const PaneGeometry& pane,
+                       const market::DisplaySeries& shown, int first, int last);
+
   private:
     // Exact cache key of a layer: compared field by field, never through a combined hash,
     // which could collide and replay a stale layer.
@@ -134,6 +153,8 @@ class ChartRenderer {
     void paintInteraction(QPainter& canvas, const PlotGeometry& geometry);
     void paintDragGhost(QPainter& canvas, const PlotGeometry& geometry);
     void paintAxisGhost(QPainter& canvas, const PlotGeometry& geometry);
+    void paintPriceLines(QPainter& canvas, const PlotGeometry& geometry, const PaneGeometry& pane,
+                         const std::optional<QRectF>& currencyBox);
 
     void paintMainPane(QPainter& canvas, const PlotGeometry& geometry, const PaneGeometry& pane,
                        const market::BarSeries& bars);
@@ -156,6 +177,36 @@ class ChartRenderer {
     // The pane weights of the subpane studies, in pane order.
     std::vector<double> subpaneWeights() const;
 
+    // Chart-type painters (chart_type_painter.cpp, line_type_painter.cpp); `columns` is the
+    // decimation, present below one pixel per bar.
+    using Decimation = std::optional<ChartDecimator::Result>;
+    void paintOhlcBars(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
+                       int first, int last, const Decimation& columns);
+    void paintHollowCandles(QPainter& canvas, const PaneGeometry& pane,
+                            const market::BarSeries& bars, int first, int last,
+                            const Decimation& columns);
+    void paintVolumeCandles(QPainter& canvas, const PaneGeometry& pane,
+                            const market::BarSeries& bars, int first, int last,
+                            const Decimation& columns);
+    void paintHighLow(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
+                      int first, int last, const Decimation& columns);
+    void paintHighLowLabels(QPainter& canvas, const PaneGeometry& pane,
+                            const market::BarSeries& bars, int first, int last, QColor color);
+    void paintLineChart(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
+                        int first, int last);
+    void paintAreaChart(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
+                        int first, int last);
+    void paintHlcArea(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
+                      int first, int last);
+    void paintBaseline(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
+                       int first, int last);
+    void paintColumnChart(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
+                          int first, int last);
+    // Lays the non-overlapping columns over the canvas at `opacity`.
+    void fillColumns(QPainter& canvas, const QRectF& pane, const std::vector<QRectF>& up,
+                     const QColor& upColor, const std::vector<QRectF>& down,
+                     const QColor& downColor, double opacity);
+
     ChartController* controller_;
     std::array<LayerState, kLayers> layers_;
     LabelCache labels_;
@@ -165,6 +216,13 @@ class ChartRenderer {
     ChartDecimator decimator_;
     std::vector<QLineF> upLines_;
     std::vector<QLineF> downLines_;
+    // The line types' point buffers: the source line (or the highs of the HLC area), its lows
+    // and its closes. Per renderer, so charts never share them.
+    TypeLine typeLineA_;
+    TypeLine typeLineB_;
+    TypeLine typeLineC_;
+    // The column chart's opaque columns before they are laid over the series at half opacity.
+    QImage columnScratch_;
     double ratio_ = 1;
     std::vector<PaneGeometry> paneCache_;
     std::optional<QRectF> paneCachePlot_;

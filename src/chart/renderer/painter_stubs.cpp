@@ -1,11 +1,9 @@
-// The painter groups that other parts of the chart fill in: the grid and time axis, the study
-// painters, the legends and the interaction painters. Their signatures are final.
+// The painter groups that other parts of the chart fill in: the study painters, the legends and
+// the interaction painters. Their signatures are final.
 
 #include "chart/renderer/chart_renderer.h"
 
 namespace pm::chart {
-
-void ChartRenderer::paintGrid(QPainter& /*canvas*/, const PlotGeometry& /*geometry*/) {}
 
 void ChartRenderer::paintInteraction(QPainter& /*canvas*/, const PlotGeometry& /*geometry*/) {}
 
@@ -24,7 +22,7 @@ void ChartRenderer::paintSubpanes(QPainter& /*canvas*/, const PlotGeometry& /*ge
                                   const std::vector<PaneGeometry>& /*panes*/) {}
 
 bool ChartRenderer::gridPaints() const {
-    return false;
+    return true;
 }
 
 bool ChartRenderer::interactionPaints() const {

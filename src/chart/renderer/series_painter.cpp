@@ -85,20 +85,6 @@ void ChartRenderer::paintMainPane(QPainter& canvas, const PlotGeometry& geometry
     paintLastPriceLine(canvas, pane, bars);
 }
 
-void ChartRenderer::paintChartType(QPainter& canvas, const PaneGeometry& pane,
-                                   const market::BarSeries& bars, int first, int last,
-                                   const std::optional<ChartDecimator::Result>& columns) {
-    // Every chart type draws as candles until the type painters exist.
-    canvas.save();
-    canvas.setClipRect(pane.rect, Qt::IntersectClip);
-    if (columns) {
-        paintColumns(canvas, pane, *columns);
-    } else {
-        paintCandles(canvas, pane, bars, first, last);
-    }
-    canvas.restore();
-}
-
 void ChartRenderer::paintCandles(QPainter& canvas, const PaneGeometry& pane,
                                  const market::BarSeries& bars, int first, int last) {
     const ChartStyle& style = *controller_->style();

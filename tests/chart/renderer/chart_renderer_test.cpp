@@ -50,6 +50,16 @@ class CountingLine : public ChartObject {
     double price_;
 };
 
+// A grid line's colour as it shows over the white background.
+QRgb gridOnWhite(const ChartController& c) {
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    pixel.fill(Qt::white);
+    QPainter painter(&pixel);
+    painter.fillRect(QRect(0, 0, 1, 1), QColor::fromRgba(c.theme()->grid));
+    painter.end();
+    return pixel.pixel(0, 0);
+}
+
 double barX(const ChartController& c, double plotRight, int i) {
     return plotRight - (c.viewport().rightEdge - i) * c.viewport().barWidth;
 }
@@ -208,12 +218,13 @@ TEST(ChartRenderer, CrispLastPriceLineCoversWholeDevicePixels) {
         const QImage image = render(r, kSize, ratio);
         const QRgb line = QColor::fromRgba(chart.controller.theme()->down).rgba();
         const QRgb white = QColor(Qt::white).rgba();
+        const QRgb grid = gridOnWhite(chart.controller);
         int full = 0;
         int blended = 0;
         for (int y = 0; y < image.height() - int(22 * ratio); ++y) {
             const QRgb p = image.pixel(0, y);
             full += p == line;
-            blended += p != line && p != white;
+            blended += p != line && p != white && p != grid;
         }
         EXPECT_EQ(full, std::max(1L, std::lround(ratio))) << ratio;
         EXPECT_EQ(blended, 0) << ratio;
@@ -317,10 +328,12 @@ TEST(ChartRenderer, MissingValuesLeaveAGap) {
     const PlotGeometry geometry(QSizeF(kSize), *c.theme());
     const PaneGeometry pane = r.paneLayout(geometry).front();
     const double x = barX(c, geometry.plot.right(), 30);
+    const QRgb grid = gridOnWhite(c);
     for (int y = 0; y < int(pane.rect.bottom()); ++y) {
         const QRgb p = image.pixel(int(x), y);
-        EXPECT_TRUE(p == QColor(Qt::white).rgba() || p == QColor::fromRgba(c.theme()->down).rgba())
-            << y;  // only the dashed last-price line may cross the gap
+        EXPECT_TRUE(p == QColor(Qt::white).rgba() || p == grid ||
+                    p == QColor::fromRgba(c.theme()->down).rgba())
+            << y;  // only the grid and the dashed last-price line may cross the gap
     }
     const double x31 = barX(c, geometry.plot.right(), 31);
     const double y31 = pane.valueToY((bars->open(31) + bars->close(31)) / 2);

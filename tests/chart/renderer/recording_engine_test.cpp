@@ -1,99 +1,16 @@
-// The series painters seen through a paint engine that records each call with the pen, brush,
-// clip and fill rule in force.
+// The series painters seen through the recording paint engine.
 
 #include <gtest/gtest.h>
 
-#include <QPaintDevice>
-#include <QPaintEngine>
 #include <QPainterPath>
 
+#include "recording_engine.h"
 #include "render_support.h"
 
 using namespace pm::chart;
 using namespace pm::chart::test;
 
 namespace {
-
-struct Call {
-    enum Kind { lines, path, other } kind;
-    QPen pen;
-    QBrush brush;
-    bool clipped;
-    QRectF clip;
-    int count = 0;  // lines in a drawLines call
-    QPainterPath shape;
-};
-
-class RecordingEngine : public QPaintEngine {
-  public:
-    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState& state) override {
-        if (state.state() & QPaintEngine::DirtyPen) {
-            pen_ = state.pen();
-        }
-        if (state.state() & QPaintEngine::DirtyBrush) {
-            brush_ = state.brush();
-        }
-    }
-    Type type() const override { return QPaintEngine::User; }
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { record(Call::other); }
-    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
-        record(Call::other);
-    }
-    void drawTextItem(const QPointF&, const QTextItem&) override { record(Call::other); }
-    void drawLines(const QLineF* l, int n) override {
-        record(Call::lines).count = n;
-        (void)l;
-    }
-    void drawPath(const QPainterPath& path) override { record(Call::path).shape = path; }
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override { record(Call::other); }
-    void drawRects(const QRectF*, int) override { record(Call::other); }
-
-    std::vector<Call> calls;
-
-  private:
-    QPen pen_;
-    QBrush brush_;
-    Call& record(Call::Kind kind) {
-        QPainter* p = painter();
-        calls.push_back({kind, pen_, brush_, p->hasClipping(),
-                         p->hasClipping() ? p->clipBoundingRect() : QRectF()});
-        return calls.back();
-    }
-};
-
-class RecordingDevice : public QPaintDevice {
-  public:
-    QPaintEngine* paintEngine() const override { return &engine; }
-    mutable RecordingEngine engine;
-
-  protected:
-    int metric(PaintDeviceMetric m) const override {
-        switch (m) {
-            case PdmWidth:
-            case PdmWidthMM:
-                return 800;
-            case PdmHeight:
-            case PdmHeightMM:
-                return 500;
-            case PdmDpiX:
-            case PdmDpiY:
-            case PdmPhysicalDpiX:
-            case PdmPhysicalDpiY:
-                return 96;
-            case PdmDevicePixelRatio:
-                return 1;
-            case PdmDevicePixelRatioScaled:
-                return int(devicePixelRatioFScale());
-            case PdmDepth:
-                return 32;
-            default:
-                return QPaintDevice::metric(m);
-        }
-    }
-};
 
 std::vector<Call> recordSeries(ChartController& c) {
     ChartRenderer r(c);
@@ -104,17 +21,6 @@ std::vector<Call> recordSeries(ChartController& c) {
         r.recordLayer(ChartLayer::series, painter, QSizeF(800, 500), 1);
     }
     return device.engine.calls;
-}
-
-std::vector<const Call*> ofKind(const std::vector<Call>& calls, Call::Kind kind,
-                                bool cosmeticOnly = false) {
-    std::vector<const Call*> found;
-    for (const Call& call : calls) {
-        if (call.kind == kind && (!cosmeticOnly || call.pen.isCosmetic())) {
-            found.push_back(&call);
-        }
-    }
-    return found;
 }
 
 std::shared_ptr<ChartStyle> borderedStyle() {

@@ -1,0 +1,260 @@
+#include "app/fonts/ui/font_picker.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "app/fonts/fonts.h"
+#include "app/i18n/fmt.h"
+#include "app/i18n/locale_settings.h"
+#include "core/detach.h"
+#include "core/shared_task.h"
+
+namespace pm::app::fonts {
+namespace {
+
+constexpr int kPadding = 16;
+constexpr int kRowPadding = 12;
+
+QFont faceOf(const QFont& base, const UiFont& font, bool ownFace, int pixelSize,
+             QFont::Weight weight) {
+    QFont face = base;
+    if (ownFace) {
+        face.setFamilies({font.family});
+    }
+    face.setPixelSize(pixelSize);
+    face.setWeight(weight);
+    return face;
+}
+
+// Repaints the row when its font has loaded; a failure leaves it in the default face.
+QCoro::Task<void> repaintWhenLoaded(QPointer<FontPickerRow> row, core::SharedTask<void> load) {
+    try {
+        co_await load;
+    } catch (...) {
+        co_return;
+    }
+    if (row) {
+        row->update();
+    }
+}
+
+}  // namespace
+
+FontPickerStyle FontPickerStyle::fromPalette(const QPalette& palette) {
+    return FontPickerStyle{
+        .surface = palette.color(QPalette::Base),
+        .border = palette.color(QPalette::Mid),
+        .highlight = palette.color(QPalette::AlternateBase),
+        .accent = palette.color(QPalette::Highlight),
+        .text = palette.color(QPalette::Text),
+        .muted = palette.color(QPalette::PlaceholderText),
+        .radius = 8,
+    };
+}
+
+FontPickerRow::FontPickerRow(const UiFont& font, bool current, const FontLoader& loader,
+                             const FontPickerStyle& style, QWidget* parent)
+    : QAbstractButton(parent), font_(font), loader_(loader), style_(style) {
+    setObjectName(QStringLiteral("font-") + font.id);
+    setCheckable(true);
+    setChecked(current);
+    setAutoExclusive(false);
+    setText(font.label);
+    setAccessibleName(font.label);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+bool FontPickerRow::drawsOwnFace() const {
+    return loader_.isLoaded(font_.id);
+}
+
+QSize FontPickerRow::sizeHint() const {
+    return {FontPickerDialog::kMaxWidth - 2 * kPadding, kHeight};
+}
+
+void FontPickerRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect area = rect();
+    if (isChecked()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(style_.highlight);
+        painter.drawRoundedRect(area, 6, 6);
+    }
+    const bool own = drawsOwnFace();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int markWidth = isChecked() ? 24 : 0;
+    QRect textArea = area.adjusted(kRowPadding, 8, -kRowPadding, -8);
+    if (rtl) {
+        textArea.setLeft(textArea.left() + markWidth);
+    } else {
+        textArea.setRight(textArea.right() - markWidth);
+    }
+    const Qt::Alignment side = rtl ? Qt::AlignRight : Qt::AlignLeft;
+
+    const QFont labelFont = faceOf(font(), font_, own, 15, QFont::Medium);
+    const QFont sampleFont = faceOf(font(), font_, own, 12, QFont::Normal);
+    const int labelHeight = QFontMetrics(labelFont).height();
+    painter.setFont(labelFont);
+    painter.setPen(style_.text);
+    const QRect labelRect(textArea.left(), textArea.top(), textArea.width(), labelHeight);
+    painter.drawText(
+        labelRect, side | Qt::AlignVCenter,
+        QFontMetrics(labelFont).elidedText(font_.label, Qt::ElideRight, labelRect.width()));
+    painter.setFont(sampleFont);
+    painter.setPen(style_.muted);
+    const QRect sampleRect(textArea.left(), labelRect.bottom() + 2, textArea.width(),
+                           textArea.bottom() - labelRect.bottom() - 2);
+    const QString sample = fontSample(i18n::Fmt::current());
+    painter.drawText(
+        sampleRect, side | Qt::AlignTop,
+        QFontMetrics(sampleFont).elidedText(sample, Qt::ElideRight, sampleRect.width()));
+    if (isChecked()) {
+        // A check mark at the row's end.
+        const int x = rtl ? area.left() + kRowPadding : area.right() - kRowPadding - 14;
+        const int y = area.center().y();
+        QPainterPath mark;
+        mark.moveTo(x, y);
+        mark.lineTo(x + 5, y + 5);
+        mark.lineTo(x + 14, y - 5);
+        QPen pen(style_.accent, 2);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(mark);
+    }
+}
+
+FontPickerDialog::FontPickerDialog(QWidget* window, const QString& currentId, FontLoader& loader,
+                                   const FontPickerStyle& style)
+    : QDialog(window, Qt::Dialog | Qt::FramelessWindowHint), style_(style) {
+    setObjectName(QStringLiteral("font-picker"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setModal(true);
+    if (window != nullptr) {
+        setLayoutDirection(window->layoutDirection());
+        setGeometry(window->geometry());
+    }
+
+    panel_ = new QWidget(this);
+    panel_->setObjectName(QStringLiteral("font-picker-panel"));
+    auto* column = new QVBoxLayout(panel_);
+    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setSpacing(8);
+    auto* title = new QLabel(panel_);
+    title->setTextFormat(Qt::PlainText);
+    title->setText(i18n::t().appearance.font.label());
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(18);
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    QPalette titlePalette = title->palette();
+    titlePalette.setColor(QPalette::WindowText, style_.text);
+    title->setPalette(titlePalette);
+    column->addWidget(title);
+
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(2);
+    const UiFont& current = uiFontFor(currentId);
+    for (const UiFont& font : uiFonts()) {
+        auto* row = new FontPickerRow(font, font.id == current.id, loader, style_, list);
+        connect(row, &QAbstractButton::clicked, this, [this, id = font.id] {
+            picked_ = id;
+            accept();
+        });
+        rows->addWidget(row);
+        rows_.push_back(row);
+    }
+    rows->addStretch();
+    auto* scroll = new QScrollArea(panel_);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+
+    placePanel();
+    startMissingLoads(loader);
+}
+
+FontPickerRow* FontPickerDialog::row(const QString& id) const {
+    for (FontPickerRow* row : rows_) {
+        if (row->uiFont().id == id) {
+            return row;
+        }
+    }
+    return nullptr;
+}
+
+void FontPickerDialog::startMissingLoads(FontLoader& loader) {
+    for (FontPickerRow* row : rows_) {
+        if (!loader.isLoaded(row->uiFont().id)) {
+            core::detach(repaintWhenLoaded(row, loader.ensureLoaded(row->uiFont().id)),
+                         QStringLiteral("fonts: "));
+        }
+    }
+}
+
+void FontPickerDialog::placePanel() {
+    const int margin = 24;
+    const int width = std::max(0, std::min(kMaxWidth, this->width() - 2 * margin));
+    const int height = std::max(0, std::min(kMaxHeight, this->height() - 2 * margin));
+    panel_->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+}
+
+void FontPickerDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    placePanel();
+}
+
+void FontPickerDialog::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), QColor(0, 0, 0, qRound(255 * kBackdropOpacity)));
+    painter.setPen(QPen(style_.border, 1));
+    painter.setBrush(style_.surface);
+    painter.drawRoundedRect(QRectF(panel_->geometry()).adjusted(0.5, 0.5, -0.5, -0.5),
+                            style_.radius, style_.radius);
+}
+
+void FontPickerDialog::mousePressEvent(QMouseEvent* event) {
+    if (!panel_->geometry().contains(event->position().toPoint())) {
+        reject();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+QCoro::Task<std::optional<QString>> showFontPicker(QWidget* context, QString currentId,
+                                                   FontPickerOptions options) {
+    QWidget* window = context != nullptr ? context->window() : nullptr;
+    FontLoader& loader = options.loader != nullptr ? *options.loader : FontLoader::instance();
+    const FontPickerStyle style =
+        options.style
+            ? *options.style
+            : FontPickerStyle::fromPalette(window != nullptr ? window->palette() : QPalette());
+    QPointer<FontPickerDialog> dialog(new FontPickerDialog(window, currentId, loader, style));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    core::Completer<std::optional<QString>> closed;
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [closed, dialog]() mutable { closed.tryComplete(dialog->picked()); });
+    QObject::connect(dialog, &QObject::destroyed,
+                     [closed]() mutable { closed.tryComplete(std::nullopt); });
+    dialog->open();
+    const core::SharedTask<std::optional<QString>> result = closed.future();
+    co_return co_await result;
+}
+
+}  // namespace pm::app::fonts

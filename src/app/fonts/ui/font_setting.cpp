@@ -1,0 +1,168 @@
+#include "app/fonts/ui/font_setting.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+#include "app/fonts/fonts.h"
+#include "app/i18n/locale_settings.h"
+#include "core/detach.h"
+#include "core/log.h"
+
+namespace pm::app::fonts {
+namespace {
+
+constexpr int kPadding = 12;
+constexpr int kIconSize = 20;
+
+QFont sized(QFont font, int pixelSize, QFont::Weight weight) {
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+}  // namespace
+
+FontSetting::FontSetting(FontChoice choice, FontLoader* loader, QWidget* parent)
+    : QAbstractButton(parent),
+      choice_(std::move(choice)),
+      loader_(loader != nullptr ? *loader : FontLoader::instance()),
+      picker_([this](QWidget* context, QString current) {
+          return showFontPicker(context, std::move(current), {.loader = &loader_});
+      }) {
+    setObjectName(QStringLiteral("appearance.font"));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (choice_.changes != nullptr) {
+        listening_ = choice_.changes->addListener([this] { refresh(); });
+    }
+    connect(this, &QAbstractButton::clicked, this,
+            [this] { core::detach(choose(), QStringLiteral("fonts: choosing failed: ")); });
+    refresh();
+}
+
+QString FontSetting::currentLabel() const {
+    return uiFontFor(choice_.fontId()).label;
+}
+
+bool FontSetting::drawsCurrentInOwnFace() const {
+    return loader_.isLoaded(choice_.fontId());
+}
+
+QSize FontSetting::sizeHint() const {
+    return {360, kHeight};
+}
+
+void FontSetting::refresh() {
+    setText(i18n::t().appearance.font.label());
+    setAccessibleName(text());
+    setAccessibleDescription(i18n::t().appearance.font.hint());
+    update();
+}
+
+void FontSetting::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        refresh();
+    }
+}
+
+QCoro::Task<void> FontSetting::choose() {
+    QPointer<FontSetting> self(this);
+    const QString current = choice_.fontId();
+    const std::optional<QString> picked = co_await picker_(this, current);
+    if (!self || !picked || uiFontFor(*picked).id == uiFontFor(current).id) {
+        co_return;
+    }
+    const UiFont& font = uiFontFor(*picked);
+    try {
+        const core::SharedTask<void> load = loader_.ensureLoaded(font.id);
+        co_await load;
+    } catch (...) {
+        core::logDebug(QStringLiteral("fonts: loading ") + font.id + QStringLiteral(" failed: ") +
+                       core::errorMessage(std::current_exception()));
+        if (self) {
+            emit self->loadFailed(i18n::t().appearance.font.loadFailed({.font = font.label}));
+        }
+        co_return;
+    }
+    if (!self) {
+        co_return;
+    }
+    co_await choice_.setFontId(font.id);
+}
+
+void FontSetting::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPalette& colours = palette();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QRect area = rect().adjusted(kPadding, 0, -kPadding, 0);
+    // Mirrors a rectangle of the left-to-right layout for right-to-left languages.
+    const auto place = [&](QRect box) {
+        if (rtl) {
+            box.moveLeft(area.left() + area.right() - box.right());
+        }
+        return box;
+    };
+    const Qt::Alignment start = rtl ? Qt::AlignRight : Qt::AlignLeft;
+    const Qt::Alignment end = rtl ? Qt::AlignLeft : Qt::AlignRight;
+
+    // The icon: a letter pair, the usual sign of a typeface.
+    const QRect icon = place(QRect(area.left(), (height() - kIconSize) / 2, kIconSize, kIconSize));
+    painter.setPen(colours.color(QPalette::Text));
+    painter.setFont(sized(font(), 14, QFont::DemiBold));
+    painter.drawText(icon, Qt::AlignCenter, QStringLiteral("Aa"));
+
+    // The chevron at the end side.
+    const int chevronWidth = 8;
+    const QRect chevron =
+        place(QRect(area.right() - chevronWidth, height() / 2 - 6, chevronWidth, 12));
+    QPainterPath path;
+    const qreal tip = rtl ? chevron.left() : chevron.right();
+    const qreal back = rtl ? chevron.right() : chevron.left();
+    path.moveTo(back, chevron.top());
+    path.lineTo(tip, chevron.center().y());
+    path.lineTo(back, chevron.bottom());
+    QPen pen(colours.color(QPalette::PlaceholderText), 1.6);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+
+    // The current font's label, in its face once it is loaded, at most a third of the row.
+    const UiFont& current = uiFontFor(choice_.fontId());
+    QFont valueFont = sized(font(), 13, QFont::Medium);
+    if (drawsCurrentInOwnFace()) {
+        valueFont.setFamilies({current.family});
+    }
+    const int valueWidth = area.width() / 3;
+    const QRect valueBox(area.right() - chevronWidth - 8 - valueWidth, 0, valueWidth, height());
+    const QRect value = place(valueBox);
+    painter.setFont(valueFont);
+    painter.setPen(colours.color(QPalette::Text));
+    painter.drawText(
+        value, end | Qt::AlignVCenter,
+        QFontMetrics(valueFont).elidedText(current.label, Qt::ElideRight, value.width()));
+
+    // The label and the hint below it.
+    const int textLeft = area.left() + kIconSize + 12;
+    const QRect textArea = place(QRect(textLeft, 8, valueBox.left() - textLeft - 8, height() - 16));
+    const QFont labelFont = sized(font(), 13, QFont::Medium);
+    const QFont hintFont = sized(font(), 11, QFont::Normal);
+    const int labelHeight = QFontMetrics(labelFont).height();
+    painter.setFont(labelFont);
+    painter.setPen(colours.color(QPalette::Text));
+    painter.drawText(QRect(textArea.left(), textArea.top(), textArea.width(), labelHeight),
+                     start | Qt::AlignVCenter, text());
+    painter.setFont(hintFont);
+    painter.setPen(colours.color(QPalette::PlaceholderText));
+    painter.drawText(QRect(textArea.left(), textArea.top() + labelHeight + 2, textArea.width(),
+                           textArea.height() - labelHeight - 2),
+                     start | Qt::AlignTop,
+                     QFontMetrics(hintFont).elidedText(accessibleDescription(), Qt::ElideRight,
+                                                       textArea.width()));
+}
+
+}  // namespace pm::app::fonts

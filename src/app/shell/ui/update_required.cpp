@@ -1,0 +1,108 @@
+#include "app/shell/ui/update_required.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "app/i18n/locale_settings.h"
+#include "app/shell/update_gate.h"
+#include "platform/url_launcher.h"
+
+namespace pm::app::shell {
+namespace {
+
+QFont sized(QFont font, int pixelSize, QFont::Weight weight) {
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+}  // namespace
+
+UpdateRequired::UpdateRequired(QWidget* child, UpdateGate& gate, platform::UrlLauncher& launcher,
+                               QWidget* parent)
+    : QWidget(parent),
+      gate_(gate),
+      launcher_(launcher),
+      stack_(new QStackedLayout(this)),
+      child_(child) {
+    stack_->setContentsMargins(0, 0, 0, 0);
+    if (child != nullptr) {
+        stack_->addWidget(child);
+    }
+    screen_ = makeScreen();
+    stack_->addWidget(screen_);
+    listening_ = gate_.addListener([this] { refresh(); });
+    refresh();
+}
+
+UpdateRequired::~UpdateRequired() = default;
+
+QWidget* UpdateRequired::makeScreen() {
+    auto* screen = new QWidget(this);
+    screen->setObjectName(QStringLiteral("update-required"));
+    screen->setAutoFillBackground(true);
+    screen->setBackgroundRole(QPalette::Window);
+
+    auto* content = new QWidget(screen);
+    content->setMaximumWidth(kMaxWidth);
+    auto* column = new QVBoxLayout(content);
+    column->setSpacing(12);
+    title_ = new QLabel(content);
+    title_->setTextFormat(Qt::PlainText);
+    title_->setAlignment(Qt::AlignHCenter);
+    title_->setWordWrap(true);
+    title_->setFont(sized(font(), 15, QFont::DemiBold));
+    body_ = new QLabel(content);
+    body_->setTextFormat(Qt::RichText);  // for the line height; the text is escaped
+    body_->setAlignment(Qt::AlignHCenter);
+    body_->setWordWrap(true);
+    body_->setFont(sized(font(), 12, QFont::Normal));
+    body_->setForegroundRole(QPalette::PlaceholderText);
+    button_ = new QPushButton(content);
+    button_->setObjectName(QStringLiteral("update-now"));
+    button_->setMinimumHeight(kMinButtonHeight);
+    button_->setDefault(true);
+    connect(button_, &QPushButton::clicked, this, [this] { gate_.openUpdate(launcher_); });
+    column->addWidget(title_);
+    column->addWidget(body_);
+    column->addSpacing(8);
+    column->addWidget(button_);
+
+    auto* centre = new QVBoxLayout(screen);
+    centre->addStretch();
+    centre->addWidget(content, 0, Qt::AlignHCenter);
+    centre->addStretch();
+    return screen;
+}
+
+bool UpdateRequired::showsUpdate() const {
+    return stack_->currentWidget() == screen_;
+}
+
+void UpdateRequired::refresh() {
+    const auto& texts = i18n::t();
+    title_->setText(texts.update.title());
+    body_->setText(QStringLiteral("<div style=\"line-height: 140%\">") +
+                   texts.update.body().toHtmlEscaped() + QStringLiteral("</div>"));
+    button_->setText(texts.update.action());
+    button_->setAccessibleName(button_->text());
+    const bool gated = gate_.updateUrl().has_value();
+    if (gated) {
+        stack_->setCurrentWidget(screen_);
+    } else if (child_ != nullptr) {
+        stack_->setCurrentWidget(child_);
+    }
+    screen_->setVisible(gated);
+}
+
+void UpdateRequired::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        refresh();
+    }
+}
+
+}  // namespace pm::app::shell

@@ -1,0 +1,347 @@
+// Box chart painting: Renko and line-break bricks, Kagi lines and point-and-figure columns,
+// drawn from the derived bars of the chart type's transform. Every derived bar in range is
+// drawn at any zoom; strokes of one kind go into one path or segment buffer, drawn once.
+
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+#include <limits>
+
+#include "chart/renderer/chart_renderer.h"
+#include "market/bar_series.h"
+
+namespace pm::chart {
+
+namespace {
+
+using Flags = std::optional<std::vector<std::uint8_t>>;
+using Extra = std::optional<std::vector<double>>;
+
+constexpr double kThinBarWidth = 2;
+constexpr double kBodyShare = 0.7;
+constexpr double kGlyphShare = 0.8;
+constexpr double kGlyphBoxShare = 0.9;
+constexpr double kMinGlyph = 4;
+constexpr std::uint8_t kKagiRising = 1;
+constexpr std::uint8_t kKagiThick = 2;
+
+QColor colorOf(std::uint32_t argb) {
+    return QColor::fromRgba(argb);
+}
+
+std::optional<std::uint8_t> flagAt(const Flags& flags, int i) {
+    if (flags && i >= 0 && static_cast<std::size_t>(i) < flags->size()) {
+        return (*flags)[static_cast<std::size_t>(i)];
+    }
+    return std::nullopt;
+}
+
+double extraAt(const Extra& extra, int i) {
+    if (extra && i >= 0 && static_cast<std::size_t>(i) < extra->size()) {
+        return (*extra)[static_cast<std::size_t>(i)];
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+// Missing prices leave a gap: a segment or rectangle with a non-finite end is not added.
+void addSegment(std::vector<QLineF>& lines, double x, double y1, double y2) {
+    if (std::isfinite(x) && std::isfinite(y1) && std::isfinite(y2)) {
+        lines.emplace_back(x, y1, x, y2);
+    }
+}
+
+void drawSegments(QPainter& canvas, const std::vector<QLineF>& lines, const QPen& pen) {
+    if (lines.empty()) {
+        return;
+    }
+    canvas.setPen(pen);
+    canvas.drawLines(lines.data(), static_cast<int>(lines.size()));
+}
+
+QPen flatPen(std::uint32_t color, double width) {
+    return QPen(colorOf(color), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+}
+
+void strokeIfAny(QPainter& canvas, const QPainterPath& path, const QPen& pen) {
+    if (!path.isEmpty()) {
+        canvas.strokePath(path, pen);
+    }
+}
+
+// What every box painter shares: the style, the main pane's coordinates and the renderer's
+// two segment buffers.
+struct BoxFrame {
+    const ChartStyle& style;
+    const ChartTheme& theme;
+    const PaneGeometry& pane;
+    const market::BarSeries& bars;
+    const Flags& flags;
+    const Extra& extra;
+    int first = 0;
+    int last = -1;
+    double barWidth = 0;
+    double rightEdge = 0;
+    double ratio = 1;
+    std::vector<QLineF>& upLines;
+    std::vector<QLineF>& downLines;
+
+    double x(int i) const { return pane.rect.right() - (rightEdge - i) * barWidth; }
+    double y(double v) const { return pane.valueToY(v); }
+    bool outside(double xi) const {
+        return xi < pane.rect.left() - barWidth || xi > pane.rect.right() + barWidth;
+    }
+    double snap(double v) const { return crispCoordinate(v, ratio); }
+    // One device pixel.
+    double pixel() const { return crispStrokeWidth(ratio); }
+};
+
+void paintBricks(QPainter& canvas, const BoxFrame& f, bool wicks) {
+    const ChartStyle& style = f.style;
+    const ChartTheme& theme = f.theme;
+    const bool thin = f.barWidth <= kThinBarWidth;
+    const double w = std::max(1.0, kBodyShare * f.barWidth);
+    const std::uint32_t upBody = style.upColor.value_or(theme.upBody);
+    const std::uint32_t downBody = style.downColor.value_or(theme.downBody);
+    const std::uint32_t upBorder = style.borderUp.value_or(theme.up);
+    const std::uint32_t downBorder = style.borderDown.value_or(theme.down);
+    const std::uint32_t upWick = style.wickUp.value_or(theme.up);
+    const std::uint32_t downWick = style.wickDown.value_or(theme.down);
+    QPainterPath upBodyPath;
+    QPainterPath downBodyPath;
+    QPainterPath upBorderPath;
+    QPainterPath downBorderPath;
+    const Qt::FillRule borderRule = style.showBody ? Qt::WindingFill : Qt::OddEvenFill;
+    upBorderPath.setFillRule(borderRule);
+    downBorderPath.setFillRule(borderRule);
+    upBodyPath.setFillRule(Qt::WindingFill);
+    downBodyPath.setFillRule(Qt::WindingFill);
+    f.upLines.clear();
+    f.downLines.clear();
+
+    for (int i = f.first; i <= f.last; ++i) {
+        const double x = f.x(i);
+        if (f.outside(x)) {
+            continue;
+        }
+        const double open = f.bars.open(i);
+        const double close = f.bars.close(i);
+        const std::optional<std::uint8_t> flag = flagAt(f.flags, i);
+        const bool up = flag ? *flag == 1 : open <= close;
+        std::vector<QLineF>& lines = up ? f.upLines : f.downLines;
+        if (thin) {
+            const double yHigh = f.y(f.bars.high(i));
+            const double yLow = std::max(f.y(f.bars.low(i)), yHigh + 0.5);
+            addSegment(lines, x, yHigh, yLow);
+            continue;
+        }
+        if (wicks && style.showWicks) {
+            addSegment(lines, x, f.y(f.bars.high(i)), f.y(f.bars.low(i)));
+        }
+        const double yOpen = f.y(open);
+        const double yClose = f.y(close);
+        if (!std::isfinite(yOpen) || !std::isfinite(yClose)) {
+            continue;
+        }
+        const QRectF brick(x - w / 2, std::min(yOpen, yClose), w,
+                           std::max(1.0, std::fabs(yClose - yOpen)));
+        const bool inner = brick.width() > 2 && brick.height() > 2;
+        QPainterPath& border = up ? upBorderPath : downBorderPath;
+        QPainterPath& body = up ? upBodyPath : downBodyPath;
+        if (style.showBorders) {
+            border.addRect(brick);
+            if (inner) {
+                (style.showBody ? body : border).addRect(brick.adjusted(1, 1, -1, -1));
+            }
+        } else if (style.showBody) {
+            body.addRect(brick);
+        }
+    }
+    const double p = f.pixel();
+    drawSegments(canvas, f.upLines, flatPen(thin ? upBody : upWick, p));
+    drawSegments(canvas, f.downLines, flatPen(thin ? downBody : downWick, p));
+    if (thin) {
+        return;
+    }
+    const std::pair<const QPainterPath*, std::uint32_t> fills[] = {
+        {&upBorderPath, upBorder},
+        {&downBorderPath, downBorder},
+        {&upBodyPath, upBody},
+        {&downBodyPath, downBody},
+    };
+    for (const auto& [path, color] : fills) {
+        if (!path->isEmpty()) {
+            canvas.fillPath(*path, colorOf(color));
+        }
+    }
+}
+
+void paintKagi(QPainter& canvas, const BoxFrame& f) {
+    const ChartStyle& style = f.style;
+    const ChartTheme& theme = f.theme;
+    const int n = f.bars.length();
+    QPainterPath thick;
+    QPainterPath thin;
+    const auto segment = [](QPainterPath& path, double x1, double y1, double x2, double y2) {
+        if (std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2)) {
+            path.moveTo(x1, y1);
+            path.lineTo(x2, y2);
+        }
+    };
+    for (int i = std::max(f.first - 1, 0); i <= f.last; ++i) {
+        const double xs = f.snap(f.x(i));
+        const double xn = i + 1 < n ? f.snap(f.x(i + 1)) : xs;
+        if (xn < f.pane.rect.left() - f.barWidth || xs > f.pane.rect.right() + f.barWidth) {
+            continue;
+        }
+        const double open = f.bars.open(i);
+        const double close = f.bars.close(i);
+        const std::uint8_t flags =
+            flagAt(f.flags, i)
+                .value_or(close > open ? static_cast<std::uint8_t>(kKagiRising | kKagiThick) : 0);
+        bool isThick = (flags & kKagiThick) != 0;
+        double y0 = f.y(open);
+        if (i >= f.first && i > 0) {
+            segment(isThick ? thick : thin, f.snap(f.x(i - 1)), y0, xs, y0);
+        }
+        const double turn = extraAt(f.extra, i);
+        if (!std::isnan(turn)) {
+            const double yTurn = f.y(turn);
+            segment(isThick ? thick : thin, xs, y0, xs, yTurn);
+            y0 = yTurn;
+            isThick = !isThick;
+        }
+        segment(isThick ? thick : thin, xs, y0, xs, f.y(close));
+    }
+    const double p = f.pixel();
+    const double thickWidth = f.barWidth >= 3 ? std::max(2 * p, std::min(f.barWidth / 3, 3.0)) : p;
+    const QColor down = colorOf(style.downColor.value_or(theme.down));
+    const QColor up = colorOf(style.upColor.value_or(theme.up));
+    strokeIfAny(canvas, thin, QPen(down, p, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    strokeIfAny(canvas, thick, QPen(up, thickWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+}
+
+void paintPointFigure(QPainter& canvas, const BoxFrame& f) {
+    const ChartStyle& style = f.style;
+    const ChartTheme& theme = f.theme;
+    const double p = f.pixel();
+    QPainterPath crosses;
+    QPainterPath noughts;
+    f.upLines.clear();
+    f.downLines.clear();
+    double sw = p;
+    for (int i = f.first; i <= f.last; ++i) {
+        const double x = f.x(i);
+        if (f.outside(x)) {
+            continue;
+        }
+        const double open = f.bars.open(i);
+        const double close = f.bars.close(i);
+        const std::optional<std::uint8_t> flag = flagAt(f.flags, i);
+        const bool isX = flag ? *flag == 1 : open <= close;
+        const double lo = std::min(open, close);
+        const double hi = std::max(open, close);
+        const double given = extraAt(f.extra, i);
+        const double b = std::isfinite(given) && given > 0 ? given : 2 * (f.bars.high(i) - hi);
+        const double boxHeight = std::fabs(f.y(0) - f.y(b));
+        const double glyph = std::min(kGlyphShare * f.barWidth, kGlyphBoxShare * boxHeight);
+        if (!(glyph >= kMinGlyph) || !std::isfinite(boxHeight)) {
+            // Too small for glyphs (or no usable box size): the column is one line.
+            addSegment(isX ? f.upLines : f.downLines, x, f.y(f.bars.high(i)), f.y(f.bars.low(i)));
+            continue;
+        }
+        if (!(b > 0) || !std::isfinite(lo) || !std::isfinite(hi)) {
+            continue;
+        }
+        sw = std::max(p, std::min(glyph / 8, 2.0));
+        const double h = glyph / 2 - sw / 2;
+        // Only the boxes within one box of the visible prices.
+        const double top = std::min(hi, f.pane.high + b);
+        const double bottom = std::max(lo, f.pane.low - b);
+        const double jFrom = std::max(0.0, std::ceil((bottom - lo) / b));
+        const double jTo = std::floor((top - lo) / b);
+        if (!std::isfinite(jFrom) || !std::isfinite(jTo) || !std::isfinite(x)) {
+            continue;
+        }
+        for (double j = jFrom; j <= jTo; ++j) {
+            const double yc = f.y(lo + j * b);
+            if (isX) {
+                crosses.moveTo(x - h, yc - h);
+                crosses.lineTo(x + h, yc + h);
+                crosses.moveTo(x - h, yc + h);
+                crosses.lineTo(x + h, yc - h);
+            } else {
+                noughts.addEllipse(QPointF(x, yc), h, h);
+            }
+        }
+    }
+    const QColor xColor = colorOf(style.upColor.value_or(theme.up));
+    const QColor oColor = colorOf(style.downColor.value_or(theme.down));
+    const double lineWidth = std::max(1.0, kBodyShare * f.barWidth);
+    drawSegments(canvas, f.upLines, QPen(xColor, lineWidth, Qt::SolidLine, Qt::FlatCap));
+    drawSegments(canvas, f.downLines, QPen(oColor, lineWidth, Qt::SolidLine, Qt::FlatCap));
+    strokeIfAny(canvas, crosses, QPen(xColor, sw, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    strokeIfAny(canvas, noughts, QPen(oColor, sw, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+}
+
+}  // namespace
+
+void ChartRenderer::paintBoxChart(QPainter& canvas, const PaneGeometry& pane,
+                                  const market::BarSeries& display, int first, int last) {
+    // The kind bits and extra prices belong to the controller's display only when these are
+    // its bars; other bars are drawn with the fallbacks.
+    const std::shared_ptr<const market::DisplaySeries> shown = controller_->display();
+    if (shown && shown->series == &display) {
+        paintBoxChart(canvas, pane, *shown, first, last);
+    } else {
+        paintBoxChart(canvas, pane, market::DisplaySeries::plain(display), first, last);
+    }
+}
+
+void ChartRenderer::paintBoxChart(QPainter& canvas, const PaneGeometry& pane,
+                                  const market::DisplaySeries& shown, int first, int last) {
+    if (!shown.series) {
+        return;
+    }
+    const market::BarSeries& bars = *shown.series;
+    const int n = bars.length();
+    if (n == 0) {
+        return;
+    }
+    last = std::min(last, n - 1);
+    first = std::max(first, 0);
+    if (last < first) {
+        return;
+    }
+    const ChartViewport& v = controller_->viewport();
+    const BoxFrame frame{.style = *controller_->style(),
+                         .theme = *controller_->theme(),
+                         .pane = pane,
+                         .bars = bars,
+                         .flags = shown.flags,
+                         .extra = shown.extra,
+                         .first = first,
+                         .last = last,
+                         .barWidth = v.barWidth,
+                         .rightEdge = v.rightEdge,
+                         .ratio = ratio_,
+                         .upLines = upLines_,
+                         .downLines = downLines_};
+    switch (frame.style.type) {
+        case ChartType::renko:
+            paintBricks(canvas, frame, true);
+            break;
+        case ChartType::lineBreak:
+            paintBricks(canvas, frame, false);
+            break;
+        case ChartType::kagi:
+            paintKagi(canvas, frame);
+            break;
+        case ChartType::pointAndFigure:
+            paintPointFigure(canvas, frame);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace pm::chart

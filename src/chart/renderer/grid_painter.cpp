@@ -1,0 +1,617 @@
+// Grid painting: the price lines with their labels and the currency box on the price axis, the
+// time lines with their labels on the time axis, and the two axis borders.
+
+#include "chart/renderer/grid_painter.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <span>
+
+#include "chart/label_cache.h"
+#include "chart/renderer/chart_renderer.h"
+#include "chart/viewport.h"
+#include "core/calendar.h"
+#include "core/int_math.h"
+
+namespace pm::chart {
+
+namespace {
+
+using market::IntervalUnit;
+
+constexpr std::array<std::int64_t, 21> kClockSteps{
+    1,    2,    5,    10,    15,    30,    60,    120,   300,    600,   900,
+    1800, 3600, 7200, 10800, 14400, 21600, 43200, 86400, 172800, 604800};
+constexpr std::array<std::int64_t, 7> kYearSteps{1, 2, 5, 10, 25, 50, 100};
+constexpr std::int64_t kDayMs = 86'400'000;
+constexpr std::int64_t kWeekMs = 7 * kDayMs;
+constexpr int kYearLevel = 5;
+// Bounds a clock axis over a pathological time span (a gap of centuries between two
+// second bars): no sane axis comes near this many mark times.
+constexpr std::int64_t kMaxClockMarks = 200'000;
+// Price lines beyond this count mean a range no pane can show; none are drawn.
+constexpr std::int64_t kMaxPriceLines = 100'000;
+
+QString twoDigits(int v) {
+    return QString::number(v).rightJustified(2, u'0');
+}
+
+int quarterOf(int month) {
+    return (month - 1) / 3;
+}
+
+// The shown date of a bar, as the calendar axis compares them.
+struct CalendarDay {
+    std::int64_t year = 1970;
+    int month = 1;
+    int day = 1;
+    int weekday = 4;
+    std::int64_t dayNumber = 0;  // days since the epoch; only with UTC display time
+};
+
+// The shown dates of successive bar times, one lookup per bar. With UTC display time a bar
+// less than a week after the previous one steps the date instead of converting the time
+// again: the common case of daily and intraday bars.
+class CalendarDates {
+  public:
+    explicit CalendarDates(const ChartDisplayTime& displayTime) : displayTime_(displayTime) {}
+
+    CalendarDay next(std::int64_t ms) {
+        if (!displayTime_.isUtc()) {
+            const ChartDateTime d = displayTime_.at(ms);
+            last_ = {d.year, d.month, d.day, d.weekday, 0};
+            return last_;
+        }
+        const std::int64_t dayNumber = dayOf(ms);
+        const std::int64_t ahead = dayNumber - last_.dayNumber;
+        if (started_ && ahead >= 0 && ahead < 7) {
+            step(static_cast<int>(ahead));
+            last_.dayNumber = dayNumber;
+            return last_;
+        }
+        const core::UtcDateTime d = core::utcFromMilliseconds(ms);
+        last_ = {d.year, d.month, d.day, d.weekday, dayNumber};
+        monthLength_ = core::daysInMonth(d.year, d.month);
+        started_ = true;
+        return last_;
+    }
+
+  private:
+    // Moves the last date k days (less than a week) ahead, into the next month if need be.
+    void step(int k) {
+        last_.weekday = (last_.weekday - 1 + k) % 7 + 1;
+        last_.day += k;
+        if (last_.day <= monthLength_) {
+            return;
+        }
+        last_.day -= monthLength_;
+        if (++last_.month > 12) {
+            last_.month = 1;
+            ++last_.year;
+        }
+        monthLength_ = core::daysInMonth(last_.year, last_.month);
+    }
+
+    // floor(ms / day) through a double multiply, corrected to the exact quotient.
+    static std::int64_t dayOf(std::int64_t ms) {
+        constexpr double kExact = 9.0e15;
+        if (ms > kExact || ms < -kExact) {
+            const std::int64_t q = ms / kDayMs;
+            return (ms % kDayMs != 0 && ms < 0) ? q - 1 : q;
+        }
+        auto q = static_cast<std::int64_t>(std::floor(static_cast<double>(ms) * (1.0 / kDayMs)));
+        const std::int64_t r = ms - q * kDayMs;
+        q += r < 0 ? -1 : (r >= kDayMs ? 1 : 0);
+        return q;
+    }
+
+    const ChartDisplayTime& displayTime_;
+    CalendarDay last_;
+    int monthLength_ = 31;
+    bool started_ = false;
+};
+
+int calendarLevel(const CalendarDay& now, const CalendarDay& before, std::int64_t apartMs) {
+    if (now.year != before.year) {
+        return 5;
+    }
+    if (quarterOf(now.month) != quarterOf(before.month)) {
+        return 4;
+    }
+    if (now.month != before.month) {
+        return 3;
+    }
+    if (now.weekday < before.weekday || apartMs >= kWeekMs) {
+        return 2;
+    }
+    return now.day != before.day ? 1 : 0;
+}
+
+std::int64_t subtractSaturating(std::int64_t a, std::int64_t b) {
+    std::int64_t out = 0;
+    if (__builtin_sub_overflow(a, b, &out)) {
+        return b > 0 ? std::numeric_limits<std::int64_t>::min()
+                     : std::numeric_limits<std::int64_t>::max();
+    }
+    return out;
+}
+
+// The smallest multiple of m at or after t, or none past the 64-bit range.
+std::optional<std::int64_t> ceilToMultiple(std::int64_t t, std::int64_t m) {
+    std::int64_t q = t / m;
+    if (t % m != 0 && t > 0) {
+        ++q;
+    }
+    std::int64_t out = 0;
+    if (__builtin_mul_overflow(q, m, &out)) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::vector<GridPainting::TimeMark> clockMarks(const GridPainting::TimeAxis& axis, double seconds,
+                                               const ChartStrings& strings) {
+    const std::int64_t step = GridPainting::timeStepForSeconds(seconds, axis.barWidth);
+    const std::int64_t stepMs = step * 1000;
+    const std::int64_t end = axis.bars.timeMs(axis.last);
+    std::vector<GridPainting::TimeMark> marks;
+    std::optional<std::int64_t> t = ceilToMultiple(axis.bars.timeMs(axis.first), stepMs);
+    std::optional<double> previous;
+    for (std::int64_t n = 0; t && *t <= end && n < kMaxClockMarks; ++n) {
+        const std::optional<double> idx = GridPainting::barIndexForTime(axis.bars, *t);
+        if (idx && idx != previous) {
+            GridPainting::TimeMark mark =
+                GridPainting::clockLabel(*t, step, axis.displayTime, strings);
+            mark.idx = *idx;
+            marks.push_back(std::move(mark));
+            previous = idx;
+        }
+        std::int64_t next = 0;
+        if (__builtin_add_overflow(*t, stepMs, &next)) {
+            break;
+        }
+        t = next;
+    }
+    return marks;
+}
+
+// Keeps the candidates by weight, then time, that stay 8 px clear of every mark kept before.
+// Kept marks never overlap, so only the kept neighbours on either side by left edge can clash.
+std::vector<GridPainting::LaidMark> thinned(std::vector<GridPainting::LaidMark> laid,
+                                            const std::vector<int>& weights) {
+    std::vector<std::size_t> order(laid.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return weights[a] > weights[b]; });
+    const auto clash = [&](const GridPainting::LaidMark& a, const GridPainting::LaidMark& b) {
+        return a.left < b.left + b.width + GridPainting::kMarkGap &&
+               b.left < a.left + a.width + GridPainting::kMarkGap;
+    };
+    std::multimap<double, std::size_t> kept;
+    for (const std::size_t i : order) {
+        const GridPainting::LaidMark& mark = laid[i];
+        const auto after = kept.upper_bound(mark.left);
+        bool clear = after == kept.end() || !clash(mark, laid[after->second]);
+        if (clear && after != kept.begin()) {
+            clear = !clash(mark, laid[std::prev(after)->second]);
+        }
+        if (clear) {
+            kept.emplace(mark.left, i);
+        }
+    }
+    std::vector<std::size_t> keptIndexes;
+    keptIndexes.reserve(kept.size());
+    for (const auto& entry : kept) {
+        keptIndexes.push_back(entry.second);
+    }
+    std::sort(keptIndexes.begin(), keptIndexes.end());
+    std::vector<GridPainting::LaidMark> out;
+    out.reserve(keptIndexes.size());
+    for (const std::size_t i : keptIndexes) {
+        out.push_back(std::move(laid[i]));
+    }
+    return out;
+}
+
+QPen gridPen(std::uint32_t color, double width) {
+    return QPen(QColor::fromRgba(color), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+}
+
+}  // namespace
+
+// --- Interval rules ---
+
+std::int64_t GridPainting::inferredIntervalSeconds(const market::BarSeries& bars) {
+    const int n = bars.length();
+    if (n < 2) {
+        return 60;
+    }
+    const double apart = (bars.times()[n - 1] - bars.times()[n - 2]) / 1000.0;
+    const double rounded = std::round(apart);
+    if (!(rounded >= 1)) {
+        return 1;
+    }
+    return rounded >= 9.2e18 ? std::numeric_limits<std::int64_t>::max()
+                             : static_cast<std::int64_t>(rounded);
+}
+
+std::int64_t GridPainting::axisIntervalSeconds(const market::BarSeries& bars,
+                                               const std::optional<market::Timeframe>& interval) {
+    if (interval && interval->unit != IntervalUnit::tick && interval->unit != IntervalUnit::range) {
+        return interval->seconds();
+    }
+    return inferredIntervalSeconds(bars);
+}
+
+bool GridPainting::isCalendarAxis(const market::BarSeries& bars,
+                                  const std::optional<market::Timeframe>& interval) {
+    if (interval) {
+        return interval->unit == IntervalUnit::day || interval->unit == IntervalUnit::week ||
+               interval->unit == IntervalUnit::month;
+    }
+    return inferredIntervalSeconds(bars) >= 86400;
+}
+
+bool GridPainting::showsSeconds(const market::BarSeries& bars,
+                                const std::optional<market::Timeframe>& interval) {
+    if (interval) {
+        return interval->unit == IntervalUnit::second || interval->unit == IntervalUnit::tick ||
+               interval->unit == IntervalUnit::range;
+    }
+    return inferredIntervalSeconds(bars) <= 59;
+}
+
+bool GridPainting::isIrregular(ChartType type, const std::optional<market::Timeframe>& interval) {
+    if (type == ChartType::renko || type == ChartType::lineBreak || type == ChartType::kagi ||
+        type == ChartType::pointAndFigure) {
+        return true;
+    }
+    return interval &&
+           (interval->unit == IntervalUnit::tick || interval->unit == IntervalUnit::range);
+}
+
+// --- Time axis ---
+
+std::int64_t GridPainting::timeStepForSeconds(double secondsPerBar, double barWidth) {
+    const double s = secondsPerBar > 0 ? secondsPerBar : 60;
+    if (!(barWidth > 0)) {
+        return kLongestClockStep;
+    }
+    for (const std::int64_t c : kClockSteps) {
+        if (static_cast<double>(c) / s * barWidth >= kMarkSpacing) {
+            return c;
+        }
+    }
+    return kLongestClockStep;
+}
+
+std::optional<double> GridPainting::barIndexForTime(const market::BarSeries& bars,
+                                                    std::int64_t timeMs) {
+    const std::optional<int> found = bars.indexAtOrBefore(timeMs);
+    if (!found) {
+        return std::nullopt;
+    }
+    const int b = *found;
+    const int c = std::min(b + 1, bars.length() - 1);
+    const double tb = bars.times()[b];
+    const double tc = bars.times()[c];
+    if (c != b && tc != tb) {
+        return b + (static_cast<double>(timeMs) - tb) / (tc - tb);
+    }
+    return b;
+}
+
+GridPainting::TimeMark GridPainting::clockLabel(std::int64_t timeMs, std::int64_t stepSeconds,
+                                                const ChartDisplayTime& displayTime,
+                                                const ChartStrings& strings) {
+    const ChartDateTime now = displayTime.at(timeMs);
+    const ChartDateTime before = displayTime.at(subtractSaturating(timeMs, stepSeconds * 1000));
+    const QString day = QString::number(now.day);
+    const QString clock = twoDigits(now.hour) + u':' + twoDigits(now.minute);
+    if (now.year != before.year) {
+        return {QString::number(now.year), true, 5};
+    }
+    if (now.month != before.month) {
+        return {strings.month(now.month), true, 4};
+    }
+    if (stepSeconds >= 86400) {
+        return {day, false, 3};
+    }
+    if (now.day != before.day) {
+        return {day, true, 3};
+    }
+    if (stepSeconds >= 60) {
+        const bool bold = stepSeconds < 3600 && now.minute == 0;
+        return {clock, bold, bold ? 2 : 1};
+    }
+    if (now.second == 0) {
+        return {clock, true, 2};
+    }
+    return {clock + u':' + twoDigits(now.second), false, 1};
+}
+
+std::vector<GridPainting::TimeMark> GridPainting::calendarMarks(const market::BarSeries& bars,
+                                                                int first, int last,
+                                                                double barWidth,
+                                                                const ChartDisplayTime& displayTime,
+                                                                const ChartStrings& strings) {
+    first = std::max(first, 0);
+    last = std::min(last, bars.length() - 1);
+    const int from = std::max(first, 1);
+    if (last < from) {
+        return {};
+    }
+    // One display-time lookup per bar: each bar's date is the next bar's "before".
+    const std::size_t count = static_cast<std::size_t>(last - from + 1);
+    std::vector<std::int8_t> levels(count);
+    std::vector<CalendarDay> dates(count);
+    std::vector<std::size_t> years;  // the level-5 bars
+    std::array<int, 6> perLevel{};
+    CalendarDates calendar(displayTime);
+    const std::span<const double> times = bars.times();
+    std::int64_t previousMs = bars.timeMs(from - 1);
+    CalendarDay before = calendar.next(previousMs);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::int64_t ms = core::saturatingToInt(times[static_cast<std::size_t>(from) + k]);
+        const CalendarDay now = calendar.next(ms);
+        const int level = calendarLevel(now, before, subtractSaturating(ms, previousMs));
+        levels[k] = static_cast<std::int8_t>(level);
+        ++perLevel[static_cast<std::size_t>(level)];
+        if (level == kYearLevel) {
+            years.push_back(k);
+        }
+        dates[k] = now;
+        before = now;
+        previousMs = ms;
+    }
+    const double span = (last - first + 1) * barWidth;
+    const auto roomy = [&](std::int64_t n) { return n == 0 || span / n >= kMarkSpacing; };
+    int level = 1;
+    while (level < kYearLevel) {
+        std::int64_t n = 0;
+        for (int l = level; l <= kYearLevel; ++l) {
+            n += perLevel[static_cast<std::size_t>(l)];
+        }
+        if (roomy(n)) {
+            break;
+        }
+        ++level;
+    }
+    std::int64_t yearStep = 1;
+    if (level == kYearLevel) {
+        yearStep = kYearSteps.back();
+        for (const std::int64_t e : kYearSteps) {
+            std::int64_t j = 0;
+            for (const std::size_t k : years) {
+                j += dates[k].year % e == 0 ? 1 : 0;
+            }
+            if (roomy(j)) {
+                yearStep = e;
+                break;
+            }
+        }
+    }
+    std::vector<TimeMark> marks;
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+        const int l = levels[k];
+        if (l < level || (l == kYearLevel && dates[k].year % yearStep != 0)) {
+            continue;
+        }
+        const CalendarDay& d = dates[k];
+        const QString label = l == kYearLevel ? QString::number(d.year)
+                              : l >= 3        ? strings.month(d.month)
+                                              : QString::number(d.day);
+        marks.push_back({label, l >= 3, l, static_cast<double>(from + static_cast<int>(k))});
+    }
+    return marks;
+}
+
+std::vector<GridPainting::TimeMark> GridPainting::timeAxisCandidates(const TimeAxis& axis,
+                                                                     const ChartStrings& strings) {
+    const int first = std::max(axis.first, 0);
+    const int last = std::min(axis.last, axis.bars.length() - 1);
+    if (last < first) {
+        return {};
+    }
+    const bool irregular = isIrregular(axis.type, axis.interval);
+    double seconds = 0;
+    if (!irregular) {
+        seconds = static_cast<double>(axisIntervalSeconds(axis.bars, axis.interval));
+    } else if (first < last) {
+        seconds = (axis.bars.times()[last] - axis.bars.times()[first]) / (last - first) / 1000.0;
+    } else {
+        seconds = static_cast<double>(inferredIntervalSeconds(axis.bars));
+    }
+    const bool calendar = irregular ? seconds >= 86400 : isCalendarAxis(axis.bars, axis.interval);
+    if (calendar) {
+        return calendarMarks(axis.bars, first, last, axis.barWidth, axis.displayTime, strings);
+    }
+    TimeAxis clamped = axis;
+    clamped.first = first;
+    clamped.last = last;
+    return clockMarks(clamped, seconds, strings);
+}
+
+std::vector<GridPainting::LaidMark> GridPainting::timeAxisMarks(const TimeAxis& axis,
+                                                                LabelCache& labels,
+                                                                const ChartTheme& theme) {
+    const std::vector<TimeMark> candidates = timeAxisCandidates(axis, *theme.strings);
+    const std::uint32_t strong = theme.textStrong.value_or(theme.text);
+    std::vector<LaidMark> laid;
+    std::vector<int> weights;
+    laid.reserve(candidates.size());
+    weights.reserve(candidates.size());
+    for (const TimeMark& mark : candidates) {
+        LabelOptions options{.fontSize = kLabelSize, .bold = mark.bold};
+        if (mark.bold) {
+            options.foreground = strong;
+        }
+        const double width = labels.get(mark.label, theme, options).width();
+        const double x = axis.plotRight - (axis.rightEdge - mark.idx) * axis.barWidth;
+        if (!std::isfinite(x)) {
+            continue;
+        }
+        laid.push_back({mark.label, mark.bold, x - width / 2, width, x});
+        weights.push_back(mark.weight);
+    }
+    return thinned(std::move(laid), weights);
+}
+
+// --- Currency box ---
+
+std::optional<QRectF> GridPainting::scaleCurrencyRect(const QRectF& plot, const ChartTheme& theme,
+                                                      const std::optional<QString>& currency) {
+    if (!currency) {
+        return std::nullopt;
+    }
+    return QRectF(plot.right() + 6, plot.top() + 4, std::max(0.0, theme.priceAxisWidth - 12), 20);
+}
+
+void GridPainting::paintScaleCurrency(QPainter& canvas, const QRectF& plot, const ChartTheme& theme,
+                                      const QString& currency, LabelCache& labels) {
+    const std::optional<QRectF> box = scaleCurrencyRect(plot, theme, currency);
+    if (!box) {
+        return;
+    }
+    const std::uint32_t soft = theme.textSoft.value_or(theme.text);
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing);
+    canvas.setBrush(Qt::NoBrush);
+    canvas.setPen(QPen(QColor::fromRgba(withOpacity(soft, 0.4)), 1));
+    canvas.drawRoundedRect(*box, 3, 3);
+    canvas.restore();
+    const ChartLabel& word =
+        labels.get(currency, theme, {.foreground = soft, .fontSize = kCurrencySize});
+    word.paint(canvas, QPointF(box->center().x() - word.width() / 2,
+                               box->center().y() - word.height() / 2));
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> GridPainting::priceLineIndexes(double low,
+                                                                                    double high,
+                                                                                    double step) {
+    if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(step) || !(step > 0)) {
+        return std::nullopt;
+    }
+    const double from = std::ceil(low / step);
+    const double to = std::floor(high / step);
+    // Beyond 2^62 the index no longer fits a 64-bit count with room to spare.
+    constexpr double kLimit = 4.6e18;
+    if (!std::isfinite(from) || !std::isfinite(to) || std::fabs(from) > kLimit ||
+        std::fabs(to) > kLimit || to - from > static_cast<double>(kMaxPriceLines)) {
+        return std::nullopt;
+    }
+    if (to < from) {
+        return std::nullopt;
+    }
+    return std::pair{static_cast<std::int64_t>(from), static_cast<std::int64_t>(to)};
+}
+
+// --- The grid layer ---
+
+void ChartRenderer::paintGrid(QPainter& canvas, const PlotGeometry& geometry) {
+    const ChartController& c = *controller_;
+    const ChartTheme& theme = *c.theme();
+    const QRectF& plot = geometry.plot;
+    const PaneGeometry& pane = paneLayout(geometry).front();
+    const QPen pen = gridPen(theme.grid, crispStroke());
+    const std::optional<QRectF> currencyBox =
+        GridPainting::scaleCurrencyRect(plot, theme, c.currency());
+    paintPriceLines(canvas, geometry, pane, currencyBox);
+    if (currencyBox) {
+        GridPainting::paintScaleCurrency(canvas, plot, theme, *c.currency(), labels_);
+    }
+
+    const market::BarSeries* bars = c.series();
+    if (bars && bars->length() > 0) {
+        const ChartViewport& v = c.viewport();
+        const GridPainting::TimeAxis axis{.bars = *bars,
+                                          .first = firstVisible(geometry),
+                                          .last = lastVisible(*bars),
+                                          .barWidth = v.barWidth,
+                                          .rightEdge = v.rightEdge,
+                                          .plotRight = plot.right(),
+                                          .type = c.style()->type,
+                                          .interval = c.interval(),
+                                          .displayTime = c.displayTime()};
+        const std::uint32_t strong = theme.textStrong.value_or(theme.text);
+        for (const GridPainting::LaidMark& mark :
+             GridPainting::timeAxisMarks(axis, labels_, theme)) {
+            const double x = crisp(mark.x);
+            canvas.setPen(pen);
+            canvas.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+            LabelOptions options{.fontSize = GridPainting::kLabelSize, .bold = mark.bold};
+            if (mark.bold) {
+                options.foreground = strong;
+            }
+            labels_.get(mark.label, theme, options)
+                .paint(canvas, QPointF(mark.left, plot.bottom() + GridPainting::kTimeLabelDrop));
+        }
+    }
+
+    canvas.setPen(gridPen(theme.axisLine.value_or(theme.grid), crispStroke()));
+    const double axisX = crisp(plot.right());
+    const double axisY = crisp(plot.bottom());
+    canvas.drawLine(QPointF(axisX, plot.top()), QPointF(axisX, plot.bottom()));
+    canvas.drawLine(QPointF(plot.left(), axisY), QPointF(plot.right(), axisY));
+}
+
+GridPainting::PriceLines GridPainting::priceLines(const PaneGeometry& pane,
+                                                  std::optional<double> tickSize, int priceDecimals,
+                                                  const std::optional<QRectF>& currencyBox) {
+    const QRectF& r = pane.rect;
+    PriceLines out;
+    out.step = priceAxisStep(tickSize, r.height(), pane.high - pane.low);
+    const auto indexes = priceLineIndexes(pane.low, pane.high, out.step);
+    if (!indexes) {
+        return out;
+    }
+    out.decimals = std::max(stepDecimals(out.step), priceDecimals);
+    for (std::int64_t i = indexes->first; i <= indexes->second; ++i) {
+        const double price = static_cast<double>(i) * out.step;
+        const double y = pane.valueToY(price);
+        if (!(y >= r.top() && y <= r.bottom())) {
+            continue;
+        }
+        const double top = std::max(0.0, y - kPriceLabelRise);
+        const bool shown = !currencyBox || top >= currencyBox->bottom() + 2;
+        out.lines.push_back({i, price, y, top, shown});
+    }
+    return out;
+}
+
+void ChartRenderer::paintPriceLines(QPainter& canvas, const PlotGeometry& geometry,
+                                    const PaneGeometry& pane,
+                                    const std::optional<QRectF>& currencyBox) {
+    const ChartController& c = *controller_;
+    const ChartTheme& theme = *c.theme();
+    const GridPainting::PriceLines grid =
+        GridPainting::priceLines(pane, c.tickSize(), c.priceDecimals(), currencyBox);
+    const std::uint32_t strong = theme.textStrong.value_or(theme.text);
+    const std::uint32_t soft = theme.textSoft.value_or(theme.text);
+    const double axisEnd = geometry.plot.right() + theme.priceAxisWidth;
+    const QPen pen = gridPen(theme.grid, crispStroke());
+    for (const GridPainting::PriceLine& line : grid.lines) {
+        const double y = crisp(line.y);
+        canvas.setPen(pen);
+        canvas.drawLine(QPointF(pane.rect.left(), y), QPointF(pane.rect.right(), y));
+        if (!line.labelShown) {
+            continue;
+        }
+        const bool bold = line.bold();
+        const ChartLabel& label =
+            labels_.get(theme.format->number(grid.decimals, line.price), theme,
+                        {.foreground = bold ? strong : soft,
+                         .fontSize = GridPainting::kLabelSize,
+                         .bold = bold});
+        label.paint(canvas, QPointF(axisEnd - GridPainting::kPriceLabelInset - label.width(),
+                                    line.labelTop));
+    }
+}
+
+}  // namespace pm::chart

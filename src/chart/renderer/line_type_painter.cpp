@@ -1,0 +1,620 @@
+// The line-style chart types: line, line with markers, step line, area, HLC area, baseline and
+// columns. Below one pixel per bar they group the bars per pixel column themselves, so the work
+// of their paths stays bounded by the pane width however many bars are visible.
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "chart/chart_type.h"
+#include "chart/renderer/chart_renderer.h"
+#include "market/bar_series.h"
+
+namespace pm::chart {
+
+namespace {
+
+constexpr std::uint32_t kDefaultLineColor = 0xFF2962FF;
+constexpr std::uint32_t kHlcCloseColor = 0xFF868993;
+constexpr double kAreaTopOpacity = 0.28;
+constexpr double kAreaBottomOpacity = 0.05;
+constexpr double kBandOpacity = 0.2;
+constexpr double kColumnOpacity = 0.5;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The pixel column floor(x) of monotonic bar positions, recomputed only when x leaves it.
+struct PixelColumns {
+    double column = kNaN;
+    double of(double x) {
+        if (!(x >= column && x < column + 1)) {
+            column = std::floor(x);
+        }
+        return column;
+    }
+};
+
+bool finite(double a, double b) {
+    return std::isfinite(a) && std::isfinite(b);
+}
+
+// Whether values map to finite positions in the pane.
+bool usable(const PaneGeometry& pane) {
+    return std::isfinite(pane.low) && std::isfinite(pane.high) && pane.high != pane.low &&
+           std::isfinite(pane.rect.top()) && std::isfinite(pane.rect.bottom());
+}
+
+// Calls f with a functor giving the source price of bar i, read straight from the columns.
+template <class F>
+void withSource(PriceSource source, const market::BarSeries& bars, F&& f) {
+    const double* o = bars.opens().data();
+    const double* h = bars.highs().data();
+    const double* l = bars.lows().data();
+    const double* c = bars.closes().data();
+    switch (source) {
+        case PriceSource::open:
+            return f([o](int i) { return o[i]; });
+        case PriceSource::high:
+            return f([h](int i) { return h[i]; });
+        case PriceSource::low:
+            return f([l](int i) { return l[i]; });
+        case PriceSource::close:
+            return f([c](int i) { return c[i]; });
+        case PriceSource::hl2:
+            return f([h, l](int i) { return (h[i] + l[i]) / 2; });
+        case PriceSource::hlc3:
+            return f([h, l, c](int i) { return (h[i] + l[i] + c[i]) / 3; });
+        case PriceSource::ohlc4:
+            return f([o, h, l, c](int i) { return (o[i] + h[i] + l[i] + c[i]) / 4; });
+    }
+}
+
+// One pixel column of the source line: its opening price, both extremes with the bars they
+// came from, and its closing price.
+struct SourceColumn {
+    double column = kNaN;
+    double first = 0;
+    double low = 0;
+    double high = 0;
+    double last = 0;
+    int lowIndex = 0;
+    int highIndex = 0;
+    bool pending = false;
+
+    void start(double c, double price, int i) {
+        column = c;
+        first = low = high = last = price;
+        lowIndex = highIndex = i;
+        pending = true;
+    }
+    // The opening value, the range in time order and the closing value, at the column centre.
+    void emitTo(TypeLine& line, const PaneGeometry& pane) {
+        if (!pending) {
+            return;
+        }
+        pending = false;
+        const double x = column + 0.5;
+        line.add(x, pane.valueToY(first));
+        const bool highFirst = highIndex < lowIndex;
+        line.add(x, pane.valueToY(highFirst ? high : low));
+        line.add(x, pane.valueToY(highFirst ? low : high));
+        line.add(x, pane.valueToY(last));
+    }
+};
+
+template <class Price>
+void groupSourceColumns(TypeLine& line, const PaneGeometry& pane, const ChartViewport& v, int first,
+                        int last, Price price) {
+    const double right = pane.rect.right();
+    PixelColumns columns;
+    SourceColumn group;
+    for (int i = first; i <= last; ++i) {
+        const double p = price(i);
+        const double x = right - (v.rightEdge - i) * v.barWidth;
+        if (!std::isfinite(p) || !std::isfinite(x)) {
+            group.emitTo(line, pane);
+            line.gap();
+            continue;
+        }
+        const double c = columns.of(x);
+        if (group.pending && c == group.column) {
+            if (p < group.low) {
+                group.low = p;
+                group.lowIndex = i;
+            } else if (p > group.high) {
+                group.high = p;
+                group.highIndex = i;
+            }
+            group.last = p;
+        } else {
+            group.emitTo(line, pane);
+            group.start(c, p, i);
+        }
+    }
+    group.emitTo(line, pane);
+}
+
+// Points per stroke call of a long line.
+constexpr int kStrokePiece = 64;
+
+// Qt rasterises a stroke's whole outline at once, and a line that doubles back in every pixel
+// column overflows the rasteriser's cell pool, which then splits its bands again and again: one
+// stroke of 2,000 such columns took ten times as long as 2,000 plain segments. Pieces of a few
+// dozen points, each starting where the last one ended, keep every outline small; with round
+// caps a joint between two pieces looks like a round join.
+void strokeLine(QPainter& canvas, const QPainterPath& path, const QPen& pen) {
+    const int n = path.elementCount();
+    if (n <= kStrokePiece) {
+        if (n > 0) {
+            canvas.strokePath(path, pen);
+        }
+        return;
+    }
+    QPainterPath piece;
+    int points = 0;
+    const auto flush = [&] {
+        if (points > 1) {
+            canvas.strokePath(piece, pen);
+        }
+    };
+    for (int k = 0; k < n; ++k) {
+        const QPainterPath::Element e = path.elementAt(k);
+        if (e.isMoveTo()) {
+            flush();
+            piece = QPainterPath();
+            piece.moveTo(e.x, e.y);
+            points = 1;
+            continue;
+        }
+        piece.lineTo(e.x, e.y);
+        if (++points >= kStrokePiece) {
+            canvas.strokePath(piece, pen);
+            piece = QPainterPath();
+            piece.moveTo(e.x, e.y);
+            points = 1;
+        }
+    }
+    flush();
+}
+
+void fillRects(QPainter& canvas, const std::vector<QRectF>& rects, const QColor& color) {
+    if (rects.empty()) {
+        return;
+    }
+    canvas.setPen(Qt::NoPen);
+    canvas.setBrush(color);
+    canvas.drawRects(rects.data(), static_cast<int>(rects.size()));
+}
+
+QColor opaque(QColor color) {
+    color.setAlpha(255);
+    return color;
+}
+
+void fillIfAny(QPainter& canvas, const QPainterPath& path, const QBrush& brush) {
+    if (!path.isEmpty()) {
+        canvas.fillPath(path, brush);
+    }
+}
+
+// A vertical gradient from `top` at y0 to `bottom` at y1, the end colours held beyond both ends.
+QLinearGradient verticalGradient(double y0, const QColor& top, double y1, const QColor& bottom) {
+    QLinearGradient gradient(QPointF(0, y0), QPointF(0, y1));
+    gradient.setSpread(QGradient::PadSpread);
+    gradient.setColorAt(0, top);
+    gradient.setColorAt(1, bottom);
+    return gradient;
+}
+
+QPainterPath windingPath() {
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    return path;
+}
+
+}  // namespace
+
+// --- TypeLine ---
+
+TypeLine::TypeLine() {
+    points_.reserve(1024);
+    segmentStarts_.reserve(16);
+}
+
+void TypeLine::add(double x, double y) {
+    if (!open_) {
+        segmentStarts_.push_back(count());
+        open_ = true;
+    }
+    points_.emplace_back(x, y);
+    if (y < minY_) {
+        minY_ = y;
+    }
+    if (y > maxY_) {
+        maxY_ = y;
+    }
+}
+
+void TypeLine::reset() {
+    points_.clear();
+    segmentStarts_.clear();
+    open_ = false;
+    minY_ = std::numeric_limits<double>::infinity();
+    maxY_ = -std::numeric_limits<double>::infinity();
+}
+
+std::pair<int, int> TypeLine::segment(std::size_t k) const {
+    const int end = k + 1 < segmentStarts_.size() ? segmentStarts_[k + 1] : count();
+    return {segmentStarts_[k], end};
+}
+
+QPainterPath TypeLine::path() const {
+    QPainterPath path = windingPath();
+    for (std::size_t k = 0; k < segmentStarts_.size(); ++k) {
+        const auto [start, end] = segment(k);
+        path.moveTo(points_[start]);
+        for (int j = start + 1; j < end; ++j) {
+            path.lineTo(points_[j]);
+        }
+    }
+    return path;
+}
+
+QPainterPath TypeLine::stepPath() const {
+    QPainterPath path = windingPath();
+    for (std::size_t k = 0; k < segmentStarts_.size(); ++k) {
+        const auto [start, end] = segment(k);
+        path.moveTo(points_[start]);
+        for (int j = start + 1; j < end; ++j) {
+            path.lineTo(points_[j].x(), points_[j - 1].y());
+            path.lineTo(points_[j]);
+        }
+    }
+    return path;
+}
+
+QPainterPath TypeLine::fillPath(double baseY) const {
+    QPainterPath path = windingPath();
+    for (std::size_t k = 0; k < segmentStarts_.size(); ++k) {
+        const auto [start, end] = segment(k);
+        path.moveTo(points_[start].x(), baseY);
+        for (int j = start; j < end; ++j) {
+            path.lineTo(points_[j]);
+        }
+        path.lineTo(points_[end - 1].x(), baseY);
+        path.closeSubpath();
+    }
+    return path;
+}
+
+QPainterPath TypeLine::bandPath(const TypeLine& other) const {
+    QPainterPath path = windingPath();
+    const int shared = std::min(count(), other.count());
+    for (std::size_t k = 0; k < segmentStarts_.size(); ++k) {
+        const auto [start, fullEnd] = segment(k);
+        const int end = std::min(fullEnd, shared);
+        if (end <= start) {
+            continue;
+        }
+        path.moveTo(points_[start]);
+        for (int j = start + 1; j < end; ++j) {
+            path.lineTo(points_[j]);
+        }
+        for (int j = end - 1; j >= start; --j) {
+            path.lineTo(other.points_[j]);
+        }
+        path.closeSubpath();
+    }
+    return path;
+}
+
+// --- Painters ---
+
+void collectSourceLine(TypeLine& line, const PaneGeometry& pane, const ChartViewport& v,
+                       PriceSource source, const market::BarSeries& bars, int first, int last) {
+    line.reset();
+    first = std::max(first, 0);
+    last = std::min(last, bars.length() - 1);
+    if (first > last || !usable(pane)) {
+        return;
+    }
+    const double right = pane.rect.right();
+    withSource(source, bars, [&](auto price) {
+        if (!(v.barWidth >= 1)) {
+            groupSourceColumns(line, pane, v, first, last, price);
+            return;
+        }
+        for (int i = first; i <= last; ++i) {
+            const double x = right - (v.rightEdge - i) * v.barWidth;
+            const double y = pane.valueToY(price(i));
+            if (!finite(x, y)) {
+                line.gap();
+                continue;
+            }
+            line.add(x, y);
+        }
+    });
+}
+
+void ChartRenderer::paintLineChart(QPainter& canvas, const PaneGeometry& pane,
+                                   const market::BarSeries& bars, int first, int last) {
+    TypeLine& line = typeLineA_;
+    collectSourceLine(line, pane, controller_->viewport(), controller_->style()->lineSource, bars,
+                      first, last);
+    if (line.isEmpty()) {
+        return;
+    }
+    const ChartStyle& style = *controller_->style();
+    const double barWidth = controller_->viewport().barWidth;
+    const QColor color = boxColor(style.lineColor).value_or(QColor::fromRgba(kDefaultLineColor));
+    canvas.save();
+    canvas.setClipRect(pane.rect, Qt::IntersectClip);
+    const bool steps = style.type == ChartType::stepLine && barWidth >= 1;
+    strokeLine(canvas, steps ? line.stepPath() : line.path(), lineStroke(color, style.lineWidth));
+    const double radius = std::max(1.25 * style.lineWidth, 2.5);
+    if (style.type == ChartType::lineWithMarkers && barWidth >= 2 * radius) {
+        QPainterPath markers = windingPath();
+        for (const QPointF& point : line.points()) {
+            markers.addEllipse(point, radius, radius);
+        }
+        fillIfAny(canvas, markers, color);
+    }
+    canvas.restore();
+}
+
+void ChartRenderer::paintAreaChart(QPainter& canvas, const PaneGeometry& pane,
+                                   const market::BarSeries& bars, int first, int last) {
+    TypeLine& line = typeLineA_;
+    collectSourceLine(line, pane, controller_->viewport(), controller_->style()->lineSource, bars,
+                      first, last);
+    if (line.isEmpty()) {
+        return;
+    }
+    const ChartStyle& style = *controller_->style();
+    const QColor base = QColor::fromRgba(kDefaultLineColor);
+    const QColor lineColor = boxColor(style.lineColor).value_or(base);
+    const QColor top = boxColor(style.areaTopColor).value_or(withOpacity(base, kAreaTopOpacity));
+    const QColor bottom =
+        boxColor(style.areaBottomColor).value_or(withOpacity(base, kAreaBottomOpacity));
+    const QRectF& r = pane.rect;
+    const double g0 = std::max(r.top(), line.minY());
+    const double g1 = std::max(g0 + 1, r.bottom());
+    canvas.save();
+    canvas.setClipRect(r, Qt::IntersectClip);
+    fillIfAny(canvas, line.fillPath(r.bottom()), verticalGradient(g0, top, g1, bottom));
+    strokeLine(canvas, line.path(), lineStroke(lineColor, style.lineWidth));
+    canvas.restore();
+}
+
+namespace {
+
+// One bar, or one pixel column of bars, of the HLC area.
+struct HlcGroup {
+    double key = kNaN;
+    double high = 0;
+    double low = 0;
+    double close = 0;
+    bool pending = false;
+};
+
+}  // namespace
+
+void ChartRenderer::paintHlcArea(QPainter& canvas, const PaneGeometry& pane,
+                                 const market::BarSeries& bars, int first, int last) {
+    TypeLine& highs = typeLineA_;
+    TypeLine& lows = typeLineB_;
+    TypeLine& closes = typeLineC_;
+    highs.reset();
+    lows.reset();
+    closes.reset();
+    if (!usable(pane)) {
+        return;
+    }
+    const ChartViewport& v = controller_->viewport();
+    const bool perBar = v.barWidth >= 1;
+    const double right = pane.rect.right();
+    const auto xOf = [&](double i) { return right - (v.rightEdge - i) * v.barWidth; };
+    HlcGroup group;
+    const auto emitGroup = [&] {
+        if (!group.pending) {
+            return;
+        }
+        group.pending = false;
+        const double x = perBar ? xOf(group.key) : group.key + 0.5;
+        highs.add(x, pane.valueToY(group.high));
+        lows.add(x, pane.valueToY(group.low));
+        closes.add(x, pane.valueToY(group.close));
+    };
+    PixelColumns columns;
+    for (int i = first; i <= last; ++i) {
+        const double high = bars.high(i);
+        const double low = bars.low(i);
+        const double close = bars.close(i);
+        const double key = perBar ? i : columns.of(xOf(i));
+        if (!finite(high, low) || !std::isfinite(close) || !std::isfinite(key)) {
+            emitGroup();
+            highs.gap();
+            lows.gap();
+            closes.gap();
+            continue;
+        }
+        if (group.pending && group.key == key) {
+            group.high = std::max(group.high, high);
+            group.low = std::min(group.low, low);
+        } else {
+            emitGroup();
+            group = {.key = key, .high = high, .low = low, .pending = true};
+        }
+        group.close = close;
+    }
+    emitGroup();
+    if (highs.isEmpty()) {
+        return;
+    }
+    const ChartStyle& style = *controller_->style();
+    const ChartTheme& theme = *controller_->theme();
+    const QColor up = QColor::fromRgba(style.upColor.value_or(theme.up));
+    const QColor down = QColor::fromRgba(style.downColor.value_or(theme.down));
+    const QColor closeColor = QColor::fromRgba(style.lineColor.value_or(kHlcCloseColor));
+    canvas.save();
+    canvas.setClipRect(pane.rect, Qt::IntersectClip);
+    fillIfAny(canvas, highs.bandPath(closes), withOpacity(up, kBandOpacity));
+    fillIfAny(canvas, closes.bandPath(lows), withOpacity(down, kBandOpacity));
+    strokeLine(canvas, highs.path(), lineStroke(up, 1));
+    strokeLine(canvas, lows.path(), lineStroke(down, 1));
+    strokeLine(canvas, closes.path(), lineStroke(closeColor, style.lineWidth));
+    canvas.restore();
+}
+
+void ChartRenderer::paintBaseline(QPainter& canvas, const PaneGeometry& pane,
+                                  const market::BarSeries& bars, int first, int last) {
+    TypeLine& line = typeLineA_;
+    collectSourceLine(line, pane, controller_->viewport(), controller_->style()->lineSource, bars,
+                      first, last);
+    if (line.isEmpty()) {
+        return;
+    }
+    const auto extremes = sourceExtremes(bars, first, last);
+    if (!extremes) {
+        return;
+    }
+    const ChartStyle& style = *controller_->style();
+    const ChartTheme& theme = *controller_->theme();
+    const auto [lo, hi] = *extremes;
+    const double percent =
+        std::clamp(std::isnan(style.baselineLevel) ? 0 : style.baselineLevel, 0.0, 100.0);
+    const QRectF& r = pane.rect;
+    const double baseY =
+        std::clamp(pane.valueToY(lo + (hi - lo) * percent / 100), r.top(), r.bottom());
+    const QColor up = QColor::fromRgba(style.upColor.value_or(theme.up));
+    const QColor down = QColor::fromRgba(style.downColor.value_or(theme.down));
+    const QPainterPath fill = line.fillPath(baseY);
+    const QPainterPath path = line.path();
+    const QPen upPen = lineStroke(up, style.lineWidth);
+    const QPen downPen = lineStroke(down, style.lineWidth);
+    const double a = std::max(r.top(), line.minY());
+    const double b = std::min(r.bottom(), line.maxY());
+
+    canvas.save();
+    canvas.setClipRect(QRectF(QPointF(r.left(), r.top()), QPointF(r.right(), baseY)),
+                       Qt::IntersectClip);
+    fillIfAny(canvas, fill,
+              verticalGradient(a, withOpacity(up, kAreaTopOpacity), std::max(a + 1, baseY),
+                               withOpacity(up, kAreaBottomOpacity)));
+    strokeLine(canvas, path, upPen);
+    canvas.restore();
+
+    canvas.save();
+    canvas.setClipRect(QRectF(QPointF(r.left(), baseY), QPointF(r.right(), r.bottom())),
+                       Qt::IntersectClip);
+    fillIfAny(canvas, fill,
+              verticalGradient(baseY, withOpacity(down, kAreaBottomOpacity), std::max(baseY + 1, b),
+                               withOpacity(down, kAreaTopOpacity)));
+    strokeLine(canvas, path, downPen);
+    canvas.restore();
+}
+
+namespace {
+
+// One bar, or one pixel column of bars, of the column chart.
+struct ColumnGroup {
+    double key = kNaN;
+    double top = 0;
+    double previous = kNaN;
+    double last = 0;
+    bool pending = false;
+};
+
+}  // namespace
+
+void ChartRenderer::paintColumnChart(QPainter& canvas, const PaneGeometry& pane,
+                                     const market::BarSeries& bars, int first, int last) {
+    if (!usable(pane)) {
+        return;
+    }
+    const ChartStyle& style = *controller_->style();
+    const ChartTheme& theme = *controller_->theme();
+    const ChartViewport& v = controller_->viewport();
+    const bool perBar = v.barWidth >= 1;
+    const double w = v.barWidth > 2 ? std::max(1.0, 0.7 * v.barWidth) : 1;
+    const QRectF& r = pane.rect;
+    const auto xOf = [&](double i) { return r.right() - (v.rightEdge - i) * v.barWidth; };
+    std::vector<QRectF> upRects;
+    std::vector<QRectF> downRects;
+    const PriceSource source = style.lineSource;
+    ColumnGroup group;
+    const auto emitGroup = [&] {
+        if (!group.pending) {
+            return;
+        }
+        group.pending = false;
+        const double x = perBar ? xOf(group.key) : group.key + 0.5;
+        const double yTop = pane.valueToY(group.top);
+        if (yTop < r.bottom()) {
+            const bool up = std::isnan(group.previous) || group.previous <= group.last;
+            (up ? upRects : downRects)
+                .emplace_back(QRectF(QPointF(x - w / 2, yTop), QPointF(x + w / 2, r.bottom())));
+        }
+    };
+    PixelColumns columns;
+    for (int i = first; i <= last; ++i) {
+        const double price = priceOf(source, bars, i);
+        const double key = perBar ? i : columns.of(xOf(i));
+        if (!std::isfinite(price) || !std::isfinite(key)) {
+            continue;
+        }
+        if (group.pending && group.key == key) {
+            group.top = std::max(group.top, price);
+        } else {
+            emitGroup();
+            group = {.key = key,
+                     .top = price,
+                     .previous = i > 0 ? priceOf(source, bars, i - 1) : kNaN,
+                     .pending = true};
+        }
+        group.last = price;
+    }
+    emitGroup();
+    const QColor up = QColor::fromRgba(style.upColor.value_or(theme.up));
+    const QColor down = QColor::fromRgba(style.downColor.value_or(theme.down));
+    canvas.save();
+    canvas.setClipRect(r, Qt::IntersectClip);
+    fillColumns(canvas, r, upRects, up, downRects, down, kColumnOpacity);
+    canvas.restore();
+}
+
+// Qt blends a translucent fill one row span at a time, so hundreds of tall, narrow columns
+// cost a second per frame. The columns never overlap: filled opaque, without antialiasing, into
+// a scratch image (whole-rectangle fills) and laid over the series once at the opacity, they
+// look the same at a small fraction of the cost.
+void ChartRenderer::fillColumns(QPainter& canvas, const QRectF& pane, const std::vector<QRectF>& up,
+                                const QColor& upColor, const std::vector<QRectF>& down,
+                                const QColor& downColor, double opacity) {
+    if (up.empty() && down.empty()) {
+        return;
+    }
+    const double r = ratio_ > 0 && std::isfinite(ratio_) ? ratio_ : 1;
+    const int w = static_cast<int>(std::ceil(std::clamp(pane.width(), 0.0, 1e5) * r));
+    const int h = static_cast<int>(std::ceil(std::clamp(pane.height(), 0.0, 1e5) * r));
+    if (w <= 0 || h <= 0) {
+        return;
+    }
+    if (columnScratch_.width() != w || columnScratch_.height() != h) {
+        columnScratch_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    }
+    columnScratch_.setDevicePixelRatio(r);
+    columnScratch_.fill(Qt::transparent);
+    {
+        QPainter scratch(&columnScratch_);
+        scratch.translate(-pane.topLeft());
+        fillRects(scratch, up, opaque(upColor));
+        fillRects(scratch, down, opaque(downColor));
+    }
+    canvas.save();
+    canvas.setOpacity(opacity);
+    canvas.drawImage(pane.topLeft(), columnScratch_);
+    canvas.restore();
+}
+
+}  // namespace pm::chart

@@ -1,0 +1,187 @@
+// A trader's preferences document, public name, flags and settings on the floor server, through
+// the project's client: the document comes back byte for byte, every refusal of a name claim is
+// reachable, and settings and devices belong to one trader each.
+#include "api/client_exceptions.h"
+#include "floor_fixture.h"
+#include "floor_other_trader.h"
+
+using namespace pm;
+using namespace pm::api;
+using pm::test::runTask;
+
+namespace {
+
+QCoro::Task<void> registerDevice(Client& client, const QString& token, const QString& language) {
+    const PushRegisterRequest request{.token = token, .platform = "macos", .language = language};
+    co_await client.push.register_(request);
+}
+
+// The status of a refused call (the refusals here name no typed error).
+int statusOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const CorvaneClientException& e) {
+        return e.statusCode();
+    }
+    return 200;
+}
+
+class FloorIdentityTest : public test::FloorTest {
+  protected:
+    static floor::FloorOptions options() {
+        floor::FloorOptions options = test::floorOptions();
+        options.listingAdmins = {QStringLiteral("github:bob")};
+        return options;
+    }
+    FloorIdentityTest() : FloorTest(options()) {}
+
+    UsernameStatus refusalOfClaim(Client& who, const QString& name) {
+        try {
+            runTask(who.username.claimUsername(name));
+        } catch (const UsernameRefusedException& e) {
+            return e.status;
+        }
+        ADD_FAILURE() << "claimed " << name.toStdString();
+        return UsernameStatus::available;
+    }
+};
+
+TEST_F(FloorIdentityTest, ThePreferencesDocumentComesBackByteForByteAndPerTrader) {
+    signIn();
+    test::OtherTrader bob(server, "bob");
+    EXPECT_EQ(runTask(client.exchange.prefs()), std::nullopt) << "no document before a save";
+
+    // Key order, spacing, number forms and unknown sections as the terminal wrote them.
+    const QString doc = QStringLiteral(
+        "{\"watchlist\":[\"CLD\",\"GLD\"], \"appearance\" : {\"mode\":\"dark\",\"size\":1.0},"
+        "\"chart\":{\"style\":{\"z\":1e5,\"a\":-0.0}},\"chat\":{\"muted\":[\"x\"]},"
+        "\"later\":\"Grüße ✓\"}");
+    runTask(client.exchange.savePrefs(doc));
+    EXPECT_EQ(runTask(client.exchange.prefs()), doc);
+    EXPECT_EQ(runTask(bob.client.exchange.prefs()), std::nullopt) << "another trader's";
+
+    // What is not a JSON object is refused, and the document stays.
+    for (const QString& bad : {QStringLiteral("[1,2]"), QStringLiteral("{\"a\":"),
+                               QStringLiteral("\"text\""), QString()}) {
+        EXPECT_EQ(statusOf([&] { runTask(client.exchange.savePrefs(bad)); }), 400)
+            << bad.toStdString();
+    }
+    EXPECT_EQ(runTask(client.exchange.prefs()), doc);
+
+    // A new save replaces the whole document.
+    runTask(client.exchange.savePrefs(QStringLiteral("{}")));
+    EXPECT_EQ(runTask(client.exchange.prefs()), QStringLiteral("{}"));
+}
+
+TEST_F(FloorIdentityTest, EveryRefusalOfANameClaimIsReachableAndAClaimedNameIsTaken) {
+    signIn();
+    test::OtherTrader bob(server, "bob");
+    const TraderNameWire before = runTask(client.exchange.handle());
+    EXPECT_FALSE(before.name.has_value());
+    EXPECT_TRUE(before.github);
+    EXPECT_FALSE(before.listingAdmin);
+    EXPECT_FALSE(before.strategyAvailable) << "no bots on this floor";
+
+    struct Case {
+        QString name;
+        UsernameStatus status;
+    };
+    const std::vector<Case> cases{
+        {"ab", UsernameStatus::invalid},        {"-ann", UsernameStatus::invalid},
+        {"ann smith", UsernameStatus::invalid}, {QString(21, u'a'), UsernameStatus::invalid},
+        {"Admin", UsernameStatus::reserved},    {"scamqueen", UsernameStatus::objectionable},
+        {"Sim-Trend", UsernameStatus::taken},  // a simulated trader of the floor
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(runTask(client.username.checkUsername(c.name)), c.status) << c.name.toStdString();
+        EXPECT_EQ(refusalOfClaim(client, c.name), c.status) << c.name.toStdString();
+    }
+
+    EXPECT_EQ(runTask(client.username.checkUsername("ann_trades")), UsernameStatus::available);
+    EXPECT_EQ(runTask(client.username.claimUsername("  ann_trades ")),
+              QStringLiteral("ann_trades"));
+    EXPECT_EQ(runTask(client.exchange.handle()).name, QStringLiteral("ann_trades"));
+    EXPECT_EQ(refusalOfClaim(client, "another"), UsernameStatus::alreadyNamed);
+    EXPECT_EQ(runTask(client.username.suggestUsername()), QStringLiteral("ann_trades"))
+        << "a named trader keeps its name";
+
+    // The name is taken for everybody else, in any case.
+    EXPECT_EQ(runTask(bob.client.username.checkUsername("ANN_TRADES")), UsernameStatus::taken);
+    EXPECT_EQ(refusalOfClaim(bob.client, "Ann_Trades"), UsernameStatus::taken);
+    const QString suggested = runTask(bob.client.username.suggestUsername());
+    EXPECT_EQ(runTask(bob.client.username.checkUsername(suggested)), UsernameStatus::available);
+    EXPECT_TRUE(runTask(bob.client.exchange.handle()).listingAdmin);
+}
+
+TEST_F(FloorIdentityTest, SettingsAndDevicesAreStoredPerTrader) {
+    signIn();
+    test::OtherTrader bob(server, "bob");
+    const EmailSettingsWire bobsMail = runTask(bob.client.emails.settings());
+
+    EmailSettingsWire mail = runTask(client.emails.settings());
+    const std::optional<QString> address = mail.address;
+    ASSERT_TRUE(address.has_value());
+    mail.dailyRecap = false;
+    mail.productUpdates = true;
+    mail.address = QStringLiteral("elsewhere@example.com");
+    runTask(client.emails.setSettings(mail));
+    const EmailSettingsWire stored = runTask(client.emails.settings());
+    EXPECT_FALSE(stored.dailyRecap);
+    EXPECT_TRUE(stored.productUpdates);
+    EXPECT_EQ(stored.address, address) << "mail goes to the sign-in's address";
+    EXPECT_EQ(runTask(bob.client.emails.settings()).toString(), bobsMail.toString());
+
+    runTask(client.emails.setLanguage("pt-BR"));
+    EXPECT_EQ(statusOf([&] { runTask(client.emails.setLanguage("<b>")); }), 400);
+
+    PushSettingsWire push = runTask(client.push.settings());
+    push.mentions = false;
+    push.strategy = false;
+    runTask(client.push.setSettings(push));
+    EXPECT_EQ(runTask(client.push.settings()).toString(), push.toString());
+    EXPECT_TRUE(runTask(bob.client.push.settings()).mentions);
+    EXPECT_FALSE(runTask(bob.client.push.settings()).strategy.has_value());
+
+    // A device token belongs to whoever registered it last; only its holder unregisters it.
+    const QUuid ann = server.state().auth.traders().keys().front();
+    runTask(registerDevice(client, "device-1", "en"));
+    EXPECT_EQ(server.state().traderIdentity.tokensOf(ann), std::vector<QString>{"device-1"});
+    runTask(registerDevice(bob.client, "device-1", "de"));
+    EXPECT_TRUE(server.state().traderIdentity.tokensOf(ann).empty());
+    runTask(client.push.unregister("device-1"));
+    EXPECT_EQ(server.state().traderIdentity.tokensOf(bob.id), std::vector<QString>{"device-1"});
+    runTask(bob.client.push.unregister("device-1"));
+    EXPECT_TRUE(server.state().traderIdentity.tokensOf(bob.id).empty());
+    EXPECT_EQ(statusOf([&] { runTask(registerDevice(client, "", "en")); }), 400);
+}
+
+TEST_F(FloorIdentityTest, TheStoresSaveAndRestoreWhatTheyHold) {
+    signIn();
+    runTask(client.exchange.savePrefs("{\"b\":1, \"a\":2}"));
+    runTask(registerDevice(client, "device-1", "en"));
+
+    floor::FloorServer restarted(test::floorOptions());
+    floor::FloorState& from = server.state();
+    floor::FloorState& to = restarted.state();
+    to.traderIdentity.restore(core::parseJson(core::writeJson(from.traderIdentity.save())));
+    to.prefs.restore(core::parseJson(core::writeJson(from.prefs.save())));
+    const QUuid ann = from.auth.traders().keys().front();
+    EXPECT_EQ(to.prefs.document(ann), QStringLiteral("{\"b\":1, \"a\":2}"));
+    EXPECT_EQ(to.traderIdentity.tokensOf(ann), std::vector<QString>{"device-1"});
+    EXPECT_THROW(to.prefs.restore(core::parseJson("{\"not-an-id\":\"{}\"}")), core::FormatError);
+    EXPECT_EQ(to.prefs.document(ann), QStringLiteral("{\"b\":1, \"a\":2}")) << "kept on failure";
+}
+
+TEST_F(FloorIdentityTest, StrategyCallsAnswerNotFoundWithAPlainReason) {
+    const AuthSuccess session = signIn();
+    EXPECT_THROW(runTask(client.strategy.status()), CorvaneClientNotFound);
+    // The client keeps the status only; the text is for whoever reads the reply.
+    const floor::RpcReply reply = server.rpc().handle(floor::RpcRequest{
+        .endpoint = "strategy", .method = "status", .bearerToken = session.token});
+    EXPECT_EQ(reply.status, 404);
+    EXPECT_EQ(QString::fromUtf8(reply.body),
+              QStringLiteral("Bots are not on the local floor server yet: strategy.status is not "
+                             "served."));
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+// The state file through the running server and the project's client: a restart keeps the
+// traders, their sessions, accounts and trades; a file that does not read is set aside and the
+// floor starts empty; sections no store claims survive a save.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+#include "api/client.h"
+#include "api/client_auth_session_manager.h"
+#include "api/client_exceptions.h"
+#include "api/stream/legacy_stream_hub.h"
+#include "api/stream/stream_session.h"
+#include "floor_server/floor_server.h"
+#include "floor_server/floor_state.h"
+#include "floor_server/floor_state_file.h"
+#include "floor_server/identity_providers.h"
+#include "floor_test_http.h"
+#include "platform/secure_key_value_storage.h"
+#include "support/run_task.h"
+
+using namespace pm;
+using namespace pm::api;
+using pm::test::runTask;
+
+namespace {
+
+class FloorStateFile : public ::testing::Test {
+  protected:
+    FloorStateFile() : path(dir.filePath("floor-state.json")) {}
+
+    floor::FloorOptions options(std::uint16_t port = 0) const {
+        floor::FloorOptions o = test::floorOptions();
+        // The real clock: the client's session keeps time with the server across restarts.
+        o.steppedClock = false;
+        o.startTimeMs = 0;
+        o.port = port;
+        o.stateFile = path;
+        return o;
+    }
+
+    QByteArray read(const QString& file) const {
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
+
+    void write(const QByteArray& bytes) const {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    QStringList setAside() const {
+        return QDir(dir.path()).entryList({"floor-state.json.corrupt-*"}, QDir::Files);
+    }
+
+    QTemporaryDir dir;
+    QString path;
+};
+
+// The project's client of one server address, kept across the server's restarts.
+struct Trader {
+    explicit Trader(const QUrl& url)
+        : keychain(std::make_shared<platform::InMemorySecureKeyValueStorage>()),
+          client(url.toString(), QStringLiteral("test/1")),
+          manager(std::make_shared<KeyValueClientAuthSuccessStorage>(keychain,
+                                                                     *authStorageKeyFor(url))) {
+        client.setAuthSessionManager(&manager);
+    }
+    ~Trader() {
+        test::processEventsUntil(
+            [&] {
+                return client.streams().catalogLoadsStarted() == 0 ||
+                       client.streams().ticksLoaded();
+            },
+            std::chrono::seconds(2));
+        client.socket().closeAll();
+        client.setAuthSessionManager(nullptr);
+        test::drainEvents();
+    }
+
+    AuthSuccess signIn(const QUrl& url) {
+        const QString verifier = QStringLiteral("v").repeated(43);
+        QUrl page = url.resolved(QUrl(QStringLiteral("login/oauth/authorize")));
+        QUrlQuery query;
+        query.addQueryItem("client_id", "plovermint-local");
+        query.addQueryItem("redirect_uri", "plovermint://auth");
+        query.addQueryItem("response_type", "code");
+        query.addQueryItem("code_challenge", floor::IdentityProviders::challengeOf(verifier));
+        query.addQueryItem("code_challenge_method", "S256");
+        query.addQueryItem("state", "s");
+        page.setQuery(query);
+        const test::FetchReply redirect = test::fetch(http, page);
+        const QString code = QUrlQuery(QUrl(redirect.location)).queryItemValue("code");
+        AuthSuccess success = runTask(client.gitHubIdp.login(GitHubIdpLoginRequest{
+            .code = code, .codeVerifier = verifier, .redirectUri = "plovermint://auth"}));
+        runTask(manager.updateSignedInUser(success));
+        return success;
+    }
+
+    // The account as the account channel sends it.
+    AccountStateWire account() {
+        std::optional<AccountStateWire> got;
+        core::StreamSubscription feed =
+            client.exchange.account().listen([&](const AccountFrameWire& frame) {
+                if (frame.account) {
+                    got = *frame.account;
+                }
+            });
+        EXPECT_TRUE(test::processEventsUntil([&] { return got.has_value(); }));
+        return got.value_or(AccountStateWire{});
+    }
+
+    QNetworkAccessManager http;
+    std::shared_ptr<platform::InMemorySecureKeyValueStorage> keychain;
+    Client client;
+    ClientAuthSessionManager manager;
+};
+
+TEST_F(FloorStateFile, ARestartWithTheStateFileKeepsTheAccount) {
+    auto server = std::make_unique<floor::FloorServer>(options());
+    const quint16 port = server->port();
+    const QUrl url = server->url();
+    Trader trader(url);
+    const AuthSuccess first = trader.signIn(url);
+    runTask(trader.client.username.claimUsername(QStringLiteral("ann")));
+    runTask(trader.client.exchange.place(
+        ExchangePlaceRequest{.symbol = "CLD", .side = "buy", .kind = "market", .qty = 3}));
+    runTask(trader.client.exchange.place(
+        ExchangePlaceRequest{.symbol = "CLD", .side = "sell", .kind = "market", .qty = 1}));
+    const std::int64_t far = server->state().market.quote("CLD").bid - 300;
+    const QString resting = runTask(trader.client.exchange.place(ExchangePlaceRequest{
+        .symbol = "CLD", .side = "buy", .kind = "limit", .qty = 2, .price = far * 0.01}));
+    const AccountStateWire before = trader.account();
+    const std::vector<TradeWire> tradesBefore =
+        runTask(trader.client.exchange.trades(ExchangeTradesRequest{.limit = 10, .fills = true}));
+    ASSERT_EQ(tradesBefore.size(), 1u);
+    trader.client.socket().closeAll();
+    server->shutdown();
+    server.reset();
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(read(path).indexOf(first.refreshToken->split(u'.').last().toUtf8()), -1)
+        << "no refresh secret in the file";
+
+    server = std::make_unique<floor::FloorServer>(options(port));
+    // The session survived: the client's stale access token gets 401, the refresh works, and
+    // the account is the one the trader left.
+    const std::vector<TradeWire> tradesAfter =
+        runTask(trader.client.exchange.trades(ExchangeTradesRequest{.limit = 10, .fills = true}));
+    ASSERT_EQ(tradesAfter.size(), 1u);
+    EXPECT_EQ(tradesAfter.front().toJson(), tradesBefore.front().toJson());
+    const AccountStateWire after = trader.account();
+    ASSERT_EQ(after.positions.size(), 1u);
+    EXPECT_DOUBLE_EQ(after.positions.front().netQty, 2.0);
+    EXPECT_EQ(after.positions.front().avgPrice, before.positions.front().avgPrice);
+    EXPECT_EQ(after.positions.front().lots->size(), before.positions.front().lots->size());
+    EXPECT_EQ(after.cash, before.cash);
+    EXPECT_EQ(after.tradesVersion, before.tradesVersion);
+    ASSERT_EQ(after.orders.size(), 1u);
+    EXPECT_EQ(after.orders.front().id, resting);
+    EXPECT_EQ(runTask(trader.client.exchange.handle()).name, QStringLiteral("ann"));
+    // Signing in again is the same trader; new orders do not reuse an id.
+    EXPECT_EQ(trader.signIn(url).authUserId, first.authUserId);
+    const QString next = runTask(trader.client.exchange.place(ExchangePlaceRequest{
+        .symbol = "CLD", .side = "buy", .kind = "limit", .qty = 1, .price = far * 0.01}));
+    EXPECT_NE(next, resting);
+}
+
+TEST_F(FloorStateFile, AFileThatDoesNotReadIsSetAsideAndTheFloorStartsEmpty) {
+    // A good file to break: one trader with an account.
+    {
+        floor::FloorServer server(options());
+        Trader trader(server.url());
+        trader.signIn(server.url());
+        runTask(trader.client.exchange.place(
+            ExchangePlaceRequest{.symbol = "CLD", .side = "buy", .kind = "market", .qty = 1}));
+    }
+    const core::Json good = core::Json::parse(read(path).toStdString());
+    ASSERT_FALSE(good["sections"]["auth"]["traders"].empty());
+
+    core::Json brokenAccounts = good;
+    brokenAccounts["sections"]["accounts"]["accounts"].begin().value()["books"] = "lots";
+    core::Json otherVersion = good;
+    otherVersion["version"] = 99;
+    const std::vector<std::pair<const char*, QByteArray>> cases = {
+        {"not JSON", "{\"format\": \"plovermint-floor-state\", "},
+        {"not a state file", "[1, 2, 3]"},
+        {"another version", QByteArray::fromStdString(otherVersion.dump())},
+        {"a section its store refuses", QByteArray::fromStdString(brokenAccounts.dump())},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        write(bytes);
+        const int before = static_cast<int>(setAside().size());
+        {
+            floor::FloorServer server(options());
+            EXPECT_TRUE(server.state().auth.traders().empty()) << "nothing of the file is kept";
+            const std::string id = good["sections"]["auth"]["traders"][0]["id"];
+            EXPECT_FALSE(
+                server.state().accounts.has(QUuid::fromString(QString::fromStdString(id))));
+            ASSERT_EQ(setAside().size(), before + 1);
+            EXPECT_EQ(read(dir.filePath(setAside().last())), bytes) << "set aside as it was";
+            EXPECT_FALSE(QFile::exists(path)) << "nothing written over it";
+        }
+        // The empty floor saved at stop, and that file reads.
+        const core::Json saved = core::Json::parse(read(path).toStdString());
+        EXPECT_TRUE(saved["sections"]["auth"]["traders"].empty());
+    }
+}
+
+TEST_F(FloorStateFile, SectionsNoStoreClaimsAreKeptAndTheWriteIsAtomic) {
+    { floor::FloorServer server(options()); }
+    core::Json file = core::Json::parse(read(path).toStdString());
+    file["sections"]["later"] = {{"kept", true}};
+    write(QByteArray::fromStdString(file.dump()));
+    {
+        floor::FloorServer server(options());
+        EXPECT_TRUE(server.saveState());
+        // Saving goes through a temporary file and a rename: nothing else is left beside it.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"floor-state.json"});
+    }
+    const core::Json saved = core::Json::parse(read(path).toStdString());
+    EXPECT_EQ(saved["sections"]["later"], (core::Json{{"kept", true}}));
+    EXPECT_EQ(saved["format"], "plovermint-floor-state");
+    // The sections in the order the stores registered them.
+    std::vector<std::string> names;
+    for (const auto& [key, value] : saved["sections"].items()) {
+        names.push_back(key);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"auth", "listings", "accounts", "prefs", "devices",
+                                               "chat", "later"}));
+}
+
+}  // namespace

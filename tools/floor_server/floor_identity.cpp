@@ -1,0 +1,208 @@
+#include "floor_server/floor_identity.h"
+
+#include <QRegularExpression>
+
+#include "floor_server/floor_errors.h"
+
+namespace pm::floor {
+
+namespace {
+
+constexpr qsizetype kMaxTokenLength = 4096;
+constexpr qsizetype kMaxPlatformLength = 32;
+
+const QStringList& reservedHandles() {
+    static const QStringList names{"admin",  "administrator", "floor", "plovermint", "support",
+                                   "system", "moderator",     "mod",   "staff",      "exchange"};
+    return names;
+}
+
+const QStringList& objectionableWords() {
+    static const QStringList words{"idiot", "stupid", "scam"};
+    return words;
+}
+
+std::string text(const QString& value) {
+    return value.toStdString();
+}
+
+QString qtext(const core::Json& object, std::string_view key) {
+    return core::readQString(object, key);
+}
+
+}  // namespace
+
+bool isObjectionable(const QString& text) {
+    const QString lower = text.toLower();
+    return std::ranges::any_of(objectionableWords(),
+                               [&](const QString& word) { return lower.contains(word); });
+}
+
+FloorIdentity::FloorIdentity(AuthStore& auth, QStringList listingAdmins)
+    : auth_(auth), listingAdmins_(std::move(listingAdmins)) {}
+
+api::TraderNameWire FloorIdentity::nameOf(const Trader& trader) const {
+    api::TraderNameWire name;
+    name.name = trader.handle;
+    name.github = trader.provider == u"github";
+    name.apple = trader.provider == u"apple";
+    name.listingAdmin = isListingAdmin(trader);
+    // Bots are not on this floor yet: nobody has one, and none can be made.
+    name.strategyAvailable = false;
+    name.hasStrategy = false;
+    return name;
+}
+
+bool FloorIdentity::isListingAdmin(const Trader& trader) const {
+    return listingAdmins_.contains(trader.provider + u':' + trader.subject);
+}
+
+void FloorIdentity::reserve(const QString& handle) {
+    reserved_.insert(handle.toLower());
+}
+
+api::UsernameStatus FloorIdentity::verdict(const Trader& trader, const QString& name) const {
+    static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_-]{2,19}$"));
+    if (trader.handle) {
+        return api::UsernameStatus::alreadyNamed;
+    }
+    if (!valid.match(name).hasMatch()) {
+        return api::UsernameStatus::invalid;
+    }
+    const QString lower = name.toLower();
+    if (reservedHandles().contains(lower)) {
+        return api::UsernameStatus::reserved;
+    }
+    if (isObjectionable(lower)) {
+        return api::UsernameStatus::objectionable;
+    }
+    if (reserved_.contains(lower)) {
+        return api::UsernameStatus::taken;
+    }
+    for (const auto& [id, other] : auth_.traders()) {
+        if (other.handle && other.handle->toLower() == lower) {
+            return api::UsernameStatus::taken;
+        }
+    }
+    return api::UsernameStatus::available;
+}
+
+QString FloorIdentity::claim(Trader& trader, const QString& name) {
+    const api::UsernameStatus status = verdict(trader, name);
+    if (status != api::UsernameStatus::available) {
+        api::UsernameRefusedException refused;
+        refused.status = status;
+        throw refusal(refused);
+    }
+    trader.handle = name;
+    return name;
+}
+
+QString FloorIdentity::suggest(const Trader& trader) const {
+    QString base;
+    for (const QChar c : trader.subject) {
+        if (c.isLetterOrNumber() && c.unicode() < 128) {
+            base += c.toLower();
+        } else if ((c == u'_' || c == u'-' || c == u' ') && !base.isEmpty()) {
+            base += u'_';
+        }
+    }
+    base = base.left(14);
+    if (base.size() < 3) {
+        base = QStringLiteral("trader");
+    }
+    // A trader who holds a name already gets it back: there is nothing left to suggest.
+    if (trader.handle) {
+        return *trader.handle;
+    }
+    for (int n = 0;; ++n) {
+        const QString candidate = n == 0 ? base : base + QString::number(n);
+        if (verdict(trader, candidate) == api::UsernameStatus::available) {
+            return candidate;
+        }
+    }
+}
+
+void FloorIdentity::setEmails(Trader& trader, const api::EmailSettingsWire& settings) {
+    const std::optional<QString> address = trader.emails.address;
+    trader.emails = settings;
+    trader.emails.address = address;
+}
+
+void FloorIdentity::setEmailLanguage(Trader& trader, const QString& tag) {
+    static const QRegularExpression languageTag(
+        QStringLiteral("^[A-Za-z]{2,8}([-_][A-Za-z0-9]{1,8}){0,4}$"));
+    if (!languageTag.match(tag).hasMatch()) {
+        throw plainRefusal(QStringLiteral("LanguageInvalid"),
+                           QStringLiteral("Not a language tag: ") + tag.left(40));
+    }
+    trader.emailLanguage = tag;
+}
+
+void FloorIdentity::registerDevice(const Trader& trader, const QString& token,
+                                   const QString& platform, const QString& language,
+                                   std::int64_t nowMs) {
+    if (token.isEmpty() || token.size() > kMaxTokenLength || platform.isEmpty() ||
+        platform.size() > kMaxPlatformLength) {
+        throw plainRefusal(QStringLiteral("PushTokenInvalid"),
+                           QStringLiteral("A push registration needs a token of at most %1 "
+                                          "characters and a platform of at most %2.")
+                               .arg(kMaxTokenLength)
+                               .arg(kMaxPlatformLength));
+    }
+    devices_[token] = Device{.traderId = trader.id,
+                             .platform = platform,
+                             .language = language.left(35),
+                             .registeredAtMs = nowMs};
+}
+
+void FloorIdentity::unregisterDevice(const Trader& trader, const QString& token) {
+    const auto it = devices_.find(token);
+    if (it != devices_.end() && it->second.traderId == trader.id) {
+        devices_.erase(it);
+    }
+}
+
+std::vector<QString> FloorIdentity::tokensOf(const QUuid& trader) const {
+    std::vector<QString> tokens;
+    for (const auto& [token, device] : devices_) {
+        if (device.traderId == trader) {
+            tokens.push_back(token);
+        }
+    }
+    return tokens;
+}
+
+void FloorIdentity::forget(const QUuid& trader) {
+    std::erase_if(devices_, [&](const auto& entry) { return entry.second.traderId == trader; });
+}
+
+core::Json FloorIdentity::save() const {
+    core::Json devices = core::Json::array();
+    for (const auto& [token, device] : devices_) {
+        devices.push_back({{"token", text(token)},
+                           {"trader", text(device.traderId.toString(QUuid::WithoutBraces))},
+                           {"platform", text(device.platform)},
+                           {"language", text(device.language)},
+                           {"registeredAtMs", device.registeredAtMs}});
+    }
+    return core::Json{{"devices", std::move(devices)}};
+}
+
+void FloorIdentity::restore(const core::Json& state) {
+    std::map<QString, Device> devices;
+    for (const core::Json& entry : core::readArray(state, "devices")) {
+        const QUuid trader(qtext(entry, "trader"));
+        if (trader.isNull()) {
+            throw core::JsonFormatError("identity: a device of no trader");
+        }
+        devices[qtext(entry, "token")] =
+            Device{.traderId = trader,
+                   .platform = qtext(entry, "platform"),
+                   .language = qtext(entry, "language"),
+                   .registeredAtMs = core::readInt(entry, "registeredAtMs")};
+    }
+    devices_ = std::move(devices);
+}
+
+}  // namespace pm::floor

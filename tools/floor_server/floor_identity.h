@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "api/generated/records.h"
+#include "core/json.h"
+#include "floor_server/auth_store.h"
+#include "floor_server/floor_state_file.h"
+
+namespace pm::floor {
+
+// Whether a text holds a word the floor does not allow (public names, tickers, chat messages).
+bool isObjectionable(const QString& text);
+
+// Who a trader is on the floor beyond the sign-in: the public name and its claim, the flags the
+// terminal reads, the e-mail and push settings and the devices registered for push. The name and
+// the settings live on the trader's record of the auth store; the devices here.
+class FloorIdentity final : public StateSection {
+  public:
+    // A device that asked for push notifications; a token belongs to the trader who registered
+    // it last (one device, one trader at a time).
+    struct Device {
+        QUuid traderId;
+        QString platform;
+        QString language;
+        std::int64_t registeredAtMs = 0;
+    };
+
+    // `listingAdmins`: "provider:subject" of the traders who administer listings.
+    FloorIdentity(AuthStore& auth, QStringList listingAdmins);
+
+    api::TraderNameWire nameOf(const Trader& trader) const;
+    bool isListingAdmin(const Trader& trader) const;
+
+    // The verdict on a public name for the trader, in the order a claim checks it.
+    api::UsernameStatus verdict(const Trader& trader, const QString& name) const;
+    // Takes the name; throws UsernameRefusedException with the verdict when it is not available.
+    QString claim(Trader& trader, const QString& name);
+    // A free name made from the trader's sign-in name.
+    QString suggest(const Trader& trader) const;
+    // Names of simulated traders: taken for everyone else.
+    void reserve(const QString& handle);
+
+    // Keeps the address: it is the sign-in's, and a client cannot change where mail goes.
+    void setEmails(Trader& trader, const api::EmailSettingsWire& settings);
+    // Throws a Refusal ("LanguageInvalid") for a text that is not a language tag.
+    void setEmailLanguage(Trader& trader, const QString& tag);
+
+    // Throws a Refusal ("PushTokenInvalid") for an empty or oversized token or platform.
+    void registerDevice(const Trader& trader, const QString& token, const QString& platform,
+                        const QString& language, std::int64_t nowMs);
+    // Forgets the token when it is the trader's; another trader's token is left alone.
+    void unregisterDevice(const Trader& trader, const QString& token);
+    std::vector<QString> tokensOf(const QUuid& trader) const;
+    void forget(const QUuid& trader);
+
+    // The state file's part: the devices. The names and settings are the traders' records,
+    // which the auth store saves.
+    core::Json save() const override;
+    // Replaces the devices; throws core::JsonFormatError, changing nothing, when `state` is not
+    // of the form save() writes.
+    void restore(const core::Json& state) override;
+
+  private:
+    AuthStore& auth_;
+    QStringList listingAdmins_;
+    std::set<QString> reserved_;         // lower case
+    std::map<QString, Device> devices_;  // by token
+};
+
+}  // namespace pm::floor

@@ -1,0 +1,304 @@
+#include "floor_server/floor_ledger.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+#include "floor_server/floor_market.h"
+
+namespace pm::floor {
+
+namespace {
+
+constexpr std::int64_t kDayMs = 86'400'000;
+constexpr std::int64_t kMinuteMs = 60'000;
+constexpr std::int64_t kDefaultTrades = 200;
+constexpr std::int64_t kMaxTrades = 1000;
+
+QString uuidText(const QUuid& id) {
+    return id.toString(QUuid::WithoutBraces);
+}
+
+std::string text(const QString& s) {
+    return s.toStdString();
+}
+
+QString qtext(const core::Json& json) {
+    return QString::fromStdString(json.get<std::string>());
+}
+
+double price(std::int64_t ticks, double tick) {
+    return roundMoney(static_cast<double>(ticks) * tick);
+}
+
+}  // namespace
+
+double roundMoney(double amount) {
+    return std::round(amount * 1e6) / 1e6;
+}
+
+std::int64_t FloorLedger::Trade::qty() const {
+    std::int64_t total = 0;
+    for (const Fill& fill : fills) {
+        total += fill.qty;
+    }
+    return total;
+}
+
+std::int64_t FloorLedger::Trade::grossTicks() const {
+    std::int64_t total = 0;
+    for (const Fill& fill : fills) {
+        total += (isLong ? 1 : -1) * fill.qty * (fill.exitTicks - fill.entryTicks);
+    }
+    return total;
+}
+
+std::int64_t FloorLedger::Trade::openedAtMs() const {
+    std::int64_t first = fills.empty() ? 0 : fills.front().openedAtMs;
+    for (const Fill& fill : fills) {
+        first = std::min(first, fill.openedAtMs);
+    }
+    return first;
+}
+
+std::int64_t FloorLedger::Trade::closedAtMs() const {
+    std::int64_t last = 0;
+    for (const Fill& fill : fills) {
+        last = std::max(last, fill.closedAtMs);
+    }
+    return last;
+}
+
+double FloorLedger::Trade::gross() const {
+    return roundMoney(static_cast<double>(grossTicks()) * tickSize);
+}
+
+double FloorLedger::Trade::fees() const {
+    return roundMoney(static_cast<double>(2 * qty()) * feePerSide);
+}
+
+void FloorLedger::Tally::add(const Trade& trade) {
+    const double result = trade.net();
+    best = trades == 0 ? result : std::max(best, result);
+    worst = trades == 0 ? result : std::min(worst, result);
+    ++trades;
+    wins += result > 0 ? 1 : 0;
+    gross = roundMoney(gross + trade.gross());
+    fees = roundMoney(fees + trade.fees());
+    net = roundMoney(gross - fees);
+}
+
+void FloorLedger::record(const QUuid& trader, Trade trade) {
+    trade.id = nextTrade_++;
+    books_[trader].trades.push_back(std::move(trade));
+}
+
+void FloorLedger::sampleEquity(const QUuid& trader, std::int64_t timeMs, double equity,
+                               bool pinned) {
+    std::vector<EquityPoint>& curve = books_[trader].equity;
+    const EquityPoint point{.timeMs = timeMs, .equity = roundMoney(equity), .pinned = pinned};
+    // The newest sample of a minute stands for the minute; pinned points stay.
+    if (!curve.empty() && !curve.back().pinned &&
+        curve.back().timeMs / kMinuteMs == timeMs / kMinuteMs) {
+        curve.back() = point;
+    } else {
+        curve.push_back(point);
+    }
+    if (curve.size() > kMaxEquityPoints) {
+        curve.erase(curve.begin(), curve.begin() + (curve.size() - kMaxEquityPoints));
+    }
+}
+
+const std::vector<FloorLedger::Trade>& FloorLedger::tradesOf(const QUuid& trader) const {
+    static const std::vector<Trade> none;
+    const auto it = books_.find(trader);
+    return it == books_.end() ? none : it->trades;
+}
+
+FloorLedger::Tally FloorLedger::tally(const QUuid& trader, std::int64_t sinceMs) const {
+    Tally tally;
+    for (const Trade& trade : tradesOf(trader)) {
+        if (trade.closedAtMs() >= sinceMs) {
+            tally.add(trade);
+        }
+    }
+    return tally;
+}
+
+std::vector<api::TradeWire> FloorLedger::trades(const QUuid& trader,
+                                                const api::ExchangeTradesRequest& request) const {
+    const std::int64_t limit =
+        request.limit < 1 ? kDefaultTrades : std::min(request.limit, kMaxTrades);
+    std::vector<api::TradeWire> out;
+    const std::vector<Trade>& all = tradesOf(trader);
+    for (auto it = all.rbegin(); it != all.rend() && std::ssize(out) < limit; ++it) {
+        const Trade& trade = *it;
+        const std::int64_t closed = trade.closedAtMs();
+        if ((request.beforeMs && closed >= *request.beforeMs) ||
+            (request.sinceMs && closed < *request.sinceMs)) {
+            continue;
+        }
+        api::TradeWire wire;
+        wire.id = trade.id;
+        wire.symbol = trade.symbol;
+        wire.side = trade.isLong ? QStringLiteral("long") : QStringLiteral("short");
+        wire.qty = static_cast<double>(trade.qty());
+        std::int64_t entryCost = 0;
+        std::int64_t exitValue = 0;
+        for (const Fill& fill : trade.fills) {
+            entryCost += fill.qty * fill.entryTicks;
+            exitValue += fill.qty * fill.exitTicks;
+        }
+        const double qty = std::max<double>(1.0, wire.qty);
+        wire.entryPrice = roundMoney(static_cast<double>(entryCost) / qty * trade.tickSize);
+        wire.exitPrice = roundMoney(static_cast<double>(exitValue) / qty * trade.tickSize);
+        wire.pnl = trade.gross();
+        wire.fees = trade.fees();
+        wire.openedAtMs = trade.openedAtMs();
+        wire.closedAtMs = closed;
+        wire.liquidation = trade.liquidation;
+        wire.delisted = trade.delisted;
+        wire.orderId = trade.orderId;
+        if (request.fills) {
+            wire.fills.emplace();
+            for (const Fill& fill : trade.fills) {
+                const std::int64_t pnl =
+                    (trade.isLong ? 1 : -1) * fill.qty * (fill.exitTicks - fill.entryTicks);
+                wire.fills->push_back(api::TradeFillWire{
+                    .qty = static_cast<double>(fill.qty),
+                    .entryPrice = price(fill.entryTicks, trade.tickSize),
+                    .exitPrice = price(fill.exitTicks, trade.tickSize),
+                    .pnl = price(pnl, trade.tickSize),
+                    .fees = roundMoney(static_cast<double>(2 * fill.qty) * trade.feePerSide),
+                    .openedAtMs = fill.openedAtMs,
+                    .closedAtMs = fill.closedAtMs});
+            }
+        }
+        out.push_back(std::move(wire));
+    }
+    return out;
+}
+
+std::vector<api::JournalDayWire> FloorLedger::journal(const QUuid& trader, std::int64_t days,
+                                                      std::int64_t nowMs) const {
+    const std::int64_t first = utcDayStart(nowMs) - (std::max<std::int64_t>(days, 1) - 1) * kDayMs;
+    std::map<std::int64_t, Tally> byDay;
+    for (const Trade& trade : tradesOf(trader)) {
+        const std::int64_t day = utcDayStart(trade.closedAtMs());
+        if (day >= first) {
+            byDay[day].add(trade);
+        }
+    }
+    std::vector<api::JournalDayWire> out;
+    for (const auto& [day, tally] : byDay) {
+        out.push_back(api::JournalDayWire{.dayStartMs = day,
+                                          .trades = tally.trades,
+                                          .wins = tally.wins,
+                                          .gross = tally.gross,
+                                          .fees = tally.fees,
+                                          .net = tally.net,
+                                          .best = tally.best,
+                                          .worst = tally.worst});
+    }
+    return out;
+}
+
+std::vector<api::EquityPointWire> FloorLedger::equityCurve(const QUuid& trader) const {
+    std::vector<api::EquityPointWire> out;
+    const auto it = books_.find(trader);
+    if (it == books_.end()) {
+        return out;
+    }
+    for (const EquityPoint& point : it->equity) {
+        out.push_back(api::EquityPointWire{.timeMs = point.timeMs, .equity = point.equity});
+    }
+    return out;
+}
+
+void FloorLedger::forget(const QUuid& trader) {
+    books_.remove(trader);
+}
+
+core::Json FloorLedger::save() const {
+    core::Json traders = core::Json::object();
+    // Sorted by id, so that the same state writes the same file.
+    QList<QUuid> ids = books_.keys();
+    std::sort(ids.begin(), ids.end(),
+              [](const QUuid& a, const QUuid& b) { return uuidText(a) < uuidText(b); });
+    for (const QUuid& id : ids) {
+        const Book& book = books_[id];
+        core::Json trades = core::Json::array();
+        for (const Trade& trade : book.trades) {
+            core::Json fills = core::Json::array();
+            for (const Fill& f : trade.fills) {
+                fills.push_back({f.qty, f.entryTicks, f.exitTicks, f.openedAtMs, f.closedAtMs});
+            }
+            core::Json entry = {{"id", trade.id},
+                                {"symbol", text(trade.symbol)},
+                                {"long", trade.isLong},
+                                {"fills", fills},
+                                {"liquidation", trade.liquidation},
+                                {"delisted", trade.delisted},
+                                {"tickSize", trade.tickSize},
+                                {"feePerSide", trade.feePerSide}};
+            if (trade.orderId) {
+                entry["orderId"] = text(*trade.orderId);
+            }
+            trades.push_back(std::move(entry));
+        }
+        core::Json equity = core::Json::array();
+        for (const EquityPoint& p : book.equity) {
+            equity.push_back({p.timeMs, p.equity, p.pinned});
+        }
+        traders[text(uuidText(id))] = {{"trades", trades}, {"equity", equity}};
+    }
+    return {{"nextTrade", nextTrade_}, {"traders", traders}};
+}
+
+void FloorLedger::restore(const core::Json& json) {
+    QHash<QUuid, Book> books;
+    for (const auto& [key, value] : json.at("traders").items()) {
+        const QUuid id = QUuid::fromString(QString::fromStdString(key));
+        if (id.isNull()) {
+            throw std::runtime_error("ledger: a trader id is not a UUID");
+        }
+        Book& book = books[id];
+        for (const core::Json& entry : value.at("trades")) {
+            Trade trade;
+            trade.id = entry.at("id").get<std::int64_t>();
+            trade.symbol = qtext(entry.at("symbol"));
+            trade.isLong = entry.at("long").get<bool>();
+            for (const core::Json& f : entry.at("fills")) {
+                trade.fills.push_back(Fill{.qty = f.at(0).get<std::int64_t>(),
+                                           .entryTicks = f.at(1).get<std::int64_t>(),
+                                           .exitTicks = f.at(2).get<std::int64_t>(),
+                                           .openedAtMs = f.at(3).get<std::int64_t>(),
+                                           .closedAtMs = f.at(4).get<std::int64_t>()});
+            }
+            trade.liquidation = entry.at("liquidation").get<bool>();
+            trade.delisted = entry.at("delisted").get<bool>();
+            trade.tickSize = entry.at("tickSize").get<double>();
+            trade.feePerSide = entry.at("feePerSide").get<double>();
+            if (trade.fills.empty() || !(trade.tickSize > 0) || !(trade.feePerSide >= 0) ||
+                std::any_of(trade.fills.begin(), trade.fills.end(),
+                            [](const Fill& f) { return f.qty < 1; })) {
+                throw std::runtime_error("ledger: a trade without fills, tick or fee");
+            }
+            if (entry.contains("orderId")) {
+                trade.orderId = qtext(entry.at("orderId"));
+            }
+            book.trades.push_back(std::move(trade));
+        }
+        for (const core::Json& p : value.at("equity")) {
+            book.equity.push_back(EquityPoint{.timeMs = p.at(0).get<std::int64_t>(),
+                                              .equity = p.at(1).get<double>(),
+                                              .pinned = p.at(2).get<bool>()});
+        }
+    }
+    const std::int64_t next = json.at("nextTrade").get<std::int64_t>();
+    books_ = std::move(books);
+    nextTrade_ = next;
+}
+
+}  // namespace pm::floor

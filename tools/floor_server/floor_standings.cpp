@@ -1,0 +1,303 @@
+#include "floor_server/floor_standings.h"
+
+#include <algorithm>
+
+#include "floor_server/floor_errors.h"
+
+namespace pm::floor {
+
+namespace {
+
+constexpr std::int64_t kDayMs = 86'400'000;
+
+QString uuidText(const QUuid& id) {
+    return id.toString(QUuid::WithoutBraces);
+}
+
+// How a simulated trader decides.
+enum class Rule {
+    trend,  // goes with the last move and holds a while
+    fade,   // goes against the last move, out at the next look
+    coin,   // a coin decides the side; out after a few looks
+};
+
+struct SimSpec {
+    const char* handle;
+    Rule rule;
+    int holdLooks;  // the most looks it keeps a position
+};
+
+constexpr SimSpec kSims[] = {
+    {"sim-trend", Rule::trend, 6},
+    {"sim-fader", Rule::fade, 1},
+    {"sim-coin", Rule::coin, 3},
+    {"sim-swing", Rule::trend, 12},
+};
+
+// Simulated traders have ids of their own, the same on every run.
+QUuid simId(const char* handle) {
+    static const QUuid space = QUuid::fromString(u"6f1c2a4e-1d3b-4f7a-9c0e-5b8d2e7a9f31");
+    return QUuid::createUuidV5(space, QString::fromLatin1(handle));
+}
+
+std::uint32_t stableHash(const char* text) {
+    std::uint32_t hash = 2166136261u;  // FNV-1a
+    for (const char* c = text; *c != 0; ++c) {
+        hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
+    }
+    return hash;
+}
+
+}  // namespace
+
+struct FloorStandings::Sim {
+    QUuid id;
+    QString handle;
+    Rule rule = Rule::trend;
+    int holdLooks = 1;
+    int offset = 0;  // its turn within the look period, so that they do not all act at once
+    std::unique_ptr<core::RandomSource> random;
+    QString symbol;                  // the contract it watches or holds
+    std::int64_t lastSeenTicks = 0;  // its last price at the previous look
+    int looksHeld = 0;
+};
+
+FloorStandings::FloorStandings(const AuthStore& auth, FloorAccounts& accounts,
+                               const CatalogStore& catalog, const FloorMarket& market,
+                               std::uint32_t seed)
+    : auth_(auth), accounts_(accounts), catalog_(catalog), market_(market) {
+    int index = 0;
+    for (const SimSpec& spec : kSims) {
+        auto sim = std::make_unique<Sim>();
+        sim->id = simId(spec.handle);
+        sim->handle = QString::fromLatin1(spec.handle);
+        sim->rule = spec.rule;
+        sim->holdLooks = spec.holdLooks;
+        sim->offset = (index++ * kLookEverySteps) / static_cast<int>(std::size(kSims));
+        sim->random = core::RandomSource::seeded(seed ^ stableHash(spec.handle));
+        sims_.push_back(std::move(sim));
+    }
+}
+
+FloorStandings::~FloorStandings() = default;
+
+std::vector<FloorStandings::Simulated> FloorStandings::simulated() const {
+    std::vector<Simulated> out;
+    for (const auto& sim : sims_) {
+        out.push_back(Simulated{.id = sim->id, .handle = sim->handle});
+    }
+    return out;
+}
+
+void FloorStandings::step(std::int64_t nowMs) {
+    ++steps_;
+    for (const auto& sim : sims_) {
+        if ((steps_ + sim->offset) % kLookEverySteps == 0) {
+            act(*sim, nowMs);
+        }
+    }
+}
+
+void FloorStandings::act(Sim& sim, std::int64_t nowMs) {
+    // What it holds, as the account says (after a restart too).
+    const api::AccountStateWire account = accounts_.state(sim.id);
+    const api::PositionWire* held = nullptr;
+    for (const api::PositionWire& position : account.positions) {
+        if (position.netQty != 0) {
+            held = &position;
+            sim.symbol = position.symbol;
+            break;
+        }
+    }
+    try {
+        if (held != nullptr) {
+            const std::int64_t last = market_.lastTicks(sim.symbol);
+            const bool movedAgainst =
+                held->netQty > 0 ? last < sim.lastSeenTicks : last > sim.lastSeenTicks;
+            sim.lastSeenTicks = last;
+            ++sim.looksHeld;
+            if (sim.looksHeld >= sim.holdLooks || (sim.rule == Rule::trend && movedAgainst)) {
+                accounts_.flatten(sim.id, sim.symbol, nowMs);
+                sim.looksHeld = 0;
+            }
+            return;
+        }
+        std::vector<QString> listed;
+        for (const ContractTerms& terms : catalog_.contracts()) {
+            if (terms.listed && market_.has(terms.wire.symbol)) {
+                listed.push_back(terms.wire.symbol);
+            }
+        }
+        if (listed.empty()) {
+            return;
+        }
+        if (sim.symbol.isEmpty() || !market_.has(sim.symbol) || sim.random->nextInt(4) == 0) {
+            sim.symbol = listed[sim.random->nextInt(listed.size())];
+            sim.lastSeenTicks = market_.lastTicks(sim.symbol);
+            return;  // it watches a new contract for one look first
+        }
+        const std::int64_t last = market_.lastTicks(sim.symbol);
+        const std::int64_t move = last - sim.lastSeenTicks;
+        sim.lastSeenTicks = last;
+        bool buy = false;
+        switch (sim.rule) {
+            case Rule::trend:
+            case Rule::fade:
+                if (move == 0) {
+                    return;
+                }
+                buy = (move > 0) == (sim.rule == Rule::trend);
+                break;
+            case Rule::coin:
+                buy = sim.random->nextBool();
+                break;
+        }
+        const std::int64_t qty = 1 + sim.random->nextInt(3);
+        accounts_.place(
+            sim.id,
+            FloorAccounts::Placement{.symbol = sim.symbol,
+                                     .side = buy ? QStringLiteral("buy") : QStringLiteral("sell"),
+                                     .kind = QStringLiteral("market"),
+                                     .qty = qty},
+            nowMs);
+        sim.looksHeld = 0;
+    } catch (const Refusal&) {
+        // Refused like anyone's order (margin, limit): it tries again at its next look.
+    }
+}
+
+std::int64_t FloorStandings::periodStartMs(api::LeaderPeriod period, std::int64_t nowMs) {
+    switch (period) {
+        case api::LeaderPeriod::day:
+            return utcDayStart(nowMs);
+        case api::LeaderPeriod::week: {
+            // 1970-01-01 was a Thursday: day 0 is three days after a Monday.
+            const std::int64_t day = utcDayStart(nowMs) / kDayMs;
+            return (day - (day + 3) % 7) * kDayMs;
+        }
+        case api::LeaderPeriod::all:
+            break;
+    }
+    return std::numeric_limits<std::int64_t>::min();
+}
+
+std::vector<FloorStandings::Entrant> FloorStandings::entrants() const {
+    std::vector<Entrant> out;
+    for (const auto& [id, trader] : auth_.traders()) {
+        if (trader.handle) {  // the board shows public names only
+            out.push_back(Entrant{
+                .id = id, .handle = *trader.handle, .github = trader.provider == u"github"});
+        }
+    }
+    for (const auto& sim : sims_) {
+        out.push_back(Entrant{.id = sim->id, .handle = sim->handle});
+    }
+    return out;
+}
+
+std::optional<FloorStandings::Entrant> FloorStandings::entrant(const QUuid& id) const {
+    for (const auto& [traderId, trader] : auth_.traders()) {
+        if (traderId == id) {
+            return Entrant{.id = id,
+                           .handle = trader.handle.value_or(QString()),
+                           .github = trader.provider == u"github"};
+        }
+    }
+    for (const auto& sim : sims_) {
+        if (sim->id == id) {
+            return Entrant{.id = id, .handle = sim->handle};
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<api::LeaderRow> FloorStandings::ranked(const QUuid& caller, api::LeaderPeriod period,
+                                                   std::int64_t nowMs) const {
+    const std::int64_t since = periodStartMs(period, nowMs);
+    std::vector<api::LeaderRow> rows;
+    for (const Entrant& entrant : entrants()) {
+        const FloorLedger::Tally tally = accounts_.ledger().tally(entrant.id, since);
+        if (tally.trades == 0) {
+            continue;
+        }
+        rows.push_back(api::LeaderRow{.userId = uuidText(entrant.id),
+                                      .handle = entrant.handle,
+                                      .github = entrant.github,
+                                      .trades = tally.trades,
+                                      .wins = tally.wins,
+                                      .gross = tally.gross,
+                                      .fees = tally.fees,
+                                      .net = tally.net,
+                                      .you = entrant.id == caller});
+    }
+    // Best result after fees first; then more winners, fewer trades, and the name.
+    std::sort(rows.begin(), rows.end(), [](const api::LeaderRow& a, const api::LeaderRow& b) {
+        if (a.net != b.net)
+            return a.net > b.net;
+        if (a.wins != b.wins)
+            return a.wins > b.wins;
+        if (a.trades != b.trades)
+            return a.trades < b.trades;
+        const int byName = QString::compare(a.handle, b.handle, Qt::CaseInsensitive);
+        return byName != 0 ? byName < 0 : a.userId < b.userId;
+    });
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].rank = static_cast<std::int64_t>(i) + 1;
+    }
+    return rows;
+}
+
+std::vector<api::LeaderRow> FloorStandings::leaderboard(const QUuid& caller,
+                                                        api::LeaderPeriod period,
+                                                        std::int64_t limit,
+                                                        std::int64_t nowMs) const {
+    const std::size_t rows =
+        static_cast<std::size_t>(limit < 1 ? kDefaultRows : std::min(limit, kMaxRows));
+    std::vector<api::LeaderRow> all = ranked(caller, period, nowMs);
+    std::vector<api::LeaderRow> out(all.begin(), all.begin() + std::min(rows, all.size()));
+    for (std::size_t i = rows; i < all.size(); ++i) {
+        if (all[i].you) {
+            out.push_back(all[i]);
+        }
+    }
+    return out;
+}
+
+std::optional<api::LeaderRow> FloorStandings::standing(const QUuid& caller, const QString& userId,
+                                                       api::LeaderPeriod period,
+                                                       std::int64_t nowMs) const {
+    const QUuid id = QUuid::fromString(userId);
+    if (id.isNull()) {
+        return std::nullopt;
+    }
+    for (const api::LeaderRow& row : ranked(caller, period, nowMs)) {
+        if (row.userId == uuidText(id)) {
+            return row;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<api::TraderProfileWire> FloorStandings::profile(const QString& userId,
+                                                              std::int64_t nowMs) const {
+    const QUuid id = QUuid::fromString(userId);
+    const std::optional<Entrant> who = id.isNull() ? std::nullopt : entrant(id);
+    if (!who) {
+        return std::nullopt;
+    }
+    api::TraderProfileWire profile;
+    profile.userId = uuidText(id);
+    profile.handle = who->handle;
+    profile.github = who->github;
+    for (const api::PositionWire& position : accounts_.state(id).positions) {
+        profile.positions.push_back(api::HoldingWire{.symbol = position.symbol,
+                                                     .netQty = position.netQty,
+                                                     .avgPrice = position.avgPrice,
+                                                     .lastPrice = position.lastPrice,
+                                                     .unrealizedPnl = position.unrealizedPnl});
+    }
+    profile.days = accounts_.ledger().journal(id, 400, nowMs);
+    return profile;
+}
+
+}  // namespace pm::floor
