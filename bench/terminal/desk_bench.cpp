@@ -1,0 +1,204 @@
+// The symbol desk's market path over busy frames. Targets: BM_DeskFrames within 2x of
+// BM_DeskFramesDecode (a snapshot, then updates with 20 prints and a touched minute), and
+// BM_DeskHistory (decode, tape merge and series rebuild of 2200 bars) within 2x of
+// BM_DeskHistoryDecode.
+
+#include <benchmark/benchmark.h>
+
+#include "api/generated/records.h"
+#include "app/terminal/account_feed.h"
+#include "app/terminal/contract_catalog.h"
+#include "app/terminal/symbol_desk.h"
+#include "core/clock.h"
+#include "floor_frames.h"
+#include "platform/preferences_store.h"
+
+using namespace pm;
+using namespace pm::app::terminal;
+
+namespace {
+
+constexpr int kUpdates = 20;
+constexpr int kHistoryBars = 2200;
+constexpr std::int64_t kMinute = 60'000;
+
+class QuietNotifier : public core::ChangeNotifier {};
+
+class NoPrefs final : public FeedPreferences {
+  public:
+    bool loaded() const override { return false; }
+    core::Json map(const QString&) const override { return core::Json::object(); }
+    std::optional<core::Json> section(const QString&) const override { return std::nullopt; }
+    void put(const QString&, core::Json) override {}
+    core::ChangeNotifier& notifier() override { return notifier_; }
+
+  private:
+    QuietNotifier notifier_;
+};
+
+// Answers the history with a fixed page and everything else empty, at once.
+class HistoryCaller final : public api::EndpointCaller {
+  public:
+    QCoro::Task<QByteArray> call(QString, QString method, QByteArray, bool, bool,
+                                 api::CallOptions) override {
+        co_return method == u"history" ? history : QByteArray();
+    }
+    QByteArray history;
+};
+
+QCoro::Task<api::CatalogWire> oneContract(QString) {
+    api::CatalogWire catalog;
+    api::ContractWire contract;
+    contract.symbol = QStringLiteral("CLD");
+    contract.tickSize = bench::kTick;
+    catalog.contracts.push_back(contract);
+    co_return catalog;
+}
+
+struct DeskFrames {
+    api::MarketFrameWire snapshot;
+    api::MarketFrameWire update;
+    QByteArray snapshotBytes;
+    QByteArray updateBytes;
+};
+
+// The generator's frames with 20 prints on the update, in both forms.
+const DeskFrames& deskFrames() {
+    static const DeskFrames frames = [] {
+        const bench::MarketFrames market = bench::marketFrames();
+        DeskFrames out{market.snapshot, market.update, market.snapshotBytes, {}};
+        std::vector<api::PrintWire> prints;
+        api::PbServerFrame delta = api::PbServerFrame::fromBuffer(market.updateBytes);
+        for (int i = 0; i < 20; ++i) {
+            const api::PrintWire print{.timeMs = market.snapshot.timeMs + i * 100,
+                                       .price = market.snapshot.last,
+                                       .qty = 1 + i % 5,
+                                       .buy = i % 3 == 0};
+            prints.push_back(print);
+            delta.symbolDelta->prints.push_back(
+                {.timeMs = print.timeMs,
+                 .price = static_cast<std::int64_t>(std::llround(print.price / bench::kTick)),
+                 .qty = print.qty,
+                 .buy = print.buy});
+        }
+        out.update.prints = prints;
+        out.update.last = market.snapshot.last;
+        out.update.bid = market.snapshot.bid;
+        out.update.ask = market.snapshot.ask;
+        out.updateBytes = delta.writeToBuffer();
+        return out;
+    }();
+    return frames;
+}
+
+// A feed and a desk on CLD whose market stream the benchmark feeds synchronously.
+struct DeskRig {
+    DeskRig() {
+        api::ExchangeHistoryResponse page;
+        for (int i = 0; i < kHistoryBars; ++i) {
+            page.value.push_back({.symbol = "CLD",
+                                  .timeMs = bench::kDayStartMs - (kHistoryBars - i) * kMinute,
+                                  .open = 100.0,
+                                  .high = 100.5,
+                                  .low = 99.5,
+                                  .close = 100.0 + (i % 7) * bench::kTick,
+                                  .volume = 10 + i % 9});
+        }
+        caller.history = page.writeToBuffer();
+        clock.settle();
+        desk = std::make_unique<SymbolDesk>(
+            SymbolDesk::Services{
+                .feed = feed,
+                .floorStream = [this](const QString&) { return market.stream(); },
+                .signIn = {},
+                .clock = clock,
+                .random = *random,
+                .chartLink = nullptr,
+            },
+            QStringLiteral("CLD"));
+        clock.settle();
+    }
+
+    core::FakeClock clock{bench::kDayStartMs + 1440 * kMinute};
+    std::unique_ptr<core::RandomSource> random = core::RandomSource::fixed({0u});
+    HistoryCaller caller;
+    NoPrefs prefs;
+    QuietNotifier language;
+    platform::InMemoryPreferencesStore store;
+    ContractCatalog catalog{{.fetch = oneContract,
+                             .languageTag = [] { return QStringLiteral("en"); },
+                             .language = &language,
+                             .preferences = store,
+                             .clock = clock,
+                             .random = *random}};
+    core::StreamController<bool> connection{{.broadcast = true}};
+    core::StreamController<api::AccountFrameWire> account{{.sync = true}};
+    core::StreamController<api::MarketFrameWire> market{{.sync = true}};
+    AccountFeed feed{{.caller = caller,
+                      .accountStream = [this] { return account.stream(); },
+                      .connection = connection.stream(),
+                      .prefs = prefs,
+                      .catalog = catalog,
+                      .signIn = {},
+                      .clock = clock,
+                      .random = *random,
+                      .makeIdempotencyKey = {}}};
+    std::unique_ptr<SymbolDesk> desk;
+};
+
+void BM_DeskFramesDecode(benchmark::State& state) {
+    const DeskFrames& frames = deskFrames();
+    for (auto _ : state) {
+        auto snapshot = api::PbServerFrame::fromBuffer(frames.snapshotBytes);
+        benchmark::DoNotOptimize(snapshot);
+        for (int i = 0; i < kUpdates; ++i) {
+            auto update = api::PbServerFrame::fromBuffer(frames.updateBytes);
+            benchmark::DoNotOptimize(update);
+        }
+    }
+}
+BENCHMARK(BM_DeskFramesDecode);
+
+void BM_DeskFrames(benchmark::State& state) {
+    const DeskFrames& frames = deskFrames();
+    DeskRig rig;
+    if (!rig.desk->contract()) {
+        state.SkipWithError("no contract");
+        return;
+    }
+    for (auto _ : state) {
+        rig.market.add(frames.snapshot);
+        for (int i = 0; i < kUpdates; ++i) {
+            rig.market.add(frames.update);
+        }
+    }
+    benchmark::DoNotOptimize(rig.desk->series()->length());
+}
+BENCHMARK(BM_DeskFrames);
+
+void BM_DeskHistoryDecode(benchmark::State& state) {
+    DeskRig rig;
+    for (auto _ : state) {
+        auto page = api::ExchangeHistoryResponse::fromBuffer(rig.caller.history);
+        benchmark::DoNotOptimize(page);
+    }
+}
+BENCHMARK(BM_DeskHistoryDecode);
+
+// Each round switches the interval, so one page is asked, decoded, merged and installed.
+void BM_DeskHistory(benchmark::State& state) {
+    DeskRig rig;
+    bool five = false;
+    for (auto _ : state) {
+        five = !five;
+        auto load = rig.desk->setTimeframe({market::IntervalUnit::minute, five ? 5 : 1});
+        core::runPostedWork();
+        benchmark::DoNotOptimize(load);
+    }
+    if (rig.desk->series()->length() == 0) {
+        state.SkipWithError("the history did not load");
+    }
+}
+BENCHMARK(BM_DeskHistory);
+
+}  // namespace
