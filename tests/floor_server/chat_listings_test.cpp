@@ -94,6 +94,77 @@ TEST_F(FloorSocial, AMessageWithAMentionReachesAnotherTradersRoomAndOnlyItsWrite
               ChatRefusal::unknownMessage);
 }
 
+TEST_F(FloorSocial, ASharingTradersFillsReachTheRoomAndANonSharingTradersDoNot) {
+    const AuthSuccess me = signIn();
+    runTask(client.username.claimUsername("ann"));
+    runTask(client.chat.setShareTrades(true));
+    test::OtherTrader bob(server, "bob");
+    runTask(bob.client.username.claimUsername("bob"));
+
+    std::vector<ChatItemWire> items;
+    bool snapshot = false;
+    core::StreamSubscription room = bob.client.chat.room().listen([&](const ChatFrameWire& frame) {
+        snapshot = snapshot || frame.kind == u"snapshot";
+        if (frame.kind == u"item") {
+            items.insert(items.end(), frame.items.begin(), frame.items.end());
+        }
+    });
+    ASSERT_TRUE(processEventsUntil([&] { return snapshot; }));
+    const auto ofKind = [&](const QString& kind) -> const ChatItemWire* {
+        const auto it = std::ranges::find_if(items, [&](const auto& i) { return i.kind == kind; });
+        return it == items.end() ? nullptr : &*it;
+    };
+
+    const PbQuote at = server.state().market.quote("CLD");
+    const std::int64_t tp = at.ask + 3;
+    runTask(
+        client.exchange.place(ExchangePlaceRequest{.symbol = "CLD",
+                                                   .side = "buy",
+                                                   .kind = "market",
+                                                   .qty = 2,
+                                                   .takeProfit = static_cast<double>(tp) * 0.01}));
+    // Bob does not share: his fills, opening and closing, stay out of the room.
+    runTask(bob.client.exchange.place(
+        ExchangePlaceRequest{.symbol = "GLD", .side = "buy", .kind = "market", .qty = 1}));
+    runTask(bob.client.exchange.flatten(ExchangeFlattenRequest{.symbol = "GLD"}));
+    ASSERT_TRUE(processEventsUntil([&] { return ofKind("buy") != nullptr; }));
+    const ChatItemWire bought = *ofKind("buy");
+    EXPECT_EQ(bought.userId, me.authUserId.toString(QUuid::WithoutBraces));
+    EXPECT_EQ(bought.handle, QStringLiteral("ann"));
+    EXPECT_TRUE(bought.github);
+    EXPECT_EQ(bought.symbol, QStringLiteral("CLD"));
+    EXPECT_EQ(bought.qty, 2.0);
+    EXPECT_NEAR(bought.price.value_or(0), static_cast<double>(at.ask) * 0.01, 1e-9);
+    EXPECT_FALSE(bought.closedQty.has_value()) << "it opened a position and closed nothing";
+    EXPECT_FALSE(bought.pnl.has_value());
+    EXPECT_FALSE(bought.strategy);
+
+    // Up to a simulated half hour; the frames catch up afterwards.
+    for (int i = 0; i < 7200 && server.state().market.quote("CLD").bid < tp; ++i) {
+        server.steppedClock()->advance(std::chrono::milliseconds(floor::FloorMarket::kStepMs));
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return ofKind("takeProfit") != nullptr; }));
+    const ChatItemWire closed = *ofKind("takeProfit");
+    const std::vector<TradeWire> trades =
+        runTask(client.exchange.trades(ExchangeTradesRequest{.limit = 10}));
+    ASSERT_EQ(trades.size(), 1u);
+    EXPECT_EQ(closed.userId, bought.userId);
+    EXPECT_EQ(closed.symbol, QStringLiteral("CLD"));
+    EXPECT_EQ(closed.closedQty, 2.0);
+    EXPECT_EQ(closed.long_, true);
+    EXPECT_NEAR(closed.price.value_or(0), trades.front().exitPrice, 1e-9);
+    EXPECT_NEAR(closed.pnl.value_or(0), trades.front().pnl, 1e-9);
+    EXPECT_FALSE(closed.qty.has_value());
+    EXPECT_GT(closed.id, bought.id);
+
+    const QString bobId = bob.id.toString(QUuid::WithoutBraces);
+    for (const ChatItemWire& item : items) {
+        EXPECT_FALSE(item.userId == bobId && item.kind != u"joined")
+            << item.toString().toStdString();
+    }
+    EXPECT_EQ(std::ranges::count_if(items, [](const auto& i) { return i.kind == u"buy"; }), 1);
+}
+
 TEST_F(FloorSocial, MessagesAreRefusedWhenTooLongObjectionableOrTooFast) {
     signIn();
     EXPECT_EQ(chatRefusal([&] { runTask(client.chat.send("hello")); }), ChatRefusal::unknown)

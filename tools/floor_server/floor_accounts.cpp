@@ -468,6 +468,42 @@ void FloorAccounts::fillAtMarket(FloorAccount& account, const QString& symbol,
     }
     closeTrade(account, symbol, closing, origin, nowMs);
     syncLegs(account, symbol);
+    announce(account, symbol, signedQty > 0, closing, origin, nowMs);
+}
+
+void FloorAccounts::announce(const FloorAccount& account, const QString& symbol, bool buy,
+                             const Closing& closing, const Origin& origin,
+                             std::int64_t nowMs) const {
+    const ContractTerms* terms = catalog_.find(symbol);
+    if (!fillListener_ || origin.delisted || closing.tradedQty == 0 || terms == nullptr) {
+        return;
+    }
+    using Cause = FillNotice::Cause;
+    FillNotice notice{
+        .trader = account.id,
+        .symbol = symbol,
+        .cause = origin.liquidation     ? Cause::liquidation
+                 : origin.role == u"tp" ? Cause::takeProfit
+                 : origin.role == u"sl" ? Cause::stopLoss
+                                        : Cause::order,
+        .buy = buy,
+        .qty = closing.tradedQty,
+        .price = roundMoney(static_cast<double>(closing.tradedTicks) /
+                            static_cast<double>(closing.tradedQty) * terms->wire.tickSize),
+        .closed = std::nullopt,
+        .atMs = nowMs};
+    if (!closing.fills.empty()) {
+        FillNotice::Closed closed{.qty = 0, .isLong = closing.isLong, .pnl = 0};
+        std::int64_t pnlTicks = 0;
+        for (const FloorLedger::Fill& piece : closing.fills) {
+            closed.qty += piece.qty;
+            pnlTicks += piece.qty * (piece.exitTicks - piece.entryTicks);
+        }
+        closed.pnl = roundMoney(static_cast<double>(closing.isLong ? pnlTicks : -pnlTicks) *
+                                terms->wire.tickSize);
+        notice.closed = closed;
+    }
+    fillListener_(notice);
 }
 
 void FloorAccounts::closeTrade(FloorAccount& account, const QString& symbol, const Closing& closing,
@@ -493,6 +529,8 @@ void FloorAccounts::fill(FloorAccount& account, const QString& symbol, std::int6
                          std::int64_t priceTicks, std::int64_t nowMs, Closing& closing) {
     FloorAccount::Book& book = account.books[symbol];
     const std::int64_t traded = std::llabs(signedQty);
+    closing.tradedQty += traded;
+    closing.tradedTicks += traded * priceTicks;
     book.feeContracts += traded;
     book.dayFeeContracts += traded;
     // Close the oldest lots of the other side first.
@@ -556,13 +594,14 @@ void FloorAccounts::step(std::int64_t nowMs) {
                 continue;  // the position it guarded closed earlier in this step
             }
             const std::int64_t signedQty = order.buy ? order.qty : -order.qty;
-            const Origin origin{.orderId = order.id};
+            const Origin origin{.orderId = order.id, .role = order.role};
             if (order.kind == Kind::limit) {
                 // A resting limit fills at its own price when the touch reaches it.
                 Closing closing;
                 fill(me, order.symbol, signedQty, order.priceTicks, nowMs, closing);
                 closeTrade(me, order.symbol, closing, origin, nowMs);
                 syncLegs(me, order.symbol);
+                announce(me, order.symbol, order.buy, closing, origin, nowMs);
             } else {
                 fillAtMarket(me, order.symbol, signedQty, nowMs, origin);
             }

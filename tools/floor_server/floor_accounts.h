@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -70,6 +71,25 @@ struct FloorAccount {
     std::optional<api::LiquidationWire> liquidation;
 };
 
+// What one order of a trader filled, as the floor tells others of it. A delisting's settlement
+// is not one: the contract's delisting says it.
+struct FillNotice {
+    enum class Cause { order, takeProfit, stopLoss, liquidation };
+    struct Closed {
+        std::int64_t qty = 0;
+        bool isLong = true;
+        double pnl = 0;  // ZLD, before fees, as the trade records it
+    };
+    QUuid trader;
+    QString symbol;
+    Cause cause = Cause::order;
+    bool buy = true;
+    std::int64_t qty = 0;  // contracts
+    double price = 0;      // the average over the levels it took
+    std::optional<Closed> closed;
+    std::int64_t atMs = 0;
+};
+
 // The accounts of every trader: order entry, fills against the simulated floor on the server's
 // clock, and the whole account as the "account" channel sends it.
 class FloorAccounts final : public StateSection {
@@ -102,6 +122,10 @@ class FloorAccounts final : public StateSection {
     void setBrackets(const QUuid& trader, const QString& symbol, std::optional<double> takeProfit,
                      std::optional<double> stopLoss);
 
+    // Told of every order that fills, once per order, after its trade is recorded.
+    using FillListener = std::function<void(const FillNotice&)>;
+    void setFillListener(FillListener listener) { fillListener_ = std::move(listener); }
+
     // After a market step: resting orders whose price the touch crossed fill, stops trigger,
     // and an account whose equity falls below its margin is liquidated.
     void step(std::int64_t nowMs);
@@ -132,6 +156,7 @@ class FloorAccounts final : public StateSection {
     // Where a fill comes from, for the trade it closes.
     struct Origin {
         std::optional<QString> orderId;
+        std::optional<QString> role;  // the bracket leg that filled: "tp" or "sl"
         bool liquidation = false;
         bool delisted = false;  // the settlement of a delisted contract
     };
@@ -139,6 +164,8 @@ class FloorAccounts final : public StateSection {
     struct Closing {
         std::vector<FloorLedger::Fill> fills;
         bool isLong = true;
+        std::int64_t tradedQty = 0;    // contracts, unsigned, opening and closing
+        std::int64_t tradedTicks = 0;  // ticks x contracts of what it traded
     };
     // Fills `qty` (signed) at the price given, updating lots, realised P&L and fees; the pieces
     // of the position it closed go to `closing`.
@@ -149,6 +176,9 @@ class FloorAccounts final : public StateSection {
     // Records what an order closed as one trade and moves the trades version.
     void closeTrade(FloorAccount& account, const QString& symbol, const Closing& closing,
                     const Origin& origin, std::int64_t nowMs);
+    // Tells the listener what the order filled.
+    void announce(const FloorAccount& account, const QString& symbol, bool buy,
+                  const Closing& closing, const Origin& origin, std::int64_t nowMs) const;
     // The ATR of the plan's bars, for plans that measure in ATRs.
     std::optional<double> atrFor(const broker::TrailPlan& plan, const QString& symbol,
                                  std::int64_t nowMs) const;
@@ -173,6 +203,7 @@ class FloorAccounts final : public StateSection {
     QHash<QUuid, FloorAccount> accounts_;
     FloorLedger ledger_;
     std::int64_t nextOrder_ = 1;
+    FillListener fillListener_;
 };
 
 }  // namespace pm::floor

@@ -230,6 +230,52 @@ bool FloorChat::post(api::ChatItemWire item, std::int64_t nowMs) {
     return true;
 }
 
+namespace {
+
+QString kindOf(const FillNotice& fill) {
+    switch (fill.cause) {
+        case FillNotice::Cause::takeProfit:
+            return QStringLiteral("takeProfit");
+        case FillNotice::Cause::stopLoss:
+            return QStringLiteral("stopLoss");
+        case FillNotice::Cause::liquidation:
+            return QStringLiteral("liquidated");
+        case FillNotice::Cause::order:
+            break;
+    }
+    return fill.buy ? QStringLiteral("buy") : QStringLiteral("sell");
+}
+
+}  // namespace
+
+void FloorChat::postFill(const FillNotice& fill) {
+    if (!sharing_.contains(fill.trader)) {
+        return;
+    }
+    api::ChatItemWire item;
+    item.kind = kindOf(fill);
+    item.userId = chatUserId(fill.trader);
+    if (const Trader* trader = auth_.traders().find(fill.trader)) {
+        item.handle = trader->handle.value_or(QString());
+        item.github = trader->provider == u"github";
+    }
+    item.symbol = fill.symbol;
+    item.price = fill.price;
+    const bool isOrder = fill.cause == FillNotice::Cause::order;
+    if (isOrder) {
+        item.qty = static_cast<double>(fill.qty);
+    }
+    // A bracket leg or a liquidation always closes; an order says so only when it did.
+    if (fill.closed) {
+        item.closedQty = static_cast<double>(fill.closed->qty);
+        item.long_ = fill.closed->isLong;
+        item.pnl = fill.closed->pnl;
+    } else if (!isOrder) {
+        return;
+    }
+    post(std::move(item), fill.atMs);
+}
+
 QString FloorChat::chatter(const QString& symbol) {
     const std::vector<QString>& lines = chatterLines();
     const QString& line = lines[random_() % lines.size()];

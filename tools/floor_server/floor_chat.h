@@ -16,6 +16,7 @@
 #include "core/json.h"
 #include "floor_server/auth_store.h"
 #include "floor_server/catalog_store.h"
+#include "floor_server/floor_accounts.h"
 #include "floor_server/floor_market.h"
 #include "floor_server/floor_state_file.h"
 
@@ -60,6 +61,8 @@ class FloorChat final : public StateSection {
     // An item the floor posts (its id and time are set here). Trade kinds of a trader who does
     // not share trades are dropped; gives whether it was posted.
     bool post(api::ChatItemWire item, std::int64_t nowMs);
+    // The room's item for an order a trader filled, when the trader shares trades.
+    void postFill(const FillNotice& fill);
     // The simulated traders' chatter of one market step.
     void step(std::int64_t nowMs);
 

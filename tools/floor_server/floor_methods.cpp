@@ -171,15 +171,18 @@ api::TraderProfileWire FloorMethods::exchangeTraderProfile(
 
 QString FloorMethods::exchangePlace(const api::ExchangePlaceRequest& request) {
     const QUuid id = trader().id;
-    return state_.accounts.place(id,
-                                 FloorAccounts::Placement{.symbol = request.symbol,
-                                                          .side = request.side,
-                                                          .kind = request.kind,
-                                                          .qty = request.qty,
-                                                          .price = request.price,
-                                                          .takeProfit = request.takeProfit,
-                                                          .stopLoss = request.stopLoss},
-                                 state_.clock.nowMilliseconds());
+    const QString orderId =
+        state_.accounts.place(id,
+                              FloorAccounts::Placement{.symbol = request.symbol,
+                                                       .side = request.side,
+                                                       .kind = request.kind,
+                                                       .qty = request.qty,
+                                                       .price = request.price,
+                                                       .takeProfit = request.takeProfit,
+                                                       .stopLoss = request.stopLoss},
+                              state_.clock.nowMilliseconds());
+    stream_.flushChat();  // a fill of a trader who shares trades reaches the room now
+    return orderId;
 }
 
 void FloorMethods::exchangeModify(const api::ExchangeModifyRequest& request) {
@@ -194,11 +197,13 @@ void FloorMethods::exchangeCancel(const api::ExchangeCancelRequest& request) {
 void FloorMethods::exchangeFlatten(const api::ExchangeFlattenRequest& request) {
     const QUuid id = trader().id;
     state_.accounts.flatten(id, request.symbol, state_.clock.nowMilliseconds());
+    stream_.flushChat();
 }
 
 void FloorMethods::exchangeReverse(const api::ExchangeReverseRequest& request) {
     const QUuid id = trader().id;
     state_.accounts.reverse(id, request.symbol, state_.clock.nowMilliseconds());
+    stream_.flushChat();
 }
 
 void FloorMethods::exchangeSetTrail(const api::ExchangeSetTrailRequest& request) {

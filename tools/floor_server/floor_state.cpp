@@ -29,6 +29,8 @@ FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUr
         chat.addSimulated(sim.id, sim.handle);
         traderIdentity.reserve(sim.handle);
     }
+    // The room hears of the fills of traders who share them; the accounts know nothing of it.
+    accounts.setFillListener([this](const FillNotice& fill) { chat.postFill(fill); });
 }
 
 void FloorState::addStateSections(StateFile& file) {
