@@ -96,17 +96,10 @@ class CalendarDates {
         monthLength_ = core::daysInMonth(last_.year, last_.month);
     }
 
-    // floor(ms / day) through a double multiply, corrected to the exact quotient.
+    // floor(ms / day); the division by a constant compiles to a multiply.
     static std::int64_t dayOf(std::int64_t ms) {
-        constexpr double kExact = 9.0e15;
-        if (ms > kExact || ms < -kExact) {
-            const std::int64_t q = ms / kDayMs;
-            return (ms % kDayMs != 0 && ms < 0) ? q - 1 : q;
-        }
-        auto q = static_cast<std::int64_t>(std::floor(static_cast<double>(ms) * (1.0 / kDayMs)));
-        const std::int64_t r = ms - q * kDayMs;
-        q += r < 0 ? -1 : (r >= kDayMs ? 1 : 0);
-        return q;
+        const std::int64_t q = ms / kDayMs;
+        return ms % kDayMs < 0 ? q - 1 : q;
     }
 
     const ChartDisplayTime& displayTime_;
@@ -347,11 +340,12 @@ std::vector<GridPainting::TimeMark> GridPainting::calendarMarks(const market::Ba
     if (last < from) {
         return {};
     }
-    // One display-time lookup per bar: each bar's date is the next bar's "before".
+    // One display-time lookup per bar: each bar's date is the next bar's "before". Only the
+    // levels and the years of level-5 bars are kept; the few marked bars get their dates
+    // again when labelled.
     const std::size_t count = static_cast<std::size_t>(last - from + 1);
     std::vector<std::int8_t> levels(count);
-    std::vector<CalendarDay> dates(count);
-    std::vector<std::size_t> years;  // the level-5 bars
+    std::vector<std::int64_t> years;  // of the level-5 bars, in order
     std::array<int, 6> perLevel{};
     CalendarDates calendar(displayTime);
     const std::span<const double> times = bars.times();
@@ -364,9 +358,8 @@ std::vector<GridPainting::TimeMark> GridPainting::calendarMarks(const market::Ba
         levels[k] = static_cast<std::int8_t>(level);
         ++perLevel[static_cast<std::size_t>(level)];
         if (level == kYearLevel) {
-            years.push_back(k);
+            years.push_back(now.year);
         }
-        dates[k] = now;
         before = now;
         previousMs = ms;
     }
@@ -388,8 +381,8 @@ std::vector<GridPainting::TimeMark> GridPainting::calendarMarks(const market::Ba
         yearStep = kYearSteps.back();
         for (const std::int64_t e : kYearSteps) {
             std::int64_t j = 0;
-            for (const std::size_t k : years) {
-                j += dates[k].year % e == 0 ? 1 : 0;
+            for (const std::int64_t year : years) {
+                j += year % e == 0 ? 1 : 0;
             }
             if (roomy(j)) {
                 yearStep = e;
@@ -398,15 +391,24 @@ std::vector<GridPainting::TimeMark> GridPainting::calendarMarks(const market::Ba
         }
     }
     std::vector<TimeMark> marks;
+    std::size_t nextYear = 0;
     for (std::size_t k = 0; k < levels.size(); ++k) {
         const int l = levels[k];
-        if (l < level || (l == kYearLevel && dates[k].year % yearStep != 0)) {
+        if (l < level) {
             continue;
         }
-        const CalendarDay& d = dates[k];
-        const QString label = l == kYearLevel ? QString::number(d.year)
-                              : l >= 3        ? strings.month(d.month)
-                                              : QString::number(d.day);
+        if (l == kYearLevel) {
+            const std::int64_t year = years[nextYear++];
+            if (year % yearStep == 0) {
+                marks.push_back({QString::number(year), true, l,
+                                 static_cast<double>(from + static_cast<int>(k))});
+            }
+            continue;
+        }
+        const CalendarDay d =
+            CalendarDates(displayTime)
+                .next(core::saturatingToInt(times[static_cast<std::size_t>(from) + k]));
+        const QString label = l >= 3 ? strings.month(d.month) : QString::number(d.day);
         marks.push_back({label, l >= 3, l, static_cast<double>(from + static_cast<int>(k))});
     }
     return marks;

@@ -103,13 +103,81 @@ struct SourceColumn {
     }
 };
 
+// The last bar from `from` on whose position lies in the same pixel column as bar `from`'s,
+// with x(i) = right - (rightEdge - i) * barWidth non-decreasing in i. A guess from the column
+// width, then corrected bar by bar against the very x the per-bar walk computes.
+template <class X>
+int lastInColumn(int from, int last, double column, double barsPerPixel, X x) {
+    const auto inside = [&](int i) { return x(i) >= column && x(i) < column + 1; };
+    const double guess = from + (column + 1 - x(from)) * barsPerPixel;
+    int end =
+        static_cast<int>(std::clamp(guess, static_cast<double>(from), static_cast<double>(last)));
+    while (end > from && !inside(end)) {
+        --end;
+    }
+    while (end < last && inside(end + 1)) {
+        ++end;
+    }
+    return end;
+}
+
+// Groups bars from..end of one pixel column when all their prices are finite: a pass for
+// the extremes the compiler can vectorise, then the first bar of each. False, touching
+// nothing, when a price is not finite.
+template <class Price>
+bool groupColumnFast(SourceColumn& group, double column, int from, int end, Price price) {
+    double low = price(from);
+    double high = low;
+    bool nan = false;
+    for (int i = from; i <= end; ++i) {
+        const double p = price(i);
+        low = p < low ? p : low;
+        high = p > high ? p : high;
+        nan |= p != p;
+    }
+    if (nan || !std::isfinite(low) || !std::isfinite(high)) {
+        return false;
+    }
+    group.start(column, price(from), from);
+    group.low = low;
+    group.high = high;
+    group.last = price(end);
+    int i = from;
+    while (price(i) != low) {
+        ++i;
+    }
+    group.lowIndex = i;
+    i = from;
+    while (price(i) != high) {
+        ++i;
+    }
+    group.highIndex = i;
+    return true;
+}
+
 template <class Price>
 void groupSourceColumns(TypeLine& line, const PaneGeometry& pane, const ChartViewport& v, int first,
                         int last, Price price) {
     const double right = pane.rect.right();
+    const auto xOf = [&](int i) { return right - (v.rightEdge - i) * v.barWidth; };
+    const double barsPerPixel = 1 / v.barWidth;
     PixelColumns columns;
     SourceColumn group;
     for (int i = first; i <= last; ++i) {
+        const double x0 = xOf(i);
+        if (std::isfinite(x0) && std::isfinite(barsPerPixel)) {
+            const double c = std::floor(x0);
+            const int end = lastInColumn(i, last, c, barsPerPixel, xOf);
+            const bool continues = group.pending && c == group.column;
+            if (!continues && end > i) {
+                group.emitTo(line, pane);
+                if (groupColumnFast(group, c, i, end, price)) {
+                    columns.column = c;
+                    i = end;
+                    continue;
+                }
+            }
+        }
         const double p = price(i);
         const double x = right - (v.rightEdge - i) * v.barWidth;
         if (!std::isfinite(p) || !std::isfinite(x)) {

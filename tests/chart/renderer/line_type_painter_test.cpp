@@ -372,3 +372,33 @@ TEST(LineTypePainting, LinePixelsAtBothRatios) {
         EXPECT_NE(off, QColor(kBlue).rgba()) << ratio;
     }
 }
+
+TEST(LineTypePainting, PriceGapInsideAPixelColumnSplitsItsGroup) {
+    // Four bars per pixel column; column 100 holds bars 399..402, the second one missing.
+    auto bars = closes(std::vector<double>(1000, 10));
+    const double column[] = {12, kNaN, 8, 9};
+    for (int k = 0; k < 4; ++k) {
+        const double v = column[k];
+        bars->replaceBar(399 + k, bars->timeMs(399 + k),
+                         {.open = v, .high = v + 1, .low = v - 1, .close = v, .volume = 1});
+    }
+    const PaneGeometry pane{QRectF(0, 0, 250, 100), 0, 20};
+    ChartViewport viewport;
+    viewport.barWidth = 0.25;
+    viewport.rightEdge = 999;
+    TypeLine line;
+    collectSourceLine(line, pane, viewport, PriceSource::close, *bars, 0, 999);
+    ASSERT_EQ(line.segmentStarts().size(), 2u);
+    const int split = line.segmentStarts()[1];
+    // Bar 399 closes the first segment as a column of its own; bars 401 and 402 open the next.
+    const auto& p = line.points();
+    for (int k = split - 4; k < split + 4; ++k) {
+        EXPECT_EQ(p[k].x(), 100.5) << k;
+    }
+    EXPECT_EQ(p[split - 1].y(), pane.valueToY(12));
+    EXPECT_EQ(p[split].y(), pane.valueToY(8));
+    EXPECT_EQ(p[split + 1].y(), pane.valueToY(8));
+    EXPECT_EQ(p[split + 2].y(), pane.valueToY(9));
+    EXPECT_EQ(p[split + 3].y(), pane.valueToY(9));
+    EXPECT_EQ(line.count() % 4, 0);
+}
