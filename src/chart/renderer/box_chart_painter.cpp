@@ -8,9 +8,15 @@
 #include <limits>
 
 #include "chart/renderer/chart_renderer.h"
+#include "chart/renderer/paint_kit.h"
 #include "market/bar_series.h"
 
 namespace pm::chart {
+
+using paint::colorOf;
+using paint::drawSegments;
+using paint::flatPen;
+using paint::strokeIfAny;
 
 namespace {
 
@@ -24,10 +30,6 @@ constexpr double kGlyphBoxShare = 0.9;
 constexpr double kMinGlyph = 4;
 constexpr std::uint8_t kKagiRising = 1;
 constexpr std::uint8_t kKagiThick = 2;
-
-QColor colorOf(std::uint32_t argb) {
-    return QColor::fromRgba(argb);
-}
 
 std::optional<std::uint8_t> flagAt(const Flags& flags, int i) {
     if (flags && i >= 0 && static_cast<std::size_t>(i) < flags->size()) {
@@ -47,24 +49,6 @@ double extraAt(const Extra& extra, int i) {
 void addSegment(std::vector<QLineF>& lines, double x, double y1, double y2) {
     if (std::isfinite(x) && std::isfinite(y1) && std::isfinite(y2)) {
         lines.emplace_back(x, y1, x, y2);
-    }
-}
-
-void drawSegments(QPainter& canvas, const std::vector<QLineF>& lines, const QPen& pen) {
-    if (lines.empty()) {
-        return;
-    }
-    canvas.setPen(pen);
-    canvas.drawLines(lines.data(), static_cast<int>(lines.size()));
-}
-
-QPen flatPen(std::uint32_t color, double width) {
-    return QPen(colorOf(color), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-}
-
-void strokeIfAny(QPainter& canvas, const QPainterPath& path, const QPen& pen) {
-    if (!path.isEmpty()) {
-        canvas.strokePath(path, pen);
     }
 }
 
@@ -157,22 +141,16 @@ void paintBricks(QPainter& canvas, const BoxFrame& f, bool wicks) {
         }
     }
     const double p = f.pixel();
-    drawSegments(canvas, f.upLines, flatPen(thin ? upBody : upWick, p));
-    drawSegments(canvas, f.downLines, flatPen(thin ? downBody : downWick, p));
+    drawSegments(canvas, f.upLines, paint::flatPen(paint::colorOf(thin ? upBody : upWick), p));
+    drawSegments(canvas, f.downLines,
+                 paint::flatPen(paint::colorOf(thin ? downBody : downWick), p));
     if (thin) {
         return;
     }
-    const std::pair<const QPainterPath*, std::uint32_t> fills[] = {
-        {&upBorderPath, upBorder},
-        {&downBorderPath, downBorder},
-        {&upBodyPath, upBody},
-        {&downBodyPath, downBody},
-    };
-    for (const auto& [path, color] : fills) {
-        if (!path->isEmpty()) {
-            canvas.fillPath(*path, colorOf(color));
-        }
-    }
+    paint::fillEach(canvas, {{&upBorderPath, upBorder},
+                             {&downBorderPath, downBorder},
+                             {&upBodyPath, upBody},
+                             {&downBodyPath, downBody}});
 }
 
 void paintKagi(QPainter& canvas, const BoxFrame& f) {

@@ -11,9 +11,16 @@
 
 #include "chart/chart_type.h"
 #include "chart/renderer/chart_renderer.h"
+#include "chart/renderer/paint_kit.h"
 #include "market/bar_series.h"
 
 namespace pm::chart {
+
+using paint::drawSegments;
+using paint::fillIfAny;
+using paint::finite;
+using paint::flatPen;
+using paint::hairlinePen;
 
 namespace {
 
@@ -22,10 +29,6 @@ constexpr double kThinBarWidth = 2;
 constexpr double kBodyShare = 0.7;
 constexpr double kHollowMargin = 2;
 
-bool finite(double a, double b) {
-    return std::isfinite(a) && std::isfinite(b);
-}
-
 bool finiteBar(const market::BarSeries& bars, int i) {
     return finite(bars.open(i), bars.high(i)) && finite(bars.low(i), bars.close(i));
 }
@@ -33,32 +36,6 @@ bool finiteBar(const market::BarSeries& bars, int i) {
 // Whether a bar centre lies within `margin` of the pane; a NaN position never does.
 bool nearPane(double x, const QRectF& r, double margin) {
     return x >= r.left() - margin && x <= r.right() + margin;
-}
-
-// Segments end flat at their end points.
-QPen segmentPen(const QColor& color, double width) {
-    return QPen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-}
-
-// One device pixel whatever the ratio.
-QPen hairlinePen(const QColor& color) {
-    QPen pen = segmentPen(color, 0);
-    pen.setCosmetic(true);
-    return pen;
-}
-
-void drawSegments(QPainter& canvas, const std::vector<QLineF>& lines, const QPen& pen) {
-    if (lines.empty()) {
-        return;
-    }
-    canvas.setPen(pen);
-    canvas.drawLines(lines.data(), static_cast<int>(lines.size()));
-}
-
-void fillIfAny(QPainter& canvas, const QPainterPath& path, const QColor& color) {
-    if (!path.isEmpty()) {
-        canvas.fillPath(path, color);
-    }
 }
 
 QPainterPath pathWithRule(Qt::FillRule rule) {
@@ -248,8 +225,8 @@ void ChartRenderer::paintOhlcBars(QPainter& canvas, const PaneGeometry& pane,
         lines.emplace_back(x - s / 2 - t, yOpen, x - s / 2, yOpen);
         lines.emplace_back(x + s / 2, yClose, x + s / 2 + t, yClose);
     }
-    drawSegments(canvas, upLines_, segmentPen(QColor::fromRgba(up), s));
-    drawSegments(canvas, downLines_, segmentPen(QColor::fromRgba(down), s));
+    drawSegments(canvas, upLines_, flatPen(QColor::fromRgba(up), s));
+    drawSegments(canvas, downLines_, flatPen(QColor::fromRgba(down), s));
 }
 
 void ChartRenderer::paintHollowCandles(QPainter& canvas, const PaneGeometry& pane,
@@ -322,8 +299,8 @@ void ChartRenderer::paintHollowCandles(QPainter& canvas, const PaneGeometry& pan
     }
     const QColor upColor = QColor::fromRgba(upArgb);
     const QColor downColor = QColor::fromRgba(downArgb);
-    drawSegments(canvas, upLines_, segmentPen(upColor, p));
-    drawSegments(canvas, downLines_, segmentPen(downColor, p));
+    drawSegments(canvas, upLines_, flatPen(upColor, p));
+    drawSegments(canvas, downLines_, flatPen(downColor, p));
     if (thin) {
         return;
     }
@@ -388,8 +365,8 @@ void ChartRenderer::paintVolumeCandles(QPainter& canvas, const PaneGeometry& pan
             .addRect(QRectF(x - width / 2, std::min(yOpen, yClose), width,
                             std::max(1.0, std::fabs(yClose - yOpen))));
     }
-    drawSegments(canvas, upLines_, segmentPen(upWick, p));
-    drawSegments(canvas, downLines_, segmentPen(downWick, p));
+    drawSegments(canvas, upLines_, flatPen(upWick, p));
+    drawSegments(canvas, downLines_, flatPen(downWick, p));
     fillIfAny(canvas, upBodies, upBody);
     fillIfAny(canvas, downBodies, downBody);
 }

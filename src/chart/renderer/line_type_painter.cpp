@@ -10,9 +10,13 @@
 
 #include "chart/chart_type.h"
 #include "chart/renderer/chart_renderer.h"
+#include "chart/renderer/paint_kit.h"
 #include "market/bar_series.h"
 
 namespace pm::chart {
+
+using paint::fillIfAny;
+using paint::finite;
 
 namespace {
 
@@ -34,10 +38,6 @@ struct PixelColumns {
         return column;
     }
 };
-
-bool finite(double a, double b) {
-    return std::isfinite(a) && std::isfinite(b);
-}
 
 // Whether values map to finite positions in the pane.
 bool usable(const PaneGeometry& pane) {
@@ -258,12 +258,6 @@ void fillRects(QPainter& canvas, const std::vector<QRectF>& rects, const QColor&
 QColor opaque(QColor color) {
     color.setAlpha(255);
     return color;
-}
-
-void fillIfAny(QPainter& canvas, const QPainterPath& path, const QBrush& brush) {
-    if (!path.isEmpty()) {
-        canvas.fillPath(path, brush);
-    }
 }
 
 // A vertical gradient from `top` at y0 to `bottom` at y1, the end colours held beyond both ends.

@@ -7,10 +7,14 @@
 
 #include "chart/chart_type.h"
 #include "chart/renderer/chart_renderer.h"
+#include "chart/renderer/paint_kit.h"
 #include "chart/scale_pill.h"
 #include "market/bar_series.h"
 
 namespace pm::chart {
+
+using paint::colorOf;
+using paint::drawSegments;
 
 namespace {
 
@@ -19,25 +23,6 @@ constexpr std::uint32_t kWhite = 0xFFFFFFFF;
 constexpr double kThinBarWidth = 2;
 constexpr double kBodyShare = 0.7;
 constexpr double kSkipMargin = 2;
-
-QColor colorOf(std::uint32_t argb) {
-    return QColor::fromRgba(argb);
-}
-
-// A hairline: one device pixel whatever the ratio.
-QPen hairline(std::uint32_t color) {
-    QPen pen(colorOf(color), 0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setCosmetic(true);
-    return pen;
-}
-
-void drawLineBuffer(QPainter& canvas, const std::vector<QLineF>& lines, const QPen& pen) {
-    if (lines.empty()) {
-        return;
-    }
-    canvas.setPen(pen);
-    canvas.drawLines(lines.data(), static_cast<int>(lines.size()));
-}
 
 bool isBoxType(ChartType type) {
     return type == ChartType::renko || type == ChartType::lineBreak || type == ChartType::kagi ||
@@ -158,22 +143,15 @@ void ChartRenderer::paintCandles(QPainter& canvas, const PaneGeometry& pane,
             bodyPath.addRect(body);
         }
     }
-    drawLineBuffer(canvas, upLines_, hairline(thin ? upBody : upWick));
-    drawLineBuffer(canvas, downLines_, hairline(thin ? downBody : downWick));
+    drawSegments(canvas, upLines_, paint::hairlinePen(colorOf(thin ? upBody : upWick)));
+    drawSegments(canvas, downLines_, paint::hairlinePen(colorOf(thin ? downBody : downWick)));
     if (thin) {
         return;
     }
-    const std::pair<const QPainterPath*, std::uint32_t> fills[] = {
-        {&upBorderPath, upBorder},
-        {&downBorderPath, downBorder},
-        {&upBodyPath, upBody},
-        {&downBodyPath, downBody},
-    };
-    for (const auto& [path, color] : fills) {
-        if (!path->isEmpty()) {
-            canvas.fillPath(*path, colorOf(color));
-        }
-    }
+    paint::fillEach(canvas, {{&upBorderPath, upBorder},
+                             {&downBorderPath, downBorder},
+                             {&upBodyPath, upBody},
+                             {&downBodyPath, downBody}});
 }
 
 void ChartRenderer::paintColumns(QPainter& canvas, const PaneGeometry& pane,
@@ -202,8 +180,8 @@ void ChartRenderer::paintColumns(QPainter& canvas, const PaneGeometry& pane,
         (column.close >= reference ? upLines_ : downLines_).emplace_back(x, yHigh, x, yLow);
     }
     const double width = std::max(1.0, v.barWidth * per * kBodyShare);
-    drawLineBuffer(canvas, upLines_, QPen(colorOf(upColor), width, Qt::SolidLine, Qt::FlatCap));
-    drawLineBuffer(canvas, downLines_, QPen(colorOf(downColor), width, Qt::SolidLine, Qt::FlatCap));
+    drawSegments(canvas, upLines_, QPen(colorOf(upColor), width, Qt::SolidLine, Qt::FlatCap));
+    drawSegments(canvas, downLines_, QPen(colorOf(downColor), width, Qt::SolidLine, Qt::FlatCap));
 }
 
 void ChartRenderer::paintLastPriceLine(QPainter& canvas, const PaneGeometry& pane,
