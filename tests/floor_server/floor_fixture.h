@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QUrlQuery>
 
+#include <functional>
 #include <memory>
 
 #include "api/client.h"
@@ -78,6 +79,18 @@ class FloorTest : public ::testing::Test {
             server.steppedClock()->advance(std::chrono::milliseconds(floor::FloorMarket::kStepMs));
             drainEvents();
         }
+    }
+
+    // Steps the floor until `done` holds. The client's stream hub passes frames on at its own
+    // cadence in real time, so each step waits a little of it (at most 10 s in all).
+    bool stepUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 400; ++i) {
+            step(1);
+            if (processEventsUntil(done, std::chrono::milliseconds(25))) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // The GitHub authorize page as the app opens it; gives the redirect it answers with.

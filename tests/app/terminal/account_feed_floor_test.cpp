@@ -24,24 +24,12 @@ class FeedOnTheFloor : public FloorTest {
         };
         alertSubscription = feed->alerts().listen(
             [this](const app::terminal::FloorAlert& alert) { alerts.push_back(alert); });
-        ASSERT_TRUE(waitFor([&] { return feed->account.value() != nullptr; }));
+        ASSERT_TRUE(stepUntil([&] { return feed->account.value() != nullptr; }));
         ASSERT_EQ(feed->status(), market::FeedStatus::live);
     }
     void TearDown() override {
         feed.reset();
         drainEvents();
-    }
-
-    // Steps the floor until `done` holds. The client's stream hub passes frames on at its own
-    // cadence in real time, so each step waits a little of it (at most 10 s in all).
-    bool waitFor(const std::function<bool()>& done) {
-        for (int i = 0; i < 400; ++i) {
-            step(1);
-            if (processEventsUntil(done, std::chrono::milliseconds(25))) {
-                return true;
-            }
-        }
-        return false;
     }
 
     QString place(const QString& symbol, const QString& side, const QString& kind, int qty,
@@ -87,20 +75,20 @@ TEST_F(FeedOnTheFloor, OrdersAreMovedAndCancelledOneByOneOrTogether) {
     const double low = bid("CLD") - 1.0;
     const QString a = place("CLD", "buy", "limit", 1, low);
     const QString b = place("CLD", "buy", "limit", 1, low - 0.5);
-    ASSERT_TRUE(waitFor([&] { return order(a) && order(b); }));
+    ASSERT_TRUE(stepUntil([&] { return order(a) && order(b); }));
     EXPECT_TRUE(feed->quotes().contains("CLD"));
 
     runTask(feed->moveOrder(a, low - 0.204));
-    ASSERT_TRUE(waitFor([&] { return order(a) && order(a)->price != low; }));
+    ASSERT_TRUE(stepUntil([&] { return order(a) && order(a)->price != low; }));
     EXPECT_DOUBLE_EQ(order(a)->price, feed->quantize("CLD", low - 0.2));
     ASSERT_FALSE(alerts.empty());
     EXPECT_EQ(alerts.back().line, app::shell::VoiceLine::orderMoved);
 
     runTask(feed->cancelOrder(a));
-    ASSERT_TRUE(waitFor([&] { return !order(a); }));
+    ASSERT_TRUE(stepUntil([&] { return !order(a); }));
 
     const QString c = place("CLD", "buy", "limit", 1, low - 1.0);
-    ASSERT_TRUE(waitFor([&] { return order(c).has_value(); }));
+    ASSERT_TRUE(stepUntil([&] { return order(c).has_value(); }));
     broker::WorkingOrder missing = *order(c);
     missing.id = QStringLiteral("no-such-order");
     try {
@@ -110,33 +98,33 @@ TEST_F(FeedOnTheFloor, OrdersAreMovedAndCancelledOneByOneOrTogether) {
         EXPECT_EQ(error.message(),
                   "Cancel rejected for 1 of 3 orders: no-such-order (unknown order)");
     }
-    ASSERT_TRUE(waitFor([&] { return account().orders.empty(); })) << "the other two went";
+    ASSERT_TRUE(stepUntil([&] { return account().orders.empty(); })) << "the other two went";
     EXPECT_EQ(toasts.size(), 1u);
 }
 
 TEST_F(FeedOnTheFloor, BracketsTrailsFlattenAndReverseOfAPosition) {
     place("GLD", "buy", "market", 2);
-    ASSERT_TRUE(waitFor([&] { return feed->positionFor("GLD").has_value(); }));
+    ASSERT_TRUE(stepUntil([&] { return feed->positionFor("GLD").has_value(); }));
     const double entry = feed->positionFor("GLD")->avgPrice;
 
     runTask(feed->moveBracket("GLD", chart::BracketKind::takeProfit, entry * 1.5));
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(stepUntil([&] {
         const auto p = feed->positionFor("GLD");
         return p && p->takeProfit;
     }));
     runTask(feed->moveBracket("GLD", chart::BracketKind::stopLoss, entry * 0.5));
-    ASSERT_TRUE(waitFor([&] { return feed->positionFor("GLD")->stopLoss.has_value(); }));
+    ASSERT_TRUE(stepUntil([&] { return feed->positionFor("GLD")->stopLoss.has_value(); }));
     runTask(feed->removeBracket("GLD", chart::BracketKind::takeProfit));
-    ASSERT_TRUE(waitFor([&] { return !feed->positionFor("GLD")->takeProfit; }));
+    ASSERT_TRUE(stepUntil([&] { return !feed->positionFor("GLD")->takeProfit; }));
 
     broker::TrailPlan plan = broker::TrailPlan::defaultFor(entry, 0.1);
     runTask(feed->setTrail("GLD", plan));
-    ASSERT_TRUE(waitFor([&] { return feed->trailFor("GLD").has_value(); }));
+    ASSERT_TRUE(stepUntil([&] { return feed->trailFor("GLD").has_value(); }));
     runTask(feed->setTrail("GLD", std::nullopt));
-    ASSERT_TRUE(waitFor([&] { return !feed->trailFor("GLD"); }));
+    ASSERT_TRUE(stepUntil([&] { return !feed->trailFor("GLD"); }));
 
     runTask(feed->reverse("GLD"));
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(stepUntil([&] {
         const auto p = feed->positionFor("GLD");
         return p && p->qty < 0;
     }));
@@ -146,9 +134,9 @@ TEST_F(FeedOnTheFloor, BracketsTrailsFlattenAndReverseOfAPosition) {
     EXPECT_TRUE(feed->isClosing("GLD"));
     runTask(feed->flatten("GLD"));  // pending: nothing is sent
     runTask(std::move(first));
-    ASSERT_TRUE(waitFor([&] { return !feed->positionFor("GLD"); }));
+    ASSERT_TRUE(stepUntil([&] { return !feed->positionFor("GLD"); }));
     EXPECT_FALSE(feed->isClosing("GLD"));
-    ASSERT_TRUE(waitFor([&] { return feed->tradesVersion.value() >= 2; }));
+    ASSERT_TRUE(stepUntil([&] { return feed->tradesVersion.value() >= 2; }));
     EXPECT_TRUE(toasts.empty());
 
     // Refused by the floor: no position any more.

@@ -21,7 +21,7 @@ class DeskOnTheFloor : public FloorTest {
                                                      .session = &manager};
         feed = std::make_unique<AccountFeed>(
             AccountFeed::servicesOf(client, prefs, catalog, signInState, deskClock, *random));
-        ASSERT_TRUE(waitFor([&] { return feed->account.value() != nullptr; }));
+        ASSERT_TRUE(stepUntil([&] { return feed->account.value() != nullptr; }));
         desk = std::make_unique<SymbolDesk>(SymbolDesk::Services{.feed = *feed,
                                                                  .floorStream = {},
                                                                  .signIn = signInState,
@@ -34,17 +34,6 @@ class DeskOnTheFloor : public FloorTest {
         desk.reset();
         feed.reset();
         drainEvents();
-    }
-
-    // Steps the floor until `done` holds, waiting a little of the stream hub's cadence each step.
-    bool waitFor(const std::function<bool()>& done) {
-        for (int i = 0; i < 400; ++i) {
-            step(1);
-            if (processEventsUntil(done, std::chrono::milliseconds(25))) {
-                return true;
-            }
-        }
-        return false;
     }
 
     // Starts at the floor's time, so "now" and "today" are the floor's too.
@@ -68,7 +57,7 @@ class DeskOnTheFloor : public FloorTest {
 TEST_F(DeskOnTheFloor, GoesLiveLoadsHistoryAndPlacesAMarketBuy) {
     ASSERT_TRUE(desk->contract());
     EXPECT_EQ(desk->contract()->symbol, "CLD");
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(stepUntil([&] {
         return desk->status() == market::FeedStatus::live && desk->book.value() &&
                desk->dayStats() && !desk->prints.value()->empty();
     }));
@@ -80,7 +69,7 @@ TEST_F(DeskOnTheFloor, GoesLiveLoadsHistoryAndPlacesAMarketBuy) {
 
     const std::int64_t versionBefore = feed->tradesVersion.value();
     runTask(desk->submitTicket(broker::OrderSide::buy, 20, 40, broker::OrderType::market, 2, {}));
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(stepUntil([&] {
         const auto position = feed->positionFor("CLD");
         return position && position->qty == 2.0;
     }));
