@@ -159,10 +159,51 @@ TEST_F(FloorSocial, ASharingTradersFillsReachTheRoomAndANonSharingTradersDoNot) 
 
     const QString bobId = bob.id.toString(QUuid::WithoutBraces);
     for (const ChatItemWire& item : items) {
-        EXPECT_FALSE(item.userId == bobId && item.kind != u"joined")
+        // Joins and rank moves appear for everyone; only trades wait for the choice.
+        EXPECT_FALSE(item.userId == bobId && item.kind != u"joined" &&
+                     !item.kind.startsWith(u"rank"))
             << item.toString().toStdString();
     }
     EXPECT_EQ(std::ranges::count_if(items, [](const auto& i) { return i.kind == u"buy"; }), 1);
+}
+
+TEST_F(FloorSocial, EnteringTodaysTopTenIsPostedWithTheRankForEveryTrader) {
+    signIn();
+    runTask(client.username.claimUsername("ann"));
+    test::OtherTrader bob(server, "bob");
+    runTask(bob.client.username.claimUsername("bob"));
+
+    std::vector<ChatItemWire> items;
+    bool snapshot = false;
+    core::StreamSubscription room = bob.client.chat.room().listen([&](const ChatFrameWire& frame) {
+        snapshot = snapshot || frame.kind == u"snapshot";
+        if (frame.kind == u"item") {
+            items.insert(items.end(), frame.items.begin(), frame.items.end());
+        }
+    });
+    ASSERT_TRUE(processEventsUntil([&] { return snapshot; }));
+
+    // Ann does not share her trades, yet her place on the board is news.
+    runTask(client.exchange.place(
+        ExchangePlaceRequest{.symbol = "CLD", .side = "buy", .kind = "market", .qty = 1}));
+    runTask(client.exchange.flatten(ExchangeFlattenRequest{.symbol = "CLD"}));
+    const auto entered = [&]() -> const ChatItemWire* {
+        const auto it = std::ranges::find_if(
+            items, [](const auto& i) { return i.kind == u"rankEntered" && i.handle == u"ann"; });
+        return it == items.end() ? nullptr : &*it;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return entered() != nullptr; }));
+    const std::vector<LeaderRow> board = runTask(client.exchange.leaderboard(
+        ExchangeLeaderboardRequest{.period = LeaderPeriod::day, .limit = 10}));
+    const auto ann = std::ranges::find_if(board, [](const auto& r) { return r.handle == u"ann"; });
+    ASSERT_NE(ann, board.end());
+    EXPECT_EQ(entered()->rank, ann->rank);
+    EXPECT_EQ(std::ranges::count_if(items, [](const auto& i) { return i.kind == u"buy"; }), 0)
+        << "her trades stay out of the room";
+    EXPECT_EQ(
+        std::ranges::count_if(
+            items, [](const auto& i) { return i.kind == u"rankEntered" && i.handle == u"ann"; }),
+        1);
 }
 
 TEST_F(FloorSocial, MessagesAreRefusedWhenTooLongObjectionableOrTooFast) {

@@ -34,6 +34,7 @@ FloorServer::FloorServer(FloorOptions options, QObject* parent) : QObject(parent
     if (!state_->options.stateFile.isEmpty()) {
         restoreState();
     }
+    state_->noteRankMoves(clock_->nowMilliseconds());
     stream_ = std::make_unique<StreamServer>(*state_);
     rpc_ = std::make_unique<RpcService>(*state_, *stream_);
     connect(http_.get(), &QAbstractHttpServer::newWebSocketConnection, this, [this] {

@@ -30,7 +30,12 @@ FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUr
         traderIdentity.reserve(sim.handle);
     }
     // The room hears of the fills of traders who share them; the accounts know nothing of it.
-    accounts.setFillListener([this](const FillNotice& fill) { chat.postFill(fill); });
+    accounts.setFillListener([this](const FillNotice& fill) {
+        chat.postFill(fill);
+        if (fill.closed) {
+            noteRankMoves(fill.atMs);
+        }
+    });
 }
 
 void FloorState::addStateSections(StateFile& file) {
@@ -41,6 +46,48 @@ void FloorState::addStateSections(StateFile& file) {
     file.add(QStringLiteral("prefs"), prefs);
     file.add(QStringLiteral("devices"), traderIdentity);
     file.add(QStringLiteral("chat"), chat);
+}
+
+namespace {
+
+api::ChatItemWire rankItem(const QString& kind, const api::LeaderRow& row) {
+    api::ChatItemWire item;
+    item.kind = kind;
+    item.userId = row.userId;
+    item.handle = row.handle;
+    item.github = row.github;
+    return item;
+}
+
+const api::LeaderRow* rowOf(const std::vector<api::LeaderRow>& rows, const QString& userId) {
+    const auto found = std::find_if(
+        rows.begin(), rows.end(), [&](const api::LeaderRow& row) { return row.userId == userId; });
+    return found == rows.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+void FloorState::noteRankMoves(std::int64_t nowMs) {
+    TopTen now{.dayStartMs = FloorStandings::periodStartMs(api::LeaderPeriod::day, nowMs),
+               .rows = standings.leaderboard(QUuid(), api::LeaderPeriod::day, kRankedRows, nowMs)};
+    if (topToday_ && topToday_->dayStartMs == now.dayStartMs) {
+        for (const api::LeaderRow& row : now.rows) {
+            const api::LeaderRow* before = rowOf(topToday_->rows, row.userId);
+            if (before == nullptr || row.rank < before->rank) {
+                api::ChatItemWire item = rankItem(
+                    before == nullptr ? QStringLiteral("rankEntered") : QStringLiteral("rankUp"),
+                    row);
+                item.rank = row.rank;
+                chat.post(std::move(item), nowMs);
+            }
+        }
+        for (const api::LeaderRow& row : topToday_->rows) {
+            if (rowOf(now.rows, row.userId) == nullptr) {
+                chat.post(rankItem(QStringLiteral("rankDropped"), row), nowMs);
+            }
+        }
+    }
+    topToday_ = std::move(now);
 }
 
 }  // namespace pm::floor

@@ -3,6 +3,8 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "core/clock.h"
 #include "floor_server/auth_store.h"
@@ -40,6 +42,19 @@ struct FloorState {
 
     // Registers the stores' sections of the state file, one per store that keeps state.
     void addStateSections(StateFile& file);
+
+    // Compares today's top ten with the last look and posts the room's rank moves; the first
+    // look of a day (and of the server) only records the board.
+    void noteRankMoves(std::int64_t nowMs);
+
+    static constexpr std::int64_t kRankedRows = 10;
+
+  private:
+    struct TopTen {
+        std::int64_t dayStartMs = 0;
+        std::vector<api::LeaderRow> rows;  // best first
+    };
+    std::optional<TopTen> topToday_;
 };
 
 }  // namespace pm::floor
