@@ -21,13 +21,13 @@ enum class Rule {
     coin,   // a coin decides the side; out after a few looks
 };
 
-struct SimSpec {
+struct SimCharacter {
     const char* handle;
     Rule rule;
     int holdLooks;  // the most looks it keeps a position
 };
 
-constexpr SimSpec kSims[] = {
+constexpr SimCharacter kSims[] = {
     {"sim-trend", Rule::trend, 6},
     {"sim-fader", Rule::fade, 1},
     {"sim-coin", Rule::coin, 3},
@@ -67,14 +67,14 @@ FloorStandings::FloorStandings(const AuthStore& auth, FloorAccounts& accounts,
                                std::uint32_t seed)
     : auth_(auth), accounts_(accounts), catalog_(catalog), market_(market) {
     int index = 0;
-    for (const SimSpec& spec : kSims) {
+    for (const SimCharacter& character : kSims) {
         auto sim = std::make_unique<Sim>();
-        sim->id = simId(spec.handle);
-        sim->handle = QString::fromLatin1(spec.handle);
-        sim->rule = spec.rule;
-        sim->holdLooks = spec.holdLooks;
+        sim->id = simId(character.handle);
+        sim->handle = QString::fromLatin1(character.handle);
+        sim->rule = character.rule;
+        sim->holdLooks = character.holdLooks;
         sim->offset = (index++ * kLookEverySteps) / static_cast<int>(std::size(kSims));
-        sim->random = core::RandomSource::seeded(seed ^ stableHash(spec.handle));
+        sim->random = core::RandomSource::seeded(seed ^ stableHash(character.handle));
         sims_.push_back(std::move(sim));
     }
 }
