@@ -180,9 +180,10 @@ FontPickerDialog::FontPickerDialog(QWidget* window, const QString& currentId, Fo
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(list);
+    // After setWidget, which turns the list's own background on: the panel's surface shows.
     scroll->viewport()->setAutoFillBackground(false);
     list->setAutoFillBackground(false);
-    scroll->setWidget(list);
     column->addWidget(scroll, 1);
 
     placePanel();

@@ -1,6 +1,7 @@
 #include "app/shell/ui/update_required.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -71,9 +72,17 @@ QWidget* UpdateRequired::makeScreen() {
     column->addSpacing(8);
     column->addWidget(button_);
 
+    // The column takes the screen's width up to its maximum, so the wrapped body is measured at
+    // the width it is drawn at (a centred widget would get only its narrow size hint).
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(content, 1);
+    row->addStretch();
     auto* centre = new QVBoxLayout(screen);
+    centre->setContentsMargins(24, 24, 24, 24);
     centre->addStretch();
-    centre->addWidget(content, 0, Qt::AlignHCenter);
+    centre->addLayout(row);
     centre->addStretch();
     return screen;
 }
