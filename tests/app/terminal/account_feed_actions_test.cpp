@@ -319,21 +319,7 @@ TEST_F(AccountFeedTest, AnActionWithAnUnknownOutcomeKeepsItsKeyForTheSameAction)
     http.route("/rpc/exchange/place", HttpReply::held());
     api::Client client(http.url().toString(), QStringLiteral("test/1"),
                        api::Client::Options{.clock = &clock});
-    auto services = this->services();
-    feed = std::make_unique<Feed>(Feed::Services{
-        .caller = client.caller(),
-        .accountStream = services.accountStream,
-        .connection = services.connection,
-        .prefs = prefs,
-        .catalog = catalog,
-        .signIn = services.signIn,
-        .clock = clock,
-        .random = *random,
-        .makeIdempotencyKey = services.makeIdempotencyKey,
-    });
-    alertSubscription = feed->alerts().listen(
-        [this](const app::terminal::FloorAlert& alert) { alerts.push_back(alert); });
-    clock.settle();
+    start(client.caller());
     std::vector<QString> toasts;
     feed->onError = [&](std::exception_ptr error) {
         toasts.push_back(app::terminal::brokerReasonOf(error));

@@ -176,9 +176,11 @@ class AccountFeedTest : public ::testing::Test {
         co_return wire;
     }
 
-    Feed::Services services() {
+    Feed::Services services() { return services(exchange); }
+    // The same services with the exchange's calls going to `caller` (a real client, say).
+    Feed::Services services(api::EndpointCaller& caller) {
         return Feed::Services{
-            .caller = exchange,
+            .caller = caller,
             .accountStream =
                 [this] {
                     streams.push_back(
@@ -196,8 +198,9 @@ class AccountFeedTest : public ::testing::Test {
     }
 
     // Builds the feed and lets it load the contracts and subscribe.
-    Feed& start() {
-        feed = std::make_unique<Feed>(services());
+    Feed& start() { return start(exchange); }
+    Feed& start(api::EndpointCaller& caller) {
+        feed = std::make_unique<Feed>(services(caller));
         alertSubscription = feed->alerts().listen(
             [this](const app::terminal::FloorAlert& alert) { alerts.push_back(alert); });
         clock.settle();

@@ -388,19 +388,7 @@ TEST_F(SymbolDeskTest, ARetriedOrderAfterATimeOutKeepsItsKey) {
     http.route("/rpc/exchange/place", HttpReply::held());
     api::Client client(http.url().toString(), QStringLiteral("test/1"),
                        api::Client::Options{.clock = &clock});
-    auto services = this->services();
-    feed = std::make_unique<Feed>(Feed::Services{
-        .caller = client.caller(),
-        .accountStream = services.accountStream,
-        .connection = services.connection,
-        .prefs = prefs,
-        .catalog = catalog,
-        .signIn = services.signIn,
-        .clock = clock,
-        .random = *random,
-        .makeIdempotencyKey = services.makeIdempotencyKey,
-    });
-    clock.settle();
+    start(client.caller());
     auto& d = open();
     sendMarket(marketFrame());
     const auto timesOut = [&](double qty, std::size_t requests) {
