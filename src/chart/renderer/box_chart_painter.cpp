@@ -128,17 +128,8 @@ void paintBricks(QPainter& canvas, const BoxFrame& f, bool wicks) {
         }
         const QRectF brick(x - w / 2, std::min(yOpen, yClose), w,
                            std::max(1.0, std::fabs(yClose - yOpen)));
-        const bool inner = brick.width() > 2 && brick.height() > 2;
-        QPainterPath& border = up ? upBorderPath : downBorderPath;
-        QPainterPath& body = up ? upBodyPath : downBodyPath;
-        if (style.showBorders) {
-            border.addRect(brick);
-            if (inner) {
-                (style.showBody ? body : border).addRect(brick.adjusted(1, 1, -1, -1));
-            }
-        } else if (style.showBody) {
-            body.addRect(brick);
-        }
+        paint::addBody(up ? upBorderPath : downBorderPath, up ? upBodyPath : downBodyPath, brick,
+                       style.showBorders, style.showBody);
     }
     const double p = f.pixel();
     drawSegments(canvas, f.upLines, paint::flatPen(paint::colorOf(thin ? upBody : upWick), p));

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QRectF>
 
 #include <cmath>
 #include <cstdint>
@@ -61,6 +62,21 @@ inline void fillEach(QPainter& canvas,
                      std::initializer_list<std::pair<const QPainterPath*, std::uint32_t>> fills) {
     for (const auto& [path, argb] : fills) {
         fillIfAny(canvas, *path, colorOf(argb));
+    }
+}
+
+// A candle body or brick: with a border, the outline in the border path and the inside (when
+// there is room for one) in the body path, or cut out of the outline when the body is hollow;
+// without one, the body alone.
+inline void addBody(QPainterPath& border, QPainterPath& body, const QRectF& rect, bool bordered,
+                    bool filled) {
+    if (bordered) {
+        border.addRect(rect);
+        if (rect.width() > 2 && rect.height() > 2) {
+            (filled ? body : border).addRect(rect.adjusted(1, 1, -1, -1));
+        }
+    } else if (filled) {
+        body.addRect(rect);
     }
 }
 

@@ -131,17 +131,8 @@ void ChartRenderer::paintCandles(QPainter& canvas, const PaneGeometry& pane,
         }
         const QRectF body(x - bodyWidth / 2, std::min(yOpen, yClose), bodyWidth,
                           std::max(1.0, std::fabs(yClose - yOpen)));
-        const bool inner = body.width() > 2 && body.height() > 2;
-        QPainterPath& borderPath = up ? upBorderPath : downBorderPath;
-        QPainterPath& bodyPath = up ? upBodyPath : downBodyPath;
-        if (up ? upBordered : downBordered) {
-            borderPath.addRect(body);
-            if (inner) {
-                (style.showBody ? bodyPath : borderPath).addRect(body.adjusted(1, 1, -1, -1));
-            }
-        } else if (style.showBody) {
-            bodyPath.addRect(body);
-        }
+        paint::addBody(up ? upBorderPath : downBorderPath, up ? upBodyPath : downBodyPath, body,
+                       up ? upBordered : downBordered, style.showBody);
     }
     drawSegments(canvas, upLines_, paint::hairlinePen(colorOf(thin ? upBody : upWick)));
     drawSegments(canvas, downLines_, paint::hairlinePen(colorOf(thin ? downBody : downWick)));
