@@ -103,8 +103,9 @@ class OverlayHost : public QObject {
     Toast* currentToast() const;
     void dismissToast();
 
-    // The modal barrier: a dimming layer over the window's content that takes every click;
-    // a click on it calls `onTap` (for example to close a sheet).
+    // The modal barrier: a dimming layer over the window's content that takes every click and,
+    // while it is up, every key meant for the content below it; a click on it calls `onTap`
+    // (for example to close a sheet).
     void showBarrier(std::function<void()> onTap = {});
     void hideBarrier();
     bool barrierShown() const;
@@ -143,12 +144,18 @@ class OverlayHost : public QObject {
     };
     QRect windowRect() const;
     void raiseAll();
+    void updateAll();
+    // Whether the widget is one of the overlays above the barrier or inside one.
+    bool inOverlayAboveBarrier(const QWidget* widget) const;
+    bool blocksForBarrier(QObject* watched, QEvent* event);
+    void paintSheetCanvas();
 
     WindowContext& context_;
     core::TimerFactory& timers_;
     std::array<Slot, kLayerCount> layers_;
     core::Timer toastTimer_;
     std::function<void()> barrierTap_;
+    bool filteringKeys_ = false;
     SheetOptions sheetOptions_;
 };
 

@@ -1,7 +1,6 @@
 #include "app/terminal/ui/window_context.h"
 
 #include <QEvent>
-#include <QVariant>
 
 #include <stdexcept>
 
@@ -16,11 +15,10 @@ namespace pm::app::terminal {
 
 namespace {
 
-// The window property that holds its context.
-constexpr char kContextProperty[] = "pm.windowContext";
-
+// The context is a direct child of its window: the lookup needs no registry that could
+// outlive either.
 WindowContext* contextOf(const QWidget* window) {
-    return qobject_cast<WindowContext*>(window->property(kContextProperty).value<QObject*>());
+    return window->findChild<WindowContext*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 }  // namespace
@@ -32,9 +30,7 @@ WindowContext& WindowContext::install(QWidget* window, Options options) {
     if (contextOf(window) != nullptr) {
         throw std::logic_error("This window already has its context.");
     }
-    auto* context = new WindowContext(window, options);
-    window->setProperty(kContextProperty, QVariant::fromValue<QObject*>(context));
-    return *context;
+    return *new WindowContext(window, options);
 }
 
 WindowContext* WindowContext::find(const QWidget* widget) {
@@ -78,11 +74,7 @@ WindowContext::WindowContext(QWidget* window, Options options)
     applyStyle();
 }
 
-WindowContext::~WindowContext() {
-    if (window_ != nullptr) {
-        window_->setProperty(kContextProperty, QVariant());
-    }
-}
+WindowContext::~WindowContext() = default;
 
 bool WindowContext::isCompact() const {
     return window_->width() < kCompactWidth;

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QShortcut>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -68,6 +70,12 @@ class OverlayWindow : public ::testing::Test {
     }
 
     Toast* current() const { return context->overlays().currentToast(); }
+
+    // Shortcuts and focus need the window to be the active one.
+    void activate() {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
 
     core::FakeClock clock;
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
@@ -197,7 +205,7 @@ TEST_F(OverlayWindow, SheetSitsOnTheBarrierAndClosesByTapOrEscape) {
 
     auto* second = new QLabel(QStringLiteral("again"));
     context->overlays().showSheet(second, {.onClosed = [&] { ++closed; }});
-    window->activateWindow();
+    activate();
     second->setFocus();
     QTest::keyClick(second, Qt::Key_Escape);
     EXPECT_EQ(closed, 2);
@@ -214,6 +222,41 @@ TEST_F(OverlayWindow, AFixedSheetIgnoresTheBarrier) {
     context->overlays().closeSheet();
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(context->overlays().barrierShown());
+}
+
+TEST_F(OverlayWindow, TheBarrierKeepsKeysAndShortcutsFromTheContentBelow) {
+    auto* field = new QLineEdit(window.get());
+    field->show();
+    int shortcuts = 0;
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), window.get());
+    QObject::connect(shortcut, &QShortcut::activated, [&] { ++shortcuts; });
+    activate();
+    field->setFocus();
+
+    context->overlays().showBarrier();
+    QTest::keyClicks(field, "abc");
+    QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(shortcuts, 0);
+
+    context->overlays().hideBarrier();
+    QTest::keyClicks(field, "abc");
+    QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "abc");
+    EXPECT_EQ(shortcuts, 1);
+}
+
+TEST_F(OverlayWindow, ASheetTakesKeysAndIsDrawnOnThePanelColour) {
+    auto* sheet = new QWidget;
+    auto* field = new QLineEdit(sheet);
+    auto* column = new QVBoxLayout(sheet);
+    column->addWidget(field);
+    context->overlays().showSheet(sheet);
+    activate();
+    field->setFocus();
+    QTest::keyClicks(field, "cl");
+    EXPECT_EQ(field->text(), "cl");
+    EXPECT_EQ(sheet->palette().color(sheet->backgroundRole()), argb(context->theme().panel()));
 }
 
 TEST_F(OverlayWindow, ContextIsFoundFromChildrenAndDialogsOnly) {

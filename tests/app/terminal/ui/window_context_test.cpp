@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <QSignalSpy>
 
 #include "../theme_fixture.h"
@@ -113,6 +115,27 @@ TEST(DesktopBrightnessTest, PortalValuesMapToPreferences) {
     EXPECT_EQ(shell::DesktopBrightness::fromColorScheme(2), Brightness::light);
     EXPECT_EQ(shell::DesktopBrightness::fromColorScheme(0), std::nullopt);
     EXPECT_EQ(shell::DesktopBrightness::fromColorScheme(7), std::nullopt);
+}
+
+TEST(DesktopBrightnessTest, WithoutAPortalAnswerThePaletteDecidesAndIsFollowed) {
+    shell::DesktopBrightness brightness;
+    // The portal's answer, where there is one, comes in later through the event loop.
+    ASSERT_FALSE(brightness.portalPreference().has_value());
+    const QPalette original = QGuiApplication::palette();
+    int notified = 0;
+    auto listening = brightness.addListener([&] { ++notified; });
+
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x22));
+    QGuiApplication::setPalette(dark);
+    EXPECT_EQ(brightness.current(), Brightness::dark);
+    EXPECT_GE(notified, 1);
+
+    QPalette light = original;
+    light.setColor(QPalette::Window, QColor(0xEE, 0xEE, 0xEE));
+    QGuiApplication::setPalette(light);
+    EXPECT_EQ(brightness.current(), Brightness::light);
+    QGuiApplication::setPalette(original);
 }
 
 }  // namespace
