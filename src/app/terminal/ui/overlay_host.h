@@ -111,10 +111,12 @@ class OverlayHost : public QObject {
     bool barrierShown() const;
 
     // The bottom sheet: `sheet` (taken over) along the window's bottom edge, full width up to
-    // `maxWidth` and centred, as high as its size hint allows (at most 90 % of the window),
-    // over the barrier; a click on the barrier or Escape closes it when `dismissible`.
+    // `maxWidth` and centred, as high as its size hint (or height for width) asks but at most
+    // `maxHeight` of the window's height, over the barrier; a click on the barrier or Escape
+    // closes it when `dismissible`.
     struct SheetOptions {
         int maxWidth = 640;
+        double maxHeight = 0.9;
         bool dismissible = true;
         std::function<void()> onClosed;
     };

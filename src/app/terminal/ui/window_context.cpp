@@ -95,18 +95,26 @@ void WindowContext::refreshTheme() {
     }
     const shell::Brightness shown =
         shell::shownBrightness(*options_.appearance, *options_.systemBrightness);
-    setTheme(TerminalTheme::of(shown, *options_.appearance));
+    TerminalTheme theme = TerminalTheme::of(shown, *options_.appearance);
+    if (theme == theme_ && fontFamily() == styledFamily_) {
+        return;
+    }
+    theme_ = std::move(theme);
+    applyStyle();
+    emit themeChanged();
+}
+
+QString WindowContext::fontFamily() const {
+    // Without an appearance, the default interface font.
+    return options_.appearance != nullptr ? uiFontFamily(*options_.appearance)
+                                          : fonts::fontFamilyFor(shell::Appearance::kDefaultFont);
 }
 
 void WindowContext::applyStyle() {
-    if (!options_.styleWindow) {
-        return;
+    styledFamily_ = fontFamily();
+    if (options_.styleWindow) {
+        applyAppStyle(*window_, toMaterialTheme(theme_, {.fontFamily = styledFamily_}));
     }
-    // Without an appearance, the default interface font.
-    const QString family = options_.appearance != nullptr
-                               ? uiFontFamily(*options_.appearance)
-                               : fonts::fontFamilyFor(shell::Appearance::kDefaultFont);
-    applyAppStyle(*window_, toMaterialTheme(theme_, {.fontFamily = family}));
 }
 
 bool WindowContext::eventFilter(QObject* watched, QEvent* event) {

@@ -57,6 +57,13 @@ TEST(ToastLayout, TextKindsAndDurations) {
     EXPECT_EQ(toastColour(ToastKind::info, theme), theme.ask());
 }
 
+// A sheet that asks for a set size.
+class HintedSheet final : public QWidget {
+  public:
+    QSize sizeHint() const override { return hint; }
+    QSize hint;
+};
+
 // A window with its context on a fake clock, and some content in it.
 class OverlayWindow : public ::testing::Test {
   protected:
@@ -183,15 +190,20 @@ TEST_F(OverlayWindow, RightToLeftWindowsPutTheIconAtTheRight) {
 
 TEST_F(OverlayWindow, SheetSitsOnTheBarrierAndClosesByTapOrEscape) {
     int closed = 0;
-    auto* sheet = new QLabel(QStringLiteral("sheet"));
-    sheet->setObjectName(QStringLiteral("test-sheet"));
-    sheet->setMinimumHeight(200);
+    auto* sheet = new HintedSheet;
+    sheet->hint = QSize(300, 200);
     context->overlays().showSheet(sheet, {.maxWidth = 600, .onClosed = [&] { ++closed; }});
     ASSERT_TRUE(context->overlays().barrierShown());
     EXPECT_EQ(context->overlays().sheet(), sheet);
     EXPECT_EQ(sheet->geometry().bottom() + 1, window->height());
     EXPECT_EQ(sheet->geometry().width(), 600);
     EXPECT_EQ(sheet->geometry().left(), 200);
+    EXPECT_EQ(sheet->geometry().height(), 200);
+    // A sheet that asks for more than its share is cut to it, and follows the window.
+    sheet->hint = QSize(300, 2000);
+    window->resize(500, 600);
+    EXPECT_EQ(sheet->geometry(), QRect(0, 60, 500, 540));
+    window->resize(1000, 700);
 
     QWidget* barrier = context->overlays().widgetIn(OverlayHost::Layer::barrier);
     ASSERT_NE(barrier, nullptr);

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 
 #include "../theme_fixture.h"
+#include "app/fonts/fonts.h"
 #include "app/terminal/ui/app_style.h"
 #include "support/run_task.h"
 
@@ -92,6 +93,19 @@ TEST_F(FollowingWindow, TheWindowsThemeFollowsTheAppearanceAndThePlatform) {
     // A notification that changes nothing shown is not a theme change.
     pm::test::runTask(world.appearance.setTextSize(shell::TextSize::small));
     EXPECT_EQ(changed.count(), 2);
+
+    // Another catalogue theme of the shown brightness, and the interface font.
+    world.catalogue.add(
+        test::variantOf(TerminalTheme::builtInDark(), "dracula", ThemeStyle::classic));
+    pm::test::runTask(world.appearance.setTheme("dracula"));
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_EQ(context.theme().id, "dracula");
+    EXPECT_TRUE(window.styleSheet().contains("border-radius: 6px"));
+    const QString family = fonts::fontFamilyFor(QStringLiteral("plus-jakarta-sans"));
+    ASSERT_NE(family, fonts::fontFamilyFor(world.appearance.fontId()));
+    pm::test::runTask(world.appearance.setFontId(QStringLiteral("plus-jakarta-sans")));
+    EXPECT_EQ(changed.count(), 4);
+    EXPECT_EQ(window.font().family(), family);
 }
 
 TEST_F(FollowingWindow, CompactWidthIsReported) {
