@@ -280,6 +280,8 @@ TEST_F(OverlayWindow, ContextIsFoundFromChildrenAndDialogsOnly) {
 
     QWidget orphan;
     EXPECT_EQ(WindowContext::find(&orphan), nullptr);
+    EXPECT_EQ(WindowContext::themeOf(&orphan), TerminalTheme::builtInDark());
+    EXPECT_EQ(WindowContext::themeOf(inDialog).id, context->theme().id);
     EXPECT_THROW(WindowContext::of(&orphan), std::logic_error);
     EXPECT_THROW(WindowContext::install(window.get()), std::logic_error);
     EXPECT_THROW(WindowContext::install(nested), std::logic_error);
