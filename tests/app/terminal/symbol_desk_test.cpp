@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "symbol_desk_fixture.h"
 #include "api/client.h"
 #include "app/terminal/symbol_desk.h"
 #include "support/http_test_server.h"
+#include "symbol_desk_fixture.h"
 
 namespace pm::test {
 namespace {

@@ -45,9 +45,12 @@ std::int64_t saturatedQty(double qty) {
 QString ticketKindLabel(TicketOrderKind kind) {
     const auto& texts = i18n::t().ticket.kind;
     switch (kind) {
-        case TicketOrderKind::market: return texts.market();
-        case TicketOrderKind::limit: return texts.limit();
-        case TicketOrderKind::stop: return texts.stop();
+        case TicketOrderKind::market:
+            return texts.market();
+        case TicketOrderKind::limit:
+            return texts.limit();
+        case TicketOrderKind::stop:
+            return texts.stop();
     }
     return {};
 }
@@ -55,18 +58,24 @@ QString ticketKindLabel(TicketOrderKind kind) {
 QString ticketKindOrderLabel(TicketOrderKind kind) {
     const auto& texts = i18n::t().ticket.kindOrder;
     switch (kind) {
-        case TicketOrderKind::market: return texts.market();
-        case TicketOrderKind::limit: return texts.limit();
-        case TicketOrderKind::stop: return texts.stop();
+        case TicketOrderKind::market:
+            return texts.market();
+        case TicketOrderKind::limit:
+            return texts.limit();
+        case TicketOrderKind::stop:
+            return texts.stop();
     }
     return {};
 }
 
 broker::OrderType orderTypeOf(TicketOrderKind kind) {
     switch (kind) {
-        case TicketOrderKind::market: return broker::OrderType::market;
-        case TicketOrderKind::limit: return broker::OrderType::limit;
-        case TicketOrderKind::stop: return broker::OrderType::stop;
+        case TicketOrderKind::market:
+            return broker::OrderType::market;
+        case TicketOrderKind::limit:
+            return broker::OrderType::limit;
+        case TicketOrderKind::stop:
+            return broker::OrderType::stop;
     }
     return broker::OrderType::market;
 }
@@ -74,9 +83,12 @@ broker::OrderType orderTypeOf(TicketOrderKind kind) {
 QString priceSourceLabel(PriceSource source) {
     const auto& texts = i18n::t().ticket.source;
     switch (source) {
-        case PriceSource::last: return texts.last();
-        case PriceSource::bid: return texts.bid();
-        case PriceSource::ask: return texts.ask();
+        case PriceSource::last:
+            return texts.last();
+        case PriceSource::bid:
+            return texts.bid();
+        case PriceSource::ask:
+            return texts.ask();
     }
     return {};
 }
@@ -265,8 +277,7 @@ QString TicketModel::summary() const {
     // A limit or stop price that is no usable price is refused, so it shows as missing.
     const auto typed = parseNumber(priceField_);
     const bool usable = kind_ == TicketOrderKind::market || (typed && *typed > 0.0);
-    const QString price =
-        hasPrice() && usable ? formatPrice(entryPrice()) : QStringLiteral("—");
+    const QString price = hasPrice() && usable ? formatPrice(entryPrice()) : QStringLiteral("—");
     return i18n::t().ticket.summary({.kind = ticketKindLabel(kind_).toUpper(),
                                      .price = price,
                                      .qty = QString::number(qty_),
@@ -279,12 +290,18 @@ bool TicketModel::locked() const {
 
 const QString& TicketModel::trailText(TrailField field) const {
     switch (field) {
-        case TrailField::start: return trailStartField_;
-        case TrailField::by: return trailByField_;
-        case TrailField::step: return trailStepField_;
-        case TrailField::multiple: return trailMultipleField_;
-        case TrailField::length: return trailLengthField_;
-        case TrailField::startAtr: return trailStartAtrField_;
+        case TrailField::start:
+            return trailStartField_;
+        case TrailField::by:
+            return trailByField_;
+        case TrailField::step:
+            return trailStepField_;
+        case TrailField::multiple:
+            return trailMultipleField_;
+        case TrailField::length:
+            return trailLengthField_;
+        case TrailField::startAtr:
+            return trailStartAtrField_;
     }
     return trailStartField_;
 }

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "app/i18n/refusal_texts.h"
 #include "app/i18n/locale_settings.h"
+#include "app/i18n/refusal_texts.h"
 #include "app/i18n/translations.h"
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/trading/ticket_model.h"
@@ -30,9 +30,8 @@ QCoro::Task<void> positionShown(QPointer<SymbolDesk> desk, QString symbol,
                 shown.tryComplete();
             }
         });
-    const core::Timer timeout = desk->clock().singleShot(wait, [shown]() mutable {
-        shown.tryComplete();
-    });
+    const core::Timer timeout =
+        desk->clock().singleShot(wait, [shown]() mutable { shown.tryComplete(); });
     const core::SharedTask<void> done = shown.future();
     co_await done;
 }

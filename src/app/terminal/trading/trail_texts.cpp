@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "app/i18n/fmt.h"
-#include "app/i18n/refusal_texts.h"
 #include "app/i18n/locale_settings.h"
+#include "app/i18n/refusal_texts.h"
 #include "app/i18n/translations.h"
 #include "core/number_text.h"
 #include "market/market_records.h"
@@ -227,10 +227,9 @@ QString trailStateText(bool isLong, const broker::TrailOutlook& outlook, broker:
         const QString when =
             barClose ? texts().startsOnBar({.bars = bars, .extreme = extreme, .price = price})
                      : texts().startsAt({.price = price});
-        const QString ticks =
-            outlook.startTicks
-                ? i18n::Fmt::current().number(static_cast<double>(*outlook.startTicks), 0)
-                : QStringLiteral("?");
+        const QString ticks = outlook.startTicks ? i18n::Fmt::current().number(
+                                                       static_cast<double>(*outlook.startTicks), 0)
+                                                 : QStringLiteral("?");
         return texts().armedWhen({.ticks = ticks, .when = when});
     }
     if (!outlook.triggerPrice || !outlook.nextStop) {

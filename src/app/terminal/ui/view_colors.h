@@ -11,12 +11,12 @@ namespace pm::app::terminal::ui {
 struct ViewColors {
     QColor buy;
     QColor sell;
-    QColor chipText;  // text on a buy or sell fill
-    QColor sunken;    // a disabled fill
-    QColor textSoft;  // text on a disabled fill
-    QColor accent;    // the selected segment's frame
-    QColor raised;    // the selected segment's fill
-    QColor secondary; // small secondary text
+    QColor chipText;   // text on a buy or sell fill
+    QColor sunken;     // a disabled fill
+    QColor textSoft;   // text on a disabled fill
+    QColor accent;     // the selected segment's frame
+    QColor raised;     // the selected segment's fill
+    QColor secondary;  // small secondary text
 
     static ViewColors of(const QWidget* widget) {
         const QPalette palette = widget != nullptr ? widget->palette() : QPalette();

@@ -37,10 +37,8 @@ class TicketTest : public SymbolDeskTest {
         if (!desk) {
             open();
         }
-        tickets.push_back(std::make_unique<TicketModel>(TicketPanel{.desk = *desk,
-                                                                    .side = extra.side,
-                                                                    .onDone = extra.onDone,
-                                                                    .asks = extra.asks}));
+        tickets.push_back(std::make_unique<TicketModel>(TicketPanel{
+            .desk = *desk, .side = extra.side, .onDone = extra.onDone, .asks = extra.asks}));
         QObject::connect(tickets.back().get(), &TicketModel::report,
                          [this](const QString& message) { reports.push_back(message); });
         return *tickets.back();

@@ -130,6 +130,15 @@ const EdgeCase kEdgeCases[] = {
          asks.ask(OrderSide::buy);
          EXPECT_EQ(ticket.side(), OrderSide::buy);
          EXPECT_EQ(ticket.priceText(), "100.10");
+
+         // Another window's asks replace the first ones.
+         TicketAsks other;
+         ticket.setAsks(&other);
+         asks.ask(OrderSide::sell);
+         EXPECT_EQ(ticket.side(), OrderSide::buy) << "no longer heard";
+         other.ask(OrderSide::sell);
+         EXPECT_EQ(ticket.side(), OrderSide::sell);
+         ticket.setAsks(nullptr);
      }},
     {"WithoutABidASellAtTheTouchIsRefusedButTheQuoteRowOffersLastLessATick",
      [](TicketEdgeCases& t) {
@@ -238,10 +247,9 @@ const EdgeCase kEdgeCases[] = {
          two.setStopLossOn(true);
          one.dispose();
          two.dispose();
-         EXPECT_EQ(TicketForms::of("CLD"),
-                   (TicketForm{.side = OrderSide::buy,
-                               .kind = TicketOrderKind::stop,
-                               .stopLoss = true}));
+         EXPECT_EQ(
+             TicketForms::of("CLD"),
+             (TicketForm{.side = OrderSide::buy, .kind = TicketOrderKind::stop, .stopLoss = true}));
          EXPECT_EQ(t.ticket().kind(), TicketOrderKind::stop);
      }},
     {"ABurstOfNotificationsReseedsOnceAndNothingRunsAfterDisposal",

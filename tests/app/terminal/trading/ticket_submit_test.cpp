@@ -63,7 +63,8 @@ TEST_F(TicketSubmitTest, ADoublePressSendsOneOrderAndTheFormStays) {
     runTask(std::move(first));
     EXPECT_FALSE(ticket.submitting());
     EXPECT_EQ(done, 1);
-    const auto sent = api::ExchangePlaceRequest::fromBuffer(exchange.callsTo("exchange/place")[0].body);
+    const auto sent =
+        api::ExchangePlaceRequest::fromBuffer(exchange.callsTo("exchange/place")[0].body);
     EXPECT_EQ(sent.kind, "limit");
     EXPECT_EQ(sent.price, 100.1);
     EXPECT_FALSE(sent.takeProfit) << "a bracket switched off goes as 0 ticks";
@@ -82,9 +83,9 @@ TEST_F(TicketSubmitTest, AnEmptyOrUnusableLimitPriceIsRefusedNotSentAtTheTouch) 
     ticket.typePrice("-1");
     runTask(ticket.submit());
     EXPECT_EQ(places(), 0u);
-    EXPECT_EQ(toasts, (std::vector<QString>{"A limit order needs a price", "A limit order needs a price",
-                                            "A limit order needs a price",
-                                            "A stop order needs a price"}));
+    EXPECT_EQ(toasts,
+              (std::vector<QString>{"A limit order needs a price", "A limit order needs a price",
+                                    "A limit order needs a price", "A stop order needs a price"}));
     EXPECT_EQ(voiceLines(), 4);
     EXPECT_EQ(done, 0) << "after a refusal only";
     EXPECT_FALSE(ticket.submitting());
@@ -113,14 +114,23 @@ TEST_F(TicketSubmitTest, AutoTrailArmsOnlyWithTheStopLossAndAValidPlan) {
     ticket.typeTrailField(TrailField::step, "3");
     runTask(ticket.submit());
     EXPECT_EQ(places(), 2u);
+    EXPECT_FALSE(ticket.submitting()) << "over once the order is accepted";
     EXPECT_EQ(desk->trailPlan().stepTicks, 3);
+    clock.advance(TicketModel::kTrailWait - 1ms);
     EXPECT_TRUE(exchange.callsTo("exchange/setTrail").empty()) << "no position yet";
-    send(frame(accountWire({positionWire("CLD", 1, 100.1)})));
-    EXPECT_EQ(exchange.callsTo("exchange/setTrail").size(), 1u);
-    EXPECT_EQ(done, 2);
+    clock.advance(1ms);
+    EXPECT_EQ(exchange.callsTo("exchange/setTrail").size(), 1u) << "sent anyway";
 
     runTask(ticket.submit());
-    EXPECT_EQ(exchange.callsTo("exchange/setTrail").size(), 2u) << "a position exists: at once";
+    EXPECT_EQ(exchange.callsTo("exchange/setTrail").size(), 1u);
+    send(frame(accountWire({positionWire("CLD", 1, 100.1)})));
+    EXPECT_EQ(exchange.callsTo("exchange/setTrail").size(), 2u) << "the position showed";
+    EXPECT_EQ(done, 3);
+    clock.advance(TicketModel::kTrailWait);
+    EXPECT_EQ(exchange.callsTo("exchange/setTrail").size(), 2u) << "armed once";
+
+    runTask(ticket.submit());
+    EXPECT_EQ(exchange.callsTo("exchange/setTrail").size(), 3u) << "a position exists: at once";
 }
 
 TEST_F(TicketSubmitTest, AClosedTicketLetsItsOrderCompleteAndIsNotTouched) {
@@ -150,8 +160,9 @@ TEST_F(TicketSubmitTest, ARetryAfterATimeOutCarriesTheFirstKey) {
     ticket.setAtTouch();
     const auto timesOut = [&](std::size_t requests) {
         auto task = ticket.submit();
-        EXPECT_TRUE(processEventsUntil(
-            [&] { return http.requestsTo("/rpc/exchange/place").size() >= requests; }));
+        EXPECT_TRUE(processEventsUntil([&] {
+            return std::size_t(http.requestsTo("/rpc/exchange/place").size()) >= requests;
+        }));
         clock.advance(20s);
         runTask(std::move(task));
         EXPECT_FALSE(ticket.submitting());

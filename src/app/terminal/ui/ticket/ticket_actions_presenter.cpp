@@ -45,7 +45,9 @@ PositionActionsView positionActionsOf(const PositionActionsInput& input, const i
         .working = closing,
     };
     view.flatten = ActionButtonView{
-        .label = closing ? texts.closing() : has ? flattenLabel(*input.position, fmt) : texts.flatten(),
+        .label = closing ? texts.closing()
+                 : has   ? flattenLabel(*input.position, fmt)
+                         : texts.flatten(),
         .tooltip = closing ? texts.waitingClose()
                    : has   ? texts.flattenTip()
                            : texts.noPositionFlatten(),

@@ -163,12 +163,12 @@ void TrailPlanDialog::refresh() {
     const auto& texts = i18n::t().trail;
     setWindowTitle(texts.dialogTitle({.symbol = args_.symbol}));
 
-    bindTrailChoice<broker::TrailDistance>(
-        *distanceChoice_, texts.distance(), trading::trailDistanceOptions(kPrefix), distance_,
-        [this](broker::TrailDistance value) {
-            distance_ = value;
-            refresh();
-        });
+    bindTrailChoice<broker::TrailDistance>(*distanceChoice_, texts.distance(),
+                                           trading::trailDistanceOptions(kPrefix), distance_,
+                                           [this](broker::TrailDistance value) {
+                                               distance_ = value;
+                                               refresh();
+                                           });
     bindTrailChoice<broker::TrailUpdate>(
         *updateChoice_, texts.move(), trading::trailUpdateOptions(kPrefix, args_.timeframe.label()),
         update_, [this](broker::TrailUpdate value) {
@@ -200,8 +200,9 @@ void TrailPlanDialog::refresh() {
 
     const broker::TrailPlan edited = plan();
     const std::optional<double> atrValue =
-        atr && args_.atrFor ? args_.atrFor(static_cast<int>(
-                                  std::clamp<std::int64_t>(edited.atrLength, 0, INT_MAX))) : std::nullopt;
+        atr && args_.atrFor
+            ? args_.atrFor(static_cast<int>(std::clamp<std::int64_t>(edited.atrLength, 0, INT_MAX)))
+            : std::nullopt;
     worth_->setLines(trading::trailWorthLines(edited, args_.units, atrValue));
     const auto problem = edited.problem();
     note_->setText(problem ? trading::trailProblemSentence(*problem)

@@ -3,8 +3,8 @@
 #include <QDialog>
 
 #include <functional>
-#include <vector>
 #include <optional>
+#include <vector>
 
 #include "app/terminal/trading/trail_texts.h"
 #include "broker/trail_plan.h"

@@ -68,8 +68,8 @@ void TrailSegment::paintEvent(QPaintEvent*) {
         font.setPixelSize(std::max(6, kSegmentText * room / natural));
     }
     painter.setFont(font);
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                   QPalette::ButtonText));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 
