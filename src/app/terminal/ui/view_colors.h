@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QColor>
-#include <QPalette>
 #include <QWidget>
+
+#include "app/terminal/terminal_theme.h"
+#include "app/terminal/ui/window_context.h"
 
 namespace pm::app::terminal::ui {
 
-// The colours the ticket and trail views draw with, taken in one place from the widget's
-// palette (and the two trading hues), so that the terminal theme can replace them here alone.
+// The theme colours the ticket and trail views draw with: the terminal theme of the widget's
+// window (the built-in dark one outside a window with a context).
 struct ViewColors {
     QColor buy;
     QColor sell;
@@ -17,19 +19,28 @@ struct ViewColors {
     QColor accent;     // the selected segment's frame
     QColor raised;     // the selected segment's fill
     QColor secondary;  // small secondary text
+    QColor text;
+
+    static const TerminalTheme& themeOf(const QWidget* widget) {
+        if (const WindowContext* context = WindowContext::find(widget)) {
+            return context->theme();
+        }
+        return TerminalTheme::builtInDark();
+    }
 
     static ViewColors of(const QWidget* widget) {
-        const QPalette palette = widget != nullptr ? widget->palette() : QPalette();
-        const bool dark = palette.color(QPalette::Window).lightnessF() < 0.5;
+        const TerminalTheme& theme = themeOf(widget);
+        const chart::ChartTheme& chart = *theme.chart;
         return ViewColors{
-            .buy = dark ? QColor(0x22, 0xc5, 0x5e) : QColor(0x16, 0xa3, 0x4a),
-            .sell = dark ? QColor(0xef, 0x44, 0x44) : QColor(0xdc, 0x26, 0x26),
-            .chipText = QColor(0xff, 0xff, 0xff),
-            .sunken = palette.color(QPalette::Disabled, QPalette::Button),
-            .textSoft = palette.color(QPalette::Disabled, QPalette::ButtonText),
-            .accent = palette.color(QPalette::Highlight),
-            .raised = palette.color(QPalette::Button).lighter(dark ? 130 : 104),
-            .secondary = palette.color(QPalette::PlaceholderText),
+            .buy = argb(theme.ask()),
+            .sell = argb(theme.bid()),
+            .chipText = argb(chart.chipText),
+            .sunken = argb(theme.chrome.sunken),
+            .textSoft = argb(chart.textSoft.value_or(chart.text)),
+            .accent = argb(theme.chrome.accent),
+            .raised = argb(theme.chrome.raised),
+            .secondary = argb(theme.chrome.textSecondary),
+            .text = argb(theme.textPrimary()),
         };
     }
 };

@@ -7,12 +7,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "../trading/ticket_fixture.h"
 #include "app/i18n/fmt.h"
+#include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/ticket/ticket_actions_presenter.h"
 #include "app/terminal/ui/ticket/ticket_position_actions.h"
 #include "app/terminal/ui/ticket/ticket_submit_block.h"
+#include "app/terminal/ui/window_context.h"
 
 namespace pm::test {
 namespace {
@@ -112,10 +115,10 @@ TEST(TicketActionsPresenter, SubmitBlockByState) {
 
 class TicketActionsView : public TicketTest {
   protected:
-    QColor fillOf(QWidget& widget) {
-        widget.resize(240, 60);
-        const QImage image = widget.grab().toImage();
-        return image.pixelColor(20, image.height() / 2);
+    // The colour near the start of the button, away from its text and its corners.
+    static QColor fillOf(QWidget& button) {
+        const QImage image = button.grab().toImage();
+        return image.pixelColor(8, image.height() / 2);
     }
 };
 
@@ -124,20 +127,25 @@ TEST_F(TicketActionsView, TheSubmitButtonShowsTheOrderSendsItAndGivesWayToTheBot
     open();
     quote(100.0, 99.9, 100.1);
     auto& ticket = this->ticket();
-    app::terminal::ui::TicketSubmitBlock block(ticket);
-    auto* button = block.findChild<QPushButton*>("ticket-submit");
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* block = new app::terminal::ui::TicketSubmitBlock(ticket, &window);
+    column->addWidget(block);
+    auto& context = app::terminal::WindowContext::install(&window, {.timers = &clock});
+    window.resize(320, 120);
+    window.show();
+    const app::terminal::TerminalTheme& theme = context.theme();
+
+    auto* button = block->findChild<QPushButton*>("ticket-submit");
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(button->toolTip(), "Submit Buy 1 CLD @ 100.10 LIMIT");
-    const QColor buy = fillOf(block);
-    EXPECT_GT(buy.green(), buy.red()) << "the buy colour";
+    EXPECT_EQ(fillOf(*button), app::terminal::argb(theme.ask())) << "the buy colour";
 
     ticket.setSide(OrderSide::sell, PriceSource::bid, ticket.bid());
     EXPECT_EQ(button->toolTip(), "Submit Sell 1 CLD @ 99.90 LIMIT");
-    const QColor sell = fillOf(block);
-    EXPECT_GT(sell.red(), sell.green()) << "the sell colour";
+    EXPECT_EQ(fillOf(*button), app::terminal::argb(theme.bid())) << "the sell colour";
 
-    block.show();
     QTest::mouseClick(button, Qt::LeftButton);
     drawFrame();
     ASSERT_EQ(exchange.callsTo("exchange/place").size(), 1u);
@@ -145,8 +153,17 @@ TEST_F(TicketActionsView, TheSubmitButtonShowsTheOrderSendsItAndGivesWayToTheBot
         api::ExchangePlaceRequest::fromBuffer(exchange.callsTo("exchange/place")[0].body).side,
         "sell");
 
+    // The ticket's own refusal is a toast of the window.
+    ticket.setStopLossOn(true);
+    ticket.setTrailOn(true);
+    ticket.typeTrailField(app::terminal::trading::TrailField::step, "0");
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto* toast = context.overlays().currentToast();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->text(), "Auto trail: the step must be at least one tick");
+
     feed->botMarks.set(feed->botMarks.value().lock("CLD"));
-    auto* banner = block.findChild<QLabel*>("bot-lock-banner");
+    auto* banner = block->findChild<QLabel*>("bot-lock-banner");
     ASSERT_NE(banner, nullptr);
     EXPECT_TRUE(banner->isVisible());
     EXPECT_FALSE(button->isVisible());

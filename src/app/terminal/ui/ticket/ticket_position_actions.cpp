@@ -24,7 +24,7 @@ WorkingSpinner::WorkingSpinner(QWidget* parent) : QWidget(parent) {
 void WorkingSpinner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(palette().color(QPalette::ButtonText), 1.6);
+    QPen pen(ViewColors::of(this).text, 1.6);
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
     const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);

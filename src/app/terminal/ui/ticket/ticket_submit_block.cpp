@@ -9,6 +9,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/terminal/trading/ticket_model.h"
+#include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/view_colors.h"
 #include "core/detach.h"
 
@@ -78,6 +79,9 @@ TicketSubmitBlock::TicketSubmitBlock(trading::TicketModel& ticket, QWidget* pare
     banner_->setMinimumHeight(ticket.fit() == trading::TicketFit::docked ? 36 : 44);
     stack_->addWidget(banner_);
 
+    // The ticket's own errors (at the touch, the trail plan) as toasts of this window.
+    connect(&ticket_, &trading::TicketModel::report, this,
+            [this](const QString& message) { showToast(this, message, ToastKind::error); });
     ticketListener_ = ticket_.addListener([this] { refresh(); });
     liveListener_ = ticket_.liveSource().addListener([this] { refresh(); });
     refresh();
@@ -87,7 +91,9 @@ TicketSubmitBlock::~TicketSubmitBlock() = default;
 
 void TicketSubmitBlock::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange) {
+    const auto type = event->type();
+    if (type == QEvent::LanguageChange || type == QEvent::PaletteChange ||
+        type == QEvent::ParentChange) {
         refresh();
     }
 }

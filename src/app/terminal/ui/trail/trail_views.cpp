@@ -82,13 +82,24 @@ TrailChoice::TrailChoice(QWidget* parent)
     column->setSpacing(2);
     label_->setTextFormat(Qt::PlainText);
     label_->setFont(pixelFont(label_->font(), 10, QFont::Normal));
-    setTextColor(label_, ViewColors::of(this).secondary);
     column->addWidget(label_);
     auto* row = new QHBoxLayout(box_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     box_->setFixedHeight(kBoxHeight);
     column->addWidget(box_);
+    refreshColors();
+}
+
+void TrailChoice::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) {
+        refreshColors();
+    }
+}
+
+void TrailChoice::refreshColors() {
+    setTextColor(label_, ViewColors::of(this).secondary);
 }
 
 void TrailChoice::setOptions(const QString& label, const std::vector<Option>& options,
@@ -139,6 +150,13 @@ TrailWorth::TrailWorth(QWidget* parent) : QLabel(parent) {
     setTextColor(this, ViewColors::of(this).secondary);
 }
 
+void TrailWorth::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) {
+        setTextColor(this, ViewColors::of(this).secondary);
+    }
+}
+
 void TrailWorth::setLines(const std::vector<QString>& lines) {
     setText(QStringList(lines.begin(), lines.end()).join(u'\n'));
 }
@@ -155,9 +173,6 @@ TrailServerNote::TrailServerNote(QWidget* parent)
     text_->setTextFormat(Qt::PlainText);
     text_->setWordWrap(true);
     text_->setFont(pixelFont(text_->font(), 10, QFont::Normal));
-    const ViewColors colors = ViewColors::of(this);
-    setTextColor(icon_, colors.secondary);
-    setTextColor(text_, colors.secondary);
     row->addWidget(icon_, 0, Qt::AlignTop);
     row->addWidget(text_, 1);
     refresh();
@@ -165,13 +180,18 @@ TrailServerNote::TrailServerNote(QWidget* parent)
 
 void TrailServerNote::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
+    const auto type = event->type();
+    if (type == QEvent::LanguageChange || type == QEvent::PaletteChange ||
+        type == QEvent::ParentChange) {
         refresh();
     }
 }
 
 void TrailServerNote::refresh() {
     text_->setText(trading::trailRunsOnServer());
+    const ViewColors colors = ViewColors::of(this);
+    setTextColor(icon_, colors.secondary);
+    setTextColor(text_, colors.secondary);
 }
 
 }  // namespace pm::app::terminal::ui

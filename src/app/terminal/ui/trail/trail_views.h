@@ -54,7 +54,11 @@ class TrailChoice : public QWidget {
 
     std::function<void(int)> onChanged;
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
+    void refreshColors();
     QLabel* label_;
     QWidget* box_;
     std::vector<TrailSegment*> segments_;
@@ -89,6 +93,9 @@ class TrailWorth : public QLabel {
   public:
     explicit TrailWorth(QWidget* parent = nullptr);
     void setLines(const std::vector<QString>& lines);
+
+  protected:
+    void changeEvent(QEvent* event) override;
 };
 
 // A small icon and "Runs on the exchange server: …", wrapping under itself.
