@@ -133,6 +133,18 @@ TEST_F(TicketSubmitTest, AutoTrailArmsOnlyWithTheStopLossAndAValidPlan) {
     EXPECT_EQ(exchange.callsTo("exchange/setTrail").size(), 3u) << "a position exists: at once";
 }
 
+TEST_F(TicketSubmitTest, ALimitAtTheTouchWhoseSideLostItsQuoteIsNotSent) {
+    auto& ticket = pricedTicket();
+    ticket.setAtTouch();
+    runTask(desk->selectSymbol("GLD"));  // a contract without a touch yet
+    ASSERT_TRUE(ticket.atTouch()) << "the reseed waits for the frame";
+    runTask(ticket.submit());
+    EXPECT_EQ(places(), 0u);
+    EXPECT_EQ(reports, std::vector<QString>{"No live ask for GLD yet"});
+    EXPECT_TRUE(ticket.atTouch());
+    EXPECT_FALSE(ticket.submitting());
+}
+
 TEST_F(TicketSubmitTest, AClosedTicketLetsItsOrderCompleteAndIsNotTouched) {
     auto& ticket = pricedTicket();
     exchange.holding.insert("exchange/place");
