@@ -146,9 +146,15 @@ TEST_F(TicketActionsView, TheSubmitButtonShowsTheOrderSendsItAndGivesWayToTheBot
     EXPECT_EQ(button->toolTip(), "Submit Sell 1 CLD @ 99.90 LIMIT");
     EXPECT_EQ(fillOf(*button), app::terminal::argb(theme.bid())) << "the sell colour";
 
+    exchange.holding.insert("exchange/place");
     QTest::mouseClick(button, Qt::LeftButton);
     drawFrame();
     ASSERT_EQ(exchange.callsTo("exchange/place").size(), 1u);
+    EXPECT_FALSE(button->isEnabled()) << "while the order is under way";
+    EXPECT_EQ(fillOf(*button), app::terminal::argb(theme.chrome.sunken));
+    exchange.held.front().complete(QByteArray());
+    drawFrame();
+    EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(
         api::ExchangePlaceRequest::fromBuffer(exchange.callsTo("exchange/place")[0].body).side,
         "sell");
