@@ -51,8 +51,8 @@ class OrderLineObject : public ChartObject {
     void registerHit(ChartHitRegistrar& registrar, const ChartPaintContext& ctx) override;
     // Parts 0 (the line), 3 and 4 (the legs).
     bool canDrag(int part) const override;
-    // Part 3 or 4 moves that leg (OrderBracketDragged); any other part moves the line and both
-    // legs by the same distance (LineDragged).
+    // A leg (3, 4) moves that leg alone (OrderBracketDragged); any other part moves the line and
+    // both legs by the same distance (LineDragged).
     std::optional<ChartIntent> commitDrag(int part, double price) override;
     std::optional<double> partPrice(int part) const override;
 
