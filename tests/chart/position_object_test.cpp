@@ -231,3 +231,25 @@ TEST(PositionObjectTest, DraggedStopLossOfferShowsTheNewBracket) {
     EXPECT_FALSE(layout.stopLossOffer);
     EXPECT_TRUE(layout.takeProfitOffer);
 }
+
+TEST(PositionObjectTest, BracketRegionsInactiveAndActive) {
+    ObjectScene s;
+    auto p = longPosition({.takeProfit = 104, .stopLoss = 97});
+    const double y = s.y(104);
+    s.registerHits(p);
+    // tp line, sl line, entry line, the bar, one box per bracket
+    EXPECT_EQ(s.tester.size(), 6);
+    const auto inactive = p.bracketBarLayout(s.ctx, s.theme->takeProfit, y, 104, p.quantity);
+    EXPECT_EQ(s.hitAt(inactive.clearCircle.center()),
+              (HitTarget{p.id(), false, position_part::takeProfit}));
+    hover(s, position_part::takeProfit);
+    s.registerHits(p);
+    const auto active = p.bracketBarLayout(s.ctx, s.theme->takeProfit, y, 104, p.quantity);
+    EXPECT_EQ(active.tag.grip, TagGrip::filled);
+    EXPECT_EQ(s.hitAt(active.clearCircle.center()),
+              (HitTarget{p.id(), true, position_part::clearTakeProfit}));
+    EXPECT_EQ(s.hitAt(active.tag.rect.center()),
+              (HitTarget{p.id(), false, position_part::takeProfit}));
+    // The line itself is a handle of its bracket.
+    EXPECT_EQ(s.hitAt(QPointF(100, s.y(97))), (HitTarget{p.id(), true, position_part::stopLoss}));
+}
