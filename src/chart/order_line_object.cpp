@@ -217,12 +217,16 @@ ArrowTag OrderLineObject::legTag(const ChartPaintContext& ctx, std::uint32_t col
 // --- Order line: painting ---
 
 void OrderLineObject::paint(const ChartPaintContext& ctx) {
+    // A price that is not a finite number has no place on the chart.
+    if (!std::isfinite(price)) {
+        return;
+    }
     const ChartTheme& theme = *ctx.theme;
     QPainter& canvas = *ctx.canvas;
-    if (const auto tp = shownTakeProfit(ctx)) {
+    if (const auto tp = shownTakeProfit(ctx); tp && std::isfinite(*tp)) {
         paintLeg(ctx, theme.takeProfit, *tp);
     }
-    if (const auto sl = shownStopLoss(ctx)) {
+    if (const auto sl = shownStopLoss(ctx); sl && std::isfinite(*sl)) {
         paintLeg(ctx, theme.stopLoss, *sl);
     }
     const double shown = shownPrice(ctx);
@@ -305,6 +309,9 @@ void OrderLineObject::paintLeg(const ChartPaintContext& ctx, std::uint32_t color
 // --- Order line: regions ---
 
 void OrderLineObject::registerHit(ChartHitRegistrar& registrar, const ChartPaintContext& ctx) {
+    if (!std::isfinite(price)) {
+        return;
+    }
     registrar.addHLine(true, order_part::line, price);
     const double y = ctx.mainPane.valueToY(price);
     if (outsidePane(ctx.mainPane, y, 0)) {
@@ -317,11 +324,11 @@ void OrderLineObject::registerHit(ChartHitRegistrar& registrar, const ChartPaint
         registerRect(registrar, ctx, order_part::cancel, closeRect(ctx, y));
     }
     const ChartTheme& theme = *ctx.theme;
-    if (takeProfit) {
+    if (takeProfit && std::isfinite(*takeProfit)) {
         registerLeg(registrar, ctx, order_part::takeProfitLeg, order_part::clearTakeProfit,
                     *takeProfit, theme.takeProfit);
     }
-    if (stopLoss) {
+    if (stopLoss && std::isfinite(*stopLoss)) {
         registerLeg(registrar, ctx, order_part::stopLossLeg, order_part::clearStopLoss, *stopLoss,
                     theme.stopLoss);
     }
@@ -416,6 +423,9 @@ std::optional<QPointF> TradeMarkerObject::tipAt(const ChartPaintContext& ctx) co
         anchor = std::max(price, *high);
     }
     const double y = ctx.mainPane.valueToY(anchor) + (isBuy ? 3 : -3);
+    if (!std::isfinite(y) || !std::isfinite(*x)) {
+        return std::nullopt;
+    }
     return QPointF(*x, y);
 }
 

@@ -101,8 +101,17 @@ double PositionObject::takeProfitSize() const {
     return quantity < 0 ? -size : (quantity > 0 ? size : 0.0);
 }
 
+namespace {
+
+// A level that is not a finite number is no level: nothing to draw or touch.
+std::optional<double> finite(std::optional<double> v) {
+    return v && std::isfinite(*v) ? v : std::nullopt;
+}
+
+}  // namespace
+
 std::optional<double> PositionObject::effectiveTakeProfit(const ChartPaintContext& ctx) const {
-    if (takeProfit) {
+    if (finite(takeProfit)) {
         return takeProfit;
     }
     if (ctx.priceOverrides) {
@@ -115,7 +124,7 @@ std::optional<double> PositionObject::effectiveTakeProfit(const ChartPaintContex
 }
 
 std::optional<double> PositionObject::effectiveStopLoss(const ChartPaintContext& ctx) const {
-    if (stopLoss) {
+    if (finite(stopLoss)) {
         return stopLoss;
     }
     if (ctx.priceOverrides) {
@@ -132,10 +141,10 @@ std::pair<std::optional<double>, std::optional<double>> PositionObject::shownLeg
     std::optional<double> sl;
     std::optional<double> tp;
     if (const auto v = effectiveStopLoss(ctx)) {
-        sl = ctx.priceOf(position_part::stopLoss, *v);
+        sl = finite(ctx.priceOf(position_part::stopLoss, *v));
     }
     if (const auto v = effectiveTakeProfit(ctx)) {
-        tp = ctx.priceOf(position_part::takeProfit, *v);
+        tp = finite(ctx.priceOf(position_part::takeProfit, *v));
     }
     return {sl, tp};
 }
@@ -246,7 +255,7 @@ PositionObject::BracketLayout PositionObject::bracketBarLayout(const ChartPaintC
 // --- Painting ---
 
 void PositionObject::paint(const ChartPaintContext& ctx) {
-    if (!(entryPrice > 0)) {
+    if (!(entryPrice > 0) || !std::isfinite(entryPrice)) {
         return;
     }
     const ChartTheme& theme = *ctx.theme;
@@ -477,14 +486,14 @@ void PositionObject::paintTailPill(const ChartPaintContext& ctx, const TailPill&
 // --- Regions ---
 
 void PositionObject::registerHit(ChartHitRegistrar& registrar, const ChartPaintContext& ctx) {
-    if (!(entryPrice > 0)) {
+    if (!(entryPrice > 0) || !std::isfinite(entryPrice)) {
         return;
     }
-    if (takeProfit) {
+    if (finite(takeProfit)) {
         registrar.addHLine(true, position_part::takeProfit,
                            ctx.priceOf(position_part::takeProfit, *takeProfit));
     }
-    if (stopLoss) {
+    if (finite(stopLoss)) {
         registrar.addHLine(true, position_part::stopLoss,
                            ctx.priceOf(position_part::stopLoss, *stopLoss));
     }

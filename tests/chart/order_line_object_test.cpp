@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "chart/order_line_object.h"
 #include "chart/position_object.h"
 #include "object_scene.h"
@@ -317,4 +319,42 @@ TEST(LegendChipsTest, RegionsAndTradeLock) {
     s.registerHits(chips);
     EXPECT_EQ(s.tester.size(), 0);
     EXPECT_FALSE(chips.quantityRect);
+}
+
+TEST(TradeObjectsTest, PricesThatAreNotNumbersDrawAndRegisterNothing) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double bad : {nan, inf}) {
+        ObjectScene s;
+        auto line = order({.price = bad});
+        s.paint(line);
+        EXPECT_TRUE(s.blank());
+        s.registerHits(line);
+        EXPECT_EQ(s.tester.size(), 0);
+
+        // Bad legs are left out; the line itself stays.
+        auto legs = order({.price = 100, .takeProfit = bad, .stopLoss = bad});
+        s.registerHits(legs);
+        EXPECT_EQ(s.tester.size(), 4);
+
+        PositionObject p(QStringLiteral("position:ZED"), {.symbol = QStringLiteral("ZED"),
+                                                          .entryPrice = 100,
+                                                          .quantity = 1,
+                                                          .takeProfit = bad,
+                                                          .stopLoss = bad});
+        const auto [sl, tp] = p.shownLegs(s.ctx);
+        EXPECT_FALSE(sl || tp);
+        s.registerHits(p);
+        EXPECT_EQ(s.tester.size(), 2);  // the entry line and the bar
+
+        // A fill at no price has no anchor; an infinite one sits at its bar.
+        s.clear();
+        TradeMarkerObject fill(QStringLiteral("f"), {.time = pm::chart::test::kSceneStart +
+                                                             90 * pm::chart::test::kSceneMinute,
+                                                     .price = bad,
+                                                     .quantity = 1});
+        EXPECT_EQ(fill.tipAt(s.ctx).has_value(), bad == inf);
+        s.paint(fill);
+        EXPECT_EQ(s.blank(), bad != inf);
+    }
 }
