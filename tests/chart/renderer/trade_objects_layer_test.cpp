@@ -1,0 +1,107 @@
+// The trade objects through the renderer's objects layer: the regions they register from the
+// renderer's own paint context are the ones the controller hit-tests, and activation follows
+// the controller's hover and selection.
+
+#include <gtest/gtest.h>
+
+#include "chart/order_line_object.h"
+#include "chart/position_object.h"
+#include "chart/renderer/chart_renderer.h"
+#include "render_support.h"
+
+using namespace pm::chart;
+using namespace pm::chart::test;
+
+namespace {
+
+const QSize kSize(800, 500);
+
+struct TradeChart {
+    TradeChart() {
+        c.setTickSize(0.25);
+        last = c.series()->close(c.series()->length() - 1);
+        position = std::make_shared<PositionObject>(
+            QStringLiteral("position:ZED"), PositionObjectArgs{.symbol = QStringLiteral("ZED"),
+                                                               .entryPrice = last - 2,
+                                                               .quantity = 2,
+                                                               .takeProfit = last + 3});
+        order = std::make_shared<OrderLineObject>(
+            QStringLiteral("order:9"),
+            OrderLineArgs{.price = last - 6, .quantity = 1, .orderType = QStringLiteral("limit")});
+        c.addObject(position);
+        c.addObject(order);
+        render(r, kSize);
+        geometry = std::make_unique<PlotGeometry>(QSizeF(kSize), *c.theme());
+        pane = r.paneLayout(*geometry).front();
+    }
+    std::optional<ObjectHit> hitAt(QPointF p) const {
+        return c.objectHitAt(p, 0, pane.rect.height(), geometry->plot.right(), pane.rect.top());
+    }
+    // The paint context the renderer gives the objects, for the objects' own layouts.
+    ChartPaintContext context(QPainter& painter) { return r.objectContext(painter, *geometry, {}); }
+
+    TestChart chart;
+    ChartController& c = chart.controller;
+    ChartRenderer r{c};
+    double last = 0;
+    std::shared_ptr<PositionObject> position;
+    std::shared_ptr<OrderLineObject> order;
+    std::unique_ptr<PlotGeometry> geometry;
+    PaneGeometry pane;
+};
+
+}  // namespace
+
+TEST(TradeObjectsLayer, RegionsFollowHoverAndTheDragCommits) {
+    TradeChart t;
+    QImage scratch(10, 10, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&scratch);
+    const ChartPaintContext ctx = t.context(painter);
+    const double ye = t.pane.valueToY(t.position->entryPrice);
+    const auto layout = t.position->barLayout(ctx, ye);
+
+    // Inactive: the close button lies inside the body box.
+    auto hit = t.hitAt(layout.closeCircle.center());
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->target, (HitTarget{t.position->id(), false, position_part::body}));
+    EXPECT_TRUE(hit->isBox);
+
+    // Hovering the position makes it active: the next recording registers its buttons and the
+    // stop-loss offer.
+    t.c.setObjectHover(hit->target);
+    render(t.r, kSize);
+    EXPECT_EQ(t.hitAt(layout.closeCircle.center())->target.part, position_part::close);
+    ASSERT_TRUE(layout.stopLossOffer);
+    EXPECT_EQ(t.hitAt(layout.stopLossOffer->rect.center())->target.part, position_part::stopLoss);
+
+    // The order's tag is a handle of its line; a drag from it ends at the snapped price.
+    const double yo = t.pane.valueToY(t.order->price);
+    const QRectF tag = t.order->labelRect(ctx, yo);
+    hit = t.hitAt(tag.center());
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->target, (HitTarget{t.order->id(), true, order_part::line}));
+    ASSERT_TRUE(t.c.beginObjectDrag(hit->target, t.pane.yToValue(yo)));
+    t.c.updateObjectDrag(t.pane.yToValue(yo - 30));
+    render(t.r, kSize);
+    // The dragged line is out of the objects layer, so it has no regions meanwhile.
+    EXPECT_FALSE(t.hitAt(tag.center()) && t.hitAt(tag.center())->target.id == t.order->id());
+    const double expected = std::round(t.pane.yToValue(yo - 30) / 0.25) * 0.25;
+    EXPECT_EQ(t.c.endObjectDrag(), ChartIntent(LineDragged{t.order->id(), expected}));
+    EXPECT_EQ(t.order->price, expected);
+}
+
+TEST(TradeObjectsLayer, TouchSelectionShowsTheOrderButtons) {
+    TradeChart t;
+    QImage scratch(10, 10, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&scratch);
+    const double yo = t.pane.valueToY(t.order->price);
+    t.c.setTouchInput(true);
+    render(t.r, kSize);
+    const QRectF close = t.order->closeRect(t.context(painter), yo);
+    const auto before = t.hitAt(close.center());
+    EXPECT_FALSE(before && before->target.part == order_part::cancel);
+    t.c.selectObject(t.order->id());
+    render(t.r, kSize);
+    EXPECT_EQ(t.hitAt(close.center())->target,
+              (HitTarget{t.order->id(), true, order_part::cancel}));
+}
