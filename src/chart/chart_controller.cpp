@@ -416,6 +416,10 @@ void ChartController::addObject(std::shared_ptr<ChartObject> object) {
 }
 
 void ChartController::removeObject(const QString& id) {
+    // An order filled or cancelled while dragged is not re-priced on release.
+    if (dragObject_ && dragObject_->id() == id) {
+        cancelObjectDrag();
+    }
     std::erase_if(objectList_, [&id](const auto& entry) { return entry->id() == id; });
     if (selectedObject_ == id) {
         selectedObject_.reset();

@@ -137,20 +137,77 @@ class ChartController : public core::ChangeNotifier {
     // Largest strip fraction of the strip indicators that are not hidden; 0 without one.
     double stripReserve() const;
 
-    // --- Pointer state, hit regions and object drags ---
+    // --- Pointer state and hit regions (chart_controller_pointer.cpp) ---
+    // Each setter does nothing when the value is unchanged; otherwise it stores the value,
+    // bumps its epoch, marks the layers that show it and notifies once.
     const HitTarget* hover() const { return hover_.get(); }
     void setObjectHover(std::optional<HitTarget> target);
     void setCrosshair(std::optional<QPointF> point);
+    void setLegendHover(std::optional<QString> id);
+    // True also hides the crosshair; false does not bring it back.
+    void setPanning(bool panning);
+    // False (a mouse again) also drops the touch selection.
+    void setTouchInput(bool touch);
+    void selectObject(std::optional<QString> id);
+    void selectBracket(std::optional<int> part);
+    void setLegendCollapsed(bool collapsed);
     ChartHitTester& hitTester() { return *hitTester_; }
     void resetObjectHits();
     std::optional<ObjectHit> objectHitAt(QPointF point, double minTarget, double paneHeight,
                                          double plotRight, double paneTop) const;
-    // Prices are snapped to the tick size when one is set.
+
+    // --- Object drags, the order ghost, taps (chart_controller_drag.cpp) ---
+    // Prices are snapped to the tick size when one is set (halves away from zero); without
+    // one they stay as given.
+    //
+    // A drag that ends at the price its part already has commits nothing: a click on a line
+    // never re-prices an order. The gesture layer ends a drag the pointer moved less than
+    // kMinDragCommitPx (touch: one that never passed the slop) with cancelObjectDrag instead.
+    static constexpr double kMinDragCommitPx = 4;
+    // False, changing nothing, for an unknown object or a part that cannot be dragged.
     bool beginObjectDrag(const HitTarget& target, double price);
     void updateObjectDrag(double price);
+    // Commits through the object and emits its intent, after notifying; nothing without a drag
+    // or when the price did not change.
     std::optional<ChartIntent> endObjectDrag();
+    // Ends a running drag without committing or emitting: a pointer cancel, the view hidden or
+    // gone, the window deactivated mid-drag. Nothing when no drag runs.
+    void cancelObjectDrag();
+
+    // The order ghost dragged out of the price axis. It needs a positive tick size: without
+    // one beginAxisGhost refuses (false) and no ghost commits.
+    bool beginAxisGhost(double price);
+    void updateAxisGhost(double price);
+    // Emits and returns the ghost order on the side axisGhostSide names; nothing without a
+    // ghost, bars or tick size.
+    std::optional<OrderGhostCommitted> endAxisGhost();
+    // Ends a running ghost without emitting. Nothing when there is none.
+    void cancelAxisGhost();
+    // Sell at or above the newest source close, buy below it; nothing without source bars or
+    // with a close that is not finite. The commit and the painted pill both ask this.
+    std::optional<OrderSideLabel> axisGhostSideAt(double price) const;
+    std::optional<OrderSideLabel> axisGhostSide() const;
+    // The ghost's bracket distances in ticks: the counts set by the host, else 40 and 20
+    // times the contract's tick scale.
+    std::int64_t axisGhostTpTicks() const;
+    std::int64_t axisGhostSlTicks() const;
+    // The host's own bracket distances, so the ghost draws the brackets the order will get;
+    // nothing falls back to the defaults. Repaints when a count changes.
+    void setAxisGhostTicks(std::optional<std::int64_t> tpTicks,
+                           std::optional<std::int64_t> slTicks);
+
+    // A tap on an object part: selects a position's bracket, emits the part's intent.
+    void objectTap(const HitTarget& target);
+
+    // --- Viewport steps of gestures (chart_controller_drag.cpp) ---
     // zoomAt whose next paint keeps the price range.
     void zoomTimeOnly(double anchorX, double plotWidth, double factor);
+    // Scales prices about the price under anchorY; auto-fit off. Nothing for a pane without
+    // height or a factor that is not positive and finite.
+    void zoomPriceAt(double anchorY, double paneTop, double paneHeight, double factor);
+    // Moves the price range by the delta; auto-fit off. Nothing for a delta that is not
+    // finite.
+    void scrollPrice(double delta);
 
     // --- Indicators, in layer order (chart_controller_indicators.cpp) ---
     std::vector<std::shared_ptr<Indicator>> indicators() const { return indicatorList_; }
@@ -264,6 +321,11 @@ class ChartController : public core::ChangeNotifier {
 
     int displayCount() const;
     double snapToTick(double price) const;
+    std::optional<double> positiveTick() const;
+    std::optional<double> lastSourceClose() const;
+    std::int64_t axisGhostTickScale() const;
+    // The drag back to idle: object, part and price cleared, epoch bumped.
+    void resetDrag();
     double livePosition() const;
     void clampViewport();
 
@@ -324,6 +386,8 @@ class ChartController : public core::ChangeNotifier {
     std::optional<QString> selectedObject_;
     std::optional<double> axisGhostPrice_;
     std::int64_t axisGhostEpoch_ = 0;
+    std::optional<std::int64_t> ghostTpTicks_;
+    std::optional<std::int64_t> ghostSlTicks_;
     std::optional<int> selectedBracket_;
     std::vector<ChartLayer> dirtyLayers_{ChartLayer::grid, ChartLayer::series, ChartLayer::objects,
                                          ChartLayer::interaction};

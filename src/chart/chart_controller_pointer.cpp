@@ -1,17 +1,9 @@
-// The pointer state of the chart controller: hover, crosshair, hit regions and object drags.
-
-#include <cmath>
+// The pointer state of the chart controller: hover, crosshair, touch selection, the folded
+// legend and the hit regions.
 
 #include "chart/chart_controller.h"
 
 namespace pm::chart {
-
-double ChartController::snapToTick(double price) const {
-    if (!tickSize_ || !(*tickSize_ > 0)) {
-        return price;
-    }
-    return std::round(price / *tickSize_) * *tickSize_;
-}
 
 void ChartController::setObjectHover(std::optional<HitTarget> target) {
     const bool same = target ? (hover_ && *hover_ == *target) : !hover_;
@@ -33,6 +25,69 @@ void ChartController::setCrosshair(std::optional<QPointF> point) {
     notify();
 }
 
+void ChartController::setLegendHover(std::optional<QString> id) {
+    if (id == legendHover_) {
+        return;
+    }
+    legendHover_ = std::move(id);
+    markDirty({ChartLayer::interaction});
+    notify();
+}
+
+void ChartController::setPanning(bool panning) {
+    if (panning == panning_) {
+        return;
+    }
+    panning_ = panning;
+    if (panning && crosshair_) {
+        // One notification for both changes.
+        crosshair_.reset();
+        ++crosshairEpoch_;
+    }
+    markDirty({ChartLayer::interaction});
+    notify();
+}
+
+void ChartController::setTouchInput(bool touch) {
+    if (touch == touchInput_) {
+        return;
+    }
+    touchInput_ = touch;
+    if (!touch) {
+        selectedObject_.reset();
+    }
+    markDirty({ChartLayer::objects, ChartLayer::interaction});
+    notify();
+}
+
+void ChartController::selectObject(std::optional<QString> id) {
+    if (id == selectedObject_) {
+        return;
+    }
+    selectedObject_ = std::move(id);
+    markDirty({ChartLayer::objects, ChartLayer::interaction});
+    notify();
+}
+
+void ChartController::selectBracket(std::optional<int> part) {
+    if (part == selectedBracket_) {
+        return;
+    }
+    selectedBracket_ = part;
+    markDirty({ChartLayer::objects, ChartLayer::interaction});
+    notify();
+}
+
+void ChartController::setLegendCollapsed(bool collapsed) {
+    if (collapsed == legendCollapsed_) {
+        return;
+    }
+    legendCollapsed_ = collapsed;
+    ++legendEpoch_;
+    markDirty({ChartLayer::objects, ChartLayer::interaction});
+    notify();
+}
+
 void ChartController::resetObjectHits() {
     hitTester_->clear();
 }
@@ -42,52 +97,6 @@ std::optional<ObjectHit> ChartController::objectHitAt(QPointF point, double minT
                                                       double paneTop) const {
     return hitTester_->hit(viewport_, minTarget, paneHeight, plotRight, paneTop, point.x(),
                            point.y());
-}
-
-bool ChartController::beginObjectDrag(const HitTarget& target, double price) {
-    auto object = objectById(target.id);
-    if (!object || !object->canDrag(target.part)) {
-        return false;
-    }
-    dragObject_ = std::move(object);
-    dragPart_ = target.part;
-    dragPrice_ = snapToTick(price);
-    ++dragEpoch_;
-    markDirty({ChartLayer::objects, ChartLayer::interaction});
-    notify();
-    return true;
-}
-
-void ChartController::updateObjectDrag(double price) {
-    if (!dragObject_) {
-        return;
-    }
-    dragPrice_ = snapToTick(price);
-    ++dragEpoch_;
-    markDirty({ChartLayer::interaction});
-    notify();
-}
-
-std::optional<ChartIntent> ChartController::endObjectDrag() {
-    const auto object = std::exchange(dragObject_, nullptr);
-    const int part = std::exchange(dragPart_, -1);
-    const auto price = std::exchange(dragPrice_, std::nullopt);
-    ++dragEpoch_;
-    std::optional<ChartIntent> intent;
-    if (object && price) {
-        intent = object->commitDrag(part, *price);
-    }
-    markDirty({ChartLayer::objects, ChartLayer::interaction});
-    notify();
-    if (intent) {
-        addIntent(*intent, true);
-    }
-    return intent;
-}
-
-void ChartController::zoomTimeOnly(double anchorX, double plotWidth, double factor) {
-    skipPriceAutoFit_ = true;
-    zoomAt(anchorX, plotWidth, factor);
 }
 
 }  // namespace pm::chart

@@ -53,6 +53,9 @@ class ChartObject {
     virtual std::optional<ChartIntent> commitDrag(int /*part*/, double /*price*/) {
         return std::nullopt;
     }
+    // The price a draggable part stands at now, or nothing (a bracket not set yet): a drag
+    // that ends at this price changes nothing and commits nothing.
+    virtual std::optional<double> partPrice(int /*part*/) const { return std::nullopt; }
 
   private:
     QString id_;

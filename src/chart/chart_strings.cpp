@@ -24,6 +24,16 @@ QString ChartStrings::chartType(ChartType type) const {
     return it != chartTypes.end() ? it->second : englishName(type);
 }
 
+QString ChartStrings::orderType(const QString& key) const {
+    if (const auto it = orderTypes.find(key); it != orderTypes.end()) {
+        return it->second;
+    }
+    if (key.isEmpty()) {
+        return {};
+    }
+    return key.left(1).toUpper() + key.mid(1);
+}
+
 QString ChartStrings::month(int month) const {
     return months.value(month - 1);
 }

@@ -66,6 +66,9 @@ class ChartStrings {
 
     // The display name of a type; English where the map has no entry.
     QString chartType(ChartType type) const;
+    // The tag text of an order type key: its entry in orderTypes, else the key with its first
+    // letter in upper case ("tp" gives "Tp"); empty for an empty key.
+    QString orderType(const QString& key) const;
     // Month 1..12 (January is 1), weekday 1..7 (Monday is 1).
     QString month(int month) const;
     QString weekday(int weekday) const;
