@@ -183,7 +183,6 @@ void ChartGestureMachine::onDown(const PointerEvent& event) {
         return;
     }
     pressAt_ = p;
-    pressTouch_ = touch;
     panDy_ = 0;
     const Geometry geo = geometry();
 

@@ -180,7 +180,6 @@ class ChartGestureMachine {
     std::int64_t lastRowTapMs_ = 0;
     // The mouse's last position, for the deltas of its moves.
     std::optional<QPointF> lastMouse_;
-    bool pressTouch_ = false;
 };
 
 }  // namespace pm::chart

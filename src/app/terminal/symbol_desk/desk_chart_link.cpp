@@ -8,6 +8,7 @@
 
 #include <exception>
 
+#include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/symbol_desk.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "broker/broker_records.h"
+#include "broker/exit_legs.h"
 #include "chart/chart_intent.h"
 #include "chart/chart_style.h"
 #include "core/json.h"
