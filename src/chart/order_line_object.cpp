@@ -1,6 +1,14 @@
 #include "chart/order_line_object.h"
 
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
 #include "chart/label_cache.h"
+#include "chart/position_object.h"
+#include "chart/scale_pill.h"
+#include "market/bar_series.h"
+#include "market/display_series.h"
 
 namespace pm::chart {
 
@@ -53,8 +61,287 @@ std::optional<double> OrderLineObject::partPrice(int part) const {
     }
 }
 
-void OrderLineObject::paint(const ChartPaintContext&) {}
-void OrderLineObject::registerHit(ChartHitRegistrar&, const ChartPaintContext&) {}
+namespace {
+
+constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+constexpr double kButton = 20;
+constexpr double kRowGap = 5;
+constexpr double kLineSlack = 2;
+
+QColor colorOf(std::uint32_t argb) {
+    return QColor::fromRgba(argb);
+}
+
+std::uint32_t pillBackground(const ChartTheme& theme) {
+    return theme.pillBackground.value_or(theme.background);
+}
+
+std::optional<QString> numberFamily(const ChartTheme& theme) {
+    return theme.numberFontFamily ? theme.numberFontFamily : theme.fontFamily;
+}
+
+double barAt(const ChartPaintContext& ctx, double x) {
+    return ctx.viewport.rightEdge - (ctx.mainPane.rect.right() - x) / ctx.viewport.barWidth;
+}
+
+bool outsidePane(const PaneGeometry& pane, double y, double slack) {
+    return y < pane.rect.top() - slack || y > pane.rect.bottom() + slack;
+}
+
+// A pixel rectangle of the main pane as a handle region, without padding.
+void registerRect(ChartHitRegistrar& registrar, const ChartPaintContext& ctx, int part,
+                  const QRectF& rect) {
+    registrar.addRegion(true, part, barAt(ctx, rect.left()), barAt(ctx, rect.right()),
+                        ctx.mainPane.yToValue(rect.bottom()), ctx.mainPane.yToValue(rect.top()));
+}
+
+}  // namespace
+
+// --- Order line: values ---
+
+std::uint32_t OrderLineObject::lineColor(const ChartTheme& theme) const {
+    if (warning) {
+        return kWarningColor;
+    }
+    return side == OrderSideLabel::buy ? theme.orderLine : theme.down;
+}
+
+QStringList OrderLineObject::tagTexts(const ChartTheme& theme) const {
+    QStringList texts;
+    if (botPlaced) {
+        texts << theme.strings->botTag;
+    }
+    texts << theme.format->quantity(quantity) << theme.strings->orderType(orderType);
+    if (warning) {
+        texts << theme.strings->extraOrder;
+    }
+    return texts;
+}
+
+double OrderLineObject::shownPrice(const ChartPaintContext& ctx) const {
+    return ctx.priceOf(order_part::line, price);
+}
+
+std::optional<double> OrderLineObject::shownTakeProfit(const ChartPaintContext& ctx) const {
+    const double d = takeProfit || stopLoss ? shownPrice(ctx) - price : 0.0;
+    if (takeProfit) {
+        return ctx.priceOf(order_part::takeProfitLeg, *takeProfit + d);
+    }
+    if (ctx.priceOverrides) {
+        if (const auto it = ctx.priceOverrides->find(order_part::takeProfitLeg);
+            it != ctx.priceOverrides->end()) {
+            return it->second;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<double> OrderLineObject::shownStopLoss(const ChartPaintContext& ctx) const {
+    const double d = takeProfit || stopLoss ? shownPrice(ctx) - price : 0.0;
+    if (stopLoss) {
+        return ctx.priceOf(order_part::stopLossLeg, *stopLoss + d);
+    }
+    if (ctx.priceOverrides) {
+        if (const auto it = ctx.priceOverrides->find(order_part::stopLossLeg);
+            it != ctx.priceOverrides->end()) {
+            return it->second;
+        }
+    }
+    return std::nullopt;
+}
+
+bool OrderLineObject::isSelected(const ChartPaintContext& ctx) const {
+    return ctx.selectedObject == id();
+}
+
+bool OrderLineObject::showsButtons(const ChartPaintContext& ctx) const {
+    return !ctx.touchInput || isSelected(ctx);
+}
+
+double OrderLineObject::pnlAt(double v) const {
+    return side == OrderSideLabel::buy ? (v - price) * quantity : (price - v) * quantity;
+}
+
+// --- Order line: layout ---
+
+const ChartLabel& OrderLineObject::label(const ChartPaintContext& ctx, const QString& text,
+                                         std::uint32_t color) const {
+    return ctx.labels->get(
+        text, *ctx.theme,
+        {.foreground = color, .weight = 500, .fontFamily = numberFamily(*ctx.theme)});
+}
+
+ArrowTag OrderLineObject::tag(const ChartPaintContext& ctx, double y) const {
+    const std::uint32_t c = lineColor(*ctx.theme);
+    std::vector<const ChartLabel*> labels;
+    for (const QString& text : tagTexts(*ctx.theme)) {
+        labels.push_back(&label(ctx, text, c));
+    }
+    return layoutArrowTag(c, std::move(labels), y,
+                          {.grip = TagGrip::outline,
+                           .right = ctx.mainPane.rect.right() - PositionObject::kAnchorInset});
+}
+
+QRectF OrderLineObject::labelRect(const ChartPaintContext& ctx, double y) const {
+    return tag(ctx, y).rect;
+}
+
+QRectF OrderLineObject::sideRect(const ChartPaintContext& ctx, double y) const {
+    const ChartTheme& theme = *ctx.theme;
+    const QRectF body = labelRect(ctx, y);
+    const QString& word = side == OrderSideLabel::buy ? theme.strings->buy : theme.strings->sell;
+    const double width = label(ctx, word, kWhite).width() + 20;
+    const double right = body.left() - kRowGap;
+    return QRectF(right - width, body.top(), width, kButton);
+}
+
+QRectF OrderLineObject::closeRect(const ChartPaintContext& ctx, double y) const {
+    const QRectF sidePill = sideRect(ctx, y);
+    const double right = sidePill.left() - kRowGap;
+    return QRectF(right - kButton, sidePill.top(), kButton, kButton);
+}
+
+ArrowTag OrderLineObject::legTag(const ChartPaintContext& ctx, std::uint32_t color, double v,
+                                 double y) const {
+    const ChartTheme& theme = *ctx.theme;
+    const LabelOptions options{.foreground = color, .tabular = true};
+    std::vector<const ChartLabel*> labels{
+        &ctx.labels->get(theme.format->quantity(quantity), theme, options),
+        &ctx.labels->get(ctx.money(theme.format->signedMoney(pnlAt(v), QString())), theme,
+                         options)};
+    return layoutArrowTag(color, std::move(labels), y,
+                          {.grip = TagGrip::outline,
+                           .right = ctx.mainPane.rect.right() - PositionObject::kAnchorInset});
+}
+
+// --- Order line: painting ---
+
+void OrderLineObject::paint(const ChartPaintContext& ctx) {
+    const ChartTheme& theme = *ctx.theme;
+    QPainter& canvas = *ctx.canvas;
+    if (const auto tp = shownTakeProfit(ctx)) {
+        paintLeg(ctx, theme.takeProfit, *tp);
+    }
+    if (const auto sl = shownStopLoss(ctx)) {
+        paintLeg(ctx, theme.stopLoss, *sl);
+    }
+    const double shown = shownPrice(ctx);
+    const double y = ctx.mainPane.valueToY(shown);
+    const std::uint32_t c = lineColor(theme);
+    if (outsidePane(ctx.mainPane, y, kLineSlack)) {
+        drawEdgeMarker(ctx, c, y);
+        paintPill(ctx, y, shown);
+        return;
+    }
+    drawLevelLine(ctx, c, isSelected(ctx) ? LevelStyle::solid : LevelStyle::dotted, y);
+    if (showsButtons(ctx)) {
+        drawCircleButton(canvas, closeRect(ctx, y), c, theme.background, ControlIcon::close);
+    }
+    const QRectF sidePill = sideRect(ctx, y);
+    QPainterPath pill;
+    pill.addRoundedRect(sidePill, sidePill.height() / 2, sidePill.height() / 2);
+    canvas.fillPath(pill, colorOf(c));
+    const ChartLabel& word =
+        label(ctx, side == OrderSideLabel::buy ? theme.strings->buy : theme.strings->sell, kWhite);
+    word.paint(canvas, sidePill.center() - QPointF(word.width() / 2, word.height() / 2));
+    paintArrowTag(ctx, tag(ctx, y));
+    paintPill(ctx, y, shown);
+    paintWarning(ctx, y);
+}
+
+void OrderLineObject::paintPill(const ChartPaintContext& ctx, double y, double shown) {
+    const ChartTheme& theme = *ctx.theme;
+    const QRectF& pane = ctx.mainPane.rect;
+    const double pitch = badgePitch(*ctx.labels, theme);
+    const double centre = pane.height() < pitch
+                              ? pane.center().y()
+                              : std::clamp(y, pane.top() + pitch / 2, pane.bottom() - pitch / 2);
+    const std::uint32_t c = lineColor(theme);
+    paintScalePill(pillBackground(theme), axisBoundsOf(ctx), *ctx.canvas, c, *ctx.labels,
+                   theme.format->number(ctx.priceDecimals, shown), centre, theme,
+                   {.borderColor = c});
+}
+
+void OrderLineObject::paintWarning(const ChartPaintContext& ctx, double y) {
+    const bool hovered = ctx.hover && ctx.hover->id == id();
+    if (!warning || !(hovered || isSelected(ctx))) {
+        return;
+    }
+    const ChartTheme& theme = *ctx.theme;
+    QPainter& canvas = *ctx.canvas;
+    const ChartLabel& text =
+        ctx.labels->get(*warning, theme, {.foreground = theme.textStrong.value_or(theme.text)});
+    const QRectF button = closeRect(ctx, y);
+    const double height = text.height() + 12;
+    const QRectF box(button.left(), button.top() - 4 - height, text.width() + 12, height);
+    QPainterPath shape;
+    shape.addRoundedRect(box, 4, 4);
+    canvas.fillPath(shape, colorOf(theme.panel.value_or(theme.background)));
+    QPen hairline(colorOf(kWarningColor), 0);
+    hairline.setCosmetic(true);
+    canvas.setPen(hairline);
+    canvas.setBrush(Qt::NoBrush);
+    canvas.drawPath(shape);
+    text.paint(canvas, box.topLeft() + QPointF(6, 6));
+}
+
+void OrderLineObject::paintLeg(const ChartPaintContext& ctx, std::uint32_t color, double v) {
+    const double y = ctx.mainPane.valueToY(v);
+    if (outsidePane(ctx.mainPane, y, kLineSlack)) {
+        return;
+    }
+    const ChartTheme& theme = *ctx.theme;
+    drawLevelLine(ctx, color, LevelStyle::dotted, y);
+    const ArrowTag legRow = legTag(ctx, color, v, y);
+    if (showsButtons(ctx)) {
+        drawCircleButton(*ctx.canvas, circleLeftOf(legRow.rect.left(), y), color, theme.background,
+                         ControlIcon::close);
+    }
+    paintArrowTag(ctx, legRow);
+    paintScalePill(pillBackground(theme), axisBoundsOf(ctx), *ctx.canvas, color, *ctx.labels,
+                   theme.format->number(ctx.priceDecimals, v), y, theme, {.borderColor = color});
+}
+
+// --- Order line: regions ---
+
+void OrderLineObject::registerHit(ChartHitRegistrar& registrar, const ChartPaintContext& ctx) {
+    registrar.addHLine(true, order_part::line, price);
+    const double y = ctx.mainPane.valueToY(price);
+    if (outsidePane(ctx.mainPane, y, 0)) {
+        return;
+    }
+    const bool buttons = showsButtons(ctx);
+    registerRect(registrar, ctx, order_part::line, tag(ctx, y).hitRect());
+    registerRect(registrar, ctx, order_part::line, sideRect(ctx, y));
+    if (buttons) {
+        registerRect(registrar, ctx, order_part::cancel, closeRect(ctx, y));
+    }
+    const ChartTheme& theme = *ctx.theme;
+    if (takeProfit) {
+        registerLeg(registrar, ctx, order_part::takeProfitLeg, order_part::clearTakeProfit,
+                    *takeProfit, theme.takeProfit);
+    }
+    if (stopLoss) {
+        registerLeg(registrar, ctx, order_part::stopLossLeg, order_part::clearStopLoss, *stopLoss,
+                    theme.stopLoss);
+    }
+}
+
+void OrderLineObject::registerLeg(ChartHitRegistrar& registrar, const ChartPaintContext& ctx,
+                                  int part, int clearPart, double v, std::uint32_t color) const {
+    registrar.addHLine(true, part, v);
+    const double y = ctx.mainPane.valueToY(v);
+    if (outsidePane(ctx.mainPane, y, 0)) {
+        return;
+    }
+    const ArrowTag legRow = legTag(ctx, color, v, y);
+    registerRect(registrar, ctx, part, legRow.hitRect());
+    if (showsButtons(ctx)) {
+        registerRect(registrar, ctx, clearPart, circleLeftOf(legRow.rect.left(), y));
+    }
+}
+
+// --- Trade marker ---
 
 TradeMarkerObject::TradeMarkerObject(QString id, TradeMarkerArgs args)
     : ChartObject(std::move(id)),
@@ -63,10 +350,153 @@ TradeMarkerObject::TradeMarkerObject(QString id, TradeMarkerArgs args)
       quantity(args.quantity),
       isBuy(args.isBuy.value_or(args.quantity >= 0)) {}
 
-void TradeMarkerObject::paint(const ChartPaintContext&) {}
+std::optional<QString> TradeMarkerObject::sizeLabel(const ChartFormat& format) const {
+    if (!(std::abs(quantity) > 1)) {
+        return std::nullopt;
+    }
+    return format.quantity(std::abs(quantity));
+}
 
-void LegendTradeChips::registerHit(ChartHitRegistrar&, const ChartPaintContext&) {
+QPainterPath TradeMarkerObject::chevronPath(double x, double y) const {
+    const double dy = isBuy ? 4.5 : -4.5;
+    QPainterPath path;
+    path.moveTo(x - 5.5, y + dy);
+    path.lineTo(x, y);
+    path.lineTo(x + 5.5, y + dy);
+    return path;
+}
+
+std::optional<double> TradeMarkerObject::visibleColumnX(const ChartViewport& viewport, double bar,
+                                                        double paneRight, double firstVisible,
+                                                        double lastVisible) {
+    if (!(firstVisible - 0.5 <= bar && bar <= lastVisible + 0.5)) {
+        return std::nullopt;
+    }
+    return paneRight - (viewport.rightEdge - bar) * viewport.barWidth;
+}
+
+std::optional<int> TradeMarkerObject::barIn(const ChartPaintContext& ctx) const {
+    if (!time) {
+        return std::nullopt;
+    }
+    const bool derived = ctx.display && ctx.display->isDerived();
+    if (derived && ctx.sourceBars && ctx.sourceBars->length() > 0) {
+        const auto source = ctx.sourceBars->indexAtOrBefore(*time);
+        if (!source) {
+            return std::nullopt;
+        }
+        return ctx.display->indexOfSource(*source);
+    }
+    if (!ctx.bars) {
+        return std::nullopt;
+    }
+    return ctx.bars->indexAtOrBefore(*time);
+}
+
+std::uint32_t TradeMarkerObject::color(const ChartTheme& theme) const {
+    return isBuy ? theme.buyMarker.value_or(theme.up) : theme.sellMarker.value_or(theme.down);
+}
+
+std::optional<QPointF> TradeMarkerObject::tipAt(const ChartPaintContext& ctx) const {
+    const auto bar = barIn(ctx);
+    if (!bar) {
+        return std::nullopt;
+    }
+    const auto x = visibleColumnX(ctx.viewport, *bar, ctx.mainPane.rect.right(), ctx.firstVisible,
+                                  ctx.lastVisible);
+    if (!x) {
+        return std::nullopt;
+    }
+    double anchor = price;
+    if (isBuy) {
+        if (const auto low = ctx.barLow(*bar); low && std::isfinite(*low)) {
+            anchor = std::min(price, *low);
+        }
+    } else if (const auto high = ctx.barHigh(*bar); high && std::isfinite(*high)) {
+        anchor = std::max(price, *high);
+    }
+    const double y = ctx.mainPane.valueToY(anchor) + (isBuy ? 3 : -3);
+    return QPointF(*x, y);
+}
+
+void TradeMarkerObject::paint(const ChartPaintContext& ctx) {
+    const auto tip = tipAt(ctx);
+    if (!tip) {
+        return;
+    }
+    const ChartTheme& theme = *ctx.theme;
+    QPainter& canvas = *ctx.canvas;
+    const std::uint32_t ink = color(theme);
+    canvas.setPen(QPen(colorOf(ink), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    canvas.setBrush(Qt::NoBrush);
+    canvas.drawPath(chevronPath(tip->x(), tip->y()));
+    if (const auto size = sizeLabel(*theme.format)) {
+        const ChartLabel& label = ctx.labels->get(*size, theme,
+                                                  {.foreground = ink,
+                                                   .fontSize = theme.labelSize - 1,
+                                                   .weight = 600,
+                                                   .fontFamily = numberFamily(theme)});
+        const double top = isBuy ? tip->y() + 6.5 : tip->y() - 6.5 - label.height();
+        label.paint(canvas, QPointF(tip->x() - label.width() / 2, top));
+    }
+}
+
+// --- Legend chips ---
+
+std::optional<LegendChipRects> legendChipRects(const ChartPaintContext& ctx) {
+    const bool hasTick = ctx.tickSize && *ctx.tickSize > 0;
+    if (ctx.legendCollapsed || !ctx.showTradeChips || !hasTick || !ctx.bars ||
+        ctx.bars->length() == 0) {
+        return std::nullopt;
+    }
+    const double l = ctx.mainPane.rect.left() + 8;
+    const double t = ctx.mainPane.rect.top() + 4 + ctx.legendWrap + 22;
+    const double w = kLegendChipWidth;
+    const double h = kLegendChipHeight;
+    LegendChipRects rects;
+    rects.sell = QRectF(l, t, w, h);
+    const double e = l + w;
+    if (!ctx.quickQty) {
+        rects.buy = QRectF(e + 40, t, w, h);
+        rects.spreadAnchor = QPointF(e + 20, t + 17);
+        return rects;
+    }
+    const double g =
+        std::max(26.0, legendQtyLabel(*ctx.labels, *ctx.theme, *ctx.quickQty).width() + 14);
+    const double gap = std::max(40.0, g + 12);
+    rects.buy = QRectF(e + gap, t, w, h);
+    rects.spreadAnchor = QPointF(e + gap / 2, t + 7);
+    rects.quantity =
+        QRectF(QPointF(e + gap / 2 - g / 2, t + 14), QPointF(e + gap / 2 + g / 2, t + h));
+    return rects;
+}
+
+const ChartLabel& legendQtyLabel(LabelCache& labels, const ChartTheme& theme, double quantity) {
+    return labels.get(theme.format->quantity(quantity), theme,
+                      {.foreground = theme.textStrong.value_or(theme.text),
+                       .fontSize = theme.labelSize,
+                       .weight = 600,
+                       .fontFamily = numberFamily(theme)});
+}
+
+void LegendTradeChips::registerHit(ChartHitRegistrar& registrar, const ChartPaintContext& ctx) {
     quantityRect.reset();
+    const auto rects = legendChipRects(ctx);
+    if (!rects || ctx.tradeLock) {
+        return;
+    }
+    const double half = 0.5;
+    const auto add = [&](int part, const QRectF& rect) {
+        registrar.addRegion(true, part, barAt(ctx, rect.left()) - half,
+                            barAt(ctx, rect.right()) + half, ctx.mainPane.yToValue(rect.bottom()),
+                            ctx.mainPane.yToValue(rect.top()));
+    };
+    add(chip_part::sell, rects->sell);
+    add(chip_part::buy, rects->buy);
+    quantityRect = rects->quantity;
+    if (rects->quantity) {
+        add(chip_part::quantity, *rects->quantity);
+    }
 }
 
 }  // namespace pm::chart

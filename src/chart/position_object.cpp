@@ -228,40 +228,318 @@ PositionObject::BarLayout PositionObject::barLayout(const ChartPaintContext& ctx
 
 PositionObject::BracketLayout PositionObject::bracketBarLayout(const ChartPaintContext& ctx,
                                                                std::uint32_t color, double y,
-                                                               double size) const {
+                                                               double price, double size) const {
     const ChartTheme& theme = *ctx.theme;
-    const double price = ctx.mainPane.yToValue(y);
     std::vector<const ChartLabel*> labels{
         &text(ctx, theme.format->quantity(std::abs(size)), color)};
-    (void)price;
-    return {layoutArrowTag(color, std::move(labels), y,
-                           {.grip = isActive(ctx) ? TagGrip::filled : TagGrip::none,
-                            .right = ctx.mainPane.rect.right() - kAnchorInset}),
-            QRectF()};
+    if (const auto pnl = bracketPnl(ctx, price, size)) {
+        labels.push_back(&text(ctx, ctx.money(theme.format->signedMoney(*pnl, QString())), color));
+    }
+    BracketLayout layout;
+    layout.tag = layoutArrowTag(color, std::move(labels), y,
+                                {.grip = isActive(ctx) ? TagGrip::filled : TagGrip::none,
+                                 .right = ctx.mainPane.rect.right() - kAnchorInset});
+    layout.clearCircle = circleLeftOf(layout.tag.rect.left(), y);
+    return layout;
 }
 
 // --- Painting ---
 
 void PositionObject::paint(const ChartPaintContext& ctx) {
-    (void)ctx;
+    if (!(entryPrice > 0)) {
+        return;
+    }
+    const ChartTheme& theme = *ctx.theme;
+    const PaneGeometry& pane = ctx.mainPane;
+    QPainter& canvas = *ctx.canvas;
+    const double ye = pane.valueToY(entryPrice);
+    const auto [sl, tp] = shownLegs(ctx);
+    const bool active = isActive(ctx);
+
+    // Zones of the hovered or selected brackets.
+    const auto zone = [&](std::optional<double> level, int part, std::uint32_t color) {
+        const bool hovered = ctx.hover && ctx.hover->id == id() && ctx.hover->part == part;
+        if (!level || !(hovered || ctx.selectedBracket)) {
+            return;
+        }
+        const double y = pane.valueToY(*level);
+        const QRectF band(QPointF(pane.rect.left(), std::min(ye, y)),
+                          QPointF(pane.rect.right(), std::max(ye, y)));
+        canvas.fillRect(band.intersected(pane.rect), colorOf(withOpacity(color, kZoneAlpha)));
+    };
+    zone(tp, position_part::takeProfit, theme.takeProfit);
+    zone(sl, position_part::stopLoss, theme.stopLoss);
+
+    const std::uint32_t color = positionColor(theme);
+    if (withinPane(pane, ye, kLineSlack)) {
+        drawLevelLine(ctx, color, LevelStyle::solid, ye);
+    } else {
+        drawEdgeMarker(ctx, color, ye);
+    }
+    if (tp) {
+        paintBracket(ctx, position_part::takeProfit, *tp, active);
+    }
+    if (sl) {
+        paintBracket(ctx, position_part::stopLoss, *sl, active);
+    }
+    if (active) {
+        paintConnector(ctx, ye, tp, sl);
+    }
+    paintPills(ctx, ye, tp, sl);
+    paintPositionBar(ctx, ye, active);
 }
+
+void PositionObject::paintBracket(const ChartPaintContext& ctx, int part, double price,
+                                  bool active) {
+    const ChartTheme& theme = *ctx.theme;
+    const bool isTakeProfit = part == position_part::takeProfit;
+    const std::uint32_t color = isTakeProfit ? theme.takeProfit : theme.stopLoss;
+    const double y = ctx.mainPane.valueToY(price);
+    const bool onPane = withinPane(ctx.mainPane, y, kLineSlack);
+    if (onPane) {
+        drawLevelLine(ctx, color, LevelStyle::dashed, y);
+    }
+    paintBracketBar(ctx, color, y, price, isTakeProfit ? takeProfitSize() : quantity, active,
+                    !isTakeProfit);
+    if (!onPane) {
+        paintEdgeLevel(ctx, color, y,
+                       isTakeProfit ? theme.strings->takeProfit : theme.strings->stopLoss, price);
+    }
+}
+
+void PositionObject::paintBracketBar(const ChartPaintContext& ctx, std::uint32_t color, double y,
+                                     double price, double size, bool active, bool withTrail) {
+    const BracketLayout layout = bracketBarLayout(ctx, color, y, price, size);
+    if (active) {
+        drawCircleButton(*ctx.canvas, layout.clearCircle, color, ctx.theme->background,
+                         ControlIcon::close);
+    }
+    paintArrowTag(ctx, layout.tag);
+    if (withTrail && trailBadge) {
+        paintTrailBadge(ctx, color, active ? layout.clearCircle.left() : layout.tag.rect.left(), y);
+    }
+}
+
+void PositionObject::paintTrailBadge(const ChartPaintContext& ctx, std::uint32_t color,
+                                     double right, double y) {
+    const ChartTheme& theme = *ctx.theme;
+    QPainter& canvas = *ctx.canvas;
+    const bool paused = trailBadge == TrailBadge::paused;
+    const std::uint32_t soft = softColor(theme);
+    const ChartLabel& label =
+        paused ? text(ctx, theme.strings->trail + QStringLiteral(" \u2016"), soft)
+               : text(ctx, theme.strings->trail, kWhite);
+    const double width = label.width() + 10;
+    const QRectF box(QPointF(right - 6 - width, y - 8), QPointF(right - 6, y + 8));
+    QPainterPath shape;
+    shape.addRoundedRect(box, 3, 3);
+    if (paused) {
+        canvas.fillPath(shape, colorOf(theme.background));
+        canvas.setPen(pen(soft, 1.0));
+        canvas.setBrush(Qt::NoBrush);
+        canvas.drawPath(shape);
+    } else {
+        canvas.fillPath(shape, colorOf(color));
+    }
+    label.paint(canvas, QPointF(box.left() + 5, y - label.height() / 2));
+}
+
+void PositionObject::paintEdgeLevel(const ChartPaintContext& ctx, std::uint32_t color, double y,
+                                    const QString& label, double price) {
+    const ChartTheme& theme = *ctx.theme;
+    const QRectF& pane = ctx.mainPane.rect;
+    drawEdgeMarker(ctx, color, y);
+    const bool above = y < pane.top();
+    const QString line = label + QLatin1Char(' ') + theme.format->number(priceDecimals, price) +
+                         QLatin1Char(' ') +
+                         (above ? QStringLiteral("\u2191") : QStringLiteral("\u2193"));
+    const ChartLabel& laid = text(ctx, line, color);
+    const double top = above ? pane.top() + 2 : pane.bottom() - laid.height() - 2;
+    laid.paint(*ctx.canvas, QPointF(pane.left() + 26, top));
+}
+
+void PositionObject::paintConnector(const ChartPaintContext& ctx, double ye,
+                                    std::optional<double> tp, std::optional<double> sl) {
+    if (!tp && !sl) {
+        return;
+    }
+    const ChartTheme& theme = *ctx.theme;
+    QPainter& canvas = *ctx.canvas;
+    const double x = ctx.crisp(ctx.mainPane.rect.right() - kConnectorInset);
+    struct Dot {
+        double y;
+        std::uint32_t color;
+        int part;
+    };
+    std::vector<Dot> dots{{ye, positionColor(theme), position_part::body}};
+    if (tp) {
+        dots.push_back({ctx.mainPane.valueToY(*tp), theme.takeProfit, position_part::takeProfit});
+    }
+    if (sl) {
+        dots.push_back({ctx.mainPane.valueToY(*sl), theme.stopLoss, position_part::stopLoss});
+    }
+    for (std::size_t i = 1; i < dots.size(); ++i) {
+        canvas.setPen(pen(dots[i].color, 1.0));
+        canvas.drawLine(QLineF(x, ye, x, dots[i].y));
+    }
+    for (const Dot& dot : dots) {
+        const bool selected = ctx.selectedBracket == dot.part;
+        canvas.setBrush(colorOf(selected ? dot.color : pillBackground(theme)));
+        canvas.setPen(pen(dot.color, 1.0));
+        canvas.drawEllipse(QPointF(x, dot.y), 3.5, 3.5);
+    }
+    canvas.setBrush(Qt::NoBrush);
+}
+
+void PositionObject::paintPills(const ChartPaintContext& ctx, double ye, std::optional<double> tp,
+                                std::optional<double> sl) {
+    const ChartTheme& theme = *ctx.theme;
+    const PaneGeometry& pane = ctx.mainPane;
+    std::vector<double> anchors{ye};
+    if (tp) {
+        anchors.push_back(pane.valueToY(*tp));
+    }
+    if (sl) {
+        anchors.push_back(pane.valueToY(*sl));
+    }
+    const std::vector<double> spread =
+        spreadAnchors(anchors, badgePitch(*ctx.labels, theme), pane.rect.top(), pane.rect.bottom());
+    const QRectF axis = axisBoundsOf(ctx);
+    const auto pill = [&](double y, double price, std::uint32_t color, bool entry) {
+        const QString label = theme.format->number(priceDecimals, price);
+        if (entry) {
+            paintScalePill(color, axis, *ctx.canvas, kWhite, *ctx.labels, label, y, theme,
+                           {.height = kPillHeight});
+        } else {
+            paintScalePill(pillBackground(theme), axis, *ctx.canvas, color, *ctx.labels, label, y,
+                           theme, {.borderColor = color, .height = kPillHeight});
+        }
+    };
+    std::size_t next = 0;
+    pill(spread[next++], entryPrice, positionColor(theme), true);
+    if (tp) {
+        pill(spread[next++], *tp, theme.takeProfit, false);
+    }
+    if (sl) {
+        pill(spread[next++], *sl, theme.stopLoss, false);
+    }
+}
+
+void PositionObject::paintPositionBar(const ChartPaintContext& ctx, double ye, bool active) {
+    if (!withinPane(ctx.mainPane, ye, kRegionSlack)) {
+        return;
+    }
+    const ChartTheme& theme = *ctx.theme;
+    const BarLayout layout = barLayout(ctx, ye);
+    if (!active) {
+        paintTailPill(ctx, layout.pill);
+        return;
+    }
+    const std::uint32_t color = positionColor(theme);
+    drawCircleButton(*ctx.canvas, layout.reverseCircle, color, theme.background,
+                     ControlIcon::reverse);
+    drawCircleButton(*ctx.canvas, layout.closeCircle, color, theme.background, ControlIcon::close,
+                     true);
+    paintTailPill(ctx, layout.pill);
+    if (layout.takeProfitOffer) {
+        paintArrowTag(ctx, *layout.takeProfitOffer);
+    }
+    if (layout.stopLossOffer) {
+        paintArrowTag(ctx, *layout.stopLossOffer);
+    }
+}
+
+void PositionObject::paintTailPill(const ChartPaintContext& ctx, const TailPill& pill) {
+    QPainter& canvas = *ctx.canvas;
+    QPainterPath shape;
+    shape.addRoundedRect(pill.rect, 4, 4);
+    canvas.save();
+    canvas.setClipPath(shape, Qt::IntersectClip);
+    canvas.fillRect(pill.rect, colorOf(ctx.theme->background));
+    double x = pill.rect.left();
+    for (const TailSegment& segment : pill.segments) {
+        const QRectF slice(x, pill.rect.top(), segment.width, pill.rect.height());
+        if (segment.ink) {
+            canvas.fillRect(slice, colorOf(*segment.ink));
+        }
+        if (segment.label) {
+            segment.label->paint(canvas, slice.center() - QPointF(segment.label->width() / 2,
+                                                                  segment.label->height() / 2));
+        }
+        x += segment.width;
+    }
+    canvas.restore();
+    canvas.setPen(pen(pill.ink, 1.2));
+    canvas.setBrush(Qt::NoBrush);
+    canvas.drawPath(shape);
+}
+
+// --- Regions ---
 
 void PositionObject::registerHit(ChartHitRegistrar& registrar, const ChartPaintContext& ctx) {
-    (void)registrar;
-    (void)ctx;
+    if (!(entryPrice > 0)) {
+        return;
+    }
+    if (takeProfit) {
+        registrar.addHLine(true, position_part::takeProfit,
+                           ctx.priceOf(position_part::takeProfit, *takeProfit));
+    }
+    if (stopLoss) {
+        registrar.addHLine(true, position_part::stopLoss,
+                           ctx.priceOf(position_part::stopLoss, *stopLoss));
+    }
+    registrar.addHLine(false, position_part::body, entryPrice);
+    const bool active = isActive(ctx);
+    const double ye = ctx.mainPane.valueToY(entryPrice);
+    if (withinPane(ctx.mainPane, ye, kRegionSlack)) {
+        const BarLayout layout = barLayout(ctx, ye);
+        const QRectF body(QPointF(layout.reverseCircle.left(), layout.pill.rect.top()),
+                          layout.pill.rect.bottomRight());
+        registerPaddedRect(registrar, ctx, false, position_part::body, body);
+        if (active) {
+            registerPaddedRect(registrar, ctx, false, position_part::close, layout.closeCircle);
+            registerPaddedRect(registrar, ctx, false, position_part::reverse, layout.reverseCircle);
+            if (layout.takeProfitOffer) {
+                registerPaddedRect(registrar, ctx, false, position_part::takeProfit,
+                                   layout.takeProfitOffer->hitRect());
+            }
+            if (layout.stopLossOffer) {
+                registerPaddedRect(registrar, ctx, false, position_part::stopLoss,
+                                   layout.stopLossOffer->hitRect());
+            }
+        }
+    }
+    const auto [sl, tp] = shownLegs(ctx);
+    if (tp) {
+        registerBracket(registrar, ctx, position_part::takeProfit, position_part::clearTakeProfit,
+                        *tp, takeProfitSize(), active);
+    }
+    if (sl) {
+        registerBracket(registrar, ctx, position_part::stopLoss, position_part::clearStopLoss, *sl,
+                        quantity, active);
+    }
 }
 
-void PositionObject::paintBracket(const ChartPaintContext&, int, double, double, bool) {}
-void PositionObject::paintBracketBar(const ChartPaintContext&, std::uint32_t, double, double,
-                                     double, bool, bool) {}
-void PositionObject::paintTrailBadge(const ChartPaintContext&, std::uint32_t, double, double) {}
-void PositionObject::paintEdgeLevel(const ChartPaintContext&, std::uint32_t, double, const QString&,
-                                    double) {}
-void PositionObject::paintConnector(const ChartPaintContext&, double, std::optional<double>,
-                                    std::optional<double>) {}
-void PositionObject::paintPills(const ChartPaintContext&, double, std::optional<double>,
-                                std::optional<double>) {}
-void PositionObject::paintPositionBar(const ChartPaintContext&, double, bool) {}
-void PositionObject::paintTailPill(const ChartPaintContext&, const TailPill&) {}
+void PositionObject::registerBracket(ChartHitRegistrar& registrar, const ChartPaintContext& ctx,
+                                     int part, int clearPart, double price, double size,
+                                     bool active) const {
+    const double y = ctx.mainPane.valueToY(price);
+    if (!withinPane(ctx.mainPane, y, kRegionSlack)) {
+        return;
+    }
+    const ChartTheme& theme = *ctx.theme;
+    const std::uint32_t color =
+        part == position_part::takeProfit ? theme.takeProfit : theme.stopLoss;
+    const BracketLayout layout = bracketBarLayout(ctx, color, y, price, size);
+    const QRectF hit = layout.tag.hitRect();
+    if (active) {
+        registerPaddedRect(registrar, ctx, false, part, hit);
+        registerPaddedRect(registrar, ctx, true, clearPart, layout.clearCircle);
+    } else {
+        registerPaddedRect(
+            registrar, ctx, false, part,
+            QRectF(QPointF(layout.clearCircle.left(), hit.top()), hit.bottomRight()));
+    }
+}
 
 }  // namespace pm::chart

@@ -90,7 +90,7 @@ class PositionObject : public ChartObject {
     BarLayout barLayout(const ChartPaintContext& ctx, double y) const;
     // One bracket's tag and clear button at its y.
     BracketLayout bracketBarLayout(const ChartPaintContext& ctx, std::uint32_t color, double y,
-                                   double size) const;
+                                   double price, double size) const;
     // Hovered, selected, a bracket selected, or painted as a drag ghost.
     bool isActive(const ChartPaintContext& ctx) const;
     std::uint32_t positionColor(const ChartTheme& theme) const;
@@ -111,8 +111,9 @@ class PositionObject : public ChartObject {
     std::optional<double> effectiveStopLoss(const ChartPaintContext& ctx) const;
     const ChartLabel& text(const ChartPaintContext& ctx, const QString& text, std::uint32_t color,
                            std::optional<int> weight = std::nullopt) const;
-    void paintBracket(const ChartPaintContext& ctx, int part, double price, double size,
-                      bool active);
+    void paintBracket(const ChartPaintContext& ctx, int part, double price, bool active);
+    void registerBracket(ChartHitRegistrar& registrar, const ChartPaintContext& ctx, int part,
+                         int clearPart, double price, double size, bool active) const;
     void paintBracketBar(const ChartPaintContext& ctx, std::uint32_t color, double y, double price,
                          double size, bool active, bool withTrail);
     void paintTrailBadge(const ChartPaintContext& ctx, std::uint32_t color, double right, double y);
