@@ -105,9 +105,8 @@ std::optional<ChartGestureMachine::Armed> ChartGestureMachine::objectHitAt(
         return std::nullopt;
     }
     const double minTarget = controller_.touchInput() ? kTouchTarget : 0;
-    const std::optional<ObjectHit> hit =
-        controller_.objectHitAt(p, minTarget, geo.mainPane->rect.height(), geo.plotRight,
-                                geo.mainPane->rect.top());
+    const std::optional<ObjectHit> hit = controller_.objectHitAt(
+        p, minTarget, geo.mainPane->rect.height(), geo.plotRight, geo.mainPane->rect.top());
     if (!hit) {
         return std::nullopt;
     }
@@ -393,8 +392,7 @@ void ChartGestureMachine::releaseByMode(QPointF at, bool touch, bool cancelled) 
             if (cancelled || !pressAt_) {
                 break;
             }
-            const bool isTap =
-                touch ? !touchSlopPassed_ : distance(at, *pressAt_) < kTapDistance;
+            const bool isTap = touch ? !touchSlopPassed_ : distance(at, *pressAt_) < kTapDistance;
             if (isTap) {
                 tap(*pressAt_, touch, geometry());
             }
@@ -557,19 +555,17 @@ void ChartGestureMachine::syncCursor(QPointF p, const std::optional<HitTarget>& 
     CursorShape shape = CursorShape::basic;
     const auto& toggle = controller_.legendToggleRect();
     const auto legend = mode_ == DragMode::none ? legendHitAt(p) : std::nullopt;
-    if (mode_ == DragMode::none &&
-        ((toggle && toggle->contains(p)) ||
-         (legend && legend->action != IndicatorLegendAction::row))) {
+    if (mode_ == DragMode::none && ((toggle && toggle->contains(p)) ||
+                                    (legend && legend->action != IndicatorLegendAction::row))) {
         shape = CursorShape::pointingHand;
-    } else if ((mode_ == DragMode::none && dividerAt(p, geo)) ||
-               mode_ == DragMode::paneDivider) {
+    } else if ((mode_ == DragMode::none && dividerAt(p, geo)) || mode_ == DragMode::paneDivider) {
         shape = CursorShape::rowResize;
     } else if (mode_ != DragMode::none) {
         shape = CursorShape::closedHand;
     } else {
         const auto target = hitKnown ? hit : objectAt(p, geo);
         shape = modeFor(p, geo) == DragMode::pan && !target ? CursorShape::basic
-                                                             : CursorShape::openHand;
+                                                            : CursorShape::openHand;
     }
     if (shape != cursor_) {
         cursor_ = shape;

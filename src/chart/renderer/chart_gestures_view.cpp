@@ -46,9 +46,8 @@ bool synthesized(const QMouseEvent* event) {
 
 PointerDevice mouseDevice(const QMouseEvent* event) {
     const QInputDevice* device = event->device();
-    return device && device->type() == QInputDevice::DeviceType::TouchPad
-               ? PointerDevice::trackpad
-               : PointerDevice::mouse;
+    return device && device->type() == QInputDevice::DeviceType::TouchPad ? PointerDevice::trackpad
+                                                                          : PointerDevice::mouse;
 }
 
 // Keeps an exception thrown by a controller call inside the event handler.
@@ -92,6 +91,7 @@ void ChartGestures::setController(ChartController* controller) {
 }
 
 void ChartGestures::rebuild() {
+    disconnect(controllerGone_);
     machine_.reset();
     mouseDown_ = false;
     stylusDown_ = false;
@@ -115,7 +115,7 @@ void ChartGestures::rebuild() {
     machine_ = std::make_unique<ChartGestureMachine>(*c, *clock_, std::move(layout));
     machine_->onCursorChanged = [this](CursorShape shape) { showCursor(shape); };
     // The chart goes before this view: the machine must not outlive it.
-    connect(c, &QObject::destroyed, this, [this] {
+    controllerGone_ = connect(c, &QObject::destroyed, this, [this] {
         machine_.reset();
         unsetCursor();
     });
@@ -248,14 +248,14 @@ void ChartGestures::touch(QTouchEvent* event) {
         } else if (point.state() == QEventPoint::Stationary) {
             continue;
         }
-        const PointerEvent pointer{.device = PointerDevice::touch,
-                                   .pointer = kFirstTouchPointer + point.id(),
-                                   .buttons = phase == PointerPhase::up ||
-                                                      phase == PointerPhase::cancel
-                                                  ? 0
-                                                  : pointer_button::primary,
-                                   .phase = phase,
-                                   .position = point.position()};
+        const PointerEvent pointer{
+            .device = PointerDevice::touch,
+            .pointer = kFirstTouchPointer + point.id(),
+            .buttons = phase == PointerPhase::up || phase == PointerPhase::cancel
+                           ? 0
+                           : pointer_button::primary,
+            .phase = phase,
+            .position = point.position()};
         guarded([&] { machine_->handle(pointer); });
         if (!machine_) {
             return;

@@ -50,6 +50,7 @@ class ChartGestures : public ChartView {
 
     core::Clock* clock_;
     std::unique_ptr<ChartGestureMachine> machine_;
+    QMetaObject::Connection controllerGone_;
     bool mouseDown_ = false;
     bool stylusDown_ = false;
 };

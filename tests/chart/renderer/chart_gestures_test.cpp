@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "chart/chart_gestures.h"
+#include "chart/indicator_legend.h"
 #include "chart/indicators_plugin.h"
 #include "chart/order_line_object.h"
 #include "core/event_loop.h"
@@ -125,7 +126,8 @@ class GestureMachineTest : public ::testing::Test {
         chart.controller, chart.clock,
         ChartGestureMachine::Layout{
             .size = [this] { return std::optional(QSizeF(size)); },
-            .panes = [this](const PlotGeometry& g) { return panes ? *panes : renderer.paneLayout(g); },
+            .panes =
+                [this](const PlotGeometry& g) { return panes ? *panes : renderer.paneLayout(g); },
         }};
     std::vector<ChartIntent> seen;
     pm::core::StreamSubscription subscription;
@@ -162,7 +164,8 @@ TEST_F(GestureMachineTest, ATenPixelDragMovesTheLineAndItsLegsAlike) {
     ASSERT_NE(expected, price);
     const auto sent = intents();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], ChartIntent(LineDragged{.id = QStringLiteral("order:7"), .price = expected}));
+    EXPECT_EQ(sent[0],
+              ChartIntent(LineDragged{.id = QStringLiteral("order:7"), .price = expected}));
     EXPECT_DOUBLE_EQ(line->price, expected);
     EXPECT_DOUBLE_EQ(*line->takeProfit, price + 2 + (expected - price));
     EXPECT_DOUBLE_EQ(*line->stopLoss, price - 1 + (expected - price));
@@ -188,10 +191,9 @@ TEST_F(GestureMachineTest, ACancelEndsADragOrAGhostWithoutTrading) {
         bool ghost;
         bool viaCancelAll;
     };
-    for (const Case& k : {Case{"pointer cancel mid-drag", false, false},
-                          Case{"view gone mid-drag", false, true},
-                          Case{"pointer cancel mid-ghost", true, false},
-                          Case{"view gone mid-ghost", true, true}}) {
+    for (const Case& k :
+         {Case{"pointer cancel mid-drag", false, false}, Case{"view gone mid-drag", false, true},
+          Case{"pointer cancel mid-ghost", true, false}, Case{"view gone mid-ghost", true, true}}) {
         SCOPED_TRACE(k.name);
         chart.clock.advance(1s);  // no double press on the axis
         QPointF end;
@@ -259,13 +261,12 @@ TEST_F(GestureMachineTest, AxisPressesWithin350MsResetThePriceScale) {
     EXPECT_FALSE(c().axisGhostPrice());
     release(axis + QPointF(-200, 40));
 
-    press(axis);
-    drag(axis + QPointF(0, 30));
-    release(axis + QPointF(0, 30));
+    machine.scroll({.position = axis, .dy = 100});  // no press: turns auto-fit off again
     ASSERT_FALSE(c().viewport().autoFit);
     chart.clock.advance(200ms);
     press(axis);  // a third press within 350 ms of the one before resets again
     EXPECT_TRUE(c().viewport().autoFit);
+    EXPECT_EQ(machine.mode(), Mode::none);
     release(axis);
 
     chart.clock.advance(350ms);
@@ -431,14 +432,14 @@ TEST_F(GestureMachineTest, ATouchHeld400MsShowsTheCrosshairAndALateTimerDoesNoth
 TEST_F(GestureMachineTest, TheFirst18PxOfATouchDoNotPan) {
     const double edge = c().viewport().rightEdge;
     touch(PointerPhase::down, 1, {300, 200});
-    touch(PointerPhase::move, 1, {282, 200});
+    touch(PointerPhase::move, 1, {318, 200});
     EXPECT_EQ(c().viewport().rightEdge, edge);
     EXPECT_FALSE(c().panning());
-    touch(PointerPhase::move, 1, {281, 200});
+    touch(PointerPhase::move, 1, {319, 200});
     EXPECT_TRUE(c().panning());
-    touch(PointerPhase::move, 1, {241, 200});
-    EXPECT_NE(c().viewport().rightEdge, edge);
-    touch(PointerPhase::up, 1, {241, 200});
+    touch(PointerPhase::move, 1, {359, 200});
+    EXPECT_LT(c().viewport().rightEdge, edge) << "dragged right: older bars";
+    touch(PointerPhase::up, 1, {359, 200});
     EXPECT_TRUE(intents().empty()) << "a pan is no tap";
 }
 
@@ -506,8 +507,8 @@ TEST_F(GestureMachineTest, DividersKeepEachPaneAt30Px) {
         const QPointF edge(200, k.upper + 2);
         press(edge);
         ASSERT_EQ(machine.mode(), Mode::paneDivider);
-        EXPECT_EQ(machine.cursor(), CursorShape::rowResize);
         drag(edge + QPointF(0, k.dy));
+        EXPECT_EQ(machine.cursor(), CursorShape::rowResize);
         release(edge + QPointF(0, k.dy));
         const double* weight = c().paneWeights().find(QStringLiteral("probe"));
         if (!k.movedBy) {
@@ -569,8 +570,8 @@ TEST_F(GestureMachineTest, HoverFollowsThePointerAndTheAxisKeepsTheCrosshair) {
     EXPECT_EQ(machine.cursor(), CursorShape::openHand);
     machine.exit();
     EXPECT_FALSE(c().crosshair());
-    EXPECT_EQ(shapes, (std::vector{CursorShape::openHand, CursorShape::basic,
-                                   CursorShape::openHand}));
+    EXPECT_EQ(shapes,
+              (std::vector{CursorShape::openHand, CursorShape::basic, CursorShape::openHand}));
 }
 
 TEST_F(GestureMachineTest, BeforeTheFirstLayoutPressesPanOrScrollAndFindNothing) {

@@ -69,8 +69,8 @@ TEST_F(ChartGesturesViewTest, ADraggedLineEmitsOnTheIntentStream) {
     const auto line = addOrder(price);
     const QPoint at(100, static_cast<int>(std::lround(mainPane().valueToY(price))));
     QTest::mousePress(&view, Qt::LeftButton, {}, at);
-    EXPECT_EQ(view.cursor().shape(), Qt::ClosedHandCursor);
     QTest::mouseMove(&view, at + QPoint(0, 20));
+    EXPECT_EQ(view.cursor().shape(), Qt::ClosedHandCursor);
     QTest::mouseRelease(&view, Qt::LeftButton, {}, at + QPoint(0, 20));
     const auto sent = intents();
     ASSERT_EQ(sent.size(), 1u);
@@ -80,6 +80,7 @@ TEST_F(ChartGesturesViewTest, ADraggedLineEmitsOnTheIntentStream) {
     EXPECT_LT(dragged->price, price);
     EXPECT_EQ(line->price, dragged->price);
 
+    paint();
     QTest::mouseClick(&view, Qt::LeftButton, {},
                       QPoint(100, static_cast<int>(std::lround(mainPane().valueToY(line->price)))));
     EXPECT_TRUE(intents().empty()) << "a click moves nothing";

@@ -286,10 +286,10 @@ void DeskChartLink::syncOrders(const QString& symbol, const broker::AccountState
         linedOrders_[id] = order;
         const bool bot = marks.placed(order.id);
         std::optional<QString> warning;
-        if (exits && (contains(exits->excessStops, order.id) ||
-                      contains(exits->excessTargets, order.id))) {
-            warning = order.type == broker::OrderType::stop ? floor.extraStop()
-                                                            : floor.extraTarget();
+        if (exits &&
+            (contains(exits->excessStops, order.id) || contains(exits->excessTargets, order.id))) {
+            warning =
+                order.type == broker::OrderType::stop ? floor.extraStop() : floor.extraTarget();
         }
         if (auto line = std::dynamic_pointer_cast<chart::OrderLineObject>(chart.objectById(id))) {
             if (line->price != order.price || line->quantity != order.qty ||
@@ -324,8 +324,8 @@ void DeskChartLink::syncOrders(const QString& symbol, const broker::AccountState
 
 QString DeskChartLink::botFillId(const QString& symbol, std::int64_t timeMs, bool buy,
                                  double price) {
-    return kBotFillPrefix + symbol + u':' + QString::number(timeMs) + u':' +
-           (buy ? u'b' : u's') + u':' + core::dartDoubleToQString(price);
+    return kBotFillPrefix + symbol + u':' + QString::number(timeMs) + u':' + (buy ? u'b' : u's') +
+           u':' + core::dartDoubleToQString(price);
 }
 
 void DeskChartLink::syncBotFills() {
@@ -386,8 +386,7 @@ void DeskChartLink::onPrefs() {
     if (gone()) {
         return;
     }
-    if (const auto style = section.find(kStyleKey);
-        style != section.end() && style->is_object()) {
+    if (const auto style = section.find(kStyleKey); style != section.end() && style->is_object()) {
         restoreStyle(*style);
     }
 }
@@ -496,19 +495,17 @@ void DeskChartLink::onIntent(const chart::ChartIntent& intent) {
     } else if (const auto* ghost = std::get_if<chart::OrderGhostCommitted>(&intent)) {
         // The desk's own bracket distances, which the ghost drew; its tp and sl are not used.
         const SymbolDesk::Prices prices{.limitPrice = ghost->price};
-        start(desk_.submitTicket(ghost->side == chart::OrderSideLabel::buy
-                                     ? broker::OrderSide::buy
-                                     : broker::OrderSide::sell,
-                                 desk_.quickSlTicks(), desk_.quickTpTicks(),
-                                 broker::OrderType::limit,
-                                 static_cast<double>(feed.quickQty()), prices));
+        start(
+            desk_.submitTicket(ghost->side == chart::OrderSideLabel::buy ? broker::OrderSide::buy
+                                                                         : broker::OrderSide::sell,
+                               desk_.quickSlTicks(), desk_.quickTpTicks(), broker::OrderType::limit,
+                               static_cast<double>(feed.quickQty()), prices));
     } else if (const auto* market = std::get_if<chart::QuickMarket>(&intent)) {
         const SymbolDesk::Prices prices{};
-        start(desk_.submitTicket(market->side == chart::OrderSideLabel::buy
-                                     ? broker::OrderSide::buy
-                                     : broker::OrderSide::sell,
-                                 0, 0, broker::OrderType::market,
-                                 static_cast<double>(desk_.quickQty()), prices));
+        start(desk_.submitTicket(
+            market->side == chart::OrderSideLabel::buy ? broker::OrderSide::buy
+                                                       : broker::OrderSide::sell,
+            0, 0, broker::OrderType::market, static_cast<double>(desk_.quickQty()), prices));
     } else if (const auto* flat = std::get_if<chart::PositionClose>(&intent)) {
         start(desk_.flatten(flat->symbol));
     } else if (const auto* rev = std::get_if<chart::PositionReverse>(&intent)) {

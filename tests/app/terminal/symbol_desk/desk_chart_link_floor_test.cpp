@@ -122,8 +122,10 @@ TEST_F(LinkOnTheFloor, AGhostSellAt101_5PlacesALimitWithTheQuickTicksAndQuantity
                 placed = o;
             }
         }
-        return placed.has_value();
+        return placed.has_value() || !toasts.empty();
     }));
+    ASSERT_TRUE(toasts.empty()) << toasts.front().toStdString();
+    ASSERT_TRUE(placed);
     EXPECT_EQ(placed->side, broker::OrderSide::sell);
     EXPECT_DOUBLE_EQ(placed->price, 101.5);
     EXPECT_EQ(placed->qty, 3.0);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../account_feed_fixture.h"
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/symbol_desk/desk_chart_link.h"
@@ -25,8 +27,7 @@ class MemoryChartStore final : public app::terminal::DeskChartStore {
   public:
     std::optional<market::Timeframe> interval() const override { return storedInterval; }
     std::optional<core::Json> style() const override { return storedStyle; }
-    void save(std::optional<market::Timeframe> interval,
-              std::optional<core::Json> style) override {
+    void save(std::optional<market::Timeframe> interval, std::optional<core::Json> style) override {
         if (interval) {
             storedInterval = interval;
             ++intervalSaves;
@@ -85,8 +86,8 @@ class DeskChartLinkTest : public AccountFeedTest {
         return out;
     }
     static api::WorkingOrderWire sellOrder(QString id, QString kind, double price, double qty) {
-        api::WorkingOrderWire wire = orderWire(std::move(id), QStringLiteral("CLD"),
-                                               std::move(kind), price);
+        api::WorkingOrderWire wire =
+            orderWire(std::move(id), QStringLiteral("CLD"), std::move(kind), price);
         wire.side = QStringLiteral("sell");
         wire.qty = qty;
         return wire;
@@ -96,10 +97,10 @@ class DeskChartLinkTest : public AccountFeedTest {
     api::AccountStateWire bracketedLong() {
         api::PositionWire position = positionWire(QStringLiteral("CLD"), 2, 70);
         position.stopLoss = 65;
-        return accountWire({position},
-                           {sellOrder("s1", "stop", 65, 2), sellOrder("s2", "stop", 60, 1),
-                            orderWire("b1", "CLD", "limit", 68),
-                            orderWire("g1", "GLD", "limit", 1900)});
+        return accountWire(
+            {position},
+            {sellOrder("s1", "stop", 65, 2), sellOrder("s2", "stop", 60, 1),
+             orderWire("b1", "CLD", "limit", 68), orderWire("g1", "GLD", "limit", 1900)});
     }
     std::vector<std::unique_ptr<core::StreamController<api::MarketFrameWire>>> floors;
     std::unique_ptr<SymbolDesk> desk;
@@ -238,7 +239,8 @@ TEST_F(DeskChartLinkTest, BotFillsAreOneMarkerPerKey) {
     ASSERT_NE(buy, nullptr);
     EXPECT_EQ(buy->quantity, 3) << "the later fill of one key wins";
     EXPECT_TRUE(buy->isBuy);
-    const auto sell = object<TradeMarkerObject>(QStringLiteral("bot-fill:CLD:1700000060000:s:71.0"));
+    const auto sell =
+        object<TradeMarkerObject>(QStringLiteral("bot-fill:CLD:1700000060000:s:71.0"));
     ASSERT_NE(sell, nullptr);
     EXPECT_EQ(sell->quantity, -2);
     EXPECT_EQ(sell->time, t + 60'000);
@@ -249,8 +251,7 @@ TEST_F(DeskChartLinkTest, BotFillsAreOneMarkerPerKey) {
             {.buy = false, .price = 71, .quantity = 2, .symbol = "CLD", .timeMs = t + 60'000}}));
     clock.settle();
     EXPECT_EQ(chart().objectById(QStringLiteral("bot-fill:CLD:1700000000000:b:70.5")), nullptr);
-    EXPECT_EQ(object<TradeMarkerObject>(QStringLiteral("bot-fill:CLD:1700000060000:s:71.0")),
-              sell)
+    EXPECT_EQ(object<TradeMarkerObject>(QStringLiteral("bot-fill:CLD:1700000060000:s:71.0")), sell)
         << "markers on the chart are not touched";
 }
 
@@ -324,7 +325,8 @@ TEST_F(DeskChartLinkTest, ACorruptStoredStyleIsLoggedAndIgnored) {
     open();
     EXPECT_EQ(chart().style()->type, chart::ChartType::candles) << "the chart keeps its style";
     EXPECT_FALSE(log.lines().filter(QStringLiteral("stored style ignored")).isEmpty());
-    EXPECT_FALSE(prefs.map("chart").contains("style")) << "nothing saved";
+    EXPECT_TRUE(std::find(prefs.puts.begin(), prefs.puts.end(), "chart") == prefs.puts.end())
+        << "nothing saved";
 
     chart().setChartType(chart::ChartType::bars);  // the trader's change is saved
     clock.settle();
@@ -361,7 +363,8 @@ TEST_F(DeskChartLinkTest, ChartIntentsBecomeDeskActions) {
     EXPECT_FALSE(placed.takeProfit);
 
     // The close button of a line cancels its order.
-    c.objectTap({.id = QStringLiteral("order:b1"), .isHandle = true, .part = chart::order_part::cancel});
+    c.objectTap(
+        {.id = QStringLiteral("order:b1"), .isHandle = true, .part = chart::order_part::cancel});
     clock.settle();
     const auto cancels = exchange.callsTo("exchange/cancel");
     ASSERT_EQ(cancels.size(), 1u);
@@ -405,7 +408,7 @@ TEST_F(DeskChartLinkTest, ADeskGoneMidMoveTouchesNothing) {
     clock.settle();
     ASSERT_EQ(exchange.held.size(), 1u);
     desk.reset();
-    exchange.held.front().setException(std::make_exception_ptr(core::StateError("refused")));
+    exchange.held.front().completeError(std::make_exception_ptr(core::StateError("refused")));
     clock.settle();  // the move resumes after its desk went: nothing is touched
     SUCCEED();
 }
