@@ -48,7 +48,6 @@ class ChartHitTester {
     std::optional<ObjectHit> hit(const ChartViewport& viewport, double minTarget, double paneHeight,
                                  double plotRight, double paneTop, double x, double y) const;
 
-  private:
     struct Entry {
         HitTarget target;
         double barFrom;
@@ -56,6 +55,10 @@ class ChartHitTester {
         double priceLow;
         double priceHigh;
     };
+    // The regions in registration order.
+    const std::vector<Entry>& entries() const { return entries_; }
+
+  private:
     std::vector<Entry> entries_;
 };
 
