@@ -113,7 +113,7 @@ struct DeskRig {
                 .signIn = {},
                 .clock = clock,
                 .random = *random,
-                .chartLink = nullptr,
+                .chartStore = nullptr,
             },
             QStringLiteral("CLD"));
         clock.settle();

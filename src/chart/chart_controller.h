@@ -276,6 +276,13 @@ class ChartController : public core::ChangeNotifier {
     const std::optional<QImage>& watermark() const { return watermark_; }
     const std::optional<QRectF>& legendToggleRect() const { return legendToggleRect_; }
     void setLegendToggleRect(std::optional<QRectF> rect) { legendToggleRect_ = rect; }
+    // The indicator legend's clickable rectangles as its last paint placed them.
+    const std::vector<std::shared_ptr<const IndicatorLegendHit>>& legendHits() const {
+        return legendHits_;
+    }
+    void setLegendHits(std::vector<std::shared_ptr<const IndicatorLegendHit>> hits) {
+        legendHits_ = std::move(hits);
+    }  // painter output
     core::Stream<ChartIntent> intents() const { return intents_.stream(); }
     const std::shared_ptr<ChartObject>& dragObject() const { return dragObject_; }
     int dragPart() const { return dragPart_; }

@@ -138,6 +138,35 @@ TEST_F(FloorOrders, ACancelledOrderLeavesTheBookAndAModifiedOneMoves) {
     EXPECT_DOUBLE_EQ(*account.orders.front().price, static_cast<double>(bid + 90) * 0.01);
 }
 
+TEST_F(FloorOrders, ARestingOrdersBracketsAreMeasuredFromItsOwnPrice) {
+    const PbQuote at = quote("CLD");
+    const auto price = [](std::int64_t ticks) { return static_cast<double>(ticks) * 0.01; };
+    // A sell limit far above the market: its take-profit sits below its price, above the ask.
+    const std::int64_t sellAt = at.ask + 500;
+    const QString id =
+        runTask(client.exchange.place(ExchangePlaceRequest{.symbol = "CLD",
+                                                           .side = "sell",
+                                                           .kind = "limit",
+                                                           .qty = 1,
+                                                           .price = price(sellAt),
+                                                           .takeProfit = price(sellAt - 30),
+                                                           .stopLoss = price(sellAt + 15)}));
+    EXPECT_FALSE(id.isEmpty());
+    // A buy limit under the market whose take-profit is under its own price is refused.
+    try {
+        runTask(client.exchange.place(ExchangePlaceRequest{.symbol = "CLD",
+                                                           .side = "buy",
+                                                           .kind = "limit",
+                                                           .qty = 1,
+                                                           .price = price(at.bid - 500),
+                                                           .takeProfit = price(at.bid - 510)}));
+        FAIL() << "accepted a take-profit under the entry";
+    } catch (const OrderRejectedException& e) {
+        EXPECT_EQ(e.code, OrderRejection::takeProfitSide);
+    }
+    EXPECT_EQ(accountAfterStep().orders.size(), 1u);
+}
+
 TEST_F(FloorOrders, BracketsCloseThePositionAtTheTakeProfitAndCancelTheOtherLeg) {
     const PbQuote at = quote("CLD");
     const std::int64_t tp = at.ask + 3;

@@ -134,7 +134,14 @@ QString FloorAccounts::place(const QUuid& trader, const Placement& order, std::i
         *kind == Kind::market ||
         (*kind == Kind::limit && (buy ? *priceTicks >= touch.ask : *priceTicks <= touch.bid));
     if (order.takeProfit || order.stopLoss) {
-        checkBracketSides(terms, touch, buy, order.takeProfit, order.stopLoss);
+        // An order that trades now is measured from the touch it trades at; a resting one from
+        // its own price, where it enters when it fills.
+        api::PbQuote entry = touch;
+        if (!marketable) {
+            entry.bid = *priceTicks;
+            entry.ask = *priceTicks;
+        }
+        checkBracketSides(terms, entry, buy, order.takeProfit, order.stopLoss);
     }
     if (marketable) {
         fillAtMarket(me, order.symbol, signedQty, nowMs, Origin{.orderId = id});

@@ -182,6 +182,8 @@ class AccountFeed : public core::ChangeNotifier {
     core::Observable<int> closingChanges{0};
     core::Observable<std::int64_t> quickQtyListenable{1};
     core::Observable<broker::TrailPlan> trailPlanListenable;
+    // Counts the changes of the quick take-profit and stop-loss tick counts.
+    core::Observable<std::int64_t> quickTicksListenable{0};
 
     // Shows an error toast; set by the floor host.
     std::function<void(std::exception_ptr)> onError;
@@ -253,6 +255,9 @@ class AccountFeed : public core::ChangeNotifier {
     double quantize(const QString& symbol, double price) const;
     QCoro::Task<std::vector<broker::TradeRecord>> tradeHistory();
     QCoro::Task<std::vector<EquityPoint>> equityCurve();
+
+    // The trader preferences the feed reads; the main window's chart settings live there too.
+    FeedPreferences& prefs() { return services_.prefs; }
 
     // The exchange endpoint the actions use; the symbol desk places orders through it.
     api::EndpointExchange& exchange() { return exchange_; }

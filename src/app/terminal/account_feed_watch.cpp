@@ -71,11 +71,15 @@ void AccountFeed::adoptTicket() {
     if (const auto qty = wholeNumberOf(ticket, "quickQty"); qty && *qty >= 1) {
         quickQtyListenable.set(*qty);
     }
+    const auto before = std::pair(quickTpTicks_, quickSlTicks_);
     if (const auto tp = wholeNumberOf(ticket, "tpTicks")) {
         quickTpTicks_ = ticksInRange(*tp);
     }
     if (const auto sl = wholeNumberOf(ticket, "slTicks")) {
         quickSlTicks_ = ticksInRange(*sl);
+    }
+    if (before != std::pair(quickTpTicks_, quickSlTicks_)) {
+        quickTicksListenable.set(quickTicksListenable.value() + 1);
     }
 }
 
@@ -117,11 +121,15 @@ void AccountFeed::replayEarlyChanges() {
     if (qty) {
         quickQtyListenable.set(*qty);
     }
+    const auto adopted = std::pair(quickTpTicks_, quickSlTicks_);
     if (tp) {
         quickTpTicks_ = tp;
     }
     if (sl) {
         quickSlTicks_ = sl;
+    }
+    if (adopted != std::pair(quickTpTicks_, quickSlTicks_)) {
+        quickTicksListenable.set(quickTicksListenable.value() + 1);
     }
     if (qty || tp || sl) {
         saveTicket();
@@ -257,6 +265,7 @@ void AccountFeed::setQuickTpTicks(std::int64_t ticks) {
     if (quickTpTicks_ != next) {
         quickTpTicks_ = next;
         saveTicket();
+        quickTicksListenable.set(quickTicksListenable.value() + 1);
     }
 }
 
@@ -268,6 +277,7 @@ void AccountFeed::setQuickSlTicks(std::int64_t ticks) {
     if (quickSlTicks_ != next) {
         quickSlTicks_ = next;
         saveTicket();
+        quickTicksListenable.set(quickTicksListenable.value() + 1);
     }
 }
 

@@ -55,9 +55,6 @@ class SymbolDesk::Market final : public core::ChangeNotifier {
 
 SymbolDesk::SymbolDesk(Services services, QString symbol, QObject* parent)
     : core::ChangeNotifier(parent), services_(std::move(services)), chart_(services_.clock) {
-    if (!services_.chartLink) {
-        services_.chartLink = std::make_shared<NoDeskChartLink>();
-    }
     if (!services_.floorStream) {
         AccountFeed* feed = &services_.feed;
         services_.floorStream = [feed](const QString& s) { return feed->exchange().floor(s); };
@@ -65,7 +62,6 @@ SymbolDesk::SymbolDesk(Services services, QString symbol, QObject* parent)
     wantedSymbol_ = std::move(symbol);
 
     chart_.setLegendStatus(chart::LegendStatus::open);
-    chart_.setQuickQty(static_cast<double>(services_.feed.quickQty()));
     chart_.setInterval(timeframe_);
     chart_.setDisplayTime(chart::ChartDisplayTime::utc());
     chart_.addIndicator(chart::StudyIndicator::volume());
@@ -75,20 +71,8 @@ SymbolDesk::SymbolDesk(Services services, QString symbol, QObject* parent)
     feedListeners_.push_back(feed.addListener([this] { onFeed(); }));
     connectionSubscription_ =
         feed.connection().listen([this](const bool& connected) { onConnection(connected); });
-    const auto accountChanged = [this] {
-        if (!disposed_) {
-            services_.chartLink->accountChanged(*this);
-        }
-    };
-    feedListeners_.push_back(feed.account.addListener(accountChanged));
-    feedListeners_.push_back(feed.botMarks.addListener(accountChanged));
-    feedListeners_.push_back(feed.botFills.addListener(accountChanged));
-    feedListeners_.push_back(feed.quickQtyListenable.addListener([this] {
-        if (!disposed_) {
-            chart_.setQuickQty(static_cast<double>(services_.feed.quickQty()));
-        }
-    }));
-    services_.chartLink->attach(*this);
+    link_ = std::make_unique<DeskChartLink>(*this, feed.prefs(), services_.chartStore);
+    link_->attach();
     onFeed();
 }
 
@@ -108,7 +92,7 @@ void SymbolDesk::dispose() {
     marketSubscription_.reset();
     connectionSubscription_.cancel();
     feedListeners_.clear();
-    services_.chartLink->detach(*this);
+    link_->detach();
     if (market_) {
         market_->stop();
     }
@@ -205,7 +189,7 @@ void SymbolDesk::activate(const market::SymbolInfo& info) {
     chart_.setBook(std::nullopt, std::nullopt);
     chart_.setSeries(series_);
     chart_.setTickSize(info.tickSize);
-    services_.chartLink->activated(*this);
+    link_->activated();
 
     subscribe();
     notify();
@@ -218,7 +202,7 @@ QCoro::Task<void> SymbolDesk::setTimeframe(market::Timeframe timeframe) {
     }
     timeframe_ = timeframe;
     chart_.setInterval(timeframe);
-    services_.chartLink->intervalChanged(*this);
+    link_->intervalChanged();
     const TapeRequest request = tape_.select(timeframe, chart_.clock());
     rebuildSeries(tape_.bars());
     notify();

@@ -14,6 +14,7 @@
 #include "api/generated/records.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/chart_tape.h"
+#include "app/terminal/symbol_desk/desk_chart_link.h"
 #include "broker/broker_records.h"
 #include "broker/trail_plan.h"
 #include "chart/chart_controller.h"
@@ -29,36 +30,6 @@
 #include "market/timeframe.h"
 
 namespace pm::app::terminal {
-
-class SymbolDesk;
-
-// What ties a desk to its chart beyond the bars: the legend, the account's lines and markers,
-// the stored chart settings. The desk calls it at the moments it must act; the chart window
-// supplies the real one.
-class DeskChartLink {
-  public:
-    virtual ~DeskChartLink() = default;
-    // Once, after the desk listens to the feed: adopt the stored chart settings.
-    virtual void attach(SymbolDesk& desk) = 0;
-    // After a contract became active, before the desk subscribes: legend, lines, markers.
-    virtual void activated(SymbolDesk& desk) = 0;
-    // The account, the bot marks or the bot fills changed.
-    virtual void accountChanged(SymbolDesk& desk) = 0;
-    // The chart interval changed: renew the legend title and save the interval.
-    virtual void intervalChanged(SymbolDesk& desk) = 0;
-    // The desk is going; no further calls follow.
-    virtual void detach(SymbolDesk& desk) = 0;
-};
-
-// The link of a desk whose chart shows bars only.
-class NoDeskChartLink final : public DeskChartLink {
-  public:
-    void attach(SymbolDesk&) override {}
-    void activated(SymbolDesk&) override {}
-    void accountChanged(SymbolDesk&) override {}
-    void intervalChanged(SymbolDesk&) override {}
-    void detach(SymbolDesk&) override {}
-};
 
 // The day's high, low and volume as the market stream reports them.
 struct DayStats {
@@ -99,8 +70,9 @@ class SymbolDesk : public core::ChangeNotifier {
         SignInState signIn;
         core::Clock& clock;
         core::RandomSource& random;
-        // The chart link; bars only when none.
-        std::shared_ptr<DeskChartLink> chartLink;
+        // A symbol window's record of its chart settings; the main window keeps them in the
+        // trader preferences when none.
+        DeskChartStore* chartStore = nullptr;
     };
 
     SymbolDesk(Services services, QString symbol, QObject* parent = nullptr);
@@ -270,6 +242,8 @@ class SymbolDesk : public core::ChangeNotifier {
     double last_ = 0.0;
     std::optional<double> bid_;
     std::optional<double> ask_;
+
+    std::unique_ptr<DeskChartLink> link_;
 
     core::LifeToken life_;  // last: dies first
 };

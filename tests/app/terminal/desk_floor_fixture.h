@@ -29,7 +29,7 @@ class DeskOnTheFloor : public FloorTest {
                                                                  .signIn = signInState,
                                                                  .clock = deskClock,
                                                                  .random = *random,
-                                                                 .chartLink = nullptr},
+                                                                 .chartStore = nullptr},
                                             QStringLiteral("CLD"));
     }
     void TearDown() override {

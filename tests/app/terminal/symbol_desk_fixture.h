@@ -53,7 +53,7 @@ class SymbolDeskTest : public AccountFeedTest {
                 .signIn = {.signingOut = &signingOut, .session = &session},
                 .clock = clock,
                 .random = *random,
-                .chartLink = nullptr,
+                .chartStore = nullptr,
             },
             std::move(symbol));
         notifications = desk->addListener([this] { ++notified; });
