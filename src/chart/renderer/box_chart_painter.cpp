@@ -129,8 +129,8 @@ void paintBricks(QPainter& canvas, const BoxFrame& f, bool wicks) {
         }
         const QRectF brick(x - w / 2, std::min(yOpen, yClose), w,
                            std::max(1.0, std::fabs(yClose - yOpen)));
-        const double left = brick.left() - 1;
-        const double right = brick.right() + 1;
+        const double left = brick.left();
+        const double right = brick.right();
         paint::addBody((up ? upBorderPath : downBorderPath).next(left, right),
                        (up ? upBodyPath : downBodyPath).next(left, right), brick, style.showBorders,
                        style.showBody);
@@ -237,8 +237,8 @@ void paintPointFigure(QPainter& canvas, const BoxFrame& f) {
         if (!std::isfinite(jFrom) || !std::isfinite(jTo) || !std::isfinite(x)) {
             continue;
         }
-        // What a glyph covers in x with its stroke and antialiasing.
-        const double reach = h + sw + 1;
+        // How far a glyph reaches in x with its stroke.
+        const double reach = h + sw;
         for (double j = jFrom; j <= jTo; ++j) {
             const double yc = f.y(lo + j * b);
             if (isX) {

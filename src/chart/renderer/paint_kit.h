@@ -94,11 +94,12 @@ class PathPieces {
           ratio_(ratio > 0 && std::isfinite(ratio) ? ratio : 1),
           rule_(rule) {}
 
-    // The path to add the next item to; the item reaches from `left` to `right` in x, its pen
-    // included.
+    // The path to add the next item to; the item's outline reaches from `left` to `right` in x,
+    // its pen included (antialiasing covers only the pixels the outline crosses).
     QPainterPath& next(double left, double right) {
         if (pieces_.empty() ||
-            (items_ >= perPiece_ && std::floor(left * ratio_) > std::floor(right_ * ratio_))) {
+            (items_ >= perPiece_ &&
+             std::floor((left - kGuard) * ratio_) > std::floor((right_ + kGuard) * ratio_))) {
             pieces_.emplace_back();
             pieces_.back().setFillRule(rule_);
             items_ = 0;
@@ -122,6 +123,9 @@ class PathPieces {
     }
 
   private:
+    // Outlines are rasterised at 1/256 pixel; an edge on a pixel boundary may touch the next.
+    static constexpr double kGuard = 1.0 / 16;
+
     std::vector<QPainterPath> pieces_;
     int perPiece_;
     double ratio_;
