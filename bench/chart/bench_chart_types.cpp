@@ -5,7 +5,9 @@
 // - BM_ChartType/<type>: the series layer of 2,000 visible bars at 1920x1080 within 2x of a
 //   bare QPainter pass drawing as many rectangles and line segments (ratio <= 2). The box
 //   types show the bricks their transform derives from 2,000 source bars; the baseline draws
-//   as many.
+//   as many. Point and figure shows one glyph per box of each column, so its baseline draws as
+//   many rectangles and segments as there are glyphs (the counter glyphs; columnRatio is the
+//   time against one rectangle and segment per column).
 // - BM_LineColumns: the line source of 1,000,000 bars below one pixel per bar grouped into
 //   2,000 pixel columns, within 2x of one memory-bound pass over the close column (ratio <= 2).
 
@@ -15,6 +17,7 @@
 #include <QImage>
 #include <QPainter>
 #include <chrono>
+#include <cmath>
 #include <string>
 
 #include "chart/chart_controller.h"
@@ -91,6 +94,22 @@ struct TypeChart {
         const auto* bars = controller.series();
         return bars ? std::min(2000, bars->length()) : 0;
     }
+    // The glyphs of a point-and-figure chart fitted to its columns: each column shows one per
+    // box from its lowest to its highest level.
+    int shownGlyphs() const {
+        const auto shown = controller.display();
+        if (!shown || !shown->series || !shown->extra) {
+            return 0;
+        }
+        const auto& bars = *shown->series;
+        int glyphs = 0;
+        for (int i = 0; i < bars.length() && static_cast<std::size_t>(i) < shown->extra->size();
+             ++i) {
+            const double span = std::fabs(bars.close(i) - bars.open(i));
+            glyphs += static_cast<int>(std::llround(span / (*shown->extra)[i])) + 1;
+        }
+        return glyphs;
+    }
 
     pm::core::FakeClock clock{pm::chart::bench::kStart};
     ChartController controller{clock};
@@ -101,25 +120,36 @@ struct TypeChart {
 void BM_ChartType(benchmark::State& state, ChartType type) {
     TypeChart chart(type);
     const int n = std::max(1, chart.shownBars());
+    const bool glyphs = type == ChartType::pointAndFigure;
+    const int shapes = glyphs ? std::max(1, chart.shownGlyphs()) : n;
     QImage bare(kScreen, QImage::Format_ARGB32_Premultiplied);
     double typeTime = 0;
     double bareTime = 0;
+    double columnTime = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         if (drawsLines(type)) {
-            bareLine(bare, n);
+            bareLine(bare, shapes);
         } else {
-            bareBars(bare, n);
+            bareBars(bare, shapes);
         }
         const auto t1 = Clock::now();
         chart.recordSeries();
         const auto t2 = Clock::now();
+        if (glyphs) {
+            bareBars(bare, n);
+            columnTime += seconds(Clock::now() - t2);
+        }
         bareTime += seconds(t1 - t0);
         typeTime += seconds(t2 - t1);
         state.SetIterationTime(seconds(t2 - t1));
     }
     state.counters["ratio"] = typeTime / bareTime;
     state.counters["bars"] = n;
+    if (glyphs) {
+        state.counters["glyphs"] = shapes;
+        state.counters["columnRatio"] = typeTime / columnTime;
+    }
 }
 
 void BM_LineColumns(benchmark::State& state) {

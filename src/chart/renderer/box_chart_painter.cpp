@@ -30,6 +30,11 @@ constexpr double kGlyphBoxShare = 0.9;
 constexpr double kMinGlyph = 4;
 constexpr std::uint8_t kKagiRising = 1;
 constexpr std::uint8_t kKagiThick = 2;
+// Items per fill or stroke call of bricks and point-and-figure glyphs (see PathPieces).
+constexpr int kBricksPerPiece = 16;
+constexpr int kGlyphsPerPiece = 4;
+// Share of a box by which a level may miss its whole number of boxes.
+constexpr double kBoxTolerance = 1e-9;
 
 std::optional<std::uint8_t> flagAt(const Flags& flags, int i) {
     if (flags && i >= 0 && static_cast<std::size_t>(i) < flags->size()) {
@@ -90,15 +95,11 @@ void paintBricks(QPainter& canvas, const BoxFrame& f, bool wicks) {
     const std::uint32_t downBorder = style.borderDown.value_or(theme.down);
     const std::uint32_t upWick = style.wickUp.value_or(theme.up);
     const std::uint32_t downWick = style.wickDown.value_or(theme.down);
-    QPainterPath upBodyPath;
-    QPainterPath downBodyPath;
-    QPainterPath upBorderPath;
-    QPainterPath downBorderPath;
     const Qt::FillRule borderRule = style.showBody ? Qt::WindingFill : Qt::OddEvenFill;
-    upBorderPath.setFillRule(borderRule);
-    downBorderPath.setFillRule(borderRule);
-    upBodyPath.setFillRule(Qt::WindingFill);
-    downBodyPath.setFillRule(Qt::WindingFill);
+    paint::PathPieces upBodyPath(kBricksPerPiece, f.ratio);
+    paint::PathPieces downBodyPath(kBricksPerPiece, f.ratio);
+    paint::PathPieces upBorderPath(kBricksPerPiece, f.ratio, borderRule);
+    paint::PathPieces downBorderPath(kBricksPerPiece, f.ratio, borderRule);
     f.upLines.clear();
     f.downLines.clear();
 
@@ -128,8 +129,11 @@ void paintBricks(QPainter& canvas, const BoxFrame& f, bool wicks) {
         }
         const QRectF brick(x - w / 2, std::min(yOpen, yClose), w,
                            std::max(1.0, std::fabs(yClose - yOpen)));
-        paint::addBody(up ? upBorderPath : downBorderPath, up ? upBodyPath : downBodyPath, brick,
-                       style.showBorders, style.showBody);
+        const double left = brick.left();
+        const double right = brick.right();
+        paint::addBody((up ? upBorderPath : downBorderPath).next(left, right),
+                       (up ? upBodyPath : downBodyPath).next(left, right), brick, style.showBorders,
+                       style.showBody);
     }
     const double p = f.pixel();
     drawSegments(canvas, f.upLines, paint::flatPen(paint::colorOf(thin ? upBody : upWick), p));
@@ -138,10 +142,10 @@ void paintBricks(QPainter& canvas, const BoxFrame& f, bool wicks) {
     if (thin) {
         return;
     }
-    paint::fillEach(canvas, {{&upBorderPath, upBorder},
-                             {&downBorderPath, downBorder},
-                             {&upBodyPath, upBody},
-                             {&downBodyPath, downBody}});
+    upBorderPath.fill(canvas, colorOf(upBorder));
+    downBorderPath.fill(canvas, colorOf(downBorder));
+    upBodyPath.fill(canvas, colorOf(upBody));
+    downBodyPath.fill(canvas, colorOf(downBody));
 }
 
 void paintKagi(QPainter& canvas, const BoxFrame& f) {
@@ -193,8 +197,8 @@ void paintPointFigure(QPainter& canvas, const BoxFrame& f) {
     const ChartStyle& style = f.style;
     const ChartTheme& theme = f.theme;
     const double p = f.pixel();
-    QPainterPath crosses;
-    QPainterPath noughts;
+    paint::PathPieces crosses(kGlyphsPerPiece, f.ratio);
+    paint::PathPieces noughts(kGlyphsPerPiece, f.ratio);
     f.upLines.clear();
     f.downLines.clear();
     double sw = p;
@@ -226,20 +230,25 @@ void paintPointFigure(QPainter& canvas, const BoxFrame& f) {
         // Only the boxes within one box of the visible prices.
         const double top = std::min(hi, f.pane.high + b);
         const double bottom = std::max(lo, f.pane.low - b);
-        const double jFrom = std::max(0.0, std::ceil((bottom - lo) / b));
-        const double jTo = std::floor((top - lo) / b);
+        // The levels are whole boxes apart, but not exactly so in binary: (hi - lo) / b can come
+        // out a hair below the box count, which floor would turn into a lost top box.
+        const double jFrom = std::max(0.0, std::ceil((bottom - lo) / b - kBoxTolerance));
+        const double jTo = std::floor((top - lo) / b + kBoxTolerance);
         if (!std::isfinite(jFrom) || !std::isfinite(jTo) || !std::isfinite(x)) {
             continue;
         }
+        // How far a glyph reaches in x with its stroke.
+        const double reach = h + sw;
         for (double j = jFrom; j <= jTo; ++j) {
             const double yc = f.y(lo + j * b);
             if (isX) {
-                crosses.moveTo(x - h, yc - h);
-                crosses.lineTo(x + h, yc + h);
-                crosses.moveTo(x - h, yc + h);
-                crosses.lineTo(x + h, yc - h);
+                QPainterPath& path = crosses.next(x - reach, x + reach);
+                path.moveTo(x - h, yc - h);
+                path.lineTo(x + h, yc + h);
+                path.moveTo(x - h, yc + h);
+                path.lineTo(x + h, yc - h);
             } else {
-                noughts.addEllipse(QPointF(x, yc), h, h);
+                noughts.next(x - reach, x + reach).addEllipse(QPointF(x, yc), h, h);
             }
         }
     }
@@ -248,8 +257,8 @@ void paintPointFigure(QPainter& canvas, const BoxFrame& f) {
     const double lineWidth = std::max(1.0, kBodyShare * f.barWidth);
     drawSegments(canvas, f.upLines, QPen(xColor, lineWidth, Qt::SolidLine, Qt::FlatCap));
     drawSegments(canvas, f.downLines, QPen(oColor, lineWidth, Qt::SolidLine, Qt::FlatCap));
-    strokeIfAny(canvas, crosses, QPen(xColor, sw, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-    strokeIfAny(canvas, noughts, QPen(oColor, sw, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    crosses.stroke(canvas, QPen(xColor, sw, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    noughts.stroke(canvas, QPen(oColor, sw, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
 }
 
 }  // namespace

@@ -63,6 +63,11 @@ class TypeLine {
     // Each segment of this line, back along `other` over the same point indexes, closed.
     // `other` holds points at the same indexes.
     QPainterPath bandPath(const TypeLine& other) const;
+    // fillPath and bandPath as pieces of about `piecePoints` points each that tile the same
+    // area: a long segment is cut at whole-pixel x, so no pixel column lies in two pieces, and
+    // short segments share a piece. A line of at most 64 points gives the single path.
+    std::vector<QPainterPath> fillPieces(double baseY, int piecePoints) const;
+    std::vector<QPainterPath> bandPieces(const TypeLine& other, int piecePoints) const;
 
   private:
     // Points start..end (exclusive) of segment k.

@@ -212,6 +212,213 @@ std::vector<GridPainting::LaidMark> thinned(std::vector<GridPainting::LaidMark> 
     return out;
 }
 
+// Whether n marks over a span of pixels keep the spacing aimed at.
+bool roomy(double span, std::size_t n) {
+    return n == 0 || span / static_cast<double>(n) >= GridPainting::kMarkSpacing;
+}
+
+// A bar that reaches a calendar level, with its shown date.
+struct LevelledBar {
+    int index = 0;
+    int level = 0;
+    CalendarDay day;
+};
+
+// The bars that get calendar marks: those at `level` or above, in time order.
+struct CalendarCandidates {
+    int level = 1;
+    std::vector<LevelledBar> bars;
+};
+
+CalendarDay calendarDayOf(const core::UtcDateTime& d) {
+    return {d.year, d.month, d.day, d.weekday, 0};
+}
+
+// Bars from..last with any display time: each bar's level against the bar before it, one
+// display-time lookup per bar; each bar's date is the next bar's "before".
+CalendarCandidates levelledBars(std::span<const double> times, int from, int last, double span,
+                                const ChartDisplayTime& displayTime) {
+    const std::size_t count = static_cast<std::size_t>(last - from + 1);
+    std::vector<std::int8_t> levels(count);
+    std::array<std::size_t, 6> perLevel{};
+    CalendarDates calendar(displayTime);
+    std::int64_t previousMs = core::saturatingToInt(times[static_cast<std::size_t>(from) - 1]);
+    CalendarDay before = calendar.next(previousMs);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::int64_t ms = core::saturatingToInt(times[static_cast<std::size_t>(from) + k]);
+        const CalendarDay now = calendar.next(ms);
+        const int level = calendarLevel(now, before, subtractSaturating(ms, previousMs));
+        levels[k] = static_cast<std::int8_t>(level);
+        ++perLevel[static_cast<std::size_t>(level)];
+        before = now;
+        previousMs = ms;
+    }
+    int level = 1;
+    while (level < kYearLevel) {
+        std::size_t n = 0;
+        for (int l = level; l <= kYearLevel; ++l) {
+            n += perLevel[static_cast<std::size_t>(l)];
+        }
+        if (roomy(span, n)) {
+            break;
+        }
+        ++level;
+    }
+    // Only the few marked bars get their dates again.
+    CalendarCandidates out{.level = level};
+    for (std::size_t k = 0; k < count; ++k) {
+        if (levels[k] >= level) {
+            const std::size_t i = static_cast<std::size_t>(from) + k;
+            out.bars.push_back({static_cast<int>(i), levels[k],
+                                CalendarDates(displayTime).next(core::saturatingToInt(times[i]))});
+        }
+    }
+    return out;
+}
+
+// The calendar levels of a UTC axis, found period by period instead of bar by bar. Only the
+// first bar at or after the start of a day (level 1), a week or month (2), a month (3), a
+// quarter (4) or a year (5) can reach that level, and bars in between stay below it; so the
+// bars of a level are found by searching the time column for period starts, and the search for
+// a level stops as soon as its bars are too many to keep apart. A daily axis over a century
+// thus looks at a few thousand bars, not every one. Relies on the series' times increasing;
+// out of the calendar's range every bar is compared with the one before instead.
+class UtcCalendarWalk {
+  public:
+    UtcCalendarWalk(std::span<const double> times, int from, int last)
+        : times_(times.data()), from_(from), last_(last) {}
+
+    // The series keeps its times in order, so only the ends are checked.
+    bool applies() const {
+        const auto limit = static_cast<double>(core::maxDateTimeMilliseconds);
+        const double start = times_[from_ - 1];
+        const double end = times_[last_];
+        return start >= -limit && end <= limit && start <= end;
+    }
+
+    CalendarCandidates candidates(double span) const {
+        for (int level = 1; level < kYearLevel; ++level) {
+            std::vector<LevelledBar> found = barsAtLevel(level, span, true);
+            if (roomy(span, found.size())) {
+                return {level, std::move(found)};
+            }
+        }
+        return {kYearLevel, barsAtLevel(kYearLevel, span, false)};
+    }
+
+  private:
+    std::int64_t ms(int i) const { return core::saturatingToInt(times_[i]); }
+
+    static std::int64_t monthStartMs(std::int64_t year, int month) {
+        if (month > 12) {
+            month -= 12;
+            ++year;
+        }
+        return core::daysFromCivil(year, month, 1) * kDayMs;
+    }
+
+    // The first instant after the period of `level` that holds the date.
+    static std::int64_t periodEndMs(const core::UtcDateTime& d, int level) {
+        const std::int64_t day = core::daysFromCivil(d.year, d.month, d.day);
+        switch (level) {
+            case 1:
+                return (day + 1) * kDayMs;
+            case 2:
+                // The next Monday, or the next month when it comes first.
+                return std::min((day + 8 - d.weekday) * kDayMs, monthStartMs(d.year, d.month + 1));
+            case 3:
+                return monthStartMs(d.year, d.month + 1);
+            case 4:
+                return monthStartMs(d.year, (d.month - 1) / 3 * 3 + 4);
+            default:
+                return monthStartMs(d.year + 1, 1);
+        }
+    }
+
+    // The first bar after bar i, up to last + 1, whose time is at or after `boundary` (which
+    // lies after bar i's time): galloping from i, then halving.
+    int firstAtOrAfter(int i, std::int64_t boundary) const {
+        std::int64_t lo = i;
+        std::int64_t hi = i + 1;
+        std::int64_t step = 1;
+        while (hi <= last_ && ms(static_cast<int>(hi)) < boundary) {
+            lo = hi;
+            step *= 2;
+            hi = i + step;
+        }
+        hi = std::min<std::int64_t>(hi, last_ + 1);
+        while (hi - lo > 1) {
+            const std::int64_t mid = lo + (hi - lo) / 2;
+            (ms(static_cast<int>(mid)) < boundary ? lo : hi) = mid;
+        }
+        return static_cast<int>(hi);
+    }
+
+    // The bars at `level` or above, in order; with stopWhenCrowded only until they are too
+    // many for the span (more can only be more crowded).
+    std::vector<LevelledBar> barsAtLevel(int level, double span, bool stopWhenCrowded) const {
+        std::vector<LevelledBar> found;
+        int i = from_ - 1;
+        core::UtcDateTime date = core::utcFromMilliseconds(ms(i));
+        for (;;) {
+            const int j = firstAtOrAfter(i, periodEndMs(date, level));
+            if (j > last_) {
+                break;
+            }
+            const core::UtcDateTime before =
+                j - 1 == i ? date : core::utcFromMilliseconds(ms(j - 1));
+            date = core::utcFromMilliseconds(ms(j));
+            const CalendarDay day = calendarDayOf(date);
+            const int reached =
+                calendarLevel(day, calendarDayOf(before), subtractSaturating(ms(j), ms(j - 1)));
+            if (reached >= level) {
+                found.push_back({j, reached, day});
+                if (stopWhenCrowded && !roomy(span, found.size())) {
+                    break;
+                }
+            }
+            i = j;
+        }
+        return found;
+    }
+
+    const double* times_;
+    int from_;
+    int last_;
+};
+
+// The marks of the candidates: over a year axis only the years divisible by the first year
+// step that spaces them out.
+std::vector<GridPainting::TimeMark> marksOf(const CalendarCandidates& candidates, double span,
+                                            const ChartStrings& strings) {
+    std::int64_t yearStep = 1;
+    if (candidates.level == kYearLevel) {
+        yearStep = kYearSteps.back();
+        for (const std::int64_t e : kYearSteps) {
+            const auto j = std::count_if(candidates.bars.begin(), candidates.bars.end(),
+                                         [&](const LevelledBar& b) { return b.day.year % e == 0; });
+            if (roomy(span, static_cast<std::size_t>(j))) {
+                yearStep = e;
+                break;
+            }
+        }
+    }
+    std::vector<GridPainting::TimeMark> marks;
+    for (const LevelledBar& b : candidates.bars) {
+        const double idx = b.index;
+        if (b.level == kYearLevel) {
+            if (b.day.year % yearStep == 0) {
+                marks.push_back({QString::number(b.day.year), true, b.level, idx});
+            }
+            continue;
+        }
+        const QString label =
+            b.level >= 3 ? strings.month(b.day.month) : QString::number(b.day.day);
+        marks.push_back({label, b.level >= 3, b.level, idx});
+    }
+    return marks;
+}
+
 QPen gridPen(std::uint32_t color, double width) {
     return QPen(QColor::fromRgba(color), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
 }
@@ -340,78 +547,14 @@ std::vector<GridPainting::TimeMark> GridPainting::calendarMarks(const market::Ba
     if (last < from) {
         return {};
     }
-    // One display-time lookup per bar: each bar's date is the next bar's "before". Only the
-    // levels and the years of level-5 bars are kept; the few marked bars get their dates
-    // again when labelled.
-    const std::size_t count = static_cast<std::size_t>(last - from + 1);
-    std::vector<std::int8_t> levels(count);
-    std::vector<std::int64_t> years;  // of the level-5 bars, in order
-    std::array<int, 6> perLevel{};
-    CalendarDates calendar(displayTime);
-    const std::span<const double> times = bars.times();
-    std::int64_t previousMs = bars.timeMs(from - 1);
-    CalendarDay before = calendar.next(previousMs);
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::int64_t ms = core::saturatingToInt(times[static_cast<std::size_t>(from) + k]);
-        const CalendarDay now = calendar.next(ms);
-        const int level = calendarLevel(now, before, subtractSaturating(ms, previousMs));
-        levels[k] = static_cast<std::int8_t>(level);
-        ++perLevel[static_cast<std::size_t>(level)];
-        if (level == kYearLevel) {
-            years.push_back(now.year);
-        }
-        before = now;
-        previousMs = ms;
-    }
     const double span = (last - first + 1) * barWidth;
-    const auto roomy = [&](std::int64_t n) { return n == 0 || span / n >= kMarkSpacing; };
-    int level = 1;
-    while (level < kYearLevel) {
-        std::int64_t n = 0;
-        for (int l = level; l <= kYearLevel; ++l) {
-            n += perLevel[static_cast<std::size_t>(l)];
-        }
-        if (roomy(n)) {
-            break;
-        }
-        ++level;
-    }
-    std::int64_t yearStep = 1;
-    if (level == kYearLevel) {
-        yearStep = kYearSteps.back();
-        for (const std::int64_t e : kYearSteps) {
-            std::int64_t j = 0;
-            for (const std::int64_t year : years) {
-                j += year % e == 0 ? 1 : 0;
-            }
-            if (roomy(j)) {
-                yearStep = e;
-                break;
-            }
+    if (displayTime.isUtc()) {
+        UtcCalendarWalk walk(bars.times(), from, last);
+        if (walk.applies()) {
+            return marksOf(walk.candidates(span), span, strings);
         }
     }
-    std::vector<TimeMark> marks;
-    std::size_t nextYear = 0;
-    for (std::size_t k = 0; k < levels.size(); ++k) {
-        const int l = levels[k];
-        if (l < level) {
-            continue;
-        }
-        if (l == kYearLevel) {
-            const std::int64_t year = years[nextYear++];
-            if (year % yearStep == 0) {
-                marks.push_back({QString::number(year), true, l,
-                                 static_cast<double>(from + static_cast<int>(k))});
-            }
-            continue;
-        }
-        const CalendarDay d =
-            CalendarDates(displayTime)
-                .next(core::saturatingToInt(times[static_cast<std::size_t>(from) + k]));
-        const QString label = l >= 3 ? strings.month(d.month) : QString::number(d.day);
-        marks.push_back({label, l >= 3, l, static_cast<double>(from + static_cast<int>(k))});
-    }
-    return marks;
+    return marksOf(levelledBars(bars.times(), from, last, span, displayTime), span, strings);
 }
 
 std::vector<GridPainting::TimeMark> GridPainting::timeAxisCandidates(const TimeAxis& axis,

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "chart/chart_type.h"
 #include "chart/renderer/chart_renderer.h"
@@ -203,26 +205,58 @@ void groupSourceColumns(TypeLine& line, const PaneGeometry& pane, const ChartVie
     group.emitTo(line, pane);
 }
 
-// Points per stroke call of a long line.
-constexpr int kStrokePiece = 64;
+QPainterPath windingPath() {
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    return path;
+}
 
-// Qt rasterises a stroke's whole outline at once, and a line that doubles back in every pixel
-// column overflows the rasteriser's cell pool, which then splits its bands again and again: one
-// stroke of 2,000 such columns took ten times as long as 2,000 plain segments. Pieces of a few
-// dozen points, each starting where the last one ended, keep every outline small; with round
-// caps a joint between two pieces looks like a round join.
-void strokeLine(QPainter& canvas, const QPainterPath& path, const QPen& pen) {
+// Points per call of a long line's stroke, of an area's fill down to a base and of a band
+// between two lines (see strokeLine and fillPieces).
+constexpr int kStrokePiecePoints = 16;
+constexpr int kFillPiecePoints = 128;
+constexpr int kBandPiecePoints = 2;
+// An area of at most this many points is filled in one call.
+constexpr int kWholeAreaPoints = 64;
+
+// Whether a piece reaching `bounds` (plus `margin` for its pen and antialiasing) can put a
+// pixel inside `visible`; the clip rounds to whole device pixels, which the margin covers.
+bool mayShow(const QRectF& bounds, double margin, const std::optional<QRectF>& visible) {
+    return !visible || bounds.adjusted(-margin, -margin, margin, margin).intersects(*visible);
+}
+
+// Qt rasterises a path's whole outline at once, and an outline that crosses many pixel cells
+// overflows the rasteriser's cell pool, which then renders it again band by ever smaller band:
+// one stroke of 2,000 columns that double back took ten times as long as 2,000 plain segments.
+// Pieces of a few points, each starting where the last one ended, keep every outline small;
+// with round caps a joint between two pieces looks like a round join. Pieces that cannot reach
+// `visible` (the clip) are left out.
+void strokeLine(QPainter& canvas, const QPainterPath& path, const QPen& pen,
+                const std::optional<QRectF>& visible = std::nullopt) {
     const int n = path.elementCount();
-    if (n <= kStrokePiece) {
+    if (n <= kStrokePiecePoints) {
         if (n > 0) {
             canvas.strokePath(path, pen);
         }
         return;
     }
+    const double margin = pen.widthF() / 2 + 4;
     QPainterPath piece;
     int points = 0;
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+    const auto start = [&](double x, double y) {
+        piece = QPainterPath();
+        piece.moveTo(x, y);
+        points = 1;
+        left = right = x;
+        top = bottom = y;
+    };
     const auto flush = [&] {
-        if (points > 1) {
+        if (points > 1 &&
+            mayShow(QRectF(QPointF(left, top), QPointF(right, bottom)), margin, visible)) {
             canvas.strokePath(piece, pen);
         }
     };
@@ -230,20 +264,147 @@ void strokeLine(QPainter& canvas, const QPainterPath& path, const QPen& pen) {
         const QPainterPath::Element e = path.elementAt(k);
         if (e.isMoveTo()) {
             flush();
-            piece = QPainterPath();
-            piece.moveTo(e.x, e.y);
-            points = 1;
+            start(e.x, e.y);
             continue;
         }
         piece.lineTo(e.x, e.y);
-        if (++points >= kStrokePiece) {
-            canvas.strokePath(piece, pen);
-            piece = QPainterPath();
-            piece.moveTo(e.x, e.y);
-            points = 1;
+        left = std::min(left, e.x);
+        right = std::max(right, e.x);
+        top = std::min(top, e.y);
+        bottom = std::max(bottom, e.y);
+        if (++points >= kStrokePiecePoints) {
+            flush();
+            start(e.x, e.y);
         }
     }
     flush();
+}
+
+// Fills the pieces of one area with one brush, leaving out those that cannot reach `visible`.
+// Besides the rasteriser's cell pool (see strokeLine), Qt hands the spans of a translucent or
+// gradient fill to its thread pool whenever one batch holds more than about a hundred, and the
+// hand-over costs far more than blending a thin band: a band of 2,000 columns filled in one call
+// took 25 ms, cut into pieces of two points (each under that batch size) 2 ms. A fill down to a
+// base is tall in every column, so it cannot stay under the batch size; larger pieces there
+// keep the number of hand-overs low.
+void fillPieces(QPainter& canvas, const std::vector<QPainterPath>& pieces, const QBrush& brush,
+                const std::optional<QRectF>& visible = std::nullopt) {
+    for (const QPainterPath& piece : pieces) {
+        if (!piece.isEmpty() && mayShow(piece.controlPointRect(), 4, visible)) {
+            canvas.fillPath(piece, brush);
+        }
+    }
+}
+
+// Where a band between an upper and a lower polyline over the same x (the lower one walked
+// backwards) is cut: at a whole-pixel x between two neighbouring points of both lines.
+struct Seam {
+    QPointF upper;
+    QPointF lower;
+};
+
+QPointF pointAtX(const QPointF& a, const QPointF& b, double x) {
+    const double t = (x - a.x()) / (b.x() - a.x());
+    return {x, a.y() + t * (b.y() - a.y())};
+}
+
+// Cuts the area between `upper` and `lower(j)` over the runs [start, end) into pieces of about
+// `piecePoints` points. A flat lower side (a base line) adds only its two corners, as a fill
+// down to a base does. Every piece holds exactly the parts of the edges within its x range, so
+// the pieces cover what the single path covers, under either fill rule.
+template <class Lower>
+std::vector<QPainterPath> cutArea(const std::vector<QPointF>& upper, Lower lower, bool flat,
+                                  const std::vector<std::pair<int, int>>& runs, int piecePoints) {
+    const auto seamAt = [&](int s) -> std::optional<Seam> {
+        const QPointF& p = upper[s - 1];
+        const QPointF& q = upper[s];
+        const QPointF lp = lower(s - 1);
+        const QPointF lq = lower(s);
+        if (!(q.x() > p.x()) || !(lq.x() > lp.x())) {
+            return std::nullopt;
+        }
+        const double x = std::ceil(std::max(p.x(), lp.x()));
+        if (!(x <= q.x() && x <= lq.x())) {
+            return std::nullopt;
+        }
+        return Seam{pointAtX(p, q, x), pointAtX(lp, lq, x)};
+    };
+    const auto addRun = [&](QPainterPath& path, int a, int b, const std::optional<Seam>& left,
+                            const std::optional<Seam>& right) {
+        if (flat) {
+            const double base = lower(a).y();
+            path.moveTo(left ? left->upper.x() : upper[a].x(), base);
+            if (left) {
+                path.lineTo(left->upper);
+            }
+            for (int j = a; j < b; ++j) {
+                path.lineTo(upper[j]);
+            }
+            if (right) {
+                path.lineTo(right->upper);
+            }
+            path.lineTo(right ? right->upper.x() : upper[b - 1].x(), base);
+        } else {
+            path.moveTo(left ? left->upper : upper[a]);
+            for (int j = left ? a : a + 1; j < b; ++j) {
+                path.lineTo(upper[j]);
+            }
+            if (right) {
+                path.lineTo(right->upper);
+                path.lineTo(right->lower);
+            }
+            for (int j = b - 1; j >= a; --j) {
+                path.lineTo(lower(j));
+            }
+            if (left) {
+                path.lineTo(left->lower);
+            }
+        }
+        path.closeSubpath();
+    };
+    int total = 0;
+    for (const auto& [start, end] : runs) {
+        total += end - start;
+    }
+    // Short areas are not worth cutting.
+    piecePoints = std::max(piecePoints, total <= kWholeAreaPoints ? total : 1);
+    std::vector<QPainterPath> pieces;
+    QPainterPath piece = windingPath();
+    int held = 0;
+    double pieceRight = -std::numeric_limits<double>::infinity();
+    for (const auto& [start, end] : runs) {
+        std::optional<Seam> left;
+        for (int a = start; a < end;) {
+            // A new piece starts at a seam, or with a segment that shares no pixel column with
+            // the piece before (a gap can split a column in two).
+            const double startX = std::min(upper[a].x(), lower(a).x());
+            if (held >= piecePoints && (left || std::floor(startX) >= std::ceil(pieceRight))) {
+                pieces.push_back(std::move(piece));
+                piece = windingPath();
+                held = 0;
+            }
+            const int room = std::max(1, piecePoints - held);
+            int b = end;
+            std::optional<Seam> right;
+            for (int s = a + room; s < end; ++s) {
+                if ((right = seamAt(s))) {
+                    b = s;
+                    break;
+                }
+            }
+            addRun(piece, a, b, left, right);
+            pieceRight = right ? right->upper.x()
+                               : std::max({pieceRight, upper[b - 1].x(), lower(b - 1).x()});
+            // A cut segment goes on in a new piece.
+            held = right ? piecePoints : held + (b - a);
+            left = right;
+            a = b;
+        }
+    }
+    if (!piece.isEmpty()) {
+        pieces.push_back(std::move(piece));
+    }
+    return pieces;
 }
 
 void fillRects(QPainter& canvas, const std::vector<QRectF>& rects, const QColor& color) {
@@ -267,12 +428,6 @@ QLinearGradient verticalGradient(double y0, const QColor& top, double y1, const 
     gradient.setColorAt(0, top);
     gradient.setColorAt(1, bottom);
     return gradient;
-}
-
-QPainterPath windingPath() {
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    return path;
 }
 
 }  // namespace
@@ -371,6 +526,29 @@ QPainterPath TypeLine::bandPath(const TypeLine& other) const {
     return path;
 }
 
+std::vector<QPainterPath> TypeLine::fillPieces(double baseY, int piecePoints) const {
+    std::vector<std::pair<int, int>> runs;
+    for (std::size_t k = 0; k < segmentStarts_.size(); ++k) {
+        runs.push_back(segment(k));
+    }
+    return cutArea(
+        points_, [&](int j) { return QPointF(points_[j].x(), baseY); }, true, runs, piecePoints);
+}
+
+std::vector<QPainterPath> TypeLine::bandPieces(const TypeLine& other, int piecePoints) const {
+    std::vector<std::pair<int, int>> runs;
+    const int shared = std::min(count(), other.count());
+    for (std::size_t k = 0; k < segmentStarts_.size(); ++k) {
+        const auto [start, fullEnd] = segment(k);
+        const int end = std::min(fullEnd, shared);
+        if (end > start) {
+            runs.emplace_back(start, end);
+        }
+    }
+    return cutArea(
+        points_, [&](int j) { return other.points_[j]; }, false, runs, piecePoints);
+}
+
 // --- Painters ---
 
 void collectSourceLine(TypeLine& line, const PaneGeometry& pane, const ChartViewport& v,
@@ -444,7 +622,8 @@ void ChartRenderer::paintAreaChart(QPainter& canvas, const PaneGeometry& pane,
     const double g1 = std::max(g0 + 1, r.bottom());
     canvas.save();
     canvas.setClipRect(r, Qt::IntersectClip);
-    fillIfAny(canvas, line.fillPath(r.bottom()), verticalGradient(g0, top, g1, bottom));
+    fillPieces(canvas, line.fillPieces(r.bottom(), kFillPiecePoints),
+               verticalGradient(g0, top, g1, bottom));
     strokeLine(canvas, line.path(), lineStroke(lineColor, style.lineWidth));
     canvas.restore();
 }
@@ -521,8 +700,8 @@ void ChartRenderer::paintHlcArea(QPainter& canvas, const PaneGeometry& pane,
     const QColor closeColor = QColor::fromRgba(style.lineColor.value_or(kHlcCloseColor));
     canvas.save();
     canvas.setClipRect(pane.rect, Qt::IntersectClip);
-    fillIfAny(canvas, highs.bandPath(closes), withOpacity(up, kBandOpacity));
-    fillIfAny(canvas, closes.bandPath(lows), withOpacity(down, kBandOpacity));
+    fillPieces(canvas, highs.bandPieces(closes, kBandPiecePoints), withOpacity(up, kBandOpacity));
+    fillPieces(canvas, closes.bandPieces(lows, kBandPiecePoints), withOpacity(down, kBandOpacity));
     strokeLine(canvas, highs.path(), lineStroke(up, 1));
     strokeLine(canvas, lows.path(), lineStroke(down, 1));
     strokeLine(canvas, closes.path(), lineStroke(closeColor, style.lineWidth));
@@ -551,29 +730,33 @@ void ChartRenderer::paintBaseline(QPainter& canvas, const PaneGeometry& pane,
         std::clamp(pane.valueToY(lo + (hi - lo) * percent / 100), r.top(), r.bottom());
     const QColor up = QColor::fromRgba(style.upColor.value_or(theme.up));
     const QColor down = QColor::fromRgba(style.downColor.value_or(theme.down));
-    const QPainterPath fill = line.fillPath(baseY);
+    const std::vector<QPainterPath> fill = line.fillPieces(baseY, kFillPiecePoints);
     const QPainterPath path = line.path();
     const QPen upPen = lineStroke(up, style.lineWidth);
     const QPen downPen = lineStroke(down, style.lineWidth);
     const double a = std::max(r.top(), line.minY());
     const double b = std::min(r.bottom(), line.maxY());
+    // Each half is clipped to its side of the baseline; pieces wholly on the other side are
+    // left out rather than rasterised for nothing.
+    const QRectF above(QPointF(r.left(), r.top()), QPointF(r.right(), baseY));
+    const QRectF below(QPointF(r.left(), baseY), QPointF(r.right(), r.bottom()));
 
     canvas.save();
-    canvas.setClipRect(QRectF(QPointF(r.left(), r.top()), QPointF(r.right(), baseY)),
-                       Qt::IntersectClip);
-    fillIfAny(canvas, fill,
-              verticalGradient(a, withOpacity(up, kAreaTopOpacity), std::max(a + 1, baseY),
-                               withOpacity(up, kAreaBottomOpacity)));
-    strokeLine(canvas, path, upPen);
+    canvas.setClipRect(above, Qt::IntersectClip);
+    fillPieces(canvas, fill,
+               verticalGradient(a, withOpacity(up, kAreaTopOpacity), std::max(a + 1, baseY),
+                                withOpacity(up, kAreaBottomOpacity)),
+               above);
+    strokeLine(canvas, path, upPen, above);
     canvas.restore();
 
     canvas.save();
-    canvas.setClipRect(QRectF(QPointF(r.left(), baseY), QPointF(r.right(), r.bottom())),
-                       Qt::IntersectClip);
-    fillIfAny(canvas, fill,
-              verticalGradient(baseY, withOpacity(down, kAreaBottomOpacity), std::max(baseY + 1, b),
-                               withOpacity(down, kAreaTopOpacity)));
-    strokeLine(canvas, path, downPen);
+    canvas.setClipRect(below, Qt::IntersectClip);
+    fillPieces(canvas, fill,
+               verticalGradient(baseY, withOpacity(down, kAreaBottomOpacity),
+                                std::max(baseY + 1, b), withOpacity(down, kAreaTopOpacity)),
+               below);
+    strokeLine(canvas, path, downPen, below);
     canvas.restore();
 }
 

@@ -10,9 +10,11 @@
 #include <QPen>
 #include <QRectF>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -79,5 +81,57 @@ inline void addBody(QPainterPath& border, QPainterPath& body, const QRectF& rect
         body.addRect(rect);
     }
 }
+
+// One kind of shape drawn as a few paths instead of one. Qt's raster engine rasterises a path's
+// whole outline at once and slows down sharply once the outline crosses a few thousand pixel
+// cells: 130 stroked circles as one path took 3.4 ms, in pieces 0.9 ms. Items (a glyph, a
+// brick) are never split, and a new path starts only with an item that shares no device pixel
+// column with the path before, so the pieces put down the pixels of the single path.
+class PathPieces {
+  public:
+    PathPieces(int itemsPerPiece, double ratio, Qt::FillRule rule = Qt::WindingFill)
+        : perPiece_(std::max(1, itemsPerPiece)),
+          ratio_(ratio > 0 && std::isfinite(ratio) ? ratio : 1),
+          rule_(rule) {}
+
+    // The path to add the next item to; the item's outline reaches from `left` to `right` in x,
+    // its pen included (antialiasing covers only the pixels the outline crosses).
+    QPainterPath& next(double left, double right) {
+        if (pieces_.empty() ||
+            (items_ >= perPiece_ &&
+             std::floor((left - kGuard) * ratio_) > std::floor((right_ + kGuard) * ratio_))) {
+            pieces_.emplace_back();
+            pieces_.back().setFillRule(rule_);
+            items_ = 0;
+        }
+        ++items_;
+        right_ = std::max(right_, right);
+        return pieces_.back();
+    }
+
+    const std::vector<QPainterPath>& pieces() const { return pieces_; }
+
+    void stroke(QPainter& canvas, const QPen& pen) const {
+        for (const QPainterPath& piece : pieces_) {
+            strokeIfAny(canvas, piece, pen);
+        }
+    }
+    void fill(QPainter& canvas, const QBrush& brush) const {
+        for (const QPainterPath& piece : pieces_) {
+            fillIfAny(canvas, piece, brush);
+        }
+    }
+
+  private:
+    // Outlines are rasterised at 1/256 pixel; an edge on a pixel boundary may touch the next.
+    static constexpr double kGuard = 1.0 / 16;
+
+    std::vector<QPainterPath> pieces_;
+    int perPiece_;
+    double ratio_;
+    Qt::FillRule rule_;
+    int items_ = 0;
+    double right_ = -std::numeric_limits<double>::infinity();
+};
 
 }  // namespace pm::chart::paint

@@ -327,6 +327,32 @@ TEST(BoxChartPainting, PointFigureGlyphsLinesAndBoxSizes) {
     }
 }
 
+TEST(BoxChartPainting, PointFigureColumnsKeepTheirTopBoxDespiteRounding) {
+    // Box levels of a real transform: (top - bottom) / box comes out a hair below the whole
+    // number of boxes (3.99999999999987 and 6.99999999999999), which must not lose the top box.
+    const double box = 0.065962804582755316;
+    const double xLow = 100.06557455203982;
+    const double xHigh = 100.32942577037083;
+    const double oLow = 99.274020897046753;
+    const double oHigh = 99.73576052912604;
+    const auto bars = barsOf({{xLow, xHigh + box / 2, xLow - box / 2, xHigh},
+                              {oHigh, oHigh + box / 2, oLow - box / 2, oLow}});
+    BoxChart chart(ChartType::pointAndFigure, 10);
+    const auto calls =
+        chart.record(shownOf(*bars, std::vector<std::uint8_t>{1, 0}, std::vector<double>{box, box}),
+                     chart.pane(99, 100.5));
+    const ChartTheme& theme = *chart.controller.theme();
+    const Call* crosses = pathIn(calls, theme.up);
+    const Call* noughts = pathIn(calls, theme.down);
+    ASSERT_TRUE(crosses && noughts);
+    EXPECT_EQ(piecesOf(crosses->shape).size(), 2u * 5);
+    int circles = 0;
+    for (int k = 0; k < noughts->shape.elementCount(); ++k) {
+        circles += noughts->shape.elementAt(k).isMoveTo() ? 1 : 0;
+    }
+    EXPECT_EQ(circles, 8);
+}
+
 TEST(BoxChartPainting, EmptyOrBrokenInputDrawsNothingAndNeverThrows) {
     const double nan = std::nan("");
     const double inf = std::numeric_limits<double>::infinity();

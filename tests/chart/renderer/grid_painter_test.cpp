@@ -286,6 +286,49 @@ TEST(GridPainting, UtcCalendarStepsAgreeWithTheZonePath) {
     }
 }
 
+TEST(GridPainting, UtcCalendarSearchAgreesWithTheBarByBarRules) {
+    // UTC display time finds the bars of each level by searching for period starts; a zone of
+    // offset 0 compares every bar with the one before. Both must agree on spacings that reach
+    // every level, on visible ranges that start mid-series and on the week rule's edge: bars
+    // six days and a few hours apart, Monday to Monday, are in different weeks but count as
+    // neither a lower weekday nor seven days apart.
+    const ChartDisplayTime zoned = ChartDisplayTime::inZone(QTimeZone(0));
+    const auto series = [](std::int64_t start, const std::vector<std::int64_t>& steps, int count) {
+        auto s = std::make_shared<BarSeries>();
+        std::int64_t t = start;
+        for (int i = 0; i < count; ++i) {
+            s->append(t, {.open = 1, .high = 1, .low = 1, .close = 1});
+            t += steps[static_cast<std::size_t>(i) % steps.size()];
+        }
+        return s;
+    };
+    const std::int64_t hour = 3'600'000;
+    const std::shared_ptr<BarSeries> cases[] = {
+        series(utcMs(2023, 12, 25, 23), {6 * kDayMs + 2 * hour, kDayMs - 2 * hour}, 400),
+        series(utcMs(2023, 12, 29, 18), {6 * hour}, 3000),
+        series(utcMs(2020, 2, 27, 12), {5 * hour, 19 * hour, 2 * kDayMs}, 2000),
+        series(utcMs(1999, 12, 27), {7 * kDayMs}, 1500),
+        series(utcMs(1969, 11, 30), {31 * kDayMs, 30 * kDayMs, 3 * kDayMs}, 900),
+        barsEvery(utcMs(1900, 1, 1), kDayMs, 60000),
+    };
+    const auto strings = ChartStrings::defaults();
+    for (const auto& bars : cases) {
+        const int n = bars->length();
+        for (const double barWidth : {40.0, 8.0, 2.0, 0.5, 0.1, 0.02, 0.004}) {
+            for (const auto& [first, last] : {std::pair{0, n - 1}, std::pair{n / 3, n - 2}}) {
+                const auto utc =
+                    GridPainting::calendarMarks(*bars, first, last, barWidth, kUtc, *strings);
+                EXPECT_EQ(
+                    utc, GridPainting::calendarMarks(*bars, first, last, barWidth, zoned, *strings))
+                    << n << " bars from " << first << " at " << barWidth;
+                EXPECT_TRUE(
+                    std::is_sorted(utc.begin(), utc.end(),
+                                   [](const auto& a, const auto& b) { return a.idx < b.idx; }));
+            }
+        }
+    }
+}
+
 TEST(GridPainting, BricksTwoDaysApartGetCalendarMarksWithoutADailyInterval) {
     const auto bricks = barsEvery(utcMs(2024, 1, 3), 2 * kDayMs, 200);
     const Timeframe minute{IntervalUnit::minute, 1};

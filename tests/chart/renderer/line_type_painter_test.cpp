@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLinearGradient>
+#include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -401,4 +404,65 @@ TEST(LineTypePainting, PriceGapInsideAPixelColumnSplitsItsGroup) {
     EXPECT_EQ(p[split + 2].y(), pane.valueToY(9));
     EXPECT_EQ(p[split + 3].y(), pane.valueToY(9));
     EXPECT_EQ(line.count() % 4, 0);
+}
+
+TEST(LineTypePainting, PiecesOfAFillOrBandCoverWhatTheWholePathCovers) {
+    // A long area is filled in pieces cut at whole-pixel x; translucent and antialiased, the
+    // pieces must give the pixels of the single path: no seam, no gap, no doubled edge. Points
+    // one per bar at fractional x, four per pixel column at one x, and a gap between.
+    TypeLine upper;
+    TypeLine lower;
+    for (int i = 0; i < 700; ++i) {
+        if (i == 450) {
+            upper.gap();
+            lower.gap();
+        }
+        const double x = i < 300 ? 3.3 + i * 1.37 : 414.5 + (i - 300) / 4;
+        const double y = 150 + 60 * std::sin(i * 0.37) + 25 * std::cos(i * 1.91);
+        upper.add(x, y);
+        lower.add(x, y + 8 + 30 * std::fabs(std::sin(i * 0.11)));
+    }
+    const auto render = [](const std::vector<QPainterPath>& paths) {
+        QImage image(520, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (const QPainterPath& path : paths) {
+            painter.fillPath(path, QColor::fromRgba(0x5526A69A));
+        }
+        return image;
+    };
+    const auto maxDifference = [](const QImage& a, const QImage& b) {
+        int most = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                 std::abs(qBlue(p) - qBlue(q))});
+            }
+        }
+        return most;
+    };
+    for (const int piecePoints : {2, 16, 128}) {
+        const auto fill = upper.fillPieces(280, piecePoints);
+        const auto band = upper.bandPieces(lower, piecePoints);
+        EXPECT_GE(static_cast<int>(fill.size()), 700 / piecePoints / 2) << piecePoints;
+        EXPECT_GE(static_cast<int>(band.size()), 700 / piecePoints / 2) << piecePoints;
+        EXPECT_LE(maxDifference(render(fill), render({upper.fillPath(280)})), 2) << piecePoints;
+        EXPECT_LE(maxDifference(render(band), render({upper.bandPath(lower)})), 2) << piecePoints;
+    }
+    // A short line is the single path itself.
+    TypeLine shortLine;
+    TypeLine shortLower;
+    for (int i = 0; i < 40; ++i) {
+        shortLine.add(i * 3.7, 50 + i % 7);
+        shortLower.add(i * 3.7, 90);
+    }
+    const auto whole = shortLine.fillPieces(100, 2);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(whole[0], shortLine.fillPath(100));
+    const auto wholeBand = shortLine.bandPieces(shortLower, 2);
+    ASSERT_EQ(wholeBand.size(), 1u);
+    EXPECT_EQ(wholeBand[0], shortLine.bandPath(shortLower));
 }
