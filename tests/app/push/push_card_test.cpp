@@ -1,0 +1,125 @@
+#include "app/push/ui/push_permission_card.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/terminal/account_alerts.h"
+#include "core/detach.h"
+#include "push_fixture.h"
+
+namespace pm::app::push {
+namespace {
+
+terminal::FloorAlert alertOf(shell::VoiceLine line) {
+    return terminal::FloorAlert{.line = line, .text = QStringLiteral("Bought 2 CLD")};
+}
+
+class PushCardTest : public PushTest {
+  protected:
+    PushCardTest() {
+        window.resize(1000, 700);
+        window.show();
+    }
+    ~PushCardTest() override {
+        for (auto* dialog : window.findChildren<PushPermissionDialog*>()) {
+            delete dialog;
+        }
+    }
+
+    // Hands the alert to the card's flow and turns the loop until it waits for an answer or
+    // ends.
+    void after(const terminal::FloorAlert& alert) {
+        core::detach(askForPushAfter(&window, alert, push.get()), QStringLiteral("test: "));
+        test::processEventsUntil([&] { return openDialog() != nullptr; }, 200ms);
+    }
+
+    PushPermissionDialog* openDialog() const {
+        for (auto* dialog : window.findChildren<PushPermissionDialog*>()) {
+            if (dialog->isVisible()) {
+                return dialog;
+            }
+        }
+        return nullptr;
+    }
+
+    QWidget window;
+};
+
+TEST_F(PushCardTest, TheFirstFillOnAFreshDeviceShowsTheCardOnce) {
+    runTask(push->start());
+    after(alertOf(shell::VoiceLine::orderPlaced));
+    EXPECT_EQ(openDialog(), nullptr) << "only fills offer the card";
+
+    after(alertOf(shell::VoiceLine::buyFilled));
+    PushPermissionDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* card = dialog->findChild<PushPermissionCard*>("push-permission-card");
+    ASSERT_NE(card, nullptr);
+    EXPECT_LE(dialog->width(), PushPermissionDialog::kMaxWidth);
+    EXPECT_EQ(card->title()->text(), "Get told when your stop or target hits");
+    EXPECT_EQ(card->title()->font().pixelSize(), PushPermissionCard::kTitleSize);
+    EXPECT_EQ(card->title()->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(card->body()->font().pixelSize(), PushPermissionCard::kBodySize);
+    EXPECT_EQ(card->allowButton()->text(), "Allow");
+    EXPECT_EQ(card->notNowButton()->text(), "Not now");
+
+    QTest::mouseClick(card->notNowButton(), Qt::LeftButton);
+    test::processEventsUntil([&] { return openDialog() == nullptr; });
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_EQ(messaging.permissionRequests, 0) << "not now asks nothing";
+
+    after(alertOf(shell::VoiceLine::stopLossHit));
+    EXPECT_EQ(openDialog(), nullptr) << "not again in this run";
+
+    push = make();  // the next run on this device
+    runTask(push->start());
+    after(alertOf(shell::VoiceLine::sellFilled));
+    EXPECT_EQ(openDialog(), nullptr) << "not again on this device";
+}
+
+TEST_F(PushCardTest, AGrantedPermissionUsesTheClaimWithoutACard) {
+    messaging.current = PushPermission::granted;
+    runTask(push->start());
+    after(alertOf(shell::VoiceLine::positionClosed));
+    EXPECT_EQ(openDialog(), nullptr);
+
+    messaging.current = PushPermission::notAsked;
+    runTask(push->refreshPermission());
+    after(alertOf(shell::VoiceLine::liquidated));
+    EXPECT_EQ(openDialog(), nullptr) << "the run's claim went to the first fill";
+    EXPECT_FALSE(preferences.containsKey(Push::kAskedKey));
+}
+
+TEST_F(PushCardTest, AllowAsksTheSystemThenRegisters) {
+    remote.signIn(test::kTraderA);
+    runTask(push->start());
+    settle();
+    EXPECT_TRUE(registered.empty());
+
+    after(alertOf(shell::VoiceLine::takeProfitHit));
+    PushPermissionDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->card()->allowButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::processEventsUntil([&] { return !registered.empty(); }));
+    EXPECT_EQ(messaging.permissionRequests, 1);
+    EXPECT_EQ(push->permission(), PushPermission::granted);
+    EXPECT_EQ(registered, SentList{sentWith("en")});
+}
+
+TEST_F(PushCardTest, ClosingTheDialogOtherwiseCountsAsNotNow) {
+    runTask(push->start());
+    after(alertOf(shell::VoiceLine::buyFilled));
+    PushPermissionDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    test::processEventsUntil([&] { return openDialog() == nullptr; });
+    test::drainEvents();
+    EXPECT_EQ(messaging.permissionRequests, 0);
+}
+
+}  // namespace
+}  // namespace pm::app::push
