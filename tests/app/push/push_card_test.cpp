@@ -8,6 +8,9 @@
 #include <QTest>
 
 #include "app/terminal/account_alerts.h"
+#include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/window_context.h"
+#include "core/clock.h"
 #include "core/detach.h"
 #include "push_fixture.h"
 
@@ -117,6 +120,49 @@ TEST_F(PushCardTest, ClosingTheDialogOtherwiseCountsAsNotNow) {
     ASSERT_NE(dialog, nullptr);
     QTest::keyClick(dialog, Qt::Key_Escape);
     test::processEventsUntil([&] { return openDialog() == nullptr; });
+    test::drainEvents();
+    EXPECT_EQ(messaging.permissionRequests, 0);
+}
+
+TEST_F(PushCardTest, ACompactWindowShowsTheCardInABottomSheet) {
+    core::FakeClock clock;
+    QWidget phone;
+    phone.resize(390, 800);
+    terminal::WindowContext& context = terminal::WindowContext::install(&phone, {.timers = &clock});
+    phone.show();
+    ASSERT_TRUE(context.isCompact());
+    remote.signIn(test::kTraderA);
+    runTask(push->start());
+
+    core::detach(askForPushAfter(&phone, alertOf(shell::VoiceLine::sellFilled), push.get()),
+                 QStringLiteral("test: "));
+    ASSERT_TRUE(test::processEventsUntil([&] { return context.overlays().sheet() != nullptr; }));
+    auto* sheet = qobject_cast<PushPermissionSheet*>(context.overlays().sheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(context.overlays().barrierShown());
+    EXPECT_EQ(sheet->geometry().bottom(), phone.rect().bottom());
+    EXPECT_EQ(sheet->width(), phone.width());
+    EXPECT_NE(sheet->findChild<QWidget*>("push-permission-handle"), nullptr);
+    EXPECT_EQ(window.findChildren<PushPermissionDialog*>().size(), 0) << "no dialog as well";
+
+    QTest::mouseClick(sheet->card()->allowButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::processEventsUntil([&] { return !registered.empty(); }));
+    EXPECT_EQ(context.overlays().sheet(), nullptr);
+    EXPECT_FALSE(context.overlays().barrierShown());
+    EXPECT_EQ(messaging.permissionRequests, 1);
+}
+
+TEST_F(PushCardTest, DismissingTheSheetCountsAsNotNow) {
+    core::FakeClock clock;
+    QWidget phone;
+    phone.resize(390, 800);
+    terminal::WindowContext& context = terminal::WindowContext::install(&phone, {.timers = &clock});
+    phone.show();
+    runTask(push->start());
+    core::detach(askForPushAfter(&phone, alertOf(shell::VoiceLine::buyFilled), push.get()),
+                 QStringLiteral("test: "));
+    ASSERT_TRUE(test::processEventsUntil([&] { return context.overlays().sheet() != nullptr; }));
+    context.overlays().closeSheet();  // a tap on the barrier, a drag down or Escape
     test::drainEvents();
     EXPECT_EQ(messaging.permissionRequests, 0);
 }

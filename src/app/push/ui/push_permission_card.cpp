@@ -1,6 +1,7 @@
 #include "app/push/ui/push_permission_card.h"
 
 #include <QEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -10,6 +11,9 @@
 #include "app/i18n/locale_settings.h"
 #include "app/push/push.h"
 #include "app/terminal/account_alerts.h"
+#include "app/terminal/terminal_theme.h"
+#include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/window_context.h"
 #include "core/shared_task.h"
 #include "platform/font_registrar.h"
 
@@ -26,21 +30,24 @@ QString hex(const QColor& colour) {
     return colour.name(QColor::HexArgb);
 }
 
-// Windows narrower than this use the compact layout.
-constexpr int kCompactBelow = 840;
-
 }  // namespace
 
-PushCardStyle PushCardStyle::fromPalette(const QPalette& palette) {
+PushCardStyle PushCardStyle::fromTheme(const terminal::TerminalTheme& theme) {
     return PushCardStyle{
-        .background = palette.color(QPalette::Window),
-        .accent = palette.color(QPalette::Highlight),
-        .onAccent = palette.color(QPalette::HighlightedText),
-        .text = palette.color(QPalette::WindowText),
-        .textSecondary = palette.color(QPalette::PlaceholderText),
-        .radius = 12,
-        .displayFamily = {},
+        .background = terminal::argb(theme.chart->background),
+        .accent = terminal::argb(theme.chrome.accent),
+        .onAccent = terminal::argb(theme.chrome.onAccent),
+        .text = terminal::argb(theme.chrome.text),
+        .textSecondary = terminal::argb(theme.chrome.textSecondary),
+        .radius = theme.radii().lg,
+        .displayFamily = terminal::displayFontOf(theme.style),
     };
+}
+
+PushCardStyle PushCardStyle::of(const QWidget* widget) {
+    const terminal::WindowContext* context = terminal::WindowContext::find(widget);
+    return fromTheme(context != nullptr ? context->theme()
+                                        : terminal::TerminalTheme::builtInDark());
 }
 
 PushPermissionCard::PushPermissionCard(const PushCardStyle& style, QWidget* parent)
@@ -137,11 +144,36 @@ PushPermissionDialog::PushPermissionDialog(QWidget* window, const PushCardStyle&
             [this](bool allow) { done(allow ? QDialog::Accepted : QDialog::Rejected); });
 }
 
-QCoro::Task<bool> showPushPermissionCard(QWidget* context) {
-    QWidget* window = context != nullptr ? context->window() : nullptr;
-    const PushCardStyle style =
-        PushCardStyle::fromPalette(window != nullptr ? window->palette() : QPalette());
-    QPointer<PushPermissionDialog> dialog(new PushPermissionDialog(window, style));
+PushPermissionSheet::PushPermissionSheet(const PushCardStyle& style, QWidget* parent)
+    : QWidget(parent), card_(new PushPermissionCard(style, this)) {
+    setObjectName(QStringLiteral("push-permission-sheet"));
+    auto* handle = new QFrame(this);
+    handle->setObjectName(QStringLiteral("push-permission-handle"));
+    handle->setFixedSize(32, 4);
+    QColor grip = style.textSecondary;
+    grip.setAlphaF(0.4);
+    handle->setStyleSheet(
+        QStringLiteral("QFrame { background: %1; border-radius: 2px; }").arg(hex(grip)));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 12, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(handle, 0, Qt::AlignHCenter);
+    column->addWidget(card_);
+}
+
+bool PushPermissionSheet::hasHeightForWidth() const {
+    return true;
+}
+
+int PushPermissionSheet::heightForWidth(int width) const {
+    return layout()->totalHeightForWidth(width);
+}
+
+namespace {
+
+QCoro::Task<bool> showInDialog(QWidget* window) {
+    QPointer<PushPermissionDialog> dialog(
+        new PushPermissionDialog(window, PushCardStyle::of(window)));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     core::Completer<bool> closed;
     QObject::connect(dialog, &QDialog::finished, dialog, [closed](int result) mutable {
@@ -152,6 +184,37 @@ QCoro::Task<bool> showPushPermissionCard(QWidget* context) {
     dialog->open();
     const core::SharedTask<bool> answer = closed.future();
     co_return co_await answer;
+}
+
+QCoro::Task<bool> showInSheet(terminal::OverlayHost& host, QWidget* window) {
+    auto* sheet = new PushPermissionSheet(PushCardStyle::of(window));
+    core::Completer<bool> closed;
+    const QPointer<terminal::OverlayHost> owner(&host);
+    QObject::connect(sheet->card(), &PushPermissionCard::answered, sheet,
+                     [closed, owner](bool allow) mutable {
+                         closed.tryComplete(allow);
+                         if (owner) {
+                             owner->closeSheet();
+                         }
+                     });
+    QObject::connect(sheet, &QObject::destroyed, [closed]() mutable { closed.tryComplete(false); });
+    host.showSheet(sheet, {.maxWidth = window->width(),
+                           .maxHeight = 1.0,
+                           .dismissible = true,
+                           .onClosed = [closed]() mutable { closed.tryComplete(false); }});
+    const core::SharedTask<bool> answer = closed.future();
+    co_return co_await answer;
+}
+
+}  // namespace
+
+QCoro::Task<bool> showPushPermissionCard(QWidget* context) {
+    QWidget* window = context != nullptr ? context->window() : nullptr;
+    terminal::WindowContext* windowContext = terminal::WindowContext::find(window);
+    if (windowContext != nullptr && windowContext->isCompact()) {
+        co_return co_await showInSheet(windowContext->overlays(), window);
+    }
+    co_return co_await showInDialog(window);
 }
 
 QCoro::Task<void> askForPushAfter(QWidget* context, terminal::FloorAlert alert, Push* push) {

@@ -3,7 +3,6 @@
 #include <qcoro/qcorotask.h>
 #include <QColor>
 #include <QDialog>
-#include <QPalette>
 #include <QString>
 #include <QWidget>
 
@@ -12,7 +11,8 @@ class QPushButton;
 
 namespace pm::app::terminal {
 struct FloorAlert;
-}
+class TerminalTheme;
+}  // namespace pm::app::terminal
 
 namespace pm::app::push {
 
@@ -28,7 +28,9 @@ struct PushCardStyle {
     qreal radius = 12;      // the theme style's large radius: the icon tile
     QString displayFamily;  // the title's face; empty: the interface font
 
-    static PushCardStyle fromPalette(const QPalette& palette);
+    static PushCardStyle fromTheme(const terminal::TerminalTheme& theme);
+    // The theme of the widget's window (the built-in dark theme outside one).
+    static PushCardStyle of(const QWidget* widget);
 };
 
 // Offers push notifications: an icon tile, the title, the body, "Allow" ("push-allow") and
@@ -77,6 +79,22 @@ class PushPermissionDialog : public QDialog {
 
     PushPermissionDialog(QWidget* window, const PushCardStyle& style);
     PushPermissionCard* card() const { return card_; }
+
+  private:
+    PushPermissionCard* card_;
+};
+
+// The card in a bottom sheet of a compact window, under a drag handle (object name
+// "push-permission-sheet").
+class PushPermissionSheet : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit PushPermissionSheet(const PushCardStyle& style, QWidget* parent = nullptr);
+    PushPermissionCard* card() const { return card_; }
+
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
   private:
     PushPermissionCard* card_;

@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QColor>
-#include <QPalette>
+
+class QWidget;
+
+namespace pm::app::terminal {
+class TerminalTheme;
+}
 
 namespace pm::app::shell {
 
@@ -19,9 +24,9 @@ struct AccountLook {
     // 0.22 of the size.
     qreal avatarRadius(qreal size) const { return ink ? mediumRadius : 0.22 * size; }
 
-    static AccountLook fromPalette(const QPalette& palette);
-    // The look of the window the widget is in.
-    static AccountLook of(const class QWidget* widget);
+    static AccountLook fromTheme(const terminal::TerminalTheme& theme);
+    // The look of the theme of the widget's window (the built-in dark theme outside one).
+    static AccountLook of(const QWidget* widget);
 };
 
 }  // namespace pm::app::shell

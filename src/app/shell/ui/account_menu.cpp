@@ -12,6 +12,7 @@
 #include "app/auth/identity.h"
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
+#include "app/shell/ui/account_dialogs.h"
 #include "core/detach.h"
 #include "platform/font_registrar.h"
 
@@ -225,6 +226,8 @@ void AccountButton::toggleMenu() {
     connect(menu, &AccountMenu::signOutChosen, this, [this] {
         if (options_.signOut) {
             options_.signOut(this);
+        } else {
+            core::detach(confirmSignOut(this), QStringLiteral("sign-out: "));
         }
     });
     menu->adjustSize();
