@@ -40,6 +40,23 @@ std::optional<QUrl> avatarAddress(const std::optional<QString>& handle, bool git
     return QUrl(*imageUrl);
 }
 
+std::optional<QImage> decodeAvatarPicture(const QByteArray& body) {
+    if (body.size() > AvatarImages::kMaxBytes) {
+        return std::nullopt;
+    }
+    QBuffer buffer;
+    buffer.setData(body);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(AvatarImages::kDecodeLimitMb);
+    QImage picture = reader.read();
+    if (picture.isNull()) {
+        core::logDebug(QStringLiteral("avatar: not a picture: ") + reader.errorString());
+        return std::nullopt;
+    }
+    return picture;
+}
+
 AvatarImages& AvatarImages::instance() {
     // Kept for the life of the process: never destroyed.
     static AvatarImages* const images = new AvatarImages();
@@ -86,17 +103,7 @@ QCoro::Task<std::optional<QImage>> AvatarImages::decode(QUrl address) {
     if (!guard || !body) {
         co_return std::nullopt;
     }
-    QBuffer buffer;
-    buffer.setData(*body);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(kDecodeLimitMb);
-    QImage picture = reader.read();
-    if (picture.isNull()) {
-        core::logDebug(QStringLiteral("avatar: not a picture: ") + reader.errorString());
-        co_return std::nullopt;
-    }
-    co_return picture;
+    co_return decodeAvatarPicture(*body);
 }
 
 QCoro::Task<std::optional<QByteArray>> AvatarImages::download(QUrl address) {

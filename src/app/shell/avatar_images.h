@@ -22,6 +22,10 @@ namespace pm::app::shell {
 std::optional<QUrl> avatarAddress(const std::optional<QString>& handle, bool github,
                                   const std::optional<QString>& imageUrl, const QUrl& avatarHost);
 
+// A downloaded avatar body as a picture: none for a body over AvatarImages::kMaxBytes, for what
+// is no picture, and for a picture whose decoding would need more than the decoder's limit.
+std::optional<QImage> decodeAvatarPicture(const QByteArray& body);
+
 // The avatar pictures of the whole program, fetched once per address through one network
 // manager and kept for the run. The addresses come from outside, so only https is fetched (plain
 // http only on this machine), a body over kMaxBytes is cut off, and the picture is decoded under

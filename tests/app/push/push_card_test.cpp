@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -143,6 +144,9 @@ TEST_F(PushCardTest, ACompactWindowShowsTheCardInABottomSheet) {
     EXPECT_EQ(sheet->geometry().bottom(), phone.rect().bottom());
     EXPECT_EQ(sheet->width(), phone.width());
     EXPECT_NE(sheet->findChild<QWidget*>("push-permission-handle"), nullptr);
+    QImage shown(sheet->size(), QImage::Format_ARGB32);
+    sheet->render(&shown);
+    EXPECT_EQ(shown.pixel(4, 4), context.theme().chart->background) << "on the chart background";
     EXPECT_EQ(window.findChildren<PushPermissionDialog*>().size(), 0) << "no dialog as well";
 
     QTest::mouseClick(sheet->card()->allowButton(), Qt::LeftButton);

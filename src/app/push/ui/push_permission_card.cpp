@@ -202,6 +202,10 @@ QCoro::Task<bool> showInSheet(terminal::OverlayHost& host, QWidget* window) {
                            .maxHeight = 1.0,
                            .dismissible = true,
                            .onClosed = [closed]() mutable { closed.tryComplete(false); }});
+    // This sheet sits on the chart's background rather than the host's panel colour.
+    QPalette canvas = sheet->palette();
+    canvas.setColor(QPalette::Window, PushCardStyle::of(window).background);
+    sheet->setPalette(canvas);
     const core::SharedTask<bool> answer = closed.future();
     co_return co_await answer;
 }
