@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFontDatabase>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -43,13 +43,6 @@ char16_t glyphOf(ToastKind kind) {
             return kInfoGlyph;
     }
     return kInfoGlyph;
-}
-
-const TerminalTheme& themeAround(const QWidget* widget) {
-    if (const WindowContext* context = WindowContext::find(widget)) {
-        return context->theme();
-    }
-    return TerminalTheme::builtInDark();
 }
 
 // The dimming layer; a press on it reports a tap.
@@ -166,7 +159,7 @@ void Toast::leave() {
 }
 
 void Toast::paintEvent(QPaintEvent*) {
-    const TerminalTheme& theme = themeAround(this);
+    const TerminalTheme theme = WindowContext::themeOf(this);
     const QColor kindColour = argb(toastColour(kind_, theme));
     const double radius = theme.radii().md;
     QPainter painter(this);
@@ -194,7 +187,8 @@ void Toast::paintEvent(QPaintEvent*) {
                                           QRect(content.left(), iconTop, kIconSize, kIconSize));
     const QFont glyphFont = platform::iconFont(QStringLiteral("Lucide"), kIconSize);
     painter.setPen(kindColour);
-    if (QFontDatabase::families().contains(glyphFont.family())) {
+    // Without the icon font (it failed to register) a ring stands in for the glyph.
+    if (QFontInfo(glyphFont).family() == glyphFont.family()) {
         painter.setFont(glyphFont);
         painter.drawText(icon, Qt::AlignCenter, QString(QChar(glyphOf(kind_))));
     } else {

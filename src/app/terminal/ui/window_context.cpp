@@ -44,6 +44,13 @@ WindowContext* WindowContext::find(const QWidget* widget) {
     return nullptr;
 }
 
+TerminalTheme WindowContext::themeOf(const QWidget* widget) {
+    if (const WindowContext* context = find(widget)) {
+        return context->theme();
+    }
+    return TerminalTheme::builtInDark();
+}
+
 WindowContext& WindowContext::of(const QWidget* widget) {
     if (WindowContext* context = find(widget)) {
         return *context;

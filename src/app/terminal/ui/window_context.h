@@ -52,6 +52,8 @@ class WindowContext : public QObject {
     static WindowContext& of(const QWidget* widget);
     // As `of`, or null.
     static WindowContext* find(const QWidget* widget);
+    // The theme of the widget's window; the built-in dark theme outside any window context.
+    static TerminalTheme themeOf(const QWidget* widget);
 
     ~WindowContext() override;
 

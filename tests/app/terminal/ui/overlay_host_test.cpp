@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QShortcut>
 #include <QTest>
 #include <QVBoxLayout>
@@ -236,6 +237,23 @@ TEST_F(OverlayWindow, AFixedSheetIgnoresTheBarrier) {
     EXPECT_FALSE(context->overlays().barrierShown());
 }
 
+TEST_F(OverlayWindow, ClicksOnTheBarrierNeverReachTheContent) {
+    auto* button = new QPushButton(QStringLiteral("below"), window.get());
+    button->setGeometry(20, 20, 120, 40);
+    button->show();
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    int taps = 0;
+    context->overlays().showBarrier([&] { ++taps; });
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(60, 40));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(taps, 1);
+    context->overlays().hideBarrier();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(60, 40));
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(OverlayWindow, TheBarrierKeepsKeysAndShortcutsFromTheContentBelow) {
     auto* field = new QLineEdit(window.get());
     field->show();
@@ -280,6 +298,8 @@ TEST_F(OverlayWindow, ContextIsFoundFromChildrenAndDialogsOnly) {
 
     QWidget orphan;
     EXPECT_EQ(WindowContext::find(&orphan), nullptr);
+    EXPECT_EQ(WindowContext::themeOf(&orphan), TerminalTheme::builtInDark());
+    EXPECT_EQ(WindowContext::themeOf(inDialog).id, context->theme().id);
     EXPECT_THROW(WindowContext::of(&orphan), std::logic_error);
     EXPECT_THROW(WindowContext::install(window.get()), std::logic_error);
     EXPECT_THROW(WindowContext::install(nested), std::logic_error);
