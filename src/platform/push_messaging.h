@@ -31,6 +31,9 @@ class PushMessaging {
     virtual QCoro::Task<PushPermission> requestPermission() = 0;
     virtual QCoro::Task<PushPermission> permission() = 0;
     virtual std::optional<PushData> initialOpened() = 0;
+    // Whether a notification that arrives while the program is in front shows its banner, badge
+    // and sound.
+    virtual void presentInFront(bool shown) { (void)shown; }
     // Data of notifications tapped while the program runs; new registration tokens.
     virtual core::Stream<PushData> opened() const = 0;
     virtual core::Stream<QString> tokenRefresh() const = 0;
@@ -75,6 +78,7 @@ class FakePushMessaging final : public PushMessaging {
     QCoro::Task<PushPermission> requestPermission() override;
     QCoro::Task<PushPermission> permission() override;
     std::optional<PushData> initialOpened() override { return launchTap; }
+    void presentInFront(bool shown) override { presentsInFront = shown; }
     core::Stream<PushData> opened() const override { return opened_.stream(); }
     core::Stream<QString> tokenRefresh() const override { return tokens_.stream(); }
 
@@ -90,6 +94,7 @@ class FakePushMessaging final : public PushMessaging {
     int deviceTokenMisses = 0;  // the system's device token comes after this many
     QString registration = QStringLiteral("fcm-token-1");
     std::optional<PushData> launchTap;
+    std::optional<bool> presentsInFront;  // what the program last chose
     int deviceTokenCalls = 0;
     int permissionRequests = 0;
 

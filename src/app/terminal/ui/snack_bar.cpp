@@ -1,0 +1,85 @@
+#include "app/terminal/ui/snack_bar.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+
+#include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/window_context.h"
+
+namespace pm::app::terminal {
+namespace {
+
+constexpr int kPaddingX = 16;
+constexpr int kPaddingY = 14;
+
+const TerminalTheme& themeOf(const QWidget* widget) {
+    const WindowContext* context = WindowContext::find(widget);
+    return context != nullptr ? context->theme() : TerminalTheme::builtInDark();
+}
+
+}  // namespace
+
+SnackBar::SnackBar(const QString& text, bool error, QWidget* parent)
+    : QWidget(parent), text_(text), error_(error) {
+    setObjectName(QStringLiteral("snack-bar"));
+    setAccessibleName(text_);
+    QFont textFont = font();
+    textFont.setPixelSize(kTextSize);
+    setFont(textFont);
+}
+
+QRect SnackBar::textRect(const QRect& bar) const {
+    return bar.adjusted(kPaddingX, kPaddingY, -kPaddingX, -kPaddingY);
+}
+
+int SnackBar::heightForWidth(int width) const {
+    const QFontMetrics metrics(font());
+    const QRect room(0, 0, std::max(1, width - 2 * kPaddingX), 10000);
+    return metrics.boundingRect(room, Qt::TextWordWrap, text_).height() + 2 * kPaddingY;
+}
+
+QSize SnackBar::sizeHint() const {
+    return {360, heightForWidth(360)};
+}
+
+void SnackBar::paintEvent(QPaintEvent*) {
+    const TerminalTheme& theme = themeOf(this);
+    QPainter painter(this);
+    painter.fillRect(rect(), argb(error_ ? theme.chart->down : theme.chrome.overlay));
+    painter.setPen(error_ ? QColor(Qt::white) : argb(theme.chrome.text));
+    painter.setFont(font());
+    const Qt::Alignment side =
+        layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    painter.drawText(textRect(rect()), Qt::TextWordWrap | Qt::AlignVCenter | side, text_);
+}
+
+SnackBar* showSnackBar(OverlayHost& host, const QString& text, SnackBarOptions options) {
+    auto* bar = new SnackBar(text, options.error);
+    host.setLayerWidget(
+        OverlayHost::Layer::snackBar, bar, [](const QRect& window, const QWidget& widget) {
+            const int height = widget.heightForWidth(window.width());
+            return QRect(window.left(), window.bottom() + 1 - height, window.width(), height);
+        });
+    bar->setLayoutDirection(bar->parentWidget() != nullptr ? bar->parentWidget()->layoutDirection()
+                                                           : Qt::LeftToRight);
+    bar->show();
+    const QPointer<OverlayHost> owner(&host);
+    const QPointer<SnackBar> shown(bar);
+    QTimer::singleShot(options.duration, bar, [owner, shown] {
+        if (owner && shown && currentSnackBar(*owner) == shown) {
+            owner->clearLayer(OverlayHost::Layer::snackBar);
+        }
+    });
+    return bar;
+}
+
+SnackBar* currentSnackBar(const OverlayHost& host) {
+    return qobject_cast<SnackBar*>(host.widgetIn(OverlayHost::Layer::snackBar));
+}
+
+void clearSnackBars(OverlayHost& host) {
+    host.clearLayer(OverlayHost::Layer::snackBar);
+}
+
+}  // namespace pm::app::terminal

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+
+namespace pm::app::terminal {
+
+class OverlayHost;
+
+// A message bar along the window's bottom edge, as plain text. Error bars use the theme's down
+// colour.
+class SnackBar : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr std::chrono::milliseconds kDuration{4000};
+    static constexpr int kTextSize = 13;
+
+    SnackBar(const QString& text, bool error, QWidget* parent = nullptr);
+
+    const QString& text() const { return text_; }
+    bool isError() const { return error_; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QRect textRect(const QRect& bar) const;
+
+    QString text_;
+    bool error_;
+};
+
+struct SnackBarOptions {
+    bool error = false;
+    std::chrono::milliseconds duration = SnackBar::kDuration;
+};
+
+// Shows the bar in the host's snack-bar layer: one at a time, a new one replaces the one shown.
+// It goes after its duration.
+SnackBar* showSnackBar(OverlayHost& host, const QString& text, SnackBarOptions options = {});
+// The bar shown, or null.
+SnackBar* currentSnackBar(const OverlayHost& host);
+// Removes the bar shown.
+void clearSnackBars(OverlayHost& host);
+
+}  // namespace pm::app::terminal
