@@ -94,6 +94,8 @@ class Appearance : public core::ChangeNotifier {
     TextSize textSize() const { return textSize_; }
     const std::optional<QString>& previewId() const { return previewId_; }
     TraderPrefs* followed() const { return followed_; }
+    // The themes the appearance checks ids against.
+    const ThemeSource& themes() const { return services_.themes; }
 
     // The launch record of the saved values, as stored under "pm.boot".
     QString launchRecord() const;

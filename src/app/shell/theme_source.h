@@ -3,7 +3,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+
+namespace pm::app::terminal {
+class TerminalTheme;
+}
 
 namespace pm::app::shell {
 
@@ -25,6 +30,13 @@ class ThemeSource {
     virtual ~ThemeSource() = default;
     // The theme with exactly this id, or none.
     virtual std::optional<ThemeInfo> byId(const QString& id) const = 0;
+    // The whole theme to draw with, or none. Until the catalogue exists no source builds one,
+    // and the terminal falls back to its built-in theme of the brightness.
+    virtual std::shared_ptr<const terminal::TerminalTheme> terminalThemeById(
+        const QString& id) const {
+        (void)id;
+        return nullptr;
+    }
 };
 
 // Placeholder until the theme catalogue replaces it: "plovermint-dark", "plovermint-light",

@@ -8,14 +8,12 @@
 #include <vector>
 
 #include "app/shell/voice_line.h"
+#include "app/terminal/toast_kind.h"
 #include "broker/broker_records.h"
 #include "chart/chart_intent.h"
 #include "market/market_records.h"
 
 namespace pm::app::terminal {
-
-// The toast a floor alert shows; error toasts stay longer.
-enum class ToastKind { error, success, info };
 
 // One thing that happened to the account: a spoken line and, unless voice only, a toast.
 struct FloorAlert {

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+#include <optional>
+
+#include "app/terminal/terminal_theme.h"
+
+class QWidget;
+
+namespace pm::app::terminal {
+
+// A terminal theme in Qt's terms: the palette and the one style sheet a window is drawn with,
+// plus the colour roles painted views use. Radii come from the theme's own style.
+struct AppStyle {
+    QPalette palette;
+    QString styleSheet;
+    QFont font;  // the interface font, body size
+
+    // The colour scheme.
+    Brightness brightness = Brightness::dark;
+    QColor primary;
+    QColor onPrimary;
+    QColor secondary;
+    QColor onSecondary;
+    QColor error;
+    QColor onError;
+    QColor surface;
+    QColor onSurface;
+    QColor surfaceContainerHighest;
+    QColor onSurfaceVariant;
+    QColor outline;
+    QColor outlineVariant;
+    QColor pageBackground;
+    QColor canvas;  // sheets, menus, dialogs
+
+    // Icons and the small body and label texts.
+    int iconSize = 18;
+    QColor iconColor;
+    TextStyle smallText;
+};
+
+struct AppStyleArgs {
+    std::optional<QString> fontFamily;  // else the interface font family
+};
+
+AppStyle toMaterialTheme(const TerminalTheme& theme, const AppStyleArgs& args = {});
+
+// Light or dark by the same estimate a colour's text colour is chosen by: a colour whose
+// relative luminance L gives (L + 0.05)^2 > 0.15 is light.
+Brightness estimateBrightness(const QColor& colour);
+// White on a dark colour, black on a light one.
+QColor onColourFor(const QColor& colour);
+
+// Gives the window the style's palette, font and style sheet (its children inherit them).
+void applyAppStyle(QWidget& window, const AppStyle& style);
+
+}  // namespace pm::app::terminal

@@ -1,0 +1,411 @@
+#include "app/terminal/ui/overlay_host.h"
+
+#include <QEvent>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QShortcut>
+#include <QStyle>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/terminal/ui/window_context.h"
+#include "core/log.h"
+#include "platform/font_registrar.h"
+
+namespace pm::app::terminal {
+
+namespace {
+
+// Icon-font glyphs of the three kinds: an alert circle, a check circle, an information circle.
+constexpr char16_t kErrorGlyph = 0xE077;
+constexpr char16_t kSuccessGlyph = 0xE226;
+constexpr char16_t kInfoGlyph = 0xE0F9;
+
+constexpr int kPaddingX = 16;
+constexpr int kPaddingY = 12;
+constexpr int kFadeMs = 180;
+// The barrier's dimming: black at 54 %.
+constexpr QRgb kBarrierColour = 0x8A000000;
+
+char16_t glyphOf(ToastKind kind) {
+    switch (kind) {
+        case ToastKind::error:
+            return kErrorGlyph;
+        case ToastKind::success:
+            return kSuccessGlyph;
+        case ToastKind::info:
+            return kInfoGlyph;
+    }
+    return kInfoGlyph;
+}
+
+const TerminalTheme& themeAround(const QWidget* widget) {
+    if (const WindowContext* context = WindowContext::find(widget)) {
+        return context->theme();
+    }
+    return TerminalTheme::builtInDark();
+}
+
+// The dimming layer; a press on it reports a tap.
+class Barrier final : public QWidget {
+  public:
+    Barrier(QWidget* parent, std::function<void()> onTap)
+        : QWidget(parent), onTap_(std::move(onTap)) {
+        setObjectName(QStringLiteral("modal-barrier"));
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor::fromRgba(kBarrierColour));
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        if (onTap_) {
+            // The tap may close the barrier: run it after the event is done with this widget.
+            QMetaObject::invokeMethod(
+                this, [tap = onTap_] { tap(); }, Qt::QueuedConnection);
+        }
+    }
+    void wheelEvent(QWheelEvent* event) override { event->accept(); }
+
+  private:
+    std::function<void()> onTap_;
+};
+
+}  // namespace
+
+std::chrono::milliseconds toastDuration(ToastKind kind) {
+    return kind == ToastKind::error ? std::chrono::milliseconds(6000)
+                                    : std::chrono::milliseconds(3000);
+}
+
+QString toastText(const QString& message) {
+    if (message.isEmpty()) {
+        return message;
+    }
+    const bool pair =
+        message.size() >= 2 && message[0].isHighSurrogate() && message[1].isLowSurrogate();
+    const qsizetype length = pair ? 2 : 1;
+    return message.left(length).toUpper() + message.mid(length);
+}
+
+std::uint32_t toastColour(ToastKind kind, const TerminalTheme& theme) {
+    switch (kind) {
+        case ToastKind::error:
+            return theme.chart->down;
+        case ToastKind::success:
+            return theme.chart->up;
+        case ToastKind::info:
+            return theme.ask();
+    }
+    return theme.ask();
+}
+
+ToastMargins toastMargins(double windowWidth) {
+    return {.side = std::max(12.0, (windowWidth - Toast::kMaxWidth) / 2.0),
+            .bottom = windowWidth >= WindowContext::kCompactWidth ? 36.0 : 12.0};
+}
+
+Toast::Toast(const QString& message, ToastKind kind, QWidget* parent)
+    : QWidget(parent), text_(toastText(message)), kind_(kind) {
+    setObjectName(QStringLiteral("toast"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAccessibleName(text_);
+}
+
+QRect Toast::cardGeometry() const {
+    return geometry().adjusted(kShadow, kShadow, -kShadow, -kShadow);
+}
+
+QFont Toast::textFont() const {
+    QFont f = font();
+    f.setPixelSize(kTextSize);
+    f.setWeight(QFont::Normal);
+    return f;
+}
+
+int Toast::cardHeightFor(int cardWidth) const {
+    const int textWidth = std::max(1, cardWidth - 2 * kPaddingX - kIconSize - kIconGap);
+    const QFontMetrics metrics(textFont());
+    const QRect bounds =
+        metrics.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, text_);
+    return std::max(kIconSize, bounds.height()) + 2 * kPaddingY;
+}
+
+QRect Toast::textRect(const QRect& card) const {
+    const QRect content = card.adjusted(kPaddingX, kPaddingY, -kPaddingX, -kPaddingY);
+    const QRect logical = content.adjusted(kIconSize + kIconGap, 0, 0, 0);
+    return QStyle::visualRect(layoutDirection(), content, logical);
+}
+
+void Toast::leave() {
+    if (leaving_) {
+        return;
+    }
+    leaving_ = true;
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    fade_ = new QVariantAnimation(this);
+    fade_->setStartValue(1.0);
+    fade_->setEndValue(0.0);
+    fade_->setDuration(kFadeMs);
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        opacity_ = value.toDouble();
+        update();
+    });
+    connect(fade_, &QVariantAnimation::finished, this, &QObject::deleteLater);
+    fade_->start();
+}
+
+void Toast::paintEvent(QPaintEvent*) {
+    const TerminalTheme& theme = themeAround(this);
+    const QColor kindColour = argb(toastColour(kind_, theme));
+    const double radius = theme.radii().md;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacity_);
+    const QRectF card = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
+
+    // Elevation: a soft shadow below the card.
+    for (int i = kShadow; i > 0; i -= 2) {
+        QColor shade(0, 0, 0, 10);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(shade);
+        painter.drawRoundedRect(card.adjusted(-i / 2.0, -i / 4.0, i / 2.0, i * 0.75), radius + i,
+                                radius + i);
+    }
+    painter.setBrush(argb(theme.chrome.raised));
+    painter.setPen(QPen(argb(chart::withOpacity(kindColour.rgba(), 0.7)), 1));
+    painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+
+    const QRect cardRect = card.toRect();
+    const QRect content = cardRect.adjusted(kPaddingX, kPaddingY, -kPaddingX, -kPaddingY);
+    const QRect text = textRect(cardRect);
+    const int iconTop = content.top() + std::max(0, (text.height() - kIconSize) / 2);
+    const QRect icon = QStyle::visualRect(layoutDirection(), content,
+                                          QRect(content.left(), iconTop, kIconSize, kIconSize));
+    const QFont glyphFont = platform::iconFont(QStringLiteral("Lucide"), kIconSize);
+    painter.setPen(kindColour);
+    if (QFontDatabase::families().contains(glyphFont.family())) {
+        painter.setFont(glyphFont);
+        painter.drawText(icon, Qt::AlignCenter, QString(QChar(glyphOf(kind_))));
+    } else {
+        painter.setPen(QPen(kindColour, 1.6));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(icon).adjusted(2, 2, -2, -2));
+    }
+    painter.setFont(textFont());
+    painter.setPen(argb(theme.textPrimary()));
+    // Plain text by construction: drawText never reads markup.
+    painter.drawText(text, Qt::AlignLeading | Qt::AlignVCenter | Qt::TextWordWrap, text_);
+}
+
+OverlayHost::OverlayHost(WindowContext& context, core::TimerFactory& timers)
+    : QObject(&context), context_(context), timers_(timers) {
+    context_.window()->installEventFilter(this);
+    connect(&context_, &WindowContext::themeChanged, this, [this] {
+        for (const Slot& slot : layers_) {
+            if (slot.widget) {
+                slot.widget->update();
+            }
+        }
+    });
+}
+
+OverlayHost::~OverlayHost() = default;
+
+QRect OverlayHost::windowRect() const {
+    return context_.window()->rect();
+}
+
+Toast* OverlayHost::showToast(const QString& message, ToastKind kind) {
+    dismissToast();
+    auto* toast = new Toast(message, kind, context_.window());
+    setLayerWidget(Layer::toast, toast, [](const QRect& window, const QWidget& widget) {
+        const auto& shown = static_cast<const Toast&>(widget);
+        const ToastMargins margins = toastMargins(window.width());
+        const int side = static_cast<int>(std::lround(margins.side));
+        const int bottom = static_cast<int>(std::lround(margins.bottom));
+        const int width = std::max(1, window.width() - 2 * side);
+        const int height = shown.cardHeightFor(width);
+        const QRect card(side, window.height() - bottom - height, width, height);
+        return card.adjusted(-Toast::kShadow, -Toast::kShadow, Toast::kShadow, Toast::kShadow);
+    });
+    toast->show();
+    toastTimer_ = timers_.singleShot(toastDuration(kind), [this, shown = QPointer(toast)] {
+        if (shown && widgetIn(Layer::toast) == shown) {
+            dismissToast();
+        }
+    });
+    return toast;
+}
+
+Toast* OverlayHost::currentToast() const {
+    return static_cast<Toast*>(widgetIn(Layer::toast));
+}
+
+void OverlayHost::dismissToast() {
+    toastTimer_.cancel();
+    Slot& slot = layers_[static_cast<int>(Layer::toast)];
+    if (auto* toast = static_cast<Toast*>(slot.widget.data())) {
+        slot.widget.clear();
+        toast->leave();
+    }
+}
+
+void OverlayHost::showBarrier(std::function<void()> onTap) {
+    barrierTap_ = std::move(onTap);
+    auto* barrier = new Barrier(context_.window(), [this] {
+        if (barrierTap_) {
+            const std::function<void()> tap = barrierTap_;
+            tap();
+        }
+    });
+    setLayerWidget(Layer::barrier, barrier,
+                   [](const QRect& window, const QWidget&) { return window; });
+    barrier->show();
+}
+
+void OverlayHost::hideBarrier() {
+    barrierTap_ = nullptr;
+    clearLayer(Layer::barrier);
+}
+
+bool OverlayHost::barrierShown() const {
+    return widgetIn(Layer::barrier) != nullptr;
+}
+
+void OverlayHost::showSheet(QWidget* sheet, SheetOptions options) {
+    closeSheet();
+    sheetOptions_ = std::move(options);
+    showBarrier([this] {
+        if (sheetOptions_.dismissible) {
+            closeSheet();
+        }
+    });
+    sheet->setParent(context_.window());
+    sheet->setAutoFillBackground(true);
+    sheet->setBackgroundRole(QPalette::Base);
+    const int maxWidth = sheetOptions_.maxWidth;
+    setLayerWidget(Layer::sheet, sheet, [maxWidth](const QRect& window, const QWidget& widget) {
+        const int width = std::min(window.width(), std::max(1, maxWidth));
+        const int wanted =
+            widget.hasHeightForWidth() ? widget.heightForWidth(width) : widget.sizeHint().height();
+        const int height = std::clamp(wanted, 1, std::max(1, window.height() * 9 / 10));
+        return QRect(window.left() + (window.width() - width) / 2, window.bottom() + 1 - height,
+                     width, height);
+    });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), sheet);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (sheetOptions_.dismissible) {
+            closeSheet();
+        }
+    });
+    sheet->show();
+    sheet->setFocus(Qt::OtherFocusReason);
+}
+
+void OverlayHost::closeSheet() {
+    if (widgetIn(Layer::sheet) == nullptr) {
+        return;
+    }
+    const std::function<void()> closed = std::move(sheetOptions_.onClosed);
+    sheetOptions_ = {};
+    clearLayer(Layer::sheet);
+    hideBarrier();
+    if (closed) {
+        closed();
+    }
+}
+
+void OverlayHost::setLayerWidget(Layer layer, QWidget* widget, Placement placement) {
+    Slot& slot = layers_[static_cast<int>(layer)];
+    if (slot.widget && slot.widget != widget) {
+        slot.widget->hide();
+        slot.widget->deleteLater();
+    }
+    slot.widget = widget;
+    slot.placement = std::move(placement);
+    if (widget != nullptr) {
+        if (widget->parentWidget() != context_.window()) {
+            widget->setParent(context_.window());
+        }
+        widget->setGeometry(slot.placement(windowRect(), *widget));
+    }
+    raiseAll();
+}
+
+QWidget* OverlayHost::widgetIn(Layer layer) const {
+    return layers_[static_cast<int>(layer)].widget.data();
+}
+
+void OverlayHost::clearLayer(Layer layer) {
+    Slot& slot = layers_[static_cast<int>(layer)];
+    if (QWidget* widget = slot.widget.data()) {
+        slot.widget.clear();
+        widget->hide();
+        widget->deleteLater();
+    }
+    slot.placement = nullptr;
+}
+
+void OverlayHost::relayout() {
+    const QRect window = windowRect();
+    for (Slot& slot : layers_) {
+        if (slot.widget && slot.placement) {
+            slot.widget->setGeometry(slot.placement(window, *slot.widget));
+        }
+    }
+}
+
+void OverlayHost::raiseAll() {
+    for (const Slot& slot : layers_) {
+        if (slot.widget) {
+            slot.widget->raise();
+        }
+    }
+}
+
+bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == context_.window()) {
+        switch (event->type()) {
+            case QEvent::Resize:
+                relayout();
+                break;
+            case QEvent::LayoutDirectionChange:
+                relayout();
+                for (const Slot& slot : layers_) {
+                    if (slot.widget) {
+                        slot.widget->update();
+                    }
+                }
+                break;
+            case QEvent::ChildAdded:
+                // New content is stacked on top: the overlays go back above it.
+                raiseAll();
+                break;
+            default:
+                break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void showToast(const QWidget* context, const QString& message, ToastKind kind) {
+    WindowContext* window = WindowContext::find(context);
+    if (window == nullptr) {
+        core::logDebug(QStringLiteral("toast without a window: ") + message);
+        return;
+    }
+    window->overlays().showToast(message, kind);
+}
+
+}  // namespace pm::app::terminal

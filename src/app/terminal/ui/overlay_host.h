@@ -1,0 +1,159 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <chrono>
+#include <functional>
+
+#include "app/terminal/terminal_theme.h"
+#include "app/terminal/toast_kind.h"
+#include "core/clock.h"
+
+class QVariantAnimation;
+
+namespace pm::app::terminal {
+
+class WindowContext;
+
+// 3 s, or 6 s for errors.
+std::chrono::milliseconds toastDuration(ToastKind kind);
+// The shown text: the first character (a surrogate pair counts as one) upper-cased.
+QString toastText(const QString& message);
+// The kind's colour: down for errors, up for successes, the ask colour for information.
+std::uint32_t toastColour(ToastKind kind, const TerminalTheme& theme);
+
+// Where the toast floats in a window of that width: side margins of at least 12 that keep it
+// at most 460 wide and centred; 36 above the bottom in wide windows, 12 in compact ones.
+struct ToastMargins {
+    double side = 0;
+    double bottom = 0;
+    friend bool operator==(const ToastMargins&, const ToastMargins&) = default;
+};
+ToastMargins toastMargins(double windowWidth);
+
+// One toast: the kind's icon and the message as plain text on a raised card with a border in
+// the kind's colour. Painted by itself; the host places it and ends it.
+class Toast : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr int kMaxWidth = 460;
+    static constexpr int kIconSize = 18;
+    static constexpr int kIconGap = 10;
+    static constexpr int kTextSize = 12;
+    // Room around the card for its shadow.
+    static constexpr int kShadow = 8;
+
+    Toast(const QString& message, ToastKind kind, QWidget* parent);
+
+    ToastKind kind() const { return kind_; }
+    // As shown (first character upper-cased).
+    const QString& text() const { return text_; }
+    // Dismissed and fading out.
+    bool isLeaving() const { return leaving_; }
+    // The card inside the widget's shadow margin, in the window's coordinates.
+    QRect cardGeometry() const;
+    // The card's height for a card width.
+    int cardHeightFor(int cardWidth) const;
+
+    // Starts the closing fade; the toast deletes itself at its end.
+    void leave();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QFont textFont() const;
+    QRect textRect(const QRect& card) const;
+
+    QString text_;
+    ToastKind kind_;
+    bool leaving_ = false;
+    double opacity_ = 1.0;
+    QVariantAnimation* fade_ = nullptr;
+};
+
+// The overlays of one window, above everything else in it, in this order from the bottom:
+// the modal barrier, the bottom sheet, the snack bar, the toast. Each layer holds at most one
+// widget (a child of the window, raised above the window's content) and places it again when
+// the window is resized; overlays follow the window's layout direction. Reached through the
+// window's context.
+class OverlayHost : public QObject {
+    Q_OBJECT
+
+  public:
+    enum class Layer { barrier, sheet, snackBar, toast };
+    static constexpr int kLayerCount = 4;
+
+    // The geometry of a layer's widget in a window of that rectangle.
+    using Placement = std::function<QRect(const QRect& window, const QWidget& widget)>;
+
+    OverlayHost(WindowContext& context, core::TimerFactory& timers);
+    ~OverlayHost() override;
+
+    // Toasts: a new one replaces the one shown (which fades out), and hides itself after its
+    // own full duration.
+    Toast* showToast(const QString& message, ToastKind kind);
+    // The toast shown, not leaving; null when none.
+    Toast* currentToast() const;
+    void dismissToast();
+
+    // The modal barrier: a dimming layer over the window's content that takes every click;
+    // a click on it calls `onTap` (for example to close a sheet).
+    void showBarrier(std::function<void()> onTap = {});
+    void hideBarrier();
+    bool barrierShown() const;
+
+    // The bottom sheet: `sheet` (taken over) along the window's bottom edge, full width up to
+    // `maxWidth` and centred, as high as its size hint allows (at most 90 % of the window),
+    // over the barrier; a click on the barrier or Escape closes it when `dismissible`.
+    struct SheetOptions {
+        int maxWidth = 640;
+        bool dismissible = true;
+        std::function<void()> onClosed;
+    };
+    void showSheet(QWidget* sheet, SheetOptions options);
+    void showSheet(QWidget* sheet) { showSheet(sheet, SheetOptions{}); }
+    // Closes the sheet (it is deleted) and its barrier; calls its onClosed.
+    void closeSheet();
+    QWidget* sheet() const { return widgetIn(Layer::sheet); }
+
+    // A layer's widget, placed by `placement`; what the layer held before is deleted. Snack
+    // bars and other overlays come in through here.
+    void setLayerWidget(Layer layer, QWidget* widget, Placement placement);
+    QWidget* widgetIn(Layer layer) const;
+    // Deletes the layer's widget.
+    void clearLayer(Layer layer);
+
+    // Places every layer again (after a resize).
+    void relayout();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    struct Slot {
+        QPointer<QWidget> widget;
+        Placement placement;
+    };
+    QRect windowRect() const;
+    void raiseAll();
+
+    WindowContext& context_;
+    core::TimerFactory& timers_;
+    std::array<Slot, kLayerCount> layers_;
+    core::Timer toastTimer_;
+    std::function<void()> barrierTap_;
+    SheetOptions sheetOptions_;
+};
+
+// Shows a toast in the window of `context` (any widget of it). Without a window context the
+// message is logged and nothing is shown.
+void showToast(const QWidget* context, const QString& message, ToastKind kind);
+
+}  // namespace pm::app::terminal

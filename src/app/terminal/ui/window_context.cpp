@@ -1,0 +1,131 @@
+#include "app/terminal/ui/window_context.h"
+
+#include <QEvent>
+#include <QVariant>
+
+#include <stdexcept>
+
+#include "app/fonts/fonts.h"
+#include "app/shell/appearance.h"
+#include "app/shell/system_brightness.h"
+#include "app/terminal/ui/app_style.h"
+#include "app/terminal/ui/overlay_host.h"
+#include "core/clock.h"
+
+namespace pm::app::terminal {
+
+namespace {
+
+// The window property that holds its context.
+constexpr char kContextProperty[] = "pm.windowContext";
+
+WindowContext* contextOf(const QWidget* window) {
+    return qobject_cast<WindowContext*>(window->property(kContextProperty).value<QObject*>());
+}
+
+}  // namespace
+
+WindowContext& WindowContext::install(QWidget* window, Options options) {
+    if (window == nullptr || !window->isWindow()) {
+        throw std::logic_error("A window context belongs to a window.");
+    }
+    if (contextOf(window) != nullptr) {
+        throw std::logic_error("This window already has its context.");
+    }
+    auto* context = new WindowContext(window, options);
+    window->setProperty(kContextProperty, QVariant::fromValue<QObject*>(context));
+    return *context;
+}
+
+WindowContext* WindowContext::find(const QWidget* widget) {
+    for (const QWidget* at = widget; at != nullptr; at = at->parentWidget()) {
+        const QWidget* window = at->window();
+        if (WindowContext* context = contextOf(window)) {
+            return context;
+        }
+        at = window;
+    }
+    return nullptr;
+}
+
+WindowContext& WindowContext::of(const QWidget* widget) {
+    if (WindowContext* context = find(widget)) {
+        return *context;
+    }
+    throw std::logic_error("No window context above this widget.");
+}
+
+WindowContext::WindowContext(QWidget* window, Options options)
+    : QObject(window), window_(window), options_(options) {
+    if (options_.appearance != nullptr) {
+        appearanceListener_ = options_.appearance->addListener([this] { refreshTheme(); });
+        shell::SystemBrightness& platform = options_.systemBrightness != nullptr
+                                                ? *options_.systemBrightness
+                                                : shell::SystemBrightness::instance();
+        options_.systemBrightness = &platform;
+        brightnessListener_ = platform.addListener([this] { refreshTheme(); });
+        const shell::Brightness shown =
+            shell::shownBrightness(*options_.appearance, *options_.systemBrightness);
+        theme_ = TerminalTheme::of(shown, *options_.appearance);
+    } else {
+        theme_ = TerminalTheme::builtInDark();
+    }
+    compact_ = isCompact();
+    window_->installEventFilter(this);
+    core::TimerFactory& timers =
+        options_.timers != nullptr ? *options_.timers : core::Clock::system();
+    overlays_ = new OverlayHost(*this, timers);
+    applyStyle();
+}
+
+WindowContext::~WindowContext() {
+    if (window_ != nullptr) {
+        window_->setProperty(kContextProperty, QVariant());
+    }
+}
+
+bool WindowContext::isCompact() const {
+    return window_->width() < kCompactWidth;
+}
+
+void WindowContext::setTheme(TerminalTheme theme) {
+    if (theme == theme_) {
+        return;
+    }
+    theme_ = std::move(theme);
+    applyStyle();
+    emit themeChanged();
+}
+
+void WindowContext::refreshTheme() {
+    if (options_.appearance == nullptr) {
+        return;
+    }
+    const shell::Brightness shown =
+        shell::shownBrightness(*options_.appearance, *options_.systemBrightness);
+    setTheme(TerminalTheme::of(shown, *options_.appearance));
+}
+
+void WindowContext::applyStyle() {
+    if (!options_.styleWindow) {
+        return;
+    }
+    // Without an appearance, the default interface font.
+    const QString family = options_.appearance != nullptr
+                               ? uiFontFamily(*options_.appearance)
+                               : fonts::fontFamilyFor(shell::Appearance::kDefaultFont);
+    applyAppStyle(*window_, toMaterialTheme(theme_, {.fontFamily = family}));
+}
+
+bool WindowContext::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::Resize) {
+        const bool compact = isCompact();
+        if (compact != compact_) {
+            compact_ = compact;
+            emit compactChanged(compact);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace pm::app::terminal

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include "app/terminal/terminal_theme.h"
+#include "core/observable.h"
+
+namespace pm::core {
+class TimerFactory;
+}
+
+namespace pm::app::shell {
+class Appearance;
+class SystemBrightness;
+}  // namespace pm::app::shell
+
+namespace pm::app::terminal {
+
+class OverlayHost;
+
+// What the views of one window read from around them: the window's terminal theme (with its
+// change signal), its overlay host (toasts, sheets, the modal barrier) and whether the window
+// is compact. One per window, installed once when the window is made and owned by it; any
+// widget reaches it through its window with WindowContext::of(widget). A dialog parented to a
+// window shares that window's context.
+class WindowContext : public QObject {
+    Q_OBJECT
+
+  public:
+    // Windows narrower than this use the compact (phone) layout.
+    static constexpr int kCompactWidth = 840;
+
+    struct Options {
+        // The appearance the theme follows (its shown mode and theme ids); none keeps the
+        // built-in dark theme until setTheme.
+        shell::Appearance* appearance = nullptr;
+        // The platform brightness behind the "system" mode; none: SystemBrightness::instance().
+        shell::SystemBrightness* systemBrightness = nullptr;
+        // The overlays' timers (toast durations); none: the system clock.
+        core::TimerFactory* timers = nullptr;
+        // Whether the window gets the theme's palette and style sheet (app_style).
+        bool styleWindow = true;
+    };
+
+    // Makes the window's context (the window must be a top-level widget without one).
+    static WindowContext& install(QWidget* window, Options options);
+    static WindowContext& install(QWidget* window) { return install(window, Options{}); }
+    // The context of the widget's window, else of the window it was parented to (dialogs,
+    // pop-ups); std::logic_error when there is none.
+    static WindowContext& of(const QWidget* widget);
+    // As `of`, or null.
+    static WindowContext* find(const QWidget* widget);
+
+    ~WindowContext() override;
+
+    QWidget* window() const { return window_; }
+    const TerminalTheme& theme() const { return theme_; }
+    Brightness brightness() const { return theme_.brightness; }
+    bool isCompact() const;
+    OverlayHost& overlays() const { return *overlays_; }
+
+    // Draws the window with this theme from now on (until the followed appearance changes).
+    void setTheme(TerminalTheme theme);
+    // Reads the followed appearance again (a no-op without one).
+    void refreshTheme();
+
+  signals:
+    // The window's theme changed: views refresh their colours.
+    void themeChanged();
+    // The window crossed the compact width.
+    void compactChanged(bool compact);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    WindowContext(QWidget* window, Options options);
+    void applyStyle();
+
+    QWidget* window_;
+    Options options_;
+    TerminalTheme theme_;
+    bool compact_ = false;
+    OverlayHost* overlays_ = nullptr;
+    core::ListenerList<>::Handle appearanceListener_;
+    core::ListenerList<>::Handle brightnessListener_;
+};
+
+}  // namespace pm::app::terminal

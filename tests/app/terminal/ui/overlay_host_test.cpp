@@ -1,0 +1,236 @@
+#include "app/terminal/ui/overlay_host.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "app/terminal/ui/window_context.h"
+#include "core/clock.h"
+
+namespace pm::app::terminal {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ToastLayout, MarginsByWindowWidth) {
+    struct Row {
+        double width;
+        double side;
+        double bottom;
+    };
+    const Row rows[] = {
+        {1000, 270, 36}, {400, 12, 12}, {840, 190, 36}, {839, 189.5, 12},
+        {484, 12, 12},   {460, 12, 12}, {0, 12, 12},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(toastMargins(row.width), (ToastMargins{row.side, row.bottom}))
+            << "width " << row.width;
+    }
+}
+
+TEST(ToastLayout, TextKindsAndDurations) {
+    EXPECT_EQ(toastText("order placed"), "Order placed");
+    EXPECT_EQ(toastText(""), "");
+    EXPECT_EQ(toastText("éclair"), "Éclair");
+    EXPECT_EQ(toastText("3 filled"), "3 filled");
+    // U+10428 DESERET SMALL LETTER LONG I, one character of two UTF-16 units: U+10400.
+    EXPECT_EQ(toastText(QString::fromUcs4(U"\U00010428x")), QString::fromUcs4(U"\U00010400x"));
+    EXPECT_EQ(toastKindName(ToastKind::error), "ToastKind.error");
+    EXPECT_EQ(toastKindName(ToastKind::success), "ToastKind.success");
+    EXPECT_EQ(toastKindName(ToastKind::info), "ToastKind.info");
+    EXPECT_EQ(toastDuration(ToastKind::error), 6s);
+    EXPECT_EQ(toastDuration(ToastKind::success), 3s);
+    EXPECT_EQ(toastDuration(ToastKind::info), 3s);
+
+    const TerminalTheme& theme = TerminalTheme::builtInDark();
+    EXPECT_EQ(toastColour(ToastKind::error, theme), theme.chart->down);
+    EXPECT_EQ(toastColour(ToastKind::success, theme), theme.chart->up);
+    EXPECT_EQ(toastColour(ToastKind::info, theme), theme.ask());
+}
+
+// A window with its context on a fake clock, and some content in it.
+class OverlayWindow : public ::testing::Test {
+  protected:
+    OverlayWindow() {
+        window->resize(1000, 700);
+        auto* column = new QVBoxLayout(window.get());
+        content = new QLabel(QStringLiteral("content"), window.get());
+        column->addWidget(content);
+        context = &WindowContext::install(window.get(), {.timers = &clock});
+        window->show();
+    }
+
+    Toast* current() const { return context->overlays().currentToast(); }
+
+    core::FakeClock clock;
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QLabel* content = nullptr;
+    WindowContext* context = nullptr;
+};
+
+TEST_F(OverlayWindow, ASecondToastReplacesTheFirstAndKeepsItsFullTime) {
+    showToast(content, "first", ToastKind::info);
+    QPointer<Toast> first = current();
+    ASSERT_TRUE(first);
+    clock.advance(2s);
+    showToast(content, "second", ToastKind::success);
+    QPointer<Toast> second = current();
+    ASSERT_NE(first, second);
+    EXPECT_TRUE(first->isLeaving());
+    EXPECT_FALSE(second->isLeaving());
+
+    // The first one's time would have ended here; the second has 3 s of its own.
+    clock.advance(2900ms);
+    EXPECT_EQ(current(), second);
+    clock.advance(200ms);
+    EXPECT_EQ(current(), nullptr);
+    EXPECT_TRUE(second->isLeaving());
+}
+
+TEST_F(OverlayWindow, AnErrorToastStaysSixSecondsAndReplacesAPendingOne) {
+    showToast(content, "first", ToastKind::error);
+    clock.advance(5s);
+    showToast(content, "order rejected", ToastKind::error);
+    Toast* toast = current();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->text(), "Order rejected");
+    clock.advance(5900ms);
+    EXPECT_EQ(current(), toast);
+    clock.advance(200ms);
+    EXPECT_EQ(current(), nullptr);
+}
+
+TEST_F(OverlayWindow, ToastFloatsAboveTheBottomAndFollowsTheWindow) {
+    showToast(content, "order placed", ToastKind::success);
+    Toast* toast = current();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->text(), "Order placed");
+    EXPECT_EQ(toast->parentWidget(), window.get());
+    QRect card = toast->cardGeometry();
+    EXPECT_EQ(card.left(), 270);
+    EXPECT_EQ(card.width(), 460);
+    EXPECT_EQ(window->height() - (card.bottom() + 1), 36);
+
+    window->resize(400, 700);
+    card = toast->cardGeometry();
+    EXPECT_EQ(card.left(), 12);
+    EXPECT_EQ(card.width(), 376);
+    EXPECT_EQ(window->height() - (card.bottom() + 1), 12);
+    EXPECT_TRUE(context->isCompact());
+}
+
+TEST_F(OverlayWindow, ToastIsDrawnOnTheRaisedColourWithItsTextAsGiven) {
+    const QString markup = QStringLiteral("<b>bold</b> & plain");
+    showToast(content, markup, ToastKind::info);
+    Toast* toast = current();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->text(), markup);
+    // Content added later stays below the overlay.
+    auto* late = new QLabel(QStringLiteral("late"), window.get());
+    late->setGeometry(window->rect());
+    late->show();
+
+    const QImage image = window->grab().toImage();
+    const QRect card = toast->cardGeometry();
+    const TerminalTheme& theme = context->theme();
+    // Inside the card, past the text's end, at mid-height: the raised surface.
+    const QPoint inside(card.right() - 6, card.center().y());
+    EXPECT_EQ(image.pixelColor(inside).rgb(), argb(theme.chrome.raised).rgb());
+    // On the border: the info colour at 70 % over the dark window.
+    const QColor border = image.pixelColor(card.center().x(), card.top());
+    const QColor ask = argb(theme.ask());
+    EXPECT_GT(border.blue(), border.red());
+    EXPECT_NEAR(border.blue(), ask.blue() * 0.7 + 0x14 * 0.3, 24);
+}
+
+TEST_F(OverlayWindow, RightToLeftWindowsPutTheIconAtTheRight) {
+    window->setLayoutDirection(Qt::RightToLeft);
+    showToast(content, "x", ToastKind::error);
+    Toast* toast = current();
+    ASSERT_NE(toast, nullptr);
+    const QImage image = window->grab().toImage();
+    const QRect card = toast->cardGeometry();
+    const QColor down = argb(context->theme().chart->down);
+    const auto reddish = [&](int fromX, int toX) {
+        int count = 0;
+        for (int x = fromX; x < toX; ++x) {
+            for (int y = card.top() + 4; y < card.bottom() - 4; ++y) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.red() > 150 && c.green() < 120 && c.red() - c.green() > 80;
+            }
+        }
+        return count;
+    };
+    (void)down;
+    EXPECT_GT(reddish(card.right() - 40, card.right() - 4), 0);
+    EXPECT_EQ(reddish(card.left() + 4, card.left() + 40), 0);
+}
+
+TEST_F(OverlayWindow, SheetSitsOnTheBarrierAndClosesByTapOrEscape) {
+    int closed = 0;
+    auto* sheet = new QLabel(QStringLiteral("sheet"));
+    sheet->setObjectName(QStringLiteral("test-sheet"));
+    sheet->setMinimumHeight(200);
+    context->overlays().showSheet(sheet, {.maxWidth = 600, .onClosed = [&] { ++closed; }});
+    ASSERT_TRUE(context->overlays().barrierShown());
+    EXPECT_EQ(context->overlays().sheet(), sheet);
+    EXPECT_EQ(sheet->geometry().bottom() + 1, window->height());
+    EXPECT_EQ(sheet->geometry().width(), 600);
+    EXPECT_EQ(sheet->geometry().left(), 200);
+
+    QWidget* barrier = context->overlays().widgetIn(OverlayHost::Layer::barrier);
+    ASSERT_NE(barrier, nullptr);
+    EXPECT_EQ(barrier->geometry(), window->rect());
+    // Content below the barrier gets no click.
+    QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(10, 10));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(context->overlays().sheet(), nullptr);
+    EXPECT_FALSE(context->overlays().barrierShown());
+
+    auto* second = new QLabel(QStringLiteral("again"));
+    context->overlays().showSheet(second, {.onClosed = [&] { ++closed; }});
+    window->activateWindow();
+    second->setFocus();
+    QTest::keyClick(second, Qt::Key_Escape);
+    EXPECT_EQ(closed, 2);
+    EXPECT_EQ(context->overlays().sheet(), nullptr);
+}
+
+TEST_F(OverlayWindow, AFixedSheetIgnoresTheBarrier) {
+    int closed = 0;
+    context->overlays().showSheet(new QLabel(QStringLiteral("fixed")),
+                                  {.dismissible = false, .onClosed = [&] { ++closed; }});
+    QTest::mouseClick(context->overlays().widgetIn(OverlayHost::Layer::barrier), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_NE(context->overlays().sheet(), nullptr);
+    context->overlays().closeSheet();
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(context->overlays().barrierShown());
+}
+
+TEST_F(OverlayWindow, ContextIsFoundFromChildrenAndDialogsOnly) {
+    auto* nested = new QWidget(content);
+    EXPECT_EQ(&WindowContext::of(nested), context);
+    QDialog dialog(window.get());
+    auto* inDialog = new QLabel(&dialog);
+    EXPECT_EQ(&WindowContext::of(inDialog), context);
+
+    QWidget orphan;
+    EXPECT_EQ(WindowContext::find(&orphan), nullptr);
+    EXPECT_THROW(WindowContext::of(&orphan), std::logic_error);
+    EXPECT_THROW(WindowContext::install(window.get()), std::logic_error);
+    EXPECT_THROW(WindowContext::install(nested), std::logic_error);
+    // A toast without a window context is dropped quietly.
+    showToast(&orphan, "nowhere", ToastKind::info);
+}
+
+}  // namespace
+}  // namespace pm::app::terminal

@@ -1,0 +1,119 @@
+#include "app/terminal/ui/window_context.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "../theme_fixture.h"
+#include "app/terminal/ui/app_style.h"
+#include "support/run_task.h"
+
+namespace pm::app::terminal {
+namespace {
+
+using shell::Brightness;
+using shell::ThemeMode;
+
+TEST(AppStyle, ColourSchemeAndPaletteComeFromTheTheme) {
+    const TerminalTheme& theme = TerminalTheme::builtInLight();
+    const AppStyle style = toMaterialTheme(theme, {.fontFamily = QStringLiteral("Work Sans")});
+    EXPECT_EQ(style.brightness, Brightness::light);
+    EXPECT_EQ(style.primary, argb(theme.chrome.accent));
+    EXPECT_EQ(style.onPrimary, argb(theme.chrome.onAccent));
+    EXPECT_EQ(style.secondary, argb(theme.chart->up));
+    EXPECT_EQ(style.error, argb(theme.chart->down));
+    EXPECT_EQ(style.surface, argb(theme.panel()));
+    EXPECT_EQ(style.onSurface, argb(theme.textPrimary()));
+    EXPECT_EQ(style.surfaceContainerHighest, argb(theme.chrome.raised));
+    EXPECT_EQ(style.onSurfaceVariant, argb(theme.textMuted()));
+    EXPECT_EQ(style.outline, argb(theme.chrome.border));
+    EXPECT_EQ(style.outlineVariant, argb(theme.chrome.divider));
+    EXPECT_EQ(style.pageBackground, argb(theme.chart->background));
+    EXPECT_EQ(style.iconSize, 18);
+    EXPECT_EQ(style.smallText.font.pixelSize(), 11);
+    EXPECT_EQ(style.smallText.color, argb(theme.textMuted()));
+    EXPECT_EQ(style.font.family(), "Work Sans");
+
+    EXPECT_EQ(style.palette.color(QPalette::Window), argb(theme.chart->background));
+    EXPECT_EQ(style.palette.color(QPalette::WindowText), argb(theme.textPrimary()));
+    EXPECT_EQ(style.palette.color(QPalette::Highlight), argb(theme.chrome.accent));
+    EXPECT_EQ(style.palette.color(QPalette::ToolTipBase), argb(theme.chrome.overlay));
+    EXPECT_EQ(style.palette.color(QPalette::PlaceholderText), argb(theme.textMuted()));
+    EXPECT_TRUE(style.styleSheet.contains("font-family: \"Work Sans\""));
+}
+
+TEST(AppStyle, OnColoursFollowTheBrightnessEstimate) {
+    EXPECT_EQ(onColourFor(QColor(0x08, 0x99, 0x81)), QColor(Qt::white));
+    EXPECT_EQ(onColourFor(QColor(0xF2, 0x36, 0x45)), QColor(Qt::white));
+    EXPECT_EQ(onColourFor(QColor(0xF4, 0xEF, 0xE4)), QColor(Qt::black));
+    EXPECT_EQ(onColourFor(QColor(0xFF, 0xEB, 0x3B)), QColor(Qt::black));
+    EXPECT_EQ(estimateBrightness(Qt::black), Brightness::dark);
+    EXPECT_EQ(estimateBrightness(Qt::white), Brightness::light);
+}
+
+TEST(AppStyle, RadiiAreTheThemesOwnAndFamiliesCannotBreakOutOfTheirValue) {
+    TerminalTheme classic = TerminalTheme::builtInDark();
+    classic.style = ThemeStyle::classic;
+    const QString sheet =
+        toMaterialTheme(classic, {.fontFamily = QStringLiteral("Odd\"; x")}).styleSheet;
+    EXPECT_TRUE(sheet.contains("border-radius: 6px")) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains("border-radius: 4px"));
+    EXPECT_FALSE(sheet.contains("Odd\""));
+    const QString ink =
+        toMaterialTheme(TerminalTheme::builtInDark(), {.fontFamily = "A"}).styleSheet;
+    EXPECT_FALSE(ink.contains("border-radius: 6px"));
+}
+
+class FollowingWindow : public ::testing::Test {
+  protected:
+    test::ThemeWorld world;
+    QWidget window;
+};
+
+TEST_F(FollowingWindow, TheWindowsThemeFollowsTheAppearanceAndThePlatform) {
+    WindowContext& context = WindowContext::install(
+        &window, {.appearance = &world.appearance, .systemBrightness = &world.platform});
+    EXPECT_EQ(context.theme().id, "plovermint-dark");
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0x14, 0x14, 0x15));
+
+    QSignalSpy changed(&context, &WindowContext::themeChanged);
+    pm::test::runTask(world.appearance.setMode(ThemeMode::system));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(context.theme().id, "plovermint-light");
+    EXPECT_EQ(context.brightness(), Brightness::light);
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(Qt::white));
+
+    world.platform.set(Brightness::dark);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(context.theme().id, "plovermint-dark");
+
+    // A notification that changes nothing shown is not a theme change.
+    pm::test::runTask(world.appearance.setTextSize(shell::TextSize::small));
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(FollowingWindow, CompactWidthIsReported) {
+    window.resize(1000, 600);
+    WindowContext& context = WindowContext::install(&window, {.styleWindow = false});
+    window.show();
+    EXPECT_FALSE(context.isCompact());
+    QSignalSpy compact(&context, &WindowContext::compactChanged);
+    window.resize(839, 600);
+    EXPECT_TRUE(context.isCompact());
+    window.resize(700, 600);
+    window.resize(840, 600);
+    ASSERT_EQ(compact.count(), 2);
+    EXPECT_TRUE(compact.at(0).at(0).toBool());
+    EXPECT_FALSE(compact.at(1).at(0).toBool());
+    EXPECT_TRUE(window.styleSheet().isEmpty());
+}
+
+TEST(DesktopBrightnessTest, PortalValuesMapToPreferences) {
+    EXPECT_EQ(shell::DesktopBrightness::fromColorScheme(1), Brightness::dark);
+    EXPECT_EQ(shell::DesktopBrightness::fromColorScheme(2), Brightness::light);
+    EXPECT_EQ(shell::DesktopBrightness::fromColorScheme(0), std::nullopt);
+    EXPECT_EQ(shell::DesktopBrightness::fromColorScheme(7), std::nullopt);
+}
+
+}  // namespace
+}  // namespace pm::app::terminal
