@@ -145,22 +145,22 @@ QImage plainIcon(double size, const SymbolIconLook& look) {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(look.initialFill);
+    painter.setBrush(QColor::fromRgba(look.initialFill));
     painter.drawRoundedRect(QRectF(0, 0, size, size), look.radius, look.radius);
     QFont font(look.fontFamily);
     font.setPixelSize(static_cast<int>(size * 0.6));
     font.setBold(true);
     painter.setFont(font);
-    painter.setPen(look.initialText);
+    painter.setPen(QColor::fromRgba(look.initialText));
     painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QStringLiteral("S"));
     return image;
 }
 
 void BM_TableIcons(benchmark::State& state) {
     Catalog catalog;
-    const SymbolIconLook look{.glyphTint = QColor(0xFFE6E4E4),
-                              .initialFill = QColor(0xFF2A2A2B),
-                              .initialText = QColor(0xFFCDCBCB),
+    const SymbolIconLook look{.glyphTint = 0xFFE6E4E4,
+                              .initialFill = 0xFF2A2A2B,
+                              .initialText = 0xFFCDCBCB,
                               .radius = 2,
                               .fontFamily = QStringLiteral("Sans")};
     constexpr int kRows = 200;

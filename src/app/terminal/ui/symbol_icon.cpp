@@ -55,13 +55,13 @@ void paintRounded(QPainter& painter, const QRectF& box, double radius, const QIm
 void paintInitial(QPainter& painter, const QRectF& box, double size, const QString& symbol,
                   const SymbolIconLook& look) {
     painter.setPen(Qt::NoPen);
-    painter.setBrush(look.initialFill);
+    painter.setBrush(QColor::fromRgba(look.initialFill));
     painter.drawRoundedRect(box, look.radius, look.radius);
     QFont font(look.fontFamily);
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * 0.6))));
     font.setWeight(QFont::Bold);
     painter.setFont(font);
-    painter.setPen(look.initialText);
+    painter.setPen(QColor::fromRgba(look.initialText));
     painter.drawText(box, Qt::AlignCenter, symbolInitial(symbol));
 }
 
@@ -108,9 +108,9 @@ bool isSelfContainedSvg(const QString& svg) {
 }
 
 SymbolIconLook SymbolIconLook::of(const TerminalTheme& theme) {
-    return {.glyphTint = argb(theme.chrome.text),
-            .initialFill = argb(theme.chrome.highlight),
-            .initialText = argb(theme.textPrimary()),
+    return {.glyphTint = theme.chrome.text,
+            .initialFill = theme.chrome.highlight,
+            .initialText = theme.textPrimary(),
             .radius = TerminalRadius::xs(),
             .fontFamily = uiFontFamily()};
 }
@@ -164,9 +164,8 @@ bool SymbolIconCache::matches(const Variant& variant, double size, const SymbolI
                               ? a.fontFamily.size() == look.fontFamily.size()
                               : a.fontFamily == look.fontFamily;
     return variant.size == size && variant.dpr == dpr && a.radius == look.radius &&
-           a.glyphTint.rgba() == look.glyphTint.rgba() &&
-           a.initialFill.rgba() == look.initialFill.rgba() &&
-           a.initialText.rgba() == look.initialText.rgba() && sameFont;
+           a.glyphTint == look.glyphTint && a.initialFill == look.initialFill &&
+           a.initialText == look.initialText && sameFont;
 }
 
 const QImage& SymbolIconCache::raster(const QString& symbol, double size,
@@ -188,39 +187,43 @@ const QImage& SymbolIconCache::raster(const QString& symbol, double size,
             last_ = variants_.back().get();
         }
     }
-    auto found = last_->rasters.constFind(symbol);
+    auto found = last_->rasters.constFind(SymbolKey{symbol});
     if (found == last_->rasters.constEnd()) {
         if (count_ >= kMaxRasters) {
             clear();
             return raster(symbol, size, look, dpr, catalog);
         }
         ++count_;
-        found = last_->rasters.insert(symbol, render(symbol, size, look, dpr, catalog));
+        found = last_->rasters.insert(SymbolKey{symbol}, render(symbol, *last_, catalog));
     }
     return *found;
 }
 
-QImage SymbolIconCache::render(const QString& symbol, double size, const SymbolIconLook& look,
-                               qreal dpr, const ContractCatalog& catalog) {
+QImage SymbolIconCache::render(const QString& symbol, Variant& variant,
+                               const ContractCatalog& catalog) {
+    const double size = variant.size;
+    const qreal dpr = variant.dpr;
+    const SymbolIconLook& look = variant.look;
     const QString upper = symbol.toUpper();
     const int pixels = std::max(1, static_cast<int>(std::ceil(size * dpr)));
     if (const auto glyph = symbolGlyph(upper, catalog)) {
-        if (auto image = glyphRaster(*glyph, pixels, glyph->tint.value_or(look.glyphTint))) {
+        if (auto image = glyphRaster(*glyph, pixels,
+                                     glyph->tint.value_or(QColor::fromRgba(look.glyphTint)))) {
             image->setDevicePixelRatio(dpr);
             return *image;
         }
     }
-    QImage out(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    out.setDevicePixelRatio(dpr);
-    QPainter painter(&out);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
+    const auto blank = [&] {
+        QImage out(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        out.setDevicePixelRatio(dpr);
+        return out;
+    };
     const QRectF box(0, 0, size, size);
     const api::ContractWire* contract = catalog[upper];
     if (contract != nullptr && contract->iconUrl && !contract->iconUrl->isEmpty()) {
-        if (!followingImages_) {
-            followingImages_ = true;
+        if (followedImages_ != &images()) {
+            followedImages_ = &images();
             // An arriving image empties the cache so that the next paint draws it.
             imagesListener_ = images().addListener([this] {
                 clear();
@@ -228,11 +231,26 @@ QImage SymbolIconCache::render(const QString& symbol, double size, const SymbolI
             });
         }
         if (const auto image = images().image(*contract->iconUrl)) {
+            QImage out = blank();
+            QPainter painter(&out);
             paintRounded(painter, box, look.radius, *image);
             return out;
         }
     }
-    paintInitial(painter, box, size, upper, look);
+    // Symbols with the same initial share one picture.
+    const QString initial = symbolInitial(upper);
+    const auto shared = variant.initials.constFind(initial);
+    if (shared != variant.initials.constEnd()) {
+        return *shared;
+    }
+    QImage out = blank();
+    {
+        QPainter painter(&out);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        paintInitial(painter, box, size, upper, look);
+    }
+    variant.initials.insert(initial, out);
     return out;
 }
 

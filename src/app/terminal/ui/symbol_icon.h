@@ -35,11 +35,12 @@ bool isSelfContainedSvg(const QString& svg);
 
 // The theme colours and radius an icon is drawn with.
 struct SymbolIconLook {
-    QColor glyphTint;    // TerminalChrome.text, for a glyph without a colour of its own
-    QColor initialFill;  // TerminalChrome.highlight
-    QColor initialText;  // textPrimary
-    double radius = 2;   // TerminalRadius.xs
-    QString fontFamily;  // the interface font
+    // ARGB, alpha in the top byte.
+    QRgb glyphTint = 0;    // TerminalChrome.text, for a glyph without a colour of its own
+    QRgb initialFill = 0;  // TerminalChrome.highlight
+    QRgb initialText = 0;  // textPrimary
+    double radius = 2;     // TerminalRadius.xs
+    QString fontFamily;    // the interface font
 
     static SymbolIconLook of(const TerminalTheme& theme);
     friend bool operator==(const SymbolIconLook&, const SymbolIconLook&) = default;
@@ -70,19 +71,30 @@ class SymbolIconCache : public core::ChangeNotifier {
     int size() const { return count_; }
 
   private:
+    // A symbol as a key: a string sharing the stored key's characters is equal at once.
+    struct SymbolKey {
+        QString symbol;
+        friend bool operator==(const SymbolKey& a, const SymbolKey& b) {
+            return a.symbol.constData() == b.symbol.constData() ? a.symbol.size() == b.symbol.size()
+                                                                : a.symbol == b.symbol;
+        }
+        friend size_t qHash(const SymbolKey& key, size_t seed = 0) {
+            return qHash(key.symbol, seed);
+        }
+    };
     // The rasters of one size, look and pixel ratio by symbol: a table paints one such variant
     // row after row, so a lookup compares the variant and hashes only the symbol.
     struct Variant {
         double size;
         SymbolIconLook look;
         qreal dpr;
-        QHash<QString, QImage> rasters;
+        QHash<SymbolKey, QImage> rasters;
+        QHash<QString, QImage> initials;  // by initial letter
     };
 
     IconImages& images() const;
     void follow(const ContractCatalog& catalog);
-    QImage render(const QString& symbol, double size, const SymbolIconLook& look, qreal dpr,
-                  const ContractCatalog& catalog);
+    QImage render(const QString& symbol, Variant& variant, const ContractCatalog& catalog);
 
     IconImages* images_;
     bool matches(const Variant& variant, double size, const SymbolIconLook& look, qreal dpr) const;
@@ -93,7 +105,7 @@ class SymbolIconCache : public core::ChangeNotifier {
     const ContractCatalog* catalog_ = nullptr;
     ContractCatalog::Contracts seenContracts_;
     core::ListenerList<>::Handle imagesListener_;
-    bool followingImages_ = false;
+    const IconImages* followedImages_ = nullptr;
 };
 
 // Draws a symbol's icon into a square (its top-left and edge) from the shared cache.
