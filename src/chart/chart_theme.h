@@ -34,6 +34,7 @@ class ChartTheme : public std::enable_shared_from_this<ChartTheme> {
     std::uint32_t down = 0xFFC62828;
     std::uint32_t upBody = 0xFF2E7D32;
     std::uint32_t downBody = 0xFFC62828;
+    std::uint32_t upMuted = 0xCC2E7D32;  // up at 80 %
     std::uint32_t grid = 0x1F000000;
     std::uint32_t text = 0xB3000000;
     std::uint32_t crosshair = 0x8A000000;

@@ -14,6 +14,7 @@ namespace {
 struct ChartColours {
     std::uint32_t up;
     std::uint32_t down;
+    std::uint32_t upMuted;
     std::uint32_t grid;
     std::uint32_t text;
     std::uint32_t crosshair;
@@ -41,6 +42,7 @@ chart::ChartThemePtr builtInChart(const ChartColours& c) {
     theme->legendUp = c.up;
     theme->down = theme->downBody = c.down;
     theme->legendDown = theme->sellMarker = theme->sellChip = c.down;
+    theme->upMuted = c.upMuted;
     theme->grid = c.grid;
     theme->text = c.text;
     theme->crosshair = c.crosshair;
@@ -61,6 +63,8 @@ chart::ChartThemePtr builtInChart(const ChartColours& c) {
     theme->chipText = c.white;
     theme->plotPill = theme->crosshairLabel = c.plotPill;
     theme->watermark = c.watermark;
+    // The labels' base style: the chart's text colour at 11 points.
+    theme->textStyle = {.color = c.text, .size = 11.0};
     theme->priceAxisWidth = 76;
     theme->timeAxisHeight = 22;
     theme->legendTitleSize = 13;
@@ -92,6 +96,7 @@ TerminalTheme makeDark() {
                     .warning = 0xFFD97706};
     theme.chart = builtInChart({.up = 0xFF089981,
                                 .down = 0xFFF23645,
+                                .upMuted = 0xCC089981,
                                 .grid = 0xFF1B1B1C,
                                 .text = 0xFF9A9898,
                                 .crosshair = 0x99676665,
@@ -134,6 +139,7 @@ TerminalTheme makeLight() {
                     .warning = 0xFFD97706};
     theme.chart = builtInChart({.up = 0xFF089981,
                                 .down = 0xFFF23645,
+                                .upMuted = 0xCC089981,
                                 .grid = 0xFFEFEEEE,
                                 .text = 0xFF515152,
                                 .crosshair = 0x99666567,

@@ -1,7 +1,8 @@
 #include "app/terminal/ui/overlay_host.h"
 
+#include <QApplication>
 #include <QEvent>
-#include <QFontDatabase>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -42,13 +43,6 @@ char16_t glyphOf(ToastKind kind) {
             return kInfoGlyph;
     }
     return kInfoGlyph;
-}
-
-const TerminalTheme& themeAround(const QWidget* widget) {
-    if (const WindowContext* context = WindowContext::find(widget)) {
-        return context->theme();
-    }
-    return TerminalTheme::builtInDark();
 }
 
 // The dimming layer; a press on it reports a tap.
@@ -165,7 +159,7 @@ void Toast::leave() {
 }
 
 void Toast::paintEvent(QPaintEvent*) {
-    const TerminalTheme& theme = themeAround(this);
+    const TerminalTheme theme = WindowContext::themeOf(this);
     const QColor kindColour = argb(toastColour(kind_, theme));
     const double radius = theme.radii().md;
     QPainter painter(this);
@@ -193,7 +187,8 @@ void Toast::paintEvent(QPaintEvent*) {
                                           QRect(content.left(), iconTop, kIconSize, kIconSize));
     const QFont glyphFont = platform::iconFont(QStringLiteral("Lucide"), kIconSize);
     painter.setPen(kindColour);
-    if (QFontDatabase::families().contains(glyphFont.family())) {
+    // Without the icon font (it failed to register) a ring stands in for the glyph.
+    if (QFontInfo(glyphFont).family() == glyphFont.family()) {
         painter.setFont(glyphFont);
         painter.drawText(icon, Qt::AlignCenter, QString(QChar(glyphOf(kind_))));
     } else {
@@ -211,15 +206,24 @@ OverlayHost::OverlayHost(WindowContext& context, core::TimerFactory& timers)
     : QObject(&context), context_(context), timers_(timers) {
     context_.window()->installEventFilter(this);
     connect(&context_, &WindowContext::themeChanged, this, [this] {
-        for (const Slot& slot : layers_) {
-            if (slot.widget) {
-                slot.widget->update();
-            }
-        }
+        paintSheetCanvas();
+        updateAll();
     });
 }
 
-OverlayHost::~OverlayHost() = default;
+OverlayHost::~OverlayHost() {
+    if (filteringKeys_) {
+        qApp->removeEventFilter(this);
+    }
+}
+
+void OverlayHost::updateAll() {
+    for (const Slot& slot : layers_) {
+        if (slot.widget) {
+            slot.widget->update();
+        }
+    }
+}
 
 QRect OverlayHost::windowRect() const {
     return context_.window()->rect();
@@ -271,11 +275,73 @@ void OverlayHost::showBarrier(std::function<void()> onTap) {
     setLayerWidget(Layer::barrier, barrier,
                    [](const QRect& window, const QWidget&) { return window; });
     barrier->show();
+    if (!filteringKeys_) {
+        qApp->installEventFilter(this);
+        filteringKeys_ = true;
+    }
 }
 
 void OverlayHost::hideBarrier() {
     barrierTap_ = nullptr;
     clearLayer(Layer::barrier);
+    if (filteringKeys_) {
+        qApp->removeEventFilter(this);
+        filteringKeys_ = false;
+    }
+}
+
+bool OverlayHost::inOverlayAboveBarrier(const QWidget* widget) const {
+    for (int layer = static_cast<int>(Layer::sheet); layer < kLayerCount; ++layer) {
+        const QWidget* overlay = layers_[layer].widget.data();
+        if (overlay != nullptr && (widget == overlay || overlay->isAncestorOf(widget))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool OverlayHost::blocksForBarrier(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease &&
+        type != QEvent::ShortcutOverride && type != QEvent::FocusIn) {
+        return false;
+    }
+    const auto* widget = qobject_cast<const QWidget*>(watched);
+    if (widget == nullptr || widget->window() != context_.window()) {
+        return false;
+    }
+    // Keys an overlay ignores travel on to its parent, the window: they are judged by where
+    // they started, the focus widget.
+    const QWidget* focus = QApplication::focusWidget();
+    const QWidget* origin = type != QEvent::FocusIn && focus != nullptr ? focus : widget;
+    if (inOverlayAboveBarrier(origin)) {
+        return false;
+    }
+    if (type == QEvent::FocusIn) {
+        // Focus that wanders below the barrier (by Tab) goes back to the sheet.
+        if (QWidget* sheetWidget = sheet()) {
+            QMetaObject::invokeMethod(
+                sheetWidget, [sheetWidget] { sheetWidget->setFocus(Qt::TabFocusReason); },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+    // An accepted override keeps the window's shortcuts from firing; the key itself is eaten.
+    event->accept();
+    return true;
+}
+
+void OverlayHost::paintSheetCanvas() {
+    QWidget* sheetWidget = sheet();
+    if (sheetWidget == nullptr) {
+        return;
+    }
+    // Sheets are drawn on the theme's canvas colour.
+    QPalette palette = sheetWidget->palette();
+    palette.setColor(QPalette::Window, argb(context_.theme().panel()));
+    sheetWidget->setPalette(palette);
+    sheetWidget->setBackgroundRole(QPalette::Window);
+    sheetWidget->setAutoFillBackground(true);
 }
 
 bool OverlayHost::barrierShown() const {
@@ -291,8 +357,6 @@ void OverlayHost::showSheet(QWidget* sheet, SheetOptions options) {
         }
     });
     sheet->setParent(context_.window());
-    sheet->setAutoFillBackground(true);
-    sheet->setBackgroundRole(QPalette::Base);
     const int maxWidth = sheetOptions_.maxWidth;
     setLayerWidget(Layer::sheet, sheet, [maxWidth](const QRect& window, const QWidget& widget) {
         const int width = std::min(window.width(), std::max(1, maxWidth));
@@ -309,6 +373,7 @@ void OverlayHost::showSheet(QWidget* sheet, SheetOptions options) {
             closeSheet();
         }
     });
+    paintSheetCanvas();
     sheet->show();
     sheet->setFocus(Qt::OtherFocusReason);
 }
@@ -375,6 +440,9 @@ void OverlayHost::raiseAll() {
 }
 
 bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
+    if (filteringKeys_ && blocksForBarrier(watched, event)) {
+        return true;
+    }
     if (watched == context_.window()) {
         switch (event->type()) {
             case QEvent::Resize:
@@ -382,11 +450,7 @@ bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
                 break;
             case QEvent::LayoutDirectionChange:
                 relayout();
-                for (const Slot& slot : layers_) {
-                    if (slot.widget) {
-                        slot.widget->update();
-                    }
-                }
+                updateAll();
                 break;
             case QEvent::ChildAdded:
                 // New content is stacked on top: the overlays go back above it.

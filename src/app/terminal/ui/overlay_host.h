@@ -103,17 +103,20 @@ class OverlayHost : public QObject {
     Toast* currentToast() const;
     void dismissToast();
 
-    // The modal barrier: a dimming layer over the window's content that takes every click;
-    // a click on it calls `onTap` (for example to close a sheet).
+    // The modal barrier: a dimming layer over the window's content that takes every click and,
+    // while it is up, every key meant for the content below it; a click on it calls `onTap`
+    // (for example to close a sheet).
     void showBarrier(std::function<void()> onTap = {});
     void hideBarrier();
     bool barrierShown() const;
 
     // The bottom sheet: `sheet` (taken over) along the window's bottom edge, full width up to
-    // `maxWidth` and centred, as high as its size hint allows (at most 90 % of the window),
-    // over the barrier; a click on the barrier or Escape closes it when `dismissible`.
+    // `maxWidth` and centred, as high as its size hint (or height for width) asks but at most
+    // `maxHeight` of the window's height, over the barrier; a click on the barrier or Escape
+    // closes it when `dismissible`.
     struct SheetOptions {
         int maxWidth = 640;
+        double maxHeight = 0.9;
         bool dismissible = true;
         std::function<void()> onClosed;
     };
@@ -143,12 +146,18 @@ class OverlayHost : public QObject {
     };
     QRect windowRect() const;
     void raiseAll();
+    void updateAll();
+    // Whether the widget is one of the overlays above the barrier or inside one.
+    bool inOverlayAboveBarrier(const QWidget* widget) const;
+    bool blocksForBarrier(QObject* watched, QEvent* event);
+    void paintSheetCanvas();
 
     WindowContext& context_;
     core::TimerFactory& timers_;
     std::array<Slot, kLayerCount> layers_;
     core::Timer toastTimer_;
     std::function<void()> barrierTap_;
+    bool filteringKeys_ = false;
     SheetOptions sheetOptions_;
 };
 

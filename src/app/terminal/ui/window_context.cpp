@@ -1,7 +1,6 @@
 #include "app/terminal/ui/window_context.h"
 
 #include <QEvent>
-#include <QVariant>
 
 #include <stdexcept>
 
@@ -16,11 +15,10 @@ namespace pm::app::terminal {
 
 namespace {
 
-// The window property that holds its context.
-constexpr char kContextProperty[] = "pm.windowContext";
-
+// The context is a direct child of its window: the lookup needs no registry that could
+// outlive either.
 WindowContext* contextOf(const QWidget* window) {
-    return qobject_cast<WindowContext*>(window->property(kContextProperty).value<QObject*>());
+    return window->findChild<WindowContext*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 }  // namespace
@@ -32,9 +30,7 @@ WindowContext& WindowContext::install(QWidget* window, Options options) {
     if (contextOf(window) != nullptr) {
         throw std::logic_error("This window already has its context.");
     }
-    auto* context = new WindowContext(window, options);
-    window->setProperty(kContextProperty, QVariant::fromValue<QObject*>(context));
-    return *context;
+    return *new WindowContext(window, options);
 }
 
 WindowContext* WindowContext::find(const QWidget* widget) {
@@ -46,6 +42,13 @@ WindowContext* WindowContext::find(const QWidget* widget) {
         at = window;
     }
     return nullptr;
+}
+
+TerminalTheme WindowContext::themeOf(const QWidget* widget) {
+    if (const WindowContext* context = find(widget)) {
+        return context->theme();
+    }
+    return TerminalTheme::builtInDark();
 }
 
 WindowContext& WindowContext::of(const QWidget* widget) {
@@ -78,11 +81,7 @@ WindowContext::WindowContext(QWidget* window, Options options)
     applyStyle();
 }
 
-WindowContext::~WindowContext() {
-    if (window_ != nullptr) {
-        window_->setProperty(kContextProperty, QVariant());
-    }
-}
+WindowContext::~WindowContext() = default;
 
 bool WindowContext::isCompact() const {
     return window_->width() < kCompactWidth;
@@ -103,18 +102,26 @@ void WindowContext::refreshTheme() {
     }
     const shell::Brightness shown =
         shell::shownBrightness(*options_.appearance, *options_.systemBrightness);
-    setTheme(TerminalTheme::of(shown, *options_.appearance));
+    TerminalTheme theme = TerminalTheme::of(shown, *options_.appearance);
+    if (theme == theme_ && fontFamily() == styledFamily_) {
+        return;
+    }
+    theme_ = std::move(theme);
+    applyStyle();
+    emit themeChanged();
+}
+
+QString WindowContext::fontFamily() const {
+    // Without an appearance, the default interface font.
+    return options_.appearance != nullptr ? uiFontFamily(*options_.appearance)
+                                          : fonts::fontFamilyFor(shell::Appearance::kDefaultFont);
 }
 
 void WindowContext::applyStyle() {
-    if (!options_.styleWindow) {
-        return;
+    styledFamily_ = fontFamily();
+    if (options_.styleWindow) {
+        applyAppStyle(*window_, toMaterialTheme(theme_, {.fontFamily = styledFamily_}));
     }
-    // Without an appearance, the default interface font.
-    const QString family = options_.appearance != nullptr
-                               ? uiFontFamily(*options_.appearance)
-                               : fonts::fontFamilyFor(shell::Appearance::kDefaultFont);
-    applyAppStyle(*window_, toMaterialTheme(theme_, {.fontFamily = family}));
 }
 
 bool WindowContext::eventFilter(QObject* watched, QEvent* event) {

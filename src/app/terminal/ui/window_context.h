@@ -52,6 +52,8 @@ class WindowContext : public QObject {
     static WindowContext& of(const QWidget* widget);
     // As `of`, or null.
     static WindowContext* find(const QWidget* widget);
+    // The theme of the widget's window; the built-in dark theme outside any window context.
+    static TerminalTheme themeOf(const QWidget* widget);
 
     ~WindowContext() override;
 
@@ -67,7 +69,7 @@ class WindowContext : public QObject {
     void refreshTheme();
 
   signals:
-    // The window's theme changed: views refresh their colours.
+    // The window's theme or interface font changed: views refresh their colours and fonts.
     void themeChanged();
     // The window crossed the compact width.
     void compactChanged(bool compact);
@@ -78,10 +80,12 @@ class WindowContext : public QObject {
   private:
     WindowContext(QWidget* window, Options options);
     void applyStyle();
+    QString fontFamily() const;
 
     QWidget* window_;
     Options options_;
     TerminalTheme theme_;
+    QString styledFamily_;
     bool compact_ = false;
     OverlayHost* overlays_ = nullptr;
     core::ListenerList<>::Handle appearanceListener_;

@@ -6,6 +6,9 @@
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -55,6 +58,13 @@ TEST(ToastLayout, TextKindsAndDurations) {
     EXPECT_EQ(toastColour(ToastKind::info, theme), theme.ask());
 }
 
+// A sheet that asks for a set size.
+class HintedSheet final : public QWidget {
+  public:
+    QSize sizeHint() const override { return hint; }
+    QSize hint;
+};
+
 // A window with its context on a fake clock, and some content in it.
 class OverlayWindow : public ::testing::Test {
   protected:
@@ -68,6 +78,12 @@ class OverlayWindow : public ::testing::Test {
     }
 
     Toast* current() const { return context->overlays().currentToast(); }
+
+    // Shortcuts and focus need the window to be the active one.
+    void activate() {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
 
     core::FakeClock clock;
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
@@ -175,15 +191,20 @@ TEST_F(OverlayWindow, RightToLeftWindowsPutTheIconAtTheRight) {
 
 TEST_F(OverlayWindow, SheetSitsOnTheBarrierAndClosesByTapOrEscape) {
     int closed = 0;
-    auto* sheet = new QLabel(QStringLiteral("sheet"));
-    sheet->setObjectName(QStringLiteral("test-sheet"));
-    sheet->setMinimumHeight(200);
+    auto* sheet = new HintedSheet;
+    sheet->hint = QSize(300, 200);
     context->overlays().showSheet(sheet, {.maxWidth = 600, .onClosed = [&] { ++closed; }});
     ASSERT_TRUE(context->overlays().barrierShown());
     EXPECT_EQ(context->overlays().sheet(), sheet);
     EXPECT_EQ(sheet->geometry().bottom() + 1, window->height());
     EXPECT_EQ(sheet->geometry().width(), 600);
     EXPECT_EQ(sheet->geometry().left(), 200);
+    EXPECT_EQ(sheet->geometry().height(), 200);
+    // A sheet that asks for more than its share is cut to it, and follows the window.
+    sheet->hint = QSize(300, 2000);
+    window->resize(500, 600);
+    EXPECT_EQ(sheet->geometry(), QRect(0, 60, 500, 540));
+    window->resize(1000, 700);
 
     QWidget* barrier = context->overlays().widgetIn(OverlayHost::Layer::barrier);
     ASSERT_NE(barrier, nullptr);
@@ -197,7 +218,7 @@ TEST_F(OverlayWindow, SheetSitsOnTheBarrierAndClosesByTapOrEscape) {
 
     auto* second = new QLabel(QStringLiteral("again"));
     context->overlays().showSheet(second, {.onClosed = [&] { ++closed; }});
-    window->activateWindow();
+    activate();
     second->setFocus();
     QTest::keyClick(second, Qt::Key_Escape);
     EXPECT_EQ(closed, 2);
@@ -216,6 +237,58 @@ TEST_F(OverlayWindow, AFixedSheetIgnoresTheBarrier) {
     EXPECT_FALSE(context->overlays().barrierShown());
 }
 
+TEST_F(OverlayWindow, ClicksOnTheBarrierNeverReachTheContent) {
+    auto* button = new QPushButton(QStringLiteral("below"), window.get());
+    button->setGeometry(20, 20, 120, 40);
+    button->show();
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    int taps = 0;
+    context->overlays().showBarrier([&] { ++taps; });
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(60, 40));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(taps, 1);
+    context->overlays().hideBarrier();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(60, 40));
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(OverlayWindow, TheBarrierKeepsKeysAndShortcutsFromTheContentBelow) {
+    auto* field = new QLineEdit(window.get());
+    field->show();
+    int shortcuts = 0;
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), window.get());
+    QObject::connect(shortcut, &QShortcut::activated, [&] { ++shortcuts; });
+    activate();
+    field->setFocus();
+
+    context->overlays().showBarrier();
+    QTest::keyClicks(field, "abc");
+    QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(shortcuts, 0);
+
+    context->overlays().hideBarrier();
+    QTest::keyClicks(field, "abc");
+    QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "abc");
+    EXPECT_EQ(shortcuts, 1);
+}
+
+TEST_F(OverlayWindow, ASheetTakesKeysAndIsDrawnOnThePanelColour) {
+    auto* sheet = new QWidget;
+    auto* field = new QLineEdit(sheet);
+    auto* column = new QVBoxLayout(sheet);
+    column->addWidget(field);
+    context->overlays().showSheet(sheet);
+    activate();
+    field->setFocus();
+    QTest::keyClicks(field, "cl");
+    EXPECT_EQ(field->text(), "cl");
+    EXPECT_EQ(sheet->palette().color(sheet->backgroundRole()), argb(context->theme().panel()));
+}
+
 TEST_F(OverlayWindow, ContextIsFoundFromChildrenAndDialogsOnly) {
     auto* nested = new QWidget(content);
     EXPECT_EQ(&WindowContext::of(nested), context);
@@ -225,6 +298,8 @@ TEST_F(OverlayWindow, ContextIsFoundFromChildrenAndDialogsOnly) {
 
     QWidget orphan;
     EXPECT_EQ(WindowContext::find(&orphan), nullptr);
+    EXPECT_EQ(WindowContext::themeOf(&orphan), TerminalTheme::builtInDark());
+    EXPECT_EQ(WindowContext::themeOf(inDialog).id, context->theme().id);
     EXPECT_THROW(WindowContext::of(&orphan), std::logic_error);
     EXPECT_THROW(WindowContext::install(window.get()), std::logic_error);
     EXPECT_THROW(WindowContext::install(nested), std::logic_error);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <QSignalSpy>
 
 #include "../theme_fixture.h"
+#include "app/fonts/fonts.h"
 #include "app/terminal/ui/app_style.h"
 #include "support/run_task.h"
 
@@ -90,6 +93,19 @@ TEST_F(FollowingWindow, TheWindowsThemeFollowsTheAppearanceAndThePlatform) {
     // A notification that changes nothing shown is not a theme change.
     pm::test::runTask(world.appearance.setTextSize(shell::TextSize::small));
     EXPECT_EQ(changed.count(), 2);
+
+    // Another catalogue theme of the shown brightness, and the interface font.
+    world.catalogue.add(
+        test::variantOf(TerminalTheme::builtInDark(), "dracula", ThemeStyle::classic));
+    pm::test::runTask(world.appearance.setTheme("dracula"));
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_EQ(context.theme().id, "dracula");
+    EXPECT_TRUE(window.styleSheet().contains("border-radius: 6px"));
+    const QString family = fonts::fontFamilyFor(QStringLiteral("plus-jakarta-sans"));
+    ASSERT_NE(family, fonts::fontFamilyFor(world.appearance.fontId()));
+    pm::test::runTask(world.appearance.setFontId(QStringLiteral("plus-jakarta-sans")));
+    EXPECT_EQ(changed.count(), 4);
+    EXPECT_EQ(window.font().family(), family);
 }
 
 TEST_F(FollowingWindow, CompactWidthIsReported) {
@@ -113,6 +129,27 @@ TEST(DesktopBrightnessTest, PortalValuesMapToPreferences) {
     EXPECT_EQ(shell::DesktopBrightness::fromColorScheme(2), Brightness::light);
     EXPECT_EQ(shell::DesktopBrightness::fromColorScheme(0), std::nullopt);
     EXPECT_EQ(shell::DesktopBrightness::fromColorScheme(7), std::nullopt);
+}
+
+TEST(DesktopBrightnessTest, WithoutAPortalAnswerThePaletteDecidesAndIsFollowed) {
+    shell::DesktopBrightness brightness;
+    // The portal's answer, where there is one, comes in later through the event loop.
+    ASSERT_FALSE(brightness.portalPreference().has_value());
+    const QPalette original = QGuiApplication::palette();
+    int notified = 0;
+    auto listening = brightness.addListener([&] { ++notified; });
+
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x22));
+    QGuiApplication::setPalette(dark);
+    EXPECT_EQ(brightness.current(), Brightness::dark);
+    EXPECT_GE(notified, 1);
+
+    QPalette light = original;
+    light.setColor(QPalette::Window, QColor(0xEE, 0xEE, 0xEE));
+    QGuiApplication::setPalette(light);
+    EXPECT_EQ(brightness.current(), Brightness::light);
+    QGuiApplication::setPalette(original);
 }
 
 }  // namespace
