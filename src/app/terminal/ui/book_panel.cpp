@@ -20,13 +20,18 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/terminal/symbol_desk.h"
-#include "app/terminal/ui/view_theme.h"
 #include "app/terminal/ui/window_context.h"
 
 namespace pm::app::terminal {
 namespace {
 
 using M = LadderMetrics;
+
+// Whether the panel's window uses the compact layout; false outside any window context.
+bool isCompactView(const QWidget* widget) {
+    const auto* context = WindowContext::find(widget);
+    return context != nullptr && context->isCompact();
+}
 
 QColor withOpacity(QColor color, double opacity) {
     color.setAlphaF(opacity);
@@ -84,7 +89,7 @@ class TabButton final : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent*) override {
-        const auto theme = themeOf(this);
+        const auto theme = WindowContext::themeOf(this);
         QPainter p(this);
         const bool on = isChecked();
         const QColor color = on ? argb(theme.chrome.text) : softOf(theme);
@@ -116,7 +121,7 @@ class SidesButton final : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent*) override {
-        const auto theme = themeOf(this);
+        const auto theme = WindowContext::themeOf(this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (isChecked()) {
@@ -155,7 +160,7 @@ class GroupButton final : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent*) override {
-        const auto theme = themeOf(this);
+        const auto theme = WindowContext::themeOf(this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const double r = TerminalRadius::sm();
@@ -193,7 +198,7 @@ class Captions final : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setFont(uiFont(11, QFont::Normal));
-        p.setPen(softOf(themeOf(this)));
+        p.setPen(softOf(WindowContext::themeOf(this)));
         const auto boxes = columnBoxes(QRectF(rect()));
         p.drawText(boxes.price, kLeft, texts_[0]);
         p.drawText(boxes.size, kRight, texts_[1]);
@@ -222,7 +227,7 @@ class LadderView final : public QWidget {
         if (!book) {
             return std::nullopt;
         }
-        const auto theme = themeOf(this);
+        const auto theme = WindowContext::themeOf(this);
         return layoutLadder({.book = *book,
                              .sides = panel_.sides(),
                              .group = panel_.group(),
@@ -237,7 +242,7 @@ class LadderView final : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        const auto theme = themeOf(this);
+        const auto theme = WindowContext::themeOf(this);
         const auto layout = layoutNow();
         if (!layout) {
             p.setFont(uiFont(12, QFont::Normal));
@@ -313,7 +318,7 @@ class PrintDelegate final : public QStyledItemDelegate {
         if (print == nullptr) {
             return;
         }
-        const auto theme = themeOf(option.widget);
+        const auto theme = WindowContext::themeOf(option.widget);
         const auto look = LadderLook::of(theme);
         const auto row = printRowOf(*print, panel_.pricing(), i18n::Fmt::current());
         const auto boxes = columnBoxes(QRectF(option.rect));
@@ -574,7 +579,7 @@ void BookPanel::refresh() {
     groupButton_->setText(groupStepText(group_, pricing(), i18n::Fmt::current()));
     groupButton_->setToolTip(texts.book.groupTooltip());
     groupButton_->setAccessibleName(texts.book.groupTooltip());
-    groupButton_->setFont(LadderLook::of(themeOf(this)).total);
+    groupButton_->setFont(LadderLook::of(WindowContext::themeOf(this)).total);
     static_cast<GroupButton*>(groupButton_)->setInsets(compact ? 14 : 4);
     toolbar_->setVisible(!showTrades_);
     auto* captions = static_cast<Captions*>(captions_);
@@ -585,7 +590,7 @@ void BookPanel::refresh() {
     }
     noTrades_->setText(texts.book.noTrades());
     noTrades_->setVisible(printsModel_->rowCount() == 0);
-    const auto theme = themeOf(this);
+    const auto theme = WindowContext::themeOf(this);
     QPalette pal = noTrades_->palette();
     pal.setColor(QPalette::WindowText, softOf(theme));
     noTrades_->setPalette(pal);

@@ -7,7 +7,7 @@
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
-#include "app/terminal/ui/view_theme.h"
+#include "app/terminal/ui/window_context.h"
 
 namespace pm::app::terminal {
 namespace {
@@ -60,7 +60,7 @@ QSize LiquidatedTag::sizeHint() const {
 
 void LiquidatedTag::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paint(painter, QPointF(0, 0), i18n::t().trades.liquidatedTag(), themeOf(this));
+    paint(painter, QPointF(0, 0), i18n::t().trades.liquidatedTag(), WindowContext::themeOf(this));
 }
 
 void LiquidatedTag::changeEvent(QEvent* event) {

@@ -10,7 +10,7 @@
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
-#include "app/terminal/ui/view_theme.h"
+#include "app/terminal/ui/window_context.h"
 
 namespace pm::app::terminal {
 namespace {
@@ -145,7 +145,7 @@ void PaneHeaderView::paintSection(QPainter* painter, const QRect& rect, int logi
     if (logical < 0 || logical >= static_cast<int>(cells_.size())) {
         return;
     }
-    const auto theme = themeOf(this);
+    const auto theme = WindowContext::themeOf(this);
     const auto& cell = cells_[logical];
     const QColor strong = argb(theme.textPrimary());
     const QColor color = cell.ascending ? strong : argb(theme.chrome.textSecondary);

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/terminal/ui/view_theme.h"
+#include "app/terminal/ui/window_context.h"
 
 namespace pm::app::terminal {
 
@@ -91,7 +91,7 @@ bool Skeleton::event(QEvent* event) {
 }
 
 void Skeleton::paintEvent(QPaintEvent*) {
-    const auto theme = themeOf(this);
+    const auto theme = WindowContext::themeOf(this);
     const auto colors =
         shimmerColors(argb(theme.textMuted()), theme.brightness == Brightness::dark);
     painted_ = scope_ != nullptr ? std::optional(scope_->phase()) : std::nullopt;

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "app/terminal/icon_images.h"
-#include "app/terminal/ui/view_theme.h"
+#include "app/terminal/ui/window_context.h"
 #include "core/log.h"
 
 namespace pm::app::terminal {
@@ -283,7 +283,8 @@ void SymbolIcon::setSymbol(QString symbol) {
 
 void SymbolIcon::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintSymbolIcon(painter, QPointF(0, 0), size_, symbol_, SymbolIconLook::of(themeOf(this)));
+    paintSymbolIcon(painter, QPointF(0, 0), size_, symbol_,
+                    SymbolIconLook::of(WindowContext::themeOf(this)));
 }
 
 SymbolCell::SymbolCell(QString symbol, TextStyle style, double iconSize, QWidget* parent)
@@ -323,7 +324,8 @@ QSize SymbolCell::minimumSizeHint() const {
 
 void SymbolCell::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paint(painter, QRectF(rect()), symbol_, style_, iconSize_, SymbolIconLook::of(themeOf(this)));
+    paint(painter, QRectF(rect()), symbol_, style_, iconSize_,
+          SymbolIconLook::of(WindowContext::themeOf(this)));
 }
 
 }  // namespace pm::app::terminal

@@ -51,7 +51,7 @@ TEST(SparklineView, DrawsOnlyWhenSomethingChanged) {
 }
 
 TEST(Skeleton, ParkedOutsideAScopeAndInStepInsideOne) {
-    const auto& theme = TerminalTheme::shown();
+    const auto& theme = TerminalTheme::builtInDark();  // outside any window context
     const auto colors =
         shimmerColors(argb(theme.textMuted()), theme.brightness == Brightness::dark);
 
