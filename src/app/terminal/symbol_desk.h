@@ -120,6 +120,7 @@ class SymbolDesk : public core::ChangeNotifier {
     QCoro::Task<std::vector<double>> dayPath();
 
     AccountFeed& feed() const { return services_.feed; }
+    core::Clock& clock() const { return services_.clock; }
     chart::ChartController& chart() { return chart_; }
     const std::shared_ptr<market::BarSeries>& series() const { return series_; }
     const ChartTape& tape() const { return tape_; }

@@ -1,23 +1,27 @@
 #pragma once
 
-// A symbol desk over the account feed's fake exchange: one stream controller per floor call,
-// scripted history replies, and helpers that build and send market frames.
+// A symbol desk over the account feed's fake exchange: one market stream controller per floor
+// call and scripted history replies.
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "account_feed_fixture.h"
 #include "app/terminal/symbol_desk.h"
-#include "core/stream.h"
 
 namespace pm::test {
 
-inline constexpr std::int64_t kDeskMinute = 60'000;
+inline constexpr std::int64_t kMinute = 60'000;
 
 // The desk over the feed's fake exchange: one stream controller per floor call, scripted
 // history replies.
-class SymbolDeskFixture : public AccountFeedTest {
+class SymbolDeskTest : public AccountFeedTest {
   protected:
-    SymbolDeskFixture() {
+    using SymbolDesk = app::terminal::SymbolDesk;
+
+    SymbolDeskTest() {
         exchange.replies.insert("exchange/history", [this](const QByteArray&) -> QByteArray {
             if (historyFails) {
                 throw core::StateError("history offline");
@@ -27,17 +31,17 @@ class SymbolDeskFixture : public AccountFeedTest {
             return reply.writeToBuffer();
         });
     }
-    ~SymbolDeskFixture() override {
+    ~SymbolDeskTest() override {
         desk.reset();
         clock.settle();
     }
 
-    app::terminal::SymbolDesk& open(QString symbol = QStringLiteral("CLD")) {
+    SymbolDesk& open(QString symbol = QStringLiteral("CLD")) {
         if (!feed) {
             start();
         }
-        desk = std::make_unique<app::terminal::SymbolDesk>(
-            app::terminal::SymbolDesk::Services{
+        desk = std::make_unique<SymbolDesk>(
+            SymbolDesk::Services{
                 .feed = *feed,
                 .floorStream =
                     [this](const QString& s) {
@@ -87,10 +91,10 @@ class SymbolDeskFixture : public AccountFeedTest {
 
     std::vector<api::MinuteBarWire> bars(int n, std::int64_t endMs) {
         std::vector<api::MinuteBarWire> out;
-        const std::int64_t first = (endMs / kDeskMinute - n) * kDeskMinute;
+        const std::int64_t first = (endMs / kMinute - n) * kMinute;
         for (int i = 0; i < n; ++i) {
             out.push_back({.symbol = "CLD",
-                           .timeMs = first + i * kDeskMinute,
+                           .timeMs = first + i * kMinute,
                            .open = 100.0,
                            .high = 101.0 + i % 3,
                            .low = 99.0,
@@ -104,7 +108,7 @@ class SymbolDeskFixture : public AccountFeedTest {
     bool historyFails = false;
     std::vector<std::unique_ptr<core::StreamController<api::MarketFrameWire>>> floors;
     std::vector<QString> floorSymbols;
-    std::unique_ptr<app::terminal::SymbolDesk> desk;
+    std::unique_ptr<SymbolDesk> desk;
     core::ListenerList<>::Handle notifications;
     int notified = 0;
 };

@@ -17,10 +17,6 @@ using broker::OrderSide;
 using broker::OrderType;
 using market::FeedStatus;
 
-constexpr std::int64_t kMinute = 60'000;
-
-using SymbolDeskTest = SymbolDeskFixture;
-
 TEST_F(SymbolDeskTest, FollowsTheContractList) {
     listed = {contractWire("GLD", 0.1), contractWire("SLV", 0.25)};
     catalogFails = true;

@@ -17,7 +17,7 @@ namespace {
 using app::terminal::BookPanel;
 using app::terminal::BookSides;
 
-class BookPanelTest : public SymbolDeskFixture {
+class BookPanelTest : public SymbolDeskTest {
   protected:
     BookPanel& show(int width = 320, int height = 480) {
         auto& d = open();

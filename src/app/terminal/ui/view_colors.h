@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+#include "app/terminal/terminal_theme.h"
+#include "app/terminal/ui/window_context.h"
+
+namespace pm::app::terminal::ui {
+
+// The theme colours the ticket and trail views draw with: the terminal theme of the widget's
+// window (the built-in dark one outside a window with a context).
+struct ViewColors {
+    QColor buy;
+    QColor sell;
+    QColor chipText;   // text on a buy or sell fill
+    QColor sunken;     // a disabled fill
+    QColor textSoft;   // text on a disabled fill
+    QColor accent;     // the selected segment's frame
+    QColor raised;     // the selected segment's fill
+    QColor secondary;  // small secondary text
+    QColor text;
+
+    static const TerminalTheme& themeOf(const QWidget* widget) {
+        if (const WindowContext* context = WindowContext::find(widget)) {
+            return context->theme();
+        }
+        return TerminalTheme::builtInDark();
+    }
+
+    static ViewColors of(const QWidget* widget) {
+        const TerminalTheme& theme = themeOf(widget);
+        const chart::ChartTheme& chart = *theme.chart;
+        return ViewColors{
+            .buy = argb(theme.ask()),
+            .sell = argb(theme.bid()),
+            .chipText = argb(chart.chipText),
+            .sunken = argb(theme.chrome.sunken),
+            .textSoft = argb(chart.textSoft.value_or(chart.text)),
+            .accent = argb(theme.chrome.accent),
+            .raised = argb(theme.chrome.raised),
+            .secondary = argb(theme.chrome.textSecondary),
+            .text = argb(theme.textPrimary()),
+        };
+    }
+};
+
+}  // namespace pm::app::terminal::ui
