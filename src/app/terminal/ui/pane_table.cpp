@@ -1,0 +1,254 @@
+#include "app/terminal/ui/pane_table.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+#include <cmath>
+
+#include "app/i18n/locale_settings.h"
+#include "app/i18n/translations.h"
+#include "app/terminal/ui/window_context.h"
+
+namespace pm::app::terminal {
+namespace {
+
+constexpr double kArrowGap = 2;
+
+void paintArrow(QPainter& painter, const QRectF& box, bool up, const QColor& color) {
+    const double cx = box.center().x();
+    const double top = box.top() + box.height() * 0.2;
+    const double bottom = box.bottom() - box.height() * 0.2;
+    const double wing = box.width() * 0.28;
+    QPainterPath path;
+    path.moveTo(cx, top);
+    path.lineTo(cx, bottom);
+    const double tip = up ? top : bottom;
+    const double back = up ? top + wing : bottom - wing;
+    path.moveTo(cx - wing, back);
+    path.lineTo(cx, tip);
+    path.lineTo(cx + wing, back);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+    painter.restore();
+}
+
+}  // namespace
+
+std::vector<PaneHeaderCell> paneHeaderCells(
+    const std::vector<std::pair<QString, bool>>& labelsAndNumeric,
+    const std::optional<SortState>& sort,
+    const std::function<void(std::optional<SortState>)>& setSort,
+    const std::vector<bool>& sortable) {
+    std::vector<PaneHeaderCell> cells;
+    cells.reserve(labelsAndNumeric.size());
+    for (std::size_t i = 0; i < labelsAndNumeric.size(); ++i) {
+        const int column = static_cast<int>(i);
+        PaneHeaderCell cell{.label = labelsAndNumeric[i].first,
+                            .numeric = labelsAndNumeric[i].second};
+        if (sort && sort->column == column) {
+            cell.ascending = sort->ascending;
+        }
+        const bool canSort = setSort && (sortable.empty() || (i < sortable.size() && sortable[i]));
+        if (canSort) {
+            cell.onTap = [setSort, sort, column] { setSort(nextSort(sort, column)); };
+        }
+        cells.push_back(std::move(cell));
+    }
+    return cells;
+}
+
+PaneHeaderView::PaneHeaderView(QWidget* parent, core::Clock& clock)
+    : QHeaderView(Qt::Horizontal, parent), clock_(clock) {
+    setSectionsClickable(false);
+    setSortIndicatorShown(false);
+    setHighlightSections(false);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+PaneHeaderView::~PaneHeaderView() = default;
+
+void PaneHeaderView::setCells(std::vector<PaneHeaderCell> cells) {
+    cells_ = std::move(cells);
+    if (hovered_ >= 0 && sortableAt(hovered_) == nullptr) {
+        viewport()->unsetCursor();
+        hideTooltip();
+    }
+    viewport()->update();
+}
+
+QFont PaneHeaderView::labelFont() const {
+    QFont f(uiFontFamily());
+    f.setPixelSize(kLabelSize);
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+const PaneHeaderCell* PaneHeaderView::sortableAt(int logical) const {
+    if (logical < 0 || logical >= static_cast<int>(cells_.size()) || !cells_[logical].onTap) {
+        return nullptr;
+    }
+    return &cells_[logical];
+}
+
+PaneHeaderView::Placement PaneHeaderView::placement(int logical, const QRect& rect) const {
+    Placement out;
+    if (logical < 0 || logical >= static_cast<int>(cells_.size())) {
+        return out;
+    }
+    const auto& cell = cells_[logical];
+    const QRectF inner = QRectF(rect).adjusted(kPaneCellPadding, 0, -kPaneCellPadding, 0);
+    const bool arrow = cell.ascending.has_value();
+    const double arrowSpace = arrow ? kArrowSize + kArrowGap : 0;
+    const QFontMetricsF metrics(labelFont());
+    out.text =
+        metrics.elidedText(cell.label, Qt::ElideRight, std::max(0.0, inner.width() - arrowSpace));
+    const double textWidth = std::min(metrics.horizontalAdvance(out.text), inner.width());
+    // Numbers sit at the end with the arrow before them; other labels at the start, arrow after.
+    const bool atRight = cell.numeric != isRightToLeft();
+    const double total = textWidth + arrowSpace;
+    const double left = atRight ? inner.right() - total : inner.left();
+    const double arrowTop = inner.center().y() - kArrowSize / 2.0;
+    // Reading order "arrow label" for numbers, "label arrow" otherwise: on screen the arrow is
+    // first exactly when the cell sits at the right.
+    if (atRight) {
+        out.arrow = arrow ? QRectF(left, arrowTop, kArrowSize, kArrowSize) : QRectF();
+        out.label = QRectF(left + arrowSpace, inner.top(), textWidth, inner.height());
+    } else {
+        out.label = QRectF(left, inner.top(), textWidth, inner.height());
+        out.arrow = arrow ? QRectF(left + textWidth + kArrowGap, arrowTop, kArrowSize, kArrowSize)
+                          : QRectF();
+    }
+    return out;
+}
+
+QRectF PaneHeaderView::labelRect(int logical) const {
+    return placement(logical, QRect(sectionViewportPosition(logical), 0, sectionSize(logical),
+                                    viewport()->height()))
+        .label;
+}
+
+QRectF PaneHeaderView::arrowRect(int logical) const {
+    return placement(logical, QRect(sectionViewportPosition(logical), 0, sectionSize(logical),
+                                    viewport()->height()))
+        .arrow;
+}
+
+void PaneHeaderView::paintSection(QPainter* painter, const QRect& rect, int logical) const {
+    if (logical < 0 || logical >= static_cast<int>(cells_.size())) {
+        return;
+    }
+    const auto theme = WindowContext::themeOf(this);
+    const auto& cell = cells_[logical];
+    const QColor strong = argb(theme.textPrimary());
+    const QColor color = cell.ascending ? strong : argb(theme.chrome.textSecondary);
+    const auto place = placement(logical, rect);
+    painter->save();
+    painter->setFont(labelFont());
+    painter->setPen(color);
+    painter->drawText(place.label, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                      place.text);
+    if (cell.ascending) {
+        paintArrow(*painter, place.arrow, *cell.ascending, strong);
+    }
+    painter->restore();
+}
+
+void PaneHeaderView::mousePressEvent(QMouseEvent* event) {
+    QHeaderView::mousePressEvent(event);
+    pressed_ = event->button() == Qt::LeftButton ? logicalIndexAt(event->position().toPoint()) : -1;
+}
+
+void PaneHeaderView::mouseReleaseEvent(QMouseEvent* event) {
+    QHeaderView::mouseReleaseEvent(event);
+    const int at = logicalIndexAt(event->position().toPoint());
+    const int pressed = std::exchange(pressed_, -1);
+    if (event->button() != Qt::LeftButton || at != pressed) {
+        return;
+    }
+    if (const auto* cell = sortableAt(at)) {
+        hideTooltip();
+        const auto tap = cell->onTap;  // the tap may replace the cells
+        tap();
+    }
+}
+
+void PaneHeaderView::mouseMoveEvent(QMouseEvent* event) {
+    QHeaderView::mouseMoveEvent(event);
+    hoverGlobal_ = event->globalPosition().toPoint();
+    hover(logicalIndexAt(event->position().toPoint()));
+}
+
+void PaneHeaderView::hover(int logical) {
+    if (logical == hovered_) {
+        return;
+    }
+    hovered_ = logical;
+    hideTooltip();
+    const auto* cell = sortableAt(logical);
+    if (cell == nullptr) {
+        viewport()->unsetCursor();
+        return;
+    }
+    viewport()->setCursor(Qt::PointingHandCursor);
+    tooltipTimer_ = clock_.singleShot(kTooltipDelay, [this] {
+        const auto* hoveredCell = sortableAt(hovered_);
+        if (hoveredCell == nullptr) {
+            return;
+        }
+        tooltip_ = i18n::t().bottomPane.sortBy({.column = hoveredCell->label});
+        QToolTip::showText(hoverGlobal_, *tooltip_, this);
+    });
+}
+
+void PaneHeaderView::hideTooltip() {
+    tooltipTimer_.cancel();
+    if (tooltip_) {
+        tooltip_.reset();
+        QToolTip::hideText();
+    }
+}
+
+bool PaneHeaderView::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::ToolTip:
+            return true;  // the header shows its own, on its own delay
+        case QEvent::Leave:
+            hovered_ = -1;
+            hideTooltip();
+            viewport()->unsetCursor();
+            break;
+        default:
+            break;
+    }
+    return QHeaderView::viewportEvent(event);
+}
+
+QFont paneCellFont(const PaneCellText& cell, const QString& uiFontFamily) {
+    QFont f(cell.numeric ? kNumberFontFamily : uiFontFamily);
+    f.setPixelSize(12);
+    f.setWeight(cell.weight);
+    return f;
+}
+
+void paintPaneCellText(QPainter& painter, const QRectF& box, const PaneCellText& cell,
+                       const QString& uiFontFamily, bool rtl) {
+    const QRectF inner = box.adjusted(kPaneCellPadding, 0, -kPaneCellPadding, 0);
+    const QFont font = paneCellFont(cell, uiFontFamily);
+    const QString shown = QFontMetricsF(font).elidedText(cell.text, Qt::ElideRight, inner.width());
+    const bool right = cell.numeric != rtl;
+    painter.setFont(font);
+    painter.setPen(cell.color);
+    painter.drawText(
+        inner, (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine,
+        shown);
+}
+
+}  // namespace pm::app::terminal

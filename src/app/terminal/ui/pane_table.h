@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QHeaderView>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/terminal/terminal_theme.h"
+#include "app/terminal/ui/pane_sort.h"
+#include "core/clock.h"
+
+namespace pm::app::terminal {
+
+// Space on both sides of a cell inside its column.
+inline constexpr double kPaneCellPadding = 6;
+
+// One column header: its label, whether it holds numbers (aligned to the end), its direction
+// when it is the sorted column, and what a tap does (none: the column cannot be sorted).
+struct PaneHeaderCell {
+    QString label;
+    bool numeric = false;
+    std::optional<bool> ascending;
+    std::function<void()> onTap;
+};
+
+// The header cells of a table whose sort state `sort` holds: each sortable column taps through
+// the one cycle and hands the next state to `setSort`.
+std::vector<PaneHeaderCell> paneHeaderCells(
+    const std::vector<std::pair<QString, bool>>& labelsAndNumeric,
+    const std::optional<SortState>& sort,
+    const std::function<void(std::optional<SortState>)>& setSort,
+    const std::vector<bool>& sortable = {});
+
+// The header of the account tables and the watchlist: semibold labels, the sorted column strong
+// with an arrow (before a numeric label, after any other), a pointing cursor, a tap anywhere in
+// a sortable cell, and "Sort by …" after 600 ms of hovering it. Columns without a tap callback
+// get neither cursor nor tooltip and ignore clicks.
+class PaneHeaderView : public QHeaderView {
+    Q_OBJECT
+
+  public:
+    static constexpr std::chrono::milliseconds kTooltipDelay{600};
+    static constexpr int kLabelSize = 12;
+    static constexpr int kArrowSize = 12;
+
+    explicit PaneHeaderView(QWidget* parent = nullptr, core::Clock& clock = core::Clock::system());
+    ~PaneHeaderView() override;
+
+    void setCells(std::vector<PaneHeaderCell> cells);
+    const std::vector<PaneHeaderCell>& cells() const { return cells_; }
+    // The tooltip on screen, if any.
+    const std::optional<QString>& shownTooltip() const { return tooltip_; }
+    // Where the label and the arrow of a section are drawn, in viewport coordinates.
+    QRectF labelRect(int logical) const;
+    QRectF arrowRect(int logical) const;
+
+  protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logical) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+  private:
+    struct Placement {
+        QRectF label;
+        QRectF arrow;
+        QString text;
+    };
+    Placement placement(int logical, const QRect& rect) const;
+    QFont labelFont() const;
+    const PaneHeaderCell* sortableAt(int logical) const;
+    void hover(int logical);
+    void hideTooltip();
+
+    core::Clock& clock_;
+    std::vector<PaneHeaderCell> cells_;
+    int pressed_ = -1;
+    int hovered_ = -1;
+    QPoint hoverGlobal_;
+    core::Timer tooltipTimer_;
+    std::optional<QString> tooltip_;
+};
+
+// A table cell's text: 12 px in the colour and weight, on one line, cut with an ellipsis; numeric
+// cells in the figure font, aligned to the end.
+struct PaneCellText {
+    QString text;
+    QColor color;
+    bool numeric = false;
+    QFont::Weight weight = QFont::Normal;
+};
+
+// Paints a cell inside its column box (the padding is inside the box). `rtl` aligns the start to
+// the right.
+void paintPaneCellText(QPainter& painter, const QRectF& box, const PaneCellText& cell,
+                       const QString& uiFontFamily, bool rtl = false);
+QFont paneCellFont(const PaneCellText& cell, const QString& uiFontFamily);
+
+}  // namespace pm::app::terminal

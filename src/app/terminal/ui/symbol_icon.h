@@ -1,0 +1,168 @@
+#pragma once
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/terminal/contract_catalog.h"
+#include "app/terminal/terminal_theme.h"
+
+namespace pm::app::terminal {
+
+class IconImages;
+
+// A contract's glyph from the catalog: its SVG text and, when the contract has one, its tint.
+struct SymbolGlyph {
+    std::optional<QColor> tint;
+    QString svg;
+};
+
+// The glyph of the symbol's contract (upper-cased), or none when the catalog has no contract
+// for it or the contract no glyph.
+std::optional<SymbolGlyph> symbolGlyph(
+    const QString& symbol, const ContractCatalog& catalog = ContractCatalog::instance());
+
+// Whether a glyph's SVG text may be drawn: at most kMaxGlyphBytes, and no reference to anything
+// outside the picture (every href is "#..." or "data:").
+inline constexpr qsizetype kMaxGlyphBytes = 64 * 1024;
+bool isSelfContainedSvg(const QString& svg);
+
+// The theme colours and radius an icon is drawn with.
+struct SymbolIconLook {
+    // ARGB, alpha in the top byte.
+    QRgb glyphTint = 0;    // TerminalChrome.text, for a glyph without a colour of its own
+    QRgb initialFill = 0;  // TerminalChrome.highlight
+    QRgb initialText = 0;  // textPrimary
+    double radius = 2;     // TerminalRadius.xs
+    QString fontFamily;    // the interface font
+
+    static SymbolIconLook of(const TerminalTheme& theme);
+    friend bool operator==(const SymbolIconLook&, const SymbolIconLook&) = default;
+};
+
+// The first character of the upper-cased symbol (a surrogate pair as one), "?" for none.
+QString symbolInitial(const QString& symbol);
+
+// The icons as rasters, one per (symbol, size, tint and look, device pixel ratio), shared by
+// the icon views and the table delegates: drawing an icon is one image draw. Emptied when the
+// catalog installs a new list (which also lets failed icon addresses be tried again) and when
+// an icon image arrives. Main thread only.
+class SymbolIconCache : public core::ChangeNotifier {
+    Q_OBJECT
+
+  public:
+    static constexpr int kMaxRasters = 2048;
+
+    static SymbolIconCache& instance();
+
+    explicit SymbolIconCache(IconImages* images = nullptr, QObject* parent = nullptr);
+    ~SymbolIconCache() override;
+
+    // The icon of a symbol, `size` logical points square, at the pixel ratio.
+    const QImage& raster(const QString& symbol, double size, const SymbolIconLook& look, qreal dpr,
+                         const ContractCatalog& catalog = ContractCatalog::instance());
+    void clear();
+    int size() const { return count_; }
+
+  private:
+    // A symbol as a key: a string sharing the stored key's characters is equal at once.
+    struct SymbolKey {
+        QString symbol;
+        friend bool operator==(const SymbolKey& a, const SymbolKey& b) {
+            return a.symbol.constData() == b.symbol.constData() ? a.symbol.size() == b.symbol.size()
+                                                                : a.symbol == b.symbol;
+        }
+        friend size_t qHash(const SymbolKey& key, size_t seed = 0) {
+            return qHash(key.symbol, seed);
+        }
+    };
+    // The rasters of one size, look and pixel ratio by symbol: a table paints one such variant
+    // row after row, so a lookup compares the variant and hashes only the symbol.
+    struct Variant {
+        double size;
+        SymbolIconLook look;
+        qreal dpr;
+        QHash<SymbolKey, QImage> rasters;
+        QHash<QString, QImage> initials;  // by initial letter
+    };
+
+    IconImages& images() const;
+    void follow(const ContractCatalog& catalog);
+    QImage render(const QString& symbol, Variant& variant, const ContractCatalog& catalog);
+
+    IconImages* images_;
+    bool matches(const Variant& variant, double size, const SymbolIconLook& look, qreal dpr) const;
+
+    std::vector<std::unique_ptr<Variant>> variants_;
+    Variant* last_ = nullptr;
+    int count_ = 0;
+    const ContractCatalog* catalog_ = nullptr;
+    ContractCatalog::Contracts seenContracts_;
+    core::ListenerList<>::Handle imagesListener_;
+    const IconImages* followedImages_ = nullptr;
+};
+
+// Draws a symbol's icon into a square (its top-left and edge) from the shared cache.
+void paintSymbolIcon(QPainter& painter, QPointF topLeft, double size, const QString& symbol,
+                     const SymbolIconLook& look,
+                     const ContractCatalog& catalog = ContractCatalog::instance());
+
+// A square contract icon: the catalog glyph, else the icon image, else the symbol's initial.
+// Repaints when the catalog or an icon image changes.
+class SymbolIcon : public QWidget {
+    Q_OBJECT
+
+  public:
+    SymbolIcon(QString symbol, double size, QWidget* parent = nullptr);
+    ~SymbolIcon() override;
+
+    const QString& symbol() const { return symbol_; }
+    void setSymbol(QString symbol);
+    double iconSize() const { return size_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QString symbol_;
+    double size_;
+    ContractCatalog::Listener catalogListener_;
+    core::ListenerList<>::Handle cacheListener_;
+};
+
+// The symbol's icon, a gap of 0.45 × the icon size and the symbol on one line, cut with an
+// ellipsis when it does not fit.
+class SymbolCell : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr double kGapRatio = 0.45;
+
+    SymbolCell(QString symbol, TextStyle style, double iconSize, QWidget* parent = nullptr);
+    ~SymbolCell() override;
+
+    // Paints a cell into a row (vertically centred); for delegates.
+    static void paint(QPainter& painter, const QRectF& rect, const QString& symbol,
+                      const TextStyle& style, double iconSize, const SymbolIconLook& look);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QString symbol_;
+    TextStyle style_;
+    double iconSize_;
+    ContractCatalog::Listener catalogListener_;
+    core::ListenerList<>::Handle cacheListener_;
+};
+
+}  // namespace pm::app::terminal

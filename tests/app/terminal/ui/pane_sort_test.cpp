@@ -1,0 +1,89 @@
+#include "app/terminal/ui/pane_sort.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <limits>
+
+namespace pm::app::terminal {
+namespace {
+
+struct Row {
+    QString name;
+    std::optional<double> value;
+};
+
+std::optional<SortKey> keyOf(const Row& row, int column) {
+    if (column == 0) {
+        return SortKey(row.name);
+    }
+    return sortKeyOf(row.value);
+}
+
+QStringList namesOf(const std::vector<Row>& rows) {
+    QStringList out;
+    for (const auto& r : rows) {
+        out << r.name;
+    }
+    return out;
+}
+
+TEST(PaneSort, CycleOfATap) {
+    const std::optional<SortState> none;
+    EXPECT_EQ(nextSort(none, 2), (SortState{2, true}));
+    EXPECT_EQ(nextSort(SortState{2, true}, 2), (SortState{2, false}));
+    EXPECT_EQ(nextSort(SortState{2, false}, 2), std::nullopt);
+    EXPECT_EQ(nextSort(SortState{1, false}, 2), (SortState{2, true})) << "another column";
+    EXPECT_EQ(nextSort(SortState{1, true}, 2), (SortState{2, true}));
+}
+
+TEST(PaneSort, MissingKeysLastTiesInSourceOrder) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Row> rows = {{"a", 2}, {"b", std::nullopt}, {"c", 1}, {"d", 2}, {"e", nan},
+                                   {"f", 1}, {"g", std::nullopt}};
+    struct Case {
+        std::optional<SortState> sort;
+        QStringList want;
+    };
+    for (const auto& c : {
+             Case{std::nullopt, {"a", "b", "c", "d", "e", "f", "g"}},
+             Case{SortState{1, true}, {"c", "f", "a", "d", "b", "e", "g"}},
+             // Descending does not reverse ties, and the missing keys stay last.
+             Case{SortState{1, false}, {"a", "d", "c", "f", "b", "e", "g"}},
+             Case{SortState{0, false}, {"g", "f", "e", "d", "c", "b", "a"}},
+         }) {
+        EXPECT_EQ(namesOf(sortRows(rows, c.sort, keyOf)), c.want);
+    }
+
+    // Three taps on one column: ascending, descending, then exactly the source order again.
+    std::optional<SortState> sort;
+    for (int tap = 0; tap < 3; ++tap) {
+        sort = nextSort(sort, 1);
+    }
+    EXPECT_EQ(namesOf(sortRows(rows, sort, keyOf)), namesOf(rows));
+
+    // Texts compare by code unit: upper case before lower case.
+    const std::vector<Row> texts = {{"b", 0}, {"B", 0}, {"a", 0}, {"Ä", 0}};
+    EXPECT_EQ(namesOf(sortRows(texts, SortState{0, true}, keyOf)),
+              (QStringList{"B", "a", "b", "Ä"}));
+}
+
+TEST(PaneSort, TableWidths) {
+    const std::vector<double> base = {100, 50, 50};
+    struct Case {
+        double available;
+        std::vector<double> want;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const auto& c :
+         {Case{300, {150, 75, 75}}, Case{600, {180, 90, 90}}, Case{150, {100, 50, 50}},
+          Case{200, {100, 50, 50}}, Case{inf, {100, 50, 50}},
+          Case{std::numeric_limits<double>::quiet_NaN(), {100, 50, 50}}}) {
+        EXPECT_EQ(tableWidths(base, c.available), c.want) << c.available;
+    }
+    EXPECT_TRUE(tableWidths({}, 100).empty());
+}
+
+}  // namespace
+}  // namespace pm::app::terminal

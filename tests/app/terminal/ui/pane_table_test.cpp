@@ -1,0 +1,142 @@
+#include "app/terminal/ui/pane_table.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QTest>
+
+#include "app/terminal/ui/liquidated_tag.h"
+
+namespace pm::app::terminal {
+namespace {
+
+using namespace std::chrono_literals;
+
+class PaneHeaderTest : public ::testing::Test {
+  protected:
+    PaneHeaderTest() {
+        header.setModel(&model);
+        header.resize(300, 24);
+        header.show();
+        refresh();
+    }
+    void refresh() {
+        header.setCells(paneHeaderCells({{"Symbol", false}, {"Price", true}, {"Side", false}}, sort,
+                                        [this](std::optional<SortState> next) {
+                                            sort = next;
+                                            refresh();
+                                        },
+                                        {true, true, false}));
+    }
+    void hover(int x) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, 12),
+                         header.viewport()->mapToGlobal(QPointF(x, 12)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(header.viewport(), &move);
+    }
+    void tap(int x) { QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, QPoint(x, 12)); }
+
+    core::FakeClock clock;
+    QStandardItemModel model{0, 3};
+    PaneHeaderView header{nullptr, clock};
+    std::optional<SortState> sort;
+};
+
+TEST_F(PaneHeaderTest, TapsCycleTheSortOfSortableColumns) {
+    tap(150);
+    EXPECT_EQ(sort, (SortState{1, true}));
+    EXPECT_EQ(header.cells()[1].ascending, true);
+    tap(150);
+    EXPECT_EQ(sort, (SortState{1, false}));
+    tap(50);
+    EXPECT_EQ(sort, (SortState{0, true})) << "another column starts ascending";
+    tap(50);
+    tap(50);
+    EXPECT_EQ(sort, std::nullopt);
+    tap(250);
+    EXPECT_EQ(sort, std::nullopt) << "the column without a callback ignores taps";
+}
+
+TEST_F(PaneHeaderTest, ArrowBeforeNumbersAfterOtherLabels) {
+    sort = SortState{1, true};
+    refresh();
+    EXPECT_LT(header.arrowRect(1).right(), header.labelRect(1).left());
+    EXPECT_NEAR(header.labelRect(1).right(), 200 - kPaneCellPadding, 0.5) << "numbers at the end";
+    sort = SortState{0, false};
+    refresh();
+    EXPECT_GT(header.arrowRect(0).left(), header.labelRect(0).right());
+    EXPECT_NEAR(header.labelRect(0).left(), kPaneCellPadding, 0.5);
+    EXPECT_TRUE(header.arrowRect(1).isNull()) << "only the sorted column has an arrow";
+}
+
+TEST_F(PaneHeaderTest, TooltipAndCursorOnlyOnSortableColumns) {
+    hover(150);
+    EXPECT_EQ(header.viewport()->cursor().shape(), Qt::PointingHandCursor);
+    clock.advance(PaneHeaderView::kTooltipDelay - 1ms);
+    EXPECT_FALSE(header.shownTooltip());
+    clock.advance(1ms);
+    EXPECT_EQ(header.shownTooltip(), "Sort by Price");
+
+    hover(250);
+    EXPECT_FALSE(header.shownTooltip());
+    EXPECT_NE(header.viewport()->cursor().shape(), Qt::PointingHandCursor);
+    clock.advance(2s);
+    EXPECT_FALSE(header.shownTooltip()) << "no tooltip without a tap callback";
+
+    // A table without any callback: nothing is sortable.
+    header.setCells(paneHeaderCells({{"Symbol", false}, {"Price", true}}, std::nullopt, nullptr));
+    hover(50);
+    clock.advance(2s);
+    EXPECT_FALSE(header.shownTooltip());
+    EXPECT_FALSE(header.cells()[0].onTap);
+}
+
+TEST(PaneCellText, AlignsNumbersToTheEndAndCutsLongTexts) {
+    QImage image(QSize(120, 20), QImage::Format_ARGB32_Premultiplied);
+    const auto inkColumns = [&](const PaneCellText& cell, bool rtl) {
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paintPaneCellText(painter, QRectF(0, 0, 120, 20), cell, QStringLiteral("Sans"), rtl);
+        painter.end();
+        int first = -1, last = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (image.pixelColor(x, y).alpha() > 0) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+            }
+        }
+        return std::pair(first, last);
+    };
+    const auto number = inkColumns({.text = "12.50", .color = Qt::white, .numeric = true}, false);
+    EXPECT_GT(number.first, 60);
+    EXPECT_LE(number.second, 120 - kPaneCellPadding);
+    const auto text = inkColumns({.text = "CLD", .color = Qt::white}, false);
+    EXPECT_GE(text.first, kPaneCellPadding - 1);
+    EXPECT_LT(text.second, 60);
+    const auto mirrored = inkColumns({.text = "CLD", .color = Qt::white}, true);
+    EXPECT_GT(mirrored.first, 60);
+    const auto cut = inkColumns({.text = QString(80, u'W'), .color = Qt::white}, false);
+    EXPECT_LE(cut.second, 120 - kPaneCellPadding) << "cut with an ellipsis";
+    EXPECT_EQ(paneCellFont({.numeric = true}, "Sans").family(), kNumberFontFamily);
+    EXPECT_EQ(paneCellFont({.numeric = true}, "Sans").pixelSize(), 12);
+}
+
+TEST(LiquidatedTag, TextTooltipAndColours) {
+    LiquidatedTag tag;
+    tag.resize(tag.sizeHint());
+    EXPECT_EQ(tag.toolTip(), "Liquidated: the account fell under half its margin");
+    EXPECT_EQ(tag.accessibleName(), "LIQ");
+    QImage image(tag.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    tag.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QColor corner = image.pixelColor(2, image.height() / 2);
+    EXPECT_NEAR(corner.alphaF(), 0.15, 0.02) << "the down colour at 15 %";
+    EXPECT_GT(corner.red(), 200);
+}
+
+}  // namespace
+}  // namespace pm::app::terminal

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QVBoxLayout>
+
+#include "app/terminal/terminal_theme.h"
+#include "app/terminal/ui/skeleton.h"
+#include "app/terminal/ui/sparkline_view.h"
+
+namespace pm::app::terminal {
+namespace {
+
+using namespace std::chrono_literals;
+
+QImage rendered(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+TEST(SparklineView, DrawsOnlyWhenSomethingChanged) {
+    SparklineView view;
+    view.resize(100, 20);
+    view.setColors(QColor(0, 200, 0), QColor(200, 0, 0));
+    view.setStrokeWidth(2);
+    view.setCloses({5, 4});
+    EXPECT_EQ(view.lineColor(), QColor(200, 0, 0));
+    QImage image = rendered(view);
+    EXPECT_EQ(view.renderCount(), 1);
+    // The line runs from the top left (p below the top) to the bottom right.
+    EXPECT_GT(image.pixelColor(50, 10).red(), 150);
+    rendered(view);
+    view.setCloses({5, 4});
+    view.setColors(QColor(0, 200, 0), QColor(200, 0, 0));
+    rendered(view);
+    EXPECT_EQ(view.renderCount(), 1) << "the same closes and colours draw nothing new";
+
+    view.setCloses({4, 4, 4});
+    image = rendered(view);
+    EXPECT_EQ(view.renderCount(), 2);
+    EXPECT_EQ(view.lineColor(), QColor(0, 200, 0));
+    EXPECT_GT(image.pixelColor(50, 10).green(), 150) << "a flat line at mid-height";
+    EXPECT_LT(image.pixelColor(50, 3).alpha(), 10) << "nothing above a flat line";
+    EXPECT_GT(image.pixelColor(50, 15).alpha(), 0) << "the fill below it";
+
+    view.setCloses({7});
+    image = rendered(view);
+    EXPECT_EQ(view.lineColor(), QColor(0, 200, 0)) << "one close: up colour";
+    EXPECT_EQ(image.pixelColor(50, 10).alpha(), 0) << "and nothing drawn";
+}
+
+TEST(Skeleton, ParkedOutsideAScopeAndInStepInsideOne) {
+    const auto& theme = TerminalTheme::builtInDark();  // outside any window context
+    const auto colors =
+        shimmerColors(argb(theme.textMuted()), theme.brightness == Brightness::dark);
+
+    Skeleton still(40, 10);
+    still.resize(still.sizeHint());
+    const QImage image = rendered(still);
+    EXPECT_FALSE(still.paintedPhase());
+    const QColor probe = image.pixelColor(20, 5);
+    EXPECT_NEAR(probe.alphaF(), colors.base.alphaF(), 0.01);
+    EXPECT_EQ(image.pixelColor(5, 5), image.pixelColor(35, 5)) << "a plain box";
+
+    core::FakeClock clock;
+    SkeletonScope scope(nullptr, clock);
+    auto* column = new QVBoxLayout(&scope);
+    auto* a = new Skeleton(40, 10, 2);
+    auto* b = new Skeleton(60, 10, 2);
+    column->addWidget(a);
+    column->addWidget(b);
+    EXPECT_FALSE(scope.animating()) << "no animation until a placeholder asks";
+    scope.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(scope.animating());
+    clock.advance(700ms);
+    rendered(*a);
+    rendered(*b);
+    EXPECT_NEAR(*a->paintedPhase(), 0.5, 0.02);
+    EXPECT_EQ(a->paintedPhase(), b->paintedPhase()) << "one phase for the scope";
+    clock.advance(SkeletonScope::kCycle);
+    rendered(*a);
+    EXPECT_NEAR(*a->paintedPhase(), 0.5, 0.02) << "the cycle repeats";
+
+    // Steps repaint the placeholders themselves.
+    const int before = a->paintCount();
+    clock.advance(SkeletonScope::kFrame * 3);
+    QCoreApplication::processEvents();
+    EXPECT_GT(a->paintCount(), before);
+    scope.hide();
+    EXPECT_FALSE(scope.animating());
+}
+
+}  // namespace
+}  // namespace pm::app::terminal

@@ -1,0 +1,233 @@
+#include "app/terminal/ui/symbol_icon.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QPainter>
+
+#include "app/terminal/icon_images.h"
+#include "core/random.h"
+#include "platform/preferences_store.h"
+#include "support/http_test_server.h"
+
+namespace pm::app::terminal {
+namespace {
+
+using namespace std::chrono_literals;
+using test::HttpReply;
+
+const QString kSquare = QStringLiteral(
+    "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
+    "<rect width='10' height='10' fill='#00ff00'/></svg>");
+
+QByteArray png(int width, int height, QColor color) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QImage rendered(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+bool near(QColor a, QColor b, int tolerance = 3) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance &&
+           std::abs(a.alpha() - b.alpha()) <= tolerance;
+}
+
+// The icon views over a catalog of their own and a loader that may use the loopback server.
+class SymbolIconTest : public ::testing::Test {
+  protected:
+    SymbolIconTest() {
+        ContractCatalog::setInstance(&catalog);
+        IconImages::setInstance(&images);
+    }
+    ~SymbolIconTest() override {
+        ContractCatalog::setInstance(nullptr);
+        IconImages::setInstance(nullptr);
+        SymbolIconCache::instance().clear();
+    }
+
+    void list(std::vector<api::ContractWire> contracts) {
+        api::CatalogWire wire;
+        wire.contracts = std::move(contracts);
+        catalog.replace(wire);
+    }
+    static api::ContractWire contract(QString symbol) {
+        api::ContractWire wire;
+        wire.symbol = std::move(symbol);
+        wire.tickSize = 0.01;
+        return wire;
+    }
+    template <typename Predicate>
+    static bool waitFor(Predicate done) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return done();
+    }
+
+    const TerminalTheme& theme = TerminalTheme::builtInDark();
+    platform::InMemoryPreferencesStore preferences;
+    core::FakeClock clock;
+    std::unique_ptr<core::RandomSource> random = core::RandomSource::fixed({1u});
+    ContractCatalog catalog{
+        {.fetch = [](QString) -> QCoro::Task<api::CatalogWire> { co_return {}; },
+         .languageTag = [] { return QStringLiteral("en"); },
+         .preferences = preferences,
+         .clock = clock,
+         .random = *random}};
+    test::HttpTestServer server;
+    QNetworkAccessManager network;
+    IconImages images{{.network = &network, .clock = clock, .allowLoopbackHttp = true}};
+};
+
+TEST_F(SymbolIconTest, InitialsAndGlyphs) {
+    EXPECT_EQ(symbolInitial("abc"), "A");
+    EXPECT_EQ(symbolInitial(""), "?");
+    EXPECT_EQ(symbolInitial(QString::fromUtf8("\xF0\x9D\x90\x80x")),
+              QString::fromUtf8("\xF0\x9D\x90\x80"))
+        << "a surrogate pair is one character";
+
+    auto tinted = contract("RED");
+    tinted.glyph = kSquare;
+    tinted.glyphColor = 0x80FF0000;
+    auto plain = contract("PLN");
+    plain.glyph = kSquare;
+    auto empty = contract("EMP");
+    empty.glyph = QString();
+    auto outside = contract("OUT");
+    outside.glyph = QStringLiteral(
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink'>"
+        "<image xlink:href='https://tracker.example.com/p.png' width='10' height='10'/></svg>");
+    auto broken = contract("BRK");
+    broken.glyph = QStringLiteral("<svg><rect");
+    list({tinted, plain, empty, outside, broken});
+
+    const auto glyph = symbolGlyph("red");
+    ASSERT_TRUE(glyph);
+    EXPECT_EQ(glyph->tint, QColor::fromRgba(0x80FF0000));
+    EXPECT_FALSE(symbolGlyph("PLN")->tint);
+    EXPECT_FALSE(symbolGlyph("EMP"));
+    EXPECT_FALSE(symbolGlyph("abc"));
+
+    struct Case {
+        QString symbol;
+        QColor centre;  // unpremultiplied
+    };
+    const QColor highlight = argb(theme.chrome.highlight);
+    for (const auto& c : {Case{"red", QColor(255, 0, 0, 128)}, Case{"PLN", argb(theme.chrome.text)},
+                          Case{"abc", highlight}, Case{"", highlight}, Case{"OUT", highlight},
+                          Case{"BRK", highlight}}) {
+        SymbolIcon icon(c.symbol, 24);
+        EXPECT_EQ(icon.size(), QSize(24, 24));
+        EXPECT_EQ(icon.accessibleName(), c.symbol.toUpper());
+        // Near the edge, clear of the initial's letter.
+        const QColor probe = rendered(icon).pixelColor(21, 12);
+        EXPECT_TRUE(near(probe, c.centre))
+            << c.symbol.toStdString() << " " << probe.name(QColor::HexArgb).toStdString();
+    }
+}
+
+TEST_F(SymbolIconTest, SelfContainedGlyphs) {
+    struct Case {
+        const char* svg;
+        bool ok;
+    };
+    for (const Case c : {Case{"<svg><use href='#a'/></svg>", true},
+                         Case{"<svg><image href=\"data:image/png;base64,AA\"/></svg>", true},
+                         Case{"<svg><use xlink:href='#a'/></svg>", true},
+                         Case{"<svg><image href='file:///etc/passwd'/></svg>", false},
+                         Case{"<svg><image XLINK:HREF = \"https://x/y\"/></svg>", false},
+                         Case{"<svg><a href=//x.example/>", false},
+                         Case{"<svg style=\"background:url(https://x/y)\"/>", false},
+                         Case{"<svg style=\"fill:url(#g)\"/>", true},
+                         Case{"<svg><style>@import 'x.css';</style></svg>", false}}) {
+        EXPECT_EQ(isSelfContainedSvg(QString::fromLatin1(c.svg)), c.ok) << c.svg;
+    }
+    const QString huge =
+        QStringLiteral("<svg>") + QString(kMaxGlyphBytes, u' ') + QStringLiteral("</svg>");
+    EXPECT_FALSE(isSelfContainedSvg(huge));
+}
+
+TEST_F(SymbolIconTest, IconImagesFromTheNetworkOrTheInitial) {
+    server.route("/ok.png", HttpReply::ok(png(8, 8, Qt::blue)));
+    server.route("/fail.png", HttpReply::withStatus(500, "Internal Server Error"));
+    QByteArray big = png(8, 8, Qt::blue);
+    big.append(QByteArray(IconImages::kMaxBytes, '\0'));
+    server.route("/big.png", HttpReply::ok(big));
+    server.route("/slow.png", HttpReply::held());
+    std::vector<api::ContractWire> contracts;
+    for (const char* name : {"OK", "FAIL", "BIG", "SLOW"}) {
+        auto c = contract(QString::fromLatin1(name));
+        c.iconUrl = server.url(QStringLiteral("/%1.png").arg(QString::fromLatin1(name).toLower()))
+                        .toString();
+        contracts.push_back(c);
+    }
+    list(contracts);
+    const QColor highlight = argb(theme.chrome.highlight);
+
+    SymbolIcon ok("OK", 24);
+    EXPECT_TRUE(near(rendered(ok).pixelColor(21, 12), highlight)) << "the initial until it arrives";
+    ASSERT_TRUE(waitFor([&] { return !images.loading(contracts[0].iconUrl.value()); }));
+    EXPECT_TRUE(near(rendered(ok).pixelColor(21, 12), QColor(Qt::blue)));
+
+    for (const char* name : {"FAIL", "BIG"}) {
+        SymbolIcon icon(QString::fromLatin1(name), 24);
+        rendered(icon);
+        const QString url =
+            server.url(QStringLiteral("/%1.png").arg(QString::fromLatin1(name).toLower()))
+                .toString();
+        ASSERT_TRUE(waitFor([&] { return images.failed(url); })) << name;
+        EXPECT_TRUE(near(rendered(icon).pixelColor(21, 12), highlight)) << name;
+    }
+    SymbolIcon slow("SLOW", 24);
+    rendered(slow);
+    ASSERT_TRUE(server.waitForRequests(4));
+    clock.advance(IconImages::kTimeout);
+    EXPECT_TRUE(images.failed(contracts[3].iconUrl.value()));
+    EXPECT_TRUE(near(rendered(slow).pixelColor(21, 12), highlight));
+    server.releaseHeld();
+
+    // A failure is remembered until the catalog installs a new list.
+    const int sent = images.requestsSent();
+    rendered(slow);
+    EXPECT_EQ(images.requestsSent(), sent);
+    list(contracts);
+    rendered(slow);
+    EXPECT_EQ(images.requestsSent(), sent + 1);
+    clock.advance(IconImages::kTimeout);
+}
+
+TEST_F(SymbolIconTest, CellPlacesTheSymbolAfterTheGap) {
+    QFont font;
+    font.setPixelSize(12);
+    SymbolCell cell("CLD", {.font = font, .color = Qt::white}, 20);
+    const QSize hint = cell.sizeHint();
+    EXPECT_EQ(hint.width(), qCeil(20 * 1.45 + QFontMetricsF(font).horizontalAdvance("CLD")));
+    cell.resize(hint.width(), 24);
+    const QImage image = rendered(cell);
+    // The gap between icon and text stays empty.
+    for (int x = 21; x < 28; ++x) {
+        for (int y = 0; y < 24; ++y) {
+            ASSERT_EQ(image.pixelColor(x, y).alpha(), 0) << x << "," << y;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pm::app::terminal
