@@ -19,21 +19,29 @@ jobs="$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 t3=$(date +%s); phase "tests" $((t3 - t2))
 
-# With PLOVERMINT_SANITIZED=1: the UI-free areas once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer, leaks included. Only their libraries, tests and corpus replays are
-# compiled, at -O1 with line tables and assertions on, without the built assets and the benchmarks
-# (one replaces malloc). Off by default: cold, that build alone needs about an hour of CPU time,
-# more than the run's budget leaves on a 2-core machine.
-if [ "${PLOVERMINT_SANITIZED:-0}" = "1" ]; then
-    sanitized="${PLOVERMINT_SANITIZE_BUILD_DIR:-$build-asan}"
-    PLOVERMINT_BUILD_DIR="$sanitized" PLOVERMINT_SANITIZE=1 PLOVERMINT_BUILD_TYPE=Debug \
-        PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_ASSETS=OFF \
-            -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 ${PLOVERMINT_CMAKE_ARGS:-}" \
-        "$root/scripts/build.sh" --target ui_free_tests
-    t4=$(date +%s); phase "sanitized build" $((t4 - t3))
-    ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1" \
-        UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-        LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
-        ctest --test-dir "$sanitized" --output-on-failure -j "$jobs" --timeout 600 -L '^ui_free$'
-    t5=$(date +%s); phase "sanitized tests" $((t5 - t4))
-fi
+# Then the UI-free areas once more under AddressSanitizer and UndefinedBehaviorSanitizer, leaks
+# included, in their own unity build (several files compiled as one) at -O1 with line tables and
+# assertions on, without the built assets and the benchmarks (one replaces malloc).
+# PLOVERMINT_SANITIZED chooses how much:
+#   decoders (the default): the tests of every decoder of outside input and every fuzz corpus
+#            replay (target decoder_tests, label `decoders`): what fits CI's budget;
+#   all (or 1): every UI-free test as well (target ui_free_tests, labels `decoders`, `ui_free`);
+#   0: none.
+set_name="${PLOVERMINT_SANITIZED:-decoders}"
+case "$set_name" in
+    decoders) target=decoder_tests labels='^decoders$' ;;
+    all | 1) target=ui_free_tests labels='^(decoders|ui_free)$' ;;
+    0 | none) exit 0 ;;
+    *) echo "test.sh: PLOVERMINT_SANITIZED is decoders, all or 0, not '$set_name'" >&2; exit 2 ;;
+esac
+sanitized="${PLOVERMINT_SANITIZE_BUILD_DIR:-$build-asan}"
+PLOVERMINT_BUILD_DIR="$sanitized" PLOVERMINT_SANITIZE=1 PLOVERMINT_BUILD_TYPE=Debug \
+    PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_ASSETS=OFF -DCMAKE_UNITY_BUILD=ON \
+        -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 ${PLOVERMINT_CMAKE_ARGS:-}" \
+    "$root/scripts/build.sh" --target "$target"
+t4=$(date +%s); phase "sanitized build ($set_name)" $((t4 - t3))
+ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1" \
+    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+    LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
+    ctest --test-dir "$sanitized" --output-on-failure -j "$jobs" --timeout 600 -L "$labels"
+t5=$(date +%s); phase "sanitized tests ($set_name)" $((t5 - t4))

@@ -132,4 +132,8 @@ QString toQStringAsFixed(double value, int fractionDigits) {
     return QString::fromStdString(toStringAsFixed(value, fractionDigits));
 }
 
+QString twoDigits(std::int64_t value) {
+    return QString::number(value).rightJustified(2, u'0');
+}
+
 }  // namespace pm::core

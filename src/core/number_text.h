@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <string>
 
 namespace pm::core {
@@ -18,5 +19,9 @@ QString dartDoubleToQString(double value);
 // dartDoubleToString's text. Throws ArgumentError for digits outside 0..20.
 std::string toStringAsFixed(double value, int fractionDigits);
 QString toQStringAsFixed(double value, int fractionDigits);
+
+// At least two digits, zero-padded on the left, as clock times show hours, minutes and seconds:
+// 7 -> "07", 12 -> "12", 123 -> "123".
+QString twoDigits(std::int64_t value);
 
 }  // namespace pm::core

@@ -13,7 +13,7 @@
 namespace pm::platform {
 namespace {
 
-nlohmann::ordered_json toJson(const QVariant& value) {
+nlohmann::ordered_json propertyJson(const QVariant& value) {
     switch (value.typeId()) {
         case QMetaType::Bool:
             return value.toBool();
@@ -102,7 +102,7 @@ void BatchAnalyticsClient::capture(const QString& event, const QVariantMap& prop
     props["distinct_id"] = distinctId_.toStdString();
     props["$lib"] = "plovermint";
     for (auto it = properties.begin(); it != properties.end(); ++it) {
-        props[it.key().toStdString()] = toJson(it.value());
+        props[it.key().toStdString()] = propertyJson(it.value());
     }
     const QString timestamp = QDateTime::fromMSecsSinceEpoch(clock_.nowMilliseconds(), Qt::UTC)
                                   .toString(Qt::ISODateWithMs);

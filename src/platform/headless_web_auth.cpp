@@ -81,6 +81,14 @@ QCoro::Task<void> visit(QNetworkAccessManager& network, QUrl url) {
 
 }  // namespace
 
+HeadlessUrlLauncher::~HeadlessUrlLauncher() {
+    // A reply destroyed with the manager never finishes, and the visit waiting for it would be
+    // left suspended for ever: abort the ones in flight, so each visit ends before the manager.
+    for (QNetworkReply* reply : network_.findChildren<QNetworkReply*>()) {
+        reply->abort();
+    }
+}
+
 bool HeadlessUrlLauncher::open(const QUrl& url) {
     if (url.scheme() != QStringLiteral("http") || !isLoopbackHost(url)) {
         return false;

@@ -34,6 +34,8 @@ class HeadlessWebAuthSession final : public WebAuthSession {
 // (a loopback redirect receiver, as in the Google sign-in). open() accepts loopback http only.
 class HeadlessUrlLauncher final : public UrlLauncher {
   public:
+    HeadlessUrlLauncher() = default;
+    ~HeadlessUrlLauncher() override;
     bool open(const QUrl& url) override;
     QList<QUrl> opened;
 

@@ -3,6 +3,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "core/number_text.h"
 #include "strategy_language/functions.h"
 #include "strategy_language/parser.h"
 
@@ -44,10 +45,6 @@ QString indexItems(const UniverseSelection& selection) {
 
 QString units(const NumberExpr& n, const char* singular, const char* plural) {
     return n.text + u' ' + QString::fromLatin1(n.value == 1 ? singular : plural);
-}
-
-QString twoDigits(int value) {
-    return QStringLiteral("%1").arg(value, 2, 10, QChar(u'0'));
 }
 
 class Printer {
@@ -267,7 +264,8 @@ QStringList sortedItems(const std::vector<UniverseItem>& items) {
 QString formatUniverse(const UniverseSelection& selection) {
     QString text = sortedItems(selection.items).join(QStringLiteral(", "));
     if (!selection.except.empty()) {
-        text += QStringLiteral(" except ") + sortedItems(selection.except).join(QStringLiteral(", "));
+        text +=
+            QStringLiteral(" except ") + sortedItems(selection.except).join(QStringLiteral(", "));
     }
     return text;
 }
@@ -279,7 +277,8 @@ QString formatStatement(const Statement& st) {
         case StatementKind::cap:
             return QStringLiteral("cap ") + as<CapStatement>(st).value->text;
         case StatementKind::universe:
-            return QStringLiteral("universe ") + formatUniverse(as<UniverseStatement>(st).selection);
+            return QStringLiteral("universe ") +
+                   formatUniverse(as<UniverseStatement>(st).selection);
         case StatementKind::input: {
             const auto& s = as<InputStatement>(st);
             return QStringLiteral("input %1 = %2 (%3..%4)")
@@ -320,7 +319,7 @@ QString formatStatement(const Statement& st) {
         case StatementKind::rebalance: {
             const auto& s = as<RebalanceStatement>(st);
             const QString time =
-                twoDigits(s.hour) + u':' + twoDigits(s.minute) + QStringLiteral(" UTC");
+                core::twoDigits(s.hour) + u':' + core::twoDigits(s.minute) + QStringLiteral(" UTC");
             switch (s.rebalanceKind) {
                 case RebalanceKind::hourly:
                     return QStringLiteral("rebalance hourly");

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 
+#include "core/number_text.h"
 #include "strategy_language/functions.h"
 #include "strategy_language/parser.h"
 
@@ -123,10 +124,6 @@ class BarsReader {
     QSet<const LetStatement*> expanding_;
     QHash<const LetStatement*, bool> done_;
 };
-
-QString twoDigits(int value) {
-    return QStringLiteral("%1").arg(value, 2, 10, QChar(u'0'));
-}
 
 QString timeframeText(const std::optional<StrategyTimeframe>& tf) {
     return timeframeLabel(tf.value_or(StrategyTimeframe::h1));
@@ -250,7 +247,7 @@ class Renderer {
                 break;
             case StatementKind::rebalance: {
                 const auto& s = as<RebalanceStatement>(st);
-                const QString time = twoDigits(s.hour) + u':' + twoDigits(s.minute);
+                const QString time = core::twoDigits(s.hour) + u':' + core::twoDigits(s.minute);
                 switch (s.rebalanceKind) {
                     case RebalanceKind::hourly:
                         set(S::ranking, "rebalanceHourly");

@@ -115,7 +115,8 @@ TEST(PbFastPaths, VarintsOfEveryLengthReadAsTheReferenceWrites) {
         EXPECT_EQ(PbSizer::varintSize(value), encoded.size());
         // Cut short, it is malformed wherever it stands.
         if (encoded.size() > 1) {
-            PbReader cut(encoded.left(encoded.size() - 1));
+            const QByteArray shortened = encoded.left(encoded.size() - 1);
+            PbReader cut(shortened);
             EXPECT_THROW(cut.readVarint64(), PbFormatError);
         }
     }

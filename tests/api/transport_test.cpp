@@ -22,9 +22,9 @@ namespace pm::api {
 namespace {
 
 using namespace std::chrono_literals;
-using test::HttpReply;
-using test::HttpTestServer;
-using test::runTask;
+using pm::test::HttpReply;
+using pm::test::HttpTestServer;
+using pm::test::runTask;
 
 // A session with a settable token whose refresh is shared while it runs, as the session
 // manager's is.
@@ -266,7 +266,7 @@ TEST_F(TransportTest, RemoteErrorsAreRaisedAsTheirRecords) {
 }
 
 TEST_F(TransportTest, RedirectsAreNotFollowed) {
-    server.route("/base/rpc/demo/ping", [this](const test::HttpRequest&) {
+    server.route("/base/rpc/demo/ping", [this](const pm::test::HttpRequest&) {
         HttpReply reply = HttpReply::withStatus(302, "Found");
         reply.headers.append({"Location", server.url(QStringLiteral("/elsewhere")).toEncoded()});
         return reply;
@@ -325,7 +325,7 @@ TEST_F(TransportTest, TheCallersKeyGoesWithEveryAttemptInsteadOfANewOne) {
 
 TEST_F(TransportTest, ConcurrentUnauthorizedCallsShareOneRefresh) {
     // Every request with the old token is refused.
-    server.route("/base/rpc/demo/drop", [](const test::HttpRequest& request) {
+    server.route("/base/rpc/demo/drop", [](const pm::test::HttpRequest& request) {
         return request.header("authorization") == "Bearer t1"
                    ? HttpReply::withStatus(401, "Unauthorized")
                    : HttpReply::ok();

@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "core/errors.h"
 #include "core/number_text.h"
@@ -89,4 +90,12 @@ TEST(NumberText, IgnoresTheCLocale) {
     EXPECT_EQ(dartDoubleToString(1.5), "1.5");
     EXPECT_EQ(toStringAsFixed(1.25, 1), "1.3");
     std::setlocale(LC_ALL, previous.c_str());
+}
+
+TEST(TwoDigits, PadsToAtLeastTwoDigits) {
+    const std::pair<std::int64_t, QString> cases[] = {{0, "00"},  {7, "07"},    {12, "12"},
+                                                      {59, "59"}, {123, "123"}, {-5, "-5"}};
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(twoDigits(value), text) << value;
+    }
 }

@@ -5,13 +5,14 @@
 #include <memory>
 
 #include "market/chart_transforms/price_transforms.h"
+#include "market/studies/ta.h"
 #include "support/log_capture.h"
 
 using namespace pm::market;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using pm::market::ta::kNaN;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 struct Ohlc {

@@ -5,12 +5,13 @@
 
 #include "core/errors.h"
 #include "market/profiles/session_profiles.h"
+#include "market/studies/ta.h"
 
 using namespace pm::market;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using pm::market::ta::kNaN;
 
 RowTotal totals(std::vector<double> values) {
     return [values = std::move(values)](int r) { return values.at(static_cast<std::size_t>(r)); };

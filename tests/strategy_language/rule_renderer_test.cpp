@@ -22,11 +22,12 @@ QStringList keys(const std::vector<RenderedRule>& rules) {
     return out;
 }
 
-const QString kBase =
+// The base program with its lines in reverse order.
+const QString kOutOfOrderBase =
     u"rebalance hourly\npick top 3\nscore close\nuniverse all\nstrategy \"s\"\n"_s;
 
 TEST(RuleRenderer, AddedRulesAndJson) {
-    const auto rules = render(kBase);
+    const auto rules = render(kOutOfOrderBase);
     EXPECT_EQ(keys(rules), (QStringList{u"strategy"_s, u"capAllMargin"_s, u"universe"_s, u"score"_s,
                                         u"pickTop"_s, u"weightEqual"_s, u"rebalanceHourly"_s}));
     EXPECT_EQ(core::writeJson(rules[1].toJson()),
@@ -37,11 +38,12 @@ TEST(RuleRenderer, AddedRulesAndJson) {
               R"({"section":"ranking","key":"score","args":{"expr":{"text":"close","names":[]},)"
               R"("timeframe":"1h","bars":"all"},"line":3})");
 
-    EXPECT_EQ(keys(render(kBase + u"cap 100\nweight equal"_s)),
+    EXPECT_EQ(keys(render(kOutOfOrderBase + u"cap 100\nweight equal"_s)),
               (QStringList{u"strategy"_s, u"cap"_s, u"universe"_s, u"score"_s, u"pickTop"_s,
                            u"weightEqual"_s, u"rebalanceHourly"_s}));
-    EXPECT_EQ(render(kBase + u"cap 100\nweight equal"_s)[5].line, 7);
-    EXPECT_FALSE(keys(render(kBase + u"size risk 1% per position"_s)).contains(u"weightEqual"_s));
+    EXPECT_EQ(render(kOutOfOrderBase + u"cap 100\nweight equal"_s)[5].line, 7);
+    EXPECT_FALSE(
+        keys(render(kOutOfOrderBase + u"size risk 1% per position"_s)).contains(u"weightEqual"_s));
     EXPECT_EQ(keys(render(u"score close"_s)), QStringList{u"score"_s});
 }
 

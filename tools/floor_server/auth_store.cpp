@@ -4,14 +4,11 @@
 #include <QDateTime>
 
 #include "floor_server/floor_errors.h"
+#include "floor_server/floor_shared.h"
 
 namespace pm::floor {
 
 namespace {
-
-QString uuidText(const QUuid& id) {
-    return id.toString(QUuid::WithoutBraces);
-}
 
 QByteArray secretHash(const QString& secret) {
     return QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256);

@@ -2,22 +2,11 @@
 #include <stdexcept>
 
 #include "floor_server/auth_store.h"
+#include "floor_server/floor_shared.h"
 
 namespace pm::floor {
 
 namespace {
-
-std::string text(const QString& s) {
-    return s.toStdString();
-}
-
-QString qtext(const core::Json& json) {
-    return QString::fromStdString(json.get<std::string>());
-}
-
-QString uuidText(const QUuid& id) {
-    return id.toString(QUuid::WithoutBraces);
-}
 
 QUuid uuidFrom(const core::Json& json) {
     const QUuid id = QUuid::fromString(qtext(json));

@@ -4,24 +4,13 @@
 #include <stdexcept>
 
 #include "floor_server/floor_accounts.h"
+#include "floor_server/floor_shared.h"
 
 namespace pm::floor {
 
 namespace {
 
 using Kind = FloorAccount::Kind;
-
-std::string text(const QString& s) {
-    return s.toStdString();
-}
-
-QString qtext(const core::Json& json) {
-    return QString::fromStdString(json.get<std::string>());
-}
-
-QString uuidText(const QUuid& id) {
-    return id.toString(QUuid::WithoutBraces);
-}
 
 const char* kindText(Kind kind) {
     switch (kind) {

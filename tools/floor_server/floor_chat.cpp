@@ -6,6 +6,7 @@
 
 #include "floor_server/floor_errors.h"
 #include "floor_server/floor_identity.h"
+#include "floor_server/floor_shared.h"
 
 namespace pm::floor {
 
@@ -39,10 +40,6 @@ int decimalsOf(double tickSize) {
         ++decimals;
     }
     return decimals;
-}
-
-std::string text(const QString& value) {
-    return value.toStdString();
 }
 
 core::Json itemJson(const api::ChatItemWire& item) {

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "floor_server/floor_errors.h"
+#include "floor_server/floor_shared.h"
 
 namespace pm::floor {
 
@@ -20,10 +21,6 @@ const QStringList& reservedHandles() {
 const QStringList& objectionableWords() {
     static const QStringList words{"idiot", "stupid", "scam"};
     return words;
-}
-
-std::string text(const QString& value) {
-    return value.toStdString();
 }
 
 QString qtext(const core::Json& object, std::string_view key) {

@@ -6,27 +6,14 @@
 #include <stdexcept>
 
 #include "floor_server/floor_market.h"
+#include "floor_server/floor_shared.h"
 
 namespace pm::floor {
 
 namespace {
 
-constexpr std::int64_t kDayMs = 86'400'000;
-constexpr std::int64_t kMinuteMs = 60'000;
 constexpr std::int64_t kDefaultTrades = 200;
 constexpr std::int64_t kMaxTrades = 1000;
-
-QString uuidText(const QUuid& id) {
-    return id.toString(QUuid::WithoutBraces);
-}
-
-std::string text(const QString& s) {
-    return s.toStdString();
-}
-
-QString qtext(const core::Json& json) {
-    return QString::fromStdString(json.get<std::string>());
-}
 
 double price(std::int64_t ticks, double tick) {
     return roundMoney(static_cast<double>(ticks) * tick);

@@ -9,22 +9,18 @@
 
 #include "floor_server/floor_errors.h"
 #include "floor_server/floor_identity.h"
+#include "floor_server/floor_shared.h"
 
 namespace pm::floor {
 
 namespace {
 
-constexpr std::int64_t kDayMs = 86'400'000;
 constexpr double kTickSize = 0.01;
 
 [[noreturn]] void refuse(api::ListingRefusal code) {
     api::ListingRefusedException error;
     error.code = code;
     throw refusal(error);
-}
-
-std::string text(const QString& value) {
-    return value.toStdString();
 }
 
 }  // namespace

@@ -4,13 +4,12 @@
 #include <cmath>
 
 #include "api/stream/price_of_ticks.h"
+#include "floor_server/floor_shared.h"
 
 namespace pm::floor {
 
 namespace {
 
-constexpr std::int64_t kMinuteMs = 60'000;
-constexpr std::int64_t kDayMs = 86'400'000;
 constexpr double kStepsPerDay = static_cast<double>(kDayMs) / FloorMarket::kStepMs;
 constexpr int kMaxHistoryLimit = 5000;
 

@@ -3,16 +3,11 @@
 #include <algorithm>
 
 #include "floor_server/floor_errors.h"
+#include "floor_server/floor_shared.h"
 
 namespace pm::floor {
 
 namespace {
-
-constexpr std::int64_t kDayMs = 86'400'000;
-
-QString uuidText(const QUuid& id) {
-    return id.toString(QUuid::WithoutBraces);
-}
 
 // How a simulated trader decides.
 enum class Rule {

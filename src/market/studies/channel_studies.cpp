@@ -17,9 +17,6 @@ Argb channelFill() {
     return withAlpha(0xFF2196F3, 0.05);
 }
 
-StudyInput lengthInput(std::int64_t defaultValue = 20, double min = 1) {
-    return StudyInput::integer("length", "Length", defaultValue, min, 5000);
-}
 StudyInput multInput(std::string label) {
     return StudyInput::decimal("mult", std::move(label), 2.0, 0.001, 50);
 }
@@ -62,7 +59,7 @@ StudyPtr bollingerStudy() {
                     .name = "Bollinger Bands",
                     .shortName = "BB",
                     .overlay = true,
-                    .inputs = {lengthInput(),
+                    .inputs = {lengthInput(20),
                                StudyInput::choice("maType", "Basis MA Type", "SMA",
                                                   {"SMA", "EMA", "SMMA (RMA)", "WMA", "VWMA"}),
                                sourceInput(), multInput("StdDev"), offsetInput()},
@@ -89,7 +86,7 @@ StudyPtr percentBStudy() {
         {.id = "bbpb",
          .name = "Bollinger Bands %B",
          .shortName = "BB %B",
-         .inputs = {lengthInput(), sourceInput(), multInput("StdDev")},
+         .inputs = {lengthInput(20), sourceInput(), multInput("StdDev")},
          .plots = {line("bbr", "Bollinger Bands %B", 0xFF26A69A)},
          .bands = {{.key = "overbought", .label = "Overbought", .value = 1.0, .color = kGray},
                    {.key = "middle",
@@ -116,7 +113,7 @@ StudyPtr bandWidthStudy() {
         {.id = "bbw",
          .name = "Bollinger BandWidth",
          .shortName = "BBW",
-         .inputs = {lengthInput(), sourceInput(), multInput("StdDev"),
+         .inputs = {lengthInput(20), sourceInput(), multInput("StdDev"),
                     StudyInput::integer("expansion", "Highest Expansion Length", 125, 1, 5000),
                     StudyInput::integer("contraction", "Lowest Contraction Length", 125, 1, 5000)},
          .plots = {line("bbw", "Bollinger BandWidth", kBlue),
@@ -145,7 +142,7 @@ StudyPtr keltnerStudy() {
          .name = "Keltner Channels",
          .shortName = "KC",
          .overlay = true,
-         .inputs = {lengthInput(), StudyInput::decimal("mult", "Multiplier", 2.0, 0, 1000000000),
+         .inputs = {lengthInput(20), StudyInput::decimal("mult", "Multiplier", 2.0, 0, 1000000000),
                     sourceInput(), StudyInput::boolean("exp", "Use Exponential MA", true),
                     StudyInput::choice("bandsStyle", "Bands Style", "Average True Range",
                                        {"Average True Range", "True Range", "Range"}),
@@ -191,7 +188,7 @@ StudyPtr donchianStudy() {
                     .name = "Donchian Channels",
                     .shortName = "DC",
                     .overlay = true,
-                    .inputs = {lengthInput(), offsetInput()},
+                    .inputs = {lengthInput(20), offsetInput()},
                     .plots = {line("basis", "Basis", kOrange), line("upper", "Upper", kBlue),
                               line("lower", "Lower", kBlue)},
                     .fills = {upperToLower(channelFill())}},
@@ -206,7 +203,7 @@ StudyPtr envelopesStudy() {
          .name = "Envelopes",
          .shortName = "Env",
          .overlay = true,
-         .inputs = {lengthInput(), StudyInput::decimal("percent", "Percent", 10.0, 0, 1000000000),
+         .inputs = {lengthInput(20), StudyInput::decimal("percent", "Percent", 10.0, 0, 1000000000),
                     sourceInput(), StudyInput::boolean("exponential", "Exponential", false)},
          .plots = {line("basis", "Basis", kOrange), line("upper", "Upper", kBlue),
                    line("lower", "Lower", kBlue)},
@@ -231,7 +228,7 @@ StudyPtr priceChannelStudy() {
          .name = "Price Channel",
          .shortName = "PC",
          .overlay = true,
-         .inputs = {lengthInput(), offsetInput()},
+         .inputs = {lengthInput(20), offsetInput()},
          .plots = {line("highest", "Highest", 0xFFF50057), line("lowest", "Lowest", 0xFFF50057),
                    line("center", "Center", kBlue)}},
         [](const BarColumns& bars, const StudyArgs& args) {
@@ -240,30 +237,31 @@ StudyPtr priceChannelStudy() {
 }
 
 StudyPtr standardErrorBandsStudy() {
-    return fnStudy({.id = "seb",
-                    .name = "Standard Error Bands",
-                    .shortName = "SEB",
-                    .overlay = true,
-                    .inputs = {lengthInput(21, 3), sourceInput(), multInput("Standard Errors"),
-                               StudyInput::integer("smoothing", "Averaging Periods", 3, 1, 5000)},
-                    .plots = {line("upper", "Upper", kBlue), line("middle", "Middle", kOrange),
-                              line("lower", "Lower", kBlue)},
-                    .fills = {upperToLower(channelFill())}},
-                   [](const BarColumns& bars, const StudyArgs& args) {
-                       Series storage;
-                       const View src = sourceValuesOf(bars, args, storage);
-                       const int length = args.integer("length");
-                       const int smoothing = args.integer("smoothing");
-                       const double mult = args.decimal("mult");
-                       Series middle = sma(linreg(src, length), smoothing);
-                       const Series e = map1(sma(standardError(src, length), smoothing),
-                                             [mult](double x) { return x * mult; });
-                       StudyOutput out;
-                       out.values["upper"] = plus(middle, e);
-                       out.values["lower"] = minus(middle, e);
-                       out.values["middle"] = std::move(middle);
-                       return out;
-                   });
+    return fnStudy(
+        {.id = "seb",
+         .name = "Standard Error Bands",
+         .shortName = "SEB",
+         .overlay = true,
+         .inputs = {lengthInput(21, "Length", 3), sourceInput(), multInput("Standard Errors"),
+                    StudyInput::integer("smoothing", "Averaging Periods", 3, 1, 5000)},
+         .plots = {line("upper", "Upper", kBlue), line("middle", "Middle", kOrange),
+                   line("lower", "Lower", kBlue)},
+         .fills = {upperToLower(channelFill())}},
+        [](const BarColumns& bars, const StudyArgs& args) {
+            Series storage;
+            const View src = sourceValuesOf(bars, args, storage);
+            const int length = args.integer("length");
+            const int smoothing = args.integer("smoothing");
+            const double mult = args.decimal("mult");
+            Series middle = sma(linreg(src, length), smoothing);
+            const Series e = map1(sma(standardError(src, length), smoothing),
+                                  [mult](double x) { return x * mult; });
+            StudyOutput out;
+            out.values["upper"] = plus(middle, e);
+            out.values["lower"] = minus(middle, e);
+            out.values["middle"] = std::move(middle);
+            return out;
+        });
 }
 
 }  // namespace

@@ -16,12 +16,6 @@ namespace {
 using namespace ta;
 using namespace builders;
 
-constexpr Argb kGreen = 0xFF43A047;
-
-StudyInput lengthInput(std::int64_t defaultValue, std::string label = "Length") {
-    return StudyInput::integer("length", std::move(label), defaultValue, 1, 5000);
-}
-
 struct MaOptions {
     Argb color = kBlue;
     std::int64_t length = 9;
@@ -289,7 +283,6 @@ StudyOutput multiAverages(const BarColumns& bars, const StudyArgs& args, int cou
 
 // --- VWAP -------------------------------------------------------------------------------
 
-constexpr std::int64_t kDayMs = core::millisecondsPerDay;
 constexpr Argb kBandColors[] = {0xFF4CAF50, 0xFF808000, 0xFF00897B};
 
 enum class Anchor { session, week, month, quarter, year, decade, century };
@@ -389,7 +382,8 @@ StudyOutput Vwap::compute(const BarColumns& bars, const StudyArgs& args) const {
     StudyOutput out;
     Series vwap(n, kNaN);
     Series width(n, kNaN);
-    const bool dailyOrLonger = n >= 2 && bars.times[n - 1] - bars.times[n - 2] >= kDayMs;
+    const bool dailyOrLonger =
+        n >= 2 && bars.times[n - 1] - bars.times[n - 2] >= core::millisecondsPerDay;
     if (!(args.boolean("hideDwm") && dailyOrLonger)) {
         Series storage;
         const View src = sourceValuesOf(bars, args, storage);
@@ -403,7 +397,7 @@ StudyOutput Vwap::compute(const BarColumns& bars, const StudyArgs& args) const {
         std::int64_t lastKey = 0;
         for (std::size_t i = 0; i < n; ++i) {
             // Many bars share a day; its key is worked out once.
-            const std::int64_t day = core::floorDiv(bars.timeMs(i), kDayMs);
+            const std::int64_t day = core::floorDiv(bars.timeMs(i), core::millisecondsPerDay);
             if (i == 0 || day != lastDay) {
                 lastDay = day;
                 lastKey = periodKey(day, anchor);

@@ -16,10 +16,7 @@ using namespace ta;
 using namespace builders;
 
 constexpr Argb kPurple = 0xFF7E57C2;
-constexpr Argb kRed = 0xFFF44336;
 constexpr Argb kPink = 0xFFE91E63;
-constexpr Argb kTeal = 0xFF009688;
-constexpr Argb kGreen = 0xFF089981;
 
 Argb bandFill() {
     return withAlpha(0xFF2196F3, 0.1);
@@ -652,7 +649,7 @@ StudyPtr kstStudy() {
     return fnStudy(
         paneMeta("kst", "Know Sure Thing", "KST",
                  {.inputs = std::move(inputs),
-                  .plots = {line("kst", "KST", kGreen), line("signal", "Signal", 0xFFF23645)},
+                  .plots = {line("kst", "KST", kUpGreen), line("signal", "Signal", 0xFFF23645)},
                   .bands = {band("zero", "Zero", 0)}}),
         [](const BarColumns& bars, const StudyArgs& args) {
             Series kst(bars.size(), 0.0);
@@ -709,7 +706,7 @@ StudyPtr priceOscillatorStudy() {
                               {.inputs = {integerInput("short", "Short Length", 10),
                                           integerInput("long", "Long Length", 21), sourceInput(),
                                           StudyInput::boolean("exp", "Use exponential MA", false)},
-                               .plots = {line("po", "OSC", kGreen)},
+                               .plots = {line("po", "OSC", kUpGreen)},
                                .bands = {band("zero", "Zero Line", 0)},
                                .precision = 2}),
                      [](const BarColumns& bars, const StudyArgs& args) {

@@ -16,8 +16,7 @@ namespace {
 
 constexpr Argb kLevelColor = 0xFFFB8C00;
 constexpr std::int64_t kMinuteMs = 60'000;
-constexpr std::int64_t kDayMs = 86'400'000;
-constexpr std::int64_t kWeekMs = 7 * kDayMs;
+constexpr std::int64_t kWeekMs = 7 * core::millisecondsPerDay;
 constexpr std::int64_t kFifteenMinutesMs = 15 * kMinuteMs;
 
 struct PeriodSpan {
@@ -64,7 +63,7 @@ std::string periodCode(const std::string& choice, const BarColumns& bars) {
         }
     }
     const std::int64_t spacing = typicalSpacing(bars);
-    if (spacing >= kDayMs) {
+    if (spacing >= core::millisecondsPerDay) {
         return spacing >= kWeekMs ? "12M" : "M";
     }
     return spacing > kFifteenMinutesMs ? "W" : "D";

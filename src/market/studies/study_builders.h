@@ -15,10 +15,22 @@ namespace pm::market::builders {
 inline constexpr Argb kBlue = 0xFF2962FF;
 inline constexpr Argb kOrange = 0xFFFF6D00;
 inline constexpr Argb kGray = 0xFF787B86;
+inline constexpr Argb kGreen = 0xFF43A047;
+inline constexpr Argb kRed = 0xFFF44336;
+inline constexpr Argb kTeal = 0xFF009688;
+// The chart's rising and falling colours.
+inline constexpr Argb kUpGreen = 0xFF089981;
+inline constexpr Argb kDownRed = 0xFFF23645;
 
 inline StudyInput integerInput(std::string key, std::string label, std::int64_t defaultValue,
                                double min = 1, double max = 5000) {
     return StudyInput::integer(std::move(key), std::move(label), defaultValue, min, max);
+}
+
+// The usual "length" input of a window of bars.
+inline StudyInput lengthInput(std::int64_t defaultValue, std::string label = "Length",
+                              double min = 1) {
+    return StudyInput::integer("length", std::move(label), defaultValue, min, 5000);
 }
 
 // A shift of the drawn line by whole bars, either way.

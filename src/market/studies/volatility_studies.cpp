@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 
+#include "core/calendar.h"
 #include "market/studies/study_builders.h"
 #include "market/studies/study_families.h"
 #include "market/studies/ta.h"
@@ -17,11 +18,9 @@ namespace {
 using namespace ta;
 using namespace builders;
 
-constexpr double kDayMs = 86'400'000.0;
-
-StudyMeta paneMeta(std::string id, std::string name, std::string shortName,
-                   std::vector<StudyInput> inputs, StudyPlot plot,
-                   std::optional<int> precision = 2) {
+StudyMeta volatilityMeta(std::string id, std::string name, std::string shortName,
+                         std::vector<StudyInput> inputs, StudyPlot plot,
+                         std::optional<int> precision = 2) {
     return {.id = std::move(id),
             .name = std::move(name),
             .shortName = std::move(shortName),
@@ -60,27 +59,28 @@ std::size_t nonNegative(int n) {
 }
 
 StudyPtr atrStudy() {
-    return lineStudy(paneMeta("atr", "Average True Range", "ATR",
-                              {integerInput("length", "Length", 14),
-                               StudyInput::choice("smoothing", "Smoothing", "RMA",
-                                                  {"RMA", "SMA", "EMA", "WMA"})},
-                              {.key = "atr", .label = "ATR", .color = 0xFFB71C1C}, std::nullopt),
-                     [](const BarColumns& bars, const StudyArgs& args) {
-                         return maByName(args.choice("smoothing"), trueRange(bars),
-                                         args.integer("length"), bars.volume);
-                     });
+    return lineStudy(
+        volatilityMeta(
+            "atr", "Average True Range", "ATR",
+            {integerInput("length", "Length", 14),
+             StudyInput::choice("smoothing", "Smoothing", "RMA", {"RMA", "SMA", "EMA", "WMA"})},
+            {.key = "atr", .label = "ATR", .color = 0xFFB71C1C}, std::nullopt),
+        [](const BarColumns& bars, const StudyArgs& args) {
+            return maByName(args.choice("smoothing"), trueRange(bars), args.integer("length"),
+                            bars.volume);
+        });
 }
 
 StudyPtr historicalVolatilityStudy() {
     return lineStudy(
-        paneMeta("hv", "Historical Volatility", "HV", {integerInput("length", "Length", 10)},
-                 {.key = "hv", .label = "HV", .color = 0xFF2196F3}),
+        volatilityMeta("hv", "Historical Volatility", "HV", {integerInput("length", "Length", 10)},
+                       {.key = "hv", .label = "HV", .color = 0xFF2196F3}),
         [](const BarColumns& bars, const StudyArgs& args) {
             double step = std::numeric_limits<double>::infinity();
             for (std::size_t i = 1; i < bars.size(); ++i) {
                 step = std::min(step, spacingMs(bars, i));
             }
-            const double per = step > kDayMs ? 7 : 1;
+            const double per = step > core::millisecondsPerDay ? 7 : 1;
             const double factor = std::sqrt(365 / per) * 100;
             return map1(stdev(logReturns(bars), args.integer("length")),
                         [factor](double s) { return s * factor; });
@@ -88,31 +88,32 @@ StudyPtr historicalVolatilityStudy() {
 }
 
 StudyPtr standardDeviationStudy() {
-    return lineStudy(paneMeta("stdev", "Standard Deviation", "Standard Deviation",
-                              {integerInput("periods", "Periods", 5),
-                               StudyInput::decimal("deviations", "Deviations", 1.0, 0, 1000000000)},
-                              plainPlot("stdev", 0xFF089981)),
-                     [](const BarColumns& bars, const StudyArgs& args) {
-                         const double deviations = args.decimal("deviations");
-                         return map1(stdev(bars.close, args.integer("periods")),
-                                     [deviations](double s) { return s * deviations; });
-                     });
+    return lineStudy(
+        volatilityMeta("stdev", "Standard Deviation", "Standard Deviation",
+                       {integerInput("periods", "Periods", 5),
+                        StudyInput::decimal("deviations", "Deviations", 1.0, 0, 1000000000)},
+                       plainPlot("stdev", 0xFF089981)),
+        [](const BarColumns& bars, const StudyArgs& args) {
+            const double deviations = args.decimal("deviations");
+            return map1(stdev(bars.close, args.integer("periods")),
+                        [deviations](double s) { return s * deviations; });
+        });
 }
 
 StudyPtr standardErrorStudy() {
     return lineStudy(
-        paneMeta("stderr", "Standard Error", "Standard Error",
-                 {integerInput("length", "Length", 14, 3)}, plainPlot("stderr", 0xFFFF6D00)),
+        volatilityMeta("stderr", "Standard Error", "Standard Error",
+                       {integerInput("length", "Length", 14, 3)}, plainPlot("stderr", 0xFFFF6D00)),
         [](const BarColumns& bars, const StudyArgs& args) {
             return standardError(bars.close, args.integer("length"));
         });
 }
 
 StudyPtr chaikinVolatilityStudy() {
-    StudyMeta meta = paneMeta("chaikinvol", "Chaikin Volatility", "Chaikin Volatility",
-                              {integerInput("periods", "Periods", 10),
-                               integerInput("rocLookback", "Rate of Change Lookback", 10)},
-                              plainPlot("chv", 0xFFAB47BC), std::nullopt);
+    StudyMeta meta = volatilityMeta("chaikinvol", "Chaikin Volatility", "Chaikin Volatility",
+                                    {integerInput("periods", "Periods", 10),
+                                     integerInput("rocLookback", "Rate of Change Lookback", 10)},
+                                    plainPlot("chv", 0xFFAB47BC), std::nullopt);
     meta.bands = {{.key = "zero", .label = "Zero", .value = 0, .color = kGray}};
     return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
         const Series e = ema(zip(bars.high, bars.low, [](double h, double l) { return h - l; }),
@@ -126,9 +127,9 @@ StudyPtr chaikinVolatilityStudy() {
 }
 
 StudyPtr relativeVolatilityStudy() {
-    StudyMeta meta = paneMeta("rvi", "Relative Volatility Index", "RVI",
-                              {integerInput("length", "StdDev Length", 10)},
-                              {.key = "rvi", .label = "RVI", .color = 0xFF7E57C2});
+    StudyMeta meta = volatilityMeta("rvi", "Relative Volatility Index", "RVI",
+                                    {integerInput("length", "StdDev Length", 10)},
+                                    {.key = "rvi", .label = "RVI", .color = 0xFF7E57C2});
     meta.bands = {{.key = "upper", .label = "Upper Band", .value = 80, .color = kGray},
                   {.key = "middle", .label = "Middle Band", .value = 50, .color = 0x80787B86},
                   {.key = "lower", .label = "Lower Band", .value = 20, .color = kGray}};
@@ -151,10 +152,10 @@ StudyPtr relativeVolatilityStudy() {
 
 StudyPtr closeToCloseStudy() {
     return lineStudy(
-        paneMeta("volcc", "Volatility Close-to-Close", "Volatility Close-to-Close",
-                 {integerInput("periods", "Periods", 10, 2),
-                  integerInput("daysPerYear", "Days Per Year", 252, 1, 366)},
-                 plainPlot("vol", 0xFF2196F3)),
+        volatilityMeta("volcc", "Volatility Close-to-Close", "Volatility Close-to-Close",
+                       {integerInput("periods", "Periods", 10, 2),
+                        integerInput("daysPerYear", "Days Per Year", 252, 1, 366)},
+                       plainPlot("vol", 0xFF2196F3)),
         [](const BarColumns& bars, const StudyArgs& args) {
             const int periods = args.integer("periods");
             const double annual = std::sqrt(static_cast<double>(args.integer("daysPerYear"))) * 100;
@@ -167,17 +168,18 @@ StudyPtr closeToCloseStudy() {
 StudyPtr zeroTrendStudy() {
     const char* name = "Volatility Zero Trend Close-to-Close";
     return lineStudy(
-        paneMeta("volztcc", name, name,
-                 {integerInput("periods", "Periods", 10, 1, 10000),
-                  integerInput("daysPerYear", "Days Per Year", 252, 1, 5000)},
-                 plainPlot("vol", 0xFF2196F3)),
+        volatilityMeta("volztcc", name, name,
+                       {integerInput("periods", "Periods", 10, 1, 10000),
+                        integerInput("daysPerYear", "Days Per Year", 252, 1, 5000)},
+                       plainPlot("vol", 0xFF2196F3)),
         [](const BarColumns& bars, const StudyArgs& args) {
             const int periods = args.integer("periods");
             const double daysPerYear = static_cast<double>(args.integer("daysPerYear"));
             const Series r = logReturns(bars);
             Series q(r.size(), kNaN);
             for (std::size_t i = 1; i < q.size(); ++i) {
-                const double scaled = r[i] / std::sqrt(spacingMs(bars, i) / kDayMs / daysPerYear);
+                const double scaled =
+                    r[i] / std::sqrt(spacingMs(bars, i) / core::millisecondsPerDay / daysPerYear);
                 q[i] = scaled * scaled;
             }
             return from(map1(msum(q, periods),
@@ -188,12 +190,12 @@ StudyPtr zeroTrendStudy() {
 
 StudyPtr ohlcVolatilityStudy() {
     const char* name = "Volatility O-H-L-C";
-    return lineStudy(paneMeta("volohlc", name, name,
-                              {integerInput("periods", "Periods", 10),
-                               StudyInput::decimal("marketClosedPercentage",
-                                                   "Market Closed Percentage", 0.0, 0, 0.999),
-                               integerInput("daysPerYear", "Days Per Year", 252, 1, 5000)},
-                              plainPlot("vol", 0xFFFF5252)),
+    return lineStudy(volatilityMeta("volohlc", name, name,
+                                    {integerInput("periods", "Periods", 10),
+                                     StudyInput::decimal("marketClosedPercentage",
+                                                         "Market Closed Percentage", 0.0, 0, 0.999),
+                                     integerInput("daysPerYear", "Days Per Year", 252, 1, 5000)},
+                                    plainPlot("vol", 0xFFFF5252)),
                      [](const BarColumns& bars, const StudyArgs& args) {
                          const int periods = args.integer("periods");
                          const double f = args.decimal("marketClosedPercentage");
@@ -315,12 +317,12 @@ Series volatilityIndex(const BarColumns& bars, int n, double m, bool exponential
 }
 
 StudyPtr volatilityIndexStudy() {
-    StudyMeta meta = paneMeta("volindex", "Volatility Index", "Volatility Index",
-                              {integerInput("periods", "Periods", 10),
-                               StudyInput::decimal("atrMult", "ATR Mult", 3.0, 0, 1000000000),
-                               StudyInput::choice("method", "Method", "Wilder Smoothing",
-                                                  {"Exponential", "Wilder Smoothing"})},
-                              plainPlot("vi", 0xFFFF5252), std::nullopt);
+    StudyMeta meta = volatilityMeta("volindex", "Volatility Index", "Volatility Index",
+                                    {integerInput("periods", "Periods", 10),
+                                     StudyInput::decimal("atrMult", "ATR Mult", 3.0, 0, 1000000000),
+                                     StudyInput::choice("method", "Method", "Wilder Smoothing",
+                                                        {"Exponential", "Wilder Smoothing"})},
+                                    plainPlot("vi", 0xFFFF5252), std::nullopt);
     meta.overlay = true;
     return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
         return volatilityIndex(bars, args.integer("periods"), args.decimal("atrMult"),

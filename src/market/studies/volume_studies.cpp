@@ -13,23 +13,13 @@ namespace {
 using namespace ta;
 using namespace builders;
 
-constexpr Argb kGreen = 0xFF43A047;
-constexpr Argb kTeal = 0xFF089981;
-constexpr Argb kRed = 0xFFF23645;
-
 StudyBand zeroBand(bool visible) {
     return band("zero", "Zero", 0.0, kGray, visible);
 }
 
-// A positive length; some volume studies allow less than the usual 5000 bars.
-StudyInput lengthInput(std::string key, std::string label, std::int64_t defaultValue,
-                       double max = 5000) {
-    return integerInput(std::move(key), std::move(label), defaultValue, 1, max);
-}
-
 // A pane study with one plot and an optional zero band.
-StudyMeta paneMeta(std::string id, std::string name, std::string shortName,
-                   std::vector<StudyInput> inputs, StudyPlot plot) {
+StudyMeta volumeMeta(std::string id, std::string name, std::string shortName,
+                     std::vector<StudyInput> inputs, StudyPlot plot) {
     return {.id = std::move(id),
             .name = std::move(name),
             .shortName = std::move(shortName),
@@ -90,18 +80,18 @@ Series onBalanceVolume(const BarColumns& bars) {
 // --- Studies with their own compute ---------------------------------------------------------
 
 StudyPtr volumeStudy() {
-    const Argb rising = withAlpha(kTeal, 0.5);
+    const Argb rising = withAlpha(kUpGreen, 0.5);
     StudyMeta meta{
         .id = "vol",
         .name = "Volume",
         .shortName = "Vol",
-        .inputs = {lengthInput("maLength", "MA Length", 20),
+        .inputs = {integerInput("maLength", "MA Length", 20),
                    StudyInput::boolean("prevClose", "Color based on previous close", false)},
         .plots = {{.key = "vol",
                    .label = "Volume",
                    .color = rising,
                    .style = PlotStyle::columns,
-                   .palette = {rising, withAlpha(kRed, 0.5)}},
+                   .palette = {rising, withAlpha(kDownRed, 0.5)}},
                   {.key = "ma", .label = "Volume MA", .visible = false, .color = kBlue}}};
     return fnStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
         const bool byPreviousClose = args.boolean("prevClose");
@@ -119,19 +109,20 @@ StudyPtr volumeStudy() {
 }
 
 StudyPtr obvStudy() {
-    StudyMeta meta{.id = "obv",
-                   .name = "On Balance Volume",
-                   .shortName = "OBV",
-                   .inputs = {StudyInput::choice("maType", "Smoothing Method", "None",
-                                                 {"None", "SMA", "SMA + Bollinger Bands", "EMA",
-                                                  "SMMA (RMA)", "WMA", "VWMA"}),
-                              lengthInput("maLength", "Smoothing Length", 14, 100),
-                              StudyInput::decimal("bbMult", "BB StdDev", 2.0, 0.001, 50)},
-                   .plots = {{.key = "obv", .label = "OnBalanceVolume", .color = kBlue},
-                             {.key = "ma", .label = "Moving Average", .color = 0xFFFFEB3B},
-                             {.key = "bbUpper", .label = "Upper Bollinger Band", .color = kTeal},
-                             {.key = "bbLower", .label = "Lower Bollinger Band", .color = kTeal}},
-                   .fills = {{.from = "bbUpper", .to = "bbLower", .color = withAlpha(kTeal, 0.1)}}};
+    StudyMeta meta{
+        .id = "obv",
+        .name = "On Balance Volume",
+        .shortName = "OBV",
+        .inputs = {StudyInput::choice("maType", "Smoothing Method", "None",
+                                      {"None", "SMA", "SMA + Bollinger Bands", "EMA", "SMMA (RMA)",
+                                       "WMA", "VWMA"}),
+                   integerInput("maLength", "Smoothing Length", 14, 1, 100),
+                   StudyInput::decimal("bbMult", "BB StdDev", 2.0, 0.001, 50)},
+        .plots = {{.key = "obv", .label = "OnBalanceVolume", .color = kBlue},
+                  {.key = "ma", .label = "Moving Average", .color = 0xFFFFEB3B},
+                  {.key = "bbUpper", .label = "Upper Bollinger Band", .color = kUpGreen},
+                  {.key = "bbLower", .label = "Lower Bollinger Band", .color = kUpGreen}},
+        .fills = {{.from = "bbUpper", .to = "bbLower", .color = withAlpha(kUpGreen, 0.1)}}};
     return fnStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
         const std::size_t n = bars.size();
         const std::string type = args.choice("maType");
@@ -193,7 +184,7 @@ StudyPtr moneyFlowIndexStudy() {
         .id = "mfi",
         .name = "Money Flow Index",
         .shortName = "MFI",
-        .inputs = {lengthInput("length", "Length", 14, 2000)},
+        .inputs = {integerInput("length", "Length", 14, 1, 2000)},
         .plots = {{.key = "mf", .label = "MF", .color = 0xFF7E57C2}},
         .bands = {{.key = "overbought", .label = "Overbought", .value = 80.0, .color = kGray},
                   {.key = "middle",
@@ -353,57 +344,58 @@ StudyList buildVolumeStudies() {
     list.push_back(volumeStudy());
     list.push_back(obvStudy());
     list.push_back(lineStudy(
-        paneMeta("ad", "Accumulation/Distribution", "Accum/Dist", {},
-                 {.key = "ad", .label = "Accumulation/Distribution", .color = 0xFF999915}),
+        volumeMeta("ad", "Accumulation/Distribution", "Accum/Dist", {},
+                   {.key = "ad", .label = "Accumulation/Distribution", .color = 0xFF999915}),
         [](const BarColumns& bars, const StudyArgs&) { return accumulationDistribution(bars); }));
     list.push_back(lineStudy(
-        withPrecision(withZeroBand(paneMeta("cmf", "Chaikin Money Flow", "CMF",
-                                            {lengthInput("length", "Length", 20)},
-                                            {.key = "mf", .label = "MF", .color = kGreen}),
+        withPrecision(withZeroBand(volumeMeta("cmf", "Chaikin Money Flow", "CMF",
+                                              {integerInput("length", "Length", 20)},
+                                              {.key = "mf", .label = "MF", .color = kGreen}),
                                    true),
                       2),
         chaikinMoneyFlow));
     list.push_back(lineStudy(
-        withZeroBand(paneMeta("chaikinosc", "Chaikin Oscillator", "Chaikin Osc",
-                              {lengthInput("fast", "Fast Length", 3),
-                               lengthInput("slow", "Slow Length", 10)},
-                              {.key = "osc", .label = "Chaikin Oscillator", .color = 0xFFEC407A}),
+        withZeroBand(volumeMeta("chaikinosc", "Chaikin Oscillator", "Chaikin Osc",
+                                {integerInput("fast", "Fast Length", 3),
+                                 integerInput("slow", "Slow Length", 10)},
+                                {.key = "osc", .label = "Chaikin Oscillator", .color = 0xFFEC407A}),
                      false),
         chaikinOscillator));
     list.push_back(klingerStudy());
-    list.push_back(
-        lineStudy(withZeroBand(paneMeta("eom", "Ease of Movement", "EOM",
-                                        {lengthInput("length", "Length", 14),
-                                         lengthInput("divisor", "Divisor", 10000, 1'000'000'000)},
-                                        {.key = "eom", .label = "EOM", .color = kGreen}),
-                               false),
-                  easeOfMovement));
+    list.push_back(lineStudy(
+        withZeroBand(volumeMeta("eom", "Ease of Movement", "EOM",
+                                {integerInput("length", "Length", 14),
+                                 integerInput("divisor", "Divisor", 10000, 1, 1'000'000'000)},
+                                {.key = "eom", .label = "EOM", .color = kGreen}),
+                     false),
+        easeOfMovement));
     list.push_back(lineStudy(
         withZeroBand(
-            paneMeta("efi", "Elder's Force Index", "EFI", {lengthInput("length", "Length", 13)},
-                     {.key = "efi", .label = "Elder Force Index", .color = 0xFFF44336}),
+            volumeMeta("efi", "Elder's Force Index", "EFI", {integerInput("length", "Length", 13)},
+                       {.key = "efi", .label = "Elder Force Index", .color = 0xFFF44336}),
             false),
         elderForce));
-    list.push_back(lineStudy(paneMeta("pvt", "Price Volume Trend", "PVT", {},
-                                      {.key = "pvt", .label = "PVT", .color = kBlue}),
+    list.push_back(lineStudy(volumeMeta("pvt", "Price Volume Trend", "PVT", {},
+                                        {.key = "pvt", .label = "PVT", .color = kBlue}),
                              priceVolumeTrend));
-    list.push_back(lineStudy(paneMeta("netvol", "Net Volume", "Net Vol", {},
-                                      {.key = "nv", .label = "NV", .color = kBlue}),
+    list.push_back(lineStudy(volumeMeta("netvol", "Net Volume", "Net Vol", {},
+                                        {.key = "nv", .label = "NV", .color = kBlue}),
                              netVolume));
     list.push_back(lineStudy(
-        withPrecision(withZeroBand(paneMeta("volosc", "Volume Oscillator", "Volume Osc",
-                                            {lengthInput("short", "Short Length", 5),
-                                             lengthInput("long", "Long Length", 10)},
-                                            {.key = "osc", .label = "Volume Osc", .color = kBlue}),
-                                   false),
-                      2),
+        withPrecision(
+            withZeroBand(volumeMeta("volosc", "Volume Oscillator", "Volume Osc",
+                                    {integerInput("short", "Short Length", 5),
+                                     integerInput("long", "Long Length", 10)},
+                                    {.key = "osc", .label = "Volume Osc", .color = kBlue}),
+                         false),
+            2),
         volumeOscillator));
     list.push_back(moneyFlowIndexStudy());
     list.push_back(
-        lineStudy(withPrecision(paneMeta("asi", "Accumulative Swing Index", "ASI",
-                                         {StudyInput::decimal("limit", "Limit Move Value", 10000.0,
-                                                              0.1, 1'000'000'000)},
-                                         {.key = "asi", .label = "ASI", .color = kBlue}),
+        lineStudy(withPrecision(volumeMeta("asi", "Accumulative Swing Index", "ASI",
+                                           {StudyInput::decimal("limit", "Limit Move Value",
+                                                                10000.0, 0.1, 1'000'000'000)},
+                                           {.key = "asi", .label = "ASI", .color = kBlue}),
                                 2),
                   accumulativeSwingIndex));
     return list;

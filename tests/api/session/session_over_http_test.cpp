@@ -18,6 +18,8 @@ using pm::test::HttpReply;
 using pm::test::HttpTestServer;
 using pm::test::runTask;
 
+namespace session_over_http_test {
+
 namespace {
 
 const QByteArray kRefresh = "/rpc/jwtRefresh/refreshAccessToken";
@@ -192,3 +194,5 @@ TEST_F(SessionOverHttp, AValidationAnsweredLateLeavesANewSignInAlone) {
     EXPECT_EQ(stored(), pm::core::writeJsonQString(bob.toJson()));
     EXPECT_TRUE(server.requestsTo(kSignOut).isEmpty());
 }
+
+}  // namespace session_over_http_test

@@ -13,15 +13,10 @@ namespace {
 
 using test::Row;
 
-const Translations& english() {
-    static const Translations tree;
-    return tree;
-}
-
 class EnglishText : public ::testing::TestWithParam<Row> {};
 
 TEST_P(EnglishText, ReadsAsWritten) {
-    test::expectRow(english(), GetParam());
+    test::expectRow(test::englishTree(), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -293,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{u"strategyEditor.errors", {{u"count", "1"}, {u"n", 1}}, u"1 error"}));
 
 TEST(EnglishTexts, TypedAccessorsGiveTheTextsOfTheKeys) {
-    const Translations& t = english();
+    const Translations& t = test::englishTree();
     EXPECT_EQ(t.ticket.quickQty.oneMore(), t[u"ticket.quickQty.oneMore"]->text());
     EXPECT_EQ(t.common.delete_(), t[u"common.delete"]->text());
     EXPECT_EQ(t.profile.long_({.qty = "3"}), u"Long 3");
@@ -308,7 +303,7 @@ TEST(EnglishTexts, TypedAccessorsGiveTheTextsOfTheKeys) {
 }
 
 TEST(EnglishTexts, EveryKeyIsWritten) {
-    const LocaleTexts& texts = english().texts();
+    const LocaleTexts& texts = test::englishTree().texts();
     for (std::size_t i = 0; i < kTextKeyCount; ++i) {
         const auto key = static_cast<TextKey>(i);
         const QString path = keyPath(key).toString();

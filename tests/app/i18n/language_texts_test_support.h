@@ -30,6 +30,12 @@ inline void PrintTo(const Row& row, std::ostream* out) {
     *out << QString::fromUtf16(row.key).toStdString();
 }
 
+// The English tree (a default Translations), built once.
+inline const Translations& englishTree() {
+    static const Translations tree;
+    return tree;
+}
+
 // The built-in table of a locale, built once.
 template <AppLocale locale>
 const Translations& languageTree() {

@@ -13,8 +13,8 @@
 namespace pm::app::i18n {
 namespace {
 
-using test::drainEvents;
-using test::runTask;
+using pm::test::drainEvents;
+using pm::test::runTask;
 
 // Builds that the test finishes by hand, counting how often each locale is built.
 class ManualBuilds {

@@ -19,11 +19,6 @@ const Translations& russian() {
     return test::languageTree<AppLocale::ru>();
 }
 
-const Translations& english() {
-    static const Translations tree;
-    return tree;
-}
-
 class RussianText : public ::testing::TestWithParam<Row> {};
 
 TEST_P(RussianText, ReadsAsWritten) {
@@ -137,7 +132,7 @@ TEST(RussianTexts, AKeyTheTableLacksGivesTheEnglishText) {
     const test::TableWithout without(builtInTable(AppLocale::ru),
                                      {u"common.retry", u"ticket.contractCount"});
     const Translations partial(AppLocale::ru, without.get());
-    EXPECT_EQ(partial.common.retry(), english().common.retry());
+    EXPECT_EQ(partial.common.retry(), test::englishTree().common.retry());
     EXPECT_EQ(partial[u"common.retry"]->text(), u"Retry");
     // A plural text the table lacks takes the English forms by the English rule.
     EXPECT_EQ(partial.ticket.contractCount({.count = "21", .n = 21}), u"21 contracts");

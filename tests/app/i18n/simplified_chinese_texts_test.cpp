@@ -15,14 +15,14 @@ namespace {
 
 using test::Row;
 
-const Translations& chinese() {
+const Translations& simplifiedChinese() {
     return test::languageTree<AppLocale::zhHans>();
 }
 
 class SimplifiedChineseText : public ::testing::TestWithParam<Row> {};
 
 TEST_P(SimplifiedChineseText, ReadsAsWritten) {
-    test::expectRow(chinese(), GetParam());
+    test::expectRow(simplifiedChinese(), GetParam());
 }
 
 // One form for every count: 0, 1 and any other number alike.
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{u"studies.sources.hlc3", {}, u"HLC3"}));
 
 TEST(SimplifiedChineseTexts, TypedAccessorsGiveTheTableTexts) {
-    const Translations& t = chinese();
+    const Translations& t = simplifiedChinese();
     EXPECT_EQ(t.locale(), AppLocale::zhHans);
     EXPECT_EQ(t.chat.event.rankUp({.handle = "ada", .rank = "3"}), u"ada 今日升至第 3 名");
     EXPECT_EQ(t.trail.ticks({.count = "0", .n = 0}), u"0 跳");
@@ -94,7 +94,7 @@ TEST(SimplifiedChineseTexts, TypedAccessorsGiveTheTableTexts) {
 }
 
 TEST(SimplifiedChineseTexts, EveryKeyIsTranslated) {
-    const LocaleTexts& texts = chinese().texts();
+    const LocaleTexts& texts = simplifiedChinese().texts();
     for (std::size_t i = 0; i < kTextKeyCount; ++i) {
         const auto key = static_cast<TextKey>(i);
         EXPECT_TRUE(texts.isTranslated(key)) << keyPath(key).toString().toStdString();

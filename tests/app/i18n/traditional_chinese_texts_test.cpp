@@ -15,14 +15,14 @@ namespace {
 
 using test::Row;
 
-const Translations& chinese() {
+const Translations& traditionalChinese() {
     return test::languageTree<AppLocale::zhHant>();
 }
 
 class TraditionalChineseText : public ::testing::TestWithParam<Row> {};
 
 TEST_P(TraditionalChineseText, ReadsAsWritten) {
-    test::expectRow(chinese(), GetParam());
+    test::expectRow(traditionalChinese(), GetParam());
 }
 
 // One form for every count: 0, 1, 2 and fractions alike.
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{u"studies.fisher.bands.m075", {}, u"-0.75"}));
 
 TEST(TraditionalChineseTexts, TypedAccessorsGiveTheTableTexts) {
-    const Translations& t = chinese();
+    const Translations& t = traditionalChinese();
     EXPECT_EQ(t.locale(), AppLocale::zhHant);
     EXPECT_EQ(t.ticket.contractCount({.count = "3", .n = 3}), u"3 口");
     EXPECT_EQ(t.common.ok(), t[u"common.ok"]->text());
@@ -79,7 +79,7 @@ TEST(TraditionalChineseTexts, TypedAccessorsGiveTheTableTexts) {
 }
 
 TEST(TraditionalChineseTexts, EveryKeyIsTranslated) {
-    const LocaleTexts& texts = chinese().texts();
+    const LocaleTexts& texts = traditionalChinese().texts();
     for (std::size_t i = 0; i < kTextKeyCount; ++i) {
         const auto key = static_cast<TextKey>(i);
         EXPECT_TRUE(texts.isTranslated(key)) << keyPath(key).toString().toStdString();

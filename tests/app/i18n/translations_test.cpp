@@ -1,5 +1,6 @@
 #include "app/i18n/translations.h"
 #include "app/i18n/text_errors.h"
+#include "language_texts_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,8 @@ extern const CompiledTable kTable_test_ru;
 
 namespace {
 
-const Translations& english() {
-    static const Translations tree;
-    return tree;
-}
-
 TEST(Translations, FixedTextsComeAsSharedConstants) {
-    const Translations& t = english();
+    const Translations& t = test::englishTree();
     EXPECT_EQ(t.common.zld(), u"ZLD");
     EXPECT_EQ(t.settings.savedOnDevice(), u"Saved on this device.");
     // The same object on every read: no text is built for a fixed key.
@@ -28,7 +24,7 @@ TEST(Translations, FixedTextsComeAsSharedConstants) {
 }
 
 TEST(Translations, TypedTextWithParameters) {
-    const Translations& t = english();
+    const Translations& t = test::englishTree();
     EXPECT_EQ(t.settings.account.floorNameGithub({.signedInWith = u"Signed in with GitHub"}),
               u"Signed in with GitHub. Your GitHub handle is your floor name.");
     EXPECT_EQ(t.settings.admin.changedBy({.date = "3 Mar", .handle = "ada", .time = "10:15"}),
@@ -36,7 +32,7 @@ TEST(Translations, TypedTextWithParameters) {
 }
 
 TEST(Translations, TypedPluralTextChoosesByN) {
-    const Translations& t = english();
+    const Translations& t = test::englishTree();
     EXPECT_EQ(t.ticket.contractCount({.count = "1", .n = 1}), u"1 contract");
     EXPECT_EQ(t.ticket.contractCount({.count = "0", .n = 0}), u"0 contracts");
     EXPECT_EQ(t.ticket.contractCount({.count = "2", .n = 2}), u"2 contracts");
@@ -46,7 +42,7 @@ TEST(Translations, TypedPluralTextChoosesByN) {
 }
 
 TEST(Translations, LookupByDottedKey) {
-    const Translations& t = english();
+    const Translations& t = test::englishTree();
     ASSERT_TRUE(t[u"common.zld"]);
     EXPECT_FALSE(t[u"common.zld"]->isFunction());
     EXPECT_EQ(t[u"common.zld"]->text(), u"ZLD");
@@ -75,7 +71,7 @@ TEST(Translations, LookupByDottedKey) {
 }
 
 TEST(Translations, KeyOnlyAndMapTextsAreFoundByKey) {
-    const Translations& t = english();
+    const Translations& t = test::englishTree();
     ASSERT_TRUE(t[u"floor.orderType.stop"]);
     EXPECT_EQ(t[u"floor.orderType.stop"]->text(), u"stop");
     EXPECT_FALSE(t[u"floor.orderType"]);
@@ -90,7 +86,8 @@ TEST(Translations, ALanguageFallsBackToEnglishPerKey) {
     EXPECT_EQ(ru.common.ok(), u"ОК");
     EXPECT_EQ(ru.common.zld(), u"ZLD");  // not in the test table: English
     EXPECT_EQ(ru[u"floor.orderType.stop"]->text(), u"стоп");
-    EXPECT_EQ(ru[u"floor.orderType.limit"]->text(), english()[u"floor.orderType.limit"]->text());
+    EXPECT_EQ(ru[u"floor.orderType.limit"]->text(),
+              test::englishTree()[u"floor.orderType.limit"]->text());
     EXPECT_FALSE(ru[u"common.okay"]);
     // Russian forms by ICU's Russian rule; English forms keep the English rule.
     EXPECT_EQ(ru.ticket.contractCount({.count = "1", .n = 1}), u"1 контракт");

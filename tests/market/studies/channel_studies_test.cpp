@@ -10,6 +10,8 @@ using namespace pm::market::testing;
 using Json = nlohmann::ordered_json;
 using V = std::vector<double>;
 
+namespace channel_studies_test {
+
 namespace {
 
 const Study& channel(std::string_view id) {
@@ -163,3 +165,5 @@ TEST(ChannelStudies, StandardErrorBands) {
     EXPECT_TRUE(seriesNear(small.values.at("middle"), {NaN, NaN, 5.0 / 6 + 3}));
     EXPECT_TRUE(seriesNear(small.values.at("upper"), {NaN, NaN, 5.0 / 6 + 3 + e}));
 }
+
+}  // namespace channel_studies_test

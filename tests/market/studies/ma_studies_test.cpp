@@ -12,6 +12,8 @@ using namespace pm::market::testing;
 using Json = nlohmann::ordered_json;
 using V = std::vector<double>;
 
+namespace ma_studies_test {
+
 namespace {
 
 const Study& ma(std::string_view id) {
@@ -294,3 +296,5 @@ TEST(Vwap, BandsAndHiding) {
     const TestBars noVolume = timedBars({0, 60'000}, {10, 20}, {0, 0});
     EXPECT_EQ(firstValue(run(ma("vwap"), noVolume).values.at("vwap")), -1);
 }
+
+}  // namespace ma_studies_test

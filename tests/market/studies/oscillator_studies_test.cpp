@@ -12,6 +12,8 @@ using namespace pm::market::testing;
 using Json = nlohmann::ordered_json;
 using V = std::vector<double>;
 
+namespace oscillator_studies_test {
+
 namespace {
 
 const Study& osc(std::string_view id) {
@@ -306,3 +308,5 @@ TEST(OscillatorStudies, ChainedAveragesFollowTheirDefinition) {
         seriesNear(valuesOf("tsi", bars), ta::map1(tsi(13, 25), [](double x) { return 100 * x; })));
     EXPECT_TRUE(seriesNear(valuesOf("smi", bars, {}, "smi"), tsi(5, 20)));
 }
+
+}  // namespace oscillator_studies_test

@@ -11,6 +11,8 @@ using namespace pm::market::testing;
 using Json = nlohmann::ordered_json;
 using V = std::vector<double>;
 
+namespace trend_studies_test {
+
 namespace {
 
 const Study& trend(std::string_view id) {
@@ -272,3 +274,5 @@ TEST(TrendStudies, DirectionalIndicesFollowTheirDefinition) {
     EXPECT_TRUE(seriesNear(out.values.at("adx"), adx));
     EXPECT_TRUE(seriesNear(valuesOf("adx", bars), adx));
 }
+
+}  // namespace trend_studies_test

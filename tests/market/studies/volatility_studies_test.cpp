@@ -10,6 +10,8 @@ using namespace pm::market::testing;
 using Json = nlohmann::ordered_json;
 using V = std::vector<double>;
 
+namespace volatility_studies_test {
+
 namespace {
 
 constexpr double kDay = 86'400'000.0;
@@ -188,3 +190,5 @@ TEST(VolatilityStudies, VolatilityIndexPassesOverABadBar) {
         }
     }
 }
+
+}  // namespace volatility_studies_test

@@ -10,6 +10,8 @@ using namespace pm::market::testing;
 using Json = nlohmann::ordered_json;
 using V = std::vector<double>;
 
+namespace volume_studies_test {
+
 namespace {
 
 const Study& volume(std::string_view id) {
@@ -178,3 +180,5 @@ TEST(VolumeStudies, AccumulativeSwingIndex) {
     still.add(10, 10, 10, 10, 1).add(10, 10, 10, 10, 1);
     EXPECT_TRUE(seriesNear(valuesOf("asi", still), {0, 0}));
 }
+
+}  // namespace volume_studies_test

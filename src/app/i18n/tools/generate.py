@@ -346,7 +346,10 @@ def gen_table_source(schema, name, code, path, shared_constants=None):
             forms.append((category, first, len(pieces) - first))
     key_forms.append(len(forms))
     lines = [HEADER, '#include "app/i18n/compiled_table.h"', "",
-             "namespace pm::app::i18n::generated {", "", "namespace {", "",
+             "namespace pm::app::i18n::generated {", "",
+             # A namespace of the table's own: every table names its arrays alike, and a unity
+             # build compiles several tables as one file.
+             f"namespace table_{name} {{", "namespace {", "",
              "const char16_t kChars[] ="]
     blob = "".join(chars)
     if not blob:
@@ -373,9 +376,10 @@ def gen_table_source(schema, name, code, path, shared_constants=None):
     for i in range(0, len(key_forms), 16):
         lines.append("    " + ", ".join(str(v) for v in key_forms[i:i + 16]) + ",")
     lines.append("};")
-    lines += ["", "} // namespace", "",
+    lines += ["", "} // namespace", f"}} // namespace table_{name}", "",
               f"extern const CompiledTable kTable_{name};",
-              f'const CompiledTable kTable_{name}{{"{code}", kChars, kPieces, kForms, kKeyForms}};',
+              f'const CompiledTable kTable_{name}{{"{code}", table_{name}::kChars, table_{name}::kPieces, '
+              f'table_{name}::kForms, table_{name}::kKeyForms}};',
               "", "} // namespace pm::app::i18n::generated", ""]
     return "\n".join(lines)
 
