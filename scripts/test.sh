@@ -23,11 +23,12 @@ t3=$(date +%s); phase "tests" $((t3 - t2))
 # included, in their own unity build (several files compiled as one) at -O1 with line tables and
 # assertions on, without the built assets and the benchmarks (one replaces malloc).
 # PLOVERMINT_SANITIZED chooses how much:
-#   decoders (the default): the tests of every decoder of outside input and every fuzz corpus
-#            replay (target decoder_tests, label `decoders`): what fits CI's budget;
+#   decoders: the tests of every decoder of outside input and every fuzz corpus replay (target
+#            decoder_tests, label `decoders`), the set meant for CI once a cold run of it is
+#            measured to fit the 30-minute budget beside the normal build;
 #   all (or 1): every UI-free test as well (target ui_free_tests, labels `decoders`, `ui_free`);
-#   0: none.
-set_name="${PLOVERMINT_SANITIZED:-decoders}"
+#   0 (the default for now): none.
+set_name="${PLOVERMINT_SANITIZED:-0}"
 case "$set_name" in
     decoders) target=decoder_tests labels='^decoders$' ;;
     all | 1) target=ui_free_tests labels='^(decoders|ui_free)$' ;;
