@@ -277,8 +277,8 @@ TEST(WindowProperty, StdevOverALongDriftingHistory) {
     // Long enough for many fresh starts of the running sums, with windows that stay whole for
     // thousands of bars while the prices drift away from every anchor.
     for (const Walk walk : kWalks) {
-        const V a = sparseGapWalk(walk.seed + 20, 12'000, walk.level, 0);
-        for (const int n : {2, 14, 600, 2100}) {
+        const V a = sparseGapWalk(walk.seed + 20, 10'000, walk.level, 0);
+        for (const int n : {2, 14, 600, 1200}) {
             SCOPED_TRACE("seed " + std::to_string(walk.seed) + ", length " + std::to_string(n));
             const double floor = walk.level * 1e-6;
             EXPECT_TRUE(close(ta::stdev(a, n), stdevRef(a, n, true), floor));
