@@ -1,7 +1,8 @@
 // The rolling extremes and the rolling standard deviation over 100,000 bars, on the random walk
 // of every study benchmark and on their worst case for a monotonic queue or a rescan on expiry:
 // prices falling strictly for half the run, then rising strictly. The per-bar time must not grow
-// with the window on either.
+// with the window on either. The `Baseline/` rows run the forms in windows_baseline.h on the same
+// inputs.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 
 #include "bench_bars.h"
 #include "market/studies/ta.h"
+#include "windows_baseline.h"
 
 using namespace pm::market;
 
@@ -66,6 +68,8 @@ void add(const char* name, F f) {
     add("Window/highestBars", [](ta::View a, int n) { return ta::extremeBars(a, n, true); });
     add("Window/lowestBars", [](ta::View a, int n) { return ta::extremeBars(a, n, false); });
     add("Window/stdev", [](ta::View a, int n) { return ta::stdev(a, n); });
+    add("Baseline/queueHighest", bench::baseline::queueHighest);
+    add("Baseline/previousStdev", bench::baseline::previousStdev);
     return true;
 }();
 

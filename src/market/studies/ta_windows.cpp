@@ -206,6 +206,16 @@ struct ShiftedMoments {
         first.add(sign * d);
         second.add(sign * d * d);
     }
+    // One bar in, one out: the two changes go in as one term each (dn^2 - do^2 as a product of
+    // the difference and the sum), which halves the compensated additions per bar and rounds no
+    // worse than the two squares would.
+    void slide(double newest, double oldest) {
+        const double dn = newest - anchor;
+        const double dOld = oldest - anchor;
+        const double step = dn - dOld;
+        first.add(step);
+        second.add(step * (dn + dOld));
+    }
     // n times the variance: sum d^2 - (sum d)^2 / n.
     double spread(double inverseN) const {
         const double s1 = first.value();
@@ -294,8 +304,10 @@ Series stdev(View a, int n, bool biased) {
     const double inverseDivisor = 1.0 / (biased ? n : n - 1.0);
     // Fresh sums every `period` bars, and wherever the two sums have come to cancel in more than
     // three digits (the window has moved far from the anchor against its own spread), keep every
-    // value within about 1e-13 of the two-pass form.
-    const Index period = std::max<Index>(n, 512);
+    // value within about 1e-13 of the two-pass form. A fresh start costs three reads of the
+    // window, so the period is a few window lengths: compensated sums drift far too slowly for
+    // that to matter.
+    const Index period = std::max<Index>(4 * Index{n}, 2048);
     ShiftedMoments moments;
     Index bad = 0;
     Index sinceFresh = period;
@@ -312,8 +324,7 @@ Series stdev(View a, int n, bool biased) {
             moments.reanchor(a, i, n);
             sinceFresh = 0;
         } else {
-            moments.add(a[i], 1);
-            moments.add(a[i - n], -1);
+            moments.slide(a[i], a[i - n]);
         }
         ++sinceFresh;
         double spread = moments.spread(inverseN);

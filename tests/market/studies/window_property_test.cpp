@@ -53,6 +53,33 @@ V hostileWalk(std::uint32_t seed, int n, double level) {
     return out;
 }
 
+// A long walk near `level` with a gap (NaN or an infinity) only every few thousand bars, so that
+// long windows fill, drifting far from where it starts, with flat runs; prices on a tick of
+// `tick` (0 for none) so that equal values are common.
+V sparseGapWalk(std::uint32_t seed, int n, double level, double tick) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> unit(0, 1);
+    V out;
+    double price = level;
+    const double drift = level * 2e-4;
+    while (std::ssize(out) < n) {
+        const double roll = unit(rng);
+        if (roll < 0.0002) {
+            out.push_back(NaN);
+        } else if (roll < 0.0003) {
+            out.push_back(unit(rng) < 0.5 ? Inf : -Inf);
+        } else if (roll < 0.01) {
+            const int run = 1 + static_cast<int>(unit(rng) * 60);
+            out.insert(out.end(), run, price);
+        } else {
+            price += (unit(rng) - 0.45) * drift;
+            out.push_back(tick > 0 ? std::round(price / tick) * tick : price);
+        }
+    }
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
 // Element by element: NaN where the reference has none, else within 1e-10 of the reference
 // relative to the larger of its size and `floor` (values near 0 read against the data's scale).
 ::testing::AssertionResult close(const V& actual, const V& expected, double floor,
@@ -226,6 +253,39 @@ TEST(WindowProperty, ExtremesOfMonotonicSeries) {
         EXPECT_TRUE(close(ta::lowest(a, n), extremeRef(a, n, false, false), 0, 0)) << n;
         EXPECT_TRUE(close(ta::extremeBars(a, n, true), extremeBarsRef(a, n, true), 0, 0)) << n;
         EXPECT_TRUE(close(ta::extremeBars(a, n, false), extremeBarsRef(a, n, false), 0, 0)) << n;
+    }
+}
+
+TEST(WindowProperty, ExtremesWithManyTiesAndFullWindows) {
+    // A coarse tick makes equal values common, and sparse gaps let long windows fill: the bar of
+    // an extreme must be the latest of the equals, across block boundaries too.
+    for (const Walk walk : kWalks) {
+        const V a = sparseGapWalk(walk.seed, 6000, walk.level, walk.level * 2e-3);
+        for (const int n : kLengths) {
+            SCOPED_TRACE("seed " + std::to_string(walk.seed) + ", length " + std::to_string(n));
+            EXPECT_TRUE(close(ta::highest(a, n), extremeRef(a, n, true, false), 0, 0));
+            EXPECT_TRUE(close(ta::lowest(a, n), extremeRef(a, n, false, false), 0, 0));
+            EXPECT_TRUE(close(ta::highestOfUsable(a, n), extremeRef(a, n, true, true), 0, 0));
+            EXPECT_TRUE(close(ta::lowestOfUsable(a, n), extremeRef(a, n, false, true), 0, 0));
+            EXPECT_TRUE(close(ta::extremeBars(a, n, true), extremeBarsRef(a, n, true), 0, 0));
+            EXPECT_TRUE(close(ta::extremeBars(a, n, false), extremeBarsRef(a, n, false), 0, 0));
+        }
+    }
+}
+
+TEST(WindowProperty, StdevOverALongDriftingHistory) {
+    // Long enough for many fresh starts of the running sums, with windows that stay whole for
+    // thousands of bars while the prices drift away from every anchor.
+    for (const Walk walk : kWalks) {
+        const V a = sparseGapWalk(walk.seed + 20, 10'000, walk.level, 0);
+        for (const int n : {2, 14, 600, 1200}) {
+            SCOPED_TRACE("seed " + std::to_string(walk.seed) + ", length " + std::to_string(n));
+            const double floor = walk.level * 1e-6;
+            EXPECT_TRUE(close(ta::stdev(a, n), stdevRef(a, n, true), floor));
+            if (n <= 14) {
+                EXPECT_TRUE(close(ta::stdev(a, n, false), stdevRef(a, n, false), floor));
+            }
+        }
     }
 }
 
