@@ -21,15 +21,8 @@ struct ViewColors {
     QColor secondary;  // small secondary text
     QColor text;
 
-    static const TerminalTheme& themeOf(const QWidget* widget) {
-        if (const WindowContext* context = WindowContext::find(widget)) {
-            return context->theme();
-        }
-        return TerminalTheme::builtInDark();
-    }
-
     static ViewColors of(const QWidget* widget) {
-        const TerminalTheme& theme = themeOf(widget);
+        const TerminalTheme theme = WindowContext::themeOf(widget);
         const chart::ChartTheme& chart = *theme.chart;
         return ViewColors{
             .buy = argb(theme.ask()),
