@@ -10,37 +10,11 @@
 #include "app/i18n/translations.h"
 #include "app/terminal/trading/ticket_model.h"
 #include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/view_colors.h"
 #include "core/detach.h"
 
 namespace pm::app::terminal::ui {
-
-namespace {
-
-// One line, cut with an ellipsis at the width it is given.
-class ElidedLabel : public QLabel {
-  public:
-    using QLabel::QLabel;
-    void setFullText(const QString& text) {
-        full_ = text;
-        setToolTip(QString());
-        elide();
-    }
-    const QString& fullText() const { return full_; }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-
-  private:
-    void elide() { setText(fontMetrics().elidedText(full_, Qt::ElideRight, width())); }
-    QString full_;
-};
-
-}  // namespace
 
 TicketSubmitBlock::TicketSubmitBlock(trading::TicketModel& ticket, QWidget* parent)
     : QWidget(parent), ticket_(ticket) {
