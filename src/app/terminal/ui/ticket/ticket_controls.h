@@ -116,6 +116,13 @@ class ToggleSwitch : public QAbstractButton {
     bool on_ = false;
 };
 
+// Sets the style sheet only when it changes: restyling repolishes the widget and its children.
+inline void restyle(QWidget* widget, const QString& sheet) {
+    if (widget->styleSheet() != sheet) {
+        widget->setStyleSheet(sheet);
+    }
+}
+
 // Rows of the sheet are at least this tall.
 inline constexpr int kTouchRowHeight = 44;
 // The row unchanged when docked, at least 44 points high in the sheet.

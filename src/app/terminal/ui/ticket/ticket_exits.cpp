@@ -30,6 +30,9 @@ const QString kTrailPrefix = QStringLiteral("ticket-trail");
 
 void setTextColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
+    if (palette.color(QPalette::WindowText) == color) {
+        return;
+    }
     palette.setColor(QPalette::WindowText, color);
     widget->setPalette(palette);
 }

@@ -89,9 +89,9 @@ void TicketSubmitBlock::refresh() {
     const ViewColors colors = ViewColors::of(this);
     const QColor fill = !view_.enabled ? colors.sunken : view_.buy ? colors.buy : colors.sell;
     const QColor text = view_.enabled ? colors.chipText : colors.textSoft;
-    button_->setStyleSheet(QStringLiteral("QPushButton#ticket-submit { background-color: %1; "
-                                          "border: none; border-radius: 6px; }")
-                               .arg(fill.name()));
+    restyle(button_, QStringLiteral("QPushButton#ticket-submit { background-color: %1; "
+                                    "border: none; border-radius: 6px; }")
+                         .arg(fill.name()));
     for (QLabel* label : {side_, static_cast<QLabel*>(summary_)}) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, text);

@@ -35,6 +35,9 @@ bool refreshesOn(const QEvent* event) {
 
 void setTextColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
+    if (palette.color(QPalette::WindowText) == color) {
+        return;
+    }
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::ButtonText, color);
     widget->setPalette(palette);
@@ -77,9 +80,9 @@ void TicketHeader::refresh() {
     badge_->setFullText(view.badge.value_or(QString()));
     badge_->setToolTip(view.badge.value_or(QString()));
     const ViewColors colors = ViewColors::of(this);
-    badge_->setStyleSheet(QStringLiteral("QLabel#ticket-name { border: 1px solid %1; "
-                                         "border-radius: 4px; color: %2; }")
-                              .arg(colors.border.name(), colors.secondary.name()));
+    restyle(badge_, QStringLiteral("QLabel#ticket-name { border: 1px solid %1; "
+                                   "border-radius: 4px; color: %2; }")
+                        .arg(colors.border.name(), colors.secondary.name()));
 }
 
 // --- Quote row ---------------------------------------------------------------------------------
@@ -310,9 +313,9 @@ void TicketPriceBlock::refresh() {
     field_->setToolTip(view_.priceTooltip);
     field_->setAccessibleName(view_.priceTooltip);
     field_->setShownText(ticket_.priceText());
-    marketBox_->setStyleSheet(QStringLiteral("QLabel#ticket-market-price { border: 1px solid %1; "
-                                             "border-radius: 4px; background: %2; }")
-                                  .arg(colors.border.name(), colors.sunken.name()));
+    restyle(marketBox_, QStringLiteral("QLabel#ticket-market-price { border: 1px solid %1; "
+                                       "border-radius: 4px; background: %2; }")
+                            .arg(colors.border.name(), colors.sunken.name()));
 
     resync_->setEnabled(view_.resyncEnabled);
     resync_->setToolTip(texts.resync());
@@ -322,18 +325,18 @@ void TicketPriceBlock::refresh() {
     atTouch_->setText(view_.atTouchText);
     atTouch_->setToolTip(view_.atTouchTooltip);
     atTouch_->setAccessibleName(view_.atTouchText);
-    atTouch_->setStyleSheet(
-        view_.atTouchOn ? QStringLiteral("QPushButton#ticket-at-touch { background-color: %1; "
-                                         "color: %2; border: none; border-radius: 4px; }")
-                              .arg(colors.accent.name(), colors.onAccent.name())
-                        : QString());
+    restyle(atTouch_, view_.atTouchOn
+                          ? QStringLiteral("QPushButton#ticket-at-touch { background-color: %1; "
+                                           "color: %2; border: none; border-radius: 4px; }")
+                                .arg(colors.accent.name(), colors.onAccent.name())
+                          : QString());
 
     source_->setVisible(view_.sourceShown);
     source_->setText(view_.sourceText);
     source_->setToolTip(texts.priceSource());
-    source_->setStyleSheet(QStringLiteral("QLabel#ticket-source { border: 1px solid %1; "
-                                          "border-radius: 4px; color: %2; }")
-                               .arg(colors.border.name(), colors.secondary.name()));
+    restyle(source_, QStringLiteral("QLabel#ticket-source { border: 1px solid %1; "
+                                    "border-radius: 4px; color: %2; }")
+                         .arg(colors.border.name(), colors.secondary.name()));
 }
 
 }  // namespace pm::app::terminal::ui

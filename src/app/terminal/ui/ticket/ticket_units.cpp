@@ -21,6 +21,9 @@ namespace {
 
 void setTextColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
+    if (palette.color(QPalette::WindowText) == color) {
+        return;
+    }
     palette.setColor(QPalette::WindowText, color);
     widget->setPalette(palette);
 }
@@ -253,9 +256,9 @@ void TicketUnitsSection::refreshLive() {
                                 .arg(rgba(colors.accent, 0.16), rgba(colors.accent))
                           : QStringLiteral("background-color: %1; border: 1px solid %2; color: %3;")
                                 .arg(rgba(colors.raised), rgba(colors.border), rgba(colors.text));
-        chip->setStyleSheet(QStringLiteral("QPushButton { %1 border-radius: 4px; padding: 0; } "
-                                           "QPushButton:disabled { color: %2; }")
-                                .arg(look, rgba(colors.textSoft, 0.45)));
+        restyle(chip, QStringLiteral("QPushButton { %1 border-radius: 4px; padding: 0; } "
+                                     "QPushButton:disabled { color: %2; }")
+                          .arg(look, rgba(colors.textSoft, 0.45)));
     }
 
     {
