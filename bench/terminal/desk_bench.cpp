@@ -1,14 +1,18 @@
 // The symbol desk's market path over busy frames. Targets: BM_DeskFrames within 2x of
 // BM_DeskFramesDecode (a snapshot, then updates with 20 prints and a touched minute), and
 // BM_DeskHistory (decode, tape merge and series rebuild of 2200 bars) within 2x of
-// BM_DeskHistoryDecode.
+// BM_DeskHistoryDecode. The docked ticket's live refresh is at the end.
 
 #include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLabel>
 
 #include "api/generated/records.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/symbol_desk.h"
+#include "app/terminal/ui/ticket/ticket_panel.h"
 #include "core/clock.h"
 #include "floor_frames.h"
 #include "platform/preferences_store.h"
@@ -200,5 +204,64 @@ void BM_DeskHistory(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DeskHistory);
+
+// --- The docked ticket over the desk ---------------------------------------------------------
+// Target: BM_TicketLiveRefresh (one notification of the ticket's live source: the quote row,
+// price block, presets, slider, card, worth lines, submit block and position actions) within 2x
+// of BM_TicketBareLabels (the same number of texts set on bare labels), with no widget made or
+// destroyed per refresh.
+
+constexpr int kLiveTexts = 32;
+
+void ensureApplication() {
+    if (QApplication::instance() == nullptr) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        static int argc = 1;
+        static char name[] = "bench_terminal";
+        static char* argv[] = {name, nullptr};
+        static QApplication application(argc, argv);
+    }
+}
+
+void BM_TicketLiveRefresh(benchmark::State& state) {
+    ensureApplication();
+    DeskRig rig;
+    rig.market.add(deskFrames().snapshot);
+    ui::TicketPanel ticket(trading::TicketPanel{.desk = *rig.desk});
+    ticket.resize(ui::TicketPanel::kDockedWidth, 1200);
+    ticket.show();
+    const auto plain = rig.feed.botMarks.value();
+    const auto other = plain.lock(QStringLiteral("OTHER"));
+    const auto before = ticket.findChildren<QObject*>().size();
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        rig.feed.botMarks.set(flip ? other : plain);
+    }
+    if (ticket.findChildren<QObject*>().size() != before) {
+        state.SkipWithError("the refresh made or destroyed widgets");
+    }
+}
+BENCHMARK(BM_TicketLiveRefresh);
+
+void BM_TicketBareLabels(benchmark::State& state) {
+    ensureApplication();
+    QWidget host;
+    std::vector<QLabel*> labels;
+    for (int i = 0; i < kLiveTexts; ++i) {
+        labels.push_back(new QLabel(&host));
+    }
+    host.show();
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        for (QLabel* label : labels) {
+            label->setText(QString::number(100.0 + (round % 7) * 0.25, 'f', 2));
+        }
+    }
+}
+BENCHMARK(BM_TicketBareLabels);
 
 }  // namespace

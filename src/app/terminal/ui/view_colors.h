@@ -20,6 +20,10 @@ struct ViewColors {
     QColor raised;     // the selected segment's fill
     QColor secondary;  // small secondary text
     QColor text;
+    QColor border;    // fields, cards and chips
+    QColor onAccent;  // text on the accent
+    QColor warning;   // a missing stop
+    QColor panel;     // the docked ticket's ground
 
     static ViewColors of(const QWidget* widget) {
         const TerminalTheme theme = WindowContext::themeOf(widget);
@@ -34,6 +38,10 @@ struct ViewColors {
             .raised = argb(theme.chrome.raised),
             .secondary = argb(theme.chrome.textSecondary),
             .text = argb(theme.textPrimary()),
+            .border = argb(theme.chrome.border),
+            .onAccent = argb(theme.chrome.onAccent),
+            .warning = argb(theme.chrome.warning),
+            .panel = argb(theme.panel()),
         };
     }
 };

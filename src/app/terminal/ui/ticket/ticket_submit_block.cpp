@@ -10,37 +10,11 @@
 #include "app/i18n/translations.h"
 #include "app/terminal/trading/ticket_model.h"
 #include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/view_colors.h"
 #include "core/detach.h"
 
 namespace pm::app::terminal::ui {
-
-namespace {
-
-// One line, cut with an ellipsis at the width it is given.
-class ElidedLabel : public QLabel {
-  public:
-    using QLabel::QLabel;
-    void setFullText(const QString& text) {
-        full_ = text;
-        setToolTip(QString());
-        elide();
-    }
-    const QString& fullText() const { return full_; }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-
-  private:
-    void elide() { setText(fontMetrics().elidedText(full_, Qt::ElideRight, width())); }
-    QString full_;
-};
-
-}  // namespace
 
 TicketSubmitBlock::TicketSubmitBlock(trading::TicketModel& ticket, QWidget* parent)
     : QWidget(parent), ticket_(ticket) {
@@ -115,9 +89,9 @@ void TicketSubmitBlock::refresh() {
     const ViewColors colors = ViewColors::of(this);
     const QColor fill = !view_.enabled ? colors.sunken : view_.buy ? colors.buy : colors.sell;
     const QColor text = view_.enabled ? colors.chipText : colors.textSoft;
-    button_->setStyleSheet(QStringLiteral("QPushButton#ticket-submit { background-color: %1; "
-                                          "border: none; border-radius: 6px; }")
-                               .arg(fill.name()));
+    restyle(button_, QStringLiteral("QPushButton#ticket-submit { background-color: %1; "
+                                    "border: none; border-radius: 6px; }")
+                         .arg(fill.name()));
     for (QLabel* label : {side_, static_cast<QLabel*>(summary_)}) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, text);

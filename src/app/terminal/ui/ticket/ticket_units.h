@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+
+#include "app/terminal/ui/ticket/ticket_presenter.h"
+#include "core/observable.h"
+
+class QLabel;
+class QPushButton;
+class QSlider;
+class QToolButton;
+
+namespace pm::app::terminal::ui {
+
+class ElidedLabel;
+class SectionHeader;
+class TicketField;
+
+// How many contracts to trade and what the order costs and risks: the quantity row, the
+// presets, the size slider against the largest order, the sizing card and the loss at the stop.
+// The presets, the slider and the card follow the desk's live data; the rest the ticket.
+class TicketUnitsSection : public QWidget {
+    Q_OBJECT
+
+  public:
+    TicketUnitsSection(trading::TicketModel& ticket, QWidget* parent = nullptr);
+    ~TicketUnitsSection() override;
+    void refresh();
+    // The presets, the slider and the card.
+    void refreshLive();
+    const UnitsView& view() const { return view_; }
+
+  protected:
+    void changeEvent(QEvent* event) override;
+
+  private:
+    QWidget* makeQtyRow(QWidget* parent);
+    QWidget* makeSliderRow(QWidget* parent);
+    QWidget* makeCard(QWidget* parent);
+
+    trading::TicketModel& ticket_;
+    bool touch_;
+    SectionHeader* header_;
+    QWidget* body_;
+    TicketField* qty_;
+    QLabel* contracts_;
+    QToolButton* down_ = nullptr;
+    QToolButton* up_ = nullptr;
+    std::array<QPushButton*, std::size(kQtyPresets)> presets_{};
+    QWidget* sliderRow_;
+    QLabel* sizeCaption_;
+    QSlider* slider_;
+    QLabel* sizeText_;
+    std::array<QLabel*, 3> cardLabels_{};
+    std::array<QLabel*, 3> cardValues_{};
+    ElidedLabel* risk_;
+    UnitsView view_;
+    std::optional<std::int64_t> maxQty_;
+    core::ListenerList<>::Handle liveListener_;
+};
+
+}  // namespace pm::app::terminal::ui

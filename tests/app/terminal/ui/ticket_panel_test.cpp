@@ -1,0 +1,429 @@
+// The ticket view: its layout, the header, quote row, kind tabs and price block, and the units
+// section; presenters by table, widgets offscreen over a desk on the fake exchange.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QToolButton>
+
+#include "app/i18n/fmt.h"
+#include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/ticket/ticket_controls.h"
+#include "app/terminal/ui/ticket/ticket_presenter.h"
+#include "app/terminal/ui/ticket/ticket_submit_block.h"
+#include "ticket_view_fixture.h"
+
+namespace pm::test {
+namespace {
+
+using app::i18n::Fmt;
+using app::terminal::trading::TicketOrderKind;
+using app::terminal::ui::QuoteHalf;
+using app::terminal::ui::UnitsInput;
+using app::terminal::ui::unitsOf;
+using broker::OrderSide;
+
+// --- Units presenter -------------------------------------------------------------------------
+
+TEST(TicketUnitsPresenter, PresetsAndSliderAgainstTheLargestOrder) {
+    const Fmt& fmt = Fmt::current();
+    const struct {
+        const char* name;
+        std::optional<std::int64_t> max;
+        std::int64_t qty;
+        std::vector<bool> enabled;  // 1, 5, 25, 100, 500, 1000
+        bool usable;
+        int position;
+        QString text;
+        QString tooltip;
+    } rows[] = {
+        {"largest order 30",
+         30,
+         3,
+         {true, true, true, false, false, false},
+         true,
+         10,
+         "10% of max 30",
+         "Share of the largest order the available margin (3,000) pays for"},
+        {"above the largest order",
+         30,
+         45,
+         {true, true, true, false, false, false},
+         true,
+         100,
+         "100% of max 30",
+         "Share of the largest order the available margin (3,000) pays for"},
+        {"no room",
+         0,
+         1,
+         {false, false, false, false, false, false},
+         false,
+         0,
+         "No margin",
+         "No room for another order on this side"},
+        {"no margin data",
+         std::nullopt,
+         1,
+         {true, true, true, true, true, true},
+         false,
+         0,
+         "No margin",
+         "No room for another order on this side"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto view =
+            unitsOf(UnitsInput{.qty = row.qty, .maxQty = row.max, .freeMargin = 3000.0}, fmt);
+        ASSERT_EQ(view.presets.size(), 6u);
+        for (std::size_t i = 0; i < 6; ++i) {
+            const auto& preset = view.presets[i];
+            EXPECT_EQ(preset.enabled, row.enabled[i]) << preset.qty;
+            EXPECT_EQ(preset.tooltip, !row.enabled[i] ? QString("More than the margin allows")
+                                      : preset.qty == 1
+                                          ? QString("1 contract")
+                                          : QString("%1 contracts").arg(fmt.number(preset.qty, 0)))
+                << preset.qty;
+        }
+        EXPECT_EQ(view.presets[5].text, fmt.compact(1000));
+        EXPECT_EQ(view.presets[2].text, "25");
+        EXPECT_EQ(view.sliderUsable, row.usable);
+        EXPECT_EQ(view.sliderValue, row.position);
+        EXPECT_EQ(view.sliderText, row.text);
+        EXPECT_EQ(view.sliderTooltip, row.tooltip);
+    }
+    const auto limited =
+        unitsOf(UnitsInput{.qty = 1, .maxQty = 30, .freeMargin = 3000.0, .positionLimit = 50}, fmt);
+    EXPECT_EQ(limited.sliderTooltip,
+              "Share of the largest order the available margin (3,000) pays for, within the "
+              "50-contract position limit");
+}
+
+TEST(TicketUnitsPresenter, SliderQuantityIsRoundedAndHeldToTheLargestOrder) {
+    using app::terminal::ui::sliderQty;
+    EXPECT_EQ(sliderQty(40, 1), 1) << "round(0.4) is 0, raised to 1";
+    EXPECT_EQ(sliderQty(40, 100), 40);
+    EXPECT_EQ(sliderQty(40, 50), 20);
+    EXPECT_EQ(sliderQty(30, 0), 1);
+    EXPECT_EQ(sliderQty(3, 50), 2) << "1.5 rounds away from zero";
+}
+
+TEST(TicketUnitsPresenter, CardAndRisk) {
+    const Fmt& fmt = Fmt::current();
+    const auto risky = unitsOf(UnitsInput{.qty = 2,
+                                          .hasPrice = true,
+                                          .entryPrice = 100.0,
+                                          .feePerSide = 1.5,
+                                          .stopLossOn = true,
+                                          .slTicks = 20,
+                                          .tick = 0.25},
+                               fmt);
+    ASSERT_TRUE(risky.risk.has_value());
+    EXPECT_DOUBLE_EQ(*risky.risk, 16.0);
+    EXPECT_DOUBLE_EQ(risky.roundTripFees, 6.0);
+    EXPECT_FALSE(risky.noStop);
+    EXPECT_EQ(risky.riskText,
+              "Loss at the stop ≈ " + fmt.zld(16.0) + " (incl. " + fmt.zld(6.0) + " fees)");
+    EXPECT_EQ(risky.marginRequired, "—") << "no initial margin";
+    EXPECT_EQ(risky.availableMargin, "—") << "no account";
+
+    const auto value = unitsOf(UnitsInput{.qty = 3,
+                                          .freeMargin = 2500.0,
+                                          .hasPrice = true,
+                                          .entryPrice = 101.5,
+                                          .initialMargin = 40.0},
+                               fmt);
+    EXPECT_EQ(value.tradeValue, fmt.zld(304.5)) << "the multiplier is not applied";
+    EXPECT_TRUE(value.tradeValue.contains("304.50"));
+    EXPECT_EQ(value.marginRequired, fmt.zld(120.0));
+    EXPECT_EQ(value.availableMargin, fmt.zld(2500.0));
+    EXPECT_TRUE(value.noStop);
+    EXPECT_EQ(value.riskText, "No stop loss: the loss is not capped");
+    EXPECT_EQ(unitsOf(UnitsInput{.qty = 3}, fmt).tradeValue, "—") << "without a price";
+}
+
+// --- The view --------------------------------------------------------------------------------
+
+class TicketPanelView : public TicketViewTest {};
+
+TEST_F(TicketPanelView, DockedLayoutKeepsTheSubmitBlockBelowTheScrollingPart) {
+    open();
+    quote(100.0, 99.9, 100.1);
+    auto& panel = this->panel();
+    EXPECT_EQ(panel.width(), 300);
+    const QRect scroll = panel.scrollArea()->geometry();
+    const QRect submit(panel.submitBlock()->mapTo(&panel, QPoint(0, 0)),
+                       panel.submitBlock()->size());
+    EXPECT_GT(submit.top(), scroll.bottom());
+    EXPECT_GE(panel.height() - submit.bottom(), 1);
+    for (const char* key :
+         {"ticket-sell", "ticket-buy", "ticket-kind-limit", "ticket-price", "ticket-qty",
+          "ticket-tp-price", "ticket-auto-trail", "ticket-reverse", "ticket-flatten"}) {
+        EXPECT_NE(find(key), nullptr);
+    }
+    EXPECT_EQ(find("ticket-kind-limit")->height(), 30);
+    EXPECT_EQ(find("ticket-price")->height(), 34);
+    EXPECT_EQ(find("ticket-at-touch")->width(), 46);
+    EXPECT_GE(find("ticket-sell")->height(), 54);
+
+    // The panel's ground and its leading border line.
+    const QImage image = panel.grab().toImage();
+    const auto& theme = context->theme();
+    EXPECT_EQ(image.pixelColor(0, 4), app::terminal::argb(theme.chrome.border));
+    EXPECT_EQ(image.pixelColor(4, 4), app::terminal::argb(theme.panel()));
+}
+
+TEST_F(TicketPanelView, SheetControlsAreTouchSized) {
+    open();
+    quote(100.0, 99.9, 100.1);
+    panel(TicketFit::sheet);
+    EXPECT_EQ(find("ticket-kind-market")->height(), 44);
+    EXPECT_EQ(find("ticket-price")->height(), 44);
+    EXPECT_EQ(find("ticket-at-touch")->width(), 56);
+    auto* down = find<QToolButton>("ticket-qty-down");
+    auto* up = find<QToolButton>("ticket-qty-up");
+    ASSERT_NE(down, nullptr);
+    ASSERT_NE(up, nullptr);
+    EXPECT_FALSE(down->isEnabled()) << "one contract";
+    QTest::mouseClick(up, Qt::LeftButton);
+    EXPECT_EQ(model().qty(), 2);
+    EXPECT_TRUE(down->isEnabled());
+    EXPECT_EQ(find<QLineEdit>("ticket-qty")->text(), "2");
+    QTest::mouseClick(down, Qt::LeftButton);
+    EXPECT_EQ(model().qty(), 1);
+}
+
+TEST_F(TicketPanelView, WithoutAPriceTheQuoteIsInertAndAtTouchReportsTheMissingQuote) {
+    open();
+    panel();
+    ASSERT_FALSE(model().hasPrice());
+    auto* sell = find<QuoteHalf>("ticket-sell");
+    auto* buy = find<QuoteHalf>("ticket-buy");
+    EXPECT_EQ(sell->look().value, "—");
+    EXPECT_EQ(buy->look().value, "—");
+    EXPECT_FALSE(sell->isEnabled());
+    QTest::mouseClick(sell, Qt::LeftButton);
+    EXPECT_EQ(model().side(), OrderSide::buy) << "a half without a price ignores taps";
+    EXPECT_EQ(find<QLabel>("ticket-spread")->text(), "—");
+    EXPECT_FALSE(find("ticket-resync")->isEnabled());
+
+    auto* atTouch = find<QPushButton>("ticket-at-touch");
+    EXPECT_TRUE(atTouch->isVisible());
+    EXPECT_TRUE(atTouch->isEnabled());
+    QTest::mouseClick(atTouch, Qt::LeftButton);
+    EXPECT_FALSE(model().atTouch());
+    auto* toast = context->overlays().currentToast();
+    ASSERT_NE(toast, nullptr) << "the missing quote is reported";
+    EXPECT_FALSE(toast->text().isEmpty());
+
+    QTest::mouseClick(find("ticket-kind-market"), Qt::LeftButton);
+    auto* box = find<QLabel>("ticket-market-price");
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), "—");
+    EXPECT_EQ(box->toolTip(), "Market orders take the touch");
+    EXPECT_FALSE(find("ticket-at-touch")->isVisible());
+    EXPECT_TRUE(find("ticket-source")->isVisible());
+}
+
+TEST_F(TicketPanelView, HeaderShowsTheNameBadgeOnlyWhenItDiffers) {
+    listed[1].name = "Gold Spot Contract";
+    open();
+    panel();
+    auto* symbol = find<QLabel>("ticket-symbol");
+    auto* badge = find<QLabel>("ticket-name");
+    EXPECT_EQ(symbol->text(), "CLD");
+    EXPECT_EQ(symbol->toolTip(), "Active symbol");
+    EXPECT_FALSE(badge->isVisible()) << "the name equals the symbol";
+
+    window.reset();
+    open(QStringLiteral("GLD"));
+    panel();
+    EXPECT_EQ(find<QLabel>("ticket-symbol")->text(), "GLD");
+    auto* named = find<app::terminal::ui::ElidedLabel>("ticket-name");
+    EXPECT_TRUE(named->isVisible());
+    EXPECT_EQ(named->fullText(), "Gold Spot Contract");
+}
+
+TEST_F(TicketPanelView, WithoutAContractTheHeaderShowsADash) {
+    listed = {};
+    open(QStringLiteral("NONE"));
+    panel();
+    EXPECT_EQ(find<QLabel>("ticket-symbol")->text(), "—");
+    EXPECT_FALSE(find("ticket-name")->isVisible());
+}
+
+TEST_F(TicketPanelView, QuoteHalvesChooseTheSideAndShowIt) {
+    open();
+    quote(100.0, 99.9, 100.1);
+    panel();
+    auto* sell = find<QuoteHalf>("ticket-sell");
+    auto* buy = find<QuoteHalf>("ticket-buy");
+    EXPECT_EQ(sell->look().value, "99.90");
+    EXPECT_EQ(buy->look().value, "100.10");
+    EXPECT_EQ(sell->toolTip(), "Sell at the bid");
+    EXPECT_EQ(find<QLabel>("ticket-spread")->text(), "0.20");
+    const auto& theme = context->theme();
+    const QColor buyColor = app::terminal::argb(theme.ask());
+    const QColor sellColor = app::terminal::argb(theme.bid());
+    auto fillOf = [](QWidget* half) {
+        const QImage image = half->grab().toImage();
+        return image.pixelColor(6, image.height() / 2);
+    };
+    EXPECT_EQ(fillOf(buy), buyColor) << "the chosen half is filled";
+    EXPECT_NE(fillOf(sell), sellColor) << "the other is only tinted";
+
+    auto* atTouch = find<QPushButton>("ticket-at-touch");
+    EXPECT_EQ(atTouch->text(), "At ask");
+    EXPECT_EQ(atTouch->toolTip(), "Limit at the live ask: fills at once, and stays a limit");
+    QTest::mouseClick(sell, Qt::LeftButton);
+    EXPECT_EQ(model().side(), OrderSide::sell);
+    EXPECT_EQ(find<QLineEdit>("ticket-price")->text(), "99.90");
+    EXPECT_EQ(atTouch->text(), "At bid");
+    EXPECT_EQ(fillOf(sell), sellColor);
+    EXPECT_NE(fillOf(buy), buyColor);
+}
+
+TEST_F(TicketPanelView, TappingTheChosenKindAgainReseedsATypedPrice) {
+    open();
+    quote(100.0, 99.9, 100.1);
+    panel();
+    auto* field = find<QLineEdit>("ticket-price");
+    typeInto(field, "101.5");
+    EXPECT_EQ(model().priceText(), "101.5");
+    QTest::mouseClick(find("ticket-kind-limit"), Qt::LeftButton);
+    EXPECT_EQ(model().priceText(), "100.10");
+    EXPECT_EQ(field->text(), "100.10");
+    EXPECT_EQ(field->toolTip(), "Limit price");
+
+    QTest::mouseClick(find("ticket-kind-stop"), Qt::LeftButton);
+    EXPECT_EQ(model().kind(), TicketOrderKind::stop);
+    EXPECT_EQ(field->toolTip(), "Stop price");
+    auto* source = find<QLabel>("ticket-source");
+    EXPECT_TRUE(source->isVisible());
+    EXPECT_EQ(source->text(), "Ask");
+    EXPECT_FALSE(find("ticket-at-touch")->isVisible());
+}
+
+TEST_F(TicketPanelView, TheTouchRewritingThePriceDoesNotEndAtTouch) {
+    open();
+    quote(100.0, 99.9, 100.1);
+    panel();
+    auto* atTouch = find<QPushButton>("ticket-at-touch");
+    QTest::mouseClick(atTouch, Qt::LeftButton);
+    ASSERT_TRUE(model().atTouch());
+    EXPECT_FALSE(atTouch->styleSheet().isEmpty()) << "filled while on";
+    quote(100.2, 100.1, 100.3);
+    EXPECT_EQ(find<QLineEdit>("ticket-price")->text(), "100.30");
+    EXPECT_TRUE(model().atTouch()) << "the model's own rewrite is no user edit";
+    typeInto(find<QLineEdit>("ticket-price"), "100.25");
+    EXPECT_FALSE(model().atTouch()) << "typing ends it";
+    EXPECT_TRUE(atTouch->styleSheet().isEmpty());
+
+    // Re-sync takes the touch of the side again.
+    QTest::mouseClick(find("ticket-resync"), Qt::LeftButton);
+    EXPECT_EQ(find<QLineEdit>("ticket-price")->text(), "100.30");
+}
+
+TEST_F(TicketPanelView, TheQuoteRowFollowsTheSharedQuantity) {
+    open();
+    quote(100.0, 99.9, 100.1);
+    panel();
+    desk->setQuickQty(7);
+    EXPECT_EQ(find<QLabel>("ticket-quote-qty")->text(), "7");
+    EXPECT_EQ(find<QLineEdit>("ticket-qty")->text(), "7");
+    EXPECT_EQ(find<QPushButton>("ticket-submit")->toolTip(), "Submit Buy 7 CLD @ 100.10 LIMIT");
+}
+
+TEST_F(TicketPanelView, TypingTheQuantity) {
+    open();
+    quote(100.0, 99.9, 100.1);
+    panel();
+    auto* field = find<QLineEdit>("ticket-qty");
+    const struct {
+        const char* typed;
+        std::int64_t qty;
+    } rows[] = {{"4", 4}, {"0", 1}, {"2.5", 1}, {"1,000", 1000}, {"abc", 1000}};
+    for (const auto& row : rows) {
+        pasteInto(field, row.typed);
+        EXPECT_EQ(model().qty(), row.qty) << row.typed;
+        EXPECT_EQ(field->text(), row.typed) << "the field keeps what was typed";
+    }
+}
+
+TEST_F(TicketPanelView, PresetsSliderAndCardFollowTheAccount) {
+    listed[0].initialMargin = 100.0;
+    listed[0].feePerSide = 1.5;
+    open();
+    quote(100.0, 99.9, 100.1);
+    panel();
+    // Without an account every preset is offered and the slider rests.
+    auto* slider = find<QSlider>("ticket-size");
+    EXPECT_FALSE(slider->isEnabled());
+    EXPECT_EQ(find<QLabel>("ticket-size-text")->text(), "No margin");
+    EXPECT_TRUE(find("ticket-qty-1000")->isEnabled());
+    EXPECT_EQ(find<QLabel>("ticket-available-margin")->text(), "—");
+
+    auto account = accountWire();
+    account.marginUsed = 7000.0;  // 3,000 free: 30 contracts at 100
+    send(frame(account));
+    drawFrame();
+    for (const char* key : {"ticket-qty-1", "ticket-qty-5", "ticket-qty-25"}) {
+        EXPECT_TRUE(find(key)->isEnabled()) << key;
+    }
+    for (const char* key : {"ticket-qty-100", "ticket-qty-500", "ticket-qty-1000"}) {
+        EXPECT_FALSE(find(key)->isEnabled()) << key;
+        EXPECT_EQ(find(key)->toolTip(), "More than the margin allows");
+    }
+    EXPECT_TRUE(slider->isEnabled());
+    typeInto(find<QLineEdit>("ticket-qty"), "3");
+    EXPECT_EQ(slider->value(), 10);
+    EXPECT_EQ(find<QLabel>("ticket-size-text")->text(), "10% of max 30");
+    EXPECT_EQ(find<QLabel>("ticket-trade-value")->text(), Fmt::current().zld(300.3));
+    EXPECT_EQ(find<QLabel>("ticket-margin-required")->text(), Fmt::current().zld(300.0));
+    EXPECT_EQ(find<QLabel>("ticket-available-margin")->text(), Fmt::current().zld(3000.0));
+
+    slider->setValue(100);
+    EXPECT_EQ(model().qty(), 30);
+    EXPECT_EQ(find<QLineEdit>("ticket-qty")->text(), "30");
+    QTest::mouseClick(find("ticket-qty-5"), Qt::LeftButton);
+    EXPECT_EQ(model().qty(), 5);
+    EXPECT_EQ(find<QLineEdit>("ticket-qty")->text(), "5");
+    QTest::mouseClick(find("ticket-qty-100"), Qt::LeftButton);
+    EXPECT_EQ(model().qty(), 5) << "a disabled preset ignores taps";
+
+    // The risk line, in the warning colour until a stop loss is attached.
+    auto* risk = find<app::terminal::ui::ElidedLabel>("ticket-risk");
+    EXPECT_EQ(risk->fullText(), "No stop loss: the loss is not capped");
+    EXPECT_EQ(risk->palette().color(QPalette::WindowText),
+              app::terminal::argb(context->theme().chrome.warning));
+    model().setStopLossOn(true);
+    EXPECT_TRUE(risk->fullText().startsWith("Loss at the stop ≈ "));
+
+    // A closed section shows only its header.
+    QTest::mouseClick(find("ticket-units"), Qt::LeftButton);
+    EXPECT_FALSE(model().unitsOpen());
+    EXPECT_FALSE(find("ticket-qty")->isVisible());
+    QTest::mouseClick(find("ticket-units"), Qt::LeftButton);
+    EXPECT_TRUE(find("ticket-qty")->isVisible());
+}
+
+TEST_F(TicketPanelView, TheSubmitBlockToastsTheTicketsErrorAndTheViewGoesBeforeItsModel) {
+    open();
+    quote(100.0, 99.9, 100.1);
+    panel();
+    model().setStopLossOn(true);
+    model().setTrailOn(true);
+    model().typeTrailField(app::terminal::trading::TrailField::step, "0");
+    QTest::mouseClick(find("ticket-submit"), Qt::LeftButton);
+    ASSERT_NE(context->overlays().currentToast(), nullptr);
+    EXPECT_EQ(context->overlays().currentToast()->text(),
+              "Auto trail: the step must be at least one tick");
+    window.reset();  // the parts stop listening before the model goes
+    quote(100.2, 100.1, 100.3);
+}
+
+}  // namespace
+}  // namespace pm::test
