@@ -61,8 +61,7 @@ QSize BotTag::sizeHint() const {
 
 void BotTag::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paint(painter, QPointF(0, 0), i18n::t().strategyTrading.botTag(),
-          WindowContext::themeOf(this));
+    paint(painter, QPointF(0, 0), i18n::t().strategyTrading.botTag(), WindowContext::themeOf(this));
 }
 
 void BotTag::changeEvent(QEvent* event) {

@@ -9,9 +9,9 @@
 #include "app/i18n/fmt.h"
 #include "app/terminal/ui/tables/account_figures.h"
 #include "app/terminal/ui/tables/bottom_pane.h"
+#include "app/terminal/ui/tables/orders_panel.h"
 #include "app/terminal/ui/tables/pane_table_view.h"
 #include "app/terminal/ui/tables/positions_panel.h"
-#include "app/terminal/ui/tables/orders_panel.h"
 #include "app/terminal/ui/window_context.h"
 
 namespace pm::test {
@@ -25,7 +25,8 @@ using app::terminal::PaneTab;
 QStringList values(const std::vector<FigureItem>& items) {
     QStringList out;
     for (const auto& item : items) {
-        out << (item.rule ? QStringLiteral("|") : item.value + (item.label.isEmpty() ? "" : " " + item.label));
+        out << (item.rule ? QStringLiteral("|")
+                          : item.value + (item.label.isEmpty() ? "" : " " + item.label));
     }
     return out;
 }
@@ -40,14 +41,13 @@ class BottomPaneTest : public SymbolDeskTest {
     BottomPane& show() {
         auto& d = open();
         makeWindow();
-        pane = new BottomPane({.desk = d,
-                               .feed = *feed,
-                               .onSymbol = {},
-                               .clock = clock,
-                               .decimalsOf = [this](const QString& s) {
-                                   return catalog.decimalsOf(s);
-                               }},
-                              window.get());
+        pane = new BottomPane(
+            {.desk = d,
+             .feed = *feed,
+             .onSymbol = {},
+             .clock = clock,
+             .decimalsOf = [this](const QString& s) { return catalog.decimalsOf(s); }},
+            window.get());
         pane->resize(1000, 400);
         window->show();
         QCoreApplication::processEvents();
@@ -74,7 +74,8 @@ class BottomPaneTest : public SymbolDeskTest {
 TEST_F(BottomPaneTest, DashesAndZeroCountsBeforeTheFirstFrame) {
     auto& view = show();
     const auto& items = view.metrics()->items();
-    EXPECT_EQ(values(items), (QStringList{"— Equity", "|", "— Account margin", "|", "— Available"}));
+    EXPECT_EQ(values(items),
+              (QStringList{"— Equity", "|", "— Account margin", "|", "— Available"}));
     EXPECT_EQ(items[0].tooltip, "Waiting for the first account snapshot");
     EXPECT_EQ(view.pill(PaneTab::positions)->text(), "Positions 0");
     EXPECT_EQ(view.pill(PaneTab::orders)->text(), "Orders 0");
@@ -120,8 +121,9 @@ TEST_F(BottomPaneTest, StripFiguresByWidth) {
         QStringList expected;
     };
     const Case cases[] = {
-        {680, {cash + " CASH", "|", day + " DAY P&L (REALISED)", "|", net + " DAY NET", "|",
-               open + " OPEN P&L", "|", free + " MARGIN AVAIL"}},
+        {680,
+         {cash + " CASH", "|", day + " DAY P&L (REALISED)", "|", net + " DAY NET", "|",
+          open + " OPEN P&L", "|", free + " MARGIN AVAIL"}},
         {679, {cash, "|", day, "|", net, "|", open, "|", free}},
         {509, {cash, "|", day, "|", net, "|", open}},
         {399, {day, "|", net, "|", open}},

@@ -38,13 +38,12 @@ class OrdersTableTest : public SymbolDeskTest {
         window = std::make_unique<QWidget>();
         window->resize(900, 400);
         app::terminal::WindowContext::install(window.get(), {.styleWindow = false});
-        panel = new OrdersPanel({.desk = d,
-                                 .sort = &sort,
-                                 .symbol = std::move(symbol),
-                                 .decimalsOf = [this](const QString& s) {
-                                     return catalog.decimalsOf(s);
-                                 }},
-                                window.get());
+        panel = new OrdersPanel(
+            {.desk = d,
+             .sort = &sort,
+             .symbol = std::move(symbol),
+             .decimalsOf = [this](const QString& s) { return catalog.decimalsOf(s); }},
+            window.get());
         panel->resize(900, 400);
         window->show();
         QCoreApplication::processEvents();
@@ -81,19 +80,25 @@ TEST_F(OrdersTableTest, ExcessSentences) {
         const char* expected;
     };
     const Case cases[] = {
-        {1, 3, true, 2, "CLD: a stop for 3 on 2 contracts - filled together they would flip the position"},
-        {1, 1.5, false, 1, "CLD: a target for 1.5000 on 1 contract - filled together they would flip the position"},
-        {2, 2, true, 1, "CLD: 2 stops for 1 contract - filled together they would flip the position"},
-        {3, 4, false, 2.5, "CLD: 3 targets for 2.5000 contracts - filled together they would flip the position"},
+        {1, 3, true, 2,
+         "CLD: a stop for 3 on 2 contracts - filled together they would flip the position"},
+        {1, 1.5, false, 1,
+         "CLD: a target for 1.5000 on 1 contract - filled together they would flip the position"},
+        {2, 2, true, 1,
+         "CLD: 2 stops for 1 contract - filled together they would flip the position"},
+        {3, 4, false, 2.5,
+         "CLD: 3 targets for 2.5000 contracts - filled together they would flip the position"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(OrdersPanel::excessExitsMessage(c.count, c.quantity, c.stop, "CLD", c.size),
                   QString::fromUtf8(c.expected));
     }
-    EXPECT_EQ(OrdersPanel::extraExitWarning(order("1", "CLD", OrderSide::sell, OrderType::stop, 1, 1)),
-              "extra stop: would flip the position if both fill");
-    EXPECT_EQ(OrdersPanel::extraExitWarning(order("1", "CLD", OrderSide::sell, OrderType::limit, 1, 1)),
-              "extra target: would flip the position if both fill");
+    EXPECT_EQ(
+        OrdersPanel::extraExitWarning(order("1", "CLD", OrderSide::sell, OrderType::stop, 1, 1)),
+        "extra stop: would flip the position if both fill");
+    EXPECT_EQ(
+        OrdersPanel::extraExitWarning(order("1", "CLD", OrderSide::sell, OrderType::limit, 1, 1)),
+        "extra target: would flip the position if both fill");
 }
 
 TEST_F(OrdersTableTest, WarningsFollowTheExitsAgainstThePosition) {

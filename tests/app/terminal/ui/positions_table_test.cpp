@@ -61,7 +61,8 @@ TEST_F(PositionsTableTest, SkeletonBeforeTheFirstFrameThenRowsOrTheEmptyNote) {
     EXPECT_EQ(view.content(), PositionsPanel::Content::skeleton);
     EXPECT_NE(view.findChild<QWidget*>("positions-skeleton"), nullptr);
 
-    account({{.symbol = "CLD", .qty = 0, .avgPrice = 70}, {.symbol = "GLD", .qty = -2, .avgPrice = 5}});
+    account(
+        {{.symbol = "CLD", .qty = 0, .avgPrice = 70}, {.symbol = "GLD", .qty = -2, .avgPrice = 5}});
     EXPECT_EQ(view.content(), PositionsPanel::Content::rows);
     EXPECT_EQ(column(0), QStringList{"GLD"}) << "a flat position is never listed";
     EXPECT_EQ(column(1), QStringList{"SHORT"});
@@ -100,8 +101,9 @@ TEST_F(PositionsTableTest, ClosingAndBotLockedShowsTheToggleAndTheSpinner) {
     auto* cell = view.actionsFor("CLD");
     ASSERT_NE(cell, nullptr);
     EXPECT_FALSE(cell->closeButton()->isEnabled()) << "locked: disabled buttons";
-    EXPECT_EQ(cell->closeButton()->toolTip(),
-              QStringLiteral("Managed by your bot. Pause or stop it on the Bot page to change this."));
+    EXPECT_EQ(
+        cell->closeButton()->toolTip(),
+        QStringLiteral("Managed by your bot. Pause or stop it on the Bot page to change this."));
 
     feed->botMarks.set({});
     QTest::mouseClick(cell->closeButton(), Qt::LeftButton);
@@ -118,7 +120,8 @@ TEST_F(PositionsTableTest, ClosingAndBotLockedShowsTheToggleAndTheSpinner) {
 
 TEST_F(PositionsTableTest, ATrailStatusWithoutAStopKeepsTheToggleAndAClickTurnsItOff) {
     auto& view = show();
-    account({{.symbol = "CLD", .qty = 1, .avgPrice = 70}, {.symbol = "GLD", .qty = 1, .avgPrice = 5}});
+    account(
+        {{.symbol = "CLD", .qty = 1, .avgPrice = 70}, {.symbol = "GLD", .qty = 1, .avgPrice = 5}});
     QHash<QString, broker::TrailStatus> trails;
     trails.insert("CLD", broker::TrailStatus{.phase = broker::TrailPhase::trailing});
     feed->trails.set(std::make_shared<const QHash<QString, broker::TrailStatus>>(trails));
@@ -154,7 +157,8 @@ TEST_F(PositionsTableTest, HeaderTapsCycleAndRowsWithoutAKeyStayLast) {
 
 TEST_F(PositionsTableTest, ANewFrameUpdatesRowsInPlace) {
     auto& view = show();
-    account({{.symbol = "CLD", .qty = 1, .avgPrice = 70}, {.symbol = "GLD", .qty = 1, .avgPrice = 5}});
+    account(
+        {{.symbol = "CLD", .qty = 1, .avgPrice = 70}, {.symbol = "GLD", .qty = 1, .avgPrice = 5}});
     auto* cld = view.actionsFor("CLD");
     int resets = 0;
     int inserts = 0;
@@ -165,7 +169,8 @@ TEST_F(PositionsTableTest, ANewFrameUpdatesRowsInPlace) {
     QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
     QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [&] { ++removes; });
     QObject::connect(&model, &QAbstractItemModel::dataChanged, [&] { ++changes; });
-    account({{.symbol = "CLD", .qty = 3, .avgPrice = 70}, {.symbol = "SLV", .qty = 1, .avgPrice = 5}});
+    account(
+        {{.symbol = "CLD", .qty = 3, .avgPrice = 70}, {.symbol = "SLV", .qty = 1, .avgPrice = 5}});
     EXPECT_EQ(column(0), (QStringList{"CLD", "SLV"}));
     EXPECT_EQ(column(2), (QStringList{"3", "1"}));
     EXPECT_EQ(resets, 0);

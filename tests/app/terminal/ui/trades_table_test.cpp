@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
-#include <QHeaderView>
 #include <QTimeZone>
 
 #include <deque>
@@ -181,14 +181,16 @@ TEST_F(TradesTableTest, NotesBeforeTheFirstLoadOnFailureAndWhenEmpty) {
 TEST_F(TradesTableTest, TimesTallyAndColours) {
     auto& view = show();
     loads.finish({
-        trade("CLD", 10, 2, localMs(0, 9, 30)),    // win
-        trade("GLD", -4, 1, localMs(0, 10, 0)),    // loss
-        trade("SLV", 1, 1, localMs(0, 11, 0)),     // zero net: neither
+        trade("CLD", 10, 2, localMs(0, 9, 30)),   // win
+        trade("GLD", -4, 1, localMs(0, 10, 0)),   // loss
+        trade("SLV", 1, 1, localMs(0, 11, 0)),    // zero net: neither
         trade("CLD", 100, 0, localMs(-3, 9, 0)),  // another day: listed, not tallied
     });
     const auto& fmt = app::i18n::Fmt::current();
     const auto cell = [&](int row, int column) {
-        return view.model().index(row, column).data(app::terminal::kPaneCellRole)
+        return view.model()
+            .index(row, column)
+            .data(app::terminal::kPaneCellRole)
             .value<app::terminal::PaneCell>();
     };
     const QDateTime today(QDate(2026, 3, 10), QTime(9, 30), QTimeZone::systemTimeZone());
@@ -212,12 +214,13 @@ TEST_F(TradesTableTest, AnEmptyDayTalliesZeroInTheSoftColour) {
     auto& view = show();
     loads.finish({trade("CLD", 100, 0, localMs(-1, 9, 0))});
     const auto& fmt = app::i18n::Fmt::current();
-    EXPECT_EQ(view.tally(), QStringLiteral("today: gross %1 · fees %2 · net %1 · 0 trades · 0 W / 0 L")
-                                .arg(fmt.zld(0, {.signed_ = true}), fmt.zld(0)));
+    EXPECT_EQ(view.tally(),
+              QStringLiteral("today: gross %1 · fees %2 · net %1 · 0 trades · 0 W / 0 L")
+                  .arg(fmt.zld(0, {.signed_ = true}), fmt.zld(0)));
     const auto theme = app::terminal::WindowContext::themeOf(&view);
     const QColor soft = app::terminal::argb(theme.chart->textSoft.value_or(theme.chart->text));
-    EXPECT_TRUE(view.findChild<QLabel*>("trades-tally")->styleSheet().contains(
-        soft.name(QColor::HexArgb)));
+    EXPECT_TRUE(
+        view.findChild<QLabel*>("trades-tally")->styleSheet().contains(soft.name(QColor::HexArgb)));
 }
 
 TEST_F(TradesTableTest, SortingReordersWithoutResetOrReload) {

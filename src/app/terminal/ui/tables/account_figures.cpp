@@ -49,7 +49,9 @@ double itemHeight(const FigureItem& item) {
                     item.label.isEmpty() ? 0.0 : QFontMetricsF(item.labelFont).height());
 }
 
-FigureItem ruleItem() { return FigureItem{.rule = true}; }
+FigureItem ruleItem() {
+    return FigureItem{.rule = true};
+}
 
 }  // namespace
 
@@ -103,9 +105,8 @@ QRectF ScaledFigureRow::itemRect(int item) const {
     const double s = scale();
     const double top = (height() - naturalSize().height() * s) / 2;
     const QRectF r = rects[item];
-    const double x = layoutDirection() == Qt::RightToLeft
-                         ? width() - (r.left() + r.width()) * s
-                         : r.left() * s;
+    const double x =
+        layoutDirection() == Qt::RightToLeft ? width() - (r.left() + r.width()) * s : r.left() * s;
     return {x, top + r.top() * s, r.width() * s, r.height() * s};
 }
 
@@ -115,7 +116,9 @@ QSize ScaledFigureRow::sizeHint() const {
             static_cast<int>(std::ceil(natural.height()))};
 }
 
-QSize ScaledFigureRow::minimumSizeHint() const { return {0, sizeHint().height()}; }
+QSize ScaledFigureRow::minimumSizeHint() const {
+    return {0, sizeHint().height()};
+}
 
 void ScaledFigureRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -142,8 +145,9 @@ void ScaledFigureRow::paintEvent(QPaintEvent*) {
         if (!item.label.isEmpty()) {
             painter.setFont(item.labelFont);
             painter.setPen(item.labelColor);
-            painter.drawText(QPointF(valueMetrics.horizontalAdvance(item.value) + item.gap, baseline),
-                             item.label);
+            painter.drawText(
+                QPointF(valueMetrics.horizontalAdvance(item.value) + item.gap, baseline),
+                item.label);
         }
         painter.restore();
     }
@@ -227,10 +231,10 @@ std::vector<FigureItem> accountStripItems(const StripInput& input, const Termina
         items.push_back(ruleItem());
     }
     if (w >= 240) {
-        items.push_back(figure(
-            texts.dayNet(),
-            account ? std::optional(account->dayRealized - account->dayFees) : std::nullopt, true,
-            waiting));
+        items.push_back(
+            figure(texts.dayNet(),
+                   account ? std::optional(account->dayRealized - account->dayFees) : std::nullopt,
+                   true, waiting));
         items.push_back(ruleItem());
     }
     items.push_back(

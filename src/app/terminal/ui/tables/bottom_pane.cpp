@@ -20,7 +20,9 @@ namespace pm::app::terminal {
 
 namespace {
 
-QString colorName(std::uint32_t color) { return argb(color).name(QColor::HexArgb); }
+QString colorName(std::uint32_t color) {
+    return argb(color).name(QColor::HexArgb);
+}
 
 }  // namespace
 
@@ -52,8 +54,7 @@ BottomPane::BottomPane(Options options, QWidget* parent)
         pill->setObjectName(QString::fromLatin1(keys[i]));
         pill->setCheckable(true);
         pill->setCursor(Qt::PointingHandCursor);
-        connect(pill, &QPushButton::clicked, this,
-                [this, i] { showTab(static_cast<PaneTab>(i)); });
+        connect(pill, &QPushButton::clicked, this, [this, i] { showTab(static_cast<PaneTab>(i)); });
         tabsLayout->addWidget(pill);
         pills_[i] = pill;
     }
@@ -61,11 +62,9 @@ BottomPane::BottomPane(Options options, QWidget* parent)
     layout->addWidget(tabs);
     layout->addWidget(stack_, 1);
 
-    positions_ = new PositionsPanel({.desk = desk,
-                                     .feed = options_.feed,
-                                     .onSymbol = options_.onSymbol,
-                                     .sort = &sorts_[0]},
-                                    stack_);
+    positions_ = new PositionsPanel(
+        {.desk = desk, .feed = options_.feed, .onSymbol = options_.onSymbol, .sort = &sorts_[0]},
+        stack_);
     orders_ = new OrdersPanel({.desk = desk, .sort = &sorts_[1], .decimalsOf = options_.decimalsOf},
                               stack_);
     trades_ = new TradesPanel({.load = [&desk] { return desk.tradeHistory(); },
@@ -114,7 +113,8 @@ void BottomPane::refresh() {
         }
         orders = static_cast<int>(account->orders.size());
     }
-    pills_[0]->setText(texts.tabCount({.count = fmt.number(positions, 0), .label = texts.positions()}));
+    pills_[0]->setText(
+        texts.tabCount({.count = fmt.number(positions, 0), .label = texts.positions()}));
     pills_[1]->setText(texts.tabCount({.count = fmt.number(orders, 0), .label = texts.orders()}));
     pills_[2]->setText(texts.trades());
     setStyleSheet(QStringLiteral("#bottom-pane { background: %1; border-top: 1px solid %2; }"

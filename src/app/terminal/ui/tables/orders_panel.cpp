@@ -24,7 +24,9 @@ namespace pm::app::terminal {
 
 namespace {
 
-QString colorName(const QColor& color) { return color.name(QColor::HexArgb); }
+QString colorName(const QColor& color) {
+    return color.name(QColor::HexArgb);
+}
 
 QWidget* warningRow(const QString& text, const TerminalTheme& theme, QWidget* parent) {
     auto* row = new QWidget(parent);
@@ -46,9 +48,10 @@ QWidget* warningRow(const QString& text, const TerminalTheme& theme, QWidget* pa
     label->setObjectName(QStringLiteral("orders-warning-text"));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; background: transparent;"
-                                        " border: none;")
-                             .arg(colorName(argb(theme.chart->textStrong.value_or(theme.chart->text)))));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px; background: transparent;"
+                       " border: none;")
+            .arg(colorName(argb(theme.chart->textStrong.value_or(theme.chart->text)))));
     layout->addWidget(label, 1);
     return row;
 }
@@ -81,7 +84,8 @@ QVariant OrdersModel::data(const QModelIndex& index, int role) const {
             cell = {.text = v->id, .color = v->softColor, .weight = QFont::Medium};
             break;
         case OrdersColumn::side:
-            cell = {.text = v->side, .color = v->sideColor, .weight = QFont::DemiBold, .bot = v->bot};
+            cell = {
+                .text = v->side, .color = v->sideColor, .weight = QFont::DemiBold, .bot = v->bot};
             break;
         case OrdersColumn::type:
             cell.text = v->type;
@@ -166,11 +170,17 @@ OrdersPanel::OrdersPanel(Options options, QWidget* parent)
 
 OrdersPanel::~OrdersPanel() = default;
 
-QToolButton* OrdersPanel::cancelButtonFor(const QString& id) const { return cancels_.value(id); }
+QToolButton* OrdersPanel::cancelButtonFor(const QString& id) const {
+    return cancels_.value(id);
+}
 
-QDialog* OrdersPanel::confirmation() const { return confirm_; }
+QDialog* OrdersPanel::confirmation() const {
+    return confirm_;
+}
 
-bool OrdersPanel::showsEmpty() const { return stack_->currentWidget() == empty_; }
+bool OrdersPanel::showsEmpty() const {
+    return stack_->currentWidget() == empty_;
+}
 
 void OrdersPanel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
@@ -203,7 +213,8 @@ void OrdersPanel::refresh() {
     }
     syncWarnings();
     const int listed = static_cast<int>(build_.rows.size());
-    count_->setText(texts.workingCount({.count = i18n::Fmt::current().number(listed, 0), .n = listed}));
+    count_->setText(
+        texts.workingCount({.count = i18n::Fmt::current().number(listed, 0), .n = listed}));
     count_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(soft));
     cancelAll_->setText(texts.cancelAll());
     cancelAll_->setStyleSheet(
@@ -215,8 +226,8 @@ void OrdersPanel::refresh() {
     std::vector<bool> sortable(kOrdersColumns, true);
     sortable.back() = false;
     table_->paneHeader()->setCells(paneHeaderCells(
-        ordersHeaders(), sort_.value(),
-        [this](std::optional<SortState> next) { sort_.set(next); }, sortable));
+        ordersHeaders(), sort_.value(), [this](std::optional<SortState> next) { sort_.set(next); },
+        sortable));
     stack_->setCurrentWidget(rowsPage_);
     syncCancels();
 }

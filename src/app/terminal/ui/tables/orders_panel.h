@@ -50,8 +50,8 @@ class OrdersPanel : public QWidget {
     explicit OrdersPanel(Options options, QWidget* parent = nullptr);
     ~OrdersPanel() override;
 
-    static QString excessExitsMessage(int count, double quantity, bool stop,
-                                      const QString& symbol, double size) {
+    static QString excessExitsMessage(int count, double quantity, bool stop, const QString& symbol,
+                                      double size) {
         return terminal::excessExitsMessage(count, quantity, stop, symbol, size);
     }
     static QString extraExitWarning(const broker::WorkingOrder& order) {

@@ -159,10 +159,11 @@ OrdersBuild ordersBuild(const OrdersInput& input) {
             .statusStrong = isExtra,
             .statusTip = isExtra ? extraExitWarning(order) : QString(),
             .managed = managed,
-            .cancelTip = managed ? texts.strategyTrading.managedTip()
-                                 : texts.orders.cancelOrderTooltip({.price = price,
-                                                                    .symbol = fmt.ltr(order.symbol),
-                                                                    .type = typeInline(order.type)}),
+            .cancelTip = managed
+                             ? texts.strategyTrading.managedTip()
+                             : texts.orders.cancelOrderTooltip({.price = price,
+                                                                .symbol = fmt.ltr(order.symbol),
+                                                                .type = typeInline(order.type)}),
             .textColor = argb(input.theme.textPrimary()),
             .softColor = soft,
         });

@@ -17,7 +17,7 @@ namespace pm::app::terminal {
 
 enum class OrdersColumn { symbol, order, side, type, qty, price, status, actions };
 inline constexpr int kOrdersColumns = 8;
-inline constexpr std::array<double, kOrdersColumns> kOrdersBaseWidths{84, 84, 56, 64,
+inline constexpr std::array<double, kOrdersColumns> kOrdersBaseWidths{84, 84,  56,  64,
                                                                       48, 104, 128, 64};
 // Amber: extra exits and the warning rows.
 inline constexpr std::uint32_t kOrdersWarningColor = 0xFFFFA000;

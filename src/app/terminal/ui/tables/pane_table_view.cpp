@@ -60,8 +60,7 @@ void PaneCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         return;
     }
     double x = box.left() + QFontMetricsF(paneCellFont(text, family)).horizontalAdvance(cell.text);
-    paintPaneCellText(*painter, box, text, family,
-                      option.direction == Qt::RightToLeft);
+    paintPaneCellText(*painter, box, text, family, option.direction == Qt::RightToLeft);
     const auto tag = [&](const QSizeF size, auto paintTag) {
         x += kTagGap;
         if (x + size.width() <= box.right()) {

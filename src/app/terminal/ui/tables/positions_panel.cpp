@@ -100,7 +100,8 @@ QVariant PositionsModel::data(const QModelIndex& index, int role) const {
             cell = {.text = v->symbol, .color = text, .symbol = true};
             break;
         case PositionsColumn::side:
-            cell = {.text = v->side, .color = v->sideColor, .weight = QFont::DemiBold, .bot = v->bot};
+            cell = {
+                .text = v->side, .color = v->sideColor, .weight = QFont::DemiBold, .bot = v->bot};
             break;
         case PositionsColumn::qty:
             cell.text = v->qty;
@@ -119,7 +120,8 @@ QVariant PositionsModel::data(const QModelIndex& index, int role) const {
             cell.text = v->last;
             break;
         case PositionsColumn::pnl:
-            cell = {.text = v->pnl, .color = v->pnlColor, .numeric = true, .weight = QFont::DemiBold};
+            cell = {
+                .text = v->pnl, .color = v->pnlColor, .numeric = true, .weight = QFont::DemiBold};
             break;
         case PositionsColumn::pnlPercent:
             cell = {.text = v->pnlPercent,
@@ -178,9 +180,9 @@ void PositionActionsCell::present(const PositionRowView& view) {
     trail_->setEnabled(trail.enabled);
     trail_->setToolTip(trail.tooltip);
     trail_->setAccessibleName(trail.tooltip);
-    trail_->setIcon(tableIcon(trail.icon == TrailIcon::paused ? TableIcon::trailPaused
-                                                              : TableIcon::trail,
-                              trail.iconColor.value_or(plain)));
+    trail_->setIcon(
+        tableIcon(trail.icon == TrailIcon::paused ? TableIcon::trailPaused : TableIcon::trail,
+                  trail.iconColor.value_or(plain)));
     editable_ = trail.editable;
     spinner_->setVisible(closing);
     spinner_->setToolTip(view.closingTip);
@@ -295,9 +297,8 @@ QWidget* PositionsPanel::makeSkeleton() {
     auto* column = new QVBoxLayout(scope);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    const std::vector<double> widths =
-        tableWidths(std::vector<double>(kPositionsBaseWidths.begin(), kPositionsBaseWidths.end()),
-                    0);
+    const std::vector<double> widths = tableWidths(
+        std::vector<double>(kPositionsBaseWidths.begin(), kPositionsBaseWidths.end()), 0);
     for (int r = 0; r < 5; ++r) {
         auto* row = new QWidget(scope);
         row->setFixedHeight(r == 0 ? PaneTableView::kHeaderHeight : PaneTableView::kRowHeight);
@@ -438,13 +439,12 @@ void PositionsPanel::editTrail(const QString& symbol) {
         {.symbol = symbol,
          .plan = status ? status->plan : desk.trailPlan(),
          .units = trading::TrailUnits{.tickSize = positionTick(desk, symbol)},
-         .atrFor =
-             [&desk, status, active](int length) -> std::optional<double> {
-                 if (status && status->atr && status->plan.atrLength == length) {
-                     return status->atr;
-                 }
-                 return active ? desk.chartAtr(length) : std::nullopt;
-             },
+         .atrFor = [&desk, status, active](int length) -> std::optional<double> {
+             if (status && status->atr && status->plan.atrLength == length) {
+                 return status->atr;
+             }
+             return active ? desk.chartAtr(length) : std::nullopt;
+         },
          .timeframe = desk.timeframe()},
         window());
     if (dialog.exec() != QDialog::Accepted || !dialog.chosen()) {

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "app/i18n/fmt.h"
-#include "app/i18n/refusal_texts.h"
 #include "app/i18n/locale_settings.h"
+#include "app/i18n/refusal_texts.h"
 #include "app/i18n/translations.h"
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/trading/trail_texts.h"
@@ -46,8 +46,8 @@ BracketView bracketOf(std::optional<double> price, const broker::Position& posit
     return view;
 }
 
-TrailToggleView trailToggleOf(const SymbolDesk& desk, const broker::Position& position,
-                              double tick, const TerminalTheme& theme) {
+TrailToggleView trailToggleOf(const SymbolDesk& desk, const broker::Position& position, double tick,
+                              const TerminalTheme& theme) {
     const auto& texts = i18n::t().positions;
     const std::optional<broker::TrailStatus> status = desk.trailFor(position.symbol);
     if (!position.stopLoss && !status) {
@@ -63,18 +63,17 @@ TrailToggleView trailToggleOf(const SymbolDesk& desk, const broker::Position& po
     const QString atr =
         status->atr ? texts.atrNow({.atr = trading::trailNumber(*status->atr)}) : QString();
     const bool isLong = position.qty > 0;
-    const broker::TrailOutlook outlook =
-        broker::nextTrailMove(status->atr, status->best, isLong, plan, position.stopLoss,
-                              position.avgPrice, tick);
-    const QString state =
-        trading::trailStateText(isLong, outlook, status->phase, plan, i18n::trailReasonText(*status),
-                                trading::TrailUnits{.tickSize = tick});
+    const broker::TrailOutlook outlook = broker::nextTrailMove(
+        status->atr, status->best, isLong, plan, position.stopLoss, position.avgPrice, tick);
+    const QString state = trading::trailStateText(isLong, outlook, status->phase, plan,
+                                                  i18n::trailReasonText(*status),
+                                                  trading::TrailUnits{.tickSize = tick});
     const chart::ChartTheme& chart = *theme.chart;
     switch (status->phase) {
         case broker::TrailPhase::armed:
         case broker::TrailPhase::trailing:
-            view.iconColor = argb(status->phase == broker::TrailPhase::armed ? theme.chrome.accent
-                                                                             : chart.up);
+            view.iconColor =
+                argb(status->phase == broker::TrailPhase::armed ? theme.chrome.accent : chart.up);
             view.tooltip = texts.trailOn({.note = trading::trailRunsOnServer(),
                                           .plan = trading::trailPlanDescription(plan),
                                           .state = state + atr,
@@ -101,7 +100,8 @@ int positionDecimals(const SymbolDesk& desk, const QString& symbol) {
 
 double positionTick(const SymbolDesk& desk, const QString& symbol) {
     const auto& quotes = desk.feed().quotes();
-    if (const auto it = quotes.constFind(symbol); it != quotes.constEnd() && it->info.tickSize > 0) {
+    if (const auto it = quotes.constFind(symbol);
+        it != quotes.constEnd() && it->info.tickSize > 0) {
         return it->info.tickSize;
     }
     for (const auto& contract : desk.feed().contracts()) {
@@ -210,11 +210,16 @@ PositionRowView positionRowOf(const SymbolDesk& desk, const broker::Position& po
 
 std::vector<std::pair<QString, bool>> positionsHeaders() {
     const auto& texts = i18n::t().positions;
-    return {{texts.symbol(), false},        {texts.side(), false},
-            {texts.qty(), true},            {texts.avgFillPrice(), true},
-            {texts.takeProfit(), true},     {texts.stopLoss(), true},
-            {texts.lastPrice(), true},      {texts.unrealizedPnl(), true},
-            {texts.unrealizedPercent(), true}, {texts.actions(), true}};
+    return {{texts.symbol(), false},
+            {texts.side(), false},
+            {texts.qty(), true},
+            {texts.avgFillPrice(), true},
+            {texts.takeProfit(), true},
+            {texts.stopLoss(), true},
+            {texts.lastPrice(), true},
+            {texts.unrealizedPnl(), true},
+            {texts.unrealizedPercent(), true},
+            {texts.actions(), true}};
 }
 
 }  // namespace pm::app::terminal

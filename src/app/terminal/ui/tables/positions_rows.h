@@ -29,8 +29,8 @@ enum class PositionsColumn {
     actions
 };
 inline constexpr int kPositionsColumns = 10;
-inline constexpr std::array<double, kPositionsColumns> kPositionsBaseWidths{
-    84, 56, 48, 104, 128, 128, 96, 112, 100, 96};
+inline constexpr std::array<double, kPositionsColumns> kPositionsBaseWidths{84,  56, 48,  104, 128,
+                                                                            128, 96, 112, 100, 96};
 
 // One take-profit or stop-loss leg as its cell shows it; no price: "—".
 struct BracketView {

@@ -23,8 +23,8 @@ QString failureText(const std::exception_ptr& error) {
 
 }  // namespace
 
-TradesLoader::TradesLoader(Load load, core::Observable<std::int64_t>& version,
-                           core::Clock& clock, QObject* parent)
+TradesLoader::TradesLoader(Load load, core::Observable<std::int64_t>& version, core::Clock& clock,
+                           QObject* parent)
     : core::ChangeNotifier(parent), load_(std::move(load)), clock_(clock) {
     loadNow();
     versionListener_ = version.addListener([this] { requestLoad(); });

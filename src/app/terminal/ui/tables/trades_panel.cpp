@@ -26,8 +26,7 @@ QString noteStyle(const TerminalTheme& theme) {
 
 TradesModel::TradesModel(QObject* parent)
     : KeyedTableModel<TradeRow>(
-          kTradesColumns, [](const TradeRow& row) { return QString::number(row.index); },
-          parent) {}
+          kTradesColumns, [](const TradeRow& row) { return QString::number(row.index); }, parent) {}
 
 QVariant TradesModel::data(const QModelIndex& index, int role) const {
     const TradeRow* row = rowAt(index.row());
@@ -128,7 +127,9 @@ std::optional<QString> TradesPanel::note() const {
     return std::nullopt;
 }
 
-QString TradesPanel::tally() const { return tally_->text(); }
+QString TradesPanel::tally() const {
+    return tally_->text();
+}
 
 void TradesPanel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
@@ -174,9 +175,9 @@ void TradesPanel::refresh() {
         rows.push_back({.index = i, .view = tradeRowOf((*trades)[i], context)});
     }
     model_->setRows(std::move(rows));
-    table_->paneHeader()->setCells(paneHeaderCells(
-        tradesHeaders(), options_.sort.value(),
-        [this](std::optional<SortState> next) { options_.sort.set(next); }));
+    table_->paneHeader()->setCells(
+        paneHeaderCells(tradesHeaders(), options_.sort.value(),
+                        [this](std::optional<SortState> next) { options_.sort.set(next); }));
     const TradesTally tally = tradesTally(*trades, context.now);
     tally_->setText(tallyText(tally, fmt));
     tally_->setStyleSheet(

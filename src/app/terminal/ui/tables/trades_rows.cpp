@@ -16,7 +16,9 @@ QDate localDayOf(std::int64_t ms, const QDateTime& now) {
     return QDateTime::fromMSecsSinceEpoch(ms, now.timeZone()).date();
 }
 
-double netOf(const broker::TradeRecord& trade) { return trade.pnl - trade.fees; }
+double netOf(const broker::TradeRecord& trade) {
+    return trade.pnl - trade.fees;
+}
 
 }  // namespace
 
@@ -118,8 +120,7 @@ TradesTally tradesTally(const std::vector<broker::TradeRecord>& trades, const QD
 
 QString tallyText(const TradesTally& tally, const i18n::Fmt& fmt) {
     const auto& texts = i18n::t().trades;
-    const QString count =
-        texts.count({.count = fmt.number(tally.trades, 0), .n = tally.trades});
+    const QString count = texts.count({.count = fmt.number(tally.trades, 0), .n = tally.trades});
     return texts.tally({
         .fees = fmt.zld(tally.fees),
         .gross = fmt.zld(tally.gross, {.signed_ = true}),
@@ -132,9 +133,9 @@ QString tallyText(const TradesTally& tally, const i18n::Fmt& fmt) {
 
 std::vector<std::pair<QString, bool>> tradesHeaders() {
     const auto& texts = i18n::t().trades;
-    return {{texts.time(), false},  {texts.symbol(), false}, {texts.side(), false},
-            {texts.qty(), true},    {texts.entry(), true},   {texts.exit(), true},
-            {texts.gross(), true},  {texts.fees(), true},    {texts.net(), true}};
+    return {{texts.time(), false}, {texts.symbol(), false}, {texts.side(), false},
+            {texts.qty(), true},   {texts.entry(), true},   {texts.exit(), true},
+            {texts.gross(), true}, {texts.fees(), true},    {texts.net(), true}};
 }
 
 }  // namespace pm::app::terminal
