@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace pm::app::terminal {
+
+// A table model over keyed rows. A new list of rows becomes row removals, one layout change
+// when the surviving rows changed order, row inserts and dataChanged for the rows whose shown
+// values changed; never a reset, so views keep their scroll position and hover. Row is a value
+// type with ==; rows with a repeated key are told apart by their occurrence.
+template <typename Row>
+class KeyedTableModel : public QAbstractTableModel {
+  public:
+    using KeyOf = std::function<QString(const Row&)>;
+
+    KeyedTableModel(int columns, KeyOf keyOf, QObject* parent = nullptr)
+        : QAbstractTableModel(parent), columns_(columns), keyOf_(std::move(keyOf)) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : columns_;
+    }
+
+    const std::vector<Row>& rows() const { return rows_; }
+    const Row* rowAt(int row) const {
+        return row >= 0 && row < static_cast<int>(rows_.size()) ? &rows_[row] : nullptr;
+    }
+
+    void setRows(std::vector<Row> next) {
+        const std::vector<QString> nextKeys = uniqueKeys(next);
+        QHash<QString, int> nextAt;
+        for (int i = 0; i < static_cast<int>(nextKeys.size()); ++i) {
+            nextAt.insert(nextKeys[i], i);
+        }
+        removeGone(nextAt);
+        reorderSurvivors(nextKeys);
+        insertNew(next, nextKeys);
+        for (int i = 0; i < static_cast<int>(next.size()); ++i) {
+            if (!(rows_[i] == next[i])) {
+                rows_[i] = std::move(next[i]);
+                emit dataChanged(index(i, 0), index(i, columns_ - 1));
+            }
+        }
+    }
+
+  private:
+    std::vector<QString> uniqueKeys(const std::vector<Row>& rows) const {
+        std::vector<QString> keys;
+        keys.reserve(rows.size());
+        QHash<QString, int> seen;
+        for (const Row& row : rows) {
+            QString key = keyOf_(row);
+            const int n = seen.value(key, 0);
+            seen.insert(key, n + 1);
+            keys.push_back(n == 0 ? key : key + QStringLiteral("#") + QString::number(n));
+        }
+        return keys;
+    }
+
+    void removeGone(const QHash<QString, int>& nextAt) {
+        for (int i = static_cast<int>(rows_.size()) - 1; i >= 0; --i) {
+            if (!nextAt.contains(keys_[i])) {
+                beginRemoveRows({}, i, i);
+                rows_.erase(rows_.begin() + i);
+                keys_.erase(keys_.begin() + i);
+                endRemoveRows();
+            }
+        }
+    }
+
+    void reorderSurvivors(const std::vector<QString>& nextKeys) {
+        QHash<QString, int> oldAt;
+        for (int i = 0; i < static_cast<int>(keys_.size()); ++i) {
+            oldAt.insert(keys_[i], i);
+        }
+        std::vector<int> order;  // old indices in their new order
+        order.reserve(keys_.size());
+        for (const QString& key : nextKeys) {
+            if (const auto it = oldAt.constFind(key); it != oldAt.constEnd()) {
+                order.push_back(*it);
+            }
+        }
+        bool same = true;
+        for (int i = 0; i < static_cast<int>(order.size()); ++i) {
+            same = same && order[i] == i;
+        }
+        if (same) {
+            return;
+        }
+        emit layoutAboutToBeChanged();
+        std::vector<int> newAt(order.size());
+        for (int i = 0; i < static_cast<int>(order.size()); ++i) {
+            newAt[order[i]] = i;
+        }
+        const QModelIndexList persistent = persistentIndexList();
+        QModelIndexList moved;
+        moved.reserve(persistent.size());
+        for (const QModelIndex& from : persistent) {
+            moved.push_back(index(newAt[from.row()], from.column()));
+        }
+        std::vector<Row> rows;
+        std::vector<QString> keys;
+        rows.reserve(order.size());
+        keys.reserve(order.size());
+        for (const int i : order) {
+            rows.push_back(std::move(rows_[i]));
+            keys.push_back(std::move(keys_[i]));
+        }
+        rows_ = std::move(rows);
+        keys_ = std::move(keys);
+        changePersistentIndexList(persistent, moved);
+        emit layoutChanged();
+    }
+
+    void insertNew(const std::vector<Row>& next, const std::vector<QString>& nextKeys) {
+        for (int j = 0; j < static_cast<int>(nextKeys.size()); ++j) {
+            if (j < static_cast<int>(keys_.size()) && keys_[j] == nextKeys[j]) {
+                continue;
+            }
+            beginInsertRows({}, j, j);
+            rows_.insert(rows_.begin() + j, next[j]);
+            keys_.insert(keys_.begin() + j, nextKeys[j]);
+            endInsertRows();
+        }
+    }
+
+    int columns_;
+    KeyOf keyOf_;
+    std::vector<Row> rows_;
+    std::vector<QString> keys_;
+};
+
+}  // namespace pm::app::terminal

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "app/terminal/terminal_theme.h"
+#include "app/terminal/ui/pane_sort.h"
+#include "broker/broker_records.h"
+
+namespace pm::app::terminal {
+
+class SymbolDesk;
+
+enum class PositionsColumn {
+    symbol,
+    side,
+    qty,
+    avgPrice,
+    takeProfit,
+    stopLoss,
+    last,
+    pnl,
+    pnlPercent,
+    actions
+};
+inline constexpr int kPositionsColumns = 10;
+inline constexpr std::array<double, kPositionsColumns> kPositionsBaseWidths{84,  56, 48,  104, 128,
+                                                                            128, 96, 112, 100, 96};
+
+// One take-profit or stop-loss leg as its cell shows it; no price: "—".
+struct BracketView {
+    std::optional<QString> price;
+    QString ticks;    // "-12t"
+    QString tooltip;  // how far from entry and what a click does; the managed note when locked
+    bool removable = false;
+    friend bool operator==(const BracketView&, const BracketView&) = default;
+};
+
+enum class TrailIcon { trail, paused };
+
+struct TrailToggleView {
+    bool enabled = false;
+    QString tooltip;
+    std::optional<QColor> iconColor;  // none: the default button colour
+    TrailIcon icon = TrailIcon::trail;
+    bool editable = false;  // secondary click and long press open the plan editor
+    bool turnsOff = false;  // a click clears the trail instead of arming it
+    friend bool operator==(const TrailToggleView&, const TrailToggleView&) = default;
+};
+
+enum class PositionActions { closing, botLocked, open };
+
+struct PositionRowView {
+    QString symbol;
+    QString side;
+    QColor sideColor;
+    bool bot = false;
+    QString qty;
+    QString avgPrice;
+    BracketView takeProfit;
+    BracketView stopLoss;
+    QString last;
+    QString pnl;
+    QString pnlPercent;
+    QColor pnlColor;
+    QColor textColor;
+    QColor softColor;
+    PositionActions actions = PositionActions::open;
+    TrailToggleView trail;
+    QString closeTip;
+    QString reverseTip;
+    QString closingTip;
+    QString managedTip;
+    friend bool operator==(const PositionRowView&, const PositionRowView&) = default;
+};
+
+// The row's price decimals: the feed's quote's, else 2.
+int positionDecimals(const SymbolDesk& desk, const QString& symbol);
+// The row's tick: the quote's, the first matching contract's, the desk's contract's, else 0.01.
+double positionTick(const SymbolDesk& desk, const QString& symbol);
+// (price − average) ÷ tick, halves away from zero, signed.
+std::int64_t bracketTicks(double price, double average, double tick);
+
+// The listed positions: no flat one, only the filter's symbol when set, in the sort's order.
+std::vector<broker::Position> positionRows(const SymbolDesk& desk,
+                                           const std::optional<QString>& filter,
+                                           const std::optional<SortState>& sort);
+std::optional<SortKey> positionSortKey(const SymbolDesk& desk, const broker::Position& position,
+                                       int column);
+PositionRowView positionRowOf(const SymbolDesk& desk, const broker::Position& position,
+                              const TerminalTheme& theme);
+std::vector<std::pair<QString, bool>> positionsHeaders();
+
+}  // namespace pm::app::terminal
