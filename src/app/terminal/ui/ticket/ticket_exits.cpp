@@ -44,12 +44,12 @@ void setLabelLook(QLabel* label, bool strong, const ViewColors& colors) {
     setTextColor(label, strong ? colors.text : colors.textSoft);
 }
 
-struct TrailFieldSpec {
+struct TrailFieldEntry {
     TrailField field;
     const char* key;
     bool atr;  // an ATR field (else ticks, or both for the step)
 };
-constexpr TrailFieldSpec kTrailFields[] = {
+constexpr TrailFieldEntry kTrailFields[] = {
     {TrailField::startAtr, "ticket-trail-start-atr", true},
     {TrailField::multiple, "ticket-trail-atr-multiple", true},
     {TrailField::length, "ticket-trail-atr-length", true},
@@ -200,12 +200,12 @@ QWidget* TicketExitsSection::makeTrailBlock(QWidget* parent) {
 
     auto* fields = new QHBoxLayout();
     fields->setSpacing(6);
-    for (const TrailFieldSpec& spec : kTrailFields) {
+    for (const TrailFieldEntry& entry : kTrailFields) {
         auto* captioned = new CaptionedField(trailBody_);
-        captioned->field()->setObjectName(QString::fromLatin1(spec.key));
-        captioned->field()->setInputMethodHints(spec.atr ? Qt::ImhFormattedNumbersOnly
+        captioned->field()->setObjectName(QString::fromLatin1(entry.key));
+        captioned->field()->setInputMethodHints(entry.atr ? Qt::ImhFormattedNumbersOnly
                                                          : Qt::ImhDigitsOnly);
-        const TrailField field = spec.field;
+        const TrailField field = entry.field;
         captioned->field()->onEdited = [this, field](const QString& text) {
             ticket_.typeTrailField(field, text);
         };
@@ -370,12 +370,12 @@ void TicketExitsSection::refreshTrail() {
         {t.length(), t.suffixBars(), tt.lengthTip({.bars = bars})},  // length
         {t.startAfter(), t.suffixAtr(), tt.startAfterAtrTip()},      // startAtr
     };
-    for (const TrailFieldSpec& spec : kTrailFields) {
-        const auto i = static_cast<std::size_t>(spec.field);
+    for (const TrailFieldEntry& entry : kTrailFields) {
+        const auto i = static_cast<std::size_t>(entry.field);
         CaptionedField* captioned = trailFields_[i];
         captioned->display(looks[i].caption, looks[i].suffix, looks[i].tooltip);
-        captioned->field()->setShownText(ticket_.trailText(spec.field));
-        const bool shown = spec.field == TrailField::step || spec.atr == atr;
+        captioned->field()->setShownText(ticket_.trailText(entry.field));
+        const bool shown = entry.field == TrailField::step || entry.atr == atr;
         captioned->setVisible(shown);
     }
     refreshWorth();
