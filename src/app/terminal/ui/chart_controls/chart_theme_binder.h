@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+#include "app/terminal/contract_catalog.h"
+#include "core/observable.h"
+
+namespace pm::chart {
+class ChartController;
+}
+namespace pm::app::i18n {
+class Fmt;
+class Translations;
+}  // namespace pm::app::i18n
+namespace pm::app::shell {
+class Appearance;
+}
+
+namespace pm::app::terminal {
+class ContractCatalog;
+}
+
+namespace pm::app::terminal::ui {
+
+// Keeps one chart's theme in step with the app: the window's terminal theme, the interface
+// font, the text size (larger in the compact layout), the language and number format; and the
+// layout settings of the compact layout (no trade chips, one sub-pane study). Watches the
+// widget it binds for language, locale and size changes across the compact width.
+class ChartThemeBinder : public QObject {
+    Q_OBJECT
+
+  public:
+    struct Args {
+        chart::ChartController* controller = nullptr;
+        QWidget* widget = nullptr;
+        shell::Appearance* appearance = nullptr;  // none: Appearance::instance()
+        ContractCatalog* catalog = nullptr;       // none: no catalog to follow
+        core::ChangeNotifier* symbol = nullptr;   // the desk's active symbol, if followed
+    };
+    explicit ChartThemeBinder(Args args);
+    ~ChartThemeBinder() override;
+
+    // Reads everything again and installs a new chart theme when any of its inputs changed.
+    void apply();
+    // How many chart themes were installed.
+    int installs() const { return installs_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    struct Key {
+        QString themeId;
+        QString fontFamily;
+        double scale = 1;
+        const i18n::Translations* texts = nullptr;
+        const i18n::Fmt* fmt = nullptr;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    bool compact() const;
+
+    Args args_;
+    QPointer<QWidget> widget_;
+    std::optional<Key> lastKey_;
+    bool lastCompact_ = false;
+    int installs_ = 0;
+    core::ListenerList<>::Handle appearanceListener_;
+    ContractCatalog::Listener catalogListener_;
+    core::ListenerList<>::Handle symbolListener_;
+    QMetaObject::Connection fontsConnection_;
+};
+
+}  // namespace pm::app::terminal::ui

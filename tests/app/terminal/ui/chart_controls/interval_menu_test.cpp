@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "app/terminal/ui/chart_controls/interval_menu.h"
+
+namespace pm::app::terminal::ui {
+namespace {
+
+using market::IntervalUnit;
+using market::Timeframe;
+
+Timeframe minutes(std::int64_t n) {
+    return {.unit = IntervalUnit::minute, .count = n};
+}
+
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+class IntervalMenuTest : public ::testing::Test {
+  protected:
+    void make(Timeframe current, bool favorites = true) {
+        window.resize(1000, 400);
+        menu = new IntervalMenu({.current = current,
+                                 .prefs = &prefs,
+                                 .onSelected = [this](const Timeframe& t) { picked.push_back(t); },
+                                 .showFavorites = favorites},
+                                &window);
+        window.show();
+        settle();
+    }
+    QStringList quickLabels() const {
+        QStringList out;
+        for (auto* chip : menu->findChildren<QAbstractButton*>()) {
+            if (chip->objectName().startsWith(u"interval-quick-") && chip->isVisibleTo(menu))
+                out.append(chip->text());
+        }
+        return out;
+    }
+    QWidget* panelChild(const QString& key) const {
+        return menu->panel() ? menu->panel()->findChild<QWidget*>(key) : nullptr;
+    }
+    QStringList rowKeys() const {
+        QStringList out;
+        if (!menu->panel())
+            return out;
+        for (auto* row : menu->panel()->findChildren<IntervalRow*>())
+            out.append(row->objectName());
+        return out;
+    }
+    void open() {
+        if (!menu->panel())
+            menu->togglePanel();
+        settle();
+    }
+
+    chart_controls::IntervalPrefs prefs;
+    QWidget window;
+    IntervalMenu* menu = nullptr;
+    std::vector<Timeframe> picked;
+};
+
+TEST_F(IntervalMenuTest, QuickRowAddsTheCurrentIntervalInOrder) {
+    make(minutes(30));
+    EXPECT_EQ(quickLabels(), (QStringList{"1m", "5m", "15m", "30m", "1h"}));
+    auto* current = menu->findChild<QAbstractButton*>(QStringLiteral("interval-quick-30"));
+    ASSERT_NE(current, nullptr);
+    EXPECT_TRUE(current->isChecked());
+    EXPECT_EQ(current->toolTip(), QStringLiteral("30 minutes"));
+    QTest::mouseClick(menu->findChild<QAbstractButton*>(QStringLiteral("interval-quick-60")),
+                      Qt::LeftButton);
+    EXPECT_EQ(picked, std::vector<Timeframe>{minutes(60)});
+    auto* anchor = menu->findChild<QAbstractButton*>(QStringLiteral("interval-button"));
+    EXPECT_EQ(anchor->text(), QString()) << "icon only beside the favourites";
+
+    for (const Timeframe& t : prefs.favorites())
+        prefs.toggleFavorite(t);
+    settle();
+    EXPECT_TRUE(quickLabels().isEmpty());
+    EXPECT_EQ(anchor->text(), QStringLiteral("30m"));
+}
+
+TEST_F(IntervalMenuTest, PanelOffersMinutesAndHoursWithCustomRows) {
+    make(minutes(30));
+    open();
+    ASSERT_NE(menu->panel(), nullptr);
+    EXPECT_EQ(menu->panel()->width(), IntervalMenu::kPanelWidth);
+    EXPECT_EQ(rowKeys(), (QStringList{"interval-row-1", "interval-row-2", "interval-row-3",
+                                      "interval-row-5", "interval-row-10", "interval-row-15",
+                                      "interval-row-30", "interval-row-45", "interval-row-60",
+                                      "interval-row-120", "interval-row-180", "interval-row-240"}));
+    EXPECT_NE(panelChild(QStringLiteral("interval-section-Minutes")), nullptr);
+    EXPECT_NE(panelChild(QStringLiteral("interval-section-Hours")), nullptr);
+    EXPECT_EQ(panelChild(QStringLiteral("interval-section-Days")), nullptr);
+    // Favourites show their star at once; the others only when revealed.
+    EXPECT_TRUE(panelChild(QStringLiteral("interval-star-15"))->isVisibleTo(menu->panel()));
+    EXPECT_FALSE(panelChild(QStringLiteral("interval-star-30"))->isVisibleTo(menu->panel()));
+
+    prefs.addCustom(minutes(90));
+    prefs.addCustom(minutes(300));
+    prefs.addCustom(minutes(120));
+    settle();
+    const QStringList keys = rowKeys();
+    EXPECT_EQ(keys.indexOf("interval-row-90"), keys.indexOf("interval-row-45") + 1);
+    EXPECT_EQ(keys.indexOf("interval-row-300"), keys.indexOf("interval-row-240") + 1);
+    EXPECT_EQ(keys.count("interval-row-120"), 1);
+    EXPECT_NE(panelChild(QStringLiteral("interval-remove-90")), nullptr);
+    EXPECT_EQ(panelChild(QStringLiteral("interval-remove-45")), nullptr);
+
+    QTest::mouseClick(static_cast<QAbstractButton*>(panelChild("interval-row-180")),
+                      Qt::LeftButton);
+    settle();
+    EXPECT_EQ(picked, std::vector<Timeframe>{minutes(180)});
+    EXPECT_EQ(menu->panel(), nullptr) << "choosing a row closes the menu";
+}
+
+TEST_F(IntervalMenuTest, RemovingAFavouriteCustomRemovesItsChipAndFoldsSurvive) {
+    make(minutes(5));
+    prefs.addCustom(minutes(90));
+    prefs.toggleFavorite(minutes(90));
+    settle();
+    EXPECT_TRUE(quickLabels().contains(QStringLiteral("90m")));
+    open();
+    auto* remove = static_cast<QAbstractButton*>(panelChild("interval-remove-90"));
+    ASSERT_NE(remove, nullptr);
+    remove->show();  // revealed under the pointer
+    QTest::mouseClick(remove, Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(quickLabels().contains(QStringLiteral("90m")));
+    EXPECT_FALSE(rowKeys().contains(QStringLiteral("interval-row-90")));
+
+    QTest::mouseClick(static_cast<QAbstractButton*>(panelChild("interval-section-Minutes")),
+                      Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(rowKeys().contains(QStringLiteral("interval-row-5")));
+    EXPECT_TRUE(rowKeys().contains(QStringLiteral("interval-row-60")));
+    menu->closePanel();
+    settle();
+    open();
+    EXPECT_NE(panelChild(QStringLiteral("interval-section-Minutes")), nullptr);
+    EXPECT_FALSE(rowKeys().contains(QStringLiteral("interval-row-5")));
+}
+
+TEST_F(IntervalMenuTest, WithoutFavouritesNoQuickRowAndNoStars) {
+    make(minutes(15), false);
+    EXPECT_TRUE(quickLabels().isEmpty());
+    open();
+    ASSERT_NE(menu->panel(), nullptr);
+    EXPECT_TRUE(menu->panel()
+                    ->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^interval-star-")))
+                    .isEmpty());
+}
+
+}  // namespace
+}  // namespace pm::app::terminal::ui
