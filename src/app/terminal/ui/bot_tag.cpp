@@ -7,23 +7,10 @@
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/terminal/ui/row_tag.h"
 #include "app/terminal/ui/window_context.h"
 
 namespace pm::app::terminal {
-namespace {
-
-constexpr double kPadX = 4;
-constexpr double kPadY = 1;
-
-QFont tagFont() {
-    QFont f(uiFontFamily());
-    f.setPixelSize(10);
-    f.setWeight(QFont::Bold);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    return f;
-}
-
-}  // namespace
 
 BotTag::BotTag(const QString& key, QWidget* parent) : QWidget(parent) {
     setObjectName(key);
@@ -32,26 +19,12 @@ BotTag::BotTag(const QString& key, QWidget* parent) : QWidget(parent) {
 }
 
 QSizeF BotTag::sizeFor(const QString& text) {
-    const QFontMetricsF metrics(tagFont());
-    return {metrics.horizontalAdvance(text) + 2 * kPadX, metrics.height() + 2 * kPadY};
+    return rowTagSize(text);
 }
 
 void BotTag::paint(QPainter& painter, QPointF topLeft, const QString& text,
                    const TerminalTheme& theme) {
-    const QColor accent = argb(theme.chrome.accent);
-    QColor fill = accent;
-    fill.setAlphaF(0.15);
-    const QRectF box(topLeft, sizeFor(text));
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    const double radius = TerminalRadius::sm();
-    painter.drawRoundedRect(box, radius, radius);
-    painter.setFont(tagFont());
-    painter.setPen(accent);
-    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
-    painter.restore();
+    paintRowTag(painter, topLeft, text, argb(theme.chrome.accent));
 }
 
 QSize BotTag::sizeHint() const {

@@ -7,23 +7,10 @@
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/terminal/ui/row_tag.h"
 #include "app/terminal/ui/window_context.h"
 
 namespace pm::app::terminal {
-namespace {
-
-constexpr double kPadX = 4;
-constexpr double kPadY = 1;
-
-QFont tagFont() {
-    QFont f(uiFontFamily());
-    f.setPixelSize(10);
-    f.setWeight(QFont::Bold);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    return f;
-}
-
-}  // namespace
 
 LiquidatedTag::LiquidatedTag(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -31,26 +18,12 @@ LiquidatedTag::LiquidatedTag(QWidget* parent) : QWidget(parent) {
 }
 
 QSizeF LiquidatedTag::sizeFor(const QString& text) {
-    const QFontMetricsF metrics(tagFont());
-    return {metrics.horizontalAdvance(text) + 2 * kPadX, metrics.height() + 2 * kPadY};
+    return rowTagSize(text);
 }
 
 void LiquidatedTag::paint(QPainter& painter, QPointF topLeft, const QString& text,
                           const TerminalTheme& theme) {
-    const QColor down = argb(theme.chart->down);
-    QColor fill = down;
-    fill.setAlphaF(0.15);
-    const QRectF box(topLeft, sizeFor(text));
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    const double radius = TerminalRadius::sm();
-    painter.drawRoundedRect(box, radius, radius);
-    painter.setFont(tagFont());
-    painter.setPen(down);
-    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
-    painter.restore();
+    paintRowTag(painter, topLeft, text, argb(theme.chart->down));
 }
 
 QSize LiquidatedTag::sizeHint() const {

@@ -3,45 +3,26 @@
 
 #include <gtest/gtest.h>
 
-#include "../account_feed_fixture.h"
-#include "app/terminal/symbol_desk.h"
+#include "../desk_floor_fixture.h"
 #include "chart/order_line_object.h"
-#include "floor_server/floor_fixture.h"
 
 namespace pm::test {
 namespace {
 
-using app::terminal::AccountFeed;
-using app::terminal::SymbolDesk;
-
-class LinkOnTheFloor : public FloorTest {
+class LinkOnTheFloor : public DeskOnTheFloor {
   protected:
     void SetUp() override {
-        signIn();
-        const app::terminal::SignInState signInState{.signingOut = &signingOut,
-                                                     .session = &manager};
-        feed = std::make_unique<AccountFeed>(
-            AccountFeed::servicesOf(client, prefs, catalog, signInState, deskClock, *random));
+        DeskOnTheFloor::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         feed->onError = [this](std::exception_ptr error) {
             toasts.push_back(app::terminal::brokerReasonOf(error));
         };
-        ASSERT_TRUE(stepUntil([&] { return feed->account.value() != nullptr; }));
-        desk = std::make_unique<SymbolDesk>(SymbolDesk::Services{.feed = *feed,
-                                                                 .floorStream = {},
-                                                                 .signIn = signInState,
-                                                                 .clock = deskClock,
-                                                                 .random = *random,
-                                                                 .chartStore = nullptr},
-                                            QStringLiteral("CLD"));
         ASSERT_TRUE(stepUntil([&] {
             return desk->bid() && desk->ask() && desk->series()->length() > 0 &&
                    !desk->historyLoading();
         }));
-    }
-    void TearDown() override {
-        desk.reset();
-        feed.reset();
-        drainEvents();
     }
 
     std::optional<broker::WorkingOrder> order(const QString& id) const {
@@ -65,21 +46,6 @@ class LinkOnTheFloor : public FloorTest {
         return std::nullopt;
     }
 
-    core::FakeClock deskClock{server.clock().nowMilliseconds()};
-    std::unique_ptr<core::RandomSource> random = core::RandomSource::fixed({0x80000000u});
-    FakePrefs prefs;
-    PublicNotifier language;
-    platform::InMemoryPreferencesStore preferences;
-    app::terminal::ContractCatalog catalog{
-        {.fetch = app::terminal::ContractCatalog::fetchFrom(client),
-         .languageTag = [] { return QStringLiteral("en"); },
-         .language = &language,
-         .preferences = preferences,
-         .clock = deskClock,
-         .random = *random}};
-    core::Observable<bool> signingOut{false};
-    std::unique_ptr<AccountFeed> feed;
-    std::unique_ptr<SymbolDesk> desk;
     std::vector<QString> toasts;
 };
 
