@@ -274,10 +274,27 @@ TEST(StudyPaintingFrames, ZeroHistogramIsOnePixelHighAtTheZeroLine) {
     const auto calls = t.in(t.record(), kRed);
     ASSERT_EQ(calls.size(), 1u);
     const PaneGeometry pane = t.subpane();
-    const QRectF first = calls[0]->shape.toFillPolygons().front().boundingRect();
-    EXPECT_NEAR(first.height(), 1, 1e-9);
-    EXPECT_NEAR(first.top(), pane.valueToY(0), 1e-9);
-    EXPECT_NEAR(first.width(), 1, 1e-9) << "max(1, width)";
+    // The newest bar's rectangle: the subpath that starts at its left edge.
+    const QPainterPath& path = calls[0]->shape;
+    std::optional<QRectF> newest;
+    for (int i = 0; i + 3 < path.elementCount(); ++i) {
+        if (path.elementAt(i).isMoveTo() &&
+            std::abs(path.elementAt(i).x - (t.x(199) - 0.5)) < 1e-6) {
+            double left = path.elementAt(i).x, right = left;
+            double top = path.elementAt(i).y, bottom = top;
+            for (int k = 1; k <= 3; ++k) {
+                left = std::min(left, path.elementAt(i + k).x);
+                right = std::max(right, path.elementAt(i + k).x);
+                top = std::min(top, path.elementAt(i + k).y);
+                bottom = std::max(bottom, path.elementAt(i + k).y);
+            }
+            newest = QRectF(QPointF(left, top), QPointF(right, bottom));
+        }
+    }
+    ASSERT_TRUE(newest);
+    EXPECT_NEAR(newest->height(), 1, 1e-9);
+    EXPECT_NEAR(newest->top(), pane.valueToY(0), 1e-9);
+    EXPECT_NEAR(newest->width(), 1, 1e-9) << "max(1, width)";
 }
 
 TEST(StudyPaintingFrames, FillsNeedBothEdgesButNotAVisiblePlot) {
