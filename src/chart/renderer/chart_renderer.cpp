@@ -100,11 +100,35 @@ void ChartRenderer::fitPriceRange(const PlotGeometry& geometry) {
     if (!bars || bars->length() == 0) {
         return;
     }
-    const auto extremes = typeExtremes(*bars, firstVisible(geometry), lastVisible(*bars));
+    const int first = firstVisible(geometry);
+    const int last = lastVisible(*bars);
+    auto extremes = typeExtremes(*bars, first, last);
     if (!extremes) {
         return;
     }
-    // Overlay studies widen the range here once they exist.
+    // Visible overlay lines widen the range; columns and histograms stand on the pane's floor.
+    for (const auto& indicator : c.indicators()) {
+        if (indicator->placement() != IndicatorPlacement::overlay || indicator->hidden()) {
+            continue;
+        }
+        const IndicatorFramePtr frame = frameOf(*indicator, *bars, geometry.plotWidth());
+        if (!frame) {
+            continue;
+        }
+        for (const LinePlot& plot : frame->plots) {
+            if (!plot.visible || plot.style == market::PlotStyle::histogram ||
+                plot.style == market::PlotStyle::columns) {
+                continue;
+            }
+            for (int j = first; j <= last; ++j) {
+                const double v = plot.valueAt(j);
+                if (std::isfinite(v)) {
+                    extremes->first = std::min(extremes->first, v);
+                    extremes->second = std::max(extremes->second, v);
+                }
+            }
+        }
+    }
     c.autoFitPriceForVisibleRange(extremes->first, extremes->second);
 }
 

@@ -12,6 +12,8 @@
 
 #include "chart/chart_controller.h"
 #include "chart/chart_object.h"
+#include "chart/indicator_legend.h"
+#include "chart/indicators_plugin.h"
 #include "chart/label_cache.h"
 #include "chart/pane_geometry.h"
 #include "chart/renderer/chart_type_painter.h"
@@ -20,6 +22,8 @@
 class QPainter;
 
 namespace pm::chart {
+
+class StudyIndicator;
 
 // Draws one chart as four cached layers (grid, series, objects, interaction). Each frame fits
 // the price range to the visible bars, re-records only the layers that were marked dirty or
@@ -74,6 +78,19 @@ class ChartRenderer {
     // the display has bars.
     ChartPaintContext objectContext(QPainter& canvas, const PlotGeometry& geometry,
                                     std::optional<std::map<int, double>> priceOverrides);
+
+    // --- Interaction painting ---
+    // The pane under y (a subpane fitted to its study) and the price label's text there.
+    struct CrosshairValue {
+        PaneGeometry pane;
+        QString text;
+    };
+    CrosshairValue crosshairValue(const PlotGeometry& geometry, double y);
+    // The crosshair's time label for a displayed bar's time; on box charts the source span
+    // the brick, line or column covers.
+    QString crosshairTimeLabel(std::int64_t timeMs) const;
+    // Pane `index` of the layout (1 = first subpane) with its range fitted to its study.
+    PaneGeometry fittedSubpane(const PlotGeometry& geometry, int index);
 
     // --- Series painting ---
     void paintCandles(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
@@ -170,12 +187,73 @@ class ChartRenderer {
                              const market::BarSeries& bars, int lastVisibleBar);
     void paintSubpanes(QPainter& canvas, const PlotGeometry& geometry,
                        const std::vector<PaneGeometry>& panes);
-    double legendWrap(const PlotGeometry& geometry) const;
+    double legendWrap(const PlotGeometry& geometry);
     // Whether the grid and interaction painters draw anything; each says so once it does.
     bool gridPaints() const;
     bool interactionPaints() const;
     // The pane weights of the subpane studies, in pane order.
     std::vector<double> subpaneWeights() const;
+
+    // --- Study painting (study_painter.cpp) ---
+    // The indicator's frame over the bars, the themed volume study recoloured in the theme.
+    IndicatorFramePtr frameOf(const Indicator& indicator, const market::BarSeries& bars,
+                              double paneWidth);
+    IndicatorFramePtr inThemeVolumeColors(const StudyIndicator& study,
+                                          const IndicatorFramePtr& frame);
+    void paintFrame(QPainter& canvas, const PaneGeometry& pane, const IndicatorFrame& frame);
+    void paintPlot(QPainter& canvas, const PaneGeometry& pane, const LinePlot& plot);
+    void paintArea(QPainter& canvas, const PaneGeometry& pane, const LinePlot& plot);
+    void paintBand(QPainter& canvas, const PaneGeometry& pane, const IndicatorBand& band);
+    void paintFill(QPainter& canvas, const PaneGeometry& pane, const IndicatorFrame& frame,
+                   const PlotFill& fill);
+    void paintSegment(QPainter& canvas, const PaneGeometry& pane,
+                      const market::StudySegment& segment);
+    void paintPlotPills(QPainter& canvas, const PaneGeometry& pane, const IndicatorFrame& frame,
+                        const Indicator& indicator, int bar);
+    void paintPaneScale(QPainter& canvas, const PaneGeometry& pane, const Indicator& indicator);
+    void paintSubpane(QPainter& canvas, const PaneGeometry& pane, const IndicatorFrame& frame,
+                      const Indicator& indicator);
+    PaneGeometry stripPane(const PaneGeometry& main, const Indicator& indicator,
+                           const IndicatorFrame& frame) const;
+    double barX(const PaneGeometry& pane, double bar) const;
+
+    // --- Price legend (legend_painter.cpp) ---
+    struct LegendRun {
+        const ChartLabel* label;
+        double gap = 0;
+        double ascent = 0;
+    };
+    void paintLegendOverlay(QPainter& canvas, const PlotGeometry& geometry);
+    // The bar the legend reads out: the one under the crosshair, else the newest.
+    int legendBar(const PlotGeometry& geometry) const;
+    std::uint32_t legendBarColor(const market::BarSeries& bars, int bar) const;
+    LabelOptions titleOptions() const;
+    const ChartLabel* legendTitleText();
+    double legendTitleAdvance(const ChartLabel& title) const;
+    std::vector<LegendRun> legendReadout(const market::BarSeries& bars, int bar);
+    void paintLegendHeader(QPainter& canvas, const market::BarSeries& bars, int bar, double x0,
+                           double y0, double wrap);
+    void paintLegendPlate(QPainter& canvas, const QRectF& rect);
+    void paintTradeChips(QPainter& canvas, const ChartPaintContext& ctx,
+                         const market::BarSeries& bars, int bar);
+    void paintLegendChip(QPainter& canvas, const QRectF& rect, std::uint32_t color,
+                         const std::optional<QString>& value, const QString& caption);
+    void paintLockChip(QPainter& canvas, const QRectF& rect, const QString& text);
+    void paintLegendToggle(QPainter& canvas, double x, double y);
+    static QColor blendOver(std::uint32_t top, std::uint32_t bottom);
+
+    // --- Indicator legend (indicator_legend_painter.cpp) ---
+    double legendRowHeight() const;
+    // Returns the y below the last row.
+    double paintOverlayLegends(QPainter& canvas, const PlotGeometry& geometry, int bar, double x,
+                               double y);
+    void paintSubpaneLegends(QPainter& canvas, const PlotGeometry& geometry, int bar);
+    // `first` and `last` are given to subpane rows only.
+    void paintIndicatorRow(QPainter& canvas, const Indicator& indicator,
+                           const IndicatorFrame* frame, int bar, double x, double y,
+                           std::optional<bool> first, std::optional<bool> last);
+    void paintLegendIcon(QPainter& canvas, const QRectF& box, IndicatorLegendAction action,
+                         bool hidden);
 
     // Chart-type painters (chart_type_painter.cpp, line_type_painter.cpp); `columns` is the
     // decimation, present below one pixel per bar.
@@ -233,6 +311,16 @@ class ChartRenderer {
     std::optional<QString> countdownText_;
     std::optional<std::int64_t> countdownEndMs_;
     std::set<QString> loggedFailures_;
+    // The themed volume frames, one per computed frame: held weakly, so an entry ends with the
+    // frame cache's frame, and made for the theme they keep.
+    struct ThemedFrame {
+        std::weak_ptr<const IndicatorFrame> source;
+        ChartThemePtr theme;
+        IndicatorFramePtr frame;
+    };
+    std::map<const IndicatorFrame*, ThemedFrame> themedFrames_;
+    // The indicator legend's hits while the legend records, handed to the controller after.
+    std::vector<std::shared_ptr<const IndicatorLegendHit>> legendHits_;
 };
 
 }  // namespace pm::chart

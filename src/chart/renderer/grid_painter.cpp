@@ -659,6 +659,10 @@ std::optional<std::pair<std::int64_t, std::int64_t>> GridPainting::priceLineInde
 
 // --- The grid layer ---
 
+bool ChartRenderer::gridPaints() const {
+    return true;
+}
+
 void ChartRenderer::paintGrid(QPainter& canvas, const PlotGeometry& geometry) {
     const ChartController& c = *controller_;
     const ChartTheme& theme = *c.theme();

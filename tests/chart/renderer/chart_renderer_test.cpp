@@ -130,7 +130,7 @@ TEST(ChartRenderer, DraggedObjectLeavesTheObjectsLayerAndTheRangeStays) {
     const double high = c.viewport().priceHigh;
     c.foldLastMark(high + 50);
     render(r, kSize);
-    EXPECT_EQ(line->paints, 1);
+    EXPECT_EQ(line->paints, 2) << "once more, by the drag ghost only";
     EXPECT_EQ(other->paints, 2);
     EXPECT_EQ(c.hitTester().size(), 1) << "the dragged object has no regions";
     EXPECT_EQ(c.viewport().priceLow, low);

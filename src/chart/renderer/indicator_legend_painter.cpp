@@ -1,0 +1,226 @@
+// The indicator legend: one row per indicator with its name, inputs and values (or its note),
+// the action icons while the row is hovered, and the rectangles a tap on the row can hit.
+
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "chart/renderer/chart_renderer.h"
+#include "chart/renderer/legend_painter.h"
+#include "chart/renderer/paint_kit.h"
+#include "chart/renderer/study_painter.h"
+#include "chart/study_indicator.h"
+
+namespace pm::chart {
+
+using paint::colorOf;
+
+namespace {
+
+constexpr double kTouchRow = 32;
+constexpr double kMouseRow = 20;
+constexpr double kTouchIconWidth = 36;
+constexpr double kMouseIcon = 18;
+constexpr double kRowMinWidth = 40;
+
+// The actions a hovered row offers, in order. `first` and `last` are given only to subpane rows.
+std::vector<IndicatorLegendAction> actionsOf(const Indicator& indicator, std::optional<bool> first,
+                                             std::optional<bool> last) {
+    using A = IndicatorLegendAction;
+    std::vector<A> actions{A::toggleHidden, A::settings};
+    if (first && !*first) {
+        actions.push_back(A::moveUp);
+    }
+    if (last && !*last) {
+        actions.push_back(A::moveDown);
+    }
+    const auto* study = dynamic_cast<const StudyIndicator*>(&indicator);
+    if (study && study->canChangePane()) {
+        actions.push_back(A::togglePane);
+    }
+    actions.push_back(A::remove);
+    return actions;
+}
+
+}  // namespace
+
+double ChartRenderer::legendRowHeight() const {
+    return controller_->touchInput() ? kTouchRow : kMouseRow;
+}
+
+double ChartRenderer::paintOverlayLegends(QPainter& canvas, const PlotGeometry& geometry, int bar,
+                                          double x, double y) {
+    const market::BarSeries* bars = controller_->series();
+    for (const auto& indicator : controller_->indicators()) {
+        if (indicator->placement() == IndicatorPlacement::subpane) {
+            continue;
+        }
+        const IndicatorFramePtr frame = frameOf(*indicator, *bars, geometry.plotWidth());
+        paintIndicatorRow(canvas, *indicator, frame.get(), bar, x, y, std::nullopt, std::nullopt);
+        y += legendRowHeight();
+    }
+    return y;
+}
+
+void ChartRenderer::paintSubpaneLegends(QPainter& canvas, const PlotGeometry& geometry, int bar) {
+    const market::BarSeries* bars = controller_->series();
+    const std::vector<PaneGeometry> panes = paneLayout(geometry);
+    const auto studies = controller_->paneStudies();
+    for (std::size_t i = 1; i < panes.size() && i <= studies.size(); ++i) {
+        const Indicator& study = *studies[i - 1];
+        const IndicatorFramePtr frame = frameOf(study, *bars, panes[i].rect.width());
+        paintIndicatorRow(canvas, study, frame.get(), bar, panes[i].rect.left() + 8,
+                          panes[i].rect.top() + 3, i == 1, i == studies.size());
+    }
+}
+
+void ChartRenderer::paintIndicatorRow(QPainter& canvas, const Indicator& indicator,
+                                      const IndicatorFrame* frame, int bar, double x, double y,
+                                      std::optional<bool> first, std::optional<bool> last) {
+    const ChartController& c = *controller_;
+    const ChartTheme& theme = *c.theme();
+    const std::uint32_t muted = theme.textSoft.value_or(theme.text);
+    const std::uint32_t strongColor = theme.textStrong.value_or(theme.text);
+    const bool hover = c.legendHover() == indicator.id();
+    const double h = legendRowHeight();
+    const double cy = y + h / 2;
+    const std::uint32_t textColor = indicator.hidden() ? muted : strongColor;
+    struct Placed {
+        const ChartLabel* label;
+        QPointF at;
+    };
+    std::vector<Placed> texts;
+    double cursor = x;
+    const auto place = [&](const QString& text, std::uint32_t color, std::optional<int> weight,
+                           double gap) {
+        const ChartLabel& label = labels_.get(
+            text, theme, {.foreground = color, .fontSize = theme.labelSize, .weight = weight});
+        texts.push_back({&label, QPointF(cursor, cy - label.height() / 2)});
+        cursor += label.width() + gap;
+    };
+    place(theme.strings->indicatorName(indicator), textColor, 500, 4);
+    const auto* study = dynamic_cast<const StudyIndicator*>(&indicator);
+    if (study) {
+        if (const QString inputs = study->legendInputs(*theme.format, *theme.strings);
+            !inputs.isEmpty()) {
+            place(inputs, textColor, std::nullopt, 6);
+        }
+    }
+    std::vector<std::pair<QRectF, IndicatorLegendAction>> icons;
+    if (hover) {
+        cursor += 2;
+        const bool touch = c.touchInput();
+        const double width = touch ? kTouchIconWidth : kMouseIcon;
+        const double height = touch ? h : kMouseIcon;
+        for (const IndicatorLegendAction action : actionsOf(indicator, first, last)) {
+            icons.emplace_back(QRectF(cursor, cy - height / 2, width, height), action);
+            cursor += width + (touch ? 0 : 2);
+        }
+        cursor += 4;
+    }
+    const auto note = study ? study->legendNote() : std::nullopt;
+    if (note) {
+        place(theme.strings->indicatorNote(*note), muted, std::nullopt, 6);
+    } else if (!indicator.hidden() && frame) {
+        for (const LinePlot& plot : frame->plots) {
+            if (!plot.visible) {
+                continue;
+            }
+            const int j = bar - plot.offset;
+            const double value = plot.valueAt(bar);
+            const QString text = std::isnan(value)
+                                     ? QStringLiteral("\u2014")
+                                     : StudyPainting::fmtValue(indicator, value, *theme.format);
+            place(text, plot.labelColorAt(j, theme), std::nullopt, 6);
+        }
+    }
+    const QRectF row(QPointF(x - 4, y), QPointF(std::max(cursor, x + kRowMinWidth), y + h));
+    if (hover) {
+        QPainterPath back;
+        back.addRoundedRect(row, 4, 4);
+        canvas.fillPath(back, colorOf(theme.resolvedLegendBackdrop()));
+        QPainterPath edge;
+        edge.addRoundedRect(row.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        canvas.strokePath(edge, paint::hairlinePen(colorOf(pm::chart::withOpacity(muted, 0.35))));
+    } else if (!texts.empty()) {
+        QRectF extent;
+        for (const Placed& p : texts) {
+            extent = extent.united(QRectF(p.at, QSizeF(p.label->width(), p.label->height())));
+        }
+        paintLegendPlate(canvas, extent);
+    }
+    for (const Placed& p : texts) {
+        p.label->paint(canvas, p.at);
+    }
+    for (const auto& [box, action] : icons) {
+        paintLegendIcon(canvas, box, action, indicator.hidden());
+        legendHits_.push_back(std::make_shared<const IndicatorLegendHit>(
+            IndicatorLegendHit{box, indicator.id(), action}));
+    }
+    legendHits_.push_back(std::make_shared<const IndicatorLegendHit>(
+        IndicatorLegendHit{row, indicator.id(), IndicatorLegendAction::row}));
+}
+
+void ChartRenderer::paintLegendIcon(QPainter& canvas, const QRectF& box,
+                                    IndicatorLegendAction action, bool hidden) {
+    using A = IndicatorLegendAction;
+    const ChartTheme& theme = *controller_->theme();
+    const QPen pen(colorOf(theme.textStrong.value_or(theme.text)), 1.2, Qt::SolidLine, Qt::RoundCap,
+                   Qt::RoundJoin);
+    const double cx = box.center().x();
+    const double cy = box.center().y();
+    QPainterPath path;
+    switch (action) {
+        case A::toggleHidden:
+            path.moveTo(cx - 6, cy);
+            path.quadTo(cx, cy - 6.5, cx + 6, cy);
+            path.quadTo(cx, cy + 6.5, cx - 6, cy);
+            path.closeSubpath();
+            path.addEllipse(QPointF(cx, cy), 1.8, 1.8);
+            if (hidden) {
+                path.moveTo(cx - 6, cy + 5);
+                path.lineTo(cx + 6, cy - 5);
+            }
+            break;
+        case A::settings:
+            path.addEllipse(QPointF(cx, cy), 3.6, 3.6);
+            path.addEllipse(QPointF(cx, cy), 1.4, 1.4);
+            for (int k = 0; k < 8; ++k) {
+                const double a = k * std::numbers::pi / 4;
+                path.moveTo(cx + 4.2 * std::cos(a), cy + 4.2 * std::sin(a));
+                path.lineTo(cx + 6 * std::cos(a), cy + 6 * std::sin(a));
+            }
+            break;
+        case A::remove:
+            path.moveTo(cx - 4, cy - 4);
+            path.lineTo(cx + 4, cy + 4);
+            path.moveTo(cx + 4, cy - 4);
+            path.lineTo(cx - 4, cy + 4);
+            break;
+        case A::togglePane: {
+            const QRectF square(cx - 5.5, cy - 5.5, 11, 11);
+            path.addRoundedRect(square, 1.5, 1.5);
+            const double line = square.top() + square.height() * 0.62;
+            path.moveTo(square.left(), line);
+            path.lineTo(square.right(), line);
+            break;
+        }
+        case A::moveUp:
+        case A::moveDown: {
+            const double s = action == A::moveUp ? -1 : 1;
+            path.moveTo(cx, cy - 5 * s);
+            path.lineTo(cx, cy + 5 * s);
+            path.moveTo(cx - 4, cy + s);
+            path.lineTo(cx, cy + 5 * s);
+            path.lineTo(cx + 4, cy + s);
+            break;
+        }
+        case A::row:
+            return;
+    }
+    canvas.strokePath(path, pen);
+}
+
+}  // namespace pm::chart

@@ -1,0 +1,420 @@
+// The price legend: title, market status, the readout of one bar, the trade chips or the lock
+// chip, the volume line, the indicator rows and the fold toggle. Recorded in the interaction
+// layer, so it follows the crosshair.
+
+#include "chart/renderer/legend_painter.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+#include "chart/order_line_object.h"
+#include "chart/renderer/chart_renderer.h"
+#include "chart/renderer/paint_kit.h"
+#include "chart/study_indicator.h"
+
+namespace pm::chart {
+
+using paint::colorOf;
+
+namespace {
+
+std::uint32_t strong(const ChartTheme& theme) {
+    return theme.textStrong.value_or(theme.text);
+}
+
+std::uint32_t soft(const ChartTheme& theme) {
+    return theme.textSoft.value_or(theme.text);
+}
+
+std::optional<QString> numberFont(const ChartTheme& theme) {
+    return theme.numberFontFamily ? theme.numberFontFamily : theme.fontFamily;
+}
+
+QString changeText(const ChartFormat& format, int decimals, double change, double percent) {
+    return format.change(decimals, change) + QStringLiteral(" (") + format.signedPercent(percent) +
+           QLatin1Char(')');
+}
+
+// Rounded rectangle helpers; every shape of the legend has radius 3 unless said.
+void fillRounded(QPainter& canvas, const QRectF& rect, double radius, std::uint32_t argb) {
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    canvas.fillPath(path, colorOf(argb));
+}
+
+double ascentOf(const ChartTheme& theme, const LabelOptions& options) {
+    return QFontMetricsF(LabelCache::fontFor(theme, options)).ascent();
+}
+
+}  // namespace
+
+std::vector<LegendPainting::Run> LegendPainting::ohlcRuns(const market::BarSeries& bars, int i,
+                                                          int decimals, ChartType type,
+                                                          PriceSource lineSource,
+                                                          const ChartFormat& format,
+                                                          const ChartStrings& strings) {
+    if (isLineLike(type)) {
+        const double p = priceOf(lineSource, bars, i);
+        const double q = i > 0 ? priceOf(lineSource, bars, i - 1) : p;
+        const double percent = q == 0 ? 0 : (p - q) / q * 100;
+        return {{format.number(decimals, p), true, 8},
+                {changeText(format, decimals, p - q, percent), true, 0}};
+    }
+    const double close = bars.close(i);
+    const double reference = i > 0 ? bars.close(i - 1) : bars.open(i);
+    const double change = close - reference;
+    const double percent = reference == 0 ? 0 : change / reference * 100;
+    return {{strings.open, false, 2},
+            {format.number(decimals, bars.open(i)), true, 8},
+            {strings.high, false, 2},
+            {format.number(decimals, bars.high(i)), true, 8},
+            {strings.low, false, 2},
+            {format.number(decimals, bars.low(i)), true, 8},
+            {strings.close, false, 2},
+            {format.number(decimals, close), true, 8},
+            {changeText(format, decimals, change, percent), true, 0}};
+}
+
+int ChartRenderer::legendBar(const PlotGeometry& geometry) const {
+    const ChartController& c = *controller_;
+    const market::BarSeries* bars = c.series();
+    const int newest = bars ? bars->length() - 1 : -1;
+    const auto& point = c.crosshair();
+    const QRectF& plot = geometry.plot;
+    if (!point || c.panning() || point->x() < plot.left() || point->x() >= plot.right() ||
+        point->y() < plot.top() || point->y() >= plot.bottom()) {
+        return newest;
+    }
+    const ChartViewport& v = c.viewport();
+    const double i = std::round(v.rightEdge - (plot.right() - point->x()) / v.barWidth);
+    return i >= 0 && i <= newest ? static_cast<int>(i) : newest;
+}
+
+std::uint32_t ChartRenderer::legendBarColor(const market::BarSeries& bars, int bar) const {
+    const ChartTheme& theme = *controller_->theme();
+    return bars.close(bar) >= bars.open(bar) ? theme.legendUp.value_or(theme.up)
+                                             : theme.legendDown.value_or(theme.down);
+}
+
+const ChartLabel* ChartRenderer::legendTitleText() {
+    const ChartController& c = *controller_;
+    if (!c.legendTitle()) {
+        return nullptr;
+    }
+    const ChartTheme& theme = *c.theme();
+    return &labels_.get(*c.legendTitle(), theme, titleOptions());
+}
+
+LabelOptions ChartRenderer::titleOptions() const {
+    const ChartTheme& theme = *controller_->theme();
+    return {.foreground = strong(theme),
+            .fontSize = theme.legendTitleSize,
+            .weight = 600,
+            .fontFamily = numberFont(theme)};
+}
+
+double ChartRenderer::legendTitleAdvance(const ChartLabel& title) const {
+    const ChartController& c = *controller_;
+    double advance = title.width() + LegendPainting::kTitleGap;
+    if (c.legendIcon()) {
+        advance += std::round(c.theme()->legendTitleSize * 0.85) + LegendPainting::kIconGap;
+    }
+    if (c.legendStatus()) {
+        advance += LegendPainting::kStatusAdvance;
+    }
+    return advance;
+}
+
+std::vector<ChartRenderer::LegendRun> ChartRenderer::legendReadout(const market::BarSeries& bars,
+                                                                   int bar) {
+    const ChartController& c = *controller_;
+    const ChartTheme& theme = *c.theme();
+    const std::uint32_t barColor = legendBarColor(bars, bar);
+    std::vector<LegendRun> runs;
+    for (const auto& run :
+         LegendPainting::ohlcRuns(bars, bar, c.priceDecimals(), c.style()->type,
+                                  c.style()->lineSource, *theme.format, *theme.strings)) {
+        const LabelOptions options{.foreground = run.coloured ? barColor : strong(theme),
+                                   .fontSize = theme.labelSize};
+        runs.push_back({&labels_.get(run.text, theme, options), run.gap, ascentOf(theme, options)});
+    }
+    return runs;
+}
+
+double ChartRenderer::legendWrap(const PlotGeometry& geometry) {
+    const market::BarSeries* bars = controller_->series();
+    const ChartLabel* title = legendTitleText();
+    if (!bars || bars->length() == 0 || !title) {
+        return 0;
+    }
+    const double advance = legendTitleAdvance(*title);
+    // The newest bar, so the wrap stays put while the crosshair moves.
+    const auto runs = legendReadout(*bars, bars->length() - 1);
+    double total = advance;
+    for (const LegendRun& run : runs) {
+        total += run.label->width() + run.gap;
+    }
+    if (total <= geometry.plotWidth() - LegendPainting::kWrapMargin || runs.empty()) {
+        return 0;
+    }
+    return runs.front().label->height() + 2;
+}
+
+void ChartRenderer::paintLegendPlate(QPainter& canvas, const QRectF& rect) {
+    const ChartTheme& theme = *controller_->theme();
+    fillRounded(canvas, rect.adjusted(-4, -1, 4, 1), 3,
+                pm::chart::withOpacity(theme.background, 0.8));
+}
+
+void ChartRenderer::paintLegendOverlay(QPainter& canvas, const PlotGeometry& geometry) {
+    ChartController& c = *controller_;
+    legendHits_.clear();
+    const market::BarSeries* bars = c.series();
+    if (!bars || bars->length() == 0) {
+        c.setLegendHits({});
+        c.setLegendToggleRect(std::nullopt);
+        return;
+    }
+    const ChartTheme& theme = *c.theme();
+    const int bar = legendBar(geometry);
+    const std::uint32_t barColor = legendBarColor(*bars, bar);
+    const ChartPaintContext ctx = objectContext(canvas, geometry, std::nullopt);
+    const double wrap = ctx.legendWrap;
+    paintSubpaneLegends(canvas, geometry, bar);
+
+    const double x0 = geometry.plot.left() + LegendPainting::kInsetX;
+    const double y0 = geometry.plot.top() + LegendPainting::kInsetY;
+    paintLegendHeader(canvas, *bars, bar, x0, y0, wrap);
+
+    double y = y0 + wrap + LegendPainting::kChipsDrop;
+    if (!c.legendCollapsed()) {
+        paintTradeChips(canvas, ctx, *bars, bar);
+        if (c.showTradeChips()) {
+            y += LegendPainting::kChipsHeight;
+        }
+        if (!StudyIndicator::hasVolume(c.shownIndicators())) {
+            const LabelOptions letters{.foreground = strong(theme), .fontSize = theme.labelSize};
+            const ChartLabel& word =
+                labels_.get(theme.strings->volume + QLatin1Char(' '), theme, letters);
+            const ChartLabel& value =
+                labels_.get(theme.format->compact(bars->volume(bar)), theme,
+                            {.foreground = barColor, .fontSize = theme.labelSize});
+            paintLegendPlate(canvas, QRectF(x0, y, word.width() + value.width(),
+                                            std::max(word.height(), value.height())));
+            word.paint(canvas, QPointF(x0, y));
+            value.paint(canvas, QPointF(x0 + word.width(), y));
+            y += value.height() + 4;
+        }
+        y = paintOverlayLegends(canvas, geometry, bar, x0, y) + 4;
+    }
+    paintLegendToggle(canvas, x0, y);
+    c.setLegendHits(std::move(legendHits_));
+    legendHits_.clear();
+}
+
+void ChartRenderer::paintLegendHeader(QPainter& canvas, const market::BarSeries& bars, int bar,
+                                      double x0, double y0, double wrap) {
+    const ChartController& c = *controller_;
+    const ChartTheme& theme = *c.theme();
+    const ChartLabel* title = legendTitleText();
+    const auto runs = legendReadout(bars, bar);
+    struct Placed {
+        const ChartLabel* label;
+        QPointF at;
+    };
+    std::vector<Placed> first;
+    std::vector<Placed> second;
+    QRectF firstExtent;
+    std::optional<QRectF> icon;
+    std::optional<QPointF> dot;
+    double cursor = x0;
+    double baseline = y0;
+    if (title) {
+        baseline = y0 + ascentOf(theme, titleOptions());
+        double titleX = x0;
+        if (c.legendIcon()) {
+            const double s = std::round(theme.legendTitleSize * 0.85);
+            icon = QRectF(x0, baseline - theme.legendTitleSize * 0.35 - s / 2, s, s);
+            titleX = x0 + s + LegendPainting::kIconGap;
+            firstExtent = *icon;
+        }
+        first.push_back({title, QPointF(titleX, y0)});
+        cursor = titleX + title->width() + LegendPainting::kTitleGap;
+        if (c.legendStatus()) {
+            dot = QPointF(cursor + 7, y0 + title->height() / 2);
+            cursor += LegendPainting::kStatusAdvance;
+        }
+    }
+    const bool wrapped = title && wrap > 0;
+    if (wrapped) {
+        double x = x0;
+        const double y = y0 + title->height() + 2;
+        for (const LegendRun& run : runs) {
+            second.push_back({run.label, QPointF(x, y)});
+            x += run.label->width() + run.gap;
+        }
+    } else {
+        for (const LegendRun& run : runs) {
+            const double top = title ? baseline - run.ascent : y0;
+            first.push_back({run.label, QPointF(cursor, top)});
+            cursor += run.label->width() + run.gap;
+        }
+    }
+    const auto extentOf = [](const std::vector<Placed>& placed, QRectF extent) {
+        for (const Placed& p : placed) {
+            extent = extent.united(QRectF(p.at, QSizeF(p.label->width(), p.label->height())));
+        }
+        return extent;
+    };
+    paintLegendPlate(canvas, extentOf(first, firstExtent));
+    if (!second.empty()) {
+        paintLegendPlate(canvas, extentOf(second, QRectF()));
+    }
+    if (icon) {
+        canvas.save();
+        canvas.setRenderHint(QPainter::SmoothPixmapTransform);
+        canvas.drawImage(*icon, *c.legendIcon());
+        canvas.restore();
+    }
+    for (const auto* line : {&first, &second}) {
+        for (const Placed& p : *line) {
+            p.label->paint(canvas, p.at);
+        }
+    }
+    if (dot) {
+        const LegendStatus status = *c.legendStatus();
+        const std::uint32_t color = status == LegendStatus::open ? theme.up
+                                    : status == LegendStatus::extended
+                                        ? LegendPainting::kExtendedDot
+                                        : soft(theme);
+        canvas.setPen(Qt::NoPen);
+        canvas.setBrush(colorOf(pm::chart::withOpacity(color, 0.22)));
+        canvas.drawEllipse(*dot, 7, 7);
+        canvas.setBrush(colorOf(color));
+        canvas.drawEllipse(*dot, 3.5, 3.5);
+        canvas.setBrush(Qt::NoBrush);
+    }
+}
+
+void ChartRenderer::paintTradeChips(QPainter& canvas, const ChartPaintContext& ctx,
+                                    const market::BarSeries& /*bars*/, int /*bar*/) {
+    const ChartController& c = *controller_;
+    const ChartTheme& theme = *c.theme();
+    const auto rects = legendChipRects(ctx);
+    if (!rects) {
+        return;
+    }
+    if (c.tradeLock()) {
+        paintLockChip(canvas, rects->sell.united(rects->buy), *c.tradeLock());
+        return;
+    }
+    // Only real quotes: a side without its quote shows its caption alone, and the spread
+    // needs both.
+    const int decimals = c.priceDecimals();
+    const ChartFormat& format = *theme.format;
+    const auto valueOf = [&](const std::optional<double>& quote) {
+        return quote ? std::optional<QString>(format.number(decimals, *quote)) : std::nullopt;
+    };
+    paintLegendChip(canvas, rects->sell, theme.sellChip.value_or(theme.down), valueOf(c.bid()),
+                    theme.strings->sellChip);
+    paintLegendChip(canvas, rects->buy, theme.buyChip.value_or(theme.up), valueOf(c.ask()),
+                    theme.strings->buyChip);
+    if (rects->quantity && c.quickQty()) {
+        const QColor mixed =
+            blendOver(pm::chart::withOpacity(strong(theme), 0.12), theme.background);
+        fillRounded(canvas, *rects->quantity, 3, mixed.rgba());
+        const ChartLabel& qty = legendQtyLabel(labels_, theme, *c.quickQty());
+        qty.paint(canvas, rects->quantity->center() - QPointF(qty.width() / 2, qty.height() / 2));
+    }
+    if (c.bid() && c.ask()) {
+        const ChartLabel& spread =
+            labels_.get(format.number(decimals, *c.ask() - *c.bid()), theme,
+                        {.foreground = soft(theme),
+                         .fontSize = rects->quantity ? 10.0 : theme.labelSize,
+                         .tabular = true,
+                         .weight = 500});
+        const QRectF box(rects->spreadAnchor - QPointF(spread.width() / 2, spread.height() / 2),
+                         QSizeF(spread.width(), spread.height()));
+        paintLegendPlate(canvas, box);
+        spread.paint(canvas, box.topLeft());
+    }
+}
+
+QColor ChartRenderer::blendOver(std::uint32_t top, std::uint32_t bottom) {
+    const QColor a = colorOf(top);
+    const QColor b = colorOf(bottom);
+    const double t = a.alphaF();
+    return QColor::fromRgbF(a.redF() * t + b.redF() * (1 - t),
+                            a.greenF() * t + b.greenF() * (1 - t),
+                            a.blueF() * t + b.blueF() * (1 - t), b.alphaF());
+}
+
+void ChartRenderer::paintLegendChip(QPainter& canvas, const QRectF& rect, std::uint32_t color,
+                                    const std::optional<QString>& value, const QString& caption) {
+    const ChartTheme& theme = *controller_->theme();
+    fillRounded(canvas, rect, 3, color);
+    const ChartLabel& captionLabel =
+        labels_.get(caption, theme,
+                    {.foreground = pm::chart::withOpacity(theme.chipText,
+                                                          0.9 * colorOf(theme.chipText).alphaF()),
+                     .fontSize = theme.badgeSize,
+                     .weight = 600,
+                     .fontFamily = numberFont(theme),
+                     .letterSpacing = 0.6});
+    const ChartLabel* valueLabel = value ? &labels_.get(*value, theme,
+                                                        {.foreground = theme.chipText,
+                                                         .fontSize = theme.chipTextSize,
+                                                         .tabular = true,
+                                                         .weight = 700,
+                                                         .fontFamily = numberFont(theme)})
+                                         : nullptr;
+    const double block = captionLabel.height() + (valueLabel ? valueLabel->height() + 1 : 0);
+    double top = rect.center().y() - block / 2;
+    if (valueLabel) {
+        valueLabel->paint(canvas, QPointF(rect.center().x() - valueLabel->width() / 2, top));
+        top += valueLabel->height() + 1;
+    }
+    captionLabel.paint(canvas, QPointF(rect.center().x() - captionLabel.width() / 2, top));
+}
+
+void ChartRenderer::paintLockChip(QPainter& canvas, const QRectF& rect, const QString& text) {
+    const ChartTheme& theme = *controller_->theme();
+    QPainterPath path;
+    path.addRoundedRect(rect, 3, 3);
+    canvas.fillPath(path, colorOf(theme.background));
+    canvas.strokePath(path, paint::flatPen(colorOf(soft(theme)), 1));
+    const ChartLabel& label = labels_.get(text, theme,
+                                          {.foreground = strong(theme),
+                                           .fontSize = theme.badgeSize + 1,
+                                           .weight = 600,
+                                           .fontFamily = numberFont(theme)});
+    canvas.save();
+    canvas.setClipRect(rect.adjusted(4, 4, -4, -4), Qt::IntersectClip);
+    label.paint(canvas, rect.center() - QPointF(label.width() / 2, label.height() / 2));
+    canvas.restore();
+}
+
+void ChartRenderer::paintLegendToggle(QPainter& canvas, double x, double y) {
+    ChartController& c = *controller_;
+    const ChartTheme& theme = *c.theme();
+    const QRectF rect(x, y, LegendPainting::kToggleWidth, LegendPainting::kToggleHeight);
+    c.setLegendToggleRect(rect);
+    fillRounded(canvas, rect, 3, pm::chart::withOpacity(theme.background, 0.8));
+    QPainterPath outline;
+    outline.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    canvas.strokePath(outline,
+                      paint::flatPen(colorOf(pm::chart::withOpacity(soft(theme), 0.5)), 1));
+    const double k = c.legendCollapsed() ? 2 : -2;
+    const QPointF centre = rect.center();
+    QPainterPath chevron;
+    chevron.moveTo(centre + QPointF(-4, -k));
+    chevron.lineTo(centre + QPointF(0, k));
+    chevron.lineTo(centre + QPointF(4, -k));
+    canvas.strokePath(
+        chevron, QPen(colorOf(strong(theme)), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+}
+
+}  // namespace pm::chart

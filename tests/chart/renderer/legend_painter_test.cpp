@@ -1,0 +1,237 @@
+// The price legend and the indicator rows: the bar they read out, where the chips go, which
+// texts the chips show, and the rectangles a tap can hit.
+
+#include <gtest/gtest.h>
+
+#include "chart/indicators_plugin.h"
+#include "chart/order_line_object.h"
+#include "chart/renderer/chart_renderer.h"
+#include "chart/renderer/legend_painter.h"
+#include "chart/study_indicator.h"
+#include "render_support.h"
+
+using namespace pm::chart;
+using namespace pm::chart::test;
+using Action = IndicatorLegendAction;
+
+namespace {
+
+const QSize kSize(800, 500);
+
+struct LegendChart {
+    LegendChart() {
+        c.setDisplayTime(ChartDisplayTime::utc());
+        c.setLegend(QStringLiteral("ZED"));
+        render(r, kSize);
+    }
+    // Whether the text was laid out by the last paint with these options.
+    bool laidOut(const QString& text, const LabelOptions& options) {
+        const std::int64_t before = r.labels().layouts();
+        r.labels().get(text, *c.theme(), options);
+        return r.labels().layouts() == before;
+    }
+    LabelOptions chipValue() const {
+        const ChartTheme& theme = *c.theme();
+        return {.foreground = theme.chipText,
+                .fontSize = theme.chipTextSize,
+                .tabular = true,
+                .weight = 700,
+                .fontFamily = theme.numberFontFamily ? theme.numberFontFamily : theme.fontFamily};
+    }
+    LabelOptions spread(double size) const {
+        const ChartTheme& theme = *c.theme();
+        return {.foreground = theme.textSoft.value_or(theme.text),
+                .fontSize = size,
+                .tabular = true,
+                .weight = 500};
+    }
+    std::vector<Action> actionsOf(const QString& id) const {
+        std::vector<Action> actions;
+        for (const auto& hit : c.legendHits()) {
+            if (hit->uid == id) {
+                actions.push_back(hit->action);
+            }
+        }
+        return actions;
+    }
+
+    TestChart chart;
+    ChartController& c = chart.controller;
+    ChartRenderer r{c};
+};
+
+}  // namespace
+
+TEST(LegendPainting, ReadoutRuns) {
+    auto bars = risingBars(3);
+    const ChartFormat format;
+    const ChartStrings strings;
+    using Run = LegendPainting::Run;
+    // The first bar measures its change against its own open.
+    const auto first = LegendPainting::ohlcRuns(*bars, 0, 2, ChartType::candles, PriceSource::close,
+                                                format, strings);
+    ASSERT_EQ(first.size(), 9u);
+    EXPECT_EQ(first[0], (Run{"O", false, 2}));
+    EXPECT_EQ(first[1], (Run{"100.00", true, 8}));
+    EXPECT_EQ(first[7], (Run{"101.00", true, 8}));
+    EXPECT_EQ(first[8], (Run{"+1.00 (+1.00%)", true, 0}));
+    // A line chart: one price and its change against the previous bar's.
+    const auto line =
+        LegendPainting::ohlcRuns(*bars, 1, 2, ChartType::line, PriceSource::close, format, strings);
+    EXPECT_EQ(line, (std::vector<Run>{{"100.50", true, 8}, {"-0.50 (-0.50%)", true, 0}}));
+}
+
+TEST(LegendPainting, ChipsShowOnlyRealQuotes) {
+    LegendChart t;
+    t.c.setTickSize(0.25);
+    render(t.r, kSize);
+    // No book: captions only, no made-up prices and no spread.
+    const double close = t.c.series()->close(t.c.series()->length() - 1);
+    const ChartFormat& format = *t.c.theme()->format;
+    EXPECT_FALSE(t.laidOut(format.number(2, close - 0.25), t.chipValue()));
+    EXPECT_FALSE(t.laidOut(format.number(2, close + 0.25), t.chipValue()));
+    EXPECT_FALSE(t.laidOut(format.number(2, 0.5), t.spread(t.c.theme()->labelSize)));
+    // With a book both quotes and their spread.
+    t.c.setBook(99.5, 100.25);
+    render(t.r, kSize);
+    EXPECT_TRUE(t.laidOut("99.50", t.chipValue()));
+    EXPECT_TRUE(t.laidOut("100.25", t.chipValue()));
+    EXPECT_TRUE(t.laidOut("0.75", t.spread(t.c.theme()->labelSize)));
+    // One side only: its value, no spread.
+    t.c.setBook(std::nullopt, 101.0);
+    t.r.labels().clear();
+    render(t.r, kSize);
+    EXPECT_TRUE(t.laidOut("101.00", t.chipValue()));
+    EXPECT_FALSE(t.laidOut("0.00", t.spread(t.c.theme()->labelSize)));
+}
+
+TEST(LegendPainting, WrappedTitlePushesTheChipsAndTheToggle) {
+    LegendChart t;
+    t.c.setTickSize(0.25);
+    render(t.r, kSize);
+    const QRectF shortToggle = *t.c.legendToggleRect();
+    t.c.setLegend(QString(90, QLatin1Char('W')));
+    render(t.r, kSize);
+    const QRectF longToggle = *t.c.legendToggleRect();
+    EXPECT_GT(longToggle.top(), shortToggle.top());
+    const double wrap = longToggle.top() - shortToggle.top();
+    EXPECT_GT(wrap, 10);
+    EXPECT_LT(wrap, 30) << "the readout's height + 2";
+    // Collapsed: the toggle sits 22 px below the line's top plus the wrap.
+    t.c.setLegendCollapsed(true);
+    render(t.r, kSize);
+    EXPECT_NEAR(t.c.legendToggleRect()->top(), 4 + wrap + 22, 1e-9);
+}
+
+TEST(LegendPainting, NoTickNoChipsButTheirSpace) {
+    LegendChart t;
+    render(t.r, kSize);
+    const double withoutTick = t.c.legendToggleRect()->top();
+    t.c.setShowTradeChips(false);
+    render(t.r, kSize);
+    EXPECT_NEAR(withoutTick - t.c.legendToggleRect()->top(), 40, 1e-9);
+}
+
+TEST(LegendPainting, LockChipReplacesTheChips) {
+    LegendChart t;
+    t.c.setTickSize(0.25);
+    t.c.setBook(99.5, 100.25);
+    t.c.setTradeLock(QStringLiteral("Trading paused"));
+    render(t.r, kSize);
+    const ChartTheme& theme = *t.c.theme();
+    EXPECT_TRUE(t.laidOut(
+        "Trading paused",
+        {.foreground = theme.textStrong.value_or(theme.text),
+         .fontSize = theme.badgeSize + 1,
+         .weight = 600,
+         .fontFamily = theme.numberFontFamily ? theme.numberFontFamily : theme.fontFamily}));
+    EXPECT_FALSE(t.laidOut("99.50", t.chipValue()));
+}
+
+TEST(LegendPainting, LegendBarFollowsTheCrosshairButNotWhilePanning) {
+    LegendChart t;
+    const PlotGeometry geometry(QSizeF(kSize), *t.c.theme());
+    const ChartViewport& v = t.c.viewport();
+    const double x150 = geometry.plot.right() - (v.rightEdge - 150) * v.barWidth;
+    const auto closeText = [&](int bar) {
+        return t.c.theme()->format->number(2, t.c.series()->close(bar));
+    };
+    const ChartTheme& theme = *t.c.theme();
+    const auto barColor = [&](int bar) {
+        const auto& s = *t.c.series();
+        return s.close(bar) >= s.open(bar) ? theme.legendUp.value_or(theme.up)
+                                           : theme.legendDown.value_or(theme.down);
+    };
+    t.c.setCrosshair(QPointF(x150, 100));
+    t.r.labels().clear();
+    render(t.r, kSize);
+    EXPECT_TRUE(
+        t.laidOut(closeText(150), {.foreground = barColor(150), .fontSize = theme.labelSize}));
+    t.c.setPanning(true);
+    t.r.labels().clear();
+    render(t.r, kSize);
+    EXPECT_FALSE(
+        t.laidOut(closeText(150), {.foreground = barColor(150), .fontSize = theme.labelSize}));
+    EXPECT_TRUE(
+        t.laidOut(closeText(199), {.foreground = barColor(199), .fontSize = theme.labelSize}));
+}
+
+TEST(IndicatorLegendPainting, HoveredRowsOfferTheirActionsInOrder) {
+    LegendChart t;
+    auto sma = std::make_shared<BuiltInIndicator>(BuiltInIndicator::Kind::sma, 20);
+    t.c.addIndicator(sma);
+    t.c.setLegendHover(sma->id());
+    render(t.r, kSize);
+    EXPECT_EQ(t.actionsOf(sma->id()), (std::vector<Action>{Action::toggleHidden, Action::settings,
+                                                           Action::remove, Action::row}));
+    // Three subpane studies: the middle one moves both ways, the ends one way each.
+    std::vector<std::shared_ptr<Indicator>> panes;
+    for (const int period : {7, 14, 21}) {
+        panes.push_back(std::make_shared<BuiltInIndicator>(BuiltInIndicator::Kind::rsi, period));
+        t.c.addIndicator(panes.back());
+    }
+    const std::vector<std::vector<Action>> expected{
+        {Action::toggleHidden, Action::settings, Action::moveDown, Action::remove, Action::row},
+        {Action::toggleHidden, Action::settings, Action::moveUp, Action::moveDown, Action::remove,
+         Action::row},
+        {Action::toggleHidden, Action::settings, Action::moveUp, Action::remove, Action::row}};
+    for (std::size_t i = 0; i < panes.size(); ++i) {
+        t.c.setLegendHover(panes[i]->id());
+        render(t.r, kSize);
+        EXPECT_EQ(t.actionsOf(panes[i]->id()), expected[i]) << i;
+    }
+}
+
+TEST(IndicatorLegendPainting, TouchRowsAreTallerWithWideIconsAndShortRowsKeepTheirWidth) {
+    LegendChart t;
+    auto sma = std::make_shared<BuiltInIndicator>(BuiltInIndicator::Kind::sma, 20);
+    t.c.addIndicator(sma);
+    render(t.r, kSize);
+    auto row = [&] {
+        for (const auto& hit : t.c.legendHits()) {
+            if (hit->uid == sma->id() && hit->action == Action::row) {
+                return hit->rect;
+            }
+        }
+        return QRectF();
+    };
+    EXPECT_EQ(row().height(), 20);
+    EXPECT_GE(row().width(), 44);
+    t.c.setTouchInput(true);
+    t.c.setLegendHover(sma->id());
+    render(t.r, kSize);
+    EXPECT_EQ(row().height(), 32);
+    std::vector<QRectF> icons;
+    for (const auto& hit : t.c.legendHits()) {
+        if (hit->uid == sma->id() && hit->action != Action::row) {
+            icons.push_back(hit->rect);
+        }
+    }
+    ASSERT_EQ(icons.size(), 3u);
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        EXPECT_EQ(icons[i].size(), QSizeF(36, 32));
+        if (i > 0) {
+            EXPECT_EQ(icons[i].left(), icons[i - 1].right()) << "no gaps on touch";
+        }
+    }
+}

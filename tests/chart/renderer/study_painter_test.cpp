@@ -1,0 +1,383 @@
+// The study painters' rules: the value scale's ticks, fitting a pane to a frame and the text
+// of a study value.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "chart/indicators_plugin.h"
+#include "chart/renderer/chart_renderer.h"
+#include "chart/renderer/study_painter.h"
+#include "chart/study_indicator.h"
+#include "recording_engine.h"
+#include "render_support.h"
+
+using namespace pm::chart;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// 100 bars of 10 px in a 500 px pane, the newest at the right edge: bars 49..99 are seen.
+const ChartViewport kViewport{.barWidth = 10, .rightEdge = 99};
+const PaneGeometry kPane{QRectF(0, 0, 500, 200), 0, 1};
+
+LinePlot plotOf(std::vector<double> values,
+                pm::market::PlotStyle style = pm::market::PlotStyle::line) {
+    LinePlot plot;
+    plot.values = std::make_shared<std::vector<double>>(std::move(values));
+    plot.style = style;
+    return plot;
+}
+
+// Values that span lo..hi over the visible bars, NaN before them.
+std::vector<double> spanning(double lo, double hi) {
+    std::vector<double> v(100, kNaN);
+    for (int i = 60; i < 100; ++i) {
+        v[static_cast<std::size_t>(i)] = i % 2 == 0 ? lo : hi;
+    }
+    return v;
+}
+
+}  // namespace
+
+TEST(StudyPainting, NiceTicks) {
+    struct Case {
+        double low, high, height;
+        std::vector<double> ticks;
+    };
+    const std::vector<Case> cases{
+        {0, 100, 200, {0, 20, 40, 60, 80, 100}},
+        {27, 63, 200, {30, 40, 50, 60}},
+        {1, 1, 200, {}},
+        {2, 1, 200, {}},
+        {0, 1, 0, {}},
+        {0, 10, 10, {0, 10}},  // one tick interval at least
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StudyPainting::niceTicks(c.low, c.high, c.height), c.ticks)
+            << c.low << ".." << c.high;
+    }
+    // Accumulated steps leave about 2.8e-17 where 0 belongs: it is emitted as exactly 0.
+    const auto ticks = StudyPainting::niceTicks(-0.3, 0.3, 216);
+    ASSERT_EQ(ticks.size(), 5u);
+    EXPECT_NEAR(ticks[0], -0.2, 1e-12);
+    EXPECT_NEAR(ticks[1], -0.1, 1e-12);
+    EXPECT_EQ(ticks[2], 0.0);
+    EXPECT_FALSE(std::signbit(ticks[2]));
+    EXPECT_NEAR(ticks[4], 0.2, 1e-12);
+}
+
+TEST(StudyPainting, FitFrame) {
+    struct Case {
+        const char* name;
+        IndicatorFrame frame;
+        double low, high;
+    };
+    IndicatorFrame flat{.plots = {plotOf(spanning(5, 5))}};
+    IndicatorFrame zero{.plots = {plotOf(spanning(0, 0))}};
+    IndicatorFrame inRange{.plots = {plotOf(spanning(30, 60))}, .range = std::pair{0.0, 100.0}};
+    IndicatorFrame beyond{.plots = {plotOf(spanning(-10, 120))}, .range = std::pair{0.0, 100.0}};
+    IndicatorFrame empty{.range = std::pair{0.0, 100.0}};
+    IndicatorFrame nothing;
+    IndicatorFrame histogram{.plots = {plotOf(spanning(10, 20), pm::market::PlotStyle::histogram)}};
+    IndicatorFrame hiddenPlot{.plots = {plotOf(spanning(10, 20)), plotOf(spanning(500, 500))}};
+    hiddenPlot.plots[1].visible = false;
+    IndicatorFrame withBand{
+        .plots = {plotOf(spanning(10, 20))},
+        .bands = {IndicatorBand{.value = 30}, IndicatorBand{.value = 900, .visible = false}}};
+    // Values before the visible bars play no part.
+    std::vector<double> early = spanning(10, 20);
+    early[10] = 1000;
+    IndicatorFrame offscreen{.plots = {plotOf(early)}};
+    const std::vector<Case> cases{
+        {"flat", flat, 4, 6},
+        {"zero", zero, -1, 1},
+        {"in range", inRange, 27, 63},
+        {"beyond range", beyond, -5, 105},
+        {"nothing, fixed range", empty, -5, 105},
+        {"nothing at all", nothing, -0.1, 1.1},
+        {"histogram takes 0", histogram, -2, 22},
+        {"hidden plot", hiddenPlot, 9, 21},
+        {"visible band", withBand, 8, 32},
+        {"offscreen", offscreen, 9, 21},
+    };
+    for (const Case& c : cases) {
+        const PaneGeometry fitted = StudyPainting::fitFrame(kPane, c.frame, kViewport);
+        EXPECT_NEAR(fitted.low, c.low, 1e-9) << c.name;
+        EXPECT_NEAR(fitted.high, c.high, 1e-9) << c.name;
+        EXPECT_EQ(fitted.rect, kPane.rect) << c.name;
+    }
+}
+
+TEST(StudyPainting, ValueText) {
+    const ChartFormat format;
+    const BuiltInIndicator sma(BuiltInIndicator::Kind::sma, 20);
+    struct Case {
+        double v;
+        QString text;
+    };
+    for (const Case& c :
+         {Case{123456, format.compact(123456)}, Case{1234.5, "1,234.50"}, Case{12.346, "12.35"},
+          Case{1.23456, "1.235"}, Case{0.123456, "0.1235"}, Case{-0.5, "-0.5000"}}) {
+        EXPECT_EQ(StudyPainting::fmtValue(sma, c.v, format), c.text) << c.v;
+    }
+    EXPECT_EQ(StudyPainting::fmtValue(sma, kNaN, format), format.fixed(4, kNaN));
+    const auto volume = StudyIndicator::volume();
+    EXPECT_EQ(StudyPainting::fmtValue(*volume, 999.4, format), "999");
+    EXPECT_EQ(StudyPainting::fmtValue(*volume, 2500, format), format.compact(2500));
+}
+
+// --- Painting, through the series layer ---
+
+namespace {
+
+using namespace pm::chart::test;
+
+// An indicator that shows a given frame.
+class FixedIndicator final : public Indicator {
+  public:
+    FixedIndicator(IndicatorFrame frame, IndicatorPlacement placement = IndicatorPlacement::subpane)
+        : frame_(std::make_shared<IndicatorFrame>(std::move(frame))), placement_(placement) {}
+    QString id() const override { return QStringLiteral("fixed"); }
+    QString label() const override { return QStringLiteral("Fixed"); }
+    IndicatorPlacement placement() const override { return placement_; }
+    pm::core::Json params() const override { return pm::core::Json::object(); }
+    std::vector<LinePlot> compute(const pm::market::BarSeries&) const override {
+        return frame_->plots;
+    }
+    std::vector<LinePlot> update(const pm::market::BarSeries& s, const std::vector<LinePlot>&,
+                                 int) const override {
+        return compute(s);
+    }
+    IndicatorFramePtr computeFrame(const pm::market::BarSeries&, int, const IndicatorFramePtr&,
+                                   std::optional<int>, std::optional<int>) const override {
+        ++computes;
+        return frame_;
+    }
+    mutable int computes = 0;
+
+  private:
+    IndicatorFramePtr frame_;
+    IndicatorPlacement placement_;
+};
+
+constexpr Argb kRed = 0xFFFF0000;
+constexpr Argb kBlue = 0xFF0000FF;
+const QSize kView(800, 500);
+
+LinePlot colored(std::vector<double> values, Argb color,
+                 pm::market::PlotStyle style = pm::market::PlotStyle::line) {
+    LinePlot plot = plotOf(std::move(values), style);
+    plot.color = color;
+    return plot;
+}
+
+// A chart of 200 bars with one study; the series layer's calls in the study's colours.
+struct StudyChart {
+    explicit StudyChart(IndicatorFrame frame,
+                        IndicatorPlacement placement = IndicatorPlacement::subpane) {
+        indicator = std::make_shared<FixedIndicator>(std::move(frame), placement);
+        c.addIndicator(indicator);
+        render(r, kView);
+    }
+    std::vector<Call> record() {
+        RecordingDevice device;
+        {
+            QPainter painter(&device);
+            r.recordLayer(ChartLayer::series, painter, QSizeF(kView), 1);
+        }
+        return device.engine.calls;
+    }
+    std::vector<const Call*> in(const std::vector<Call>& calls, Argb color) const {
+        std::vector<const Call*> found;
+        for (const Call& call : calls) {
+            if ((call.kind == Call::path && call.brush.style() != Qt::NoBrush &&
+                 call.brush.color().rgba() == color) ||
+                ((call.kind == Call::lines || call.kind == Call::path) &&
+                 call.brush.style() == Qt::NoBrush && call.pen.color().rgba() == color)) {
+                found.push_back(&call);
+            }
+        }
+        return found;
+    }
+    PaneGeometry subpane() {
+        const PlotGeometry geometry(QSizeF(kView), *c.theme());
+        return r.fittedSubpane(geometry, 1);
+    }
+    double x(double bar) {
+        const PlotGeometry geometry(QSizeF(kView), *c.theme());
+        const ChartViewport& v = c.viewport();
+        return geometry.plot.right() - (v.rightEdge - bar) * v.barWidth;
+    }
+
+    TestChart chart;
+    ChartController& c = chart.controller;
+    ChartRenderer r{c};
+    std::shared_ptr<FixedIndicator> indicator;
+};
+
+std::vector<double> ramp(int n, double start = 10) {
+    std::vector<double> v;
+    for (int i = 0; i < n; ++i) {
+        v.push_back(start + i % 7);
+    }
+    return v;
+}
+
+int subpathCount(const QPainterPath& path) {
+    int moves = 0;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        moves += path.elementAt(i).isMoveTo() ? 1 : 0;
+    }
+    return moves;
+}
+
+}  // namespace
+
+TEST(StudyPaintingFrames, NaNSplitsRunsAndZeroColoursLeaveBarsOut) {
+    std::vector<double> values = ramp(200);
+    values[190] = kNaN;
+    for (const auto style : {pm::market::PlotStyle::line, pm::market::PlotStyle::stepLine}) {
+        StudyChart t(IndicatorFrame{.plots = {colored(values, kRed, style)}});
+        const auto calls = t.in(t.record(), kRed);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(subpathCount(calls[0]->shape), 2) << "a NaN ends the run";
+    }
+    // Entry 195 has no colour: the segment into it is missing, the next starts from it.
+    LinePlot plot = colored(ramp(200), kRed);
+    auto colors = std::make_shared<std::vector<Argb>>(200, kRed);
+    (*colors)[195] = 0;
+    plot.colors = colors;
+    StudyChart t(IndicatorFrame{.plots = {plot}});
+    const auto calls = t.in(t.record(), kRed);
+    ASSERT_EQ(calls.size(), 1u);
+    const QPainterPath& path = calls[0]->shape;
+    EXPECT_EQ(subpathCount(path), 2);
+    bool resumesAt195 = false;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const auto e = path.elementAt(i);
+        if (e.isMoveTo() && std::abs(e.x - t.x(195)) < 1e-6) {
+            resumesAt195 = true;
+        }
+    }
+    EXPECT_TRUE(resumesAt195);
+}
+
+TEST(StudyPaintingFrames, ZeroHistogramIsOnePixelHighAtTheZeroLine) {
+    std::vector<double> values(200, 0.0);
+    values[0] = 10;  // gives the pane a range
+    StudyChart t(
+        IndicatorFrame{.plots = {colored(values, kRed, pm::market::PlotStyle::histogram)}});
+    const auto calls = t.in(t.record(), kRed);
+    ASSERT_EQ(calls.size(), 1u);
+    const PaneGeometry pane = t.subpane();
+    // The newest bar's rectangle: the subpath that starts at its left edge.
+    const QPainterPath& path = calls[0]->shape;
+    std::optional<QRectF> newest;
+    for (int i = 0; i + 3 < path.elementCount(); ++i) {
+        if (path.elementAt(i).isMoveTo() &&
+            std::abs(path.elementAt(i).x - (t.x(199) - 0.5)) < 1e-6) {
+            double left = path.elementAt(i).x, right = left;
+            double top = path.elementAt(i).y, bottom = top;
+            for (int k = 1; k <= 3; ++k) {
+                left = std::min(left, path.elementAt(i + k).x);
+                right = std::max(right, path.elementAt(i + k).x);
+                top = std::min(top, path.elementAt(i + k).y);
+                bottom = std::max(bottom, path.elementAt(i + k).y);
+            }
+            newest = QRectF(QPointF(left, top), QPointF(right, bottom));
+        }
+    }
+    ASSERT_TRUE(newest);
+    EXPECT_NEAR(newest->height(), 1, 1e-9);
+    EXPECT_NEAR(newest->top(), pane.valueToY(0), 1e-9);
+    EXPECT_NEAR(newest->width(), 1, 1e-9) << "max(1, width)";
+}
+
+TEST(StudyPaintingFrames, FillsNeedBothEdgesButNotAVisiblePlot) {
+    LinePlot upper = colored(ramp(200, 20), kRed);
+    upper.key = QStringLiteral("upper");
+    upper.visible = false;
+    LinePlot lower = colored(ramp(200, 10), kBlue);
+    lower.key = QStringLiteral("lower");
+    IndicatorBand hidden{
+        .key = QStringLiteral("band"), .value = 15, .color = kBlue, .visible = false};
+    constexpr Argb kFill = 0x3300FF00;
+    IndicatorFrame frame{.plots = {upper, lower},
+                         .bands = {hidden},
+                         .fills = {PlotFill{.from = QStringLiteral("upper"),
+                                            .to = QStringLiteral("lower"),
+                                            .color = kFill},
+                                   PlotFill{.from = QStringLiteral("lower"),
+                                            .to = QStringLiteral("band"),
+                                            .color = 0x33FF00FF}}};
+    StudyChart t(frame);
+    const auto calls = t.record();
+    EXPECT_EQ(t.in(calls, kFill).size(), 1u) << "from a hidden plot the fill still draws";
+    EXPECT_TRUE(t.in(calls, 0x33FF00FF).empty()) << "to a hidden band nothing";
+    EXPECT_TRUE(t.in(calls, kRed).empty()) << "the hidden plot itself is not drawn";
+}
+
+TEST(StudyPaintingFrames, LaterPillCoversTheEarlier) {
+    auto theme = std::make_shared<ChartTheme>(*testTheme());
+    theme->plotPill = 0xFF000000;
+    IndicatorFrame frame{
+        .plots = {colored(std::vector<double>(200, 50.0), kRed),
+                  colored(std::vector<double>(200, 50.01), 0xFFFFFF00)},
+        // Bands widen the range, so the two values lie a fraction of a pixel apart.
+        .bands = {IndicatorBand{.value = 0}, IndicatorBand{.value = 100}}};
+    StudyChart t(frame);
+    t.c.setTheme(theme);
+    const QImage image = render(t.r, kView);
+    const PaneGeometry pane = t.subpane();
+    const PlotGeometry geometry(QSizeF(kView), *theme);
+    // The pill's right end, clear of its text, shows the second plot's colour.
+    const QRgb seen =
+        image.pixel(static_cast<int>(geometry.plot.right() + theme->priceAxisWidth - 4),
+                    static_cast<int>(pane.valueToY(50)));
+    EXPECT_EQ(seen, 0xFFFFFF00);
+    // Yellow is light: its pill text is dark.
+    EXPECT_EQ(StudyPainting::pillTextColor(0xFFFFFF00), StudyPainting::kDarkPillText);
+    EXPECT_EQ(StudyPainting::pillTextColor(kBlue), StudyPainting::kLightPillText);
+}
+
+TEST(StudyPaintingFrames, ThemeSwitchRecoloursTheVolumeStudyWithoutRecomputing) {
+    TestChart chart;
+    ChartController& c = chart.controller;
+    c.addIndicator(StudyIndicator::volume());
+    ASSERT_TRUE(StudyIndicator::volume()->themedVolume());
+    ChartRenderer r(c);
+    render(r, kView);
+    const auto colorsSeen = [&] {
+        RecordingDevice device;
+        {
+            QPainter painter(&device);
+            r.recordLayer(ChartLayer::series, painter, QSizeF(kView), 1);
+        }
+        std::set<QRgb> seen;
+        for (const Call& call : device.engine.calls) {
+            if (call.kind == Call::path && call.brush.style() != Qt::NoBrush) {
+                seen.insert(call.brush.color().rgba());
+            }
+        }
+        return seen;
+    };
+    const auto before = colorsSeen();
+    EXPECT_TRUE(before.contains(c.theme()->volumeUp));
+    auto other = std::make_shared<ChartTheme>(*c.theme());
+    other->volumeUp = 0x55123456;
+    other->volumeDown = 0x55654321;
+    const auto frameNow = [&] {
+        return c.frameFor(*c.indicators().front(), *c.series(), 0, c.series()->length());
+    };
+    const auto computed = frameNow();
+    c.setTheme(other);
+    render(r, kView);
+    const auto after = colorsSeen();
+    EXPECT_TRUE(after.contains(0x55123456));
+    EXPECT_TRUE(after.contains(0x55654321));
+    EXPECT_EQ(frameNow(), computed) << "the study was not computed again";
+}
