@@ -91,8 +91,8 @@ void IntervalIconButton::paintEvent(QPaintEvent*) {
 
 IntervalRow::IntervalRow(Args args, IntervalPrefs& prefs, QWidget* parent)
     : QAbstractButton(parent), args_(std::move(args)) {
-    const QString spec = args_.interval.code();
-    setObjectName(QStringLiteral("interval-row-") + spec);
+    const QString code = args_.interval.code();
+    setObjectName(QStringLiteral("interval-row-") + code);
     setText(intervalLongLabel(i18n::t(), args_.interval));
     setAccessibleName(text());
     setCursor(Qt::PointingHandCursor);
@@ -106,7 +106,7 @@ IntervalRow::IntervalRow(Args args, IntervalPrefs& prefs, QWidget* parent)
     const Timeframe interval = args_.interval;
     if (args_.custom) {
         remove_ = new IntervalIconButton(glyph::close, button, this);
-        remove_->setObjectName(QStringLiteral("interval-remove-") + spec);
+        remove_->setObjectName(QStringLiteral("interval-remove-") + code);
         remove_->setToolTip(i18n::t().chart.interval.remove());
         remove_->setAccessibleName(remove_->toolTip());
         connect(remove_, &QAbstractButton::clicked, &prefs,
@@ -115,7 +115,7 @@ IntervalRow::IntervalRow(Args args, IntervalPrefs& prefs, QWidget* parent)
     }
     if (args_.showFavorites) {
         star_ = new IntervalIconButton(glyph::star, button, this);
-        star_->setObjectName(QStringLiteral("interval-star-") + spec);
+        star_->setObjectName(QStringLiteral("interval-star-") + code);
         const auto& texts = i18n::t().chart.interval;
         star_->setToolTip(args_.favorite ? texts.removeFavorite() : texts.addFavorite());
         star_->setAccessibleName(star_->toolTip());
@@ -256,15 +256,15 @@ void IntervalMenu::refresh() {
     anchor->update();
 
     // Quick chips: one per interval of the quick list.
-    for (auto& [spec, chip] : chips_)
+    for (auto& [code, chip] : chips_)
         retire(chip);
     chips_.clear();
     const bool compactRow = compact();
     int index = 0;
     for (const Timeframe& interval : quick) {
         auto* chip = new TextButton(this);
-        const QString spec = interval.code();
-        chip->setObjectName(QStringLiteral("interval-quick-") + spec);
+        const QString code = interval.code();
+        chip->setObjectName(QStringLiteral("interval-quick-") + code);
         chip->setText(interval.label());
         chip->setToolTip(intervalLongLabel(t, interval));
         chip->setAccessibleName(chip->toolTip());
@@ -291,7 +291,7 @@ void IntervalMenu::refresh() {
                 args_.onSelected(interval);
         });
         row_->insertWidget(index++, chip, 0, compactRow ? Qt::Alignment() : Qt::AlignVCenter);
-        chips_[spec] = chip;
+        chips_[code] = chip;
     }
 }
 

@@ -58,16 +58,16 @@ SnapBackButtons::SnapBackButtons(Args args, QWidget* parent)
         char16_t glyph;
         const char* key;
         std::function<void()> tap;
-    } specs[] = {
+    } buttons[] = {
         {glyph::snapBack, "snap-back-realtime", [&chart] { chart.scrollToRealtime(); }},
         {glyph::fitAll, "snap-back-fit", [this, &chart] { chart.fitContent(args_.fitWidth); }},
         {glyph::resetZoom, "snap-back-zoom", [&chart] { chart.resetZoom(); }},
         {glyph::priceScale, "snap-back-price", [&chart] { chart.resetPriceScale(); }},
     };
-    for (const auto& spec : specs) {
-        auto* button = new SnapButton(spec.glyph, this);
-        button->setObjectName(QLatin1String(spec.key));
-        connect(button, &QAbstractButton::clicked, this, spec.tap);
+    for (const auto& entry : buttons) {
+        auto* button = new SnapButton(entry.glyph, this);
+        button->setObjectName(QLatin1String(entry.key));
+        connect(button, &QAbstractButton::clicked, this, entry.tap);
         row->addWidget(button);
         buttons_.push_back(button);
     }
