@@ -122,6 +122,24 @@ QString styleSheetOf(const AppStyle& s, const TerminalTheme& theme, const QStrin
             .arg(css(s.onSurfaceVariant), css(c.border), px(r.md), fontRule(family, 11, 600)));
     add(QStringLiteral("QPushButton[segment=\"true\"]:checked { background: %1; color: %2; }")
             .arg(css(c.accent), css(c.onAccent)));
+    // Tool buttons: outlined like buttons unless raised only on hover.
+    add(QStringLiteral("QToolButton { background: transparent; color: %1; border: 1px solid %2; "
+                       "border-radius: %3; }")
+            .arg(css(s.onSurface), css(c.border), px(r.sm)));
+    add(QStringLiteral("QToolButton[autoRaise=\"true\"] { border: none; }"));
+    add(QStringLiteral("QToolButton:hover { background: %1; }").arg(css(c.highlight)));
+    add(QStringLiteral("QToolButton:disabled { color: %1; }").arg(css(faded(s.onSurface, 0.38))));
+    // Drop-down lists, filled like the input fields, and their pop-up lists.
+    add(QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; "
+                       "border-radius: %4; padding: 2px 6px; %5 }")
+            .arg(css(c.raised), css(s.onSurface), css(c.border), px(r.sm),
+                 fontRule(family, 12, 400)));
+    add(QStringLiteral("QComboBox:focus { border-color: %1; }").arg(css(c.accent)));
+    add(QStringLiteral("QComboBox:disabled { color: %1; }").arg(css(faded(s.onSurface, 0.38))));
+    add(QStringLiteral("QComboBox QAbstractItemView { background: %1; color: %2; "
+                       "border: 1px solid %3; outline: none; selection-background-color: %4; "
+                       "selection-color: %2; }")
+            .arg(css(c.raised), css(s.onSurface), css(c.border), css(c.highlight)));
     // Floating message bars.
     add(QStringLiteral("*[overlayRole=\"snack-bar\"] { background: %1; color: %2; "
                        "border-radius: %3; %4 }")

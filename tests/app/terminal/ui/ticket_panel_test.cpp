@@ -12,6 +12,7 @@
 
 #include "app/i18n/fmt.h"
 #include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/symbol_icon.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/ticket/ticket_presenter.h"
 #include "app/terminal/ui/ticket/ticket_submit_block.h"
@@ -236,6 +237,10 @@ TEST_F(TicketPanelView, HeaderShowsTheNameBadgeOnlyWhenItDiffers) {
     auto* badge = find<QLabel>("ticket-name");
     EXPECT_EQ(symbol->text(), "CLD");
     EXPECT_EQ(symbol->toolTip(), "Active symbol");
+    auto* icon = find<app::terminal::SymbolIcon>("ticket-icon");
+    EXPECT_TRUE(icon->isVisible());
+    EXPECT_EQ(icon->symbol(), "CLD");
+    EXPECT_LT(icon->geometry().right(), symbol->geometry().left()) << "the icon leads";
     EXPECT_FALSE(badge->isVisible()) << "the name equals the symbol";
 
     window.reset();
@@ -253,6 +258,50 @@ TEST_F(TicketPanelView, WithoutAContractTheHeaderShowsADash) {
     panel();
     EXPECT_EQ(find<QLabel>("ticket-symbol")->text(), "—");
     EXPECT_FALSE(find("ticket-name")->isVisible());
+    EXPECT_FALSE(find("ticket-icon")->isVisible());
+}
+
+// The 46-point at-touch button fits its label in every direction, and a section header keeps its
+// title and chevron apart when the window reads right to left.
+TEST_F(TicketPanelView, NarrowControlsKeepTheirLabelsAndChevrons) {
+    open();
+    quote(100.0, 99.9, 100.1);
+    panel();
+    model().setOrderType(TicketOrderKind::limit);
+    drawFrame();
+    auto* atTouch = find<QPushButton>("ticket-at-touch");
+    ASSERT_TRUE(atTouch->isVisible());
+    const int textWidth = atTouch->fontMetrics().horizontalAdvance(atTouch->text());
+    EXPECT_LE(textWidth + 4, atTouch->width()) << atTouch->text().toStdString();
+
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        window->setLayoutDirection(direction);
+        drawFrame();
+        auto* header = window->findChild<app::terminal::ui::SectionHeader*>();
+        ASSERT_NE(header, nullptr);
+        const QImage image = header->grab().toImage();
+        // Columns with ink: the chevron's 16 points at the trailing end stay apart from the
+        // title by an empty gap.
+        const int ground = qGray(image.pixel(image.width() / 2, 0));
+        const auto inked = [&](int x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (std::abs(qGray(image.pixel(x, y)) - ground) > 40) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        const bool rtl = direction == Qt::RightToLeft;
+        const int chevronMid = rtl ? 8 : image.width() - 9;
+        EXPECT_TRUE(inked(chevronMid)) << "chevron drawn";
+        const int gapStart = rtl ? 14 : image.width() - 30;
+        bool gap = false;
+        for (int x = gapStart; x < gapStart + 16 && !gap; ++x) {
+            gap = !inked(x);
+        }
+        EXPECT_TRUE(gap) << "title and chevron do not meet";
+    }
 }
 
 TEST_F(TicketPanelView, QuoteHalvesChooseTheSideAndShowIt) {
@@ -314,13 +363,13 @@ TEST_F(TicketPanelView, TheTouchRewritingThePriceDoesNotEndAtTouch) {
     auto* atTouch = find<QPushButton>("ticket-at-touch");
     QTest::mouseClick(atTouch, Qt::LeftButton);
     ASSERT_TRUE(model().atTouch());
-    EXPECT_FALSE(atTouch->styleSheet().isEmpty()) << "filled while on";
+    EXPECT_TRUE(atTouch->styleSheet().contains("background-color")) << "filled while on";
     quote(100.2, 100.1, 100.3);
     EXPECT_EQ(find<QLineEdit>("ticket-price")->text(), "100.30");
     EXPECT_TRUE(model().atTouch()) << "the model's own rewrite is no user edit";
     typeInto(find<QLineEdit>("ticket-price"), "100.25");
     EXPECT_FALSE(model().atTouch()) << "typing ends it";
-    EXPECT_TRUE(atTouch->styleSheet().isEmpty());
+    EXPECT_FALSE(atTouch->styleSheet().contains("background-color"));
 
     // Re-sync takes the touch of the side again.
     QTest::mouseClick(find("ticket-resync"), Qt::LeftButton);

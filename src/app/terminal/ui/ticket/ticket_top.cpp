@@ -52,6 +52,9 @@ TicketHeader::TicketHeader(trading::TicketModel& ticket, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
+    icon_ = new SymbolIcon(QString(), 20, this);
+    icon_->setObjectName(QStringLiteral("ticket-icon"));
+    row->addWidget(icon_);
     symbol_ = new QLabel(this);
     symbol_->setObjectName(QStringLiteral("ticket-symbol"));
     symbol_->setTextFormat(Qt::PlainText);
@@ -75,6 +78,8 @@ TicketHeader::TicketHeader(trading::TicketModel& ticket, QWidget* parent)
 void TicketHeader::refresh() {
     const TicketHeaderView view = ticketHeaderOf(ticket_);
     symbol_->setText(view.symbol);
+    icon_->setVisible(ticket_.info().has_value());
+    icon_->setSymbol(view.symbol);
     symbol_->setToolTip(i18n::t().ticket.activeSymbol());
     badge_->setVisible(view.badge.has_value());
     badge_->setFullText(view.badge.value_or(QString()));
@@ -325,11 +330,14 @@ void TicketPriceBlock::refresh() {
     atTouch_->setText(view_.atTouchText);
     atTouch_->setToolTip(view_.atTouchTooltip);
     atTouch_->setAccessibleName(view_.atTouchText);
-    restyle(atTouch_, view_.atTouchOn
-                          ? QStringLiteral("QPushButton#ticket-at-touch { background-color: %1; "
-                                           "color: %2; border: none; border-radius: 4px; }")
-                                .arg(colors.accent.name(), colors.onAccent.name())
-                          : QString());
+    // The button is only 46 points wide: the window's button padding would cut its label.
+    const QString atTouchSheet = QStringLiteral(
+        "QPushButton#ticket-at-touch { padding: 0 2px; font-size: 11px; border-radius: 4px; %1 }");
+    restyle(atTouch_, atTouchSheet.arg(view_.atTouchOn
+                                           ? QStringLiteral("background-color: %1; color: %2; "
+                                                            "border: none;")
+                                                 .arg(colors.accent.name(), colors.onAccent.name())
+                                           : QString()));
 
     source_->setVisible(view_.sourceShown);
     source_->setText(view_.sourceText);

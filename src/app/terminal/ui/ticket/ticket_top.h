@@ -9,6 +9,7 @@
 
 #include <array>
 
+#include "app/terminal/ui/symbol_icon.h"
 #include "app/terminal/ui/ticket/ticket_presenter.h"
 #include "core/observable.h"
 
@@ -35,6 +36,7 @@ class TicketHeader : public QWidget {
 
   private:
     trading::TicketModel& ticket_;
+    terminal::SymbolIcon* icon_;
     QLabel* symbol_;
     ElidedLabel* badge_;
 };
