@@ -40,11 +40,16 @@ QLabel* plainLabel(QWidget* parent) {
     return label;
 }
 
+// Only what changed: a new font or palette relays the label out.
 void setLabelLook(QLabel* label, const QFont& font, const QColor& colour) {
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    if (label->font() != font) {
+        label->setFont(font);
+    }
+    if (label->palette().color(QPalette::WindowText) != colour) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        label->setPalette(palette);
+    }
 }
 
 QColor strongOf(const TerminalTheme& theme) {
