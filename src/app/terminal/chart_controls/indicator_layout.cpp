@@ -22,11 +22,7 @@ namespace {
 IndicatorPtr restoreEntry(const Json& entry, const std::vector<QString>& ids) {
     if (!entry.is_object())
         return nullptr;
-    const Json* type = nullptr;
-    if (const auto it = entry.find("type"); it != entry.end())
-        type = &*it;
-    if (type != nullptr && !type->is_string())
-        return nullptr;
+    // A "type" that is missing, not text or of no known kind has no builder.
     const IndicatorRegistry::Builder* builder = IndicatorRegistry::builderFor(entry);
     if (builder == nullptr)
         return nullptr;

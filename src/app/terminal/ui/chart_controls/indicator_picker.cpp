@@ -322,6 +322,8 @@ QCoro::Task<void> IndicatorPickerDialog::runSettings(QString uid) {
     QPointer<IndicatorPickerDialog> self(this);
     QPointer<chart::ChartController> controller = controller_;
     const IndicatorSettingsOpener opener = indicatorSettingsOpener();
+    if (!controller || !opener)
+        co_return;
     co_await opener(this, *controller, uid);
     if (!self || !self->isVisible() || !controller)
         co_return;
