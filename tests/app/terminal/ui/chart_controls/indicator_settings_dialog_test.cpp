@@ -185,6 +185,20 @@ TEST_F(SettingsDialog, DefaultsMoveTheVolumeStudyToItsOwnPaneAndLeaveOthersStrip
     EXPECT_DOUBLE_EQ(onChart("rsi#1")->stripFraction(), 0.3);
 }
 
+TEST_F(SettingsDialog, AFocusedFieldKeepsWhatIsTyped) {
+    add("bb", "bb#1");
+    open("bb#1");
+    QLineEdit* length = field("input-length");
+    enter(length, QStringLiteral("30"));
+    ASSERT_TRUE(length->hasFocus());
+    QTest::keyClicks(length, QStringLiteral("5"));
+    emit button("indicator-defaults")->clicked();  // Defaults without taking the focus
+    EXPECT_EQ(length->text(), QStringLiteral("305"));
+    EXPECT_EQ(lengthOf(onChart("bb#1")), 20);
+    field("input-mult")->setFocus();
+    EXPECT_EQ(lengthOf(onChart("bb#1")), 305) << "leaving the field commits what it holds";
+}
+
 TEST_F(SettingsDialog, ABuiltInOrAnUnknownIdOpensNothing) {
     chart->addIndicator(std::make_shared<chart::SmaIndicator>(20));
     for (const char* id : {"sma(20)", "nothing#1"}) {

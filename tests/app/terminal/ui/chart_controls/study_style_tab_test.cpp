@@ -180,5 +180,30 @@ TEST_F(StyleTabTest, AStudyWithoutLineStylesSaysSo) {
               QStringLiteral("This indicator draws its own shapes and has no line styles."));
 }
 
+TEST_F(StyleTabTest, SwatchAndPalettePaintTheColoursTheyStandFor) {
+    ColorSwatchButton swatch(0x80F23645, window.get());
+    QImage button(swatch.size(), QImage::Format_ARGB32_Premultiplied);
+    button.fill(Qt::black);
+    swatch.render(&button, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QColor centre = button.pixelColor(14, 11);  // half of F23645 over black
+    EXPECT_NEAR(centre.red(), 0xF2 / 2, 2);
+    EXPECT_NEAR(centre.green(), 0x36 / 2, 2);
+    EXPECT_NEAR(centre.blue(), 0x45 / 2, 2);
+
+    ColorPalette palette(0x332962FF, window.get());  // square 16, alpha ignored
+    EXPECT_EQ(palette.width(), ColorPalette::kWidth);
+    QImage squares(palette.size(), QImage::Format_ARGB32);
+    squares.fill(Qt::transparent);
+    palette.render(&squares, QPoint(), QRegion(), QWidget::DrawChildren);
+    const chart::ChartTheme& theme = *WindowContext::themeOf(window.get()).chart;
+    const QColor strong = QColor::fromRgba(theme.textStrong.value_or(theme.text));
+    const QRect current = ColorPalette::squareRect(16);
+    const QRect other = ColorPalette::squareRect(15);
+    EXPECT_EQ(squares.pixelColor(current.center()), QColor(0x2962FF));
+    EXPECT_EQ(squares.pixelColor(current.left(), current.center().y()).rgb(), strong.rgb());
+    EXPECT_NE(squares.pixelColor(other.left(), other.center().y()).rgb(), strong.rgb());
+    EXPECT_EQ(ColorPalette::squareRect(10).topLeft(), QPoint(0, 22)) << "ten to a row";
+}
+
 }  // namespace
 }  // namespace pm::app::terminal::ui
