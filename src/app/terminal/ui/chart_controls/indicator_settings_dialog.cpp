@@ -304,12 +304,15 @@ QRect IndicatorSettingsDialog::placement(const QRect& window, int contentHeight,
 }
 
 void IndicatorSettingsDialog::place() {
-    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+    // Over the window the context belongs to, also when opened from another dialog (the
+    // picker) of that window.
+    const WindowContext* context = WindowContext::find(this);
+    QWidget* window =
+        context ? context->window() : (parentWidget() ? parentWidget()->window() : nullptr);
     if (window == nullptr) {
         resize(kMaxWidth, std::min(kMaxHeight, sizeHint().height()));
         return;
     }
-    const WindowContext* context = WindowContext::find(window);
     const bool compact =
         context ? context->isCompact() : window->width() < WindowContext::kCompactWidth;
     const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 
 #include "app/i18n/fmt.h"
@@ -247,6 +248,23 @@ TEST_F(SettingsDialog, ClosingTheWindowEndsTheDialogAsCancel) {
     EXPECT_EQ(onChart("bb#1"), unedited);
     EXPECT_EQ(chart->editDepth(), 0);
     EXPECT_EQ(entries(), 0u);
+}
+
+TEST_F(SettingsDialog, OpenedFromAnotherDialogItSitsOverTheWindowAndLeavesItsBarrier) {
+    add("bb", "bb#1");
+    auto* picker = new QDialog(window.get());
+    picker->resize(300, 300);
+    picker->show();
+    context->overlays().showBarrier();
+    task.emplace(showIndicatorSettings(picker, chart.get(), QStringLiteral("bb#1")));
+    QCoreApplication::processEvents();
+    auto* shown = picker->findChild<IndicatorSettingsDialog*>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->width(), IndicatorSettingsDialog::kMaxWidth) << "placed by the window";
+    shown->reject();
+    finish();
+    EXPECT_TRUE(context->overlays().barrierShown()) << "the picker's barrier stays up";
+    context->overlays().hideBarrier();
 }
 
 TEST(SettingsDialogPlacement, AtMost460By620InsideTheWindowsInset) {
