@@ -25,10 +25,15 @@
 #include "app/terminal/ui/chart_controls/snap_back.h"
 #include "app/terminal/ui/dock/dock_view.h"
 #include "app/terminal/ui/quick_qty_panel.h"
+#include "app/terminal/ui/quote_panel.h"
+#include "app/terminal/ui/status_bar.h"
+#include "app/terminal/ui/symbol_search.h"
 #include "app/terminal/ui/tables/bottom_pane.h"
 #include "app/terminal/ui/ticket/ticket_panel.h"
+#include "app/terminal/ui/watchlist_panel.h"
 #include "app/terminal/workspace_dock.h"
 #include "chart/renderer/chart_gestures_view.h"
+#include "core/detach.h"
 #include "core/failures.h"
 
 namespace pm::app::terminal {
@@ -100,19 +105,33 @@ Workspace::Workspace(Inputs inputs, QWidget* parent) : QWidget(parent), inputs_(
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    if (inputs_.parts.topBar) {
-        if (QWidget* bar = inputs_.parts.topBar()) {
-            column->addWidget(bar);
-        }
+    QWidget* top = inputs_.parts.topBar ? inputs_.parts.topBar() : makeTopBar();
+    if (top != nullptr) {
+        column->addWidget(top);
     }
     view_ = new DockView(
         dock(), [this](const DockNode& item) { return makePanel(item); }, this);
     column->addWidget(view_, 1);
-    if (inputs_.parts.statusBar) {
-        if (QWidget* bar = inputs_.parts.statusBar()) {
-            column->addWidget(bar);
-        }
+    QWidget* status = inputs_.parts.statusBar
+                          ? inputs_.parts.statusBar()
+                          : new FloorStatusBar(FloorStatusBar::Options{.desk = inputs_.desk});
+    if (status != nullptr) {
+        column->addWidget(status);
     }
+}
+
+QWidget* Workspace::makeTopBar() {
+    // The bar's search button opens the same search as Ctrl+K, which its label names.
+    auto makeButton = [onSymbol = inputs_.onSymbol](AccountFeed& feed,
+                                                    std::function<void(const QString&)>,
+                                                    QWidget* parent) -> QWidget* {
+        return new SymbolSearchButton(
+            feed, [onSymbol](const QString& symbol) { onSymbol(symbol); }, {}, parent);
+    };
+    return new TopBar(TopBar::Options{.desk = inputs_.coordinator,
+                                      .feed = inputs_.feed,
+                                      .onPick = inputs_.onSymbol,
+                                      .makeSearchButton = makeButton});
 }
 
 Workspace::~Workspace() {
@@ -205,10 +224,19 @@ void Workspace::detach() {
 // --- Hooks ---------------------------------------------------------------------------------------
 
 void Workspace::searchSymbol() {
-    if (!shown() || !inputs_.parts.openSearch) {
+    if (!shown()) {
         return;
     }
-    inputs_.parts.openSearch(this);
+    if (inputs_.parts.openSearch) {
+        inputs_.parts.openSearch(this);
+        return;
+    }
+    // Watchlist mode: no pick callback, a tap adds the symbol to the watchlist or takes it off.
+    core::detach(showSymbolSearch(this, SymbolSearchArgs{.feed = inputs_.feed,
+                                                         .onSymbol = inputs_.onSymbol,
+                                                         .onPick = {},
+                                                         .clock = nullptr}),
+                 QStringLiteral("workspace: the symbol search failed: "));
 }
 
 void Workspace::resetLayout() {
@@ -406,13 +434,36 @@ QWidget* Workspace::makePanel(const DockNode& item) {
     if (id == panel_ids::book) {
         return new BookPanel(inputs_.coordinator);
     }
-    // The watchlist, quote, chat and bot panels come from elsewhere (parts.panel); until given
-    // they hold an empty panel with their id. An unknown id gets an empty view of no size.
+    if (id == panel_ids::watchlist) {
+        return makeWatchlist();
+    }
+    if (id == panel_ids::quote) {
+        return new QuotePanel(inputs_.coordinator, inputs_.feed,
+                              [onSymbol = inputs_.onSymbol](const QString& s) { onSymbol(s); });
+    }
+    // The chat and bot panels come with their own areas (parts.panel); until then they hold an
+    // empty panel with their id. An unknown id gets an empty view of no size.
     QWidget* empty = placeholder(id);
     if (panelSpecOf(id).title.isEmpty()) {
         empty->setFixedSize(0, 0);
     }
     return empty;
+}
+
+QWidget* Workspace::makeWatchlist() {
+    auto activeSymbol = [desk = &inputs_.desk]() -> std::optional<QString> {
+        const auto& contract = desk->contract();
+        return contract ? std::optional<QString>(contract->symbol) : std::nullopt;
+    };
+    auto* panel = new WatchlistPanel(WatchlistPanel::Options{
+        .feed = inputs_.feed, .activeSymbol = activeSymbol(), .onSymbol = inputs_.onSymbol});
+    const QPointer<WatchlistPanel> guard(panel);
+    watchlistListener_ = inputs_.desk.addListener([guard, activeSymbol] {
+        if (guard) {
+            guard->setActiveSymbol(activeSymbol());
+        }
+    });
+    return panel;
 }
 
 QWidget* Workspace::makeChartColumn() {

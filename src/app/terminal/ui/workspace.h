@@ -50,9 +50,10 @@ struct ChartMoves {
     std::function<void(double anchorX, double plotRight, double factor)> zoomAt;
 };
 
-// The views of the workspace that come from elsewhere: a panel the workspace does not make
-// itself, its top and status bars, the symbol search and the study settings. Each may be
-// missing; a missing panel is an empty placeholder with the panel's id.
+// Views the workspace takes from its maker instead of its own: a panel by id (null: the
+// workspace's own, an empty placeholder for the chat and bot panels), the top and status bars
+// (none: TopBar and FloorStatusBar), the symbol search (none: showSymbolSearch in watchlist
+// mode) and the study settings (none: nothing opens).
 struct WorkspaceParts {
     std::function<QWidget*(const QString& id)> panel;
     std::function<QWidget*()> topBar;
@@ -143,6 +144,8 @@ class Workspace : public QWidget {
     dock::DockNode::Ptr freshDock();
     QWidget* makePanel(const dock::DockNode& item);
     QWidget* makeChartColumn();
+    QWidget* makeWatchlist();
+    QWidget* makeTopBar();
     QWidget* placeholder(const QString& id);
 
     Inputs inputs_;
@@ -157,6 +160,7 @@ class Workspace : public QWidget {
     core::StreamSubscription intentSub_;
     core::ListenerList<>::Handle asksListener_;
     core::ListenerList<>::Handle identityListener_;
+    core::ListenerList<>::Handle watchlistListener_;
     bool focusedOnce_ = false;
     bool filterInstalled_ = false;
 };

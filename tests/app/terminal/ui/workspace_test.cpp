@@ -16,12 +16,21 @@
 #include <vector>
 
 #include "../desk_floor_fixture.h"
+#include "app/auth/identity.h"
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/terminal/floor_services.h"
 #include "app/terminal/symbol_desk.h"
+#include "app/terminal/ui/book_panel.h"
+#include "app/terminal/ui/chart_controls/chart_bar.h"
+#include "app/terminal/ui/chart_controls/chart_range_bar.h"
 #include "app/terminal/ui/dock/dock_view.h"
 #include "app/terminal/ui/quick_qty_panel.h"
+#include "app/terminal/ui/quote_panel.h"
+#include "app/terminal/ui/status_bar.h"
+#include "app/terminal/ui/tables/bottom_pane.h"
+#include "app/terminal/ui/ticket/ticket_panel.h"
+#include "app/terminal/ui/watchlist_panel.h"
 #include "app/terminal/ui/window_context.h"
 #include "app/terminal/workspace_dock.h"
 #include "support/run_task.h"
@@ -45,6 +54,10 @@ void PrintTo(const Move& m, std::ostream* os) {
     *os << m.kind.toStdString() << "(" << m.a << ", " << m.b << ", " << m.c << ")";
 }
 
+QCoro::Task<api::TraderNameWire> answerWith(api::TraderNameWire wire) {
+    co_return wire;
+}
+
 class WorkspaceTest : public DeskOnTheFloor {
   protected:
     void SetUp() override {
@@ -57,10 +70,11 @@ class WorkspaceTest : public DeskOnTheFloor {
     void TearDown() override {
         window.reset();
         deskWindow.reset();
+        identity.reset();
         DeskOnTheFloor::TearDown();
     }
 
-    Workspace& make(bool show = true) {
+    Workspace& make(bool show = true, bool ownWatchlist = false) {
         workspace = new Workspace(
             Workspace::Inputs{
                 .desk = *desk,
@@ -68,10 +82,10 @@ class WorkspaceTest : public DeskOnTheFloor {
                 .coordinator = *desk,
                 .onSymbol = [this](const QString& s) { symbols.push_back(s); },
                 .window = deskWindow.get(),
-                .identity = nullptr,
+                .identity = identity.get(),
                 .chat = nullptr,
-                .parts = {.panel = [this](const QString& id) -> QWidget* {
-                              if (id != panel_ids::watchlist) {
+                .parts = {.panel = [this, ownWatchlist](const QString& id) -> QWidget* {
+                              if (ownWatchlist || id != panel_ids::watchlist) {
                                   return nullptr;
                               }
                               auto* panel = new QWidget;
@@ -103,6 +117,24 @@ class WorkspaceTest : public DeskOnTheFloor {
 
     app::terminal::dock::DockLayout& layout() { return workspace->dock(); }
 
+    // The trader's strategy access as `access` says at each load.
+    void useIdentity(bool access) {
+        strategyAccess = access;
+        identity = std::make_unique<app::auth::Identity>(app::auth::Identity::Dependencies{
+            .handle =
+                [this] {
+                    return answerWith(api::TraderNameWire{.strategyAvailable = strategyAccess});
+                },
+            .session = manager});
+        runTask(identity->ensureLoaded());
+    }
+    void reloadIdentity(bool access) {
+        strategyAccess = access;
+        runTask(identity->reload());
+    }
+
+    bool strategyAccess = false;
+    std::unique_ptr<app::auth::Identity> identity;
     std::unique_ptr<DeskWindow> deskWindow;
     std::unique_ptr<QWidget> window;
     Workspace* workspace = nullptr;
@@ -200,6 +232,33 @@ TEST_F(WorkspaceTest, ArrowsPanAndZoomAtTheMiddleOfThePlot) {
     EXPECT_TRUE(moves.empty());
 }
 
+TEST_F(WorkspaceTest, EachPanelGetsItsViewBetweenTheTopAndStatusBars) {
+    Workspace& w = make(true, true);
+    auto* view = w.dockView();
+    EXPECT_NE(qobject_cast<app::terminal::WatchlistPanel*>(view->panel(panel_ids::watchlist)),
+              nullptr);
+    EXPECT_NE(view->panel(panel_ids::chart)->findChild<app::terminal::ui::ChartBar*>(), nullptr);
+    EXPECT_NE(view->panel(panel_ids::chart)->findChild<app::terminal::ui::ChartRangeBar*>(),
+              nullptr);
+    EXPECT_NE(qobject_cast<app::terminal::BottomPane*>(view->panel(panel_ids::account)), nullptr);
+    auto* ticket = qobject_cast<app::terminal::ui::TicketPanel*>(view->panel(panel_ids::ticket));
+    ASSERT_NE(ticket, nullptr);
+    EXPECT_EQ(ticket->model().fit(), app::terminal::trading::TicketFit::docked);
+    EXPECT_NE(qobject_cast<app::terminal::BookPanel*>(view->panel(panel_ids::book)), nullptr);
+    EXPECT_NE(qobject_cast<app::terminal::QuotePanel*>(view->panel(panel_ids::quote)), nullptr);
+    // Chat waits for its own area: an empty panel with its id, title and icon, no text.
+    QWidget* chat = view->panel(panel_ids::chat);
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(chat->objectName(), "placeholder:chat");
+    EXPECT_TRUE(chat->children().isEmpty());
+    EXPECT_EQ(view->headerOf(panel_ids::chat)->title(0), "Chat");
+
+    EXPECT_NE(w.findChild<app::terminal::TopBar*>(), nullptr);
+    EXPECT_NE(w.findChild<app::terminal::FloorStatusBar*>(), nullptr);
+    EXPECT_LT(w.findChild<app::terminal::TopBar*>()->y(), view->y());
+    EXPECT_GT(w.findChild<app::terminal::FloorStatusBar*>()->y(), view->y());
+}
+
 TEST_F(WorkspaceTest, TheTextFieldTestCoversFieldsAndTheirChildren) {
     QWidget root;
     auto* line = new QLineEdit(&root);
@@ -279,6 +338,41 @@ TEST_F(WorkspaceTest, ATicketRequestRestoresTheLayoutAndShowsTheTicket) {
     l.remove(panel_ids::ticket);
     deskWindow->asks()->ask(broker::OrderSide::buy);
     EXPECT_EQ(l.findItem(panel_ids::ticket), nullptr);
+}
+
+TEST_F(WorkspaceTest, TheBotPanelFollowsTheTradersStrategyAccess) {
+    useIdentity(false);
+    Workspace& w = make();
+    auto& l = layout();
+    auto chatGroup = [&] {
+        QStringList ids;
+        for (const auto* item : l.findItem(panel_ids::chat)->parent()->items()) {
+            ids << item->id();
+        }
+        return ids.join(' ');
+    };
+    ASSERT_TRUE(l.findItem(panel_ids::chat)->parent()->isTabs());
+    EXPECT_EQ(chatGroup(), "chat") << "no access: chat alone in its group";
+
+    reloadIdentity(true);
+    EXPECT_EQ(chatGroup(), "chat bot");
+    ASSERT_NE(w.dockView()->panel(panel_ids::bot), nullptr);
+    EXPECT_EQ(w.dockView()->panel(panel_ids::bot)->objectName(), "placeholder:bot");
+    EXPECT_EQ(w.dockView()->headerOf(panel_ids::bot)->title(1), "Bot");
+
+    reloadIdentity(false);
+    EXPECT_EQ(l.findItem(panel_ids::bot), nullptr);
+
+    // A reset takes the access of the moment.
+    reloadIdentity(true);
+    l.remove(panel_ids::bot);
+    ASSERT_TRUE(deskWindow->onResetLayout.run());
+    EXPECT_EQ(chatGroup(), "chat bot");
+
+    // Hidden, the workspace leaves the layout alone.
+    window->hide();
+    reloadIdentity(false);
+    EXPECT_NE(l.findItem(panel_ids::bot), nullptr);
 }
 
 TEST_F(WorkspaceTest, AResetRebuildsTheDefaultWithNewPanels) {

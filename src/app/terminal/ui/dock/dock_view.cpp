@@ -170,7 +170,11 @@ void DockView::rebuild() {
         // Later: the rebuild may come from a click or a drop inside the old widgets.
         content_->hide();
         layout()->removeWidget(content_);
-        content_->deleteLater();
+        if (dragging_) {
+            retired_.emplace_back(content_);
+        } else {
+            content_->deleteLater();
+        }
     }
     areas_.clear();
     splitters_.clear();
@@ -189,6 +193,15 @@ void DockView::rebuild() {
             ++it;
         }
     }
+}
+
+void DockView::releaseRetired() {
+    for (const auto& widget : retired_) {
+        if (widget) {
+            widget->deleteLater();
+        }
+    }
+    retired_.clear();
 }
 
 QWidget* DockView::build(DockNode& node, QWidget* parent) {
@@ -251,8 +264,11 @@ QWidget* DockView::panelFor(const DockNode& item) {
                 QStringLiteral("dock: making the panel ") + item.id() + QStringLiteral(": "),
                 std::current_exception());
         }
-        slot = made != nullptr ? made : new QWidget;
-        slot->setObjectName(QStringLiteral("dock-panel:") + item.id());
+        if (made == nullptr) {
+            made = new QWidget;
+            made->setObjectName(QStringLiteral("dock-panel:") + item.id());
+        }
+        slot = made;
     }
     return slot;
 }
@@ -556,8 +572,12 @@ void DockHeader::startDrag(int index) {
     drag->setMimeData(mime);
     drag->setPixmap(grab(rects_.at(static_cast<std::size_t>(index))));
     drag->setHotSpot(pressAt_ - rects_.at(static_cast<std::size_t>(index)).topLeft());
-    // This header may be gone when exec returns (the drop rebuilds the view): touch nothing.
+    // A drop rebuilds the view; this header stays until the drag is over.
+    DockView& view = view_;
+    view.dragging_ = true;
     drag->exec(Qt::MoveAction);
+    view.dragging_ = false;
+    view.releaseRetired();
 }
 
 // --- Area ----------------------------------------------------------------------------------------

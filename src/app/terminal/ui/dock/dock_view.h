@@ -89,6 +89,7 @@ class DockView : public QWidget {
     QWidget* buildSplit(dock::DockNode& node, QWidget* parent);
     QWidget* panelFor(const dock::DockNode& item);
     void restyle();
+    void releaseRetired();
     // The area (group or lone panel) the panel of that id shows in, or null.
     dock::DockNode* areaNodeOf(const QString& id) const;
 
@@ -100,6 +101,10 @@ class DockView : public QWidget {
     std::map<std::uint64_t, QPointer<QWidget>> panels_;
     std::map<std::uint64_t, QPointer<dock_detail::DockArea>> areas_;
     std::vector<QPointer<QSplitter>> splitters_;
+    // While a drag runs its source (a header of the old widgets) must outlive the drop: the
+    // widgets a rebuild replaces wait here until the drag is over.
+    bool dragging_ = false;
+    std::vector<QPointer<QWidget>> retired_;
     core::ListenerList<>::Handle layoutListener_;
 };
 
