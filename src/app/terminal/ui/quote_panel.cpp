@@ -184,6 +184,7 @@ QWidget* QuotePanel::makeCard() {
     range->setSpacing(8);
     rangeLow_ = new quote_detail::FitText(rangeLine_);
     rangeTrack_ = new quote_detail::RangeTrack(rangeLine_);
+    rangeTrack_->setObjectName(QStringLiteral("quote-range-track"));
     rangeHigh_ = new quote_detail::FitText(rangeLine_);
     range->addWidget(rangeLow_, 0, Qt::AlignVCenter);
     range->addWidget(rangeTrack_, 1, Qt::AlignVCenter);
