@@ -22,6 +22,7 @@
 #include "app/terminal/ui/book_panel.h"
 #include "app/terminal/ui/chart_controls/chart_bar.h"
 #include "app/terminal/ui/chart_controls/chart_range_bar.h"
+#include "app/terminal/ui/chart_controls/indicator_settings_dialog.h"
 #include "app/terminal/ui/chart_controls/snap_back.h"
 #include "app/terminal/ui/dock/dock_view.h"
 #include "app/terminal/ui/quick_qty_panel.h"
@@ -280,6 +281,9 @@ void Workspace::onIntent(const chart::ChartIntent& intent) {
     } else if (const auto* settings = std::get_if<chart::IndicatorSettingsRequested>(&intent)) {
         if (inputs_.parts.openIndicatorSettings) {
             inputs_.parts.openIndicatorSettings(this, settings->uid());
+        } else {
+            core::detach(ui::showIndicatorSettings(this, &inputs_.desk.chart(), settings->uid()),
+                         QStringLiteral("workspace: the study settings failed: "));
         }
     }
 }
@@ -483,7 +487,7 @@ QWidget* Workspace::makeChartColumn() {
 void Workspace::openQuickStrip(const QRectF& anchor) {
     quickAnchor_ = anchor;
     if (chartArea_ != nullptr) {
-        chartArea_->openStrip(anchor);
+        chartArea_->openStrip();
     }
 }
 
@@ -535,7 +539,7 @@ ChartArea::ChartArea(Workspace& workspace, SymbolDesk& desk, QWidget* parent)
     setMouseTracking(true);
     makeSnapBack();
     if (workspace_.quickAnchor_) {
-        openStrip(*workspace_.quickAnchor_);
+        openStrip();
     }
 }
 
@@ -548,7 +552,7 @@ void ChartArea::makeSnapBack() {
     snapFitWidth_ = workspace_.plotWidth_;
 }
 
-void ChartArea::openStrip(const QRectF& anchor) {
+void ChartArea::openStrip() {
     closeStrip();
     const QPointer<Workspace> workspace(&workspace_);
     auto close = [workspace] {
@@ -559,7 +563,6 @@ void ChartArea::openStrip(const QRectF& anchor) {
     catcher_ = new TapCatcher(close, this);
     strip_ = new QuickQtyPanel(workspace_.inputs_.coordinator, close, this);
     strip_->setObjectName(QStringLiteral("quick-qty-strip"));
-    Q_UNUSED(anchor);
     place();
     catcher_->show();
     strip_->show();

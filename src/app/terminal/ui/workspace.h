@@ -53,7 +53,7 @@ struct ChartMoves {
 // Views the workspace takes from its maker instead of its own: a panel by id (null: the
 // workspace's own, an empty placeholder for the chat and bot panels), the top and status bars
 // (none: TopBar and FloorStatusBar), the symbol search (none: showSymbolSearch in watchlist
-// mode) and the study settings (none: nothing opens).
+// mode) and the study settings (none: showIndicatorSettings).
 struct WorkspaceParts {
     std::function<QWidget*(const QString& id)> panel;
     std::function<QWidget*()> topBar;
@@ -180,7 +180,8 @@ class ChartArea : public QWidget {
     QWidget* catcher() const { return catcher_; }
     QuickQtyPanel* strip() const { return strip_; }
 
-    void openStrip(const QRectF& anchor);
+    // Opens the strip at the workspace's quick anchor.
+    void openStrip();
     void closeStrip();
 
   protected:
