@@ -107,6 +107,10 @@ class SymbolDesk : public core::ChangeNotifier {
     const std::optional<DayStats>& dayStats() const { return dayStats_; }
     // Wall-clock arrival of the last market frame, epoch milliseconds.
     std::optional<std::int64_t> lastFrameAt() const { return lastFrameAt_; }
+    // The same arrival on the monotonic clock, for ages that a clock set back cannot upset.
+    std::optional<std::chrono::milliseconds> lastFrameMonotonic() const {
+        return lastFrameMonotonic_;
+    }
     bool historyLoading() const { return historyLoading_; }
 
     core::Observable<std::optional<QString>> activeSymbol;

@@ -1,0 +1,111 @@
+#include "app/terminal/ui/watchlist_rows.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/i18n/fmt.h"
+#include "app/terminal/account_feed.h"
+
+namespace pm::app::terminal {
+
+WatchlistLayout watchlistLayoutFor(double width) {
+    const double full = WatchlistColumns::fullWidth();
+    return {.sparkline = width >= full - WatchlistColumns::kSymbol, .change = width >= full};
+}
+
+WatchRowBoxes watchRowBoxes(const QRectF& row, WatchlistLayout layout, bool rtl) {
+    using C = WatchlistColumns;
+    const double top = row.top();
+    const double height = row.height();
+    double end = row.width() - C::kRowPadding;
+    const auto take = [&](double width) {
+        end -= width;
+        return QRectF(end, top, width, height);
+    };
+    WatchRowBoxes boxes;
+    boxes.percent = take(C::kChangePercent);
+    if (layout.change) {
+        boxes.change = take(C::kChange);
+    }
+    boxes.last = take(C::kLast);
+    if (layout.sparkline) {
+        const QRectF slot = take(C::kSparkline + kWatchSparklineGap);
+        boxes.sparkline =
+            QRectF(slot.left() + kWatchSparklineGap, top + (height - kWatchSparklineHeight) / 2,
+                   C::kSparkline, kWatchSparklineHeight);
+    }
+    boxes.symbol = QRectF(C::kRowPadding, top, std::max(0.0, end - C::kRowPadding), height);
+    const double left = row.left();
+    const double width = row.width();
+    const auto place = [&](QRectF& box) {
+        box.moveLeft(rtl ? left + width - box.right() : left + box.left());
+    };
+    place(boxes.symbol);
+    place(boxes.last);
+    place(boxes.percent);
+    if (boxes.sparkline) {
+        place(*boxes.sparkline);
+    }
+    if (boxes.change) {
+        place(*boxes.change);
+    }
+    return boxes;
+}
+
+WatchRowColors WatchRowColors::of(const TerminalTheme& theme) {
+    return {.up = argb(theme.chart->up),
+            .down = argb(theme.chart->down),
+            .muted = argb(theme.textMuted()),
+            .primary = argb(theme.textPrimary())};
+}
+
+WatchRowView watchRowOf(const market::SymbolInfo& info, const WatchQuote* quote,
+                        std::vector<double> closes, bool selected, const WatchRowColors& colors,
+                        const i18n::Fmt& fmt) {
+    static const QString kDash = QStringLiteral("—");
+    WatchRowView row{.symbol = info.symbol,
+                     .name = info.name,
+                     .lastText = kDash,
+                     .changeText = kDash,
+                     .percentText = kDash,
+                     .lastColor = colors.primary,
+                     .changeColor = colors.muted,
+                     .percentColor = colors.muted,
+                     .closes = std::move(closes),
+                     .selected = selected};
+    if (quote == nullptr) {
+        return row;
+    }
+    const double change = quote->last - quote->dayOpen;
+    const double percent = quote->dayOpen == 0 ? 0.0 : change / quote->dayOpen * 100.0;
+    row.last = quote->last;
+    row.change = change;
+    row.changePercent = percent;
+    row.lastText = fmt.number(quote->last, info.decimals);
+    row.changeText = fmt.signed_(change, info.decimals);
+    row.percentText = fmt.percent(percent, {.decimals = 2, .signed_ = true});
+    // Zero counts as up; a NaN figure (a broken quote) is neither and reads as down.
+    row.changeColor = change >= 0 ? colors.up : colors.down;
+    row.percentColor = percent >= 0 ? colors.up : colors.down;
+    return row;
+}
+
+std::optional<SortKey> watchSortKey(const WatchRowView& row, int column) {
+    switch (static_cast<WatchColumn>(column)) {
+        case WatchColumn::symbol:
+            return SortKey(row.symbol);
+        case WatchColumn::last:
+            return sortKeyOf(row.last);
+        case WatchColumn::change:
+            return sortKeyOf(row.change);
+        case WatchColumn::changePercent:
+            return sortKeyOf(row.changePercent);
+    }
+    return std::nullopt;
+}
+
+int watchDropIndex(int from, int dropRow) {
+    return dropRow > from ? dropRow - 1 : dropRow;
+}
+
+}  // namespace pm::app::terminal

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QColor>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "app/terminal/terminal_theme.h"
+#include "app/terminal/ui/pane_sort.h"
+#include "market/market_records.h"
+
+namespace pm::app::i18n {
+class Fmt;
+}
+
+namespace pm::app::terminal {
+
+struct WatchQuote;
+
+// The watchlist's fixed widths in logical points.
+struct WatchlistColumns {
+    static constexpr double kSymbol = 62;  // the least the symbol gets
+    static constexpr double kSparkline = 44;
+    static constexpr double kLast = 64;
+    static constexpr double kChange = 62;
+    static constexpr double kChangePercent = 58;
+    static constexpr double kPadding = 18;  // the header's 10 at the start and 8 at the end
+    static constexpr double kHeaderStart = 10;
+    static constexpr double kHeaderEnd = 8;
+    static constexpr double kRowPadding = 8;  // a row's space at both ends
+    static constexpr double kRowHeight = 30;
+    static constexpr double kHeaderHeight = 24;
+    static constexpr double kTitleHeight = 30;
+
+    static constexpr double fullWidth() {
+        return kSymbol + kSparkline + kLast + kChange + kChangePercent + kPadding;
+    }
+};
+
+// Which optional columns the panel's width leaves room for.
+struct WatchlistLayout {
+    bool sparkline = false;  // from fullWidth − the symbol's least width
+    bool change = false;     // from fullWidth
+
+    friend bool operator==(const WatchlistLayout&, const WatchlistLayout&) = default;
+};
+WatchlistLayout watchlistLayoutFor(double width);
+
+// Where a row's cells lie inside its rectangle: the symbol takes what the figures leave, the
+// sparkline (44 × 18, 4 points after the symbol) and the change only when the layout has room.
+// Mirrored for right-to-left.
+struct WatchRowBoxes {
+    QRectF symbol;
+    std::optional<QRectF> sparkline;
+    QRectF last;
+    std::optional<QRectF> change;
+    QRectF percent;
+};
+inline constexpr double kWatchSparklineGap = 4;
+inline constexpr double kWatchSparklineHeight = 18;
+WatchRowBoxes watchRowBoxes(const QRectF& row, WatchlistLayout layout, bool rtl = false);
+
+// The sortable columns, as the header taps name them.
+enum class WatchColumn { symbol = 0, last = 1, change = 2, changePercent = 3 };
+inline constexpr int kWatchSortColumns = 4;
+
+// The colours a row is drawn with.
+struct WatchRowColors {
+    QColor up;
+    QColor down;
+    QColor muted;
+    QColor primary;
+
+    static WatchRowColors of(const TerminalTheme& theme);
+    friend bool operator==(const WatchRowColors&, const WatchRowColors&) = default;
+};
+
+// What one watched contract's row shows, and the figures it sorts by.
+struct WatchRowView {
+    QString symbol;
+    QString name;
+    std::optional<double> last;
+    std::optional<double> change;         // last − open
+    std::optional<double> changePercent;  // 0 for an open of 0
+    QString lastText;
+    QString changeText;
+    QString percentText;
+    QColor lastColor;
+    QColor changeColor;
+    QColor percentColor;
+    // The intraday closes; empty when the panel has no room for the sparkline.
+    std::vector<double> closes;
+    bool selected = false;
+
+    friend bool operator==(const WatchRowView&, const WatchRowView&) = default;
+};
+
+WatchRowView watchRowOf(const market::SymbolInfo& info, const WatchQuote* quote,
+                        std::vector<double> closes, bool selected, const WatchRowColors& colors,
+                        const i18n::Fmt& fmt);
+
+// A row's key for a sortable column: the symbol text, else the figure; none for a figure of a
+// contract without a quote, so that it sorts last in both directions.
+std::optional<SortKey> watchSortKey(const WatchRowView& row, int column);
+
+// Where a dragged row lands: `dropRow` counts the rows with the moved one still in place (0 is
+// above the first, the row count below the last); the answer counts them without it.
+int watchDropIndex(int from, int dropRow);
+
+}  // namespace pm::app::terminal
