@@ -9,6 +9,7 @@
 
 #include "app/mac/window_records.h"
 #include "core/json.h"
+#include "core/log.h"
 #include "platform/preferences_store.h"
 
 namespace {
@@ -24,6 +25,8 @@ void require(bool condition) {
 }
 
 void fuzzOne(const QString& text) {
+    // The kept-aside note is expected for most inputs; it would drown the replay's output.
+    static const core::LogSink previous = core::setLogSink([](const QString&) {});
     const WindowRecords::Reading reading = WindowRecords::read(text);
     for (const WindowRecord& record : reading.records) {
         require(!record.symbol.isEmpty());
