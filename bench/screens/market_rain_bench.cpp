@@ -1,0 +1,110 @@
+// The market rain behind the entry screens, measured against a bare QPainter baseline in the
+// same run; the counter is the ratio. Run with
+//   bench_market_rain --benchmark_counters_tabular=true
+// Targets:
+// - BM_RainFrame/1 and /2: one frame of 1920 × 1080 at device pixel ratio 1 and 2 (about 3,000
+//   sprites and the veil) into an image, within 1.3x of one bare drawPixmapFragments of as many
+//   fragments of one pixmap (ratio <= 1.3), and under 4 ms at ratio 1.
+// - BM_AtlasRender/1 and /2: the three atlases of a theme, under 2 ms each.
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <chrono>
+
+#include "app/screens/market_rain.h"
+#include "core/random.h"
+
+using namespace pm;
+using namespace pm::app::screens;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr QSize kScreen(1920, 1080);
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+QImage canvas(double ratio) {
+    QImage image(kScreen * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::black);
+    return image;
+}
+
+void BM_RainFrame(benchmark::State& state) {
+    const double ratio = static_cast<double>(state.range(0));
+    auto random = core::RandomSource::seeded(11);
+    RainModel rain(*random, [] { return std::vector<QString>{}; });
+    RainPainter painter;
+    const auto& theme = app::terminal::TerminalTheme::builtInDark();
+    QImage image = canvas(ratio);
+    double t = kRainClockStart + 30;  // a rain that has long been falling
+    {
+        QPainter warm(&image);
+        painter.paint(warm, QSizeF(kScreen), ratio, rain, t, theme);
+    }
+    const QPixmap& pixmap = painter.atlas(RainTint::up)->pixmap();
+    std::vector<RainSprite> sprites;
+    std::vector<QPainter::PixmapFragment> fragments;
+    double frames = 0;
+    double bare = 0;
+    std::int64_t count = 0;
+    for (auto _ : state) {
+        t += 1.0 / 60;
+        const auto t0 = Clock::now();
+        {
+            QPainter p(&image);
+            painter.paint(p, QSizeF(kScreen), ratio, rain, t, theme);
+        }
+        const double frame = seconds(Clock::now() - t0);
+        frames += frame;
+
+        rainSprites(rain, kScreen.width(), kScreen.height(), t, theme.brightness, sprites);
+        fragments.clear();
+        for (const RainSprite& sprite : sprites) {
+            fragments.push_back(QPainter::PixmapFragment::create(
+                QPointF(sprite.x + 8, sprite.y + 10), QRectF(0, 0, 16 * ratio, 20 * ratio),
+                1 / ratio, 1 / ratio, 0, sprite.alpha / 255.0));
+        }
+        count += static_cast<std::int64_t>(fragments.size());
+        const auto t1 = Clock::now();
+        {
+            QPainter p(&image);
+            p.drawPixmapFragments(fragments.data(), static_cast<int>(fragments.size()), pixmap);
+        }
+        bare += seconds(Clock::now() - t1);
+        state.SetIterationTime(frame);
+    }
+    state.counters["ratio"] = frames / bare;
+    state.counters["sprites"] =
+        static_cast<double>(count) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RainFrame)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_AtlasRender(benchmark::State& state) {
+    const double ratio = static_cast<double>(state.range(0));
+    for (auto _ : state) {
+        GlyphAtlas atlas = GlyphAtlas::render(ratio, QColor(8, 153, 129));
+        benchmark::DoNotOptimize(atlas);
+    }
+}
+BENCHMARK(BM_AtlasRender)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
