@@ -158,7 +158,7 @@ void BM_TpoAppend(benchmark::State& state) {
     state.counters["ratio"] = appendTime / firstTime;
     state.counters["profiles"] = static_cast<double>(computed) / static_cast<double>(appends);
 }
-BENCHMARK(BM_TpoAppend)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_TpoAppend)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
