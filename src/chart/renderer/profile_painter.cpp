@@ -28,21 +28,18 @@ void RectBatch::add(Argb color, const QRectF& rect) {
     if (!(rect.width() > 0) || !(rect.height() > 0)) {
         return;
     }
-    paths_
-        .putIfAbsent(color,
-                     [] {
-                         QPainterPath path;
-                         path.setFillRule(Qt::WindingFill);
-                         return path;
-                     })
-        .addRect(rect);
+    rects_.putIfAbsent(color, [] { return std::vector<QRectF>(); }).push_back(rect);
 }
 
 void RectBatch::flush(QPainter& canvas) {
-    for (auto& [color, path] : paths_) {
-        paint::fillIfAny(canvas, path, paint::colorOf(color));
+    canvas.save();
+    canvas.setPen(Qt::NoPen);
+    for (auto& [color, rects] : rects_) {
+        canvas.setBrush(paint::colorOf(color));
+        canvas.drawRects(rects.data(), static_cast<int>(rects.size()));
     }
-    paths_.clear();
+    canvas.restore();
+    rects_.clear();
 }
 
 void ChartRenderer::paintProfileChart(QPainter& canvas, const PaneGeometry& pane,

@@ -247,10 +247,11 @@ TEST(RectBatch, FillsEachColourOnceInFirstSeenOrder) {
         QPainter painter(&device);
         batch.flush(painter);
     }
-    const auto fills = ofKind(device.engine.calls, Call::path);
+    const auto fills = ofKind(device.engine.calls, Call::rects);
     ASSERT_EQ(fills.size(), 2u);
     EXPECT_EQ(fills[0]->brush.color().rgba(), 0xFF0000FFu);
-    EXPECT_EQ(subpaths(fills[0]->shape), 2);
+    EXPECT_EQ(fills[0]->pen.style(), Qt::NoPen);
+    EXPECT_EQ(fills[0]->count, 2);
     EXPECT_EQ(fills[1]->brush.color().rgba(), 0xFFFF0000u);
     EXPECT_TRUE(batch.isEmpty());
 }
@@ -271,8 +272,7 @@ TEST(ProfilePainting, TpoChartDrawsLettersOnceAndBatchesAfterThem) {
         }
         if (call.kind == Call::text) {
             lastText = i;
-        } else if (call.kind == Call::path && call.brush.style() != Qt::NoBrush &&
-                   call.pen.style() == Qt::NoPen && firstFill == frame.calls.size()) {
+        } else if (call.kind == Call::rects && firstFill == frame.calls.size()) {
             firstFill = i;
         }
     }
@@ -293,14 +293,14 @@ TEST(ProfilePainting, NarrowSessionsShowRangeValueAreaAndPocOnly) {
     setBarWidth(t.c, 0.2);
     const TypeFrame frame = recordType(t.c);
     EXPECT_TRUE(frame.texts().empty());
-    const auto fills = frame.inPane(Call::path);
+    const auto fills = frame.inPane(Call::rects);
     ASSERT_EQ(fills.size(), 3u);
     const VolumeAtPriceStyle& style = *VolumeAtPriceStyle::defaults();
     EXPECT_EQ(fills[0]->brush.color().rgba(), P::alpha(P::gradient(style, 0), 0.45));
     EXPECT_EQ(fills[1]->brush.color().rgba(), P::gradient(style, 0));
     // The POC tick shows even with the POC switched off.
     EXPECT_EQ(fills[2]->brush.color().rgba(), style.tpoPocColor);
-    EXPECT_EQ(subpaths(fills[2]->shape), 10);
+    EXPECT_EQ(fills[2]->count, 10);
 }
 
 TEST(ProfilePainting, SessionVolumeProfileOnScreen) {
@@ -335,7 +335,8 @@ TEST(ProfilePainting, SessionVolumeProfileOnScreen) {
     EXPECT_LE(right, 1);
     // No candles are drawn: every fill is a profile colour.
     const VolumeAtPriceStyle& style = *t.c.style()->profile;
-    for (const Call* fill : frame.inPane(Call::path)) {
+    ASSERT_FALSE(frame.inPane(Call::rects).empty());
+    for (const Call* fill : frame.inPane(Call::rects)) {
         const QRgb c = fill->brush.color().rgba();
         EXPECT_TRUE(c == style.upColor || c == style.downColor || c == style.vaUpColor ||
                     c == style.vaDownColor)
