@@ -27,6 +27,7 @@ constexpr double kOutsideVolumeAlpha = 0.6;
 constexpr double kPoorLineAlpha = 0.6;
 constexpr double kPoorLineReach = 6;
 constexpr double kMaxPriceLineWidth = 2;
+constexpr int kPriceLinePiece = 16;
 
 std::uint32_t channel(Argb c, int shift) {
     return (c >> shift) & 0xFFu;
@@ -430,29 +431,32 @@ void ChartRenderer::paintTpoMarks(QPainter& canvas, const PaneGeometry& pane, co
 void ChartRenderer::paintTpoPriceLine(QPainter& canvas, const PaneGeometry& pane,
                                       const market::BarSeries& bars, int first, int last) {
     const ChartStyle& style = *controller_->style();
-    QPainterPath path;
-    bool open = false;
-    for (int i = std::max(0, first - 1), end = std::min(bars.length() - 1, last + 1); i <= end;
-         ++i) {
-        const double v = pane.valueToY(priceOf(style.lineSource, bars, i));
-        if (!std::isfinite(v)) {
-            open = false;
-            continue;
-        }
-        const QPointF point(barX(pane, i), v);
-        if (open) {
-            path.lineTo(point);
-        } else {
-            path.moveTo(point);
-            open = true;
-        }
-    }
+    // Below one pixel per bar a pixel column's bars give four points, so the line stays as
+    // long as the pane is wide.
+    TypeLine& line = typeLineA_;
+    line.reset();
+    collectSourceLine(line, pane, controller_->viewport(), style.lineSource, bars,
+                      std::max(0, first - 1), std::min(bars.length() - 1, last + 1));
     const Argb color = style.lineColor.value_or(controller_->theme()->text);
     const double width =
         std::isfinite(style.lineWidth) ? std::clamp(style.lineWidth, 0.0, kMaxPriceLineWidth) : 1;
-    paint::strokeIfAny(
-        canvas, path,
-        QPen(paint::colorOf(color), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPen pen = lineStroke(paint::colorOf(color), width);
+    // Stroked in pieces of a few points, each starting where the last ended: one long outline
+    // overflows Qt's rasteriser and is drawn band by band; with round caps the joints look
+    // like round joins.
+    const std::vector<QPointF>& points = line.points();
+    const std::vector<int>& starts = line.segmentStarts();
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const int end = k + 1 < starts.size() ? starts[k + 1] : line.count();
+        for (int a = starts[k]; a + 1 < end; a += kPriceLinePiece) {
+            QPainterPath piece;
+            piece.moveTo(points[a]);
+            for (int i = a + 1, b = std::min(end - 1, a + kPriceLinePiece); i <= b; ++i) {
+                piece.lineTo(points[i]);
+            }
+            canvas.strokePath(piece, pen);
+        }
+    }
 }
 
 }  // namespace pm::chart

@@ -263,6 +263,15 @@ TEST(ProfilePainting, TpoChartDrawsLettersOnceAndBatchesAfterThem) {
     const TypeFrame frame = recordType(t.c);
     ASSERT_FALSE(frame.texts().empty());
     // Every batched fill comes after the last letter; the price line after every fill.
+    const VolumeAtPriceStyle& style = *t.c.style()->profile;
+    const auto blockColour = [&](QRgb c) {
+        for (int p = 0; p < P::kPeriodCycle; ++p) {
+            if ((P::gradient(style, p) & 0xFFFFFF) == (c & 0xFFFFFF)) {
+                return true;
+            }
+        }
+        return (style.volumeColor & 0xFFFFFF) == (c & 0xFFFFFF);
+    };
     std::size_t lastText = 0;
     std::size_t firstFill = frame.calls.size();
     for (std::size_t i = 0; i < frame.calls.size(); ++i) {
@@ -272,12 +281,13 @@ TEST(ProfilePainting, TpoChartDrawsLettersOnceAndBatchesAfterThem) {
         }
         if (call.kind == Call::text) {
             lastText = i;
-        } else if (call.kind == Call::rects && firstFill == frame.calls.size()) {
+        } else if (call.kind == Call::rects && firstFill == frame.calls.size() &&
+                   blockColour(call.brush.color().rgba())) {
             firstFill = i;
         }
     }
     EXPECT_LT(lastText, firstFill);
-    EXPECT_GT(frame.calls.size(), 0u);
+    EXPECT_LT(firstFill, frame.calls.size()) << "the volume bars are batched";
     const Call& priceLine = *frame.inPane(Call::path).back();
     EXPECT_LE(priceLine.pen.widthF(), 2);
     EXPECT_EQ(priceLine.pen.joinStyle(), Qt::RoundJoin);
