@@ -10,6 +10,8 @@
 // - BM_TpoAppend: a market profile over 100,000 one-minute bars, all in view; the frame after
 //   one appended bar within 5 % of the first frame (ratio <= 0.05). The counter `profiles`
 //   is the profiles computed per append (1: the newest session only).
+// - BM_TpoSessions: the session work alone over the same bars (split, row size and every
+//   session's profile), after one append against the first time (ratio <= 0.05).
 
 #include <benchmark/benchmark.h>
 
@@ -159,6 +161,46 @@ void BM_TpoAppend(benchmark::State& state) {
     state.counters["profiles"] = static_cast<double>(computed) / static_cast<double>(appends);
 }
 BENCHMARK(BM_TpoAppend)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_TpoSessions(benchmark::State& state) {
+    constexpr int kBars = 100'000;
+    double firstTime = 0;
+    double appendTime = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pm::core::FakeClock clock{kStart};
+        ChartController controller{clock};
+        controller.setSeries(bench::randomWalk(kBars, 7));
+        controller.setDisplayTime(ChartDisplayTime::utc());
+        auto style = std::make_shared<ChartStyle>(*controller.style());
+        style->type = ChartType::tpo;
+        controller.setStyle(style);
+        SessionProfiles profiles;
+        state.ResumeTiming();
+        const auto all = [&] {
+            const pm::market::BarSeries& bars = *controller.series();
+            profiles.sync(controller, bars, true);
+            for (int s = 0; s < static_cast<int>(profiles.sessions().size()); ++s) {
+                benchmark::DoNotOptimize(profiles.tpo(s, bars));
+            }
+        };
+        const auto t0 = Clock::now();
+        all();
+        const auto t1 = Clock::now();
+        const pm::market::BarSeries& bars = *controller.sourceSeries();
+        const double close = bars.close(bars.length() - 1);
+        controller.appendBar(bars.timeMs(bars.length() - 1) + kMinute, close, close + 0.02,
+                             close - 0.02, close + 0.01, 10);
+        const auto t2 = Clock::now();
+        all();
+        const auto t3 = Clock::now();
+        firstTime += seconds(t1 - t0);
+        appendTime += seconds(t3 - t2);
+        state.SetIterationTime(seconds(t3 - t2));
+    }
+    state.counters["ratio"] = appendTime / firstTime;
+}
+BENCHMARK(BM_TpoSessions)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
