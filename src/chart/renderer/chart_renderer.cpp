@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "chart/chart_type.h"
+#include "chart/renderer/session_profile_painter.h"
 #include "core/log.h"
 #include "market/bar_series.h"
 #include "market/display_series.h"
@@ -28,6 +29,8 @@ ChartRenderer::ChartRenderer(ChartController& controller) : controller_(&control
     upLines_.reserve(256);
     downLines_.reserve(256);
 }
+
+ChartRenderer::~ChartRenderer() = default;
 
 std::int64_t ChartRenderer::recordCount(ChartLayer layer) const {
     return layers_[indexOf(layer)].records;

@@ -12,18 +12,23 @@
 
 #include "chart/chart_controller.h"
 #include "chart/chart_object.h"
+#include "chart/footprint_style.h"
 #include "chart/indicator_legend.h"
 #include "chart/indicators_plugin.h"
 #include "chart/label_cache.h"
 #include "chart/pane_geometry.h"
 #include "chart/renderer/chart_type_painter.h"
 #include "chart/renderer/decimation.h"
+#include "market/profiles/session_profiles.h"
 
 class QPainter;
 
 namespace pm::chart {
 
 class StudyIndicator;
+class SessionProfiles;
+class RectBatch;
+struct TpoCells;
 
 // Draws one chart as four cached layers (grid, series, objects, interaction). Each frame fits
 // the price range to the visible bars, re-records only the layers that were marked dirty or
@@ -40,6 +45,7 @@ class ChartRenderer {
     explicit ChartRenderer(ChartController& controller);
     ChartRenderer(const ChartRenderer&) = delete;
     ChartRenderer& operator=(const ChartRenderer&) = delete;
+    ~ChartRenderer();
 
     // One frame of `size` logical pixels at the device pixel ratio.
     void paint(QPainter& canvas, QSizeF size, double ratio);
@@ -118,6 +124,13 @@ class ChartRenderer {
     // The same with the kind bits and extra prices of `shown`, whose series is drawn.
     void paintBoxChart(QPainter& canvas, const PaneGeometry& pane,
                        const market::DisplaySeries& shown, int first, int last);
+
+    // --- Profile charts ---
+    // The sessions and profiles of the market-profile and volume-profile charts; none before
+    // the first such chart is painted.
+    const SessionProfiles* sessionProfiles() const { return sessionProfiles_.get(); }
+    // The footprint settings of the current style, parsed again only for another saved map.
+    const FootprintStyle& footprintStyle();
 
   private:
     // Exact cache key of a layer: compared field by field, never through a combined hash,
@@ -255,6 +268,31 @@ class ChartRenderer {
     void paintLegendIcon(QPainter& canvas, const QRectF& box, IndicatorLegendAction action,
                          bool hidden);
 
+    // --- Profile charts (profile_painter.cpp, session_profile_painter.cpp,
+    // footprint_painter.cpp) ---
+    void paintProfileChart(QPainter& canvas, const PaneGeometry& pane,
+                           const market::BarSeries& bars, int first, int last,
+                           const std::optional<ChartDecimator::Result>& columns);
+    void paintSessionProfiles(QPainter& canvas, const PaneGeometry& pane,
+                              const market::BarSeries& bars, int first, int last);
+    void paintSvp(QPainter& canvas, const PaneGeometry& pane, const QRectF& session,
+                  const market::VolumeProfile& profile, const VolumeAtPriceStyle& style,
+                  RectBatch& batch);
+    void paintTpo(QPainter& canvas, const PaneGeometry& pane, const QRectF& session,
+                  const market::TpoProfile& profile, const VolumeAtPriceStyle& style,
+                  RectBatch& batch);
+    void paintTpoRows(QPainter& canvas, const PaneGeometry& pane, const QRectF& session,
+                      const market::TpoProfile& profile, const VolumeAtPriceStyle& style,
+                      const TpoCells& cells, RectBatch& batch);
+    void paintTpoMarks(QPainter& canvas, const PaneGeometry& pane, const QRectF& session,
+                       const market::TpoProfile& profile, const VolumeAtPriceStyle& style,
+                       const TpoCells& cells);
+    void paintTpoPriceLine(QPainter& canvas, const PaneGeometry& pane,
+                           const market::BarSeries& bars, int first, int last);
+    void paintLevelLine(QPainter& canvas, double y, double x0, double x1, Argb color);
+    void paintFootprint(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
+                        int first, int last, const std::optional<ChartDecimator::Result>& columns);
+
     // Chart-type painters (chart_type_painter.cpp, line_type_painter.cpp); `columns` is the
     // decimation, present below one pixel per bar.
     using Decimation = std::optional<ChartDecimator::Result>;
@@ -319,6 +357,11 @@ class ChartRenderer {
         IndicatorFramePtr frame;
     };
     std::map<const IndicatorFrame*, ThemedFrame> themedFrames_;
+    // The profile charts' sessions and profiles, made by the first profile chart painted.
+    std::unique_ptr<SessionProfiles> sessionProfiles_;
+    // The footprint settings and the profile style whose saved map they were parsed from.
+    std::shared_ptr<const VolumeAtPriceStyle> footprintSource_;
+    FootprintStyle footprintStyle_;
     // The indicator legend's hits while the legend records, handed to the controller after.
     std::vector<std::shared_ptr<const IndicatorLegendHit>> legendHits_;
 };

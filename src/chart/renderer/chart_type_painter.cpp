@@ -112,10 +112,11 @@ void ChartRenderer::paintChartType(QPainter& canvas, const PaneGeometry& pane,
         case ChartType::pointAndFigure:
             paintBoxChart(canvas, pane, bars, first, last);
             break;
-        // The session profiles draw as candles until their painters come.
         case ChartType::volumeFootprint:
         case ChartType::tpo:
         case ChartType::sessionVolumeProfile:
+            paintProfileChart(canvas, pane, bars, first, last, columns);
+            break;
         case ChartType::candles:
         case ChartType::heikinAshi:
             if (columns) {

@@ -235,3 +235,58 @@ TEST(IndicatorLegendPainting, TouchRowsAreTallerWithWideIconsAndShortRowsKeepThe
         }
     }
 }
+
+TEST(LegendPainting, CollapsedLegendKeepsTheTitleLineAndTheSubpaneRows) {
+    LegendChart t;
+    t.c.setTickSize(0.25);
+    auto sma = std::make_shared<BuiltInIndicator>(BuiltInIndicator::Kind::sma, 20);
+    auto rsi = std::make_shared<BuiltInIndicator>(BuiltInIndicator::Kind::rsi, 14);
+    t.c.addIndicator(sma);
+    t.c.addIndicator(rsi);
+    const ChartTheme& theme = *t.c.theme();
+    const LabelOptions volumeWord{.foreground = theme.textStrong.value_or(theme.text),
+                                  .fontSize = theme.labelSize};
+    const QString word = theme.strings->volume + QLatin1Char(' ');
+    t.r.labels().clear();
+    render(t.r, kSize);
+    EXPECT_EQ(t.actionsOf(sma->id()), std::vector<Action>{Action::row});
+    EXPECT_EQ(t.actionsOf(rsi->id()), std::vector<Action>{Action::row});
+    EXPECT_TRUE(t.laidOut(word, volumeWord)) << "no volume study: the volume line shows";
+    const QRectF open = *t.c.legendToggleRect();
+
+    t.c.setLegendCollapsed(true);
+    t.r.labels().clear();
+    render(t.r, kSize);
+    // Only the subpane rows are painted and registered; no chips, volume line or overlay rows.
+    EXPECT_TRUE(t.actionsOf(sma->id()).empty());
+    EXPECT_EQ(t.actionsOf(rsi->id()), std::vector<Action>{Action::row});
+    EXPECT_FALSE(t.laidOut(word, volumeWord));
+    const QRectF collapsed = *t.c.legendToggleRect();
+    EXPECT_NEAR(collapsed.top(), 4 + 22, 1e-9);
+    EXPECT_LT(collapsed.top(), open.top());
+    EXPECT_EQ(collapsed.size(), QSizeF(26, 20));
+    EXPECT_EQ(collapsed.left(), open.left());
+}
+
+TEST(IndicatorLegendPainting, VolumeRowOffersThePaneToggleInTheStripAndInItsPane) {
+    const std::vector<Action> withToggle{Action::toggleHidden, Action::settings, Action::togglePane,
+                                         Action::remove, Action::row};
+    {
+        LegendChart t;
+        const auto volume = StudyIndicator::volume();
+        t.c.addIndicator(volume);
+        t.c.setLegendHover(volume->id());
+        render(t.r, kSize);
+        EXPECT_EQ(t.actionsOf(volume->id()), withToggle) << "in its own pane";
+    }
+    {
+        LegendChart t;
+        const auto base = StudyIndicator::volume();
+        const auto strip = std::make_shared<StudyIndicator>(base->study(), true, base->uid());
+        ASSERT_EQ(strip->placement(), IndicatorPlacement::strip);
+        t.c.addIndicator(strip);
+        t.c.setLegendHover(strip->id());
+        render(t.r, kSize);
+        EXPECT_EQ(t.actionsOf(strip->id()), withToggle) << "in the strip";
+    }
+}

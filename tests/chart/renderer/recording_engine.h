@@ -16,12 +16,12 @@
 namespace pm::chart::test {
 
 struct Call {
-    enum Kind { lines, path, text, other } kind;
+    enum Kind { lines, path, text, rects, other } kind;
     QPen pen;
     QBrush brush;
     bool clipped;
     QRectF clip;
-    int count = 0;  // lines in a drawLines call
+    int count = 0;  // lines in a drawLines call, rectangles in a drawRects call
     QPainterPath shape;
     std::vector<QLineF> segments;  // of a drawLines call
     QString string;                // of a text call
@@ -60,7 +60,13 @@ class RecordingEngine : public QPaintEngine {
     }
     void drawPath(const QPainterPath& path) override { record(Call::path).shape = path; }
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override { record(Call::other); }
-    void drawRects(const QRectF*, int) override { record(Call::other); }
+    void drawRects(const QRectF* r, int n) override {
+        Call& call = record(Call::rects);
+        call.count = n;
+        for (int i = 0; i < n; ++i) {
+            call.shape.addRect(r[i]);
+        }
+    }
 
     std::vector<Call> calls;
 

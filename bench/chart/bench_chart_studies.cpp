@@ -1,0 +1,213 @@
+// Frames of the chart with studies and of the market-profile chart, each measured against its
+// baseline in the same run; the counters are the ratios. Run with
+//   bench_chart_studies --benchmark_counters_tabular=true
+// Targets:
+// - BM_StudyFullFrame: a full frame of 2,000 candles with the volume strip, an SMA over the
+//   price and RSI and MACD panes at 1920x1080 within 2x of a bare QPainter pass filling as many
+//   rectangles into an image of the same size (ratio <= 2).
+// - BM_StudyCrosshairFrame: legend and crosshair re-recorded, the other layers replayed,
+//   within 10 % of that full frame (ratio <= 0.1).
+// - BM_TpoAppend: a market profile over 100,000 one-minute bars, all in view; the frame after
+//   one appended bar within 5 % of the first frame (ratio <= 0.05). The counter `profiles`
+//   is the profiles computed per append (1: the newest session only).
+// - BM_TpoSessions: the session work alone over the same bars (split, row size and every
+//   session's profile), after one append against the first time (ratio <= 0.05).
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <chrono>
+
+#include "chart/chart_controller.h"
+#include "chart/indicators_plugin.h"
+#include "chart/renderer/chart_renderer.h"
+#include "chart/renderer/session_profile_painter.h"
+#include "chart/study_indicator.h"
+#include "chart_bench_support.h"
+#include "core/clock.h"
+#include "core/json.h"
+
+using namespace pm::chart;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+using bench::kMinute;
+using bench::kStart;
+const QSize kScreen(1920, 1080);
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+struct Chart {
+    explicit Chart(int bars, int visible, bool studies) {
+        controller.setSeries(bench::randomWalk(bars, 7));
+        if (studies) {
+            controller.addIndicator(StudyIndicator::volume());
+            controller.addIndicator(std::make_shared<SmaIndicator>(20));
+            controller.addIndicator(std::make_shared<RsiIndicator>(14));
+            controller.addIndicator(StudyIndicator::fromParams(
+                pm::core::parseJson(R"({"type":"study","study":"macd"})")));
+        }
+        const double plotWidth = kScreen.width() - controller.theme()->priceAxisWidth;
+        controller.focusLastBars(visible, plotWidth);
+        image.fill(Qt::black);
+        frame();
+    }
+    void frame() {
+        QPainter painter(&image);
+        renderer.paint(painter, QSizeF(kScreen), 1);
+    }
+    void invalidateAll() {
+        for (const auto layer :
+             {ChartLayer::grid, ChartLayer::series, ChartLayer::objects, ChartLayer::interaction}) {
+            renderer.invalidate(layer);
+        }
+    }
+
+    pm::core::FakeClock clock{kStart};
+    ChartController controller{clock};
+    ChartRenderer renderer{controller};
+    QImage image{kScreen, QImage::Format_ARGB32_Premultiplied};
+};
+
+// As many filled rectangles as the frame has candles, onto an image of the same size.
+void bareFill(QImage& image, int n) {
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), Qt::white);
+    const double step = 1800.0 / n;
+    for (int i = 0; i < n; ++i) {
+        painter.fillRect(QRectF(i * step, 400 + (i % 50), step * 0.7, 30), QColor(0xFF2E7D32));
+    }
+}
+
+void BM_StudyFullFrame(benchmark::State& state) {
+    Chart chart(2000, 2000, true);
+    QImage bare(kScreen, QImage::Format_ARGB32_Premultiplied);
+    double frameTime = 0;
+    double bareTime = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        bareFill(bare, 2000);
+        const auto t1 = Clock::now();
+        chart.invalidateAll();
+        chart.frame();
+        const auto t2 = Clock::now();
+        bareTime += seconds(t1 - t0);
+        frameTime += seconds(t2 - t1);
+        state.SetIterationTime(seconds(t2 - t1));
+    }
+    state.counters["ratio"] = frameTime / bareTime;
+}
+BENCHMARK(BM_StudyFullFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_StudyCrosshairFrame(benchmark::State& state) {
+    Chart chart(2000, 2000, true);
+    double fullTime = 0;
+    double crossTime = 0;
+    int step = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        chart.invalidateAll();
+        chart.frame();
+        const auto t1 = Clock::now();
+        chart.controller.setCrosshair(QPointF(100 + (++step % 500), 300));
+        chart.frame();
+        const auto t2 = Clock::now();
+        fullTime += seconds(t1 - t0);
+        crossTime += seconds(t2 - t1);
+        state.SetIterationTime(seconds(t2 - t1));
+    }
+    state.counters["ratio"] = crossTime / fullTime;
+}
+BENCHMARK(BM_StudyCrosshairFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_TpoAppend(benchmark::State& state) {
+    constexpr int kBars = 100'000;
+    double firstTime = 0;
+    double appendTime = 0;
+    std::int64_t computed = 0;
+    std::int64_t appends = 0;
+    for (auto _ : state) {
+        // A new chart each time: the first frame splits the sessions and computes every profile.
+        state.PauseTiming();
+        auto chart = std::make_unique<Chart>(kBars, kBars, false);
+        chart->controller.setDisplayTime(ChartDisplayTime::utc());
+        auto style = std::make_shared<ChartStyle>(*chart->controller.style());
+        style->type = ChartType::tpo;
+        chart->controller.setStyle(style);
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        chart->frame();
+        const auto t1 = Clock::now();
+        const auto before = chart->renderer.sessionProfiles()->computations();
+        const pm::market::BarSeries& bars = *chart->controller.sourceSeries();
+        const double close = bars.close(bars.length() - 1);
+        const auto t2 = Clock::now();
+        chart->controller.appendBar(bars.timeMs(bars.length() - 1) + kMinute, close, close + 0.02,
+                                    close - 0.02, close + 0.01, 10);
+        chart->frame();
+        const auto t3 = Clock::now();
+        computed += chart->renderer.sessionProfiles()->computations() - before;
+        ++appends;
+        firstTime += seconds(t1 - t0);
+        appendTime += seconds(t3 - t2);
+        state.SetIterationTime(seconds(t3 - t2));
+    }
+    state.counters["ratio"] = appendTime / firstTime;
+    state.counters["profiles"] = static_cast<double>(computed) / static_cast<double>(appends);
+}
+BENCHMARK(BM_TpoAppend)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_TpoSessions(benchmark::State& state) {
+    constexpr int kBars = 100'000;
+    double firstTime = 0;
+    double appendTime = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pm::core::FakeClock clock{kStart};
+        ChartController controller{clock};
+        controller.setSeries(bench::randomWalk(kBars, 7));
+        controller.setDisplayTime(ChartDisplayTime::utc());
+        auto style = std::make_shared<ChartStyle>(*controller.style());
+        style->type = ChartType::tpo;
+        controller.setStyle(style);
+        SessionProfiles profiles;
+        state.ResumeTiming();
+        const auto all = [&] {
+            const pm::market::BarSeries& bars = *controller.series();
+            profiles.sync(controller, bars, true);
+            for (int s = 0; s < static_cast<int>(profiles.sessions().size()); ++s) {
+                benchmark::DoNotOptimize(profiles.tpo(s, bars));
+            }
+        };
+        const auto t0 = Clock::now();
+        all();
+        const auto t1 = Clock::now();
+        const pm::market::BarSeries& bars = *controller.sourceSeries();
+        const double close = bars.close(bars.length() - 1);
+        controller.appendBar(bars.timeMs(bars.length() - 1) + kMinute, close, close + 0.02,
+                             close - 0.02, close + 0.01, 10);
+        const auto t2 = Clock::now();
+        all();
+        const auto t3 = Clock::now();
+        firstTime += seconds(t1 - t0);
+        appendTime += seconds(t3 - t2);
+        state.SetIterationTime(seconds(t3 - t2));
+    }
+    state.counters["ratio"] = appendTime / firstTime;
+}
+BENCHMARK(BM_TpoSessions)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication application(argc, argv);
+    return pm::chart::bench::runBenchmarks(argc, argv);
+}

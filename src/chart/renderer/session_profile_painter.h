@@ -1,0 +1,136 @@
+#pragma once
+
+// The session profiles of the market-profile and session volume-profile charts: the sessions
+// (display days) of the shown bars, their computed profiles, the row size of the market profile
+// and the laid-out period letters, kept per renderer; and the rules of the market-profile cell
+// layout, period colours and letters, which need no canvas.
+
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <variant>
+#include <vector>
+
+#include "chart/chart_display_time.h"
+#include "chart/chart_style.h"
+#include "chart/chart_theme.h"
+#include "chart/indicators_plugin.h"
+#include "chart/label_cache.h"
+#include "market/profiles/session_profiles.h"
+
+namespace pm::market {
+class BarSeries;
+}
+
+namespace pm::chart {
+
+class ChartController;
+
+// What the sessions were cut from and the profiles computed for. The series is told apart by
+// its address together with the controller's display serial, which changes whenever another
+// series is installed, so a new series at a freed address never passes for the old one.
+struct SessionSource {
+    const market::BarSeries* series = nullptr;
+    std::uint64_t serial = 0;
+    std::int64_t structureEpoch = -1;
+    int length = -1;
+    market::NoSessionBreaks breaks;
+    std::optional<ChartDisplayTime> displayTime;
+
+    bool sameSeries(const SessionSource& other) const {
+        return series == other.series && serial == other.serial;
+    }
+};
+
+class SessionProfiles {
+  public:
+    // Labels kept before the letter cache starts over.
+    static constexpr int kLetterLimit = 600;
+
+    // Brings the sessions, the row size and the cached profiles up to date with the
+    // controller's bars, display time, profile style and tick size.
+    void sync(const ChartController& controller, const market::BarSeries& bars, bool isTpo);
+
+    const std::vector<market::ProfileSession>& sessions() const { return sessions_; }
+    // The first session whose end lies after the bar, else the last one.
+    int sessionAt(int bar) const;
+    // The session's profile, computed when its cache entry is missing or stale; none when the
+    // computation gives none.
+    const market::TpoProfile* tpo(int session, const market::BarSeries& bars);
+    const market::VolumeProfile* volume(int session, const market::BarSeries& bars);
+    // The letter laid out in the theme's text style at that colour and size; the labels of an
+    // earlier theme are dropped.
+    const ChartLabel& letter(const QString& text, Argb color, int fontSize, const ChartTheme& theme,
+                             std::int64_t themeEpoch);
+
+    double rowSize() const { return rowSize_; }
+    // Counters for tests and benchmarks: profiles computed, bars keyed into sessions.
+    std::int64_t computations() const { return computations_; }
+    std::int64_t keyedBars() const { return keyedBars_; }
+    int letterCount() const { return static_cast<int>(letters_.size()); }
+
+  private:
+    struct Entry {
+        std::uint64_t serial = 0;
+        const market::BarSeries* series = nullptr;
+        int first = 0;
+        int end = 0;
+        std::int64_t revision = 0;
+        std::variant<std::monostate, market::TpoProfile, market::VolumeProfile> profile;
+    };
+    using LetterKey = std::tuple<QString, Argb, int>;
+
+    void split(const market::BarSeries& bars, const ChartDisplayTime& displayTime, bool appended);
+    void syncRowSize(const market::BarSeries& bars, std::optional<double> tickSize);
+    // The cached entry of the session when it is still valid for the bars, else a fresh one
+    // to compute into.
+    Entry& entryFor(int session, const market::BarSeries& bars, bool& valid);
+
+    std::vector<market::ProfileSession> sessions_;
+    SessionSource source_;
+    std::shared_ptr<const VolumeAtPriceStyle> style_;
+    bool isTpo_ = false;
+    std::optional<double> tickSize_;
+    bool synced_ = false;
+    double rowSize_ = 1;
+    int rowSizeSessions_ = -1;
+    std::map<std::int64_t, Entry> entries_;
+    std::map<LetterKey, std::unique_ptr<const ChartLabel>> letters_;
+    std::optional<std::int64_t> letterThemeEpoch_;
+    std::int64_t computations_ = 0;
+    std::int64_t keyedBars_ = 0;
+};
+
+// Where the letters or blocks of one market-profile session go.
+struct TpoCells {
+    double rowHeight = 0;
+    double margin = 0;       // left margin of the letter columns
+    double volumeWidth = 0;  // room of the volume bars at the right
+    int columns = 1;
+    int fontSize = 0;
+    double cellWidth = 0;
+    bool letters = false;
+    bool blocks = false;
+    double gapX = 0;
+    double gapY = 0;
+};
+
+struct SessionProfilePainting {
+    static constexpr double kNarrowWidth = 6;
+    static constexpr int kPeriodCycle = 52;
+
+    // The layout of a session `width` px wide whose rows are `rowHeight` px high.
+    static TpoCells tpoCells(double width, double rowHeight, const market::TpoProfile& profile,
+                             const VolumeAtPriceStyle& style);
+    // The colour of a period: the style's two gradients, 26 periods each, then again.
+    static Argb gradient(const VolumeAtPriceStyle& style, int period);
+    // The colour with its alpha multiplied by `factor`.
+    static Argb alpha(Argb color, double factor);
+    // "A".."Z", then "a".."z", then "A" again.
+    static QString letter(int period);
+};
+
+}  // namespace pm::chart
