@@ -16,6 +16,7 @@
 #include "core/clock.h"
 #include "floor_frames.h"
 #include "platform/preferences_store.h"
+#include "terminal_rig.h"
 
 using namespace pm;
 using namespace pm::app::terminal;
@@ -26,19 +27,8 @@ constexpr int kUpdates = 20;
 constexpr int kHistoryBars = 2200;
 constexpr std::int64_t kMinute = 60'000;
 
-class QuietNotifier : public core::ChangeNotifier {};
-
-class NoPrefs final : public FeedPreferences {
-  public:
-    bool loaded() const override { return false; }
-    core::Json map(const QString&) const override { return core::Json::object(); }
-    std::optional<core::Json> section(const QString&) const override { return std::nullopt; }
-    void put(const QString&, core::Json) override {}
-    core::ChangeNotifier& notifier() override { return notifier_; }
-
-  private:
-    QuietNotifier notifier_;
-};
+using bench::NoPrefs;
+using bench::QuietNotifier;
 
 // Answers the history with a fixed page and everything else empty, at once.
 class HistoryCaller final : public api::EndpointCaller {
@@ -213,17 +203,7 @@ BENCHMARK(BM_DeskHistory);
 
 constexpr int kLiveTexts = 32;
 
-void ensureApplication() {
-    if (QApplication::instance() == nullptr) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        static int argc = 1;
-        static char name[] = "bench_terminal";
-        static char* argv[] = {name, nullptr};
-        static QApplication application(argc, argv);
-    }
-}
+using bench::ensureApplication;
 
 void BM_TicketLiveRefresh(benchmark::State& state) {
     ensureApplication();

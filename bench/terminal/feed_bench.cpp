@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "floor_frames.h"
 #include "platform/preferences_store.h"
+#include "terminal_rig.h"
 
 using namespace pm;
 using namespace pm::app::terminal;
@@ -26,30 +27,10 @@ class InstantCaller final : public api::EndpointCaller {
     QByteArray sparklines;
 };
 
-class QuietNotifier : public core::ChangeNotifier {};
+using bench::NoPrefs;
+using bench::QuietNotifier;
 
-class NoPrefs final : public FeedPreferences {
-  public:
-    bool loaded() const override { return false; }
-    core::Json map(const QString&) const override { return core::Json::object(); }
-    std::optional<core::Json> section(const QString&) const override { return std::nullopt; }
-    void put(const QString&, core::Json) override {}
-    core::ChangeNotifier& notifier() override { return notifier_; }
-
-  private:
-    QuietNotifier notifier_;
-};
-
-QCoro::Task<api::CatalogWire> catalogOfFrames(QString) {
-    api::CatalogWire catalog;
-    for (const auto& quote : bench::accountFrames().next.quotes) {
-        api::ContractWire contract;
-        contract.symbol = quote.symbol;
-        contract.tickSize = bench::kTick;
-        catalog.contracts.push_back(contract);
-    }
-    co_return catalog;
-}
+using bench::catalogOfFrames;
 
 void BM_AccountFeedFrame(benchmark::State& state) {
     const auto& frames = bench::accountFrames();

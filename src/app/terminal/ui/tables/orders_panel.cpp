@@ -257,6 +257,7 @@ void OrdersPanel::syncCancels() {
     QSet<QString> shown;
     const auto& rows = model_->rows();
     const TerminalTheme theme = WindowContext::themeOf(this);
+    const QIcon cancelIcon = tableIcon(TableIcon::close, argb(theme.textPrimary()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const OrderRowView& view = rows[r];
         shown.insert(view.id);
@@ -280,7 +281,7 @@ void OrdersPanel::syncCancels() {
             });
             table_->setIndexWidget(at, box);
         }
-        button->setIcon(tableIcon(TableIcon::close, argb(theme.textPrimary())));
+        showTableIcon(*button, cancelIcon);
         button->setEnabled(!view.managed);
         button->setToolTip(view.cancelTip);
         button->setAccessibleName(view.cancelTip);

@@ -180,9 +180,9 @@ void PositionActionsCell::present(const PositionRowView& view) {
     trail_->setEnabled(trail.enabled);
     trail_->setToolTip(trail.tooltip);
     trail_->setAccessibleName(trail.tooltip);
-    trail_->setIcon(
-        tableIcon(trail.icon == TrailIcon::paused ? TableIcon::trailPaused : TableIcon::trail,
-                  trail.iconColor.value_or(plain)));
+    showTableIcon(*trail_, tableIcon(trail.icon == TrailIcon::paused ? TableIcon::trailPaused
+                                                                     : TableIcon::trail,
+                                     trail.iconColor.value_or(plain)));
     editable_ = trail.editable;
     spinner_->setVisible(closing);
     spinner_->setToolTip(view.closingTip);
@@ -194,8 +194,8 @@ void PositionActionsCell::present(const PositionRowView& view) {
     reverse_->setToolTip(locked ? view.managedTip : view.reverseTip);
     close_->setAccessibleName(close_->toolTip());
     reverse_->setAccessibleName(reverse_->toolTip());
-    close_->setIcon(tableIcon(TableIcon::close, plain));
-    reverse_->setIcon(tableIcon(TableIcon::reverse, plain));
+    showTableIcon(*close_, tableIcon(TableIcon::close, plain));
+    showTableIcon(*reverse_, tableIcon(TableIcon::reverse, plain));
 }
 
 bool PositionActionsCell::eventFilter(QObject* watched, QEvent* event) {

@@ -1,12 +1,16 @@
 #include "app/terminal/ui/tables/table_icons.h"
 
+#include <QAbstractButton>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
 namespace pm::app::terminal {
 
-QIcon tableIcon(TableIcon icon, const QColor& color) {
+namespace {
+
+QIcon drawTableIcon(TableIcon icon, const QColor& color) {
     constexpr int kSize = 14;
     constexpr qreal kRatio = 2;
     QPixmap pixmap(static_cast<int>(kSize * kRatio), static_cast<int>(kSize * kRatio));
@@ -59,6 +63,25 @@ QIcon tableIcon(TableIcon icon, const QColor& color) {
     }
     p.end();
     return QIcon(pixmap);
+}
+
+}  // namespace
+
+QIcon tableIcon(TableIcon icon, const QColor& color) {
+    // The tables ask for the same few icons on every account frame: each is drawn once.
+    static QHash<quint64, QIcon> drawn;
+    const quint64 key = (quint64(icon) << 32) | color.rgba();
+    auto found = drawn.constFind(key);
+    if (found == drawn.constEnd()) {
+        found = drawn.insert(key, drawTableIcon(icon, color));
+    }
+    return *found;
+}
+
+void showTableIcon(QAbstractButton& button, const QIcon& icon) {
+    if (button.icon().cacheKey() != icon.cacheKey()) {
+        button.setIcon(icon);
+    }
 }
 
 }  // namespace pm::app::terminal

@@ -1,0 +1,185 @@
+// The account tables at the floor's pace. Run with
+//   bench_terminal --benchmark_filter='Tables|SortRows' --benchmark_counters_tabular=true
+// Targets:
+// - BM_TablesFrame: one account frame through the feed, the positions, orders and trades
+//   models, the metrics and the top bar's strip, under 2 ms a frame on one core; `ratio` is its
+//   time over BM_TablesFrameDecode (the bare decode of the same frames) and `resets` counts
+//   `modelReset` signals, which must stay 0 over 1,000 frames.
+// - BM_SortRows: sortRows of 200 orders by a numeric and by a text column, under 50 µs.
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractItemModel>
+#include <QCoreApplication>
+
+#include <chrono>
+
+#include "api/generated/records.h"
+#include "app/terminal/account_feed.h"
+#include "app/terminal/contract_catalog.h"
+#include "app/terminal/symbol_desk.h"
+#include "app/terminal/ui/pane_sort.h"
+#include "app/terminal/ui/tables/bottom_pane.h"
+#include "core/clock.h"
+#include "floor_frames.h"
+#include "platform/preferences_store.h"
+#include "terminal_rig.h"
+
+using namespace pm;
+using namespace pm::app::terminal;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+// Answers every call at once with an empty reply (the trade loads included).
+class EmptyCaller final : public api::EndpointCaller {
+  public:
+    QCoro::Task<QByteArray> call(QString, QString, QByteArray, bool, bool,
+                                 api::CallOptions) override {
+        co_return QByteArray();
+    }
+};
+
+// A feed over the busy frames, a desk on one of their contracts, and the bottom pane and the
+// strip over both, shown offscreen.
+struct TablesRig {
+    TablesRig() {
+        clock.settle();
+        desk = std::make_unique<SymbolDesk>(
+            SymbolDesk::Services{
+                .feed = feed,
+                .floorStream = [this](const QString&) { return market.stream(); },
+                .signIn = {},
+                .clock = clock,
+                .random = *random,
+                .chartStore = nullptr,
+            },
+            bench::accountFrames().next.quotes.front().symbol);
+        clock.settle();
+        pane = std::make_unique<BottomPane>(BottomPane::Options{
+            .desk = *desk, .feed = feed, .onSymbol = {}, .clock = clock, .decimalsOf = {}});
+        strip = std::make_unique<AccountStrip>(*desk);
+        pane->resize(1200, 320);
+        strip->resize(700, 40);
+        pane->show();
+        strip->show();
+        for (auto* model : pane->findChildren<QAbstractItemModel*>()) {
+            QObject::connect(model, &QAbstractItemModel::modelReset, [this] { ++resets; });
+        }
+    }
+
+    core::FakeClock clock{bench::accountFrames().next.timeMs};
+    std::unique_ptr<core::RandomSource> random = core::RandomSource::fixed({0u});
+    EmptyCaller caller;
+    bench::NoPrefs prefs;
+    bench::QuietNotifier language;
+    platform::InMemoryPreferencesStore store;
+    ContractCatalog catalog{{.fetch = bench::catalogOfFrames,
+                             .languageTag = [] { return QStringLiteral("en"); },
+                             .language = &language,
+                             .preferences = store,
+                             .clock = clock,
+                             .random = *random}};
+    core::StreamController<bool> connection{{.broadcast = true}};
+    core::StreamController<api::AccountFrameWire> account{{.sync = true}};
+    core::StreamController<api::MarketFrameWire> market{{.sync = true}};
+    AccountFeed feed{{.caller = caller,
+                      .accountStream = [this] { return account.stream(); },
+                      .connection = connection.stream(),
+                      .prefs = prefs,
+                      .catalog = catalog,
+                      .signIn = {},
+                      .clock = clock,
+                      .random = *random,
+                      .makeIdempotencyKey = {}}};
+    std::unique_ptr<SymbolDesk> desk;
+    std::unique_ptr<BottomPane> pane;
+    std::unique_ptr<AccountStrip> strip;
+    int resets = 0;
+};
+
+double decodeSecondsPerFrame() {
+    const auto& frames = bench::accountFrames();
+    constexpr int kRounds = 200;
+    const auto start = SteadyClock::now();
+    for (int i = 0; i < kRounds; ++i) {
+        auto previous = api::PbServerFrame::fromBuffer(frames.previousBytes);
+        auto next = api::PbServerFrame::fromBuffer(frames.nextBytes);
+        benchmark::DoNotOptimize(previous);
+        benchmark::DoNotOptimize(next);
+    }
+    return std::chrono::duration<double>(SteadyClock::now() - start).count() / (2.0 * kRounds);
+}
+
+void BM_TablesFrameDecode(benchmark::State& state) {
+    const auto& frames = bench::accountFrames();
+    for (auto _ : state) {
+        auto previous = api::PbServerFrame::fromBuffer(frames.previousBytes);
+        auto next = api::PbServerFrame::fromBuffer(frames.nextBytes);
+        benchmark::DoNotOptimize(previous);
+        benchmark::DoNotOptimize(next);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 2);
+}
+BENCHMARK(BM_TablesFrameDecode);
+
+// Each round is two frames (the previous state, then the next), as the floor alternates.
+void BM_TablesFrame(benchmark::State& state) {
+    bench::ensureApplication();
+    const auto& frames = bench::accountFrames();
+    TablesRig rig;
+    if (rig.feed.contracts().size() != frames.next.quotes.size()) {
+        state.SkipWithError("the contracts did not load");
+        return;
+    }
+    rig.account.add(frames.previous);
+    core::runPostedWork();
+    QCoreApplication::sendPostedEvents();
+    const auto start = SteadyClock::now();
+    for (auto _ : state) {
+        rig.account.add(frames.next);
+        rig.account.add(frames.previous);
+        core::runPostedWork();
+        // What the event loop does between frames: layout requests, updates, and the widgets a
+        // view let go of deleted.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    const double perFrame = std::chrono::duration<double>(SteadyClock::now() - start).count() /
+                            (2.0 * static_cast<double>(state.iterations()));
+    state.counters["ratio"] = perFrame / decodeSecondsPerFrame();
+    state.counters["resets"] = rig.resets;
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 2);
+}
+BENCHMARK(BM_TablesFrame)->Iterations(500);  // 1,000 frames
+
+std::vector<broker::WorkingOrder> twoHundredOrders() {
+    std::vector<broker::WorkingOrder> orders;
+    for (int i = 0; i < 200; ++i) {
+        orders.push_back(
+            {.id = QStringLiteral("O%1").arg(i, 4, 10, QLatin1Char('0')),
+             .symbol = QStringLiteral("S%1").arg((i * 37) % 101, 3, 10, QLatin1Char('0')),
+             .side = i % 2 ? broker::OrderSide::sell : broker::OrderSide::buy,
+             .type = broker::OrderType::limit,
+             .qty = 1.0 + i % 9,
+             .price = 50.0 + ((i * 7919) % 1000) * 0.01});
+    }
+    return orders;
+}
+
+void BM_SortRows(benchmark::State& state) {
+    const bool byText = state.range(0) == 1;
+    const auto orders = twoHundredOrders();
+    const SortState sort{.column = byText ? 0 : 1, .ascending = false};
+    const auto key = [](const broker::WorkingOrder& order, int column) -> std::optional<SortKey> {
+        return column == 0 ? SortKey(order.symbol) : SortKey(order.price);
+    };
+    for (auto _ : state) {
+        auto sorted = sortRows(orders, sort, key);
+        benchmark::DoNotOptimize(sorted);
+    }
+    state.SetLabel(byText ? "text column" : "numeric column");
+}
+BENCHMARK(BM_SortRows)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
