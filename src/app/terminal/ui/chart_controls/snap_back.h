@@ -51,6 +51,9 @@ class SnapBackButtons : public QWidget {
     explicit SnapBackButtons(Args args, QWidget* parent = nullptr);
 
     bool shown() const { return shown_; }
+    double fitWidth() const { return args_.fitWidth; }
+    // The chart area was laid out again.
+    void setFitWidth(double width) { args_.fitWidth = width; }
     const std::vector<SnapButton*>& buttons() const { return buttons_; }
 
   protected:

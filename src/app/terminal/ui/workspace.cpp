@@ -1,0 +1,600 @@
+#include "app/terminal/ui/workspace.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QEnterEvent>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "app/auth/identity.h"
+#include "app/terminal/symbol_desk.h"
+#include "app/terminal/trading/ticket_model.h"
+#include "app/terminal/ui/book_panel.h"
+#include "app/terminal/ui/chart_controls/chart_bar.h"
+#include "app/terminal/ui/chart_controls/chart_range_bar.h"
+#include "app/terminal/ui/chart_controls/snap_back.h"
+#include "app/terminal/ui/dock/dock_view.h"
+#include "app/terminal/ui/quick_qty_panel.h"
+#include "app/terminal/ui/tables/bottom_pane.h"
+#include "app/terminal/ui/ticket/ticket_panel.h"
+#include "app/terminal/workspace_dock.h"
+#include "chart/renderer/chart_gestures_view.h"
+#include "core/failures.h"
+
+namespace pm::app::terminal {
+
+using dock::DockLayout;
+using dock::DockNode;
+
+bool isTextField(const QWidget* widget) {
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+            qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w)) {
+            return true;
+        }
+        if (const auto* combo = qobject_cast<const QComboBox*>(w); combo && combo->isEditable()) {
+            return true;
+        }
+        if (w->isWindow()) {
+            break;
+        }
+    }
+    return false;
+}
+
+QPoint quickStripPlace(const QRectF& anchor, int areaWidth) {
+    const double width = QuickQtyPanel::kWidth;
+    const double left =
+        std::clamp(anchor.center().x() - width / 2, 4.0, std::max(4.0, areaWidth - width - 4));
+    return {static_cast<int>(std::lround(left)),
+            static_cast<int>(std::lround(anchor.bottom() + 6))};
+}
+
+namespace {
+
+auth::Identity* appIdentity() {
+    try {
+        return &auth::Identity::instance();
+    } catch (...) {
+        // No client yet (a test without one): no strategy access to follow.
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+// --- Workspace -----------------------------------------------------------------------------------
+
+Workspace::Workspace(Inputs inputs, QWidget* parent) : QWidget(parent), inputs_(std::move(inputs)) {
+    setObjectName(QStringLiteral("workspace"));
+    setFocusPolicy(Qt::StrongFocus);
+    if (inputs_.identity == nullptr) {
+        inputs_.identity = appIdentity();
+    }
+    if (!inputs_.chartMoves.panBy) {
+        inputs_.chartMoves.panBy = [desk = &inputs_.desk](double dx) { desk->chart().panBy(dx); };
+    }
+    if (!inputs_.chartMoves.zoomAt) {
+        inputs_.chartMoves.zoomAt = [desk = &inputs_.desk](double x, double right, double f) {
+            desk->chart().zoomAt(x, right, f);
+        };
+    }
+
+    intentSub_ = inputs_.desk.chart().intents().listen(
+        [this](const chart::ChartIntent& intent) { onIntent(intent); });
+    attach(inputs_.window);
+    if (inputs_.identity != nullptr) {
+        identityListener_ = inputs_.identity->addListener([this] { syncBot(); });
+    }
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (inputs_.parts.topBar) {
+        if (QWidget* bar = inputs_.parts.topBar()) {
+            column->addWidget(bar);
+        }
+    }
+    view_ = new DockView(
+        dock(), [this](const DockNode& item) { return makePanel(item); }, this);
+    column->addWidget(view_, 1);
+    if (inputs_.parts.statusBar) {
+        if (QWidget* bar = inputs_.parts.statusBar()) {
+            column->addWidget(bar);
+        }
+    }
+}
+
+Workspace::~Workspace() {
+    if (filterInstalled_) {
+        qApp->removeEventFilter(this);
+    }
+    detach();
+    identityListener_.reset();
+    intentSub_ = {};
+    // The view goes before the layout it shows.
+    delete view_;
+    view_ = nullptr;
+}
+
+DockLayout& Workspace::dock() {
+    if (!dock_) {
+        dock_ = std::make_unique<DockLayout>(freshDock());
+    }
+    return *dock_;
+}
+
+DockNode::Ptr Workspace::freshDock() {
+    return defaultDock(workspaceItem, botFlag());
+}
+
+bool Workspace::botFlag() const {
+    return inputs_.identity != nullptr && botFlagOf(*inputs_.identity);
+}
+
+bool Workspace::shown() const {
+    return isVisible();
+}
+
+QuickQtyPanel* Workspace::quickStrip() const {
+    return chartArea_ != nullptr ? chartArea_->strip() : nullptr;
+}
+
+// --- Desk window ---------------------------------------------------------------------------------
+
+void Workspace::setWindow(DeskWindow* window) {
+    if (window == window_) {
+        return;
+    }
+    detach();
+    attach(window);
+    if (view_ != nullptr) {
+        if (auto* ticket = qobject_cast<ui::TicketPanel*>(view_->panel(panel_ids::ticket))) {
+            ticket->setAsks(window != nullptr ? window->asks() : nullptr);
+        }
+    }
+}
+
+void Workspace::attach(DeskWindow* window) {
+    window_ = window;
+    windowGuard_ = window;
+    if (window == nullptr) {
+        return;
+    }
+    const QPointer<Workspace> self(this);
+    window->onSearch.set(this, [self] {
+        if (self) {
+            self->searchSymbol();
+        }
+    });
+    window->onResetLayout.set(this, [self] {
+        if (self) {
+            self->resetLayout();
+        }
+    });
+    if (auto* asks = window->asks()) {
+        asksListener_ = asks->addListener([self] {
+            if (self) {
+                self->showTicket();
+            }
+        });
+    }
+}
+
+void Workspace::detach() {
+    asksListener_.reset();
+    if (windowGuard_) {
+        // Another view (a symbol window) may have put its own callbacks there meanwhile.
+        windowGuard_->onSearch.clearIf(this);
+        windowGuard_->onResetLayout.clearIf(this);
+    }
+    window_ = nullptr;
+    windowGuard_.clear();
+}
+
+// --- Hooks ---------------------------------------------------------------------------------------
+
+void Workspace::searchSymbol() {
+    if (!shown() || !inputs_.parts.openSearch) {
+        return;
+    }
+    inputs_.parts.openSearch(this);
+}
+
+void Workspace::resetLayout() {
+    if (!shown()) {
+        return;
+    }
+    dock().replaceRoot(freshDock());
+}
+
+void Workspace::showTicket() {
+    if (!shown()) {
+        return;
+    }
+    DockLayout& layout = dock();
+    DockNode* ticket = layout.findItem(panel_ids::ticket);
+    if (ticket == nullptr) {
+        return;
+    }
+    if (layout.maximised() != nullptr && layout.maximised() != ticket) {
+        layout.restore();
+    }
+    if (DockNode* parent = ticket->parent(); parent != nullptr && parent->isTabs()) {
+        layout.setSelected(parent, parent->indexOf(ticket));
+    }
+    layout.notify();
+}
+
+void Workspace::syncBot() {
+    if (!shown()) {
+        return;
+    }
+    syncBotPanel(dock(), workspaceItem, botFlag());
+}
+
+void Workspace::onIntent(const chart::ChartIntent& intent) {
+    if (!shown()) {
+        return;
+    }
+    if (const auto* tapped = std::get_if<chart::QuickQtyTapped>(&intent)) {
+        openQuickStrip(tapped->anchor);
+    } else if (const auto* settings = std::get_if<chart::IndicatorSettingsRequested>(&intent)) {
+        if (inputs_.parts.openIndicatorSettings) {
+            inputs_.parts.openIndicatorSettings(this, settings->uid());
+        }
+    }
+}
+
+// --- Keys ----------------------------------------------------------------------------------------
+
+bool Workspace::onKey(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers mods = event.modifiers();
+    const bool command = mods & (Qt::ControlModifier | Qt::MetaModifier);
+    const bool option = mods & Qt::AltModifier;
+    if (event.key() == Qt::Key_K && command && !option && !event.isAutoRepeat()) {
+        searchSymbol();
+        return true;
+    }
+    if (command || option) {
+        return false;
+    }
+    if (isTextField(QApplication::focusWidget())) {
+        return false;
+    }
+    switch (event.key()) {
+        case Qt::Key_Left:
+            inputs_.chartMoves.panBy(kPanStep);
+            return true;
+        case Qt::Key_Right:
+            inputs_.chartMoves.panBy(-kPanStep);
+            return true;
+        case Qt::Key_Up:
+        case Qt::Key_Equal:
+            zoom(kZoomIn);
+            return true;
+        case Qt::Key_Down:
+        case Qt::Key_Minus:
+            zoom(kZoomOut);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void Workspace::zoom(double factor) {
+    inputs_.chartMoves.zoomAt(plotWidth_ / 2, plotWidth_, factor);
+}
+
+bool Workspace::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) {
+        return QWidget::eventFilter(watched, event);
+    }
+    // The search key must win over a focused text field, which binds Ctrl+K itself: it is taken
+    // here, before the field sees either the override or the press.
+    auto* receiver = qobject_cast<QWidget*>(watched);
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    if (receiver == nullptr || !shown() || key.key() != Qt::Key_K || key.isAutoRepeat()) {
+        return QWidget::eventFilter(watched, event);
+    }
+    if (receiver != this && !isAncestorOf(receiver) && receiver != window()) {
+        return QWidget::eventFilter(watched, event);
+    }
+    const Qt::KeyboardModifiers mods = key.modifiers();
+    if (!(mods & (Qt::ControlModifier | Qt::MetaModifier)) || (mods & Qt::AltModifier)) {
+        return QWidget::eventFilter(watched, event);
+    }
+    if (type == QEvent::ShortcutOverride) {
+        event->accept();  // a key press follows, to us
+        return true;
+    }
+    try {
+        onKey(key);
+    } catch (...) {
+        core::logFailure(QStringLiteral("workspace: the symbol search failed: "),
+                         std::current_exception());
+    }
+    return true;
+}
+
+void Workspace::keyPressEvent(QKeyEvent* event) {
+    bool handled = false;
+    try {
+        handled = onKey(*event);
+    } catch (...) {
+        core::logFailure(QStringLiteral("workspace: a key failed: "), std::current_exception());
+    }
+    if (handled) {
+        event->accept();
+    } else {
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void Workspace::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!filterInstalled_) {
+        qApp->installEventFilter(this);
+        filterInstalled_ = true;
+    }
+    if (!focusedOnce_) {
+        focusedOnce_ = true;
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void Workspace::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        retitle();
+    }
+}
+
+void Workspace::retitle() {
+    DockLayout& layout = dock();
+    for (const QString& id : workspacePanelIds()) {
+        if (DockNode* item = layout.findItem(id)) {
+            item->item().name = panelSpecOf(id).title;
+        }
+    }
+    layout.notify();
+}
+
+// --- Panels --------------------------------------------------------------------------------------
+
+QWidget* Workspace::placeholder(const QString& id) {
+    auto* empty = new QWidget;
+    empty->setObjectName(QStringLiteral("placeholder:") + id);
+    return empty;
+}
+
+QWidget* Workspace::makePanel(const DockNode& item) {
+    const QString& id = item.id();
+    if (inputs_.parts.panel) {
+        if (QWidget* given = inputs_.parts.panel(id)) {
+            return given;
+        }
+    }
+    if (id == panel_ids::chart) {
+        return makeChartColumn();
+    }
+    if (id == panel_ids::account) {
+        return new BottomPane(BottomPane::Options{.desk = inputs_.coordinator,
+                                                  .feed = inputs_.feed,
+                                                  .onSymbol = inputs_.onSymbol,
+                                                  .decimalsOf = {}});
+    }
+    if (id == panel_ids::ticket) {
+        return new ui::TicketPanel(
+            trading::TicketPanel{.desk = inputs_.coordinator,
+                                 .fit = trading::TicketFit::docked,
+                                 .side = std::nullopt,
+                                 .onDone = {},
+                                 .asks = window_ != nullptr ? window_->asks() : nullptr});
+    }
+    if (id == panel_ids::book) {
+        return new BookPanel(inputs_.coordinator);
+    }
+    // The watchlist, quote, chat and bot panels come from elsewhere (parts.panel); until given
+    // they hold an empty panel with their id. An unknown id gets an empty view of no size.
+    QWidget* empty = placeholder(id);
+    if (panelSpecOf(id).title.isEmpty()) {
+        empty->setFixedSize(0, 0);
+    }
+    return empty;
+}
+
+QWidget* Workspace::makeChartColumn() {
+    auto* column = new QWidget;
+    auto* box = new QVBoxLayout(column);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    box->addWidget(new ui::ChartBar(inputs_.desk, column));
+    chartArea_ = new workspace_detail::ChartArea(*this, inputs_.desk, column);
+    box->addWidget(chartArea_, 1);
+    const QPointer<Workspace> self(this);
+    box->addWidget(new ui::ChartRangeBar(
+        inputs_.desk, [self] { return self ? self->plotWidth_ : kPlotWidthBeforeLayout; }, column));
+    return column;
+}
+
+void Workspace::openQuickStrip(const QRectF& anchor) {
+    quickAnchor_ = anchor;
+    if (chartArea_ != nullptr) {
+        chartArea_->openStrip(anchor);
+    }
+}
+
+void Workspace::closeQuickStrip() {
+    quickAnchor_.reset();
+    if (chartArea_ != nullptr) {
+        chartArea_->closeStrip();
+    }
+}
+
+void Workspace::layoutChartArea(int width) {
+    plotWidth_ = width - inputs_.desk.chart().theme()->priceAxisWidth;
+}
+
+// --- Chart area ----------------------------------------------------------------------------------
+
+namespace workspace_detail {
+
+namespace {
+
+// Takes the first tap on the chart while the strip is open, which only closes it.
+class TapCatcher : public QWidget {
+  public:
+    TapCatcher(std::function<void()> onTap, QWidget* parent)
+        : QWidget(parent), onTap_(std::move(onTap)) {
+        setObjectName(QStringLiteral("quick-qty-catcher"));
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        const auto tap = onTap_;  // the catcher goes with the tap
+        tap();
+    }
+
+  private:
+    std::function<void()> onTap_;
+};
+
+}  // namespace
+
+ChartArea::ChartArea(Workspace& workspace, SymbolDesk& desk, QWidget* parent)
+    : QWidget(parent),
+      workspace_(workspace),
+      desk_(desk),
+      gestures_(new chart::ChartGestures(&desk.chart(), core::Clock::system(), this)) {
+    setObjectName(QStringLiteral("chart-area"));
+    setMouseTracking(true);
+    makeSnapBack();
+    if (workspace_.quickAnchor_) {
+        openStrip(*workspace_.quickAnchor_);
+    }
+}
+
+void ChartArea::makeSnapBack() {
+    auto* buttons = new ui::SnapBackButtons(
+        ui::SnapBackButtons::Args{
+            .desk = &desk_, .fitWidth = workspace_.plotWidth_, .hover = &workspace_.chartHover_},
+        this);
+    snapBack_ = buttons;
+    snapFitWidth_ = workspace_.plotWidth_;
+}
+
+void ChartArea::openStrip(const QRectF& anchor) {
+    closeStrip();
+    const QPointer<Workspace> workspace(&workspace_);
+    auto close = [workspace] {
+        if (workspace) {
+            workspace->closeQuickStrip();
+        }
+    };
+    catcher_ = new TapCatcher(close, this);
+    strip_ = new QuickQtyPanel(workspace_.inputs_.coordinator, close, this);
+    strip_->setObjectName(QStringLiteral("quick-qty-strip"));
+    Q_UNUSED(anchor);
+    place();
+    catcher_->show();
+    strip_->show();
+    strip_->raise();
+}
+
+void ChartArea::closeStrip() {
+    if (catcher_ != nullptr) {
+        catcher_->hide();
+        catcher_->deleteLater();
+        catcher_ = nullptr;
+    }
+    if (strip_ != nullptr) {
+        strip_->hide();
+        strip_->deleteLater();
+        strip_ = nullptr;
+    }
+}
+
+void ChartArea::place() {
+    const int w = width();
+    const int h = height();
+    const chart::ChartTheme& theme = *desk_.chart().theme();
+    gestures_->setGeometry(0, 0, w, h);
+    if (auto* buttons = static_cast<ui::SnapBackButtons*>(snapBack_)) {
+        buttons->setFitWidth(workspace_.plotWidth_);
+        buttons->adjustSize();
+        const QSize size = buttons->sizeHint();
+        buttons->setGeometry(w - static_cast<int>(theme.priceAxisWidth) - 8 - size.width(),
+                             h - static_cast<int>(theme.timeAxisHeight) - 8 - size.height(),
+                             size.width(), size.height());
+        buttons->raise();
+    }
+    if (catcher_ != nullptr) {
+        catcher_->setGeometry(0, 0, w, h);
+        catcher_->raise();
+    }
+    if (strip_ != nullptr && workspace_.quickAnchor_) {
+        strip_->adjustSize();
+        strip_->move(quickStripPlace(*workspace_.quickAnchor_, w));
+        strip_->raise();
+    }
+}
+
+void ChartArea::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    workspace_.layoutChartArea(width());
+    place();
+}
+
+void ChartArea::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    workspace_.chartHover_.set(true);
+}
+
+void ChartArea::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    workspace_.chartHover_.set(false);
+}
+
+}  // namespace workspace_detail
+
+// --- Floor page ----------------------------------------------------------------------------------
+
+FloorPage::FloorPage(Inputs inputs, QWidget* parent) : QWidget(parent), services_(inputs.services) {
+    if (services_.feed == nullptr || services_.window == nullptr) {
+        throw std::invalid_argument("the floor page needs the floor's feed and desk window");
+    }
+    setObjectName(QStringLiteral("floor-page"));
+    SymbolDesk& desk = services_.window->desk();
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    workspace_ = new Workspace(Workspace::Inputs{.desk = desk,
+                                                 .feed = *services_.feed,
+                                                 .coordinator = desk,
+                                                 .onSymbol = std::move(inputs.onSymbol),
+                                                 .window = services_.window,
+                                                 .identity = inputs.identity,
+                                                 .chat = services_.chat,
+                                                 .parts = std::move(inputs.parts),
+                                                 .chartMoves = {}},
+                               this);
+    box->addWidget(workspace_);
+}
+
+FloorPage::~FloorPage() = default;
+
+}  // namespace pm::app::terminal

@@ -1,0 +1,230 @@
+#pragma once
+
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "app/terminal/dock/dock_tree.h"
+#include "app/terminal/floor_services.h"
+#include "core/observable.h"
+#include "core/stream.h"
+
+namespace pm::app::auth {
+class Identity;
+}
+
+namespace pm::chart {
+class ChartGestures;
+}
+
+namespace pm::app::terminal {
+
+class DockView;
+class SymbolDesk;
+
+namespace ui {
+class QuickQtyPanel;
+}
+using ui::QuickQtyPanel;
+
+// Selects a symbol (the floor host: on the main desk, then the floor page with it).
+using SymbolAction = std::function<void(const QString& symbol)>;
+
+// Whether the focused widget is a text field or lies inside one: line and text edits, spin
+// boxes and editable combo boxes.
+bool isTextField(const QWidget* widget);
+
+// Where the quick-quantity strip's top-left goes under the legend's quantity chip in a chart
+// area `areaWidth` wide.
+QPoint quickStripPlace(const QRectF& anchor, int areaWidth);
+
+// The chart moves the keys make: the desk's chart controller unless a test records them.
+struct ChartMoves {
+    std::function<void(double dx)> panBy;
+    std::function<void(double anchorX, double plotRight, double factor)> zoomAt;
+};
+
+// The views of the workspace that come from elsewhere: a panel the workspace does not make
+// itself, its top and status bars, the symbol search and the study settings. Each may be
+// missing; a missing panel is an empty placeholder with the panel's id.
+struct WorkspaceParts {
+    std::function<QWidget*(const QString& id)> panel;
+    std::function<QWidget*()> topBar;
+    std::function<QWidget*()> statusBar;
+    // Opens the symbol search over the window in watchlist mode (adding and removing symbols).
+    std::function<void(QWidget* context)> openSearch;
+    std::function<void(QWidget* context, const QString& indicatorId)> openIndicatorSettings;
+};
+
+namespace workspace_detail {
+class ChartArea;
+}
+
+// The trading screen of the main window: the top bar, the docking area with its eight panels
+// and the status bar. It lays the panels out in the default arrangement, restores it on
+// request, follows the trader's strategy access with the bot panel, brings the ticket forward
+// when the window's ticket is asked for, and turns keys into chart scrolling, chart zoom and
+// the symbol search. Every hook does nothing while the workspace is not shown.
+class Workspace : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr double kPlotWidthBeforeLayout = 1200;
+    static constexpr double kPanStep = 60;
+    static constexpr double kZoomIn = 1.2;
+    static constexpr double kZoomOut = 1 / 1.2;
+
+    struct Inputs {
+        SymbolDesk& desk;  // the chart side
+        AccountFeed& feed;
+        SymbolDesk& coordinator;  // the trading side
+        SymbolAction onSymbol;
+        DeskWindow* window = nullptr;
+        // Whose strategy access shows the bot panel; none: the app's identity (no bot panel
+        // before the app has one).
+        auth::Identity* identity = nullptr;
+        chat::ChatController* chat = nullptr;
+        WorkspaceParts parts;
+        // None: the desk's chart controller.
+        ChartMoves chartMoves;
+    };
+
+    explicit Workspace(Inputs inputs, QWidget* parent = nullptr);
+    ~Workspace() override;
+
+    dock::DockLayout& dock();
+    DockView* dockView() const { return view_; }
+    DeskWindow* deskWindow() const { return window_; }
+    // Attaches to another desk window (the old one is detached first).
+    void setWindow(DeskWindow* window);
+
+    double plotWidth() const { return plotWidth_; }
+    std::optional<QRectF> quickAnchor() const { return quickAnchor_; }
+    const core::Observable<bool>& chartHover() const { return chartHover_; }
+    workspace_detail::ChartArea* chartArea() const { return chartArea_; }
+    QuickQtyPanel* quickStrip() const;
+    bool botFlag() const;
+
+    // The hooks a desk window calls, public for the menus' tests.
+    void searchSymbol();
+    void resetLayout();
+    void showTicket();
+    void syncBot();
+
+    // Opens the quick-quantity strip under the legend's quantity chip (as its tap does).
+    void openQuickStrip(const QRectF& anchor);
+    void closeQuickStrip();
+
+    // Handles a key as the workspace does: true when it acted.
+    bool onKey(const QKeyEvent& event);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    friend class workspace_detail::ChartArea;
+
+    bool shown() const;
+    void attach(DeskWindow* window);
+    void detach();
+    void onIntent(const chart::ChartIntent& intent);
+    void retitle();
+    void zoom(double factor);
+    void layoutChartArea(int width);
+    dock::DockNode::Ptr freshDock();
+    QWidget* makePanel(const dock::DockNode& item);
+    QWidget* makeChartColumn();
+    QWidget* placeholder(const QString& id);
+
+    Inputs inputs_;
+    DeskWindow* window_ = nullptr;
+    QPointer<DeskWindow> windowGuard_;
+    std::unique_ptr<dock::DockLayout> dock_;
+    DockView* view_ = nullptr;
+    QPointer<workspace_detail::ChartArea> chartArea_;
+    double plotWidth_ = kPlotWidthBeforeLayout;
+    std::optional<QRectF> quickAnchor_;
+    core::Observable<bool> chartHover_{false};
+    core::StreamSubscription intentSub_;
+    core::ListenerList<>::Handle asksListener_;
+    core::ListenerList<>::Handle identityListener_;
+    bool focusedOnce_ = false;
+    bool filterInstalled_ = false;
+};
+
+namespace workspace_detail {
+
+// The chart with its snap-back buttons and, while open, the quick-quantity strip over a
+// transparent catcher whose first tap only closes it.
+class ChartArea : public QWidget {
+    Q_OBJECT
+
+  public:
+    ChartArea(Workspace& workspace, SymbolDesk& desk, QWidget* parent);
+
+    chart::ChartGestures* gestures() const { return gestures_; }
+    QWidget* snapBack() const { return snapBack_; }
+    QWidget* catcher() const { return catcher_; }
+    QuickQtyPanel* strip() const { return strip_; }
+
+    void openStrip(const QRectF& anchor);
+    void closeStrip();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+  private:
+    void place();
+    void makeSnapBack();
+
+    Workspace& workspace_;
+    SymbolDesk& desk_;
+    chart::ChartGestures* gestures_;
+    QWidget* snapBack_ = nullptr;
+    double snapFitWidth_ = -1;
+    QWidget* catcher_ = nullptr;
+    QuickQtyPanel* strip_ = nullptr;
+};
+
+}  // namespace workspace_detail
+
+// The desktop trading page of the main window: the workspace over the floor host's desk, feed,
+// select-symbol operation and main desk window.
+class FloorPage : public QWidget {
+    Q_OBJECT
+
+  public:
+    struct Inputs {
+        // The floor host's services: its feed, chat and main desk window (whose desk the page
+        // trades on).
+        FloorServices services;
+        SymbolAction onSymbol;
+        // Whose strategy access shows the bot panel; none: the app's identity.
+        auth::Identity* identity = nullptr;
+        // Views from elsewhere (see WorkspaceParts).
+        WorkspaceParts parts;
+    };
+
+    explicit FloorPage(Inputs inputs, QWidget* parent = nullptr);
+    ~FloorPage() override;
+
+    const FloorServices& services() const { return services_; }
+    Workspace* workspace() const { return workspace_; }
+
+  private:
+    FloorServices services_;
+    Workspace* workspace_ = nullptr;
+};
+
+}  // namespace pm::app::terminal
