@@ -9,6 +9,7 @@
 #include "app/terminal/ui/chart_controls/chart_controls_style.h"
 #include "app/terminal/ui/chart_controls/chart_icons.h"
 #include "app/terminal/ui/chart_controls/chart_type_button.h"
+#include "app/terminal/ui/chart_controls/indicator_picker.h"
 #include "app/terminal/ui/chart_controls/interval_menu.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
@@ -20,14 +21,14 @@ constexpr int kDividerHeight = 20;
 constexpr int kDividerSpace = 6;
 }  // namespace
 
-void showIndicatorPicker(QWidget*, chart::ChartController&) {}
-
 IndicatorsButton::IndicatorsButton(chart::ChartController& controller, QWidget* parent)
     : QAbstractButton(parent), controller_(controller) {
     setObjectName(QStringLiteral("indicators-button"));
     setCursor(Qt::PointingHandCursor);
-    connect(this, &QAbstractButton::clicked, this,
-            [this] { showIndicatorPicker(this, controller_); });
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        core::detach(showIndicatorPicker(this, controller_),
+                     QStringLiteral("indicators: picker failed: "));
+    });
     refresh();
 }
 

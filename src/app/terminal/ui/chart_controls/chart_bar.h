@@ -21,10 +21,6 @@ namespace pm::app::terminal::ui {
 
 class IntervalMenu;
 
-// Opens the study picker for the chart (the picker comes with the studies dialogs; until
-// then this opens nothing).
-void showIndicatorPicker(QWidget* context, chart::ChartController& controller);
-
 // The studies button of the chart bar.
 class IndicatorsButton : public QAbstractButton {
     Q_OBJECT
