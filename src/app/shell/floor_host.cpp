@@ -12,6 +12,7 @@
 #include "app/shell/trader_prefs.h"
 #include "app/sound/voice.h"
 #include "app/terminal/account_feed.h"
+#include "app/terminal/chart_controls/indicator_layout.h"
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/floor_services.h"
 #include "app/terminal/symbol_desk.h"
@@ -62,6 +63,10 @@ FloorHostState::Services FloorHostState::Services::fromProcess() {
                     std::move(symbol));
             },
         .makeChat = [] { return std::make_unique<chat::ChatController>(); },
+        .makeIndicatorLayout =
+            [](chart::ChartController& chart) {
+                return std::make_unique<terminal::chart_controls::IndicatorLayout>(chart);
+            },
         .navigate = [](const QString& address) { Router::instance().go(address); },
         .push = &push::Push::instance(),
         .say = [](VoiceLine line) { sound::Voice::instance().say(line); },
@@ -85,6 +90,9 @@ FloorHostState::~FloorHostState() {
 void FloorHostState::start() {
     feed_ = services_.makeFeed();
     desk_ = services_.makeDesk(*feed_, symbol_.value_or(kDefaultSymbol));
+    if (services_.makeIndicatorLayout) {
+        indicatorLayout_ = services_.makeIndicatorLayout(desk_->chart());
+    }
     feed_->onError = [this](std::exception_ptr error) { toastError(error); };
     alertSubscription_ =
         feed_->alerts().listen([this](const terminal::FloorAlert& alert) { onAlert(alert); });
@@ -119,6 +127,9 @@ void FloorHostState::dispose() {
     ticketListener_ = {};
     window_->dispose();
     alertSubscription_.cancel();
+    if (indicatorLayout_) {
+        indicatorLayout_->dispose();
+    }
     desk_->dispose();
     feed_->onError = nullptr;
     feed_->dispose();

@@ -28,6 +28,9 @@ class AccountFeed;
 class DeskWindow;
 class SymbolDesk;
 }  // namespace pm::app::terminal
+namespace pm::app::terminal::chart_controls {
+class IndicatorLayout;
+}
 
 namespace pm::app::shell {
 
@@ -52,6 +55,9 @@ class FloorHostState : public QObject {
         std::function<std::unique_ptr<terminal::SymbolDesk>(terminal::AccountFeed&, QString)>
             makeDesk;
         std::function<std::unique_ptr<chat::ChatController>()> makeChat;
+        std::function<std::unique_ptr<terminal::chart_controls::IndicatorLayout>(
+            chart::ChartController&)>
+            makeIndicatorLayout;
         // Navigates the main window (the router's go).
         std::function<void(const QString& address)> navigate;
         // Where tapped notifications wait; none: taps are not followed.
@@ -82,6 +88,9 @@ class FloorHostState : public QObject {
     terminal::SymbolDesk& desk() const { return *desk_; }
     terminal::DeskWindow& window() const { return *window_; }
     chat::ChatController& chat() const { return *chat_; }
+    terminal::chart_controls::IndicatorLayout* indicatorLayout() const {
+        return indicatorLayout_.get();
+    }
     bool mounted() const { return !disposed_; }
 
     // Makes the symbol the main desk's and shows the floor with it in the address.
@@ -119,8 +128,7 @@ class FloorHostState : public QObject {
     std::unique_ptr<terminal::SymbolDesk> desk_;
     std::unique_ptr<chat::ChatController> chat_;
     std::unique_ptr<terminal::DeskWindow> window_;
-    // The main chart's indicator layout is made and disposed here once its implementation has
-    // landed (chart controls).
+    std::unique_ptr<terminal::chart_controls::IndicatorLayout> indicatorLayout_;
     core::StreamSubscription alertSubscription_;
     core::ListenerList<>::Handle ticketListener_;
     core::ListenerList<>::Handle tapListener_;

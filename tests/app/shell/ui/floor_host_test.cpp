@@ -86,6 +86,7 @@ TEST_F(FloorHostTest, PublishesWhileItLivesAndDisposesEverythingAfterSignOut) {
     EXPECT_EQ(published->window, &state->window());
     EXPECT_EQ(&published->window->desk(), &state->desk());
     EXPECT_TRUE(state->chat().started());
+    EXPECT_NE(state->indicatorLayout(), nullptr);
 
     // Sign-out takes the shell away, and with it the host.
     runTask(manager.updateSignedInUser(std::nullopt));

@@ -21,6 +21,7 @@
 #include "app/shell/trader_prefs.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/account_feed_fixture.h"
+#include "app/terminal/chart_controls/indicator_layout.h"
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/floor_services.h"
 #include "app/terminal/symbol_desk.h"
@@ -78,6 +79,11 @@ class ShellOnTheFloor : public FloorTest {
                     auto chat = std::make_unique<app::chat::ChatController>();
                     chats.push_back(chat.get());
                     return chat;
+                },
+            .makeIndicatorLayout =
+                [this](chart::ChartController& chart) {
+                    return std::make_unique<app::terminal::chart_controls::IndicatorLayout>(
+                        chart, traderPrefs);
                 },
             .navigate = [this](const QString& address) { router.go(address); },
             .push = &push,
