@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/auth/account_actions.h"
 #include "app/auth/client_wiring.h"
 #include "app/auth/identity.h"
@@ -238,6 +240,8 @@ ConsentBanner::ConsentBanner(QWidget* page, shell::Analytics& analytics, QWidget
     connect(allow, &QPushButton::clicked, this, [this] {
         core::detach(analytics_.decide(true), QStringLiteral("consent: allowing: "));
     });
+    // The card grows when its texts or the window's style change: placed again each time.
+    card_->installEventFilter(this);
     listening_ = analytics_.addListener([this] { refresh(); });
     refresh();
 }
@@ -251,11 +255,17 @@ void ConsentBanner::place() {
     constexpr int kMargin = 16;
     constexpr int kMaxWidth = 520;
     const int width = std::min(kMaxWidth, std::max(0, this->width() - 2 * kMargin));
-    const int height = card_->heightForWidth(width) > 0 ? card_->heightForWidth(width)
-                                                        : card_->sizeHint().height();
+    const int height = std::max(card_->heightForWidth(width), card_->minimumSizeHint().height());
     card_->setGeometry((this->width() - width) / 2, this->height() - height - kMargin, width,
                        height);
     card_->raise();
+}
+
+bool ConsentBanner::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == card_ && event->type() == QEvent::LayoutRequest) {
+        place();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ConsentBanner::resizeEvent(QResizeEvent* event) {

@@ -171,7 +171,10 @@ MainWindowApp::MainWindowApp(Services services, QWidget* parent)
             });
         }
     });
-    ensureWindowContext();
+    // Made before it is placed in its window: the window's context is looked up once it shows.
+    if (parent != nullptr) {
+        ensureWindowContext();
+    }
     onRoute();
 }
 
@@ -244,7 +247,7 @@ void MainWindowApp::applyLook() {
 void MainWindowApp::ensureWindowContext() {
     QWidget* top = window();
     terminal::WindowContext* context = terminal::WindowContext::find(this);
-    if (context == nullptr && top == this && parentWidget() == nullptr) {
+    if (context == nullptr && top == this) {
         // Shown on its own: its own window, styled from the shared themes.
         context = &terminal::WindowContext::install(
             this, {.appearance = services_.appearance, .styleWindow = false});
