@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include "app/app_start.h"
 #include "platform/platform_services.h"
 #include "platform/single_instance.h"
 #include "platform/web_auth_session.h"
@@ -31,6 +32,9 @@ void becomeRunningInstance(QObject& owner, std::function<void()> activate,
     });
     QObject::connect(instance, &platform::SingleInstance::activateRequested, &owner,
                      [activate = std::move(activate)] { activate(); });
+    // The sign-in return that no sheet waits for goes to the router, whose redirect decides.
+    QObject::connect(instance, &platform::SingleInstance::unclaimed, &owner,
+                     [](const QUrl& url) { openUnclaimedAddress(url); });
     instance->listen();
     const QString own = platform::SingleInstance::messageFor(arguments, kScheme);
     if (own != platform::SingleInstance::kActivate) {

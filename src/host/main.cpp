@@ -3,6 +3,7 @@
 #include <QSettings>
 #include <cstdio>
 
+#include "app/app_start.h"
 #include "app/instance_gate.h"
 #include "host/main_window.h"
 #include "host/paneo_host.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     mainWindow.restoreFrame();
     auto& host = pm::host::PaneoHost::shared();
     host.attachMainWindow(mainWindow, {});
+    pm::app::showMainWindow({.messenger = host.messenger(), .registry = host.registry()});
     // A second launch is the desktop's "reopen": the main window comes back.
     pm::app::becomeRunningInstance(
         mainWindow, [&host] { host.showMain(); }, arguments);

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "app/mac/view_registry.h"
+#include "app/terminal/floor_services.h"
+#include "app/terminal/symbol_desk.h"
 #include "core/detach.h"
 #include "core/log.h"
 #include "platform/platform_services.h"
@@ -45,12 +47,44 @@ MacWindows*& installed() {
     return windows;
 }
 
-// The floor of a manager that nobody has given one: never any services.
-class NoFloor final : public FloorPresence {
+// The floor as the floor host publishes it: present while a session's services are out, with
+// the main window's desk window and its active symbol. Told of the services coming and going,
+// and of the main desk's symbol while they are out.
+class PublishedFloor final : public FloorPresence {
   public:
-    bool present() const override { return false; }
-    terminal::DeskWindow* mainDeskWindow() const override { return nullptr; }
-    std::optional<QString> activeSymbol() const override { return std::nullopt; }
+    PublishedFloor() {
+        servicesListener_ = terminal::FloorServices::current().addListener([this] {
+            follow();
+            notifyListeners();
+        });
+        follow();
+    }
+
+    bool present() const override { return services() != nullptr; }
+    terminal::DeskWindow* mainDeskWindow() const override {
+        const auto* found = services();
+        return found ? found->window : nullptr;
+    }
+    std::optional<QString> activeSymbol() const override {
+        const terminal::DeskWindow* window = mainDeskWindow();
+        return window ? window->desk().activeSymbol.value() : std::nullopt;
+    }
+
+  private:
+    static const terminal::FloorServices* services() {
+        return terminal::FloorServices::current().value().get();
+    }
+
+    void follow() {
+        symbolListener_ = {};
+        if (terminal::DeskWindow* window = mainDeskWindow()) {
+            symbolListener_ =
+                window->desk().activeSymbol.addListener([this] { notifyListeners(); });
+        }
+    }
+
+    core::ListenerList<>::Handle servicesListener_;
+    core::ListenerList<>::Handle symbolListener_;
 };
 
 class EventLoopFrames final : public FrameScheduler {
@@ -91,7 +125,7 @@ MacWindows& MacWindows::instance() {
     if (MacWindows* windows = installed()) {
         return *windows;
     }
-    static NoFloor floor;
+    static PublishedFloor floor;
     static MacWindows* fallback = new MacWindows(
         {.preferences = *platform::PlatformServices::instance().preferences, .floor = floor});
     return *fallback;

@@ -1,0 +1,41 @@
+#include "app/screens/community_screens.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "app/i18n/locale_settings.h"
+#include "app/i18n/translations.h"
+
+namespace pm::app::screens {
+
+TitledScreen::TitledScreen(const QString& objectName, const QString& title, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(objectName);
+    auto* column = new QVBoxLayout(this);
+    auto* label = new QLabel(title, this);
+    label->setObjectName(objectName + QStringLiteral("-title"));
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(22);
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    column->addWidget(label);
+    column->addStretch();
+}
+
+HeatmapScreen::HeatmapScreen(QWidget* parent)
+    : TitledScreen(QStringLiteral("heatmap-screen"), i18n::t().heatmap.title(), parent) {}
+
+RivalsScreen::RivalsScreen(QWidget* parent)
+    : TitledScreen(QStringLiteral("rivals-screen"), i18n::t().rivalsPage.title(), parent) {}
+
+LeaderboardScreen::LeaderboardScreen(bool page, QWidget* parent)
+    : TitledScreen(QStringLiteral("leaderboard-screen"), page ? i18n::t().ranks.title() : QString(),
+                   parent) {}
+
+JournalScreen::JournalScreen(JournalSource source, QWidget* parent)
+    : TitledScreen(QStringLiteral("journal-screen"), i18n::t().journal.title(), parent) {
+    (void)source;
+}
+
+}  // namespace pm::app::screens
