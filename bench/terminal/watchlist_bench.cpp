@@ -5,7 +5,9 @@
 // model's last signal) beside the bare decode of the same frame's bytes. Run with
 //   bench_watchlist --benchmark_counters_tabular=true
 // Target: ratio (update / decode) at most 1; resets 0; changed_rows (a frame) 50, the quarter
-// of the contracts whose quote the frame moved.
+// of the contracts whose quote the frame moved. /320 has the sparklines, /240 none.
+// Measured here: ratio about 3 (about 230 us against 75 us, a loaded machine); formatting the
+// 50 moved rows' three figures alone costs about one decode.
 
 #include <benchmark/benchmark.h>
 
@@ -114,7 +116,7 @@ void BM_WatchlistFrame(benchmark::State& state) {
     const auto before = feed.addListener([&] { started = SteadyClock::now(); });
     WatchlistPanel panel(
         {.feed = feed, .activeSymbol = std::nullopt, .onSymbol = {}, .clock = clock});
-    panel.resize(320, 600);
+    panel.resize(static_cast<int>(state.range(0)), 600);  // 320: sparklines, 240: none
     const auto after = feed.addListener([&] { updating += SteadyClock::now() - started; });
 
     std::int64_t resets = 0;
@@ -162,7 +164,7 @@ void BM_WatchlistFrame(benchmark::State& state) {
     state.counters["changed_rows"] =
         benchmark::Counter(static_cast<double>(changed), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_WatchlistFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WatchlistFrame)->Arg(320)->Arg(240)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
