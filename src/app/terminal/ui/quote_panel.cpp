@@ -50,11 +50,16 @@ QLabel* plainLabel(QWidget* parent) {
     return label;
 }
 
+// Only what changed: a new font or palette relays the label out.
 void setLabelLook(QLabel* label, const QFont& font, const QColor& colour) {
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    if (label->font() != font) {
+        label->setFont(font);
+    }
+    if (label->palette().color(QPalette::WindowText) != colour) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        label->setPalette(palette);
+    }
 }
 
 bool compactWindow(const QWidget* widget) {
@@ -184,6 +189,7 @@ QWidget* QuotePanel::makeCard() {
     range->setSpacing(8);
     rangeLow_ = new quote_detail::FitText(rangeLine_);
     rangeTrack_ = new quote_detail::RangeTrack(rangeLine_);
+    rangeTrack_->setObjectName(QStringLiteral("quote-range-track"));
     rangeHigh_ = new quote_detail::FitText(rangeLine_);
     range->addWidget(rangeLow_, 0, Qt::AlignVCenter);
     range->addWidget(rangeTrack_, 1, Qt::AlignVCenter);
@@ -468,7 +474,6 @@ void QuotePanel::refreshRivals(const TerminalTheme& theme) {
         chip->set(rivalFigure(found != quotes.constEnd() ? &*found : nullptr, i18n::Fmt::current()),
                   theme, height);
     }
-    rivalsFlow_->updateGeometry();
 }
 
 void QuotePanel::refreshTouchAndRows(const TerminalTheme& theme) {
@@ -489,9 +494,11 @@ void QuotePanel::refreshTouchAndRows(const TerminalTheme& theme) {
         rowLabels_[i]->setText(row.label);
         setLabelLook(rowLabels_[i], caption, soft);
         rowValues_[i]->setText(row.value, figure, valueColour(row.colour, theme));
-        QPalette palette = rowDividers_[i]->palette();
-        palette.setColor(QPalette::Window, argb(theme.chrome.divider));
-        rowDividers_[i]->setPalette(palette);
+        if (rowDividers_[i]->palette().color(QPalette::Window) != argb(theme.chrome.divider)) {
+            QPalette palette = rowDividers_[i]->palette();
+            palette.setColor(QPalette::Window, argb(theme.chrome.divider));
+            rowDividers_[i]->setPalette(palette);
+        }
     }
 }
 

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStyle>
 
 #include <algorithm>
@@ -214,15 +213,23 @@ RivalChip::RivalChip(const QString& symbol, QWidget* parent)
 }
 
 void RivalChip::set(const RivalFigure& figure, const TerminalTheme& theme, int height) {
+    const QColor symbolColour = strongColour(theme);
+    const QColor figureColour = toneColour(figure.tone, theme);
+    const QColor border = argb(theme.chrome.border);
+    if (figure == figure_ && height == height_ && symbolColour == symbolColour_ &&
+        figureColour == figureColour_ && border == border_) {
+        return;
+    }
+    const bool resized = figure.text != figure_.text || height != height_;
     figure_ = figure;
-    symbolColour_ = strongColour(theme);
-    figureColour_ = toneColour(figure.tone, theme);
-    border_ = argb(theme.chrome.border);
-    if (height != height_) {
-        height_ = height;
+    symbolColour_ = symbolColour;
+    figureColour_ = figureColour;
+    border_ = border;
+    height_ = height;
+    setAccessibleDescription(figure.text);
+    if (resized) {
         updateGeometry();
     }
-    setAccessibleDescription(figure.text);
     update();
 }
 

@@ -1,6 +1,5 @@
 #include "app/terminal/ui/symbol_search.h"
 
-#include <qcoro/qcorosignal.h>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,6 +22,7 @@
 #include "app/terminal/ui/symbol_search_parts.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/clock.h"
+#include "core/shared_task.h"
 
 namespace pm::app::terminal {
 namespace {
@@ -40,11 +40,16 @@ QLabel* plainLabel(QWidget* parent) {
     return label;
 }
 
+// Only what changed: a new font or palette relays the label out.
 void setLabelLook(QLabel* label, const QFont& font, const QColor& colour) {
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    if (label->font() != font) {
+        label->setFont(font);
+    }
+    if (label->palette().color(QPalette::WindowText) != colour) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        label->setPalette(palette);
+    }
 }
 
 QColor strongOf(const TerminalTheme& theme) {
@@ -416,7 +421,10 @@ void SymbolSearchView::refreshChips() {
                                      });
     if (!sameKeys) {
         for (QAbstractButton* button : chipButtons_) {
+            // The chip may be the one whose click is being handled: it goes after the click.
             chipBox_->layout()->removeWidget(button);
+            button->setObjectName(QString());
+            button->hide();
             button->deleteLater();
         }
         chipButtons_.clear();
@@ -521,13 +529,20 @@ QCoro::Task<void> showSymbolSearch(QWidget* context, SymbolSearchArgs args) {
     if (window != nullptr && window->isCompact()) {
         QPointer<SymbolSearchView> view = new SymbolSearchView(std::move(args), true);
         OverlayHost& overlays = window->overlays();
+        core::Completer<void> closed;
         QObject::connect(view.data(), &SymbolSearchView::closeRequested, &overlays,
-                [&overlays] { overlays.closeSheet(); });
-        overlays.showSheet(
-            view.data(), {.maxWidth = 640, .maxHeight = 0.9, .dismissible = true, .onClosed = {}});
+                         [&overlays] { overlays.closeSheet(); });
+        QObject::connect(view.data(), &QObject::destroyed,
+                         [closed]() mutable { closed.tryComplete(); });
+        OverlayHost::SheetOptions options{
+            .maxWidth = 640, .maxHeight = 0.9, .dismissible = true, .onClosed = [closed]() mutable {
+                closed.tryComplete();
+            }};
+        overlays.showSheet(view.data(), std::move(options));
         view->refresh();  // in the window now: its theme
         view->queryField()->setFocus(Qt::OtherFocusReason);
-        co_await qCoro(view.data(), &QObject::destroyed);
+        const core::SharedTask<void> done = closed.future();
+        co_await done;
         co_return;
     }
     QWidget* parent = context != nullptr ? context->window() : nullptr;
@@ -540,9 +555,15 @@ QCoro::Task<void> showSymbolSearch(QWidget* context, SymbolSearchArgs args) {
         barrier->show();
     }
     QPointer<WindowContext> host = window;
+    core::Completer<void> closed;
+    QObject::connect(dialog.data(), &QDialog::finished,
+                     [closed]() mutable { closed.tryComplete(); });
+    QObject::connect(dialog.data(), &QObject::destroyed,
+                     [closed]() mutable { closed.tryComplete(); });
     dialog->open();
     dialog->view()->queryField()->setFocus(Qt::OtherFocusReason);
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    const core::SharedTask<void> done = closed.future();
+    co_await done;
     if (host) {
         host->overlays().clearLayer(OverlayHost::Layer::barrier);
     }

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyle>
 #include <QToolTip>
@@ -17,8 +18,6 @@
 #include "app/terminal/ui/symbol_icon.h"
 #include "app/terminal/ui/symbol_search.h"
 #include "app/terminal/ui/window_context.h"
-
-#include <QLineEdit>
 
 namespace pm::app::terminal::search_detail {
 namespace {

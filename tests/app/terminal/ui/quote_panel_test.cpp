@@ -112,18 +112,32 @@ TEST_F(QuotePanelTest, WaitsForAPriceThenShowsTheCard) {
     EXPECT_FALSE(find("quote-data-credit")->isVisible()) << "no credit name";
     EXPECT_FALSE(find("quote-rivals")->isVisible()) << "no rivals";
 
+    // The touch shares the width 2 : 3 : 2.
+    const int bidPart = find("quote-touch-bid")->parentWidget()->width();
+    const int spreadPart = find("quote-spread")->parentWidget()->width();
+    const int askPart = find("quote-touch-ask")->parentWidget()->width();
+    EXPECT_NEAR(spreadPart * 2.0 / 3.0, bidPart, 2.0);
+    EXPECT_NEAR(askPart, bidPart, 1.0);
+
     price(100.0);
     EXPECT_EQ(p.presentation().changeText, "0.00 (0.00%)");
     EXPECT_FALSE(find("quote-arrow")->isVisible());
+
+    price(90.0);
+    auto* track = find<quote_detail::RangeTrack>("quote-range-track");
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->position(), 0.0) << "below the day's low: the left end";
+    EXPECT_EQ(track->markerLeft(), 0.0);
+    EXPECT_EQ(p.presentation().rows.at(4).value, "110.00");
 }
 
 TEST_F(QuotePanelTest, RivalChipsShowTheirOwnChangeAndPickTheirSymbol) {
+    rivalQuotes = {quoteWire("GLD", 7.0, 0.0)};
+    auto& p = make();
     api::CatalogWire wire;
     wire.contracts = listed;
     wire.rivalries = {{.id = "r", .name = "Metals", .symbols = {"CLD", "GLD", "SLV"}}};
     catalog.replace(wire);
-    rivalQuotes = {quoteWire("GLD", 7.0, 0.0)};
-    auto& p = make();
     price(101.25);
     ASSERT_FALSE(p.waiting());
     ASSERT_TRUE(find("quote-rivals")->isVisible());
@@ -134,6 +148,9 @@ TEST_F(QuotePanelTest, RivalChipsShowTheirOwnChangeAndPickTheirSymbol) {
     EXPECT_EQ(gold->figure().text, "0.0%") << "an open of 0";
     EXPECT_EQ(gold->figure().tone, app::terminal::ChangeTone::soft);
     EXPECT_EQ(silver->figure().text, "—") << "no quote";
+    EXPECT_EQ(gold->height(), QuotePanel::kCompactChipHeight) << "a phone-wide window";
+    window->resize(1000, 720);
+    QCoreApplication::processEvents();
     EXPECT_EQ(gold->height(), QuotePanel::kChipHeight);
     QTest::mouseClick(silver, Qt::LeftButton);
     EXPECT_EQ(picked, (std::vector<QString>{"SLV"}));

@@ -145,6 +145,14 @@ TEST_F(SymbolSearchTest, KeysMoveWrapAndTypingGoesBackToTheFirstRow) {
     key(view, Qt::Key_Down);
     key(view, Qt::Key_Down);
     EXPECT_EQ(view.highlight(), 2);
+    // Only the highlighted row carries the accent line along its start edge.
+    const QImage rows = view.list()->viewport()->grab().toImage();
+    const QColor accent =
+        app::terminal::argb(app::terminal::WindowContext::themeOf(&view).chrome.accent);
+    const int mid = SymbolSearchView::kRowHeight / 2;
+    EXPECT_EQ(rows.pixelColor(0, 2 * SymbolSearchView::kRowHeight + mid), accent);
+    EXPECT_NE(rows.pixelColor(0, mid), accent);
+    EXPECT_NE(rows.pixelColor(0, SymbolSearchView::kRowHeight + mid), accent);
     type(view, "b");
     EXPECT_EQ(view.highlight(), 0);
 
@@ -174,6 +182,15 @@ TEST_F(SymbolSearchTest, EnterTogglesTheWatchMarkAndTheSearchStaysOpen) {
     EXPECT_TRUE(feed->isWatched("ETH"));
     key(view, Qt::Key_Return);
     EXPECT_FALSE(feed->isWatched("ETH"));
+}
+
+TEST_F(SymbolSearchTest, ATapOnARowPicksIt) {
+    auto& view = open(true);
+    const QRect third = view.list()->visualRect(view.list()->model()->index(2, 0));
+    QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, third.center());
+    settle();
+    EXPECT_EQ(picks, (std::vector<QString>{"DOGE"}));
+    EXPECT_EQ(closed, 1);
 }
 
 TEST_F(SymbolSearchTest, PickModeClosesThenHandsTheSymbolOver) {
