@@ -13,6 +13,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/terminal/symbol_desk.h"
+#include "app/terminal/ui/symbol_search.h"
 #include "app/terminal/ui/tables/bottom_pane.h"
 #include "app/terminal/ui/window_context.h"
 
@@ -229,11 +230,11 @@ TopBar::TopBar(Options options, QWidget* parent) : QWidget(parent), options_(std
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(kInset, 0, kInset, 1);
+    row->setContentsMargins(kInset, 0, kInset, 0);
     row->setSpacing(0);
-    if (options_.makeSearchButton) {
-        search_ = options_.makeSearchButton(options_.feed, options_.onPick, this);
-    }
+    search_ = options_.makeSearchButton
+                  ? options_.makeSearchButton(options_.feed, options_.onPick, this)
+                  : new SymbolSearchButton(options_.feed, options_.onPick, {}, this);
     if (search_ != nullptr) {
         row->addWidget(search_, 0, Qt::AlignVCenter);
         row->addSpacing(kGap);

@@ -107,9 +107,9 @@ class FloorStatusBar : public QWidget {
     core::ListenerList<>::Handle deskListener_;
 };
 
-// The trading screen's top bar: the symbol search button at the start, 10 points, the account
-// strip taking the rest (its figures at the end), 6 points. The search button comes from its
-// maker, so the bar does not depend on how the search is built.
+// The trading screen's top bar: the symbol search button at the start (picking through onPick,
+// in the search's watchlist mode), 10 points, the account strip taking the rest (its figures at
+// the end), 6 points.
 class TopBar : public QWidget {
     Q_OBJECT
 
@@ -126,7 +126,8 @@ class TopBar : public QWidget {
         SymbolDesk& desk;
         AccountFeed& feed;
         std::function<void(const QString&)> onPick;
-        // Makes the symbol search button; none leaves the start empty.
+        // Makes the search button instead of the symbol search's own (a symbol window's bar,
+        // tests); a maker that returns null leaves the start empty.
         SearchButtonMaker makeSearchButton;
     };
 

@@ -582,13 +582,14 @@ WatchlistPanel::WatchlistPanel(Options options, QWidget* parent)
 
     listeners_.push_back(feed.addListener([this] { refresh(); }));
     if (auto* context = WindowContext::find(this)) {
-        connect(context, &WindowContext::themeChanged, this, &WatchlistPanel::refresh);
+        connect(context, &WindowContext::themeChanged, this, &WatchlistPanel::restyle);
     }
     connect(&i18n::Fmt::currentChanges(), &core::ChangeNotifier::changed, this,
-            &WatchlistPanel::refresh);
+            &WatchlistPanel::restyle);
     layout_ = watchlistLayoutFor(width());
     list_->setLayoutFlags(layout_);
-    refresh();
+    applySort();
+    restyle();
 }
 
 WatchlistPanel::~WatchlistPanel() = default;
@@ -606,6 +607,8 @@ void WatchlistPanel::tapHeader(int column) {
         return;
     }
     sort_ = nextSort(sort_, column);
+    applySort();
+    refreshHeader();
     refresh();
 }
 
@@ -651,6 +654,7 @@ void WatchlistPanel::resizeEvent(QResizeEvent* event) {
     if (next != layout_) {
         layout_ = next;
         list_->setLayoutFlags(layout_);
+        refreshHeader();
         refresh();
     } else {
         applyHeaderWidths();
@@ -660,7 +664,7 @@ void WatchlistPanel::resizeEvent(QResizeEvent* event) {
 void WatchlistPanel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
-        refresh();
+        restyle();
     }
 }
 
@@ -676,60 +680,76 @@ void WatchlistPanel::paintEvent(QPaintEvent*) {
     }
 }
 
-void WatchlistPanel::refresh() {
-    const auto& texts = i18n::t().watchlist;
-    const i18n::Fmt& fmt = i18n::Fmt::current();
+void WatchlistPanel::restyle() {
     const TerminalTheme theme = WindowContext::themeOf(this);
-    const AccountFeed& feed = options_.feed;
-
     QFont titleFont(uiFontFamily());
     titleFont.setPixelSize(10);
     titleFont.setWeight(QFont::Bold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     title_->setFont(titleFont);
-    QPalette titlePalette = title_->palette();
-    titlePalette.setColor(QPalette::WindowText, argb(theme.textMuted()));
-    title_->setPalette(titlePalette);
+    QPalette muted = title_->palette();
+    muted.setColor(QPalette::WindowText, argb(theme.textMuted()));
+    title_->setPalette(muted);
     QFont emptyFont(uiFontFamily());
     emptyFont.setPixelSize(12);
     empty_->setFont(emptyFont);
-    empty_->setPalette(titlePalette);
-    empty_->setText(texts.empty());
+    empty_->setPalette(muted);
+    empty_->setText(i18n::t().watchlist.empty());
+    refreshHeader();
+    refresh();
+    list_->viewport()->update();
+    update();
+}
+
+void WatchlistPanel::refresh() {
+    const auto& texts = i18n::t().watchlist;
+    const i18n::Fmt& fmt = i18n::Fmt::current();
+    const AccountFeed& feed = options_.feed;
 
     const AccountFeed::Contracts watched =
         feed.contracts().empty() ? AccountFeed::Contracts{} : feed.watched();
-    content_ = feed.contracts().empty() ? Content::skeleton
-               : watched.empty()        ? Content::empty
-                                        : Content::rows;
-    title_->setText(
+    const Content content = feed.contracts().empty() ? Content::skeleton
+                            : watched.empty()        ? Content::empty
+                                                     : Content::rows;
+    const QString title =
         watched.empty()
             ? texts.title()
-            : texts.titleCount({.count = fmt.number(static_cast<double>(watched.size()), 0)}));
+            : texts.titleCount({.count = fmt.number(static_cast<double>(watched.size()), 0)});
+    if (title != title_->text()) {
+        title_->setText(title);
+    }
 
-    const WatchRowColors colors = WatchRowColors::of(theme);
+    const WatchRowColors colors = WatchRowColors::of(WindowContext::themeOf(this));
     std::vector<WatchRowView> rows;
     rows.reserve(watched.size());
     const auto& quotes = feed.quotes();
     for (const auto& info : watched) {
         const auto quote = quotes.constFind(info.symbol);
         rows.push_back(
-            watchRowOf(info, quote == quotes.constEnd() ? nullptr : &*quote,
-                       layout_.sparkline ? feed.sparkline(info.symbol) : std::vector<double>{},
-                       options_.activeSymbol == info.symbol, colors, fmt));
+            rows_.build(info, quote == quotes.constEnd() ? nullptr : &*quote,
+                        layout_.sparkline ? feed.sparkline(info.symbol) : std::vector<double>{},
+                        options_.activeSymbol == info.symbol, colors, fmt));
     }
-    model_->setDraggable(!sort_.has_value());
-    list_->setDragEnabled(!sort_.has_value());
-    list_->setDragDropMode(sort_ ? QAbstractItemView::NoDragDrop : QAbstractItemView::InternalMove);
-    list_->setAcceptDrops(!sort_.has_value());
-    model_->setRows(sortRows(rows, sort_, watchSortKey));
+    model_->setRows(sort_ ? sortRows(rows, sort_, watchSortKey) : std::move(rows));
+    if (content != content_ || !shownOnce_) {
+        shownOnce_ = true;
+        content_ = content;
+        headerBox_->setVisible(content_ == Content::rows);
+        stack_->setCurrentWidget(content_ == Content::skeleton ? static_cast<QWidget*>(skeleton_)
+                                 : content_ == Content::empty  ? static_cast<QWidget*>(empty_)
+                                                               : static_cast<QWidget*>(list_));
+        update();
+    }
+}
 
-    headerBox_->setVisible(content_ == Content::rows);
-    refreshHeader();
-    stack_->setCurrentWidget(content_ == Content::skeleton ? static_cast<QWidget*>(skeleton_)
-                             : content_ == Content::empty  ? static_cast<QWidget*>(empty_)
-                                                           : static_cast<QWidget*>(list_));
-    list_->viewport()->update();
-    update();
+void WatchlistPanel::applySort() {
+    const bool draggable = !sort_.has_value();
+    model_->setDraggable(draggable);
+    list_->setDragEnabled(draggable);
+    list_->setDragDropMode(draggable ? QAbstractItemView::InternalMove
+                                     : QAbstractItemView::NoDragDrop);
+    list_->setAcceptDrops(draggable);
+    list_->viewport()->setAcceptDrops(draggable);
 }
 
 void WatchlistPanel::refreshHeader() {

@@ -146,15 +146,22 @@ class WatchlistPanel : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // Fonts, colours and fixed texts (theme, language, formatter), then the rest.
+    void restyle();
+    // The title, the rows and which body shows, from the feed.
     void refresh();
     void refreshHeader();
+    // Dragging is allowed only while no column is sorted.
+    void applySort();
     void applyHeaderWidths();
     void showMenu(const QString& symbol, QPoint globalPos);
 
     Options options_;
+    WatchRowBuilder rows_;
     std::optional<SortState> sort_;
     WatchlistLayout layout_;
     Content content_ = Content::skeleton;
+    bool shownOnce_ = false;
     WatchlistModel* model_;
     QLabel* title_;
     QWidget* headerBox_;

@@ -90,6 +90,35 @@ WatchRowView watchRowOf(const market::SymbolInfo& info, const WatchQuote* quote,
     return row;
 }
 
+WatchRowView WatchRowBuilder::build(const market::SymbolInfo& info, const WatchQuote* quote,
+                                    std::vector<double> closes, bool selected,
+                                    const WatchRowColors& colors, const i18n::Fmt& fmt) {
+    if (!(colors == colors_) || &fmt != fmt_) {
+        entries_.clear();
+        colors_ = colors;
+        fmt_ = &fmt;
+    }
+    std::optional<std::pair<double, double>> figures;
+    if (quote != nullptr) {
+        figures = std::pair(quote->last, quote->dayOpen);
+    }
+    Entry& entry = entries_[info.symbol];
+    // NaN figures never compare equal, so a broken quote is simply formatted every time.
+    const bool same = !entry.view.symbol.isEmpty() && entry.quote == figures &&
+                      entry.decimals == info.decimals && entry.name == info.name;
+    if (!same) {
+        entry = Entry{.quote = figures,
+                      .decimals = info.decimals,
+                      .name = info.name,
+                      .view = watchRowOf(info, quote, {}, false, colors, fmt)};
+        ++formatted_;
+    }
+    WatchRowView row = entry.view;
+    row.closes = std::move(closes);
+    row.selected = selected;
+    return row;
+}
+
 std::optional<SortKey> watchSortKey(const WatchRowView& row, int column) {
     switch (static_cast<WatchColumn>(column)) {
         case WatchColumn::symbol:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QRectF>
 #include <QString>
 
@@ -100,6 +101,30 @@ struct WatchRowView {
 WatchRowView watchRowOf(const market::SymbolInfo& info, const WatchQuote* quote,
                         std::vector<double> closes, bool selected, const WatchRowColors& colors,
                         const i18n::Fmt& fmt);
+
+// Builds the rows frame after frame, formatting again only the rows whose quote, contract,
+// colours or formatter changed: a frame moves a few of many contracts.
+class WatchRowBuilder {
+  public:
+    WatchRowView build(const market::SymbolInfo& info, const WatchQuote* quote,
+                       std::vector<double> closes, bool selected, const WatchRowColors& colors,
+                       const i18n::Fmt& fmt);
+    // How many rows were formatted afresh, for checks that unchanged rows were not.
+    int formatted() const { return formatted_; }
+
+  private:
+    struct Entry {
+        std::optional<std::pair<double, double>> quote;  // last, day open
+        int decimals = 0;
+        QString name;
+        WatchRowView view;  // without closes and selection
+    };
+
+    QHash<QString, Entry> entries_;
+    WatchRowColors colors_;
+    const i18n::Fmt* fmt_ = nullptr;
+    int formatted_ = 0;
+};
 
 // A row's key for a sortable column: the symbol text, else the figure; none for a figure of a
 // contract without a quote, so that it sorts last in both directions.

@@ -34,6 +34,10 @@ class KeyedTableModel : public QAbstractTableModel {
     }
 
     void setRows(std::vector<Row> next) {
+        if (sameKeys(next)) {
+            changeRows(next);  // the common frame: the same rows with new values
+            return;
+        }
         const std::vector<QString> nextKeys = uniqueKeys(next);
         QHash<QString, int> nextAt;
         for (int i = 0; i < static_cast<int>(nextKeys.size()); ++i) {
@@ -42,6 +46,25 @@ class KeyedTableModel : public QAbstractTableModel {
         removeGone(nextAt);
         reorderSurvivors(nextKeys);
         insertNew(next, nextKeys);
+        changeRows(next);
+    }
+
+  private:
+    // The rows have the keys of the shown ones, in their order (a repeated key never matches
+    // its "#n" form, so lists with repeats take the full path).
+    bool sameKeys(const std::vector<Row>& next) const {
+        if (next.size() != rows_.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < next.size(); ++i) {
+            if (keyOf_(next[i]) != keys_[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void changeRows(std::vector<Row>& next) {
         for (int i = 0; i < static_cast<int>(next.size()); ++i) {
             if (!(rows_[i] == next[i])) {
                 rows_[i] = std::move(next[i]);
@@ -50,7 +73,6 @@ class KeyedTableModel : public QAbstractTableModel {
         }
     }
 
-  private:
     std::vector<QString> uniqueKeys(const std::vector<Row>& rows) const {
         std::vector<QString> keys;
         keys.reserve(rows.size());

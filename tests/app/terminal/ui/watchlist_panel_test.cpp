@@ -1,0 +1,423 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QToolTip>
+
+#include "../account_feed_fixture.h"
+#include "app/i18n/fmt.h"
+#include "app/terminal/ui/pane_table.h"
+#include "app/terminal/ui/skeleton.h"
+#include "app/terminal/ui/watchlist_panel.h"
+#include "app/terminal/ui/window_context.h"
+
+namespace pm::test {
+namespace {
+
+using app::terminal::SortState;
+using app::terminal::WatchlistLayout;
+using app::terminal::WatchlistPanel;
+using app::terminal::WatchRowColors;
+using app::terminal::WatchRowView;
+using Content = WatchlistPanel::Content;
+
+// Header sections: symbol, sparkline gap, last, change, change percent.
+constexpr int kSparkSection = 1;
+constexpr int kChangeSection = 3;
+
+class WatchlistPanelTest : public AccountFeedTest {
+  protected:
+    WatchlistPanel& show(int width = 320, std::optional<QString> active = std::nullopt) {
+        if (!feed) {
+            start();
+        }
+        if (!prefs.loaded()) {
+            prefs.load(core::Json::object());
+        }
+        window = std::make_unique<QWidget>();
+        window->resize(width, 400);
+        app::terminal::WindowContext::install(window.get(), {.styleWindow = false});
+        panel = new WatchlistPanel({.feed = *feed,
+                                    .activeSymbol = std::move(active),
+                                    .onSymbol = [this](const QString& s) { picked.push_back(s); },
+                                    .clock = clock},
+                                   window.get());
+        panel->resize(width, 400);
+        window->show();
+        QCoreApplication::processEvents();
+        return *panel;
+    }
+
+    void quotes(std::vector<api::QuoteWire> wires) {
+        auto wire = frame();
+        wire.timeMs = clock.nowMilliseconds();
+        wire.quotes = std::move(wires);
+        send(wire);
+        QCoreApplication::processEvents();
+    }
+
+    QStringList shownSymbols() const {
+        QStringList out;
+        for (const auto& row : panel->model().rows()) {
+            out << row.symbol;
+        }
+        return out;
+    }
+
+    QStringList watchedSymbols() const {
+        QStringList out;
+        for (const auto& info : feed->watched()) {
+            out << info.symbol;
+        }
+        return out;
+    }
+
+    QRect rowRect(int row) const { return panel->list()->visualRect(panel->model().index(row, 0)); }
+
+    void tapHeader(int section) {
+        auto* header = panel->header();
+        const QPoint at = header->labelRect(section).center().toPoint();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+    }
+
+    // Drags the row of `symbol` into the list and drops it at a point of the list's viewport:
+    // the enter, move and drop a finished drag sends. Answers whether the list took the drop.
+    bool dropAt(const QString& symbol, QPoint at) {
+        auto* viewport = panel->list()->viewport();
+        const int row = panel->model().rowOf(symbol);
+        std::unique_ptr<QMimeData> data(panel->model().mimeData({panel->model().index(row, 0)}));
+        if (data == nullptr) {
+            ADD_FAILURE() << "no drag data for " << symbol.toStdString();
+            return false;
+        }
+        QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+        QDropEvent drop(QPointF(at), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &drop);
+        QCoreApplication::processEvents();
+        return enter.isAccepted() && drop.isAccepted();
+    }
+
+    void hover(QPoint at) {
+        auto* viewport = panel->list()->viewport();
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), viewport->mapToGlobal(QPointF(at)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<QWidget> window;
+    WatchlistPanel* panel = nullptr;
+    std::vector<QString> picked;
+};
+
+TEST(WatchlistLayoutTest, ColumnsFollowThePanelsWidth) {
+    using app::terminal::watchlistLayoutFor;
+    EXPECT_EQ(app::terminal::WatchlistColumns::fullWidth(), 308);
+    const std::vector<std::pair<double, WatchlistLayout>> cases = {
+        {200, {.sparkline = false, .change = false}},
+        {245.9, {.sparkline = false, .change = false}},
+        {246, {.sparkline = true, .change = false}},
+        {250, {.sparkline = true, .change = false}},
+        {307.9, {.sparkline = true, .change = false}},
+        {308, {.sparkline = true, .change = true}},
+        {310, {.sparkline = true, .change = true}}};
+    for (const auto& [width, layout] : cases) {
+        EXPECT_EQ(watchlistLayoutFor(width), layout) << width;
+    }
+}
+
+TEST(WatchlistLayoutTest, RowBoxesShareTheRowFromTheEnd) {
+    using app::terminal::watchRowBoxes;
+    const auto full = watchRowBoxes(QRectF(0, 0, 310, 30), {.sparkline = true, .change = true});
+    EXPECT_EQ(full.percent, QRectF(310 - 8 - 58, 0, 58, 30));
+    ASSERT_TRUE(full.change && full.sparkline);
+    EXPECT_EQ(full.change->right(), full.percent.left());
+    EXPECT_EQ(full.last.right(), full.change->left());
+    EXPECT_EQ(*full.sparkline, QRectF(full.last.left() - 44, 6, 44, 18));
+    EXPECT_EQ(full.symbol.left(), 8);
+    EXPECT_EQ(full.symbol.right(), full.sparkline->left() - 4);
+
+    const auto narrow = watchRowBoxes(QRectF(0, 0, 200, 30), {});
+    EXPECT_FALSE(narrow.change || narrow.sparkline);
+    EXPECT_EQ(narrow.symbol.right(), narrow.last.left());
+
+    const auto mirrored =
+        watchRowBoxes(QRectF(0, 0, 310, 30), {.sparkline = true, .change = true}, true);
+    EXPECT_EQ(mirrored.percent.left(), 8) << "right to left, the figures start at the left";
+    EXPECT_EQ(mirrored.symbol.right(), 302);
+}
+
+TEST(WatchRowTest, FiguresTextsAndColours) {
+    const auto& fmt = app::i18n::Fmt::current();
+    const WatchRowColors colors{
+        .up = Qt::green, .down = Qt::red, .muted = Qt::gray, .primary = Qt::white};
+    const market::SymbolInfo info{.symbol = "CLD", .name = "Crude", .decimals = 2};
+
+    const WatchRowView none = app::terminal::watchRowOf(info, nullptr, {}, false, colors, fmt);
+    EXPECT_EQ(none.lastText, "—");
+    EXPECT_EQ(none.changeText, "—");
+    EXPECT_EQ(none.percentText, "—");
+    EXPECT_EQ(none.changeColor, colors.muted);
+    EXPECT_EQ(none.percentColor, colors.muted);
+    EXPECT_FALSE(none.last || none.change || none.changePercent);
+
+    const app::terminal::WatchQuote down{.info = info, .last = 95.0, .dayOpen = 100.0};
+    const WatchRowView fell = app::terminal::watchRowOf(info, &down, {}, true, colors, fmt);
+    EXPECT_EQ(fell.lastText, "95.00");
+    EXPECT_EQ(fell.changeText, fmt.signed_(-5.0, 2));
+    EXPECT_EQ(fell.percentText, fmt.percent(-5.0, {.decimals = 2, .signed_ = true}));
+    EXPECT_EQ(fell.changeColor, colors.down);
+    EXPECT_EQ(fell.percentColor, colors.down);
+    EXPECT_TRUE(fell.selected);
+
+    const app::terminal::WatchQuote zeroOpen{.info = info, .last = 3.0, .dayOpen = 0.0};
+    const WatchRowView opened = app::terminal::watchRowOf(info, &zeroOpen, {}, false, colors, fmt);
+    EXPECT_EQ(opened.changePercent, 0.0);
+    EXPECT_EQ(opened.percentText, fmt.percent(0.0, {.decimals = 2, .signed_ = true}));
+    EXPECT_EQ(opened.percentColor, colors.up) << "a change of 0 counts as up";
+    EXPECT_EQ(opened.changeText, "+3.00");
+    EXPECT_EQ(opened.changeColor, colors.up);
+
+    EXPECT_EQ(app::terminal::watchDropIndex(0, 3), 2) << "below the last of three";
+    EXPECT_EQ(app::terminal::watchDropIndex(2, 0), 0);
+    EXPECT_EQ(app::terminal::watchDropIndex(1, 1), 1) << "dropped onto its own place";
+    EXPECT_EQ(app::terminal::watchDropIndex(1, 2), 1);
+}
+
+TEST_F(WatchlistPanelTest, SkeletonAndTitleBeforeTheCatalog) {
+    catalogFails = true;
+    auto& view = show();
+    EXPECT_EQ(view.content(), Content::skeleton);
+    EXPECT_EQ(view.title()->text(), "WATCHLIST");
+    EXPECT_FALSE(view.header()->isVisibleTo(&view));
+    auto* skeleton = view.findChild<app::terminal::WatchlistSkeleton*>();
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_TRUE(skeleton->isVisible());
+    EXPECT_EQ(skeleton->findChildren<QWidget*>("watchlist-skeleton-row").size(), 6);
+    EXPECT_EQ(skeleton->findChildren<app::terminal::Skeleton*>().size(), 18);
+
+    catalogFails = false;
+    clock.advance(std::chrono::seconds(3));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.content(), Content::rows);
+    EXPECT_EQ(view.title()->text(), "WATCHLIST · 3");
+    EXPECT_EQ(shownSymbols(), (QStringList{"CLD", "GLD", "SLV"}));
+    EXPECT_TRUE(view.header()->isVisibleTo(&view));
+}
+
+TEST_F(WatchlistPanelTest, EmptyWatchlistShowsTheHint) {
+    start();
+    for (const auto* s : {"CLD", "GLD", "SLV"}) {
+        feed->unwatch(s);
+    }
+    auto& view = show();
+    EXPECT_EQ(view.content(), Content::empty);
+    EXPECT_EQ(view.title()->text(), "WATCHLIST");
+    EXPECT_EQ(view.emptyNote()->text(),
+              "Your watchlist is empty. Search for a symbol in the bar above to add it.");
+    feed->watch("GLD");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.content(), Content::rows);
+    EXPECT_EQ(view.title()->text(), "WATCHLIST · 1");
+}
+
+TEST_F(WatchlistPanelTest, WidthsChooseTheSparklineAndTheChangeColumn) {
+    api::SparklineWire line;
+    line.symbol = QStringLiteral("CLD");
+    line.intervalMinutes = 15;
+    line.times = {clock.nowMilliseconds() - 1'800'000, clock.nowMilliseconds() - 900'000};
+    line.closes = {70.0, 71.0};
+    api::ExchangeSparklinesResponse reply;
+    reply.value = {line};
+    exchange.replies.insert("exchange/sparklines",
+                            [reply](const QByteArray&) { return reply.writeToBuffer(); });
+    struct Case {
+        int width;
+        bool sparkline;
+        bool change;
+    };
+    for (const Case c : {Case{250, true, false}, Case{310, true, true}, Case{200, false, false}}) {
+        auto& view = show(c.width);
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(view.layoutFlags(),
+                  (WatchlistLayout{.sparkline = c.sparkline, .change = c.change}));
+        EXPECT_EQ(view.header()->isSectionHidden(kSparkSection), !c.sparkline);
+        EXPECT_EQ(view.header()->isSectionHidden(kChangeSection), !c.change);
+        const auto* cld = view.model().rowAt(view.model().rowOf("CLD"));
+        ASSERT_NE(cld, nullptr);
+        EXPECT_EQ(cld->closes.empty(), !c.sparkline)
+            << "closes are read only when the sparkline shows";
+        // The figures end 8 points before the panel's end, under the header's last column.
+        const auto* header = view.header();
+        const int headerEnd =
+            header
+                ->mapTo(&view,
+                        QPoint(header->sectionViewportPosition(4) + header->sectionSize(4), 0))
+                .x();
+        EXPECT_EQ(headerEnd, c.width - 8);
+    }
+    // Growing the panel shows the change column again.
+    panel->resize(320, 400);
+    QCoreApplication::processEvents();
+    panel->resize(240, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->layoutFlags(), (WatchlistLayout{}));
+    panel->resize(320, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->layoutFlags(), (WatchlistLayout{.sparkline = true, .change = true}));
+}
+
+TEST_F(WatchlistPanelTest, ThreeTapsCycleAndUnquotedSortLastBothWays) {
+    auto& view = show();
+    quotes({quoteWire("CLD", 80.0, 70.0), quoteWire("SLV", 60.0, 70.0)});
+    ASSERT_EQ(shownSymbols(), (QStringList{"CLD", "GLD", "SLV"}));
+    const auto* gld = view.model().rowAt(1);
+    EXPECT_EQ(gld->lastText, "—");
+
+    constexpr int kLastSection = 2;
+    tapHeader(kLastSection);
+    EXPECT_EQ(view.sort(), (SortState{.column = 1, .ascending = true}));
+    EXPECT_EQ(shownSymbols(), (QStringList{"SLV", "CLD", "GLD"}));
+    EXPECT_TRUE(view.header()->cells()[kLastSection].ascending.value_or(false));
+    tapHeader(kLastSection);
+    EXPECT_EQ(view.sort(), (SortState{.column = 1, .ascending = false}));
+    EXPECT_EQ(shownSymbols(), (QStringList{"CLD", "SLV", "GLD"}))
+        << "the contract without a quote stays last";
+    tapHeader(kLastSection);
+    EXPECT_EQ(view.sort(), std::nullopt);
+    EXPECT_EQ(shownSymbols(), (QStringList{"CLD", "GLD", "SLV"}));
+
+    view.tapHeader(0);
+    view.tapHeader(0);
+    EXPECT_EQ(shownSymbols(), (QStringList{"SLV", "GLD", "CLD"})) << "symbols descending";
+    view.tapHeader(3);
+    EXPECT_EQ(shownSymbols(), (QStringList{"SLV", "CLD", "GLD"})) << "percent ascending";
+}
+
+TEST_F(WatchlistPanelTest, AFrameChangesOnlyItsRowsWithoutAReset) {
+    auto& view = show();
+    quotes({quoteWire("CLD", 80.0), quoteWire("GLD", 90.0), quoteWire("SLV", 60.0)});
+    QSignalSpy resets(&view.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy layouts(&view.model(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy changes(&view.model(), &QAbstractItemModel::dataChanged);
+    quotes({quoteWire("GLD", 91.0), quoteWire("SLV", 60.0)});
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(layouts.size(), 0);
+    ASSERT_EQ(changes.size(), 1) << "SLV is unchanged";
+    EXPECT_EQ(changes[0][0].value<QModelIndex>().row(), 1);
+    EXPECT_EQ(view.model().rowAt(1)->lastText, "91.0") << "GLD has one decimal";
+}
+
+TEST_F(WatchlistPanelTest, DraggingReordersOnlyWhileUnsorted) {
+    auto& view = show();
+    const QPoint belowLast = rowRect(2).bottomLeft() + QPoint(20, 4);
+    EXPECT_TRUE(dropAt("CLD", belowLast));
+    EXPECT_EQ(watchedSymbols(), (QStringList{"GLD", "SLV", "CLD"})) << "moveWatched(0, 2)";
+    EXPECT_EQ(shownSymbols(), (QStringList{"GLD", "SLV", "CLD"}));
+
+    // Onto the upper half of the first row: to the top.
+    dropAt("SLV", rowRect(0).topLeft() + QPoint(20, 3));
+    EXPECT_EQ(watchedSymbols(), (QStringList{"SLV", "GLD", "CLD"}));
+
+    view.tapHeader(0);
+    const auto flags = view.model().flags(view.model().index(0, 0));
+    EXPECT_FALSE(flags.testFlag(Qt::ItemIsDragEnabled));
+    EXPECT_FALSE(view.list()->dragEnabled());
+    EXPECT_FALSE(dropAt("CLD", rowRect(0).topLeft() + QPoint(20, 3)));
+    EXPECT_EQ(watchedSymbols(), (QStringList{"SLV", "GLD", "CLD"})) << "sorted: no reordering";
+}
+
+TEST_F(WatchlistPanelTest, ClickPicksAndTheActiveRowIsDrawnSelected) {
+    auto& view = show(320, QStringLiteral("GLD"));
+    EXPECT_TRUE(view.model().rowAt(1)->selected);
+    EXPECT_FALSE(view.model().rowAt(0)->selected);
+    QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, rowRect(2).center());
+    EXPECT_EQ(picked, (std::vector<QString>{"SLV"}));
+
+    // The selected row carries the accent bar along its start edge.
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    view.render(&image);
+    const auto theme = app::terminal::WindowContext::themeOf(&view);
+    const QPoint inList = view.list()->viewport()->mapTo(&view, rowRect(1).topLeft());
+    EXPECT_EQ(image.pixelColor(inList + QPoint(0, 15)), app::terminal::argb(theme.chrome.accent));
+    const QPoint plain = view.list()->viewport()->mapTo(&view, rowRect(0).topLeft());
+    EXPECT_NE(image.pixelColor(plain + QPoint(0, 15)), app::terminal::argb(theme.chrome.accent));
+
+    view.setActiveSymbol(QStringLiteral("CLD"));
+    EXPECT_TRUE(view.model().rowAt(0)->selected);
+    EXPECT_FALSE(view.model().rowAt(1)->selected);
+}
+
+TEST_F(WatchlistPanelTest, HoverButtonRemovesItsRow) {
+    auto& view = show();
+    QToolButton* remove = view.list()->removeButton();
+    EXPECT_FALSE(remove->isVisible());
+    hover(rowRect(1).center());
+    EXPECT_EQ(view.list()->hovered(), QStringLiteral("GLD"));
+    ASSERT_TRUE(remove->isVisible());
+    EXPECT_EQ(remove->toolTip(), "Remove from watchlist");
+    const QRect row = rowRect(1);
+    EXPECT_EQ(remove->geometry(),
+              QRect(row.right() + 1 - 4 - 22, row.top() + 4, 22, row.height() - 8));
+
+    // Re-sorting keeps the hover with its symbol, and the button follows the row.
+    quotes({quoteWire("CLD", 80.0), quoteWire("GLD", 90.0), quoteWire("SLV", 60.0)});
+    view.tapHeader(1);
+    ASSERT_EQ(shownSymbols(), (QStringList{"SLV", "CLD", "GLD"}));
+    EXPECT_EQ(view.list()->hovered(), QStringLiteral("GLD"));
+    EXPECT_EQ(remove->geometry().top(), rowRect(2).top() + 4);
+
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(watchedSymbols(), (QStringList{"CLD", "SLV"}));
+    EXPECT_FALSE(remove->isVisible()) << "its row is gone";
+}
+
+TEST_F(WatchlistPanelTest, MenuRemovesOnlyWhenChosen) {
+    auto& view = show();
+    std::unique_ptr<QMenu> menu(view.makeMenu("GLD"));
+    const auto actions = menu->actions();
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(actions[0]->objectName(), "remove");
+    EXPECT_EQ(actions[0]->text(), "Remove GLD from watchlist");
+    view.chooseFromMenu("GLD", nullptr);
+    EXPECT_EQ(watchedSymbols(), (QStringList{"CLD", "GLD", "SLV"})) << "dismissed";
+    view.chooseFromMenu("GLD", actions[0]);
+    EXPECT_EQ(watchedSymbols(), (QStringList{"CLD", "SLV"}));
+    view.chooseFromMenu("GLD", actions[0]);
+    EXPECT_EQ(watchedSymbols(), (QStringList{"CLD", "SLV"})) << "the row is no longer shown";
+}
+
+TEST_F(WatchlistPanelTest, TheNameTooltipIsTextOverTheSymbolOnly) {
+    listed[1].name = QStringLiteral("<b>Gold</b>");
+    auto& view = show();
+    EXPECT_EQ(view.model().rowAt(1)->name, "<b>Gold</b>");
+    auto* viewport = view.list()->viewport();
+    const auto ask = [&](QPoint at) {
+        QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QCoreApplication::sendEvent(viewport, &help);
+        QCoreApplication::processEvents();
+    };
+    ask(QPoint(rowRect(1).right() - 20, rowRect(1).top() + 15));
+    EXPECT_FALSE(QToolTip::isVisible()) << "over the figures: no name";
+    ask(rowRect(1).topLeft() + QPoint(20, 15));
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "<qt>&lt;b&gt;Gold&lt;/b&gt;</qt>") << "shown as the text it is";
+    QToolTip::hideText();
+    EXPECT_EQ(view.title()->textFormat(), Qt::PlainText);
+}
+
+}  // namespace
+}  // namespace pm::test
