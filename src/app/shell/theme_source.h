@@ -23,15 +23,14 @@ struct ThemeInfo {
     std::uint32_t chromeText = 0;
 };
 
-// The themes known by id. The theme catalogue implements it; until it exists the placeholder
-// below answers for the four built-in themes.
+// The themes known by id; the theme catalogue (app/theme/themes.h) implements it.
 class ThemeSource {
   public:
     virtual ~ThemeSource() = default;
     // The theme with exactly this id, or none.
     virtual std::optional<ThemeInfo> byId(const QString& id) const = 0;
-    // The whole theme to draw with, or none. Until the catalogue exists no source builds one,
-    // and the terminal falls back to its built-in theme of the brightness.
+    // The whole theme to draw with, or none; the terminal then falls back to its built-in theme
+    // of the brightness.
     virtual std::shared_ptr<const terminal::TerminalTheme> terminalThemeById(
         const QString& id) const {
         (void)id;
@@ -39,8 +38,7 @@ class ThemeSource {
     }
 };
 
-// Placeholder until the theme catalogue replaces it: "plovermint-dark", "plovermint-light",
-// "classic-dark" and "classic-light" with their chart background and chrome text colours.
+// The theme catalogue's source: every theme of the catalogue by its id.
 const ThemeSource& builtInThemes();
 
 }  // namespace pm::app::shell

@@ -21,6 +21,7 @@
 #include "app/terminal/ui/chart_controls/chart_controls_style.h"
 #include "app/terminal/ui/chart_controls/chart_icons.h"
 #include "app/terminal/ui/chart_controls/indicator_picker_rows.h"
+#include "app/terminal/ui/chart_controls/indicator_settings_dialog.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/window_context.h"
 #include "chart/chart_controller.h"
@@ -39,8 +40,14 @@ constexpr int kCaptionSize = 10;
 constexpr double kCaptionSpacing = 0.6;
 constexpr int kNoMatchPadding = 32;
 
+IndicatorSettingsOpener settingsDialog() {
+    return [](QWidget* context, chart::ChartController& controller, QString uid) {
+        return showIndicatorSettings(context, &controller, std::move(uid));
+    };
+}
+
 IndicatorSettingsOpener& openerSlot() {
-    static IndicatorSettingsOpener opener;
+    static IndicatorSettingsOpener opener = settingsDialog();
     return opener;
 }
 
@@ -55,7 +62,7 @@ QIcon glyphIcon(char16_t code, const QColor& color, int size) {
 }  // namespace
 
 void setIndicatorSettingsOpener(IndicatorSettingsOpener opener) {
-    openerSlot() = std::move(opener);
+    openerSlot() = opener ? std::move(opener) : settingsDialog();
 }
 
 const IndicatorSettingsOpener& indicatorSettingsOpener() {

@@ -32,8 +32,8 @@ class StudyResultRow;
 // when it has closed.
 using IndicatorSettingsOpener = std::function<QCoro::Task<void>(
     QWidget* context, chart::ChartController& controller, QString uid)>;
-// The study settings dialog registers itself here; until one is set, the picker's settings
-// buttons open nothing.
+// The picker's settings buttons open the study settings dialog (showIndicatorSettings); tests
+// put another opener here, and an empty one brings the dialog back.
 void setIndicatorSettingsOpener(IndicatorSettingsOpener opener);
 const IndicatorSettingsOpener& indicatorSettingsOpener();
 
