@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -196,6 +197,79 @@ TEST_F(OrdersTableTest, NoOrdersShowsOnlyTheNote) {
     account({}, {});
     EXPECT_TRUE(view.showsEmpty());
     EXPECT_EQ(view.findChild<QLabel*>("orders-empty")->text(), "No working orders");
+}
+
+// Each order keeps its cancel control while orders come and go around it: the control moves with
+// its row, and only a new order gets a new one.
+TEST_F(OrdersTableTest, CancelControlsFollowTheirOrdersAcrossFrames) {
+    auto& view = show();
+    std::vector<WorkingOrder> orders;
+    for (int i = 0; i < 5; ++i) {
+        orders.push_back(order(QStringLiteral("o%1").arg(i), "CLD", OrderSide::buy,
+                               OrderType::limit, 1, 60 + i));
+    }
+    account({}, orders);
+    std::map<QString, QPointer<QToolButton>> before;
+    for (const auto& o : orders) {
+        before[o.id] = view.cancelButtonFor(o.id);
+        ASSERT_FALSE(before[o.id].isNull()) << o.id.toStdString();
+    }
+    const auto cancelControls = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        int n = 0;
+        for (auto* button : view.table()->findChildren<QToolButton*>()) {
+            n += button->objectName().startsWith("order-cancel:") ? 1 : 0;
+        }
+        return n;
+    };
+    ASSERT_EQ(cancelControls(), 5);
+
+    orders.insert(orders.begin(), order("new", "GLD", OrderSide::sell, OrderType::limit, 2, 5));
+    account({}, orders);
+    EXPECT_EQ(column(1), (QStringList{"new", "o0", "o1", "o2", "o3", "o4"}));
+    EXPECT_EQ(cancelControls(), 6) << "one control made, none remade";
+    for (const auto& [id, button] : before) {
+        EXPECT_FALSE(button.isNull()) << id.toStdString();
+        EXPECT_EQ(view.cancelButtonFor(id), button.data()) << id.toStdString();
+    }
+    const auto onTheirRows = [&] {
+        view.table()->doItemsLayout();
+        for (int r = 0; r < view.model().rowCount(); ++r) {
+            const QString id = view.model().index(r, 1).data().toString();
+            QToolButton* button = view.cancelButtonFor(id);
+            if (button == nullptr) {
+                ADD_FAILURE() << "no control for " << id.toStdString();
+                continue;
+            }
+            const QRect cell = view.table()->visualRect(
+                view.model().index(r, static_cast<int>(app::terminal::OrdersColumn::actions)));
+            EXPECT_TRUE(cell.contains(button->parentWidget()->geometry().center()))
+                << id.toStdString() << " is not on row " << r;
+        }
+    };
+    onTheirRows();
+
+    // Gone in one frame and back in the next before the event loop ran: the old control is
+    // the view's to delete, the returning order gets a live one.
+    std::vector<WorkingOrder> without = orders;
+    without.erase(without.begin() + 3);  // o2
+    for (auto& next : {without, orders}) {
+        broker::AccountState state;
+        state.orders = next;
+        feed->account.set(std::make_shared<const broker::AccountState>(std::move(state)));
+    }
+    EXPECT_EQ(cancelControls(), 6);
+    EXPECT_TRUE(before["o2"].isNull()) << "the removed row's control was let go";
+    onTheirRows();
+    EXPECT_EQ(view.cancelButtonFor("o3"), before["o3"].data());
+
+    QTest::mouseClick(view.cancelButtonFor("o2"), Qt::LeftButton);
+    QTest::mouseClick(view.cancelButtonFor("o4"), Qt::LeftButton);
+    clock.settle();
+    const auto calls = exchange.callsTo("exchange/cancel");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_TRUE(calls[0].body.contains("o2")) << calls[0].body.toStdString();
+    EXPECT_TRUE(calls[1].body.contains("o4")) << calls[1].body.toStdString();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -183,6 +184,39 @@ TEST_F(PositionsTableTest, ANewFrameUpdatesRowsInPlace) {
     const QRect rect = view.table()->visualRect(model.index(1, 0));
     QTest::mouseClick(view.table()->viewport(), Qt::LeftButton, {}, rect.center());
     EXPECT_EQ(tapped, std::vector<QString>{"SLV"});
+}
+
+TEST_F(PositionsTableTest, APositionAddedAtTheTopKeepsTheOtherRowsButtons) {
+    auto& view = show();
+    account({{.symbol = "CLD", .qty = 1, .avgPrice = 70},
+             {.symbol = "GLD", .qty = -2, .avgPrice = 5},
+             {.symbol = "SLV", .qty = 3, .avgPrice = 2}});
+    std::map<QString, QPointer<app::terminal::PositionActionsCell>> before;
+    for (const char* symbol : {"CLD", "GLD", "SLV"}) {
+        before[symbol] = view.actionsFor(symbol);
+        ASSERT_FALSE(before[symbol].isNull()) << symbol;
+    }
+    account({{.symbol = "HGD", .qty = 1, .avgPrice = 4},
+             {.symbol = "CLD", .qty = 1, .avgPrice = 70},
+             {.symbol = "GLD", .qty = -2, .avgPrice = 5},
+             {.symbol = "SLV", .qty = 3, .avgPrice = 2}});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(column(0), (QStringList{"HGD", "CLD", "GLD", "SLV"}));
+    EXPECT_EQ(view.table()->findChildren<app::terminal::PositionActionsCell*>().size(), 4);
+    view.table()->doItemsLayout();
+    for (int r = 0; r < view.model().rowCount(); ++r) {
+        const QString symbol = column(0)[r];
+        auto* cell = view.actionsFor(symbol);
+        ASSERT_NE(cell, nullptr) << symbol.toStdString();
+        if (r > 0) {
+            EXPECT_FALSE(before[symbol].isNull()) << symbol.toStdString();
+            EXPECT_EQ(cell, before[symbol].data()) << symbol.toStdString();
+        }
+        const QRect rect = view.table()->visualRect(
+            view.model().index(r, static_cast<int>(app::terminal::PositionsColumn::actions)));
+        EXPECT_TRUE(rect.contains(cell->geometry().center()))
+            << symbol.toStdString() << " is not on row " << r;
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/terminal/ui/tables/account_figures.h"
 #include "app/terminal/ui/tables/orders_panel.h"
 #include "app/terminal/ui/tables/positions_panel.h"
+#include "app/terminal/ui/tables/table_icons.h"
 #include "app/terminal/ui/window_context.h"
 
 namespace pm::app::terminal {
@@ -117,15 +118,17 @@ void BottomPane::refresh() {
         texts.tabCount({.count = fmt.number(positions, 0), .label = texts.positions()}));
     pills_[1]->setText(texts.tabCount({.count = fmt.number(orders, 0), .label = texts.orders()}));
     pills_[2]->setText(texts.trades());
-    setStyleSheet(QStringLiteral("#bottom-pane { background: %1; border-top: 1px solid %2; }"
-                                 " #bottom-pane-metrics { border-bottom: 1px solid %2; }")
-                      .arg(colorName(chart.panel.value_or(chart.background)),
-                           colorName(theme.chrome.border)));
+    showStyleSheet(*this,
+                   QStringLiteral("#bottom-pane { background: %1; border-top: 1px solid %2; }"
+                                  " #bottom-pane-metrics { border-bottom: 1px solid %2; }")
+                       .arg(colorName(chart.panel.value_or(chart.background)),
+                            colorName(theme.chrome.border)));
     setAttribute(Qt::WA_StyledBackground);
     for (int i = 0; i < 3; ++i) {
         const bool shown = static_cast<int>(tab_) == i;
         pills_[i]->setChecked(shown);
-        pills_[i]->setStyleSheet(
+        showStyleSheet(
+            *pills_[i],
             shown ? QStringLiteral("QPushButton { background: %1; border: 1px solid %2;"
                                    " border-radius: %3px; color: %4; font-size: 12px;"
                                    " font-weight: 600; padding: 2px 10px; }")

@@ -29,6 +29,8 @@ class KeyedTableModel : public QAbstractTableModel {
     }
 
     const std::vector<Row>& rows() const { return rows_; }
+    // Each row's key, a repeated key with its occurrence ("#1", "#2", ...) appended.
+    const std::vector<QString>& keys() const { return keys_; }
     const Row* rowAt(int row) const {
         return row >= 0 && row < static_cast<int>(rows_.size()) ? &rows_[row] : nullptr;
     }

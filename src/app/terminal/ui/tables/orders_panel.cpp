@@ -205,7 +205,7 @@ void OrdersPanel::refresh() {
     if (build_.rows.empty()) {
         build_.warnings.clear();
         empty_->setText(texts.empty());
-        empty_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(soft));
+        showStyleSheet(*empty_, QStringLiteral("color: %1; font-size: 12px;").arg(soft));
         stack_->setCurrentWidget(empty_);
         model_->setRows({});
         syncCancels();
@@ -215,9 +215,10 @@ void OrdersPanel::refresh() {
     const int listed = static_cast<int>(build_.rows.size());
     count_->setText(
         texts.workingCount({.count = i18n::Fmt::current().number(listed, 0), .n = listed}));
-    count_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(soft));
+    showStyleSheet(*count_, QStringLiteral("color: %1; font-size: 12px;").arg(soft));
     cancelAll_->setText(texts.cancelAll());
-    cancelAll_->setStyleSheet(
+    showStyleSheet(
+        *cancelAll_,
         QStringLiteral("QPushButton { color: %1; font-size: 12px; border: none; padding: 2px 6px; }"
                        " QPushButton:disabled { color: %2; }")
             .arg(colorName(argb(chart.down)), soft));
@@ -254,41 +255,46 @@ void OrdersPanel::syncWarnings() {
 }
 
 void OrdersPanel::syncCancels() {
-    QSet<QString> shown;
+    // A cancel control belongs to its order: the view holds it on a persistent index, so it
+    // moves with its row when orders come and go, and a frame makes controls only for the orders
+    // it adds. The control of a removed row is the view's to delete (later): forgetting it here
+    // gives the order a fresh control should it return before then.
+    QHash<QString, QPointer<QToolButton>> kept;
     const auto& rows = model_->rows();
+    const auto& keys = model_->keys();
     const TerminalTheme theme = WindowContext::themeOf(this);
     const QIcon cancelIcon = tableIcon(TableIcon::close, argb(theme.textPrimary()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const OrderRowView& view = rows[r];
-        shown.insert(view.id);
-        QPointer<QToolButton>& button = cancels_[view.id];
-        const QModelIndex at = model_->index(r, static_cast<int>(OrdersColumn::actions));
-        if (button.isNull() || table_->indexWidget(at) != button) {
-            auto* box = new QWidget;
-            auto* layout = new QHBoxLayout(box);
-            layout->setContentsMargins(0, 0, 4, 0);
-            layout->addStretch(1);
-            button = new QToolButton(box);
-            button->setObjectName(QStringLiteral("order-cancel:") + view.id);
-            button->setFixedSize(24, 24);
-            button->setIconSize(QSize(14, 14));
-            button->setAutoRaise(true);
-            layout->addWidget(button);
-            const QString id = view.id;
-            SymbolDesk& desk = options_.desk;
-            connect(button, &QToolButton::clicked, this, [&desk, id] {
-                core::detach(desk.cancelOrder(id), QStringLiteral("orders: cancel: "));
-            });
-            table_->setIndexWidget(at, box);
+        QPointer<QToolButton> button = cancels_.take(keys[r]);
+        if (button.isNull()) {
+            button = addCancel(view.id, r);
         }
         showTableIcon(*button, cancelIcon);
         button->setEnabled(!view.managed);
-        button->setToolTip(view.cancelTip);
-        button->setAccessibleName(view.cancelTip);
+        showTableTip(*button, view.cancelTip);
+        kept.insert(keys[r], button);
     }
-    for (auto it = cancels_.begin(); it != cancels_.end();) {
-        it = shown.contains(it.key()) && !it.value().isNull() ? std::next(it) : cancels_.erase(it);
-    }
+    cancels_ = std::move(kept);
+}
+
+QToolButton* OrdersPanel::addCancel(const QString& id, int row) {
+    auto* box = new QWidget;
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 4, 0);
+    layout->addStretch(1);
+    auto* button = new QToolButton(box);
+    button->setObjectName(QStringLiteral("order-cancel:") + id);
+    button->setFixedSize(24, 24);
+    button->setIconSize(QSize(14, 14));
+    button->setAutoRaise(true);
+    layout->addWidget(button);
+    SymbolDesk& desk = options_.desk;
+    connect(button, &QToolButton::clicked, this, [&desk, id] {
+        core::detach(desk.cancelOrder(id), QStringLiteral("orders: cancel: "));
+    });
+    table_->setIndexWidget(model_->index(row, static_cast<int>(OrdersColumn::actions)), box);
+    return button;
 }
 
 void OrdersPanel::confirmCancelAll() {

@@ -75,6 +75,7 @@ class OrdersPanel : public QWidget {
     void refresh();
     void syncWarnings();
     void syncCancels();
+    QToolButton* addCancel(const QString& id, int row);
     void confirmCancelAll();
 
     Options options_;
@@ -90,6 +91,7 @@ class OrdersPanel : public QWidget {
     QLabel* count_;
     QPushButton* cancelAll_;
     PaneTableView* table_;
+    // By the model's row key (the order id, with its occurrence when repeated).
     QHash<QString, QPointer<QToolButton>> cancels_;
     QPointer<QDialog> confirm_;
     std::vector<core::ListenerList<>::Handle> listeners_;

@@ -178,22 +178,21 @@ void PositionActionsCell::present(const PositionRowView& view) {
     const bool locked = view.actions == PositionActions::botLocked;
     const TrailToggleView& trail = view.trail;
     trail_->setEnabled(trail.enabled);
-    trail_->setToolTip(trail.tooltip);
-    trail_->setAccessibleName(trail.tooltip);
+    showTableTip(*trail_, trail.tooltip);
     showTableIcon(*trail_, tableIcon(trail.icon == TrailIcon::paused ? TableIcon::trailPaused
                                                                      : TableIcon::trail,
                                      trail.iconColor.value_or(plain)));
     editable_ = trail.editable;
     spinner_->setVisible(closing);
-    spinner_->setToolTip(view.closingTip);
+    if (spinner_->toolTip() != view.closingTip) {
+        spinner_->setToolTip(view.closingTip);
+    }
     close_->setVisible(!closing);
     reverse_->setVisible(!closing);
     close_->setEnabled(!locked);
     reverse_->setEnabled(!locked);
-    close_->setToolTip(locked ? view.managedTip : view.closeTip);
-    reverse_->setToolTip(locked ? view.managedTip : view.reverseTip);
-    close_->setAccessibleName(close_->toolTip());
-    reverse_->setAccessibleName(reverse_->toolTip());
+    showTableTip(*close_, locked ? view.managedTip : view.closeTip);
+    showTableTip(*reverse_, locked ? view.managedTip : view.reverseTip);
     showTableIcon(*close_, tableIcon(TableIcon::close, plain));
     showTableIcon(*reverse_, tableIcon(TableIcon::reverse, plain));
 }
@@ -348,8 +347,8 @@ void PositionsPanel::refresh() {
     if (positions.empty()) {
         content_ = Content::empty;
         empty_->setText(i18n::t().positions.empty());
-        empty_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
-                                  .arg(argb(chart.textSoft.value_or(chart.text)).name()));
+        showStyleSheet(*empty_, QStringLiteral("color: %1; font-size: 12px;")
+                                    .arg(argb(chart.textSoft.value_or(chart.text)).name()));
         stack_->setCurrentWidget(empty_);
         model_->setRows({});
         syncActions();
@@ -372,38 +371,43 @@ void PositionsPanel::refresh() {
 }
 
 void PositionsPanel::syncActions() {
-    QSet<QString> shown;
+    // A row's buttons belong to its position and move with the row (the view holds them on a
+    // persistent index): a frame makes buttons only for the positions it adds. A removed row's
+    // cell is the view's to delete (later); forgetting it here gives a returning position a new
+    // one.
+    QHash<QString, QPointer<PositionActionsCell>> kept;
     const auto& rows = model_->rows();
+    const auto& keys = model_->keys();
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        const PositionRowView& view = rows[r];
-        shown.insert(view.symbol);
-        QPointer<PositionActionsCell>& cell = actions_[view.symbol];
-        const QModelIndex at = model_->index(r, static_cast<int>(PositionsColumn::actions));
-        if (cell.isNull() || table_->indexWidget(at) != cell) {
-            cell = new PositionActionsCell(view.symbol);
-            const QString symbol = view.symbol;
-            SymbolDesk& desk = options_.desk;
-            cell->onClose = [&desk, symbol] {
-                core::detach(desk.flatten(symbol), QStringLiteral("positions: close: "));
-            };
-            cell->onReverse = [&desk, symbol] {
-                core::detach(desk.reverse(symbol), QStringLiteral("positions: reverse: "));
-            };
-            cell->onTrail = [&desk, symbol] {
-                std::optional<broker::TrailPlan> plan;
-                if (!desk.trailFor(symbol)) {
-                    plan = desk.trailPlan();
-                }
-                core::detach(desk.setTrail(symbol, plan), QStringLiteral("positions: trail: "));
-            };
-            cell->onEditTrail = [this, symbol] { editTrail(symbol); };
-            table_->setIndexWidget(at, cell);
+        QPointer<PositionActionsCell> cell = actions_.take(keys[r]);
+        if (cell.isNull()) {
+            cell = addActions(rows[r].symbol, r);
         }
-        cell->present(view);
+        cell->present(rows[r]);
+        kept.insert(keys[r], cell);
     }
-    for (auto it = actions_.begin(); it != actions_.end();) {
-        it = shown.contains(it.key()) && !it.value().isNull() ? std::next(it) : actions_.erase(it);
-    }
+    actions_ = std::move(kept);
+}
+
+PositionActionsCell* PositionsPanel::addActions(const QString& symbol, int row) {
+    auto* cell = new PositionActionsCell(symbol);
+    SymbolDesk& desk = options_.desk;
+    cell->onClose = [&desk, symbol] {
+        core::detach(desk.flatten(symbol), QStringLiteral("positions: close: "));
+    };
+    cell->onReverse = [&desk, symbol] {
+        core::detach(desk.reverse(symbol), QStringLiteral("positions: reverse: "));
+    };
+    cell->onTrail = [&desk, symbol] {
+        std::optional<broker::TrailPlan> plan;
+        if (!desk.trailFor(symbol)) {
+            plan = desk.trailPlan();
+        }
+        core::detach(desk.setTrail(symbol, plan), QStringLiteral("positions: trail: "));
+    };
+    cell->onEditTrail = [this, symbol] { editTrail(symbol); };
+    table_->setIndexWidget(model_->index(row, static_cast<int>(PositionsColumn::actions)), cell);
+    return cell;
 }
 
 void PositionsPanel::onClicked(const QModelIndex& index) {

@@ -94,6 +94,7 @@ class PositionsPanel : public QWidget {
     QWidget* makeSkeleton();
     void refresh();
     void syncActions();
+    PositionActionsCell* addActions(const QString& symbol, int row);
     void onClicked(const QModelIndex& index);
 
     Options options_;
@@ -105,6 +106,7 @@ class PositionsPanel : public QWidget {
     QWidget* skeleton_;
     QLabel* empty_;
     PaneTableView* table_;
+    // By the model's row key (the symbol, with its occurrence when repeated).
     QHash<QString, QPointer<PositionActionsCell>> actions_;
     std::vector<core::ListenerList<>::Handle> listeners_;
 };

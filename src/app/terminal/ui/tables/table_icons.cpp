@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QWidget>
 
 namespace pm::app::terminal {
 
@@ -81,6 +82,19 @@ QIcon tableIcon(TableIcon icon, const QColor& color) {
 void showTableIcon(QAbstractButton& button, const QIcon& icon) {
     if (button.icon().cacheKey() != icon.cacheKey()) {
         button.setIcon(icon);
+    }
+}
+
+void showTableTip(QAbstractButton& button, const QString& tip) {
+    if (button.toolTip() != tip || button.accessibleName() != tip) {
+        button.setToolTip(tip);
+        button.setAccessibleName(tip);
+    }
+}
+
+void showStyleSheet(QWidget& widget, const QString& sheet) {
+    if (widget.styleSheet() != sheet) {
+        widget.setStyleSheet(sheet);
     }
 }
 

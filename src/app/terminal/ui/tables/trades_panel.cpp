@@ -10,6 +10,7 @@
 #include "app/i18n/translations.h"
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/ui/tables/pane_table_view.h"
+#include "app/terminal/ui/tables/table_icons.h"
 #include "app/terminal/ui/window_context.h"
 
 namespace pm::app::terminal {
@@ -141,7 +142,7 @@ void TradesPanel::changeEvent(QEvent* event) {
 void TradesPanel::refresh() {
     const auto& texts = i18n::t().trades;
     const TerminalTheme theme = WindowContext::themeOf(this);
-    note_->setStyleSheet(noteStyle(theme));
+    showStyleSheet(*note_, noteStyle(theme));
     const auto& trades = loader_->trades();
     std::optional<QString> note;
     if (loader_->error()) {
@@ -180,11 +181,11 @@ void TradesPanel::refresh() {
                         [this](std::optional<SortState> next) { options_.sort.set(next); }));
     const TradesTally tally = tradesTally(*trades, context.now);
     tally_->setText(tallyText(tally, fmt));
-    tally_->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 12px; font-weight: 700; font-family: \"%2\";"
-                       " border-top: 1px solid %3; padding: 4px 6px;")
-            .arg(resultColor(tally.net, theme).name(QColor::HexArgb), kNumberFontFamily,
-                 argb(theme.chrome.border).name(QColor::HexArgb)));
+    showStyleSheet(
+        *tally_, QStringLiteral("color: %1; font-size: 12px; font-weight: 700; font-family: \"%2\";"
+                                " border-top: 1px solid %3; padding: 4px 6px;")
+                     .arg(resultColor(tally.net, theme).name(QColor::HexArgb), kNumberFontFamily,
+                          argb(theme.chrome.border).name(QColor::HexArgb)));
     stack_->setCurrentIndex(1);
 }
 
