@@ -11,27 +11,17 @@
 #include <vector>
 
 #include "app/terminal/contract_catalog.h"
+#include "app/terminal/symbol_glyph.h"
 #include "app/terminal/terminal_theme.h"
 
 namespace pm::app::terminal {
 
 class IconImages;
 
-// A contract's glyph from the catalog: its SVG text and, when the contract has one, its tint.
-struct SymbolGlyph {
-    std::optional<QColor> tint;
-    QString svg;
-};
-
 // The glyph of the symbol's contract (upper-cased), or none when the catalog has no contract
 // for it or the contract no glyph.
 std::optional<SymbolGlyph> symbolGlyph(
     const QString& symbol, const ContractCatalog& catalog = ContractCatalog::instance());
-
-// Whether a glyph's SVG text may be drawn: at most kMaxGlyphBytes, and no reference to anything
-// outside the picture (every href is "#..." or "data:").
-inline constexpr qsizetype kMaxGlyphBytes = 64 * 1024;
-bool isSelfContainedSvg(const QString& svg);
 
 // The theme colours and radius an icon is drawn with.
 struct SymbolIconLook {

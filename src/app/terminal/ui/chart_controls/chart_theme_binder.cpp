@@ -2,6 +2,10 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <cmath>
 
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
@@ -9,6 +13,7 @@
 #include "app/terminal/chart_controls/chart_text.h"
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/terminal_theme.h"
+#include "app/terminal/ui/symbol_icon.h"
 #include "app/terminal/ui/window_context.h"
 #include "chart/chart_controller.h"
 
@@ -16,10 +21,14 @@ namespace pm::app::terminal::ui {
 
 namespace {
 constexpr double kCompactTextScale = 1.1;
-}
+constexpr double kIconToTitle = 0.85;
+}  // namespace
 
 ChartThemeBinder::ChartThemeBinder(Args args)
     : QObject(args.widget), args_(args), widget_(args.widget) {
+    if (args_.controller)
+        art_ = std::make_unique<chart_controls::ChartArt>(chart_controls::ChartArt::Args{
+            .controller = args_.controller, .assets = args_.assets, .post = args_.post});
     if (!args_.appearance)
         args_.appearance = &shell::Appearance::instance();
     appearanceListener_ = args_.appearance->addListener([this] { apply(); });
@@ -33,12 +42,25 @@ ChartThemeBinder::ChartThemeBinder(Args args)
     });
     if (widget_)
         widget_->installEventFilter(this);
+    followScreen();
     lastCompact_ = compact();
     apply();
 }
 
 ChartThemeBinder::~ChartThemeBinder() {
     disconnect(fontsConnection_);
+    disconnect(screenConnection_);
+}
+
+// The window's screen: a move to one of another pixel ratio redraws the chart art.
+void ChartThemeBinder::followScreen() {
+    QWindow* window = widget_ ? widget_->window()->windowHandle() : nullptr;
+    if (!window || screenConnection_)
+        return;
+    screenConnection_ = connect(window, &QWindow::screenChanged, this, [this] {
+        if (widget_ && widget_->devicePixelRatioF() != lastRatio_)
+            apply();
+    });
 }
 
 bool ChartThemeBinder::compact() const {
@@ -55,6 +77,10 @@ bool ChartThemeBinder::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::LanguageChange:
             case QEvent::LocaleChange:
             case QEvent::PaletteChange:
+                apply();
+                break;
+            case QEvent::Show:
+                followScreen();
                 apply();
                 break;
             case QEvent::Resize:
@@ -88,8 +114,32 @@ void ChartThemeBinder::apply() {
                                                     chart_controls::chartFormatOf(texts, fmt)));
         ++installs_;
     }
+    applyArt();
     args_.controller->setShowTradeChips(!isCompact);
     args_.controller->setMaxPaneStudies(isCompact ? std::optional<int>(1) : std::nullopt);
+}
+
+}  // namespace pm::app::terminal::ui
+
+namespace pm::app::terminal::ui {
+
+void ChartThemeBinder::applyArt() {
+    if (!art_)
+        return;
+    lastRatio_ = widget_->devicePixelRatioF();
+    const chart::ChartTheme& chartTheme = *args_.controller->theme();
+    std::optional<SymbolGlyph> glyph;
+    if (args_.symbol && args_.symbol->value()) {
+        glyph = symbolGlyph(*args_.symbol->value(),
+                            args_.catalog ? *args_.catalog : ContractCatalog::instance());
+    }
+    art_->update({
+        .pixelRatio = lastRatio_,
+        .glyph = std::move(glyph),
+        .iconTint = QColor::fromRgba(WindowContext::themeOf(widget_).chrome.text),
+        .iconSize = std::round(kIconToTitle * chartTheme.legendTitleSize),
+        .watermarkTint = QColor::fromRgba(chartTheme.textStrong.value_or(chartTheme.text)),
+    });
 }
 
 }  // namespace pm::app::terminal::ui
