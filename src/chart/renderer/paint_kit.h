@@ -134,4 +134,82 @@ class PathPieces {
     double right_ = -std::numeric_limits<double>::infinity();
 };
 
+// One colour's shapes drawn strip by strip of whole device pixel columns, each strip with only
+// the shapes that can reach it and clipped to it. Every pixel is then rasterised once, from the
+// same outline the single path gives it, so even shapes that share pixel columns (a line, bars
+// narrower than a pixel, fills between two lines) put down the pixels of the single path,
+// while no outline grows large enough to slow Qt's rasteriser down (see PathPieces).
+// `extent(i)` is item i's span in x without pen; lefts and rights never decrease from item to
+// item; `reach` is how far beyond its span an item's pixels go (half the pen and the
+// antialiasing). `draw(first, last)` draws items first..last-1 under the strip's clip.
+template <typename Extent, typename Draw>
+void inColumnStrips(QPainter& canvas, int count, double ratio, double reach, int itemsPerStrip,
+                    const Extent& extent, const Draw& draw) {
+    if (count <= 0) {
+        return;
+    }
+    const double r = ratio > 0 && std::isfinite(ratio) ? ratio : 1;
+    const int per = std::max(1, itemsPerStrip);
+    constexpr double kFar = 1e6;
+    const double end = std::ceil((extent(count - 1).second + reach) * r);
+    double from = std::floor((extent(0).first - reach) * r);
+    int lo = 0;
+    int hi = 0;
+    int next = 0;
+    while (from < end && std::isfinite(from)) {
+        while (next < count && extent(next).first * r < from) {
+            ++next;
+        }
+        double to = next + per < count ? std::floor(extent(next + per).first * r) : end;
+        to = std::max(to, from + 1);
+        while (lo < count && (extent(lo).second + reach) * r <= from) {
+            ++lo;
+        }
+        hi = std::max(hi, lo);
+        while (hi < count && (extent(hi).first - reach) * r < to) {
+            ++hi;
+        }
+        if (hi > lo) {
+            canvas.save();
+            canvas.setClipRect(QRectF(from / r, -kFar, (to - from) / r, 2 * kFar),
+                               Qt::IntersectClip);
+            draw(lo, hi);
+            canvas.restore();
+        }
+        from = to;
+    }
+}
+
+// Strokes a path of lines whose x never decreases along it (a study's line or step line) strip
+// by strip, as inColumnStrips does; the pen's joins stay those of the whole path.
+inline void strokeInStrips(QPainter& canvas, const QPainterPath& path, const QPen& pen,
+                           double ratio, int pointsPerStrip) {
+    const int n = path.elementCount();
+    if (n < 2) {
+        return;
+    }
+    const auto extent = [&path](int i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        const double from = e.isMoveTo() || i == 0 ? e.x : path.elementAt(i - 1).x;
+        return std::pair(std::min(from, e.x), std::max(from, e.x));
+    };
+    const double reach = (pen.widthF() > 0 ? pen.widthF() / 2 : 1) + 2;
+    inColumnStrips(canvas, n, ratio, reach, pointsPerStrip, extent, [&](int first, int last) {
+        QPainterPath piece;
+        const QPainterPath::Element start = path.elementAt(first);
+        if (!start.isMoveTo() && first > 0) {
+            piece.moveTo(path.elementAt(first - 1).x, path.elementAt(first - 1).y);
+        }
+        for (int i = first; i < last; ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            if (e.isMoveTo() || piece.elementCount() == 0) {
+                piece.moveTo(e.x, e.y);
+            } else {
+                piece.lineTo(e.x, e.y);
+            }
+        }
+        canvas.strokePath(piece, pen);
+    });
+}
+
 }  // namespace pm::chart::paint

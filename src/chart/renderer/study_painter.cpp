@@ -6,12 +6,14 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
 
 #include "chart/renderer/chart_renderer.h"
 #include "chart/renderer/paint_kit.h"
+#include "chart/renderer/profile_painter.h"
 #include "chart/scale_pill.h"
 #include "chart/study_indicator.h"
 #include "core/ordered_map.h"
@@ -53,8 +55,15 @@ struct Extremes {
     bool empty() const { return min == std::numeric_limits<double>::infinity(); }
 };
 
+// Items per fill or stroke call: points of a line, bars, circles or crosses, or bars' stretches
+// of a fill between two lines. Qt rasterises a path's whole outline at once, which slows down
+// sharply once it crosses a few thousand pixel cells (a 2,000-point line took 80 ms as one stroke,
+// 9 ms in pieces of 16), so a colour's shapes go down in a few calls, in one batch per colour.
+constexpr int kItemsPerPiece = 16;
+
 // Shapes collected per colour and drawn once per colour, in the order the colours came.
 using ColorPaths = core::InsertionOrderedMap<Argb, QPainterPath>;
+using ColorPieces = core::InsertionOrderedMap<Argb, paint::PathPieces>;
 
 QPainterPath& pathOf(ColorPaths& paths, Argb color) {
     return paths.putIfAbsent(color, [] {
@@ -64,17 +73,69 @@ QPainterPath& pathOf(ColorPaths& paths, Argb color) {
     });
 }
 
-void fillAll(QPainter& canvas, ColorPaths& paths) {
-    for (auto& [color, path] : paths) {
-        paint::fillIfAny(canvas, path, paint::colorOf(color));
+// Lines of one colour keep their round joins and flat ends (see strokeInStrips).
+void strokeLines(QPainter& canvas, const ColorPaths& paths, double width, double ratio) {
+    for (const auto& [color, path] : paths) {
+        const QPen pen(paint::colorOf(color), width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+        paint::strokeInStrips(canvas, path, pen, ratio, kItemsPerPiece);
     }
 }
 
-void strokeAll(QPainter& canvas, ColorPaths& paths, double width) {
-    for (auto& [color, path] : paths) {
-        QPen pen(paint::colorOf(color), width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
-        paint::strokeIfAny(canvas, path, pen);
+void fillAll(QPainter& canvas, const ColorPieces& pieces) {
+    for (const auto& [color, piece] : pieces) {
+        piece.fill(canvas, paint::colorOf(color));
     }
+}
+
+void strokeAll(QPainter& canvas, const ColorPieces& pieces, double width) {
+    const QPen pen(Qt::black, width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+    for (const auto& [color, piece] : pieces) {
+        QPen colored = pen;
+        colored.setColor(paint::colorOf(color));
+        piece.stroke(canvas, colored);
+    }
+}
+
+// One bar's stretch of a fill between two lines.
+struct Quad {
+    std::array<QPointF, 4> corners;  // left top, right top, right bottom, left bottom
+};
+
+void addShape(QPainterPath& path, const QRectF& bar) {
+    path.addRect(bar);
+}
+
+void addShape(QPainterPath& path, const Quad& quad) {
+    path.moveTo(quad.corners[0]);
+    path.lineTo(quad.corners[1]);
+    path.lineTo(quad.corners[2]);
+    path.lineTo(quad.corners[3]);
+    path.closeSubpath();
+}
+
+std::pair<double, double> extentOf(const QRectF& bar) {
+    return {bar.left(), bar.right()};
+}
+
+std::pair<double, double> extentOf(const Quad& quad) {
+    return {quad.corners[0].x(), quad.corners[1].x()};
+}
+
+// Bars or quads of one colour, left to right, filled strip by strip (see inColumnStrips):
+// neighbours that share a pixel column still blend once there, as in one path.
+template <typename Shape>
+void fillInStrips(QPainter& canvas, const std::vector<Shape>& shapes, const QColor& color,
+                  double ratio) {
+    const auto extent = [&shapes](int i) { return extentOf(shapes[i]); };
+    paint::inColumnStrips(canvas, static_cast<int>(shapes.size()), ratio, 1, kItemsPerPiece, extent,
+                          [&](int first, int last) {
+                              QPainterPath piece;
+                              piece.setFillRule(Qt::WindingFill);
+                              for (int i = first; i < last; ++i) {
+                                  addShape(piece, shapes[i]);
+                              }
+                              canvas.fillPath(piece, color);
+                          });
 }
 
 Argb opaque(Argb argb) {
@@ -353,11 +414,13 @@ void ChartRenderer::paintFrame(QPainter& canvas, const PaneGeometry& pane,
                                const IndicatorFrame& frame) {
     canvas.save();
     canvas.setClipRect(pane.rect, Qt::IntersectClip);
+    RectBatch boxes;
     for (const market::StudyBox& box : frame.boxes) {
         const QRectF rect(QPointF(barX(pane, box.fromIndex), pane.valueToY(box.high)),
                           QPointF(barX(pane, box.toIndex), pane.valueToY(box.low)));
-        canvas.fillRect(rect.normalized(), paint::colorOf(box.color));
+        boxes.add(box.color, rect.normalized());
     }
+    boxes.flush(canvas);
     for (const PlotFill& fill : frame.fills) {
         paintFill(canvas, pane, frame, fill);
     }
@@ -384,7 +447,9 @@ void ChartRenderer::paintPlot(QPainter& canvas, const PaneGeometry& pane, const 
     if (plot.style == PlotStyle::area) {
         paintArea(canvas, pane, plot);
     }
-    ColorPaths paths;
+    ColorPaths lines;
+    ColorPieces marks;
+    core::InsertionOrderedMap<Argb, std::vector<QRectF>> bars;
     const bool lineLike = plot.style == PlotStyle::line || plot.style == PlotStyle::stepLine ||
                           plot.style == PlotStyle::area;
     const double radius = std::max(1.5, plot.width + 0.5);
@@ -392,6 +457,7 @@ void ChartRenderer::paintPlot(QPainter& canvas, const PaneGeometry& pane, const 
     const double barWidth = plot.style == PlotStyle::columns
                                 ? std::max(1.0, 0.7 * controller_->viewport().barWidth)
                                 : std::max(1.0, plot.width);
+    const double markPen = std::max(1.0, plot.width);
     std::optional<QPointF> previous;
     std::optional<Argb> runColor;  // the colour the current subpath continues in
     for (int i = first; i <= last; ++i) {
@@ -407,7 +473,7 @@ void ChartRenderer::paintPlot(QPainter& canvas, const PaneGeometry& pane, const 
             // A segment takes its later point's colour; a colour path continues only while
             // its own segments follow each other.
             if (previous && color) {
-                QPainterPath& path = pathOf(paths, *color);
+                QPainterPath& path = pathOf(lines, *color);
                 if (runColor != color) {
                     path.moveTo(*previous);
                 }
@@ -425,20 +491,24 @@ void ChartRenderer::paintPlot(QPainter& canvas, const PaneGeometry& pane, const 
         if (!color) {
             continue;
         }
-        QPainterPath& path = pathOf(paths, *color);
+        if (plot.style == PlotStyle::histogram || plot.style == PlotStyle::columns) {
+            const double top = std::min(zeroY, p.y());
+            const double bottom = std::max({zeroY, p.y(), top + 1});
+            bars.putIfAbsent(*color, [] { return std::vector<QRectF>(); })
+                .emplace_back(p.x() - barWidth / 2, top, barWidth, bottom - top);
+            continue;
+        }
+        // Marks of one colour are cut into pieces only between pixel columns they do not share.
+        const double a = radius + 1.5;
+        const double reach = plot.style == PlotStyle::cross ? a + markPen : radius;
+        QPainterPath& path =
+            marks.putIfAbsent(*color, [this] { return paint::PathPieces(kItemsPerPiece, ratio_); })
+                .next(p.x() - reach - 1, p.x() + reach + 1);
         switch (plot.style) {
-            case PlotStyle::histogram:
-            case PlotStyle::columns: {
-                const double top = std::min(zeroY, p.y());
-                const double bottom = std::max({zeroY, p.y(), top + 1});
-                path.addRect(QRectF(p.x() - barWidth / 2, top, barWidth, bottom - top));
-                break;
-            }
             case PlotStyle::circles:
                 path.addEllipse(p, radius, radius);
                 break;
             case PlotStyle::cross: {
-                const double a = radius + 1.5;
                 path.moveTo(p.x() - a, p.y());
                 path.lineTo(p.x() + a, p.y());
                 path.moveTo(p.x(), p.y() - a);
@@ -450,11 +520,15 @@ void ChartRenderer::paintPlot(QPainter& canvas, const PaneGeometry& pane, const 
         }
     }
     if (lineLike) {
-        strokeAll(canvas, paths, plot.width);
+        strokeLines(canvas, lines, plot.width, ratio_);
     } else if (plot.style == PlotStyle::cross) {
-        strokeAll(canvas, paths, std::max(1.0, plot.width));
+        strokeAll(canvas, marks, markPen);
+    } else if (plot.style == PlotStyle::circles) {
+        fillAll(canvas, marks);
     } else {
-        fillAll(canvas, paths);
+        for (const auto& [color, list] : bars) {
+            fillInStrips(canvas, list, paint::colorOf(color), ratio_);
+        }
     }
 }
 
@@ -551,7 +625,7 @@ void ChartRenderer::paintFill(QPainter& canvas, const PaneGeometry& pane,
         }
     }
     const auto [first, last] = StudyPainting::screenBars(pane, controller_->viewport());
-    ColorPaths paths;
+    core::InsertionOrderedMap<Argb, std::vector<Quad>> quads;
     for (int i = first; i < last; ++i) {
         const double a = (*from)(i);
         const double b = (*to)(i);
@@ -570,14 +644,13 @@ void ChartRenderer::paintFill(QPainter& canvas, const PaneGeometry& pane,
         }
         const double x0 = barX(pane, i);
         const double x1 = barX(pane, i + 1);
-        QPainterPath& path = pathOf(paths, color);
-        path.moveTo(x0, pane.valueToY(a));
-        path.lineTo(x1, pane.valueToY(c));
-        path.lineTo(x1, pane.valueToY(d));
-        path.lineTo(x0, pane.valueToY(b));
-        path.closeSubpath();
+        quads.putIfAbsent(color, [] { return std::vector<Quad>(); })
+            .push_back(Quad{{QPointF(x0, pane.valueToY(a)), QPointF(x1, pane.valueToY(c)),
+                             QPointF(x1, pane.valueToY(d)), QPointF(x0, pane.valueToY(b))}});
     }
-    fillAll(canvas, paths);
+    for (const auto& [color, list] : quads) {
+        fillInStrips(canvas, list, paint::colorOf(color), ratio_);
+    }
 }
 
 void ChartRenderer::paintSegment(QPainter& canvas, const PaneGeometry& pane,

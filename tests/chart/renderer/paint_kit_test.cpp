@@ -5,7 +5,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 #include <functional>
+#include <vector>
 
 #include "chart/renderer/paint_kit.h"
 
@@ -58,6 +60,78 @@ TEST(PaintKit, PathPiecesPutDownThePixelsOfTheSinglePath) {
                 strokes ? pieces.stroke(p, pen) : pieces.fill(p, translucent);
             });
             EXPECT_EQ(whole, cut) << "ratio " << ratio << (strokes ? " strokes" : " fills");
+        }
+    }
+}
+
+TEST(PaintKit, ColumnStripsPutDownThePixelsOfTheSinglePath) {
+    const QColor translucent = QColor::fromRgba(0x802E7D32);
+    for (const double ratio : {1.0, 2.0, 1.25}) {
+        for (const double step : {0.93, 4.3}) {
+            // A zigzag with a step, a break and a run that starts where another colour left
+            // off; points closer than a pixel at the small step.
+            QPainterPath line;
+            struct Quad {
+                QPointF a, b, c, d;
+            };
+            std::vector<Quad> quads;
+            for (int i = 0; i * step < 1150; ++i) {
+                const double x = 5.3 + i * step;
+                const double y = 40 + 25 * std::sin(i * 0.7) + (i % 5 == 0 ? 8 : 0);
+                if (i == 0 || i == 300 || i == 301) {
+                    line.moveTo(x, y);
+                } else {
+                    if (i % 9 == 0) {
+                        line.lineTo(x, line.currentPosition().y());
+                    }
+                    line.lineTo(x, y);
+                }
+                const double next = x + step;
+                const double ny = 40 + 25 * std::sin((i + 1) * 0.7);
+                quads.push_back({QPointF(x, y - 10), QPointF(next, ny - 10), QPointF(next, ny + 12),
+                                 QPointF(x, y + 12)});
+            }
+            for (const double width : {1.0, 3.0}) {
+                const QPen pen(translucent, width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+                const QImage whole = render(ratio, [&](QPainter& p) { p.strokePath(line, pen); });
+                const QImage cut = render(ratio, [&](QPainter& p) {
+                    pm::chart::paint::strokeInStrips(p, line, pen, ratio, 16);
+                });
+                EXPECT_EQ(whole, cut)
+                    << "ratio " << ratio << " step " << step << " width " << width;
+            }
+            QPainterPath single;
+            single.setFillRule(Qt::WindingFill);
+            for (const Quad& q : quads) {
+                single.moveTo(q.a);
+                single.lineTo(q.b);
+                single.lineTo(q.c);
+                single.lineTo(q.d);
+                single.closeSubpath();
+            }
+            int strips = 0;
+            const QImage whole =
+                render(ratio, [&](QPainter& p) { p.fillPath(single, translucent); });
+            const QImage cut = render(ratio, [&](QPainter& p) {
+                const auto extent = [&](int i) {
+                    return std::pair(quads[i].a.x(), quads[i].b.x());
+                };
+                pm::chart::paint::inColumnStrips(
+                    p, static_cast<int>(quads.size()), ratio, 1, 16, extent,
+                    [&](int first, int last) {
+                        QPainterPath piece;
+                        piece.setFillRule(Qt::WindingFill);
+                        for (int i = first; i < last; ++i) {
+                            piece.addPolygon(
+                                QPolygonF({quads[i].a, quads[i].b, quads[i].c, quads[i].d}));
+                            piece.closeSubpath();
+                        }
+                        p.fillPath(piece, translucent);
+                        ++strips;
+                    });
+            });
+            EXPECT_GT(strips, 10) << ratio << " " << step;
+            EXPECT_EQ(whole, cut) << "fills at ratio " << ratio << " step " << step;
         }
     }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -194,8 +195,8 @@ struct StudyChart {
     std::vector<const Call*> in(const std::vector<Call>& calls, Argb color) const {
         std::vector<const Call*> found;
         for (const Call& call : calls) {
-            if ((call.kind == Call::path && call.brush.style() != Qt::NoBrush &&
-                 call.brush.color().rgba() == color) ||
+            if (((call.kind == Call::path || call.kind == Call::rects) &&
+                 call.brush.style() != Qt::NoBrush && call.brush.color().rgba() == color) ||
                 ((call.kind == Call::lines || call.kind == Call::path) &&
                  call.brush.style() == Qt::NoBrush && call.pen.color().rgba() == color)) {
                 found.push_back(&call);
@@ -227,12 +228,32 @@ std::vector<double> ramp(int n, double start = 10) {
     return v;
 }
 
-int subpathCount(const QPainterPath& path) {
-    int moves = 0;
-    for (int i = 0; i < path.elementCount(); ++i) {
-        moves += path.elementAt(i).isMoveTo() ? 1 : 0;
+// The straight pieces of the recorded paths.
+std::vector<QLineF> segmentsOf(const std::vector<const Call*>& calls) {
+    std::vector<QLineF> segments;
+    for (const Call* call : calls) {
+        const QPainterPath& path = call->shape;
+        for (int i = 1; i < path.elementCount(); ++i) {
+            const auto e = path.elementAt(i);
+            if (e.isLineTo()) {
+                const auto from = path.elementAt(i - 1);
+                segments.emplace_back(QPointF(from.x, from.y), QPointF(e.x, e.y));
+            }
+        }
     }
-    return moves;
+    return segments;
+}
+
+// Whether a drawn segment covers the stretch of x between `from` and `to`.
+bool drawnBetween(const std::vector<QLineF>& segments, double from, double to) {
+    return std::any_of(segments.begin(), segments.end(), [&](const QLineF& s) {
+        return std::min(s.x1(), s.x2()) < to - 1e-6 && std::max(s.x1(), s.x2()) > from + 1e-6;
+    });
+}
+
+// Whether the calls follow each other in the recording: the colour is drawn in one batch.
+bool consecutive(const std::vector<const Call*>& calls) {
+    return calls.empty() || calls.back() - calls.front() == std::ssize(calls) - 1;
 }
 
 }  // namespace
@@ -242,9 +263,14 @@ TEST(StudyPaintingFrames, NaNSplitsRunsAndZeroColoursLeaveBarsOut) {
     values[190] = kNaN;
     for (const auto style : {pm::market::PlotStyle::line, pm::market::PlotStyle::stepLine}) {
         StudyChart t(IndicatorFrame{.plots = {colored(values, kRed, style)}});
-        const auto calls = t.in(t.record(), kRed);
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(subpathCount(calls[0]->shape), 2) << "a NaN ends the run";
+        const auto all = t.record();
+        const auto calls = t.in(all, kRed);
+        ASSERT_FALSE(calls.empty());
+        EXPECT_TRUE(consecutive(calls));
+        const auto segments = segmentsOf(calls);
+        EXPECT_TRUE(drawnBetween(segments, t.x(188), t.x(189)));
+        EXPECT_FALSE(drawnBetween(segments, t.x(189), t.x(191))) << "a NaN ends the run";
+        EXPECT_TRUE(drawnBetween(segments, t.x(191), t.x(192)));
     }
     // Entry 195 has no colour: the segment into it is missing, the next starts from it.
     LinePlot plot = colored(ramp(200), kRed);
@@ -252,18 +278,14 @@ TEST(StudyPaintingFrames, NaNSplitsRunsAndZeroColoursLeaveBarsOut) {
     (*colors)[195] = 0;
     plot.colors = colors;
     StudyChart t(IndicatorFrame{.plots = {plot}});
-    const auto calls = t.in(t.record(), kRed);
-    ASSERT_EQ(calls.size(), 1u);
-    const QPainterPath& path = calls[0]->shape;
-    EXPECT_EQ(subpathCount(path), 2);
-    bool resumesAt195 = false;
-    for (int i = 0; i < path.elementCount(); ++i) {
-        const auto e = path.elementAt(i);
-        if (e.isMoveTo() && std::abs(e.x - t.x(195)) < 1e-6) {
-            resumesAt195 = true;
-        }
-    }
-    EXPECT_TRUE(resumesAt195);
+    const auto all = t.record();
+    const auto calls = t.in(all, kRed);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_TRUE(consecutive(calls));
+    const auto segments = segmentsOf(calls);
+    EXPECT_TRUE(drawnBetween(segments, t.x(193), t.x(194)));
+    EXPECT_FALSE(drawnBetween(segments, t.x(194), t.x(195)));
+    EXPECT_TRUE(drawnBetween(segments, t.x(195), t.x(196)));
 }
 
 TEST(StudyPaintingFrames, ZeroHistogramIsOnePixelHighAtTheZeroLine) {
@@ -272,10 +294,11 @@ TEST(StudyPaintingFrames, ZeroHistogramIsOnePixelHighAtTheZeroLine) {
     StudyChart t(
         IndicatorFrame{.plots = {colored(values, kRed, pm::market::PlotStyle::histogram)}});
     const auto calls = t.in(t.record(), kRed);
-    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_TRUE(consecutive(calls));
     const PaneGeometry pane = t.subpane();
-    // The newest bar's rectangle: the subpath that starts at its left edge.
-    const QPainterPath& path = calls[0]->shape;
+    // The newest bar's rectangle: the subpath that starts at its left edge, in the last call.
+    const QPainterPath& path = calls.back()->shape;
     std::optional<QRectF> newest;
     for (int i = 0; i + 3 < path.elementCount(); ++i) {
         if (path.elementAt(i).isMoveTo() &&
@@ -316,7 +339,7 @@ TEST(StudyPaintingFrames, FillsNeedBothEdgesButNotAVisiblePlot) {
                                             .color = 0x33FF00FF}}};
     StudyChart t(frame);
     const auto calls = t.record();
-    EXPECT_EQ(t.in(calls, kFill).size(), 1u) << "from a hidden plot the fill still draws";
+    EXPECT_FALSE(t.in(calls, kFill).empty()) << "from a hidden plot the fill still draws";
     EXPECT_TRUE(t.in(calls, 0x33FF00FF).empty()) << "to a hidden band nothing";
     EXPECT_TRUE(t.in(calls, kRed).empty()) << "the hidden plot itself is not drawn";
 }
@@ -359,7 +382,8 @@ TEST(StudyPaintingFrames, ThemeSwitchRecoloursTheVolumeStudyWithoutRecomputing) 
         }
         std::set<QRgb> seen;
         for (const Call& call : device.engine.calls) {
-            if (call.kind == Call::path && call.brush.style() != Qt::NoBrush) {
+            if ((call.kind == Call::path || call.kind == Call::rects) &&
+                call.brush.style() != Qt::NoBrush) {
                 seen.insert(call.brush.color().rgba());
             }
         }
