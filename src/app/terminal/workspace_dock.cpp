@@ -18,7 +18,7 @@ const std::vector<QString>& workspacePanelIds() {
     return ids;
 }
 
-PanelSpec panelSpecOf(const QString& id) {
+PanelEntry panelEntryOf(const QString& id) {
     const auto& t = i18n::t();
     if (id == panel_ids::watchlist) {
         return {t.workspace.watchlist(), 57530, 180};
@@ -52,11 +52,11 @@ bool botFlagOf(const auth::Identity& identity) {
 }
 
 DockNode::Ptr workspaceItem(const QString& id, std::optional<double> weight) {
-    const PanelSpec spec = panelSpecOf(id);
+    const PanelEntry panel = panelEntryOf(id);
     return DockNode::item({.id = id,
-                           .name = spec.title,
-                           .icon = spec.icon,
-                           .minimalSize = spec.minimalSize,
+                           .name = panel.title,
+                           .icon = panel.icon,
+                           .minimalSize = panel.minimalSize,
                            .closable = false},
                           weight);
 }

@@ -27,7 +27,7 @@ inline const QString bot = QStringLiteral("bot");
 
 // What the workspace shows a panel with: its tab title (in the current language), the glyph of
 // its icon and its least extent along its split. An unknown id has none of them.
-struct PanelSpec {
+struct PanelEntry {
     QString title;
     std::optional<char32_t> icon;
     double minimalSize = 0;
@@ -35,7 +35,7 @@ struct PanelSpec {
 
 // The eight panels in their table order.
 const std::vector<QString>& workspacePanelIds();
-PanelSpec panelSpecOf(const QString& id);
+PanelEntry panelEntryOf(const QString& id);
 
 // Whether the bot panel belongs in the layout: the trader has strategies available, or else
 // has a strategy.

@@ -64,10 +64,10 @@ TEST(WorkspaceDockTest, ThePanelTable) {
     }
     EXPECT_EQ(ids.join(','), "watchlist,chart,account,ticket,book,quote,chat,bot");
     for (const auto& row : rows) {
-        const PanelSpec spec = panelSpecOf(row.id);
-        EXPECT_EQ(spec.title, row.title) << row.id.toStdString();
-        EXPECT_EQ(spec.icon, row.icon) << row.id.toStdString();
-        EXPECT_EQ(spec.minimalSize, row.minimal) << row.id.toStdString();
+        const PanelEntry panel = panelEntryOf(row.id);
+        EXPECT_EQ(panel.title, row.title) << row.id.toStdString();
+        EXPECT_EQ(panel.icon, row.icon) << row.id.toStdString();
+        EXPECT_EQ(panel.minimalSize, row.minimal) << row.id.toStdString();
         const auto item = workspaceItem(row.id, 0.5);
         EXPECT_EQ(item->item().name, row.title);
         EXPECT_EQ(item->item().minimalSize, row.minimal);

@@ -107,44 +107,44 @@ void ChartArt::dispose() {
     dropCache();
 }
 
-void ChartArt::update(const ChartArtSpec& spec) {
-    if (disposed_ || spec == last_) {
+void ChartArt::update(const ChartArtSpec& art) {
+    if (disposed_ || art == last_) {
         return;
     }
-    const std::optional<ChartArtSpec> prev = std::exchange(last_, spec);
+    const std::optional<ChartArtSpec> prev = std::exchange(last_, art);
     // Doubles compare unequal when either is not a number, which counts as a change.
-    const bool stale = !prev || spec.iconTint != prev->iconTint ||
-                       spec.iconSize != prev->iconSize || spec.pixelRatio != prev->pixelRatio;
+    const bool stale = !prev || art.iconTint != prev->iconTint || art.iconSize != prev->iconSize ||
+                       art.pixelRatio != prev->pixelRatio;
     if (stale) {
         ++cacheEpoch_;
         dropCache();
     }
-    if (stale || spec.glyph != prev->glyph) {
-        showIcon(spec);
+    if (stale || art.glyph != prev->glyph) {
+        showIcon(art);
     }
-    if (!prev || spec.watermarkTint != prev->watermarkTint || spec.pixelRatio != prev->pixelRatio) {
-        showWatermark(spec);
+    if (!prev || art.watermarkTint != prev->watermarkTint || art.pixelRatio != prev->pixelRatio) {
+        showWatermark(art);
     }
 }
 
-void ChartArt::showIcon(const ChartArtSpec& spec) {
+void ChartArt::showIcon(const ChartArtSpec& art) {
     const int ticket = ++iconRequests_;
-    if (!spec.glyph || spec.glyph->svg.isEmpty()) {
+    if (!art.glyph || art.glyph->svg.isEmpty()) {
         args_.controller->setLegendIcon(std::nullopt);
         return;
     }
-    const GlyphKey key = keyOf(*spec.glyph);
+    const GlyphKey key = keyOf(*art.glyph);
     if (const auto cached = icons_.constFind(key); cached != icons_.cend()) {
         args_.controller->setLegendIcon(*cached);
         return;
     }
     args_.controller->setLegendIcon(std::nullopt);
     const SvgRaster request{
-        .svg = spec.glyph->svg.toUtf8(),
-        .pixelRatio = spec.pixelRatio,
-        .height = spec.iconSize,
-        .width = spec.iconSize,
-        .tint = spec.glyph->tint.value_or(spec.iconTint),
+        .svg = art.glyph->svg.toUtf8(),
+        .pixelRatio = art.pixelRatio,
+        .height = art.iconSize,
+        .width = art.iconSize,
+        .tint = art.glyph->tint.value_or(art.iconTint),
     };
     args_.post([this, guard = life_.guard(), request, key, ticket, epoch = cacheEpoch_] {
         if (!guard) {
@@ -172,10 +172,10 @@ void ChartArt::showIcon(const ChartArtSpec& spec) {
     });
 }
 
-void ChartArt::showWatermark(const ChartArtSpec& spec) {
+void ChartArt::showWatermark(const ChartArtSpec& art) {
     const int ticket = ++watermarkRequests_;
-    args_.post([this, guard = life_.guard(), ticket, tint = spec.watermarkTint,
-                ratio = spec.pixelRatio] {
+    args_.post([this, guard = life_.guard(), ticket, tint = art.watermarkTint,
+                ratio = art.pixelRatio] {
         if (!guard) {
             return;
         }

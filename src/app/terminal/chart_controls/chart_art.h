@@ -78,8 +78,8 @@ class ChartArt {
     ChartArt(const ChartArt&) = delete;
     ChartArt& operator=(const ChartArt&) = delete;
 
-    // Starts the redraws the spec needs and returns at once.
-    void update(const ChartArtSpec& spec);
+    // Starts the redraws the art needs and returns at once.
+    void update(const ChartArtSpec& art);
     // Stops every further effect and drops the cached icons.
     void dispose();
 
@@ -98,8 +98,8 @@ class ChartArt {
         }
     };
     static GlyphKey keyOf(const SymbolGlyph& glyph);
-    void showIcon(const ChartArtSpec& spec);
-    void showWatermark(const ChartArtSpec& spec);
+    void showIcon(const ChartArtSpec& art);
+    void showWatermark(const ChartArtSpec& art);
     void dropCache();
 
     Args args_;

@@ -397,7 +397,7 @@ void Workspace::retitle() {
     DockLayout& layout = dock();
     for (const QString& id : workspacePanelIds()) {
         if (DockNode* item = layout.findItem(id)) {
-            item->item().name = panelSpecOf(id).title;
+            item->item().name = panelEntryOf(id).title;
         }
     }
     layout.notify();
@@ -448,7 +448,7 @@ QWidget* Workspace::makePanel(const DockNode& item) {
     // The chat and bot panels come with their own areas (parts.panel); until then they hold an
     // empty panel with their id. An unknown id gets an empty view of no size.
     QWidget* empty = placeholder(id);
-    if (panelSpecOf(id).title.isEmpty()) {
+    if (panelEntryOf(id).title.isEmpty()) {
         empty->setFixedSize(0, 0);
     }
     return empty;

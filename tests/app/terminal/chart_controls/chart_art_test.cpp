@@ -110,7 +110,7 @@ class ChartArtTest : public ::testing::Test {
         return {.tint = QColor(QString::fromLatin1(fill)),
                 .svg = QString::fromUtf8(rectSvg(10, 10, fill))};
     }
-    ChartArtSpec spec(std::optional<SymbolGlyph> g) const {
+    ChartArtSpec request(std::optional<SymbolGlyph> g) const {
         return {.pixelRatio = 1,
                 .glyph = std::move(g),
                 .iconTint = QColor(0x10, 0x20, 0x30),
@@ -129,7 +129,7 @@ class ChartArtTest : public ::testing::Test {
 TEST_F(ChartArtTest, DrawsBothAndSwitchingBackComesFromTheCache) {
     const SymbolGlyph a{.svg = QString::fromUtf8(rectSvg(10, 10, "#ff0000"))};
     const SymbolGlyph b = glyph("#0000ff");
-    art->update(spec(a));
+    art->update(request(a));
     EXPECT_FALSE(controller.legendIcon()) << "nothing until drawn";
     runAll();
     ASSERT_TRUE(controller.legendIcon());
@@ -139,29 +139,29 @@ TEST_F(ChartArtTest, DrawsBothAndSwitchingBackComesFromTheCache) {
     EXPECT_EQ(controller.watermark()->size(), QSize(26, 13));
     EXPECT_EQ(controller.watermark()->pixelColor(13, 6), QColor(0x40, 0x50, 0x60));
 
-    art->update(spec(b));
+    art->update(request(b));
     runAll();
-    art->update(spec(a));
+    art->update(request(a));
     EXPECT_TRUE(tasks.empty()) << "A again is cached";
     ASSERT_TRUE(controller.legendIcon());
     EXPECT_EQ(art->iconDrawings(), 2);
     EXPECT_EQ(art->watermarkDrawings(), 1) << "the watermark is not redrawn for a symbol";
 
-    art->update(spec(a));
-    EXPECT_TRUE(tasks.empty()) << "an equal spec does nothing";
+    art->update(request(a));
+    EXPECT_TRUE(tasks.empty()) << "an equal request does nothing";
 
     SymbolGlyph coloured = a;
     coloured.tint = QColor(0xFF, 0xA5, 0);
-    art->update(spec(coloured));
+    art->update(request(coloured));
     runAll();
     EXPECT_EQ(iconColour(), QColor(0xFF, 0xA5, 0)) << "a glyph's own colour wins";
 }
 
 TEST_F(ChartArtTest, TheLaterOfTwoQuickSwitchesIsShownWhicheverFinishesFirst) {
-    art->update(spec(glyph("#ff0000")));
+    art->update(request(glyph("#ff0000")));
     runAll();
-    art->update(spec(glyph("#00ff00")));
-    art->update(spec(glyph("#0000ff")));
+    art->update(request(glyph("#00ff00")));
+    art->update(request(glyph("#0000ff")));
     ASSERT_EQ(tasks.size(), 2u);
     EXPECT_FALSE(controller.legendIcon()) << "an icon not yet drawn clears the old one";
     auto first = std::move(tasks.front());
@@ -170,17 +170,17 @@ TEST_F(ChartArtTest, TheLaterOfTwoQuickSwitchesIsShownWhicheverFinishesFirst) {
     first();
     ASSERT_TRUE(controller.legendIcon());
     EXPECT_EQ(iconColour(), QColor(0, 0, 0xFF));
-    art->update(spec(glyph("#00ff00")));
+    art->update(request(glyph("#00ff00")));
     EXPECT_TRUE(tasks.empty()) << "the late drawing still filled the cache";
     EXPECT_EQ(art->iconDrawings(), 3);
 }
 
 TEST_F(ChartArtTest, RedrawsOnlyWhatAChangeMakesStale) {
     const SymbolGlyph a = glyph("#ff0000");
-    art->update(spec(a));
+    art->update(request(a));
     runAll();
 
-    ChartArtSpec tinted = spec(a);
+    ChartArtSpec tinted = request(a);
     tinted.watermarkTint = QColor(0xFF, 0xFF, 0xFF);
     art->update(tinted);
     runAll();
@@ -216,15 +216,15 @@ TEST_F(ChartArtTest, RedrawsOnlyWhatAChangeMakesStale) {
 }
 
 TEST_F(ChartArtTest, NoGlyphClearsTheIconAndAStaleDrawingIsDropped) {
-    art->update(spec(glyph("#ff0000")));
+    art->update(request(glyph("#ff0000")));
     runAll();
-    art->update(spec(std::nullopt));
+    art->update(request(std::nullopt));
     EXPECT_FALSE(controller.legendIcon());
-    art->update(spec(SymbolGlyph{}));
+    art->update(request(SymbolGlyph{}));
     EXPECT_FALSE(controller.legendIcon()) << "an empty glyph text is none";
 
-    art->update(spec(glyph("#0000ff")));
-    ChartArtSpec bigger = spec(glyph("#0000ff"));
+    art->update(request(glyph("#0000ff")));
+    ChartArtSpec bigger = request(glyph("#0000ff"));
     bigger.iconSize = 14;
     art->update(bigger);
     runAll();
@@ -233,16 +233,16 @@ TEST_F(ChartArtTest, NoGlyphClearsTheIconAndAStaleDrawingIsDropped) {
 }
 
 TEST_F(ChartArtTest, DisposeInFlightSetsNothing) {
-    art->update(spec(glyph("#ff0000")));
+    art->update(request(glyph("#ff0000")));
     art->dispose();
     runAll();
     EXPECT_FALSE(controller.legendIcon());
     EXPECT_FALSE(controller.watermark());
-    art->update(spec(glyph("#00ff00")));
+    art->update(request(glyph("#00ff00")));
     EXPECT_TRUE(tasks.empty()) << "nothing after dispose";
 
     art = makeArt();
-    art->update(spec(glyph("#ff0000")));
+    art->update(request(glyph("#ff0000")));
     art.reset();
     runAll();  // the tasks outlive their ChartArt
     EXPECT_FALSE(controller.legendIcon());
@@ -250,7 +250,7 @@ TEST_F(ChartArtTest, DisposeInFlightSetsNothing) {
 
 TEST_F(ChartArtTest, AMissingLogoLeavesTheWatermarkUnset) {
     assets.files.clear();
-    art->update(spec(glyph("#ff0000")));
+    art->update(request(glyph("#ff0000")));
     runAll();
     EXPECT_FALSE(controller.watermark());
     EXPECT_TRUE(controller.legendIcon());

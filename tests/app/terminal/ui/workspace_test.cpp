@@ -427,12 +427,12 @@ TEST_F(WorkspaceTest, ALanguageSwitchRetitlesEveryTab) {
     QCoreApplication::sendEvent(&w, &change);
     for (const QString& id : app::terminal::workspacePanelIds()) {
         if (const auto* item = l.findItem(id)) {
-            EXPECT_EQ(item->item().name, app::terminal::panelSpecOf(id).title) << id.toStdString();
+            EXPECT_EQ(item->item().name, app::terminal::panelEntryOf(id).title) << id.toStdString();
         }
     }
     EXPECT_EQ(w.dockView()->headerOf(panel_ids::account)->title(0),
-              app::terminal::panelSpecOf(panel_ids::account).title);
-    EXPECT_NE(app::terminal::panelSpecOf(panel_ids::account).title, "Account");
+              app::terminal::panelEntryOf(panel_ids::account).title);
+    EXPECT_NE(app::terminal::panelEntryOf(panel_ids::account).title, "Account");
     runTask(app::i18n::LocaleSettings::instance().setLocale(app::i18n::AppLocale::en));
     QCoreApplication::sendEvent(&w, &change);
     EXPECT_EQ(w.dockView()->headerOf(panel_ids::account)->title(0), "Account");
