@@ -140,6 +140,9 @@ QString styleSheetOf(const AppStyle& s, const TerminalTheme& theme, const QStrin
                        "border: 1px solid %3; outline: none; selection-background-color: %4; "
                        "selection-color: %2; }")
             .arg(css(c.raised), css(s.onSurface), css(c.border), css(c.highlight)));
+    // Table headers paint their own labels over the panel they sit on.
+    add(QStringLiteral("QHeaderView, QHeaderView::section { background: transparent; "
+                       "border: none; }"));
     // Floating message bars.
     add(QStringLiteral("*[overlayRole=\"snack-bar\"] { background: %1; color: %2; "
                        "border-radius: %3; %4 }")
