@@ -17,15 +17,7 @@ using namespace pm::app::terminal;
 
 namespace {
 
-// Answers every call at once: sparklines for the listed contracts, empty replies otherwise.
-class InstantCaller final : public api::EndpointCaller {
-  public:
-    QCoro::Task<QByteArray> call(QString, QString method, QByteArray, bool, bool,
-                                 api::CallOptions) override {
-        co_return method == u"sparklines" ? sparklines : QByteArray();
-    }
-    QByteArray sparklines;
-};
+using bench::InstantCaller;
 
 using bench::NoPrefs;
 using bench::QuietNotifier;

@@ -29,12 +29,23 @@ class NoPrefs final : public app::terminal::FeedPreferences {
     QuietNotifier notifier_;
 };
 
+// Answers every call at once: the sparklines it holds, empty replies otherwise.
+class InstantCaller final : public api::EndpointCaller {
+  public:
+    QCoro::Task<QByteArray> call(QString, QString method, QByteArray, bool, bool,
+                                 api::CallOptions) override {
+        co_return method == u"sparklines" ? sparklines : QByteArray();
+    }
+    QByteArray sparklines;
+};
+
 // A catalog of every contract the busy account frames quote.
 inline QCoro::Task<api::CatalogWire> catalogOfFrames(QString) {
     api::CatalogWire catalog;
     for (const auto& quote : accountFrames().next.quotes) {
         api::ContractWire contract;
         contract.symbol = quote.symbol;
+        contract.name = quote.symbol;
         contract.tickSize = kTick;
         catalog.contracts.push_back(contract);
     }

@@ -22,6 +22,7 @@
 #include "core/clock.h"
 #include "floor_frames.h"
 #include "platform/preferences_store.h"
+#include "terminal_rig.h"
 
 using namespace pm;
 using namespace pm::app::terminal;
@@ -29,44 +30,14 @@ using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
-class InstantCaller final : public api::EndpointCaller {
-  public:
-    QCoro::Task<QByteArray> call(QString, QString method, QByteArray, bool, bool,
-                                 api::CallOptions) override {
-        co_return method == u"sparklines" ? sparklines : QByteArray();
-    }
-    QByteArray sparklines;
-};
-
-class QuietNotifier : public core::ChangeNotifier {};
-
-class NoPrefs final : public FeedPreferences {
-  public:
-    bool loaded() const override { return false; }
-    core::Json map(const QString&) const override { return core::Json::object(); }
-    std::optional<core::Json> section(const QString&) const override { return std::nullopt; }
-    void put(const QString&, core::Json) override {}
-    core::ChangeNotifier& notifier() override { return notifier_; }
-
-  private:
-    QuietNotifier notifier_;
-};
+using bench::catalogOfFrames;
+using bench::InstantCaller;
+using bench::NoPrefs;
+using bench::QuietNotifier;
 
 const bench::AccountFrames& frames() {
     static const bench::AccountFrames all = bench::accountFrames();
     return all;
-}
-
-QCoro::Task<api::CatalogWire> catalogOfFrames(QString) {
-    api::CatalogWire catalog;
-    for (const auto& quote : frames().next.quotes) {
-        api::ContractWire contract;
-        contract.symbol = quote.symbol;
-        contract.name = quote.symbol;
-        contract.tickSize = bench::kTick;
-        catalog.contracts.push_back(contract);
-    }
-    co_return catalog;
 }
 
 void BM_WatchlistFrame(benchmark::State& state) {
