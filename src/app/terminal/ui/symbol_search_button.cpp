@@ -77,19 +77,9 @@ void SymbolSearchButton::changeEvent(QEvent* event) {
 }
 
 void SymbolSearchButton::followWindow() {
-    auto* context = WindowContext::find(this);
-    if (context == context_) {
-        return;
+    if (WindowContext::follow(*this, context_, [this] { refresh(); })) {
+        refresh();
     }
-    if (context_) {
-        disconnect(context_, nullptr, this, nullptr);
-    }
-    context_ = context;
-    if (context_) {
-        connect(context_, &WindowContext::themeChanged, this, [this] { refresh(); });
-        connect(context_, &WindowContext::compactChanged, this, [this] { refresh(); });
-    }
-    refresh();
 }
 
 void SymbolSearchButton::refresh() {

@@ -124,6 +124,23 @@ void WindowContext::applyStyle() {
     }
 }
 
+bool WindowContext::follow(QWidget& view, QPointer<WindowContext>& followed,
+                           const std::function<void()>& refresh) {
+    WindowContext* context = find(&view);
+    if (context == followed) {
+        return false;
+    }
+    if (followed) {
+        disconnect(followed, nullptr, &view, nullptr);
+    }
+    followed = context;
+    if (followed) {
+        connect(followed, &WindowContext::themeChanged, &view, refresh);
+        connect(followed, &WindowContext::compactChanged, &view, refresh);
+    }
+    return true;
+}
+
 bool WindowContext::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::Resize) {
         const bool compact = isCompact();

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 #include "app/terminal/terminal_theme.h"
 #include "core/observable.h"
 
@@ -52,6 +54,10 @@ class WindowContext : public QObject {
     static WindowContext& of(const QWidget* widget);
     // As `of`, or null.
     static WindowContext* find(const QWidget* widget);
+    // Keeps `followed` on the context `view` is in now, with `refresh` called on its theme and
+    // compact changes (the previous context's connections dropped). Returns whether it moved.
+    static bool follow(QWidget& view, QPointer<WindowContext>& followed,
+                       const std::function<void()>& refresh);
     // The theme of the widget's window; the built-in dark theme outside any window context.
     static TerminalTheme themeOf(const QWidget* widget);
 
