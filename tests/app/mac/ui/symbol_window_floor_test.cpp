@@ -175,6 +175,15 @@ TEST_F(SymbolWindowOnTheFloor, OpensOnItsRecordsSymbolIntervalAndStyle) {
     auto* positions = window->strip()->findChild<app::terminal::PositionsPanel*>();
     ASSERT_NE(positions, nullptr);
 
+    // Drawn: the header's bottom border and the side's leading border in the chrome border.
+    const app::terminal::TerminalTheme theme = app::terminal::WindowContext::themeOf(window);
+    const QImage image = window->grab().toImage();
+    const QColor border = app::terminal::argb(theme.chrome.border);
+    const QPoint headerBottom = header->mapTo(window, QPoint(header->width() / 2, 39));
+    EXPECT_EQ(image.pixelColor(headerBottom).rgb(), border.rgb());
+    const QPoint sideEdge = side->mapTo(window, QPoint(0, side->height() / 2));
+    EXPECT_EQ(image.pixelColor(sideEdge).rgb(), border.rgb());
+
     // Another symbol is stored in the record and retitles the window.
     runTask(window->desk()->selectSymbol("GLD"));
     ASSERT_TRUE(stepUntil([&] { return window->desk()->activeSymbol.value() == "GLD"; }));
