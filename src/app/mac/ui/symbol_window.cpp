@@ -251,7 +251,7 @@ void SymbolWindow::build(terminal::AccountFeed& feed) {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(makeChartColumn(feed), 1);
+    row->addWidget(makeChartColumn(), 1);
     row->addWidget(makeSide());
     column->addLayout(row, 1);
     layout()->addWidget(content_);
@@ -278,8 +278,7 @@ QWidget* SymbolWindow::makeHeader(terminal::AccountFeed& feed) {
     return header;
 }
 
-QWidget* SymbolWindow::makeChartColumn(terminal::AccountFeed& feed) {
-    (void)feed;
+QWidget* SymbolWindow::makeChartColumn() {
     auto* left = new QWidget;
     auto* column = new QVBoxLayout(left);
     column->setContentsMargins(0, 0, 0, 0);

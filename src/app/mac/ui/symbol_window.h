@@ -127,7 +127,7 @@ class SymbolWindow : public QWidget {
     void makeDesk(const terminal::FloorServices& services);
     void build(terminal::AccountFeed& feed);
     QWidget* makeHeader(terminal::AccountFeed& feed);
-    QWidget* makeChartColumn(terminal::AccountFeed& feed);
+    QWidget* makeChartColumn();
     QWidget* makeSide();
     void rebuildStrip();
     void restyle();
