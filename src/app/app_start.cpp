@@ -1,5 +1,6 @@
 #include "app/app_start.h"
 
+#include <QCoreApplication>
 #include <QVariantMap>
 
 #include <optional>
@@ -9,12 +10,12 @@
 #include "app/auth/client_wiring.h"
 #include "app/fonts/fonts.h"
 #include "app/mac/ui/host_view.h"
+#include "app/mac/ui/mac_app.h"
 #include "app/mac/view_registry.h"
 #include "app/shell/appearance.h"
 #include "app/shell/consent.h"
 #include "app/shell/language.h"
 #include "app/shell/router.h"
-#include "app/shell/ui/main_window_app.h"
 #include "app/shell/update_gate.h"
 #include "app/sound/voice.h"
 #include "app/terminal/contract_catalog.h"
@@ -73,7 +74,9 @@ void showMainWindow(const HostApi& host) {
         terminal::WindowContext::install(
             view, {.appearance = &shell::Appearance::instance(), .styleWindow = false});
     }
-    view->setContent(new shell::MainWindowApp(shell::MainWindowApp::Services::fromProcess()));
+    // The root of every window: the main window's app here, a symbol window's app in each
+    // symbol window's view.
+    (new mac::MacApp(mac::MacApp::Services{.registry = host.registry}, qApp))->show();
     for (const QUrl& address : std::exchange(pendingAddresses(), {})) {
         shell::Router::instance().openUnclaimed(address);
     }

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "app/mac/ui/host_view.h"
 #include "app/mac/view_registry.h"
@@ -51,6 +52,8 @@ struct WindowsChannel::SymbolWindow {
     std::int64_t viewId = 0;
     QPointer<app::mac::HostView> window;
     core::Timer frameTimer;
+    // The frame size placed before the window had its decorations, until it is first shown.
+    std::optional<QSizeF> placedFrame;
 };
 
 std::optional<std::int64_t> viewIdArgument(const QVariantMap& arguments) {
@@ -207,11 +210,17 @@ platform::MethodReply WindowsChannel::open(const QVariantMap& arguments) {
     window->setWindowTitle(symbol.toString() + QStringLiteral(" — PloverMint"));
 
     const QVariant screen = arguments.value(QStringLiteral("screen"));
-    place(*window, frameArgument(arguments.value(QStringLiteral("frame"))),
-          screen.typeId() == QMetaType::QVariantMap ? std::optional(screen.toMap()) : std::nullopt);
+    const std::optional<QRectF> stored = frameArgument(arguments.value(QStringLiteral("frame")));
+    const std::optional<QSizeF> placedFrame = place(
+        *window, stored,
+        screen.typeId() == QMetaType::QVariantMap ? std::optional(screen.toMap()) : std::nullopt);
 
     auto owned = std::make_unique<SymbolWindow>();
     SymbolWindow& record = *owned;
+    // A stored frame is an outer size: kept once the window's own decorations are known.
+    if (stored) {
+        record.placedFrame = placedFrame;
+    }
     record.viewId = registry_.registerView(window);
     record.window = window;
     symbolWindows_.push_back(std::move(owned));
@@ -237,8 +246,8 @@ QSizeF WindowsChannel::minimumFrame() const {
     return QSizeF(kSymbolMinimumContent) + margins;
 }
 
-void WindowsChannel::place(QWidget& window, const std::optional<QRectF>& frame,
-                           const std::optional<QVariantMap>& screen) {
+std::optional<QSizeF> WindowsChannel::place(QWidget& window, const std::optional<QRectF>& frame,
+                                            const std::optional<QVariantMap>& screen) {
     const QSizeF minimum = minimumFrame();
     const QSizeF margins = minimum - QSizeF(kSymbolMinimumContent);
     PlacementRequest request{.frame = frame,
@@ -261,11 +270,27 @@ void WindowsChannel::place(QWidget& window, const std::optional<QRectF>& frame,
     }
     const auto result = placeWindow(request);
     if (!result) {
-        return;  // no screen: the window system centres it
+        return std::nullopt;  // no screen: the window system centres it
     }
     window.resize((result->size() - margins).toSize());
     if (windowPositionsApply()) {
         window.move(result->topLeft().toPoint());
+    }
+    return result->size();
+}
+
+void WindowsChannel::fitFrame(SymbolWindow& record) {
+    const std::optional<QSizeF> placed = std::exchange(record.placedFrame, std::nullopt);
+    QWidget* window = record.window.data();
+    if (!placed || window == nullptr) {
+        return;
+    }
+    // The decorations were guessed from the main window (none while it is hidden); now that the
+    // window has its own, its outer size is made the placed one.
+    const QSize frame = window->frameGeometry().size();
+    const QSize margins = frame - window->size();
+    if (frame != placed->toSize() && margins != QSize(0, 0)) {
+        window->resize(placed->toSize() - margins);
     }
 }
 
@@ -374,6 +399,11 @@ bool WindowsChannel::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::WindowActivate:
             channel_.send(QStringLiteral("keyChanged"),
                           viewIdMap(isMain ? mainViewId_ : record->viewId));
+            return false;
+        case QEvent::Show:
+            if (record != nullptr) {
+                fitFrame(*record);
+            }
             return false;
         case QEvent::Move:
         case QEvent::Resize:

@@ -63,8 +63,10 @@ class WindowsChannel : public QObject {
     struct SymbolWindow;
 
     platform::MethodReply open(const QVariantMap& arguments);
-    void place(QWidget& window, const std::optional<QRectF>& frame,
-               const std::optional<QVariantMap>& screen);
+    // Places the window; returns the frame size it was given, when it was placed.
+    std::optional<QSizeF> place(QWidget& window, const std::optional<QRectF>& frame,
+                                const std::optional<QVariantMap>& screen);
+    void fitFrame(SymbolWindow& record);
     void closeWindow(SymbolWindow& record, bool notify, bool closing);
     void scheduleFrameReport(SymbolWindow& record);
     void reportFrame(const SymbolWindow& record);

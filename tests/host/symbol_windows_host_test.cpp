@@ -135,10 +135,10 @@ TEST(SymbolWindowsOnTheHost, AUserCloseForgetsAWindowAndSignInReopensTheOthers) 
     for (std::size_t i = 0; i < reopened.size(); ++i) {
         const QWidget* window = desktop.channel->symbolWindow(reopened[i]);
         ASSERT_NE(window, nullptr);
+        // The main window is hidden, so its decorations say nothing: the window's own, known
+        // once shown, give it its stored outer size.
         EXPECT_EQ(window->frameGeometry().width(), frames[i].w);
-        // Offscreen, the outer height of a window placed at a stored frame comes out a few
-        // pixels off (its frame margins are known only once shown).
-        EXPECT_NEAR(window->frameGeometry().height(), frames[i].h, 8);
+        EXPECT_EQ(window->frameGeometry().height(), frames[i].h);
     }
     EXPECT_EQ(desktop.windows.windowSlots().value().size(), 2u);
 }

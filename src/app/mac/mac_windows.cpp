@@ -96,6 +96,11 @@ class EventLoopFrames final : public FrameScheduler {
 
 }  // namespace
 
+FloorPresence& FloorPresence::published() {
+    static PublishedFloor floor;
+    return floor;
+}
+
 core::SharedTask<void> FrameScheduler::nextFrame() {
     core::Completer<void> completer;
     afterNextFrame([completer]() mutable { completer.tryComplete(); });
@@ -125,9 +130,9 @@ MacWindows& MacWindows::instance() {
     if (MacWindows* windows = installed()) {
         return *windows;
     }
-    static PublishedFloor floor;
-    static MacWindows* fallback = new MacWindows(
-        {.preferences = *platform::PlatformServices::instance().preferences, .floor = floor});
+    static MacWindows* fallback =
+        new MacWindows({.preferences = *platform::PlatformServices::instance().preferences,
+                        .floor = FloorPresence::published()});
     return *fallback;
 }
 

@@ -48,6 +48,9 @@ class FloorPresence : public core::ChangeNotifier {
     virtual bool present() const = 0;
     virtual terminal::DeskWindow* mainDeskWindow() const = 0;
     virtual std::optional<QString> activeSymbol() const = 0;
+
+    // The floor as the floor host publishes it (FloorServices::current).
+    static FloorPresence& published();
 };
 
 // One open symbol window. The view and the desk are filled in when they exist; the rest never

@@ -34,11 +34,11 @@ QString floorAddressWith(const QString& symbol) {
     return address.toString();
 }
 
+}  // namespace
+
 terminal::SignInState processSignIn() {
     return {.signingOut = &auth::signingOut(), .session = &auth::clientWiring().session()};
 }
-
-}  // namespace
 
 FloorHostState::Services FloorHostState::Services::fromProcess() {
     return {

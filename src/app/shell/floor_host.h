@@ -27,12 +27,16 @@ namespace pm::app::terminal {
 class AccountFeed;
 class DeskWindow;
 class SymbolDesk;
+struct SignInState;
 }  // namespace pm::app::terminal
 namespace pm::app::terminal::chart_controls {
 class IndicatorLayout;
 }
 
 namespace pm::app::shell {
+
+// Who is signed in to the process-wide client, for the desks made on it.
+terminal::SignInState processSignIn();
 
 // The trading services of one signed-in session in the main window: the account feed, the
 // floor chat, the main window's symbol desk with its desk window and indicator layout. It lives

@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
 #include <memory>
 
 #include "account_feed_fixture.h"
@@ -12,8 +19,36 @@
 
 namespace pm::test {
 
+// The test floor's options with one more contract, `symbol`, traded as CLD is (its data in a
+// folder that lives as long as the test process).
+inline floor::FloorOptions floorOptionsWith(const QString& symbol) {
+    static QTemporaryDir* folder = new QTemporaryDir();
+    floor::FloorOptions options = floorOptions();
+    const QDir source(options.dataDir);
+    const QDir target(folder->path());
+    QFile::copy(source.filePath("repositories.json"), target.filePath("repositories.json"));
+    QFile file(source.filePath("contracts.json"));
+    file.open(QIODevice::ReadOnly);
+    QJsonObject data = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonArray contracts = data.value("contracts").toArray();
+    QJsonObject extra = contracts.at(0).toObject();
+    extra["symbol"] = symbol;
+    extra["name"] = symbol + " Test";
+    extra.remove("names");
+    contracts.append(extra);
+    data["contracts"] = contracts;
+    QFile out(target.filePath("contracts.json"));
+    out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    out.write(QJsonDocument(data).toJson());
+    options.dataDir = folder->path();
+    return options;
+}
+
 class DeskOnTheFloor : public FloorTest {
   protected:
+    explicit DeskOnTheFloor(floor::FloorOptions options = floorOptions())
+        : FloorTest(std::move(options)) {}
+
     using AccountFeed = app::terminal::AccountFeed;
     using SymbolDesk = app::terminal::SymbolDesk;
 

@@ -3,11 +3,9 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
-#include <QEnterEvent>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -23,17 +21,16 @@
 #include "app/terminal/ui/chart_controls/chart_bar.h"
 #include "app/terminal/ui/chart_controls/chart_range_bar.h"
 #include "app/terminal/ui/chart_controls/indicator_settings_dialog.h"
-#include "app/terminal/ui/chart_controls/snap_back.h"
 #include "app/terminal/ui/dock/dock_view.h"
 #include "app/terminal/ui/quick_qty_panel.h"
 #include "app/terminal/ui/quote_panel.h"
+#include "app/terminal/ui/search_key_filter.h"
 #include "app/terminal/ui/status_bar.h"
 #include "app/terminal/ui/symbol_search.h"
 #include "app/terminal/ui/tables/bottom_pane.h"
 #include "app/terminal/ui/ticket/ticket_panel.h"
 #include "app/terminal/ui/watchlist_panel.h"
 #include "app/terminal/workspace_dock.h"
-#include "chart/renderer/chart_gestures_view.h"
 #include "core/detach.h"
 #include "core/failures.h"
 
@@ -56,14 +53,6 @@ bool isTextField(const QWidget* widget) {
         }
     }
     return false;
-}
-
-QPoint quickStripPlace(const QRectF& anchor, int areaWidth) {
-    const double width = QuickQtyPanel::kWidth;
-    const double left =
-        std::clamp(anchor.center().x() - width / 2, 4.0, std::max(4.0, areaWidth - width - 4));
-    return {static_cast<int>(std::lround(left)),
-            static_cast<int>(std::lround(anchor.bottom() + 6))};
 }
 
 namespace {
@@ -99,6 +88,7 @@ Workspace::Workspace(Inputs inputs, QWidget* parent) : QWidget(parent), inputs_(
     intentSub_ = inputs_.desk.chart().intents().listen(
         [this](const chart::ChartIntent& intent) { onIntent(intent); });
     attach(inputs_.window);
+    searchKey_ = new SearchKeyFilter(*this, [this] { searchSymbol(); });
     if (inputs_.identity != nullptr) {
         identityListener_ = inputs_.identity->addListener([this] { syncBot(); });
     }
@@ -136,9 +126,7 @@ QWidget* Workspace::makeTopBar() {
 }
 
 Workspace::~Workspace() {
-    if (filterInstalled_) {
-        qApp->removeEventFilter(this);
-    }
+    delete searchKey_;
     detach();
     identityListener_.reset();
     intentSub_ = {};
@@ -294,7 +282,7 @@ bool Workspace::onKey(const QKeyEvent& event) {
     const Qt::KeyboardModifiers mods = event.modifiers();
     const bool command = mods & (Qt::ControlModifier | Qt::MetaModifier);
     const bool option = mods & Qt::AltModifier;
-    if (event.key() == Qt::Key_K && command && !option && !event.isAutoRepeat()) {
+    if (isSearchKey(event)) {
         searchSymbol();
         return true;
     }
@@ -325,39 +313,8 @@ bool Workspace::onKey(const QKeyEvent& event) {
 }
 
 void Workspace::zoom(double factor) {
-    inputs_.chartMoves.zoomAt(plotWidth_ / 2, plotWidth_, factor);
-}
-
-bool Workspace::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) {
-        return QWidget::eventFilter(watched, event);
-    }
-    // The search key must win over a focused text field, which binds Ctrl+K itself: it is taken
-    // here, before the field sees either the override or the press.
-    auto* receiver = qobject_cast<QWidget*>(watched);
-    const auto& key = static_cast<const QKeyEvent&>(*event);
-    if (receiver == nullptr || !shown() || key.key() != Qt::Key_K || key.isAutoRepeat()) {
-        return QWidget::eventFilter(watched, event);
-    }
-    if (receiver != this && !isAncestorOf(receiver) && receiver != window()) {
-        return QWidget::eventFilter(watched, event);
-    }
-    const Qt::KeyboardModifiers mods = key.modifiers();
-    if (!(mods & (Qt::ControlModifier | Qt::MetaModifier)) || (mods & Qt::AltModifier)) {
-        return QWidget::eventFilter(watched, event);
-    }
-    if (type == QEvent::ShortcutOverride) {
-        event->accept();  // a key press follows, to us
-        return true;
-    }
-    try {
-        onKey(key);
-    } catch (...) {
-        core::logFailure(QStringLiteral("workspace: the symbol search failed: "),
-                         std::current_exception());
-    }
-    return true;
+    const double plotWidth = chartState_.plotWidth;
+    inputs_.chartMoves.zoomAt(plotWidth / 2, plotWidth, factor);
 }
 
 void Workspace::keyPressEvent(QKeyEvent* event) {
@@ -376,10 +333,7 @@ void Workspace::keyPressEvent(QKeyEvent* event) {
 
 void Workspace::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!filterInstalled_) {
-        qApp->installEventFilter(this);
-        filterInstalled_ = true;
-    }
+    searchKey_->install();
     if (!focusedOnce_) {
         focusedOnce_ = true;
         setFocus(Qt::OtherFocusReason);
@@ -476,154 +430,30 @@ QWidget* Workspace::makeChartColumn() {
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
     box->addWidget(new ui::ChartBar(inputs_.desk, column));
-    chartArea_ = new workspace_detail::ChartArea(*this, inputs_.desk, column);
+    chartArea_ = new ChartArea(inputs_.desk, inputs_.coordinator, chartState_, column);
     box->addWidget(chartArea_, 1);
     const QPointer<Workspace> self(this);
     box->addWidget(new ui::ChartRangeBar(
-        inputs_.desk, [self] { return self ? self->plotWidth_ : kPlotWidthBeforeLayout; }, column));
+        inputs_.desk, [self] { return self ? self->plotWidth() : kPlotWidthBeforeLayout; },
+        column));
     return column;
 }
 
 void Workspace::openQuickStrip(const QRectF& anchor) {
-    quickAnchor_ = anchor;
     if (chartArea_ != nullptr) {
-        chartArea_->openStrip();
+        chartArea_->openStrip(anchor);
+    } else {
+        chartState_.quickAnchor = anchor;  // the chart area opens it when made
     }
 }
 
 void Workspace::closeQuickStrip() {
-    quickAnchor_.reset();
     if (chartArea_ != nullptr) {
         chartArea_->closeStrip();
+    } else {
+        chartState_.quickAnchor.reset();
     }
 }
-
-void Workspace::layoutChartArea(int width) {
-    plotWidth_ = width - inputs_.desk.chart().theme()->priceAxisWidth;
-}
-
-// --- Chart area ----------------------------------------------------------------------------------
-
-namespace workspace_detail {
-
-namespace {
-
-// Takes the first tap on the chart while the strip is open, which only closes it.
-class TapCatcher : public QWidget {
-  public:
-    TapCatcher(std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent), onTap_(std::move(onTap)) {
-        setObjectName(QStringLiteral("quick-qty-catcher"));
-        setAttribute(Qt::WA_NoSystemBackground);
-    }
-
-  protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        event->accept();
-        const auto tap = onTap_;  // the catcher goes with the tap
-        tap();
-    }
-
-  private:
-    std::function<void()> onTap_;
-};
-
-}  // namespace
-
-ChartArea::ChartArea(Workspace& workspace, SymbolDesk& desk, QWidget* parent)
-    : QWidget(parent),
-      workspace_(workspace),
-      desk_(desk),
-      gestures_(new chart::ChartGestures(&desk.chart(), core::Clock::system(), this)) {
-    setObjectName(QStringLiteral("chart-area"));
-    setMouseTracking(true);
-    makeSnapBack();
-    if (workspace_.quickAnchor_) {
-        openStrip();
-    }
-}
-
-void ChartArea::makeSnapBack() {
-    auto* buttons = new ui::SnapBackButtons(
-        ui::SnapBackButtons::Args{
-            .desk = &desk_, .fitWidth = workspace_.plotWidth_, .hover = &workspace_.chartHover_},
-        this);
-    snapBack_ = buttons;
-    snapFitWidth_ = workspace_.plotWidth_;
-}
-
-void ChartArea::openStrip() {
-    closeStrip();
-    const QPointer<Workspace> workspace(&workspace_);
-    auto close = [workspace] {
-        if (workspace) {
-            workspace->closeQuickStrip();
-        }
-    };
-    catcher_ = new TapCatcher(close, this);
-    strip_ = new QuickQtyPanel(workspace_.inputs_.coordinator, close, this);
-    strip_->setObjectName(QStringLiteral("quick-qty-strip"));
-    place();
-    catcher_->show();
-    strip_->show();
-    strip_->raise();
-}
-
-void ChartArea::closeStrip() {
-    if (catcher_ != nullptr) {
-        catcher_->hide();
-        catcher_->deleteLater();
-        catcher_ = nullptr;
-    }
-    if (strip_ != nullptr) {
-        strip_->hide();
-        strip_->deleteLater();
-        strip_ = nullptr;
-    }
-}
-
-void ChartArea::place() {
-    const int w = width();
-    const int h = height();
-    const chart::ChartTheme& theme = *desk_.chart().theme();
-    gestures_->setGeometry(0, 0, w, h);
-    if (auto* buttons = static_cast<ui::SnapBackButtons*>(snapBack_)) {
-        buttons->setFitWidth(workspace_.plotWidth_);
-        buttons->adjustSize();
-        const QSize size = buttons->sizeHint();
-        buttons->setGeometry(w - static_cast<int>(theme.priceAxisWidth) - 8 - size.width(),
-                             h - static_cast<int>(theme.timeAxisHeight) - 8 - size.height(),
-                             size.width(), size.height());
-        buttons->raise();
-    }
-    if (catcher_ != nullptr) {
-        catcher_->setGeometry(0, 0, w, h);
-        catcher_->raise();
-    }
-    if (strip_ != nullptr && workspace_.quickAnchor_) {
-        strip_->adjustSize();
-        strip_->move(quickStripPlace(*workspace_.quickAnchor_, w));
-        strip_->raise();
-    }
-}
-
-void ChartArea::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    workspace_.layoutChartArea(width());
-    place();
-}
-
-void ChartArea::enterEvent(QEnterEvent* event) {
-    QWidget::enterEvent(event);
-    workspace_.chartHover_.set(true);
-}
-
-void ChartArea::leaveEvent(QEvent* event) {
-    QWidget::leaveEvent(event);
-    workspace_.chartHover_.set(false);
-}
-
-}  // namespace workspace_detail
 
 // --- Floor page ----------------------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 
 #include "app/terminal/dock/dock_tree.h"
 #include "app/terminal/floor_services.h"
+#include "app/terminal/ui/chart_area.h"
 #include "core/observable.h"
 #include "core/stream.h"
 
@@ -19,18 +20,12 @@ namespace pm::app::auth {
 class Identity;
 }
 
-namespace pm::chart {
-class ChartGestures;
-}
-
 namespace pm::app::terminal {
 
 class DockView;
+class SearchKeyFilter;
 class SymbolDesk;
 
-namespace ui {
-class QuickQtyPanel;
-}
 using ui::QuickQtyPanel;
 
 // Selects a symbol (the floor host: on the main desk, then the floor page with it).
@@ -39,10 +34,6 @@ using SymbolAction = std::function<void(const QString& symbol)>;
 // Whether the focused widget is a text field or lies inside one: line and text edits, spin
 // boxes and editable combo boxes.
 bool isTextField(const QWidget* widget);
-
-// Where the quick-quantity strip's top-left goes under the legend's quantity chip in a chart
-// area `areaWidth` wide.
-QPoint quickStripPlace(const QRectF& anchor, int areaWidth);
 
 // The chart moves the keys make: the desk's chart controller unless a test records them.
 struct ChartMoves {
@@ -62,10 +53,6 @@ struct WorkspaceParts {
     std::function<void(QWidget* context)> openSearch;
     std::function<void(QWidget* context, const QString& indicatorId)> openIndicatorSettings;
 };
-
-namespace workspace_detail {
-class ChartArea;
-}
 
 // The trading screen of the main window: the top bar, the docking area with its eight panels
 // and the status bar. It lays the panels out in the default arrangement, restores it on
@@ -105,10 +92,10 @@ class Workspace : public QWidget {
     // Attaches to another desk window (the old one is detached first).
     void setWindow(DeskWindow* window);
 
-    double plotWidth() const { return plotWidth_; }
-    std::optional<QRectF> quickAnchor() const { return quickAnchor_; }
-    const core::Observable<bool>& chartHover() const { return chartHover_; }
-    workspace_detail::ChartArea* chartArea() const { return chartArea_; }
+    double plotWidth() const { return chartState_.plotWidth; }
+    std::optional<QRectF> quickAnchor() const { return chartState_.quickAnchor; }
+    const core::Observable<bool>& chartHover() const { return chartState_.hover; }
+    ChartArea* chartArea() const { return chartArea_; }
     QuickQtyPanel* quickStrip() const;
     bool botFlag() const;
 
@@ -126,21 +113,17 @@ class Workspace : public QWidget {
     bool onKey(const QKeyEvent& event);
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
   private:
-    friend class workspace_detail::ChartArea;
-
     bool shown() const;
     void attach(DeskWindow* window);
     void detach();
     void onIntent(const chart::ChartIntent& intent);
     void retitle();
     void zoom(double factor);
-    void layoutChartArea(int width);
     dock::DockNode::Ptr freshDock();
     QWidget* makePanel(const dock::DockNode& item);
     QWidget* makeChartColumn();
@@ -153,56 +136,15 @@ class Workspace : public QWidget {
     QPointer<DeskWindow> windowGuard_;
     std::unique_ptr<dock::DockLayout> dock_;
     DockView* view_ = nullptr;
-    QPointer<workspace_detail::ChartArea> chartArea_;
-    double plotWidth_ = kPlotWidthBeforeLayout;
-    std::optional<QRectF> quickAnchor_;
-    core::Observable<bool> chartHover_{false};
+    ChartAreaState chartState_{kPlotWidthBeforeLayout};
+    QPointer<ChartArea> chartArea_;
     core::StreamSubscription intentSub_;
     core::ListenerList<>::Handle asksListener_;
     core::ListenerList<>::Handle identityListener_;
     core::ListenerList<>::Handle watchlistListener_;
+    SearchKeyFilter* searchKey_ = nullptr;
     bool focusedOnce_ = false;
-    bool filterInstalled_ = false;
 };
-
-namespace workspace_detail {
-
-// The chart with its snap-back buttons and, while open, the quick-quantity strip over a
-// transparent catcher whose first tap only closes it.
-class ChartArea : public QWidget {
-    Q_OBJECT
-
-  public:
-    ChartArea(Workspace& workspace, SymbolDesk& desk, QWidget* parent);
-
-    chart::ChartGestures* gestures() const { return gestures_; }
-    QWidget* snapBack() const { return snapBack_; }
-    QWidget* catcher() const { return catcher_; }
-    QuickQtyPanel* strip() const { return strip_; }
-
-    // Opens the strip at the workspace's quick anchor.
-    void openStrip();
-    void closeStrip();
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-  private:
-    void place();
-    void makeSnapBack();
-
-    Workspace& workspace_;
-    SymbolDesk& desk_;
-    chart::ChartGestures* gestures_;
-    QWidget* snapBack_ = nullptr;
-    double snapFitWidth_ = -1;
-    QWidget* catcher_ = nullptr;
-    QuickQtyPanel* strip_ = nullptr;
-};
-
-}  // namespace workspace_detail
 
 // The desktop trading page of the main window: the workspace over the floor host's desk, feed,
 // select-symbol operation and main desk window.

@@ -389,14 +389,17 @@ TEST_F(WatchlistPanelTest, MenuRemovesOnlyWhenChosen) {
     auto& view = show();
     std::unique_ptr<QMenu> menu(view.makeMenu("GLD"));
     const auto actions = menu->actions();
-    ASSERT_EQ(actions.size(), 1);
-    EXPECT_EQ(actions[0]->objectName(), "remove");
-    EXPECT_EQ(actions[0]->text(), "Remove GLD from watchlist");
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->objectName(), "open-in-window") << "first in the menu";
+    EXPECT_EQ(actions[0]->text(), "Open in New Window");
+    EXPECT_EQ(actions[0]->font().pixelSize(), 12);
+    EXPECT_EQ(actions[1]->objectName(), "remove");
+    EXPECT_EQ(actions[1]->text(), "Remove GLD from watchlist");
     view.chooseFromMenu("GLD", nullptr);
     EXPECT_EQ(watchedSymbols(), (QStringList{"CLD", "GLD", "SLV"})) << "dismissed";
-    view.chooseFromMenu("GLD", actions[0]);
+    view.chooseFromMenu("GLD", actions[1]);
     EXPECT_EQ(watchedSymbols(), (QStringList{"CLD", "SLV"}));
-    view.chooseFromMenu("GLD", actions[0]);
+    view.chooseFromMenu("GLD", actions[1]);
     EXPECT_EQ(watchedSymbols(), (QStringList{"CLD", "SLV"})) << "the row is no longer shown";
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/mac/ui/symbol_window.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/trading/trail_texts.h"
@@ -270,6 +271,13 @@ PositionsPanel::PositionsPanel(Options options, QWidget* parent)
     stack_->addWidget(empty_);
     stack_->addWidget(table_);
     connect(table_, &QTableView::clicked, this, &PositionsPanel::onClicked);
+    // A secondary click on a row offers a symbol window for its contract.
+    table_->onRowContextMenu = [this](int row, QPoint globalPos) {
+        if (const PositionRowView* view = model_->rowAt(row)) {
+            core::detach(mac::showOpenInWindowMenu(this, globalPos, view->symbol),
+                         QStringLiteral("positions: the row menu failed: "));
+        }
+    };
     if (options_.onSymbol) {
         table_->viewport()->setCursor(Qt::PointingHandCursor);
     }
