@@ -90,6 +90,7 @@ TEST_F(MacOnTheFloor, CancelOrdersCancelsOnlyTheKeySymbolsOrders) {
     place(other, "limit", 1, below(other, 20));
     place(other, "limit", 1, below(other, 21));
     ASSERT_TRUE(stepUntil([&] { return orderSymbols().size() == 5; }));
+    world.host.keyChanged(0);
     ASSERT_TRUE(menus.action(MacMenus::kCancelOrders)->isEnabled());
 
     menus.action(MacMenus::kCancelOrders)->trigger();

@@ -77,6 +77,10 @@ QVariantMap row(const char* symbol, const QString& detail, const char* trend) {
 
 const QVariantMap kLabels{{"open", "Open"}};
 
+std::string json(const QVariant& value) {
+    return platform::renderArguments(value).toStdString();
+}
+
 std::optional<double> ownPnl(const broker::Position& position) {
     return position.qty == 0 ? std::nullopt : std::optional(position.unrealizedPnl);
 }
@@ -128,14 +132,14 @@ TEST(StatusUpdateTest, PositionRowsShowQuantityAverageAndResult) {
         row("SLV", QStringLiteral("2 @ 20.13  \u2014"), "flat"),
         row("NGS", "1 @ 3.500  " + en().zld(4, {.signed_ = true}), "up"),
     };
-    EXPECT_EQ(update.value("positions").toList(), expected)
+    EXPECT_EQ(json(update.value("positions")), json(expected))
         << "flat positions left out; 2 decimals without a quote";
 }
 
 TEST(StatusUpdateTest, WatchRowsShowLastAndDayChange) {
     const QHash<QString, WatchQuote> quotes{{"CLD", quote("CLD", 2, 102.5, 100)},
                                             {"GLD", quote("GLD", 1, 50, 0)},
-                                            {"SLV", quote("SLV", 3, 19.999, 20)}};
+                                            {"SLV", quote("SLV", 3, 19.9999, 20)}};
     const std::vector<market::SymbolInfo> watched{contract("CLD", 2), contract("GLD", 1),
                                                   contract("SLV", 3), contract("XYZ", 2)};
     const QVariantMap update =
@@ -143,11 +147,11 @@ TEST(StatusUpdateTest, WatchRowsShowLastAndDayChange) {
     const QVariantList expected{
         row("CLD", "102.50  " + en().percent(2.5, {.signed_ = true}), "up"),
         row("GLD", "50.0  " + en().percent(0, {.signed_ = true}), "flat"),
-        row("SLV", "19.999  " + en().percent((19.999 - 20.0) / 20.0 * 100, {.signed_ = true}),
+        row("SLV", "20.000  " + en().percent((19.9999 - 20.0) / 20.0 * 100, {.signed_ = true}),
             "flat"),
         row("XYZ", QStringLiteral("\u2014"), "flat"),
     };
-    EXPECT_EQ(update.value("watchlist").toList(), expected);
+    EXPECT_EQ(json(update.value("watchlist")), json(expected));
     EXPECT_EQ(en().percent(2.5, {.signed_ = true}), QStringLiteral("+2.50%"));
 }
 

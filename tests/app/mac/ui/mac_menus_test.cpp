@@ -71,15 +71,16 @@ class MacMenusTest : public SymbolDeskTest {
     }
 
     void signIn() {
+        // The window manager hears of the floor first, as it does in the program.
+        world.floor.set(true, mainWindow.get());
         floor.set(std::make_shared<const FloorServices>(
             FloorServices{.feed = feed.get(), .chat = nullptr, .window = mainWindow.get()}));
-        world.floor.set(true, mainWindow.get());
         clock.settle();
         drainEvents();
     }
     void signOut() {
-        floor.set(nullptr);
         world.floor.set(false, nullptr);
+        floor.set(nullptr);
         drainEvents();
     }
 
