@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "app/i18n/compiled_table.h"
 #include "app/i18n/locale_settings.h"
 #include "app/mac/ui/host_view.h"
 #include "app/mac/windows_host_fixture.h"
@@ -46,6 +47,23 @@ QStringList outlines(const QMenuBar& bar) {
         list << menu->text() + QStringLiteral(": ") + outline(*menu->menu());
     }
     return list;
+}
+
+// A French table that holds one text, the Trade menu's, with an ampersand in it.
+const app::i18n::CompiledTable& ampersandTable() {
+    static const char16_t chars[] = u"Achat & vente";
+    static const app::i18n::TextPiece pieces[] = {{0, 13, -1}};
+    static const app::i18n::TextForm forms[] = {{app::i18n::PluralCategory::Other, 0, 1}};
+    static const std::vector<std::uint32_t> keyForms = [] {
+        const auto trade = static_cast<std::size_t>(app::i18n::TextKey::macMenu_trade);
+        std::vector<std::uint32_t> list(app::i18n::kTextKeyCount + 1, 0);
+        for (std::size_t i = trade + 1; i < list.size(); ++i) {
+            list[i] = 1;
+        }
+        return list;
+    }();
+    static const app::i18n::CompiledTable table{"fr", chars, pieces, forms, keyForms.data()};
+    return table;
 }
 
 class MacMenusTest : public SymbolDeskTest {
@@ -336,6 +354,21 @@ TEST_F(MacMenusTest, LabelsFollowTheLanguage) {
     EXPECT_EQ(
         menus->action(MacMenus::kIntervalPrefix + "240")->text(),
         app::terminal::chart_controls::intervalLongLabel(t, {market::IntervalUnit::minute, 240}));
+}
+
+TEST(MacMenusTextTest, AnAmpersandInATextIsShownAsItIs) {
+    WindowsWorld world;
+    core::Observable<FloorServices::Handle> floor;
+    app::i18n::LocaleSettings locales(
+        [](app::i18n::AppLocale locale) -> QCoro::Task<app::i18n::TranslationsPtr> {
+            co_return std::make_shared<const app::i18n::Translations>(locale, &ampersandTable());
+        });
+    runTask(locales.setLocale(app::i18n::AppLocale::fr));
+    MacMenus menus({.windows = &world.windows, .floor = &floor, .locales = &locales});
+    QMainWindow main;
+    QMenuBar* bar = menus.install(&main, 0);
+    ASSERT_EQ(locales.translations().macMenu.trade(), QStringLiteral("Achat & vente"));
+    EXPECT_EQ(bar->actions()[1]->text(), QStringLiteral("Achat && vente"));
 }
 
 }  // namespace
