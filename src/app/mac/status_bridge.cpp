@@ -1,7 +1,6 @@
 #include "app/mac/status_bridge.h"
 
 #include <cmath>
-#include <memory>
 
 #include "app/chat/chat_controller.h"
 #include "app/host_api.h"
@@ -26,12 +25,12 @@ StatusBridge*& installed() {
     return bridge;
 }
 
-QString money(const i18n::Fmt& fmt, std::optional<double> value, bool signed_ = false) {
+QString money(const i18n::Fmt& fmt, const std::optional<double>& value, bool signed_ = false) {
     return value ? fmt.zld(*value, {.signed_ = signed_}) : kDash;
 }
 
 // Flat when the value would print as zero with two decimals.
-QString trend(const i18n::Fmt& fmt, std::optional<double> value) {
+QString trend(const i18n::Fmt& fmt, const std::optional<double>& value) {
     if (!value || std::isnan(*value)) {
         return kFlat;
     }
