@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include "core/observable.h"
+
 namespace pm::app::chat {
 
 // The floor chat room of a signed-in session.
@@ -21,6 +23,9 @@ class ChatController : public QObject {
     void dispose();
 
     bool started() const { return started_; }
+
+    // The unread messages that mention the signed-in trader; 0 until the room says otherwise.
+    core::Observable<int> unreadMentionCount{0};
     bool disposed() const { return disposed_; }
 
   private:
