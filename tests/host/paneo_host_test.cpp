@@ -12,7 +12,7 @@
 using namespace pm::host;
 
 // The host is one per process, so this is the only test that wires it.
-TEST(PaneoHost, WiresOnceAndTheAppsFirstCallsFindTheHandlers) {
+TEST(PaneoHost, WiresOnceBeforeTheAppStarts) {
     QTemporaryDir directory;
     pm::platform::ScopedPlatformServices services(
         pm::platform::PlatformServices::createFakes(directory.filePath(QStringLiteral("app"))));

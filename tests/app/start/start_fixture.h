@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/stream/stream_session.h"
 #include "app/app_start.h"
 #include "app/auth/client_wiring.h"
 #include "app/mac/ui/host_view.h"
@@ -99,7 +100,7 @@ class HoldingRelay : public QObject {
 };
 
 class StartTest : public ::testing::Test {
-  protected:
+  public:
     StartTest()
         : server(floorOptions()),
           relay(server.port(), QByteArrayLiteral("isSignedIn")),
