@@ -1,17 +1,23 @@
 #include "app/app_start.h"
 
-#include <QCoreApplication>
-#include <QVariantMap>
+#include <QApplication>
+#include <QElapsedTimer>
 
-#include <optional>
+#include <exception>
 #include <utility>
-#include <vector>
 
+#include "api/client_auth_session_manager.h"
+#include "app/auth/assistant_chats.h"
 #include "app/auth/client_wiring.h"
+#include "app/email/emails.h"
 #include "app/fonts/fonts.h"
+#include "app/mac/mac_windows.h"
+#include "app/mac/status_bridge.h"
 #include "app/mac/ui/host_view.h"
 #include "app/mac/ui/mac_app.h"
+#include "app/mac/ui/mac_menus.h"
 #include "app/mac/view_registry.h"
+#include "app/push/push.h"
 #include "app/shell/appearance.h"
 #include "app/shell/consent.h"
 #include "app/shell/language.h"
@@ -21,15 +27,18 @@
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
-#include "platform/method_channel.h"
+#include "core/errors.h"
+#include "core/failures.h"
+#include "core/log.h"
+#include "platform/platform_services.h"
 
 namespace pm::app {
 
 namespace {
 
-bool& mainWindowShown() {
-    static bool shown = false;
-    return shown;
+bool& rootViewAttached() {
+    static bool attached = false;
+    return attached;
 }
 
 // Addresses that arrived before the router existed, oldest first.
@@ -38,52 +47,161 @@ std::vector<QUrl>& pendingAddresses() {
     return pending;
 }
 
-}  // namespace
-
-void startApp(const HostApi& host) {
+QCoro::Task<void> prepareBindings() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        throw core::StateError("start-up: the host makes the QApplication before main");
+    }
+    nameApplication();
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                     QCoreApplication::instance(), &stopServicesAtQuit);
+    platform::PlatformServices::instance();
     // Before the first window is shown, so that its first frame has the faces it names.
     fonts::registerDeclaredFonts();
-    const platform::MethodChannel windows(host.messenger, QStringLiteral("plovermint/windows"),
-                                          platform::Messenger::Side::App);
-    windows.send(QStringLiteral("setTitle"),
-                 QVariantMap{{QStringLiteral("viewId"), qint64(mac::ViewRegistry::kMainViewId)},
-                             {QStringLiteral("title"), QStringLiteral("PloverMint")}});
+    co_return;
 }
 
-void showMainWindow(const HostApi& host) {
-    if (mainWindowShown()) {
-        return;
-    }
+QCoro::Task<void> startUpdateGate() {
+    shell::UpdateGate::instance().start(updateGateEnabledFor(auth::client().baseUrl()));
+    co_return;
+}
+
+QCoro::Task<void> followSignedInTrader() {
+    auth::AssistantChats::instance().followAuth();
+    co_return;
+}
+
+QCoro::Task<void> restoreCatalog() {
+    auto& catalog = terminal::ContractCatalog::instance();
+    // Its fetches go through the process's client, wired by now.
+    catalog.useClient(auth::client());
+    co_await catalog.restore();
+}
+
+QCoro::Task<void> startEmails() {
+    email::Emails::instance().start();
+    co_return;
+}
+
+// The status-item bridge starts here: it follows the floor services and the locale and sends
+// the host the first status update and badge.
+QCoro::Task<void> startStatusBridge(const HostApi& host) {
+    mac::StatusBridge::start(host);
+    co_return;
+}
+
+// The main window's app goes into the main window's view (view 0); addresses that came before
+// it reach its router now.
+QCoro::Task<void> attachRootView(const HostApi& host) {
     auto* view = qobject_cast<mac::HostView*>(host.registry.view(mac::ViewRegistry::kMainViewId));
     if (view == nullptr) {
-        return;
+        throw core::StateError("start-up: the host registered no main window view");
     }
-    mainWindowShown() = true;
-    // The wiring is made synchronously; the session's restore runs on without anyone waiting.
-    core::detach(auth::initializeClient(), QStringLiteral("start: wiring the client: "));
-    terminal::ContractCatalog::instance().useClient(auth::client());
-    core::detach(shell::Appearance::instance().load(), QStringLiteral("start: appearance: "));
-    core::detach(shell::Language::instance().load(), QStringLiteral("start: language: "));
-    core::detach(terminal::ContractCatalog::instance().restore(),
-                 QStringLiteral("start: catalog: "));
-    core::detach(sound::Voice::instance().load(), QStringLiteral("start: voice: "));
-    core::detach(shell::Analytics::instance().load(), QStringLiteral("start: analytics: "));
-    shell::UpdateGate::instance().start(true);
-
     if (terminal::WindowContext::find(view) == nullptr) {
         terminal::WindowContext::install(
             view, {.appearance = &shell::Appearance::instance(), .styleWindow = false});
     }
     // The root of every window: the main window's app here, a symbol window's app in each
-    // symbol window's view.
-    (new mac::MacApp(mac::MacApp::Services{.registry = host.registry}, qApp))->show();
+    // symbol window's view, each under the menu bar of the shared actions.
+    auto* root = new mac::MacApp(mac::MacApp::Services{.registry = host.registry}, qApp);
+    auto* menus = new mac::MacMenus({}, root);
+    root->onWindowShown = [menus](mac::HostView& window, std::int64_t viewId) {
+        menus->install(&window, viewId);
+    };
+    root->show();
+    rootViewAttached() = true;
     for (const QUrl& address : std::exchange(pendingAddresses(), {})) {
         shell::Router::instance().openUnclaimed(address);
+    }
+    co_return;
+}
+
+// Calls a step inside a coroutine of its own, so that a call that throws before it returns a
+// task fails that task like any later error.
+QCoro::Task<void> callStep(std::function<QCoro::Task<void>()> call) {
+    co_await call();
+}
+
+QString failurePrefix(const StartStep& step) {
+    return QStringLiteral("start-up: ") + step.name + QStringLiteral(" failed: ");
+}
+
+}  // namespace
+
+StartSteps startSteps(const HostApi& host) {
+    // The host's messenger and views outlive the start-up; the steps keep references to them.
+    return {
+        {QStringLiteral("bindings"), true, prepareBindings},
+        {QStringLiteral("CrashReports.load"), true,
+         [] { return shell::CrashReports::instance().load(); }},
+        {QStringLiteral("initializeClient"), true, auth::initializeClient},
+        {QStringLiteral("UpdateGate.start"), false, startUpdateGate},
+        {QStringLiteral("followAuth"), false, followSignedInTrader},
+        {QStringLiteral("Appearance.load"), true,
+         [] { return shell::Appearance::instance().load(); }},
+        {QStringLiteral("Language.load"), true, [] { return shell::Language::instance().load(); }},
+        {QStringLiteral("ContractCatalog.restore"), true, restoreCatalog},
+        {QStringLiteral("Emails.start"), false, startEmails},
+        {QStringLiteral("loadSavedFont"), true, [] { return fonts::loadSavedFont(); }},
+        {QStringLiteral("Voice.load"), true, [] { return sound::Voice::instance().load(); }},
+        {QStringLiteral("Push.start"), true, [] { return push::Push::instance().start(); }},
+        {QStringLiteral("Analytics.load"), true,
+         [] { return shell::Analytics::instance().load(); }},
+        {QStringLiteral("MacWindows.start"), true,
+         [host] { return mac::MacWindows::instance().start(host); }},
+        {QStringLiteral("StatusBridge.start"), false, [host] { return startStatusBridge(host); }},
+        {QStringLiteral("MacApp"), true, [host] { return attachRootView(host); }},
+    };
+}
+
+QCoro::Task<void> runStartSteps(StartSteps steps) {
+    for (const StartStep& step : steps) {
+        QElapsedTimer took;
+        took.start();
+        if (step.waited) {
+            try {
+                co_await callStep(step.call);
+            } catch (...) {
+                core::logFailure(failurePrefix(step), std::current_exception());
+            }
+        } else {
+            core::detach(callStep(step.call), failurePrefix(step));
+        }
+        core::logDebug(
+            QStringLiteral("start-up: %1 took %2 ms").arg(step.name).arg(took.elapsed()));
+    }
+}
+
+QCoro::Task<void> main(StartSteps steps) {
+    static bool ran = false;
+    if (ran) {
+        throw core::StateError("start-up: main runs once per process");
+    }
+    ran = true;
+    co_await runStartSteps(std::move(steps));
+}
+
+QCoro::Task<void> main(const HostApi& host) {
+    return main(startSteps(host));
+}
+
+bool updateGateEnabledFor(const QUrl& serverUrl) {
+    return !api::authStorageKeyFor(serverUrl).has_value();
+}
+
+void nameApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("Plovermint"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Plovermint"));
+}
+
+void stopServicesAtQuit() {
+    if (platform::ErrorReporter* reporter =
+            platform::PlatformServices::instance().errorReporter.get()) {
+        core::detach(reporter->stop(), QStringLiteral("start-up: stopping error reports: "));
     }
 }
 
 void openUnclaimedAddress(const QUrl& address) {
-    if (!mainWindowShown()) {
+    if (!rootViewAttached()) {
         pendingAddresses().push_back(address);
         return;
     }

@@ -2,7 +2,6 @@
 
 #include <QSystemTrayIcon>
 
-#include "app/app_start.h"
 #include "core/log.h"
 #include "host/main_window.h"
 #include "platform/platform_services.h"
@@ -45,7 +44,6 @@ void PaneoHost::attachMainWindow(MainPaneoWindow& window, Wiring wiring) {
         .showMain = [this] { showMain(); },
         .withTray = wiring.withTray && QSystemTrayIcon::isSystemTrayAvailable(),
         .badge = &badge_});
-    app::startApp(app::HostApi{.messenger = messenger_, .registry = registry_});
 }
 
 void PaneoHost::showInitialStatus() {

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "app/host_api.h"
 #include "app/mac/view_registry.h"
 #include "host/launcher_badge.h"
 #include "host/status_item_controller.h"
@@ -14,8 +15,9 @@ namespace pm::host {
 
 class MainPaneoWindow;
 
-// The host: one per process. It wires the main window to the app once: the platform services,
-// both channel servers, then the app's entry point, so the app's first calls find the handlers.
+// The host: one per process. It wires the main window once: the platform services and both
+// channel servers, before the app's entry point runs, so that the app's first calls find the
+// handlers.
 class PaneoHost : public QObject {
     Q_OBJECT
   public:
@@ -26,7 +28,7 @@ class PaneoHost : public QObject {
         bool canOpen = true;  // whether symbol windows can be added
     };
 
-    // Registers the main window as view 0 and starts the app; a second call does nothing.
+    // Registers the main window as view 0 and installs the channels; a second call does nothing.
     void attachMainWindow(MainPaneoWindow& window, Wiring wiring);
     // Once attached, and before the app sent anything: the signed-out tray menu.
     void showInitialStatus();
@@ -34,6 +36,8 @@ class PaneoHost : public QObject {
     // Brings up the main window (a second launch, the tray's open command).
     void showMain();
 
+    // What the app's entry point is given.
+    app::HostApi api() { return {.messenger = messenger_, .registry = registry_}; }
     platform::Messenger& messenger() { return messenger_; }
     app::mac::ViewRegistry& registry() { return registry_; }
     WindowsChannel* windows() const { return windows_.get(); }

@@ -8,12 +8,11 @@
 #include "host/main_window.h"
 #include "host/paneo_host.h"
 #include "platform/platform_services.h"
-#include "support/run_task.h"
 
 using namespace pm::host;
 
 // The host is one per process, so this is the only test that wires it.
-TEST(PaneoHost, WiresOnceAndTheAppsFirstCallsFindTheHandlers) {
+TEST(PaneoHost, WiresOnceBeforeTheAppStarts) {
     QTemporaryDir directory;
     pm::platform::ScopedPlatformServices services(
         pm::platform::PlatformServices::createFakes(directory.filePath(QStringLiteral("app"))));
@@ -33,10 +32,9 @@ TEST(PaneoHost, WiresOnceAndTheAppsFirstCallsFindTheHandlers) {
     }
     EXPECT_EQ(texts.join(QLatin1Char('|')), QStringLiteral("Open PloverMint|-|Quit PloverMint"));
 
-    // The app's start routine titled the main window through the channel.
+    // The app's entry point runs later, on the event loop: wiring the host starts nothing of it.
     EXPECT_EQ(window.windowTitle(), QStringLiteral("plovermint"));
-    EXPECT_TRUE(pm::test::processEventsUntil(
-        [&] { return window.windowTitle() == QStringLiteral("PloverMint"); }));
+    EXPECT_EQ(&host.api().registry, &host.registry());
 
     MainPaneoWindow second(settings);
     host.attachMainWindow(second, {.withTray = false});

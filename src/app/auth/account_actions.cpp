@@ -16,6 +16,7 @@ class NoAssistantChats final : public AssistantChats {
   public:
     QCoro::Task<void> deleteSignedIn() override { co_return; }
     QCoro::Task<void> deleteKept(QString, QUuid) override { co_return; }
+    void followAuth() override {}
 };
 
 std::unique_ptr<AssistantChats>& installedChats() {

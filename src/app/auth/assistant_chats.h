@@ -18,6 +18,9 @@ class AssistantChats {
     virtual QCoro::Task<void> deleteSignedIn() = 0;
     // Forgets the open chats of that server and trader and deletes their kept file.
     virtual QCoro::Task<void> deleteKept(QString serverHost, QUuid userId) = 0;
+    // Follows the signed-in trader from now on: when another trader signs in, the open chats of
+    // the one before forget their conversation (their files stay).
+    virtual void followAuth() = 0;
 
     // The installed store, or the placeholder.
     static AssistantChats& instance();

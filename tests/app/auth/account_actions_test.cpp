@@ -32,6 +32,7 @@ class RecordingChats final : public AssistantChats {
         order_ << "kept " + host + " " + user.toString(QUuid::WithoutBraces);
         co_return;
     }
+    void followAuth() override {}
     bool fail = false;
 
   private:

@@ -39,6 +39,7 @@ class RecordingChats final : public auth::AssistantChats {
         calls << "kept " + host + " " + user.toString(QUuid::WithoutBraces);
         co_return;
     }
+    void followAuth() override {}
     QStringList calls;
 };
 
