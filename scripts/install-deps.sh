@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that the build and the tests need, and only those that are
 # missing. Runs 'apt-get update' only when something has to be installed.
+#   scripts/install-deps.sh [--fuzz]    (--fuzz: clang 14 and its fuzzer and sanitizer runtimes as
+#                                        well, for the fuzz build of the README; CI needs neither)
 set -euo pipefail
 
 packages=(
@@ -15,6 +17,9 @@ packages=(
     gnome-keyring xvfb x11-utils
     dbus-daemon appstream dpkg-dev fakeroot xauth openbox
 )
+if [ "${1:-}" = "--fuzz" ]; then
+    packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 # npm builds the font and icon assets; a Node.js from elsewhere (which bundles npm and conflicts
 # with Debian's npm) serves as well.

@@ -23,12 +23,14 @@ t3=$(date +%s); phase "tests" $((t3 - t2))
 # included, in their own unity build (several files compiled as one) at -O1 with line tables and
 # assertions on, without the built assets and the benchmarks (one replaces malloc).
 # PLOVERMINT_SANITIZED chooses how much:
-#   decoders: the tests of every decoder of outside input and every fuzz corpus replay (target
-#            decoder_tests, label `decoders`), the set meant for CI once a cold run of it is
-#            measured to fit the 30-minute budget beside the normal build;
-#   all (or 1): every UI-free test as well (target ui_free_tests, labels `decoders`, `ui_free`);
-#   0 (the default for now): none.
-set_name="${PLOVERMINT_SANITIZED:-0}"
+#   decoders (the default, and what CI runs): the tests of every decoder of outside input and
+#            every fuzz corpus replay (target decoder_tests, label `decoders`); cold, about 1,200
+#            CPU-seconds to build, some 10 minutes on 2 cores, which fits CI's 30 minutes beside
+#            the normal build;
+#   all (or 1): every UI-free test as well (target ui_free_tests, labels `decoders`, `ui_free`),
+#            too much for CI on 2 cores;
+#   0: none.
+set_name="${PLOVERMINT_SANITIZED:-decoders}"
 case "$set_name" in
     decoders) target=decoder_tests labels='^decoders$' ;;
     all | 1) target=ui_free_tests labels='^(decoders|ui_free)$' ;;

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
+#include <cstdint>
+#include <limits>
+
 #include "api/client.h"
 #include "api/client_auth_session_manager.h"
 #include "api/client_exceptions.h"
@@ -186,10 +189,17 @@ TEST_F(FloorStateFile, AFileThatDoesNotReadIsSetAsideAndTheFloorStartsEmpty) {
     brokenAccounts["sections"]["accounts"]["accounts"].begin().value()["books"] = "lots";
     core::Json otherVersion = good;
     otherVersion["version"] = 99;
+    core::Json hugeVersion = good;
+    hugeVersion["version"] = 1e300;
+    // Past the signed 64-bit range: refused, not read as -1.
+    core::Json hugeCount = good;
+    hugeCount["sections"]["accounts"]["nextOrder"] = std::numeric_limits<std::uint64_t>::max();
     const std::vector<std::pair<const char*, QByteArray>> cases = {
         {"not JSON", "{\"format\": \"plovermint-floor-state\", "},
         {"not a state file", "[1, 2, 3]"},
         {"another version", QByteArray::fromStdString(otherVersion.dump())},
+        {"a version that is no integer", QByteArray::fromStdString(hugeVersion.dump())},
+        {"a count past 64 bits", QByteArray::fromStdString(hugeCount.dump())},
         {"a section its store refuses", QByteArray::fromStdString(brokenAccounts.dump())},
     };
     for (const auto& [name, bytes] : cases) {

@@ -97,7 +97,7 @@ void AuthStore::restore(const core::Json& json) {
         }
         session.provider = qtext(entry.at("provider"));
         session.refreshSecretHash = unbase64(entry.at("refreshSecretHash"));
-        session.refreshExpiresMs = entry.at("refreshExpiresMs").get<std::int64_t>();
+        session.refreshExpiresMs = core::asInt(entry.at("refreshExpiresMs"), "refreshExpiresMs");
         sessions.emplace(uuidFrom(entry.at("id")), std::move(session));
     }
     traders_ = std::move(traders);

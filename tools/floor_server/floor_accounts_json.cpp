@@ -130,9 +130,9 @@ FloorAccount accountFrom(const QUuid& id, const core::Json& json) {
     for (const auto& [symbol, entry] : json.at("books").items()) {
         FloorAccount::Book& book = account.books[QString::fromStdString(symbol)];
         for (const core::Json& lot : entry.at("lots")) {
-            book.lots.push_back(FloorAccount::Lot{.openedAtMs = lot.at(0).get<std::int64_t>(),
-                                                  .entryTicks = lot.at(1).get<std::int64_t>(),
-                                                  .qty = lot.at(2).get<std::int64_t>()});
+            book.lots.push_back(FloorAccount::Lot{.openedAtMs = core::asInt(lot.at(0), "lots"),
+                                                  .entryTicks = core::asInt(lot.at(1), "lots"),
+                                                  .qty = core::asInt(lot.at(2), "lots")});
             // A position's lots are all of its side; the fills rely on it.
             const FloorAccount::Lot& added = book.lots.back();
             if (added.qty == 0 || (added.qty > 0) != (book.lots.front().qty > 0) ||
@@ -140,10 +140,10 @@ FloorAccount accountFrom(const QUuid& id, const core::Json& json) {
                 throw std::runtime_error("accounts: a lot is not of its position");
             }
         }
-        book.realizedTicks = entry.at("realizedTicks").get<std::int64_t>();
-        book.dayRealizedTicks = entry.at("dayRealizedTicks").get<std::int64_t>();
-        book.feeContracts = entry.at("feeContracts").get<std::int64_t>();
-        book.dayFeeContracts = entry.at("dayFeeContracts").get<std::int64_t>();
+        book.realizedTicks = core::asInt(entry.at("realizedTicks"), "realizedTicks");
+        book.dayRealizedTicks = core::asInt(entry.at("dayRealizedTicks"), "dayRealizedTicks");
+        book.feeContracts = core::asInt(entry.at("feeContracts"), "feeContracts");
+        book.dayFeeContracts = core::asInt(entry.at("dayFeeContracts"), "dayFeeContracts");
         if (entry.contains("trail")) {
             book.trail = trailFrom(entry.at("trail"));
         }
@@ -154,8 +154,8 @@ FloorAccount accountFrom(const QUuid& id, const core::Json& json) {
         order.symbol = qtext(entry.at("symbol"));
         order.buy = entry.at("buy").get<bool>();
         order.kind = kindFrom(entry.at("kind"));
-        order.qty = entry.at("qty").get<std::int64_t>();
-        order.priceTicks = entry.at("priceTicks").get<std::int64_t>();
+        order.qty = core::asInt(entry.at("qty"), "qty");
+        order.priceTicks = core::asInt(entry.at("priceTicks"), "priceTicks");
         if (entry.contains("role")) {
             order.role = qtext(entry.at("role"));
         }
@@ -166,12 +166,12 @@ FloorAccount accountFrom(const QUuid& id, const core::Json& json) {
         }
         account.orders.push_back(std::move(order));
     }
-    account.dayStartMs = json.at("dayStartMs").get<std::int64_t>();
-    account.tradesVersion = json.at("tradesVersion").get<std::int64_t>();
+    account.dayStartMs = core::asInt(json.at("dayStartMs"), "dayStartMs");
+    account.tradesVersion = core::asInt(json.at("tradesVersion"), "tradesVersion");
     if (json.contains("liquidation")) {
         const core::Json& entry = json.at("liquidation");
         api::LiquidationWire record;
-        record.atMs = entry.at("atMs").get<std::int64_t>();
+        record.atMs = core::asInt(entry.at("atMs"), "atMs");
         for (const core::Json& symbol : entry.at("symbols")) {
             record.symbols.push_back(qtext(symbol));
         }
@@ -206,7 +206,7 @@ void FloorAccounts::restore(const core::Json& json) {
     }
     FloorLedger ledger;
     ledger.restore(json.at("ledger"));
-    const std::int64_t nextOrder = json.at("nextOrder").get<std::int64_t>();
+    const std::int64_t nextOrder = core::asInt(json.at("nextOrder"), "nextOrder");
     accounts_ = std::move(accounts);
     ledger_ = std::move(ledger);
     nextOrder_ = nextOrder;

@@ -253,15 +253,15 @@ void FloorLedger::restore(const core::Json& json) {
         Book& book = books[id];
         for (const core::Json& entry : value.at("trades")) {
             Trade trade;
-            trade.id = entry.at("id").get<std::int64_t>();
+            trade.id = core::asInt(entry.at("id"), "id");
             trade.symbol = qtext(entry.at("symbol"));
             trade.isLong = entry.at("long").get<bool>();
             for (const core::Json& f : entry.at("fills")) {
-                trade.fills.push_back(Fill{.qty = f.at(0).get<std::int64_t>(),
-                                           .entryTicks = f.at(1).get<std::int64_t>(),
-                                           .exitTicks = f.at(2).get<std::int64_t>(),
-                                           .openedAtMs = f.at(3).get<std::int64_t>(),
-                                           .closedAtMs = f.at(4).get<std::int64_t>()});
+                trade.fills.push_back(Fill{.qty = core::asInt(f.at(0), "fills"),
+                                           .entryTicks = core::asInt(f.at(1), "fills"),
+                                           .exitTicks = core::asInt(f.at(2), "fills"),
+                                           .openedAtMs = core::asInt(f.at(3), "fills"),
+                                           .closedAtMs = core::asInt(f.at(4), "fills")});
             }
             trade.liquidation = entry.at("liquidation").get<bool>();
             trade.delisted = entry.at("delisted").get<bool>();
@@ -278,12 +278,12 @@ void FloorLedger::restore(const core::Json& json) {
             book.trades.push_back(std::move(trade));
         }
         for (const core::Json& p : value.at("equity")) {
-            book.equity.push_back(EquityPoint{.timeMs = p.at(0).get<std::int64_t>(),
+            book.equity.push_back(EquityPoint{.timeMs = core::asInt(p.at(0), "equity"),
                                               .equity = p.at(1).get<double>(),
                                               .pinned = p.at(2).get<bool>()});
         }
     }
-    const std::int64_t next = json.at("nextTrade").get<std::int64_t>();
+    const std::int64_t next = core::asInt(json.at("nextTrade"), "nextTrade");
     books_ = std::move(books);
     nextTrade_ = next;
 }

@@ -51,7 +51,7 @@ StateFile::LoadResult StateFile::load(std::int64_t timeMs) {
         if (!json.is_object() || json.value("format", "") != kFormat) {
             throw std::runtime_error("not a state file of the floor");
         }
-        if (json.at("version").get<int>() != kVersion) {
+        if (core::asInt(json.at("version"), "version") != kVersion) {
             throw std::runtime_error("a state file of another version");
         }
         core::Json unclaimed = json.at("sections");
