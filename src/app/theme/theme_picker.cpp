@@ -532,7 +532,8 @@ void ThemePicker::reveal() {
         return;
     }
     QScrollBar* bar = list_->verticalScrollBar();
-    const int top = highlight_ * rowPixels_;
+    // The list's padding scrolls with the rows: a row's top lies below it.
+    const int top = kListPadding + highlight_ * rowPixels_;
     const int offset = bar->value();
     const int visible = list_->viewport()->height();
     if (top < offset) {

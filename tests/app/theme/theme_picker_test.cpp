@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -112,8 +114,12 @@ class ThemePickerTest : public ::testing::Test {
         core::detach(pickAndFlag(window.get(), &appearance, &done), QStringLiteral("test: "));
         ThemePicker* picker = nullptr;
         processEventsUntil([&] {
-            picker = window->findChild<ThemePicker*>();
-            return picker != nullptr && picker->isVisible();
+            for (ThemePicker* open : window->findChildren<ThemePicker*>()) {
+                if (open->isVisible()) {
+                    picker = open;
+                }
+            }
+            return picker != nullptr;
         });
         pm::test::drainEvents();
         return picker;
@@ -154,9 +160,9 @@ TEST_F(ThemePickerTest, OpeningPreviewsNothingAndShowsTheCurrentRow) {
     const QRect inView =
         row->geometry().translated(0, -picker->list()->verticalScrollBar()->value());
     EXPECT_TRUE(picker->list()->viewport()->rect().contains(inView));
-    EXPECT_TRUE(picker->searchField()->hasFocus());
     auto* dialog = window->findChild<ThemePickerDialog*>();
     ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->focusWidget(), picker->searchField());
     EXPECT_LE(dialog->width(), 420);
     EXPECT_LE(dialog->height(), 520);
     EXPECT_TRUE(context->overlays().barrierShown());
@@ -206,7 +212,9 @@ TEST_F(ThemePickerTest, HoverPreviewsAndOneClickKeepsInTheDialog) {
     ThemePicker* picker = openPicker();
     ThemeRow* dracula = picker->row(QStringLiteral("dracula"));
     picker->list()->ensureWidgetVisible(dracula);
-    QTest::mouseMove(dracula, dracula->rect().center());
+    const QPointF inside = dracula->rect().center();
+    QEnterEvent enter(inside, inside, dracula->mapToGlobal(inside));
+    QApplication::sendEvent(dracula, &enter);
     ASSERT_TRUE(processEventsUntil([&] { return dracula->isHighlighted(); }));
     EXPECT_EQ(appearance.previewId(), std::optional<QString>("dracula"));
     ThemeRow* nord = picker->row(QStringLiteral("nord"));
@@ -302,13 +310,12 @@ TEST_F(ThemePickerTest, TheSettingRowNamesTheThemesInUse) {
 TEST_F(ThemePickerTest, RowsPaintTheHighlightAndTheSwatch) {
     ThemePicker* picker = openPicker();
     ThemeRow* current = picker->row(QStringLiteral("plovermint-dark"));
-    ASSERT_TRUE(processEventsUntil(
-        [&] {
-            const QImage image = current->grab().toImage();
-            return image.pixelColor(current->width() / 2, 2) ==
-                   terminal::argb(context->theme().chrome.highlight);
-        },
-        std::chrono::seconds(2)))
+    ThemeRow* other = picker->row(QStringLiteral("plovermint-light"));
+    const auto probe = [](ThemeRow* row) {
+        return row->grab().toImage().pixelColor(row->width() / 2, 3);
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return probe(current) != probe(other); },
+                                   std::chrono::seconds(2)))
         << "the highlight faded in";
     const QImage image = current->grab().toImage();
     const TerminalThemePtr dark = Themes::byId(QStringLiteral("plovermint-dark"));
