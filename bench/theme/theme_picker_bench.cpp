@@ -89,8 +89,8 @@ struct Services {
                                       .capture = [](const QString&, const QString&) {}}};
     api::ClientAuthSessionManager session{std::make_shared<api::KeyValueClientAuthSuccessStorage>(
         std::make_shared<platform::InMemorySecureKeyValueStorage>(), QStringLiteral("k"))};
-    auth::Identity identity{{.handle = []() -> QCoro::Task<api::TraderNameWire> { co_return {}; },
-                             .session = session}};
+    auth::Identity identity{
+        {.handle = []() -> QCoro::Task<api::TraderNameWire> { co_return {}; }, .session = session}};
 
     screens::SettingsScreen::Services forScreen() {
         return {.appearance = &appearance,
@@ -135,9 +135,9 @@ void BM_PreviewStep(benchmark::State& state) {
         shown.push_back(window);
     }
     drain();
-    core::detach(theme::showThemePicker(windows[0].widget.get(),
-                                        {.appearance = &services.appearance}),
-                 QStringLiteral("bench: "));
+    core::detach(
+        theme::showThemePicker(windows[0].widget.get(), {.appearance = &services.appearance}),
+        QStringLiteral("bench: "));
     drain();
     auto* picker = windows[0].widget->findChild<theme::ThemePicker*>();
     if (picker == nullptr) {

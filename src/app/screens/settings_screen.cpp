@@ -493,6 +493,8 @@ void SettingsScreen::build() {
     columnLayout_->setContentsMargins(0, 0, 0, 0);
     columnLayout_->setSpacing(0);
     scroll_->setWidget(inner);
+    // After setWidget, which turns the content's own background on: the page's shows.
+    inner->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
     root->addWidget(scroll_);
 

@@ -14,6 +14,7 @@
 #include "app/auth/identity.h"
 #include "app/chat/chat_controller.h"
 #include "app/email/emails.h"
+#include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/push/push.h"
 #include "app/screens/settings_screen.h"
@@ -98,6 +99,7 @@ class SettingsFixture : public ::testing::Test {
                                                                    .styleWindow = false});
     }
     ~SettingsFixture() override {
+        i18n::Fmt::setCurrent(i18n::Fmt::forLocale(i18n::AppLocale::en));
         window.reset();
         pm::test::drainEvents();
     }

@@ -54,8 +54,7 @@ TEST_F(SettingsScreenTest, NarrowStacksEveryRowAndFillsTheChoices) {
     }
     EXPECT_TRUE(screen->modeChoice()->fills());
     EXPECT_TRUE(screen->textSizeChoice()->fills());
-    EXPECT_GE(screen->modeChoice()->width(), 400)
-        << "the choice spans the row";
+    EXPECT_GE(screen->modeChoice()->width(), 400) << "the choice spans the row";
 
     window->resize(520, 800);
     screen->resize(520, 800);

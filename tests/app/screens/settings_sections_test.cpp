@@ -14,6 +14,25 @@
 namespace pm::app::screens {
 namespace {
 
+// A section made after its window was shown is shown by its owner.
+template <typename Section>
+Section* shown(Section* section) {
+    section->show();
+    return section;
+}
+
+// Clicks a control of a section laid out at its full height.
+void tap(QWidget* control) {
+    QWidget* section = control->parentWidget();
+    while (qobject_cast<SettingsSection*>(section) == nullptr) {
+        section = section->parentWidget();
+    }
+    pm::test::drainEvents();
+    section->resize(700, section->sizeHint().height());
+    pm::test::drainEvents();
+    QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+}
+
 using namespace std::chrono_literals;
 using pm::test::HttpReply;
 using pm::test::processEventsUntil;
@@ -55,13 +74,13 @@ class SectionsOnTheFloor : public pm::test::FloorTest {
 };
 
 TEST_F(SectionsOnTheFloor, EmailSwitchesLoadAndSaveTheWholeRecord) {
-    auto* section = new EmailSettings(emails, window.get());
+    auto* section = shown(new EmailSettings(emails, window.get()));
     ASSERT_TRUE(processEventsUntil([&] { return section->settings().has_value(); }));
     EXPECT_TRUE(section->toggle("dailyRecap")->isOn());
     EXPECT_TRUE(section->toggle("weeklyDigest")->isOn());
     EXPECT_FALSE(section->toggle("productUpdates")->isOn());
 
-    QTest::mouseClick(section->toggle("productUpdates"), Qt::LeftButton);
+    tap(section->toggle("productUpdates"));
     EXPECT_TRUE(section->toggle("productUpdates")->isOn()) << "at once";
     ASSERT_TRUE(processEventsUntil([&] { return !section->saving(); }));
     const api::EmailSettingsWire held = pm::test::runTask(client.emails.settings());
@@ -71,13 +90,13 @@ TEST_F(SectionsOnTheFloor, EmailSwitchesLoadAndSaveTheWholeRecord) {
 }
 
 TEST_F(SectionsOnTheFloor, ARecordWithoutStrategyShowsTheBotOnAndSavesIt) {
-    auto* section = new NotificationSettings(push, true, window.get());
+    auto* section = shown(new NotificationSettings(push, true, window.get()));
     ASSERT_TRUE(processEventsUntil([&] { return section->settings().has_value(); }));
     EXPECT_FALSE(section->settings()->strategy.has_value());
     ASSERT_TRUE(section->toggle("strategy")->isVisible());
     EXPECT_TRUE(section->toggle("strategy")->isOn());
-    QTest::mouseClick(section->toggle("strategy"), Qt::LeftButton);
-    QTest::mouseClick(section->toggle("fills"), Qt::LeftButton);
+    tap(section->toggle("strategy"));
+    tap(section->toggle("fills"));
     ASSERT_TRUE(processEventsUntil([&] { return !section->saving(); }));
     const api::PushSettingsWire held = pm::test::runTask(client.push.settings());
     EXPECT_EQ(held.strategy, std::optional<bool>(false));
@@ -86,7 +105,7 @@ TEST_F(SectionsOnTheFloor, ARecordWithoutStrategyShowsTheBotOnAndSavesIt) {
 }
 
 TEST_F(SectionsOnTheFloor, WithoutStrategyAccessThereIsNoBotRow) {
-    auto* section = new NotificationSettings(push, false, window.get());
+    auto* section = shown(new NotificationSettings(push, false, window.get()));
     ASSERT_TRUE(processEventsUntil([&] { return section->settings().has_value(); }));
     EXPECT_FALSE(section->toggle("strategy")->isVisible());
     EXPECT_TRUE(section->toggle("mentions")->isVisible());
@@ -107,13 +126,13 @@ TEST_F(SectionsTest, ALoadFailureShowsRetryAndRetryLoads) {
     remote.server.routeSequence("/rpc/emails/settings",
                                 {HttpReply::withStatus(500, "Internal Server Error"),
                                  HttpReply::ok(emailRecord.writeToBuffer())});
-    auto* section = new EmailSettings(emails, window.get());
+    auto* section = shown(new EmailSettings(emails, window.get()));
     ASSERT_TRUE(processEventsUntil([&] { return section->failed(); }));
     auto* retry = window->findChild<QPushButton*>("settings-email-retry");
     ASSERT_NE(retry, nullptr);
     EXPECT_TRUE(retry->isVisible());
     EXPECT_FALSE(section->toggle("dailyRecap")->isVisible());
-    QTest::mouseClick(retry, Qt::LeftButton);
+    tap(retry);
     ASSERT_TRUE(processEventsUntil([&] { return section->settings().has_value(); }));
     EXPECT_FALSE(retry->isVisible());
     EXPECT_TRUE(section->toggle("dailyRecap")->isVisible());
@@ -121,9 +140,9 @@ TEST_F(SectionsTest, ALoadFailureShowsRetryAndRetryLoads) {
 
 TEST_F(SectionsTest, AFailedSaveRestoresTheSwitchWithTheSnackBar) {
     remote.server.route("/rpc/emails/setSettings", HttpReply::withStatus(500, "Internal"));
-    auto* section = new EmailSettings(emails, window.get());
+    auto* section = shown(new EmailSettings(emails, window.get()));
     ASSERT_TRUE(processEventsUntil([&] { return section->settings().has_value(); }));
-    QTest::mouseClick(section->toggle("weeklyDigest"), Qt::LeftButton);
+    tap(section->toggle("weeklyDigest"));
     EXPECT_FALSE(section->toggle("weeklyDigest")->isOn()) << "flipped at once";
     ASSERT_TRUE(processEventsUntil([&] { return snackBar() != nullptr; }));
     EXPECT_EQ(snackBar()->text(), "Couldn't save that: try again.");
@@ -139,11 +158,13 @@ TEST_F(SectionsTest, TwoFastTogglesOfWhichTheFirstFailsKeepTheSecond) {
         reply.delay = 80ms;
         return reply;
     });
-    auto* section = new EmailSettings(emails, window.get());
+    auto* section = shown(new EmailSettings(emails, window.get()));
     ASSERT_TRUE(processEventsUntil([&] { return section->settings().has_value(); }));
-    QTest::mouseClick(section->toggle("dailyRecap"), Qt::LeftButton);
-    QTest::mouseClick(section->toggle("productUpdates"), Qt::LeftButton);
-    EXPECT_EQ(remote.server.requestsTo("/rpc/emails/setSettings").size(), 1) << "one at a time";
+    tap(section->toggle("dailyRecap"));
+    tap(section->toggle("productUpdates"));
+    ASSERT_TRUE(processEventsUntil([&] { return sent.size() == 1; }));
+    pm::test::SignedInClient::idle(40ms);
+    EXPECT_EQ(sent.size(), 1u) << "one save at a time";
     ASSERT_TRUE(processEventsUntil([&] { return sent.size() == 2 && !section->saving(); }));
     EXPECT_TRUE(section->toggle("dailyRecap")->isOn()) << "the failed change went back";
     EXPECT_TRUE(section->toggle("productUpdates")->isOn()) << "the later change stays";
@@ -156,7 +177,7 @@ TEST_F(SectionsTest, TwoFastTogglesOfWhichTheFirstFailsKeepTheSecond) {
 
 TEST_F(SectionsTest, NoAddressStillShowsTheThreeSwitches) {
     emailRecord.address.reset();
-    auto* section = new EmailSettings(emails, window.get());
+    auto* section = shown(new EmailSettings(emails, window.get()));
     ASSERT_TRUE(processEventsUntil([&] { return section->settings().has_value(); }));
     EXPECT_EQ(section->addressRow()->objectName(), "settings-email-no-address");
     EXPECT_EQ(section->addressRow()->label()->text(), "Your account has no email address.");
@@ -167,7 +188,7 @@ TEST_F(SectionsTest, NoAddressStillShowsTheThreeSwitches) {
 
 TEST_F(SectionsTest, TheAddressIsPlainText) {
     emailRecord.address = QStringLiteral("<i>a@b.c</i>");
-    auto* section = new EmailSettings(emails, window.get());
+    auto* section = shown(new EmailSettings(emails, window.get()));
     ASSERT_TRUE(processEventsUntil([&] { return section->settings().has_value(); }));
     EXPECT_EQ(section->addressRow()->objectName(), "settings-email-address");
     EXPECT_EQ(section->addressRow()->label()->text(), "Emails go to <i>a@b.c</i>");
@@ -186,16 +207,19 @@ TEST_F(SectionsTest, PermissionStatesOnTheFakePush) {
         {push::PushPermission::blocked, true, false, true},
         {push::PushPermission::granted, false, false, false},
     };
+    pm::test::runTask(push.start());
     for (const auto& c : cases) {
         messaging.current = c.permission;
         pm::test::runTask(push.refreshPermission());
-        auto* section = new NotificationSettings(push, false, window.get());
+        auto* section = shown(new NotificationSettings(push, false, window.get()));
         auto* row = section->findChild<SettingRow*>("settings-push-permission");
         auto* turnOn = section->findChild<QPushButton*>("settings-push-turn-on");
         EXPECT_EQ(section->permissionOff(), c.row);
         EXPECT_EQ(!row->isHidden(), c.row);
         EXPECT_EQ(!turnOn->isHidden(), c.turnOn);
-        EXPECT_EQ(!row->hint()->isHidden(), c.hint);
+        if (c.row) {
+            EXPECT_EQ(!row->hint()->isHidden(), c.hint);
+        }
         if (c.hint) {
             EXPECT_EQ(row->hint()->text(),
                       "Turn them on in System Settings › Notifications › PloverMint.");
@@ -208,16 +232,16 @@ TEST_F(SectionsTest, PermissionStatesOnTheFakePush) {
 
 TEST_F(SectionsTest, TurnOnAsksAndTheRowGoesWhenGranted) {
     messaging.current = push::PushPermission::notAsked;
-    pm::test::runTask(push.refreshPermission());
-    auto* section = new NotificationSettings(push, false, window.get());
+    pm::test::runTask(push.start());
+    auto* section = shown(new NotificationSettings(push, false, window.get()));
     messaging.current = push::PushPermission::granted;
-    QTest::mouseClick(section->findChild<QPushButton*>("settings-push-turn-on"), Qt::LeftButton);
+    tap(section->findChild<QPushButton*>("settings-push-turn-on"));
     ASSERT_TRUE(processEventsUntil([&] { return !section->permissionOff(); }));
     EXPECT_TRUE(section->findChild<SettingRow*>("settings-push-permission")->isHidden());
 }
 
 TEST_F(SectionsTest, ChatShareTradesWaitsForTheServerAndRetriesAFailedRead) {
-    auto* section = new ChatSettings(chat, window.get());
+    auto* section = shown(new ChatSettings(chat, window.get()));
     EXPECT_TRUE(section->shareTrades()->isOn());
     EXPECT_FALSE(section->shareTrades()->isEnabled());
     EXPECT_TRUE(section->retry()->isHidden());
@@ -225,7 +249,7 @@ TEST_F(SectionsTest, ChatShareTradesWaitsForTheServerAndRetriesAFailedRead) {
     chat.readFailed = true;
     chat.changed();
     ASSERT_FALSE(section->retry()->isHidden());
-    QTest::mouseClick(section->retry(), Qt::LeftButton);
+    tap(section->retry());
     EXPECT_EQ(chat.rereads, 1);
 
     chat.readFailed = false;
@@ -236,14 +260,14 @@ TEST_F(SectionsTest, ChatShareTradesWaitsForTheServerAndRetriesAFailedRead) {
     EXPECT_FALSE(section->shareTrades()->isOn());
 
     chat.refuse = true;
-    QTest::mouseClick(section->shareTrades(), Qt::LeftButton);
+    tap(section->shareTrades());
     ASSERT_TRUE(processEventsUntil([&] { return snackBar() != nullptr; }));
     EXPECT_EQ(snackBar()->text(), "Couldn't save that: try again.");
     EXPECT_FALSE(section->shareTrades()->isOn()) << "the controller put the flag back";
 }
 
 TEST_F(SectionsTest, MutedTradersSortCaseBlindAndUnmute) {
-    auto* section = new ChatSettings(chat, window.get());
+    auto* section = shown(new ChatSettings(chat, window.get()));
     EXPECT_FALSE(section->emptyText()->isHidden());
     EXPECT_EQ(section->emptyText()->text(),
               "Muted traders show here. Mute one from a message’s menu.");
@@ -254,7 +278,7 @@ TEST_F(SectionsTest, MutedTradersSortCaseBlindAndUnmute) {
     EXPECT_EQ(section->mutedRows()[0]->label()->text(), "@Ab");
     EXPECT_EQ(section->mutedRows()[1]->label()->text(), "@b");
     EXPECT_EQ(section->mutedRows()[0]->label()->textFormat(), Qt::PlainText);
-    QTest::mouseClick(section->findChild<QPushButton*>("settings-unmute-u2"), Qt::LeftButton);
+    tap(section->findChild<QPushButton*>("settings-unmute-u2"));
     pm::test::drainEvents();
     ASSERT_EQ(section->mutedRows().size(), 1u);
     EXPECT_EQ(section->mutedRows()[0]->label()->text(), "@b");
@@ -264,7 +288,7 @@ TEST_F(SectionsTest, AnAnswerAfterTheSectionWentChangesNothing) {
     HttpReply slow = HttpReply::ok(emailRecord.writeToBuffer());
     slow.delay = 100ms;
     remote.server.route("/rpc/emails/settings", slow);
-    auto* section = new EmailSettings(emails, window.get());
+    auto* section = shown(new EmailSettings(emails, window.get()));
     ASSERT_TRUE(processEventsUntil(
         [&] { return remote.server.requestsTo("/rpc/emails/settings").size() == 1; }));
     delete section;

@@ -118,8 +118,7 @@ TEST_F(FollowingWindow, APreviewRecoloursAtOnceAndRestylesWhenItEnds) {
     world.appearance.previewTheme(QStringLiteral("dracula"));
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(context.theme().id, "dracula");
-    EXPECT_EQ(window.palette().color(QPalette::Window),
-              argb(context.theme().chart->background));
+    EXPECT_EQ(window.palette().color(QPalette::Window), argb(context.theme().chart->background));
     EXPECT_EQ(window.styleSheet(), before) << "no restyle while previewing";
 
     // Keeping the previewed theme changes nothing shown but brings the style sheet along.
