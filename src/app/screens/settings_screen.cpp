@@ -520,7 +520,6 @@ SettingsSection* SettingsScreen::buildAccount() {
     section->addChild(account_);
     auto* remove = new DangerButton(texts.deleteAccountButton(), nullptr);
     remove->setObjectName(QStringLiteral("settings-delete-account"));
-    QPointer<SettingsScreen> self(this);
     connect(remove, &QPushButton::clicked, this, [this] {
         core::detach(shell::confirmDeleteAccount(this, services_.accountDialogs),
                      QStringLiteral("settings: deleting the account: "));
