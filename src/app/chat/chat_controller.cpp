@@ -1,5 +1,7 @@
 #include "app/chat/chat_controller.h"
 
+#include <stdexcept>
+
 namespace pm::app::chat {
 
 void ChatController::start() {
@@ -11,6 +13,11 @@ void ChatController::start() {
 
 void ChatController::dispose() {
     disposed_ = true;
+}
+
+QCoro::Task<void> ChatController::setShareTrades(bool) {
+    throw std::logic_error("The floor chat cannot save the share-my-trades flag yet.");
+    co_return;
 }
 
 }  // namespace pm::app::chat

@@ -199,15 +199,6 @@ QCoro::Task<void> UsernameScreen::signOut() {
     }
 }
 
-SettingsScreen::SettingsScreen(bool page, QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("settings-screen"));
-    auto* column = new QVBoxLayout(this);
-    if (page) {
-        column->addWidget(titleLabel(i18n::t().settings.title(), 22, this));
-    }
-    column->addStretch();
-}
-
 ConsentBanner::ConsentBanner(QWidget* page, shell::Analytics& analytics, QWidget* parent)
     : QWidget(parent), analytics_(analytics), page_(page) {
     auto* layout = new QVBoxLayout(this);

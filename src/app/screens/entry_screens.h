@@ -83,14 +83,6 @@ class UsernameScreen : public QWidget {
     bool busy_ = false;
 };
 
-// The page of "/settings"; as a page it has its own title.
-class SettingsScreen : public QWidget {
-    Q_OBJECT
-
-  public:
-    explicit SettingsScreen(bool page, QWidget* parent = nullptr);
-};
-
 // Wraps a page; while the analytics consent is pending, the consent card ("consent-card", with
 // "consent-allow" and "consent-decline") lies over the page's bottom edge.
 class ConsentBanner : public QWidget {

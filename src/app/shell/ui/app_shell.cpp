@@ -16,6 +16,7 @@
 #include "app/phone/phone_shell.h"
 #include "app/screens/community_screens.h"
 #include "app/screens/entry_screens.h"
+#include "app/screens/settings_screen.h"
 #include "app/shell/appearance.h"
 #include "app/shell/router.h"
 #include "app/shell/trader_prefs.h"

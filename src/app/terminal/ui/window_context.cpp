@@ -103,12 +103,32 @@ void WindowContext::refreshTheme() {
     const shell::Brightness shown =
         shell::shownBrightness(*options_.appearance, *options_.systemBrightness);
     TerminalTheme theme = TerminalTheme::of(shown, *options_.appearance);
+    const bool previewing = options_.appearance->previewId().has_value();
     if (theme == theme_ && fontFamily() == styledFamily_) {
+        if (!previewing && sheetStale_) {
+            applyStyle();
+        }
         return;
     }
     theme_ = std::move(theme);
-    applyStyle();
+    if (previewing) {
+        applyPreviewStyle();
+    } else {
+        applyStyle();
+    }
     emit themeChanged();
+}
+
+void WindowContext::applyPreviewStyle() {
+    // Restyling repolishes every widget of the window, too slow for each step through the
+    // theme picker: a preview recolours the palette and the painted views, and the style sheet
+    // follows when the preview ends.
+    if (!options_.styleWindow) {
+        return;
+    }
+    styledFamily_ = fontFamily();
+    window_->setPalette(toMaterialTheme(theme_, {.fontFamily = styledFamily_}).palette);
+    sheetStale_ = true;
 }
 
 QString WindowContext::fontFamily() const {
@@ -119,6 +139,7 @@ QString WindowContext::fontFamily() const {
 
 void WindowContext::applyStyle() {
     styledFamily_ = fontFamily();
+    sheetStale_ = false;
     if (options_.styleWindow) {
         applyAppStyle(*window_, toMaterialTheme(theme_, {.fontFamily = styledFamily_}));
     }

@@ -86,12 +86,15 @@ class WindowContext : public QObject {
   private:
     WindowContext(QWidget* window, Options options);
     void applyStyle();
+    void applyPreviewStyle();
     QString fontFamily() const;
 
     QWidget* window_;
     Options options_;
     TerminalTheme theme_;
     QString styledFamily_;
+    // A preview left the window's style sheet on the theme before it.
+    bool sheetStale_ = false;
     bool compact_ = false;
     OverlayHost* overlays_ = nullptr;
     core::ListenerList<>::Handle appearanceListener_;

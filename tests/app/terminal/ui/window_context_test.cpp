@@ -108,6 +108,30 @@ TEST_F(FollowingWindow, TheWindowsThemeFollowsTheAppearanceAndThePlatform) {
     EXPECT_EQ(window.font().family(), family);
 }
 
+TEST_F(FollowingWindow, APreviewRecoloursAtOnceAndRestylesWhenItEnds) {
+    WindowContext& context = WindowContext::install(
+        &window, {.appearance = &world.appearance, .systemBrightness = &world.platform});
+    const QString before = window.styleSheet();
+    world.catalogue.add(
+        test::variantOf(TerminalTheme::builtInDark(), "dracula", ThemeStyle::classic));
+    QSignalSpy changed(&context, &WindowContext::themeChanged);
+    world.appearance.previewTheme(QStringLiteral("dracula"));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(context.theme().id, "dracula");
+    EXPECT_EQ(window.palette().color(QPalette::Window), argb(context.theme().chart->background));
+    EXPECT_EQ(window.styleSheet(), before) << "no restyle while previewing";
+
+    // Keeping the previewed theme changes nothing shown but brings the style sheet along.
+    pm::test::runTask(world.appearance.setTheme(QStringLiteral("dracula")));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(window.styleSheet().contains("border-radius: 6px"));
+
+    world.appearance.previewTheme(QStringLiteral("plovermint-dark"));
+    world.appearance.previewTheme(std::nullopt);
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_TRUE(window.styleSheet().contains("border-radius: 6px")) << "the saved theme's";
+}
+
 TEST_F(FollowingWindow, CompactWidthIsReported) {
     window.resize(1000, 600);
     WindowContext& context = WindowContext::install(&window, {.styleWindow = false});

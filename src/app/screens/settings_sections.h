@@ -1,0 +1,247 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "api/generated/records.h"
+#include "app/terminal/terminal_theme.h"
+#include "core/observable.h"
+
+class QBoxLayout;
+class QLabel;
+class QPushButton;
+
+namespace pm::app::chat {
+class ChatRoomSettings;
+}
+namespace pm::app::email {
+class Emails;
+}
+namespace pm::app::push {
+class Push;
+}
+namespace pm::app::terminal {
+class OverlayHost;
+}
+namespace pm::app::terminal::ui {
+class GlyphView;
+class ToggleSwitch;
+}  // namespace pm::app::terminal::ui
+
+namespace pm::app::screens {
+
+using terminal::TerminalTheme;
+
+// The settings page stacks its rows below this width (a width that is not a number is wide).
+inline constexpr double kSettingsNarrowWidth = 520;
+bool settingsNarrow(double width);
+
+// A pixel size of the design under the widget's text scale (its font against 14 pixels).
+double scaledPixels(const QWidget* widget, double pixels);
+
+// The muted traders as the chat section lists them: by handle compared in lower case.
+std::vector<std::pair<QString, QString>> sortedMuted(const std::map<QString, QString>& muted);
+
+// One row of a settings section: the icon and label with an optional hint below, and the
+// control at the row's end, or on its own line below the label when narrow.
+class SettingRow : public QWidget {
+    Q_OBJECT
+
+  public:
+    SettingRow(char16_t icon, QWidget* control, QWidget* parent = nullptr);
+
+    void setTexts(const QString& label, const std::optional<QString>& hint);
+    void setNarrow(bool narrow);
+    // The wide layout whatever the width (rows without a control).
+    void setAlwaysWide(bool wide);
+    void applyTheme(const TerminalTheme& theme);
+
+    bool narrow() const { return narrow_; }
+    bool stacked() const { return narrow_ && !alwaysWide_; }
+    QLabel* label() const { return label_; }
+    QLabel* hint() const { return hint_; }
+    QWidget* control() const { return control_; }
+    bool iconShown() const;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void arrange();
+    void applyFonts();
+
+    QBoxLayout* box_;
+    QWidget* block_;
+    terminal::ui::GlyphView* icon_;
+    QLabel* label_;
+    QLabel* hint_;
+    QWidget* control_;
+    bool narrow_ = false;
+    bool alwaysWide_ = false;
+};
+
+// A titled group of rows: the icon, the title in capitals and an optional note, then a card
+// holding the children with a divider between two shown ones.
+class SettingsSection : public QWidget {
+    Q_OBJECT
+
+  public:
+    SettingsSection(QString title, char16_t icon, std::optional<QString> note,
+                    QWidget* parent = nullptr);
+
+    void setTitle(QString title, std::optional<QString> note);
+    const QString& title() const { return title_; }
+    const std::optional<QString>& note() const { return note_; }
+    QWidget* card() const { return card_; }
+    void addChild(QWidget* child);
+    // Takes a child out of the card (it is deleted).
+    void removeChild(QWidget* child);
+    // Shows the dividers between the shown children only.
+    void updateDividers();
+
+    void setNarrow(bool narrow);
+    bool narrow() const { return narrow_; }
+    void applyTheme(const TerminalTheme& theme);
+    const TerminalTheme& theme() const { return theme_; }
+
+    // A note row of the card: small soft text inset 16.
+    QLabel* noteLabel(const QString& text);
+    // A centred progress ring, 20 by 20, inset 16.
+    QWidget* progressRing();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    int headerHeight() const;
+
+    QString title_;
+    char16_t icon_;
+    std::optional<QString> note_;
+    QWidget* card_;
+    QBoxLayout* cardLayout_;
+    std::vector<std::pair<QWidget*, QWidget*>> children_;  // divider, child
+    std::vector<QLabel*> notes_;
+    bool narrow_ = false;
+    TerminalTheme theme_;
+};
+
+// The snack-bar host of the widget's window, taken before a wait; null without one.
+QPointer<terminal::OverlayHost> snackHost(const QWidget* widget);
+
+// The push switches of this device. Loads the record when made; every change saves the whole
+// record, one save at a time: the next one sends the record as shown when it starts. A failed
+// save puts back its own fields (unless a later change of one is shown) and says so.
+class NotificationSettings : public SettingsSection {
+    Q_OBJECT
+
+  public:
+    // The kinds in their order; strategy only with strategy access.
+    static const std::vector<QString>& kinds();
+
+    NotificationSettings(push::Push& push, bool showStrategy, QWidget* parent = nullptr);
+    ~NotificationSettings() override;
+
+    const std::optional<api::PushSettingsWire>& settings() const { return settings_; }
+    bool failed() const { return failed_; }
+    void setShowStrategy(bool show);
+    bool permissionOff() const;
+    terminal::ui::ToggleSwitch* toggle(const QString& id) const;
+
+    QCoro::Task<void> load();
+    void save(api::PushSettingsWire next);
+    // A save is running.
+    bool saving() const { return saving_; }
+
+  private:
+    void refresh();
+    QCoro::Task<void> pump();
+
+    push::Push& push_;
+    bool showStrategy_;
+    std::optional<api::PushSettingsWire> settings_;
+    std::optional<api::PushSettingsWire> accepted_;
+    bool failed_ = false;
+    bool saving_ = false;
+    bool pending_ = false;
+    SettingRow* permission_ = nullptr;
+    QPushButton* turnOn_ = nullptr;
+    QPushButton* openSettings_ = nullptr;
+    SettingRow* loadFailed_ = nullptr;
+    QWidget* ring_ = nullptr;
+    std::map<QString, SettingRow*> rows_;
+    std::map<QString, terminal::ui::ToggleSwitch*> toggles_;
+    core::ListenerList<>::Handle listening_;
+};
+
+// The trader's e-mail switches, loaded and saved as the push switches are.
+class EmailSettings : public SettingsSection {
+    Q_OBJECT
+
+  public:
+    static const std::vector<QString>& kinds();
+
+    explicit EmailSettings(email::Emails& emails, QWidget* parent = nullptr);
+
+    const std::optional<api::EmailSettingsWire>& settings() const { return settings_; }
+    bool failed() const { return failed_; }
+    terminal::ui::ToggleSwitch* toggle(const QString& id) const;
+    SettingRow* addressRow() const { return address_; }
+
+    QCoro::Task<void> load();
+    void save(api::EmailSettingsWire next);
+    bool saving() const { return saving_; }
+
+  private:
+    void refresh();
+    QCoro::Task<void> pump();
+
+    email::Emails& emails_;
+    std::optional<api::EmailSettingsWire> settings_;
+    std::optional<api::EmailSettingsWire> accepted_;
+    bool failed_ = false;
+    bool saving_ = false;
+    bool pending_ = false;
+    SettingRow* loadFailed_ = nullptr;
+    QWidget* ring_ = nullptr;
+    SettingRow* address_ = nullptr;
+    QLabel* accountNote_ = nullptr;
+    std::map<QString, SettingRow*> rows_;
+    std::map<QString, terminal::ui::ToggleSwitch*> toggles_;
+};
+
+// Whether the trader's trades are announced in the floor chat, and the muted traders.
+class ChatSettings : public SettingsSection {
+    Q_OBJECT
+
+  public:
+    explicit ChatSettings(chat::ChatRoomSettings& chat, QWidget* parent = nullptr);
+
+    terminal::ui::ToggleSwitch* shareTrades() const { return share_; }
+    QPushButton* retry() const { return retry_; }
+    // The muted rows in their order.
+    const std::vector<SettingRow*>& mutedRows() const { return muted_; }
+    QLabel* emptyText() const { return empty_; }
+
+  private:
+    void refresh();
+    QCoro::Task<void> setShare(bool share);
+
+    chat::ChatRoomSettings& chat_;
+    terminal::ui::ToggleSwitch* share_ = nullptr;
+    QPushButton* retry_ = nullptr;
+    QLabel* empty_ = nullptr;
+    std::vector<SettingRow*> muted_;
+    core::ListenerList<>::Handle listening_;
+};
+
+}  // namespace pm::app::screens

@@ -1,0 +1,212 @@
+#include "app/screens/settings_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include <cmath>
+
+#include "app/screens/settings_fixture.h"
+#include "app/screens/settings_sections.h"
+#include "app/terminal/ui/segmented_choice.h"
+#include "app/terminal/ui/ticket/ticket_controls.h"
+#include "app/theme/theme_picker.h"
+#include "support/log_capture.h"
+
+namespace pm::app::screens {
+namespace {
+
+using pm::test::runTask;
+using terminal::ui::ToggleSwitch;
+using test::SettingsFixture;
+
+TEST(SettingsNarrow, BelowFiveHundredTwentyOnly) {
+    const struct {
+        double width;
+        bool narrow;
+    } cases[] = {{520, false}, {519.9, true}, {0, true}, {1200, false}, {std::nan(""), false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(settingsNarrow(c.width), c.narrow) << c.width;
+    }
+}
+
+TEST(SortedMuted, ByHandleInLowerCase) {
+    const auto rows = sortedMuted({{"u1", "b"}, {"u2", "Ab"}, {"u3", "aa"}, {"u4", "C"}});
+    QStringList handles;
+    for (const auto& [id, handle] : rows) {
+        handles << handle;
+    }
+    EXPECT_EQ(handles, (QStringList{"aa", "Ab", "b", "C"}));
+}
+
+using SettingsScreenTest = SettingsFixture;
+
+TEST_F(SettingsScreenTest, NarrowStacksEveryRowAndFillsTheChoices) {
+    open(true, 519);
+    EXPECT_TRUE(screen->narrow());
+    for (SettingRow* row : screen->findChildren<SettingRow*>()) {
+        if (row->control() != nullptr && row->isVisible()) {
+            EXPECT_TRUE(row->stacked()) << row->label()->text().toStdString();
+        }
+    }
+    EXPECT_TRUE(screen->modeChoice()->fills());
+    EXPECT_TRUE(screen->textSizeChoice()->fills());
+    EXPECT_GE(screen->modeChoice()->width(), 400) << "the choice spans the row";
+
+    window->resize(520, 800);
+    screen->resize(520, 800);
+    pm::test::drainEvents();
+    EXPECT_FALSE(screen->narrow());
+    EXPECT_FALSE(screen->modeChoice()->fills());
+    EXPECT_FALSE(find<SettingRow>("settings-language-row")->stacked());
+}
+
+TEST_F(SettingsScreenTest, TheTitleShowsOnlyAsAPage) {
+    open(true);
+    ASSERT_TRUE(screen->title()->isVisible());
+    EXPECT_EQ(screen->title()->text(), "Settings");
+    delete screen;
+    open(false);
+    EXPECT_FALSE(screen->title()->isVisible());
+}
+
+TEST_F(SettingsScreenTest, AccountLinesFollowTheIdentity) {
+    open();
+    AccountRow* row = screen->accountRow();
+    EXPECT_EQ(row->nameLabel()->text(), "Signed in");
+    EXPECT_EQ(row->floorNameLabel()->text(), "Signed in. Your username is your floor name.");
+    EXPECT_EQ(row->nameLabel()->textFormat(), Qt::PlainText);
+
+    signIn({.name = QStringLiteral("<b>ann</b>"), .github = true});
+    EXPECT_EQ(row->nameLabel()->text(), "@<b>ann</b>") << "plain text, never markup";
+    EXPECT_EQ(row->floorNameLabel()->text(),
+              "Signed in with GitHub. Your GitHub handle is your floor name.");
+    EXPECT_TRUE(find<QPushButton>("settings-delete-account")->isVisible());
+}
+
+TEST_F(SettingsScreenTest, PlaySampleFollowsTheVoiceSwitch) {
+    runTask(voice.setEnabled(false));
+    open();
+    EXPECT_FALSE(screen->playSample()->isEnabled());
+    click(screen->voiceSwitch());
+    ASSERT_TRUE(pm::test::processEventsUntil([&] { return voice.enabled(); }));
+    EXPECT_TRUE(screen->playSample()->isEnabled());
+    EXPECT_TRUE(screen->voiceSwitch()->isOn());
+}
+
+TEST_F(SettingsScreenTest, PendingAnalyticsShowsOffAndTheSwitchDecides) {
+    open();
+    ToggleSwitch* toggle = find<ToggleSwitch>("settings-analytics");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_FALSE(toggle->isOn());
+    click(toggle);
+    ASSERT_TRUE(pm::test::processEventsUntil(
+        [&] { return analytics.consent() == shell::AnalyticsConsent::allowed; }));
+    EXPECT_TRUE(toggle->isOn());
+    click(toggle);
+    ASSERT_TRUE(pm::test::processEventsUntil(
+        [&] { return analytics.consent() == shell::AnalyticsConsent::declined; }));
+    EXPECT_FALSE(toggle->isOn());
+    EXPECT_EQ(preferences.getString(shell::Analytics::kPreferenceKey), "declined");
+}
+
+TEST_F(SettingsScreenTest, ASwitchWhoseServiceFailsShowsTheRealState) {
+    pm::test::LogCapture log;
+    runTask(crashReports.set(false));
+    failCrash = true;
+    open();
+    ToggleSwitch* toggle = find<ToggleSwitch>("settings-crash-reports");
+    EXPECT_FALSE(toggle->isOn());
+    click(toggle);
+    ASSERT_TRUE(pm::test::processEventsUntil(
+        [&] { return log.lines().filter("settings: crash reports failed:").size() == 1; }));
+    EXPECT_EQ(toggle->isOn(), crashReports.enabled());
+}
+
+TEST_F(SettingsScreenTest, SystemRemovesTheStoredLanguage) {
+    open();
+    QComboBox* box = screen->languageBox();
+    ASSERT_EQ(box->count(), 20);
+    EXPECT_EQ(box->itemText(0), "System");
+    EXPECT_EQ(box->itemText(4), "Deutsch");
+    EXPECT_EQ(box->itemText(19), "繁體中文");
+    emit box->activated(4);
+    ASSERT_TRUE(pm::test::processEventsUntil([&] { return language.chosen().has_value(); }));
+    EXPECT_EQ(preferences.getString(shell::Language::kPreferenceKey), "de");
+    emit box->activated(0);
+    ASSERT_TRUE(pm::test::processEventsUntil([&] { return !language.chosen().has_value(); }));
+    EXPECT_FALSE(preferences.getString(shell::Language::kPreferenceKey).has_value());
+    EXPECT_EQ(box->currentIndex(), 0);
+    runTask(language.pick(i18n::AppLocale::en));
+}
+
+TEST_F(SettingsScreenTest, StrategyAccessArrivingShowsTheBotToggleAndTheAssistantPlace) {
+    runTask(push.start());
+    ASSERT_TRUE(push.available());
+    pushOn = true;
+    signIn({.name = QStringLiteral("ann")});
+    open();
+    ASSERT_NE(screen->notifications(), nullptr);
+    ASSERT_TRUE(pm::test::processEventsUntil(
+        [&] { return screen->notifications()->settings().has_value(); }));
+    EXPECT_FALSE(screen->notifications()->toggle("strategy")->isVisible());
+    EXPECT_EQ(screen->assistantSection(), nullptr);
+    EXPECT_EQ(screen->adminSection(), nullptr);
+
+    handle.strategyAvailable = true;
+    handle.listingAdmin = true;
+    runTask(identity.reload());
+    EXPECT_TRUE(screen->notifications()->toggle("strategy")->isVisible());
+    EXPECT_TRUE(screen->notifications()->toggle("strategy")->isOn()) << "absent reads as on";
+    EXPECT_NE(screen->assistantSection(), nullptr);
+    EXPECT_NE(screen->adminSection(), nullptr);
+}
+
+TEST_F(SettingsScreenTest, SectionsFollowTheirConditions) {
+    open();
+    EXPECT_EQ(screen->notifications(), nullptr) << "no push backend";
+    EXPECT_EQ(screen->emails(), nullptr) << "signed out";
+    EXPECT_EQ(screen->chat(), nullptr) << "no floor host";
+    delete screen;
+    chatOn = true;
+    signIn({.name = QStringLiteral("ann")});
+    open();
+    EXPECT_NE(screen->emails(), nullptr);
+    EXPECT_NE(screen->chat(), nullptr);
+}
+
+TEST_F(SettingsScreenTest, ModeTextSizePreviewAndLegalRows) {
+    open();
+    click(screen->modeChoice()->segment(1));
+    ASSERT_TRUE(
+        pm::test::processEventsUntil([&] { return appearance.mode() == shell::ThemeMode::light; }));
+    EXPECT_EQ(screen->modeChoice()->selected(), 1);
+    click(screen->textSizeChoice()->segment(3));
+    ASSERT_TRUE(pm::test::processEventsUntil(
+        [&] { return appearance.textSize() == shell::TextSize::larger; }));
+    EXPECT_EQ(screen->textPreview()->priceText(), "152.10");
+    EXPECT_EQ(screen->textPreview()->changeText(), "+1.37%");
+
+    auto* terms = find<QWidget>("legal-terms");
+    auto* privacy = find<QWidget>("legal-privacy");
+    ASSERT_NE(terms, nullptr);
+    ASSERT_NE(privacy, nullptr);
+    EXPECT_GE(terms->height(), 48);
+    click(privacy);
+    EXPECT_EQ(opened, QStringList{"privacy"});
+    ASSERT_NE(find<theme::ThemeSetting>("theme-setting"), nullptr);
+    EXPECT_GE(find<theme::ThemeSetting>("theme-setting")->height(), 48);
+}
+
+TEST_F(SettingsScreenTest, ThePageIsDrawnOnTheChartBackground) {
+    open();
+    const QImage image = screen->grab().toImage();
+    const TerminalTheme shown = terminal::WindowContext::themeOf(screen);
+    EXPECT_EQ(image.pixelColor(2, image.height() - 2), terminal::argb(shown.chart->background));
+}
+
+}  // namespace
+}  // namespace pm::app::screens
