@@ -226,6 +226,42 @@ void BM_TicketLiveRefresh(benchmark::State& state) {
 }
 BENCHMARK(BM_TicketLiveRefresh);
 
+// A frame whose touch moves by a tick, without prints: what the ticket's live parts do when a
+// quote really changes. Compare with BM_QuoteFrames, the same frames without a ticket.
+api::MarketFrameWire movedQuote(int ticks) {
+    api::MarketFrameWire frame = deskFrames().snapshot;
+    frame.prints.reset();
+    frame.bid += ticks * bench::kTick;
+    frame.ask += ticks * bench::kTick;
+    frame.last += ticks * bench::kTick;
+    return frame;
+}
+
+void quoteFrames(benchmark::State& state, bool withTicket) {
+    ensureApplication();
+    DeskRig rig;
+    const api::MarketFrameWire frames[] = {movedQuote(0), movedQuote(1)};
+    rig.market.add(frames[0]);
+    std::unique_ptr<ui::TicketPanel> ticket;
+    if (withTicket) {
+        ticket = std::make_unique<ui::TicketPanel>(trading::TicketPanel{.desk = *rig.desk});
+        ticket->resize(ui::TicketPanel::kDockedWidth, 1200);
+        ticket->show();
+    }
+    int turn = 0;
+    for (auto _ : state) {
+        rig.market.add(frames[++turn % 2]);
+    }
+}
+void BM_QuoteFrames(benchmark::State& state) {
+    quoteFrames(state, false);
+}
+BENCHMARK(BM_QuoteFrames);
+void BM_QuoteFramesWithTicket(benchmark::State& state) {
+    quoteFrames(state, true);
+}
+BENCHMARK(BM_QuoteFramesWithTicket);
+
 void BM_TicketBareLabels(benchmark::State& state) {
     ensureApplication();
     QWidget host;

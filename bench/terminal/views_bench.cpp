@@ -7,7 +7,8 @@
 //   under 1 ms.
 // - BM_TableIcons: 200 rows of table icons from the raster cache within 1.2x of drawing one
 //   plain icon-sized image 200 times (ratio <= 1.2). ratio_flat compares with a flat-colour
-//   image, which blends faster than any real icon.
+//   image, which blends faster than any real icon; ratio_fetched draws the same pictures taken
+//   from the cache beforehand (no lookup) against the plain image, the share the pictures set.
 
 #include <benchmark/benchmark.h>
 
@@ -188,17 +189,32 @@ void BM_TableIcons(benchmark::State& state) {
                             catalog.catalog);
         }
     };
-    double times[3] = {0, 0, 0};  // icons, plain, flat
+    // The same pictures taken from the cache once, before the passes: what the icons cost
+    // without any lookup, the part of the ratio that the pictures themselves set.
+    std::vector<QImage> fetched;
+    for (const QString& symbol : symbols) {
+        fetched.push_back(
+            SymbolIconCache::instance().raster(symbol, kIcon, look, 1.0, catalog.catalog));
+    }
+    const auto fetchedPass = [&] {
+        QPainter painter(&table);
+        for (int i = 0; i < kRows; ++i) {
+            painter.drawImage(QPointF(4, i * 22.0 + 2), fetched[i]);
+        }
+    };
+    double times[4] = {0, 0, 0, 0};  // icons, plain, flat, fetched
     int turn = 0;
     for (auto _ : state) {
         // The passes take turns at going first, so that none always finds the table warm.
         ++turn;
         double icons = 0;
-        for (int k = 0; k < 3; ++k) {
-            const int pass = (turn + k) % 3;
+        for (int k = 0; k < 4; ++k) {
+            const int pass = (turn + k) % 4;
             const auto t0 = Clock::now();
             if (pass == 0) {
                 iconPass();
+            } else if (pass == 3) {
+                fetchedPass();
             } else {
                 imagePass(pass == 1 ? plain : flat);
             }
@@ -210,6 +226,7 @@ void BM_TableIcons(benchmark::State& state) {
     }
     state.counters["ratio"] = times[0] / times[1];
     state.counters["ratio_flat"] = times[0] / times[2];
+    state.counters["ratio_fetched"] = times[3] / times[1];
 }
 BENCHMARK(BM_TableIcons)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -65,6 +65,14 @@ void paintInitial(QPainter& painter, const QRectF& box, double size, const QStri
     painter.drawText(box, Qt::AlignCenter, symbolInitial(symbol));
 }
 
+// Whether a held string is `text`: at the same address, and either sharing the held copy's
+// block (which keeps its characters alive and unchanged) or reading the same. The address alone
+// is not enough, since another string can take it once its first owner is gone.
+bool sameString(const QString& held, const QString& text) {
+    return held.constData() == text.constData() && held.size() == text.size() &&
+           (held.isSharedWith(text) || held == text);
+}
+
 }  // namespace
 
 std::optional<SymbolGlyph> symbolGlyph(const QString& symbol, const ContractCatalog& catalog) {
@@ -138,16 +146,20 @@ IconImages& SymbolIconCache::images() const {
     return images_ != nullptr ? *images_ : IconImages::instance();
 }
 
-void SymbolIconCache::follow(const ContractCatalog& catalog) {
+inline void SymbolIconCache::follow(const ContractCatalog& catalog) {
     // The list seen last is kept alive, so a new list never has its address.
     if (&catalog != catalog_ || &catalog.contracts() != seenContracts_.get()) {
-        const bool installed = catalog_ != nullptr;
-        catalog_ = &catalog;
-        seenContracts_ = catalog.sharedContracts();
-        clear();
-        if (installed) {
-            images().forgetFailures();
-        }
+        adopt(catalog);
+    }
+}
+
+void SymbolIconCache::adopt(const ContractCatalog& catalog) {
+    const bool installed = catalog_ != nullptr;
+    catalog_ = &catalog;
+    seenContracts_ = catalog.sharedContracts();
+    clear();
+    if (installed) {
+        images().forgetFailures();
     }
 }
 
@@ -157,15 +169,23 @@ void SymbolIconCache::clear() {
     count_ = 0;
 }
 
-bool SymbolIconCache::matches(const Variant& variant, double size, const SymbolIconLook& look,
-                              qreal dpr) const {
+inline bool SymbolIconCache::matches(const Variant& variant, double size,
+                                     const SymbolIconLook& look, qreal dpr) {
     const auto& a = variant.look;
-    const bool sameFont = a.fontFamily.constData() == look.fontFamily.constData()
-                              ? a.fontFamily.size() == look.fontFamily.size()
-                              : a.fontFamily == look.fontFamily;
-    return variant.size == size && variant.dpr == dpr && a.radius == look.radius &&
-           a.glyphTint == look.glyphTint && a.initialFill == look.initialFill &&
-           a.initialText == look.initialText && sameFont;
+    if (variant.size != size || variant.dpr != dpr || a.radius != look.radius ||
+        a.glyphTint != look.glyphTint || a.initialFill != look.initialFill ||
+        a.initialText != look.initialText) {
+        return false;
+    }
+    return a.fontFamily.constData() == look.fontFamily.constData()
+               ? a.fontFamily.size() == look.fontFamily.size()
+               : a.fontFamily == look.fontFamily;
+}
+
+std::size_t SymbolIconCache::recentSet(const QString& symbol) {
+    // Fibonacci hashing spreads the even strides of allocated addresses over the sets.
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<quintptr>(symbol.constData()));
+    return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ull) >> 58) % kRecentSets;
 }
 
 const QImage& SymbolIconCache::raster(const QString& symbol, double size,
@@ -187,6 +207,15 @@ const QImage& SymbolIconCache::raster(const QString& symbol, double size,
             last_ = variants_.back().get();
         }
     }
+    RecentSet& recent = last_->recent[recentSet(symbol)];
+    for (std::size_t way = 0; way < kRecentWays; ++way) {
+        if (recent.addresses[way] == symbol.constData()) {
+            const Recent& held = recent.held[way];
+            if (sameString(held.symbol, symbol) && !held.image.isNull()) {
+                return held.image;
+            }
+        }
+    }
     auto found = last_->rasters.constFind(SymbolKey{symbol});
     if (found == last_->rasters.constEnd()) {
         if (count_ >= kMaxRasters) {
@@ -196,7 +225,10 @@ const QImage& SymbolIconCache::raster(const QString& symbol, double size,
         ++count_;
         found = last_->rasters.insert(SymbolKey{symbol}, render(symbol, *last_, catalog));
     }
-    return *found;
+    const std::size_t way = recent.next++ % kRecentWays;
+    recent.held[way] = Recent{symbol, *found};
+    recent.addresses[way] = recent.held[way].symbol.constData();
+    return recent.held[way].image;
 }
 
 QImage SymbolIconCache::render(const QString& symbol, Variant& variant,
@@ -256,7 +288,8 @@ QImage SymbolIconCache::render(const QString& symbol, Variant& variant,
 
 void paintSymbolIcon(QPainter& painter, QPointF topLeft, double size, const QString& symbol,
                      const SymbolIconLook& look, const ContractCatalog& catalog) {
-    const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPaintDevice* device = painter.device();
+    const qreal dpr = device != nullptr ? device->devicePixelRatioF() : 1.0;
     const QImage& raster = SymbolIconCache::instance().raster(symbol, size, look, dpr, catalog);
     painter.drawImage(topLeft, raster);
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -72,6 +74,21 @@ class SymbolIconCache : public core::ChangeNotifier {
             return qHash(key.symbol, seed);
         }
     };
+    // The pictures last handed out, by the address of the symbol string's characters: a table
+    // paints the same row strings frame after frame, so most lookups end here without hashing
+    // the symbol. A few ways per set, so that strings whose addresses meet do not evict each
+    // other at every row; the addresses sit together, so a lookup reads one cache line of them.
+    struct Recent {
+        QString symbol;
+        QImage image;
+    };
+    static constexpr std::size_t kRecentSets = 64;
+    static constexpr std::size_t kRecentWays = 8;
+    struct RecentSet {
+        std::array<const QChar*, kRecentWays> addresses{};
+        std::array<Recent, kRecentWays> held;
+        std::uint8_t next = 0;
+    };
     // The rasters of one size, look and pixel ratio by symbol: a table paints one such variant
     // row after row, so a lookup compares the variant and hashes only the symbol.
     struct Variant {
@@ -80,14 +97,18 @@ class SymbolIconCache : public core::ChangeNotifier {
         qreal dpr;
         QHash<SymbolKey, QImage> rasters;
         QHash<QString, QImage> initials;  // by initial letter
+        std::vector<RecentSet> recent = std::vector<RecentSet>(kRecentSets);
     };
 
+    static std::size_t recentSet(const QString& symbol);
     IconImages& images() const;
+    // Empties the cache when the catalog installs a new list; the check runs at every lookup.
     void follow(const ContractCatalog& catalog);
+    void adopt(const ContractCatalog& catalog);
     QImage render(const QString& symbol, Variant& variant, const ContractCatalog& catalog);
 
     IconImages* images_;
-    bool matches(const Variant& variant, double size, const SymbolIconLook& look, qreal dpr) const;
+    static bool matches(const Variant& variant, double size, const SymbolIconLook& look, qreal dpr);
 
     std::vector<std::unique_ptr<Variant>> variants_;
     Variant* last_ = nullptr;

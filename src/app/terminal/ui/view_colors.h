@@ -24,6 +24,7 @@ struct ViewColors {
     QColor onAccent;  // text on the accent
     QColor warning;   // a missing stop
     QColor panel;     // the docked ticket's ground
+    friend bool operator==(const ViewColors&, const ViewColors&) = default;
 
     static ViewColors of(const QWidget* widget) {
         const TerminalTheme theme = WindowContext::themeOf(widget);

@@ -143,6 +143,36 @@ TEST_F(SymbolIconTest, InitialsAndGlyphs) {
     }
 }
 
+TEST_F(SymbolIconTest, TheRecentPicturesFollowTheStringsNotTheirAddresses) {
+    auto red = contract("RED");
+    red.glyph = kSquare;
+    red.glyphColor = 0xFFFF0000;
+    auto blue = contract("BLU");
+    blue.glyph = kSquare;
+    blue.glyphColor = 0xFF0000FF;
+    list({red, blue});
+    SymbolIconCache& cache = SymbolIconCache::instance();
+    const auto look = SymbolIconLook::of(theme);
+    const auto centre = [&](const QString& symbol) {
+        return cache.raster(symbol, 16, look, 1.0).pixelColor(8, 8);
+    };
+
+    QString symbol = QStringLiteral("RED").toLower();  // on the heap, as rows hold them
+    EXPECT_EQ(centre(symbol), QColor(Qt::red));
+    EXPECT_EQ(centre(symbol), QColor(Qt::red)) << "again, from the recent pictures";
+    // Changed in place: the cache's copy keeps the old characters, so this is another string.
+    symbol[0] = u'b';
+    symbol[1] = u'l';
+    symbol[2] = u'u';
+    EXPECT_EQ(centre(symbol), QColor(Qt::blue));
+    // Equal strings at other addresses, and at once after many others.
+    for (int i = 0; i < 3000; ++i) {
+        centre(QStringLiteral("X%1").arg(i));
+    }
+    EXPECT_EQ(centre(QStringLiteral("red").toUpper()), QColor(Qt::red));
+    EXPECT_EQ(centre(symbol), QColor(Qt::blue));
+}
+
 TEST_F(SymbolIconTest, SelfContainedGlyphs) {
     struct Case {
         const char* svg;

@@ -5,9 +5,11 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <algorithm>
 
 #include "app/i18n/locale_settings.h"
+#include "app/screens/animation_setting.h"
 #include "app/terminal/ui/chart_controls/chart_controls_style.h"
 #include "app/terminal/ui/chart_controls/chart_icons.h"
 #include "app/terminal/ui/chart_controls/custom_interval_dialog.h"
@@ -89,12 +91,13 @@ void IntervalIconButton::paintEvent(QPaintEvent*) {
     drawGlyph(painter, rect(), glyph_, color_, 16, heavy_);
 }
 
-IntervalRow::IntervalRow(Args args, IntervalPrefs& prefs, QWidget* parent)
-    : QAbstractButton(parent), args_(std::move(args)) {
+IntervalRow::IntervalRow(Args args, IntervalPrefs& prefs, screens::AnimationSetting* animations,
+                         QWidget* parent)
+    : QAbstractButton(parent),
+      args_(std::move(args)),
+      animations_(animations ? animations : &screens::AnimationSetting::desktop()) {
     const QString code = args_.interval.code();
     setObjectName(QStringLiteral("interval-row-") + code);
-    setText(intervalLongLabel(i18n::t(), args_.interval));
-    setAccessibleName(text());
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(args_.compact ? kCompactRowHeight : kRowHeight);
     setMouseTracking(true);
@@ -107,8 +110,6 @@ IntervalRow::IntervalRow(Args args, IntervalPrefs& prefs, QWidget* parent)
     if (args_.custom) {
         remove_ = new IntervalIconButton(glyph::close, button, this);
         remove_->setObjectName(QStringLiteral("interval-remove-") + code);
-        remove_->setToolTip(i18n::t().chart.interval.remove());
-        remove_->setAccessibleName(remove_->toolTip());
         connect(remove_, &QAbstractButton::clicked, &prefs,
                 [&prefs, interval] { prefs.removeCustom(interval); });
         row->addWidget(remove_);
@@ -116,14 +117,46 @@ IntervalRow::IntervalRow(Args args, IntervalPrefs& prefs, QWidget* parent)
     if (args_.showFavorites) {
         star_ = new IntervalIconButton(glyph::star, button, this);
         star_->setObjectName(QStringLiteral("interval-star-") + code);
-        const auto& texts = i18n::t().chart.interval;
-        star_->setToolTip(args_.favorite ? texts.removeFavorite() : texts.addFavorite());
-        star_->setAccessibleName(star_->toolTip());
         connect(star_, &QAbstractButton::clicked, &prefs,
                 [&prefs, interval] { prefs.toggleFavorite(interval); });
         row->addWidget(star_);
     }
+    // A new row shows its state at once; only later changes fade.
+    fill_ = args_.selected ? 1.0 : 0.0;
+    fade_ = new QVariantAnimation(this);
+    fade_->setDuration(kFadeMs);
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        fill_ = value.toDouble();
+        update();
+    });
     refresh();
+}
+
+IntervalRow::~IntervalRow() = default;
+
+bool IntervalRow::fits(const Args& args) const {
+    return args.interval == args_.interval && args.custom == args_.custom &&
+           args.showFavorites == args_.showFavorites && args.compact == args_.compact;
+}
+
+void IntervalRow::apply(const Args& args) {
+    const bool selectionMoved = args.selected != args_.selected;
+    args_ = args;
+    if (selectionMoved)
+        fadeTo(args_.selected ? 1.0 : 0.0);
+    refresh();
+}
+
+void IntervalRow::fadeTo(double target) {
+    fade_->stop();
+    if (!animations_->enabled() || !isVisible()) {
+        fill_ = target;
+        update();
+        return;
+    }
+    fade_->setStartValue(fill_);
+    fade_->setEndValue(target);
+    fade_->start();
 }
 
 QSize IntervalRow::sizeHint() const {
@@ -131,13 +164,20 @@ QSize IntervalRow::sizeHint() const {
 }
 
 void IntervalRow::refresh() {
+    const auto& texts = i18n::t().chart.interval;
+    setText(intervalLongLabel(i18n::t(), args_.interval));
+    setAccessibleName(text());
     const ChartControlsStyle style = ChartControlsStyle::of(this);
     const QColor label = args_.selected ? style.panel : style.textStrong;
     if (remove_) {
+        remove_->setToolTip(texts.remove());
+        remove_->setAccessibleName(remove_->toolTip());
         remove_->setVisible(revealed());
         remove_->setLook(label, false);
     }
     if (star_) {
+        star_->setToolTip(args_.favorite ? texts.removeFavorite() : texts.addFavorite());
+        star_->setAccessibleName(star_->toolTip());
         star_->setVisible(args_.favorite || revealed());
         QColor soft = label;
         soft.setAlphaF(soft.alphaF() * 0.7);
@@ -162,9 +202,11 @@ void IntervalRow::paintEvent(QPaintEvent*) {
     const ChartControlsStyle style = ChartControlsStyle::of(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (args_.selected) {
+    if (fill_ > 0) {
+        QColor background = style.textStrong;
+        background.setAlphaF(background.alphaF() * static_cast<float>(fill_));
         painter.setPen(Qt::NoPen);
-        painter.setBrush(style.textStrong);
+        painter.setBrush(background);
         painter.drawRoundedRect(rect(), style.radiusSm, style.radiusSm);
     }
     int right = width() - 2;
@@ -309,6 +351,7 @@ void IntervalMenu::togglePanel() {
         closePanel();
         return;
     }
+    rows_.clear();  // the rows of an earlier drop-down went with it
     popup_ = new ChartPopup(this);
     popup_->setObjectName(QStringLiteral("interval-panel"));
     popup_->setFixedWidth(kPanelWidth);
@@ -324,10 +367,14 @@ void IntervalMenu::togglePanel() {
 void IntervalMenu::rebuildPanel() {
     if (!popup_)
         return;
+    // Rows stay, to be taken up again below; everything else is made anew.
     while (QLayoutItem* item = panelColumn_->takeAt(0)) {
-        retire(item->widget());
+        if (!qobject_cast<IntervalRow*>(item->widget()))
+            retire(item->widget());
         delete item;
     }
+    std::map<QString, IntervalRow*> previous;
+    previous.swap(rows_);
     const auto& t = i18n::t();
     const bool compactRows = compact();
     const int rowHeight = compactRows ? kCompactRowHeight : kRowHeight;
@@ -390,18 +437,31 @@ void IntervalMenu::rebuildPanel() {
         if (folded)
             continue;
         for (const Timeframe& interval : rows) {
-            auto* row = new IntervalRow(
-                {.interval = interval,
-                 .selected = interval == args_.current,
-                 .favorite = args_.showFavorites && args_.prefs->isFavorite(interval),
-                 .showFavorites = args_.showFavorites,
-                 .custom = args_.prefs->isCustom(interval),
-                 .compact = compactRows},
-                *args_.prefs, host);
-            connect(row, &QAbstractButton::clicked, this, [this, interval] { select(interval); });
+            const IntervalRow::Args rowArgs{
+                .interval = interval,
+                .selected = interval == args_.current,
+                .favorite = args_.showFavorites && args_.prefs->isFavorite(interval),
+                .showFavorites = args_.showFavorites,
+                .custom = args_.prefs->isCustom(interval),
+                .compact = compactRows};
+            const QString code = interval.code();
+            IntervalRow* row = nullptr;
+            if (auto kept = previous.find(code);
+                kept != previous.end() && kept->second->fits(rowArgs)) {
+                row = kept->second;
+                previous.erase(kept);
+                row->apply(rowArgs);
+            } else {
+                row = new IntervalRow(rowArgs, *args_.prefs, args_.animations, host);
+                connect(row, &QAbstractButton::clicked, this,
+                        [this, interval] { select(interval); });
+            }
             panelColumn_->addWidget(row);
+            rows_[code] = row;
         }
     }
+    for (auto& [code, row] : previous)
+        retire(row);
     popup_->adjustSize();
 }
 

@@ -13,7 +13,12 @@
 #include "market/timeframe.h"
 
 class QHBoxLayout;
+class QVariantAnimation;
 class QVBoxLayout;
+
+namespace pm::app::screens {
+class AnimationSetting;
+}
 
 namespace pm::app::terminal::ui {
 
@@ -37,11 +42,14 @@ class IntervalIconButton : public QAbstractButton {
 };
 
 // One interval of the drop-down: its long name, then (when revealed) the remove button of a
-// custom interval and the favourite star.
+// custom interval and the favourite star. The selected row's inverted background fades in and
+// out over 200 ms when the selection moves while the drop-down is open.
 class IntervalRow : public QAbstractButton {
     Q_OBJECT
 
   public:
+    static constexpr int kFadeMs = 200;
+
     struct Args {
         market::Timeframe interval;
         bool selected = false;
@@ -50,8 +58,20 @@ class IntervalRow : public QAbstractButton {
         bool custom = false;
         bool compact = false;
     };
-    IntervalRow(Args args, chart_controls::IntervalPrefs& prefs, QWidget* parent = nullptr);
+    // `animations` null: the desktop's setting.
+    IntervalRow(Args args, chart_controls::IntervalPrefs& prefs,
+                screens::AnimationSetting* animations = nullptr, QWidget* parent = nullptr);
+    ~IntervalRow() override;
+
+    // Whether the row can show `args` through `apply`: the same interval and buttons.
+    bool fits(const Args& args) const;
+    // Takes new states in place (selection, favourite, texts); a selection change fades.
+    void apply(const Args& args);
+
+    bool selected() const { return args_.selected; }
     bool revealed() const { return hovered_ || args_.compact; }
+    // The share of the inverted background as now painted, 0 to 1.
+    double fill() const { return fill_; }
     QSize sizeHint() const override;
 
   protected:
@@ -62,11 +82,15 @@ class IntervalRow : public QAbstractButton {
   private:
     void refresh();
 
+    void fadeTo(double target);
+
     Args args_;
+    screens::AnimationSetting* animations_;
     bool hovered_ = false;
     IntervalIconButton* remove_ = nullptr;
     IntervalIconButton* star_ = nullptr;
-    qreal fill_ = 0;
+    double fill_ = 0;
+    QVariantAnimation* fade_ = nullptr;
 };
 
 // The interval control: a quick row of favourite chips (when favourites are shown) and the
@@ -83,6 +107,8 @@ class IntervalMenu : public QWidget {
         chart_controls::IntervalPrefs* prefs = nullptr;
         std::function<void(const market::Timeframe&)> onSelected;
         bool showFavorites = true;
+        // Null: the desktop's setting.
+        screens::AnimationSetting* animations = nullptr;
     };
     explicit IntervalMenu(Args args, QWidget* parent = nullptr);
     ~IntervalMenu() override;
@@ -109,6 +135,8 @@ class IntervalMenu : public QWidget {
     std::map<QString, QAbstractButton*> chips_;
     QPointer<ChartPopup> popup_;
     QVBoxLayout* panelColumn_ = nullptr;
+    // The panel's rows by interval code, kept across rebuilds so that their states carry over.
+    std::map<QString, IntervalRow*> rows_;
     core::ListenerList<>::Handle prefsListener_;
 };
 

@@ -11,6 +11,7 @@
 
 namespace pm::app::i18n {
 class Fmt;
+class Translations;
 }
 
 namespace pm::app::terminal::trading {
@@ -25,6 +26,7 @@ struct SubmitBlockInput {
     bool hasContract = false;
     bool submitting = false;
     bool locked = false;
+    friend bool operator==(const SubmitBlockInput&, const SubmitBlockInput&) = default;
 };
 
 struct SubmitBlockView {

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace pm::app::terminal::ui {
 
@@ -122,6 +123,37 @@ inline void restyle(QWidget* widget, const QString& sheet) {
         widget->setStyleSheet(sheet);
     }
 }
+
+// Qt sends a change event for every tooltip or accessible name set, equal or not: the live
+// parts, refreshed at every market frame, set them only when they change.
+inline void setTip(QWidget* widget, const QString& tip) {
+    if (widget->toolTip() != tip) {
+        widget->setToolTip(tip);
+    }
+}
+inline void setName(QWidget* widget, const QString& name) {
+    if (widget->accessibleName() != name) {
+        widget->setAccessibleName(name);
+    }
+}
+
+// What a view showed last, so that a refresh with nothing new sets nothing: `changed` is true,
+// and keeps the state, when it differs from the last one (or after `forget`).
+template <typename State>
+class LastShown {
+  public:
+    bool changed(const State& next) {
+        if (last_ && *last_ == next) {
+            return false;
+        }
+        last_ = next;
+        return true;
+    }
+    void forget() { last_.reset(); }
+
+  private:
+    std::optional<State> last_;
+};
 
 // Rows of the sheet are at least this tall.
 inline constexpr int kTouchRowHeight = 44;

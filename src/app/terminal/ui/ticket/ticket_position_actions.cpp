@@ -102,6 +102,9 @@ void TicketPositionActions::refresh() {
         return;
     }
     view_ = positionActionsOf(positionInputOf(ticket_), i18n::Fmt::current());
+    if (!shown_.changed(view_)) {
+        return;
+    }
     reverse_->display(view_.reverse);
     flatten_->display(view_.flatten);
 }

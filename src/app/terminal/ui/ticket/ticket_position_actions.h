@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "app/terminal/ui/ticket/ticket_actions_presenter.h"
+#include "app/terminal/ui/ticket/ticket_controls.h"
 #include "core/observable.h"
 
 namespace pm::app::terminal::trading {
@@ -68,6 +69,7 @@ class TicketPositionActions : public QWidget {
     TicketActionButton* reverse_;
     TicketActionButton* flatten_;
     PositionActionsView view_;
+    LastShown<PositionActionsView> shown_;
     core::ListenerList<>::Handle ticketListener_;
     core::ListenerList<>::Handle liveListener_;
     core::ListenerList<>::Handle closingListener_;

@@ -13,7 +13,8 @@
 
 namespace pm::app::i18n {
 class Fmt;
-}
+class Translations;
+}  // namespace pm::app::i18n
 
 namespace pm::app::terminal::ui {
 
@@ -66,6 +67,7 @@ struct UnitsInput {
     bool stopLossOn = false;
     std::int64_t slTicks = 0;
     double tick = 0.01;
+    friend bool operator==(const UnitsInput&, const UnitsInput&) = default;
 };
 UnitsInput unitsInputOf(const trading::TicketModel& ticket);
 

@@ -76,17 +76,21 @@ void TicketSubmitBlock::refresh() {
     if (ticket_.disposed()) {
         return;
     }
-    view_ = submitBlockOf(submitInputOf(ticket_));
+    const SubmitBlockInput input = submitInputOf(ticket_);
+    const ViewColors colors = ViewColors::of(this);
+    if (!shown_.changed({input, colors, &i18n::t()})) {
+        return;
+    }
+    view_ = submitBlockOf(input);
     banner_->setText(i18n::t().strategyTrading.managed());
     stack_->setCurrentWidget(view_.locked ? static_cast<QWidget*>(banner_) : button_);
 
     side_->setText(view_.sideText);
     static_cast<ElidedLabel*>(summary_)->setFullText(view_.summary);
-    button_->setToolTip(view_.tooltip);
-    button_->setAccessibleName(view_.tooltip);
+    setTip(button_, view_.tooltip);
+    setName(button_, view_.tooltip);
     button_->setEnabled(view_.enabled);
 
-    const ViewColors colors = ViewColors::of(this);
     const QColor fill = !view_.enabled ? colors.sunken : view_.buy ? colors.buy : colors.sell;
     const QColor text = view_.enabled ? colors.chipText : colors.textSoft;
     restyle(button_, QStringLiteral("QPushButton#ticket-submit { background-color: %1; "

@@ -3,6 +3,8 @@
 #include <QWidget>
 
 #include "app/terminal/ui/ticket/ticket_actions_presenter.h"
+#include "app/terminal/ui/ticket/ticket_controls.h"
+#include "app/terminal/ui/view_colors.h"
 #include "core/observable.h"
 
 class QLabel;
@@ -42,6 +44,13 @@ class TicketSubmitBlock : public QWidget {
     QLabel* summary_ = nullptr;
     QLabel* banner_ = nullptr;
     SubmitBlockView view_;
+    struct Shown {
+        SubmitBlockInput input;
+        ViewColors colors;
+        const i18n::Translations* texts;
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+    LastShown<Shown> shown_;
     core::ListenerList<>::Handle ticketListener_;
     core::ListenerList<>::Handle liveListener_;
 };

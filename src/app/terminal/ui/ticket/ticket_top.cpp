@@ -152,8 +152,11 @@ void TicketQuoteRow::refresh() {
         return;
     }
     view_ = quoteRowOf(ticket_, i18n::Fmt::current());
-    const auto& texts = i18n::t().ticket;
     const ViewColors colors = ViewColors::of(this);
+    if (!shown_.changed({view_, colors, &i18n::t()})) {
+        return;
+    }
+    const auto& texts = i18n::t().ticket;
     sell_->display({.caption = texts.sell(),
                     .value = view_.sell,
                     .color = colors.sell,
@@ -169,9 +172,9 @@ void TicketQuoteRow::refresh() {
                    .tooltip = texts.buyAtAsk(),
                    .tappable = view_.tappable});
     spread_->setText(view_.spread);
-    spread_->setToolTip(texts.spread());
+    setTip(spread_, texts.spread());
     qty_->setText(view_.qty);
-    qty_->setToolTip(texts.qtyOnTicket());
+    setTip(qty_, texts.qtyOnTicket());
     for (QLabel* label : {spread_, qty_}) {
         setTextColor(label, colors.secondary);
     }
@@ -309,8 +312,11 @@ void TicketPriceBlock::refresh() {
         return;
     }
     view_ = priceBlockOf(ticket_);
-    const auto& texts = i18n::t().ticket;
     const ViewColors colors = ViewColors::of(this);
+    if (!shown_.changed({view_, ticket_.priceText(), colors, &i18n::t()})) {
+        return;
+    }
+    const auto& texts = i18n::t().ticket;
     caption_->setText(texts.price());
     price_->setCurrentWidget(view_.market ? static_cast<QWidget*>(marketBox_) : field_);
     marketBox_->setText(view_.marketText);

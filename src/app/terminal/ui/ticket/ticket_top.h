@@ -10,7 +10,9 @@
 #include <array>
 
 #include "app/terminal/ui/symbol_icon.h"
+#include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/ticket/ticket_presenter.h"
+#include "app/terminal/ui/view_colors.h"
 #include "core/observable.h"
 
 class QLabel;
@@ -61,6 +63,13 @@ class TicketQuoteRow : public QWidget {
     QLabel* spread_;
     QLabel* qty_;
     QuoteRowView view_;
+    struct Shown {
+        QuoteRowView view;
+        ViewColors colors;
+        const i18n::Translations* texts;
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+    LastShown<Shown> shown_;
     core::ListenerList<>::Handle liveListener_;
 };
 
@@ -119,6 +128,14 @@ class TicketPriceBlock : public QWidget {
     QPushButton* atTouch_;
     QLabel* source_;
     PriceBlockView view_;
+    struct Shown {
+        PriceBlockView view;
+        QString priceText;
+        ViewColors colors;
+        const i18n::Translations* texts;
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+    LastShown<Shown> shown_;
     core::ListenerList<>::Handle liveListener_;
 };
 

@@ -239,26 +239,43 @@ void TicketUnitsSection::refreshLive() {
         return;
     }
     const UnitsInput input = unitsInputOf(ticket_);
-    maxQty_ = input.maxQty;
-    view_ = unitsOf(input, i18n::Fmt::current());
-    const auto& texts = i18n::t().ticket;
     const ViewColors colors = ViewColors::of(this);
+    const i18n::Fmt& fmt = i18n::Fmt::current();
+    if (!shown_.changed({input, colors, &i18n::t(), &fmt})) {
+        return;
+    }
+    maxQty_ = input.maxQty;
+    const UnitsView previous = std::move(view_);
+    view_ = unitsOf(input, fmt);
+    const auto& texts = i18n::t().ticket;
 
+    const bool restyled = presetColors_.changed(colors);
+    if (restyled) {
+        const QString disabled = rgba(colors.textSoft, 0.45);
+        const auto sheet = [&](const QString& look) {
+            return QStringLiteral(
+                       "QPushButton { %1 border-radius: 4px; padding: 0; } "
+                       "QPushButton:disabled { color: %2; }")
+                .arg(look, disabled);
+        };
+        presetSheets_[0] =
+            sheet(QStringLiteral("background-color: %1; border: 1px solid %2; color: %2;")
+                      .arg(rgba(colors.accent, 0.16), rgba(colors.accent)));
+        presetSheets_[1] =
+            sheet(QStringLiteral("background-color: %1; border: 1px solid %2; color: %3;")
+                      .arg(rgba(colors.raised), rgba(colors.border), rgba(colors.text)));
+    }
     for (std::size_t i = 0; i < presets_.size(); ++i) {
         const PresetView& preset = view_.presets[i];
+        if (!restyled && i < previous.presets.size() && previous.presets[i] == preset) {
+            continue;
+        }
         QPushButton* chip = presets_[i];
         chip->setText(preset.text);
-        chip->setToolTip(preset.tooltip);
-        chip->setAccessibleName(preset.text);
+        setTip(chip, preset.tooltip);
+        setName(chip, preset.text);
         chip->setEnabled(preset.enabled);
-        const QString look =
-            preset.chosen ? QStringLiteral("background-color: %1; border: 1px solid %2; color: %2;")
-                                .arg(rgba(colors.accent, 0.16), rgba(colors.accent))
-                          : QStringLiteral("background-color: %1; border: 1px solid %2; color: %3;")
-                                .arg(rgba(colors.raised), rgba(colors.border), rgba(colors.text));
-        restyle(chip, QStringLiteral("QPushButton { %1 border-radius: 4px; padding: 0; } "
-                                     "QPushButton:disabled { color: %2; }")
-                          .arg(look, rgba(colors.textSoft, 0.45)));
+        restyle(chip, presetSheets_[preset.chosen ? 0 : 1]);
     }
 
     {
@@ -268,9 +285,9 @@ void TicketUnitsSection::refreshLive() {
     slider_->setEnabled(view_.sliderUsable);
     sizeCaption_->setText(texts.size());
     sizeText_->setText(view_.sliderText);
-    sliderRow_->setToolTip(view_.sliderTooltip);
-    slider_->setToolTip(view_.sliderTooltip);
-    slider_->setAccessibleName(texts.size());
+    setTip(sliderRow_, view_.sliderTooltip);
+    setTip(slider_, view_.sliderTooltip);
+    setName(slider_, texts.size());
 
     cardLabels_[0]->setText(texts.tradeValue());
     cardLabels_[1]->setText(texts.marginRequired());

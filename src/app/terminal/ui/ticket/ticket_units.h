@@ -4,7 +4,9 @@
 
 #include <array>
 
+#include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/ticket/ticket_presenter.h"
+#include "app/terminal/ui/view_colors.h"
 #include "core/observable.h"
 
 class QLabel;
@@ -58,6 +60,17 @@ class TicketUnitsSection : public QWidget {
     ElidedLabel* risk_;
     UnitsView view_;
     std::optional<std::int64_t> maxQty_;
+    struct Shown {
+        UnitsInput input;
+        ViewColors colors;
+        const i18n::Translations* texts;
+        const i18n::Fmt* fmt;
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+    LastShown<Shown> shown_;
+    // The presets' style sheets (chosen, other), made again only when the colours change.
+    LastShown<ViewColors> presetColors_;
+    std::array<QString, 2> presetSheets_;
     core::ListenerList<>::Handle liveListener_;
 };
 

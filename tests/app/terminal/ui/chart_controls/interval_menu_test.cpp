@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLayout>
 #include <QTest>
 
+#include "app/screens/animation_setting.h"
 #include "app/terminal/ui/chart_controls/interval_menu.h"
 
 namespace pm::app::terminal::ui {
@@ -29,7 +31,8 @@ class IntervalMenuTest : public ::testing::Test {
         menu = new IntervalMenu({.current = current,
                                  .prefs = &prefs,
                                  .onSelected = [this](const Timeframe& t) { picked.push_back(t); },
-                                 .showFavorites = favorites},
+                                 .showFavorites = favorites,
+                                 .animations = &animations},
                                 &window);
         window.show();
         settle();
@@ -45,13 +48,20 @@ class IntervalMenuTest : public ::testing::Test {
     QWidget* panelChild(const QString& key) const {
         return menu->panel() ? menu->panel()->findChild<QWidget*>(key) : nullptr;
     }
+    // The rows in the order shown.
     QStringList rowKeys() const {
         QStringList out;
         if (!menu->panel())
             return out;
-        for (auto* row : menu->panel()->findChildren<IntervalRow*>())
-            out.append(row->objectName());
+        QLayout* column = menu->panel()->layout();
+        for (int i = 0; i < column->count(); ++i) {
+            if (auto* row = qobject_cast<IntervalRow*>(column->itemAt(i)->widget()))
+                out.append(row->objectName());
+        }
         return out;
+    }
+    IntervalRow* row(const QString& key) const {
+        return menu->panel() ? menu->panel()->findChild<IntervalRow*>(key) : nullptr;
     }
     void open() {
         if (!menu->panel())
@@ -60,6 +70,7 @@ class IntervalMenuTest : public ::testing::Test {
     }
 
     chart_controls::IntervalPrefs prefs;
+    screens::FixedAnimations animations;
     QWidget window;
     IntervalMenu* menu = nullptr;
     std::vector<Timeframe> picked;
@@ -144,6 +155,64 @@ TEST_F(IntervalMenuTest, RemovingAFavouriteCustomRemovesItsChipAndFoldsSurvive) 
     open();
     EXPECT_NE(panelChild(QStringLiteral("interval-section-Minutes")), nullptr);
     EXPECT_FALSE(rowKeys().contains(QStringLiteral("interval-row-5")));
+}
+
+TEST_F(IntervalMenuTest, AMovedSelectionFadesOnTheRowsAlreadyShown) {
+    for (const bool animated : {true, false}) {
+        SCOPED_TRACE(animated ? "animations on" : "animations off");
+        animations.set(animated);
+        make(minutes(30));
+        open();
+        IntervalRow* was = row(QStringLiteral("interval-row-30"));
+        IntervalRow* next = row(QStringLiteral("interval-row-60"));
+        ASSERT_NE(was, nullptr);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(was->fill(), 1.0) << "a new row shows its state at once";
+        EXPECT_EQ(next->fill(), 0.0);
+
+        menu->setCurrent(minutes(60));
+        EXPECT_EQ(row(QStringLiteral("interval-row-60")), next) << "rows are kept";
+        EXPECT_TRUE(next->selected());
+        EXPECT_FALSE(was->selected());
+        if (animated) {
+            EXPECT_LT(next->fill(), 1.0);
+            EXPECT_GT(was->fill(), 0.0);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return next->fill() == 1.0 && was->fill() == 0.0; },
+                                        10 * IntervalRow::kFadeMs));
+        } else {
+            EXPECT_EQ(next->fill(), 1.0);
+            EXPECT_EQ(was->fill(), 0.0);
+        }
+        menu->closePanel();
+        settle();
+        delete menu;
+        menu = nullptr;
+    }
+}
+
+TEST_F(IntervalMenuTest, AStarToggledUnderThePointerKeepsItsRowRevealed) {
+    make(minutes(30));
+    open();
+    IntervalRow* hovered = row(QStringLiteral("interval-row-45"));
+    ASSERT_NE(hovered, nullptr);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(hovered, &enter);
+    ASSERT_TRUE(hovered->revealed());
+    auto* star = static_cast<QAbstractButton*>(panelChild(QStringLiteral("interval-star-45")));
+    ASSERT_TRUE(star->isVisibleTo(menu->panel()));
+    EXPECT_EQ(star->toolTip(), QStringLiteral("Add to favourites"));
+
+    QTest::mouseClick(star, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(prefs.isFavorite(minutes(45)));
+    EXPECT_EQ(row(QStringLiteral("interval-row-45")), hovered);
+    EXPECT_EQ(star->toolTip(), QStringLiteral("Remove from favourites"));
+
+    QTest::mouseClick(star, Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(prefs.isFavorite(minutes(45)));
+    EXPECT_TRUE(hovered->revealed());
+    EXPECT_TRUE(star->isVisibleTo(menu->panel())) << "still under the pointer";
 }
 
 TEST_F(IntervalMenuTest, WithoutFavouritesNoQuickRowAndNoStars) {
