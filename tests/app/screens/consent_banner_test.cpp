@@ -102,7 +102,7 @@ TEST_F(ConsentBannerTest, AllowingStoresTheChoiceForGood) {
     QTest::mouseClick(frame->banner()->allow(), Qt::LeftButton);
     EXPECT_EQ(analytics->consent(), AnalyticsConsent::allowed);
     EXPECT_EQ(frame->banner(), nullptr) << "gone in the same frame";
-    drainEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(frame->findChild<Banner*>(), nullptr);
     ASSERT_TRUE(pm::test::processEventsUntil(
         [&] { return store.getString(Analytics::kPreferenceKey).has_value(); }));

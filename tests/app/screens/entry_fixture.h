@@ -9,9 +9,12 @@
 
 #include <optional>
 
+#include "app/terminal/contract_catalog.h"
 #include "app/terminal/theme_fixture.h"
 #include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/window_context.h"
+#include "core/clock.h"
+#include "core/random.h"
 #include "platform/asset_bundle.h"
 #include "platform/platform_services.h"
 #include "platform/url_launcher.h"
@@ -32,6 +35,8 @@ inline QByteArray solidArt(int width, int height) {
 class EntryWindow {
   public:
     explicit EntryWindow(bool fakePlatform = true) {
+        // The rain asks the process's catalogue for its symbols: this window's answers.
+        terminal::ContractCatalog::setInstance(&catalog);
         if (fakePlatform) {
             auto services = platform::PlatformServices::createFakes(directory.path());
             auto* assets = static_cast<platform::InMemoryAssetBundle*>(services->assets.get());
@@ -56,6 +61,10 @@ class EntryWindow {
         return page;
     }
 
+    ~EntryWindow() { terminal::ContractCatalog::setInstance(nullptr); }
+    EntryWindow(const EntryWindow&) = delete;
+    EntryWindow& operator=(const EntryWindow&) = delete;
+
     void resize(int width, int height) {
         window.resize(width, height);
         pm::test::drainEvents();
@@ -69,6 +78,14 @@ class EntryWindow {
     terminal::AppStyle scheme() const { return terminal::toMaterialTheme(context->theme()); }
 
     QTemporaryDir directory;
+    platform::InMemoryPreferencesStore catalogStore;
+    std::unique_ptr<core::RandomSource> random = core::RandomSource::fixed({1u, 2u});
+    terminal::ContractCatalog catalog{
+        {.fetch = [](QString) -> QCoro::Task<api::CatalogWire> { co_return {}; },
+         .languageTag = [] { return QStringLiteral("en"); },
+         .preferences = catalogStore,
+         .clock = core::Clock::system(),
+         .random = *random}};
     std::optional<platform::ScopedPlatformServices> scoped;
     terminal::test::ThemeWorld world;
     QWidget window;

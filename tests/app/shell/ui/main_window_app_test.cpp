@@ -65,10 +65,13 @@ class MainWindowAppTest : public test::AuthTest {
             .preferences = preferences_,
             .clock = core::Clock::system(),
             .random = *random});
+        // The entry screens' rain spells the floor's symbols.
+        terminal::ContractCatalog::setInstance(catalog_.get());
     }
     ~MainWindowAppTest() override {
         app_.reset();
         drainEvents();
+        terminal::ContractCatalog::setInstance(nullptr);
         std::unique_ptr<auth::ClientWiring> back = auth::takeClientWiringForTests();
         processEventsUntil([&] { return back->sessionRestore().isFinished(); });
         back->client().socket().closeAll();
