@@ -1,5 +1,6 @@
 #include "app/terminal/contract_catalog.h"
 
+#include <QPointer>
 #include <QSet>
 
 #include "api/client.h"
@@ -113,10 +114,14 @@ QCoro::Task<void> ContractCatalog::load() {
 }
 
 QCoro::Task<void> ContractCatalog::chain(core::SharedTask<void> previous) {
+    const QPointer<ContractCatalog> self(this);
     try {
         co_await previous;
     } catch (...) {
         // The earlier caller sees its own failure; this fetch runs regardless.
+    }
+    if (!self) {
+        co_return;
     }
     co_await loadOnce();
 }
@@ -124,13 +129,22 @@ QCoro::Task<void> ContractCatalog::chain(core::SharedTask<void> previous) {
 QCoro::Task<void> ContractCatalog::loadOnce() {
     retryTimer_.cancel();
     const QString tag = services_.languageTag();
+    // A catalogue made for a while (a test's, a window's) may go before its fetch answers.
+    const QPointer<ContractCatalog> self(this);
     api::CatalogWire catalog;
+    std::exception_ptr failure;
     try {
         catalog = co_await services_.fetch(tag);
     } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
         failed_ = true;
         notifyListeners();
-        throw;
+        std::rethrow_exception(failure);
     }
     failed_ = false;
     retryDelay_.reset();

@@ -15,7 +15,6 @@
 #include "app/i18n/translations.h"
 #include "app/phone/phone_shell.h"
 #include "app/screens/community_screens.h"
-#include "app/screens/entry_screens.h"
 #include "app/screens/settings_screen.h"
 #include "app/shell/appearance.h"
 #include "app/shell/router.h"

@@ -8,7 +8,9 @@
 
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
-#include "app/screens/entry_screens.h"
+#include "app/screens/consent_banner.h"
+#include "app/screens/sign_in_screen.h"
+#include "app/screens/username_screen.h"
 #include "app/shell/consent.h"
 #include "app/shell/system_brightness.h"
 #include "app/shell/ui/update_required.h"

@@ -1,5 +1,7 @@
 #include "app/terminal/ui/app_style.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QWidget>
 
 #include <cmath>
@@ -141,7 +143,8 @@ QString styleSheetOf(const AppStyle& s, const TerminalTheme& theme, const QStrin
                        "selection-color: %2; }")
             .arg(css(c.raised), css(s.onSurface), css(c.border), css(c.highlight)));
     // Table headers paint their own labels over the panel they sit on.
-    add(QStringLiteral("QHeaderView, QHeaderView::section { background: transparent; "
+    add(
+        QStringLiteral("QHeaderView, QHeaderView::section { background: transparent; "
                        "border: none; }"));
     // Floating message bars.
     add(QStringLiteral("*[overlayRole=\"snack-bar\"] { background: %1; color: %2; "
@@ -173,6 +176,40 @@ QString styleSheetOf(const AppStyle& s, const TerminalTheme& theme, const QStrin
     add(QStringLiteral("QFrame[frameShape=\"4\"] { max-height: 1px; }"));
     add(QStringLiteral("QFrame[frameShape=\"5\"] { max-width: 1px; }"));
     return sheet;
+}
+
+// Gives a widget without a palette of its own its parent's again as it is first polished (before
+// the style sheet adds its rules' colours): Qt does not resolve the palette of a child placed
+// under a widget a style sheet styles, so pages made after their window got its sheet would
+// draw in Qt's default palette.
+class ParentPaletteFollower final : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Polish && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            const QWidget* parent = widget->parentWidget();
+            if (!widget->isWindow() && !widget->testAttribute(Qt::WA_SetPalette) &&
+                parent != nullptr && parent->testAttribute(Qt::WA_StyleSheet)) {
+                widget->setPalette(QPalette());
+            }
+        }
+        return false;
+    }
+};
+
+void followParentPalettes() {
+    static bool installed = false;
+    if (installed || QCoreApplication::instance() == nullptr) {
+        return;
+    }
+    installed = true;
+    // Palette changes then reach children a style sheet styles (a new theme reaches every page).
+    QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
+    QCoreApplication::instance()->installEventFilter(
+        new ParentPaletteFollower(QCoreApplication::instance()));
 }
 
 }  // namespace
@@ -217,6 +254,7 @@ AppStyle toMaterialTheme(const TerminalTheme& theme, const AppStyleArgs& args) {
 }
 
 void applyAppStyle(QWidget& window, const AppStyle& style) {
+    followParentPalettes();
     window.setPalette(style.palette);
     window.setFont(style.font);
     if (window.styleSheet() != style.styleSheet) {

@@ -55,7 +55,8 @@ Brightness estimateBrightness(const QColor& colour);
 // White on a dark colour, black on a light one.
 QColor onColourFor(const QColor& colour);
 
-// Gives the window the style's palette, font and style sheet (its children inherit them).
+// Gives the window the style's palette, font and style sheet. Its children inherit the palette,
+// those placed after the sheet too, unless they set their own.
 void applyAppStyle(QWidget& window, const AppStyle& style);
 
 }  // namespace pm::app::terminal

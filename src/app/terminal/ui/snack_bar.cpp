@@ -43,11 +43,26 @@ QSize SnackBar::sizeHint() const {
     return {360, heightForWidth(360)};
 }
 
-void SnackBar::paintEvent(QPaintEvent*) {
+void SnackBar::setColours(std::optional<QColor> background, std::optional<QColor> foreground) {
+    background_ = std::move(background);
+    foreground_ = std::move(foreground);
+    update();
+}
+
+QColor SnackBar::background() const {
     const TerminalTheme& theme = themeOf(this);
+    return background_.value_or(argb(error_ ? theme.chart->down : theme.chrome.overlay));
+}
+
+QColor SnackBar::foreground() const {
+    const TerminalTheme& theme = themeOf(this);
+    return foreground_.value_or(error_ ? QColor(Qt::white) : argb(theme.chrome.text));
+}
+
+void SnackBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), argb(error_ ? theme.chart->down : theme.chrome.overlay));
-    painter.setPen(error_ ? QColor(Qt::white) : argb(theme.chrome.text));
+    painter.fillRect(rect(), background());
+    painter.setPen(foreground());
     painter.setFont(font());
     const Qt::Alignment side =
         layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
@@ -56,6 +71,8 @@ void SnackBar::paintEvent(QPaintEvent*) {
 
 SnackBar* showSnackBar(OverlayHost& host, const QString& text, SnackBarOptions options) {
     auto* bar = new SnackBar(text, options.error);
+    bar->setColours(options.background, options.foreground);
+    bar->setDuration(options.duration);
     host.setLayerWidget(
         OverlayHost::Layer::snackBar, bar, [](const QRect& window, const QWidget& widget) {
             const int height = widget.heightForWidth(window.width());

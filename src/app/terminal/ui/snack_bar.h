@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 
 #include <chrono>
+#include <optional>
 
 namespace pm::app::terminal {
 
@@ -22,6 +24,13 @@ class SnackBar : public QWidget {
 
     const QString& text() const { return text_; }
     bool isError() const { return error_; }
+    // Colours of the bar's ground and text in place of the theme's.
+    void setColours(std::optional<QColor> background, std::optional<QColor> foreground);
+    QColor background() const;
+    QColor foreground() const;
+    // How long it stays.
+    std::chrono::milliseconds duration() const { return duration_; }
+    void setDuration(std::chrono::milliseconds duration) { duration_ = duration; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -35,11 +44,16 @@ class SnackBar : public QWidget {
 
     QString text_;
     bool error_;
+    std::optional<QColor> background_;
+    std::optional<QColor> foreground_;
+    std::chrono::milliseconds duration_ = kDuration;
 };
 
 struct SnackBarOptions {
     bool error = false;
     std::chrono::milliseconds duration = SnackBar::kDuration;
+    std::optional<QColor> background;
+    std::optional<QColor> foreground;
 };
 
 // Shows the bar in the host's snack-bar layer: one at a time, a new one replaces the one shown.

@@ -68,6 +68,8 @@ class WindowContext : public QObject {
     Brightness brightness() const { return theme_.brightness; }
     bool isCompact() const;
     OverlayHost& overlays() const { return *overlays_; }
+    // The appearance the theme follows, or null.
+    shell::Appearance* appearance() const { return options_.appearance; }
 
     // Draws the window with this theme from now on (until the followed appearance changes).
     void setTheme(TerminalTheme theme);

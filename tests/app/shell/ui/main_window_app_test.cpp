@@ -13,7 +13,8 @@
 #include "app/auth/identity.h"
 #include "app/chat/chat_controller.h"
 #include "app/i18n/locale_settings.h"
-#include "app/screens/entry_screens.h"
+#include "app/screens/sign_in_screen.h"
+#include "app/screens/username_screen.h"
 #include "app/shell/consent.h"
 #include "app/shell/trader_prefs.h"
 #include "app/shell/ui/sign_in_buttons.h"
@@ -64,10 +65,13 @@ class MainWindowAppTest : public test::AuthTest {
             .preferences = preferences_,
             .clock = core::Clock::system(),
             .random = *random});
+        // The entry screens' rain spells the floor's symbols.
+        terminal::ContractCatalog::setInstance(catalog_.get());
     }
     ~MainWindowAppTest() override {
         app_.reset();
         drainEvents();
+        terminal::ContractCatalog::setInstance(nullptr);
         std::unique_ptr<auth::ClientWiring> back = auth::takeClientWiringForTests();
         processEventsUntil([&] { return back->sessionRestore().isFinished(); });
         back->client().socket().closeAll();
@@ -123,12 +127,8 @@ class MainWindowAppTest : public test::AuthTest {
                     return new screens::SignInScreen(new QWidget(), parent);
                 }
                 return new screens::UsernameScreen(
-                    {.claim =
-                         [&wired](QString name) {
-                             return wired.client().username.claimUsername(name);
-                         },
-                     .signOut = [] { return noSignOut(); },
-                     .identity = identity_.get()},
+                    screens::UsernameScreen::Services::over(wired.client(), *identity_,
+                                                            [] { return noSignOut(); }),
                     parent);
             },
             .shellOptions =
@@ -201,9 +201,15 @@ TEST_F(MainWindowAppTest, GitHubSignInThenTheNameClaimThenTheFloor) {
     EXPECT_EQ(router_->path(), QStringLiteral("/username"));
     EXPECT_FALSE(terminal::FloorServices::current().value()) << "no floor before a name";
 
+    auto* claim = window.findChild<screens::UsernameScreen*>();
+    ASSERT_NE(claim, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return claim->canContinue(); }))
+        << "the suggestion comes first";
     auto* field = find<QLineEdit>("username-field");
     ASSERT_NE(field, nullptr);
+    field->clear();
     QTest::keyClicks(field, QStringLiteral("annie"));
+    ASSERT_TRUE(processEventsUntil([&] { return claim->canContinue(); }));
     QTest::mouseClick(find<QPushButton>("username-continue"), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return window.screen() == Screen::shell; },
                                    std::chrono::seconds(10)));

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
 #include <QPalette>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 
 #include "../theme_fixture.h"
 #include "app/fonts/fonts.h"
@@ -130,6 +133,43 @@ TEST_F(FollowingWindow, APreviewRecoloursAtOnceAndRestylesWhenItEnds) {
     world.appearance.previewTheme(std::nullopt);
     EXPECT_EQ(changed.count(), 3);
     EXPECT_TRUE(window.styleSheet().contains("border-radius: 6px")) << "the saved theme's";
+}
+
+TEST_F(FollowingWindow, PagesPlacedAfterTheStyleTakeTheWindowsPalette) {
+    pm::test::runTask(world.appearance.setMode(ThemeMode::dark));
+    WindowContext& context = WindowContext::install(
+        &window, {.appearance = &world.appearance, .systemBrightness = &world.platform});
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    window.resize(300, 200);
+    window.show();
+    // Made without a parent after the window got its style sheet, as pages are.
+    auto* page = new QWidget();
+    page->setAutoFillBackground(true);
+    auto* label = new QLabel(QStringLiteral("text"), page);
+    auto* own = new QLabel(QStringLiteral("own"), page);
+    QPalette red = own->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    own->setPalette(red);
+    layout->addWidget(page);
+    page->show();
+    QCoreApplication::processEvents();
+    const AppStyle dark = toMaterialTheme(context.theme());
+    ASSERT_EQ(dark.brightness, Brightness::dark);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), dark.onSurface);
+    EXPECT_EQ(own->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(page->grab().toImage().pixelColor(page->width() - 2, page->height() - 2),
+              dark.pageBackground);
+
+    // A new theme reaches it too.
+    pm::test::runTask(world.appearance.setMode(ThemeMode::light));
+    QCoreApplication::processEvents();
+    const AppStyle light = toMaterialTheme(context.theme());
+    ASSERT_EQ(light.brightness, Brightness::light);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), light.onSurface);
+    EXPECT_EQ(page->grab().toImage().pixelColor(page->width() - 2, page->height() - 2),
+              light.pageBackground);
+    EXPECT_EQ(own->palette().color(QPalette::WindowText), QColor(Qt::red));
 }
 
 TEST_F(FollowingWindow, CompactWidthIsReported) {

@@ -1,0 +1,239 @@
+#include "app/screens/consent_banner.h"
+
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/i18n/locale_settings.h"
+#include "app/i18n/translations.h"
+#include "app/shell/consent.h"
+#include "app/shell/legal_links.h"
+#include "app/terminal/ui/window_context.h"
+#include "core/detach.h"
+
+namespace pm::app::screens {
+
+namespace {
+
+const QString kPrivacyAnchor = QStringLiteral("privacy");
+
+QString cssColour(const QColor& colour) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(colour.alphaF());
+}
+
+void setTextColour(QWidget& widget, const QColor& colour) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget.setPalette(palette);
+}
+
+QPushButton* answerButton(const char* key, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QString::fromLatin1(key));
+    button->setMinimumHeight(44);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setCursor(Qt::PointingHandCursor);
+    // No keyboard focus before the banner's first frame.
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+}  // namespace
+
+// ---- Banner
+
+Banner::Banner(shell::Analytics& analytics, QWidget* parent)
+    : QWidget(parent), analytics_(analytics) {
+    setObjectName(QStringLiteral("consent-banner"));
+    setAttribute(Qt::WA_StyledBackground, false);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setSpacing(0);
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("consent-title"));
+    title_->setTextFormat(Qt::PlainText);
+    title_->setWordWrap(true);
+    QFont titleFont = title_->font();
+    titleFont.setPixelSize(15);
+    titleFont.setWeight(QFont::DemiBold);
+    title_->setFont(titleFont);
+    column->addWidget(title_);
+    column->addSpacing(6);
+    body_ = new QLabel(this);
+    body_->setObjectName(QStringLiteral("consent-body"));
+    body_->setTextFormat(Qt::RichText);
+    body_->setWordWrap(true);
+    body_->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    body_->setOpenExternalLinks(false);
+    QFont bodyFont = body_->font();
+    bodyFont.setPixelSize(12);
+    body_->setFont(bodyFont);
+    connect(body_, &QLabel::linkActivated, this, [](const QString& anchor) {
+        if (anchor == kPrivacyAnchor) {
+            // A failure to open is the system's to report.
+            core::detach(shell::LegalDoc(shell::LegalDoc::privacy).open(),
+                         QStringLiteral("consent: opening the privacy policy: "));
+        }
+    });
+    column->addWidget(body_);
+    column->addSpacing(12);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(8);
+    decline_ = answerButton("consent-decline", this);
+    allow_ = answerButton("consent-allow", this);
+    row->addWidget(decline_, 1);
+    row->addWidget(allow_, 1);
+    column->addLayout(row);
+    connect(decline_, &QPushButton::clicked, this, [this] {
+        core::detach(analytics_.decide(false), QStringLiteral("consent: declining: "));
+    });
+    connect(allow_, &QPushButton::clicked, this, [this] {
+        core::detach(analytics_.decide(true), QStringLiteral("consent: allowing: "));
+    });
+    // Elevation 6.
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(18);
+    shadow->setOffset(0, 3);
+    shadow->setColor(QColor(0, 0, 0, 90));
+    setGraphicsEffect(shadow);
+    refresh();
+}
+
+QRect Banner::face() const {
+    return rect();
+}
+
+QString Banner::bodyHtml() const {
+    const terminal::TerminalChrome chrome = terminal::WindowContext::themeOf(this).chrome;
+    const QString link =
+        QStringLiteral("<a href=\"%1\" style=\"color: %2; text-decoration: underline;\">%3</a>")
+            .arg(kPrivacyAnchor, cssColour(terminal::argb(chrome.textSecondary)),
+                 shell::LegalDoc(shell::LegalDoc::privacy).title().toHtmlEscaped());
+    return QStringLiteral("<p style=\"line-height: %1%; margin: 0;\">%2%3</p>")
+        .arg(qRound(kBodyLineHeight * 100))
+        .arg(i18n::t().consent.bodyApp().toHtmlEscaped(), link);
+}
+
+void Banner::refresh() {
+    terminal::WindowContext::follow(*this, context_, [this] { refresh(); });
+    const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
+    const terminal::TerminalChrome& chrome = theme.chrome;
+    const auto& texts = i18n::t().consent;
+    title_->setText(texts.titleApp());
+    setTextColour(*title_, terminal::argb(chrome.text));
+    body_->setText(bodyHtml());
+    setTextColour(*body_, terminal::argb(chrome.textSecondary));
+    decline_->setText(texts.decline());
+    allow_->setText(texts.allow());
+    const QString buttonSheet =
+        QStringLiteral("QPushButton { color: %1; border: 1px solid %2; background: transparent; }")
+            .arg(cssColour(terminal::argb(chrome.text)), cssColour(terminal::argb(chrome.border)));
+    decline_->setStyleSheet(buttonSheet);
+    allow_->setStyleSheet(buttonSheet);
+    update();
+}
+
+void Banner::paintEvent(QPaintEvent*) {
+    const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double radius = theme.radii().lg;
+    painter.setPen(QPen(terminal::argb(theme.chrome.border), 1));
+    painter.setBrush(terminal::argb(theme.chrome.overlay));
+    painter.drawRoundedRect(QRectF(face()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    if (!ready_ && !readyPending_) {
+        // Ready once this first frame is done.
+        readyPending_ = true;
+        QTimer::singleShot(0, this, [this] { setReady(); });
+    }
+}
+
+void Banner::setReady() {
+    ready_ = true;
+    decline_->setFocusPolicy(Qt::StrongFocus);
+    allow_->setFocusPolicy(Qt::StrongFocus);
+}
+
+void Banner::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        refresh();
+    }
+}
+
+void Banner::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refresh();
+}
+
+// ---- ConsentBanner
+
+ConsentBanner::ConsentBanner(QWidget* page, shell::Analytics& analytics, QWidget* parent)
+    : QWidget(parent), analytics_(analytics), page_(page) {
+    setObjectName(QStringLiteral("consent-frame"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (page != nullptr) {
+        layout->addWidget(page);
+    }
+    listening_ = analytics_.addListener([this] { refresh(); });
+    refresh();
+}
+
+void ConsentBanner::refresh() {
+    const bool pending = analytics_.consent() == shell::AnalyticsConsent::pending;
+    if (!pending) {
+        // Gone in the same frame as the answer; the click that answered may still be running.
+        if (banner_) {
+            banner_->hide();
+            banner_->deleteLater();
+            banner_ = nullptr;
+        }
+        return;
+    }
+    if (!banner_) {
+        banner_ = new Banner(analytics_, this);
+        // It grows when its texts or the window's style change: placed again each time.
+        banner_->installEventFilter(this);
+        banner_->show();
+    }
+    place();
+}
+
+void ConsentBanner::place() {
+    if (!banner_) {
+        return;
+    }
+    const int room = std::max(0, width() - 2 * Banner::kMargin);
+    const int bannerWidth = std::min(Banner::kMaxWidth, room);
+    const int height =
+        std::max(banner_->heightForWidth(bannerWidth), banner_->minimumSizeHint().height());
+    banner_->setGeometry((width() - bannerWidth) / 2, this->height() - Banner::kMargin - height,
+                         bannerWidth, height);
+    banner_->raise();
+}
+
+bool ConsentBanner::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == banner_ && event->type() == QEvent::LayoutRequest) {
+        place();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ConsentBanner::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+}  // namespace pm::app::screens

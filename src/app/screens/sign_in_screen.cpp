@@ -1,0 +1,241 @@
+#include "app/screens/sign_in_screen.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "api/client.h"
+#include "api/client_auth_session_manager.h"
+#include "app/auth/client_wiring.h"
+#include "app/i18n/fmt.h"
+#include "app/i18n/locale_settings.h"
+#include "app/i18n/translations.h"
+#include "app/screens/landing_page.h"
+#include "app/terminal/ui/snack_bar.h"
+#include "app/terminal/ui/window_context.h"
+#include "core/detach.h"
+#include "core/failures.h"
+#include "core/log.h"
+
+namespace pm::app::screens {
+
+namespace {
+
+const QString kTermsAnchor = QStringLiteral("terms");
+const QString kPrivacyAnchor = QStringLiteral("privacy");
+
+QString cssColour(const QColor& colour) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(colour.alphaF());
+}
+
+QString paragraph(const QString& inner) {
+    return QStringLiteral("<p align=\"center\" style=\"line-height: %1%; margin: 0;\">%2</p>")
+        .arg(qRound(SignInFooter::kLineHeight * 100))
+        .arg(inner);
+}
+
+void styleSmall(QLabel& label, const QColor& colour) {
+    QFont font = label.font();
+    font.setPixelSize(12);
+    label.setFont(font);
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label.setPalette(palette);
+}
+
+}  // namespace
+
+void showSnackBar(const QWidget* context, const QColor& background, const QColor& foreground,
+                  const QString& text) {
+    terminal::WindowContext* window = terminal::WindowContext::find(context);
+    if (window == nullptr) {
+        core::logDebug(QStringLiteral("sign-in: no window for the message: ") + text);
+        return;
+    }
+    terminal::showSnackBar(window->overlays(), text,
+                           {.duration = std::chrono::seconds(SignInScreen::kSnackSeconds),
+                            .background = background,
+                            .foreground = foreground});
+}
+
+// ---- SignInFooter
+
+SignInFooter::SignInFooter(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("sign-in-footer"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    consent_ = new QLabel(this);
+    consent_->setObjectName(QStringLiteral("sign-in-consent"));
+    consent_->setTextFormat(Qt::RichText);
+    consent_->setWordWrap(true);
+    consent_->setAlignment(Qt::AlignHCenter);
+    consent_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    consent_->setOpenExternalLinks(false);
+    connect(consent_, &QLabel::linkActivated, this,
+            [this](const QString& anchor) { openLink(anchor); });
+    column->addWidget(consent_);
+    column->addSpacing(12);
+    disclaimer_ = new QLabel(this);
+    disclaimer_->setObjectName(QStringLiteral("sign-in-disclaimer"));
+    disclaimer_->setTextFormat(Qt::RichText);
+    disclaimer_->setWordWrap(true);
+    disclaimer_->setAlignment(Qt::AlignHCenter);
+    column->addWidget(disclaimer_);
+    refresh();
+}
+
+QString SignInFooter::consentHtml() const {
+    const auto& texts = i18n::t().signIn;
+    const QColor onSurface = entrySchemeOf(this).onSurface;
+    const auto link = [&onSurface](const QString& anchor, const QString& title) {
+        return QStringLiteral(
+                   "<a href=\"%1\" style=\"color: %2; font-weight: 600; "
+                   "text-decoration: underline;\">%3</a>")
+            .arg(anchor, cssColour(onSurface), title.toHtmlEscaped());
+    };
+    const QString age = i18n::Fmt::current().number(13, 0);
+    return paragraph(texts.agreeBefore().toHtmlEscaped() +
+                     link(kTermsAnchor, shell::LegalDoc(shell::LegalDoc::terms).title()) +
+                     texts.agreeBetween().toHtmlEscaped() +
+                     link(kPrivacyAnchor, shell::LegalDoc(shell::LegalDoc::privacy).title()) +
+                     texts.agreeAfter({.age = age}).toHtmlEscaped());
+}
+
+void SignInFooter::refresh() {
+    terminal::WindowContext::follow(*this, context_, [this] { refresh(); });
+    const terminal::AppStyle scheme = entrySchemeOf(this);
+    const QColor colour =
+        scheme.onSurfaceVariant.isValid() ? scheme.onSurfaceVariant : scheme.onSurface;
+    styleSmall(*consent_, colour);
+    styleSmall(*disclaimer_, colour);
+    consent_->setText(consentHtml());
+    disclaimer_->setText(paragraph(shell::gameDisclaimer().toHtmlEscaped()));
+}
+
+void SignInFooter::openLink(const QString& anchor) {
+    // Only our own anchors open anything; a failure to open is the system's to report.
+    if (anchor == kTermsAnchor) {
+        core::detach(shell::LegalDoc(shell::LegalDoc::terms).open(),
+                     QStringLiteral("sign-in: opening the terms: "));
+    } else if (anchor == kPrivacyAnchor) {
+        core::detach(shell::LegalDoc(shell::LegalDoc::privacy).open(),
+                     QStringLiteral("sign-in: opening the privacy policy: "));
+    }
+}
+
+void SignInFooter::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        refresh();
+    }
+}
+
+void SignInFooter::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refresh();
+}
+
+// ---- SignInScreen
+
+SignInScreen::Services SignInScreen::Services::fromProcess() {
+    api::Client& client = auth::client();
+    auto* manager = dynamic_cast<api::ClientAuthSessionManager*>(&client.auth());
+    if (manager == nullptr) {
+        throw core::StateError(
+            "To access the auth instance, first set a ClientAuthSessionManager as the client's "
+            "authSessionManager.");
+    }
+    return {.signIns = &manager->authInfo(), .buttons = {}};
+}
+
+SignInScreen::SignInScreen(QWidget* child, QWidget* parent)
+    : SignInScreen(child, Services::fromProcess(), parent) {}
+
+SignInScreen::SignInScreen(QWidget* child, Services services, QWidget* parent)
+    : QWidget(parent),
+      services_(std::move(services)),
+      child_(child != nullptr ? child : new QWidget()) {
+    setObjectName(QStringLiteral("sign-in-screen"));
+    if (services_.signIns == nullptr) {
+        throw core::StateError(
+            "To access the auth instance, first set a ClientAuthSessionManager as the client's "
+            "authSessionManager.");
+    }
+    stack_ = new QStackedLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    const QPointer<SignInScreen> self(this);
+    shell::SignInSucceeded succeeded = [self] {
+        if (self) {
+            self->onSucceeded();
+        }
+    };
+    shell::SignInFailed failed = [self](const QString& error) {
+        if (self) {
+            self->onFailed(error);
+        }
+    };
+    const bool rectangular =
+        terminal::WindowContext::themeOf(parent).style == terminal::ThemeStyle::ink;
+    buttons_ = services_.buttons ? services_.buttons(std::move(succeeded), std::move(failed),
+                                                     rectangular, nullptr)
+                                 : shell::buildSignInWidget(std::move(succeeded), std::move(failed),
+                                                            rectangular, nullptr);
+    buttons_->setObjectName(QStringLiteral("sign-in-buttons"));
+    footer_ = new SignInFooter();
+    landing_ = new LandingPage(buttons_, footer_, this);
+    stack_->addWidget(landing_);
+    stack_->addWidget(child_);
+    signInListener_ = services_.signIns->addListener([this] { updateSignedInState(); });
+    updateSignedInState();
+}
+
+SignInScreen::~SignInScreen() {
+    signInListener_ = {};
+}
+
+void SignInScreen::updateSignedInState() {
+    signedIn_ = services_.signIns->value().has_value();
+    stack_->setCurrentWidget(signedIn_ ? child_ : static_cast<QWidget*>(landing_));
+}
+
+void SignInScreen::onSucceeded() {
+    const terminal::AppStyle scheme = entrySchemeOf(this);
+    showSnackBar(this, scheme.primary, scheme.onPrimary, i18n::t().signIn.authenticated());
+}
+
+void SignInScreen::onFailed(const QString& error) {
+    const terminal::AppStyle scheme = entrySchemeOf(this);
+    // The failure's text is outside text: the bar draws it as plain text.
+    showSnackBar(this, scheme.error, scheme.onError, i18n::t().signIn.authFailed({.error = error}));
+}
+
+void SignInScreen::followTheme() {
+    // The buttons' corners follow the style of the theme shown.
+    terminal::WindowContext::follow(*this, context_, [this] { followTheme(); });
+    auto* column = qobject_cast<shell::SignInColumn*>(buttons_);
+    if (column == nullptr) {
+        return;
+    }
+    const shell::SignInButtonShape shape =
+        terminal::WindowContext::themeOf(this).style == terminal::ThemeStyle::ink
+            ? shell::SignInButtonShape::rectangular
+            : shell::SignInButtonShape::pill;
+    for (shell::NativeSignIn* button : {column->gitHub(), column->google(), column->apple()}) {
+        if (button != nullptr) {
+            button->button()->setShape(shape);
+        }
+    }
+}
+
+void SignInScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    followTheme();
+}
+
+}  // namespace pm::app::screens

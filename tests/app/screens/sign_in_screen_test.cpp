@@ -1,0 +1,191 @@
+#include "app/screens/sign_in_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QStackedLayout>
+#include <QTest>
+
+#include "app/auth/auth_fixture.h"
+#include "app/screens/landing_page.h"
+#include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/snack_bar.h"
+#include "core/failures.h"
+#include "entry_fixture.h"
+#include "platform/headless_web_auth.h"
+#include "support/signed_in_client.h"
+
+namespace pm::app::screens {
+namespace {
+
+using pm::test::drainEvents;
+using pm::test::processEventsUntil;
+
+// The screen over a loopback session, with stand-in buttons that hand out their callbacks.
+class SignInScreenTest : public ::testing::Test {
+  protected:
+    SignInScreen* open(int width = 1000, int height = 900) {
+        auto* child = new QWidget();
+        child->setObjectName(QStringLiteral("signed-in-child"));
+        SignInScreen::Services services{
+            .signIns = &remote.session.authInfo(),
+            .buttons = [this](shell::SignInSucceeded ok, shell::SignInFailed failed, bool rect,
+                              QWidget* parent) -> QWidget* {
+                succeeded = std::move(ok);
+                failure = std::move(failed);
+                rectangular = rect;
+                auto* buttons = new QWidget(parent);
+                buttons->setMinimumHeight(3 * 44 + 2 * 12);
+                return buttons;
+            }};
+        return window.show(new SignInScreen(child, std::move(services)), width, height);
+    }
+    terminal::SnackBar* snackBar() { return terminal::currentSnackBar(window.context->overlays()); }
+
+    pm::test::SignedInClient remote;
+    test::EntryWindow window;
+    shell::SignInSucceeded succeeded;
+    shell::SignInFailed failure;
+    std::optional<bool> rectangular;
+};
+
+TEST_F(SignInScreenTest, TheScreenFollowsTheSession) {
+    SignInScreen* screen = open();
+    EXPECT_FALSE(screen->signedIn());
+    EXPECT_TRUE(screen->landing()->isVisible());
+    EXPECT_EQ(screen->landing()->child(), screen->buttons());
+    EXPECT_EQ(rectangular, true) << "the ink theme's buttons are rectangular";
+    remote.signIn(pm::test::kTraderA);
+    EXPECT_TRUE(screen->signedIn());
+    EXPECT_FALSE(screen->landing()->isVisible());
+    EXPECT_TRUE(screen->child()->isVisible());
+    remote.signOut();
+    EXPECT_FALSE(screen->signedIn());
+    EXPECT_TRUE(screen->landing()->isVisible());
+}
+
+TEST_F(SignInScreenTest, OutcomesShowInSnackBarsForFiveSeconds) {
+    open();
+    succeeded();
+    terminal::SnackBar* bar = snackBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(), QStringLiteral("User authenticated."));
+    EXPECT_EQ(bar->background(), window.scheme().primary);
+    EXPECT_EQ(bar->foreground(), window.scheme().onPrimary);
+    EXPECT_EQ(bar->duration(), std::chrono::seconds(5));
+
+    // The failure's text is the server's: shown as it is, never as markup.
+    const QString error = QStringLiteral("<b>refused</b> & <a href=\"x\">gone</a>");
+    failure(error);
+    bar = snackBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(), QStringLiteral("Authentication failed: ") + error);
+    EXPECT_EQ(bar->background(), window.scheme().error);
+    EXPECT_EQ(bar->foreground(), window.scheme().onError);
+    EXPECT_EQ(bar->duration(), std::chrono::seconds(5));
+    EXPECT_TRUE(bar->findChildren<QLabel*>().isEmpty()) << "painted as plain text";
+    const QImage image = bar->grab().toImage();
+    EXPECT_EQ(image.pixelColor(2, 2), window.scheme().error);
+}
+
+TEST_F(SignInScreenTest, WithoutASessionManagerTheScreenCannotBeMade) {
+    try {
+        SignInScreen screen(nullptr, SignInScreen::Services{});
+        ADD_FAILURE() << "made";
+    } catch (const core::StateError& error) {
+        EXPECT_STREQ(error.what(),
+                     "To access the auth instance, first set a ClientAuthSessionManager as the "
+                     "client's authSessionManager.");
+    }
+}
+
+TEST_F(SignInScreenTest, TheFooterLinksOpenTheLegalPages) {
+    SignInScreen* screen = open();
+    QLabel* consent = screen->findChild<QLabel*>(QStringLiteral("sign-in-consent"));
+    ASSERT_NE(consent, nullptr);
+    EXPECT_EQ(consent->textFormat(), Qt::RichText);
+    EXPECT_TRUE(consent->text().contains(QStringLiteral("at least 13 years old")));
+    EXPECT_TRUE(consent->text().contains(QStringLiteral(">Terms of Service</a>")));
+    EXPECT_TRUE(consent->text().contains(QStringLiteral(">Privacy Policy</a>")));
+    EXPECT_TRUE(consent->text().contains(QStringLiteral("line-height: 145%")));
+    EXPECT_EQ(consent->palette().color(QPalette::WindowText), window.scheme().onSurfaceVariant);
+    QLabel* disclaimer = screen->findChild<QLabel*>(QStringLiteral("sign-in-disclaimer"));
+    ASSERT_NE(disclaimer, nullptr);
+    EXPECT_TRUE(disclaimer->text().contains(QStringLiteral("plovermint is a game")));
+
+    emit consent->linkActivated(QStringLiteral("terms"));
+    emit consent->linkActivated(QStringLiteral("privacy"));
+    emit consent->linkActivated(QStringLiteral("https://elsewhere.example/"));
+    drainEvents();
+    ASSERT_EQ(window.launcher().opened.size(), 2) << "only our own anchors open";
+    EXPECT_TRUE(window.launcher().opened.at(0).path().endsWith(QStringLiteral("/terms.html")));
+    EXPECT_TRUE(window.launcher().opened.at(1).path().endsWith(QStringLiteral("/privacy.html")));
+}
+
+TEST_F(SignInScreenTest, TheFooterAndCardDrawInTheWindowsDarkTheme) {
+    SignInScreen* screen = open();
+    const QImage image = screen->grab().toImage();
+    const QRect card = test::rectIn(screen->landing()->card(), screen);
+    EXPECT_EQ(image.pixelColor(card.center()), terminal::argb(window.context->theme().panel()));
+    // The consent sentence's text is light on the dark page, not Qt's default black.
+    QLabel* consent = screen->findChild<QLabel*>(QStringLiteral("sign-in-consent"));
+    const QRect text = test::rectIn(consent, screen);
+    int lightPixels = 0;
+    for (int x = text.left(); x <= text.right(); ++x) {
+        for (int y = text.top(); y <= text.bottom(); ++y) {
+            if (QColor(image.pixel(x, y)).lightness() > 120) {
+                ++lightPixels;
+            }
+        }
+    }
+    EXPECT_GT(lightPixels, 50);
+    EXPECT_EQ(consent->palette().color(QPalette::Window),
+              window.window.palette().color(QPalette::Window));
+}
+
+// The real buttons on the local floor server, through the headless browser.
+class SignInOnTheFloorTest : public pm::test::AuthTest {
+  protected:
+    SignInOnTheFloorTest() {
+        platform->webAuth = std::make_unique<platform::HeadlessWebAuthSession>();
+        wire();
+        auth::installClientWiring(std::move(wiring));
+        window.emplace(false);
+        window->scoped.emplace(std::move(platform));
+    }
+    ~SignInOnTheFloorTest() override {
+        drainEvents();
+        std::unique_ptr<auth::ClientWiring> back = auth::takeClientWiringForTests();
+        processEventsUntil([&] { return back->sessionRestore().isFinished(); });
+        back->client().socket().closeAll();
+        back.reset();
+        window.reset();
+        drainEvents();
+    }
+
+    std::optional<test::EntryWindow> window;
+};
+
+TEST_F(SignInOnTheFloorTest, AGitHubSignInLeavesTheScreen) {
+    auto* screen = window->show(new SignInScreen(new QWidget()), 1000, 900);
+    auto* column = qobject_cast<shell::SignInColumn*>(screen->buttons());
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->gitHub()->button()->shape(), shell::SignInButtonShape::rectangular);
+    EXPECT_FALSE(screen->signedIn());
+    column->gitHub()->press();
+    ASSERT_TRUE(processEventsUntil([&] { return screen->signedIn(); }, std::chrono::seconds(10)));
+    EXPECT_FALSE(screen->landing()->isVisible());
+    terminal::SnackBar* bar = terminal::currentSnackBar(window->context->overlays());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(), QStringLiteral("User authenticated."));
+
+    // A classic theme gives pills.
+    window->context->setTheme(terminal::test::variantOf(
+        window->context->theme(), QStringLiteral("classic"), terminal::ThemeStyle::classic));
+    drainEvents();
+    EXPECT_EQ(column->gitHub()->button()->shape(), shell::SignInButtonShape::pill);
+    EXPECT_EQ(column->apple()->button()->shape(), shell::SignInButtonShape::pill);
+}
+
+}  // namespace
+}  // namespace pm::app::screens

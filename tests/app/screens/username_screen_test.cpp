@@ -1,0 +1,498 @@
+#include "app/screens/username_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/auth/auth_fixture.h"
+#include "app/auth/identity.h"
+#include "entry_fixture.h"
+#include "platform/headless_web_auth.h"
+#include "support/signed_in_client.h"
+
+namespace pm::app::screens {
+namespace {
+
+using api::UsernameStatus;
+using pm::test::drainEvents;
+using pm::test::HttpReply;
+using pm::test::HttpRequest;
+using pm::test::processEventsUntil;
+
+// ---- The name field's filter
+
+struct FilterCase {
+    const char* name;
+    QString input;
+    int cursor;
+    QString kept;
+    int keptCursor;
+};
+
+TEST(UsernameValidator, DropsEveryScriptSpaceAndKeepsTwentyCharacters) {
+    const QString thumbs = QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");  // with a tone
+    const QString family = QString::fromUtf8(
+        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+    const FilterCase cases[] = {
+        {"a space", QStringLiteral("ab c"), 3, QStringLiteral("abc"), 2},
+        {"a paste with spaces", QStringLiteral("a b\tc\nd"), 7, QStringLiteral("abcd"), 4},
+        {"no-break space and byte-order mark", QString::fromUtf16(u"x\u00A0y\uFEFFz"), 5,
+         QStringLiteral("xyz"), 3},
+        {"other separators", QString::fromUtf16(u"\u2003a\u3000b\u2028c\u1680\u202F\u205F"), 9,
+         QStringLiteral("abc"), 3},
+        {"a zero-width joiner is no space", QString::fromUtf16(u"a\u200Db"), 3,
+         QString::fromUtf16(u"a\u200Db"), 3},
+        {"twenty stay", QString(20, u'x'), 20, QString(20, u'x'), 20},
+        {"a twenty-first is cut", QString(21, u'x'), 21, QString(20, u'x'), 20},
+        {"the cursor before the cut stays", QString(21, u'x'), 3, QString(20, u'x'), 3},
+        {"clusters count once", thumbs.repeated(21), 0, thumbs.repeated(20), 0},
+        {"joined clusters count once", family.repeated(21), static_cast<int>(family.size() * 21),
+         family.repeated(20), static_cast<int>(family.size() * 20)},
+        {"spaces go before the count", QStringLiteral("a ").repeated(15), 30,
+         QStringLiteral("a").repeated(15), 15},
+    };
+    const UsernameValidator validator;
+    for (const FilterCase& c : cases) {
+        QString text = c.input;
+        int cursor = c.cursor;
+        EXPECT_EQ(validator.validate(text, cursor), QValidator::Acceptable) << c.name;
+        EXPECT_EQ(text, c.kept) << c.name;
+        EXPECT_EQ(cursor, c.keptCursor) << c.name;
+    }
+}
+
+TEST(UsernameValidator, TheFieldTakesAPasteWithoutItsSpaces) {
+    QLineEdit field;
+    field.setValidator(new UsernameValidator(&field));
+    QTest::keyClicks(&field, QStringLiteral("ab"));
+    QTest::keyClick(&field, Qt::Key_Space);
+    EXPECT_EQ(field.text(), QStringLiteral("ab")) << "typing a space does nothing";
+    field.insert(QStringLiteral(" c d e "));
+    EXPECT_EQ(field.text(), QStringLiteral("abcde"));
+    EXPECT_EQ(field.cursorPosition(), 5);
+    field.setText(QString(20, u'q'));
+    QTest::keyClick(&field, Qt::Key_Z);
+    EXPECT_EQ(field.text(), QString(20, u'q')) << "a 21st character is not taken";
+}
+
+TEST(StatusLine, TheFirstMatchingRowDecides) {
+    struct Case {
+        StatusLine::State state;
+        std::optional<int> icon;
+        QString text;
+        StatusLine::Tone tone;
+    };
+    using T = UsernameTrouble;
+    using S = UsernameStatus;
+    using Tone = StatusLine::Tone;
+    const Case cases[] = {
+        {{T::unreachable, S::available, true},
+         57463,
+         QStringLiteral("Could not reach the exchange. Try again."),
+         Tone::error},
+        {{T::signOut, std::nullopt, false},
+         57463,
+         QStringLiteral("Could not sign out. Try again."),
+         Tone::error},
+        {{std::nullopt, S::available, true}, 57894, QStringLiteral("Available"), Tone::up},
+        {{std::nullopt, S::invalid, false},
+         57476,
+         QString::fromUtf16(u"3\u201320 letters, digits, - or _, starting with a letter or digit."),
+         Tone::error},
+        {{std::nullopt, S::reserved, false},
+         57476,
+         QStringLiteral("That name is reserved."),
+         Tone::error},
+        {{std::nullopt, S::taken, false},
+         57476,
+         QStringLiteral("Taken. Try another."),
+         Tone::error},
+        {{std::nullopt, S::objectionable, false},
+         57476,
+         QStringLiteral("That username isn't allowed."),
+         Tone::error},
+        {{std::nullopt, S::alreadyNamed, false},
+         57894,
+         QStringLiteral("You already have a username."),
+         Tone::soft},
+        {{std::nullopt, std::nullopt, true},
+         std::nullopt,
+         QString::fromUtf16(u"Checking\u2026"),
+         Tone::soft},
+        {{std::nullopt, std::nullopt, false},
+         std::nullopt,
+         QString::fromUtf16(u"3\u201320 letters, digits, - or _."),
+         Tone::soft},
+    };
+    for (const Case& c : cases) {
+        const StatusLine::Row row = StatusLine::rowFor(c.state);
+        EXPECT_EQ(row.icon, c.icon) << c.text.toStdString();
+        EXPECT_EQ(row.text, c.text);
+        EXPECT_EQ(row.tone, c.tone) << c.text.toStdString();
+    }
+}
+
+// ---- The screen over a loopback server
+
+QByteArray suggestion(const QString& name) {
+    return api::UsernameSuggestUsernameResponse{.value = name}.writeToBuffer();
+}
+QByteArray verdict(UsernameStatus status) {
+    return api::UsernameCheckUsernameResponse{.value = status}.writeToBuffer();
+}
+HttpReply refused(UsernameStatus status) {
+    api::UsernameRefusedException refusal;
+    refusal.status = status;
+    return HttpReply::withStatus(400, "",
+                                 api::PbRpcError{.code = QStringLiteral("UsernameRefusedException"),
+                                                 .payload = refusal.writeToBuffer(),
+                                                 .message = QString()}
+                                     .writeToBuffer());
+}
+QString nameIn(const HttpRequest& request) {
+    return api::UsernameCheckUsernameRequest::fromBuffer(request.body).name;
+}
+
+class UsernameScreenTest : public ::testing::Test {
+  protected:
+    UsernameScreenTest() {
+        remote.signIn(pm::test::kTraderA);
+        remote.server.route("/rpc/username/suggestUsername", HttpReply::ok(suggestion("annie")));
+        remote.server.route("/rpc/username/checkUsername", [this](const HttpRequest& request) {
+            HttpReply reply = HttpReply::ok(verdict(UsernameStatus::available));
+            const QString name = nameIn(request);
+            if (const auto found = verdicts.find(name); found != verdicts.end()) {
+                reply = HttpReply::ok(verdict(found->second));
+            }
+            if (const auto found = delays.find(name); found != delays.end()) {
+                reply.delay = found->second;
+            }
+            return reply;
+        });
+        remote.server.route("/rpc/username/claimUsername", [this](const HttpRequest& request) {
+            return claimReply
+                       ? *claimReply
+                       : HttpReply::ok(api::UsernameClaimUsernameResponse{.value = nameIn(request)}
+                                           .writeToBuffer());
+        });
+    }
+    ~UsernameScreenTest() override {
+        delete screen_;
+        remote.server.releaseHeld();
+        drainEvents();
+    }
+
+    UsernameScreen* open() {
+        auto services = UsernameScreen::Services::over(remote.client, identity,
+                                                       [this] { return signOutResult(); });
+        services.timers = &clock;
+        screen_ = window.show(new UsernameScreen(std::move(services)), 1000, 900);
+        return screen_;
+    }
+    QCoro::Task<bool> signOutResult() {
+        ++signOuts;
+        if (signOutFails) {
+            throw std::runtime_error("chats not deleted");
+        }
+        co_return false;
+    }
+    QCoro::Task<api::TraderNameWire> handle() {
+        ++reloads;
+        co_return api::TraderNameWire{};
+    }
+
+    bool settle(const std::function<bool()>& done) {
+        return processEventsUntil(done, std::chrono::seconds(5));
+    }
+    // Types into the field as the trader would.
+    void type(const QString& text) { QTest::keyClicks(screen_->field(), text); }
+    void waitOutTheDelay() { clock.advance(UsernameScreen::kCheckDelay); }
+    int requestsTo(const char* method) {
+        return static_cast<int>(
+            remote.server.requestsTo(QByteArray("/rpc/username/") + method).size());
+    }
+    QString line() { return screen_->statusLine()->text()->text(); }
+
+    pm::test::SignedInClient remote;
+    test::EntryWindow window;
+    core::FakeClock clock;
+    auth::Identity identity{{.handle = [this] { return handle(); }, .session = remote.session}};
+    std::map<QString, UsernameStatus> verdicts;
+    std::map<QString, std::chrono::milliseconds> delays;
+    std::optional<HttpReply> claimReply;
+    bool signOutFails = false;
+    int signOuts = 0;
+    int reloads = 0;
+    QPointer<UsernameScreen> screen_;
+};
+
+TEST_F(UsernameScreenTest, TheSuggestionComesFirstAndCanBeClaimed) {
+    remote.server.route("/rpc/username/suggestUsername", [](const HttpRequest&) {
+        HttpReply reply = HttpReply::ok(suggestion("annie"));
+        reply.delay = std::chrono::milliseconds(100);
+        return reply;
+    });
+    UsernameScreen* screen = open();
+    EXPECT_TRUE(screen->suggesting());
+    EXPECT_EQ(line(), QString::fromUtf16(u"Checking\u2026"));
+    EXPECT_FALSE(screen->suggestAction()->isEnabled());
+    EXPECT_FALSE(screen->continueButton()->isEnabled());
+    ASSERT_TRUE(settle([&] { return !screen->suggesting(); }));
+    EXPECT_EQ(screen->field()->text(), QStringLiteral("annie"));
+    EXPECT_EQ(screen->field()->cursorPosition(), 5);
+    EXPECT_EQ(line(), QStringLiteral("Available"));
+    EXPECT_EQ(screen->statusLine()->icon()->text(), QString(QChar(StatusLine::kGoodIcon)));
+    EXPECT_EQ(screen->statusLine()->colour(), terminal::argb(window.context->theme().chart->up));
+    EXPECT_TRUE(screen->canContinue());
+    EXPECT_EQ(requestsTo("checkUsername"), 0) << "a suggestion needs no check";
+
+    QTest::mouseClick(screen->continueButton(), Qt::LeftButton);
+    EXPECT_TRUE(screen->claiming());
+    EXPECT_FALSE(screen->field()->isEnabled());
+    EXPECT_FALSE(screen->suggestAction()->isEnabled());
+    EXPECT_FALSE(screen->signOutButton()->isEnabled());
+    EXPECT_TRUE(screen->continueButton()->busy());
+    ASSERT_TRUE(settle([&] { return identity.name().has_value(); }));
+    EXPECT_EQ(identity.name(), QStringLiteral("annie"));
+    EXPECT_EQ(requestsTo("claimUsername"), 1);
+    EXPECT_FALSE(screen->claiming());
+}
+
+TEST_F(UsernameScreenTest, AFailedSuggestionLeavesTheFieldEmptyAndTheButtonUsable) {
+    remote.server.route("/rpc/username/suggestUsername",
+                        HttpReply::withStatus(500, "Internal Server Error"));
+    UsernameScreen* screen = open();
+    ASSERT_TRUE(settle([&] { return !screen->suggesting(); }));
+    EXPECT_TRUE(screen->field()->text().isEmpty());
+    EXPECT_EQ(line(), QStringLiteral("Could not reach the exchange. Try again."));
+    EXPECT_EQ(screen->statusLine()->colour(), window.scheme().error);
+    EXPECT_TRUE(screen->suggestAction()->isEnabled());
+    remote.server.route("/rpc/username/suggestUsername", HttpReply::ok(suggestion("bert")));
+    screen->suggestAction()->trigger();
+    ASSERT_TRUE(settle([&] { return !screen->suggesting(); }));
+    EXPECT_EQ(screen->field()->text(), QStringLiteral("bert"));
+    EXPECT_EQ(line(), QStringLiteral("Available"));
+}
+
+TEST_F(UsernameScreenTest, EditsAreCheckedAfterTheDelayAndEmptyingShowsTheRules) {
+    UsernameScreen* screen = open();
+    ASSERT_TRUE(settle([&] { return !screen->suggesting(); }));
+    const int serial = screen->serial();
+    type(QStringLiteral("x"));
+    EXPECT_GT(screen->serial(), serial);
+    EXPECT_EQ(line(), QString::fromUtf16(u"Checking\u2026"));
+    EXPECT_FALSE(screen->continueButton()->isEnabled());
+    clock.advance(std::chrono::milliseconds(399));
+    EXPECT_EQ(requestsTo("checkUsername"), 0);
+    // Moving the cursor while a check waits starts the wait again.
+    QTest::keyClick(screen->field(), Qt::Key_Left);
+    clock.advance(std::chrono::milliseconds(399));
+    EXPECT_EQ(requestsTo("checkUsername"), 0);
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(settle([&] { return screen->canContinue(); }));
+    EXPECT_EQ(requestsTo("checkUsername"), 1);
+    EXPECT_EQ(nameIn(remote.server.requestsTo("/rpc/username/checkUsername").front()),
+              QStringLiteral("anniex"));
+
+    // Only the cursor moves over a checked name: no check.
+    QTest::keyClick(screen->field(), Qt::Key_Home);
+    EXPECT_FALSE(screen->checkPending());
+    EXPECT_TRUE(screen->canContinue());
+
+    screen->field()->clear();
+    EXPECT_EQ(line(), QString::fromUtf16(u"3\u201320 letters, digits, - or _."));
+    EXPECT_FALSE(screen->continueButton()->isEnabled());
+    EXPECT_FALSE(screen->checkPending());
+    waitOutTheDelay();
+    drainEvents();
+    EXPECT_EQ(requestsTo("checkUsername"), 1) << "no request for an empty field";
+}
+
+TEST_F(UsernameScreenTest, AnAnswerForAnOlderTextIsIgnored) {
+    UsernameScreen* screen = open();
+    ASSERT_TRUE(settle([&] { return !screen->suggesting(); }));
+    screen->field()->clear();
+    delays[QStringLiteral("bob")] = std::chrono::milliseconds(300);
+    verdicts[QStringLiteral("bob")] = UsernameStatus::available;
+    verdicts[QStringLiteral("bobb")] = UsernameStatus::taken;
+    type(QStringLiteral("bob"));
+    waitOutTheDelay();
+    ASSERT_TRUE(remote.server.waitForRequests(2));
+    // One more letter while the answer for "bob" is on its way; its own answer comes first.
+    type(QStringLiteral("b"));
+    waitOutTheDelay();
+    ASSERT_TRUE(settle([&] { return screen->status().has_value(); }));
+    EXPECT_EQ(screen->status(), UsernameStatus::taken);
+    EXPECT_EQ(line(), QStringLiteral("Taken. Try another."));
+    // The late answer for "bob" arrives and changes nothing.
+    pm::test::SignedInClient::idle(std::chrono::milliseconds(400));
+    EXPECT_EQ(screen->checkedName(), QStringLiteral("bobb"));
+    EXPECT_EQ(screen->status(), UsernameStatus::taken);
+    EXPECT_FALSE(screen->canContinue());
+}
+
+TEST_F(UsernameScreenTest, SuggestingCancelsAWaitingCheckAndVoidsOneUnderWay) {
+    UsernameScreen* screen = open();
+    ASSERT_TRUE(settle([&] { return !screen->suggesting(); }));
+    type(QStringLiteral("z"));
+    EXPECT_TRUE(screen->checkPending());
+    remote.server.route("/rpc/username/suggestUsername", HttpReply::ok(suggestion("carla")));
+    screen->suggestAction()->trigger();
+    EXPECT_FALSE(screen->checkPending());
+    ASSERT_TRUE(settle([&] { return !screen->suggesting(); }));
+    waitOutTheDelay();
+    drainEvents();
+    EXPECT_EQ(requestsTo("checkUsername"), 0);
+    EXPECT_EQ(screen->field()->text(), QStringLiteral("carla"));
+
+    // A check already sent when a suggestion starts is ignored.
+    delays[QStringLiteral("carlaz")] = std::chrono::milliseconds(200);
+    verdicts[QStringLiteral("carlaz")] = UsernameStatus::taken;
+    type(QStringLiteral("z"));
+    waitOutTheDelay();
+    ASSERT_TRUE(settle([&] { return requestsTo("checkUsername") == 1; }));
+    remote.server.route("/rpc/username/suggestUsername", HttpReply::ok(suggestion("dora")));
+    screen->suggestAction()->trigger();
+    ASSERT_TRUE(settle([&] { return !screen->suggesting(); }));
+    pm::test::SignedInClient::idle(std::chrono::milliseconds(300));
+    EXPECT_EQ(screen->field()->text(), QStringLiteral("dora"));
+    EXPECT_EQ(screen->status(), UsernameStatus::available);
+}
+
+TEST_F(UsernameScreenTest, ARefusedClaimShowsItsVerdictUntilANewNameIsChecked) {
+    UsernameScreen* screen = open();
+    ASSERT_TRUE(settle([&] { return screen->canContinue(); }));
+    claimReply = refused(UsernameStatus::taken);
+    const int serial = screen->serial();
+    QTest::keyClick(screen->field(), Qt::Key_Return);
+    EXPECT_TRUE(screen->claiming());
+    ASSERT_TRUE(settle([&] { return !screen->claiming(); }));
+    EXPECT_EQ(screen->serial(), serial) << "a claim does not move the serial";
+    EXPECT_EQ(line(), QStringLiteral("Taken. Try another."));
+    EXPECT_EQ(screen->statusLine()->icon()->text(), QString(QChar(StatusLine::kRefusedIcon)));
+    EXPECT_FALSE(screen->continueButton()->isEnabled());
+    EXPECT_TRUE(screen->field()->isEnabled());
+    EXPECT_FALSE(identity.name().has_value());
+    EXPECT_EQ(reloads, 0);
+
+    type(QStringLiteral("2"));
+    waitOutTheDelay();
+    ASSERT_TRUE(settle([&] { return screen->canContinue(); }));
+    EXPECT_EQ(line(), QStringLiteral("Available"));
+}
+
+TEST_F(UsernameScreenTest, AlreadyNamedReloadsTheIdentityAndOtherFailuresAreUnreachable) {
+    UsernameScreen* screen = open();
+    ASSERT_TRUE(settle([&] { return screen->canContinue(); }));
+    claimReply = refused(UsernameStatus::alreadyNamed);
+    QTest::mouseClick(screen->continueButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle([&] { return !screen->claiming(); }));
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(line(), QStringLiteral("You already have a username."));
+
+    type(QStringLiteral("q"));
+    waitOutTheDelay();
+    ASSERT_TRUE(settle([&] { return screen->canContinue(); }));
+    // A reply that is no record of ours counts as unreachable, as a failing server does.
+    claimReply = HttpReply::ok("\xFF\xFF\xFF");
+    QTest::mouseClick(screen->continueButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle([&] { return !screen->claiming(); }));
+    EXPECT_EQ(line(), QStringLiteral("Could not reach the exchange. Try again."));
+    remote.server.route("/rpc/username/checkUsername", HttpReply::ok("\xFF\xFF"));
+    type(QStringLiteral("r"));
+    waitOutTheDelay();
+    ASSERT_TRUE(settle([&] { return screen->trouble().has_value(); }));
+    EXPECT_EQ(line(), QStringLiteral("Could not reach the exchange. Try again."));
+}
+
+TEST_F(UsernameScreenTest, TheScreenMayCloseWhileAClaimWaits) {
+    UsernameScreen* screen = open();
+    ASSERT_TRUE(settle([&] { return screen->canContinue(); }));
+    claimReply = HttpReply::held();
+    QTest::mouseClick(screen->continueButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle([&] { return requestsTo("claimUsername") == 1; }));
+    delete screen;
+    EXPECT_TRUE(screen_.isNull());
+    remote.server.releaseHeld();
+    pm::test::SignedInClient::idle(std::chrono::milliseconds(200));
+    EXPECT_FALSE(identity.name().has_value());
+}
+
+TEST_F(UsernameScreenTest, SigningOutFailsOnlyOnAnError) {
+    UsernameScreen* screen = open();
+    ASSERT_TRUE(settle([&] { return !screen->suggesting(); }));
+    QPushButton* signOut = screen->findChild<QPushButton*>(QStringLiteral("username-sign-out"));
+    ASSERT_EQ(signOut, screen->signOutButton());
+    EXPECT_EQ(signOut->text(), QStringLiteral("Sign out"));
+    EXPECT_GE(signOut->height(), 44);
+    QTest::mouseClick(signOut, Qt::LeftButton);
+    drainEvents();
+    EXPECT_EQ(signOuts, 1);
+    EXPECT_FALSE(screen->trouble().has_value()) << "a server that was not told is no failure";
+    signOutFails = true;
+    QTest::mouseClick(signOut, Qt::LeftButton);
+    drainEvents();
+    EXPECT_EQ(screen->trouble(), UsernameTrouble::signOut);
+    EXPECT_EQ(line(), QStringLiteral("Could not sign out. Try again."));
+}
+
+// ---- On the local floor server
+
+QCoro::Task<bool> signedOut() {
+    co_return true;
+}
+
+class UsernameOnTheFloorTest : public pm::test::AuthTest {
+  protected:
+    UsernameOnTheFloorTest() {
+        platform->webAuth = std::make_unique<platform::HeadlessWebAuthSession>();
+        wire();
+        pm::test::runTask(wiring->flows().signInWithGitHub());
+        identity_.emplace(auth::Identity::Dependencies{
+            .handle = [this] { return wiring->client().exchange.handle(); },
+            .session = wiring->session()});
+    }
+    ~UsernameOnTheFloorTest() override {
+        delete screen_;
+        drainEvents();
+        identity_.reset();
+    }
+
+    std::optional<auth::Identity> identity_;
+    test::EntryWindow window;
+    QPointer<UsernameScreen> screen_;
+};
+
+TEST_F(UsernameOnTheFloorTest, TheFloorsSuggestionVerdictsAndClaim) {
+    screen_ = window.show(new UsernameScreen(UsernameScreen::Services::over(
+                              wiring->client(), *identity_, [] { return signedOut(); })),
+                          1000, 900);
+    UsernameScreen* screen = screen_;
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->suggesting(); }, std::chrono::seconds(5)));
+    EXPECT_FALSE(screen->field()->text().isEmpty());
+    EXPECT_EQ(screen->status(), UsernameStatus::available);
+
+    const auto verdictOf = [&](const QString& name) {
+        screen->field()->setText(name);
+        return processEventsUntil([&] { return screen->status().has_value(); },
+                                  std::chrono::seconds(5))
+                   ? screen->status()
+                   : std::nullopt;
+    };
+    EXPECT_EQ(verdictOf(QStringLiteral("ab")), UsernameStatus::invalid);
+    EXPECT_EQ(
+        screen->statusLine()->text()->text(),
+        QString::fromUtf16(u"3\u201320 letters, digits, - or _, starting with a letter or digit."));
+    EXPECT_EQ(verdictOf(QStringLiteral("admin")), UsernameStatus::reserved);
+    EXPECT_EQ(verdictOf(QStringLiteral("floor_ace")), UsernameStatus::available);
+    QTest::mouseClick(screen->continueButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        processEventsUntil([&] { return identity_->name().has_value(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(identity_->name(), QStringLiteral("floor_ace"));
+}
+
+}  // namespace
+}  // namespace pm::app::screens
