@@ -93,6 +93,8 @@ void paintRow(QPainter& painter, const QRectF& rect, const WatchRowView& row,
                        argb(line.down ? theme.chart->down : theme.chart->up), stroke);
         painter.restore();
     }
+    // Formatted here, for the rows in view only.
+    const WatchRowTexts texts = watchRowTexts(row, i18n::Fmt::current());
     const auto figure = [&](const QRectF& box, const QString& text, const QColor& color,
                             QFont::Weight weight) {
         paintPaneCellText(
@@ -100,11 +102,11 @@ void paintRow(QPainter& painter, const QRectF& rect, const WatchRowView& row,
             PaneCellText{.text = text, .color = color, .numeric = true, .weight = weight}, family,
             rtl);
     };
-    figure(boxes.last, row.lastText, row.lastColor, QFont::Medium);
+    figure(boxes.last, texts.last, row.lastColor, QFont::Medium);
     if (boxes.change) {
-        figure(*boxes.change, row.changeText, row.changeColor, QFont::Medium);
+        figure(*boxes.change, texts.change, row.changeColor, QFont::Medium);
     }
-    figure(boxes.percent, row.percentText, row.percentColor, QFont::DemiBold);
+    figure(boxes.percent, texts.percent, row.percentColor, QFont::DemiBold);
 }
 
 class WatchRowDelegate final : public QStyledItemDelegate {
@@ -184,11 +186,11 @@ QVariant WatchlistModel::data(const QModelIndex& index, int role) const {
             case kSymbolSection:
                 return row->symbol;
             case kLastSection:
-                return row->lastText;
+                return watchRowTexts(*row, i18n::Fmt::current()).last;
             case kChangeSection:
-                return row->changeText;
+                return watchRowTexts(*row, i18n::Fmt::current()).change;
             case kPercentSection:
-                return row->percentText;
+                return watchRowTexts(*row, i18n::Fmt::current()).percent;
             default:
                 return {};
         }
@@ -697,7 +699,7 @@ void WatchlistPanel::restyle() {
     empty_->setText(i18n::t().watchlist.empty());
     refreshHeader();
     refresh();
-    list_->viewport()->update();
+    model_->textsChanged();  // the figures are formatted when shown
     update();
 }
 
@@ -726,9 +728,9 @@ void WatchlistPanel::refresh() {
     for (const auto& info : watched) {
         const auto quote = quotes.constFind(info.symbol);
         rows.push_back(
-            rows_.build(info, quote == quotes.constEnd() ? nullptr : &*quote,
-                        layout_.sparkline ? feed.sparkline(info.symbol) : std::vector<double>{},
-                        options_.activeSymbol == info.symbol, colors, fmt));
+            watchRowOf(info, quote == quotes.constEnd() ? nullptr : &*quote,
+                       layout_.sparkline ? feed.sparkline(info.symbol) : std::vector<double>{},
+                       options_.activeSymbol == info.symbol, colors));
     }
     model_->setRows(sort_ ? sortRows(rows, sort_, watchSortKey) : std::move(rows));
     if (content != content_ || !shownOnce_) {

@@ -157,7 +157,6 @@ class WatchlistPanel : public QWidget {
     void showMenu(const QString& symbol, QPoint globalPos);
 
     Options options_;
-    WatchRowBuilder rows_;
     std::optional<SortState> sort_;
     WatchlistLayout layout_;
     Content content_ = Content::skeleton;

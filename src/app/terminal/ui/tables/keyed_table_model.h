@@ -35,6 +35,13 @@ class KeyedTableModel : public QAbstractTableModel {
         return row >= 0 && row < static_cast<int>(rows_.size()) ? &rows_[row] : nullptr;
     }
 
+    // Every row's shown texts changed while its values did not (a new formatter).
+    void textsChanged() {
+        if (!rows_.empty()) {
+            emit dataChanged(index(0, 0), index(static_cast<int>(rows_.size()) - 1, columns_ - 1));
+        }
+    }
+
     void setRows(std::vector<Row> next) {
         if (sameKeys(next)) {
             changeRows(next);  // the common frame: the same rows with new values

@@ -255,7 +255,8 @@ PositionsPanel::PositionsPanel(Options options, QWidget* parent)
       model_(new PositionsModel(this)),
       stack_(new QStackedWidget(this)),
       empty_(new QLabel(this)),
-      table_(new PaneTableView({kPositionsBaseWidths.begin(), kPositionsBaseWidths.end()}, this)) {
+      table_(new PaneTableView({kPositionsBaseWidths.begin(), kPositionsBaseWidths.end()}, this)),
+      refreshSoon_(*this, [this] { refresh(); }) {
     setObjectName(QStringLiteral("positions-panel"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -275,7 +276,7 @@ PositionsPanel::PositionsPanel(Options options, QWidget* parent)
     }
     SymbolDesk& desk = options_.desk;
     AccountFeed& feed = options_.feed;
-    const auto refreshLater = [this] { refresh(); };
+    const auto refreshLater = [this] { refreshSoon_.request(); };
     listeners_.push_back(feed.account.addListener(refreshLater));
     listeners_.push_back(desk.market().addListener(refreshLater));
     listeners_.push_back(feed.closingChanges.addListener(refreshLater));
