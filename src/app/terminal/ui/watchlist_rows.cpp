@@ -88,10 +88,10 @@ WatchRowTexts watchRowTexts(const WatchRowView& row, const i18n::Fmt& fmt) {
     if (!row.last) {
         return {.last = kDash, .change = kDash, .percent = kDash};
     }
-    return {.last = fmt.number(*row.last, row.decimals),
-            .change = fmt.signed_(row.change.value_or(0.0), row.decimals),
-            .percent = fmt.percent(row.changePercent.value_or(0.0),
-                                   {.decimals = 2, .signed_ = true})};
+    return {
+        .last = fmt.number(*row.last, row.decimals),
+        .change = fmt.signed_(row.change.value_or(0.0), row.decimals),
+        .percent = fmt.percent(row.changePercent.value_or(0.0), {.decimals = 2, .signed_ = true})};
 }
 
 std::optional<SortKey> watchSortKey(const WatchRowView& row, int column) {

@@ -187,6 +187,7 @@ bool OrdersPanel::showsEmpty() const {
 void OrdersPanel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
+        rowCache_.clear();
         refresh();
     }
 }
@@ -202,7 +203,8 @@ void OrdersPanel::refresh() {
                           .symbol = options_.symbol,
                           .sort = sort_.value(),
                           .decimalsOf = options_.decimalsOf,
-                          .theme = theme});
+                          .theme = theme,
+                          .cache = &rowCache_});
     const QString soft = colorName(argb(chart.textSoft.value_or(chart.text)));
     if (build_.rows.empty()) {
         build_.warnings.clear();

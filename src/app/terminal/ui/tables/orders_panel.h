@@ -83,6 +83,7 @@ class OrdersPanel : public QWidget {
     std::unique_ptr<PaneSort> ownSort_;
     PaneSort& sort_;
     OrdersBuild build_;
+    OrderRowCache rowCache_;
     OrdersModel* model_;
     QStackedWidget* stack_;
     QLabel* empty_;

@@ -330,6 +330,7 @@ PositionActionsCell* PositionsPanel::actionsFor(const QString& symbol) const {
 void PositionsPanel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
+        rowCache_.clear();
         refresh();
     }
 }
@@ -358,8 +359,9 @@ void PositionsPanel::refresh() {
     std::vector<PositionRowView> rows;
     rows.reserve(positions.size());
     for (const auto& position : positions) {
-        rows.push_back(positionRowOf(desk, position, theme));
+        rows.push_back(positionRowOf(desk, position, theme, rowCache_));
     }
+    rowCache_.sweep();
     model_->setRows(std::move(rows));
     std::vector<bool> sortable(kPositionsColumns, true);
     sortable.back() = false;

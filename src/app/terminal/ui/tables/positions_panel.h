@@ -102,6 +102,7 @@ class PositionsPanel : public QWidget {
     std::unique_ptr<PaneSort> ownSort_;
     PaneSort& sort_;
     Content content_ = Content::skeleton;
+    PositionRowCache rowCache_;
     PositionsModel* model_;
     QStackedWidget* stack_;
     QWidget* skeleton_;
