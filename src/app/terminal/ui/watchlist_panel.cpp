@@ -86,7 +86,9 @@ void paintRow(QPainter& painter, const QRectF& rect, const WatchRowView& row,
     if (boxes.sparkline) {
         const QRectF box = *boxes.sparkline;
         const double stroke = 1.2;
-        const SparklineLayout line = layoutSparkline(row.closes, box.size(), stroke);
+        const SparklineLayout line = layoutSparkline(
+            row.closes ? std::span<const double>(*row.closes) : std::span<const double>(),
+            box.size(), stroke);
         painter.save();
         painter.translate(box.topLeft());
         paintSparkline(painter, line, box.size(),
@@ -725,13 +727,23 @@ void WatchlistPanel::refresh() {
     std::vector<WatchRowView> rows;
     rows.reserve(watched.size());
     const auto& quotes = feed.quotes();
+    // The lines a frame did not move keep their shared copy, so only moved ones are copied.
+    QHash<QString, std::shared_ptr<const std::vector<double>>> lines;
     for (const auto& info : watched) {
         const auto quote = quotes.constFind(info.symbol);
-        rows.push_back(
-            watchRowOf(info, quote == quotes.constEnd() ? nullptr : &*quote,
-                       layout_.sparkline ? feed.sparkline(info.symbol) : std::vector<double>{},
-                       options_.activeSymbol == info.symbol, colors));
+        std::shared_ptr<const std::vector<double>> closes;
+        if (layout_.sparkline) {
+            const std::vector<double>& now = feed.sparkline(info.symbol);
+            closes = lines_.value(info.symbol);
+            if (!closes || *closes != now) {
+                closes = std::make_shared<const std::vector<double>>(now);
+            }
+            lines.insert(info.symbol, closes);
+        }
+        rows.push_back(watchRowOf(info, quote == quotes.constEnd() ? nullptr : &*quote,
+                                  std::move(closes), options_.activeSymbol == info.symbol, colors));
     }
+    lines_ = std::move(lines);
     model_->setRows(sort_ ? sortRows(rows, sort_, watchSortKey) : std::move(rows));
     if (content != content_ || !shownOnce_) {
         shownOnce_ = true;

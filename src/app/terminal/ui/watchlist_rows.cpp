@@ -60,7 +60,8 @@ WatchRowColors WatchRowColors::of(const TerminalTheme& theme) {
 }
 
 WatchRowView watchRowOf(const market::SymbolInfo& info, const WatchQuote* quote,
-                        std::vector<double> closes, bool selected, const WatchRowColors& colors) {
+                        std::shared_ptr<const std::vector<double>> closes, bool selected,
+                        const WatchRowColors& colors) {
     WatchRowView row{.symbol = info.symbol,
                      .name = info.name,
                      .decimals = info.decimals,

@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -90,15 +91,17 @@ struct WatchRowView {
     QColor lastColor;
     QColor changeColor;
     QColor percentColor;
-    // The intraday closes; empty when the panel has no room for the sparkline.
-    std::vector<double> closes;
+    // The intraday closes; none when the panel has no room for the sparkline. Shared with the
+    // previous frame's row while they are the same, so rows compare them by address.
+    std::shared_ptr<const std::vector<double>> closes;
     bool selected = false;
 
     friend bool operator==(const WatchRowView&, const WatchRowView&) = default;
 };
 
 WatchRowView watchRowOf(const market::SymbolInfo& info, const WatchQuote* quote,
-                        std::vector<double> closes, bool selected, const WatchRowColors& colors);
+                        std::shared_ptr<const std::vector<double>> closes, bool selected,
+                        const WatchRowColors& colors);
 
 // A row's three figures as shown: "—" without a quote, else the last price with the contract's
 // decimals, the signed change and the signed percent with 2 decimals.

@@ -260,7 +260,7 @@ TEST_F(WatchlistPanelTest, WidthsChooseTheSparklineAndTheChangeColumn) {
         EXPECT_EQ(view.header()->isSectionHidden(kChangeSection), !c.change);
         const auto* cld = view.model().rowAt(view.model().rowOf("CLD"));
         ASSERT_NE(cld, nullptr);
-        EXPECT_EQ(cld->closes.empty(), !c.sparkline)
+        EXPECT_EQ(cld->closes == nullptr || cld->closes->empty(), !c.sparkline)
             << "closes are read only when the sparkline shows";
         // The figures end 8 points before the panel's end, under the header's last column.
         const auto* header = view.header();
