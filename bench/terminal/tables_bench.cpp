@@ -132,18 +132,20 @@ void BM_TablesFrame(benchmark::State& state) {
         state.SkipWithError("the contracts did not load");
         return;
     }
-    rig.account.add(frames.previous);
-    core::runPostedWork();
-    QCoreApplication::sendPostedEvents();
-    const auto start = SteadyClock::now();
-    for (auto _ : state) {
-        rig.account.add(frames.next);
-        rig.account.add(frames.previous);
-        core::runPostedWork();
-        // What the event loop does between frames: layout requests, updates, and the widgets a
-        // view let go of deleted.
+    // Each frame arrives on its own turn of the event loop, as the stream delivers them: the
+    // views' deferred refreshes run, then what the loop does between frames (layout requests,
+    // updates, and the widgets a view let go of deleted).
+    const auto deliver = [&rig](const api::AccountFrameWire& frame) {
+        rig.account.add(frame);
+        rig.clock.settle();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    deliver(frames.previous);
+    const auto start = SteadyClock::now();
+    for (auto _ : state) {
+        deliver(frames.next);
+        deliver(frames.previous);
     }
     const double perFrame = std::chrono::duration<double>(SteadyClock::now() - start).count() /
                             (2.0 * static_cast<double>(state.iterations()));

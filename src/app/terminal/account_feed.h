@@ -220,7 +220,8 @@ class AccountFeed : public core::ChangeNotifier {
     const WatchedSymbols& watchlist() const { return watchlist_; }
     const QHash<QString, WatchQuote>& quotes() const { return quotes_; }
     std::optional<double> markForSymbol(const QString& symbol) const;
-    std::vector<double> sparkline(const QString& symbol) const;
+    // The intraday closes of a symbol; empty without a line.
+    const std::vector<double>& sparkline(const QString& symbol) const;
 
     // Quick-ticket values and the auto-trail plan.
     std::int64_t quickQty() const { return quickQtyListenable.value(); }

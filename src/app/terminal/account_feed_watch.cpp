@@ -215,9 +215,10 @@ std::optional<double> AccountFeed::markForSymbol(const QString& symbol) const {
     return found->last;
 }
 
-std::vector<double> AccountFeed::sparkline(const QString& symbol) const {
+const std::vector<double>& AccountFeed::sparkline(const QString& symbol) const {
+    static const std::vector<double> kNone;
     const auto found = sparklines_.constFind(symbol);
-    return found == sparklines_.constEnd() ? std::vector<double>{} : found->closes();
+    return found == sparklines_.constEnd() ? kNone : found->closes();
 }
 
 QCoro::Task<void> AccountFeed::loadSparklines() {

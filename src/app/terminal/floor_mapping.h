@@ -59,7 +59,7 @@ class Sparkline {
 
     std::int64_t bucketMs() const { return bucketMs_; }
     const std::vector<std::int64_t>& times() const { return times_; }
-    std::vector<double> closes() const { return closes_; }
+    const std::vector<double>& closes() const { return closes_; }
 
   private:
     void trim();

@@ -1,5 +1,7 @@
 #include "app/terminal/watched_symbols.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace pm::app::terminal {
@@ -11,19 +13,31 @@ bool lists(const WatchedSymbols::Contracts& contracts, const QString& symbol) {
                        [&](const market::SymbolInfo& info) { return info.symbol == symbol; });
 }
 
+QHash<QString, std::size_t> firstIndexBySymbol(const WatchedSymbols::Contracts& contracts) {
+    QHash<QString, std::size_t> at;
+    at.reserve(static_cast<qsizetype>(contracts.size()));
+    for (std::size_t i = 0; i < contracts.size(); ++i) {
+        if (!at.contains(contracts[i].symbol)) {
+            at.insert(contracts[i].symbol, i);
+        }
+    }
+    return at;
+}
+
 }  // namespace
 
 WatchedSymbols::Contracts WatchedSymbols::over(const Contracts& contracts) const {
     if (!symbols_) {
         return contracts;
     }
+    // Called on every frame: one pass over each list, a symbol listed twice answering with its
+    // first contract.
+    const QHash<QString, std::size_t> at = firstIndexBySymbol(contracts);
     Contracts out;
+    out.reserve(std::min(symbols_->size(), contracts.size()));
     for (const QString& symbol : *symbols_) {
-        const auto found =
-            std::find_if(contracts.begin(), contracts.end(),
-                         [&](const market::SymbolInfo& info) { return info.symbol == symbol; });
-        if (found != contracts.end()) {
-            out.push_back(*found);
+        if (const auto found = at.constFind(symbol); found != at.constEnd()) {
+            out.push_back(contracts[*found]);
         }
     }
     return out;
@@ -83,8 +97,9 @@ bool WatchedSymbols::move(int from, int to, const Contracts& contracts) {
     next.erase(next.begin() + from);
     next.insert(next.begin() + to, moved);
     if (symbols_) {
+        const QHash<QString, std::size_t> listed = firstIndexBySymbol(contracts);
         for (const QString& symbol : *symbols_) {
-            if (!lists(contracts, symbol)) {
+            if (!listed.contains(symbol)) {
                 next.push_back(symbol);
             }
         }

@@ -88,13 +88,17 @@ void paintRow(QPainter& painter, const QRectF& rect, const WatchRowView& row,
     if (boxes.sparkline) {
         const QRectF box = *boxes.sparkline;
         const double stroke = 1.2;
-        const SparklineLayout line = layoutSparkline(row.closes, box.size(), stroke);
+        const SparklineLayout line = layoutSparkline(
+            row.closes ? std::span<const double>(*row.closes) : std::span<const double>(),
+            box.size(), stroke);
         painter.save();
         painter.translate(box.topLeft());
         paintSparkline(painter, line, box.size(),
                        argb(line.down ? theme.chart->down : theme.chart->up), stroke);
         painter.restore();
     }
+    // Formatted here, for the rows in view only.
+    const WatchRowTexts texts = watchRowTexts(row, i18n::Fmt::current());
     const auto figure = [&](const QRectF& box, const QString& text, const QColor& color,
                             QFont::Weight weight) {
         paintPaneCellText(
@@ -102,11 +106,11 @@ void paintRow(QPainter& painter, const QRectF& rect, const WatchRowView& row,
             PaneCellText{.text = text, .color = color, .numeric = true, .weight = weight}, family,
             rtl);
     };
-    figure(boxes.last, row.lastText, row.lastColor, QFont::Medium);
+    figure(boxes.last, texts.last, row.lastColor, QFont::Medium);
     if (boxes.change) {
-        figure(*boxes.change, row.changeText, row.changeColor, QFont::Medium);
+        figure(*boxes.change, texts.change, row.changeColor, QFont::Medium);
     }
-    figure(boxes.percent, row.percentText, row.percentColor, QFont::DemiBold);
+    figure(boxes.percent, texts.percent, row.percentColor, QFont::DemiBold);
 }
 
 class WatchRowDelegate final : public QStyledItemDelegate {
@@ -186,11 +190,11 @@ QVariant WatchlistModel::data(const QModelIndex& index, int role) const {
             case kSymbolSection:
                 return row->symbol;
             case kLastSection:
-                return row->lastText;
+                return watchRowTexts(*row, i18n::Fmt::current()).last;
             case kChangeSection:
-                return row->changeText;
+                return watchRowTexts(*row, i18n::Fmt::current()).change;
             case kPercentSection:
-                return row->percentText;
+                return watchRowTexts(*row, i18n::Fmt::current()).percent;
             default:
                 return {};
         }
@@ -703,7 +707,7 @@ void WatchlistPanel::restyle() {
     empty_->setText(i18n::t().watchlist.empty());
     refreshHeader();
     refresh();
-    list_->viewport()->update();
+    model_->textsChanged();  // the figures are formatted when shown
     update();
 }
 
@@ -729,13 +733,23 @@ void WatchlistPanel::refresh() {
     std::vector<WatchRowView> rows;
     rows.reserve(watched.size());
     const auto& quotes = feed.quotes();
+    // The lines a frame did not move keep their shared copy, so only moved ones are copied.
+    QHash<QString, std::shared_ptr<const std::vector<double>>> lines;
     for (const auto& info : watched) {
         const auto quote = quotes.constFind(info.symbol);
-        rows.push_back(
-            rows_.build(info, quote == quotes.constEnd() ? nullptr : &*quote,
-                        layout_.sparkline ? feed.sparkline(info.symbol) : std::vector<double>{},
-                        options_.activeSymbol == info.symbol, colors, fmt));
+        std::shared_ptr<const std::vector<double>> closes;
+        if (layout_.sparkline) {
+            const std::vector<double>& now = feed.sparkline(info.symbol);
+            closes = lines_.value(info.symbol);
+            if (!closes || *closes != now) {
+                closes = std::make_shared<const std::vector<double>>(now);
+            }
+            lines.insert(info.symbol, closes);
+        }
+        rows.push_back(watchRowOf(info, quote == quotes.constEnd() ? nullptr : &*quote,
+                                  std::move(closes), options_.activeSymbol == info.symbol, colors));
     }
+    lines_ = std::move(lines);
     model_->setRows(sort_ ? sortRows(rows, sort_, watchSortKey) : std::move(rows));
     if (content != content_ || !shownOnce_) {
         shownOnce_ = true;

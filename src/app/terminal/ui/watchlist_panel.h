@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QListView>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -157,7 +159,8 @@ class WatchlistPanel : public QWidget {
     void showMenu(const QString& symbol, QPoint globalPos);
 
     Options options_;
-    WatchRowBuilder rows_;
+    // The sparkline closes the rows show, by symbol.
+    QHash<QString, std::shared_ptr<const std::vector<double>>> lines_;
     std::optional<SortState> sort_;
     WatchlistLayout layout_;
     Content content_ = Content::skeleton;

@@ -60,14 +60,11 @@ WatchRowColors WatchRowColors::of(const TerminalTheme& theme) {
 }
 
 WatchRowView watchRowOf(const market::SymbolInfo& info, const WatchQuote* quote,
-                        std::vector<double> closes, bool selected, const WatchRowColors& colors,
-                        const i18n::Fmt& fmt) {
-    static const QString kDash = QStringLiteral("—");
+                        std::shared_ptr<const std::vector<double>> closes, bool selected,
+                        const WatchRowColors& colors) {
     WatchRowView row{.symbol = info.symbol,
                      .name = info.name,
-                     .lastText = kDash,
-                     .changeText = kDash,
-                     .percentText = kDash,
+                     .decimals = info.decimals,
                      .lastColor = colors.primary,
                      .changeColor = colors.muted,
                      .percentColor = colors.muted,
@@ -81,42 +78,21 @@ WatchRowView watchRowOf(const market::SymbolInfo& info, const WatchQuote* quote,
     row.last = quote->last;
     row.change = change;
     row.changePercent = percent;
-    row.lastText = fmt.number(quote->last, info.decimals);
-    row.changeText = fmt.signed_(change, info.decimals);
-    row.percentText = fmt.percent(percent, {.decimals = 2, .signed_ = true});
     // Zero counts as up; a NaN figure (a broken quote) is neither and reads as down.
     row.changeColor = change >= 0 ? colors.up : colors.down;
     row.percentColor = percent >= 0 ? colors.up : colors.down;
     return row;
 }
 
-WatchRowView WatchRowBuilder::build(const market::SymbolInfo& info, const WatchQuote* quote,
-                                    std::vector<double> closes, bool selected,
-                                    const WatchRowColors& colors, const i18n::Fmt& fmt) {
-    if (!(colors == colors_) || &fmt != fmt_) {
-        entries_.clear();
-        colors_ = colors;
-        fmt_ = &fmt;
+WatchRowTexts watchRowTexts(const WatchRowView& row, const i18n::Fmt& fmt) {
+    static const QString kDash = QStringLiteral("—");
+    if (!row.last) {
+        return {.last = kDash, .change = kDash, .percent = kDash};
     }
-    std::optional<std::pair<double, double>> figures;
-    if (quote != nullptr) {
-        figures = std::pair(quote->last, quote->dayOpen);
-    }
-    Entry& entry = entries_[info.symbol];
-    // NaN figures never compare equal, so a broken quote is simply formatted every time.
-    const bool same = !entry.view.symbol.isEmpty() && entry.quote == figures &&
-                      entry.decimals == info.decimals && entry.name == info.name;
-    if (!same) {
-        entry = Entry{.quote = figures,
-                      .decimals = info.decimals,
-                      .name = info.name,
-                      .view = watchRowOf(info, quote, {}, false, colors, fmt)};
-        ++formatted_;
-    }
-    WatchRowView row = entry.view;
-    row.closes = std::move(closes);
-    row.selected = selected;
-    return row;
+    return {
+        .last = fmt.number(*row.last, row.decimals),
+        .change = fmt.signed_(row.change.value_or(0.0), row.decimals),
+        .percent = fmt.percent(row.changePercent.value_or(0.0), {.decimals = 2, .signed_ = true})};
 }
 
 std::optional<SortKey> watchSortKey(const WatchRowView& row, int column) {

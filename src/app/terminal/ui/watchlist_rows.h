@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QColor>
-#include <QHash>
 #include <QRectF>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -78,53 +78,39 @@ struct WatchRowColors {
     friend bool operator==(const WatchRowColors&, const WatchRowColors&) = default;
 };
 
-// What one watched contract's row shows, and the figures it sorts by.
+// What one watched contract's row shows, and the figures it sorts by. The figures stay numbers
+// here and become texts only when a row is drawn or read (watchRowTexts): a frame moves many
+// rows, most of them out of view.
 struct WatchRowView {
     QString symbol;
     QString name;
+    int decimals = 2;
     std::optional<double> last;
     std::optional<double> change;         // last − open
     std::optional<double> changePercent;  // 0 for an open of 0
-    QString lastText;
-    QString changeText;
-    QString percentText;
     QColor lastColor;
     QColor changeColor;
     QColor percentColor;
-    // The intraday closes; empty when the panel has no room for the sparkline.
-    std::vector<double> closes;
+    // The intraday closes; none when the panel has no room for the sparkline. Shared with the
+    // previous frame's row while they are the same, so rows compare them by address.
+    std::shared_ptr<const std::vector<double>> closes;
     bool selected = false;
 
     friend bool operator==(const WatchRowView&, const WatchRowView&) = default;
 };
 
 WatchRowView watchRowOf(const market::SymbolInfo& info, const WatchQuote* quote,
-                        std::vector<double> closes, bool selected, const WatchRowColors& colors,
-                        const i18n::Fmt& fmt);
+                        std::shared_ptr<const std::vector<double>> closes, bool selected,
+                        const WatchRowColors& colors);
 
-// Builds the rows frame after frame, formatting again only the rows whose quote, contract,
-// colours or formatter changed: a frame moves a few of many contracts.
-class WatchRowBuilder {
-  public:
-    WatchRowView build(const market::SymbolInfo& info, const WatchQuote* quote,
-                       std::vector<double> closes, bool selected, const WatchRowColors& colors,
-                       const i18n::Fmt& fmt);
-    // How many rows were formatted afresh, for checks that unchanged rows were not.
-    int formatted() const { return formatted_; }
-
-  private:
-    struct Entry {
-        std::optional<std::pair<double, double>> quote;  // last, day open
-        int decimals = 0;
-        QString name;
-        WatchRowView view;  // without closes and selection
-    };
-
-    QHash<QString, Entry> entries_;
-    WatchRowColors colors_;
-    const i18n::Fmt* fmt_ = nullptr;
-    int formatted_ = 0;
+// A row's three figures as shown: "—" without a quote, else the last price with the contract's
+// decimals, the signed change and the signed percent with 2 decimals.
+struct WatchRowTexts {
+    QString last;
+    QString change;
+    QString percent;
 };
+WatchRowTexts watchRowTexts(const WatchRowView& row, const i18n::Fmt& fmt);
 
 // A row's key for a sortable column: the symbol text, else the figure; none for a figure of a
 // contract without a quote, so that it sorts last in both directions.

@@ -188,6 +188,7 @@ TEST_F(OrdersTableTest, SortingByStatusGroupsTheLabels) {
                  order("3", "CLD", OrderSide::buy, OrderType::limit, 1, 62, true),
                  order("4", "CLD", OrderSide::buy, OrderType::limit, 1, 63)});
     view.table()->paneHeader()->cells()[6].onTap();
+    QCoreApplication::processEvents();
     EXPECT_EQ(column(1), (QStringList{"2", "4", "1", "3"}));
     EXPECT_FALSE(view.table()->paneHeader()->cells()[7].onTap);
 }
@@ -249,14 +250,17 @@ TEST_F(OrdersTableTest, CancelControlsFollowTheirOrdersAcrossFrames) {
     };
     onTheirRows();
 
-    // Gone in one frame and back in the next before the event loop ran: the old control is
-    // the view's to delete, the returning order gets a live one.
+    // Gone in one frame and back in the next before the widgets let go of were deleted: the
+    // old control is the view's to delete, the returning order gets a live one. Each frame is
+    // shown (its queued refresh runs), the deferred deletions wait.
     std::vector<WorkingOrder> without = orders;
     without.erase(without.begin() + 3);  // o2
     for (auto& next : {without, orders}) {
         broker::AccountState state;
         state.orders = next;
         feed->account.set(std::make_shared<const broker::AccountState>(std::move(state)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        EXPECT_EQ(view.model().rowCount(), static_cast<int>(next.size()));
     }
     EXPECT_EQ(cancelControls(), 6);
     EXPECT_TRUE(before["o2"].isNull()) << "the removed row's control was let go";

@@ -43,6 +43,12 @@ class PositionsTableTest : public SymbolDeskTest {
         QCoreApplication::processEvents();
     }
 
+    // A header tap; the table follows on the next turn of the event loop.
+    void tapHeader(int c) {
+        panel->table()->paneHeader()->cells()[c].onTap();
+        QCoreApplication::processEvents();
+    }
+
     QStringList column(int c) const {
         QStringList out;
         for (int r = 0; r < panel->model().rowCount(); ++r) {
@@ -99,6 +105,7 @@ TEST_F(PositionsTableTest, ClosingAndBotLockedShowsTheToggleAndTheSpinner) {
     exchange.holding.insert("exchange/flatten");
     account({{.symbol = "CLD", .qty = 1, .avgPrice = 70, .stopLoss = 69}});
     feed->botMarks.set(app::strategy::BotMarks({"CLD"}, {"CLD"}, {}, {}));
+    QCoreApplication::processEvents();
     auto* cell = view.actionsFor("CLD");
     ASSERT_NE(cell, nullptr);
     EXPECT_FALSE(cell->closeButton()->isEnabled()) << "locked: disabled buttons";
@@ -107,6 +114,7 @@ TEST_F(PositionsTableTest, ClosingAndBotLockedShowsTheToggleAndTheSpinner) {
         QStringLiteral("Managed by your bot. Pause or stop it on the Bot page to change this."));
 
     feed->botMarks.set({});
+    QCoreApplication::processEvents();
     QTest::mouseClick(cell->closeButton(), Qt::LeftButton);
     clock.settle();
     ASSERT_TRUE(feed->isClosing("CLD"));
@@ -145,11 +153,11 @@ TEST_F(PositionsTableTest, HeaderTapsCycleAndRowsWithoutAKeyStayLast) {
              {.symbol = "C", .qty = 1, .avgPrice = 1, .takeProfit = 2}});
     int resets = 0;
     QObject::connect(&view.model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
-    view.table()->paneHeader()->cells()[4].onTap();
+    tapHeader(4);
     EXPECT_EQ(column(0), (QStringList{"C", "A", "B"}));
-    view.table()->paneHeader()->cells()[4].onTap();
+    tapHeader(4);
     EXPECT_EQ(column(0), (QStringList{"A", "C", "B"}));
-    view.table()->paneHeader()->cells()[4].onTap();
+    tapHeader(4);
     EXPECT_EQ(sort.value(), std::nullopt);
     EXPECT_EQ(column(0), (QStringList{"A", "B", "C"}));
     EXPECT_FALSE(view.table()->paneHeader()->cells()[9].onTap) << "actions do not sort";

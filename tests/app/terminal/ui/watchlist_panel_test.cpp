@@ -165,29 +165,32 @@ TEST(WatchRowTest, FiguresTextsAndColours) {
         .up = Qt::green, .down = Qt::red, .muted = Qt::gray, .primary = Qt::white};
     const market::SymbolInfo info{.symbol = "CLD", .name = "Crude", .decimals = 2};
 
-    const WatchRowView none = app::terminal::watchRowOf(info, nullptr, {}, false, colors, fmt);
-    EXPECT_EQ(none.lastText, "—");
-    EXPECT_EQ(none.changeText, "—");
-    EXPECT_EQ(none.percentText, "—");
+    const WatchRowView none = app::terminal::watchRowOf(info, nullptr, {}, false, colors);
+    const auto noneTexts = app::terminal::watchRowTexts(none, fmt);
+    EXPECT_EQ(noneTexts.last, "—");
+    EXPECT_EQ(noneTexts.change, "—");
+    EXPECT_EQ(noneTexts.percent, "—");
     EXPECT_EQ(none.changeColor, colors.muted);
     EXPECT_EQ(none.percentColor, colors.muted);
     EXPECT_FALSE(none.last || none.change || none.changePercent);
 
     const app::terminal::WatchQuote down{.info = info, .last = 95.0, .dayOpen = 100.0};
-    const WatchRowView fell = app::terminal::watchRowOf(info, &down, {}, true, colors, fmt);
-    EXPECT_EQ(fell.lastText, "95.00");
-    EXPECT_EQ(fell.changeText, fmt.signed_(-5.0, 2));
-    EXPECT_EQ(fell.percentText, fmt.percent(-5.0, {.decimals = 2, .signed_ = true}));
+    const WatchRowView fell = app::terminal::watchRowOf(info, &down, {}, true, colors);
+    const auto fellTexts = app::terminal::watchRowTexts(fell, fmt);
+    EXPECT_EQ(fellTexts.last, "95.00");
+    EXPECT_EQ(fellTexts.change, fmt.signed_(-5.0, 2));
+    EXPECT_EQ(fellTexts.percent, fmt.percent(-5.0, {.decimals = 2, .signed_ = true}));
     EXPECT_EQ(fell.changeColor, colors.down);
     EXPECT_EQ(fell.percentColor, colors.down);
     EXPECT_TRUE(fell.selected);
 
     const app::terminal::WatchQuote zeroOpen{.info = info, .last = 3.0, .dayOpen = 0.0};
-    const WatchRowView opened = app::terminal::watchRowOf(info, &zeroOpen, {}, false, colors, fmt);
+    const WatchRowView opened = app::terminal::watchRowOf(info, &zeroOpen, {}, false, colors);
+    const auto openedTexts = app::terminal::watchRowTexts(opened, fmt);
     EXPECT_EQ(opened.changePercent, 0.0);
-    EXPECT_EQ(opened.percentText, fmt.percent(0.0, {.decimals = 2, .signed_ = true}));
+    EXPECT_EQ(openedTexts.percent, fmt.percent(0.0, {.decimals = 2, .signed_ = true}));
     EXPECT_EQ(opened.percentColor, colors.up) << "a change of 0 counts as up";
-    EXPECT_EQ(opened.changeText, "+3.00");
+    EXPECT_EQ(openedTexts.change, "+3.00");
     EXPECT_EQ(opened.changeColor, colors.up);
 
     EXPECT_EQ(app::terminal::watchDropIndex(0, 3), 2) << "below the last of three";
@@ -257,7 +260,7 @@ TEST_F(WatchlistPanelTest, WidthsChooseTheSparklineAndTheChangeColumn) {
         EXPECT_EQ(view.header()->isSectionHidden(kChangeSection), !c.change);
         const auto* cld = view.model().rowAt(view.model().rowOf("CLD"));
         ASSERT_NE(cld, nullptr);
-        EXPECT_EQ(cld->closes.empty(), !c.sparkline)
+        EXPECT_EQ(cld->closes == nullptr || cld->closes->empty(), !c.sparkline)
             << "closes are read only when the sparkline shows";
         // The figures end 8 points before the panel's end, under the header's last column.
         const auto* header = view.header();
@@ -283,8 +286,7 @@ TEST_F(WatchlistPanelTest, ThreeTapsCycleAndUnquotedSortLastBothWays) {
     auto& view = show();
     quotes({quoteWire("CLD", 80.0, 70.0), quoteWire("SLV", 60.0, 70.0)});
     ASSERT_EQ(shownSymbols(), (QStringList{"CLD", "GLD", "SLV"}));
-    const auto* gld = view.model().rowAt(1);
-    EXPECT_EQ(gld->lastText, "—");
+    EXPECT_EQ(view.model().index(1, 2).data().toString(), "—") << "GLD has no quote";
 
     constexpr int kLastSection = 2;
     tapHeader(kLastSection);
@@ -317,7 +319,7 @@ TEST_F(WatchlistPanelTest, AFrameChangesOnlyItsRowsWithoutAReset) {
     EXPECT_EQ(layouts.size(), 0);
     ASSERT_EQ(changes.size(), 1) << "SLV is unchanged";
     EXPECT_EQ(changes[0][0].value<QModelIndex>().row(), 1);
-    EXPECT_EQ(view.model().rowAt(1)->lastText, "91.0") << "GLD has one decimal";
+    EXPECT_EQ(view.model().index(1, 2).data().toString(), "91.0") << "GLD has one decimal";
 }
 
 TEST_F(WatchlistPanelTest, DraggingReordersOnlyWhileUnsorted) {

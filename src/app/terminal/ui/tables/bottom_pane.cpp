@@ -31,7 +31,8 @@ BottomPane::BottomPane(Options options, QWidget* parent)
     : QWidget(parent),
       options_(std::move(options)),
       metrics_(new ScaledFigureRow(this)),
-      stack_(new QStackedWidget(this)) {
+      stack_(new QStackedWidget(this)),
+      refreshSoon_(*this, [this] { refresh(); }) {
     setObjectName(QStringLiteral("bottom-pane"));
     SymbolDesk& desk = options_.desk;
     auto* layout = new QVBoxLayout(this);
@@ -77,7 +78,7 @@ BottomPane::BottomPane(Options options, QWidget* parent)
     stack_->addWidget(positions_);
     stack_->addWidget(orders_);
     stack_->addWidget(trades_);
-    listeners_.push_back(options_.feed.account.addListener([this] { refresh(); }));
+    listeners_.push_back(options_.feed.account.addListener([this] { refreshSoon_.request(); }));
     if (auto* context = WindowContext::find(this)) {
         connect(context, &WindowContext::themeChanged, this, &BottomPane::refresh);
     }
@@ -143,13 +144,17 @@ void BottomPane::refresh() {
 }
 
 AccountStrip::AccountStrip(SymbolDesk& desk, QWidget* parent)
-    : QWidget(parent), desk_(desk), row_(new ScaledFigureRow(this)) {
+    : QWidget(parent),
+      desk_(desk),
+      row_(new ScaledFigureRow(this)),
+      refreshSoon_(*this, [this] { refresh(); }) {
     setObjectName(QStringLiteral("account-strip"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(row_);
-    listeners_.push_back(desk.feed().account.addListener([this] { refresh(); }));
-    listeners_.push_back(desk.market().addListener([this] { refresh(); }));
+    const auto refreshLater = [this] { refreshSoon_.request(); };
+    listeners_.push_back(desk.feed().account.addListener(refreshLater));
+    listeners_.push_back(desk.market().addListener(refreshLater));
     if (auto* context = WindowContext::find(this)) {
         connect(context, &WindowContext::themeChanged, this, &AccountStrip::refresh);
     }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/terminal/ui/next_turn_refresh.h"
 #include "app/terminal/ui/tables/trades_panel.h"
 #include "core/observable.h"
 
@@ -65,6 +66,7 @@ class BottomPane : public QWidget {
     PositionsPanel* positions_;
     OrdersPanel* orders_;
     TradesPanel* trades_;
+    NextTurnRefresh refreshSoon_;
     std::vector<core::ListenerList<>::Handle> listeners_;
 };
 
@@ -87,6 +89,7 @@ class AccountStrip : public QWidget {
 
     SymbolDesk& desk_;
     ScaledFigureRow* row_;
+    NextTurnRefresh refreshSoon_;
     std::vector<core::ListenerList<>::Handle> listeners_;
 };
 

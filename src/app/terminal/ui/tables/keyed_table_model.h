@@ -35,6 +35,13 @@ class KeyedTableModel : public QAbstractTableModel {
         return row >= 0 && row < static_cast<int>(rows_.size()) ? &rows_[row] : nullptr;
     }
 
+    // Every row's shown texts changed while its values did not (a new formatter).
+    void textsChanged() {
+        if (!rows_.empty()) {
+            emit dataChanged(index(0, 0), index(static_cast<int>(rows_.size()) - 1, columns_ - 1));
+        }
+    }
+
     void setRows(std::vector<Row> next) {
         if (sameKeys(next)) {
             changeRows(next);  // the common frame: the same rows with new values
@@ -88,14 +95,24 @@ class KeyedTableModel : public QAbstractTableModel {
         return keys;
     }
 
+    // Runs of neighbouring rows go in one removal: each signal makes the view lay out its rows
+    // and their controls again.
     void removeGone(const QHash<QString, int>& nextAt) {
-        for (int i = static_cast<int>(rows_.size()) - 1; i >= 0; --i) {
-            if (!nextAt.contains(keys_[i])) {
-                beginRemoveRows({}, i, i);
-                rows_.erase(rows_.begin() + i);
-                keys_.erase(keys_.begin() + i);
-                endRemoveRows();
+        int last = static_cast<int>(rows_.size()) - 1;
+        while (last >= 0) {
+            if (nextAt.contains(keys_[last])) {
+                --last;
+                continue;
             }
+            int first = last;
+            while (first > 0 && !nextAt.contains(keys_[first - 1])) {
+                --first;
+            }
+            beginRemoveRows({}, first, last);
+            rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+            keys_.erase(keys_.begin() + first, keys_.begin() + last + 1);
+            endRemoveRows();
+            last = first - 1;
         }
     }
 
@@ -143,15 +160,25 @@ class KeyedTableModel : public QAbstractTableModel {
         emit layoutChanged();
     }
 
+    // The survivors are in order, so each run of new keys goes in as one insert.
     void insertNew(const std::vector<Row>& next, const std::vector<QString>& nextKeys) {
-        for (int j = 0; j < static_cast<int>(nextKeys.size()); ++j) {
+        const int count = static_cast<int>(nextKeys.size());
+        int j = 0;
+        while (j < count) {
             if (j < static_cast<int>(keys_.size()) && keys_[j] == nextKeys[j]) {
+                ++j;
                 continue;
             }
-            beginInsertRows({}, j, j);
-            rows_.insert(rows_.begin() + j, next[j]);
-            keys_.insert(keys_.begin() + j, nextKeys[j]);
+            int end = j + 1;
+            while (end < count &&
+                   !(j < static_cast<int>(keys_.size()) && keys_[j] == nextKeys[end])) {
+                ++end;
+            }
+            beginInsertRows({}, j, end - 1);
+            rows_.insert(rows_.begin() + j, next.begin() + j, next.begin() + end);
+            keys_.insert(keys_.begin() + j, nextKeys.begin() + j, nextKeys.begin() + end);
             endInsertRows();
+            j = end;
         }
     }
 

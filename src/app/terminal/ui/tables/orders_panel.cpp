@@ -121,7 +121,8 @@ OrdersPanel::OrdersPanel(Options options, QWidget* parent)
       rowsPage_(new QWidget(this)),
       count_(new QLabel(this)),
       cancelAll_(new QPushButton(this)),
-      table_(new PaneTableView({kOrdersBaseWidths.begin(), kOrdersBaseWidths.end()}, this)) {
+      table_(new PaneTableView({kOrdersBaseWidths.begin(), kOrdersBaseWidths.end()}, this)),
+      refreshSoon_(*this, [this] { refresh(); }) {
     setObjectName(QStringLiteral("orders-panel"));
     if (!options_.decimalsOf) {
         options_.decimalsOf = [](const QString& symbol) {
@@ -159,9 +160,10 @@ OrdersPanel::OrdersPanel(Options options, QWidget* parent)
     stack_->addWidget(rowsPage_);
     connect(cancelAll_, &QPushButton::clicked, this, &OrdersPanel::confirmCancelAll);
     AccountFeed& feed = options_.desk.feed();
-    listeners_.push_back(feed.account.addListener([this] { refresh(); }));
-    listeners_.push_back(feed.botMarks.addListener([this] { refresh(); }));
-    listeners_.push_back(sort_.addListener([this] { refresh(); }));
+    const auto refreshLater = [this] { refreshSoon_.request(); };
+    listeners_.push_back(feed.account.addListener(refreshLater));
+    listeners_.push_back(feed.botMarks.addListener(refreshLater));
+    listeners_.push_back(sort_.addListener(refreshLater));
     if (auto* context = WindowContext::find(this)) {
         connect(context, &WindowContext::themeChanged, this, &OrdersPanel::refresh);
     }
@@ -185,6 +187,7 @@ bool OrdersPanel::showsEmpty() const {
 void OrdersPanel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
+        rowCache_.clear();
         refresh();
     }
 }
@@ -200,7 +203,8 @@ void OrdersPanel::refresh() {
                           .symbol = options_.symbol,
                           .sort = sort_.value(),
                           .decimalsOf = options_.decimalsOf,
-                          .theme = theme});
+                          .theme = theme,
+                          .cache = &rowCache_});
     const QString soft = colorName(argb(chart.textSoft.value_or(chart.text)));
     if (build_.rows.empty()) {
         build_.warnings.clear();

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/terminal/ui/next_turn_refresh.h"
 #include "app/terminal/ui/tables/keyed_table_model.h"
 #include "app/terminal/ui/tables/orders_rows.h"
 #include "app/terminal/ui/tables/trades_panel.h"
@@ -82,6 +83,7 @@ class OrdersPanel : public QWidget {
     std::unique_ptr<PaneSort> ownSort_;
     PaneSort& sort_;
     OrdersBuild build_;
+    OrderRowCache rowCache_;
     OrdersModel* model_;
     QStackedWidget* stack_;
     QLabel* empty_;
@@ -94,6 +96,7 @@ class OrdersPanel : public QWidget {
     // By the model's row key (the order id, with its occurrence when repeated).
     QHash<QString, QPointer<QToolButton>> cancels_;
     QPointer<QDialog> confirm_;
+    NextTurnRefresh refreshSoon_;
     std::vector<core::ListenerList<>::Handle> listeners_;
 };
 

@@ -106,7 +106,6 @@ OrdersBuild ordersBuild(const OrdersInput& input) {
     if (input.account == nullptr) {
         return out;
     }
-    const auto& texts = i18n::t();
     const auto& fmt = i18n::Fmt::current();
     const chart::ChartTheme& chart = *input.theme.chart;
     std::vector<broker::WorkingOrder> orders;
@@ -139,41 +138,62 @@ OrdersBuild ordersBuild(const OrdersInput& input) {
     }
     const std::vector<broker::WorkingOrder> sorted = sortRows(orders, input.sort, orderSortKey);
     const QColor soft = argb(chart.textSoft.value_or(chart.text));
+    out.rows.reserve(sorted.size());
     for (const auto& order : sorted) {
-        const int decimals = input.decimalsOf(order.symbol);
         const bool managed = orderManaged(order, input.marks);
-        const bool isExtra = extra.contains(order.id);
-        const bool buy = order.side == broker::OrderSide::buy;
-        const QString price = fmt.number(order.price, decimals);
-        out.rows.push_back(OrderRowView{
-            .id = order.id,
-            .symbol = order.symbol,
-            .side = buy ? texts.orders.buy() : texts.orders.sell(),
-            .sideColor = argb(buy ? chart.up : chart.down),
-            .bot = input.marks.placed(order.id),
-            .type = typeLabel(order.type),
-            .qty = fmt.number(order.qty, 0),
-            .price = price,
-            .status = isExtra ? texts.orders.workingExtra() : orderStatusLabel(order),
-            .statusColor = isExtra ? argb(kOrdersWarningColor) : soft,
-            .statusStrong = isExtra,
-            .statusTip = isExtra ? extraExitWarning(order) : QString(),
-            .managed = managed,
-            .cancelTip = managed
-                             ? texts.strategyTrading.managedTip()
-                             : texts.orders.cancelOrderTooltip({.price = price,
-                                                                .symbol = fmt.ltr(order.symbol),
-                                                                .type = typeInline(order.type)}),
-            .textColor = argb(input.theme.textPrimary()),
-            .softColor = soft,
-        });
+        const OrderRowInputs row{.order = order,
+                                 .decimals = input.decimalsOf(order.symbol),
+                                 .managed = managed,
+                                 .bot = input.marks.placed(order.id),
+                                 .extra = extra.contains(order.id),
+                                 .up = argb(chart.up),
+                                 .down = argb(chart.down),
+                                 .soft = soft,
+                                 .text = argb(input.theme.textPrimary()),
+                                 .fmt = &fmt,
+                                 .texts = &i18n::t()};
+        out.rows.push_back(input.cache != nullptr
+                               ? input.cache->get(order.id, row, [&] { return orderRowOf(row); })
+                               : orderRowOf(row));
         if (managed) {
             ++out.kept;
         } else {
             out.cancellable.push_back(order);
         }
     }
+    if (input.cache != nullptr) {
+        input.cache->sweep();
+    }
     return out;
+}
+
+OrderRowView orderRowOf(const OrderRowInputs& in) {
+    const auto& texts = i18n::t();
+    const auto& fmt = in.fmt != nullptr ? *in.fmt : i18n::Fmt::current();
+    const broker::WorkingOrder& order = in.order;
+    const bool buy = order.side == broker::OrderSide::buy;
+    const QString price = fmt.number(order.price, in.decimals);
+    return OrderRowView{
+        .id = order.id,
+        .symbol = order.symbol,
+        .side = buy ? texts.orders.buy() : texts.orders.sell(),
+        .sideColor = buy ? in.up : in.down,
+        .bot = in.bot,
+        .type = typeLabel(order.type),
+        .qty = fmt.number(order.qty, 0),
+        .price = price,
+        .status = in.extra ? texts.orders.workingExtra() : orderStatusLabel(order),
+        .statusColor = in.extra ? argb(kOrdersWarningColor) : in.soft,
+        .statusStrong = in.extra,
+        .statusTip = in.extra ? extraExitWarning(order) : QString(),
+        .managed = in.managed,
+        .cancelTip = in.managed ? texts.strategyTrading.managedTip()
+                                : texts.orders.cancelOrderTooltip({.price = price,
+                                                                   .symbol = fmt.ltr(order.symbol),
+                                                                   .type = typeInline(order.type)}),
+        .textColor = in.text,
+        .softColor = in.soft,
+    };
 }
 
 CancelAllTexts cancelAllTexts(const std::vector<broker::WorkingOrder>& cancellable, int kept) {

@@ -11,7 +11,13 @@
 #include "app/strategy/bot_marks.h"
 #include "app/terminal/terminal_theme.h"
 #include "app/terminal/ui/pane_sort.h"
+#include "app/terminal/ui/tables/row_cache.h"
 #include "broker/broker_records.h"
+
+namespace pm::app::i18n {
+class Fmt;
+class Translations;
+}  // namespace pm::app::i18n
 
 namespace pm::app::terminal {
 
@@ -51,6 +57,26 @@ struct OrdersBuild {
     int kept = 0;                                   // listed orders that stay (the bot's)
 };
 
+// Everything one order's row is made from.
+struct OrderRowInputs {
+    broker::WorkingOrder order;
+    int decimals = 2;
+    bool managed = false;
+    bool bot = false;    // the bot placed it
+    bool extra = false;  // an exit beyond the position
+    QColor up;
+    QColor down;
+    QColor soft;
+    QColor text;
+    // The formatter (none: the current one) and the language's texts the row was made with.
+    const i18n::Fmt* fmt = nullptr;
+    const i18n::Translations* texts = nullptr;
+    friend bool operator==(const OrderRowInputs&, const OrderRowInputs&) = default;
+};
+using OrderRowCache = RowCache<OrderRowInputs, OrderRowView>;
+
+OrderRowView orderRowOf(const OrderRowInputs& inputs);
+
 struct OrdersInput {
     const broker::AccountState* account = nullptr;
     const strategy::BotMarks& marks;
@@ -58,6 +84,8 @@ struct OrdersInput {
     std::optional<SortState> sort;
     std::function<int(const QString&)> decimalsOf;
     const TerminalTheme& theme;
+    // The rows of the previous build; none: every row is made afresh.
+    OrderRowCache* cache = nullptr;
 };
 
 OrdersBuild ordersBuild(const OrdersInput& input);

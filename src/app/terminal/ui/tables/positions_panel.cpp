@@ -256,7 +256,8 @@ PositionsPanel::PositionsPanel(Options options, QWidget* parent)
       model_(new PositionsModel(this)),
       stack_(new QStackedWidget(this)),
       empty_(new QLabel(this)),
-      table_(new PaneTableView({kPositionsBaseWidths.begin(), kPositionsBaseWidths.end()}, this)) {
+      table_(new PaneTableView({kPositionsBaseWidths.begin(), kPositionsBaseWidths.end()}, this)),
+      refreshSoon_(*this, [this] { refresh(); }) {
     setObjectName(QStringLiteral("positions-panel"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -283,7 +284,7 @@ PositionsPanel::PositionsPanel(Options options, QWidget* parent)
     }
     SymbolDesk& desk = options_.desk;
     AccountFeed& feed = options_.feed;
-    const auto refreshLater = [this] { refresh(); };
+    const auto refreshLater = [this] { refreshSoon_.request(); };
     listeners_.push_back(feed.account.addListener(refreshLater));
     listeners_.push_back(desk.market().addListener(refreshLater));
     listeners_.push_back(feed.closingChanges.addListener(refreshLater));
@@ -337,6 +338,7 @@ PositionActionsCell* PositionsPanel::actionsFor(const QString& symbol) const {
 void PositionsPanel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
+        rowCache_.clear();
         refresh();
     }
 }
@@ -365,8 +367,9 @@ void PositionsPanel::refresh() {
     std::vector<PositionRowView> rows;
     rows.reserve(positions.size());
     for (const auto& position : positions) {
-        rows.push_back(positionRowOf(desk, position, theme));
+        rows.push_back(positionRowOf(desk, position, theme, rowCache_));
     }
+    rowCache_.sweep();
     model_->setRows(std::move(rows));
     std::vector<bool> sortable(kPositionsColumns, true);
     sortable.back() = false;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/terminal/ui/next_turn_refresh.h"
 #include "app/terminal/ui/tables/keyed_table_model.h"
 #include "app/terminal/ui/tables/positions_rows.h"
 #include "app/terminal/ui/tables/trades_panel.h"
@@ -101,6 +102,7 @@ class PositionsPanel : public QWidget {
     std::unique_ptr<PaneSort> ownSort_;
     PaneSort& sort_;
     Content content_ = Content::skeleton;
+    PositionRowCache rowCache_;
     PositionsModel* model_;
     QStackedWidget* stack_;
     QWidget* skeleton_;
@@ -108,6 +110,7 @@ class PositionsPanel : public QWidget {
     PaneTableView* table_;
     // By the model's row key (the symbol, with its occurrence when repeated).
     QHash<QString, QPointer<PositionActionsCell>> actions_;
+    NextTurnRefresh refreshSoon_;
     std::vector<core::ListenerList<>::Handle> listeners_;
 };
 

@@ -208,6 +208,38 @@ PositionRowView positionRowOf(const SymbolDesk& desk, const broker::Position& po
     return view;
 }
 
+PositionRowView positionRowOf(const SymbolDesk& desk, const broker::Position& position,
+                              const TerminalTheme& theme, PositionRowCache& cache) {
+    const QString& symbol = position.symbol;
+    const chart::ChartTheme& chart = *theme.chart;
+    const auto& marks = desk.feed().botMarks.value();
+    PositionRowInputs inputs{.position = position,
+                             .decimals = positionDecimals(desk, symbol),
+                             .tick = positionTick(desk, symbol),
+                             .locked = marks.locks(symbol),
+                             .holds = marks.holds(symbol),
+                             .closing = desk.isClosingRow(position),
+                             .mark = desk.markForSymbol(symbol),
+                             .pnl = desk.unrealizedPnl(position),
+                             .percent = desk.unrealizedPnlPercent(position),
+                             .plan = desk.armable(desk.trailPlan()),
+                             .up = argb(chart.up),
+                             .down = argb(chart.down),
+                             .soft = argb(chart.textSoft.value_or(chart.text)),
+                             .text = argb(theme.textPrimary()),
+                             .accent = argb(theme.chrome.accent),
+                             .fmt = &i18n::Fmt::current(),
+                             .texts = &i18n::t()};
+    if (const std::optional<broker::TrailStatus> status = desk.trailFor(symbol)) {
+        inputs.trailPlan = status->plan;
+        inputs.trailPhase = status->phase;
+        inputs.trailAtr = status->atr;
+        inputs.trailBest = status->best;
+        inputs.trailReason = i18n::trailReasonText(*status);
+    }
+    return cache.get(symbol, inputs, [&] { return positionRowOf(desk, position, theme); });
+}
+
 std::vector<std::pair<QString, bool>> positionsHeaders() {
     const auto& texts = i18n::t().positions;
     return {{texts.symbol(), false},

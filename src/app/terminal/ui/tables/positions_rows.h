@@ -10,7 +10,13 @@
 
 #include "app/terminal/terminal_theme.h"
 #include "app/terminal/ui/pane_sort.h"
+#include "app/terminal/ui/tables/row_cache.h"
 #include "broker/broker_records.h"
+
+namespace pm::app::i18n {
+class Fmt;
+class Translations;
+}  // namespace pm::app::i18n
 
 namespace pm::app::terminal {
 
@@ -94,6 +100,39 @@ std::optional<SortKey> positionSortKey(const SymbolDesk& desk, const broker::Pos
                                        int column);
 PositionRowView positionRowOf(const SymbolDesk& desk, const broker::Position& position,
                               const TerminalTheme& theme);
+
+// Everything a row is made from.
+struct PositionRowInputs {
+    broker::Position position;
+    int decimals = 2;
+    double tick = 0;
+    bool locked = false;
+    bool holds = false;
+    bool closing = false;
+    std::optional<double> mark;
+    std::optional<double> pnl;
+    std::optional<double> percent;
+    broker::TrailPlan plan;  // the plan a click on the toggle arms
+    // The server's trail of the position, as its toggle shows it.
+    std::optional<broker::TrailPlan> trailPlan;
+    broker::TrailPhase trailPhase = broker::TrailPhase::armed;
+    std::optional<double> trailAtr;
+    std::optional<double> trailBest;
+    std::optional<QString> trailReason;
+    QColor up;
+    QColor down;
+    QColor soft;
+    QColor text;
+    QColor accent;
+    const i18n::Fmt* fmt = nullptr;
+    const i18n::Translations* texts = nullptr;
+    friend bool operator==(const PositionRowInputs&, const PositionRowInputs&) = default;
+};
+using PositionRowCache = RowCache<PositionRowInputs, PositionRowView>;
+
+// The same row, taken from the cache when nothing it is made from changed.
+PositionRowView positionRowOf(const SymbolDesk& desk, const broker::Position& position,
+                              const TerminalTheme& theme, PositionRowCache& cache);
 std::vector<std::pair<QString, bool>> positionsHeaders();
 
 }  // namespace pm::app::terminal
