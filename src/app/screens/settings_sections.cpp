@@ -199,6 +199,87 @@ QPointer<terminal::OverlayHost> snackHost(const QWidget* widget) {
     return context != nullptr ? &context->overlays() : nullptr;
 }
 
+// --- KeptRecord --------------------------------------------------------------------------------
+
+template <typename Record>
+KeptRecord<Record>::KeptRecord(QObject* section, Calls calls)
+    : section_(section), calls_(std::move(calls)) {}
+
+template <typename Record>
+QCoro::Task<void> KeptRecord<Record>::load() {
+    const QPointer<QObject> section = section_;
+    failed_ = false;
+    calls_.refresh();
+    try {
+        const Record record = co_await calls_.fetch();
+        if (!section) {
+            co_return;
+        }
+        shown_ = record;
+        accepted_ = record;
+    } catch (...) {
+        if (!section) {
+            co_return;
+        }
+        failed_ = true;
+    }
+    calls_.refresh();
+}
+
+template <typename Record>
+void KeptRecord<Record>::save(Record next) {
+    shown_ = std::move(next);
+    calls_.refresh();
+    pending_ = true;
+    if (!saving_) {
+        core::detach(pump(), calls_.saveLog);
+    }
+}
+
+template <typename Record>
+QCoro::Task<void> KeptRecord<Record>::pump() {
+    const QPointer<QObject> section = section_;
+    saving_ = true;
+    while (pending_) {
+        pending_ = false;
+        const Record sent = *shown_;
+        const std::function<void()> notice = calls_.failureNotice();
+        bool saved = true;
+        try {
+            co_await calls_.send(sent);
+        } catch (...) {
+            saved = false;
+        }
+        if (!section) {
+            co_return;
+        }
+        if (saved) {
+            accepted_ = sent;
+            continue;
+        }
+        shown_ = calls_.restore(*shown_, sent, accepted_.value_or(sent));
+        calls_.refresh();
+        notice();
+    }
+    saving_ = false;
+}
+
+template class KeptRecord<api::PushSettingsWire>;
+template class KeptRecord<api::EmailSettingsWire>;
+
+namespace {
+
+// A failed save's snack bar in the section's window, its text in the language of the save.
+std::function<void()> saveFailedNotice(const QWidget* section, QString text) {
+    return [host = snackHost(section), text = std::move(text)] {
+        if (host) {
+            terminal::showSnackBar(*host, text);
+        }
+    };
+}
+
+}  // namespace
+
 // --- SettingRow --------------------------------------------------------------------------------
 
 SettingRow::SettingRow(char16_t icon, QWidget* control, QWidget* parent)
@@ -480,7 +561,20 @@ const std::vector<QString>& NotificationSettings::kinds() {
 NotificationSettings::NotificationSettings(push::Push& push, bool showStrategy, QWidget* parent)
     : SettingsSection(i18n::t().settings.notifications.title(), kBellGlyph, std::nullopt, parent),
       push_(push),
-      showStrategy_(showStrategy) {
+      showStrategy_(showStrategy),
+      record_(this,
+              {.fetch = [this] { return push_.settings(); },
+               .send = [this](api::PushSettingsWire record) { return push_.setSettings(record); },
+               .restore =
+                   [](const auto& shown, const auto& sent, const auto& accepted) {
+                       return restored(shown, sent, accepted, pushFields());
+                   },
+               .refresh = [this] { refresh(); },
+               .failureNotice =
+                   [this] {
+                       return saveFailedNotice(this, i18n::t().settings.notifications.saveFailed());
+                   },
+               .saveLog = QStringLiteral("push: saving settings: ")}) {
     setObjectName(QStringLiteral("settings-notifications"));
     const auto& texts = i18n::t().settings.notifications;
     turnOn_ = new QPushButton(texts.turnOn(), this);
@@ -511,10 +605,10 @@ NotificationSettings::NotificationSettings(push::Push& push, bool showStrategy, 
         const QString& id = kinds()[i];
         ToggleSwitch* toggle = makeToggle(QStringLiteral("settings-push-") + id, this);
         toggle->onToggled = [this, id](bool on) {
-            if (!settings_) {
+            if (!record_.shown()) {
                 return;
             }
-            api::PushSettingsWire next = *settings_;
+            api::PushSettingsWire next = *record_.shown();
             fieldOf(pushFields(), id).set(next, on);
             save(next);
         };
@@ -560,76 +654,17 @@ void NotificationSettings::refresh() {
     permission_->setTexts(texts.permissionOff(),
                           notAsked ? std::nullopt : std::optional<QString>(texts.macSettings()));
     turnOn_->setVisible(notAsked);
-    loadFailed_->setVisible(!settings_ && failed_);
-    ring_->setVisible(!settings_ && !failed_);
+    loadFailed_->setVisible(!record_.shown() && record_.failed());
+    ring_->setVisible(!record_.shown() && !record_.failed());
     for (const QString& id : kinds()) {
         const bool shown =
-            settings_.has_value() && (id != QLatin1String("strategy") || showStrategy_);
+            record_.shown().has_value() && (id != QLatin1String("strategy") || showStrategy_);
         rows_[id]->setVisible(shown);
-        if (settings_) {
-            toggles_[id]->setOn(fieldOf(pushFields(), id).get(*settings_));
+        if (record_.shown()) {
+            toggles_[id]->setOn(fieldOf(pushFields(), id).get(*record_.shown()));
         }
     }
     updateDividers();
-}
-
-QCoro::Task<void> NotificationSettings::load() {
-    QPointer<NotificationSettings> self(this);
-    failed_ = false;
-    refresh();
-    try {
-        const api::PushSettingsWire record = co_await push_.settings();
-        if (!self) {
-            co_return;
-        }
-        settings_ = record;
-        accepted_ = record;
-    } catch (...) {
-        if (!self) {
-            co_return;
-        }
-        failed_ = true;
-    }
-    refresh();
-}
-
-void NotificationSettings::save(api::PushSettingsWire next) {
-    settings_ = std::move(next);
-    refresh();
-    pending_ = true;
-    if (!saving_) {
-        core::detach(pump(), QStringLiteral("push: saving settings: "));
-    }
-}
-
-QCoro::Task<void> NotificationSettings::pump() {
-    QPointer<NotificationSettings> self(this);
-    saving_ = true;
-    while (pending_) {
-        pending_ = false;
-        const api::PushSettingsWire sent = *settings_;
-        const QPointer<terminal::OverlayHost> host = snackHost(this);
-        const QString failedText = i18n::t().settings.notifications.saveFailed();
-        bool saved = true;
-        try {
-            co_await push_.setSettings(sent);
-        } catch (...) {
-            saved = false;
-        }
-        if (!self) {
-            co_return;
-        }
-        if (saved) {
-            accepted_ = sent;
-            continue;
-        }
-        settings_ = restored(*settings_, sent, accepted_.value_or(sent), pushFields());
-        refresh();
-        if (host) {
-            terminal::showSnackBar(*host, failedText);
-        }
-    }
-    saving_ = false;
 }
 
 // --- EmailSettings -----------------------------------------------------------------------------
@@ -643,7 +678,19 @@ const std::vector<QString>& EmailSettings::kinds() {
 
 EmailSettings::EmailSettings(email::Emails& emails, QWidget* parent)
     : SettingsSection(i18n::t().settings.emails.title(), kMailGlyph, std::nullopt, parent),
-      emails_(emails) {
+      emails_(emails),
+      record_(
+          this,
+          {.fetch = [this] { return emails_.settings(); },
+           .send = [this](api::EmailSettingsWire record) { return emails_.setSettings(record); },
+           .restore =
+               [](const auto& shown, const auto& sent, const auto& accepted) {
+                   return restored(shown, sent, accepted, emailFields());
+               },
+           .refresh = [this] { refresh(); },
+           .failureNotice =
+               [this] { return saveFailedNotice(this, i18n::t().settings.emails.saveFailed()); },
+           .saveLog = QStringLiteral("emails: saving settings: ")}) {
     setObjectName(QStringLiteral("settings-emails"));
     const auto& texts = i18n::t().settings.emails;
     auto* retry =
@@ -667,10 +714,10 @@ EmailSettings::EmailSettings(email::Emails& emails, QWidget* parent)
         const QString& id = kinds()[i];
         ToggleSwitch* toggle = makeToggle(QStringLiteral("settings-email-") + id, this);
         toggle->onToggled = [this, id](bool on) {
-            if (!settings_) {
+            if (!record_.shown()) {
                 return;
             }
-            api::EmailSettingsWire next = *settings_;
+            api::EmailSettingsWire next = *record_.shown();
             fieldOf(emailFields(), id).set(next, on);
             save(next);
         };
@@ -693,16 +740,16 @@ ToggleSwitch* EmailSettings::toggle(const QString& id) const {
 
 void EmailSettings::refresh() {
     const auto& texts = i18n::t().settings.emails;
-    loadFailed_->setVisible(!settings_ && failed_);
-    ring_->setVisible(!settings_ && !failed_);
-    address_->setVisible(settings_.has_value());
-    accountNote_->setVisible(settings_.has_value());
-    if (settings_) {
-        if (settings_->address) {
+    loadFailed_->setVisible(!record_.shown() && record_.failed());
+    ring_->setVisible(!record_.shown() && !record_.failed());
+    address_->setVisible(record_.shown().has_value());
+    accountNote_->setVisible(record_.shown().has_value());
+    if (record_.shown()) {
+        if (record_.shown()->address) {
             address_->setObjectName(QStringLiteral("settings-email-address"));
             // The address is the sign-in's: plain text, isolated in right-to-left languages.
             address_->setTexts(
-                texts.sentTo({.address = i18n::Fmt::current().ltr(*settings_->address)}),
+                texts.sentTo({.address = i18n::Fmt::current().ltr(*record_.shown()->address)}),
                 texts.sentToHint());
         } else {
             address_->setObjectName(QStringLiteral("settings-email-no-address"));
@@ -710,71 +757,12 @@ void EmailSettings::refresh() {
         }
     }
     for (const QString& id : kinds()) {
-        rows_[id]->setVisible(settings_.has_value());
-        if (settings_) {
-            toggles_[id]->setOn(fieldOf(emailFields(), id).get(*settings_));
+        rows_[id]->setVisible(record_.shown().has_value());
+        if (record_.shown()) {
+            toggles_[id]->setOn(fieldOf(emailFields(), id).get(*record_.shown()));
         }
     }
     updateDividers();
-}
-
-QCoro::Task<void> EmailSettings::load() {
-    QPointer<EmailSettings> self(this);
-    failed_ = false;
-    refresh();
-    try {
-        const api::EmailSettingsWire record = co_await emails_.settings();
-        if (!self) {
-            co_return;
-        }
-        settings_ = record;
-        accepted_ = record;
-    } catch (...) {
-        if (!self) {
-            co_return;
-        }
-        failed_ = true;
-    }
-    refresh();
-}
-
-void EmailSettings::save(api::EmailSettingsWire next) {
-    settings_ = std::move(next);
-    refresh();
-    pending_ = true;
-    if (!saving_) {
-        core::detach(pump(), QStringLiteral("emails: saving settings: "));
-    }
-}
-
-QCoro::Task<void> EmailSettings::pump() {
-    QPointer<EmailSettings> self(this);
-    saving_ = true;
-    while (pending_) {
-        pending_ = false;
-        const api::EmailSettingsWire sent = *settings_;
-        const QPointer<terminal::OverlayHost> host = snackHost(this);
-        const QString failedText = i18n::t().settings.emails.saveFailed();
-        bool saved = true;
-        try {
-            co_await emails_.setSettings(sent);
-        } catch (...) {
-            saved = false;
-        }
-        if (!self) {
-            co_return;
-        }
-        if (saved) {
-            accepted_ = sent;
-            continue;
-        }
-        settings_ = restored(*settings_, sent, accepted_.value_or(sent), emailFields());
-        refresh();
-        if (host) {
-            terminal::showSnackBar(*host, failedText);
-        }
-    }
-    saving_ = false;
 }
 
 // --- ChatSettings ------------------------------------------------------------------------------

@@ -138,6 +138,48 @@ class SettingsSection : public QWidget {
 // The snack-bar host of the widget's window, taken before a wait; null without one.
 QPointer<terminal::OverlayHost> snackHost(const QWidget* widget);
 
+// A record the server keeps, as a section shows it: loaded when the section is made, each
+// change saved whole, one save at a time (the next sends the record as shown when it starts). A
+// failed save puts back its own fields, unless a later change of one is shown, and says so.
+// A member of its section; it touches nothing once the section is gone.
+template <typename Record>
+class KeptRecord {
+  public:
+    struct Calls {
+        std::function<QCoro::Task<Record>()> fetch;
+        std::function<QCoro::Task<void>(Record)> send;
+        // The record to show after a failed save of `sent`, the server holding `accepted`.
+        std::function<Record(const Record& shown, const Record& sent, const Record& accepted)>
+            restore;
+        // Shows the record's state again.
+        std::function<void()> refresh;
+        // Made as a save is sent; run after it failed, to say so.
+        std::function<std::function<void()>()> failureNotice;
+        // Log prefix of a save that fails unexpectedly.
+        QString saveLog;
+    };
+
+    KeptRecord(QObject* section, Calls calls);
+
+    const std::optional<Record>& shown() const { return shown_; }
+    bool failed() const { return failed_; }
+    bool saving() const { return saving_; }
+
+    QCoro::Task<void> load();
+    void save(Record next);
+
+  private:
+    QCoro::Task<void> pump();
+
+    QPointer<QObject> section_;
+    Calls calls_;
+    std::optional<Record> shown_;
+    std::optional<Record> accepted_;
+    bool failed_ = false;
+    bool saving_ = false;
+    bool pending_ = false;
+};
+
 // The push switches of this device. Loads the record when made; every change saves the whole
 // record, one save at a time: the next one sends the record as shown when it starts. A failed
 // save puts back its own fields (unless a later change of one is shown) and says so.
@@ -151,28 +193,23 @@ class NotificationSettings : public SettingsSection {
     NotificationSettings(push::Push& push, bool showStrategy, QWidget* parent = nullptr);
     ~NotificationSettings() override;
 
-    const std::optional<api::PushSettingsWire>& settings() const { return settings_; }
-    bool failed() const { return failed_; }
+    const std::optional<api::PushSettingsWire>& settings() const { return record_.shown(); }
+    bool failed() const { return record_.failed(); }
     void setShowStrategy(bool show);
     bool permissionOff() const;
     terminal::ui::ToggleSwitch* toggle(const QString& id) const;
 
-    QCoro::Task<void> load();
-    void save(api::PushSettingsWire next);
+    QCoro::Task<void> load() { return record_.load(); }
+    void save(api::PushSettingsWire next) { record_.save(std::move(next)); }
     // A save is running.
-    bool saving() const { return saving_; }
+    bool saving() const { return record_.saving(); }
 
   private:
     void refresh();
-    QCoro::Task<void> pump();
 
     push::Push& push_;
     bool showStrategy_;
-    std::optional<api::PushSettingsWire> settings_;
-    std::optional<api::PushSettingsWire> accepted_;
-    bool failed_ = false;
-    bool saving_ = false;
-    bool pending_ = false;
+    KeptRecord<api::PushSettingsWire> record_;
     SettingRow* permission_ = nullptr;
     QPushButton* turnOn_ = nullptr;
     QPushButton* openSettings_ = nullptr;
@@ -192,25 +229,20 @@ class EmailSettings : public SettingsSection {
 
     explicit EmailSettings(email::Emails& emails, QWidget* parent = nullptr);
 
-    const std::optional<api::EmailSettingsWire>& settings() const { return settings_; }
-    bool failed() const { return failed_; }
+    const std::optional<api::EmailSettingsWire>& settings() const { return record_.shown(); }
+    bool failed() const { return record_.failed(); }
     terminal::ui::ToggleSwitch* toggle(const QString& id) const;
     SettingRow* addressRow() const { return address_; }
 
-    QCoro::Task<void> load();
-    void save(api::EmailSettingsWire next);
-    bool saving() const { return saving_; }
+    QCoro::Task<void> load() { return record_.load(); }
+    void save(api::EmailSettingsWire next) { record_.save(std::move(next)); }
+    bool saving() const { return record_.saving(); }
 
   private:
     void refresh();
-    QCoro::Task<void> pump();
 
     email::Emails& emails_;
-    std::optional<api::EmailSettingsWire> settings_;
-    std::optional<api::EmailSettingsWire> accepted_;
-    bool failed_ = false;
-    bool saving_ = false;
-    bool pending_ = false;
+    KeptRecord<api::EmailSettingsWire> record_;
     SettingRow* loadFailed_ = nullptr;
     QWidget* ring_ = nullptr;
     SettingRow* address_ = nullptr;
