@@ -6,8 +6,8 @@
 //   bench_watchlist --benchmark_counters_tabular=true
 // Target: ratio (update / decode) at most 1; resets 0; changed_rows (a frame) 50, the quarter
 // of the contracts whose quote the frame moved. /320 has the sparklines, /240 none.
-// Measured here: ratio about 1.17 (75 us against 64 us); the figures are formatted when drawn,
-// so the update no longer pays for them.
+// Measured here: ratio about 0.85 (46 us against 54 us); the figures are formatted when drawn,
+// and a frame over the same rows rebuilds only the rows it moved.
 
 #include <benchmark/benchmark.h>
 

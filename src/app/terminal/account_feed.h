@@ -196,6 +196,8 @@ class AccountFeed : public core::ChangeNotifier {
     market::FeedStatus status() const { return status_; }
     const std::optional<QString>& loadError() const { return loadError_; }
     const Contracts& contracts() const { return *contracts_; }
+    // The same list, replaced whole when it changes: holders can tell a new one by its address.
+    const std::shared_ptr<const Contracts>& sharedContracts() const { return contracts_; }
 
     // Queries.
     const market::SymbolInfo* infoFor(const QString& symbol) const;

@@ -712,23 +712,16 @@ void WatchlistPanel::restyle() {
 }
 
 void WatchlistPanel::refresh() {
-    const auto& texts = i18n::t().watchlist;
-    const i18n::Fmt& fmt = i18n::Fmt::current();
     const AccountFeed& feed = options_.feed;
+    if (!sort_ && source_ && source_->contracts == feed.sharedContracts() &&
+        source_->watchlist == feed.watchlist()) {
+        refreshFigures();
+        showBody(static_cast<int>(model_->rows().size()));
+        return;
+    }
 
     const AccountFeed::Contracts watched =
         feed.contracts().empty() ? AccountFeed::Contracts{} : feed.watched();
-    const Content content = feed.contracts().empty() ? Content::skeleton
-                            : watched.empty()        ? Content::empty
-                                                     : Content::rows;
-    const QString title =
-        watched.empty()
-            ? texts.title()
-            : texts.titleCount({.count = fmt.number(static_cast<double>(watched.size()), 0)});
-    if (title != title_->text()) {
-        title_->setText(title);
-    }
-
     const WatchRowColors colors = WatchRowColors::of(WindowContext::themeOf(this));
     std::vector<WatchRowView> rows;
     rows.reserve(watched.size());
@@ -737,13 +730,9 @@ void WatchlistPanel::refresh() {
     QHash<QString, std::shared_ptr<const std::vector<double>>> lines;
     for (const auto& info : watched) {
         const auto quote = quotes.constFind(info.symbol);
-        std::shared_ptr<const std::vector<double>> closes;
-        if (layout_.sparkline) {
-            const std::vector<double>& now = feed.sparkline(info.symbol);
-            closes = lines_.value(info.symbol);
-            if (!closes || *closes != now) {
-                closes = std::make_shared<const std::vector<double>>(now);
-            }
+        std::shared_ptr<const std::vector<double>> closes =
+            lineOf(info.symbol, lines_.value(info.symbol));
+        if (closes) {
             lines.insert(info.symbol, closes);
         }
         rows.push_back(watchRowOf(info, quote == quotes.constEnd() ? nullptr : &*quote,
@@ -751,6 +740,61 @@ void WatchlistPanel::refresh() {
     }
     lines_ = std::move(lines);
     model_->setRows(sort_ ? sortRows(rows, sort_, watchSortKey) : std::move(rows));
+    if (sort_) {
+        source_.reset();
+    } else {
+        source_ = RowsSource{.contracts = feed.sharedContracts(), .watchlist = feed.watchlist()};
+    }
+    showBody(static_cast<int>(watched.size()));
+}
+
+void WatchlistPanel::refreshFigures() {
+    const AccountFeed& feed = options_.feed;
+    const WatchRowColors colors = WatchRowColors::of(WindowContext::themeOf(this));
+    const auto& quotes = feed.quotes();
+    const auto& rows = model_->rows();
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        const WatchRowView& row = rows[static_cast<std::size_t>(i)];
+        const auto quote = quotes.constFind(row.symbol);
+        const WatchFigures figures =
+            watchFiguresOf(quote == quotes.constEnd() ? nullptr : &*quote, colors);
+        std::shared_ptr<const std::vector<double>> closes = lineOf(row.symbol, row.closes);
+        const bool selected = options_.activeSymbol == row.symbol;
+        if (figures == watchFiguresOf(row) && closes == row.closes && selected == row.selected) {
+            continue;
+        }
+        if (closes && closes != row.closes) {
+            lines_.insert(row.symbol, closes);
+        }
+        WatchRowView next = row;
+        setWatchFigures(next, figures);
+        next.closes = std::move(closes);
+        next.selected = selected;
+        model_->setRow(i, std::move(next));
+    }
+}
+
+std::shared_ptr<const std::vector<double>> WatchlistPanel::lineOf(
+    const QString& symbol, const std::shared_ptr<const std::vector<double>>& shown) const {
+    if (!layout_.sparkline) {
+        return nullptr;
+    }
+    const std::vector<double>& now = options_.feed.sparkline(symbol);
+    return shown && *shown == now ? shown : std::make_shared<const std::vector<double>>(now);
+}
+
+void WatchlistPanel::showBody(int count) {
+    const auto& texts = i18n::t().watchlist;
+    const i18n::Fmt& fmt = i18n::Fmt::current();
+    const Content content = options_.feed.contracts().empty() ? Content::skeleton
+                            : count == 0                      ? Content::empty
+                                                              : Content::rows;
+    const QString title =
+        count == 0 ? texts.title()
+                   : texts.titleCount({.count = fmt.number(static_cast<double>(count), 0)});
+    if (title != title_->text()) {
+        title_->setText(title);
+    }
     if (content != content_ || !shownOnce_) {
         shownOnce_ = true;
         content_ = content;

@@ -14,6 +14,7 @@
 #include "app/terminal/ui/skeleton.h"
 #include "app/terminal/ui/tables/keyed_table_model.h"
 #include "app/terminal/ui/watchlist_rows.h"
+#include "app/terminal/watched_symbols.h"
 #include "core/clock.h"
 #include "core/observable.h"
 
@@ -152,6 +153,14 @@ class WatchlistPanel : public QWidget {
     void restyle();
     // The title, the rows and which body shows, from the feed.
     void refresh();
+    // A frame over the rows already shown: only the rows whose figures, line or selection
+    // changed are rebuilt.
+    void refreshFigures();
+    // The title and which body shows, for a count of watched contracts.
+    void showBody(int count);
+    // The closes a row shows now, the shown copy while they did not change; none without room.
+    std::shared_ptr<const std::vector<double>> lineOf(
+        const QString& symbol, const std::shared_ptr<const std::vector<double>>& shown) const;
     void refreshHeader();
     // Dragging is allowed only while no column is sorted.
     void applySort();
@@ -161,6 +170,13 @@ class WatchlistPanel : public QWidget {
     Options options_;
     // The sparkline closes the rows show, by symbol.
     QHash<QString, std::shared_ptr<const std::vector<double>>> lines_;
+    // What the unsorted rows were last built from: a frame over the same contracts and
+    // watchlist keeps the rows and their order.
+    struct RowsSource {
+        std::shared_ptr<const WatchedSymbols::Contracts> contracts;
+        WatchedSymbols watchlist;
+    };
+    std::optional<RowsSource> source_;
     std::optional<SortState> sort_;
     WatchlistLayout layout_;
     Content content_ = Content::skeleton;

@@ -59,28 +59,50 @@ WatchRowColors WatchRowColors::of(const TerminalTheme& theme) {
             .primary = argb(theme.textPrimary())};
 }
 
+WatchFigures watchFiguresOf(const WatchQuote* quote, const WatchRowColors& colors) {
+    WatchFigures figures{
+        .lastColor = colors.primary, .changeColor = colors.muted, .percentColor = colors.muted};
+    if (quote == nullptr) {
+        return figures;
+    }
+    const double change = quote->last - quote->dayOpen;
+    const double percent = quote->dayOpen == 0 ? 0.0 : change / quote->dayOpen * 100.0;
+    figures.last = quote->last;
+    figures.change = change;
+    figures.changePercent = percent;
+    // Zero counts as up; a NaN figure (a broken quote) is neither and reads as down.
+    figures.changeColor = change >= 0 ? colors.up : colors.down;
+    figures.percentColor = percent >= 0 ? colors.up : colors.down;
+    return figures;
+}
+
+WatchFigures watchFiguresOf(const WatchRowView& row) {
+    return {.last = row.last,
+            .change = row.change,
+            .changePercent = row.changePercent,
+            .lastColor = row.lastColor,
+            .changeColor = row.changeColor,
+            .percentColor = row.percentColor};
+}
+
+void setWatchFigures(WatchRowView& row, const WatchFigures& figures) {
+    row.last = figures.last;
+    row.change = figures.change;
+    row.changePercent = figures.changePercent;
+    row.lastColor = figures.lastColor;
+    row.changeColor = figures.changeColor;
+    row.percentColor = figures.percentColor;
+}
+
 WatchRowView watchRowOf(const market::SymbolInfo& info, const WatchQuote* quote,
                         std::shared_ptr<const std::vector<double>> closes, bool selected,
                         const WatchRowColors& colors) {
     WatchRowView row{.symbol = info.symbol,
                      .name = info.name,
                      .decimals = info.decimals,
-                     .lastColor = colors.primary,
-                     .changeColor = colors.muted,
-                     .percentColor = colors.muted,
                      .closes = std::move(closes),
                      .selected = selected};
-    if (quote == nullptr) {
-        return row;
-    }
-    const double change = quote->last - quote->dayOpen;
-    const double percent = quote->dayOpen == 0 ? 0.0 : change / quote->dayOpen * 100.0;
-    row.last = quote->last;
-    row.change = change;
-    row.changePercent = percent;
-    // Zero counts as up; a NaN figure (a broken quote) is neither and reads as down.
-    row.changeColor = change >= 0 ? colors.up : colors.down;
-    row.percentColor = percent >= 0 ? colors.up : colors.down;
+    setWatchFigures(row, watchFiguresOf(quote, colors));
     return row;
 }
 

@@ -99,6 +99,21 @@ struct WatchRowView {
     friend bool operator==(const WatchRowView&, const WatchRowView&) = default;
 };
 
+// The figures of a row and their colours, from its quote (none: no quote).
+struct WatchFigures {
+    std::optional<double> last;
+    std::optional<double> change;
+    std::optional<double> changePercent;
+    QColor lastColor;
+    QColor changeColor;
+    QColor percentColor;
+
+    friend bool operator==(const WatchFigures&, const WatchFigures&) = default;
+};
+WatchFigures watchFiguresOf(const WatchQuote* quote, const WatchRowColors& colors);
+WatchFigures watchFiguresOf(const WatchRowView& row);
+void setWatchFigures(WatchRowView& row, const WatchFigures& figures);
+
 WatchRowView watchRowOf(const market::SymbolInfo& info, const WatchQuote* quote,
                         std::shared_ptr<const std::vector<double>> closes, bool selected,
                         const WatchRowColors& colors);

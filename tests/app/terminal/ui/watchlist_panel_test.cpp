@@ -320,6 +320,13 @@ TEST_F(WatchlistPanelTest, AFrameChangesOnlyItsRowsWithoutAReset) {
     ASSERT_EQ(changes.size(), 1) << "SLV is unchanged";
     EXPECT_EQ(changes[0][0].value<QModelIndex>().row(), 1);
     EXPECT_EQ(view.model().index(1, 2).data().toString(), "91.0") << "GLD has one decimal";
+
+    changes.clear();
+    quotes({quoteWire("GLD", 91.0)});
+    EXPECT_EQ(changes.size(), 0) << "a frame that moves nothing";
+    quotes({quoteWire("CLD", 79.0)});
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes[0][0].value<QModelIndex>().row(), 0);
 }
 
 TEST_F(WatchlistPanelTest, DraggingReordersOnlyWhileUnsorted) {

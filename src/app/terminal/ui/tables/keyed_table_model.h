@@ -42,6 +42,16 @@ class KeyedTableModel : public QAbstractTableModel {
         }
     }
 
+    // Replaces the row at an index with one of the same key, signalling only when its values
+    // changed: a frame that moves some figures of the same rows skips building the others.
+    void setRow(int at, Row row) {
+        if (at < 0 || at >= static_cast<int>(rows_.size()) || rows_[at] == row) {
+            return;
+        }
+        rows_[at] = std::move(row);
+        emit dataChanged(index(at, 0), index(at, columns_ - 1));
+    }
+
     void setRows(std::vector<Row> next) {
         if (sameKeys(next)) {
             changeRows(next);  // the common frame: the same rows with new values
