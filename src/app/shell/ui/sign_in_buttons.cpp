@@ -316,7 +316,7 @@ SignInColumn::SignInColumn(SignInSucceeded onSuccess, SignInFailed onError, Sign
                            SignInButtonFlows flows, QWidget* parent)
     : QWidget(parent), flows_(std::move(flows)) {
     setObjectName(QStringLiteral("sign-in-buttons"));
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kSpacing);
