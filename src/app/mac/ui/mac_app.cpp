@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/mac/ui/host_view.h"
 #include "app/mac/ui/symbol_window.h"
@@ -59,6 +60,7 @@ void MacApp::show() {
                 window, {.appearance = &shell::Appearance::instance(), .styleWindow = false});
         }
         main_.window = window;
+        followDirection(*window);
         main_.app = services_.makeMainApp(window);
         window->setContent(main_.app);
         if (onWindowShown) {
@@ -96,6 +98,7 @@ void MacApp::sync() {
 
 void MacApp::place(std::int64_t viewId, HostView& window, QWidget* app) {
     symbolWindows_[viewId] = Placed{.window = &window, .app = app};
+    followDirection(window);
     window.setContent(app);
     if (onWindowShown) {
         onWindowShown(window, viewId);
@@ -127,6 +130,13 @@ QWidget* MacApp::appOf(std::int64_t viewId) const {
     return found != symbolWindows_.end() ? found->second.app.data() : nullptr;
 }
 
+// A right-to-left language mirrors the whole window; the views that stay left to right (charts,
+// ladders, tapes) set that themselves.
+void MacApp::followDirection(HostView& window) const {
+    const bool rtl = i18n::Fmt::forLocale(services_.locales->currentLocale()).rtl();
+    window.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
 void MacApp::retranslate() {
     // Every window's views read the texts again (a widget passes the event to its children).
     std::vector<QPointer<HostView>> windows;
@@ -136,6 +146,7 @@ void MacApp::retranslate() {
     }
     for (const QPointer<HostView>& window : windows) {
         if (window) {
+            followDirection(*window);
             QEvent change(QEvent::LanguageChange);
             QCoreApplication::sendEvent(window.data(), &change);
         }

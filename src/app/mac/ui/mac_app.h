@@ -71,6 +71,7 @@ class MacApp : public QObject {
     void place(std::int64_t viewId, HostView& window, QWidget* app);
     void unplace(Placed& placed);
     void retranslate();
+    void followDirection(HostView& window) const;
 
     Services services_;
     std::unique_ptr<i18n::TranslationProvider> translations_;

@@ -130,5 +130,28 @@ TEST(MacApp, ALanguageChangeReachesEveryWindow) {
     EXPECT_EQ(root.textOf(2)->text(), "Open in New Window");
 }
 
+TEST(MacApp, ARightToLeftLanguageMirrorsEveryWindow) {
+    Root root;
+    runTask(root.windows.openSymbol(QString("AAA")));
+    drainEvents();
+    ASSERT_EQ(root.app.placedViews(), (std::vector<std::int64_t>{0, 1}));
+    auto& locales = app::i18n::LocaleSettings::instance();
+    const auto directions = [&] {
+        std::vector<Qt::LayoutDirection> shown;
+        for (const std::int64_t viewId : {0, 1}) {
+            shown.push_back(root.textOf(viewId)->layoutDirection());
+        }
+        return shown;
+    };
+    EXPECT_EQ(directions(), (std::vector{Qt::LeftToRight, Qt::LeftToRight}));
+    runTask(locales.setLocale(app::i18n::AppLocale::ar));
+    EXPECT_EQ(directions(), (std::vector{Qt::RightToLeft, Qt::RightToLeft}));
+    runTask(root.windows.openSymbol(QString("BBB")));
+    drainEvents();
+    EXPECT_EQ(root.textOf(2)->layoutDirection(), Qt::RightToLeft) << "a window that enters later";
+    runTask(locales.setLocale(app::i18n::AppLocale::en));
+    EXPECT_EQ(directions(), (std::vector{Qt::LeftToRight, Qt::LeftToRight}));
+}
+
 }  // namespace
 }  // namespace pm::test
