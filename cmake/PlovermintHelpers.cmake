@@ -64,6 +64,8 @@ function(pm_test name)
     cmake_parse_arguments(PM "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${PM_SOURCES})
     target_link_libraries(${name} PRIVATE pm_test_support ${PM_LIBS})
+    # Exported symbols name the test's own frames in a crash's stack.
+    set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
     pm_label_ui_free(${name} labels)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST

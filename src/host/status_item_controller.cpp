@@ -207,7 +207,8 @@ void StatusItemController::run(StatusCommand command, const QString& symbol) {
             channel_.send(QStringLiteral("newSymbolWindow"), QVariantMap{});
             break;
         case StatusCommand::Quit:
-            QCoreApplication::quit();
+            // Not quit(): the main window refuses to close, which would cancel it.
+            QCoreApplication::exit(0);
             break;
         case StatusCommand::None:
             break;

@@ -10,6 +10,7 @@
 
 #include "host/launcher_badge.h"
 #include "host/status_item_controller.h"
+#include "support/refusing_window.h"
 #include "support/run_task.h"
 
 using namespace pm::host;
@@ -178,6 +179,18 @@ TEST(StatusItem, CommandsGoBackToTheApp) {
                            QStringLiteral("newSymbolWindow {}"), QStringLiteral("openMain {}")}));
     EXPECT_EQ(f.call(QStringLiteral("blink"), QVariantMap{}).kind,
               MethodReply::Kind::NotImplemented);
+}
+
+TEST(StatusItem, QuitEndsTheProgramThoughTheMainWindowRefusesToClose) {
+    Fixture f;
+    f.call(QStringLiteral("update"), signedIn({}, {}));
+    ASSERT_NE(f.controller.menu(), nullptr);
+    pm::test::RefusingWindow window;
+    window.show();
+    const int code = pm::test::applicationLoopExitCode(
+        [&] { f.controller.menu()->actions().last()->trigger(); });
+    EXPECT_EQ(code, 0) << "the quit went through";
+    EXPECT_EQ(window.refused, 0) << "no window was asked to close";
 }
 
 TEST(StatusItem, BadgeCountsWholeNumbersAndClearsBelowOne) {

@@ -3,7 +3,30 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 
+#include <execinfo.h>
+#include <unistd.h>
+#include <csignal>
+#include <cstdio>
+
 #include "core/log.h"
+
+namespace {
+
+// A crash prints the running test and the stack before the process dies, so a failure seen
+// only on another machine can still be read from its output.
+void printCrash(int signal) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::fprintf(
+        stderr, "\n*** signal %d %s %s.%s\n", signal, test != nullptr ? "in" : "outside any test",
+        test != nullptr ? test->test_suite_name() : "", test != nullptr ? test->name() : "");
+    void* frames[64];
+    const int count = backtrace(frames, 64);
+    backtrace_symbols_fd(frames, count, STDERR_FILENO);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -13,6 +36,17 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("PLOVERMINT_TEST_LOG")) {
         pm::core::setLogSink([](const QString&) {});
     }
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PM_TEST_ASAN 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(PM_TEST_ASAN)
+    // A sanitizer build keeps its own, better report.
+    for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+        std::signal(signal, printCrash);
+    }
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();

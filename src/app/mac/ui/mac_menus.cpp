@@ -98,7 +98,10 @@ void MacMenus::makeActions() {
         if (services_.quit) {
             services_.quit();
         } else {
-            QCoreApplication::quit();
+            // Not quit(): that first asks every window to close, and the main window refuses
+            // (it hides or minimises), which would cancel the quit. Symbol windows stay open
+            // too, so they come back at the next start.
+            QCoreApplication::exit(0);
         }
     })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     make(kBuy, [this] { ticket(true); })->setShortcut(QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_B));

@@ -16,6 +16,7 @@
 #include "app/terminal/chart_controls/interval_prefs.h"
 #include "app/terminal/floor_services.h"
 #include "app/terminal/symbol_desk_fixture.h"
+#include "support/refusing_window.h"
 
 namespace pm::test {
 namespace {
@@ -369,6 +370,18 @@ TEST(MacMenusTextTest, AnAmpersandInATextIsShownAsItIs) {
     QMenuBar* bar = menus.install(&main, 0);
     ASSERT_EQ(locales.translations().macMenu.trade(), QStringLiteral("Achat & vente"));
     EXPECT_EQ(bar->actions()[1]->text(), QStringLiteral("Achat && vente"));
+}
+
+TEST(MacMenusQuitTest, QuitEndsTheProgramThoughTheMainWindowRefusesToClose) {
+    WindowsWorld world;
+    core::Observable<FloorServices::Handle> floor;
+    MacMenus menus({.windows = &world.windows, .floor = &floor});
+    RefusingWindow window;
+    window.show();
+    const int code = applicationLoopExitCode([&] { menus.action(MacMenus::kQuit)->trigger(); });
+    EXPECT_EQ(code, 0) << "the quit went through";
+    EXPECT_EQ(window.refused, 0) << "no window was asked to close";
+    EXPECT_TRUE(window.isVisible());
 }
 
 }  // namespace
