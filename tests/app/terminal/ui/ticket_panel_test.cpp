@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QToolButton>
 
@@ -175,6 +176,36 @@ TEST_F(TicketPanelView, DockedLayoutKeepsTheSubmitBlockBelowTheScrollingPart) {
     const auto& theme = context->theme();
     EXPECT_EQ(image.pixelColor(0, 4), app::terminal::argb(theme.chrome.border));
     EXPECT_EQ(image.pixelColor(4, 4), app::terminal::argb(theme.panel()));
+}
+
+// Nothing of the docked ticket lies beyond its 300 points at the largest text size (14 px x 1.25),
+// with a six-figure margin in the card and the column short enough for the scroll bar: the
+// scrolling part is as wide as its view and every control inside fits.
+TEST_F(TicketPanelView, DockedContentFitsTheColumnsWidth) {
+    listed[0].initialMargin = 800.0;
+    open();
+    quote(74.52, 74.51, 74.53);
+    auto& panel = this->panel();
+    auto account = accountWire();
+    account.cash = 100'000.0;
+    account.equity = 100'000.0;
+    send(frame(account));
+    QFont font = window->font();
+    font.setPixelSize(18);
+    window->setFont(font);
+    window->resize(300, 420);
+    drawFrame();
+    ASSERT_TRUE(panel.scrollArea()->verticalScrollBar()->isVisible());
+    ASSERT_EQ(find<QLabel>("ticket-available-margin")->text(), "100,000.00 ZLD");
+
+    EXPECT_LE(panel.scrollArea()->widget()->width(), panel.scrollArea()->viewport()->width());
+    for (const QWidget* child : panel.findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(&panel) || child->objectName().isEmpty()) {
+            continue;
+        }
+        const QRect inPanel(child->mapTo(&panel, QPoint(0, 0)), child->size());
+        EXPECT_LE(inPanel.right(), panel.width() - 1) << child->objectName().toStdString();
+    }
 }
 
 TEST_F(TicketPanelView, SheetControlsAreTouchSized) {

@@ -180,18 +180,19 @@ QWidget* TicketUnitsSection::makeCard(QWidget* parent) {
                                             "ticket-available-margin"};
     for (std::size_t i = 0; i < 3; ++i) {
         auto* row = new QHBoxLayout();
-        cardLabels_[i] = new QLabel(card);
+        // The label gives way to the figure: at a large text size the row still fits the
+        // column, the label cut with an ellipsis and the amount whole.
+        cardLabels_[i] = new ElidedLabel(card);
         cardValues_[i] = new QLabel(card);
         cardValues_[i]->setObjectName(QString::fromLatin1(kKeys[i]));
         cardValues_[i]->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
         QFont bold = cardValues_[i]->font();
         bold.setWeight(QFont::Bold);
         cardValues_[i]->setFont(bold);
-        for (QLabel* label : {cardLabels_[i], cardValues_[i]}) {
+        for (QLabel* label : {static_cast<QLabel*>(cardLabels_[i]), cardValues_[i]}) {
             label->setTextFormat(Qt::PlainText);
         }
-        row->addWidget(cardLabels_[i]);
-        row->addStretch(1);
+        row->addWidget(cardLabels_[i], 1);
         row->addWidget(cardValues_[i]);
         rows->addLayout(row);
     }
@@ -289,9 +290,9 @@ void TicketUnitsSection::refreshLive() {
     setTip(slider_, view_.sliderTooltip);
     setName(slider_, texts.size());
 
-    cardLabels_[0]->setText(texts.tradeValue());
-    cardLabels_[1]->setText(texts.marginRequired());
-    cardLabels_[2]->setText(texts.availableMargin());
+    cardLabels_[0]->setFullText(texts.tradeValue());
+    cardLabels_[1]->setFullText(texts.marginRequired());
+    cardLabels_[2]->setFullText(texts.availableMargin());
     cardValues_[0]->setText(view_.tradeValue);
     cardValues_[1]->setText(view_.marginRequired);
     cardValues_[2]->setText(view_.availableMargin);

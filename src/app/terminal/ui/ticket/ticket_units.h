@@ -55,7 +55,7 @@ class TicketUnitsSection : public QWidget {
     QLabel* sizeCaption_;
     QSlider* slider_;
     QLabel* sizeText_;
-    std::array<QLabel*, 3> cardLabels_{};
+    std::array<ElidedLabel*, 3> cardLabels_{};
     std::array<QLabel*, 3> cardValues_{};
     ElidedLabel* risk_;
     UnitsView view_;
