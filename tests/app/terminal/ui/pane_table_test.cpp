@@ -5,8 +5,10 @@
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QtMath>
 
 #include "app/terminal/ui/liquidated_tag.h"
+#include "app/terminal/ui/tables/pane_table_view.h"
 
 namespace pm::app::terminal {
 namespace {
@@ -123,6 +125,59 @@ TEST(PaneCellText, AlignsNumbersToTheEndAndCutsLongTexts) {
     EXPECT_LE(cut.second, 120 - kPaneCellPadding) << "cut with an ellipsis";
     EXPECT_EQ(paneCellFont({.numeric = true}, "Sans").family(), kNumberFontFamily);
     EXPECT_EQ(paneCellFont({.numeric = true}, "Sans").pixelSize(), 12);
+}
+
+// The table's cells are padded once: "LONG" fits the 56-point side column, a number ends 6
+// points from the edge, and a suffix ends there with its value 5 points before it.
+TEST(PaneCellDelegate, PadsEachCellOnceInsideItsColumn) {
+    QStandardItemModel model(1, 1);
+    const auto inkColumns = [&](const PaneCell& cell, int width) {
+        model.setData(model.index(0, 0), QVariant::fromValue(cell), kPaneCellRole);
+        QImage image(QSize(width, 28), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, width, 28);
+        PaneCellDelegate().paint(&painter, option, model.index(0, 0));
+        painter.end();
+        std::vector<int> columns;  // the x of every column with ink above the row's border
+        for (int x = 0; x < width; ++x) {
+            for (int y = 2; y < 24; ++y) {
+                if (image.pixelColor(x, y).alpha() > 0) {
+                    columns.push_back(x);
+                    break;
+                }
+            }
+        }
+        return columns;
+    };
+    const PaneCell side{.text = "LONG", .color = Qt::white, .weight = QFont::DemiBold};
+    const QFont font = paneCellFont({.weight = QFont::DemiBold}, uiFontFamily());
+    const int textWidth = qCeil(QFontMetricsF(font).horizontalAdvance("LONG"));
+    const int width = textWidth + 2 * kPaneCellPadding + 2;
+    const auto shown = inkColumns(side, width);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_LE(shown.front(), kPaneCellPadding + 1);
+    EXPECT_GE(shown.back() - shown.front() + 2, textWidth - 2) << "whole, not cut";
+
+    const auto number = inkColumns({.text = "74.52", .color = Qt::white, .numeric = true}, 120);
+    ASSERT_FALSE(number.empty());
+    EXPECT_GE(number.back(), 120 - kPaneCellPadding - 2);
+
+    const auto legged = inkColumns({.text = "74.60",
+                                    .color = Qt::white,
+                                    .numeric = true,
+                                    .suffix = "8t",
+                                    .suffixColor = Qt::white},
+                                   120);
+    ASSERT_FALSE(legged.empty());
+    EXPECT_GE(legged.back(), 120 - kPaneCellPadding - 2) << "the suffix ends at the padding";
+    int gap = 0;  // the widest run without ink between the value and the suffix
+    for (std::size_t i = 1; i < legged.size(); ++i) {
+        gap = std::max(gap, legged[i] - legged[i - 1] - 1);
+    }
+    EXPECT_GE(gap, 4);
+    EXPECT_LE(gap, 8);
 }
 
 TEST(LiquidatedTag, TextTooltipAndColours) {

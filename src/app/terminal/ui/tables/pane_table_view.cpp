@@ -50,17 +50,20 @@ void PaneCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         QFont small(kNumberFontFamily);
         small.setPixelSize(11);
         const double suffixWidth = QFontMetricsF(small).horizontalAdvance(cell.suffix);
-        const QRectF valueBox = box.adjusted(0, 0, -(suffixWidth + 5), 0);
+        // The text pads itself: it gets the column box, less the suffix and its gap.
+        const QRectF valueBox = rect.adjusted(0, 0, -(suffixWidth + 5), 0);
         paintPaneCellText(*painter, valueBox, text, family);
         painter->setFont(small);
         painter->setPen(cell.suffixColor);
-        painter->drawText(QRectF(valueBox.right() + 5, box.top(), suffixWidth + 1, box.height()),
+        painter->drawText(QRectF(valueBox.right() - kPaneCellPadding + 5, box.top(),
+                                 suffixWidth + 1, box.height()),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, cell.suffix);
         painter->restore();
         return;
     }
     double x = box.left() + QFontMetricsF(paneCellFont(text, family)).horizontalAdvance(cell.text);
-    paintPaneCellText(*painter, box, text, family, option.direction == Qt::RightToLeft);
+    // The padding is inside the box the text gets: the column's own, not `box`.
+    paintPaneCellText(*painter, rect, text, family, option.direction == Qt::RightToLeft);
     const auto tag = [&](const QSizeF size, auto paintTag) {
         x += kTagGap;
         if (x + size.width() <= box.right()) {
