@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "app/screens/animation_setting.h"
@@ -31,6 +32,51 @@ int alphaOf(double opacity) {
 
 std::size_t tintIndex(RainTint tint) {
     return static_cast<std::size_t>(tint);
+}
+
+// The cell of every ASCII character, -1 for one the atlas lacks.
+const std::array<std::int8_t, 128>& asciiCells() {
+    static const auto cells = [] {
+        std::array<std::int8_t, 128> table{};
+        table.fill(-1);
+        for (int i = 0; i < kGlyphCount; ++i) {
+            table[kRainGlyphs[i].unicode()] = static_cast<std::int8_t>(i);
+        }
+        return table;
+    }();
+    return cells;
+}
+
+bool isWhole(double value) {
+    return value == std::floor(value);
+}
+
+double rainBrightness(terminal::Brightness brightness) {
+    return brightness == terminal::Brightness::dark ? 0.62 : 0.85;
+}
+
+int trailAlpha(double b, int k, int length) {
+    return alphaOf(0.75 * b * std::pow(1.0 - double(k) / length, 1.6));
+}
+
+// The trail's alphas of every drop length a launch makes, worked out once per brightness: a
+// frame has thousands of trail cells and would otherwise raise a power for each.
+constexpr int kLongestDrop = 25;
+using TrailAlphas = std::array<std::array<std::uint8_t, kLongestDrop>, kLongestDrop + 1>;
+
+const TrailAlphas& trailAlphas(terminal::Brightness brightness) {
+    const auto make = [](double b) {
+        TrailAlphas table{};
+        for (int length = 1; length <= kLongestDrop; ++length) {
+            for (int k = 1; k < length; ++k) {
+                table[length][k] = static_cast<std::uint8_t>(trailAlpha(b, k, length));
+            }
+        }
+        return table;
+    };
+    static const TrailAlphas dark = make(rainBrightness(terminal::Brightness::dark));
+    static const TrailAlphas light = make(rainBrightness(terminal::Brightness::light));
+    return brightness == terminal::Brightness::dark ? dark : light;
 }
 
 }  // namespace
@@ -119,13 +165,17 @@ void rainSprites(RainModel& rain, double width, double height, double t,
         return;
     }
     const std::vector<RainDrop>& drops = rain.at(grid.columns, grid.rows, t);
-    const double b = brightness == terminal::Brightness::dark ? 0.62 : 0.85;
+    const double b = rainBrightness(brightness);
+    const int headAlpha = alphaOf(0.95 * b);
+    const TrailAlphas& trail = trailAlphas(brightness);
     const auto flicker = static_cast<std::int64_t>(std::floor(14 * t));
     for (int j = 0; j < grid.columns; ++j) {
         const RainDrop& drop = drops[static_cast<std::size_t>(j)];
         const auto head = static_cast<std::int64_t>(std::floor((t - drop.start) * drop.speed));
         const RainTint tint = drop.up ? RainTint::up : RainTint::down;
         const double x = grid.x0 + static_cast<double>(kRainCellWidth) * j;
+        const bool tabulated = drop.length <= kLongestDrop;
+        const auto textSize = static_cast<int>(drop.text.size());
         for (int k = 0; k < drop.length; ++k) {
             const std::int64_t row = head - k;
             if (row < 0 || row >= grid.rows) {
@@ -135,12 +185,12 @@ void rainSprites(RainModel& rain, double width, double height, double t,
             if (k == 0) {
                 sprite.cell = positiveMod(flicker + 7 * row + j, kGlyphCount);
                 sprite.tint = RainTint::lime;
-                sprite.alpha = alphaOf(0.95 * b);
+                sprite.alpha = headAlpha;
             } else {
-                const QChar glyph = drop.text[positiveMod(row, static_cast<int>(drop.text.size()))];
+                const QChar glyph = drop.text[positiveMod(row, textSize)];
                 sprite.cell = GlyphAtlas::cellOf(glyph).value_or(0);
                 sprite.tint = tint;
-                sprite.alpha = alphaOf(0.75 * b * std::pow(1.0 - double(k) / drop.length, 1.6));
+                sprite.alpha = tabulated ? trail[drop.length][k] : trailAlpha(b, k, drop.length);
             }
             sprites.push_back(sprite);
         }
@@ -150,8 +200,9 @@ void rainSprites(RainModel& rain, double width, double height, double t,
 // GlyphAtlas
 
 std::optional<int> GlyphAtlas::cellOf(QChar glyph) {
-    const qsizetype index = kRainGlyphs.indexOf(glyph);
-    return index < 0 ? std::nullopt : std::optional(static_cast<int>(index));
+    const char16_t code = glyph.unicode();
+    const int cell = code < asciiCells().size() ? asciiCells()[code] : -1;
+    return cell < 0 ? std::nullopt : std::optional(cell);
 }
 
 GlyphAtlas GlyphAtlas::render(double pixelRatio, QColor colour) {
@@ -209,6 +260,57 @@ void RainPainter::ensureAtlases(double pixelRatio, const terminal::TerminalTheme
     ++renders_;
 }
 
+const RainPainter::Veil& RainPainter::ensureVeil(QSizeF size, double pixelRatio, QRgb colour) {
+    if (veil_ && veil_->size == size && veil_->pixelRatio == pixelRatio &&
+        veil_->colour == colour) {
+        return *veil_;
+    }
+    veil_.reset();
+    // An ellipse of the background over the middle, so the rain shows at the edges.
+    const double w = size.width();
+    const double h = size.height();
+    const double radius = std::min(0.85 * w, 360.0);
+    const QPointF centre(w / 2, h / 2);
+    QColor background = terminal::argb(colour);
+    QRadialGradient gradient(centre, radius);
+    background.setAlphaF(0.94f);
+    gradient.setColorAt(0, background);
+    background.setAlphaF(0.86f);
+    gradient.setColorAt(0.6, background);
+    background.setAlphaF(0);
+    gradient.setColorAt(1, background);
+    gradient.setSpread(QGradient::PadSpread);
+    QBrush brush(gradient);
+    brush.setTransform(QTransform()
+                           .translate(centre.x(), centre.y())
+                           .scale(1, 0.6 * h / radius)
+                           .translate(-centre.x(), -centre.y()));
+
+    // Outside the ellipse the veil is transparent: only its bounds (with a pixel to spare) are
+    // kept. The whole canvas is filled as the frame would be, since the engine steps along each
+    // span from its start and a shifted or clipped fill rounds some positions differently.
+    const double p = pixelRatio;
+    const QRectF ellipse(centre.x() - radius, centre.y() - 0.6 * h, 2 * radius, 1.2 * h);
+    const QRect canvas(0, 0, static_cast<int>(std::ceil(w * p)),
+                       static_cast<int>(std::ceil(h * p)));
+    const QRect pixels =
+        QRectF(ellipse.topLeft() * p, ellipse.size() * p).toAlignedRect().adjusted(-1, -1, 1, 1) &
+        canvas;
+    Veil veil{.size = size, .pixelRatio = p, .colour = colour, .origin = pixels.topLeft()};
+    if (!pixels.isEmpty()) {
+        QImage whole(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        {
+            QPainter painter(&whole);
+            painter.scale(p, p);
+            painter.fillRect(QRectF(QPointF(0, 0), size), brush);
+        }
+        veil.image = whole.copy(pixels);
+    }
+    veil_ = std::move(veil);
+    return *veil_;
+}
+
 void RainPainter::paint(QPainter& painter, QSizeF size, double pixelRatio, RainModel& rain,
                         double t, const terminal::TerminalTheme& theme) {
     const RainGrid grid = rainGrid(size.width(), size.height());
@@ -221,16 +323,29 @@ void RainPainter::paint(QPainter& painter, QSizeF size, double pixelRatio, RainM
     for (auto& fragments : fragments_) {
         fragments.clear();
     }
+    // Where every cell starts on a whole pixel of the ratio, the glyphs are placed in those
+    // pixels: on a device of that ratio each then lands pixel for pixel, which the engine blends
+    // straight from the atlas. Otherwise they are placed in points and scaled.
     const double p = pixelRatio;
+    const bool whole =
+        isWhole(grid.x0 * p) && isWhole(kRainCellWidth * p) && isWhole(kRainCellHeight * p);
+    const double unit = whole ? p : 1;
     for (const RainSprite& sprite : sprites_) {
         const QRectF source(kRainCellWidth * sprite.cell * p, 0, kRainCellWidth * p,
                             kRainCellHeight * p);
-        const QPointF centre(sprite.x + kRainCellWidth / 2.0, sprite.y + kRainCellHeight / 2.0);
+        const QPointF centre((sprite.x + kRainCellWidth / 2.0) * unit,
+                             (sprite.y + kRainCellHeight / 2.0) * unit);
         fragments_[tintIndex(sprite.tint)].push_back(QPainter::PixmapFragment::create(
-            centre, source, 1 / p, 1 / p, 0, sprite.alpha / 255.0));
+            centre, source, unit / p, unit / p, 0, sprite.alpha / 255.0));
     }
+    const Veil& veil = ensureVeil(size, p, theme.chart->background);
+
     painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.scale(1 / unit, 1 / unit);
+    // Filtering changes nothing where the glyphs are only moved, and there it would keep the
+    // engine off its direct blend.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform,
+                          !whole || painter.deviceTransform().type() > QTransform::TxTranslate);
     for (std::size_t i = 0; i < fragments_.size(); ++i) {
         if (!fragments_[i].empty()) {
             painter.drawPixmapFragments(fragments_[i].data(),
@@ -238,28 +353,11 @@ void RainPainter::paint(QPainter& painter, QSizeF size, double pixelRatio, RainM
                                         atlases_[i]->pixmap());
         }
     }
+    if (!veil.image.isNull()) {
+        painter.scale(unit / p, unit / p);
+        painter.drawImage(QPointF(veil.origin), veil.image);
+    }
     painter.restore();
-
-    // The veil: an ellipse of the background over the middle, so the rain shows at the edges.
-    const double w = size.width();
-    const double h = size.height();
-    const double radius = std::min(0.85 * w, 360.0);
-    const QPointF centre(w / 2, h / 2);
-    QColor background = terminal::argb(theme.chart->background);
-    QRadialGradient gradient(centre, radius);
-    background.setAlphaF(0.94f);
-    gradient.setColorAt(0, background);
-    background.setAlphaF(0.86f);
-    gradient.setColorAt(0.6, background);
-    background.setAlphaF(0);
-    gradient.setColorAt(1, background);
-    gradient.setSpread(QGradient::PadSpread);
-    QBrush veil(gradient);
-    veil.setTransform(QTransform()
-                          .translate(centre.x(), centre.y())
-                          .scale(1, 0.6 * h / radius)
-                          .translate(-centre.x(), -centre.y()));
-    painter.fillRect(QRectF(QPointF(0, 0), size), veil);
 }
 
 // MarketRain

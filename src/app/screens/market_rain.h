@@ -127,10 +127,22 @@ class RainPainter {
     int renders() const { return renders_; }
 
   private:
+    // The veil as rendered once for a canvas, its colour and ratio: the part of the canvas it
+    // covers at the ratio's resolution, transparent outside the ellipse.
+    struct Veil {
+        QSizeF size;
+        double pixelRatio = 1;
+        QRgb colour = 0;
+        QPoint origin;  // of `image`, in pixels of the ratio
+        QImage image;
+    };
+
     void ensureAtlases(double pixelRatio, const terminal::TerminalTheme& theme);
+    const Veil& ensureVeil(QSizeF size, double pixelRatio, QRgb colour);
 
     std::array<std::optional<GlyphAtlas>, 3> atlases_;
     int renders_ = 0;
+    std::optional<Veil> veil_;
     std::vector<RainSprite> sprites_;
     std::array<std::vector<QPainter::PixmapFragment>, 3> fragments_;
 };

@@ -230,6 +230,32 @@ TEST(MarketRain, PainterDrawsGlyphsAndTheVeilAndFollowsTheRatio) {
     EXPECT_EQ(painter.renders(), 3);
 }
 
+// The veil is kept from frame to frame: a smaller canvas or another background gets its own.
+TEST(MarketRain, VeilFollowsTheCanvasAndTheBackground) {
+    auto random = core::RandomSource::fixed({0});
+    RainModel rain(*random, noSymbols);
+    RainPainter painter;
+    TerminalTheme blue = TerminalTheme::builtInLight();
+    auto chart = std::make_shared<chart::ChartTheme>(*blue.chart);
+    chart->background = 0xFF0000FF;
+    blue.chart = chart;
+    const auto frame = [&](QSizeF size, const TerminalTheme& theme) {
+        QImage image = blackCanvas(1);
+        QPainter p(&image);
+        painter.paint(p, size, 1, rain, 8.0, theme);
+        p.end();
+        return image;
+    };
+    const QImage first = frame(QSizeF(800, 600), blue);
+    EXPECT_NEAR(qBlue(first.pixel(400, 300)), 0.94 * 255, 2);
+    const QImage small = frame(QSizeF(200, 100), blue);
+    EXPECT_NEAR(qBlue(small.pixel(100, 50)), 0.94 * 255, 2);
+    EXPECT_EQ(small.pixel(400, 300), qRgb(0, 0, 0));
+    const QImage light = frame(QSizeF(200, 100), TerminalTheme::builtInLight());
+    EXPECT_NEAR(qRed(light.pixel(100, 50)),
+                0.94 * qRed(TerminalTheme::builtInLight().chart->background), 2);
+}
+
 TEST(MarketRain, AnEmptyCanvasGetsNothingAtAll) {
     auto random = core::RandomSource::fixed({0});
     RainModel rain(*random, noSymbols);

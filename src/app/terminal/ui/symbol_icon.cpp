@@ -188,6 +188,40 @@ std::size_t SymbolIconCache::recentSet(const QString& symbol) {
     return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ull) >> 58) % kRecentSets;
 }
 
+const QImage* SymbolIconCache::Replay::find(const QString& symbol) {
+    if (next < entries.size() && sameString(entries[next].symbol, symbol)) {
+        return &entries[next++].image;
+    }
+    if (!entries.empty() && sameString(entries.front().symbol, symbol)) {
+        next = 1;  // the same rows again, from the top
+        return &entries.front().image;
+    }
+    return nullptr;
+}
+
+bool SymbolIconCache::Replay::resume(std::size_t position, const QString& symbol) {
+    if (position < entries.size() && sameString(entries[position].symbol, symbol)) {
+        next = position + 1;
+        return true;
+    }
+    return false;
+}
+
+std::size_t SymbolIconCache::Replay::record(const QString& symbol, const QImage& image) {
+    if (next >= kLength) {
+        next = 0;  // longer than any table paints at once: round again
+    }
+    if (next == entries.size()) {
+        if (entries.empty()) {
+            entries.reserve(kLength);  // never moves: handed-out pictures stay where they are
+        }
+        entries.push_back(Recent{symbol, image});
+    } else {
+        entries[next] = Recent{symbol, image};
+    }
+    return next++;
+}
+
 const QImage& SymbolIconCache::raster(const QString& symbol, double size,
                                       const SymbolIconLook& look, qreal dpr,
                                       const ContractCatalog& catalog) {
@@ -207,11 +241,18 @@ const QImage& SymbolIconCache::raster(const QString& symbol, double size,
             last_ = variants_.back().get();
         }
     }
+    Replay& replay = last_->replay;
+    if (const QImage* image = replay.find(symbol)) {
+        return *image;
+    }
     RecentSet& recent = last_->recent[recentSet(symbol)];
     for (std::size_t way = 0; way < kRecentWays; ++way) {
         if (recent.addresses[way] == symbol.constData()) {
-            const Recent& held = recent.held[way];
+            Recent& held = recent.held[way];
             if (sameString(held.symbol, symbol) && !held.image.isNull()) {
+                if (!replay.resume(held.position, symbol)) {
+                    held.position = replay.record(symbol, held.image);
+                }
                 return held.image;
             }
         }
@@ -226,7 +267,7 @@ const QImage& SymbolIconCache::raster(const QString& symbol, double size,
         found = last_->rasters.insert(SymbolKey{symbol}, render(symbol, *last_, catalog));
     }
     const std::size_t way = recent.next++ % kRecentWays;
-    recent.held[way] = Recent{symbol, *found};
+    recent.held[way] = Recent{symbol, *found, replay.record(symbol, *found)};
     recent.addresses[way] = recent.held[way].symbol.constData();
     return recent.held[way].image;
 }

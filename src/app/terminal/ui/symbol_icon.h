@@ -81,6 +81,7 @@ class SymbolIconCache : public core::ChangeNotifier {
     struct Recent {
         QString symbol;
         QImage image;
+        std::size_t position = 0;  // in the replay below, where it was last recorded
     };
     static constexpr std::size_t kRecentSets = 64;
     static constexpr std::size_t kRecentWays = 8;
@@ -88,6 +89,22 @@ class SymbolIconCache : public core::ChangeNotifier {
         std::array<const QChar*, kRecentWays> addresses{};
         std::array<Recent, kRecentWays> held;
         std::uint8_t next = 0;
+    };
+    // The pictures in the order they were last asked for: a table asks for its rows in the same
+    // order at every paint, so a lookup reads the entry after the previous one, a walk along
+    // memory that stays ahead of the rows' pixels. A string the memo knows moves the walk to
+    // where it was recorded (a pass over some rows only, or rows in another order); one it does
+    // not know is recorded where the walk stands.
+    struct Replay {
+        static constexpr std::size_t kLength = 512;
+        std::vector<Recent> entries;
+        std::size_t next = 0;
+
+        const QImage* find(const QString& symbol);
+        // Continues after `position` when the string is still recorded there.
+        bool resume(std::size_t position, const QString& symbol);
+        // Where the walk recorded the picture.
+        std::size_t record(const QString& symbol, const QImage& image);
     };
     // The rasters of one size, look and pixel ratio by symbol: a table paints one such variant
     // row after row, so a lookup compares the variant and hashes only the symbol.
@@ -98,6 +115,7 @@ class SymbolIconCache : public core::ChangeNotifier {
         QHash<SymbolKey, QImage> rasters;
         QHash<QString, QImage> initials;  // by initial letter
         std::vector<RecentSet> recent = std::vector<RecentSet>(kRecentSets);
+        Replay replay;
     };
 
     static std::size_t recentSet(const QString& symbol);

@@ -173,6 +173,43 @@ TEST_F(SymbolIconTest, TheRecentPicturesFollowTheStringsNotTheirAddresses) {
     EXPECT_EQ(centre(symbol), QColor(Qt::blue));
 }
 
+// Rows asked for in order, again, in part, backwards and after a row's string changed: each
+// lookup gives that row's own picture whatever the order the cache has seen before.
+TEST_F(SymbolIconTest, RowsInAnyOrderGetTheirOwnPictures) {
+    auto red = contract("RED");
+    red.glyph = kSquare;
+    red.glyphColor = 0xFFFF0000;
+    auto blue = contract("BLU");
+    blue.glyph = kSquare;
+    blue.glyphColor = 0xFF0000FF;
+    list({red, blue});
+    SymbolIconCache& cache = SymbolIconCache::instance();
+    const auto look = SymbolIconLook::of(theme);
+    std::vector<QString> rows;
+    for (int i = 0; i < 6; ++i) {
+        rows.push_back(QString::fromLatin1(i % 3 == 0 ? "red" : "blu").toUpper());
+    }
+    const auto expectPass = [&](const std::vector<int>& order, const char* pass) {
+        for (const int i : order) {
+            const QColor want = rows[i] == QStringLiteral("RED") ? Qt::red : Qt::blue;
+            EXPECT_EQ(cache.raster(rows[i], 16, look, 1.0).pixelColor(8, 8), want)
+                << pass << ", row " << i;
+        }
+    };
+    const std::vector<int> all{0, 1, 2, 3, 4, 5};
+    expectPass(all, "first");
+    expectPass(all, "again");
+    expectPass({2, 3}, "in part");
+    expectPass({5, 4, 3, 2, 1, 0}, "backwards");
+    expectPass(all, "in order");
+    rows[1][0] = u'R';  // changed in place: a new string at another address
+    rows[1][1] = u'E';
+    rows[1][2] = u'D';
+    rows[3] = QStringLiteral("blu").toUpper();
+    expectPass(all, "changed");
+    expectPass(all, "after the change");
+}
+
 TEST_F(SymbolIconTest, SelfContainedGlyphs) {
     struct Case {
         const char* svg;
