@@ -18,23 +18,15 @@
 
 #include "api/client_auth_session_manager.h"
 #include "app/auth/identity.h"
-#include "app/i18n/locale_settings.h"
 #include "app/screens/settings_screen.h"
 #include "app/shell/appearance.h"
 #include "app/shell/consent.h"
-#include "app/shell/language.h"
-#include "app/shell/system_brightness.h"
-#include "app/sound/voice.h"
 #include "app/terminal/ui/window_context.h"
 #include "app/theme/theme_picker.h"
 #include "core/clock.h"
 #include "core/detach.h"
-#include "platform/app_lifecycle.h"
-#include "platform/asset_bundle.h"
-#include "platform/clip_player.h"
-#include "platform/device_locales.h"
-#include "platform/preferences_store.h"
 #include "platform/secure_key_value_storage.h"
+#include "support/device_services.h"
 
 using namespace pm;
 using namespace pm::app;
@@ -54,31 +46,8 @@ void ensureApplication() {
     }
 }
 
-class NoAssets final : public platform::AssetBundle {
-  public:
-    QByteArray read(const QString& path) const override {
-        throw platform::AssetError("no assets: " + path.toStdString());
-    }
-    std::optional<QString> localFile(const QString&) const override { return std::nullopt; }
-};
-
 // The services of a signed-out settings page, kept apart from the process's.
-struct Services {
-    platform::InMemoryPreferencesStore preferences;
-    shell::FixedBrightness brightness{shell::Brightness::dark};
-    shell::Appearance appearance{{.preferences = preferences}};
-    i18n::LocaleSettings locales;
-    platform::FakeDeviceLocales deviceLocales;
-    shell::Language language{
-        {.settings = locales, .preferences = preferences, .deviceLocales = deviceLocales}};
-    NoAssets assets;
-    platform::FakeAppLifecycle lifecycle;
-    core::FakeClock clock;
-    sound::Voice voice{{.preferences = preferences,
-                        .assets = assets,
-                        .makePlayer = [] { return std::make_unique<platform::FakeClipPlayer>(); },
-                        .lifecycle = lifecycle,
-                        .clock = clock}};
+struct Services : test::DeviceServices {
     shell::Analytics analytics{{.preferences = preferences,
                                 .setUp = [](bool) -> QCoro::Task<void> { co_return; },
                                 .apply = [](bool) -> QCoro::Task<void> { co_return; },
