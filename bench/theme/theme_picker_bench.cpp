@@ -34,18 +34,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-void ensureApplication() {
-    if (QApplication::instance() == nullptr) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        static int argc = 1;
-        static char name[] = "bench_theme_picker";
-        static char* argv[] = {name, nullptr};
-        static QApplication application(argc, argv);
-    }
-}
-
 // The services of a signed-out settings page, kept apart from the process's.
 struct Services : test::DeviceServices {
     shell::Analytics analytics{{.preferences = preferences,
@@ -88,7 +76,6 @@ void repaintAll(const std::vector<QWidget*>& windows) {
 }
 
 void BM_PreviewStep(benchmark::State& state) {
-    ensureApplication();
     Services services;
     std::vector<Window> windows(3);
     std::vector<QWidget*> shown;
@@ -144,3 +131,15 @@ void BM_PreviewStep(benchmark::State& state) {
 BENCHMARK(BM_PreviewStep)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
+
+// The application lives in main, so it is gone before the exit handlers run.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
