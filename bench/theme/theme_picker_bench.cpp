@@ -18,23 +18,15 @@
 
 #include "api/client_auth_session_manager.h"
 #include "app/auth/identity.h"
-#include "app/i18n/locale_settings.h"
 #include "app/screens/settings_screen.h"
 #include "app/shell/appearance.h"
 #include "app/shell/consent.h"
-#include "app/shell/language.h"
-#include "app/shell/system_brightness.h"
-#include "app/sound/voice.h"
 #include "app/terminal/ui/window_context.h"
 #include "app/theme/theme_picker.h"
 #include "core/clock.h"
 #include "core/detach.h"
-#include "platform/app_lifecycle.h"
-#include "platform/asset_bundle.h"
-#include "platform/clip_player.h"
-#include "platform/device_locales.h"
-#include "platform/preferences_store.h"
 #include "platform/secure_key_value_storage.h"
+#include "support/device_services.h"
 
 using namespace pm;
 using namespace pm::app;
@@ -42,43 +34,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-void ensureApplication() {
-    if (QApplication::instance() == nullptr) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        static int argc = 1;
-        static char name[] = "bench_theme_picker";
-        static char* argv[] = {name, nullptr};
-        static QApplication application(argc, argv);
-    }
-}
-
-class NoAssets final : public platform::AssetBundle {
-  public:
-    QByteArray read(const QString& path) const override {
-        throw platform::AssetError("no assets: " + path.toStdString());
-    }
-    std::optional<QString> localFile(const QString&) const override { return std::nullopt; }
-};
-
 // The services of a signed-out settings page, kept apart from the process's.
-struct Services {
-    platform::InMemoryPreferencesStore preferences;
-    shell::FixedBrightness brightness{shell::Brightness::dark};
-    shell::Appearance appearance{{.preferences = preferences}};
-    i18n::LocaleSettings locales;
-    platform::FakeDeviceLocales deviceLocales;
-    shell::Language language{
-        {.settings = locales, .preferences = preferences, .deviceLocales = deviceLocales}};
-    NoAssets assets;
-    platform::FakeAppLifecycle lifecycle;
-    core::FakeClock clock;
-    sound::Voice voice{{.preferences = preferences,
-                        .assets = assets,
-                        .makePlayer = [] { return std::make_unique<platform::FakeClipPlayer>(); },
-                        .lifecycle = lifecycle,
-                        .clock = clock}};
+struct Services : test::DeviceServices {
     shell::Analytics analytics{{.preferences = preferences,
                                 .setUp = [](bool) -> QCoro::Task<void> { co_return; },
                                 .apply = [](bool) -> QCoro::Task<void> { co_return; },
@@ -119,7 +76,6 @@ void repaintAll(const std::vector<QWidget*>& windows) {
 }
 
 void BM_PreviewStep(benchmark::State& state) {
-    ensureApplication();
     Services services;
     std::vector<Window> windows(3);
     std::vector<QWidget*> shown;
@@ -175,3 +131,15 @@ void BM_PreviewStep(benchmark::State& state) {
 BENCHMARK(BM_PreviewStep)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
+
+// The application lives in main, so it is gone before the exit handlers run.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

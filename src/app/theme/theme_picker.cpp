@@ -28,6 +28,7 @@
 #include "app/shell/appearance.h"
 #include "app/terminal/ui/chart_controls/chart_icons.h"
 #include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/sheet_drag.h"
 #include "app/terminal/ui/window_context.h"
 #include "app/theme/themes.h"
 #include "core/detach.h"
@@ -407,6 +408,13 @@ QSize ThemePicker::sizeHint() const {
     return sheet_ ? QSize(hint.width(), std::max(minimumHeight(), 1)) : hint;
 }
 
+QRect ThemePicker::gripArea() const {
+    if (!sheet_) {
+        return {};
+    }
+    return {0, 0, width(), search_->geometry().top()};
+}
+
 TerminalThemePtr ThemePicker::highlighted() const {
     if (highlight_ >= 0 && highlight_ < static_cast<int>(matches_.size())) {
         return matches_[static_cast<std::size_t>(highlight_)];
@@ -680,6 +688,16 @@ QCoro::Task<void> showThemePicker(QWidget* context, ThemePickerOptions options) 
                              .onClosed = [closed, kept]() mutable { closed.tryComplete(*kept); }});
         // The host fills sheets with the panel colour at open; this one paints itself.
         picker->setAutoFillBackground(false);
+        new terminal::SheetDragger(
+            *picker,
+            {.grip = [picker](const QPoint& at) { return picker->gripArea().contains(at); },
+             .onDismiss =
+                 [picker] {
+                     if (picker->onClose) {
+                         picker->onClose(std::nullopt);
+                     }
+                 },
+             .animations = options.animations});
     } else {
         QPointer<ThemePickerDialog> dialog(
             new ThemePickerDialog(currentId, appearance, textSize, window));

@@ -21,6 +21,9 @@ class QScrollArea;
 class QToolButton;
 class QVariantAnimation;
 
+namespace pm::app::screens {
+class AnimationSetting;
+}
 namespace pm::app::shell {
 class Appearance;
 }
@@ -156,6 +159,8 @@ class ThemePicker : public QWidget {
     QLabel* noMatches() const { return empty_; }
     QPushButton* useButton() const { return use_; }
     QToolButton* closeButton() const { return close_; }
+    // The sheet's grip, which drags it down: the handle and the header above the search field.
+    QRect gripArea() const;
 
     // The picker ends: the kept id, or none (closed).
     std::function<void(std::optional<QString>)> onClose;
@@ -227,12 +232,13 @@ class ThemePickerDialog : public QDialog {
 };
 
 struct ThemePickerOptions {
-    shell::Appearance* appearance = nullptr;  // none: the process's
+    shell::Appearance* appearance = nullptr;          // none: the process's
+    screens::AnimationSetting* animations = nullptr;  // none: the desktop's
 };
 
-// Opens the picker over `context`'s window (a bottom sheet in a compact one) with the theme on
-// screen as the current one; completes after it closed and its result was applied: a kept
-// theme is saved, anything else ends the preview.
+// Opens the picker over `context`'s window (a bottom sheet in a compact one, which its grip
+// drags down to close) with the theme on screen as the current one; completes after it closed
+// and its result was applied: a kept theme is saved, anything else ends the preview.
 QCoro::Task<void> showThemePicker(QWidget* context, ThemePickerOptions options = {});
 
 // The theme row of the appearance settings: which themes serve dark and light, the theme on

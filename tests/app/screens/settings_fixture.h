@@ -1,7 +1,7 @@
 #pragma once
 
-// The settings page's services over in-memory stores and fakes, the identity and the push and
-// e-mail services over the loopback HTTP server, and a window with its context.
+// The settings page's services: the device's over in-memory stores and fakes, the identity and
+// the push and e-mail services over the loopback HTTP server, and a window with its context.
 
 #include <gtest/gtest.h>
 
@@ -15,22 +15,16 @@
 #include "app/chat/chat_controller.h"
 #include "app/email/emails.h"
 #include "app/i18n/fmt.h"
-#include "app/i18n/locale_settings.h"
 #include "app/push/push.h"
 #include "app/screens/settings_screen.h"
 #include "app/shell/appearance.h"
 #include "app/shell/consent.h"
-#include "app/shell/language.h"
-#include "app/shell/system_brightness.h"
-#include "app/sound/voice.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/clock.h"
 #include "platform/app_lifecycle.h"
-#include "platform/asset_bundle.h"
-#include "platform/clip_player.h"
-#include "platform/device_locales.h"
 #include "platform/preferences_store.h"
 #include "platform/push_messaging.h"
+#include "support/device_services.h"
 #include "support/run_task.h"
 #include "support/signed_in_client.h"
 
@@ -70,15 +64,7 @@ class FakeChatRoom final : public chat::ChatRoomSettings {
     std::map<QString, QString> muted;
 };
 
-class NoAssets final : public platform::AssetBundle {
-  public:
-    QByteArray read(const QString& path) const override {
-        throw platform::AssetError("no assets: " + path.toStdString());
-    }
-    std::optional<QString> localFile(const QString&) const override { return std::nullopt; }
-};
-
-class SettingsFixture : public ::testing::Test {
+class SettingsFixture : public ::testing::Test, public pm::test::DeviceServices {
   protected:
     SettingsFixture() {
         remote.server.route("/rpc/exchange/handle", [this](const pm::test::HttpRequest&) {
@@ -149,21 +135,6 @@ class SettingsFixture : public ::testing::Test {
         .stops = true, .liquidation = true, .fills = true, .rank = true, .mentions = true};
     api::EmailSettingsWire emailRecord{
         .dailyRecap = true, .weeklyDigest = true, .address = QStringLiteral("ann@example.com")};
-    platform::InMemoryPreferencesStore preferences;
-    shell::FixedBrightness brightness{shell::Brightness::dark};
-    shell::Appearance appearance{{.preferences = preferences}};
-    i18n::LocaleSettings locales;
-    platform::FakeDeviceLocales deviceLocales;
-    shell::Language language{
-        {.settings = locales, .preferences = preferences, .deviceLocales = deviceLocales}};
-    NoAssets assets;
-    platform::FakeAppLifecycle lifecycle;
-    core::FakeClock clock;
-    sound::Voice voice{{.preferences = preferences,
-                        .assets = assets,
-                        .makePlayer = [] { return std::make_unique<platform::FakeClipPlayer>(); },
-                        .lifecycle = lifecycle,
-                        .clock = clock}};
     bool failAnalytics = false;
     shell::Analytics analytics{{.preferences = preferences,
                                 .setUp = [](bool) -> QCoro::Task<void> { co_return; },

@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "app/i18n/locale_settings.h"
+#include "app/screens/animation_setting.h"
 #include "app/shell/appearance.h"
 #include "app/shell/system_brightness.h"
 #include "app/terminal/ui/overlay_host.h"
@@ -88,8 +89,9 @@ TEST(RowHeight, GrowsWithTheTextScaleOnly) {
     }
 }
 
-QCoro::Task<void> pickAndFlag(QWidget* context, shell::Appearance* appearance, bool* done) {
-    co_await showThemePicker(context, {.appearance = appearance});
+QCoro::Task<void> pickAndFlag(QWidget* context, shell::Appearance* appearance,
+                              screens::AnimationSetting* animations, bool* done) {
+    co_await showThemePicker(context, {.appearance = appearance, .animations = animations});
     *done = true;
 }
 
@@ -111,7 +113,8 @@ class ThemePickerTest : public ::testing::Test {
     ThemePicker* openPicker(int width = 1000) {
         window->resize(width, 800);
         pm::test::drainEvents();
-        core::detach(pickAndFlag(window.get(), &appearance, &done), QStringLiteral("test: "));
+        core::detach(pickAndFlag(window.get(), &appearance, &animations, &done),
+                     QStringLiteral("test: "));
         ThemePicker* picker = nullptr;
         processEventsUntil([&] {
             for (ThemePicker* open : window->findChildren<ThemePicker*>()) {
@@ -131,11 +134,31 @@ class ThemePickerTest : public ::testing::Test {
         ASSERT_NE(widget, nullptr);
         QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
     }
+    // Presses the sheet's handle and moves the pointer `distance` down the window in `steps`
+    // moves `stepMs` apart; the moves land where the pointer is on the moving sheet.
+    QPoint pressHandle(ThemePicker* picker) {
+        const QPoint handle(picker->width() / 2, 10);
+        EXPECT_TRUE(picker->gripArea().contains(handle));
+        QTest::mousePress(picker, Qt::LeftButton, {}, handle);
+        return picker->mapTo(window.get(), handle);
+    }
+    QPoint dragBy(ThemePicker* picker, QPoint from, int distance, int steps, int stepMs) {
+        QPoint at = from;
+        for (int i = 1; i <= steps; ++i) {
+            at = from + QPoint(0, distance * i / steps);
+            QTest::mouseMove(picker, picker->mapFrom(window.get(), at), stepMs);
+        }
+        return at;
+    }
+    void releaseAt(ThemePicker* picker, QPoint at, int delayMs) {
+        QTest::mouseRelease(picker, Qt::LeftButton, {}, picker->mapFrom(window.get(), at), delayMs);
+    }
 
     platform::InMemoryPreferencesStore store;
     shell::Appearance appearance{{.preferences = store}};
     shell::FixedBrightness brightness{shell::Brightness::dark};
     core::FakeClock clock;
+    screens::FixedAnimations animations{false};
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     terminal::WindowContext* context = nullptr;
     bool done = false;
@@ -271,6 +294,71 @@ TEST_F(ThemePickerTest, TheSheetsButtonKeepsAndItsCloseStoresNothing) {
     ASSERT_TRUE(closed());
     EXPECT_EQ(appearance.lightTheme(), "plovermint-light");
     EXPECT_EQ(appearance.mode(), shell::ThemeMode::light);
+}
+
+TEST_F(ThemePickerTest, TheSheetFollowsItsHandleDownAndClosesPastHalfOrOnAFling) {
+    const struct {
+        const char* name;
+        double share;  // of the sheet's height
+        int steps;
+        int stepMs;
+        bool closes;
+    } cases[] = {
+        {"slow, past half", 0.6, 6, 100, true},
+        {"slow, short", 0.2, 4, 100, false},
+        {"flung, short", 0.1, 4, 10, true},
+    };
+    for (const auto& c : cases) {
+        done = false;
+        ThemePicker* picker = openPicker(600);
+        ASSERT_NE(picker, nullptr) << c.name;
+        QTest::keyClick(picker->searchField(), Qt::Key_Down);
+        const QString previewed = appearance.previewId().value_or(QString());
+        const int home = picker->y();
+        const int distance = static_cast<int>(picker->height() * c.share);
+        const QPoint pressed = pressHandle(picker);
+        dragBy(picker, pressed, -40, 2, c.stepMs);
+        EXPECT_EQ(picker->y(), home) << c.name << ": never above its place";
+        const QPoint at = dragBy(picker, pressed, distance, c.steps, c.stepMs);
+        EXPECT_EQ(picker->y(), home + distance) << c.name << ": follows the pointer";
+        releaseAt(picker, at, c.stepMs);
+        if (c.closes) {
+            ASSERT_TRUE(closed()) << c.name;
+            EXPECT_FALSE(appearance.previewId().has_value()) << c.name;
+            EXPECT_EQ(appearance.darkTheme(), "plovermint-dark") << c.name;
+            EXPECT_EQ(store.getString(shell::Appearance::kLightThemeKey), std::nullopt) << c.name;
+            EXPECT_EQ(context->overlays().sheet(), nullptr) << c.name;
+        } else {
+            EXPECT_EQ(picker->y(), home) << c.name << ": back at once without animations";
+            EXPECT_EQ(context->overlays().sheet(), picker) << c.name;
+            EXPECT_EQ(appearance.previewId(), std::optional<QString>(previewed)) << c.name;
+            click(picker->closeButton());
+            ASSERT_TRUE(closed()) << c.name;
+        }
+    }
+}
+
+TEST_F(ThemePickerTest, TheSheetSlidesBackOrOutWithAnimations) {
+    animations.set(true);
+    ThemePicker* picker = openPicker(600);
+    const int home = picker->y();
+    QPoint at = dragBy(picker, pressHandle(picker), 80, 4, 100);
+    releaseAt(picker, at, 100);
+    EXPECT_GT(picker->y(), home) << "slides back from where it was let go";
+    ASSERT_TRUE(processEventsUntil([&] { return picker->y() < home + 80; }));
+    const int caught = picker->y();
+    at = dragBy(picker, pressHandle(picker), 10, 1, 100);
+    EXPECT_EQ(picker->y(), caught + 10) << "caught where it was";
+    releaseAt(picker, at, 100);
+    ASSERT_TRUE(processEventsUntil([&] { return picker->y() == home; }));
+    pm::test::drainEvents();
+    EXPECT_EQ(context->overlays().sheet(), picker);
+
+    at = dragBy(picker, pressHandle(picker), picker->height() * 3 / 4, 6, 100);
+    releaseAt(picker, at, 100);
+    EXPECT_FALSE(done) << "slides out first";
+    ASSERT_TRUE(closed());
+    EXPECT_FALSE(appearance.previewId().has_value());
 }
 
 TEST_F(ThemePickerTest, KeepingALightThemeInDarkAndInSystemMode) {

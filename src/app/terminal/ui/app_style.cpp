@@ -223,8 +223,10 @@ QColor onColourFor(const QColor& colour) {
     return estimateBrightness(colour) == Brightness::dark ? QColor(Qt::white) : QColor(Qt::black);
 }
 
-AppStyle toMaterialTheme(const TerminalTheme& theme, const AppStyleArgs& args) {
-    const QString family = args.fontFamily.value_or(uiFontFamily());
+namespace {
+
+// The style without its style sheet.
+AppStyle schemeOf(const TerminalTheme& theme, const QString& family) {
     AppStyle s;
     s.brightness = theme.brightness;
     s.primary = argb(theme.chrome.accent);
@@ -249,8 +251,20 @@ AppStyle toMaterialTheme(const TerminalTheme& theme, const AppStyleArgs& args) {
     s.font = QFont(family);
     s.font.setPixelSize(14);
     s.palette = paletteOf(s, theme);
+    return s;
+}
+
+}  // namespace
+
+AppStyle toMaterialTheme(const TerminalTheme& theme, const AppStyleArgs& args) {
+    const QString family = args.fontFamily.value_or(uiFontFamily());
+    AppStyle s = schemeOf(theme, family);
     s.styleSheet = styleSheetOf(s, theme, family);
     return s;
+}
+
+QPalette materialPalette(const TerminalTheme& theme, const AppStyleArgs& args) {
+    return schemeOf(theme, args.fontFamily.value_or(uiFontFamily())).palette;
 }
 
 void applyAppStyle(QWidget& window, const AppStyle& style) {

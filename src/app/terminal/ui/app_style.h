@@ -48,6 +48,8 @@ struct AppStyleArgs {
 };
 
 AppStyle toMaterialTheme(const TerminalTheme& theme, const AppStyleArgs& args = {});
+// toMaterialTheme's palette alone, without writing the style sheet.
+QPalette materialPalette(const TerminalTheme& theme, const AppStyleArgs& args = {});
 
 // Light or dark by the same estimate a colour's text colour is chosen by: a colour whose
 // relative luminance L gives (L + 0.05)^2 > 0.15 is light.

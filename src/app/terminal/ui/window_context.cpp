@@ -112,10 +112,13 @@ void WindowContext::refreshTheme() {
     }
     theme_ = std::move(theme);
     if (previewing) {
+        // The views mark themselves dirty before the window does: Qt paints an opaque window
+        // that is dirty before any of its children on its own, then again under them.
+        emit themeChanged();
         applyPreviewStyle();
-    } else {
-        applyStyle();
+        return;
     }
+    applyStyle();
     emit themeChanged();
 }
 
@@ -127,7 +130,7 @@ void WindowContext::applyPreviewStyle() {
         return;
     }
     styledFamily_ = fontFamily();
-    window_->setPalette(toMaterialTheme(theme_, {.fontFamily = styledFamily_}).palette);
+    window_->setPalette(materialPalette(theme_, {.fontFamily = styledFamily_}));
     sheetStale_ = true;
 }
 

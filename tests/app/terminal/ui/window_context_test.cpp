@@ -46,6 +46,7 @@ TEST(AppStyle, ColourSchemeAndPaletteComeFromTheTheme) {
     EXPECT_EQ(style.palette.color(QPalette::ToolTipBase), argb(theme.chrome.overlay));
     EXPECT_EQ(style.palette.color(QPalette::PlaceholderText), argb(theme.textMuted()));
     EXPECT_TRUE(style.styleSheet.contains("font-family: \"Work Sans\""));
+    EXPECT_EQ(materialPalette(theme, {.fontFamily = QStringLiteral("Work Sans")}), style.palette);
 }
 
 TEST(AppStyle, OnColoursFollowTheBrightnessEstimate) {
@@ -133,6 +134,42 @@ TEST_F(FollowingWindow, APreviewRecoloursAtOnceAndRestylesWhenItEnds) {
     world.appearance.previewTheme(std::nullopt);
     EXPECT_EQ(changed.count(), 3);
     EXPECT_TRUE(window.styleSheet().contains("border-radius: 6px")) << "the saved theme's";
+}
+
+// Counts the paint events a widget gets.
+class PaintCount final : public QObject {
+  public:
+    using QObject::QObject;
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+TEST_F(FollowingWindow, APreviewPaintsTheWindowOnce) {
+    WindowContext& context = WindowContext::install(
+        &window, {.appearance = &world.appearance, .systemBrightness = &world.platform});
+    // Another dark theme, in other colours.
+    TerminalTheme other =
+        test::variantOf(TerminalTheme::builtInDark(), "dracula", ThemeStyle::classic);
+    other.chrome.raised = 0xFF3A2F4B;
+    other.chrome.text = 0xFFF0E8FF;
+    world.catalogue.add(other);
+    window.resize(300, 200);
+    // A page that repaints itself on theme changes, as views do.
+    auto* page = new QLabel(QStringLiteral("page"), &window);
+    page->setGeometry(window.rect());
+    QObject::connect(&context, &WindowContext::themeChanged, page, [page] { page->update(); });
+    window.show();
+    QCoreApplication::processEvents();
+    PaintCount count;
+    page->installEventFilter(&count);
+    world.appearance.previewTheme(QStringLiteral("dracula"));
+    window.repaint();
+    EXPECT_EQ(count.paints, 1);
 }
 
 TEST_F(FollowingWindow, PagesPlacedAfterTheStyleTakeTheWindowsPalette) {

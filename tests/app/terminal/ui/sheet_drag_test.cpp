@@ -1,0 +1,69 @@
+#include "app/terminal/ui/sheet_drag.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace pm::app::terminal {
+namespace {
+
+using std::chrono::milliseconds;
+using Outcome = SheetDrag::Outcome;
+
+struct Point {
+    double y;
+    int ms;
+};
+
+TEST(SheetDrag, ClosesPastHalfItsHeightOrOnADownwardFling) {
+    const struct {
+        const char* name;
+        std::vector<Point> moves;  // after a press at y 100, 0 ms; the last one is the release
+        double offset;
+        Outcome outcome;
+    } cases[] = {
+        {"slow, short", {{200, 300}, {300, 600}, {300, 700}}, 200, Outcome::settle},
+        {"slow, to half", {{250, 300}, {400, 600}, {400, 700}}, 300, Outcome::close},
+        {"flung, short", {{120, 10}, {140, 20}, {160, 30}}, 60, Outcome::close},
+        {"fast but slowing under the fling speed",
+         {{200, 50}, {205, 120}, {206, 200}},
+         106,
+         Outcome::settle},
+        {"held still before the release", {{220, 40}, {220, 400}}, 120, Outcome::settle},
+        {"flung up", {{250, 300}, {150, 320}, {120, 330}}, 20, Outcome::settle},
+        {"above its place", {{40, 300}, {0, 600}}, 0, Outcome::settle},
+    };
+    for (const auto& c : cases) {
+        SheetDrag drag(600);
+        drag.press(100, milliseconds(0));
+        for (std::size_t i = 0; i + 1 < c.moves.size(); ++i) {
+            drag.move(c.moves[i].y, milliseconds(c.moves[i].ms));
+        }
+        const Point last = c.moves.back();
+        const Outcome outcome = drag.release(last.y, milliseconds(last.ms));
+        EXPECT_DOUBLE_EQ(drag.offset(), c.offset) << c.name;
+        EXPECT_EQ(outcome, c.outcome) << c.name;
+        EXPECT_FALSE(drag.active()) << c.name;
+    }
+}
+
+TEST(SheetDrag, FollowsThePointerDownOnlyWhilePressed) {
+    SheetDrag drag(400);
+    EXPECT_EQ(drag.move(300, milliseconds(0)), 0) << "no press, no drag";
+    drag.press(50, milliseconds(0));
+    EXPECT_TRUE(drag.active());
+    EXPECT_EQ(drag.move(80, milliseconds(16)), 30);
+    EXPECT_EQ(drag.move(20, milliseconds(32)), 0);
+    EXPECT_EQ(drag.move(150, milliseconds(48)), 100);
+    EXPECT_NEAR(drag.velocity(), (150 - 50) / 0.048, 1e-6);
+    EXPECT_EQ(SheetDrag(400).release(300, milliseconds(0)), Outcome::settle);
+
+    // Caught while sliding back: the drag goes on from where the sheet is.
+    drag.press(500, milliseconds(1000), 40);
+    EXPECT_EQ(drag.offset(), 40);
+    EXPECT_EQ(drag.move(510, milliseconds(1016)), 50);
+    EXPECT_EQ(drag.move(400, milliseconds(1032)), 0);
+}
+
+}  // namespace
+}  // namespace pm::app::terminal
