@@ -382,8 +382,8 @@ void ChartRenderer::paintSubpane(QPainter& canvas, const PaneGeometry& pane,
     canvas.setPen(paint::flatPen(
         paint::colorOf(pm::chart::withOpacity(theme.textSoft.value_or(theme.text), 0.3)),
         crispStroke()));
-    canvas.drawLine(QPointF(pane.rect.left(), y),
-                    QPointF(pane.rect.right() + theme.priceAxisWidth, y));
+    paint::drawAxisLine(canvas, QPointF(pane.rect.left(), y),
+                        QPointF(pane.rect.right() + theme.priceAxisWidth, y));
     if (indicator.hidden()) {
         return;
     }
@@ -581,7 +581,7 @@ void ChartRenderer::paintBand(QPainter& canvas, const PaneGeometry& pane,
         drawDashedLine(canvas, from, to, pen, StudyPainting::kBandDash, StudyPainting::kBandDash);
     } else {
         canvas.setPen(pen);
-        canvas.drawLine(from, to);
+        paint::drawAxisLine(canvas, from, to);
     }
 }
 
@@ -703,7 +703,7 @@ void ChartRenderer::paintPaneScale(QPainter& canvas, const PaneGeometry& pane,
             y > r.bottom() - StudyPainting::kScaleInset) {
             continue;
         }
-        canvas.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
+        paint::drawAxisLine(canvas, QPointF(r.left(), y), QPointF(r.right(), y));
         const ChartLabel& label =
             labels_.get(StudyPainting::fmtValue(indicator, v, *theme.format), theme);
         label.paint(canvas, QPointF(r.right() + theme.priceAxisWidth - 4 - label.width(), y - 6));
