@@ -60,6 +60,9 @@ struct Extremes {
 // sharply once it crosses a few thousand pixel cells (a 2,000-point line took 80 ms as one stroke,
 // 9 ms in pieces of 16), so a colour's shapes go down in a few calls, in one batch per colour.
 constexpr int kItemsPerPiece = 16;
+// Bars and quads per strip of a fill: a strip's outline is as tall as its tallest bar, and
+// below one pixel per bar a strip of 16 tall bars costs Qt's rasteriser more than two of 8.
+constexpr int kShapesPerStrip = 8;
 
 // Shapes collected per colour and drawn once per colour, in the order the colours came.
 using ColorPaths = core::InsertionOrderedMap<Argb, QPainterPath>;
@@ -127,8 +130,8 @@ template <typename Shape>
 void fillInStrips(QPainter& canvas, const std::vector<Shape>& shapes, const QColor& color,
                   double ratio) {
     const auto extent = [&shapes](int i) { return extentOf(shapes[i]); };
-    paint::inColumnStrips(canvas, static_cast<int>(shapes.size()), ratio, 1, kItemsPerPiece, extent,
-                          [&](int first, int last) {
+    paint::inColumnStrips(canvas, static_cast<int>(shapes.size()), ratio, 1, kShapesPerStrip,
+                          extent, [&](int first, int last) {
                               QPainterPath piece;
                               piece.setFillRule(Qt::WindingFill);
                               for (int i = first; i < last; ++i) {
