@@ -46,7 +46,8 @@ struct Chart {
     explicit Chart(int bars, int visible, bool studies) {
         controller.setSeries(bench::randomWalk(bars, 7));
         if (studies) {
-            controller.addIndicator(StudyIndicator::volume());
+            // The volume study in the price pane's strip, the other two in panes of their own.
+            controller.addIndicator(StudyIndicator::volume()->copyWith(true));
             controller.addIndicator(std::make_shared<SmaIndicator>(20));
             controller.addIndicator(std::make_shared<RsiIndicator>(14));
             controller.addIndicator(StudyIndicator::fromParams(

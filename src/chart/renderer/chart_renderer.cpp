@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "chart/chart_type.h"
+#include "chart/renderer/serial_raster.h"
 #include "chart/renderer/session_profile_painter.h"
 #include "core/log.h"
 #include "market/bar_series.h"
@@ -68,17 +69,20 @@ void ChartRenderer::paint(QPainter& canvas, QSizeF size, double ratio) {
     const market::BarSeries* bars = c.series();
     const std::int64_t seriesRevision = bars ? bars->revision() : 0;
 
-    bool baseStale = !baseValid_;
-    for (const ChartLayer layer : kLayerOrder) {
-        const bool recorded =
-            rebuildIfStale(layer, dirty, geometry, keyFor(layer, size, seriesRevision));
-        if (recorded && layer != ChartLayer::interaction) {
-            baseStale = true;
+    // The layers are images of this renderer: recorded off the UI thread, which waits.
+    rasterSerially([&] {
+        bool baseStale = !baseValid_;
+        for (const ChartLayer layer : kLayerOrder) {
+            const bool recorded =
+                rebuildIfStale(layer, dirty, geometry, keyFor(layer, size, seriesRevision));
+            if (recorded && layer != ChartLayer::interaction) {
+                baseStale = true;
+            }
         }
-    }
-    if (baseStale) {
-        flatten(size);
-    }
+        if (baseStale) {
+            flatten(size);
+        }
+    });
     lastBlits_ = 0;
     if (!base_.isNull()) {
         // Opaque and covering the whole view: copied, not blended.

@@ -13,6 +13,7 @@
 
 #include "chart/label_cache.h"
 #include "chart/renderer/chart_renderer.h"
+#include "chart/renderer/paint_kit.h"
 #include "chart/viewport.h"
 #include "core/calendar.h"
 #include "core/int_math.h"
@@ -693,7 +694,7 @@ void ChartRenderer::paintGrid(QPainter& canvas, const PlotGeometry& geometry) {
              GridPainting::timeAxisMarks(axis, labels_, theme)) {
             const double x = crisp(mark.x);
             canvas.setPen(pen);
-            canvas.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+            paint::drawAxisLine(canvas, QPointF(x, plot.top()), QPointF(x, plot.bottom()));
             LabelOptions options{.fontSize = GridPainting::kLabelSize, .bold = mark.bold};
             if (mark.bold) {
                 options.foreground = strong;
@@ -706,8 +707,8 @@ void ChartRenderer::paintGrid(QPainter& canvas, const PlotGeometry& geometry) {
     canvas.setPen(gridPen(theme.axisLine.value_or(theme.grid), crispStroke()));
     const double axisX = crisp(plot.right());
     const double axisY = crisp(plot.bottom());
-    canvas.drawLine(QPointF(axisX, plot.top()), QPointF(axisX, plot.bottom()));
-    canvas.drawLine(QPointF(plot.left(), axisY), QPointF(plot.right(), axisY));
+    paint::drawAxisLine(canvas, QPointF(axisX, plot.top()), QPointF(axisX, plot.bottom()));
+    paint::drawAxisLine(canvas, QPointF(plot.left(), axisY), QPointF(plot.right(), axisY));
 }
 
 GridPainting::PriceLines GridPainting::priceLines(const PaneGeometry& pane,
@@ -748,7 +749,7 @@ void ChartRenderer::paintPriceLines(QPainter& canvas, const PlotGeometry& geomet
     for (const GridPainting::PriceLine& line : grid.lines) {
         const double y = crisp(line.y);
         canvas.setPen(pen);
-        canvas.drawLine(QPointF(pane.rect.left(), y), QPointF(pane.rect.right(), y));
+        paint::drawAxisLine(canvas, QPointF(pane.rect.left(), y), QPointF(pane.rect.right(), y));
         if (!line.labelShown) {
             continue;
         }

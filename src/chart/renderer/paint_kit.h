@@ -5,6 +5,8 @@
 
 #include <QColor>
 #include <QLineF>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -46,6 +48,43 @@ inline void drawSegments(QPainter& canvas, const std::vector<QLineF>& lines, con
     }
     canvas.setPen(pen);
     canvas.drawLines(lines.data(), static_cast<int>(lines.size()));
+}
+
+// A horizontal or vertical line in the canvas's solid pen with flat ends. On a raster canvas at
+// a whole device pixel ratio, a line whose rectangle (the line widened by the pen) has every
+// edge on a device pixel boundary covers whole pixels, which Qt fills exactly as it strokes the
+// line but without walking the line pixel by pixel or building its outline; every other line
+// is drawn as a line.
+inline void drawAxisLine(QPainter& canvas, const QPointF& from, const QPointF& to) {
+    const QPen& pen = canvas.pen();
+    const QPaintDevice* device = canvas.device();
+    const double ratio = device ? device->devicePixelRatio() : 0;
+    const bool straight = from.x() == to.x() || from.y() == to.y();
+    if (!straight || ratio < 1 || ratio != std::round(ratio) || !canvas.paintEngine() ||
+        canvas.paintEngine()->type() != QPaintEngine::Raster ||
+        canvas.transform().type() != QTransform::TxNone ||
+        !canvas.testRenderHint(QPainter::Antialiasing) || pen.style() != Qt::SolidLine ||
+        pen.capStyle() != Qt::FlatCap || pen.isCosmetic() ||
+        pen.brush().style() != Qt::SolidPattern || !(pen.widthF() > 0)) {
+        canvas.drawLine(from, to);
+        return;
+    }
+    const double half = pen.widthF() / 2;
+    const QRectF rect = from.y() == to.y()
+                            ? QRectF(QPointF(std::min(from.x(), to.x()), from.y() - half),
+                                     QPointF(std::max(from.x(), to.x()), from.y() + half))
+                            : QRectF(QPointF(from.x() - half, std::min(from.y(), to.y())),
+                                     QPointF(from.x() + half, std::max(from.y(), to.y())));
+    const auto onPixel = [ratio](double v) {
+        const double d = v * ratio;
+        return std::isfinite(d) && d == std::round(d);
+    };
+    if (!onPixel(rect.left()) || !onPixel(rect.right()) || !onPixel(rect.top()) ||
+        !onPixel(rect.bottom())) {
+        canvas.drawLine(from, to);
+        return;
+    }
+    canvas.fillRect(rect, pen.brush());
 }
 
 inline void fillIfAny(QPainter& canvas, const QPainterPath& path, const QBrush& brush) {

@@ -60,6 +60,9 @@ struct Extremes {
 // sharply once it crosses a few thousand pixel cells (a 2,000-point line took 80 ms as one stroke,
 // 9 ms in pieces of 16), so a colour's shapes go down in a few calls, in one batch per colour.
 constexpr int kItemsPerPiece = 16;
+// Bars and quads per strip of a fill: a strip's outline is as tall as its tallest bar, and
+// below one pixel per bar a strip of 16 tall bars costs Qt's rasteriser more than two of 8.
+constexpr int kShapesPerStrip = 8;
 
 // Shapes collected per colour and drawn once per colour, in the order the colours came.
 using ColorPaths = core::InsertionOrderedMap<Argb, QPainterPath>;
@@ -127,8 +130,8 @@ template <typename Shape>
 void fillInStrips(QPainter& canvas, const std::vector<Shape>& shapes, const QColor& color,
                   double ratio) {
     const auto extent = [&shapes](int i) { return extentOf(shapes[i]); };
-    paint::inColumnStrips(canvas, static_cast<int>(shapes.size()), ratio, 1, kItemsPerPiece, extent,
-                          [&](int first, int last) {
+    paint::inColumnStrips(canvas, static_cast<int>(shapes.size()), ratio, 1, kShapesPerStrip,
+                          extent, [&](int first, int last) {
                               QPainterPath piece;
                               piece.setFillRule(Qt::WindingFill);
                               for (int i = first; i < last; ++i) {
@@ -382,8 +385,8 @@ void ChartRenderer::paintSubpane(QPainter& canvas, const PaneGeometry& pane,
     canvas.setPen(paint::flatPen(
         paint::colorOf(pm::chart::withOpacity(theme.textSoft.value_or(theme.text), 0.3)),
         crispStroke()));
-    canvas.drawLine(QPointF(pane.rect.left(), y),
-                    QPointF(pane.rect.right() + theme.priceAxisWidth, y));
+    paint::drawAxisLine(canvas, QPointF(pane.rect.left(), y),
+                        QPointF(pane.rect.right() + theme.priceAxisWidth, y));
     if (indicator.hidden()) {
         return;
     }
@@ -581,7 +584,7 @@ void ChartRenderer::paintBand(QPainter& canvas, const PaneGeometry& pane,
         drawDashedLine(canvas, from, to, pen, StudyPainting::kBandDash, StudyPainting::kBandDash);
     } else {
         canvas.setPen(pen);
-        canvas.drawLine(from, to);
+        paint::drawAxisLine(canvas, from, to);
     }
 }
 
@@ -703,7 +706,7 @@ void ChartRenderer::paintPaneScale(QPainter& canvas, const PaneGeometry& pane,
             y > r.bottom() - StudyPainting::kScaleInset) {
             continue;
         }
-        canvas.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
+        paint::drawAxisLine(canvas, QPointF(r.left(), y), QPointF(r.right(), y));
         const ChartLabel& label =
             labels_.get(StudyPainting::fmtValue(indicator, v, *theme.format), theme);
         label.paint(canvas, QPointF(r.right() + theme.priceAxisWidth - 4 - label.width(), y - 6));

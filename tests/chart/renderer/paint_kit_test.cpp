@@ -135,3 +135,52 @@ TEST(PaintKit, ColumnStripsPutDownThePixelsOfTheSinglePath) {
         }
     }
 }
+
+TEST(PaintKit, AxisLinesPutDownThePixelsOfTheLine) {
+    // Lines on pixel centres (odd ratios) and pixel edges (even ratios), crossing each other,
+    // over a translucent and uneven ground, with and without a clip off the pixel grid.
+    for (const double ratio : {1.0, 2.0, 3.0, 1.5}) {
+        const double width = std::max(std::round(ratio), 1.0) / ratio;
+        const auto crisp = [ratio](double v) {
+            const double d = std::round(v * ratio);
+            return static_cast<int>(std::round(ratio)) % 2 == 1 || ratio < 2 ? (d + 0.5) / ratio
+                                                                             : d / ratio;
+        };
+        for (const QRgb color : {0xFF2A2E39u, 0x80EF5350u, 0x1F787B86u}) {
+            for (const bool clipped : {false, true}) {
+                const auto draw = [&](bool asAxisLines) {
+                    QImage image(static_cast<int>(600 * ratio), static_cast<int>(200 * ratio),
+                                 QImage::Format_ARGB32_Premultiplied);
+                    image.setDevicePixelRatio(ratio);
+                    for (int y = 0; y < image.height(); ++y) {
+                        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+                        for (int x = 0; x < image.width(); ++x) {
+                            row[x] = qPremultiply(
+                                qRgba(x * 7 % 256, y * 13 % 256, (x + y) % 256, (x * y) % 256));
+                        }
+                    }
+                    QPainter p(&image);
+                    p.setRenderHint(QPainter::Antialiasing);
+                    if (clipped) {
+                        p.setClipRect(QRectF(10.3, 20.6, 500.2, 150.45));
+                    }
+                    p.setPen(QPen(QColor::fromRgba(color), width, Qt::SolidLine, Qt::FlatCap,
+                                  Qt::MiterJoin));
+                    for (int i = 0; i < 8; ++i) {
+                        const double y = crisp(5 + i * 23.3);
+                        const double x = crisp(3 + i * 71.7);
+                        const QLineF across(0, y, 560, y);
+                        const QLineF down(x, 0, x, 190);
+                        for (const QLineF& line : {across, down}) {
+                            asAxisLines ? pm::chart::paint::drawAxisLine(p, line.p1(), line.p2())
+                                        : p.drawLine(line);
+                        }
+                    }
+                    return image;
+                };
+                EXPECT_EQ(draw(false), draw(true)) << "ratio " << ratio << " colour " << std::hex
+                                                   << color << " clipped " << clipped;
+            }
+        }
+    }
+}
