@@ -23,53 +23,23 @@
 
 #include "chart/chart_controller.h"
 #include "chart/renderer/chart_renderer.h"
-#include "chart_bench_support.h"
+#include "chart_frame_rig.h"
 #include "core/clock.h"
 
 using namespace pm::chart;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
+using bench::ChartRig;
+using bench::Clock;
 using bench::kMinute;
+using bench::kScreen;
 using bench::kStart;
-const QSize kScreen(1920, 1080);
+using bench::seconds;
 
-double seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-struct Chart {
-    explicit Chart(int bars, int visible) {
-        controller.setSeries(bench::randomWalk(bars));
-        const double plotWidth = kScreen.width() - controller.theme()->priceAxisWidth;
-        controller.focusLastBars(visible, plotWidth);
-        image.fill(Qt::black);
-        frame();
-    }
-    void frame() {
-        QPainter painter(&image);
-        renderer.paint(painter, QSizeF(kScreen), 1);
-    }
-    void invalidateAll() {
-        for (const auto layer :
-             {ChartLayer::grid, ChartLayer::series, ChartLayer::objects, ChartLayer::interaction}) {
-            renderer.invalidate(layer);
-        }
-    }
-    std::int64_t records() const {
-        std::int64_t sum = 0;
-        for (const auto layer :
-             {ChartLayer::grid, ChartLayer::series, ChartLayer::objects, ChartLayer::interaction}) {
-            sum += renderer.recordCount(layer);
-        }
-        return sum;
-    }
-
-    pm::core::FakeClock clock{kStart};
-    ChartController controller{clock};
-    ChartRenderer renderer{controller};
-    QImage image{kScreen, QImage::Format_ARGB32_Premultiplied};
+// The plain chart: candles only.
+struct Chart : ChartRig {
+    Chart(int bars, int visible) : ChartRig(bench::randomWalk(bars), visible) {}
 };
 
 // What a frame of n candles costs at least: as many rectangles and lines onto the same image.
@@ -92,41 +62,13 @@ void barePass(QImage& image, int n) {
 void BM_FullFrame(benchmark::State& state) {
     Chart chart(2000, 2000);
     QImage bare(kScreen, QImage::Format_ARGB32_Premultiplied);
-    double frameTime = 0;
-    double bareTime = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        barePass(bare, 2000);
-        const auto t1 = Clock::now();
-        chart.invalidateAll();
-        chart.frame();
-        const auto t2 = Clock::now();
-        bareTime += seconds(t1 - t0);
-        frameTime += seconds(t2 - t1);
-        state.SetIterationTime(seconds(t2 - t1));
-    }
-    state.counters["ratio"] = frameTime / bareTime;
+    bench::measureFullFrame(state, chart, [&] { barePass(bare, 2000); });
 }
 BENCHMARK(BM_FullFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_CrosshairFrame(benchmark::State& state) {
     Chart chart(2000, 2000);
-    double fullTime = 0;
-    double crossTime = 0;
-    int step = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        chart.invalidateAll();
-        chart.frame();
-        const auto t1 = Clock::now();
-        chart.controller.setCrosshair(QPointF(100 + (++step % 500), 300));
-        chart.frame();
-        const auto t2 = Clock::now();
-        fullTime += seconds(t1 - t0);
-        crossTime += seconds(t2 - t1);
-        state.SetIterationTime(seconds(t2 - t1));
-    }
-    state.counters["ratio"] = crossTime / fullTime;
+    bench::measureCrosshairFrame(state, chart);
 }
 BENCHMARK(BM_CrosshairFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -25,54 +25,35 @@
 #include "chart/renderer/chart_renderer.h"
 #include "chart/renderer/session_profile_painter.h"
 #include "chart/study_indicator.h"
-#include "chart_bench_support.h"
+#include "chart_frame_rig.h"
 #include "core/clock.h"
 #include "core/json.h"
 
 using namespace pm::chart;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
+using bench::ChartRig;
+using bench::Clock;
 using bench::kMinute;
+using bench::kScreen;
 using bench::kStart;
-const QSize kScreen(1920, 1080);
+using bench::seconds;
 
-double seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-struct Chart {
-    explicit Chart(int bars, int visible, bool studies) {
-        controller.setSeries(bench::randomWalk(bars, 7));
-        if (studies) {
-            // The volume study in the price pane's strip, the other two in panes of their own.
-            controller.addIndicator(StudyIndicator::volume()->copyWith(true));
-            controller.addIndicator(std::make_shared<SmaIndicator>(20));
-            controller.addIndicator(std::make_shared<RsiIndicator>(14));
-            controller.addIndicator(StudyIndicator::fromParams(
-                pm::core::parseJson(R"({"type":"study","study":"macd"})")));
-        }
-        const double plotWidth = kScreen.width() - controller.theme()->priceAxisWidth;
-        controller.focusLastBars(visible, plotWidth);
-        image.fill(Qt::black);
-        frame();
-    }
-    void frame() {
-        QPainter painter(&image);
-        renderer.paint(painter, QSizeF(kScreen), 1);
-    }
-    void invalidateAll() {
-        for (const auto layer :
-             {ChartLayer::grid, ChartLayer::series, ChartLayer::objects, ChartLayer::interaction}) {
-            renderer.invalidate(layer);
-        }
-    }
-
-    pm::core::FakeClock clock{kStart};
-    ChartController controller{clock};
-    ChartRenderer renderer{controller};
-    QImage image{kScreen, QImage::Format_ARGB32_Premultiplied};
+// Candles with, when asked, the volume study in the price pane's strip, an SMA overlay and the
+// RSI and MACD in panes of their own.
+struct Chart : ChartRig {
+    Chart(int bars, int visible, bool studies)
+        : ChartRig(bench::randomWalk(bars, 7), visible, [studies](ChartController& controller) {
+              if (!studies) {
+                  return;
+              }
+              controller.addIndicator(StudyIndicator::volume()->copyWith(true));
+              controller.addIndicator(std::make_shared<SmaIndicator>(20));
+              controller.addIndicator(std::make_shared<RsiIndicator>(14));
+              controller.addIndicator(StudyIndicator::fromParams(
+                  pm::core::parseJson(R"({"type":"study","study":"macd"})")));
+          }) {}
 };
 
 // As many filled rectangles as the frame has candles, onto an image of the same size.
@@ -88,41 +69,13 @@ void bareFill(QImage& image, int n) {
 void BM_StudyFullFrame(benchmark::State& state) {
     Chart chart(2000, 2000, true);
     QImage bare(kScreen, QImage::Format_ARGB32_Premultiplied);
-    double frameTime = 0;
-    double bareTime = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        bareFill(bare, 2000);
-        const auto t1 = Clock::now();
-        chart.invalidateAll();
-        chart.frame();
-        const auto t2 = Clock::now();
-        bareTime += seconds(t1 - t0);
-        frameTime += seconds(t2 - t1);
-        state.SetIterationTime(seconds(t2 - t1));
-    }
-    state.counters["ratio"] = frameTime / bareTime;
+    bench::measureFullFrame(state, chart, [&] { bareFill(bare, 2000); });
 }
 BENCHMARK(BM_StudyFullFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_StudyCrosshairFrame(benchmark::State& state) {
     Chart chart(2000, 2000, true);
-    double fullTime = 0;
-    double crossTime = 0;
-    int step = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        chart.invalidateAll();
-        chart.frame();
-        const auto t1 = Clock::now();
-        chart.controller.setCrosshair(QPointF(100 + (++step % 500), 300));
-        chart.frame();
-        const auto t2 = Clock::now();
-        fullTime += seconds(t1 - t0);
-        crossTime += seconds(t2 - t1);
-        state.SetIterationTime(seconds(t2 - t1));
-    }
-    state.counters["ratio"] = crossTime / fullTime;
+    bench::measureCrosshairFrame(state, chart);
 }
 BENCHMARK(BM_StudyCrosshairFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 

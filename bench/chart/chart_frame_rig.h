@@ -1,0 +1,108 @@
+#pragma once
+
+// A chart at full-HD size for the frame benchmarks: a controller over a series, its renderer and
+// the image it paints into, and the timing loops that compare a frame with its baseline.
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "chart/chart_controller.h"
+#include "chart/renderer/chart_renderer.h"
+#include "chart_bench_support.h"
+#include "core/clock.h"
+
+namespace pm::chart::bench {
+
+using Clock = std::chrono::steady_clock;
+inline const QSize kScreen(1920, 1080);
+
+inline double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+struct ChartRig {
+    // `setUp` adds studies or styles before the last `visible` bars are brought into view.
+    ChartRig(std::shared_ptr<market::BarSeries> series, int visible,
+             const std::function<void(ChartController&)>& setUp = {}) {
+        controller.setSeries(std::move(series));
+        if (setUp) {
+            setUp(controller);
+        }
+        const double plotWidth = kScreen.width() - controller.theme()->priceAxisWidth;
+        controller.focusLastBars(visible, plotWidth);
+        image.fill(Qt::black);
+        frame();
+    }
+    void frame() {
+        QPainter painter(&image);
+        renderer.paint(painter, QSizeF(kScreen), 1);
+    }
+    void invalidateAll() {
+        for (const auto layer : kLayers) {
+            renderer.invalidate(layer);
+        }
+    }
+    std::int64_t records() const {
+        std::int64_t sum = 0;
+        for (const auto layer : kLayers) {
+            sum += renderer.recordCount(layer);
+        }
+        return sum;
+    }
+
+    static constexpr ChartLayer kLayers[] = {ChartLayer::grid, ChartLayer::series,
+                                             ChartLayer::objects, ChartLayer::interaction};
+    core::FakeClock clock{kStart};
+    ChartController controller{clock};
+    ChartRenderer renderer{controller};
+    QImage image{kScreen, QImage::Format_ARGB32_Premultiplied};
+};
+
+// A full frame (every layer re-recorded) against `bare`, taking turns; "ratio" is frame / bare.
+inline void measureFullFrame(benchmark::State& state, ChartRig& chart,
+                             const std::function<void()>& bare) {
+    double frameTime = 0;
+    double bareTime = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        bare();
+        const auto t1 = Clock::now();
+        chart.invalidateAll();
+        chart.frame();
+        const auto t2 = Clock::now();
+        bareTime += seconds(t1 - t0);
+        frameTime += seconds(t2 - t1);
+        state.SetIterationTime(seconds(t2 - t1));
+    }
+    state.counters["ratio"] = frameTime / bareTime;
+}
+
+// A frame after a crosshair move (the rest replayed) against a full frame; "ratio" is the first
+// over the second.
+inline void measureCrosshairFrame(benchmark::State& state, ChartRig& chart) {
+    double fullTime = 0;
+    double crossTime = 0;
+    int step = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        chart.invalidateAll();
+        chart.frame();
+        const auto t1 = Clock::now();
+        chart.controller.setCrosshair(QPointF(100 + (++step % 500), 300));
+        chart.frame();
+        const auto t2 = Clock::now();
+        fullTime += seconds(t1 - t0);
+        crossTime += seconds(t2 - t1);
+        state.SetIterationTime(seconds(t2 - t1));
+    }
+    state.counters["ratio"] = crossTime / fullTime;
+}
+
+}  // namespace pm::chart::bench
