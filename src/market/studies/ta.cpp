@@ -1,5 +1,7 @@
 #include "market/studies/ta.h"
 
+#include "market/studies/ta_moments.h"
+
 #include <cstddef>
 
 namespace pm::market::ta {
@@ -22,53 +24,6 @@ double windowSum(View a, Index i, int n) {
         sum += a[j];
     }
     return sum;
-}
-
-// Calls onWindow(i, s, w) for every bar i whose window of n values is all usable, with s the sum of
-// the window and w the sum of j * y[j] (j = 0 at the window's oldest bar). Both are kept as
-// running sums, recomputed exactly at the first window and then every `period` bars so that
-// rounding error cannot build up over a long history.
-template <class OnWindow>
-void rollingLinear(View a, int n, OnWindow onWindow) {
-    const Index size = std::ssize(a);
-    if (n <= 0 || n > size) {
-        return;
-    }
-    const Index period = std::max<Index>(n, 512);
-    Index bad = 0;
-    for (Index j = 0; j < n - 1; ++j) {
-        bad += !usable(a[j]);
-    }
-    double s = 0;
-    double w = 0;
-    Index sinceExact = period;
-    for (Index i = n - 1; i < size; ++i) {
-        bad += !usable(a[i]);
-        if (i >= n) {
-            bad -= !usable(a[i - n]);
-        }
-        if (sinceExact >= period) {
-            s = 0;
-            w = 0;
-            for (Index j = 0; j < n; ++j) {
-                const double y = a[i - n + 1 + j];
-                if (usable(y)) {
-                    s += y;
-                    w += static_cast<double>(j) * y;
-                }
-            }
-            sinceExact = 0;
-        } else {
-            const double oldest = usable(a[i - n]) ? a[i - n] : 0.0;
-            const double newest = usable(a[i]) ? a[i] : 0.0;
-            w = w - (s - oldest) + static_cast<double>(n - 1) * newest;
-            s = s - oldest + newest;
-        }
-        ++sinceExact;
-        if (bad == 0) {
-            onWindow(i, s, w);
-        }
-    }
 }
 
 Series seededAverage(View a, SeededAverage average) {
@@ -218,7 +173,8 @@ Series rma(View a, int n) {
 Series wma(View a, int n) {
     Series out(a.size(), kNaN);
     const double divisor = static_cast<double>(n) * (n + 1.0) / 2.0;
-    rollingLinear(a, n, [&](Index i, double s, double w) { out[i] = (w + s) / divisor; });
+    moments::forEachWindow<false, true>(
+        a, n, [&](Index i, const auto& sums) { out[i] = sums.weightedSum() / divisor; });
     return out;
 }
 
@@ -327,34 +283,44 @@ Series percentrank(View a, int n) {
 
 namespace {
 
-// Slope and intercept of the least-squares line through one window (x = 0 at its oldest bar).
-struct Line {
-    double slope;
-    double intercept;
-};
-
-Line fitLine(int n, double sumY, double sumXY) {
+// The sum of (j - (n - 1) / 2)^2 over a window, j = 0 ... n - 1: the regression's spread of x.
+double positionSpread(int n) {
     const double dn = n;
-    const double sumX = dn * (dn - 1) / 2;
-    const double sumXX = (dn - 1) * dn * (2 * dn - 1) / 6;
-    const double slope = (dn * sumXY - sumX * sumY) / (dn * sumXX - sumX * sumX);
-    return {slope, (sumY - slope * sumX) / dn};
+    return dn * (dn * dn - 1) / 12;
 }
 
 }  // namespace
 
 Series linreg(View a, int n, int offset) {
     Series out(a.size(), kNaN);
-    rollingLinear(a, n, [&](Index i, double s, double w) {
-        const Line line = fitLine(n, s, w);
-        out[i] = line.intercept + line.slope * (n - 1.0 - offset);
+    const double spreadX = positionSpread(n);
+    const double at = (n - 1.0) / 2 - offset;  // where the line is read, from the window centre
+    moments::forEachWindow<false, true>(a, n, [&](Index i, const auto& sums) {
+        out[i] = sums.mean() + sums.cross() / spreadX * at;
     });
     return out;
 }
 
 Series linregSlope(View a, int n) {
     Series out(a.size(), kNaN);
-    rollingLinear(a, n, [&](Index i, double s, double w) { out[i] = fitLine(n, s, w).slope; });
+    const double spreadX = positionSpread(n);
+    moments::forEachWindow<false, true>(
+        a, n, [&](Index i, const auto& sums) { out[i] = sums.cross() / spreadX; });
+    return out;
+}
+
+Series trendCorrelation(View a, int n) {
+    Series out(a.size(), kNaN);
+    const double spreadX = positionSpread(n);
+    if (!(spreadX > 0)) {
+        return out;
+    }
+    moments::forEachWindow<true, true>(a, n, [&](Index i, const auto& sums) {
+        const double spread = sums.spread();
+        if (spread > 0) {
+            out[i] = sums.cross() / std::sqrt(spread * spreadX);
+        }
+    });
     return out;
 }
 
@@ -409,40 +375,16 @@ Series divide(View a, View b) {
 }
 
 Series standardError(View a, int n) {
-    const std::ptrdiff_t size = std::ssize(a);
     Series out(a.size(), kNaN);
-    if (n <= 2 || n > size) {
+    if (n <= 2) {
         return out;
     }
-    const double dn = n;
-    const double centre = (dn + 1) / 2;
-    std::ptrdiff_t bad = 0;
-    for (std::ptrdiff_t i = 0; i < size; ++i) {
-        bad += !usable(a[i]);
-        if (i >= n) {
-            bad -= !usable(a[i - n]);
-        }
-        if (i < n - 1 || bad != 0) {
-            continue;
-        }
-        double mean = 0;
-        for (std::ptrdiff_t k = 0; k < n; ++k) {
-            mean += a[i - k];
-        }
-        mean /= dn;
-        double sxx = 0;
-        double sxy = 0;
-        double syy = 0;
-        for (std::ptrdiff_t k = 0; k < n; ++k) {
-            const double x = centre - static_cast<double>(k) - 1;
-            const double y = mean - a[i - k];
-            sxx += x * x;
-            sxy += x * y;
-            syy += y * y;
-        }
-        // Rounding can take a perfect fit a hair below zero.
-        out[i] = std::sqrt(std::max(0.0, (syy - sxy * sxy / sxx) / (dn - 2)));
-    }
+    const double spreadX = positionSpread(n);
+    moments::forEachWindow<true, true>(a, n, [&](Index i, const auto& sums) {
+        const double cross = sums.cross();
+        out[i] = sums.spread() - cross * cross / spreadX;
+    });
+    moments::rootsOf(out, 1.0 / (n - 2.0));
     return out;
 }
 

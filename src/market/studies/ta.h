@@ -8,7 +8,8 @@
 // that hold it instead of every later value (inf - inf would be NaN forever). Lengths of 0 or
 // less give all-NaN arrays; nothing here throws.
 //
-// Rolling sums, extremes and the standard deviation cost O(n) however long the window; functions
+// Rolling sums, extremes, the standard deviation and the regressions cost O(n) however long the
+// window (ta_moments.h holds their running sums); functions
 // whose definition needs every element of every window (dev, percentrank, alma)
 // cost O(n * length).
 
@@ -240,7 +241,10 @@ inline double guardedDiv(double a, double b) {
 Series divide(View a, View b);
 // The standard error of the least-squares line through each window of n values (x the bar
 // position), from centred sums: sqrt((Syy - Sxy^2 / Sxx) / (n - 2)). NaN for n <= 2 and where the
-// window holds an unusable value. O(n * length): every window is summed afresh.
+// window holds an unusable value. One pass, like stdev.
 Series standardError(View a, int n);
+// The Pearson correlation of each window of n values with the bar index: `correlation` of a
+// and 0, 1, 2, ..., in one pass over running sums. NaN where the window's variance is 0.
+Series trendCorrelation(View a, int n);
 
 }  // namespace pm::market::ta

@@ -249,11 +249,7 @@ StudyPtr trendStrengthStudy() {
                       .bands = {zeroBand()},
                       .precision = 3},
                      [](const BarColumns& bars, const StudyArgs& args) {
-                         Series index(bars.size());
-                         for (std::size_t i = 0; i < index.size(); ++i) {
-                             index[i] = static_cast<double>(i);
-                         }
-                         return correlation(bars.close, index, args.integer("length"));
+                         return trendCorrelation(bars.close, args.integer("length"));
                      });
 }
 
