@@ -76,14 +76,15 @@ class WindowSums {
           last_(static_cast<double>(n - 1)),
           cancelling_(cancelling) {}
 
-    // The sums of the window of n values from `first`, afresh.
-    void restart(const double* first) {
+    // The sums of the window of n values from `first`, afresh, about `anchor` (a value near
+    // the window's mean keeps the sums small).
+    void restart(const double* first, double anchor) {
         flatRun_ = 1;
         while (flatRun_ < n_ && first[n_ - 1 - flatRun_] == first[n_ - 1]) {
             ++flatRun_;
         }
         newest_ = first[n_ - 1];
-        anchor_ = nearestToMean(first, n_);
+        anchor_ = anchor;
         first_ = {};
         second_ = {};
         weighted_ = {};
@@ -96,6 +97,15 @@ class WindowSums {
             if constexpr (Weights) {
                 weighted_.add(j * d);
             }
+        }
+    }
+
+    // After a slide: where the spread has cancelled against the squares (the window has moved
+    // far from the anchor against its own spread), the sums start afresh from the window
+    // (`first`, its oldest value) about its mean.
+    void settle(const double* first) {
+        if (!flat() && spread() < cancelling_ * second_.value()) {
+            restart(first, mean());
         }
     }
 
@@ -130,10 +140,6 @@ class WindowSums {
         const double s1 = first_.value();
         return flat() ? 0.0 : second_.value() - s1 * s1 * inverseN_;
     }
-    // Whether the spread has cancelled against the squares (the window has moved far from the
-    // anchor against its own spread): time to restart.
-    bool cancelled(double spread) const { return spread < cancelling_ * second_.value(); }
-
     // The sum of (j - (n - 1) / 2) * (x_j - mean): the regression's cross term.
     double cross() const { return flat() ? 0.0 : weighted_.value() - first_.value() * centre_; }
     // The weighted sum of the values, weight j + 1 for place j.
@@ -186,16 +192,19 @@ void forEachWindowBy(View a, int n, Index period, double cancelling, Visit visit
             ++start;
         }
         const Index end = endOfUsable(x, start, size);
+        bool fresh = true;  // no sums yet in this run: the first restart anchors at its newest
         for (Index i = start + n - 1; i < end;) {
-            sums.restart(x + i - n + 1);
+            sums.restart(x + i - n + 1, fresh ? x[i] : sums.mean());
+            fresh = false;
+            if constexpr (Squares) {
+                sums.settle(x + i - n + 1);
+            }
             visit(i, sums);
             const Index stop = std::min(end, i + period);
             for (++i; i < stop; ++i) {
                 sums.slide(x[i], x[i - n]);
                 if constexpr (Squares) {
-                    if (sums.cancelled(sums.spread())) {
-                        sums.restart(x + i - n + 1);
-                    }
+                    sums.settle(x + i - n + 1);
                 }
                 visit(i, sums);
             }
@@ -209,7 +218,7 @@ void forEachWindowBy(View a, int n, Index period, double cancelling, Visit visit
 // gap, every few hundred bars (or window lengths), and (with `Squares`) wherever the variance
 // has cancelled; the runs between unusable values are found first, so the loop over a run has
 // no checks. Short windows restart often enough for plain sums to stay within about 1e-13
-// (a restart reads three short windows); long ones keep compensated sums between restarts.
+// (a restart reads one short window); long ones keep compensated sums between restarts.
 template <bool Squares, bool Weights, class Visit>
 void forEachWindow(View a, int n, Visit visit) {
     if (n <= 0 || n > std::ssize(a)) {
