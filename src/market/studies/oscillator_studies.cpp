@@ -306,6 +306,38 @@ std::vector<std::uint8_t> macdColors(View hist) {
     return colors;
 }
 
+struct MacdLines {
+    Series macd, signal, hist;
+};
+
+MacdLines generalMacd(View src, const StudyArgs& args) {
+    const auto average = [](const std::string& type) { return type == "SMA" ? &sma : &ema; };
+    const auto osc = average(args.choice("oscType"));
+    MacdLines out;
+    out.macd = minus(osc(src, args.integer("fast")), osc(src, args.integer("slow")));
+    out.signal = average(args.choice("sigType"))(out.macd, args.integer("signal"));
+    out.hist = minus(out.macd, out.signal);
+    return out;
+}
+
+// The three averages of the exponential form step together in one pass: the same operations
+// in the same order as the separate `ema` calls, so the same values.
+MacdLines exponentialMacd(View src, int fast, int slow, int signalLength) {
+    SeededAverage fastAverage = SeededAverage::ema(fast);
+    SeededAverage slowAverage = SeededAverage::ema(slow);
+    SeededAverage signalAverage = SeededAverage::ema(signalLength);
+    const std::size_t size = src.size();
+    MacdLines out{.macd = Series(size), .signal = Series(size), .hist = Series(size)};
+    for (std::size_t i = 0; i < size; ++i) {
+        const double m = fastAverage.step(src[i]) - slowAverage.step(src[i]);
+        const double s = signalAverage.step(m);
+        out.macd[i] = m;
+        out.signal[i] = s;
+        out.hist[i] = m - s;
+    }
+    return out;
+}
+
 StudyPtr macdStudy() {
     StudyMeta meta = paneMeta(
         "macd", "MACD", "MACD",
@@ -325,11 +357,14 @@ StudyPtr macdStudy() {
     return fnStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
         Series storage;
         const View src = sourceValuesOf(bars, args, storage);
-        const auto average = [](const std::string& type) { return type == "SMA" ? &sma : &ema; };
-        const auto osc = average(args.choice("oscType"));
-        Series macd = minus(osc(src, args.integer("fast")), osc(src, args.integer("slow")));
-        Series signal = average(args.choice("sigType"))(macd, args.integer("signal"));
-        Series hist = minus(macd, signal);
+        const bool exponential = args.choice("oscType") == "EMA" && args.choice("sigType") == "EMA";
+        MacdLines lines = exponential
+                              ? exponentialMacd(src, args.integer("fast"), args.integer("slow"),
+                                                args.integer("signal"))
+                              : generalMacd(src, args);
+        Series& macd = lines.macd;
+        Series& signal = lines.signal;
+        Series& hist = lines.hist;
         StudyOutput out;
         out.colors["hist"] = macdColors(hist);
         out.values["hist"] = std::move(hist);
@@ -518,9 +553,7 @@ StudyPtr ultimateStudy() {
                 bp[i] = bars.close[i] - trueLow;
                 tr[i] = trueHigh - trueLow;
             }
-            const auto average = [&](int length) {
-                return divide(msum(bp, length), msum(tr, length));
-            };
+            const auto average = [&](int length) { return movingRatio(bp, tr, length); };
             const Series fast = average(args.integer("fast"));
             const Series middle = average(args.integer("middle"));
             const Series slow = average(args.integer("slow"));

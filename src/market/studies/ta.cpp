@@ -114,40 +114,85 @@ Series change(View a, int k) {
 
 namespace {
 
-// The moving mean, or the moving sum taken as the mean times n.
+// The moving mean, or the moving sum taken as the mean times n. An unusable value goes into
+// the running sum as 0 (and into the count of unusable values), which adds exactly nothing and
+// keeps the loop free of branches.
 Series movingMean(View a, int n, bool timesLength) {
     const Index size = std::ssize(a);
     Series out(a.size(), kNaN);
     if (n <= 0) {
         return out;
     }
-    const double scale = timesLength ? static_cast<double>(n) : 1.0;
+    // The mean by a product with 1 / n (within an ulp of the quotient), the sum as it is.
+    const double scale = timesLength ? 1.0 : 1.0 / n;
     double sum = 0;
     Index bad = 0;
-    for (Index i = 0; i < size; ++i) {
-        if (usable(a[i])) {
-            sum += a[i];
-        } else {
-            ++bad;
-        }
+    const auto step = [&](double x, int sign) {
+        const bool ok = usable(x);
+        sum += sign * (ok ? x : 0.0);
+        bad += sign * !ok;
+    };
+    for (Index i = 0; i < std::min<Index>(size, n - 1); ++i) {
+        step(a[i], 1);
+    }
+    for (Index i = n - 1; i < size; ++i) {
+        step(a[i], 1);
         if (i >= n) {
-            if (usable(a[i - n])) {
-                sum -= a[i - n];
-            } else {
-                --bad;
-            }
+            step(a[i - n], -1);
         }
-        if (i >= n - 1 && bad == 0) {
-            out[i] = sum / n * scale;
-        }
+        out[i] = bad == 0 ? sum * scale : kNaN;
     }
     // The running sum drifts; every 500th bar gets the exact window sum. The running sum
     // itself is left alone, so the bars between keep their running values.
     for (Index i = static_cast<Index>(n) - 1 + 500; i < size; i += 500) {
         const double exact = windowSum(a, i, n);
         if (!std::isnan(exact)) {
-            out[i] = exact / n * scale;
+            out[i] = exact * scale;
         }
+    }
+    return out;
+}
+
+// guardedDiv(msum(a, n)[i], msum(b, n)[i]) for every bar: both sums in one branch-free pass,
+// with one count for the bars where either value is unusable (the ratio has none in a window
+// holding one), taken afresh from the window every 512 bars.
+Series ratioOfSums(View a, View b, int n) {
+    const Index size = std::ssize(a);
+    Series out(a.size(), kNaN);
+    if (n <= 0 || std::ssize(b) < size) {
+        return out;
+    }
+    double sumA = 0;
+    double sumB = 0;
+    Index bad = 0;
+    const auto step = [&](Index j, int sign) {
+        const bool ok = usable(a[j]) && usable(b[j]);
+        sumA += sign * (ok ? a[j] : 0.0);
+        sumB += sign * (ok ? b[j] : 0.0);
+        bad += sign * !ok;
+    };
+    for (Index i = 0; i < std::min<Index>(size, n - 1); ++i) {
+        step(i, 1);
+    }
+    Index sinceExact = 0;
+    for (Index i = n - 1; i < size; ++i) {
+        step(i, 1);
+        if (i >= n) {
+            step(i - n, -1);
+        }
+        if (bad != 0) {
+            continue;
+        }
+        if (++sinceExact >= 512) {
+            sinceExact = 0;
+            sumA = 0;
+            sumB = 0;
+            for (Index j = i - n + 1; j <= i; ++j) {
+                sumA += a[j];
+                sumB += b[j];
+            }
+        }
+        out[i] = guardedDiv(sumA, sumB);
     }
     return out;
 }
@@ -160,6 +205,10 @@ Series sma(View a, int n) {
 
 Series msum(View a, int n) {
     return movingMean(a, n, true);
+}
+
+Series movingRatio(View a, View b, int n) {
+    return ratioOfSums(a, b, n);
 }
 
 Series ema(View a, int n) {
@@ -187,8 +236,18 @@ Series swma(View a) {
 }
 
 Series vwma(View a, View volume, int n) {
-    const Series weighted = zip(a, volume, [](double x, double v) { return x * v; });
-    return combineMoving(weighted, volume, n, false, [](double x, double y) { return x / y; });
+    // Both sums in one pass; the weighted values are recomputed as they leave the window
+    // rather than kept in a column. A shorter volume reads as NaN.
+    const auto volumeAt = [volume](Index j) { return j < std::ssize(volume) ? volume[j] : kNaN; };
+    const auto weightedAt = [&](Index j) { return a[j] * volumeAt(j); };
+    MovingSum weighted(n);
+    MovingSum volumes(n);
+    Series out(a.size());
+    for (Index i = 0; i < std::ssize(a); ++i) {
+        const double w = weighted.step(i, weightedAt);
+        out[i] = w / volumes.step(i, volumeAt);
+    }
+    return out;
 }
 
 Series hma(View a, int n) {
@@ -326,19 +385,21 @@ Series trendCorrelation(View a, int n) {
 
 Series trueRange(const BarColumns& bars) {
     const std::size_t size = bars.size();
-    Series out(size, kNaN);
-    for (std::size_t i = 0; i < size; ++i) {
-        const double range = bars.high[i] - bars.low[i];
-        if (i == 0) {
-            out[i] = range;
-            continue;
-        }
-        const double up = std::fabs(bars.high[i] - bars.close[i - 1]);
-        const double down = std::fabs(bars.low[i] - bars.close[i - 1]);
-        if (std::isnan(range) || std::isnan(up) || std::isnan(down)) {
-            continue;
-        }
-        out[i] = std::max({range, up, down});
+    Series out(size);
+    if (size == 0) {
+        return out;
+    }
+    const double* high = bars.high.data();
+    const double* low = bars.low.data();
+    const double* close = bars.close.data();
+    out[0] = high[0] - low[0];
+    for (std::size_t i = 1; i < size; ++i) {
+        const double range = high[i] - low[i];
+        const double up = std::fabs(high[i] - close[i - 1]);
+        const double down = std::fabs(low[i] - close[i - 1]);
+        const bool none = std::isnan(range) || std::isnan(up) || std::isnan(down);
+        const double widest = std::max(std::max(range, up), down);
+        out[i] = none ? kNaN : widest;
     }
     return out;
 }
@@ -348,18 +409,20 @@ Series atr(const BarColumns& bars, int n) {
 }
 
 Series rsi(View a, int n) {
-    const Series moves = change(a);
-    const Series up =
-        rma(map1(moves, [](double c) { return std::isnan(c) ? c : std::max(c, 0.0); }), n);
-    const Series down =
-        rma(map1(moves, [](double c) { return std::isnan(c) ? c : std::max(-c, 0.0); }), n);
+    // The two averages step together in one pass: the same operations as smoothing the two
+    // columns of moves separately.
+    SeededAverage up = SeededAverage::rma(n);
+    SeededAverage down = SeededAverage::rma(n);
     Series out(a.size(), kNaN);
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::isnan(up[i]) || std::isnan(down[i])) {
+        const double move = i > 0 ? a[i] - a[i - 1] : kNaN;
+        const double u = up.step(std::isnan(move) ? move : std::max(move, 0.0));
+        const double d = down.step(std::isnan(move) ? move : std::max(-move, 0.0));
+        if (std::isnan(u) || std::isnan(d)) {
             continue;
         }
         // A down average of 0 wins, so a flat window reads 100.
-        out[i] = down[i] == 0 ? 100.0 : up[i] == 0 ? 0.0 : 100.0 - 100.0 / (1.0 + up[i] / down[i]);
+        out[i] = d == 0 ? 100.0 : u == 0 ? 0.0 : 100.0 - 100.0 / (1.0 + u / d);
     }
     return out;
 }

@@ -80,6 +80,55 @@ class SeededAverage {
     double average_ = 0;
 };
 
+// The moving sum over windows of n values, fed a bar at a time: the state behind `msum`, for
+// studies that run several sums (or sums of values they compute per bar) in one pass. A window
+// holding an unusable value has no sum; the running sum is taken afresh from the window every
+// 512 bars, so rounding cannot build up over a long history.
+class MovingSum {
+  public:
+    explicit MovingSum(int n) : n_(n) {}
+
+    // The sum of the window ending at bar i, or NaN; `at(j)` is the value of bar j, for j from
+    // i - n to i. Bars go in increasing order from 0.
+    template <class At>
+    double step(std::ptrdiff_t i, At at) {
+        if (n_ <= 0) {
+            return kNaN;
+        }
+        const double x = at(i);
+        if (usable(x)) {
+            sum_ += x;
+        } else {
+            ++bad_;
+        }
+        if (i >= n_) {
+            const double old = at(i - n_);
+            if (usable(old)) {
+                sum_ -= old;
+            } else {
+                --bad_;
+            }
+        }
+        if (i < n_ - 1 || bad_ != 0) {
+            return kNaN;
+        }
+        if (++sinceExact_ >= 512) {
+            sinceExact_ = 0;
+            sum_ = 0;
+            for (std::ptrdiff_t j = i - n_ + 1; j <= i; ++j) {
+                sum_ += at(j);
+            }
+        }
+        return sum_;
+    }
+
+  private:
+    int n_;
+    std::ptrdiff_t bad_ = 0;
+    int sinceExact_ = 0;
+    double sum_ = 0;
+};
+
 // Copies of the bar columns.
 Series closes(const BarColumns& bars);
 Series opens(const BarColumns& bars);
@@ -131,6 +180,8 @@ Series change(View a, int k = 1);
 // Moving averages.
 Series sma(View a, int n);
 Series msum(View a, int n);
+// guardedDiv(msum(a, n), msum(b, n)) in one pass (within rounding of the separate sums).
+Series movingRatio(View a, View b, int n);
 Series ema(View a, int n);
 Series rma(View a, int n);
 Series wma(View a, int n);
@@ -149,7 +200,7 @@ Series combineMoving(View a, View b, int n, bool sums, F f) {
     const std::ptrdiff_t size = std::ssize(a);
     Series out(a.size());
     const auto at = [](View v, std::ptrdiff_t i) { return i < std::ssize(v) ? v[i] : kNaN; };
-    const double scale = sums ? static_cast<double>(n) : 1.0;
+    const double scale = sums ? 1.0 : 1.0 / n;  // as in `sma` and `msum`
     double sumA = 0;
     double sumB = 0;
     std::ptrdiff_t badA = 0;
@@ -192,11 +243,11 @@ Series combineMoving(View a, View b, int n, bool sums, F f) {
                 }
                 if (badA == 0) {
                     const double e = exactBar ? exact(a, i) : kNaN;
-                    meanA = (std::isnan(e) ? sumA : e) / n * scale;
+                    meanA = (std::isnan(e) ? sumA : e) * scale;
                 }
                 if (badB == 0) {
                     const double e = exactBar ? exact(b, i) : kNaN;
-                    meanB = (std::isnan(e) ? sumB : e) / n * scale;
+                    meanB = (std::isnan(e) ? sumB : e) * scale;
                 }
             }
         }
