@@ -147,7 +147,7 @@ Run project(std::string id, std::string plot, nlohmann::ordered_json saved = {})
     return [s, plot = std::move(plot), saved = std::move(saved)](const BarColumns& b, Column& out) {
         const StudyArgs args(s->meta(), saved.is_null() ? nlohmann::ordered_json::object() : saved);
         StudyOutput result = s->compute(b, args);
-        out = std::move(result.values[plot]);
+        out = std::move(result.values.at(plot));
     };
 }
 
@@ -223,7 +223,7 @@ std::vector<Entry> entries() {
          .projectRun = [](const BarColumns& b, Column& out) { out = ta::trueRange(b); }},
         {.name = "ao", .projectRun = project("ao", "ao")},
         {.name = "lsma",
-         .projectRun = project("lsma", "lsma"),
+         .projectRun = project("lsma", "ma"),
          .reference =
              [](const BarColumns& b) {
                  return perWindow(closeOf(b), 25, [](const auto& w) { return lineOf(w).second; });
@@ -232,7 +232,7 @@ std::vector<Entry> entries() {
         {.name = "trendstrength", .projectRun = project("trendstrength", "tsi")},
         {.name = "willr", .projectRun = project("willr", "r")},
         {.name = "pc", .projectRun = project("pc", "center")},
-        {.name = "vwma", .projectRun = project("vwma", "vwma")},
+        {.name = "vwma", .projectRun = project("vwma", "ma")},
         {.name = "stoch", .projectRun = project("stoch", "d")},
         {.name = "stdev",
          .projectRun = project("stdev", "stdev", {{"periods", 20}}),
@@ -247,7 +247,7 @@ std::vector<Entry> entries() {
         {.name = "dc", .projectRun = project("dc", "basis")},
         {.name = "ichimoku", .projectRun = project("ichimoku", "leadB")},
         {.name = "cks", .projectRun = project("cks", "short")},
-        {.name = "hma", .projectRun = project("hma", "hma")},
+        {.name = "hma", .projectRun = project("hma", "ma")},
         {.name = "fisher", .projectRun = project("fisher", "fisher")},
         {.name = "highest14",
          .projectRun = [](const BarColumns& b, Column& out) { out = ta::highest(b.high, 14); }},

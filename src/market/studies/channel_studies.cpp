@@ -53,9 +53,11 @@ Bands bollinger(View src, int length, double mult) {
         out.basis[i] = sums.mean();
         out.upper[i] = sums.spread();
     });
-    moments::rootsOf(out.upper, 1.0 / length);
+    // The roots and both bands in one loop, which the compiler vectorises.
+    const double scale = 1.0 / length;
     for (std::size_t i = 0; i < size; ++i) {
-        const double d = out.upper[i] * mult;
+        const double spread = out.upper[i];
+        const double d = std::sqrt((spread < 0 ? 0.0 : spread) * scale) * mult;
         out.upper[i] = out.basis[i] + d;
         out.lower[i] = out.basis[i] - d;
     }

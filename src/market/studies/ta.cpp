@@ -153,10 +153,11 @@ Series movingMean(View a, int n, bool timesLength) {
     return out;
 }
 
-// guardedDiv(msum(a, n)[i], msum(b, n)[i]) for every bar: both sums in one branch-free pass,
-// with one count for the bars where either value is unusable (the ratio has none in a window
+// divide(msum(a, n)[i], msum(b, n)[i]) for every bar: both sums in one branch-free pass, with
+// one count for the bars where either value is unusable (the ratio has none in a window
 // holding one), taken afresh from the window every 512 bars.
-Series ratioOfSums(View a, View b, int n) {
+template <class Divide>
+Series ratioOfSums(View a, View b, int n, Divide divide) {
     const Index size = std::ssize(a);
     Series out(a.size(), kNaN);
     if (n <= 0 || std::ssize(b) < size) {
@@ -192,7 +193,7 @@ Series ratioOfSums(View a, View b, int n) {
                 sumB += b[j];
             }
         }
-        out[i] = guardedDiv(sumA, sumB);
+        out[i] = divide(sumA, sumB);
     }
     return out;
 }
@@ -208,7 +209,7 @@ Series msum(View a, int n) {
 }
 
 Series movingRatio(View a, View b, int n) {
-    return ratioOfSums(a, b, n);
+    return ratioOfSums(a, b, n, guardedDiv);
 }
 
 Series ema(View a, int n) {
@@ -236,18 +237,15 @@ Series swma(View a) {
 }
 
 Series vwma(View a, View volume, int n) {
-    // Both sums in one pass; the weighted values are recomputed as they leave the window
-    // rather than kept in a column. A shorter volume reads as NaN.
-    const auto volumeAt = [volume](Index j) { return j < std::ssize(volume) ? volume[j] : kNaN; };
-    const auto weightedAt = [&](Index j) { return a[j] * volumeAt(j); };
-    MovingSum weighted(n);
-    MovingSum volumes(n);
-    Series out(a.size());
-    for (Index i = 0; i < std::ssize(a); ++i) {
-        const double w = weighted.step(i, weightedAt);
-        out[i] = w / volumes.step(i, volumeAt);
+    const Series weighted = zip(a, volume, [](double x, double v) { return x * v; });
+    Series padded;  // a shorter volume reads as NaN
+    if (volume.size() < a.size()) {
+        padded.assign(a.size(), kNaN);
+        std::copy(volume.begin(), volume.end(), padded.begin());
     }
-    return out;
+    // The quotient of the two sums as they are (a zero volume gives what the division gives).
+    return ratioOfSums(weighted, padded.empty() ? volume : View(padded), n,
+                       [](double x, double y) { return x / y; });
 }
 
 Series hma(View a, int n) {

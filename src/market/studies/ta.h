@@ -80,55 +80,6 @@ class SeededAverage {
     double average_ = 0;
 };
 
-// The moving sum over windows of n values, fed a bar at a time: the state behind `msum`, for
-// studies that run several sums (or sums of values they compute per bar) in one pass. A window
-// holding an unusable value has no sum; the running sum is taken afresh from the window every
-// 512 bars, so rounding cannot build up over a long history.
-class MovingSum {
-  public:
-    explicit MovingSum(int n) : n_(n) {}
-
-    // The sum of the window ending at bar i, or NaN; `at(j)` is the value of bar j, for j from
-    // i - n to i. Bars go in increasing order from 0.
-    template <class At>
-    double step(std::ptrdiff_t i, At at) {
-        if (n_ <= 0) {
-            return kNaN;
-        }
-        const double x = at(i);
-        if (usable(x)) {
-            sum_ += x;
-        } else {
-            ++bad_;
-        }
-        if (i >= n_) {
-            const double old = at(i - n_);
-            if (usable(old)) {
-                sum_ -= old;
-            } else {
-                --bad_;
-            }
-        }
-        if (i < n_ - 1 || bad_ != 0) {
-            return kNaN;
-        }
-        if (++sinceExact_ >= 512) {
-            sinceExact_ = 0;
-            sum_ = 0;
-            for (std::ptrdiff_t j = i - n_ + 1; j <= i; ++j) {
-                sum_ += at(j);
-            }
-        }
-        return sum_;
-    }
-
-  private:
-    int n_;
-    std::ptrdiff_t bad_ = 0;
-    int sinceExact_ = 0;
-    double sum_ = 0;
-};
-
 // Copies of the bar columns.
 Series closes(const BarColumns& bars);
 Series opens(const BarColumns& bars);

@@ -171,6 +171,34 @@ std::uint8_t chopColor(double angle) {
     return 8;  // flat, and no angle
 }
 
+// The angle of a slope y as the zone reads it: the degrees of atan |y|, rounded, negative for a
+// rising y.
+double chopAngle(double y) {
+    double angle = std::round(std::acos(1 / std::sqrt(y * y + 1)) * 180 / std::numbers::pi);
+    return y > 0 ? -angle : angle;
+}
+
+// The palette index of a slope without its trigonometry where it is clear: the rounded angle
+// reaches 1, 3, 4 and 5 degrees exactly where |y| passes the tangents of 0.5, 2.5, 3.5 and 4.5
+// degrees, so only slopes within a hair of one of those take the exact formula.
+std::uint8_t chopColorOfSlope(double y) {
+    static const double tangents[] = {
+        std::tan(0.5 * std::numbers::pi / 180), std::tan(2.5 * std::numbers::pi / 180),
+        std::tan(3.5 * std::numbers::pi / 180), std::tan(4.5 * std::numbers::pi / 180)};
+    const double size = std::fabs(y);
+    int passed = 0;
+    for (const double t : tangents) {
+        if (std::fabs(size - t) <= 1e-9 * t) {
+            return chopColor(chopAngle(y));
+        }
+        passed += size > t;
+    }
+    // Steps of the zone from flat (8) up to 5 degrees: 3, 2, 1, 0 falling; 7, 6, 5, 4 rising.
+    static constexpr std::uint8_t falling[] = {8, 3, 2, 1, 0};
+    static constexpr std::uint8_t rising[] = {8, 7, 6, 5, 4};
+    return y > 0 ? rising[passed] : falling[passed];
+}
+
 std::vector<std::uint8_t> chopZoneColors(const BarColumns& bars) {
     const Series hh = highest(bars.high, 30);
     const Series ll = lowest(bars.low, 30);
@@ -183,11 +211,7 @@ std::vector<std::uint8_t> chopZoneColors(const BarColumns& bars) {
         if (std::isnan(y)) {
             continue;
         }
-        double angle = std::round(std::acos(1 / std::sqrt(y * y + 1)) * 180 / std::numbers::pi);
-        if (y > 0) {
-            angle = -angle;
-        }
-        colors[i] = chopColor(angle);
+        colors[i] = chopColorOfSlope(y);
     }
     return colors;
 }
