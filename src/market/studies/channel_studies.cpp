@@ -193,8 +193,7 @@ StudyPtr keltnerStudy() {
 StudyOutput priceRange(const BarColumns& bars, const StudyArgs& args, const char* upperKey,
                        const char* lowerKey, const char* middleKey) {
     const int length = args.integer("length");
-    Series upper = highest(bars.high, length);
-    Series lower = lowest(bars.low, length);
+    auto [upper, lower] = highestAndLowest(bars.high, bars.low, length);
     StudyOutput out;
     out.values[middleKey] = midpoint(upper, lower);
     out.values[upperKey] = std::move(upper);

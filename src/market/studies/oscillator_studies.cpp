@@ -55,8 +55,7 @@ StudyMeta paneMeta(std::string id, std::string name, std::string shortName, Pane
 
 // (src - lowest low) * 100 / (highest high - lowest low); NaN for a zero or missing range.
 Series stochOf(View src, View high, View low, int length) {
-    const Series hh = highest(high, length);
-    const Series ll = lowest(low, length);
+    const auto [hh, ll] = highestAndLowest(high, low, length);
     Series out(src.size(), kNaN);
     for (std::size_t i = 0; i < src.size(); ++i) {
         out[i] = guardedDiv((src[i] - ll[i]) * 100, hh[i] - ll[i]);
@@ -455,8 +454,7 @@ StudyPtr williamsRStudy() {
         Series storage;
         const View src = sourceValuesOf(bars, args, storage);
         const int length = args.integer("length");
-        const Series hh = highest(bars.high, length);
-        const Series ll = lowest(bars.low, length);
+        const auto [hh, ll] = highestAndLowest(bars.high, bars.low, length);
         Series out(src.size(), kNaN);
         for (std::size_t i = 0; i < src.size(); ++i) {
             out[i] = guardedDiv((src[i] - hh[i]) * 100, hh[i] - ll[i]);
@@ -640,8 +638,7 @@ StudyPtr fisherStudy() {
         [](const BarColumns& bars, const StudyArgs& args) {
             const int length = args.integer("length");
             const Series hl2 = sourceValues(StudySource::hl2, bars);
-            const Series hh = highest(hl2, length);
-            const Series ll = lowest(hl2, length);
+            const auto [hh, ll] = highestAndLowest(hl2, hl2, length);
             const std::size_t size = bars.size();
             Series fisher(size, kNaN);
             Series trigger(size, kNaN);

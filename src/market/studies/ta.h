@@ -211,6 +211,11 @@ Series combineMoving(View a, View b, int n, bool sums, F f) {
 // `OfUsable` forms pass over unusable values instead (NaN where the whole window is unusable).
 Series highest(View a, int n);
 Series lowest(View a, int n);
+// highest(high, n) and lowest(low, n) in one pass (the same values as the two calls).
+struct Range {
+    Series highest, lowest;
+};
+Range highestAndLowest(View high, View low, int n);
 Series highestOfUsable(View a, int n);
 Series lowestOfUsable(View a, int n);
 // Minus the bars back to the window's highest (lowest) value; ties go to the most recent bar.

@@ -54,6 +54,35 @@ void blockExtremes(View a, int n, Key key, Put put) {
     }
 }
 
+// The block method for the highest of one series and the lowest of another at once (the same
+// comparisons as two separate runs, one walk over the blocks): `put(i, highest, lowest)`.
+template <class Put>
+void blockRange(View high, View low, int n, Put put) {
+    const Index size = std::ssize(high);
+    const auto keyHigh = [](double x) { return usable(x) ? x : -kInf; };
+    const auto keyLow = [](double x) { return usable(x) ? x : kInf; };
+    std::vector<double> tailHigh(static_cast<std::size_t>(n));
+    std::vector<double> tailLow(static_cast<std::size_t>(n));
+    for (Index start = 0; start + n - 1 < size; start += n) {
+        const Index end = std::min<Index>(start + n, size);
+        tailHigh[end - start - 1] = keyHigh(high[end - 1]);
+        tailLow[end - start - 1] = keyLow(low[end - 1]);
+        for (Index k = end - 2; k >= start; --k) {
+            tailHigh[k - start] = better<true>(keyHigh(high[k]), tailHigh[k - start + 1]);
+            tailLow[k - start] = better<false>(keyLow(low[k]), tailLow[k - start + 1]);
+        }
+        put(start + n - 1, tailHigh[0], tailLow[0]);
+        double headHigh = -kInf;
+        double headLow = kInf;
+        for (Index j = start + 1; j < end && j + n - 1 < size; ++j) {
+            headHigh = better<true>(headHigh, keyHigh(high[j + n - 1]));
+            headLow = better<false>(headLow, keyLow(low[j + n - 1]));
+            put(j + n - 1, better<true>(tailHigh[j - start], headHigh),
+                better<false>(tailLow[j - start], headLow));
+        }
+    }
+}
+
 template <bool Highest>
 Series rollingExtreme(View a, int n) {
     Series out(a.size(), kNaN);
@@ -208,6 +237,34 @@ Series highest(View a, int n) {
 
 Series lowest(View a, int n) {
     return rollingExtreme<false>(a, n);
+}
+
+Range highestAndLowest(View high, View low, int n) {
+    if (low.size() != high.size()) {
+        return {highest(high, n), lowest(low, n)};
+    }
+    Range out{Series(high.size(), kNaN), Series(low.size(), kNaN)};
+    if (n <= 0 || n > std::ssize(high)) {
+        return out;
+    }
+    // As in `rollingExtreme`: a window holding an unusable value has none.
+    Index badHigh = 0;
+    Index badLow = 0;
+    for (Index j = 0; j < n - 1; ++j) {
+        badHigh += !usable(high[j]);
+        badLow += !usable(low[j]);
+    }
+    blockRange(high, low, n, [&](Index i, double h, double l) {
+        badHigh += !usable(high[i]);
+        badLow += !usable(low[i]);
+        if (i >= n) {
+            badHigh -= !usable(high[i - n]);
+            badLow -= !usable(low[i - n]);
+        }
+        out.highest[i] = badHigh == 0 ? h : kNaN;
+        out.lowest[i] = badLow == 0 ? l : kNaN;
+    });
+    return out;
 }
 
 Series highestOfUsable(View a, int n) {

@@ -200,8 +200,7 @@ std::uint8_t chopColorOfSlope(double y) {
 }
 
 std::vector<std::uint8_t> chopZoneColors(const BarColumns& bars) {
-    const Series hh = highest(bars.high, 30);
-    const Series ll = lowest(bars.low, 30);
+    const auto [hh, ll] = highestAndLowest(bars.high, bars.low, 30);
     const Series e = ema(bars.close, 34);
     std::vector<std::uint8_t> colors(bars.size(), 8);
     for (std::size_t i = 1; i < bars.size(); ++i) {
@@ -250,7 +249,8 @@ StudyPtr chopStudy() {
          .precision = 2},
         [](const BarColumns& bars, const StudyArgs& args) {
             const int length = args.integer("length");
-            const Series range = minus(highest(bars.high, length), lowest(bars.low, length));
+            const Range extremes = highestAndLowest(bars.high, bars.low, length);
+            const Series range = minus(extremes.highest, extremes.lowest);
             const Series ratio = divide(msum(trueRange(bars), length), range);
             // A length of 1 has log10(1) = 0 below the line: no value rather than an infinity.
             const double scale = std::log10(static_cast<double>(length));
@@ -462,8 +462,8 @@ StudyPtr psarStudy() {
 // --- Ichimoku, Alligator, Chande Kroll Stop ------------------------------------------------------
 
 Series donchianMid(const BarColumns& bars, int n) {
-    return zip(lowest(bars.low, n), highest(bars.high, n),
-               [](double l, double h) { return (l + h) / 2; });
+    const Range extremes = highestAndLowest(bars.high, bars.low, n);
+    return zip(extremes.lowest, extremes.highest, [](double l, double h) { return (l + h) / 2; });
 }
 
 StudyPtr ichimokuStudy() {
@@ -548,13 +548,15 @@ StudyPtr chandeKrollStudy() {
             const double x = args.integer("x");
             const int q = args.integer("q");
             const Series a = atr(bars, p);
+            const Range extremes = highestAndLowest(bars.high, bars.low, p);
             const Series highStop =
-                zip(highest(bars.high, p), a, [x](double h, double r) { return h - x * r; });
+                zip(extremes.highest, a, [x](double h, double r) { return h - x * r; });
             const Series lowStop =
-                zip(lowest(bars.low, p), a, [x](double l, double r) { return l + x * r; });
+                zip(extremes.lowest, a, [x](double l, double r) { return l + x * r; });
+            Range stops = highestAndLowest(highStop, lowStop, q);
             StudyOutput out;
-            out.values["short"] = highest(highStop, q);
-            out.values["long"] = lowest(lowStop, q);
+            out.values["short"] = std::move(stops.highest);
+            out.values["long"] = std::move(stops.lowest);
             return out;
         });
 }
