@@ -76,9 +76,50 @@ Series rocOf(View src, int length) {
     return out;
 }
 
+// sma(hl2, 5) - sma(hl2, 34) in one branch-free pass over the median prices: both running sums
+// step together (an unusable price goes in as 0 and into the count of unusable ones) and are
+// taken afresh from their windows every 512 bars.
 Series awesomeOf(const BarColumns& bars) {
+    constexpr int kFast = 5;
+    constexpr int kSlow = 34;
     const Series hl2 = sourceValues(StudySource::hl2, bars);
-    return zip(sma(hl2, 5), sma(hl2, 34), [](double a, double b) { return a - b; });
+    const std::ptrdiff_t size = std::ssize(hl2);
+    Series out(hl2.size(), kNaN);
+    double fast = 0;
+    double slow = 0;
+    std::ptrdiff_t badFast = 0;
+    std::ptrdiff_t badSlow = 0;
+    const auto valueAt = [&hl2](std::ptrdiff_t j) { return usable(hl2[j]) ? hl2[j] : 0.0; };
+    const auto badAt = [&hl2](std::ptrdiff_t j) { return std::ptrdiff_t{!usable(hl2[j])}; };
+    std::ptrdiff_t sinceExact = 0;
+    for (std::ptrdiff_t i = 0; i < size; ++i) {
+        fast += valueAt(i);
+        slow += valueAt(i);
+        badFast += badAt(i);
+        badSlow += badAt(i);
+        if (i >= kFast) {
+            fast -= valueAt(i - kFast);
+            badFast -= badAt(i - kFast);
+        }
+        if (i >= kSlow) {
+            slow -= valueAt(i - kSlow);
+            badSlow -= badAt(i - kSlow);
+        }
+        if (i < kSlow - 1) {
+            continue;
+        }
+        if (++sinceExact >= 512) {
+            sinceExact = 0;
+            fast = 0;
+            slow = 0;
+            for (std::ptrdiff_t j = i - kSlow + 1; j <= i; ++j) {
+                slow += valueAt(j);
+                fast += j > i - kFast ? valueAt(j) : 0.0;
+            }
+        }
+        out[i] = badFast == 0 && badSlow == 0 ? fast / kFast - slow / kSlow : kNaN;
+    }
+    return out;
 }
 
 // Doubly smoothed change over doubly smoothed absolute change, between -1 and 1: the long
