@@ -225,7 +225,10 @@ void forEachWindow(View a, int n, Visit visit) {
         return;
     }
     if (n <= 64) {
-        forEachWindowBy<Squares, Weights, PlainSum>(a, n, 256, 1e-2, visit);
+        // Without squares nothing tells when the window has moved far from the anchor, so the
+        // regression sums restart every few window lengths.
+        const Index period = Squares ? 256 : std::max<Index>(4 * Index{n}, 32);
+        forEachWindowBy<Squares, Weights, PlainSum>(a, n, period, 1e-2, visit);
     } else {
         forEachWindowBy<Squares, Weights, CompensatedSum>(a, n, std::max<Index>(4 * Index{n}, 2048),
                                                           1e-3, visit);
