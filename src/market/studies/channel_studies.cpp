@@ -5,6 +5,7 @@
 #include "market/studies/study_builders.h"
 #include "market/studies/study_families.h"
 #include "market/studies/ta.h"
+#include "market/studies/ta_moments.h"
 
 namespace pm::market {
 
@@ -43,8 +44,24 @@ Bands bandsAround(Series basis, View src, int length, double mult) {
     return out;
 }
 
+// The bands around the simple mean in one pass over the window sums: the mean and the
+// deviation come from the same sums (within about 1e-13 of separate `sma` and `stdev` calls).
 Bands bollinger(View src, int length, double mult) {
-    return bandsAround(sma(src, length), src, length, mult);
+    const std::size_t size = src.size();
+    Bands out{.basis = Series(size, kNaN), .upper = Series(size, kNaN), .lower = Series(size)};
+    moments::forEachWindow<true, false>(src, length, [&](std::ptrdiff_t i, const auto& sums) {
+        out.basis[i] = sums.mean();
+        out.upper[i] = sums.spread();
+    });
+    // The roots and both bands in one loop, which the compiler vectorises.
+    const double scale = 1.0 / length;
+    for (std::size_t i = 0; i < size; ++i) {
+        const double spread = out.upper[i];
+        const double d = std::sqrt((spread < 0 ? 0.0 : spread) * scale) * mult;
+        out.upper[i] = out.basis[i] + d;
+        out.lower[i] = out.basis[i] - d;
+    }
+    return out;
 }
 
 StudyOutput withOffsets(StudyOutput out, int offset) {
@@ -70,9 +87,11 @@ StudyPtr bollingerStudy() {
                        Series storage;
                        const View src = sourceValuesOf(bars, args, storage);
                        const int length = args.integer("length");
-                       Bands b =
-                           bandsAround(maByName(args.choice("maType"), src, length, bars.volume),
-                                       src, length, args.decimal("mult"));
+                       const std::string maType = args.choice("maType");
+                       Bands b = maType == "SMA"
+                                     ? bollinger(src, length, args.decimal("mult"))
+                                     : bandsAround(maByName(maType, src, length, bars.volume), src,
+                                                   length, args.decimal("mult"));
                        StudyOutput out;
                        out.values["basis"] = std::move(b.basis);
                        out.values["upper"] = std::move(b.upper);
@@ -174,8 +193,7 @@ StudyPtr keltnerStudy() {
 StudyOutput priceRange(const BarColumns& bars, const StudyArgs& args, const char* upperKey,
                        const char* lowerKey, const char* middleKey) {
     const int length = args.integer("length");
-    Series upper = highest(bars.high, length);
-    Series lower = lowest(bars.low, length);
+    auto [upper, lower] = highestAndLowest(bars.high, bars.low, length);
     StudyOutput out;
     out.values[middleKey] = midpoint(upper, lower);
     out.values[upperKey] = std::move(upper);

@@ -55,8 +55,7 @@ StudyMeta paneMeta(std::string id, std::string name, std::string shortName, Pane
 
 // (src - lowest low) * 100 / (highest high - lowest low); NaN for a zero or missing range.
 Series stochOf(View src, View high, View low, int length) {
-    const Series hh = highest(high, length);
-    const Series ll = lowest(low, length);
+    const auto [hh, ll] = highestAndLowest(high, low, length);
     Series out(src.size(), kNaN);
     for (std::size_t i = 0; i < src.size(); ++i) {
         out[i] = guardedDiv((src[i] - ll[i]) * 100, hh[i] - ll[i]);
@@ -77,9 +76,50 @@ Series rocOf(View src, int length) {
     return out;
 }
 
+// sma(hl2, 5) - sma(hl2, 34) in one branch-free pass over the median prices: both running sums
+// step together (an unusable price goes in as 0 and into the count of unusable ones) and are
+// taken afresh from their windows every 512 bars.
 Series awesomeOf(const BarColumns& bars) {
+    constexpr int kFast = 5;
+    constexpr int kSlow = 34;
     const Series hl2 = sourceValues(StudySource::hl2, bars);
-    return zip(sma(hl2, 5), sma(hl2, 34), [](double a, double b) { return a - b; });
+    const std::ptrdiff_t size = std::ssize(hl2);
+    Series out(hl2.size(), kNaN);
+    double fast = 0;
+    double slow = 0;
+    std::ptrdiff_t badFast = 0;
+    std::ptrdiff_t badSlow = 0;
+    const auto valueAt = [&hl2](std::ptrdiff_t j) { return usable(hl2[j]) ? hl2[j] : 0.0; };
+    const auto badAt = [&hl2](std::ptrdiff_t j) { return std::ptrdiff_t{!usable(hl2[j])}; };
+    std::ptrdiff_t sinceExact = 0;
+    for (std::ptrdiff_t i = 0; i < size; ++i) {
+        fast += valueAt(i);
+        slow += valueAt(i);
+        badFast += badAt(i);
+        badSlow += badAt(i);
+        if (i >= kFast) {
+            fast -= valueAt(i - kFast);
+            badFast -= badAt(i - kFast);
+        }
+        if (i >= kSlow) {
+            slow -= valueAt(i - kSlow);
+            badSlow -= badAt(i - kSlow);
+        }
+        if (i < kSlow - 1) {
+            continue;
+        }
+        if (++sinceExact >= 512) {
+            sinceExact = 0;
+            fast = 0;
+            slow = 0;
+            for (std::ptrdiff_t j = i - kSlow + 1; j <= i; ++j) {
+                slow += valueAt(j);
+                fast += j > i - kFast ? valueAt(j) : 0.0;
+            }
+        }
+        out[i] = badFast == 0 && badSlow == 0 ? fast / kFast - slow / kSlow : kNaN;
+    }
+    return out;
 }
 
 // Doubly smoothed change over doubly smoothed absolute change, between -1 and 1: the long
@@ -306,6 +346,38 @@ std::vector<std::uint8_t> macdColors(View hist) {
     return colors;
 }
 
+struct MacdLines {
+    Series macd, signal, hist;
+};
+
+MacdLines generalMacd(View src, const StudyArgs& args) {
+    const auto average = [](const std::string& type) { return type == "SMA" ? &sma : &ema; };
+    const auto osc = average(args.choice("oscType"));
+    MacdLines out;
+    out.macd = minus(osc(src, args.integer("fast")), osc(src, args.integer("slow")));
+    out.signal = average(args.choice("sigType"))(out.macd, args.integer("signal"));
+    out.hist = minus(out.macd, out.signal);
+    return out;
+}
+
+// The three averages of the exponential form step together in one pass: the same operations
+// in the same order as the separate `ema` calls, so the same values.
+MacdLines exponentialMacd(View src, int fast, int slow, int signalLength) {
+    SeededAverage fastAverage = SeededAverage::ema(fast);
+    SeededAverage slowAverage = SeededAverage::ema(slow);
+    SeededAverage signalAverage = SeededAverage::ema(signalLength);
+    const std::size_t size = src.size();
+    MacdLines out{.macd = Series(size), .signal = Series(size), .hist = Series(size)};
+    for (std::size_t i = 0; i < size; ++i) {
+        const double m = fastAverage.step(src[i]) - slowAverage.step(src[i]);
+        const double s = signalAverage.step(m);
+        out.macd[i] = m;
+        out.signal[i] = s;
+        out.hist[i] = m - s;
+    }
+    return out;
+}
+
 StudyPtr macdStudy() {
     StudyMeta meta = paneMeta(
         "macd", "MACD", "MACD",
@@ -325,11 +397,14 @@ StudyPtr macdStudy() {
     return fnStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
         Series storage;
         const View src = sourceValuesOf(bars, args, storage);
-        const auto average = [](const std::string& type) { return type == "SMA" ? &sma : &ema; };
-        const auto osc = average(args.choice("oscType"));
-        Series macd = minus(osc(src, args.integer("fast")), osc(src, args.integer("slow")));
-        Series signal = average(args.choice("sigType"))(macd, args.integer("signal"));
-        Series hist = minus(macd, signal);
+        const bool exponential = args.choice("oscType") == "EMA" && args.choice("sigType") == "EMA";
+        MacdLines lines = exponential
+                              ? exponentialMacd(src, args.integer("fast"), args.integer("slow"),
+                                                args.integer("signal"))
+                              : generalMacd(src, args);
+        Series& macd = lines.macd;
+        Series& signal = lines.signal;
+        Series& hist = lines.hist;
         StudyOutput out;
         out.colors["hist"] = macdColors(hist);
         out.values["hist"] = std::move(hist);
@@ -420,8 +495,7 @@ StudyPtr williamsRStudy() {
         Series storage;
         const View src = sourceValuesOf(bars, args, storage);
         const int length = args.integer("length");
-        const Series hh = highest(bars.high, length);
-        const Series ll = lowest(bars.low, length);
+        const auto [hh, ll] = highestAndLowest(bars.high, bars.low, length);
         Series out(src.size(), kNaN);
         for (std::size_t i = 0; i < src.size(); ++i) {
             out[i] = guardedDiv((src[i] - hh[i]) * 100, hh[i] - ll[i]);
@@ -518,9 +592,7 @@ StudyPtr ultimateStudy() {
                 bp[i] = bars.close[i] - trueLow;
                 tr[i] = trueHigh - trueLow;
             }
-            const auto average = [&](int length) {
-                return divide(msum(bp, length), msum(tr, length));
-            };
+            const auto average = [&](int length) { return movingRatio(bp, tr, length); };
             const Series fast = average(args.integer("fast"));
             const Series middle = average(args.integer("middle"));
             const Series slow = average(args.integer("slow"));
@@ -607,8 +679,7 @@ StudyPtr fisherStudy() {
         [](const BarColumns& bars, const StudyArgs& args) {
             const int length = args.integer("length");
             const Series hl2 = sourceValues(StudySource::hl2, bars);
-            const Series hh = highest(hl2, length);
-            const Series ll = lowest(hl2, length);
+            const auto [hh, ll] = highestAndLowest(hl2, hl2, length);
             const std::size_t size = bars.size();
             Series fisher(size, kNaN);
             Series trigger(size, kNaN);

@@ -72,42 +72,46 @@ std::span<const double> sourceOf(StudySource source, const BarColumns& bars,
     }
 }
 
-std::vector<double> sourceValues(StudySource source, const BarColumns& bars) {
-    const std::size_t n = bars.size();
+namespace {
+
+// f(i) for every bar, into a new column: one loop per source, so no loop tests the source.
+template <class F>
+std::vector<double> columnOf(std::size_t n, F f) {
     std::vector<double> out(n);
-    const auto& o = bars.open;
-    const auto& h = bars.high;
-    const auto& l = bars.low;
-    const auto& c = bars.close;
     for (std::size_t i = 0; i < n; ++i) {
-        switch (source) {
-            case StudySource::close:
-                out[i] = c[i];
-                break;
-            case StudySource::open:
-                out[i] = o[i];
-                break;
-            case StudySource::high:
-                out[i] = h[i];
-                break;
-            case StudySource::low:
-                out[i] = l[i];
-                break;
-            case StudySource::hl2:
-                out[i] = (h[i] + l[i]) / 2;
-                break;
-            case StudySource::hlc3:
-                out[i] = (h[i] + l[i] + c[i]) / 3;
-                break;
-            case StudySource::ohlc4:
-                out[i] = (o[i] + h[i] + l[i] + c[i]) / 4;
-                break;
-            case StudySource::hlcc4:
-                out[i] = (h[i] + l[i] + c[i] * 2) / 4;
-                break;
-        }
+        out[i] = f(i);
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<double> sourceValues(StudySource source, const BarColumns& bars) {
+    const std::size_t n = bars.size();
+    const double* o = bars.open.data();
+    const double* h = bars.high.data();
+    const double* l = bars.low.data();
+    const double* c = bars.close.data();
+    switch (source) {
+        case StudySource::close:
+            return columnOf(n, [c](std::size_t i) { return c[i]; });
+        case StudySource::open:
+            return columnOf(n, [o](std::size_t i) { return o[i]; });
+        case StudySource::high:
+            return columnOf(n, [h](std::size_t i) { return h[i]; });
+        case StudySource::low:
+            return columnOf(n, [l](std::size_t i) { return l[i]; });
+        case StudySource::hl2:
+            return columnOf(n, [h, l](std::size_t i) { return (h[i] + l[i]) / 2; });
+        case StudySource::hlc3:
+            return columnOf(n, [h, l, c](std::size_t i) { return (h[i] + l[i] + c[i]) / 3; });
+        case StudySource::ohlc4:
+            return columnOf(
+                n, [o, h, l, c](std::size_t i) { return (o[i] + h[i] + l[i] + c[i]) / 4; });
+        case StudySource::hlcc4:
+            return columnOf(n, [h, l, c](std::size_t i) { return (h[i] + l[i] + c[i] * 2) / 4; });
+    }
+    return std::vector<double>(n, std::numeric_limits<double>::quiet_NaN());
 }
 
 StudyInput StudyInput::integer(std::string key, std::string label, std::int64_t defaultValue,

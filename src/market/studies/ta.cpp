@@ -1,5 +1,7 @@
 #include "market/studies/ta.h"
 
+#include "market/studies/ta_moments.h"
+
 #include <cstddef>
 
 namespace pm::market::ta {
@@ -22,53 +24,6 @@ double windowSum(View a, Index i, int n) {
         sum += a[j];
     }
     return sum;
-}
-
-// Calls onWindow(i, s, w) for every bar i whose window of n values is all usable, with s the sum of
-// the window and w the sum of j * y[j] (j = 0 at the window's oldest bar). Both are kept as
-// running sums, recomputed exactly at the first window and then every `period` bars so that
-// rounding error cannot build up over a long history.
-template <class OnWindow>
-void rollingLinear(View a, int n, OnWindow onWindow) {
-    const Index size = std::ssize(a);
-    if (n <= 0 || n > size) {
-        return;
-    }
-    const Index period = std::max<Index>(n, 512);
-    Index bad = 0;
-    for (Index j = 0; j < n - 1; ++j) {
-        bad += !usable(a[j]);
-    }
-    double s = 0;
-    double w = 0;
-    Index sinceExact = period;
-    for (Index i = n - 1; i < size; ++i) {
-        bad += !usable(a[i]);
-        if (i >= n) {
-            bad -= !usable(a[i - n]);
-        }
-        if (sinceExact >= period) {
-            s = 0;
-            w = 0;
-            for (Index j = 0; j < n; ++j) {
-                const double y = a[i - n + 1 + j];
-                if (usable(y)) {
-                    s += y;
-                    w += static_cast<double>(j) * y;
-                }
-            }
-            sinceExact = 0;
-        } else {
-            const double oldest = usable(a[i - n]) ? a[i - n] : 0.0;
-            const double newest = usable(a[i]) ? a[i] : 0.0;
-            w = w - (s - oldest) + static_cast<double>(n - 1) * newest;
-            s = s - oldest + newest;
-        }
-        ++sinceExact;
-        if (bad == 0) {
-            onWindow(i, s, w);
-        }
-    }
 }
 
 Series seededAverage(View a, SeededAverage average) {
@@ -159,40 +114,86 @@ Series change(View a, int k) {
 
 namespace {
 
-// The moving mean, or the moving sum taken as the mean times n.
+// The moving mean, or the moving sum taken as the mean times n. An unusable value goes into
+// the running sum as 0 (and into the count of unusable values), which adds exactly nothing and
+// keeps the loop free of branches.
 Series movingMean(View a, int n, bool timesLength) {
     const Index size = std::ssize(a);
     Series out(a.size(), kNaN);
     if (n <= 0) {
         return out;
     }
-    const double scale = timesLength ? static_cast<double>(n) : 1.0;
+    // The mean by a product with 1 / n (within an ulp of the quotient), the sum as it is.
+    const double scale = timesLength ? 1.0 : 1.0 / n;
     double sum = 0;
     Index bad = 0;
-    for (Index i = 0; i < size; ++i) {
-        if (usable(a[i])) {
-            sum += a[i];
-        } else {
-            ++bad;
-        }
+    const auto step = [&](double x, int sign) {
+        const bool ok = usable(x);
+        sum += sign * (ok ? x : 0.0);
+        bad += sign * !ok;
+    };
+    for (Index i = 0; i < std::min<Index>(size, n - 1); ++i) {
+        step(a[i], 1);
+    }
+    for (Index i = n - 1; i < size; ++i) {
+        step(a[i], 1);
         if (i >= n) {
-            if (usable(a[i - n])) {
-                sum -= a[i - n];
-            } else {
-                --bad;
-            }
+            step(a[i - n], -1);
         }
-        if (i >= n - 1 && bad == 0) {
-            out[i] = sum / n * scale;
-        }
+        out[i] = bad == 0 ? sum * scale : kNaN;
     }
     // The running sum drifts; every 500th bar gets the exact window sum. The running sum
     // itself is left alone, so the bars between keep their running values.
     for (Index i = static_cast<Index>(n) - 1 + 500; i < size; i += 500) {
         const double exact = windowSum(a, i, n);
         if (!std::isnan(exact)) {
-            out[i] = exact / n * scale;
+            out[i] = exact * scale;
         }
+    }
+    return out;
+}
+
+// divide(msum(a, n)[i], msum(b, n)[i]) for every bar: both sums in one branch-free pass, with
+// one count for the bars where either value is unusable (the ratio has none in a window
+// holding one), taken afresh from the window every 512 bars.
+template <class Divide>
+Series ratioOfSums(View a, View b, int n, Divide divide) {
+    const Index size = std::ssize(a);
+    Series out(a.size(), kNaN);
+    if (n <= 0 || std::ssize(b) < size) {
+        return out;
+    }
+    double sumA = 0;
+    double sumB = 0;
+    Index bad = 0;
+    const auto step = [&](Index j, int sign) {
+        const bool ok = usable(a[j]) && usable(b[j]);
+        sumA += sign * (ok ? a[j] : 0.0);
+        sumB += sign * (ok ? b[j] : 0.0);
+        bad += sign * !ok;
+    };
+    for (Index i = 0; i < std::min<Index>(size, n - 1); ++i) {
+        step(i, 1);
+    }
+    Index sinceExact = 0;
+    for (Index i = n - 1; i < size; ++i) {
+        step(i, 1);
+        if (i >= n) {
+            step(i - n, -1);
+        }
+        if (bad != 0) {
+            continue;
+        }
+        if (++sinceExact >= 512) {
+            sinceExact = 0;
+            sumA = 0;
+            sumB = 0;
+            for (Index j = i - n + 1; j <= i; ++j) {
+                sumA += a[j];
+                sumB += b[j];
+            }
+        }
+        out[i] = divide(sumA, sumB);
     }
     return out;
 }
@@ -207,6 +208,10 @@ Series msum(View a, int n) {
     return movingMean(a, n, true);
 }
 
+Series movingRatio(View a, View b, int n) {
+    return ratioOfSums(a, b, n, guardedDiv);
+}
+
 Series ema(View a, int n) {
     return seededAverage(a, SeededAverage::ema(n));
 }
@@ -218,7 +223,8 @@ Series rma(View a, int n) {
 Series wma(View a, int n) {
     Series out(a.size(), kNaN);
     const double divisor = static_cast<double>(n) * (n + 1.0) / 2.0;
-    rollingLinear(a, n, [&](Index i, double s, double w) { out[i] = (w + s) / divisor; });
+    moments::forEachWindow<false, true>(
+        a, n, [&](Index i, const auto& sums) { out[i] = sums.weightedSum() / divisor; });
     return out;
 }
 
@@ -232,7 +238,14 @@ Series swma(View a) {
 
 Series vwma(View a, View volume, int n) {
     const Series weighted = zip(a, volume, [](double x, double v) { return x * v; });
-    return combineMoving(weighted, volume, n, false, [](double x, double y) { return x / y; });
+    Series padded;  // a shorter volume reads as NaN
+    if (volume.size() < a.size()) {
+        padded.assign(a.size(), kNaN);
+        std::copy(volume.begin(), volume.end(), padded.begin());
+    }
+    // The quotient of the two sums as they are (a zero volume gives what the division gives).
+    return ratioOfSums(weighted, padded.empty() ? volume : View(padded), n,
+                       [](double x, double y) { return x / y; });
 }
 
 Series hma(View a, int n) {
@@ -327,52 +340,64 @@ Series percentrank(View a, int n) {
 
 namespace {
 
-// Slope and intercept of the least-squares line through one window (x = 0 at its oldest bar).
-struct Line {
-    double slope;
-    double intercept;
-};
-
-Line fitLine(int n, double sumY, double sumXY) {
+// The sum of (j - (n - 1) / 2)^2 over a window, j = 0 ... n - 1: the regression's spread of x.
+double positionSpread(int n) {
     const double dn = n;
-    const double sumX = dn * (dn - 1) / 2;
-    const double sumXX = (dn - 1) * dn * (2 * dn - 1) / 6;
-    const double slope = (dn * sumXY - sumX * sumY) / (dn * sumXX - sumX * sumX);
-    return {slope, (sumY - slope * sumX) / dn};
+    return dn * (dn * dn - 1) / 12;
 }
 
 }  // namespace
 
 Series linreg(View a, int n, int offset) {
     Series out(a.size(), kNaN);
-    rollingLinear(a, n, [&](Index i, double s, double w) {
-        const Line line = fitLine(n, s, w);
-        out[i] = line.intercept + line.slope * (n - 1.0 - offset);
+    const double spreadX = positionSpread(n);
+    const double at = (n - 1.0) / 2 - offset;  // where the line is read, from the window centre
+    moments::forEachWindow<false, true>(a, n, [&](Index i, const auto& sums) {
+        out[i] = sums.mean() + sums.cross() / spreadX * at;
     });
     return out;
 }
 
 Series linregSlope(View a, int n) {
     Series out(a.size(), kNaN);
-    rollingLinear(a, n, [&](Index i, double s, double w) { out[i] = fitLine(n, s, w).slope; });
+    const double spreadX = positionSpread(n);
+    moments::forEachWindow<false, true>(
+        a, n, [&](Index i, const auto& sums) { out[i] = sums.cross() / spreadX; });
+    return out;
+}
+
+Series trendCorrelation(View a, int n) {
+    Series out(a.size(), kNaN);
+    const double spreadX = positionSpread(n);
+    if (!(spreadX > 0)) {
+        return out;
+    }
+    moments::forEachWindow<true, true>(a, n, [&](Index i, const auto& sums) {
+        const double spread = sums.spread();
+        if (spread > 0) {
+            out[i] = sums.cross() / std::sqrt(spread * spreadX);
+        }
+    });
     return out;
 }
 
 Series trueRange(const BarColumns& bars) {
     const std::size_t size = bars.size();
-    Series out(size, kNaN);
-    for (std::size_t i = 0; i < size; ++i) {
-        const double range = bars.high[i] - bars.low[i];
-        if (i == 0) {
-            out[i] = range;
-            continue;
-        }
-        const double up = std::fabs(bars.high[i] - bars.close[i - 1]);
-        const double down = std::fabs(bars.low[i] - bars.close[i - 1]);
-        if (std::isnan(range) || std::isnan(up) || std::isnan(down)) {
-            continue;
-        }
-        out[i] = std::max({range, up, down});
+    Series out(size);
+    if (size == 0) {
+        return out;
+    }
+    const double* high = bars.high.data();
+    const double* low = bars.low.data();
+    const double* close = bars.close.data();
+    out[0] = high[0] - low[0];
+    for (std::size_t i = 1; i < size; ++i) {
+        const double range = high[i] - low[i];
+        const double up = std::fabs(high[i] - close[i - 1]);
+        const double down = std::fabs(low[i] - close[i - 1]);
+        const bool none = std::isnan(range) || std::isnan(up) || std::isnan(down);
+        const double widest = std::max(std::max(range, up), down);
+        out[i] = none ? kNaN : widest;
     }
     return out;
 }
@@ -382,18 +407,20 @@ Series atr(const BarColumns& bars, int n) {
 }
 
 Series rsi(View a, int n) {
-    const Series moves = change(a);
-    const Series up =
-        rma(map1(moves, [](double c) { return std::isnan(c) ? c : std::max(c, 0.0); }), n);
-    const Series down =
-        rma(map1(moves, [](double c) { return std::isnan(c) ? c : std::max(-c, 0.0); }), n);
+    // The two averages step together in one pass: the same operations as smoothing the two
+    // columns of moves separately.
+    SeededAverage up = SeededAverage::rma(n);
+    SeededAverage down = SeededAverage::rma(n);
     Series out(a.size(), kNaN);
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::isnan(up[i]) || std::isnan(down[i])) {
+        const double move = i > 0 ? a[i] - a[i - 1] : kNaN;
+        const double u = up.step(std::isnan(move) ? move : std::max(move, 0.0));
+        const double d = down.step(std::isnan(move) ? move : std::max(-move, 0.0));
+        if (std::isnan(u) || std::isnan(d)) {
             continue;
         }
         // A down average of 0 wins, so a flat window reads 100.
-        out[i] = down[i] == 0 ? 100.0 : up[i] == 0 ? 0.0 : 100.0 - 100.0 / (1.0 + up[i] / down[i]);
+        out[i] = d == 0 ? 100.0 : u == 0 ? 0.0 : 100.0 - 100.0 / (1.0 + u / d);
     }
     return out;
 }
@@ -409,40 +436,16 @@ Series divide(View a, View b) {
 }
 
 Series standardError(View a, int n) {
-    const std::ptrdiff_t size = std::ssize(a);
     Series out(a.size(), kNaN);
-    if (n <= 2 || n > size) {
+    if (n <= 2) {
         return out;
     }
-    const double dn = n;
-    const double centre = (dn + 1) / 2;
-    std::ptrdiff_t bad = 0;
-    for (std::ptrdiff_t i = 0; i < size; ++i) {
-        bad += !usable(a[i]);
-        if (i >= n) {
-            bad -= !usable(a[i - n]);
-        }
-        if (i < n - 1 || bad != 0) {
-            continue;
-        }
-        double mean = 0;
-        for (std::ptrdiff_t k = 0; k < n; ++k) {
-            mean += a[i - k];
-        }
-        mean /= dn;
-        double sxx = 0;
-        double sxy = 0;
-        double syy = 0;
-        for (std::ptrdiff_t k = 0; k < n; ++k) {
-            const double x = centre - static_cast<double>(k) - 1;
-            const double y = mean - a[i - k];
-            sxx += x * x;
-            sxy += x * y;
-            syy += y * y;
-        }
-        // Rounding can take a perfect fit a hair below zero.
-        out[i] = std::sqrt(std::max(0.0, (syy - sxy * sxy / sxx) / (dn - 2)));
-    }
+    const double spreadX = positionSpread(n);
+    moments::forEachWindow<true, true>(a, n, [&](Index i, const auto& sums) {
+        const double cross = sums.cross();
+        out[i] = sums.spread() - cross * cross / spreadX;
+    });
+    moments::rootsOf(out, 1.0 / (n - 2.0));
     return out;
 }
 

@@ -8,7 +8,8 @@
 // that hold it instead of every later value (inf - inf would be NaN forever). Lengths of 0 or
 // less give all-NaN arrays; nothing here throws.
 //
-// Rolling sums, extremes and the standard deviation cost O(n) however long the window; functions
+// Rolling sums, extremes, the standard deviation and the regressions cost O(n) however long the
+// window (ta_moments.h holds their running sums); functions
 // whose definition needs every element of every window (dev, percentrank, alma)
 // cost O(n * length).
 
@@ -130,6 +131,8 @@ Series change(View a, int k = 1);
 // Moving averages.
 Series sma(View a, int n);
 Series msum(View a, int n);
+// guardedDiv(msum(a, n), msum(b, n)) in one pass (within rounding of the separate sums).
+Series movingRatio(View a, View b, int n);
 Series ema(View a, int n);
 Series rma(View a, int n);
 Series wma(View a, int n);
@@ -148,7 +151,7 @@ Series combineMoving(View a, View b, int n, bool sums, F f) {
     const std::ptrdiff_t size = std::ssize(a);
     Series out(a.size());
     const auto at = [](View v, std::ptrdiff_t i) { return i < std::ssize(v) ? v[i] : kNaN; };
-    const double scale = sums ? static_cast<double>(n) : 1.0;
+    const double scale = sums ? 1.0 : 1.0 / n;  // as in `sma` and `msum`
     double sumA = 0;
     double sumB = 0;
     std::ptrdiff_t badA = 0;
@@ -191,11 +194,11 @@ Series combineMoving(View a, View b, int n, bool sums, F f) {
                 }
                 if (badA == 0) {
                     const double e = exactBar ? exact(a, i) : kNaN;
-                    meanA = (std::isnan(e) ? sumA : e) / n * scale;
+                    meanA = (std::isnan(e) ? sumA : e) * scale;
                 }
                 if (badB == 0) {
                     const double e = exactBar ? exact(b, i) : kNaN;
-                    meanB = (std::isnan(e) ? sumB : e) / n * scale;
+                    meanB = (std::isnan(e) ? sumB : e) * scale;
                 }
             }
         }
@@ -208,6 +211,11 @@ Series combineMoving(View a, View b, int n, bool sums, F f) {
 // `OfUsable` forms pass over unusable values instead (NaN where the whole window is unusable).
 Series highest(View a, int n);
 Series lowest(View a, int n);
+// highest(high, n) and lowest(low, n) in one pass (the same values as the two calls).
+struct Range {
+    Series highest, lowest;
+};
+Range highestAndLowest(View high, View low, int n);
 Series highestOfUsable(View a, int n);
 Series lowestOfUsable(View a, int n);
 // Minus the bars back to the window's highest (lowest) value; ties go to the most recent bar.
@@ -240,7 +248,10 @@ inline double guardedDiv(double a, double b) {
 Series divide(View a, View b);
 // The standard error of the least-squares line through each window of n values (x the bar
 // position), from centred sums: sqrt((Syy - Sxy^2 / Sxx) / (n - 2)). NaN for n <= 2 and where the
-// window holds an unusable value. O(n * length): every window is summed afresh.
+// window holds an unusable value. One pass, like stdev.
 Series standardError(View a, int n);
+// The Pearson correlation of each window of n values with the bar index: `correlation` of a
+// and 0, 1, 2, ..., in one pass over running sums. NaN where the window's variance is 0.
+Series trendCorrelation(View a, int n);
 
 }  // namespace pm::market::ta

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "market/studies/ta.h"
+#include "market/studies/ta_moments.h"
 
 namespace pm::market::ta {
 
@@ -49,6 +50,35 @@ void blockExtremes(View a, int n, Key key, Put put) {
         for (Index j = start + 1; j < end && j + n - 1 < size; ++j) {
             head = better<Highest>(head, key(a[j + n - 1]));
             put(j + n - 1, better<Highest>(tail[j - start], head));
+        }
+    }
+}
+
+// The block method for the highest of one series and the lowest of another at once (the same
+// comparisons as two separate runs, one walk over the blocks): `put(i, highest, lowest)`.
+template <class Put>
+void blockRange(View high, View low, int n, Put put) {
+    const Index size = std::ssize(high);
+    const auto keyHigh = [](double x) { return usable(x) ? x : -kInf; };
+    const auto keyLow = [](double x) { return usable(x) ? x : kInf; };
+    std::vector<double> tailHigh(static_cast<std::size_t>(n));
+    std::vector<double> tailLow(static_cast<std::size_t>(n));
+    for (Index start = 0; start + n - 1 < size; start += n) {
+        const Index end = std::min<Index>(start + n, size);
+        tailHigh[end - start - 1] = keyHigh(high[end - 1]);
+        tailLow[end - start - 1] = keyLow(low[end - 1]);
+        for (Index k = end - 2; k >= start; --k) {
+            tailHigh[k - start] = better<true>(keyHigh(high[k]), tailHigh[k - start + 1]);
+            tailLow[k - start] = better<false>(keyLow(low[k]), tailLow[k - start + 1]);
+        }
+        put(start + n - 1, tailHigh[0], tailLow[0]);
+        double headHigh = -kInf;
+        double headLow = kInf;
+        for (Index j = start + 1; j < end && j + n - 1 < size; ++j) {
+            headHigh = better<true>(headHigh, keyHigh(high[j + n - 1]));
+            headLow = better<false>(headLow, keyLow(low[j + n - 1]));
+            put(j + n - 1, better<true>(tailHigh[j - start], headHigh),
+                better<false>(tailLow[j - start], headLow));
         }
     }
 }
@@ -163,83 +193,12 @@ Series extremeBarsOf(View a, int n) {
     return extremeBarsByBlocks<Highest>(a, n);
 }
 
-// A compensated sum: the exact rounding error of every step (Knuth's branch-free two-sum) is
-// kept and added back.
-struct CompensatedSum {
-    double sum = 0;
-    double carry = 0;
-
-    void add(double x) {
-        const double t = sum + x;
-        const double z = t - sum;
-        carry += (sum - (t - z)) + (x - z);
-        sum = t;
-    }
-    double value() const { return sum + carry; }
-};
-
-// The element of the window of n values ending at `last` nearest its mean: the anchor that
-// makes the shifted sums start small and a flat window sum to exactly 0.
-double nearestToMean(View a, Index last, int n) {
-    CompensatedSum total;
-    for (Index j = last - n + 1; j <= last; ++j) {
-        total.add(a[j]);
-    }
-    const double mean = total.value() / n;
-    double anchor = a[last];
-    for (Index j = last - n + 1; j <= last; ++j) {
-        if (std::fabs(a[j] - mean) < std::fabs(anchor - mean)) {
-            anchor = a[j];
-        }
-    }
-    return anchor;
-}
-
-// The sums of d = x - anchor and d * d over one window, slid a bar at a time.
-struct ShiftedMoments {
-    double anchor = 0;
-    CompensatedSum first;
-    CompensatedSum second;
-
-    void add(double x, double sign) {
-        const double d = x - anchor;
-        first.add(sign * d);
-        second.add(sign * d * d);
-    }
-    // One bar in, one out: the two changes go in as one term each (dn^2 - do^2 as a product of
-    // the difference and the sum), which halves the compensated additions per bar and rounds no
-    // worse than the two squares would.
-    void slide(double newest, double oldest) {
-        const double dn = newest - anchor;
-        const double dOld = oldest - anchor;
-        const double step = dn - dOld;
-        first.add(step);
-        second.add(step * (dn + dOld));
-    }
-    // n times the variance: sum d^2 - (sum d)^2 / n.
-    double spread(double inverseN) const {
-        const double s1 = first.value();
-        return second.value() - s1 * s1 * inverseN;
-    }
-    double secondMoment() const { return second.value(); }
-
-    // The window's sums afresh, about the window value nearest its mean.
-    void reanchor(View a, Index last, int n) {
-        anchor = nearestToMean(a, last, n);
-        first = {};
-        second = {};
-        for (Index j = last - n + 1; j <= last; ++j) {
-            add(a[j], 1);
-        }
-    }
-};
-
 // The sums of da, db, da^2, db^2 and da * db over one window of two series, each shifted by its
 // own anchor, slid a bar at a time.
 struct PairMoments {
     double anchorA = 0;
     double anchorB = 0;
-    CompensatedSum a1, b1, aa, bb, ab;
+    moments::CompensatedSum a1, b1, aa, bb, ab;
 
     void add(double x, double y, double sign) {
         const double da = x - anchorA;
@@ -251,8 +210,8 @@ struct PairMoments {
         ab.add(sign * da * db);
     }
     void reanchor(View a, View b, Index last, int n) {
-        anchorA = nearestToMean(a, last, n);
-        anchorB = nearestToMean(b, last, n);
+        anchorA = moments::nearestToMean(a.data() + last - n + 1, n);
+        anchorB = moments::nearestToMean(b.data() + last - n + 1, n);
         a1 = b1 = aa = bb = ab = {};
         for (Index j = last - n + 1; j <= last; ++j) {
             add(a[j], b[j], 1);
@@ -262,12 +221,50 @@ struct PairMoments {
 
 }  // namespace
 
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void moments::rootsOf(std::span<double> values, double scale) {
+    for (double& v : values) {
+        // A spread rounded a hair below zero is a flat window.
+        v = std::sqrt((v < 0 ? 0.0 : v) * scale);
+    }
+}
+
 Series highest(View a, int n) {
     return rollingExtreme<true>(a, n);
 }
 
 Series lowest(View a, int n) {
     return rollingExtreme<false>(a, n);
+}
+
+Range highestAndLowest(View high, View low, int n) {
+    if (low.size() != high.size()) {
+        return {highest(high, n), lowest(low, n)};
+    }
+    Range out{Series(high.size(), kNaN), Series(low.size(), kNaN)};
+    if (n <= 0 || n > std::ssize(high)) {
+        return out;
+    }
+    // As in `rollingExtreme`: a window holding an unusable value has none.
+    Index badHigh = 0;
+    Index badLow = 0;
+    for (Index j = 0; j < n - 1; ++j) {
+        badHigh += !usable(high[j]);
+        badLow += !usable(low[j]);
+    }
+    blockRange(high, low, n, [&](Index i, double h, double l) {
+        badHigh += !usable(high[i]);
+        badLow += !usable(low[i]);
+        if (i >= n) {
+            badHigh -= !usable(high[i - n]);
+            badLow -= !usable(low[i - n]);
+        }
+        out.highest[i] = badHigh == 0 ? h : kNaN;
+        out.lowest[i] = badLow == 0 ? l : kNaN;
+    });
+    return out;
 }
 
 Series highestOfUsable(View a, int n) {
@@ -295,46 +292,10 @@ Series extremeBars(View a, int n, bool highest) {
 }
 
 Series stdev(View a, int n, bool biased) {
-    const Index size = std::ssize(a);
     Series out(a.size(), kNaN);
-    if (n <= 0 || n > size) {
-        return out;
-    }
-    const double inverseN = 1.0 / n;
-    const double inverseDivisor = 1.0 / (biased ? n : n - 1.0);
-    // Fresh sums every `period` bars, and wherever the two sums have come to cancel in more than
-    // three digits (the window has moved far from the anchor against its own spread), keep every
-    // value within about 1e-13 of the two-pass form. A fresh start costs three reads of the
-    // window, so the period is a few window lengths: compensated sums drift far too slowly for
-    // that to matter.
-    const Index period = std::max<Index>(4 * Index{n}, 2048);
-    ShiftedMoments moments;
-    Index bad = 0;
-    Index sinceFresh = period;
-    for (Index i = 0; i < size; ++i) {
-        bad += !usable(a[i]);
-        if (i >= n) {
-            bad -= !usable(a[i - n]);
-        }
-        if (i < n - 1 || bad != 0) {
-            sinceFresh = period;  // a gap leaves no sums to slide: start afresh after it
-            continue;
-        }
-        if (sinceFresh >= period) {
-            moments.reanchor(a, i, n);
-            sinceFresh = 0;
-        } else {
-            moments.slide(a[i], a[i - n]);
-        }
-        ++sinceFresh;
-        double spread = moments.spread(inverseN);
-        if (spread < 1e-3 * moments.secondMoment()) {
-            moments.reanchor(a, i, n);
-            sinceFresh = 1;
-            spread = moments.spread(inverseN);
-        }
-        out[i] = std::sqrt(std::max(0.0, spread) * inverseDivisor);
-    }
+    moments::forEachWindow<true, false>(a, n,
+                                        [&](Index i, const auto& sums) { out[i] = sums.spread(); });
+    moments::rootsOf(out, 1.0 / (biased ? n : n - 1.0));
     return out;
 }
 

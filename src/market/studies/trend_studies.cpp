@@ -171,9 +171,36 @@ std::uint8_t chopColor(double angle) {
     return 8;  // flat, and no angle
 }
 
+// The angle of a slope y as the zone reads it: the degrees of atan |y|, rounded, negative for a
+// rising y.
+double chopAngle(double y) {
+    double angle = std::round(std::acos(1 / std::sqrt(y * y + 1)) * 180 / std::numbers::pi);
+    return y > 0 ? -angle : angle;
+}
+
+// The palette index of a slope without its trigonometry where it is clear: the rounded angle
+// reaches 1, 3, 4 and 5 degrees exactly where |y| passes the tangents of 0.5, 2.5, 3.5 and 4.5
+// degrees, so only slopes within a hair of one of those take the exact formula.
+std::uint8_t chopColorOfSlope(double y) {
+    static const double tangents[] = {
+        std::tan(0.5 * std::numbers::pi / 180), std::tan(2.5 * std::numbers::pi / 180),
+        std::tan(3.5 * std::numbers::pi / 180), std::tan(4.5 * std::numbers::pi / 180)};
+    const double size = std::fabs(y);
+    int passed = 0;
+    for (const double t : tangents) {
+        if (std::fabs(size - t) <= 1e-9 * t) {
+            return chopColor(chopAngle(y));
+        }
+        passed += size > t;
+    }
+    // Steps of the zone from flat (8) up to 5 degrees: 3, 2, 1, 0 falling; 7, 6, 5, 4 rising.
+    static constexpr std::uint8_t falling[] = {8, 3, 2, 1, 0};
+    static constexpr std::uint8_t rising[] = {8, 7, 6, 5, 4};
+    return y > 0 ? rising[passed] : falling[passed];
+}
+
 std::vector<std::uint8_t> chopZoneColors(const BarColumns& bars) {
-    const Series hh = highest(bars.high, 30);
-    const Series ll = lowest(bars.low, 30);
+    const auto [hh, ll] = highestAndLowest(bars.high, bars.low, 30);
     const Series e = ema(bars.close, 34);
     std::vector<std::uint8_t> colors(bars.size(), 8);
     for (std::size_t i = 1; i < bars.size(); ++i) {
@@ -183,11 +210,7 @@ std::vector<std::uint8_t> chopZoneColors(const BarColumns& bars) {
         if (std::isnan(y)) {
             continue;
         }
-        double angle = std::round(std::acos(1 / std::sqrt(y * y + 1)) * 180 / std::numbers::pi);
-        if (y > 0) {
-            angle = -angle;
-        }
-        colors[i] = chopColor(angle);
+        colors[i] = chopColorOfSlope(y);
     }
     return colors;
 }
@@ -226,7 +249,8 @@ StudyPtr chopStudy() {
          .precision = 2},
         [](const BarColumns& bars, const StudyArgs& args) {
             const int length = args.integer("length");
-            const Series range = minus(highest(bars.high, length), lowest(bars.low, length));
+            const Range extremes = highestAndLowest(bars.high, bars.low, length);
+            const Series range = minus(extremes.highest, extremes.lowest);
             const Series ratio = divide(msum(trueRange(bars), length), range);
             // A length of 1 has log10(1) = 0 below the line: no value rather than an infinity.
             const double scale = std::log10(static_cast<double>(length));
@@ -249,11 +273,7 @@ StudyPtr trendStrengthStudy() {
                       .bands = {zeroBand()},
                       .precision = 3},
                      [](const BarColumns& bars, const StudyArgs& args) {
-                         Series index(bars.size());
-                         for (std::size_t i = 0; i < index.size(); ++i) {
-                             index[i] = static_cast<double>(i);
-                         }
-                         return correlation(bars.close, index, args.integer("length"));
+                         return trendCorrelation(bars.close, args.integer("length"));
                      });
 }
 
@@ -442,8 +462,8 @@ StudyPtr psarStudy() {
 // --- Ichimoku, Alligator, Chande Kroll Stop ------------------------------------------------------
 
 Series donchianMid(const BarColumns& bars, int n) {
-    return zip(lowest(bars.low, n), highest(bars.high, n),
-               [](double l, double h) { return (l + h) / 2; });
+    const Range extremes = highestAndLowest(bars.high, bars.low, n);
+    return zip(extremes.lowest, extremes.highest, [](double l, double h) { return (l + h) / 2; });
 }
 
 StudyPtr ichimokuStudy() {
@@ -528,13 +548,15 @@ StudyPtr chandeKrollStudy() {
             const double x = args.integer("x");
             const int q = args.integer("q");
             const Series a = atr(bars, p);
+            const Range extremes = highestAndLowest(bars.high, bars.low, p);
             const Series highStop =
-                zip(highest(bars.high, p), a, [x](double h, double r) { return h - x * r; });
+                zip(extremes.highest, a, [x](double h, double r) { return h - x * r; });
             const Series lowStop =
-                zip(lowest(bars.low, p), a, [x](double l, double r) { return l + x * r; });
+                zip(extremes.lowest, a, [x](double l, double r) { return l + x * r; });
+            Range stops = highestAndLowest(highStop, lowStop, q);
             StudyOutput out;
-            out.values["short"] = highest(highStop, q);
-            out.values["long"] = lowest(lowStop, q);
+            out.values["short"] = std::move(stops.highest);
+            out.values["long"] = std::move(stops.lowest);
             return out;
         });
 }

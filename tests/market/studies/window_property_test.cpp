@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -377,5 +378,357 @@ TEST(WindowProperty, StudiesOnTheExtremesAndStdev) {
             upper[i] = bb.values.at("basis")[i] + 2 * sd[i];
         }
         EXPECT_TRUE(close(bb.values.at("upper"), upper, 1));
+    }
+}
+
+// --- The one-pass functions and the studies that chain them ------------------------------------
+
+namespace {
+
+// Bars around a hostile walk: high and low a random distance either side of the close, the
+// open at the previous close, random volumes; the walk's gaps reach every column but volume.
+TestBars hostileBars(std::uint32_t seed, int n, double level) {
+    const V closes = hostileWalk(seed, n, level);
+    std::mt19937 rng(seed + 1000);
+    std::uniform_real_distribution<double> unit(0, 1);
+    TestBars bars;
+    double previous = closes[0];
+    for (const double c : closes) {
+        const double reach = level * 5e-3;
+        bars.add(previous, c + unit(rng) * reach, c - unit(rng) * reach, c, 1 + unit(rng) * 99);
+        previous = c;
+    }
+    return bars;
+}
+
+using LongV = std::vector<long double>;
+
+// f(window) for every bar whose window of n values of `a` is all usable.
+V perWindow(const V& a, int n, auto f) {
+    return reference(a, n, [&](const V& w) {
+        return allUsable(w) ? static_cast<double>(f(LongV(w.begin(), w.end()))) : NaN;
+    });
+}
+
+long double sumOf(const LongV& w) {
+    long double s = 0;
+    for (const long double x : w) {
+        s += x;
+    }
+    return s;
+}
+
+// The least-squares line through a window, x = 0 at its oldest value: slope, the residual
+// sum of squares, and the line's value at x.
+struct LineFit {
+    long double slope, residual, mean, centre;
+    long double at(long double x) const { return mean + slope * (x - centre); }
+};
+
+LineFit fitOf(const LongV& w) {
+    const long double n = w.size();
+    const long double centre = (n - 1) / 2;
+    const long double mean = sumOf(w) / n;
+    long double sxy = 0;
+    long double sxx = 0;
+    long double syy = 0;
+    for (std::size_t j = 0; j < w.size(); ++j) {
+        sxy += (j - centre) * (w[j] - mean);
+        sxx += (j - centre) * (j - centre);
+        syy += (w[j] - mean) * (w[j] - mean);
+    }
+    const long double slope = sxy / sxx;
+    return {slope, syy - slope * sxy, mean, centre};
+}
+
+// The mean of every window of n values of a (NaN where one is missing).
+V meanRef(const V& a, int n) {
+    return perWindow(a, n, [](const LongV& w) { return sumOf(w) / w.size(); });
+}
+
+// The seeded exponential average from its definition: the mean of the first n consecutive
+// usable values, then alpha x + (1 - alpha) average; an unusable value after the seed gives
+// no value and leaves the average.
+V seededRef(const V& a, int n, long double alpha) {
+    V out(a.size(), NaN);
+    std::optional<long double> average;
+    LongV seed;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!std::isfinite(a[i])) {
+            if (!average) {
+                seed.clear();
+            }
+            continue;
+        }
+        if (average) {
+            *average = alpha * a[i] + (1 - alpha) * *average;
+        } else {
+            seed.push_back(a[i]);
+            if (std::ssize(seed) < n) {
+                continue;
+            }
+            average = sumOf(seed) / n;
+        }
+        out[i] = static_cast<double>(*average);
+    }
+    return out;
+}
+
+V zipRef(const V& a, const V& b, auto f) {
+    V out(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        out[i] = f(a[i], b[i]);
+    }
+    return out;
+}
+
+double ratioRef(double a, double b) {
+    return b == 0 || std::isnan(b) ? NaN : a / b;
+}
+
+// The window sums of a over those of b, NaN where either window holds an unusable value.
+V sumRatioRef(const V& a, const V& b, int n) {
+    const V sa = perWindow(a, n, sumOf);
+    const V sb = perWindow(b, n, sumOf);
+    return zipRef(sa, sb, ratioRef);
+}
+
+V trueRangeRef(const TestBars& b) {
+    V out(b.size(), NaN);
+    out[0] = b.high[0] - b.low[0];
+    for (std::size_t i = 1; i < b.size(); ++i) {
+        const double parts[] = {b.high[i] - b.low[i], std::fabs(b.high[i] - b.close[i - 1]),
+                                std::fabs(b.low[i] - b.close[i - 1])};
+        if (std::none_of(std::begin(parts), std::end(parts),
+                         [](double x) { return std::isnan(x); })) {
+            out[i] = *std::max_element(std::begin(parts), std::end(parts));
+        }
+    }
+    return out;
+}
+
+V rsiRef(const V& a, int n) {
+    V up(a.size(), NaN);
+    V down(a.size(), NaN);
+    for (std::size_t i = 1; i < a.size(); ++i) {
+        const double move = a[i] - a[i - 1];
+        up[i] = std::isnan(move) ? move : std::max(move, 0.0);
+        down[i] = std::isnan(move) ? move : std::max(-move, 0.0);
+    }
+    const V u = seededRef(up, n, 1.0L / n);
+    const V d = seededRef(down, n, 1.0L / n);
+    return zipRef(u, d, [](double x, double y) {
+        return std::isnan(x) || std::isnan(y) ? NaN
+               : y == 0                       ? 100.0
+               : x == 0                       ? 0.0
+                                              : 100 - 100 / (1 + x / y);
+    });
+}
+
+// The simple mean with k population deviations either side, as the three Bollinger lines.
+struct BandsRef {
+    V basis, upper, lower;
+};
+BandsRef bandsRef(const V& a, int n, double k) {
+    const V basis = meanRef(a, n);
+    const V sd = stdevRef(a, n, true);
+    return {basis, zipRef(basis, sd, [k](double m, double s) { return m + k * s; }),
+            zipRef(basis, sd, [k](double m, double s) { return m - k * s; })};
+}
+
+// One function or study output under test against its reference, per window length. `floor`
+// (times the walk's level, or absolute when `absolute`) is the size below which values read
+// against it; `squared` compares squares, for the standard error, whose root of a cancelling
+// difference is inherently ill-conditioned near a perfect fit.
+struct OnePassCase {
+    const char* name;
+    std::function<V(const TestBars&, int n)> actual;
+    std::function<V(const TestBars&, int n)> expected;
+    double floor = 1e-6;
+    bool absolute = false;
+    bool squared = false;
+};
+
+V studyLine(const StudyList& list, const char* id, const char* plot, const TestBars& bars,
+            Json saved) {
+    return run(studyIn(list, id), bars, saved).values.at(plot);
+}
+
+const std::vector<OnePassCase>& onePassCases() {
+    static const std::vector<OnePassCase> cases = {
+        {"highestAndLowest highest",
+         [](const TestBars& b, int n) { return ta::highestAndLowest(b.high, b.low, n).highest; },
+         [](const TestBars& b, int n) { return extremeRef(b.high, n, true, false); }},
+        {"highestAndLowest lowest",
+         [](const TestBars& b, int n) { return ta::highestAndLowest(b.high, b.low, n).lowest; },
+         [](const TestBars& b, int n) { return extremeRef(b.low, n, false, false); }},
+        {"sma", [](const TestBars& b, int n) { return ta::sma(b.close, n); },
+         [](const TestBars& b, int n) { return meanRef(b.close, n); }},
+        {"msum", [](const TestBars& b, int n) { return ta::msum(b.close, n); },
+         [](const TestBars& b, int n) { return perWindow(b.close, n, sumOf); }},
+        {"wma", [](const TestBars& b, int n) { return ta::wma(b.close, n); },
+         [](const TestBars& b, int n) {
+             return perWindow(b.close, n, [](const LongV& w) {
+                 long double s = 0;
+                 for (std::size_t j = 0; j < w.size(); ++j) {
+                     s += (j + 1) * w[j];
+                 }
+                 return s / (w.size() * (w.size() + 1) / 2.0L);
+             });
+         }},
+        {"linreg", [](const TestBars& b, int n) { return ta::linreg(b.close, n); },
+         [](const TestBars& b, int n) {
+             return n < 2
+                        ? V(b.size(), NaN)
+                        : perWindow(b.close, n, [n](const LongV& w) { return fitOf(w).at(n - 1); });
+         }},
+        {"linreg offset 3", [](const TestBars& b, int n) { return ta::linreg(b.close, n, 3); },
+         [](const TestBars& b, int n) {
+             return n < 2
+                        ? V(b.size(), NaN)
+                        : perWindow(b.close, n, [n](const LongV& w) { return fitOf(w).at(n - 4); });
+         }},
+        {"linregSlope", [](const TestBars& b, int n) { return ta::linregSlope(b.close, n); },
+         [](const TestBars& b, int n) {
+             return n < 2 ? V(b.size(), NaN)
+                          : perWindow(b.close, n, [](const LongV& w) { return fitOf(w).slope; });
+         }},
+        {"standardError", [](const TestBars& b, int n) { return ta::standardError(b.close, n); },
+         [](const TestBars& b, int n) {
+             return n < 3 ? V(b.size(), NaN) : perWindow(b.close, n, [](const LongV& w) {
+                 return std::sqrt(std::max(0.0L, fitOf(w).residual / (w.size() - 2)));
+             });
+         },
+         1e-2, false, true},
+        {"trendstrength",
+         [](const TestBars& b, int n) {
+             return studyLine(trendStudies(), "trendstrength", "tsi", b, {{"length", n}});
+         },
+         [](const TestBars& b, int n) {
+             V index(b.size());
+             for (std::size_t i = 0; i < index.size(); ++i) {
+                 index[i] = static_cast<double>(i);
+             }
+             return correlationRef(b.close, index, std::max(n, 2));  // the input's minimum
+         },
+         1, true},
+        {"movingRatio",
+         [](const TestBars& b, int n) { return ta::movingRatio(b.high, b.close, n); },
+         [](const TestBars& b, int n) { return sumRatioRef(b.high, b.close, n); }, 1, true},
+        {"vwma", [](const TestBars& b, int n) { return ta::vwma(b.close, b.volume, n); },
+         [](const TestBars& b, int n) {
+             return sumRatioRef(zipRef(b.close, b.volume, std::multiplies<>()), b.volume, n);
+         }},
+        {"trueRange", [](const TestBars& b, int) { return ta::trueRange(b.columns()); },
+         [](const TestBars& b, int) { return trueRangeRef(b); }},
+        {"rsi", [](const TestBars& b, int n) { return ta::rsi(b.close, n); },
+         [](const TestBars& b, int n) { return rsiRef(b.close, n); }, 1, true},
+        {"bb upper",
+         [](const TestBars& b, int n) {
+             return studyLine(channelStudies(), "bb", "upper", b, {{"length", n}});
+         },
+         [](const TestBars& b, int n) { return bandsRef(b.close, n, 2).upper; }},
+        {"bb basis",
+         [](const TestBars& b, int n) {
+             return studyLine(channelStudies(), "bb", "basis", b, {{"length", n}});
+         },
+         [](const TestBars& b, int n) { return bandsRef(b.close, n, 2).basis; }},
+        {"bbw",
+         [](const TestBars& b, int n) {
+             return studyLine(channelStudies(), "bbw", "bbw", b, {{"length", n}});
+         },
+         [](const TestBars& b, int n) {
+             const BandsRef r = bandsRef(b.close, n, 2);
+             return zipRef(zipRef(r.upper, r.lower, std::minus<>()), r.basis,
+                           [](double w, double m) { return ratioRef(w, m) * 100; });
+         },
+         1, true},
+        {"ao",
+         [](const TestBars& b, int) { return studyLine(oscillatorStudies(), "ao", "ao", b, {}); },
+         [](const TestBars& b, int) {
+             const V hl2 = zipRef(b.high, b.low, [](double h, double l) { return (h + l) / 2; });
+             return zipRef(meanRef(hl2, 5), meanRef(hl2, 34), std::minus<>());
+         },
+         1e-4},
+        {"seb middle",
+         [](const TestBars& b, int n) {
+             return studyLine(channelStudies(), "seb", "middle", b, {{"length", n}});
+         },
+         [](const TestBars& b, int n) {
+             const int length = std::max(n, 3);  // the input's minimum
+             const V line = perWindow(b.close, length,
+                                      [length](const LongV& w) { return fitOf(w).at(length - 1); });
+             return meanRef(line, 3);
+         }},
+        {"macd",
+         [](const TestBars& b, int) {
+             return studyLine(oscillatorStudies(), "macd", "hist", b, {});
+         },
+         [](const TestBars& b, int) {
+             const V macd = zipRef(seededRef(b.close, 12, 2.0L / 13),
+                                   seededRef(b.close, 26, 2.0L / 27), std::minus<>());
+             return zipRef(macd, seededRef(macd, 9, 2.0L / 10), std::minus<>());
+         },
+         1e-4},
+        {"uo",
+         [](const TestBars& b, int n) {
+             return studyLine(oscillatorStudies(), "uo", "uo", b,
+                              {{"fast", n}, {"middle", 2 * n}, {"slow", 4 * n}});
+         },
+         [](const TestBars& b, int n) {
+             V pressure(b.size(), NaN);
+             V range(b.size(), NaN);
+             for (std::size_t i = 1; i < b.size(); ++i) {
+                 const double pc = b.close[i - 1];
+                 if (std::isnan(pc) || std::isnan(b.low[i]) || std::isnan(b.high[i])) {
+                     continue;
+                 }
+                 pressure[i] = b.close[i] - std::min(b.low[i], pc);
+                 range[i] = std::max(b.high[i], pc) - std::min(b.low[i], pc);
+             }
+             const V f = sumRatioRef(pressure, range, n);
+             const V m = sumRatioRef(pressure, range, 2 * n);
+             const V s = sumRatioRef(pressure, range, 4 * n);
+             V out(b.size());
+             for (std::size_t i = 0; i < out.size(); ++i) {
+                 out[i] = (4 * f[i] + 2 * m[i] + s[i]) * 100 / 7;
+             }
+             return out;
+         },
+         1, true},
+    };
+    return cases;
+}
+
+}  // namespace
+
+TEST(WindowProperty, OnePassFunctionsAndStudiesMatchEveryWindow) {
+    for (const Walk walk : kWalks) {
+        const TestBars bars = hostileBars(walk.seed, 2500, walk.level);
+        for (const OnePassCase& c : onePassCases()) {
+            for (const int n : kLengths) {
+                SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(walk.seed) +
+                             ", length " + std::to_string(n));
+                V actual = c.actual(bars, n);
+                V expected = c.expected(bars, n);
+                double floor = c.absolute ? c.floor : c.floor * walk.level;
+                if (c.squared) {
+                    for (double& x : actual) {
+                        x *= x;
+                    }
+                    for (double& x : expected) {
+                        x *= x;
+                    }
+                    floor *= floor;
+                }
+                // Equal infinities match (the tolerance test cannot read them).
+                for (std::size_t i = 0; i < std::min(actual.size(), expected.size()); ++i) {
+                    if (std::isinf(expected[i]) && actual[i] == expected[i]) {
+                        actual[i] = expected[i] = 0;
+                    }
+                }
+                EXPECT_TRUE(close(actual, expected, floor));
+            }
+        }
     }
 }
