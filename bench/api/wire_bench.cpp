@@ -14,15 +14,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "api/generated/records.h"
 #include "api_bench_generated/records.h"
+#include "support/take_turns.h"
 #include "wire_bench_frames.h"
 
 #ifdef PM_BENCH_WITH_PROTOBUF
@@ -130,6 +129,85 @@ void BM_EncodeOurs(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeOurs);
 
+// ---- The floor's frames, ours alone (for profiling; "allocs" per frame) -------------------
+
+const QByteArray& marketBytes() {
+    static const QByteArray bytes = pm::bench::marketSnapshotFrame().writeToBuffer();
+    return bytes;
+}
+const QByteArray& symbolBytes() {
+    static const QByteArray bytes = pm::bench::symbolSnapshotFrame().writeToBuffer();
+    return bytes;
+}
+const QByteArray& accountBytes() {
+    static const QByteArray bytes = pm::bench::accountSnapshotFrame().writeToBuffer();
+    return bytes;
+}
+const QByteArray& tradesBytes() {
+    static const QByteArray bytes = pm::bench::tradesReply().writeToBuffer();
+    return bytes;
+}
+
+template <class Record>
+void decodeOurs(benchmark::State& state, const QByteArray& bytes) {
+    long allocs = 0;
+    for (auto _ : state) {
+        const long before = allocations.load();
+        benchmark::DoNotOptimize(Record::fromBuffer(bytes));
+        allocs += allocations.load() - before;
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+    state.counters["allocs"] =
+        static_cast<double>(allocs) / static_cast<double>(state.iterations());
+}
+
+template <class Record>
+void encodeOurs(benchmark::State& state, const QByteArray& bytes) {
+    const Record record = Record::fromBuffer(bytes);
+    long allocs = 0;
+    for (auto _ : state) {
+        const long before = allocations.load();
+        benchmark::DoNotOptimize(record.writeToBuffer());
+        allocs += allocations.load() - before;
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+    state.counters["allocs"] =
+        static_cast<double>(allocs) / static_cast<double>(state.iterations());
+}
+
+void BM_DecodeOursMarketSnapshot(benchmark::State& state) {
+    decodeOurs<pm::api::PbServerFrame>(state, marketBytes());
+}
+void BM_DecodeOursSymbolSnapshot(benchmark::State& state) {
+    decodeOurs<pm::api::PbServerFrame>(state, symbolBytes());
+}
+void BM_DecodeOursAccountSnapshot(benchmark::State& state) {
+    decodeOurs<pm::api::PbServerFrame>(state, accountBytes());
+}
+void BM_DecodeOursTradesReply(benchmark::State& state) {
+    decodeOurs<pm::api::ExchangeTradesResponse>(state, tradesBytes());
+}
+void BM_EncodeOursMarketSnapshot(benchmark::State& state) {
+    encodeOurs<pm::api::PbServerFrame>(state, marketBytes());
+}
+void BM_EncodeOursSymbolSnapshot(benchmark::State& state) {
+    encodeOurs<pm::api::PbServerFrame>(state, symbolBytes());
+}
+void BM_EncodeOursAccountSnapshot(benchmark::State& state) {
+    encodeOurs<pm::api::PbServerFrame>(state, accountBytes());
+}
+void BM_EncodeOursTradesReply(benchmark::State& state) {
+    encodeOurs<pm::api::ExchangeTradesResponse>(state, tradesBytes());
+}
+BENCHMARK(BM_DecodeOursMarketSnapshot);
+BENCHMARK(BM_DecodeOursSymbolSnapshot);
+BENCHMARK(BM_DecodeOursAccountSnapshot);
+BENCHMARK(BM_DecodeOursTradesReply);
+BENCHMARK(BM_EncodeOursMarketSnapshot);
+BENCHMARK(BM_EncodeOursSymbolSnapshot);
+BENCHMARK(BM_EncodeOursAccountSnapshot);
+BENCHMARK(BM_EncodeOursTradesReply);
+
 #ifdef PM_BENCH_WITH_PROTOBUF
 void BM_DecodeProtobuf(benchmark::State& state) {
     const QByteArray& bytes = journalBytes();
@@ -177,58 +255,8 @@ BENCHMARK(BM_SameBytes);
 
 // ---- The floor's frames against libprotobuf, taking turns -----------------------------------
 
-struct Contestant {
-    const char* name;
-    std::function<void()> run;
-};
-
-// Each contestant's time of one run, in microseconds, from `rounds` rounds in which every
-// contestant runs one batch, the order rotating from round to round. A batch lasts about 0.5 ms.
-std::vector<double> takeTurns(const std::vector<Contestant>& contestants, int rounds) {
-    using Clock = std::chrono::steady_clock;
-    auto time = [](const Contestant& c, int runs) {
-        const auto start = Clock::now();
-        for (int i = 0; i < runs; ++i) {
-            c.run();
-        }
-        return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-    };
-    for (const auto& c : contestants) {
-        time(c, 3);  // warm caches and the allocator
-    }
-    const double once = std::max(time(contestants.front(), 5) / 5, 0.05);
-    const int batch = std::max(1, static_cast<int>(500 / once));
-    std::vector<std::vector<double>> samples(contestants.size());
-    for (int round = 0; round < rounds; ++round) {
-        for (std::size_t k = 0; k < contestants.size(); ++k) {
-            const std::size_t who = (k + static_cast<std::size_t>(round)) % contestants.size();
-            samples[who].push_back(time(contestants[who], batch) / batch);
-        }
-    }
-    // The fastest batch of each: on a busy machine a batch can only be slowed down (by another
-    // process taking the core), never sped up, so the minimum is the steadiest measure.
-    // PM_BENCH_MEDIAN=1 takes the median batch instead, to compare with older runs.
-    const bool median = std::getenv("PM_BENCH_MEDIAN") != nullptr;
-    std::vector<double> times;
-    for (auto& s : samples) {
-        std::nth_element(s.begin(), s.begin() + s.size() / 2, s.end());
-        times.push_back(median ? s[s.size() / 2] : *std::min_element(s.begin(), s.end()));
-    }
-    return times;
-}
-
-void reportTurns(benchmark::State& state, const std::vector<Contestant>& contestants, int rounds) {
-    std::vector<double> times;
-    for (auto _ : state) {
-        times = takeTurns(contestants, rounds);
-    }
-    for (std::size_t k = 0; k < contestants.size(); ++k) {
-        state.counters[std::string(contestants[k].name) + "_us"] = times[k];
-        if (k > 0) {
-            state.counters[std::string("x_") + contestants[k].name] = times[0] / times[k];
-        }
-    }
-}
+using pm::bench::Contestant;
+using pm::bench::reportTurns;
 
 constexpr int kRounds = 61;
 
@@ -296,23 +324,6 @@ void versusEncode(benchmark::State& state, const QByteArray& bytes) {
          }},
     };
     reportTurns(state, contestants, kRounds);
-}
-
-const QByteArray& marketBytes() {
-    static const QByteArray bytes = pm::bench::marketSnapshotFrame().writeToBuffer();
-    return bytes;
-}
-const QByteArray& symbolBytes() {
-    static const QByteArray bytes = pm::bench::symbolSnapshotFrame().writeToBuffer();
-    return bytes;
-}
-const QByteArray& accountBytes() {
-    static const QByteArray bytes = pm::bench::accountSnapshotFrame().writeToBuffer();
-    return bytes;
-}
-const QByteArray& tradesBytes() {
-    static const QByteArray bytes = pm::bench::tradesReply().writeToBuffer();
-    return bytes;
 }
 
 using pm::api::ExchangeTradesResponse;

@@ -1,6 +1,8 @@
 // Decoding a live-stream frame next to decoding it and running it through the session and the
 // hub up to the emitted frame, on the same bytes in one run. The hub should add at most about
 // 2x on top of the decode, and allocate only the records it hands out ("allocs" per frame).
+// The BM_Versus benchmarks take turns (bench/support/take_turns.h): "x_decode" is the time of
+// decode plus hub as a ratio of the bare decode's, measured side by side.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -19,6 +21,7 @@
 #include "core/random.h"
 #include "memory_stream_connection.h"
 #include "stream_wire.h"
+#include "support/take_turns.h"
 
 namespace {
 
@@ -282,5 +285,80 @@ void BM_HubSymbolDeltaMergeOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_HubSymbolDelta);
 BENCHMARK(BM_HubSymbolDeltaMergeOnly);
+
+// ---- Decode plus hub against the bare decode, taking turns ------------------------------
+
+constexpr int kRounds = 61;
+
+void versusHub(benchmark::State& state, Rig& rig, const QByteArray& bytes) {
+    const std::vector<pm::bench::Contestant> contestants{
+        {"hub",
+         [&] {
+             rig.connection->deliver(bytes);
+             rig.clock.advance(250ms);
+         }},
+        {"decode", [&] { benchmark::DoNotOptimize(PbServerFrame::fromBuffer(bytes)); }},
+    };
+    pm::bench::reportTurns(state, contestants, kRounds);
+}
+
+void BM_VersusHubSymbolSnapshot(benchmark::State& state) {
+    Rig rig(false);
+    versusHub(state, rig, wire::symbolSnapshot(QStringLiteral("CLD"), 1, bigSnapshot()));
+}
+BENCHMARK(BM_VersusHubSymbolSnapshot)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_VersusHubMarketSnapshot(benchmark::State& state) {
+    Rig rig(true);
+    versusHub(state, rig, wire::marketSnapshot(1, 1, quotes(300)));
+}
+BENCHMARK(BM_VersusHubMarketSnapshot)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Deltas in sequence, enough that a run rarely starts over with a snapshot; the bare decode
+// walks the same bytes so that both read them from the same level of the cache.
+template <bool kTick>
+void versusHubDelta(benchmark::State& state) {
+    Rig rig(false);
+    const QByteArray snapshot = wire::symbolSnapshot(QStringLiteral("CLD"), 1, bigSnapshot());
+    rig.connection->deliver(snapshot);
+    rig.clock.advance(250ms);
+    std::vector<QByteArray> deltas;
+    constexpr int kDeltas = 1 << 16;
+    deltas.reserve(kDeltas);
+    for (int i = 0; i < kDeltas; ++i) {
+        deltas.push_back(wire::symbolDelta(QStringLiteral("CLD"), i + 2, smallDelta(i % 1024)));
+    }
+    std::size_t nextHub = 0;
+    std::size_t nextDecode = 0;
+    const std::vector<pm::bench::Contestant> contestants{
+        {"hub",
+         [&] {
+             if (nextHub == deltas.size()) {
+                 rig.connection->deliver(snapshot);
+                 nextHub = 0;
+             }
+             rig.connection->deliver(deltas[nextHub++]);
+             if constexpr (kTick) {
+                 rig.clock.advance(250ms);
+             }
+         }},
+        {"decode",
+         [&] {
+             nextDecode = nextDecode == deltas.size() ? 0 : nextDecode;
+             benchmark::DoNotOptimize(PbServerFrame::fromBuffer(deltas[nextDecode++]));
+         }},
+    };
+    pm::bench::reportTurns(state, contestants, kRounds);
+}
+// Every delta followed by a tick: each one also builds and emits an update (the worst case).
+void BM_VersusHubSymbolDelta(benchmark::State& state) {
+    versusHubDelta<true>(state);
+}
+// Deltas between ticks: the merge into the book only.
+void BM_VersusHubSymbolDeltaMergeOnly(benchmark::State& state) {
+    versusHubDelta<false>(state);
+}
+BENCHMARK(BM_VersusHubSymbolDelta)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VersusHubSymbolDeltaMergeOnly)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

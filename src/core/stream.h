@@ -170,8 +170,14 @@ struct StreamState {
             return;
         }
         const auto targets = listeners;  // a listener may cancel itself, or another, meanwhile
-        for (const auto& listener : targets) {
-            listener->enqueue(event, options.sync);
+        // The last listener takes the event itself: a single listener's events (whole frames,
+        // replies) are never copied on their way.
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            if (i + 1 == targets.size()) {
+                targets[i]->enqueue(std::move(event), options.sync);
+            } else {
+                targets[i]->enqueue(event, options.sync);
+            }
         }
     }
 

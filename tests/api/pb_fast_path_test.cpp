@@ -7,6 +7,9 @@
 #include <QStringDecoder>
 
 #include <random>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "api/generated/records.h"
 #include "api/runtime/pb_reader.h"
@@ -163,6 +166,40 @@ TEST(PbFastPaths, RepeatedShortTextsAreIndependentValues) {
         ASSERT_EQ(pbDecodeUtf8(symbol), QString::fromLatin1(symbol));
     }
     EXPECT_EQ(pbDecodeUtf8(QByteArrayView()), QString());
+}
+
+TEST(PbFastPaths, PooledTextsOfEveryLengthStayRightAsThePoolGrows) {
+    // Lengths around every load width and past the pooled limit, texts that differ only in
+    // their middle, and a few non-ASCII ones; kept texts are checked again once the pool's
+    // index has grown many times over.
+    Random random(15);
+    std::vector<std::pair<QByteArray, QString>> kept;
+    const QByteArray base(40, 'k');
+    for (int i = 0; i < 20000; ++i) {
+        const auto n = static_cast<qsizetype>(1 + random() % 40);
+        QByteArray bytes = base.left(n);
+        bytes[static_cast<qsizetype>(random() % static_cast<std::uint64_t>(n))] =
+            static_cast<char>(0x21 + random() % 94);
+        if (random() % 10 == 0) {
+            bytes.append("\xC3\xA9");
+        }
+        const QString text = pbDecodeUtf8(bytes);
+        ASSERT_EQ(text, referenceText(bytes)) << bytes.toStdString();
+        if (i % 7 == 0) {
+            kept.emplace_back(bytes, text);
+        }
+    }
+    for (const auto& [bytes, text] : kept) {
+        ASSERT_EQ(text, referenceText(bytes)) << bytes.toStdString();
+    }
+}
+
+TEST(PbFastPaths, PooledTextsOutliveTheThreadThatReadThem) {
+    QString fromThread;
+    std::thread reader([&] { fromThread = pbDecodeUtf8("SYM-ON-A-THREAD"); });
+    reader.join();
+    EXPECT_EQ(fromThread, QStringLiteral("SYM-ON-A-THREAD"));
+    EXPECT_EQ(pbDecodeUtf8("SYM-ON-A-THREAD"), fromThread);
 }
 
 // ---- records ------------------------------------------------------------------------------

@@ -35,8 +35,21 @@ constexpr uint32_t pbWireOf(uint32_t tag) {
 // byte-order mark included, which QString::fromUtf8 would drop).
 QString pbDecodeUtf8(QByteArrayView bytes);
 
+namespace pb_detail {
+// The out-of-line halves of the reader. They take the position by value and never see the
+// reader, so that the inlined fast paths can keep the position in a register.
+struct VarintRead {
+    uint64_t value;
+    const char* next;
+};
+VarintRead readVarintSlow(const char* p, const char* end);
+[[noreturn]] void throwTruncated();
+[[noreturn]] void throwInvalidTag();
+}  // namespace pb_detail
+
 // The coded-stream reader over one borrowed slice of bytes. A nested record is read by a reader
-// over its own slice, so nothing is copied until a field's value is taken.
+// over its own slice, so nothing is copied until a field's value is taken. The readers of
+// single values are inlined into the generated records' read loops.
 class PbReader {
   public:
     PbReader(const char* data, qsizetype size) : p_(data), end_(data + size) {}
@@ -45,20 +58,20 @@ class PbReader {
     bool atEnd() const { return p_ == end_; }
 
     // The next tag, or 0 when the input is used up. A tag of field number 0 is an error.
-    uint32_t readTag() {
+    [[gnu::always_inline]] uint32_t readTag() {
         if (p_ == end_) {
             return 0;
         }
         const auto tag = static_cast<uint32_t>(readVarint64());
-        if (pbFieldOf(tag) == 0) {
-            throw PbFormatError::invalidTag();
+        if (pbFieldOf(tag) == 0) [[unlikely]] {
+            pb_detail::throwInvalidTag();
         }
         return tag;
     }
 
-    uint64_t readVarint64() {
-        // One- and two-byte values (tags, sizes, small prices) are most of what a frame holds.
-        if (end_ - p_ >= 2) {
+    // One- and two-byte values (tags, sizes, small prices) are most of what a frame holds.
+    [[gnu::always_inline]] uint64_t readVarint64() {
+        if (end_ - p_ >= 2) [[likely]] {
             const auto b0 = static_cast<uint8_t>(p_[0]);
             if (b0 < 0x80) {
                 ++p_;
@@ -72,15 +85,19 @@ class PbReader {
         } else if (p_ != end_ && static_cast<uint8_t>(*p_) < 0x80) {
             return static_cast<uint8_t>(*p_++);
         }
-        return readVarintSlow();
+        const pb_detail::VarintRead read = pb_detail::readVarintSlow(p_, end_);
+        p_ = read.next;
+        return read.value;
     }
 
-    int64_t readInt64() { return static_cast<int64_t>(readVarint64()); }
+    [[gnu::always_inline]] int64_t readInt64() { return static_cast<int64_t>(readVarint64()); }
     // Enums travel as 32-bit values: the low 32 bits of the varint, signed.
-    int32_t readInt32() { return static_cast<int32_t>(static_cast<uint32_t>(readVarint64())); }
-    bool readBool() { return readVarint64() != 0; }
+    [[gnu::always_inline]] int32_t readInt32() {
+        return static_cast<int32_t>(static_cast<uint32_t>(readVarint64()));
+    }
+    [[gnu::always_inline]] bool readBool() { return readVarint64() != 0; }
 
-    uint64_t readFixed64() {
+    [[gnu::always_inline]] uint64_t readFixed64() {
         need(8);
         uint64_t value;
         std::memcpy(&value, p_, 8);
@@ -94,7 +111,7 @@ class PbReader {
         p_ += 4;
         return value;
     }
-    double readDouble() {
+    [[gnu::always_inline]] double readDouble() {
         const uint64_t bits = readFixed64();
         double value;
         std::memcpy(&value, &bits, 8);
@@ -103,10 +120,10 @@ class PbReader {
 
     // The bytes of one length-delimited value, borrowed from the input. The length is the full
     // 64-bit varint: a length past what remains is a truncation, never wrapped to its low bits.
-    QByteArrayView readLengthDelimited() {
+    [[gnu::always_inline]] QByteArrayView readLengthDelimited() {
         const uint64_t length = readVarint64();
-        if (length > static_cast<uint64_t>(end_ - p_)) {
-            throw PbFormatError::truncated();
+        if (length > static_cast<uint64_t>(end_ - p_)) [[unlikely]] {
+            pb_detail::throwTruncated();
         }
         const QByteArrayView view(p_, static_cast<qsizetype>(length));
         p_ += length;
@@ -123,12 +140,11 @@ class PbReader {
     bool skipField(uint32_t tag);
 
   private:
-    void need(qsizetype count) const {
-        if (end_ - p_ < count) {
-            throw PbFormatError::truncated();
+    [[gnu::always_inline]] void need(qsizetype count) const {
+        if (end_ - p_ < count) [[unlikely]] {
+            pb_detail::throwTruncated();
         }
     }
-    uint64_t readVarintSlow();
     void skipGroup(uint32_t field);
 
     const char* p_;

@@ -132,12 +132,8 @@ void PbWriter::string(uint32_t field, QStringView text) {
     size_ = encodeUtf8(text, data_ + size_) - data_;
 }
 
-void PbWriter::endLengthDelimited(qsizetype mark) {
+void PbWriter::widenLength(qsizetype mark) {
     const qsizetype length = size_ - mark;
-    if (length < 0x80) {
-        data_[mark - 1] = static_cast<char>(length);
-        return;
-    }
     const qsizetype lengthSize = varintSize(static_cast<uint64_t>(length));
     reserve(lengthSize - 1);
     char* const data = data_;

@@ -62,19 +62,19 @@ class PbWriter {
     // A writer for `total` bytes whose nested lengths are `lengths`, from a sizing pass.
     PbWriter(qsizetype total, std::vector<qsizetype> lengths);
 
-    void int64(uint32_t field, int64_t value) {
+    [[gnu::always_inline]] void int64(uint32_t field, int64_t value) {
         tag(field, WireType::varint);
         varint(static_cast<uint64_t>(value));
     }
-    void float64(uint32_t field, double value) {
+    [[gnu::always_inline]] void float64(uint32_t field, double value) {
         tag(field, WireType::fixed64);
         fixed64(value);
     }
-    void boolean(uint32_t field, bool value) {
+    [[gnu::always_inline]] void boolean(uint32_t field, bool value) {
         tag(field, WireType::varint);
         byte(value ? 1 : 0);
     }
-    void enumValue(uint32_t field, int32_t number) {
+    [[gnu::always_inline]] void enumValue(uint32_t field, int32_t number) {
         tag(field, WireType::varint);
         varint(static_cast<uint64_t>(static_cast<int64_t>(number)));
     }
@@ -111,12 +111,19 @@ class PbWriter {
     void packedFloat64(uint32_t field, std::span<const double> values);
     void packedInt64(uint32_t field, std::span<const int64_t> values);
 
-    qsizetype beginLengthDelimited(uint32_t field) {
+    [[gnu::always_inline]] qsizetype beginLengthDelimited(uint32_t field) {
         tag(field, WireType::lengthDelimited);
         byte(0);
         return size_;
     }
-    void endLengthDelimited(qsizetype mark);
+    [[gnu::always_inline]] void endLengthDelimited(qsizetype mark) {
+        const qsizetype length = size_ - mark;
+        if (length < 0x80) [[likely]] {
+            data_[mark - 1] = static_cast<char>(length);
+            return;
+        }
+        widenLength(mark);
+    }
 
     QByteArray toBytes() const& { return QByteArray(data_, size_); }
     QByteArray toBytes() && {
@@ -127,10 +134,16 @@ class PbWriter {
     }
     qsizetype size() const { return size_; }
 
-    void tag(uint32_t field, WireType type) { varint(pbTag(field, type)); }
-    void varint(uint64_t value) {
+    [[gnu::always_inline]] void tag(uint32_t field, WireType type) { varint(pbTag(field, type)); }
+    // Inlined at every field; a tag is a constant there, so its bytes fold away.
+    [[gnu::always_inline]] void varint(uint64_t value) {
         reserve(10);
         char* out = data_ + size_;
+        if (value < 0x80) {
+            *out = static_cast<char>(value);
+            ++size_;
+            return;
+        }
         while (value >= 0x80) {
             *out++ = static_cast<char>((value & 0x7f) | 0x80);
             value >>= 7;
@@ -138,12 +151,12 @@ class PbWriter {
         *out++ = static_cast<char>(value);
         size_ = out - data_;
     }
-    void fixed64(double value) {
+    [[gnu::always_inline]] void fixed64(double value) {
         reserve(8);
         std::memcpy(data_ + size_, &value, 8);
         size_ += 8;
     }
-    void byte(char value) {
+    [[gnu::always_inline]] void byte(char value) {
         reserve(1);
         data_[size_++] = value;
     }
@@ -164,12 +177,14 @@ class PbWriter {
             throw std::logic_error("PbWriter: a nested record's size changed while writing");
         }
     }
-    void reserve(qsizetype extra) {
+    [[gnu::always_inline]] void reserve(qsizetype extra) {
         if (capacity_ - size_ < extra) {
             grow(extra);
         }
     }
     void grow(qsizetype extra);
+    // The length of the record ending here did not fit its one-byte slot: move the record up.
+    void widenLength(qsizetype mark);
 
     // The buffer's bytes are reached through a cached pointer: QByteArray::data() checks for
     // sharing on every call, which is most of the cost of a scalar field.

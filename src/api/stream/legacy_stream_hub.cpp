@@ -64,6 +64,17 @@ class Book : public StreamBook, public std::enable_shared_from_this<Book> {
     ChannelSubscription sub_;
 };
 
+// A quote of the market book, with what the account streams last made of it: the tick size
+// looked up (valid while the hub's tick sizes stay the same) and the quote priced with it, so
+// that an unchanged quote costs neither a lookup nor four roundings per frame.
+struct MarketQuote {
+    PbQuote quote;
+    std::uint64_t tickStamp = 0;
+    std::optional<double> tickSize;
+    std::optional<QuoteWire> priced;
+    double pricedTick = 0;
+};
+
 class MarketBook final : public Book {
   public:
     using Book::Book;
@@ -77,7 +88,7 @@ class MarketBook final : public Book {
         } else if (frame.marketDelta) {
             const PbMarketDelta& delta = *frame.marketDelta;
             for (const PbQuote& quote : delta.quotes) {
-                quotes.insertOrAssign(quote.symbol, quote);
+                quotes.insertOrAssign(quote.symbol, MarketQuote{.quote = quote});
             }
             for (const QString& symbol : delta.removed) {
                 quotes.remove(symbol);
@@ -91,7 +102,7 @@ class MarketBook final : public Book {
         hub_->changed(this, epoch != before);
     }
 
-    core::InsertionOrderedMap<QString, PbQuote> quotes;
+    core::InsertionOrderedMap<QString, MarketQuote> quotes;
     std::int64_t epoch = 0;
 
   private:
@@ -113,13 +124,17 @@ class MarketBook final : public Book {
         if (sameOrder) {
             auto it = quotes.begin();
             for (const PbQuote& quote : incoming) {
-                (it++)->second = quote;
+                MarketQuote& held = (it++)->second;
+                if (!(held.quote == quote)) {
+                    held.quote = quote;
+                    held.priced.reset();
+                }
             }
             return;
         }
         quotes.clear();
         for (const PbQuote& quote : incoming) {
-            quotes.insertOrAssign(quote.symbol, quote);
+            quotes.insertOrAssign(quote.symbol, MarketQuote{.quote = quote});
         }
     }
 };
@@ -156,11 +171,14 @@ class BookSide {
   public:
     explicit BookSide(bool highestFirst) : highestFirst_(highestFirst) {}
 
-    void clear() { levels_.clear(); }
+    void clear() {
+        levels_.clear();
+        pricedValid_ = false;
+    }
 
     template <typename Levels>
     void replace(const Levels& incoming) {
-        levels_.clear();
+        clear();
         levels_.reserve(static_cast<std::size_t>(incoming.size()));
         for (const PbLevel& level : incoming) {
             set(level.price, level.size);
@@ -171,19 +189,40 @@ class BookSide {
         auto it = lowerBound(price);
         if (it != levels_.end() && it->first == price) {
             it->second = size;
-        } else {
-            levels_.insert(it, {price, size});
+            return;
         }
+        if (pricedValid_) {
+            priced_.insert(priced_.begin() + (it - levels_.begin()),
+                           priceOfTicks(price, pricedTick_));
+        }
+        levels_.insert(it, {price, size});
     }
 
     void remove(std::int64_t price) {
         auto it = lowerBound(price);
         if (it != levels_.end() && it->first == price) {
+            if (pricedValid_) {
+                priced_.erase(priced_.begin() + (it - levels_.begin()));
+            }
             levels_.erase(it);
         }
     }
 
     const std::vector<std::pair<std::int64_t, std::int64_t>>& levels() const { return levels_; }
+
+    // The level prices in price units, beside the levels: kept while the same tick size is
+    // asked for, so that a delta prices only the levels it adds, not every level shown.
+    const std::vector<double>& priced(double tickSize) {
+        if (!pricedValid_ || pricedTick_ != tickSize) {
+            priced_.resize(levels_.size());
+            for (std::size_t i = 0; i < levels_.size(); ++i) {
+                priced_[i] = priceOfTicks(levels_[i].first, tickSize);
+            }
+            pricedTick_ = tickSize;
+            pricedValid_ = true;
+        }
+        return priced_;
+    }
 
   private:
     std::vector<std::pair<std::int64_t, std::int64_t>>::iterator lowerBound(std::int64_t price) {
@@ -198,11 +237,43 @@ class BookSide {
 
     bool highestFirst_;
     std::vector<std::pair<std::int64_t, std::int64_t>> levels_;
+    std::vector<double> priced_;
+    double pricedTick_ = 0;
+    bool pricedValid_ = false;
 };
 
 struct NumberedPrint {
     std::int64_t number;
     PbPrint print;
+};
+
+// The newest prints, oldest first. Dropping the oldest only moves where the tape starts; the
+// storage is compacted once the dropped part is as long as the kept one, so a delta's prints
+// cost no move of the whole tape and, once it is full, no allocation.
+class PrintTape {
+  public:
+    std::size_t size() const { return prints_.size() - start_; }
+    bool empty() const { return size() == 0; }
+    const NumberedPrint& operator[](std::size_t i) const { return prints_[start_ + i]; }
+    const NumberedPrint& back() const { return prints_.back(); }
+
+    void push(NumberedPrint print) { prints_.push_back(print); }
+
+    // Keeps only the newest `count`.
+    void keepNewest(std::size_t count) {
+        if (size() <= count) {
+            return;
+        }
+        start_ = prints_.size() - count;
+        if (start_ >= count) {
+            prints_.erase(prints_.begin(), prints_.begin() + static_cast<std::ptrdiff_t>(start_));
+            start_ = 0;
+        }
+    }
+
+  private:
+    std::vector<NumberedPrint> prints_;
+    std::size_t start_ = 0;
 };
 
 class SymbolBook final : public Book {
@@ -216,11 +287,15 @@ class SymbolBook final : public Book {
     std::int64_t bid = 0;
     std::int64_t ask = 0;
     std::vector<PbBar> bars;
+    // The bars are in time order (as the server sends them, and as deltas append them): then
+    // the day's trim and an update's newer bars are found by binary search, not by a walk over
+    // the whole day per delta.
+    bool barsInOrder = true;
     std::optional<PbBar> bar;
     BookSide bids{true};
     BookSide asks{false};
     std::optional<PbDayStats> stats;
-    std::vector<NumberedPrint> prints;
+    PrintTape prints;
     std::int64_t printCount = 0;
 
   private:
@@ -489,15 +564,21 @@ class FloorStream final : public LiveStream {
         frame.bid = priceOfTicks(book.bid, tickSize);
         frame.ask = priceOfTicks(book.ask, tickSize);
 
-        // An update carries only the completed bars newer than the newest one sent.
+        // An update carries only the completed bars newer than the newest one sent: a tail of
+        // the bars when they are in order.
         const auto wanted = [&](const PbBar& bar) {
             return !onlyNewerBars || bar.timeMs > barsAfterMs;
         };
-        const auto count = std::count_if(book.bars.begin(), book.bars.end(), wanted);
+        auto first = book.bars.begin();
+        if (onlyNewerBars && book.barsInOrder) {
+            first = std::partition_point(book.bars.begin(), book.bars.end(),
+                                         [&](const PbBar& bar) { return !wanted(bar); });
+        }
+        const auto count = std::count_if(first, book.bars.end(), wanted);
         frame.bars.reserve(static_cast<decltype(frame.bars.size())>(count + (book.bar ? 1 : 0)));
-        for (const PbBar& bar : book.bars) {
-            if (wanted(bar)) {
-                frame.bars.push_back(minuteBar(bar, tickSize));
+        for (auto it = first; it != book.bars.end(); ++it) {
+            if (wanted(*it)) {
+                frame.bars.push_back(minuteBar(*it, tickSize));
             }
         }
         if (book.bar) {
@@ -543,12 +624,12 @@ class FloorStream final : public LiveStream {
 
     BookWire bookWire(double tickSize) const {
         BookWire wire;
-        const auto fill = [tickSize](const BookSide& side, auto& prices, auto& sizes) {
+        const auto fill = [tickSize](BookSide& side, auto& prices, auto& sizes) {
             const std::size_t n = std::min(side.levels().size(), kBookDepth);
-            prices.reserve(static_cast<decltype(prices.size())>(n));
+            const std::vector<double>& priced = side.priced(tickSize);
+            prices.assign(priced.begin(), priced.begin() + static_cast<std::ptrdiff_t>(n));
             sizes.reserve(static_cast<decltype(sizes.size())>(n));
             for (std::size_t i = 0; i < n; ++i) {
-                prices.push_back(priceOfTicks(side.levels()[i].first, tickSize));
                 sizes.push_back(side.levels()[i].second);
             }
         };
@@ -639,18 +720,21 @@ class AccountStream final : public LiveStream {
             return out;
         }
         out.reserve(static_cast<decltype(out.size())>(market_->quotes.size()));
-        for (const auto& [symbol, quote] : market_->quotes) {
-            const auto tickSize = hub_->tick(symbol);
+        for (auto& [symbol, held] : market_->quotes) {
+            const auto tickSize = hub_->rememberedTick(symbol, held.tickStamp, held.tickSize);
             if (!tickSize) {
                 continue;
             }
-            QuoteWire wire;
-            wire.symbol = symbol;
-            wire.last = priceOfTicks(quote.last, *tickSize);
-            wire.bid = priceOfTicks(quote.bid, *tickSize);
-            wire.ask = priceOfTicks(quote.ask, *tickSize);
-            wire.dayOpen = priceOfTicks(quote.dayOpen, *tickSize);
-            out.push_back(std::move(wire));
+            if (!held.priced || held.pricedTick != *tickSize) {
+                const PbQuote& quote = held.quote;
+                held.priced = QuoteWire{.symbol = symbol,
+                                        .last = priceOfTicks(quote.last, *tickSize),
+                                        .bid = priceOfTicks(quote.bid, *tickSize),
+                                        .ask = priceOfTicks(quote.ask, *tickSize),
+                                        .dayOpen = priceOfTicks(quote.dayOpen, *tickSize)};
+                held.pricedTick = *tickSize;
+            }
+            out.push_back(*held.priced);
         }
         return out;
     }
@@ -770,6 +854,9 @@ void SymbolBook::applySnapshot(const PbSymbolSnapshot& snapshot) {
     bid = snapshot.bid;
     ask = snapshot.ask;
     bars.assign(snapshot.bars.begin(), snapshot.bars.end());
+    barsInOrder = std::is_sorted(bars.begin(), bars.end(), [](const PbBar& a, const PbBar& b) {
+        return a.timeMs < b.timeMs;
+    });
     bar = snapshot.bar;
     bids.replace(snapshot.bids);
     asks.replace(snapshot.asks);
@@ -798,12 +885,11 @@ void SymbolBook::applySnapshot(const PbSymbolSnapshot& snapshot) {
             const std::size_t before = prints.size();
             for (const PbPrint& print : incoming) {
                 if (print.timeMs > newest.timeMs) {
-                    prints.push_back(NumberedPrint{++printCount, print});
+                    prints.push(NumberedPrint{++printCount, print});
                 }
             }
-            if (prints.size() != before && prints.size() > kPrintsKept) {
-                prints.erase(prints.begin(),
-                             prints.end() - static_cast<std::ptrdiff_t>(kPrintsKept));
+            if (prints.size() != before) {
+                prints.keepNewest(kPrintsKept);
             }
         }
     }
@@ -850,12 +936,10 @@ void SymbolBook::addPrints(const Prints& incoming, std::size_t from) {
         return;
     }
     for (std::size_t i = from; i < count; ++i) {
-        prints.push_back(
+        prints.push(
             NumberedPrint{++printCount, incoming[static_cast<decltype(incoming.size())>(i)]});
     }
-    if (prints.size() > kPrintsKept) {
-        prints.erase(prints.begin(), prints.end() - static_cast<std::ptrdiff_t>(kPrintsKept));
-    }
+    prints.keepNewest(kPrintsKept);
 }
 
 void SymbolBook::trimDay() {
@@ -866,7 +950,12 @@ void SymbolBook::trimDay() {
         time = bars.back().timeMs;
     }
     const std::int64_t dayStart = core::floorDiv(time, kDayMs) * kDayMs;
-    std::erase_if(bars, [dayStart](const PbBar& b) { return b.timeMs < dayStart; });
+    const auto older = [dayStart](const PbBar& b) { return b.timeMs < dayStart; };
+    if (barsInOrder) {
+        bars.erase(bars.begin(), std::partition_point(bars.begin(), bars.end(), older));
+    } else {
+        std::erase_if(bars, older);
+    }
 }
 
 }  // namespace hub_detail
@@ -1031,6 +1120,19 @@ void LegacyStreamHub::changed(const Book* book, bool epochMoved) {
     }
 }
 
+std::optional<double> LegacyStreamHub::rememberedTick(const QString& symbol, std::uint64_t& stamp,
+                                                      std::optional<double>& size) {
+    // tick() would find the same size and start no load.
+    if (stamp == ticksStamp_ && size && ticksEpoch_ >= catalogEpoch()) {
+        return size;
+    }
+    // A load that ends at once inside tick() changes the stamp: then the next call looks again.
+    const std::uint64_t before = ticksStamp_;
+    size = tick(symbol);
+    stamp = before;
+    return size;
+}
+
 std::optional<double> LegacyStreamHub::tick(const QString& symbol) {
     const auto size = knownTickSize(symbol);
     if (!size || ticksEpoch_ < catalogEpoch()) {
@@ -1077,6 +1179,7 @@ QCoro::Task<void> LegacyStreamHub::runReload(std::uint64_t generation) {
                 sizes[contract.symbol] = contract.tickSize;
             }
             tickSizes_ = std::move(sizes);
+            ++ticksStamp_;
             ticksEpoch_ = std::max(catalog.epoch, catalogEpoch());
             ticksLoaded_ = true;
         }
@@ -1103,6 +1206,7 @@ QCoro::Task<void> LegacyStreamHub::runReload(std::uint64_t generation) {
 void LegacyStreamHub::forgetTicks() {
     ++ticksGeneration_;
     tickSizes_.clear();
+    ++ticksStamp_;
     ticksLoaded_ = false;
     lastReloadMs_.reset();
     reloadTicks();

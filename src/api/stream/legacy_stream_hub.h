@@ -99,6 +99,10 @@ class LegacyStreamHub : public QObject {
     void endedBySession(hub_detail::Book* book, std::exception_ptr error);
     void changed(const hub_detail::Book* book, bool epochMoved = false);
     std::optional<double> tick(const QString& symbol);
+    // tick() for a caller that keeps the last lookup (`size`, made at tick-size state `stamp`):
+    // the kept size while the tick sizes are the same, else a new lookup, kept.
+    std::optional<double> rememberedTick(const QString& symbol, std::uint64_t& stamp,
+                                         std::optional<double>& size);
     void reloadTicks();
     QCoro::Task<void> runReload(std::uint64_t ticksGeneration);
     void forgetTicks();
@@ -122,6 +126,8 @@ class LegacyStreamHub : public QObject {
     std::optional<std::int64_t> lastReloadMs_;
     int welcomes_ = 0;
     std::uint64_t ticksGeneration_ = 0;
+    // Increases whenever tickSizes_ changes; 0 is never a state, so a fresh record holds none.
+    std::uint64_t ticksStamp_ = 1;
     int loadsStarted_ = 0;
     int failureStreak_ = 0;
     std::vector<std::shared_ptr<hub_detail::LiveStream>> liveStreams_;

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <system_error>
 
 namespace pm::api {
@@ -73,17 +74,28 @@ double roundTo6Places(double value) {
     if (std::fabs(scaled) >= kTwoTo52) {
         return roundViaText(value);
     }
-    // std::round goes half away from zero. The product was rounded once, so only when it landed
-    // exactly on a half can the exact product lie on the other side of that half: the fused
-    // multiply-add gives the exact error of the product and settles it.
-    double rounded = std::round(scaled);
-    if (std::fabs(scaled - std::trunc(scaled)) == 0.5) {
+    // Half away from zero, on the integer part (exact below 2^52; a plain conversion, where
+    // std::round and std::trunc are library calls on this target). The product was rounded
+    // once, so only when it landed exactly on a half can the exact product lie on the other
+    // side of that half: the fused multiply-add gives the exact error of the product and
+    // settles it.
+    const auto whole = static_cast<std::int64_t>(scaled);
+    const double fraction = scaled - static_cast<double>(whole);  // exact
+    double rounded = static_cast<double>(whole);
+    if (fraction == 0.5 || fraction == -0.5) [[unlikely]] {
+        rounded += fraction > 0 ? 1.0 : -1.0;
         const double error = std::fma(value, kScale, -scaled);
         if (scaled > 0 && error < 0) {
             rounded -= 1.0;
         } else if (scaled < 0 && error > 0) {
             rounded += 1.0;
         }
+    } else if (fraction > 0.5) {
+        rounded += 1.0;
+    } else if (fraction < -0.5) {
+        rounded -= 1.0;
+    } else if (whole == 0) {
+        rounded = std::copysign(0.0, scaled);  // a small negative value rounds to -0
     }
     // Both operands are exact, so the quotient is the double nearest to the decimal text.
     return rounded / kScale;

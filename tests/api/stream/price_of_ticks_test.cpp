@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 
 #include "api/stream/price_of_ticks.h"
 
@@ -52,6 +54,53 @@ TEST(PriceOfTicks, MultipliesThenRounds) {
     EXPECT_EQ(priceOfTicks(-7, 0.25), -1.75);
     EXPECT_EQ(priceOfTicks(0, 0.5), 0.0);
     EXPECT_EQ(priceOfTicks(1, 0.0078125), 0.007813);
+}
+
+// The straightforward form of the rounding below 2^52 millionths: the library's half-away
+// rounding of the product, then the exact error of the product settles a landing on a half.
+double referenceRound(double value) {
+    const double scaled = value * 1e6;
+    double rounded = std::round(scaled);
+    if (std::fabs(scaled - std::trunc(scaled)) == 0.5) {
+        const double error = std::fma(value, 1e6, -scaled);
+        if (scaled > 0 && error < 0) {
+            rounded -= 1.0;
+        } else if (scaled < 0 && error > 0) {
+            rounded += 1.0;
+        }
+    }
+    return rounded / 1e6;
+}
+
+TEST(RoundTo6Places, FastPathMatchesTheStraightforwardRounding) {
+    std::mt19937_64 random(21);
+    std::uniform_real_distribution<double> wide(-4e9, 4e9);
+    std::uniform_real_distribution<double> small(-2.0, 2.0);
+    const double ticks[] = {0.01, 0.25, 0.0078125, 0.1, 0.05, 1e-6, 0.5};
+    for (int i = 0; i < 20000; ++i) {
+        double value = 0;
+        switch (i % 4) {
+            case 0:
+                value = wide(random);
+                break;
+            case 1:
+                value = small(random) * 1e-6;  // around the first place, zero and its sign
+                break;
+            case 2:  // exact halves of a millionth and their neighbours
+                value = std::nextafter(
+                    (static_cast<double>(static_cast<std::int64_t>(random() % 2000001) - 1000000) +
+                     0.5) / 1e6,
+                    i % 3 == 0 ? 0.0 : (i % 3 == 1 ? 1e9 : -1e9));
+                break;
+            default:
+                value = static_cast<double>(static_cast<std::int64_t>(random() % 4000001) -
+                                            2000000) * ticks[random() % std::size(ticks)];
+        }
+        const double expected = referenceRound(value);
+        const double got = roundTo6Places(value);
+        ASSERT_EQ(got, expected) << value;
+        ASSERT_EQ(std::signbit(got), std::signbit(expected)) << value;
+    }
 }
 
 }  // namespace

@@ -382,6 +382,116 @@ TEST_F(StreamHubTest, PrintLimitsOfSnapshotUpdateAndBook) {
     EXPECT_EQ(floor.frames[2].book->bidPrices.front(), 99.75);  // 399 ticks is still the best
 }
 
+TEST_F(StreamHubTest, AFullPrintTapeKeepsTheNewestThousandAcrossManyDeltas) {
+    Collector<MarketFrameWire> floor;
+    floor.listen(hub->exchangeFloor(QStringLiteral("CLD")));
+    waitFor([&] { return hasSent("sub:market"); });
+    server.sendBinary(market(1));
+    server.sendBinary(wire::symbolSnapshot(QStringLiteral("CLD"), 1, cldState()));
+    waitFor([&] { return floor.frames.size() == 1; });
+    // Three batches of 700: the tape is trimmed to 1000 after each and its storage compacted
+    // on the way; every update still carries the newest 200 of its batch, in order.
+    for (int batch = 0; batch < 3; ++batch) {
+        wire::SymbolState delta = cldState();
+        delta.bars.clear();
+        delta.prints.clear();
+        for (int i = 0; i < 700; ++i) {
+            delta.prints.push_back({kDay + 10'000 + batch * 1000 + i, 401, batch * 1000 + i, true});
+        }
+        server.sendBinary(wire::symbolDelta(QStringLiteral("CLD"), 2 + batch, delta));
+        settle();
+        clock.advance(250ms);
+        waitFor([&] { return floor.frames.size() == static_cast<std::size_t>(2 + batch); });
+        const auto& prints = *floor.frames.back().prints;
+        ASSERT_EQ(prints.size(), 200u);
+        EXPECT_EQ(prints.front().qty, batch * 1000 + 500);
+        EXPECT_EQ(prints.back().qty, batch * 1000 + 699);
+    }
+    // A new snapshot whose prints hold none of the book's: only the later ones are added, and
+    // the update after it carries just those.
+    wire::SymbolState again = cldState();
+    again.prints = {{kDay + 9'000, 400, 1, true}, {kDay + 900'000, 400, 77, false}};
+    server.sendBinary(wire::symbolSnapshot(QStringLiteral("CLD"), 10, again));
+    settle();
+    clock.advance(250ms);
+    waitFor([&] { return floor.frames.size() == 5; });
+    ASSERT_EQ(floor.frames.back().prints->size(), 1u);
+    EXPECT_EQ(floor.frames.back().prints->front().qty, 77);
+}
+
+TEST_F(StreamHubTest, BarsOutOfTimeOrderAreTrimmedAndSentAsInOrder) {
+    Collector<MarketFrameWire> floor;
+    floor.listen(hub->exchangeFloor(QStringLiteral("CLD")));
+    waitFor([&] { return hasSent("sub:market"); });
+    wire::SymbolState mixed = cldState();
+    // Today's bar before yesterday's: the trim must find the old bar wherever it stands.
+    mixed.bars = {{kDay + 60'000, 1, 1, 1, 1, 7}, {kDay - 60'000, 1, 1, 1, 1, 8}};
+    mixed.bar = std::nullopt;
+    server.sendBinary(market(1));
+    server.sendBinary(wire::symbolSnapshot(QStringLiteral("CLD"), 1, mixed));
+    waitFor([&] { return floor.frames.size() == 1; });
+    ASSERT_EQ(floor.frames[0].bars.size(), 2u);
+
+    wire::SymbolState delta;
+    delta.last = 400;
+    delta.bars = {{kDay + 120'000, 1, 1, 1, 1, 9}};
+    server.sendBinary(wire::symbolDelta(QStringLiteral("CLD"), 2, delta));
+    settle();
+    clock.advance(250ms);
+    waitFor([&] { return floor.frames.size() == 2; });
+    // Newer than the last bar sent (yesterday's, the last in the list): both of today's.
+    ASSERT_EQ(floor.frames[1].bars.size(), 2u);
+    EXPECT_EQ(floor.frames[1].bars[0].volume, 7);
+    EXPECT_EQ(floor.frames[1].bars[1].volume, 9);
+}
+
+TEST_F(StreamHubTest, KeptPricesFollowChangedQuotesLevelsAndTickSizes) {
+    catalog.contracts = {contract(QStringLiteral("CLD"), 0.25)};
+    Collector<AccountFrameWire> account;
+    account.listen(hub->exchangeAccount());
+    Collector<MarketFrameWire> floor;
+    floor.listen(hub->exchangeFloor(QStringLiteral("CLD")));
+    waitFor([&] { return hasSent("sub:account"); });
+    server.sendBinary(market(1));
+    server.sendBinary(wire::accountSnapshot(1, std::nullopt));
+    server.sendBinary(wire::symbolSnapshot(QStringLiteral("CLD"), 1, cldState()));
+    waitFor([&] { return account.frames.size() == 1 && floor.frames.size() == 1; });
+    EXPECT_EQ(account.frames[0].quotes[0].last, 100.0);
+    EXPECT_EQ(floor.frames[0].book->bidPrices, (std::vector<double>{99.75, 99.5, 99.25}));
+
+    // The same symbols again, CLD moved: its quote is priced anew.
+    server.sendBinary(wire::marketSnapshot(2, 1,
+                                           {{QStringLiteral("CLD"), 404, 403, 405, 390},
+                                            {QStringLiteral("GLD"), 10050, 10049, 10051, 10000}}));
+    wire::SymbolState delta = cldState();
+    delta.bars.clear();
+    delta.prints.clear();
+    delta.bids = {{399, 0}, {396, 4}, {400, 1}};  // one removed, one added below, one on top
+    delta.asks = {};
+    server.sendBinary(wire::symbolDelta(QStringLiteral("CLD"), 2, delta));
+    settle();
+    clock.advance(250ms);
+    waitFor([&] { return account.frames.size() == 2 && floor.frames.size() == 2; });
+    EXPECT_EQ(account.frames[1].quotes[0].last, 101.0);
+    EXPECT_EQ(account.frames[1].quotes[0].dayOpen, 97.5);
+    EXPECT_EQ(floor.frames[1].book->bidPrices, (std::vector<double>{100.0, 99.5, 99.25, 99.0}));
+    EXPECT_EQ(floor.frames[1].book->bidSizes, (std::vector<std::int64_t>{1, 7, 0, 4}));
+
+    // A new catalog epoch with another tick size: once reloaded, quotes and book follow it.
+    catalog.epoch = 2;
+    catalog.contracts = {contract(QStringLiteral("CLD"), 0.5)};
+    server.sendBinary(wire::marketDelta(3, 2, {}));
+    settle();
+    advanceUntil([&] {
+        return !account.frames.empty() && account.frames.back().quotes.size() == 1 &&
+               account.frames.back().quotes[0].last == 202.0 && !floor.frames.empty() &&
+               floor.frames.back().book && floor.frames.back().last == 200.0;
+    });
+    EXPECT_EQ(account.frames.back().quotes[0].dayOpen, 195.0);
+    EXPECT_EQ(floor.frames.back().book->bidPrices,
+              (std::vector<double>{200.0, 199.0, 198.5, 198.0}));
+}
+
 TEST_F(StreamHubTest, ANewUtcDayTrimsOlderBarsOnDeltasOnly) {
     Collector<MarketFrameWire> floor;
     floor.listen(hub->exchangeFloor(QStringLiteral("CLD")));
