@@ -59,16 +59,25 @@ endfunction()
 
 # pm_test(<name> SOURCES ... LIBS ...)
 # A GoogleTest executable with the project's test main (a Qt application on the offscreen
-# platform). Tests are discovered when CTest runs, so building stays fast.
+# platform). Tests are discovered when CTest runs, so building stays fast. A sanitized build runs
+# each executable as one CTest test instead: there every process start costs about a CPU-second
+# (the runtimes map the binary, leak detection walks the heap at exit), which one process per
+# test multiplies twentyfold.
 function(pm_test name)
     cmake_parse_arguments(PM "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${PM_SOURCES})
     target_link_libraries(${name} PRIVATE pm_test_support ${PM_LIBS})
     pm_label_ui_free(${name} labels)
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${labels}")
+    if(PLOVERMINT_SANITIZE)
+        add_test(NAME ${name} COMMAND ${name})
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+            LABELS "${labels}")
+    else()
+        gtest_discover_tests(${name}
+            DISCOVERY_MODE PRE_TEST
+            DISCOVERY_TIMEOUT 60
+            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${labels}")
+    endif()
 endfunction()
 
 # pm_fuzz_target(<name> SOURCES ... LIBS ... CORPUS <dir>)
