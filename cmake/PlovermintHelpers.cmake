@@ -13,7 +13,7 @@ add_custom_target(ui_free_tests)
 # of the records (api_tests) and the strategy language's. They form `decoder_tests`: CI runs them
 # under the sanitizers on every run, the rest of `ui_free_tests` on request (scripts/test.sh).
 # Each test executable here costs CI minutes: a sanitized unity build of all of these is about
-# 1,150 CPU-seconds cold, of all of ui_free_tests about 2,100.
+# 750 CPU-seconds cold, of all of ui_free_tests about 1,400.
 set(PM_DECODER_TESTS api_tests strategy_language_tests)
 set(PM_DECODER_REPLAY_DIRS "^(core|platform|api|market|broker|strategy_language|app/i18n|floor_server)(/|$)")
 add_custom_target(decoder_tests)

@@ -25,11 +25,11 @@ t3=$(date +%s); phase "tests" $((t3 - t2))
 # built assets and the benchmarks (one replaces malloc). Each test executable runs as one process
 # there. PLOVERMINT_SANITIZED chooses how much (cold, without ccache, -j3):
 #   decoders (the default, and what CI runs): the tests of every decoder of outside input and
-#            every fuzz corpus replay (target decoder_tests, label `decoders`); about 1,150
+#            every fuzz corpus replay (target decoder_tests, label `decoders`); about 750
 #            CPU-seconds to build and 30 to test;
 #   all (or 1): every UI-free test as well (target ui_free_tests, labels `decoders`, `ui_free`);
-#            about 2,100 CPU-seconds to build and 50 to test, some 18 minutes on 2 cores. CI
-#            stays with `decoders`: the normal cold build alone (some 11,000 CPU-seconds) already
+#            about 1,400 CPU-seconds to build and 50 to test, some 12 minutes on 2 cores. CI
+#            stays with `decoders`: the normal cold build alone (some 6,700 CPU-seconds) already
 #            takes longer than CI's 30 minutes on 2 cores;
 #   0: none.
 set_name="${PLOVERMINT_SANITIZED:-decoders}"
