@@ -13,7 +13,7 @@ add_custom_target(ui_free_tests)
 # of the records (api_tests) and the strategy language's. They form `decoder_tests`: CI runs them
 # under the sanitizers on every run, the rest of `ui_free_tests` on request (scripts/test.sh).
 # Each test executable here costs CI minutes: a sanitized unity build of all of these is about
-# 1,200 CPU-seconds cold.
+# 750 CPU-seconds cold, of all of ui_free_tests about 1,400.
 set(PM_DECODER_TESTS api_tests strategy_language_tests)
 set(PM_DECODER_REPLAY_DIRS "^(core|platform|api|market|broker|strategy_language|app/i18n|floor_server)(/|$)")
 add_custom_target(decoder_tests)
@@ -59,7 +59,10 @@ endfunction()
 
 # pm_test(<name> SOURCES ... LIBS ...)
 # A GoogleTest executable with the project's test main (a Qt application on the offscreen
-# platform). Tests are discovered when CTest runs, so building stays fast.
+# platform). Tests are discovered when CTest runs, so building stays fast. A sanitized build runs
+# each executable as one CTest test instead: there every process start costs about a CPU-second
+# (the runtimes map the binary, leak detection walks the heap at exit), which one process per
+# test multiplies twentyfold.
 function(pm_test name)
     cmake_parse_arguments(PM "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${PM_SOURCES})
@@ -67,10 +70,16 @@ function(pm_test name)
     # Exported symbols name the test's own frames in a crash's stack.
     set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
     pm_label_ui_free(${name} labels)
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${labels}")
+    if(PLOVERMINT_SANITIZE)
+        add_test(NAME ${name} COMMAND ${name})
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+            LABELS "${labels}")
+    else()
+        gtest_discover_tests(${name}
+            DISCOVERY_MODE PRE_TEST
+            DISCOVERY_TIMEOUT 60
+            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${labels}")
+    endif()
 endfunction()
 
 # pm_fuzz_target(<name> SOURCES ... LIBS ... CORPUS <dir>)

@@ -19,16 +19,18 @@ jobs="$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 t3=$(date +%s); phase "tests" $((t3 - t2))
 
-# Then the UI-free areas once more under AddressSanitizer and UndefinedBehaviorSanitizer, leaks
-# included, in their own unity build (several files compiled as one) at -O1 with line tables and
-# assertions on, without the built assets and the benchmarks (one replaces malloc).
-# PLOVERMINT_SANITIZED chooses how much:
+# Then the UI-free areas once more under AddressSanitizer and UndefinedBehaviorSanitizer (with
+# float-cast-overflow, which g++ leaves out of `undefined`), leaks included, in their own unity
+# build (several files compiled as one) at -O1 with line tables and assertions on, without the
+# built assets and the benchmarks (one replaces malloc). Each test executable runs as one process
+# there. PLOVERMINT_SANITIZED chooses how much (cold, without ccache, -j3):
 #   decoders (the default, and what CI runs): the tests of every decoder of outside input and
-#            every fuzz corpus replay (target decoder_tests, label `decoders`); cold, about 1,200
-#            CPU-seconds to build, some 10 minutes on 2 cores, which fits CI's 30 minutes beside
-#            the normal build;
-#   all (or 1): every UI-free test as well (target ui_free_tests, labels `decoders`, `ui_free`),
-#            too much for CI on 2 cores;
+#            every fuzz corpus replay (target decoder_tests, label `decoders`); about 750
+#            CPU-seconds to build and 30 to test;
+#   all (or 1): every UI-free test as well (target ui_free_tests, labels `decoders`, `ui_free`);
+#            about 1,400 CPU-seconds to build and 50 to test, some 12 minutes on 2 cores. CI
+#            stays with `decoders`: the normal cold build alone (some 6,700 CPU-seconds) already
+#            takes longer than CI's 30 minutes on 2 cores;
 #   0: none.
 set_name="${PLOVERMINT_SANITIZED:-decoders}"
 case "$set_name" in

@@ -29,8 +29,8 @@
 
 namespace pm::api {
 
-class PbServerFrame;
-class PbClosing;
+struct PbServerFrame;
+struct PbClosing;
 class StreamSession;
 
 // What the session needs of a subscriber: the hub's books. The session clears `ready` when the
