@@ -24,15 +24,14 @@ t3=$(date +%s); phase "tests" $((t3 - t2))
 # build (several files compiled as one) at -O1 with line tables and assertions on, without the
 # built assets and the benchmarks (one replaces malloc). Each test executable runs as one process
 # there. PLOVERMINT_SANITIZED chooses how much (cold, without ccache, -j3):
-#   decoders (the default, and what CI runs): the tests of every decoder of outside input and
-#            every fuzz corpus replay (target decoder_tests, label `decoders`); about 750
-#            CPU-seconds to build and 30 to test;
-#   all (or 1): every UI-free test as well (target ui_free_tests, labels `decoders`, `ui_free`);
-#            about 1,400 CPU-seconds to build and 50 to test, some 12 minutes on 2 cores. CI
-#            stays with `decoders`: the normal cold build alone (some 6,700 CPU-seconds) already
-#            takes longer than CI's 30 minutes on 2 cores;
+#   decoders: the tests of every decoder of outside input and every fuzz corpus replay (target
+#            decoder_tests, label `decoders`); about 750 CPU-seconds to build and 30 to test;
+#   all (or 1, the default, and what CI runs): every UI-free test as well (target ui_free_tests,
+#            labels `decoders`, `ui_free`); about 1,400 CPU-seconds to build and 50 to test, some
+#            12 minutes on 2 cores, 5 more than `decoders`. The whole of this script took under
+#            15 minutes on CI's machine with `decoders`;
 #   0: none.
-set_name="${PLOVERMINT_SANITIZED:-decoders}"
+set_name="${PLOVERMINT_SANITIZED:-all}"
 case "$set_name" in
     decoders) target=decoder_tests labels='^decoders$' ;;
     all | 1) target=ui_free_tests labels='^(decoders|ui_free)$' ;;
