@@ -28,8 +28,8 @@ t3=$(date +%s); phase "tests" $((t3 - t2))
 #            decoder_tests, label `decoders`); about 750 CPU-seconds to build and 30 to test;
 #   all (or 1, the default, and what CI runs): every UI-free test as well (target ui_free_tests,
 #            labels `decoders`, `ui_free`); about 1,400 CPU-seconds to build and 50 to test, some
-#            12 minutes on 2 cores, 5 more than `decoders`. The whole of this script took under
-#            15 minutes on CI's machine with `decoders`;
+#            12 minutes on 2 cores, 5 more than `decoders`. CI's machine has run the install,
+#            the normal build and its tests in under 15 minutes;
 #   0: none.
 set_name="${PLOVERMINT_SANITIZED:-all}"
 case "$set_name" in
