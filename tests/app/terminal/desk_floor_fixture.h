@@ -59,13 +59,21 @@ class DeskOnTheFloor : public FloorTest {
         feed = std::make_unique<AccountFeed>(
             AccountFeed::servicesOf(client, prefs, catalog, signInState, deskClock, *random));
         ASSERT_TRUE(stepUntil([&] { return feed->account.value() != nullptr; }));
-        desk = std::make_unique<SymbolDesk>(SymbolDesk::Services{.feed = *feed,
-                                                                 .floorStream = {},
-                                                                 .signIn = signInState,
-                                                                 .clock = deskClock,
-                                                                 .random = *random,
-                                                                 .chartStore = nullptr},
-                                            QStringLiteral("CLD"));
+        desk = makeDesk(*feed, QStringLiteral("CLD"), nullptr);
+    }
+
+    // A desk over `accountFeed` with this fixture's sign-in, clock and random source, as the
+    // program makes one for the main window or a symbol window.
+    std::unique_ptr<SymbolDesk> makeDesk(AccountFeed& accountFeed, const QString& symbol,
+                                         app::terminal::DeskChartStore* chartStore) {
+        return std::make_unique<SymbolDesk>(
+            SymbolDesk::Services{.feed = accountFeed,
+                                 .floorStream = {},
+                                 .signIn = {.signingOut = &signingOut, .session = &manager},
+                                 .clock = deskClock,
+                                 .random = *random,
+                                 .chartStore = chartStore},
+            symbol);
     }
     void TearDown() override {
         desk.reset();

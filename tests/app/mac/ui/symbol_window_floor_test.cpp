@@ -100,15 +100,7 @@ class SymbolWindowOnTheFloor : public DeskOnTheFloor {
                 .frames = &frames,
                 .makeDesk = [this](app::terminal::AccountFeed& accountFeed, const QString& symbol,
                                    app::terminal::DeskChartStore* chartStore) {
-                    return std::make_unique<app::terminal::SymbolDesk>(
-                        app::terminal::SymbolDesk::Services{
-                            .feed = accountFeed,
-                            .floorStream = {},
-                            .signIn = {.signingOut = &signingOut, .session = &manager},
-                            .clock = deskClock,
-                            .random = *random,
-                            .chartStore = chartStore},
-                        symbol);
+                    return makeDesk(accountFeed, symbol, chartStore);
                 }};
     }
 
