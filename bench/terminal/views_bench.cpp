@@ -205,19 +205,26 @@ void BM_TableIcons(benchmark::State& state) {
     double times[4] = {0, 0, 0, 0};  // icons, plain, flat, fetched
     int turn = 0;
     for (auto _ : state) {
-        // The passes take turns at going first, so that none always finds the table warm.
+        // The passes take turns at going first, and each is timed on its second run, after
+        // itself: a pass right after another finds the table's pixels as that one left them
+        // (the flat image's blend leaves every icon's square changed), a cost of the order,
+        // not of the pass.
         ++turn;
         double icons = 0;
         for (int k = 0; k < 4; ++k) {
             const int pass = (turn + k) % 4;
+            const auto run = [&] {
+                if (pass == 0) {
+                    iconPass();
+                } else if (pass == 3) {
+                    fetchedPass();
+                } else {
+                    imagePass(pass == 1 ? plain : flat);
+                }
+            };
+            run();
             const auto t0 = Clock::now();
-            if (pass == 0) {
-                iconPass();
-            } else if (pass == 3) {
-                fetchedPass();
-            } else {
-                imagePass(pass == 1 ? plain : flat);
-            }
+            run();
             const double t = seconds(Clock::now() - t0);
             times[pass] += t;
             icons = pass == 0 ? t : icons;

@@ -65,14 +65,6 @@ void paintInitial(QPainter& painter, const QRectF& box, double size, const QStri
     painter.drawText(box, Qt::AlignCenter, symbolInitial(symbol));
 }
 
-// Whether a held string is `text`: at the same address, and either sharing the held copy's
-// block (which keeps its characters alive and unchanged) or reading the same. The address alone
-// is not enough, since another string can take it once its first owner is gone.
-bool sameString(const QString& held, const QString& text) {
-    return held.constData() == text.constData() && held.size() == text.size() &&
-           (held.isSharedWith(text) || held == text);
-}
-
 }  // namespace
 
 std::optional<SymbolGlyph> symbolGlyph(const QString& symbol, const ContractCatalog& catalog) {
@@ -146,9 +138,8 @@ IconImages& SymbolIconCache::images() const {
     return images_ != nullptr ? *images_ : IconImages::instance();
 }
 
-inline void SymbolIconCache::follow(const ContractCatalog& catalog) {
-    // The list seen last is kept alive, so a new list never has its address.
-    if (&catalog != catalog_ || &catalog.contracts() != seenContracts_.get()) {
+void SymbolIconCache::follow(const ContractCatalog& catalog) {
+    if (!follows(catalog)) {
         adopt(catalog);
     }
 }
@@ -169,34 +160,15 @@ void SymbolIconCache::clear() {
     count_ = 0;
 }
 
-inline bool SymbolIconCache::matches(const Variant& variant, double size,
-                                     const SymbolIconLook& look, qreal dpr) {
-    const auto& a = variant.look;
-    if (variant.size != size || variant.dpr != dpr || a.radius != look.radius ||
-        a.glyphTint != look.glyphTint || a.initialFill != look.initialFill ||
-        a.initialText != look.initialText) {
-        return false;
-    }
-    return a.fontFamily.constData() == look.fontFamily.constData()
-               ? a.fontFamily.size() == look.fontFamily.size()
-               : a.fontFamily == look.fontFamily;
+bool SymbolIconCache::matches(const Variant& variant, double size, const SymbolIconLook& look,
+                              qreal dpr) {
+    return variant.size == size && variant.dpr == dpr && sameLook(variant.look, look);
 }
 
 std::size_t SymbolIconCache::recentSet(const QString& symbol) {
     // Fibonacci hashing spreads the even strides of allocated addresses over the sets.
     const auto address = static_cast<std::uint64_t>(reinterpret_cast<quintptr>(symbol.constData()));
     return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ull) >> 58) % kRecentSets;
-}
-
-const QImage* SymbolIconCache::Replay::find(const QString& symbol) {
-    if (next < entries.size() && sameString(entries[next].symbol, symbol)) {
-        return &entries[next++].image;
-    }
-    if (!entries.empty() && sameString(entries.front().symbol, symbol)) {
-        next = 1;  // the same rows again, from the top
-        return &entries.front().image;
-    }
-    return nullptr;
 }
 
 bool SymbolIconCache::Replay::resume(std::size_t position, const QString& symbol) {
@@ -222,10 +194,12 @@ std::size_t SymbolIconCache::Replay::record(const QString& symbol, const QImage&
     return next++;
 }
 
-const QImage& SymbolIconCache::raster(const QString& symbol, double size,
+const QImage& SymbolIconCache::lookUp(const QString& symbol, double size,
                                       const SymbolIconLook& look, qreal dpr,
                                       const ContractCatalog& catalog) {
     follow(catalog);
+    lastSize_ = size;
+    lastDpr_ = dpr;
     size = bounded(size, 1, 1024);
     dpr = bounded(dpr, 0.25, 16);
     if (last_ == nullptr || !matches(*last_, size, look, dpr)) {

@@ -56,9 +56,21 @@ class SymbolIconCache : public core::ChangeNotifier {
     explicit SymbolIconCache(IconImages* images = nullptr, QObject* parent = nullptr);
     ~SymbolIconCache() override;
 
-    // The icon of a symbol, `size` logical points square, at the pixel ratio.
+    // The icon of a symbol, `size` logical points square, at the pixel ratio. A table asks for
+    // its rows one after another with the same size, look and ratio: that call is answered
+    // here, inline, from the picture after the previous one; anything else goes the long way.
     const QImage& raster(const QString& symbol, double size, const SymbolIconLook& look, qreal dpr,
-                         const ContractCatalog& catalog = ContractCatalog::instance());
+                         const ContractCatalog& catalog = ContractCatalog::instance()) {
+        if (last_ != nullptr && size == lastSize_ && dpr == lastDpr_ && follows(catalog) &&
+            sameLook(last_->look, look)) {
+            Replay& replay = last_->replay;
+            if (replay.next < replay.entries.size() &&
+                sameString(replay.entries[replay.next].symbol, symbol)) {
+                return replay.entries[replay.next++].image;
+            }
+        }
+        return lookUp(symbol, size, look, dpr, catalog);
+    }
     void clear();
     int size() const { return count_; }
 
@@ -100,7 +112,16 @@ class SymbolIconCache : public core::ChangeNotifier {
         std::vector<Recent> entries;
         std::size_t next = 0;
 
-        const QImage* find(const QString& symbol);
+        const QImage* find(const QString& symbol) {
+            if (next < entries.size() && sameString(entries[next].symbol, symbol)) {
+                return &entries[next++].image;
+            }
+            if (!entries.empty() && sameString(entries.front().symbol, symbol)) {
+                next = 1;  // the same rows again, from the top
+                return &entries.front().image;
+            }
+            return nullptr;
+        }
         // Continues after `position` when the string is still recorded there.
         bool resume(std::size_t position, const QString& symbol);
         // Where the walk recorded the picture.
@@ -118,6 +139,26 @@ class SymbolIconCache : public core::ChangeNotifier {
         Replay replay;
     };
 
+    // Whether a held string is `text`: at the same address, and either sharing the held copy's
+    // block (which keeps its characters alive and unchanged) or reading the same. The address
+    // alone is not enough, since another string can take it once its first owner is gone.
+    static bool sameString(const QString& held, const QString& text) {
+        return held.constData() == text.constData() && held.size() == text.size() &&
+               (held.isSharedWith(text) || held == text);
+    }
+    static bool sameLook(const SymbolIconLook& a, const SymbolIconLook& b) {
+        return a.radius == b.radius && a.glyphTint == b.glyphTint &&
+               a.initialFill == b.initialFill && a.initialText == b.initialText &&
+               (a.fontFamily.constData() == b.fontFamily.constData()
+                    ? a.fontFamily.size() == b.fontFamily.size()
+                    : a.fontFamily == b.fontFamily);
+    }
+    // The list seen last is kept alive, so a new list never has its address.
+    bool follows(const ContractCatalog& catalog) const {
+        return &catalog == catalog_ && &catalog.contracts() == seenContracts_.get();
+    }
+    const QImage& lookUp(const QString& symbol, double size, const SymbolIconLook& look, qreal dpr,
+                         const ContractCatalog& catalog);
     static std::size_t recentSet(const QString& symbol);
     IconImages& images() const;
     // Empties the cache when the catalog installs a new list; the check runs at every lookup.
@@ -130,6 +171,8 @@ class SymbolIconCache : public core::ChangeNotifier {
 
     std::vector<std::unique_ptr<Variant>> variants_;
     Variant* last_ = nullptr;
+    double lastSize_ = 0;  // the arguments that chose `last_`, before bounding
+    qreal lastDpr_ = 0;
     int count_ = 0;
     const ContractCatalog* catalog_ = nullptr;
     ContractCatalog::Contracts seenContracts_;

@@ -210,6 +210,60 @@ TEST_F(SymbolIconTest, RowsInAnyOrderGetTheirOwnPictures) {
     expectPass(all, "after the change");
 }
 
+// Tables in other themes, sizes or pixel ratios painting the same row strings: each draws its
+// own variant's pictures, also when it takes up the rows where another table's pass stopped.
+TEST_F(SymbolIconTest, TablesInAnotherLookSizeOrRatioGetTheirOwnPictures) {
+    list({contract("AAA"), contract("BBB")});
+    SymbolIconCache& cache = SymbolIconCache::instance();
+    const auto light = SymbolIconLook::of(theme);
+    auto dark = light;
+    dark.initialFill = 0xFF102030;
+    auto round = light;
+    round.radius = light.radius + 3;
+    std::vector<QString> rows;  // on the heap, as models hold them
+    for (int i = 0; i < 6; ++i) {
+        rows.push_back(QString::fromLatin1(i % 2 == 0 ? "aaa" : "bbb").toUpper());
+    }
+    struct Table {
+        const char* name;
+        SymbolIconLook look;
+        double size;
+        qreal dpr;
+    };
+    const std::vector<Table> tables{{"light", light, 16, 1.0},
+                                    {"dark", dark, 16, 1.0},
+                                    {"round", round, 16, 1.0},
+                                    {"larger", light, 20, 1.0},
+                                    {"ratio 2", light, 16, 2.0}};
+    const auto paint = [&](const Table& table, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const QImage& image = cache.raster(rows[i], table.size, table.look, table.dpr);
+            const int pixels = static_cast<int>(std::ceil(table.size * table.dpr));
+            const std::string where = std::string(table.name) + ", row " + std::to_string(i);
+            EXPECT_EQ(image.width(), pixels) << where;
+            EXPECT_EQ(image.devicePixelRatio(), table.dpr) << where;
+            EXPECT_EQ(image.pixelColor(pixels / 2, 1), QColor::fromRgba(table.look.initialFill))
+                << where;
+            // Near the corner: the rounder look leaves it clear.
+            const int corner = static_cast<int>(std::lround(table.dpr));
+            EXPECT_EQ(image.pixelColor(corner, corner).alpha() < 128,
+                      table.look.radius > light.radius)
+                << where;
+        }
+    };
+    for (const Table& table : tables) {
+        paint(table, 0, rows.size());
+        paint(table, 0, rows.size());
+    }
+    // One table paints the top rows, the next one the rest.
+    for (const Table& first : tables) {
+        for (const Table& second : tables) {
+            paint(first, 0, 3);
+            paint(second, 3, rows.size());
+        }
+    }
+}
+
 TEST_F(SymbolIconTest, SelfContainedGlyphs) {
     struct Case {
         const char* svg;
