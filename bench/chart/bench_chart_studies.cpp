@@ -7,9 +7,11 @@
 //   rectangles into an image of the same size (ratio <= 2).
 // - BM_StudyCrosshairFrame: legend and crosshair re-recorded, the other layers replayed,
 //   within 10 % of that full frame (ratio <= 0.1).
-// - BM_TpoAppend: a market profile over 100,000 one-minute bars, all in view; the frame after
-//   one appended bar within 5 % of the first frame (ratio <= 0.05). The counter `profiles`
-//   is the profiles computed per append (1: the newest session only).
+// - BM_TpoAppend: a market profile over 100,000 one-minute bars at the narrowest bar width
+//   (0.02 px, so the newest 93,000 are in view); the frame after one appended bar within 5 %
+//   of the first frame (ratio <= 0.05). The counter `profiles` is the profiles computed per
+//   append (1: the newest session only). The chart follows the newest bar, so an append moves
+//   every session and the price line by one bar width and the whole layer is drawn again.
 // - BM_TpoSessions: the session work alone over the same bars (split, row size and every
 //   session's profile), after one append against the first time (ratio <= 0.05).
 

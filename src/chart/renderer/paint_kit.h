@@ -173,23 +173,17 @@ class PathPieces {
     double right_ = -std::numeric_limits<double>::infinity();
 };
 
-// One colour's shapes drawn strip by strip of whole device pixel columns, each strip with only
-// the shapes that can reach it and clipped to it. Every pixel is then rasterised once, from the
-// same outline the single path gives it, so even shapes that share pixel columns (a line, bars
-// narrower than a pixel, fills between two lines) put down the pixels of the single path,
-// while no outline grows large enough to slow Qt's rasteriser down (see PathPieces).
-// `extent(i)` is item i's span in x without pen; lefts and rights never decrease from item to
-// item; `reach` is how far beyond its span an item's pixels go (half the pen and the
-// antialiasing). `draw(first, last)` draws items first..last-1 under the strip's clip.
-template <typename Extent, typename Draw>
-void inColumnStrips(QPainter& canvas, int count, double ratio, double reach, int itemsPerStrip,
-                    const Extent& extent, const Draw& draw) {
+// The strips of whole device pixel columns that inColumnStrips draws: `visit(first, last, from,
+// to)` gets items first..last-1, those that can reach the strip, and the strip's device pixel
+// columns from..to (whole numbers; logical x times the ratio).
+template <typename Extent, typename Visit>
+void forColumnStrips(int count, double ratio, double reach, int itemsPerStrip, const Extent& extent,
+                     const Visit& visit) {
     if (count <= 0) {
         return;
     }
     const double r = ratio > 0 && std::isfinite(ratio) ? ratio : 1;
     const int per = std::max(1, itemsPerStrip);
-    constexpr double kFar = 1e6;
     const double end = std::ceil((extent(count - 1).second + reach) * r);
     double from = std::floor((extent(0).first - reach) * r);
     int lo = 0;
@@ -209,14 +203,70 @@ void inColumnStrips(QPainter& canvas, int count, double ratio, double reach, int
             ++hi;
         }
         if (hi > lo) {
-            canvas.save();
-            canvas.setClipRect(QRectF(from / r, -kFar, (to - from) / r, 2 * kFar),
-                               Qt::IntersectClip);
-            draw(lo, hi);
-            canvas.restore();
+            visit(lo, hi, from, to);
         }
         from = to;
     }
+}
+
+// One colour's shapes drawn strip by strip of whole device pixel columns, each strip with only
+// the shapes that can reach it and clipped to it. Every pixel is then rasterised once, from the
+// same outline the single path gives it, so even shapes that share pixel columns (a line, bars
+// narrower than a pixel, fills between two lines) put down the pixels of the single path,
+// while no outline grows large enough to slow Qt's rasteriser down (see PathPieces).
+// `extent(i)` is item i's span in x without pen; lefts and rights never decrease from item to
+// item; `reach` is how far beyond its span an item's pixels go (half the pen and the
+// antialiasing). `draw(first, last)` draws items first..last-1 under the strip's clip.
+template <typename Extent, typename Draw>
+void inColumnStrips(QPainter& canvas, int count, double ratio, double reach, int itemsPerStrip,
+                    const Extent& extent, const Draw& draw) {
+    constexpr double kFar = 1e6;
+    const double r = ratio > 0 && std::isfinite(ratio) ? ratio : 1;
+    forColumnStrips(count, r, reach, itemsPerStrip, extent,
+                    [&](int first, int last, double from, double to) {
+                        canvas.save();
+                        canvas.setClipRect(QRectF(from / r, -kFar, (to - from) / r, 2 * kFar),
+                                           Qt::IntersectClip);
+                        draw(first, last);
+                        canvas.restore();
+                    });
+}
+
+// Rectangles of positive width, left to right, filled as inColumnStrips fills them but each cut
+// to its strip instead of clipped: Qt's rasteriser gives a pixel the area of the outline inside
+// it, and a cut on a device pixel boundary leaves that area unchanged in the strip's columns
+// while the cut-off part is never rasterised. Uncut edges keep the very coordinates a whole
+// rectangle has, so the pixels are those of the single path.
+inline void fillRectsInStrips(QPainter& canvas, const std::vector<QRectF>& rects,
+                              const QBrush& brush, double ratio, int rectsPerStrip) {
+    const auto extent = [&rects](int i) { return std::pair(rects[i].left(), rects[i].right()); };
+    const double r = ratio > 0 && std::isfinite(ratio) ? ratio : 1;
+    forColumnStrips(static_cast<int>(rects.size()), r, 1, rectsPerStrip, extent,
+                    [&](int first, int last, double stripFrom, double stripTo) {
+                        const double from = stripFrom / r;
+                        const double to = stripTo / r;
+                        QPainterPath piece;
+                        piece.setFillRule(Qt::WindingFill);
+                        for (int i = first; i < last; ++i) {
+                            const QRectF& rect = rects[i];
+                            // The corners QPainterPath::addRect takes.
+                            const double left = std::max(rect.x(), from);
+                            const double right = std::min(rect.x() + rect.width(), to);
+                            const double top = rect.y();
+                            const double bottom = rect.y() + rect.height();
+                            if (!(right > left) || !std::isfinite(top) || !std::isfinite(bottom)) {
+                                continue;
+                            }
+                            piece.moveTo(left, top);
+                            piece.lineTo(right, top);
+                            piece.lineTo(right, bottom);
+                            piece.lineTo(left, bottom);
+                            piece.lineTo(left, top);
+                        }
+                        if (!piece.isEmpty()) {
+                            canvas.fillPath(piece, brush);
+                        }
+                    });
 }
 
 // Strokes a path of lines whose x never decreases along it (a study's line or step line) strip

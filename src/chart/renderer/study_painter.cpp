@@ -104,10 +104,6 @@ struct Quad {
     std::array<QPointF, 4> corners;  // left top, right top, right bottom, left bottom
 };
 
-void addShape(QPainterPath& path, const QRectF& bar) {
-    path.addRect(bar);
-}
-
 void addShape(QPainterPath& path, const Quad& quad) {
     path.moveTo(quad.corners[0]);
     path.lineTo(quad.corners[1]);
@@ -116,16 +112,12 @@ void addShape(QPainterPath& path, const Quad& quad) {
     path.closeSubpath();
 }
 
-std::pair<double, double> extentOf(const QRectF& bar) {
-    return {bar.left(), bar.right()};
-}
-
 std::pair<double, double> extentOf(const Quad& quad) {
     return {quad.corners[0].x(), quad.corners[1].x()};
 }
 
-// Bars or quads of one colour, left to right, filled strip by strip (see inColumnStrips):
-// neighbours that share a pixel column still blend once there, as in one path.
+// Quads of one colour, left to right, filled strip by strip (see inColumnStrips): neighbours
+// that share a pixel column still blend once there, as in one path.
 template <typename Shape>
 void fillInStrips(QPainter& canvas, const std::vector<Shape>& shapes, const QColor& color,
                   double ratio) {
@@ -530,7 +522,7 @@ void ChartRenderer::paintPlot(QPainter& canvas, const PaneGeometry& pane, const 
         fillAll(canvas, marks);
     } else {
         for (const auto& [color, list] : bars) {
-            fillInStrips(canvas, list, paint::colorOf(color), ratio_);
+            paint::fillRectsInStrips(canvas, list, paint::colorOf(color), ratio_, kShapesPerStrip);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chart/renderer/paint_kit.h"
+#include "chart/renderer/serial_raster.h"
 
 using pm::chart::paint::PathPieces;
 
@@ -132,6 +133,57 @@ TEST(PaintKit, ColumnStripsPutDownThePixelsOfTheSinglePath) {
             });
             EXPECT_GT(strips, 10) << ratio << " " << step;
             EXPECT_EQ(whole, cut) << "fills at ratio " << ratio << " step " << step;
+        }
+    }
+}
+
+TEST(PaintKit, RectStripsPutDownThePixelsOfTheSinglePath) {
+    // Bars closer than, as wide as and wider than a pixel, overlapping their neighbours, on
+    // pixel boundaries and off them, over an uneven ground, with and without a clip off the
+    // pixel grid; each is cut to its strips instead of clipped.
+    const QColor translucent = QColor::fromRgba(0x9A26A680);
+    for (const double ratio : {1.0, 2.0, 1.5, 1.25}) {
+        for (const double step : {0.5, 0.93, 1.0, 4.3}) {
+            for (const double width : {1.0, 1.7, 3.0}) {
+                // Runs of bars three pixels apart share no pixel, so each run's own path
+                // stands for the single path and the reference stays quick to draw.
+                std::vector<QRectF> bars;
+                std::vector<QPainterPath> runs;
+                double x = 5;
+                for (int i = 0; x < 600; ++i) {
+                    if (i % 24 == 0) {
+                        runs.emplace_back().setFillRule(Qt::WindingFill);
+                        x += 3 + width;
+                    }
+                    x += step;
+                    const double left = (i % 7 == 0 ? std::round(x) : x) - width / 2;
+                    const double height = 10.17 + (i * 37 % 90) * 1.013;
+                    bars.emplace_back(left, 110 - height, width, height);
+                    runs.back().addRect(bars.back());
+                }
+                for (const bool clipped : {false, true}) {
+                    const auto draw = [&](bool inStrips) {
+                        return render(ratio, [&](QPainter& p) {
+                            for (int y = 0; y < 120; y += 3) {
+                                p.fillRect(QRectF(0, y, 1200, 1.5), QColor::fromRgba(0x40FF9800));
+                            }
+                            if (clipped) {
+                                p.setClipRect(QRectF(10.3, 20.6, 1000.2, 80.45));
+                            }
+                            if (inStrips) {
+                                pm::chart::paint::fillRectsInStrips(p, bars, translucent, ratio, 8);
+                            } else {
+                                for (const QPainterPath& run : runs) {
+                                    p.fillPath(run, translucent);
+                                }
+                            }
+                        });
+                    };
+                    EXPECT_EQ(draw(false), draw(true))
+                        << "ratio " << ratio << " step " << step << " width " << width
+                        << " clipped " << clipped;
+                }
+            }
         }
     }
 }

@@ -369,3 +369,35 @@ TEST(ProfilePainting, FootprintDrawsCandles) {
     EXPECT_EQ(&parsed, &r.footprintStyle());
     EXPECT_EQ(parsed, FootprintStyle{});
 }
+
+TEST(ProfilePainting, TpoFramesAfterAppendsEqualFreshRenders) {
+    // Two UTC days of ten-minute bars followed live: each append moves every session by a
+    // bar, and the cached renderer must then show exactly what a new renderer draws.
+    ProfileChart t(barsEvery(kJan1, 10 * kMinute, 2 * 144 - 2));
+    const QSize size(640, 360);
+    ChartRenderer cached(t.c);
+    render(cached, size);
+    const pm::market::BarSeries& bars = *t.c.sourceSeries();
+    struct Append {
+        const char* what;
+        double high;
+        double low;
+    };
+    // The third append opens the third day; the last one lifts the price range.
+    const Append appends[] = {{"within the day", 101, 99},
+                              {"within the day", 101.5, 99.5},
+                              {"a new day", 101, 99},
+                              {"within the new day", 101.2, 98.8},
+                              {"a new high", 140, 99}};
+    for (const double ratio : {1.0, 1.5}) {
+        for (const Append& a : appends) {
+            const double open = bars.close(bars.length() - 1);
+            t.c.appendBar(bars.timeMs(bars.length() - 1) + 10 * kMinute, open, a.high, a.low,
+                          (a.high + a.low) / 2, 10);
+            const QImage after = render(cached, size, ratio);
+            ChartRenderer fresh(t.c);
+            EXPECT_EQ(after, render(fresh, size, ratio)) << a.what << " at ratio " << ratio;
+        }
+    }
+    EXPECT_EQ(t.c.viewport().rightEdge, bars.length() - 1 + 8) << "the chart follows";
+}
