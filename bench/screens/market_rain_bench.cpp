@@ -4,7 +4,10 @@
 // Targets:
 // - BM_RainFrame/1 and /2: one frame of 1920 × 1080 at device pixel ratio 1 and 2 (about 3,000
 //   sprites and the veil) into an image, within 1.3x of one bare drawPixmapFragments of as many
-//   fragments of one pixmap (ratio <= 1.3), and under 4 ms at ratio 1.
+//   fragments of one pixmap (ratio <= 1.3), and under 4 ms at ratio 1. The counter floor
+//   sets the frame against the least a frame with the veil can cost: that bare call plus one
+//   plain copy over the veil's bounds, whose every pixel is written whether a glyph is on it
+//   or not.
 // - BM_AtlasRender/1 and /2: the three atlases of a theme, under 2 ms each.
 
 #include <benchmark/benchmark.h>
@@ -13,6 +16,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/screens/market_rain.h"
@@ -25,6 +29,18 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr QSize kScreen(1920, 1080);
+
+// The veil's bounds on the canvas in pixels of the ratio, as the painter keeps them.
+QRect veilBounds(double ratio) {
+    const double w = kScreen.width();
+    const double h = kScreen.height();
+    const double radius = std::min(0.85 * w, 360.0);
+    const QRectF ellipse(w / 2 - radius, h / 2 - 0.6 * h, 2 * radius, 1.2 * h);
+    return QRectF(ellipse.topLeft() * ratio, ellipse.size() * ratio)
+               .toAlignedRect()
+               .adjusted(-1, -1, 1, 1) &
+           QRect(QPoint(0, 0), kScreen * ratio);
+}
 
 double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -52,8 +68,13 @@ void BM_RainFrame(benchmark::State& state) {
     const QPixmap& pixmap = painter.atlas(RainTint::up)->pixmap();
     std::vector<RainSprite> sprites;
     std::vector<QPainter::PixmapFragment> fragments;
+    const QRect bounds = veilBounds(ratio);
+    QImage plain(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    plain.fill(Qt::darkGray);
+    QImage copied = canvas(ratio);  // of its own, so the frames' canvas stays as it was
     double frames = 0;
     double bare = 0;
+    double copy = 0;
     std::int64_t count = 0;
     for (auto _ : state) {
         t += 1.0 / 60;
@@ -79,9 +100,18 @@ void BM_RainFrame(benchmark::State& state) {
             p.drawPixmapFragments(fragments.data(), static_cast<int>(fragments.size()), pixmap);
         }
         bare += seconds(Clock::now() - t1);
+        const auto t2 = Clock::now();
+        {
+            QPainter p(&copied);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.scale(1 / ratio, 1 / ratio);
+            p.drawImage(bounds.topLeft(), plain);
+        }
+        copy += seconds(Clock::now() - t2);
         state.SetIterationTime(frame);
     }
     state.counters["ratio"] = frames / bare;
+    state.counters["floor"] = frames / (bare + copy);
     state.counters["sprites"] =
         static_cast<double>(count) / static_cast<double>(state.iterations());
 }
