@@ -399,7 +399,6 @@ LandingPage::LandingPage(QWidget* child, QWidget* footer, MarketRain::Options ra
     scroll_->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget();
     content->setObjectName(QStringLiteral("landing-content"));
-    content->setAutoFillBackground(false);
     // Padding 24 and 64; a content shorter than the view is centred between the stretches.
     auto* rows = new QVBoxLayout(content);
     rows->setContentsMargins(kSidePadding, kEndPadding, kSidePadding, kEndPadding);
@@ -434,6 +433,8 @@ LandingPage::LandingPage(QWidget* child, QWidget* footer, MarketRain::Options ra
     madeBy_ = new MadeBy(column_);
     stack->addWidget(madeBy_, 0, Qt::AlignHCenter);
     scroll_->setWidget(content);
+    // After setWidget, which turns the widget's background filling on.
+    content->setAutoFillBackground(false);
 
     chip_ = new ThemeChip(this);
     // The chip grows to the padded tap target in a compact window.

@@ -356,8 +356,8 @@ ThemePicker::ThemePicker(QString currentId, bool sheet, shell::Appearance& appea
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setWidgetResizable(true);
     content_ = new QWidget();
-    content_->setAutoFillBackground(false);
     list_->setWidget(content_);
+    content_->setAutoFillBackground(false);  // after setWidget, which turns it on
     list_->viewport()->setAutoFillBackground(false);
     list_->viewport()->installEventFilter(this);
     column->addWidget(list_, 1);

@@ -67,6 +67,20 @@ TEST_F(LandingPageTest, ATallWindowCentresTheColumnAndTheChipSitsInTheCorner) {
     EXPECT_EQ(slogan.top() - rectIn(page->brand()->logo(), page).bottom() - 1, BrandHeader::kGap);
 }
 
+// The rain fills the page and shows through everything above it, away from the veil.
+TEST_F(LandingPageTest, TheRainShowsAtTheEdgesOfThePage) {
+    LandingPage* page = open(1200, 800);
+    const QImage shot = page->window()->grab().toImage();
+    const QRgb background = shot.pixel(shot.width() / 2, 2);
+    int lit = 0;
+    for (int y = 0; y < shot.height(); y += 2) {
+        for (int x = 0; x < 160; x += 2) {
+            lit += shot.pixel(x, y) != background ? 1 : 0;
+        }
+    }
+    EXPECT_GT(lit, 500) << "lit pixels in the left edge";
+}
+
 TEST_F(LandingPageTest, AShortWindowShowsTheColumnFromTheTopAndScrolls) {
     LandingPage* page = open(900, 300);
     const QRect column = rectIn(page->column(), page);
