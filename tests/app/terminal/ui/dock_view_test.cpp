@@ -186,6 +186,37 @@ TEST_F(DockViewTest, MinimalSizesHoldInTheSplitters) {
     EXPECT_GE(v.areaOf("d")->minimumHeight(), 150);
 }
 
+// A view made inside a page that joins its window later (as the workspace is) draws in that
+// window's theme once shown, and follows the window's theme changes from then on.
+TEST_F(DockViewTest, APageThatJoinsItsWindowLaterTakesTheWindowsTheme) {
+    layout = std::make_unique<DockLayout>(sample());
+    auto page = std::make_unique<QWidget>();
+    view = new DockView(
+        *layout, [](const DockNode& node) { return new QLabel(node.id()); }, page.get());
+    window = std::make_unique<QWidget>();
+    WindowContext& context = WindowContext::install(window.get(), {.styleWindow = false});
+    context.setTheme(TerminalTheme::builtInLight());
+    page->setParent(window.get());
+    page->resize(800, 600);
+    view->resize(800, 600);
+    window->resize(800, 600);
+    window->show();
+    QCoreApplication::processEvents();
+    const auto barColour = [&] {
+        auto* header = view->headerOf(QStringLiteral("a"));
+        EXPECT_NE(header, nullptr);
+        // Past the tabs, at mid-height: the bar itself.
+        return header->grab().toImage().pixelColor(header->width() - 60, header->height() / 2);
+    };
+    EXPECT_EQ(barColour(), DockLook::of(TerminalTheme::builtInLight()).bar);
+    context.setTheme(TerminalTheme::builtInDark());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(barColour(), DockLook::of(TerminalTheme::builtInDark()).bar);
+    window.reset();  // the page and the view with it
+    page.release();
+    view = nullptr;
+}
+
 TEST(DropZoneTest, EdgesTabsAndTheMiddle) {
     const QSize size(400, 330);  // content 400 x 300 under a 30 px bar
     const std::vector<int> tabs = {80, 170};

@@ -133,9 +133,7 @@ DockView::DockView(dock::DockLayout& layout, PanelFactory factory, QWidget* pare
     box->setSpacing(0);
     look_ = DockLook::of(WindowContext::themeOf(this));
     layoutListener_ = layout_.addListener([this] { rebuild(); });
-    if (auto* context = WindowContext::find(this)) {
-        connect(context, &WindowContext::themeChanged, this, &DockView::restyle);
-    }
+    WindowContext::follow(*this, context_, [this] { restyle(); });
     rebuild();
 }
 
@@ -144,8 +142,18 @@ DockView::~DockView() = default;
 void DockView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ParentChange) {
-        restyle();
+        followWindow();
     }
+}
+
+void DockView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    followWindow();
+}
+
+void DockView::followWindow() {
+    WindowContext::follow(*this, context_, [this] { restyle(); });
+    restyle();  // a no-op when the look is the same
 }
 
 void DockView::restyle() {
