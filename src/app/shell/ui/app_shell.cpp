@@ -248,6 +248,7 @@ ActivityBar::ActivityBar(int currentIndex, std::function<void(int)> onSelect,
     column->addWidget(account_, 0, Qt::AlignHCenter);
     column->addSpacing(12);
     identityListener_ = identity_.addListener([this] { rebuildSections(); });
+    terminal::WindowContext::keepFollowing(*this, [this] { refresh(); });
     access_ = !identity_.hasStrategyAccess();  // forces the first build
     rebuildSections();
 }
@@ -298,22 +299,7 @@ void ActivityBar::refresh() {
     }
     settings_->setTheme(shown);
     settings_->setSelected(currentIndex_ == kSettingsBranch);
-    if (!themeConnection_) {
-        if (terminal::WindowContext* context = terminal::WindowContext::find(this)) {
-            themeConnection_ = connect(context, &terminal::WindowContext::themeChanged, this,
-                                       [this] { refresh(); });
-        }
-    }
     update();
-}
-
-void ActivityBar::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ParentChange) {
-        QObject::disconnect(themeConnection_);
-        themeConnection_ = {};
-        refresh();
-    }
 }
 
 void ActivityBar::paintEvent(QPaintEvent*) {

@@ -134,7 +134,6 @@ class ActivityBar : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
   private:
     void rebuildSections();
@@ -153,7 +152,6 @@ class ActivityBar : public QWidget {
     QVBoxLayout* sectionsLayout_ = nullptr;
     bool access_ = false;
     core::ListenerList<>::Handle identityListener_;
-    QMetaObject::Connection themeConnection_;
 };
 
 // The frame of every signed-in page of the main window, inside one floor host: in a wide window

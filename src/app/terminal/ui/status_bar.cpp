@@ -144,9 +144,7 @@ FloorStatusBar::FloorStatusBar(Options options, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     deskListener_ = options_.desk.addListener([this] { refresh(); });
     tick_ = options_.clock.periodic(kTick, [this] { refresh(); });
-    if (auto* context = WindowContext::find(this)) {
-        connect(context, &WindowContext::themeChanged, this, &FloorStatusBar::refresh);
-    }
+    WindowContext::keepFollowing(*this, [this] { refresh(); });
     refresh();
 }
 
@@ -242,9 +240,7 @@ TopBar::TopBar(Options options, QWidget* parent) : QWidget(parent), options_(std
     strip_ = new AccountStrip(options_.desk, this);
     row->addWidget(strip_, 1, Qt::AlignVCenter);
     row->addSpacing(kEndGap);
-    if (auto* context = WindowContext::find(this)) {
-        connect(context, &WindowContext::themeChanged, this, qOverload<>(&QWidget::update));
-    }
+    WindowContext::keepFollowing(*this, [this] { update(); });
 }
 
 TopBar::~TopBar() = default;

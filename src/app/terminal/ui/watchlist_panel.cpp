@@ -587,9 +587,7 @@ WatchlistPanel::WatchlistPanel(Options options, QWidget* parent)
     list_->viewport()->setCursor(Qt::PointingHandCursor);
 
     listeners_.push_back(feed.addListener([this] { refresh(); }));
-    if (auto* context = WindowContext::find(this)) {
-        connect(context, &WindowContext::themeChanged, this, &WatchlistPanel::restyle);
-    }
+    WindowContext::keepFollowing(*this, [this] { restyle(); });
     connect(&i18n::Fmt::currentChanges(), &core::ChangeNotifier::changed, this,
             &WatchlistPanel::restyle);
     layout_ = watchlistLayoutFor(width());

@@ -1,6 +1,7 @@
 #include "app/terminal/ui/window_context.h"
 
 #include <QEvent>
+#include <QPointer>
 
 #include <stdexcept>
 
@@ -163,6 +164,39 @@ bool WindowContext::follow(QWidget& view, QPointer<WindowContext>& followed,
         connect(followed, &WindowContext::compactChanged, &view, refresh);
     }
     return true;
+}
+
+namespace {
+
+// Moves a view to the context it is in whenever it is shown or re-parented.
+class ContextFollower : public QObject {
+  public:
+    ContextFollower(QWidget& view, std::function<void()> refresh)
+        : QObject(&view), view_(view), refresh_(std::move(refresh)) {
+        WindowContext::follow(view_, followed_, refresh_);
+        view_.installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &view_ &&
+            (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) &&
+            WindowContext::follow(view_, followed_, refresh_)) {
+            refresh_();
+        }
+        return false;
+    }
+
+  private:
+    QWidget& view_;
+    std::function<void()> refresh_;
+    QPointer<WindowContext> followed_;
+};
+
+}  // namespace
+
+void WindowContext::keepFollowing(QWidget& view, std::function<void()> refresh) {
+    new ContextFollower(view, std::move(refresh));
 }
 
 bool WindowContext::eventFilter(QObject* watched, QEvent* event) {

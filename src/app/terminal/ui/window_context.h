@@ -58,6 +58,11 @@ class WindowContext : public QObject {
     // compact changes (the previous context's connections dropped). Returns whether it moved.
     static bool follow(QWidget& view, QPointer<WindowContext>& followed,
                        const std::function<void()>& refresh);
+    // As `follow`, for the view's whole life: the view also changes context whenever it is shown
+    // or re-parented, and `refresh` runs after such a change. A view made inside a page that
+    // joins its window later (the workspace's panels, the shell's bar) finds no context when it
+    // is made; it learns of its window when shown.
+    static void keepFollowing(QWidget& view, std::function<void()> refresh);
     // The theme of the widget's window; the built-in dark theme outside any window context.
     static TerminalTheme themeOf(const QWidget* widget);
 

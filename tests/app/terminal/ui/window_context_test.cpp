@@ -225,6 +225,36 @@ TEST_F(FollowingWindow, CompactWidthIsReported) {
     EXPECT_TRUE(window.styleSheet().isEmpty());
 }
 
+// A view made inside a page that joins its window later learns of the window when shown, and
+// follows the context of whichever window it is shown in from then on.
+TEST(KeepFollowing, AViewMadeBeforeItsWindowFollowsTheWindowItShowsIn) {
+    QWidget first;
+    QWidget second;
+    WindowContext& one = WindowContext::install(&first, {.styleWindow = false});
+    WindowContext& two = WindowContext::install(&second, {.styleWindow = false});
+    auto* page = new QWidget();
+    auto* view = new QWidget(page);
+    int refreshed = 0;
+    WindowContext::keepFollowing(*view, [&] { ++refreshed; });
+    one.setTheme(TerminalTheme::builtInLight());
+    EXPECT_EQ(refreshed, 0) << "in no window yet";
+
+    page->setParent(&first);
+    first.show();
+    EXPECT_EQ(refreshed, 1) << "shown in the first window";
+    one.setTheme(TerminalTheme::builtInDark());
+    EXPECT_EQ(refreshed, 2);
+
+    page->setParent(&second);
+    second.show();
+    page->show();
+    EXPECT_EQ(refreshed, 3) << "shown in the second window";
+    one.setTheme(TerminalTheme::builtInLight());
+    EXPECT_EQ(refreshed, 3) << "the first window is no longer followed";
+    two.setTheme(TerminalTheme::builtInLight());
+    EXPECT_EQ(refreshed, 4);
+}
+
 TEST(DesktopBrightnessTest, PortalValuesMapToPreferences) {
     EXPECT_EQ(shell::DesktopBrightness::fromColorScheme(1), Brightness::dark);
     EXPECT_EQ(shell::DesktopBrightness::fromColorScheme(2), Brightness::light);

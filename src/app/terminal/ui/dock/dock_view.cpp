@@ -133,28 +133,11 @@ DockView::DockView(dock::DockLayout& layout, PanelFactory factory, QWidget* pare
     box->setSpacing(0);
     look_ = DockLook::of(WindowContext::themeOf(this));
     layoutListener_ = layout_.addListener([this] { rebuild(); });
-    WindowContext::follow(*this, context_, [this] { restyle(); });
+    WindowContext::keepFollowing(*this, [this] { restyle(); });
     rebuild();
 }
 
 DockView::~DockView() = default;
-
-void DockView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ParentChange) {
-        followWindow();
-    }
-}
-
-void DockView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    followWindow();
-}
-
-void DockView::followWindow() {
-    WindowContext::follow(*this, context_, [this] { restyle(); });
-    restyle();  // a no-op when the look is the same
-}
 
 void DockView::restyle() {
     const DockLook look = DockLook::of(WindowContext::themeOf(this));

@@ -41,8 +41,6 @@ struct DockLook {
     static DockLook of(const TerminalTheme& theme);
 };
 
-class WindowContext;
-
 namespace dock_detail {
 class DockArea;
 class DockHeader;
@@ -80,10 +78,6 @@ class DockView : public QWidget {
     // Rebuilds the widgets from the layout (done on every notification).
     void rebuild();
 
-  protected:
-    void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
   private:
     friend class dock_detail::DockArea;
     friend class dock_detail::DockHeader;
@@ -91,9 +85,6 @@ class DockView : public QWidget {
     QWidget* build(dock::DockNode& node, QWidget* parent);
     QWidget* buildSplit(dock::DockNode& node, QWidget* parent);
     QWidget* panelFor(const dock::DockNode& item);
-    // Takes the theme of the window the view is in now, and its changes from then on: a view
-    // made inside a page that joins its window later learns of the window only when shown.
-    void followWindow();
     void restyle();
     void releaseRetired();
     // The area (group or lone panel) the panel of that id shows in, or null.
@@ -102,7 +93,6 @@ class DockView : public QWidget {
     dock::DockLayout& layout_;
     PanelFactory factory_;
     DockLook look_;
-    QPointer<WindowContext> context_;
     QWidget* shelf_;  // holds panels between rebuilds
     QPointer<QWidget> content_;
     std::map<std::uint64_t, QPointer<QWidget>> panels_;

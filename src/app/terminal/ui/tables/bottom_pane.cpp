@@ -79,9 +79,7 @@ BottomPane::BottomPane(Options options, QWidget* parent)
     stack_->addWidget(orders_);
     stack_->addWidget(trades_);
     listeners_.push_back(options_.feed.account.addListener([this] { refreshSoon_.request(); }));
-    if (auto* context = WindowContext::find(this)) {
-        connect(context, &WindowContext::themeChanged, this, &BottomPane::refresh);
-    }
+    WindowContext::keepFollowing(*this, [this] { refresh(); });
     refresh();
 }
 
@@ -155,9 +153,7 @@ AccountStrip::AccountStrip(SymbolDesk& desk, QWidget* parent)
     const auto refreshLater = [this] { refreshSoon_.request(); };
     listeners_.push_back(desk.feed().account.addListener(refreshLater));
     listeners_.push_back(desk.market().addListener(refreshLater));
-    if (auto* context = WindowContext::find(this)) {
-        connect(context, &WindowContext::themeChanged, this, &AccountStrip::refresh);
-    }
+    WindowContext::keepFollowing(*this, [this] { refresh(); });
     refresh();
 }
 

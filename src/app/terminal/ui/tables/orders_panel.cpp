@@ -164,9 +164,7 @@ OrdersPanel::OrdersPanel(Options options, QWidget* parent)
     listeners_.push_back(feed.account.addListener(refreshLater));
     listeners_.push_back(feed.botMarks.addListener(refreshLater));
     listeners_.push_back(sort_.addListener(refreshLater));
-    if (auto* context = WindowContext::find(this)) {
-        connect(context, &WindowContext::themeChanged, this, &OrdersPanel::refresh);
-    }
+    WindowContext::keepFollowing(*this, [this] { refresh(); });
     refresh();
 }
 

@@ -291,9 +291,7 @@ PositionsPanel::PositionsPanel(Options options, QWidget* parent)
     listeners_.push_back(feed.trails.addListener(refreshLater));
     listeners_.push_back(feed.botMarks.addListener(refreshLater));
     listeners_.push_back(sort_.addListener(refreshLater));
-    if (auto* context = WindowContext::find(this)) {
-        connect(context, &WindowContext::themeChanged, this, &PositionsPanel::refresh);
-    }
+    WindowContext::keepFollowing(*this, [this] { refresh(); });
     refresh();
 }
 

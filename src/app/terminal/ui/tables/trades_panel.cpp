@@ -112,10 +112,7 @@ TradesPanel::TradesPanel(Options options, QWidget* parent)
     loader_ = std::make_unique<TradesLoader>(options_.load, options_.version, options_.clock);
     loaderListener_ = loader_->addListener([this] { refresh(); });
     sortListener_ = options_.sort.addListener([this] { refresh(); });
-    if (auto* context = WindowContext::find(this)) {
-        themeConnection_ =
-            connect(context, &WindowContext::themeChanged, this, &TradesPanel::refresh);
-    }
+    WindowContext::keepFollowing(*this, [this] { refresh(); });
     refresh();
 }
 

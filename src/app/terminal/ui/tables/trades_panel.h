@@ -73,7 +73,6 @@ class TradesPanel : public QWidget {
     QLabel* tally_;
     core::ListenerList<>::Handle loaderListener_;
     core::ListenerList<>::Handle sortListener_;
-    QMetaObject::Connection themeConnection_;
 };
 
 }  // namespace pm::app::terminal
