@@ -691,13 +691,14 @@ void ChartRenderer::paintPaneScale(QPainter& canvas, const PaneGeometry& pane,
                                    const Indicator& indicator) {
     const ChartTheme& theme = *controller_->theme();
     const QRectF& r = pane.rect;
-    canvas.setPen(paint::flatPen(paint::colorOf(theme.grid), crispStroke()));
+    const QPen pen = paint::flatPen(paint::colorOf(theme.grid), crispStroke());
     for (const double v : StudyPainting::niceTicks(pane.low, pane.high, r.height())) {
         const double y = crisp(pane.valueToY(v));
         if (y < r.top() + StudyPainting::kScaleInset ||
             y > r.bottom() - StudyPainting::kScaleInset) {
             continue;
         }
+        canvas.setPen(pen);  // each label below leaves its text pen on the canvas
         paint::drawAxisLine(canvas, QPointF(r.left(), y), QPointF(r.right(), y));
         const ChartLabel& label =
             labels_.get(StudyPainting::fmtValue(indicator, v, *theme.format), theme);

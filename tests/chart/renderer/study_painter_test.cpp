@@ -405,3 +405,27 @@ TEST(StudyPaintingFrames, ThemeSwitchRecoloursTheVolumeStudyWithoutRecomputing) 
     EXPECT_TRUE(after.contains(0x55654321));
     EXPECT_EQ(frameNow(), computed) << "the study was not computed again";
 }
+
+// Each scale line of a study pane is drawn in the grid colour, also after the labels beside the
+// lines above it (a label leaves its text pen on the canvas).
+TEST(StudyPaintingPanes, EveryScaleLineIsAGridLine) {
+    TestChart chart;
+    auto theme = std::make_shared<ChartTheme>(*chart.controller.theme());
+    theme->grid = 0xFF00C000;  // opaque: a line shows its colour exactly
+    chart.controller.setTheme(theme);
+    chart.controller.addIndicator(StudyIndicator::volume());
+    ChartRenderer renderer(chart.controller);
+    const QImage image = render(renderer, kView);
+    // A column right of the newest bar, below the pane's top edge: background and scale lines.
+    const int x = kView.width() - static_cast<int>(theme->priceAxisWidth) - 20;
+    const int paneTop = kView.height() * 3 / 4;
+    const QRgb background = image.pixel(x, kView.height() - 40);
+    int gridRows = 0;
+    for (int y = paneTop; y < kView.height() - 30; ++y) {
+        const QRgb pixel = image.pixel(x, y);
+        EXPECT_TRUE(pixel == background || pixel == theme->grid)
+            << "y " << y << ": " << std::hex << pixel;
+        gridRows += pixel == theme->grid ? 1 : 0;
+    }
+    EXPECT_GE(gridRows, 2) << "the scale's lines";
+}
