@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "market/studies/study_builders.h"
 #include "market/studies/study_families.h"
 #include "market/studies/ta.h"
+#include "market/studies/ta_moments.h"
 
 namespace pm::market {
 
@@ -246,75 +248,104 @@ Series rciByRankTree(View src, int length) {
     return out;
 }
 
-// The same over a window kept sorted (newest value in, oldest out, each a binary search and one
-// move): O(length) a bar, but with a small constant, so it wins for short windows.
-Series rciBySortedWindow(View src, int length) {
+// How the values of a window compare with one value x: the count and bar sum of those below
+// it and of those equal to it.
+struct RankTerms {
+    std::int64_t lower = 0;
+    std::int64_t lowerBars = 0;
+    std::int64_t equal = 0;
+    std::int64_t equalBars = 0;
+};
+
+// The scan packs a bar's count and number into one integer, bar * 2^16 + 1, so that one sum
+// holds both (windows of up to 2^16 - 1 bars, series of up to 2^40 bars).
+constexpr int kCountBits = 16;
+
+RankTerms unpack(std::int64_t lower, std::int64_t equal) {
+    constexpr std::int64_t mask = (std::int64_t{1} << kCountBits) - 1;
+    return {.lower = lower & mask,
+            .lowerBars = lower >> kCountBits,
+            .equal = equal & mask,
+            .equalBars = equal >> kCountBits};
+}
+
+// The terms of xOld and of xNew against the values v[from], ..., v[to - 1] (NaN for an unusable
+// bar, which compares as neither), in one branch-free pass that runs on whole vectors.
+inline void rankTerms(const double* v, std::int64_t from, std::int64_t to, double xOld, double xNew,
+                      RankTerms& old, RankTerms& fresh) {
+    std::int64_t lowerOld = 0;
+    std::int64_t equalOld = 0;
+    std::int64_t lowerNew = 0;
+    std::int64_t equalNew = 0;
+    for (std::int64_t j = from; j < to; ++j) {
+        const std::int64_t key = (j << kCountBits) | 1;
+        lowerOld += -static_cast<std::int64_t>(v[j] < xOld) & key;
+        equalOld += -static_cast<std::int64_t>(v[j] == xOld) & key;
+        lowerNew += -static_cast<std::int64_t>(v[j] < xNew) & key;
+        equalNew += -static_cast<std::int64_t>(v[j] == xNew) & key;
+    }
+    old = unpack(lowerOld, equalOld);
+    fresh = unpack(lowerNew, equalNew);
+}
+
+// The same running sums as `rciByRankTree`, with the ranks of the bar that leaves and of the
+// bar that joins counted against the bars they share the window with in one pass: O(length) a
+// bar, but with a small constant and no branches, so it wins for short windows.
+PM_STUDIES_VECTOR_CLONES
+Series rciByScan(View src, int length) {
     const std::ptrdiff_t size = std::ssize(src);
     Series out(src.size(), kNaN);
     if (length < 2 || length > size) {
         return out;
     }
-    const std::ptrdiff_t n = length;
-    struct Entry {
-        double value;
-        std::ptrdiff_t bar;
+    const Series clean = map1(src, [](double x) { return usable(x) ? x : kNaN; });
+    const std::int64_t n = length;
+    const std::int64_t a24 = 4 * n * (n + 1) * (2 * n + 1);  // 24 A
+    const double scale = 6.0 / (static_cast<double>(n) * (static_cast<double>(n) * n - 1));
+    std::int64_t members = 0;
+    std::int64_t q = 0;       // 2 * sum (bar * price rank)
+    std::int64_t ties12 = 0;  // 12 T
+    const auto pairTerms = [&members](std::int64_t b, const RankTerms& r) {
+        const std::int64_t greater = members - r.lower - r.equal;
+        return 2 * b + 2 * b * greater + 2 * r.lowerBars + b * r.equal + r.equalBars;
     };
-    // Highest value first; equal values in any order (they share one rank).
-    std::vector<Entry> sorted;
-    sorted.reserve(static_cast<std::size_t>(n));
-    const auto position = [&](double value) {
-        return std::lower_bound(sorted.begin(), sorted.end(), value,
-                                [](const Entry& e, double v) { return e.value > v; });
-    };
-    const double dn = static_cast<double>(n);
-    const double scale = 6.0 / (dn * (dn * dn - 1));
     std::ptrdiff_t bad = 0;
-    for (std::ptrdiff_t t = 0; t < size; ++t) {
-        if (usable(src[t])) {
-            sorted.insert(position(src[t]), Entry{src[t], t});
-        } else {
-            ++bad;
-        }
+    for (std::int64_t t = 0; t < size; ++t) {
+        // The bars both share: the window's after the oldest leaves, before the newest joins.
+        const std::int64_t from = std::max<std::int64_t>(0, t - n + 1);
+        RankTerms old;
+        RankTerms fresh;
+        rankTerms(clean.data(), from, t, t >= n ? clean[t - n] : kNaN, clean[t], old, fresh);
         if (t >= n) {
-            const double old = src[t - n];
-            if (usable(old)) {
-                auto it = position(old);
-                while (it->bar != t - n) {
-                    ++it;
-                }
-                sorted.erase(it);
+            if (usable(src[t - n])) {
+                --members;
+                q -= pairTerms(t - n, old);
+                ties12 -= 3 * old.equal * old.equal + 3 * old.equal;
             } else {
                 --bad;
             }
         }
+        if (usable(src[t])) {
+            q += pairTerms(t, fresh);
+            ties12 += 3 * fresh.equal * fresh.equal + 3 * fresh.equal;
+            ++members;
+        } else {
+            ++bad;
+        }
         if (t < n - 1 || bad != 0) {
             continue;
         }
-        double s = 0;
-        for (std::size_t k = 0; k < sorted.size();) {
-            std::size_t end = k + 1;
-            while (end < sorted.size() && sorted[end].value == sorted[k].value) {
-                ++end;
-            }
-            // 1 + the values above + (ties - 1) / 2.
-            const double priceRank =
-                static_cast<double>(k) + 1 + (static_cast<double>(end - k) - 1) / 2;
-            for (; k < end; ++k) {
-                const double timeRank = static_cast<double>(t - sorted[k].bar) + 1;
-                const double d = timeRank - priceRank;
-                s += d * d;
-            }
-        }
-        out[t] = (1 - scale * s) * 100;
+        // 12 S is 3 times the integer 4 S (ranks are whole or halves): S exactly, no division.
+        const std::int64_t s12 = a24 - ties12 - 12 * (t + 1) * n * (n + 1) + 12 * q;
+        out[t] = (1 - scale * (static_cast<double>(s12 / 3) * 0.25)) * 100;
     }
     return out;
 }
 
 // Both are exact (integer rank sums), so the choice changes only the cost.
 Series rciOf(View src, int length) {
-    constexpr int kSortedWindowUpTo = 160;
-    return length <= kSortedWindowUpTo ? rciBySortedWindow(src, length)
-                                       : rciByRankTree(src, length);
+    constexpr int kScanUpTo = 160;  // well inside the packed counts
+    return length <= kScanUpTo ? rciByScan(src, length) : rciByRankTree(src, length);
 }
 
 // --- Part one ----------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "market/studies/ta_moments.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace pm::market::ta {
 
@@ -320,6 +321,21 @@ Series dev(View a, int n) {
     return out;
 }
 
+namespace {
+
+// How many of the n values from `first` are at most x (a NaN never is). A 64-bit count keeps
+// the compare and the count the same width, so the loop runs on whole vectors.
+PM_STUDIES_VECTOR_CLONES
+std::int64_t countAtMost(const double* first, Index n, double x) {
+    std::int64_t count = 0;
+    for (Index j = 0; j < n; ++j) {
+        count += first[j] <= x;
+    }
+    return count;
+}
+
+}  // namespace
+
 Series percentrank(View a, int n) {
     Series out(a.size(), kNaN);
     if (n <= 0) {
@@ -329,11 +345,7 @@ Series percentrank(View a, int n) {
         if (std::isnan(a[i])) {
             continue;
         }
-        int count = 0;
-        for (Index j = i - n; j < i; ++j) {
-            count += a[j] <= a[i];  // false for a NaN neighbour
-        }
-        out[i] = count * 100.0 / n;
+        out[i] = static_cast<double>(countAtMost(a.data() + i - n, n, a[i])) * 100.0 / n;
     }
     return out;
 }

@@ -221,9 +221,7 @@ struct PairMoments {
 
 }  // namespace
 
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+PM_STUDIES_VECTOR_CLONES
 void moments::rootsOf(std::span<double> values, double scale) {
     for (double& v : values) {
         // A spread rounded a hair below zero is a flat window.
