@@ -30,6 +30,13 @@ struct Bands {
     Series basis, upper, lower;
 };
 
+// Gives the columns of bands that were only a step back to the pool.
+void recycle(Bands& bands) {
+    for (Series* line : {&bands.basis, &bands.upper, &bands.lower}) {
+        ColumnPool::local().give(std::move(*line));
+    }
+}
+
 // The basis with mult population standard deviations (around the simple mean) on either side.
 Bands bandsAround(Series basis, View src, int length, double mult) {
     Bands out{.basis = std::move(basis), .upper = stdev(src, length)};
@@ -48,7 +55,7 @@ Bands bandsAround(Series basis, View src, int length, double mult) {
 // deviation come from the same sums (within about 1e-13 of separate `sma` and `stdev` calls).
 Bands bollinger(View src, int length, double mult) {
     const std::size_t size = src.size();
-    Bands out{.basis = Series(size, kNaN), .upper = Series(size, kNaN), .lower = Series(size)};
+    Bands out{.basis = column(size, kNaN), .upper = column(size, kNaN), .lower = column(size, 0.0)};
     moments::forEachWindow<true, false>(src, length, [&](std::ptrdiff_t i, const auto& sums) {
         out.basis[i] = sums.mean();
         out.upper[i] = sums.spread();
@@ -118,11 +125,12 @@ StudyPtr percentBStudy() {
         [](const BarColumns& bars, const StudyArgs& args) {
             Series storage;
             const View src = sourceValuesOf(bars, args, storage);
-            const Bands b = bollinger(src, args.integer("length"), args.decimal("mult"));
-            Series out(src.size(), kNaN);
+            Bands b = bollinger(src, args.integer("length"), args.decimal("mult"));
+            Series out = column(src.size(), kNaN);
             for (std::size_t i = 0; i < src.size(); ++i) {
                 out[i] = guardedDiv(src[i] - b.lower[i], b.upper[i] - b.lower[i]);
             }
+            recycle(b);
             return out;
         });
 }
@@ -142,11 +150,12 @@ StudyPtr bandWidthStudy() {
         [](const BarColumns& bars, const StudyArgs& args) {
             Series storage;
             const View src = sourceValuesOf(bars, args, storage);
-            const Bands b = bollinger(src, args.integer("length"), args.decimal("mult"));
-            Series bbw(src.size(), kNaN);
+            Bands b = bollinger(src, args.integer("length"), args.decimal("mult"));
+            Series bbw = column(src.size(), kNaN);
             for (std::size_t i = 0; i < src.size(); ++i) {
                 bbw[i] = guardedDiv(b.upper[i] - b.lower[i], b.basis[i]) * 100;
             }
+            recycle(b);
             StudyOutput out;
             out.values["expansion"] = highestOfUsable(bbw, args.integer("expansion"));
             out.values["contraction"] = lowestOfUsable(bbw, args.integer("contraction"));

@@ -58,7 +58,7 @@ StudyMeta paneMeta(std::string id, std::string name, std::string shortName, Pane
 // (src - lowest low) * 100 / (highest high - lowest low); NaN for a zero or missing range.
 Series stochOf(View src, View high, View low, int length) {
     const auto [hh, ll] = highestAndLowest(high, low, length);
-    Series out(src.size(), kNaN);
+    Series out = column(src.size(), kNaN);
     for (std::size_t i = 0; i < src.size(); ++i) {
         out[i] = guardedDiv((src[i] - ll[i]) * 100, hh[i] - ll[i]);
     }
@@ -67,7 +67,7 @@ Series stochOf(View src, View high, View low, int length) {
 
 // The change over `length` bars in percent of the older value; NaN where that value is 0.
 Series rocOf(View src, int length) {
-    Series out(src.size(), kNaN);
+    Series out = column(src.size(), kNaN);
     if (length < 1) {
         return out;
     }
@@ -86,7 +86,7 @@ Series awesomeOf(const BarColumns& bars) {
     constexpr int kSlow = 34;
     const Series hl2 = sourceValues(StudySource::hl2, bars);
     const std::ptrdiff_t size = std::ssize(hl2);
-    Series out(hl2.size(), kNaN);
+    Series out = column(hl2.size(), kNaN);
     double fast = 0;
     double slow = 0;
     std::ptrdiff_t badFast = 0;
@@ -131,7 +131,7 @@ Series tsiOf(View src, int shortLength, int longLength) {
     SeededAverage numerator2 = SeededAverage::ema(shortLength);
     SeededAverage denominator1 = SeededAverage::ema(longLength);
     SeededAverage denominator2 = SeededAverage::ema(shortLength);
-    Series out(src.size(), kNaN);
+    Series out = column(src.size(), kNaN);
     for (std::size_t i = 0; i < src.size(); ++i) {
         const double pc = i > 0 ? src[i] - src[i - 1] : kNaN;
         const double numerator = numerator2.step(numerator1.step(pc));
@@ -179,7 +179,7 @@ class RankTree {
 // (the time rank of a bar b at bar t is t - b + 1, and both kinds of rank sum to n (n + 1) / 2).
 Series rciByRankTree(View src, int length) {
     const std::ptrdiff_t size = std::ssize(src);
-    Series out(src.size(), kNaN);
+    Series out = column(src.size(), kNaN);
     if (length < 2 || length > size) {
         return out;
     }
@@ -294,7 +294,7 @@ inline void rankTerms(const double* v, std::int64_t from, std::int64_t to, doubl
 PM_STUDIES_VECTOR_CLONES
 Series rciByScan(View src, int length) {
     const std::ptrdiff_t size = std::ssize(src);
-    Series out(src.size(), kNaN);
+    Series out = column(src.size(), kNaN);
     if (length < 2 || length > size) {
         return out;
     }
@@ -398,7 +398,8 @@ MacdLines exponentialMacd(View src, int fast, int slow, int signalLength) {
     SeededAverage slowAverage = SeededAverage::ema(slow);
     SeededAverage signalAverage = SeededAverage::ema(signalLength);
     const std::size_t size = src.size();
-    MacdLines out{.macd = Series(size), .signal = Series(size), .hist = Series(size)};
+    MacdLines out{
+        .macd = column(size, 0.0), .signal = column(size, 0.0), .hist = column(size, 0.0)};
     for (std::size_t i = 0; i < size; ++i) {
         const double m = fastAverage.step(src[i]) - slowAverage.step(src[i]);
         const double s = signalAverage.step(m);
@@ -507,7 +508,7 @@ StudyPtr cciStudy() {
         const int length = args.integer("length");
         const Series m = sma(src, length);
         const Series d = dev(src, length);
-        Series out(src.size(), kNaN);
+        Series out = column(src.size(), kNaN);
         for (std::size_t i = 0; i < src.size(); ++i) {
             out[i] = guardedDiv(src[i] - m[i], 0.015 * d[i]);
         }
@@ -527,7 +528,7 @@ StudyPtr williamsRStudy() {
         const View src = sourceValuesOf(bars, args, storage);
         const int length = args.integer("length");
         const auto [hh, ll] = highestAndLowest(bars.high, bars.low, length);
-        Series out(src.size(), kNaN);
+        Series out = column(src.size(), kNaN);
         for (std::size_t i = 0; i < src.size(); ++i) {
             out[i] = guardedDiv((src[i] - hh[i]) * 100, hh[i] - ll[i]);
         }
@@ -610,8 +611,8 @@ StudyPtr ultimateStudy() {
                   .precision = 2}),
         [](const BarColumns& bars, const StudyArgs& args) {
             const std::size_t size = bars.size();
-            Series bp(size, kNaN);
-            Series tr(size, kNaN);
+            Series bp = column(size, kNaN);
+            Series tr = column(size, kNaN);
             for (std::size_t i = 1; i < size; ++i) {
                 const double pc = bars.close[i - 1];
                 const double trueLow = std::min(bars.low[i], pc);
@@ -627,7 +628,7 @@ StudyPtr ultimateStudy() {
             const Series fast = average(args.integer("fast"));
             const Series middle = average(args.integer("middle"));
             const Series slow = average(args.integer("slow"));
-            Series out(size, kNaN);
+            Series out = column(size, kNaN);
             for (std::size_t i = 0; i < size; ++i) {
                 out[i] = (4 * fast[i] + 2 * middle[i] + slow[i]) * 100 / 7;
             }
@@ -646,7 +647,7 @@ StudyPtr trixStudy() {
                          SeededAverage e1 = SeededAverage::ema(length);
                          SeededAverage e2 = SeededAverage::ema(length);
                          SeededAverage e3 = SeededAverage::ema(length);
-                         Series out(bars.size(), kNaN);
+                         Series out = column(bars.size(), kNaN);
                          double previous = kNaN;
                          for (std::size_t i = 0; i < out.size(); ++i) {
                              const double e = e3.step(e2.step(e1.step(std::log(bars.close[i]))));
@@ -712,8 +713,8 @@ StudyPtr fisherStudy() {
             const Series hl2 = sourceValues(StudySource::hl2, bars);
             const auto [hh, ll] = highestAndLowest(hl2, hl2, length);
             const std::size_t size = bars.size();
-            Series fisher(size, kNaN);
-            Series trigger(size, kNaN);
+            Series fisher = column(size, kNaN);
+            Series trigger = column(size, kNaN);
             double v = kNaN;
             double f = kNaN;
             for (std::size_t i = 0; i < size; ++i) {
@@ -754,7 +755,7 @@ StudyPtr kstStudy() {
                   .plots = {line("kst", "KST", kUpGreen), line("signal", "Signal", 0xFFF23645)},
                   .bands = {band("zero", "Zero", 0)}}),
         [](const BarColumns& bars, const StudyArgs& args) {
-            Series kst(bars.size(), 0.0);
+            Series kst = column(bars.size(), 0.0);
             for (int k = 1; k <= 4; ++k) {
                 const std::string number = std::to_string(k);
                 const Series r = sma(rocOf(bars.close, args.integer("roc" + number)),
@@ -844,7 +845,7 @@ StudyPtr chandeStudy() {
 
 // The run of rising (positive) or falling (negative) closes; 0 on an unchanged close.
 Series streakOf(View close) {
-    Series out(close.size(), kNaN);
+    Series out = column(close.size(), kNaN);
     double s = 0;
     for (std::size_t i = 0; i < close.size(); ++i) {
         if (i > 0 && close[i] == close[i - 1]) {
@@ -869,10 +870,10 @@ StudyPtr connorsRsiStudy() {
                                .precision = 2});
     addBandsWithFill(meta, 70, 50, 30, midGray(), bandFill());
     return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
-        const Series a = rsi(bars.close, args.integer("rsiLength"));
-        const Series b = rsi(streakOf(bars.close), args.integer("updownLength"));
-        const Series c = percentrank(rocOf(bars.close, 1), args.integer("rocLength"));
-        Series out(bars.size(), kNaN);
+        const Scratch a = rsi(bars.close, args.integer("rsiLength"));
+        const Scratch b = rsi(Scratch(streakOf(bars.close)), args.integer("updownLength"));
+        const Scratch c = percentrank(Scratch(rocOf(bars.close, 1)), args.integer("rocLength"));
+        Series out = column(bars.size(), kNaN);
         for (std::size_t i = 0; i < out.size(); ++i) {
             out[i] = (a[i] + b[i] + c[i]) / 3;
         }
@@ -902,7 +903,7 @@ StudyPtr balanceOfPowerStudy() {
     return lineStudy(paneMeta("bop", "Balance of Power", "Balance of Power",
                               {.plots = {line("bop", "Plot", 0xFFF23645)}, .precision = 2}),
                      [](const BarColumns& bars, const StudyArgs&) {
-                         Series out(bars.size(), kNaN);
+                         Series out = column(bars.size(), kNaN);
                          for (std::size_t i = 0; i < out.size(); ++i) {
                              out[i] = guardedDiv(bars.close[i] - bars.open[i],
                                                  bars.high[i] - bars.low[i]);
@@ -921,7 +922,7 @@ StudyPtr majorityRuleStudy() {
         [](const BarColumns& bars, const StudyArgs& args) {
             Series storage;
             const View src = sourceValuesOf(bars, args, storage);
-            Series up(src.size(), 0.0);
+            Series up = column(src.size(), 0.0);
             for (std::size_t i = 1; i < src.size(); ++i) {
                 up[i] = src[i] > src[i - 1] ? 1.0 : 0.0;
             }

@@ -12,7 +12,9 @@ namespace {
 using Index = std::ptrdiff_t;
 
 Series copyOf(View a) {
-    return Series(a.begin(), a.end());
+    Series out = column(a.size(), 0.0);
+    std::copy(a.begin(), a.end(), out.begin());
+    return out;
 }
 
 // The plain sum of the window of n values ending at i, or NaN when one is not usable.
@@ -28,7 +30,7 @@ double windowSum(View a, Index i, int n) {
 }
 
 Series seededAverage(View a, SeededAverage average) {
-    Series out(a.size());
+    Series out = column(a.size(), 0.0);
     for (std::size_t i = 0; i < a.size(); ++i) {
         out[i] = average.step(a[i]);
     }
@@ -64,11 +66,11 @@ Series volumes(const BarColumns& bars) {
     return copyOf(bars.volume);
 }
 Series nans(std::size_t n) {
-    return Series(n, kNaN);
+    return column(n, kNaN);
 }
 
 Series cum(View a) {
-    Series out(a.size());
+    Series out = column(a.size(), 0.0);
     double sum = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (usable(a[i])) {
@@ -80,7 +82,7 @@ Series cum(View a) {
 }
 
 Series fixnan(View a) {
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     double last = kNaN;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (!std::isnan(a[i])) {
@@ -92,7 +94,7 @@ Series fixnan(View a) {
 }
 
 Series shift(View a, int k) {
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     if (k < 0) {
         return out;
     }
@@ -103,7 +105,7 @@ Series shift(View a, int k) {
 }
 
 Series change(View a, int k) {
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     if (k < 1) {
         return out;
     }
@@ -120,7 +122,7 @@ namespace {
 // keeps the loop free of branches.
 Series movingMean(View a, int n, bool timesLength) {
     const Index size = std::ssize(a);
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     if (n <= 0) {
         return out;
     }
@@ -160,7 +162,7 @@ Series movingMean(View a, int n, bool timesLength) {
 template <class Divide>
 Series ratioOfSums(View a, View b, int n, Divide divide) {
     const Index size = std::ssize(a);
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     if (n <= 0 || std::ssize(b) < size) {
         return out;
     }
@@ -222,7 +224,7 @@ Series rma(View a, int n) {
 }
 
 Series wma(View a, int n) {
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     const double divisor = static_cast<double>(n) * (n + 1.0) / 2.0;
     moments::forEachWindow<false, true>(
         a, n, [&](Index i, const auto& sums) { out[i] = sums.weightedSum() / divisor; });
@@ -230,7 +232,7 @@ Series wma(View a, int n) {
 }
 
 Series swma(View a) {
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     for (Index i = 3; i < std::ssize(a); ++i) {
         out[i] = (a[i - 3] + 2 * a[i - 2] + 2 * a[i - 1] + a[i]) / 6;
     }
@@ -258,7 +260,7 @@ Series hma(View a, int n) {
 
 Series alma(View a, int n, double offset, double sigma) {
     const Index size = std::ssize(a);
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     if (n <= 0 || n > size) {
         return out;
     }
@@ -337,7 +339,7 @@ std::int64_t countAtMost(const double* first, Index n, double x) {
 }  // namespace
 
 Series percentrank(View a, int n) {
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     if (n <= 0) {
         return out;
     }
@@ -361,7 +363,7 @@ double positionSpread(int n) {
 }  // namespace
 
 Series linreg(View a, int n, int offset) {
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     const double spreadX = positionSpread(n);
     const double at = (n - 1.0) / 2 - offset;  // where the line is read, from the window centre
     moments::forEachWindow<false, true>(a, n, [&](Index i, const auto& sums) {
@@ -371,7 +373,7 @@ Series linreg(View a, int n, int offset) {
 }
 
 Series linregSlope(View a, int n) {
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     const double spreadX = positionSpread(n);
     moments::forEachWindow<false, true>(
         a, n, [&](Index i, const auto& sums) { out[i] = sums.cross() / spreadX; });
@@ -379,7 +381,7 @@ Series linregSlope(View a, int n) {
 }
 
 Series trendCorrelation(View a, int n) {
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     const double spreadX = positionSpread(n);
     if (!(spreadX > 0)) {
         return out;
@@ -395,7 +397,7 @@ Series trendCorrelation(View a, int n) {
 
 Series trueRange(const BarColumns& bars) {
     const std::size_t size = bars.size();
-    Series out(size);
+    Series out = column(size, 0.0);
     if (size == 0) {
         return out;
     }
@@ -423,7 +425,7 @@ Series rsi(View a, int n) {
     // columns of moves separately.
     SeededAverage up = SeededAverage::rma(n);
     SeededAverage down = SeededAverage::rma(n);
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     for (std::size_t i = 0; i < a.size(); ++i) {
         const double move = i > 0 ? a[i] - a[i - 1] : kNaN;
         const double u = up.step(std::isnan(move) ? move : std::max(move, 0.0));
@@ -448,7 +450,7 @@ Series divide(View a, View b) {
 }
 
 Series standardError(View a, int n) {
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     if (n <= 2) {
         return out;
     }

@@ -18,8 +18,10 @@
 #include <limits>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "market/studies/column_pool.h"
 #include "market/studies/study.h"
 
 namespace pm::market::ta {
@@ -28,6 +30,28 @@ using Series = std::vector<double>;
 using View = std::span<const double>;
 
 inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A new column of n values, every one `fill`, on the storage of a spare one of this thread
+// when there is one (see column_pool.h).
+inline Series column(std::size_t n, double fill = kNaN) {
+    return ColumnPool::local().take(n, fill);
+}
+
+// An intermediate column of a study, given back to this thread's pool when it goes out of scope.
+class Scratch {
+  public:
+    Scratch(Series values) : values_(std::move(values)) {}
+    ~Scratch() { ColumnPool::giveToLocal(std::move(values_)); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    operator View() const { return values_; }
+    double operator[](std::size_t i) const { return values_[i]; }
+    std::size_t size() const { return values_.size(); }
+
+  private:
+    Series values_;
+};
 
 // A value a window can use: finite.
 inline bool usable(double x) {
@@ -90,7 +114,7 @@ Series nans(std::size_t n);
 
 template <class F>
 Series map1(View a, F f) {
-    Series out(a.size());
+    Series out = column(a.size(), 0.0);
     for (std::size_t i = 0; i < a.size(); ++i) {
         out[i] = f(a[i]);
     }
@@ -100,7 +124,7 @@ Series map1(View a, F f) {
 // f(a[i], b[i]) for every i of a; NaN where b is shorter.
 template <class F>
 Series zip(View a, View b, F f) {
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
         out[i] = f(a[i], b[i]);
@@ -149,7 +173,7 @@ Series maByName(std::string_view name, View a, int n, View volume);
 template <class F>
 Series combineMoving(View a, View b, int n, bool sums, F f) {
     const std::ptrdiff_t size = std::ssize(a);
-    Series out(a.size());
+    Series out = column(a.size(), 0.0);
     const auto at = [](View v, std::ptrdiff_t i) { return i < std::ssize(v) ? v[i] : kNaN; };
     const double scale = sums ? 1.0 : 1.0 / n;  // as in `sma` and `msum`
     double sumA = 0;

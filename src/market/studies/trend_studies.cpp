@@ -45,7 +45,7 @@ Directional dirmov(const BarColumns& bars, int diLen) {
     SeededAverage trS = SeededAverage::rma(diLen);
     SeededAverage plusS = SeededAverage::rma(diLen);
     SeededAverage minusS = SeededAverage::rma(diLen);
-    Directional out{.plus = Series(size, kNaN), .minus = Series(size, kNaN)};
+    Directional out{.plus = column(size, kNaN), .minus = column(size, kNaN)};
     double plus = kNaN;
     double minus = kNaN;
     for (std::size_t i = 0; i < size; ++i) {
@@ -67,7 +67,7 @@ Directional dirmov(const BarColumns& bars, int diLen) {
 
 Series adxOf(const Directional& di, int adxLen) {
     SeededAverage average = SeededAverage::rma(adxLen);
-    Series out(di.plus.size(), kNaN);
+    Series out = column(di.plus.size(), kNaN);
     for (std::size_t i = 0; i < out.size(); ++i) {
         const double p = di.plus[i];
         const double m = di.minus[i];
@@ -229,7 +229,7 @@ StudyPtr chopZoneStudy() {
          .precision = 0},
         [](const BarColumns& bars, const StudyArgs&) {
             StudyOutput out;
-            out.values["zone"] = Series(bars.size(), 1.0);
+            out.values["zone"] = column(bars.size(), 1.0);
             out.colors["zone"] = chopZoneColors(bars);
             return out;
         });
@@ -316,9 +316,9 @@ StudyOutput supertrend(const BarColumns& bars, int atrPeriod, double factor) {
     double finalLower = kNaN;
     double finalUpper = kNaN;
     double previousLine = kNaN;
-    Series up(size, kNaN);
-    Series down(size, kNaN);
-    Series body(size, kNaN);
+    Series up = column(size, kNaN);
+    Series down = column(size, kNaN);
+    Series body = column(size, kNaN);
     for (std::size_t i = 0; i < size; ++i) {
         const double c1 = i > 0 ? bars.close[i - 1] : kNaN;
         const double l = orZero(finalLower);
@@ -379,7 +379,7 @@ StudyPtr supertrendStudy() {
 // or an infinity for the rest of the series. On bars without gaps this is the plain recursion.
 Series parabolicSar(const BarColumns& bars, double start, double increment, double maximum) {
     const std::size_t size = bars.size();
-    Series sar(size, kNaN);
+    Series sar = column(size, kNaN);
     const View high = bars.high;
     const View low = bars.low;
     const auto usableBar = [&](std::size_t i) {

@@ -35,7 +35,7 @@ StudyPlot plainPlot(std::string key, Argb color) {
 
 // ln(close[i] / close[i - 1]); NaN on bar 0.
 Series logReturns(const BarColumns& bars) {
-    Series out(bars.size(), kNaN);
+    Series out = column(bars.size(), kNaN);
     for (std::size_t i = 1; i < out.size(); ++i) {
         out[i] = std::log(bars.close[i] / bars.close[i - 1]);
     }
@@ -137,8 +137,8 @@ StudyPtr relativeVolatilityStudy() {
     return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
         const Series sd = stdev(bars.close, args.integer("length"));
         const Series c = change(bars.close, 1);
-        Series u(sd.size());
-        Series d(sd.size());
+        Series u = column(sd.size(), 0.0);
+        Series d = column(sd.size(), 0.0);
         for (std::size_t i = 0; i < sd.size(); ++i) {
             u[i] = !std::isnan(c[i]) && !(c[i] > 0) ? 0.0 : sd[i];
             d[i] = c[i] > 0 ? 0.0 : sd[i];
@@ -176,7 +176,7 @@ StudyPtr zeroTrendStudy() {
             const int periods = args.integer("periods");
             const double daysPerYear = static_cast<double>(args.integer("daysPerYear"));
             const Series r = logReturns(bars);
-            Series q(r.size(), kNaN);
+            Series q = column(r.size(), kNaN);
             for (std::size_t i = 1; i < q.size(); ++i) {
                 const double scaled =
                     r[i] / std::sqrt(spacingMs(bars, i) / core::millisecondsPerDay / daysPerYear);
@@ -202,7 +202,7 @@ StudyPtr ohlcVolatilityStudy() {
                          const double yearSeconds =
                              static_cast<double>(args.integer("daysPerYear")) * 86'400;
                          const std::size_t size = bars.size();
-                         Series v(size, kNaN);
+                         Series v = column(size, kNaN);
                          for (std::size_t i = 1; i < size; ++i) {
                              const double o = std::log(bars.open[i]);
                              const double h = std::log(bars.high[i]);
@@ -219,7 +219,7 @@ StudyPtr ohlcVolatilityStudy() {
                          // An unusable term counts as 0 both when it enters and when it leaves the
                          // sum, so an infinite bar cannot spoil the rest of the line.
                          const auto term = [&](std::size_t i) { return usable(v[i]) ? v[i] : 0.0; };
-                         Series out(size, kNaN);
+                         Series out = column(size, kNaN);
                          double sum = 0;
                          for (std::size_t i = 0; i < size; ++i) {
                              sum += term(i);
@@ -235,7 +235,7 @@ StudyPtr ohlcVolatilityStudy() {
 // The stop-and-reverse line that trails the swing's extreme close by a multiple of the ATR.
 Series volatilityIndex(const BarColumns& bars, int n, double m, bool exponential) {
     const std::size_t size = bars.size();
-    Series out(size, kNaN);
+    Series out = column(size, kNaN);
     std::int64_t k = 0;
     double prev = kNaN;
     double ext = kNaN;
