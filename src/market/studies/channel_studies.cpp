@@ -184,9 +184,9 @@ StudyPtr keltnerStudy() {
             const int length = args.integer("length");
             Series basis = args.boolean("exp") ? ema(src, length) : sma(src, length);
             const std::string style = args.choice("bandsStyle");
-            const Series width = style == "True Range" ? trueRange(bars)
-                                 : style == "Range"    ? rma(minus(bars.high, bars.low), length)
-                                                       : atr(bars, args.integer("atrLength"));
+            const Scratch width = style == "True Range" ? trueRange(bars)
+                                  : style == "Range"    ? rma(minus(bars.high, bars.low), length)
+                                                        : atr(bars, args.integer("atrLength"));
             const double mult = args.decimal("mult");
             StudyOutput out;
             out.values["upper"] =
@@ -205,8 +205,8 @@ StudyOutput priceRange(const BarColumns& bars, const StudyArgs& args, const char
     auto [upper, lower] = highestAndLowest(bars.high, bars.low, length);
     StudyOutput out;
     out.values[middleKey] = midpoint(upper, lower);
-    out.values[upperKey] = std::move(upper);
-    out.values[lowerKey] = std::move(lower);
+    out.values[upperKey] = upper.release();
+    out.values[lowerKey] = lower.release();
     return withOffsets(std::move(out), args.integer("offset"));
 }
 
@@ -281,8 +281,8 @@ StudyPtr standardErrorBandsStudy() {
             const int smoothing = args.integer("smoothing");
             const double mult = args.decimal("mult");
             Series middle = sma(linreg(src, length), smoothing);
-            const Series e = map1(sma(standardError(src, length), smoothing),
-                                  [mult](double x) { return x * mult; });
+            const Scratch e = map1(sma(standardError(src, length), smoothing),
+                                   [mult](double x) { return x * mult; });
             StudyOutput out;
             out.values["upper"] = plus(middle, e);
             out.values["lower"] = minus(middle, e);

@@ -156,7 +156,7 @@ Series temaOf(View src, int n) {
 }
 
 Series mcGinley(View src, int n) {
-    const Series e = ema(src, n);
+    const Scratch e = ema(src, n);
     Series out = column(src.size(), kNaN);
     double md = kNaN;
     for (std::size_t i = 0; i < src.size(); ++i) {

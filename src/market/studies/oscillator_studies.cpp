@@ -84,7 +84,7 @@ Series rocOf(View src, int length) {
 Series awesomeOf(const BarColumns& bars) {
     constexpr int kFast = 5;
     constexpr int kSlow = 34;
-    const Series hl2 = sourceValues(StudySource::hl2, bars);
+    const Scratch hl2 = sourceValues(StudySource::hl2, bars);
     const std::ptrdiff_t size = std::ssize(hl2);
     Series out = column(hl2.size(), kNaN);
     double fast = 0;
@@ -298,7 +298,7 @@ Series rciByScan(View src, int length) {
     if (length < 2 || length > size) {
         return out;
     }
-    const Series clean = map1(src, [](double x) { return usable(x) ? x : kNaN; });
+    const Scratch clean = map1(src, [](double x) { return usable(x) ? x : kNaN; });
     const std::int64_t n = length;
     const std::int64_t a24 = 4 * n * (n + 1) * (2 * n + 1);  // 24 A
     const double scale = 6.0 / (static_cast<double>(n) * (static_cast<double>(n) * n - 1));
@@ -458,7 +458,7 @@ StudyMeta stochasticMeta(std::string id, std::string name, std::string shortName
     return meta;
 }
 
-StudyOutput kAndD(const Series& raw, int smoothK, int smoothD) {
+StudyOutput kAndD(View raw, int smoothK, int smoothD) {
     StudyOutput out;
     Series k = sma(raw, smoothK);
     out.values["d"] = sma(k, smoothD);
@@ -473,7 +473,7 @@ StudyPtr stochasticStudy() {
                                    integerInput("periodD", "%D Smoothing", 3)},
                                   "%K", "%D"),
                    [](const BarColumns& bars, const StudyArgs& args) {
-                       const Series raw =
+                       const Scratch raw =
                            stochOf(bars.close, bars.high, bars.low, args.integer("periodK"));
                        return kAndD(raw, args.integer("smoothK"), args.integer("periodD"));
                    });
@@ -488,9 +488,9 @@ StudyPtr stochRsiStudy() {
                                   "K", "D"),
                    [](const BarColumns& bars, const StudyArgs& args) {
                        Series storage;
-                       const Series r =
+                       const Scratch r =
                            rsi(sourceValuesOf(bars, args, storage), args.integer("lengthRsi"));
-                       const Series raw = stochOf(r, r, r, args.integer("lengthStoch"));
+                       const Scratch raw = stochOf(r, r, r, args.integer("lengthStoch"));
                        return kAndD(raw, args.integer("smoothK"), args.integer("smoothD"));
                    });
 }
@@ -506,8 +506,8 @@ StudyPtr cciStudy() {
         Series storage;
         const View src = sourceValuesOf(bars, args, storage);
         const int length = args.integer("length");
-        const Series m = sma(src, length);
-        const Series d = dev(src, length);
+        const Scratch m = sma(src, length);
+        const Scratch d = dev(src, length);
         Series out = column(src.size(), kNaN);
         for (std::size_t i = 0; i < src.size(); ++i) {
             out[i] = guardedDiv(src[i] - m[i], 0.015 * d[i]);
@@ -586,7 +586,7 @@ StudyPtr acceleratorStudy() {
     return fnStudy(
         paneMeta("ac", "Accelerator Oscillator", "AC", {.plots = {greenRedColumns("ac", "AC")}}),
         [](const BarColumns& bars, const StudyArgs&) {
-            const Series a = awesomeOf(bars);
+            const Scratch a = awesomeOf(bars);
             Series ac = minus(a, sma(a, 5));
             std::vector<std::uint8_t> colors(ac.size(), 1);
             for (std::size_t i = 1; i < ac.size(); ++i) {
@@ -611,8 +611,8 @@ StudyPtr ultimateStudy() {
                   .precision = 2}),
         [](const BarColumns& bars, const StudyArgs& args) {
             const std::size_t size = bars.size();
-            Series bp = column(size, kNaN);
-            Series tr = column(size, kNaN);
+            Scratch bp = column(size, kNaN);
+            Scratch tr = column(size, kNaN);
             for (std::size_t i = 1; i < size; ++i) {
                 const double pc = bars.close[i - 1];
                 const double trueLow = std::min(bars.low[i], pc);
@@ -625,9 +625,9 @@ StudyPtr ultimateStudy() {
                 tr[i] = trueHigh - trueLow;
             }
             const auto average = [&](int length) { return movingRatio(bp, tr, length); };
-            const Series fast = average(args.integer("fast"));
-            const Series middle = average(args.integer("middle"));
-            const Series slow = average(args.integer("slow"));
+            const Scratch fast = average(args.integer("fast"));
+            const Scratch middle = average(args.integer("middle"));
+            const Scratch slow = average(args.integer("slow"));
             Series out = column(size, kNaN);
             for (std::size_t i = 0; i < size; ++i) {
                 out[i] = (4 * fast[i] + 2 * middle[i] + slow[i]) * 100 / 7;
@@ -710,7 +710,7 @@ StudyPtr fisherStudy() {
                   .precision = 2}),
         [](const BarColumns& bars, const StudyArgs& args) {
             const int length = args.integer("length");
-            const Series hl2 = sourceValues(StudySource::hl2, bars);
+            const Scratch hl2 = sourceValues(StudySource::hl2, bars);
             const auto [hh, ll] = highestAndLowest(hl2, hl2, length);
             const std::size_t size = bars.size();
             Series fisher = column(size, kNaN);
@@ -758,8 +758,8 @@ StudyPtr kstStudy() {
             Series kst = column(bars.size(), 0.0);
             for (int k = 1; k <= 4; ++k) {
                 const std::string number = std::to_string(k);
-                const Series r = sma(rocOf(bars.close, args.integer("roc" + number)),
-                                     args.integer("sma" + number));
+                const Scratch r = sma(rocOf(bars.close, args.integer("roc" + number)),
+                                      args.integer("sma" + number));
                 for (std::size_t i = 0; i < kst.size(); ++i) {
                     kst[i] += k * r[i];
                 }
@@ -794,7 +794,7 @@ StudyPtr dpoStudy() {
                    [](const BarColumns& bars, const StudyArgs& args) {
                        const int length = args.integer("length");
                        const int back = length / 2 + 1;
-                       const Series m = sma(bars.close, length);
+                       const Scratch m = sma(bars.close, length);
                        const bool centered = args.boolean("centered");
                        StudyOutput out;
                        out.values["dpo"] = centered ? minus(shift(bars.close, back), m)
@@ -816,8 +816,8 @@ StudyPtr priceOscillatorStudy() {
                          Series storage;
                          const View src = sourceValuesOf(bars, args, storage);
                          const auto average = args.boolean("exp") ? &ema : &sma;
-                         const Series s = average(src, args.integer("short"));
-                         const Series l = average(src, args.integer("long"));
+                         const Scratch s = average(src, args.integer("short"));
+                         const Scratch l = average(src, args.integer("long"));
                          return zip(s, l,
                                     [](double a, double b) { return guardedDiv(a - b, b) * 100; });
                      });
@@ -832,10 +832,10 @@ StudyPtr chandeStudy() {
                   .precision = 2}),
         [](const BarColumns& bars, const StudyArgs& args) {
             Series storage;
-            const Series c = change(sourceValuesOf(bars, args, storage), 1);
+            const Scratch c = change(sourceValuesOf(bars, args, storage), 1);
             const int length = args.integer("length");
-            const Series su = msum(map1(c, [](double x) { return x >= 0 ? x : 0.0; }), length);
-            const Series sd = msum(
+            const Scratch su = msum(map1(c, [](double x) { return x >= 0 ? x : 0.0; }), length);
+            const Scratch sd = msum(
                 map1(c, [](double x) { return std::isnan(x) ? x
                                               : x < 0       ? -x
                                                             : 0.0; }), length);
@@ -889,8 +889,8 @@ StudyPtr rvgiStudy() {
                   .precision = 4}),
         [](const BarColumns& bars, const StudyArgs& args) {
             const int length = args.integer("length");
-            const Series co = minus(bars.close, bars.open);
-            const Series hl = minus(bars.high, bars.low);
+            const Scratch co = minus(bars.close, bars.open);
+            const Scratch hl = minus(bars.high, bars.low);
             Series rvi = divide(msum(swma(co), length), msum(swma(hl), length));
             StudyOutput out;
             out.values["signal"] = swma(rvi);

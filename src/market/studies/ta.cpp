@@ -240,7 +240,7 @@ Series swma(View a) {
 }
 
 Series vwma(View a, View volume, int n) {
-    const Series weighted = zip(a, volume, [](double x, double v) { return x * v; });
+    const Scratch weighted = zip(a, volume, [](double x, double v) { return x * v; });
     Series padded;  // a shorter volume reads as NaN
     if (volume.size() < a.size()) {
         padded.assign(a.size(), kNaN);
@@ -252,9 +252,9 @@ Series vwma(View a, View volume, int n) {
 }
 
 Series hma(View a, int n) {
-    const Series half = wma(a, n / 2);
-    const Series full = wma(a, n);
-    const Series diff = zip(half, full, [](double h, double f) { return 2 * h - f; });
+    const Scratch half = wma(a, n / 2);
+    const Scratch full = wma(a, n);
+    const Scratch diff = zip(half, full, [](double h, double f) { return 2 * h - f; });
     return wma(diff, static_cast<int>(integerSqrt(std::max(n, 0))));
 }
 

@@ -37,17 +37,23 @@ inline Series column(std::size_t n, double fill = kNaN) {
     return ColumnPool::local().take(n, fill);
 }
 
-// An intermediate column of a study, given back to this thread's pool when it goes out of scope.
+// An intermediate column of a study, given back to this thread's pool when it goes out of scope
+// (`release` takes the values out instead, for a column that becomes an output).
 class Scratch {
   public:
     Scratch(Series values) : values_(std::move(values)) {}
+    Scratch(Scratch&&) = default;  // leaves the source empty
+    Scratch& operator=(Scratch&&) = delete;
     ~Scratch() { ColumnPool::giveToLocal(std::move(values_)); }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
 
     operator View() const { return values_; }
     double operator[](std::size_t i) const { return values_[i]; }
+    double& operator[](std::size_t i) { return values_[i]; }
     std::size_t size() const { return values_.size(); }
+    const double* data() const { return values_.data(); }
+    Series::const_iterator begin() const { return values_.begin(); }
+    Series::const_iterator end() const { return values_.end(); }
+    Series release() { return std::move(values_); }
 
   private:
     Series values_;
@@ -111,6 +117,15 @@ Series highs(const BarColumns& bars);
 Series lows(const BarColumns& bars);
 Series volumes(const BarColumns& bars);
 Series nans(std::size_t n);
+
+// The same on a column that is only a step: mapped in place, so no second column is needed.
+template <class F>
+Series map1(Series&& a, F f) {
+    for (double& x : a) {
+        x = f(x);
+    }
+    return std::move(a);
+}
 
 template <class F>
 Series map1(View a, F f) {
@@ -237,7 +252,7 @@ Series highest(View a, int n);
 Series lowest(View a, int n);
 // highest(high, n) and lowest(low, n) in one pass (the same values as the two calls).
 struct Range {
-    Series highest, lowest;
+    Scratch highest, lowest;
 };
 Range highestAndLowest(View high, View low, int n);
 Series highestOfUsable(View a, int n);

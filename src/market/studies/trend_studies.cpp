@@ -41,7 +41,7 @@ struct Directional {
 // averages `rma` runs), and each index carries its last value over bars without one.
 Directional dirmov(const BarColumns& bars, int diLen) {
     const std::size_t size = bars.size();
-    const Series tr = trueRange(bars);
+    const Scratch tr = trueRange(bars);
     SeededAverage trS = SeededAverage::rma(diLen);
     SeededAverage plusS = SeededAverage::rma(diLen);
     SeededAverage minusS = SeededAverage::rma(diLen);
@@ -140,9 +140,9 @@ StudyPtr vortexStudy() {
                    [](const BarColumns& bars, const StudyArgs& args) {
                        const int length = args.integer("length");
                        const auto distance = [](double a, double b) { return std::fabs(a - b); };
-                       const Series vmPlus = zip(bars.high, shift(bars.low, 1), distance);
-                       const Series vmMinus = zip(bars.low, shift(bars.high, 1), distance);
-                       const Series trSum = msum(trueRange(bars), length);
+                       const Scratch vmPlus = zip(bars.high, shift(bars.low, 1), distance);
+                       const Scratch vmMinus = zip(bars.low, shift(bars.high, 1), distance);
+                       const Scratch trSum = msum(trueRange(bars), length);
                        StudyOutput out;
                        out.values["plus"] = divide(msum(vmPlus, length), trSum);
                        out.values["minus"] = divide(msum(vmMinus, length), trSum);
@@ -201,7 +201,7 @@ std::uint8_t chopColorOfSlope(double y) {
 
 std::vector<std::uint8_t> chopZoneColors(const BarColumns& bars) {
     const auto [hh, ll] = highestAndLowest(bars.high, bars.low, 30);
-    const Series e = ema(bars.close, 34);
+    const Scratch e = ema(bars.close, 34);
     std::vector<std::uint8_t> colors(bars.size(), 8);
     for (std::size_t i = 1; i < bars.size(); ++i) {
         const double k = guardedDiv(25, hh[i] - ll[i]);
@@ -250,8 +250,8 @@ StudyPtr chopStudy() {
         [](const BarColumns& bars, const StudyArgs& args) {
             const int length = args.integer("length");
             const Range extremes = highestAndLowest(bars.high, bars.low, length);
-            const Series range = minus(extremes.highest, extremes.lowest);
-            const Series ratio = divide(msum(trueRange(bars), length), range);
+            const Scratch range = minus(extremes.highest, extremes.lowest);
+            const Scratch ratio = divide(msum(trueRange(bars), length), range);
             // A length of 1 has log10(1) = 0 below the line: no value rather than an infinity.
             const double scale = std::log10(static_cast<double>(length));
             StudyOutput out;
@@ -300,8 +300,8 @@ StudyPtr massIndexStudy() {
                       .plots = {line("mi", "Mass Index", kBlue)},
                       .precision = 2},
                      [](const BarColumns& bars, const StudyArgs& args) {
-                         const Series e1 = ema(minus(bars.high, bars.low), 9);
-                         const Series e2 = ema(e1, 9);
+                         const Scratch e1 = ema(minus(bars.high, bars.low), 9);
+                         const Scratch e2 = ema(e1, 9);
                          return msum(divide(e1, e2), args.integer("length"));
                      });
 }
@@ -310,8 +310,8 @@ StudyPtr massIndexStudy() {
 
 StudyOutput supertrend(const BarColumns& bars, int atrPeriod, double factor) {
     const std::size_t size = bars.size();
-    const Series a = atr(bars, atrPeriod);
-    const Series hl2 = hl2Of(bars);
+    const Scratch a = atr(bars, atrPeriod);
+    const Scratch hl2 = hl2Of(bars);
     const auto orZero = [](double x) { return std::isnan(x) ? 0.0 : x; };
     double finalLower = kNaN;
     double finalUpper = kNaN;
@@ -502,7 +502,7 @@ StudyPtr ichimokuStudy() {
             out.fillColors["leadA|leadB"] = std::move(cloud);
             out.values["conversion"] = std::move(conversion);
             out.values["base"] = std::move(base);
-            out.values["lagging"] = Series(bars.close.begin(), bars.close.end());
+            out.values["lagging"] = closes(bars);
             out.values["leadA"] = std::move(leadA);
             out.values["leadB"] = std::move(leadB);
             return out;
@@ -523,7 +523,7 @@ StudyPtr alligatorStudy() {
                     .plots = {line("jaw", "Jaw", kBlue), line("teeth", "Teeth", 0xFFE91E63),
                               line("lips", "Lips", 0xFF66BB6A)}},
                    [](const BarColumns& bars, const StudyArgs& args) {
-                       const Series hl2 = hl2Of(bars);
+                       const Scratch hl2 = hl2Of(bars);
                        StudyOutput out;
                        for (const char* part : {"jaw", "teeth", "lips"}) {
                            const std::string key = part;
@@ -547,16 +547,16 @@ StudyPtr chandeKrollStudy() {
             const int p = args.integer("p");
             const double x = args.integer("x");
             const int q = args.integer("q");
-            const Series a = atr(bars, p);
+            const Scratch a = atr(bars, p);
             const Range extremes = highestAndLowest(bars.high, bars.low, p);
-            const Series highStop =
+            const Scratch highStop =
                 zip(extremes.highest, a, [x](double h, double r) { return h - x * r; });
-            const Series lowStop =
+            const Scratch lowStop =
                 zip(extremes.lowest, a, [x](double l, double r) { return l + x * r; });
             Range stops = highestAndLowest(highStop, lowStop, q);
             StudyOutput out;
-            out.values["short"] = std::move(stops.highest);
-            out.values["long"] = std::move(stops.lowest);
+            out.values["short"] = stops.highest.release();
+            out.values["long"] = stops.lowest.release();
             return out;
         });
 }

@@ -69,7 +69,7 @@ double sign(double x) {
 }  // NaN gives 0
 
 Series onBalanceVolume(const BarColumns& bars) {
-    const Series moves = change(bars.close);
+    const Scratch moves = change(bars.close);
     Series steps = column(bars.size(), 0.0);
     for (std::size_t i = 0; i < bars.size(); ++i) {
         steps[i] = sign(moves[i]) * bars.volume[i];
@@ -133,7 +133,7 @@ StudyPtr obvStudy() {
         Series lower = nans(n);
         if (type == "SMA + Bollinger Bands") {
             ma = sma(obv, length);
-            const Series deviation = stdev(obv, length);
+            const Scratch deviation = stdev(obv, length);
             const double mult = args.decimal("bbMult");
             for (std::size_t i = 0; i < n; ++i) {
                 upper[i] = ma[i] + deviation[i] * mult;

@@ -614,10 +614,14 @@ V studyLine(const StudyList& list, const char* id, const char* plot, const TestB
 const std::vector<OnePassCase>& onePassCases() {
     static const std::vector<OnePassCase> cases = {
         {"highestAndLowest highest",
-         [](const TestBars& b, int n) { return ta::highestAndLowest(b.high, b.low, n).highest; },
+         [](const TestBars& b, int n) {
+             return ta::highestAndLowest(b.high, b.low, n).highest.release();
+         },
          [](const TestBars& b, int n) { return extremeRef(b.high, n, true, false); }},
         {"highestAndLowest lowest",
-         [](const TestBars& b, int n) { return ta::highestAndLowest(b.high, b.low, n).lowest; },
+         [](const TestBars& b, int n) {
+             return ta::highestAndLowest(b.high, b.low, n).lowest.release();
+         },
          [](const TestBars& b, int n) { return extremeRef(b.low, n, false, false); }},
         {"sma", [](const TestBars& b, int n) { return ta::sma(b.close, n); },
          [](const TestBars& b, int n) { return meanRef(b.close, n); }},
