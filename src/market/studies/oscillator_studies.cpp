@@ -78,38 +78,47 @@ Series rocOf(View src, int length) {
     return out;
 }
 
-// sma(hl2, 5) - sma(hl2, 34) in one branch-free pass over the median prices: both running sums
-// step together (an unusable price goes in as 0 and into the count of unusable ones) and are
-// taken afresh from their windows every 512 bars.
+// sma(hl2, 5) - sma(hl2, 34) in one branch-free pass over the median prices, read from the
+// bars as the pass goes (no column of them): each running sum takes the bar that enters less
+// the bar that leaves in one step (an unusable price goes in as 0 and into the count of
+// unusable ones), and both are taken afresh from their windows every 512 bars.
 Series awesomeOf(const BarColumns& bars) {
     constexpr int kFast = 5;
     constexpr int kSlow = 34;
-    const Scratch hl2 = sourceValues(StudySource::hl2, bars);
-    const std::ptrdiff_t size = std::ssize(hl2);
-    Series out = column(hl2.size(), kNaN);
+    const std::ptrdiff_t size = std::ssize(bars.close);
+    Series out = column(bars.size(), kNaN);
+    if (std::ssize(bars.high) < size || std::ssize(bars.low) < size) {
+        return out;
+    }
+    const double* h = bars.high.data();
+    const double* l = bars.low.data();
+    const auto median = [h, l](std::ptrdiff_t j) { return (h[j] + l[j]) / 2; };
+    const auto valueAt = [&](std::ptrdiff_t j) {
+        const double x = median(j);
+        return usable(x) ? x : 0.0;
+    };
+    const auto badAt = [&](std::ptrdiff_t j) { return std::ptrdiff_t{!usable(median(j))}; };
     double fast = 0;
     double slow = 0;
     std::ptrdiff_t badFast = 0;
     std::ptrdiff_t badSlow = 0;
-    const auto valueAt = [&hl2](std::ptrdiff_t j) { return usable(hl2[j]) ? hl2[j] : 0.0; };
-    const auto badAt = [&hl2](std::ptrdiff_t j) { return std::ptrdiff_t{!usable(hl2[j])}; };
-    std::ptrdiff_t sinceExact = 0;
-    for (std::ptrdiff_t i = 0; i < size; ++i) {
-        fast += valueAt(i);
+    const std::ptrdiff_t warm = std::min<std::ptrdiff_t>(size, kSlow - 1);
+    for (std::ptrdiff_t i = 0; i < warm; ++i) {
         slow += valueAt(i);
-        badFast += badAt(i);
         badSlow += badAt(i);
-        if (i >= kFast) {
-            fast -= valueAt(i - kFast);
-            badFast -= badAt(i - kFast);
+        if (i >= kSlow - 1 - kFast) {  // the bar that leaves first as well
+            fast += valueAt(i);
+            badFast += badAt(i);
         }
-        if (i >= kSlow) {
-            slow -= valueAt(i - kSlow);
-            badSlow -= badAt(i - kSlow);
-        }
-        if (i < kSlow - 1) {
-            continue;
-        }
+    }
+    std::ptrdiff_t sinceExact = 0;
+    for (std::ptrdiff_t i = kSlow - 1; i < size; ++i) {
+        const double x = valueAt(i);
+        const std::ptrdiff_t bad = badAt(i);
+        fast += x - valueAt(i - kFast);
+        slow += x - (i >= kSlow ? valueAt(i - kSlow) : 0.0);
+        badFast += bad - badAt(i - kFast);
+        badSlow += bad - (i >= kSlow ? badAt(i - kSlow) : 0);
         if (++sinceExact >= 512) {
             sinceExact = 0;
             fast = 0;
@@ -119,7 +128,8 @@ Series awesomeOf(const BarColumns& bars) {
                 fast += j > i - kFast ? valueAt(j) : 0.0;
             }
         }
-        out[i] = badFast == 0 && badSlow == 0 ? fast / kFast - slow / kSlow : kNaN;
+        // By products with 1 / n, as in `sma`.
+        out[i] = badFast == 0 && badSlow == 0 ? fast * (1.0 / kFast) - slow * (1.0 / kSlow) : kNaN;
     }
     return out;
 }

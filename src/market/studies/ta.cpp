@@ -156,13 +156,12 @@ Series movingMean(View a, int n, bool timesLength) {
     return out;
 }
 
-// divide(msum(a, n)[i], msum(b, n)[i]) for every bar: both sums in one branch-free pass, with
-// one count for the bars where either value is unusable (the ratio has none in a window
-// holding one), taken afresh from the window every 512 bars.
-template <class Divide>
-Series ratioOfSums(View a, View b, int n, Divide divide) {
-    const Index size = std::ssize(a);
-    Series out = column(a.size(), kNaN);
+// divide(msum(a, n)[i], msum(b, n)[i]) for every bar, a's values read by `valueA(j)`: both sums
+// in one branch-free pass, with one count for the bars where either value is unusable (the
+// ratio has none in a window holding one), taken afresh from the window every 512 bars.
+template <class ValueA, class Divide>
+Series ratioOfSumsBy(Index size, ValueA valueA, View b, int n, Divide divide) {
+    Series out = column(static_cast<std::size_t>(size), kNaN);
     if (n <= 0 || std::ssize(b) < size) {
         return out;
     }
@@ -170,8 +169,9 @@ Series ratioOfSums(View a, View b, int n, Divide divide) {
     double sumB = 0;
     Index bad = 0;
     const auto step = [&](Index j, int sign) {
-        const bool ok = usable(a[j]) && usable(b[j]);
-        sumA += sign * (ok ? a[j] : 0.0);
+        const double x = valueA(j);
+        const bool ok = usable(x) && usable(b[j]);
+        sumA += sign * (ok ? x : 0.0);
         sumB += sign * (ok ? b[j] : 0.0);
         bad += sign * !ok;
     };
@@ -192,13 +192,19 @@ Series ratioOfSums(View a, View b, int n, Divide divide) {
             sumA = 0;
             sumB = 0;
             for (Index j = i - n + 1; j <= i; ++j) {
-                sumA += a[j];
+                sumA += valueA(j);
                 sumB += b[j];
             }
         }
         out[i] = divide(sumA, sumB);
     }
     return out;
+}
+
+template <class Divide>
+Series ratioOfSums(View a, View b, int n, Divide divide) {
+    return ratioOfSumsBy(
+        std::ssize(a), [a](Index j) { return a[j]; }, b, n, divide);
 }
 
 }  // namespace
@@ -225,9 +231,11 @@ Series rma(View a, int n) {
 
 Series wma(View a, int n) {
     Series out = column(a.size(), kNaN);
-    const double divisor = static_cast<double>(n) * (n + 1.0) / 2.0;
+    // By a product with the reciprocal of the weights' sum (within an ulp of the quotient), as
+    // the simple average does.
+    const double scale = 2.0 / (static_cast<double>(n) * (n + 1.0));
     moments::forEachWindow<false, true>(
-        a, n, [&](Index i, const auto& sums) { out[i] = sums.weightedSum() / divisor; });
+        a, n, [&](Index i, const auto& sums) { out[i] = sums.weightedSum() * scale; });
     return out;
 }
 
@@ -240,21 +248,28 @@ Series swma(View a) {
 }
 
 Series vwma(View a, View volume, int n) {
-    const Scratch weighted = zip(a, volume, [](double x, double v) { return x * v; });
     Series padded;  // a shorter volume reads as NaN
     if (volume.size() < a.size()) {
         padded.assign(a.size(), kNaN);
         std::copy(volume.begin(), volume.end(), padded.begin());
     }
-    // The quotient of the two sums as they are (a zero volume gives what the division gives).
-    return ratioOfSums(weighted, padded.empty() ? volume : View(padded), n,
-                       [](double x, double y) { return x / y; });
+    const View v = padded.empty() ? volume : View(padded);
+    // The price times volume of each bar as the pass reads it (no column of products), and the
+    // quotient of the two sums as they are (a zero volume gives what the division gives).
+    return ratioOfSumsBy(
+        std::ssize(a), [a, v](Index j) { return a[j] * v[j]; }, v, n,
+        [](double x, double y) { return x / y; });
 }
 
 Series hma(View a, int n) {
-    const Scratch half = wma(a, n / 2);
-    const Scratch full = wma(a, n);
-    const Scratch diff = zip(half, full, [](double h, double f) { return 2 * h - f; });
+    // 2 wma(n / 2) - wma(n) into the first column, then its weighted average.
+    Scratch diff = wma(a, n / 2);
+    {
+        const Scratch full = wma(a, n);
+        for (std::size_t i = 0; i < diff.size(); ++i) {
+            diff[i] = 2 * diff[i] - full[i];
+        }
+    }
     return wma(diff, static_cast<int>(integerSqrt(std::max(n, 0))));
 }
 
