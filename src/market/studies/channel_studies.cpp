@@ -55,7 +55,7 @@ Bands bandsAround(Series basis, View src, int length, double mult) {
 // deviation come from the same sums (within about 1e-13 of separate `sma` and `stdev` calls).
 Bands bollinger(View src, int length, double mult) {
     const std::size_t size = src.size();
-    Bands out{.basis = column(size, kNaN), .upper = column(size, kNaN), .lower = column(size, 0.0)};
+    Bands out{.basis = column(size, kNaN), .upper = column(size, kNaN), .lower = blankColumn(size)};
     moments::forEachWindow<true, false>(src, length, [&](std::ptrdiff_t i, const auto& sums) {
         out.basis[i] = sums.mean();
         out.upper[i] = sums.spread();

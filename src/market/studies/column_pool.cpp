@@ -35,6 +35,18 @@ void ColumnPool::giveToLocal(std::vector<double>&& column) noexcept {
 }
 
 std::vector<double> ColumnPool::take(std::size_t n, double fill) {
+    std::vector<double> out = storageFor(n);
+    out.assign(n, fill);
+    return out;
+}
+
+std::vector<double> ColumnPool::takeBlank(std::size_t n) {
+    std::vector<double> out = storageFor(n);
+    out.resize(n);  // writes only values past the spare's own
+    return out;
+}
+
+std::vector<double> ColumnPool::storageFor(std::size_t n) {
     std::size_t best = spare_.size();
     for (std::size_t k = 0; k < spare_.size(); ++k) {
         const std::size_t room = spare_[k].capacity();
@@ -52,7 +64,6 @@ std::vector<double> ColumnPool::take(std::size_t n, double fill) {
         out.reserve(n + n / 16);
         ++fresh_;
     }
-    out.assign(n, fill);
     return out;
 }
 

@@ -31,6 +31,8 @@ class ColumnPool {
     // A column of n values, every one `fill`: the smallest spare that holds n, else a new one
     // with room for a few more bars (a live series grows a bar at a time).
     std::vector<double> take(std::size_t n, double fill);
+    // The same for a caller that writes every value itself: the values are left as they are.
+    std::vector<double> takeBlank(std::size_t n);
     // Keeps the column's storage for a later `take` (freed when the pool is full).
     void give(std::vector<double>&& column) noexcept;
     // Every value array of the output.
@@ -42,6 +44,9 @@ class ColumnPool {
     void clear();
 
   private:
+    // Storage for at least n values, of any size.
+    std::vector<double> storageFor(std::size_t n);
+
     std::vector<std::vector<double>> spare_;
     std::size_t spareValues_ = 0;
     std::size_t fresh_ = 0;

@@ -79,7 +79,7 @@ namespace {
 // f(i) for every bar, into a new column: one loop per source, so no loop tests the source.
 template <class F>
 std::vector<double> columnOf(std::size_t n, F f) {
-    std::vector<double> out = ColumnPool::local().take(n, 0.0);
+    std::vector<double> out = ColumnPool::local().takeBlank(n);
     for (std::size_t i = 0; i < n; ++i) {
         out[i] = f(i);
     }

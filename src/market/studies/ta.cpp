@@ -12,7 +12,7 @@ namespace {
 using Index = std::ptrdiff_t;
 
 Series copyOf(View a) {
-    Series out = column(a.size(), 0.0);
+    Series out = blankColumn(a.size());
     std::copy(a.begin(), a.end(), out.begin());
     return out;
 }

@@ -37,6 +37,12 @@ inline Series column(std::size_t n, double fill = kNaN) {
     return ColumnPool::local().take(n, fill);
 }
 
+// A new column of n values for a caller that writes every one of them (their values until then
+// are unspecified).
+inline Series blankColumn(std::size_t n) {
+    return ColumnPool::local().takeBlank(n);
+}
+
 // An intermediate column of a study, given back to this thread's pool when it goes out of scope
 // (`release` takes the values out instead, for a column that becomes an output).
 class Scratch {
@@ -129,7 +135,7 @@ Series map1(Series&& a, F f) {
 
 template <class F>
 Series map1(View a, F f) {
-    Series out = column(a.size(), 0.0);
+    Series out = blankColumn(a.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
         out[i] = f(a[i]);
     }
@@ -139,7 +145,7 @@ Series map1(View a, F f) {
 // f(a[i], b[i]) for every i of a; NaN where b is shorter.
 template <class F>
 Series zip(View a, View b, F f) {
-    Series out = column(a.size(), kNaN);
+    Series out = b.size() < a.size() ? column(a.size(), kNaN) : blankColumn(a.size());
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
         out[i] = f(a[i], b[i]);

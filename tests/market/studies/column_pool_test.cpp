@@ -57,6 +57,11 @@ TEST(ColumnPool, HandsGivenStorageOutAgainFilled) {
     const std::vector<double> larger = pool.take(5000, 0.0);
     EXPECT_EQ(pool.freshCount(), 2u);
     EXPECT_EQ(larger.size(), 5000u);
+
+    pool.give(std::vector<double>(again));
+    const std::vector<double> blank = pool.takeBlank(700);  // for a caller that writes it all
+    EXPECT_EQ(blank.size(), 700u);
+    EXPECT_EQ(pool.freshCount(), 2u);
 }
 
 TEST(ColumnPool, TakesTheSmallestSpareThatFits) {
