@@ -409,7 +409,7 @@ MacdLines exponentialMacd(View src, int fast, int slow, int signalLength) {
     SeededAverage signalAverage = SeededAverage::ema(signalLength);
     const std::size_t size = src.size();
     MacdLines out{
-        .macd = column(size, 0.0), .signal = column(size, 0.0), .hist = column(size, 0.0)};
+        .macd = blankColumn(size), .signal = blankColumn(size), .hist = blankColumn(size)};
     for (std::size_t i = 0; i < size; ++i) {
         const double m = fastAverage.step(src[i]) - slowAverage.step(src[i]);
         const double s = signalAverage.step(m);

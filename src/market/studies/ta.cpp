@@ -30,7 +30,7 @@ double windowSum(View a, Index i, int n) {
 }
 
 Series seededAverage(View a, SeededAverage average) {
-    Series out = column(a.size(), 0.0);
+    Series out = blankColumn(a.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
         out[i] = average.step(a[i]);
     }
@@ -70,7 +70,7 @@ Series nans(std::size_t n) {
 }
 
 Series cum(View a) {
-    Series out = column(a.size(), 0.0);
+    Series out = blankColumn(a.size());
     double sum = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (usable(a[i])) {
@@ -82,7 +82,7 @@ Series cum(View a) {
 }
 
 Series fixnan(View a) {
-    Series out = column(a.size(), kNaN);
+    Series out = blankColumn(a.size());
     double last = kNaN;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (!std::isnan(a[i])) {
@@ -412,7 +412,7 @@ Series trendCorrelation(View a, int n) {
 
 Series trueRange(const BarColumns& bars) {
     const std::size_t size = bars.size();
-    Series out = column(size, 0.0);
+    Series out = blankColumn(size);
     if (size == 0) {
         return out;
     }
