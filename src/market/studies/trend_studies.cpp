@@ -204,9 +204,14 @@ std::vector<std::uint8_t> chopZoneColors(const BarColumns& bars) {
     const Scratch e = ema(bars.close, 34);
     std::vector<std::uint8_t> colors(bars.size(), 8);
     for (std::size_t i = 1; i < bars.size(); ++i) {
-        const double k = guardedDiv(25, hh[i] - ll[i]);
-        const double typical = (bars.high[i] + bars.low[i] + bars.close[i]) / 3;
-        const double y = (e[i - 1] - e[i]) / typical * (k * ll[i]);
+        // (e[i - 1] - e[i]) / typical price * 25 / range * lowest, with one division: the
+        // slope only picks a zone, and a zone's edges are read exactly (chopColorOfSlope).
+        const double range = hh[i] - ll[i];
+        if (range == 0 || std::isnan(range)) {
+            continue;
+        }
+        const double typical3 = bars.high[i] + bars.low[i] + bars.close[i];
+        const double y = (e[i - 1] - e[i]) * (75 * ll[i]) / (typical3 * range);
         if (std::isnan(y)) {
             continue;
         }
@@ -250,13 +255,16 @@ StudyPtr chopStudy() {
         [](const BarColumns& bars, const StudyArgs& args) {
             const int length = args.integer("length");
             const Range extremes = highestAndLowest(bars.high, bars.low, length);
-            const Scratch range = minus(extremes.highest, extremes.lowest);
-            const Scratch ratio = divide(msum(trueRange(bars), length), range);
+            // The true ranges' sums become the index in place, in one loop.
+            Series chop = msum(Scratch(trueRange(bars)), length);
             // A length of 1 has log10(1) = 0 below the line: no value rather than an infinity.
             const double scale = std::log10(static_cast<double>(length));
+            for (std::size_t i = 0; i < chop.size(); ++i) {
+                const double ratio = guardedDiv(chop[i], extremes.highest[i] - extremes.lowest[i]);
+                chop[i] = guardedDiv(100 * std::log10(ratio), scale);
+            }
             StudyOutput out;
-            out.values["chop"] =
-                map1(ratio, [scale](double r) { return guardedDiv(100 * std::log10(r), scale); });
+            out.values["chop"] = std::move(chop);
             out.offsets["chop"] = args.integer("offset");
             return out;
         });

@@ -778,6 +778,22 @@ const std::vector<OnePassCase>& onePassCases() {
              return out;
          },
          1, true},
+        {"chop",
+         [](const TestBars& b, int n) {
+             return studyLine(trendStudies(), "chop", "chop", b, {{"length", n}});
+         },
+         [](const TestBars& b, int n) {
+             const V trSum = perWindow(trueRangeRef(b), n, sumOf);
+             const V hh = extremeRef(b.high, n, true, false);
+             const V ll = extremeRef(b.low, n, false, false);
+             V out(b.size(), NaN);
+             for (std::size_t i = 0; i < out.size(); ++i) {
+                 const double ratio = ratioRef(trSum[i], hh[i] - ll[i]);
+                 out[i] = ratioRef(100 * std::log10(ratio), std::log10(static_cast<double>(n)));
+             }
+             return out;
+         },
+         1, true},
         {"rci",
          [](const TestBars& b, int n) {
              return studyLine(oscillatorStudies(), "rci", "rci", b, {{"length", n}});
