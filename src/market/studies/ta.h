@@ -1,7 +1,9 @@
 #pragma once
 
 // The numeric toolkit of the study library. Every function is pure: it reads spans of doubles
-// indexed by bar (index 0 the oldest) and returns a new array as long as its (first) input.
+// indexed by bar (index 0 the oldest) and returns a new array as long as its (first) input, on
+// the storage of a spare column of the thread when there is one (column_pool.h). A study holds
+// the steps it no longer needs as `Scratch`, which gives them back.
 //
 // NaN means "no value". A non-finite input (NaN or infinity) inside a window makes that window
 // have no value, and running sums never take it in, so one infinite bar spoils only the windows
