@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench_bars.h"
+#include "market/studies/column_pool.h"
 #include "market/studies/study_families.h"
 
 using namespace pm::market;
@@ -25,6 +26,7 @@ void runStudy(benchmark::State& state, const Study* s, nlohmann::ordered_json sa
     for (auto _ : state) {
         StudyOutput out = s->compute(b, args);
         benchmark::DoNotOptimize(out.values.size());
+        ColumnPool::local().give(std::move(out));  // as a chart does before the next run
     }
     state.SetItemsProcessed(state.iterations() * kBars);
     state.counters["plots"] = static_cast<double>(s->meta().plots.size());

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench_bars.h"
+#include "market/studies/column_pool.h"
 #include "market/studies/study_registry.h"
 #include "market/studies/ta.h"
 
@@ -142,12 +143,24 @@ void runRow(benchmark::State& state, const Run& run, const Reference& reference)
 }
 
 // A project study with its default inputs, or with `saved` ones; `plot` is the compared column.
+// As on a chart, the last run's arrays go back to the pool before the next run.
 Run project(std::string id, std::string plot, nlohmann::ordered_json saved = {}) {
     StudyPtr s = studyById(id);
     return [s, plot = std::move(plot), saved = std::move(saved)](const BarColumns& b, Column& out) {
         const StudyArgs args(s->meta(), saved.is_null() ? nlohmann::ordered_json::object() : saved);
+        ColumnPool::local().give(std::move(out));
         StudyOutput result = s->compute(b, args);
         out = std::move(result.values.at(plot));
+        ColumnPool::local().give(std::move(result));
+    };
+}
+
+// A toolkit function's run, its last column given back first.
+template <class F>
+Run toolkit(F f) {
+    return [f](const BarColumns& b, Column& out) {
+        ColumnPool::local().give(std::move(out));
+        out = f(b);
     };
 }
 
@@ -219,8 +232,7 @@ std::vector<Entry> entries() {
         {.name = "sma_hlcc4",
          .projectRun = project("sma", "ma", {{"source", "hlcc4"}}),
          .reference = [](const BarColumns& b) { return perWindow(hlcc4Of(b), 9, meanOf); }},
-        {.name = "tr",
-         .projectRun = [](const BarColumns& b, Column& out) { out = ta::trueRange(b); }},
+        {.name = "tr", .projectRun = toolkit([](const BarColumns& b) { return ta::trueRange(b); })},
         {.name = "ao", .projectRun = project("ao", "ao")},
         {.name = "lsma",
          .projectRun = project("lsma", "ma"),
@@ -250,12 +262,12 @@ std::vector<Entry> entries() {
         {.name = "hma", .projectRun = project("hma", "ma")},
         {.name = "fisher", .projectRun = project("fisher", "fisher")},
         {.name = "highest14",
-         .projectRun = [](const BarColumns& b, Column& out) { out = ta::highest(b.high, 14); }},
+         .projectRun = toolkit([](const BarColumns& b) { return ta::highest(b.high, 14); })},
         {.name = "stdev20",
-         .projectRun = [](const BarColumns& b, Column& out) { out = ta::stdev(b.close, 20); },
+         .projectRun = toolkit([](const BarColumns& b) { return ta::stdev(b.close, 20); }),
          .reference = stdev20},
         {.name = "linreg14",
-         .projectRun = [](const BarColumns& b, Column& out) { out = ta::linreg(b.close, 14); },
+         .projectRun = toolkit([](const BarColumns& b) { return ta::linreg(b.close, 14); }),
          .reference =
              [](const BarColumns& b) {
                  return perWindow(closeOf(b), 14, [](const auto& w) { return lineOf(w).second; });

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench_bars.h"
+#include "market/studies/column_pool.h"
 #include "market/studies/incremental.h"
 #include "market/studies/study_families.h"
 #include "market/studies/ta.h"
@@ -50,6 +51,7 @@ void study(benchmark::State& state, const Study* s) {
     for (auto _ : state) {
         StudyOutput out = s->compute(b, args);
         benchmark::DoNotOptimize(out.values.size());
+        ColumnPool::local().give(std::move(out));  // as a chart does before the next run
     }
     state.SetItemsProcessed(state.iterations() * kBars);
     state.counters["plots"] = static_cast<double>(s->meta().plots.size());

@@ -10,6 +10,7 @@
 #include "chart/style_json.h"
 #include "core/number_text.h"
 #include "market/bar_series.h"
+#include "market/studies/column_pool.h"
 #include "market/studies/study_registry.h"
 
 namespace pm::chart {
@@ -419,10 +420,19 @@ std::vector<Argb> StudyIndicator::paint(const std::vector<std::uint8_t>& indices
 
 namespace {
 
+// The plot's values, given back to the study library's pool of this thread when the last frame
+// holding them goes, so that the next computation of the study fills them instead of new arrays.
+std::shared_ptr<std::vector<double>> pooledValues(std::vector<double> values) {
+    return {new std::vector<double>(std::move(values)), [](std::vector<double>* v) {
+                market::ColumnPool::giveToLocal(std::move(*v));
+                delete v;
+            }};
+}
+
 LinePlot plotOf(const market::StudyPlot& p, const PlotStyleOverride* o,
                 const market::StudyOutput& output, std::vector<double> values) {
     const Argb c = o != nullptr && o->color ? *o->color : p.color;
-    LinePlot plot{.values = std::make_shared<std::vector<double>>(std::move(values)),
+    LinePlot plot{.values = pooledValues(std::move(values)),
                   .role = PlotColorRole::custom,
                   .color = c,
                   .width = o != nullptr && o->width ? *o->width : p.width,

@@ -30,6 +30,13 @@ struct Bands {
     Series basis, upper, lower;
 };
 
+// Gives the columns of bands that were only a step back to the pool.
+void recycle(Bands& bands) {
+    for (Series* line : {&bands.basis, &bands.upper, &bands.lower}) {
+        ColumnPool::local().give(std::move(*line));
+    }
+}
+
 // The basis with mult population standard deviations (around the simple mean) on either side.
 Bands bandsAround(Series basis, View src, int length, double mult) {
     Bands out{.basis = std::move(basis), .upper = stdev(src, length)};
@@ -48,7 +55,7 @@ Bands bandsAround(Series basis, View src, int length, double mult) {
 // deviation come from the same sums (within about 1e-13 of separate `sma` and `stdev` calls).
 Bands bollinger(View src, int length, double mult) {
     const std::size_t size = src.size();
-    Bands out{.basis = Series(size, kNaN), .upper = Series(size, kNaN), .lower = Series(size)};
+    Bands out{.basis = column(size, kNaN), .upper = column(size, kNaN), .lower = blankColumn(size)};
     moments::forEachWindow<true, false>(src, length, [&](std::ptrdiff_t i, const auto& sums) {
         out.basis[i] = sums.mean();
         out.upper[i] = sums.spread();
@@ -118,11 +125,12 @@ StudyPtr percentBStudy() {
         [](const BarColumns& bars, const StudyArgs& args) {
             Series storage;
             const View src = sourceValuesOf(bars, args, storage);
-            const Bands b = bollinger(src, args.integer("length"), args.decimal("mult"));
-            Series out(src.size(), kNaN);
+            Bands b = bollinger(src, args.integer("length"), args.decimal("mult"));
+            Series out = column(src.size(), kNaN);
             for (std::size_t i = 0; i < src.size(); ++i) {
                 out[i] = guardedDiv(src[i] - b.lower[i], b.upper[i] - b.lower[i]);
             }
+            recycle(b);
             return out;
         });
 }
@@ -142,11 +150,12 @@ StudyPtr bandWidthStudy() {
         [](const BarColumns& bars, const StudyArgs& args) {
             Series storage;
             const View src = sourceValuesOf(bars, args, storage);
-            const Bands b = bollinger(src, args.integer("length"), args.decimal("mult"));
-            Series bbw(src.size(), kNaN);
+            Bands b = bollinger(src, args.integer("length"), args.decimal("mult"));
+            Series bbw = column(src.size(), kNaN);
             for (std::size_t i = 0; i < src.size(); ++i) {
                 bbw[i] = guardedDiv(b.upper[i] - b.lower[i], b.basis[i]) * 100;
             }
+            recycle(b);
             StudyOutput out;
             out.values["expansion"] = highestOfUsable(bbw, args.integer("expansion"));
             out.values["contraction"] = lowestOfUsable(bbw, args.integer("contraction"));
@@ -175,9 +184,9 @@ StudyPtr keltnerStudy() {
             const int length = args.integer("length");
             Series basis = args.boolean("exp") ? ema(src, length) : sma(src, length);
             const std::string style = args.choice("bandsStyle");
-            const Series width = style == "True Range" ? trueRange(bars)
-                                 : style == "Range"    ? rma(minus(bars.high, bars.low), length)
-                                                       : atr(bars, args.integer("atrLength"));
+            const Scratch width = style == "True Range" ? trueRange(bars)
+                                  : style == "Range"    ? rma(minus(bars.high, bars.low), length)
+                                                        : atr(bars, args.integer("atrLength"));
             const double mult = args.decimal("mult");
             StudyOutput out;
             out.values["upper"] =
@@ -196,8 +205,8 @@ StudyOutput priceRange(const BarColumns& bars, const StudyArgs& args, const char
     auto [upper, lower] = highestAndLowest(bars.high, bars.low, length);
     StudyOutput out;
     out.values[middleKey] = midpoint(upper, lower);
-    out.values[upperKey] = std::move(upper);
-    out.values[lowerKey] = std::move(lower);
+    out.values[upperKey] = upper.release();
+    out.values[lowerKey] = lower.release();
     return withOffsets(std::move(out), args.integer("offset"));
 }
 
@@ -272,8 +281,8 @@ StudyPtr standardErrorBandsStudy() {
             const int smoothing = args.integer("smoothing");
             const double mult = args.decimal("mult");
             Series middle = sma(linreg(src, length), smoothing);
-            const Series e = map1(sma(standardError(src, length), smoothing),
-                                  [mult](double x) { return x * mult; });
+            const Scratch e = map1(sma(standardError(src, length), smoothing),
+                                   [mult](double x) { return x * mult; });
             StudyOutput out;
             out.values["upper"] = plus(middle, e);
             out.values["lower"] = minus(middle, e);

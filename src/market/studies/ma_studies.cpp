@@ -104,7 +104,7 @@ LineFunction lengthAverage(Average average) {
 
 // The short line where it crosses the long one at bar i (both lines valued at i and i - 1).
 Series crossMarks(View shortLine, View longLine) {
-    Series out(shortLine.size(), kNaN);
+    Series out = column(shortLine.size(), kNaN);
     for (std::size_t i = 1; i < shortLine.size(); ++i) {
         const double s = shortLine[i];
         const double l = longLine[i];
@@ -132,7 +132,7 @@ StudyOutput crossOutput(Series shortLine, Series longLine) {
 Series demaOf(View src, int n) {
     SeededAverage e1 = SeededAverage::ema(n);
     SeededAverage e2 = SeededAverage::ema(n);
-    Series out(src.size());
+    Series out = column(src.size(), 0.0);
     for (std::size_t i = 0; i < src.size(); ++i) {
         const double a = e1.step(src[i]);
         const double b = e2.step(a);
@@ -145,7 +145,7 @@ Series temaOf(View src, int n) {
     SeededAverage e1 = SeededAverage::ema(n);
     SeededAverage e2 = SeededAverage::ema(n);
     SeededAverage e3 = SeededAverage::ema(n);
-    Series out(src.size());
+    Series out = column(src.size(), 0.0);
     for (std::size_t i = 0; i < src.size(); ++i) {
         const double a = e1.step(src[i]);
         const double b = e2.step(a);
@@ -156,8 +156,8 @@ Series temaOf(View src, int n) {
 }
 
 Series mcGinley(View src, int n) {
-    const Series e = ema(src, n);
-    Series out(src.size(), kNaN);
+    const Scratch e = ema(src, n);
+    Series out = column(src.size(), kNaN);
     double md = kNaN;
     for (std::size_t i = 0; i < src.size(); ++i) {
         if (std::isnan(md)) {
@@ -181,7 +181,7 @@ Series mcGinley(View src, int n) {
 // ending at bar i) is kept as a running sum, recomputed exactly every 500 bars.
 Series kaufman(View src, int n) {
     const std::ptrdiff_t size = std::ssize(src);
-    Series out(src.size(), kNaN);
+    Series out = column(src.size(), kNaN);
     if (n <= 0) {
         return out;
     }
@@ -238,7 +238,7 @@ Series kaufman(View src, int n) {
 
 Series hamming(View src, int n) {
     const std::ptrdiff_t size = std::ssize(src);
-    Series out(src.size(), kNaN);
+    Series out = column(src.size(), kNaN);
     if (n <= 0 || n > size) {
         return out;
     }
@@ -380,8 +380,8 @@ StudyMeta Vwap::buildMeta() {
 StudyOutput Vwap::compute(const BarColumns& bars, const StudyArgs& args) const {
     const std::size_t n = bars.size();
     StudyOutput out;
-    Series vwap(n, kNaN);
-    Series width(n, kNaN);
+    Series vwap = column(n, kNaN);
+    Series width = column(n, kNaN);
     const bool dailyOrLonger =
         n >= 2 && bars.times[n - 1] - bars.times[n - 2] >= core::millisecondsPerDay;
     if (!(args.boolean("hideDwm") && dailyOrLonger)) {
@@ -428,8 +428,8 @@ StudyOutput Vwap::compute(const BarColumns& bars, const StudyArgs& args) const {
     const int offset = args.integer("offset");
     for (int k = 1; k <= 3; ++k) {
         const std::string number = std::to_string(k);
-        Series upper(n, kNaN);
-        Series lower(n, kNaN);
+        Series upper = column(n, kNaN);
+        Series lower = column(n, kNaN);
         if (args.boolean("show" + number)) {
             const double mult = args.decimal("mult" + number);
             for (std::size_t i = 0; i < n; ++i) {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "market/studies/study_builders.h"
 #include "market/studies/study_families.h"
 #include "market/studies/ta.h"
+#include "market/studies/ta_moments.h"
 
 namespace pm::market {
 
@@ -56,7 +58,7 @@ StudyMeta paneMeta(std::string id, std::string name, std::string shortName, Pane
 // (src - lowest low) * 100 / (highest high - lowest low); NaN for a zero or missing range.
 Series stochOf(View src, View high, View low, int length) {
     const auto [hh, ll] = highestAndLowest(high, low, length);
-    Series out(src.size(), kNaN);
+    Series out = column(src.size(), kNaN);
     for (std::size_t i = 0; i < src.size(); ++i) {
         out[i] = guardedDiv((src[i] - ll[i]) * 100, hh[i] - ll[i]);
     }
@@ -65,7 +67,7 @@ Series stochOf(View src, View high, View low, int length) {
 
 // The change over `length` bars in percent of the older value; NaN where that value is 0.
 Series rocOf(View src, int length) {
-    Series out(src.size(), kNaN);
+    Series out = column(src.size(), kNaN);
     if (length < 1) {
         return out;
     }
@@ -76,38 +78,47 @@ Series rocOf(View src, int length) {
     return out;
 }
 
-// sma(hl2, 5) - sma(hl2, 34) in one branch-free pass over the median prices: both running sums
-// step together (an unusable price goes in as 0 and into the count of unusable ones) and are
-// taken afresh from their windows every 512 bars.
+// sma(hl2, 5) - sma(hl2, 34) in one branch-free pass over the median prices, read from the
+// bars as the pass goes (no column of them): each running sum takes the bar that enters less
+// the bar that leaves in one step (an unusable price goes in as 0 and into the count of
+// unusable ones), and both are taken afresh from their windows every 512 bars.
 Series awesomeOf(const BarColumns& bars) {
     constexpr int kFast = 5;
     constexpr int kSlow = 34;
-    const Series hl2 = sourceValues(StudySource::hl2, bars);
-    const std::ptrdiff_t size = std::ssize(hl2);
-    Series out(hl2.size(), kNaN);
+    const std::ptrdiff_t size = std::ssize(bars.close);
+    Series out = column(bars.size(), kNaN);
+    if (std::ssize(bars.high) < size || std::ssize(bars.low) < size) {
+        return out;
+    }
+    const double* h = bars.high.data();
+    const double* l = bars.low.data();
+    const auto median = [h, l](std::ptrdiff_t j) { return (h[j] + l[j]) / 2; };
+    const auto valueAt = [&](std::ptrdiff_t j) {
+        const double x = median(j);
+        return usable(x) ? x : 0.0;
+    };
+    const auto badAt = [&](std::ptrdiff_t j) { return std::ptrdiff_t{!usable(median(j))}; };
     double fast = 0;
     double slow = 0;
     std::ptrdiff_t badFast = 0;
     std::ptrdiff_t badSlow = 0;
-    const auto valueAt = [&hl2](std::ptrdiff_t j) { return usable(hl2[j]) ? hl2[j] : 0.0; };
-    const auto badAt = [&hl2](std::ptrdiff_t j) { return std::ptrdiff_t{!usable(hl2[j])}; };
-    std::ptrdiff_t sinceExact = 0;
-    for (std::ptrdiff_t i = 0; i < size; ++i) {
-        fast += valueAt(i);
+    const std::ptrdiff_t warm = std::min<std::ptrdiff_t>(size, kSlow - 1);
+    for (std::ptrdiff_t i = 0; i < warm; ++i) {
         slow += valueAt(i);
-        badFast += badAt(i);
         badSlow += badAt(i);
-        if (i >= kFast) {
-            fast -= valueAt(i - kFast);
-            badFast -= badAt(i - kFast);
+        if (i >= kSlow - 1 - kFast) {  // the bar that leaves first as well
+            fast += valueAt(i);
+            badFast += badAt(i);
         }
-        if (i >= kSlow) {
-            slow -= valueAt(i - kSlow);
-            badSlow -= badAt(i - kSlow);
-        }
-        if (i < kSlow - 1) {
-            continue;
-        }
+    }
+    std::ptrdiff_t sinceExact = 0;
+    for (std::ptrdiff_t i = kSlow - 1; i < size; ++i) {
+        const double x = valueAt(i);
+        const std::ptrdiff_t bad = badAt(i);
+        fast += x - valueAt(i - kFast);
+        slow += x - (i >= kSlow ? valueAt(i - kSlow) : 0.0);
+        badFast += bad - badAt(i - kFast);
+        badSlow += bad - (i >= kSlow ? badAt(i - kSlow) : 0);
         if (++sinceExact >= 512) {
             sinceExact = 0;
             fast = 0;
@@ -117,7 +128,8 @@ Series awesomeOf(const BarColumns& bars) {
                 fast += j > i - kFast ? valueAt(j) : 0.0;
             }
         }
-        out[i] = badFast == 0 && badSlow == 0 ? fast / kFast - slow / kSlow : kNaN;
+        // By products with 1 / n, as in `sma`.
+        out[i] = badFast == 0 && badSlow == 0 ? fast * (1.0 / kFast) - slow * (1.0 / kSlow) : kNaN;
     }
     return out;
 }
@@ -129,7 +141,7 @@ Series tsiOf(View src, int shortLength, int longLength) {
     SeededAverage numerator2 = SeededAverage::ema(shortLength);
     SeededAverage denominator1 = SeededAverage::ema(longLength);
     SeededAverage denominator2 = SeededAverage::ema(shortLength);
-    Series out(src.size(), kNaN);
+    Series out = column(src.size(), kNaN);
     for (std::size_t i = 0; i < src.size(); ++i) {
         const double pc = i > 0 ? src[i] - src[i - 1] : kNaN;
         const double numerator = numerator2.step(numerator1.step(pc));
@@ -177,7 +189,7 @@ class RankTree {
 // (the time rank of a bar b at bar t is t - b + 1, and both kinds of rank sum to n (n + 1) / 2).
 Series rciByRankTree(View src, int length) {
     const std::ptrdiff_t size = std::ssize(src);
-    Series out(src.size(), kNaN);
+    Series out = column(src.size(), kNaN);
     if (length < 2 || length > size) {
         return out;
     }
@@ -246,75 +258,104 @@ Series rciByRankTree(View src, int length) {
     return out;
 }
 
-// The same over a window kept sorted (newest value in, oldest out, each a binary search and one
-// move): O(length) a bar, but with a small constant, so it wins for short windows.
-Series rciBySortedWindow(View src, int length) {
+// How the values of a window compare with one value x: the count and bar sum of those below
+// it and of those equal to it.
+struct RankTerms {
+    std::int64_t lower = 0;
+    std::int64_t lowerBars = 0;
+    std::int64_t equal = 0;
+    std::int64_t equalBars = 0;
+};
+
+// The scan packs a bar's count and number into one integer, bar * 2^16 + 1, so that one sum
+// holds both (windows of up to 2^16 - 1 bars, series of up to 2^40 bars).
+constexpr int kCountBits = 16;
+
+RankTerms unpack(std::int64_t lower, std::int64_t equal) {
+    constexpr std::int64_t mask = (std::int64_t{1} << kCountBits) - 1;
+    return {.lower = lower & mask,
+            .lowerBars = lower >> kCountBits,
+            .equal = equal & mask,
+            .equalBars = equal >> kCountBits};
+}
+
+// The terms of xOld and of xNew against the values v[from], ..., v[to - 1] (NaN for an unusable
+// bar, which compares as neither), in one branch-free pass that runs on whole vectors.
+inline void rankTerms(const double* v, std::int64_t from, std::int64_t to, double xOld, double xNew,
+                      RankTerms& old, RankTerms& fresh) {
+    std::int64_t lowerOld = 0;
+    std::int64_t equalOld = 0;
+    std::int64_t lowerNew = 0;
+    std::int64_t equalNew = 0;
+    for (std::int64_t j = from; j < to; ++j) {
+        const std::int64_t key = (j << kCountBits) | 1;
+        lowerOld += -static_cast<std::int64_t>(v[j] < xOld) & key;
+        equalOld += -static_cast<std::int64_t>(v[j] == xOld) & key;
+        lowerNew += -static_cast<std::int64_t>(v[j] < xNew) & key;
+        equalNew += -static_cast<std::int64_t>(v[j] == xNew) & key;
+    }
+    old = unpack(lowerOld, equalOld);
+    fresh = unpack(lowerNew, equalNew);
+}
+
+// The same running sums as `rciByRankTree`, with the ranks of the bar that leaves and of the
+// bar that joins counted against the bars they share the window with in one pass: O(length) a
+// bar, but with a small constant and no branches, so it wins for short windows.
+PM_STUDIES_VECTOR_CLONES
+Series rciByScan(View src, int length) {
     const std::ptrdiff_t size = std::ssize(src);
-    Series out(src.size(), kNaN);
+    Series out = column(src.size(), kNaN);
     if (length < 2 || length > size) {
         return out;
     }
-    const std::ptrdiff_t n = length;
-    struct Entry {
-        double value;
-        std::ptrdiff_t bar;
+    const Scratch clean = map1(src, [](double x) { return usable(x) ? x : kNaN; });
+    const std::int64_t n = length;
+    const std::int64_t a24 = 4 * n * (n + 1) * (2 * n + 1);  // 24 A
+    const double scale = 6.0 / (static_cast<double>(n) * (static_cast<double>(n) * n - 1));
+    std::int64_t members = 0;
+    std::int64_t q = 0;       // 2 * sum (bar * price rank)
+    std::int64_t ties12 = 0;  // 12 T
+    const auto pairTerms = [&members](std::int64_t b, const RankTerms& r) {
+        const std::int64_t greater = members - r.lower - r.equal;
+        return 2 * b + 2 * b * greater + 2 * r.lowerBars + b * r.equal + r.equalBars;
     };
-    // Highest value first; equal values in any order (they share one rank).
-    std::vector<Entry> sorted;
-    sorted.reserve(static_cast<std::size_t>(n));
-    const auto position = [&](double value) {
-        return std::lower_bound(sorted.begin(), sorted.end(), value,
-                                [](const Entry& e, double v) { return e.value > v; });
-    };
-    const double dn = static_cast<double>(n);
-    const double scale = 6.0 / (dn * (dn * dn - 1));
     std::ptrdiff_t bad = 0;
-    for (std::ptrdiff_t t = 0; t < size; ++t) {
-        if (usable(src[t])) {
-            sorted.insert(position(src[t]), Entry{src[t], t});
-        } else {
-            ++bad;
-        }
+    for (std::int64_t t = 0; t < size; ++t) {
+        // The bars both share: the window's after the oldest leaves, before the newest joins.
+        const std::int64_t from = std::max<std::int64_t>(0, t - n + 1);
+        RankTerms old;
+        RankTerms fresh;
+        rankTerms(clean.data(), from, t, t >= n ? clean[t - n] : kNaN, clean[t], old, fresh);
         if (t >= n) {
-            const double old = src[t - n];
-            if (usable(old)) {
-                auto it = position(old);
-                while (it->bar != t - n) {
-                    ++it;
-                }
-                sorted.erase(it);
+            if (usable(src[t - n])) {
+                --members;
+                q -= pairTerms(t - n, old);
+                ties12 -= 3 * old.equal * old.equal + 3 * old.equal;
             } else {
                 --bad;
             }
         }
+        if (usable(src[t])) {
+            q += pairTerms(t, fresh);
+            ties12 += 3 * fresh.equal * fresh.equal + 3 * fresh.equal;
+            ++members;
+        } else {
+            ++bad;
+        }
         if (t < n - 1 || bad != 0) {
             continue;
         }
-        double s = 0;
-        for (std::size_t k = 0; k < sorted.size();) {
-            std::size_t end = k + 1;
-            while (end < sorted.size() && sorted[end].value == sorted[k].value) {
-                ++end;
-            }
-            // 1 + the values above + (ties - 1) / 2.
-            const double priceRank =
-                static_cast<double>(k) + 1 + (static_cast<double>(end - k) - 1) / 2;
-            for (; k < end; ++k) {
-                const double timeRank = static_cast<double>(t - sorted[k].bar) + 1;
-                const double d = timeRank - priceRank;
-                s += d * d;
-            }
-        }
-        out[t] = (1 - scale * s) * 100;
+        // 12 S is 3 times the integer 4 S (ranks are whole or halves): S exactly, no division.
+        const std::int64_t s12 = a24 - ties12 - 12 * (t + 1) * n * (n + 1) + 12 * q;
+        out[t] = (1 - scale * (static_cast<double>(s12 / 3) * 0.25)) * 100;
     }
     return out;
 }
 
 // Both are exact (integer rank sums), so the choice changes only the cost.
 Series rciOf(View src, int length) {
-    constexpr int kSortedWindowUpTo = 160;
-    return length <= kSortedWindowUpTo ? rciBySortedWindow(src, length)
-                                       : rciByRankTree(src, length);
+    constexpr int kScanUpTo = 160;  // well inside the packed counts
+    return length <= kScanUpTo ? rciByScan(src, length) : rciByRankTree(src, length);
 }
 
 // --- Part one ----------------------------------------------------------------------------------
@@ -367,7 +408,8 @@ MacdLines exponentialMacd(View src, int fast, int slow, int signalLength) {
     SeededAverage slowAverage = SeededAverage::ema(slow);
     SeededAverage signalAverage = SeededAverage::ema(signalLength);
     const std::size_t size = src.size();
-    MacdLines out{.macd = Series(size), .signal = Series(size), .hist = Series(size)};
+    MacdLines out{
+        .macd = blankColumn(size), .signal = blankColumn(size), .hist = blankColumn(size)};
     for (std::size_t i = 0; i < size; ++i) {
         const double m = fastAverage.step(src[i]) - slowAverage.step(src[i]);
         const double s = signalAverage.step(m);
@@ -426,7 +468,7 @@ StudyMeta stochasticMeta(std::string id, std::string name, std::string shortName
     return meta;
 }
 
-StudyOutput kAndD(const Series& raw, int smoothK, int smoothD) {
+StudyOutput kAndD(View raw, int smoothK, int smoothD) {
     StudyOutput out;
     Series k = sma(raw, smoothK);
     out.values["d"] = sma(k, smoothD);
@@ -441,7 +483,7 @@ StudyPtr stochasticStudy() {
                                    integerInput("periodD", "%D Smoothing", 3)},
                                   "%K", "%D"),
                    [](const BarColumns& bars, const StudyArgs& args) {
-                       const Series raw =
+                       const Scratch raw =
                            stochOf(bars.close, bars.high, bars.low, args.integer("periodK"));
                        return kAndD(raw, args.integer("smoothK"), args.integer("periodD"));
                    });
@@ -456,9 +498,9 @@ StudyPtr stochRsiStudy() {
                                   "K", "D"),
                    [](const BarColumns& bars, const StudyArgs& args) {
                        Series storage;
-                       const Series r =
+                       const Scratch r =
                            rsi(sourceValuesOf(bars, args, storage), args.integer("lengthRsi"));
-                       const Series raw = stochOf(r, r, r, args.integer("lengthStoch"));
+                       const Scratch raw = stochOf(r, r, r, args.integer("lengthStoch"));
                        return kAndD(raw, args.integer("smoothK"), args.integer("smoothD"));
                    });
 }
@@ -474,9 +516,9 @@ StudyPtr cciStudy() {
         Series storage;
         const View src = sourceValuesOf(bars, args, storage);
         const int length = args.integer("length");
-        const Series m = sma(src, length);
-        const Series d = dev(src, length);
-        Series out(src.size(), kNaN);
+        const Scratch m = sma(src, length);
+        const Scratch d = dev(src, length);
+        Series out = column(src.size(), kNaN);
         for (std::size_t i = 0; i < src.size(); ++i) {
             out[i] = guardedDiv(src[i] - m[i], 0.015 * d[i]);
         }
@@ -496,7 +538,7 @@ StudyPtr williamsRStudy() {
         const View src = sourceValuesOf(bars, args, storage);
         const int length = args.integer("length");
         const auto [hh, ll] = highestAndLowest(bars.high, bars.low, length);
-        Series out(src.size(), kNaN);
+        Series out = column(src.size(), kNaN);
         for (std::size_t i = 0; i < src.size(); ++i) {
             out[i] = guardedDiv((src[i] - hh[i]) * 100, hh[i] - ll[i]);
         }
@@ -554,7 +596,7 @@ StudyPtr acceleratorStudy() {
     return fnStudy(
         paneMeta("ac", "Accelerator Oscillator", "AC", {.plots = {greenRedColumns("ac", "AC")}}),
         [](const BarColumns& bars, const StudyArgs&) {
-            const Series a = awesomeOf(bars);
+            const Scratch a = awesomeOf(bars);
             Series ac = minus(a, sma(a, 5));
             std::vector<std::uint8_t> colors(ac.size(), 1);
             for (std::size_t i = 1; i < ac.size(); ++i) {
@@ -579,8 +621,8 @@ StudyPtr ultimateStudy() {
                   .precision = 2}),
         [](const BarColumns& bars, const StudyArgs& args) {
             const std::size_t size = bars.size();
-            Series bp(size, kNaN);
-            Series tr(size, kNaN);
+            Scratch bp = column(size, kNaN);
+            Scratch tr = column(size, kNaN);
             for (std::size_t i = 1; i < size; ++i) {
                 const double pc = bars.close[i - 1];
                 const double trueLow = std::min(bars.low[i], pc);
@@ -593,10 +635,10 @@ StudyPtr ultimateStudy() {
                 tr[i] = trueHigh - trueLow;
             }
             const auto average = [&](int length) { return movingRatio(bp, tr, length); };
-            const Series fast = average(args.integer("fast"));
-            const Series middle = average(args.integer("middle"));
-            const Series slow = average(args.integer("slow"));
-            Series out(size, kNaN);
+            const Scratch fast = average(args.integer("fast"));
+            const Scratch middle = average(args.integer("middle"));
+            const Scratch slow = average(args.integer("slow"));
+            Series out = column(size, kNaN);
             for (std::size_t i = 0; i < size; ++i) {
                 out[i] = (4 * fast[i] + 2 * middle[i] + slow[i]) * 100 / 7;
             }
@@ -615,7 +657,7 @@ StudyPtr trixStudy() {
                          SeededAverage e1 = SeededAverage::ema(length);
                          SeededAverage e2 = SeededAverage::ema(length);
                          SeededAverage e3 = SeededAverage::ema(length);
-                         Series out(bars.size(), kNaN);
+                         Series out = column(bars.size(), kNaN);
                          double previous = kNaN;
                          for (std::size_t i = 0; i < out.size(); ++i) {
                              const double e = e3.step(e2.step(e1.step(std::log(bars.close[i]))));
@@ -678,11 +720,11 @@ StudyPtr fisherStudy() {
                   .precision = 2}),
         [](const BarColumns& bars, const StudyArgs& args) {
             const int length = args.integer("length");
-            const Series hl2 = sourceValues(StudySource::hl2, bars);
+            const Scratch hl2 = sourceValues(StudySource::hl2, bars);
             const auto [hh, ll] = highestAndLowest(hl2, hl2, length);
             const std::size_t size = bars.size();
-            Series fisher(size, kNaN);
-            Series trigger(size, kNaN);
+            Series fisher = column(size, kNaN);
+            Series trigger = column(size, kNaN);
             double v = kNaN;
             double f = kNaN;
             for (std::size_t i = 0; i < size; ++i) {
@@ -723,11 +765,11 @@ StudyPtr kstStudy() {
                   .plots = {line("kst", "KST", kUpGreen), line("signal", "Signal", 0xFFF23645)},
                   .bands = {band("zero", "Zero", 0)}}),
         [](const BarColumns& bars, const StudyArgs& args) {
-            Series kst(bars.size(), 0.0);
+            Series kst = column(bars.size(), 0.0);
             for (int k = 1; k <= 4; ++k) {
                 const std::string number = std::to_string(k);
-                const Series r = sma(rocOf(bars.close, args.integer("roc" + number)),
-                                     args.integer("sma" + number));
+                const Scratch r = sma(rocOf(bars.close, args.integer("roc" + number)),
+                                      args.integer("sma" + number));
                 for (std::size_t i = 0; i < kst.size(); ++i) {
                     kst[i] += k * r[i];
                 }
@@ -762,7 +804,7 @@ StudyPtr dpoStudy() {
                    [](const BarColumns& bars, const StudyArgs& args) {
                        const int length = args.integer("length");
                        const int back = length / 2 + 1;
-                       const Series m = sma(bars.close, length);
+                       const Scratch m = sma(bars.close, length);
                        const bool centered = args.boolean("centered");
                        StudyOutput out;
                        out.values["dpo"] = centered ? minus(shift(bars.close, back), m)
@@ -784,8 +826,8 @@ StudyPtr priceOscillatorStudy() {
                          Series storage;
                          const View src = sourceValuesOf(bars, args, storage);
                          const auto average = args.boolean("exp") ? &ema : &sma;
-                         const Series s = average(src, args.integer("short"));
-                         const Series l = average(src, args.integer("long"));
+                         const Scratch s = average(src, args.integer("short"));
+                         const Scratch l = average(src, args.integer("long"));
                          return zip(s, l,
                                     [](double a, double b) { return guardedDiv(a - b, b) * 100; });
                      });
@@ -800,10 +842,10 @@ StudyPtr chandeStudy() {
                   .precision = 2}),
         [](const BarColumns& bars, const StudyArgs& args) {
             Series storage;
-            const Series c = change(sourceValuesOf(bars, args, storage), 1);
+            const Scratch c = change(sourceValuesOf(bars, args, storage), 1);
             const int length = args.integer("length");
-            const Series su = msum(map1(c, [](double x) { return x >= 0 ? x : 0.0; }), length);
-            const Series sd = msum(
+            const Scratch su = msum(map1(c, [](double x) { return x >= 0 ? x : 0.0; }), length);
+            const Scratch sd = msum(
                 map1(c, [](double x) { return std::isnan(x) ? x
                                               : x < 0       ? -x
                                                             : 0.0; }), length);
@@ -813,7 +855,7 @@ StudyPtr chandeStudy() {
 
 // The run of rising (positive) or falling (negative) closes; 0 on an unchanged close.
 Series streakOf(View close) {
-    Series out(close.size(), kNaN);
+    Series out = column(close.size(), kNaN);
     double s = 0;
     for (std::size_t i = 0; i < close.size(); ++i) {
         if (i > 0 && close[i] == close[i - 1]) {
@@ -838,10 +880,10 @@ StudyPtr connorsRsiStudy() {
                                .precision = 2});
     addBandsWithFill(meta, 70, 50, 30, midGray(), bandFill());
     return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
-        const Series a = rsi(bars.close, args.integer("rsiLength"));
-        const Series b = rsi(streakOf(bars.close), args.integer("updownLength"));
-        const Series c = percentrank(rocOf(bars.close, 1), args.integer("rocLength"));
-        Series out(bars.size(), kNaN);
+        const Scratch a = rsi(bars.close, args.integer("rsiLength"));
+        const Scratch b = rsi(Scratch(streakOf(bars.close)), args.integer("updownLength"));
+        const Scratch c = percentrank(Scratch(rocOf(bars.close, 1)), args.integer("rocLength"));
+        Series out = column(bars.size(), kNaN);
         for (std::size_t i = 0; i < out.size(); ++i) {
             out[i] = (a[i] + b[i] + c[i]) / 3;
         }
@@ -857,8 +899,8 @@ StudyPtr rvgiStudy() {
                   .precision = 4}),
         [](const BarColumns& bars, const StudyArgs& args) {
             const int length = args.integer("length");
-            const Series co = minus(bars.close, bars.open);
-            const Series hl = minus(bars.high, bars.low);
+            const Scratch co = minus(bars.close, bars.open);
+            const Scratch hl = minus(bars.high, bars.low);
             Series rvi = divide(msum(swma(co), length), msum(swma(hl), length));
             StudyOutput out;
             out.values["signal"] = swma(rvi);
@@ -871,7 +913,7 @@ StudyPtr balanceOfPowerStudy() {
     return lineStudy(paneMeta("bop", "Balance of Power", "Balance of Power",
                               {.plots = {line("bop", "Plot", 0xFFF23645)}, .precision = 2}),
                      [](const BarColumns& bars, const StudyArgs&) {
-                         Series out(bars.size(), kNaN);
+                         Series out = column(bars.size(), kNaN);
                          for (std::size_t i = 0; i < out.size(); ++i) {
                              out[i] = guardedDiv(bars.close[i] - bars.open[i],
                                                  bars.high[i] - bars.low[i]);
@@ -890,7 +932,7 @@ StudyPtr majorityRuleStudy() {
         [](const BarColumns& bars, const StudyArgs& args) {
             Series storage;
             const View src = sourceValuesOf(bars, args, storage);
-            Series up(src.size(), 0.0);
+            Series up = column(src.size(), 0.0);
             for (std::size_t i = 1; i < src.size(); ++i) {
                 up[i] = src[i] > src[i - 1] ? 1.0 : 0.0;
             }

@@ -1,5 +1,7 @@
 #include "market/studies/study.h"
 
+#include "market/studies/column_pool.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -77,7 +79,7 @@ namespace {
 // f(i) for every bar, into a new column: one loop per source, so no loop tests the source.
 template <class F>
 std::vector<double> columnOf(std::size_t n, F f) {
-    std::vector<double> out(n);
+    std::vector<double> out = ColumnPool::local().takeBlank(n);
     for (std::size_t i = 0; i < n; ++i) {
         out[i] = f(i);
     }

@@ -15,6 +15,9 @@
 // - The numeric toolkit shared by every study is `ta.h` (`pm::market::ta`). Extend it there
 //   rather than writing private copies of shared functions. `ta::SeededAverage` steps an EMA or
 //   RMA one bar at a time, for studies that chain averages or run several in one pass.
+// - `ColumnPool` (column_pool.h) keeps spare value arrays per thread: the toolkit's columns come
+//   from it, and whoever drops a `StudyOutput` may give its arrays back (the chart does), so a
+//   recomputed study fills its last run's arrays instead of fresh ones.
 //
 // How to add a study
 // ------------------

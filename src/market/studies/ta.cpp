@@ -3,6 +3,7 @@
 #include "market/studies/ta_moments.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace pm::market::ta {
 
@@ -11,7 +12,9 @@ namespace {
 using Index = std::ptrdiff_t;
 
 Series copyOf(View a) {
-    return Series(a.begin(), a.end());
+    Series out = blankColumn(a.size());
+    std::copy(a.begin(), a.end(), out.begin());
+    return out;
 }
 
 // The plain sum of the window of n values ending at i, or NaN when one is not usable.
@@ -27,7 +30,7 @@ double windowSum(View a, Index i, int n) {
 }
 
 Series seededAverage(View a, SeededAverage average) {
-    Series out(a.size());
+    Series out = blankColumn(a.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
         out[i] = average.step(a[i]);
     }
@@ -63,11 +66,11 @@ Series volumes(const BarColumns& bars) {
     return copyOf(bars.volume);
 }
 Series nans(std::size_t n) {
-    return Series(n, kNaN);
+    return column(n, kNaN);
 }
 
 Series cum(View a) {
-    Series out(a.size());
+    Series out = blankColumn(a.size());
     double sum = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (usable(a[i])) {
@@ -79,7 +82,7 @@ Series cum(View a) {
 }
 
 Series fixnan(View a) {
-    Series out(a.size(), kNaN);
+    Series out = blankColumn(a.size());
     double last = kNaN;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (!std::isnan(a[i])) {
@@ -91,7 +94,7 @@ Series fixnan(View a) {
 }
 
 Series shift(View a, int k) {
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     if (k < 0) {
         return out;
     }
@@ -102,7 +105,7 @@ Series shift(View a, int k) {
 }
 
 Series change(View a, int k) {
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     if (k < 1) {
         return out;
     }
@@ -119,7 +122,7 @@ namespace {
 // keeps the loop free of branches.
 Series movingMean(View a, int n, bool timesLength) {
     const Index size = std::ssize(a);
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     if (n <= 0) {
         return out;
     }
@@ -153,13 +156,12 @@ Series movingMean(View a, int n, bool timesLength) {
     return out;
 }
 
-// divide(msum(a, n)[i], msum(b, n)[i]) for every bar: both sums in one branch-free pass, with
-// one count for the bars where either value is unusable (the ratio has none in a window
-// holding one), taken afresh from the window every 512 bars.
-template <class Divide>
-Series ratioOfSums(View a, View b, int n, Divide divide) {
-    const Index size = std::ssize(a);
-    Series out(a.size(), kNaN);
+// divide(msum(a, n)[i], msum(b, n)[i]) for every bar, a's values read by `valueA(j)`: both sums
+// in one branch-free pass, with one count for the bars where either value is unusable (the
+// ratio has none in a window holding one), taken afresh from the window every 512 bars.
+template <class ValueA, class Divide>
+Series ratioOfSumsBy(Index size, ValueA valueA, View b, int n, Divide divide) {
+    Series out = column(static_cast<std::size_t>(size), kNaN);
     if (n <= 0 || std::ssize(b) < size) {
         return out;
     }
@@ -167,8 +169,9 @@ Series ratioOfSums(View a, View b, int n, Divide divide) {
     double sumB = 0;
     Index bad = 0;
     const auto step = [&](Index j, int sign) {
-        const bool ok = usable(a[j]) && usable(b[j]);
-        sumA += sign * (ok ? a[j] : 0.0);
+        const double x = valueA(j);
+        const bool ok = usable(x) && usable(b[j]);
+        sumA += sign * (ok ? x : 0.0);
         sumB += sign * (ok ? b[j] : 0.0);
         bad += sign * !ok;
     };
@@ -189,13 +192,19 @@ Series ratioOfSums(View a, View b, int n, Divide divide) {
             sumA = 0;
             sumB = 0;
             for (Index j = i - n + 1; j <= i; ++j) {
-                sumA += a[j];
+                sumA += valueA(j);
                 sumB += b[j];
             }
         }
         out[i] = divide(sumA, sumB);
     }
     return out;
+}
+
+template <class Divide>
+Series ratioOfSums(View a, View b, int n, Divide divide) {
+    return ratioOfSumsBy(
+        std::ssize(a), [a](Index j) { return a[j]; }, b, n, divide);
 }
 
 }  // namespace
@@ -221,15 +230,17 @@ Series rma(View a, int n) {
 }
 
 Series wma(View a, int n) {
-    Series out(a.size(), kNaN);
-    const double divisor = static_cast<double>(n) * (n + 1.0) / 2.0;
+    Series out = column(a.size(), kNaN);
+    // By a product with the reciprocal of the weights' sum (within an ulp of the quotient), as
+    // the simple average does.
+    const double scale = 2.0 / (static_cast<double>(n) * (n + 1.0));
     moments::forEachWindow<false, true>(
-        a, n, [&](Index i, const auto& sums) { out[i] = sums.weightedSum() / divisor; });
+        a, n, [&](Index i, const auto& sums) { out[i] = sums.weightedSum() * scale; });
     return out;
 }
 
 Series swma(View a) {
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     for (Index i = 3; i < std::ssize(a); ++i) {
         out[i] = (a[i - 3] + 2 * a[i - 2] + 2 * a[i - 1] + a[i]) / 6;
     }
@@ -237,27 +248,34 @@ Series swma(View a) {
 }
 
 Series vwma(View a, View volume, int n) {
-    const Series weighted = zip(a, volume, [](double x, double v) { return x * v; });
     Series padded;  // a shorter volume reads as NaN
     if (volume.size() < a.size()) {
         padded.assign(a.size(), kNaN);
         std::copy(volume.begin(), volume.end(), padded.begin());
     }
-    // The quotient of the two sums as they are (a zero volume gives what the division gives).
-    return ratioOfSums(weighted, padded.empty() ? volume : View(padded), n,
-                       [](double x, double y) { return x / y; });
+    const View v = padded.empty() ? volume : View(padded);
+    // The price times volume of each bar as the pass reads it (no column of products), and the
+    // quotient of the two sums as they are (a zero volume gives what the division gives).
+    return ratioOfSumsBy(
+        std::ssize(a), [a, v](Index j) { return a[j] * v[j]; }, v, n,
+        [](double x, double y) { return x / y; });
 }
 
 Series hma(View a, int n) {
-    const Series half = wma(a, n / 2);
-    const Series full = wma(a, n);
-    const Series diff = zip(half, full, [](double h, double f) { return 2 * h - f; });
+    // 2 wma(n / 2) - wma(n) into the first column, then its weighted average.
+    Scratch diff = wma(a, n / 2);
+    {
+        const Scratch full = wma(a, n);
+        for (std::size_t i = 0; i < diff.size(); ++i) {
+            diff[i] = 2 * diff[i] - full[i];
+        }
+    }
     return wma(diff, static_cast<int>(integerSqrt(std::max(n, 0))));
 }
 
 Series alma(View a, int n, double offset, double sigma) {
     const Index size = std::ssize(a);
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     if (n <= 0 || n > size) {
         return out;
     }
@@ -320,8 +338,23 @@ Series dev(View a, int n) {
     return out;
 }
 
+namespace {
+
+// How many of the n values from `first` are at most x (a NaN never is). A 64-bit count keeps
+// the compare and the count the same width, so the loop runs on whole vectors.
+PM_STUDIES_VECTOR_CLONES
+std::int64_t countAtMost(const double* first, Index n, double x) {
+    std::int64_t count = 0;
+    for (Index j = 0; j < n; ++j) {
+        count += first[j] <= x;
+    }
+    return count;
+}
+
+}  // namespace
+
 Series percentrank(View a, int n) {
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     if (n <= 0) {
         return out;
     }
@@ -329,11 +362,7 @@ Series percentrank(View a, int n) {
         if (std::isnan(a[i])) {
             continue;
         }
-        int count = 0;
-        for (Index j = i - n; j < i; ++j) {
-            count += a[j] <= a[i];  // false for a NaN neighbour
-        }
-        out[i] = count * 100.0 / n;
+        out[i] = static_cast<double>(countAtMost(a.data() + i - n, n, a[i])) * 100.0 / n;
     }
     return out;
 }
@@ -349,7 +378,7 @@ double positionSpread(int n) {
 }  // namespace
 
 Series linreg(View a, int n, int offset) {
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     const double spreadX = positionSpread(n);
     const double at = (n - 1.0) / 2 - offset;  // where the line is read, from the window centre
     moments::forEachWindow<false, true>(a, n, [&](Index i, const auto& sums) {
@@ -359,7 +388,7 @@ Series linreg(View a, int n, int offset) {
 }
 
 Series linregSlope(View a, int n) {
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     const double spreadX = positionSpread(n);
     moments::forEachWindow<false, true>(
         a, n, [&](Index i, const auto& sums) { out[i] = sums.cross() / spreadX; });
@@ -367,7 +396,7 @@ Series linregSlope(View a, int n) {
 }
 
 Series trendCorrelation(View a, int n) {
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     const double spreadX = positionSpread(n);
     if (!(spreadX > 0)) {
         return out;
@@ -383,7 +412,7 @@ Series trendCorrelation(View a, int n) {
 
 Series trueRange(const BarColumns& bars) {
     const std::size_t size = bars.size();
-    Series out(size);
+    Series out = blankColumn(size);
     if (size == 0) {
         return out;
     }
@@ -411,7 +440,7 @@ Series rsi(View a, int n) {
     // columns of moves separately.
     SeededAverage up = SeededAverage::rma(n);
     SeededAverage down = SeededAverage::rma(n);
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     for (std::size_t i = 0; i < a.size(); ++i) {
         const double move = i > 0 ? a[i] - a[i - 1] : kNaN;
         const double u = up.step(std::isnan(move) ? move : std::max(move, 0.0));
@@ -436,7 +465,7 @@ Series divide(View a, View b) {
 }
 
 Series standardError(View a, int n) {
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     if (n <= 2) {
         return out;
     }

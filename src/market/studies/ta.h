@@ -1,7 +1,9 @@
 #pragma once
 
 // The numeric toolkit of the study library. Every function is pure: it reads spans of doubles
-// indexed by bar (index 0 the oldest) and returns a new array as long as its (first) input.
+// indexed by bar (index 0 the oldest) and returns a new array as long as its (first) input, on
+// the storage of a spare column of the thread when there is one (column_pool.h). A study holds
+// the steps it no longer needs as `Scratch`, which gives them back.
 //
 // NaN means "no value". A non-finite input (NaN or infinity) inside a window makes that window
 // have no value, and running sums never take it in, so one infinite bar spoils only the windows
@@ -18,8 +20,10 @@
 #include <limits>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "market/studies/column_pool.h"
 #include "market/studies/study.h"
 
 namespace pm::market::ta {
@@ -28,6 +32,40 @@ using Series = std::vector<double>;
 using View = std::span<const double>;
 
 inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A new column of n values, every one `fill`, on the storage of a spare one of this thread
+// when there is one (see column_pool.h).
+inline Series column(std::size_t n, double fill = kNaN) {
+    return ColumnPool::local().take(n, fill);
+}
+
+// A new column of n values for a caller that writes every one of them (their values until then
+// are unspecified).
+inline Series blankColumn(std::size_t n) {
+    return ColumnPool::local().takeBlank(n);
+}
+
+// An intermediate column of a study, given back to this thread's pool when it goes out of scope
+// (`release` takes the values out instead, for a column that becomes an output).
+class Scratch {
+  public:
+    Scratch(Series values) : values_(std::move(values)) {}
+    Scratch(Scratch&&) = default;  // leaves the source empty
+    Scratch& operator=(Scratch&&) = delete;
+    ~Scratch() { ColumnPool::giveToLocal(std::move(values_)); }
+
+    operator View() const { return values_; }
+    double operator[](std::size_t i) const { return values_[i]; }
+    double& operator[](std::size_t i) { return values_[i]; }
+    std::size_t size() const { return values_.size(); }
+    const double* data() const { return values_.data(); }
+    Series::const_iterator begin() const { return values_.begin(); }
+    Series::const_iterator end() const { return values_.end(); }
+    Series release() { return std::move(values_); }
+
+  private:
+    Series values_;
+};
 
 // A value a window can use: finite.
 inline bool usable(double x) {
@@ -88,9 +126,18 @@ Series lows(const BarColumns& bars);
 Series volumes(const BarColumns& bars);
 Series nans(std::size_t n);
 
+// The same on a column that is only a step: mapped in place, so no second column is needed.
+template <class F>
+Series map1(Series&& a, F f) {
+    for (double& x : a) {
+        x = f(x);
+    }
+    return std::move(a);
+}
+
 template <class F>
 Series map1(View a, F f) {
-    Series out(a.size());
+    Series out = blankColumn(a.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
         out[i] = f(a[i]);
     }
@@ -100,7 +147,7 @@ Series map1(View a, F f) {
 // f(a[i], b[i]) for every i of a; NaN where b is shorter.
 template <class F>
 Series zip(View a, View b, F f) {
-    Series out(a.size(), kNaN);
+    Series out = b.size() < a.size() ? column(a.size(), kNaN) : blankColumn(a.size());
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
         out[i] = f(a[i], b[i]);
@@ -149,7 +196,7 @@ Series maByName(std::string_view name, View a, int n, View volume);
 template <class F>
 Series combineMoving(View a, View b, int n, bool sums, F f) {
     const std::ptrdiff_t size = std::ssize(a);
-    Series out(a.size());
+    Series out = column(a.size(), 0.0);
     const auto at = [](View v, std::ptrdiff_t i) { return i < std::ssize(v) ? v[i] : kNaN; };
     const double scale = sums ? 1.0 : 1.0 / n;  // as in `sma` and `msum`
     double sumA = 0;
@@ -213,7 +260,7 @@ Series highest(View a, int n);
 Series lowest(View a, int n);
 // highest(high, n) and lowest(low, n) in one pass (the same values as the two calls).
 struct Range {
-    Series highest, lowest;
+    Scratch highest, lowest;
 };
 Range highestAndLowest(View high, View low, int n);
 Series highestOfUsable(View a, int n);

@@ -18,6 +18,14 @@
 
 #include "market/studies/ta.h"
 
+// A function whose loops run on whole vectors of doubles: compiled twice, for AVX2 and for the
+// baseline, and picked by the processor at load time. AVX2 brings no FMA, so no value changes.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PM_STUDIES_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define PM_STUDIES_VECTOR_CLONES
+#endif
+
 namespace pm::market::ta::moments {
 
 using Index = std::ptrdiff_t;

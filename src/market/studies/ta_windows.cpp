@@ -85,7 +85,7 @@ void blockRange(View high, View low, int n, Put put) {
 
 template <bool Highest>
 Series rollingExtreme(View a, int n) {
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     if (n <= 0 || n > std::ssize(a)) {
         return out;
     }
@@ -114,7 +114,7 @@ Series rollingExtreme(View a, int n) {
 template <bool Highest>
 Series extremeBarsByQueue(View a, int n) {
     const Index size = std::ssize(a);
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     std::vector<Index> queue(a.size());
     Index head = 0;
     Index tail = 0;
@@ -143,7 +143,7 @@ template <bool Highest>
 Series extremeBarsByBlocks(View a, int n) {
     constexpr double worst = Highest ? -kInf : kInf;
     const Index size = std::ssize(a);
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     const auto key = [](double x) { return std::isnan(x) ? worst : x; };
     std::vector<double> tailValue(static_cast<std::size_t>(n));
     std::vector<Index> tailBar(static_cast<std::size_t>(n));
@@ -182,7 +182,7 @@ Series extremeBarsByBlocks(View a, int n) {
 template <bool Highest>
 Series extremeBarsOf(View a, int n) {
     if (n <= 0 || n > std::ssize(a)) {
-        return Series(a.size(), kNaN);
+        return column(a.size(), kNaN);
     }
     constexpr double worst = Highest ? -kInf : kInf;
     for (const double x : a) {
@@ -221,9 +221,7 @@ struct PairMoments {
 
 }  // namespace
 
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+PM_STUDIES_VECTOR_CLONES
 void moments::rootsOf(std::span<double> values, double scale) {
     for (double& v : values) {
         // A spread rounded a hair below zero is a flat window.
@@ -243,7 +241,7 @@ Range highestAndLowest(View high, View low, int n) {
     if (low.size() != high.size()) {
         return {highest(high, n), lowest(low, n)};
     }
-    Range out{Series(high.size(), kNaN), Series(low.size(), kNaN)};
+    Range out{column(high.size(), kNaN), column(low.size(), kNaN)};
     if (n <= 0 || n > std::ssize(high)) {
         return out;
     }
@@ -268,7 +266,7 @@ Range highestAndLowest(View high, View low, int n) {
 }
 
 Series highestOfUsable(View a, int n) {
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     if (n <= 0 || n > std::ssize(a)) {
         return out;
     }
@@ -278,7 +276,7 @@ Series highestOfUsable(View a, int n) {
 }
 
 Series lowestOfUsable(View a, int n) {
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     if (n <= 0 || n > std::ssize(a)) {
         return out;
     }
@@ -292,7 +290,7 @@ Series extremeBars(View a, int n, bool highest) {
 }
 
 Series stdev(View a, int n, bool biased) {
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     moments::forEachWindow<true, false>(a, n,
                                         [&](Index i, const auto& sums) { out[i] = sums.spread(); });
     moments::rootsOf(out, 1.0 / (biased ? n : n - 1.0));
@@ -301,7 +299,7 @@ Series stdev(View a, int n, bool biased) {
 
 Series correlation(View a, View b, int n) {
     const Index size = std::ssize(a);
-    Series out(a.size(), kNaN);
+    Series out = column(a.size(), kNaN);
     if (n <= 0 || n > size) {
         return out;
     }

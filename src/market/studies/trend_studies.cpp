@@ -41,11 +41,11 @@ struct Directional {
 // averages `rma` runs), and each index carries its last value over bars without one.
 Directional dirmov(const BarColumns& bars, int diLen) {
     const std::size_t size = bars.size();
-    const Series tr = trueRange(bars);
+    const Scratch tr = trueRange(bars);
     SeededAverage trS = SeededAverage::rma(diLen);
     SeededAverage plusS = SeededAverage::rma(diLen);
     SeededAverage minusS = SeededAverage::rma(diLen);
-    Directional out{.plus = Series(size, kNaN), .minus = Series(size, kNaN)};
+    Directional out{.plus = column(size, kNaN), .minus = column(size, kNaN)};
     double plus = kNaN;
     double minus = kNaN;
     for (std::size_t i = 0; i < size; ++i) {
@@ -67,7 +67,7 @@ Directional dirmov(const BarColumns& bars, int diLen) {
 
 Series adxOf(const Directional& di, int adxLen) {
     SeededAverage average = SeededAverage::rma(adxLen);
-    Series out(di.plus.size(), kNaN);
+    Series out = column(di.plus.size(), kNaN);
     for (std::size_t i = 0; i < out.size(); ++i) {
         const double p = di.plus[i];
         const double m = di.minus[i];
@@ -140,9 +140,9 @@ StudyPtr vortexStudy() {
                    [](const BarColumns& bars, const StudyArgs& args) {
                        const int length = args.integer("length");
                        const auto distance = [](double a, double b) { return std::fabs(a - b); };
-                       const Series vmPlus = zip(bars.high, shift(bars.low, 1), distance);
-                       const Series vmMinus = zip(bars.low, shift(bars.high, 1), distance);
-                       const Series trSum = msum(trueRange(bars), length);
+                       const Scratch vmPlus = zip(bars.high, shift(bars.low, 1), distance);
+                       const Scratch vmMinus = zip(bars.low, shift(bars.high, 1), distance);
+                       const Scratch trSum = msum(trueRange(bars), length);
                        StudyOutput out;
                        out.values["plus"] = divide(msum(vmPlus, length), trSum);
                        out.values["minus"] = divide(msum(vmMinus, length), trSum);
@@ -201,12 +201,17 @@ std::uint8_t chopColorOfSlope(double y) {
 
 std::vector<std::uint8_t> chopZoneColors(const BarColumns& bars) {
     const auto [hh, ll] = highestAndLowest(bars.high, bars.low, 30);
-    const Series e = ema(bars.close, 34);
+    const Scratch e = ema(bars.close, 34);
     std::vector<std::uint8_t> colors(bars.size(), 8);
     for (std::size_t i = 1; i < bars.size(); ++i) {
-        const double k = guardedDiv(25, hh[i] - ll[i]);
-        const double typical = (bars.high[i] + bars.low[i] + bars.close[i]) / 3;
-        const double y = (e[i - 1] - e[i]) / typical * (k * ll[i]);
+        // (e[i - 1] - e[i]) / typical price * 25 / range * lowest, with one division: the
+        // slope only picks a zone, and a zone's edges are read exactly (chopColorOfSlope).
+        const double range = hh[i] - ll[i];
+        if (range == 0 || std::isnan(range)) {
+            continue;
+        }
+        const double typical3 = bars.high[i] + bars.low[i] + bars.close[i];
+        const double y = (e[i - 1] - e[i]) * (75 * ll[i]) / (typical3 * range);
         if (std::isnan(y)) {
             continue;
         }
@@ -229,7 +234,7 @@ StudyPtr chopZoneStudy() {
          .precision = 0},
         [](const BarColumns& bars, const StudyArgs&) {
             StudyOutput out;
-            out.values["zone"] = Series(bars.size(), 1.0);
+            out.values["zone"] = column(bars.size(), 1.0);
             out.colors["zone"] = chopZoneColors(bars);
             return out;
         });
@@ -250,13 +255,16 @@ StudyPtr chopStudy() {
         [](const BarColumns& bars, const StudyArgs& args) {
             const int length = args.integer("length");
             const Range extremes = highestAndLowest(bars.high, bars.low, length);
-            const Series range = minus(extremes.highest, extremes.lowest);
-            const Series ratio = divide(msum(trueRange(bars), length), range);
+            // The true ranges' sums become the index in place, in one loop.
+            Series chop = msum(Scratch(trueRange(bars)), length);
             // A length of 1 has log10(1) = 0 below the line: no value rather than an infinity.
             const double scale = std::log10(static_cast<double>(length));
+            for (std::size_t i = 0; i < chop.size(); ++i) {
+                const double ratio = guardedDiv(chop[i], extremes.highest[i] - extremes.lowest[i]);
+                chop[i] = guardedDiv(100 * std::log10(ratio), scale);
+            }
             StudyOutput out;
-            out.values["chop"] =
-                map1(ratio, [scale](double r) { return guardedDiv(100 * std::log10(r), scale); });
+            out.values["chop"] = std::move(chop);
             out.offsets["chop"] = args.integer("offset");
             return out;
         });
@@ -300,8 +308,8 @@ StudyPtr massIndexStudy() {
                       .plots = {line("mi", "Mass Index", kBlue)},
                       .precision = 2},
                      [](const BarColumns& bars, const StudyArgs& args) {
-                         const Series e1 = ema(minus(bars.high, bars.low), 9);
-                         const Series e2 = ema(e1, 9);
+                         const Scratch e1 = ema(minus(bars.high, bars.low), 9);
+                         const Scratch e2 = ema(e1, 9);
                          return msum(divide(e1, e2), args.integer("length"));
                      });
 }
@@ -310,15 +318,15 @@ StudyPtr massIndexStudy() {
 
 StudyOutput supertrend(const BarColumns& bars, int atrPeriod, double factor) {
     const std::size_t size = bars.size();
-    const Series a = atr(bars, atrPeriod);
-    const Series hl2 = hl2Of(bars);
+    const Scratch a = atr(bars, atrPeriod);
+    const Scratch hl2 = hl2Of(bars);
     const auto orZero = [](double x) { return std::isnan(x) ? 0.0 : x; };
     double finalLower = kNaN;
     double finalUpper = kNaN;
     double previousLine = kNaN;
-    Series up(size, kNaN);
-    Series down(size, kNaN);
-    Series body(size, kNaN);
+    Series up = column(size, kNaN);
+    Series down = column(size, kNaN);
+    Series body = column(size, kNaN);
     for (std::size_t i = 0; i < size; ++i) {
         const double c1 = i > 0 ? bars.close[i - 1] : kNaN;
         const double l = orZero(finalLower);
@@ -379,7 +387,7 @@ StudyPtr supertrendStudy() {
 // or an infinity for the rest of the series. On bars without gaps this is the plain recursion.
 Series parabolicSar(const BarColumns& bars, double start, double increment, double maximum) {
     const std::size_t size = bars.size();
-    Series sar(size, kNaN);
+    Series sar = column(size, kNaN);
     const View high = bars.high;
     const View low = bars.low;
     const auto usableBar = [&](std::size_t i) {
@@ -502,7 +510,7 @@ StudyPtr ichimokuStudy() {
             out.fillColors["leadA|leadB"] = std::move(cloud);
             out.values["conversion"] = std::move(conversion);
             out.values["base"] = std::move(base);
-            out.values["lagging"] = Series(bars.close.begin(), bars.close.end());
+            out.values["lagging"] = closes(bars);
             out.values["leadA"] = std::move(leadA);
             out.values["leadB"] = std::move(leadB);
             return out;
@@ -523,7 +531,7 @@ StudyPtr alligatorStudy() {
                     .plots = {line("jaw", "Jaw", kBlue), line("teeth", "Teeth", 0xFFE91E63),
                               line("lips", "Lips", 0xFF66BB6A)}},
                    [](const BarColumns& bars, const StudyArgs& args) {
-                       const Series hl2 = hl2Of(bars);
+                       const Scratch hl2 = hl2Of(bars);
                        StudyOutput out;
                        for (const char* part : {"jaw", "teeth", "lips"}) {
                            const std::string key = part;
@@ -547,16 +555,16 @@ StudyPtr chandeKrollStudy() {
             const int p = args.integer("p");
             const double x = args.integer("x");
             const int q = args.integer("q");
-            const Series a = atr(bars, p);
+            const Scratch a = atr(bars, p);
             const Range extremes = highestAndLowest(bars.high, bars.low, p);
-            const Series highStop =
+            const Scratch highStop =
                 zip(extremes.highest, a, [x](double h, double r) { return h - x * r; });
-            const Series lowStop =
+            const Scratch lowStop =
                 zip(extremes.lowest, a, [x](double l, double r) { return l + x * r; });
             Range stops = highestAndLowest(highStop, lowStop, q);
             StudyOutput out;
-            out.values["short"] = std::move(stops.highest);
-            out.values["long"] = std::move(stops.lowest);
+            out.values["short"] = stops.highest.release();
+            out.values["long"] = stops.lowest.release();
             return out;
         });
 }

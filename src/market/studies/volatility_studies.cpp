@@ -35,7 +35,7 @@ StudyPlot plainPlot(std::string key, Argb color) {
 
 // ln(close[i] / close[i - 1]); NaN on bar 0.
 Series logReturns(const BarColumns& bars) {
-    Series out(bars.size(), kNaN);
+    Series out = column(bars.size(), kNaN);
     for (std::size_t i = 1; i < out.size(); ++i) {
         out[i] = std::log(bars.close[i] / bars.close[i - 1]);
     }
@@ -116,9 +116,9 @@ StudyPtr chaikinVolatilityStudy() {
                                     plainPlot("chv", 0xFFAB47BC), std::nullopt);
     meta.bands = {{.key = "zero", .label = "Zero", .value = 0, .color = kGray}};
     return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
-        const Series e = ema(zip(bars.high, bars.low, [](double h, double l) { return h - l; }),
-                             args.integer("periods"));
-        const Series p = shift(e, args.integer("rocLookback"));
+        const Scratch e = ema(zip(bars.high, bars.low, [](double h, double l) { return h - l; }),
+                              args.integer("periods"));
+        const Scratch p = shift(e, args.integer("rocLookback"));
         // A zero earlier average range gives no value rather than an infinity.
         return zip(e, p, [](double now, double before) {
             return guardedDiv((now - before) * 100, before);
@@ -135,16 +135,16 @@ StudyPtr relativeVolatilityStudy() {
                   {.key = "lower", .label = "Lower Band", .value = 20, .color = kGray}};
     meta.fills = {{.from = "upper", .to = "lower", .color = withAlpha(0xFF7E57C2, 0.1)}};
     return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
-        const Series sd = stdev(bars.close, args.integer("length"));
-        const Series c = change(bars.close, 1);
-        Series u(sd.size());
-        Series d(sd.size());
+        const Scratch sd = stdev(bars.close, args.integer("length"));
+        const Scratch c = change(bars.close, 1);
+        Series u = column(sd.size(), 0.0);
+        Series d = column(sd.size(), 0.0);
         for (std::size_t i = 0; i < sd.size(); ++i) {
             u[i] = !std::isnan(c[i]) && !(c[i] > 0) ? 0.0 : sd[i];
             d[i] = c[i] > 0 ? 0.0 : sd[i];
         }
-        const Series up = ema(u, 14);
-        const Series down = ema(d, 14);
+        const Scratch up = ema(u, 14);
+        const Scratch down = ema(d, 14);
         // U + D = 0 (no movement over the smoothing) is 0 / 0: NaN.
         return zip(up, down, [](double a, double b) { return a / (a + b) * 100; });
     });
@@ -160,7 +160,7 @@ StudyPtr closeToCloseStudy() {
             const int periods = args.integer("periods");
             const double annual = std::sqrt(static_cast<double>(args.integer("daysPerYear"))) * 100;
             // The sample standard deviation of the log returns.
-            const Series s = stdev(logReturns(bars), periods, false);
+            const Scratch s = stdev(logReturns(bars), periods, false);
             return from(map1(s, [annual](double x) { return x * annual; }), nonNegative(periods));
         });
 }
@@ -175,8 +175,8 @@ StudyPtr zeroTrendStudy() {
         [](const BarColumns& bars, const StudyArgs& args) {
             const int periods = args.integer("periods");
             const double daysPerYear = static_cast<double>(args.integer("daysPerYear"));
-            const Series r = logReturns(bars);
-            Series q(r.size(), kNaN);
+            const Scratch r = logReturns(bars);
+            Series q = column(r.size(), kNaN);
             for (std::size_t i = 1; i < q.size(); ++i) {
                 const double scaled =
                     r[i] / std::sqrt(spacingMs(bars, i) / core::millisecondsPerDay / daysPerYear);
@@ -202,7 +202,7 @@ StudyPtr ohlcVolatilityStudy() {
                          const double yearSeconds =
                              static_cast<double>(args.integer("daysPerYear")) * 86'400;
                          const std::size_t size = bars.size();
-                         Series v(size, kNaN);
+                         Series v = column(size, kNaN);
                          for (std::size_t i = 1; i < size; ++i) {
                              const double o = std::log(bars.open[i]);
                              const double h = std::log(bars.high[i]);
@@ -219,7 +219,7 @@ StudyPtr ohlcVolatilityStudy() {
                          // An unusable term counts as 0 both when it enters and when it leaves the
                          // sum, so an infinite bar cannot spoil the rest of the line.
                          const auto term = [&](std::size_t i) { return usable(v[i]) ? v[i] : 0.0; };
-                         Series out(size, kNaN);
+                         Series out = column(size, kNaN);
                          double sum = 0;
                          for (std::size_t i = 0; i < size; ++i) {
                              sum += term(i);
@@ -235,7 +235,7 @@ StudyPtr ohlcVolatilityStudy() {
 // The stop-and-reverse line that trails the swing's extreme close by a multiple of the ATR.
 Series volatilityIndex(const BarColumns& bars, int n, double m, bool exponential) {
     const std::size_t size = bars.size();
-    Series out(size, kNaN);
+    Series out = column(size, kNaN);
     std::int64_t k = 0;
     double prev = kNaN;
     double ext = kNaN;

@@ -40,7 +40,7 @@ StudyMeta withPrecision(StudyMeta meta, int precision) {
 // The bar's share of its volume that closed toward the high: ((C - L) - (H - C)) / (H - L) * V,
 // 0 for a bar without range.
 Series moneyFlowVolume(const BarColumns& bars) {
-    Series out(bars.size());
+    Series out = column(bars.size(), 0.0);
     for (std::size_t i = 0; i < bars.size(); ++i) {
         const double h = bars.high[i];
         const double l = bars.low[i];
@@ -52,7 +52,7 @@ Series moneyFlowVolume(const BarColumns& bars) {
 
 // The running total of the money-flow volume; like `cum`, an unusable bar adds 0.
 Series accumulationDistribution(const BarColumns& bars) {
-    Series out(bars.size());
+    Series out = column(bars.size(), 0.0);
     double total = 0;
     for (std::size_t i = 0; i < bars.size(); ++i) {
         const double h = bars.high[i];
@@ -69,8 +69,8 @@ double sign(double x) {
 }  // NaN gives 0
 
 Series onBalanceVolume(const BarColumns& bars) {
-    const Series moves = change(bars.close);
-    Series steps(bars.size());
+    const Scratch moves = change(bars.close);
+    Series steps = column(bars.size(), 0.0);
     for (std::size_t i = 0; i < bars.size(); ++i) {
         steps[i] = sign(moves[i]) * bars.volume[i];
     }
@@ -133,7 +133,7 @@ StudyPtr obvStudy() {
         Series lower = nans(n);
         if (type == "SMA + Bollinger Bands") {
             ma = sma(obv, length);
-            const Series deviation = stdev(obv, length);
+            const Scratch deviation = stdev(obv, length);
             const double mult = args.decimal("bbMult");
             for (std::size_t i = 0; i < n; ++i) {
                 upper[i] = ma[i] + deviation[i] * mult;
@@ -161,8 +161,8 @@ StudyPtr klingerStudy() {
         SeededAverage fast = SeededAverage::ema(34);
         SeededAverage slow = SeededAverage::ema(55);
         SeededAverage smooth = SeededAverage::ema(13);
-        Series kvo(bars.size());
-        Series signal(bars.size());
+        Series kvo = column(bars.size(), 0.0);
+        Series signal = column(bars.size(), 0.0);
         double previous = kNaN;
         for (std::size_t i = 0; i < bars.size(); ++i) {
             const double typical = (bars.high[i] + bars.low[i] + bars.close[i]) / 3;
@@ -197,8 +197,8 @@ StudyPtr moneyFlowIndexStudy() {
         .precision = 2};
     return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
         const std::size_t n = bars.size();
-        Series positive(n);
-        Series negative(n);
+        Series positive = column(n, 0.0);
+        Series negative = column(n, 0.0);
         double previous = kNaN;
         for (std::size_t i = 0; i < n; ++i) {
             const double typical = (bars.high[i] + bars.low[i] + bars.close[i]) / 3;
@@ -265,7 +265,7 @@ Series chaikinOscillator(const BarColumns& bars, const StudyArgs& args) {
 
 Series easeOfMovement(const BarColumns& bars, const StudyArgs& args) {
     const double divisor = args.integer("divisor");
-    Series raw(bars.size(), kNaN);
+    Series raw = column(bars.size(), kNaN);
     for (std::size_t i = 1; i < bars.size(); ++i) {
         const double move =
             (bars.high[i] + bars.low[i]) / 2 - (bars.high[i - 1] + bars.low[i - 1]) / 2;
@@ -281,7 +281,7 @@ double closeMove(const BarColumns& bars, std::size_t i) {
 
 Series elderForce(const BarColumns& bars, const StudyArgs& args) {
     SeededAverage average = SeededAverage::ema(args.integer("length"));
-    Series out(bars.size());
+    Series out = column(bars.size(), 0.0);
     for (std::size_t i = 0; i < bars.size(); ++i) {
         out[i] = average.step(closeMove(bars, i) * bars.volume[i]);
     }
@@ -289,7 +289,7 @@ Series elderForce(const BarColumns& bars, const StudyArgs& args) {
 }
 
 Series priceVolumeTrend(const BarColumns& bars, const StudyArgs&) {
-    Series out(bars.size());
+    Series out = column(bars.size(), 0.0);
     double total = 0;  // bar 0 adds nothing; as in `cum`, an unusable step adds 0
     for (std::size_t i = 0; i < bars.size(); ++i) {
         if (i > 0) {
@@ -302,7 +302,7 @@ Series priceVolumeTrend(const BarColumns& bars, const StudyArgs&) {
 }
 
 Series netVolume(const BarColumns& bars, const StudyArgs&) {
-    Series out(bars.size());
+    Series out = column(bars.size(), 0.0);
     for (std::size_t i = 0; i < bars.size(); ++i) {
         const double v = bars.volume[i];
         const double move = closeMove(bars, i);
@@ -314,7 +314,7 @@ Series netVolume(const BarColumns& bars, const StudyArgs&) {
 Series volumeOscillator(const BarColumns& bars, const StudyArgs& args) {
     SeededAverage fast = SeededAverage::ema(args.integer("short"));
     SeededAverage slow = SeededAverage::ema(args.integer("long"));
-    Series out(bars.size());
+    Series out = column(bars.size(), 0.0);
     for (std::size_t i = 0; i < bars.size(); ++i) {
         const double s = fast.step(bars.volume[i]);
         const double l = slow.step(bars.volume[i]);
@@ -325,7 +325,7 @@ Series volumeOscillator(const BarColumns& bars, const StudyArgs& args) {
 
 Series accumulativeSwingIndex(const BarColumns& bars, const StudyArgs& args) {
     const double limit = args.decimal("limit");
-    Series out(bars.size());
+    Series out = column(bars.size(), 0.0);
     double total = 0;  // bar 0 has no swing; as in `cum`, bars without one add 0
     for (std::size_t i = 0; i < bars.size(); ++i) {
         if (i > 0) {

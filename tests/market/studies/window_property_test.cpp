@@ -536,6 +536,63 @@ BandsRef bandsRef(const V& a, int n, double k) {
             zipRef(basis, sd, [k](double m, double s) { return m - k * s; })};
 }
 
+// The percent of the n values before each bar that are at most its value (none for a NaN bar).
+V percentrankRef(const V& a, int n) {
+    V out(a.size(), NaN);
+    for (std::size_t i = static_cast<std::size_t>(n); i < a.size(); ++i) {
+        if (std::isnan(a[i])) {
+            continue;
+        }
+        int count = 0;
+        for (std::size_t j = i - n; j < i; ++j) {
+            count += a[j] <= a[i] ? 1 : 0;
+        }
+        out[i] = count * 100.0 / n;
+    }
+    return out;
+}
+
+// The Spearman correlation of each window's values with time, in percent: every value ranked
+// against every other, ties sharing their mean rank; none where the window holds an unusable
+// value.
+V rciRef(const V& a, int n) {
+    return reference(a, n, [n](const V& w) {
+        if (!allUsable(w)) {
+            return NaN;
+        }
+        long double s = 0;
+        for (int j = 0; j < n; ++j) {
+            int greater = 0;
+            int equal = 0;
+            for (int k = 0; k < n; ++k) {
+                greater += w[k] > w[j] ? 1 : 0;
+                equal += w[k] == w[j] ? 1 : 0;
+            }
+            const long double priceRank = 1 + greater + (equal - 1) / 2.0L;
+            const long double timeRank = n - j;  // the newest bar ranks first
+            s += (timeRank - priceRank) * (timeRank - priceRank);
+        }
+        return static_cast<double>((1 - 6 * s / (n * (n * static_cast<long double>(n) - 1))) * 100);
+    });
+}
+
+// The streak of rising (positive) or falling (negative) closes, 0 on an unchanged close.
+V streakRef(const V& close) {
+    V out(close.size());
+    double s = 0;
+    for (std::size_t i = 0; i < close.size(); ++i) {
+        if (i > 0 && close[i] == close[i - 1]) {
+            s = 0;
+        } else if (i > 0 && close[i] > close[i - 1]) {
+            s = s > 0 ? s + 1 : 1;
+        } else {
+            s = s < 0 ? s - 1 : -1;
+        }
+        out[i] = s;
+    }
+    return out;
+}
+
 // One function or study output under test against its reference, per window length. `floor`
 // (times the walk's level, or absolute when `absolute`) is the size below which values read
 // against it; `squared` compares squares, for the standard error, whose root of a cancelling
@@ -557,10 +614,14 @@ V studyLine(const StudyList& list, const char* id, const char* plot, const TestB
 const std::vector<OnePassCase>& onePassCases() {
     static const std::vector<OnePassCase> cases = {
         {"highestAndLowest highest",
-         [](const TestBars& b, int n) { return ta::highestAndLowest(b.high, b.low, n).highest; },
+         [](const TestBars& b, int n) {
+             return ta::highestAndLowest(b.high, b.low, n).highest.release();
+         },
          [](const TestBars& b, int n) { return extremeRef(b.high, n, true, false); }},
         {"highestAndLowest lowest",
-         [](const TestBars& b, int n) { return ta::highestAndLowest(b.high, b.low, n).lowest; },
+         [](const TestBars& b, int n) {
+             return ta::highestAndLowest(b.high, b.low, n).lowest.release();
+         },
          [](const TestBars& b, int n) { return extremeRef(b.low, n, false, false); }},
         {"sma", [](const TestBars& b, int n) { return ta::sma(b.close, n); },
          [](const TestBars& b, int n) { return meanRef(b.close, n); }},
@@ -696,6 +757,48 @@ const std::vector<OnePassCase>& onePassCases() {
              return out;
          },
          1, true},
+        {"percentrank", [](const TestBars& b, int n) { return ta::percentrank(b.close, n); },
+         [](const TestBars& b, int n) { return percentrankRef(b.close, n); }, 1, true},
+        {"crsi",
+         [](const TestBars& b, int n) {
+             return studyLine(oscillatorStudies(), "crsi", "crsi", b, {{"rocLength", n}});
+         },
+         [](const TestBars& b, int n) {
+             V roc(b.size(), NaN);
+             for (std::size_t i = 1; i < b.size(); ++i) {
+                 roc[i] = ratioRef((b.close[i] - b.close[i - 1]) * 100, b.close[i - 1]);
+             }
+             const V a = rsiRef(b.close, 3);
+             const V s = rsiRef(streakRef(b.close), 2);
+             const V c = percentrankRef(roc, n);
+             V out(b.size());
+             for (std::size_t i = 0; i < out.size(); ++i) {
+                 out[i] = (a[i] + s[i] + c[i]) / 3;
+             }
+             return out;
+         },
+         1, true},
+        {"chop",
+         [](const TestBars& b, int n) {
+             return studyLine(trendStudies(), "chop", "chop", b, {{"length", n}});
+         },
+         [](const TestBars& b, int n) {
+             const V trSum = perWindow(trueRangeRef(b), n, sumOf);
+             const V hh = extremeRef(b.high, n, true, false);
+             const V ll = extremeRef(b.low, n, false, false);
+             V out(b.size(), NaN);
+             for (std::size_t i = 0; i < out.size(); ++i) {
+                 const double ratio = ratioRef(trSum[i], hh[i] - ll[i]);
+                 out[i] = ratioRef(100 * std::log10(ratio), std::log10(static_cast<double>(n)));
+             }
+             return out;
+         },
+         1, true},
+        {"rci",
+         [](const TestBars& b, int n) {
+             return studyLine(oscillatorStudies(), "rci", "rci", b, {{"length", n}});
+         },
+         [](const TestBars& b, int n) { return rciRef(b.close, std::max(n, 2)); }, 1, true},
     };
     return cases;
 }
