@@ -32,6 +32,7 @@
 #include "app/shell/ui/floor_host_view.h"
 #include "app/sound/voice.h"
 #include "app/terminal/ui/chart_controls/chart_icons.h"
+#include "app/terminal/ui/panel_wheel.h"
 #include "app/terminal/ui/segmented_choice.h"
 #include "app/terminal/ui/symbol_icon.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
@@ -571,6 +572,7 @@ QWidget* SettingsScreen::buildLanguage() {
     const auto& texts = i18n::t().settings.language;
     languageBox_ = new QComboBox();
     languageBox_->setObjectName(QStringLiteral("settings-language"));
+    terminal::leaveWheelToPanel(*languageBox_);
     languageBox_->setAccessibleName(texts.label());
     languageBox_->addItem(texts.system());
     for (const i18n::AppLocale locale : i18n::allAppLocales()) {

@@ -6,6 +6,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QWheelEvent>
 
 #include "app/i18n/fmt.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
@@ -198,6 +202,41 @@ TEST_F(TicketExitsView, AClosedSectionShowsOnlyItsHeader) {
     EXPECT_FALSE(model().exitsOpen());
     EXPECT_FALSE(find("ticket-tp-price")->isVisible());
     EXPECT_FALSE(find("ticket-auto-trail")->isVisible());
+}
+
+// Turning the wheel over the size slider or a tick list scrolls the ticket and leaves the order
+// as it was, with or without the control in focus.
+TEST_F(TicketExitsView, TheWheelScrollsTheTicketOverItsControls) {
+    openScaled();
+    window->resize(300, 420);  // short enough to scroll
+    drawFrame();
+    QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const auto turn = [](QWidget* control, int delta) {
+        const QPointF at(control->width() / 2.0, control->height() / 2.0);
+        QWheelEvent wheel(at, control->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(control, &wheel);
+    };
+    auto* slider = find<QSlider>("ticket-size");
+    auto* list = find<QComboBox>("ticket-tp-ticks");
+    for (QWidget* control : {static_cast<QWidget*>(slider), static_cast<QWidget*>(list)}) {
+        for (const bool focused : {false, true}) {
+            if (focused) {
+                control->setFocus();
+            }
+            const int size = slider->value();
+            const QString ticks = list->currentText();
+            const std::int64_t tpTicks = model().tpTicks();
+            bar->setValue(bar->maximum() / 2);
+            const int before = bar->value();
+            turn(control, -120);
+            EXPECT_GT(bar->value(), before) << control->objectName().toStdString() << focused;
+            EXPECT_EQ(slider->value(), size);
+            EXPECT_EQ(list->currentText(), ticks);
+            EXPECT_EQ(model().tpTicks(), tpTicks);
+        }
+    }
 }
 
 }  // namespace

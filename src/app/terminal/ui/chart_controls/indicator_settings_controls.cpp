@@ -10,6 +10,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/terminal/chart_controls/chart_text.h"
 #include "app/terminal/ui/chart_controls/color_swatch_button.h"
+#include "app/terminal/ui/panel_wheel.h"
 
 namespace pm::app::terminal::ui {
 
@@ -18,6 +19,7 @@ StudyMenu::StudyMenu(QWidget* parent) : QComboBox(parent) {
     small.setPixelSize(kTextSize);
     setFont(small);
     setFocusPolicy(Qt::StrongFocus);
+    leaveWheelToPanel(*this);  // the settings scroll
     connect(this, &QComboBox::activated, this, [this](int index) {
         if (index < 0 || index >= static_cast<int>(entries_.size())) {
             return;

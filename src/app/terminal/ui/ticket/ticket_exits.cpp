@@ -16,6 +16,7 @@
 #include "app/i18n/translations.h"
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/trading/trail_texts.h"
+#include "app/terminal/ui/panel_wheel.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/trail/trail_views.h"
 #include "app/terminal/ui/view_colors.h"
@@ -142,6 +143,7 @@ void TicketExitsSection::makeBracketRow(std::size_t index, QWidget* parent) {
     };
     r.ticks = new QComboBox(bottom);
     r.ticks->setObjectName(prefix + QStringLiteral("-ticks"));
+    leaveWheelToPanel(*r.ticks);
     r.ticks->setFixedSize(92, height);
     connect(r.ticks, &QComboBox::activated, this, [this, index, tp](int item) {
         const auto& choices = rows_[index].choices;
@@ -204,7 +206,7 @@ QWidget* TicketExitsSection::makeTrailBlock(QWidget* parent) {
         auto* captioned = new CaptionedField(trailBody_);
         captioned->field()->setObjectName(QString::fromLatin1(entry.key));
         captioned->field()->setInputMethodHints(entry.atr ? Qt::ImhFormattedNumbersOnly
-                                                         : Qt::ImhDigitsOnly);
+                                                          : Qt::ImhDigitsOnly);
         const TrailField field = entry.field;
         captioned->field()->onEdited = [this, field](const QString& text) {
             ticket_.typeTrailField(field, text);

@@ -12,6 +12,7 @@
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/terminal/ui/panel_wheel.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/view_colors.h"
 
@@ -140,6 +141,7 @@ QWidget* TicketUnitsSection::makeSliderRow(QWidget* parent) {
     sizeCaption_->setTextFormat(Qt::PlainText);
     slider_ = new QSlider(Qt::Horizontal, sliderRow_);
     slider_->setObjectName(QStringLiteral("ticket-size"));
+    leaveWheelToPanel(*slider_);
     slider_->setRange(0, 100);
     slider_->setSingleStep(1);
     slider_->setPageStep(10);
