@@ -78,59 +78,98 @@ Series rocOf(View src, int length) {
     return out;
 }
 
-// sma(hl2, 5) - sma(hl2, 34) in one branch-free pass over the median prices, read from the
-// bars as the pass goes (no column of them): each running sum takes the bar that enters less
-// the bar that leaves in one step (an unusable price goes in as 0 and into the count of
-// unusable ones), and both are taken afresh from their windows every 512 bars.
-Series awesomeOf(const BarColumns& bars) {
+// The pass of `awesomeOf` over the median prices m (an unusable one as 0) into out: each
+// running sum takes the bar that enters less the bar that leaves in one step, and both are taken
+// afresh from their windows every 512 bars. `Gaps`: some median is unusable, and `bad` marks it
+// with 1 (else 0); the windows holding one have no value.
+template <bool Gaps>
+void awesomePass(const double* m, const double* bad, std::ptrdiff_t size, double* out) {
     constexpr int kFast = 5;
     constexpr int kSlow = 34;
+    if (size < kSlow) {
+        return;
+    }
+    double fast = 0;
+    double slow = 0;
+    double badFast = 0;  // counts, exact in a double
+    double badSlow = 0;
+    for (std::ptrdiff_t i = 0; i < kSlow - 1; ++i) {
+        slow += m[i];
+        fast += i >= kSlow - 1 - kFast ? m[i] : 0.0;  // the bar that leaves first as well
+        if constexpr (Gaps) {
+            badSlow += bad[i];
+            badFast += i >= kSlow - 1 - kFast ? bad[i] : 0.0;
+        }
+    }
+    // Bar i's step; `leaving`: whether a bar leaves the slow window.
+    const auto step = [&](std::ptrdiff_t i, bool leaving) {
+        fast += m[i] - m[i - kFast];
+        slow += m[i] - (leaving ? m[i - kSlow] : 0.0);
+        if constexpr (Gaps) {
+            badFast += bad[i] - bad[i - kFast];
+            badSlow += bad[i] - (leaving ? bad[i - kSlow] : 0.0);
+        }
+    };
+    const auto value = [&] {
+        // By products with 1 / n, as in `sma`.
+        const double v = fast * (1.0 / kFast) - slow * (1.0 / kSlow);
+        if constexpr (Gaps) {
+            return badFast == 0 && badSlow == 0 ? v : kNaN;
+        }
+        return v;
+    };
+    step(kSlow - 1, false);
+    out[kSlow - 1] = value();
+    // Every 512th bar of the pass, the window sums afresh.
+    std::ptrdiff_t i = kSlow;
+    for (std::ptrdiff_t fresh = kSlow - 1 + 511; i < size; fresh += 512) {
+        for (const std::ptrdiff_t stop = std::min(size, fresh); i < stop; ++i) {
+            step(i, true);
+            out[i] = value();
+        }
+        if (i == size) {
+            break;
+        }
+        step(i, true);
+        fast = 0;
+        slow = 0;
+        for (std::ptrdiff_t j = i - kSlow + 1; j <= i; ++j) {
+            slow += m[j];
+            fast += j > i - kFast ? m[j] : 0.0;
+        }
+        out[i] = value();
+        ++i;
+    }
+}
+
+// sma(hl2, 5) - sma(hl2, 34): the median prices first (an unusable one as 0), in a loop the
+// compiler vectorises, then one branch-free pass over them; a column marking the unusable ones
+// only where there are some.
+Series awesomeOf(const BarColumns& bars) {
     const std::ptrdiff_t size = std::ssize(bars.close);
     Series out = column(bars.size(), kNaN);
     if (std::ssize(bars.high) < size || std::ssize(bars.low) < size) {
         return out;
     }
+    Scratch median = blankColumn(bars.size());
     const double* h = bars.high.data();
     const double* l = bars.low.data();
-    const auto median = [h, l](std::ptrdiff_t j) { return (h[j] + l[j]) / 2; };
-    const auto valueAt = [&](std::ptrdiff_t j) {
-        const double x = median(j);
-        return usable(x) ? x : 0.0;
-    };
-    const auto badAt = [&](std::ptrdiff_t j) { return std::ptrdiff_t{!usable(median(j))}; };
-    double fast = 0;
-    double slow = 0;
-    std::ptrdiff_t badFast = 0;
-    std::ptrdiff_t badSlow = 0;
-    const std::ptrdiff_t warm = std::min<std::ptrdiff_t>(size, kSlow - 1);
-    for (std::ptrdiff_t i = 0; i < warm; ++i) {
-        slow += valueAt(i);
-        badSlow += badAt(i);
-        if (i >= kSlow - 1 - kFast) {  // the bar that leaves first as well
-            fast += valueAt(i);
-            badFast += badAt(i);
-        }
+    double unusable = 0;
+    for (std::ptrdiff_t j = 0; j < size; ++j) {
+        const double x = (h[j] + l[j]) / 2;
+        const bool ok = usable(x);
+        median[j] = ok ? x : 0.0;
+        unusable += ok ? 0.0 : 1.0;
     }
-    std::ptrdiff_t sinceExact = 0;
-    for (std::ptrdiff_t i = kSlow - 1; i < size; ++i) {
-        const double x = valueAt(i);
-        const std::ptrdiff_t bad = badAt(i);
-        fast += x - valueAt(i - kFast);
-        slow += x - (i >= kSlow ? valueAt(i - kSlow) : 0.0);
-        badFast += bad - badAt(i - kFast);
-        badSlow += bad - (i >= kSlow ? badAt(i - kSlow) : 0);
-        if (++sinceExact >= 512) {
-            sinceExact = 0;
-            fast = 0;
-            slow = 0;
-            for (std::ptrdiff_t j = i - kSlow + 1; j <= i; ++j) {
-                slow += valueAt(j);
-                fast += j > i - kFast ? valueAt(j) : 0.0;
-            }
-        }
-        // By products with 1 / n, as in `sma`.
-        out[i] = badFast == 0 && badSlow == 0 ? fast * (1.0 / kFast) - slow * (1.0 / kSlow) : kNaN;
+    if (unusable == 0) {
+        awesomePass<false>(median.data(), nullptr, size, out.data());
+        return out;
     }
+    Scratch bad = blankColumn(bars.size());
+    for (std::ptrdiff_t j = 0; j < size; ++j) {
+        bad[j] = usable((h[j] + l[j]) / 2) ? 0.0 : 1.0;
+    }
+    awesomePass<true>(median.data(), bad.data(), size, out.data());
     return out;
 }
 
