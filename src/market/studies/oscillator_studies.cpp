@@ -1,6 +1,7 @@
 // The oscillator family: 25 studies, each in a pane of its own below the price.
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -650,39 +651,124 @@ StudyPtr acceleratorStudy() {
         });
 }
 
+// The buying pressure and true range of every bar (0 where either has no value) and the count
+// of bars without them up to each bar, for the ultimate oscillator.
+struct Pressures {
+    Scratch pressure, range, gaps;
+};
+
+Pressures pressuresOf(const BarColumns& bars) {
+    const std::size_t size = bars.size();
+    Pressures out{blankColumn(size), blankColumn(size), blankColumn(size)};
+    double gaps = 0;  // a count, exact in a double
+    for (std::size_t i = 0; i < size; ++i) {
+        const double pc = i > 0 ? bars.close[i - 1] : kNaN;
+        const double trueLow = std::min(bars.low[i], pc);
+        const double trueHigh = std::max(bars.high[i], pc);
+        const double bp = bars.close[i] - trueLow;
+        const double tr = trueHigh - trueLow;
+        // min/max pass a NaN first argument through but drop a NaN second one.
+        const bool ok = !std::isnan(pc) && !std::isnan(bars.low[i]) && !std::isnan(bars.high[i]) &&
+                        usable(bp) && usable(tr);
+        out.pressure[i] = ok ? bp : 0.0;
+        out.range[i] = ok ? tr : 0.0;
+        gaps += ok ? 0.0 : 1.0;
+        out.gaps[i] = gaps;
+    }
+    return out;
+}
+
+// (4 r(fast) + 2 r(middle) + r(slow)) * 100 / 7, r(n) the moving sum of the buying pressure over
+// that of the true range, all three ratios in one pass: each pair of running sums takes the
+// bar that enters, then gives back the bar that leaves (as `movingRatio` does), and every 512
+// bars all sums start afresh from their windows. A window holding a bar without values has none.
+Series ultimateOf(const BarColumns& bars, const std::array<int, 3>& lengths) {
+    using Index = std::ptrdiff_t;
+    const Index size = std::ssize(bars.close);
+    Series out = column(bars.size(), kNaN);
+    const int longest = std::max({lengths[0], lengths[1], lengths[2]});
+    if (std::min({lengths[0], lengths[1], lengths[2]}) <= 0 || longest > size) {
+        return out;
+    }
+    const Pressures p = pressuresOf(bars);
+    const double* bp = p.pressure.data();
+    const double* tr = p.range.data();
+    const double* gaps = p.gaps.data();
+    // Each window's sums by name, so they stay in registers.
+    struct Sums {
+        Index n;
+        double pressure = 0;
+        double range = 0;
+    };
+    Sums fast{lengths[0]};
+    Sums middle{lengths[1]};
+    Sums slow{lengths[2]};
+    const auto enter = [&](Sums& w, Index i) {
+        w.pressure += bp[i];
+        w.range += tr[i];
+    };
+    const auto leave = [&](Sums& w, Index i) {
+        w.pressure -= bp[i - w.n];
+        w.range -= tr[i - w.n];
+    };
+    const auto fresh = [&](Sums& w, Index i) {
+        w.pressure = 0;
+        w.range = 0;
+        for (Index j = i - w.n + 1; j <= i; ++j) {
+            enter(w, j);
+        }
+    };
+    const auto gapIn = [&](const Sums& w, Index i) {
+        return gaps[i] != (i >= w.n ? gaps[i - w.n] : 0.0);
+    };
+    const auto value = [&](Index i) {
+        const double r = 4 * guardedDiv(fast.pressure, fast.range) +
+                         2 * guardedDiv(middle.pressure, middle.range) +
+                         guardedDiv(slow.pressure, slow.range);
+        return gapIn(fast, i) || gapIn(middle, i) || gapIn(slow, i) ? kNaN : r * 100 / 7;
+    };
+    for (Index i = 0; i < longest; ++i) {
+        for (Sums* w : {&fast, &middle, &slow}) {
+            enter(*w, i);
+            if (i >= w->n) {
+                leave(*w, i);
+            }
+        }
+    }
+    out[longest - 1] = value(longest - 1);
+    Index i = longest;
+    for (Index restart = longest - 1 + 512; i < size; restart += 512) {
+        for (const Index stop = std::min(size, restart); i < stop; ++i) {
+            enter(fast, i);
+            enter(middle, i);
+            enter(slow, i);
+            leave(fast, i);
+            leave(middle, i);
+            leave(slow, i);
+            out[i] = value(i);
+        }
+        if (i < size) {
+            fresh(fast, i);
+            fresh(middle, i);
+            fresh(slow, i);
+            out[i] = value(i);
+            ++i;
+        }
+    }
+    return out;
+}
+
 StudyPtr ultimateStudy() {
-    return lineStudy(
-        paneMeta("uo", "Ultimate Oscillator", "UO",
-                 {.inputs = {integerInput("fast", "Fast Length", 7),
-                             integerInput("middle", "Middle Length", 14),
-                             integerInput("slow", "Slow Length", 28)},
-                  .plots = {line("uo", "UO", 0xFFF44336)},
-                  .precision = 2}),
-        [](const BarColumns& bars, const StudyArgs& args) {
-            const std::size_t size = bars.size();
-            Scratch bp = column(size, kNaN);
-            Scratch tr = column(size, kNaN);
-            for (std::size_t i = 1; i < size; ++i) {
-                const double pc = bars.close[i - 1];
-                const double trueLow = std::min(bars.low[i], pc);
-                const double trueHigh = std::max(bars.high[i], pc);
-                // min/max pass a NaN first argument through but drop a NaN second one.
-                if (std::isnan(pc) || std::isnan(bars.low[i]) || std::isnan(bars.high[i])) {
-                    continue;
-                }
-                bp[i] = bars.close[i] - trueLow;
-                tr[i] = trueHigh - trueLow;
-            }
-            const auto average = [&](int length) { return movingRatio(bp, tr, length); };
-            const Scratch fast = average(args.integer("fast"));
-            const Scratch middle = average(args.integer("middle"));
-            const Scratch slow = average(args.integer("slow"));
-            Series out = column(size, kNaN);
-            for (std::size_t i = 0; i < size; ++i) {
-                out[i] = (4 * fast[i] + 2 * middle[i] + slow[i]) * 100 / 7;
-            }
-            return out;
-        });
+    return lineStudy(paneMeta("uo", "Ultimate Oscillator", "UO",
+                              {.inputs = {integerInput("fast", "Fast Length", 7),
+                                          integerInput("middle", "Middle Length", 14),
+                                          integerInput("slow", "Slow Length", 28)},
+                               .plots = {line("uo", "UO", 0xFFF44336)},
+                               .precision = 2}),
+                     [](const BarColumns& bars, const StudyArgs& args) {
+                         return ultimateOf(bars, {args.integer("fast"), args.integer("middle"),
+                                                  args.integer("slow")});
+                     });
 }
 
 StudyPtr trixStudy() {
