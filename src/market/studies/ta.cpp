@@ -4,12 +4,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <utility>
 
 namespace pm::market::ta {
 
 namespace {
 
 using Index = std::ptrdiff_t;
+
+// The longest window whose weighted average is summed afresh at every bar.
+constexpr int kShortWeighted = 12;
 
 Series copyOf(View a) {
     Series out = blankColumn(a.size());
@@ -229,8 +234,42 @@ Series rma(View a, int n) {
     return seededAverage(a, SeededAverage::rma(n));
 }
 
+namespace {
+
+// The weighted average of every window of N values, each from the window itself (N products
+// with a fixed sum order, exact to rounding): for short windows this costs less than the
+// running sums, and the loop over bars runs on whole vectors. A window with an unusable value
+// sums to a non-finite value and has none.
+template <int N>
+PM_STUDIES_VECTOR_CLONES void shortWeighted(const double* a, Index size, double* __restrict out) {
+    constexpr double scale = 2.0 / (N * (N + 1.0));
+    for (Index i = N - 1; i < size; ++i) {
+        const double* first = a + i - (N - 1);
+        double sum = 0;
+#pragma GCC unroll 16
+        for (int j = 0; j < N; ++j) {
+            sum += (j + 1.0) * first[j];
+        }
+        // sum - sum is 0, or NaN for a non-finite sum: no branch, so the loop vectorises.
+        out[i] = sum * scale + (sum - sum);
+    }
+}
+
+template <int... N>
+bool shortWeightedOf(View a, int n, Series& out, std::integer_sequence<int, N...>) {
+    return (
+        (n == N + 1 ? (shortWeighted<N + 1>(a.data(), std::ssize(a), out.data()), true) : false) ||
+        ...);
+}
+
+}  // namespace
+
 Series wma(View a, int n) {
     Series out = column(a.size(), kNaN);
+    if (n > 0 && n <= kShortWeighted &&
+        shortWeightedOf(a, n, out, std::make_integer_sequence<int, kShortWeighted>{})) {
+        return out;
+    }
     // By a product with the reciprocal of the weights' sum (within an ulp of the quotient), as
     // the simple average does.
     const double scale = 2.0 / (static_cast<double>(n) * (n + 1.0));
