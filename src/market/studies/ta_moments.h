@@ -65,8 +65,8 @@ inline double nearestToMean(const double* first, int n) {
 
 // The sums over one window of n values, slid a bar at a time. `Squares` keeps the sum of d * d
 // (variance), `Weights` the sum of j * d (regression).
-// The roots of max(0, v) * scale for every v of the column; NaN stays NaN.
-void rootsOf(std::span<double> values, double scale);
+// The roots of max(0, v) * scale, times `times`, for every v of the column; NaN stays NaN.
+void rootsOf(std::span<double> values, double scale, double times = 1.0);
 
 struct PlainSum {
     double sum = 0;
