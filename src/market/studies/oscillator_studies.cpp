@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "market/studies/oscillator_sums.h"
 #include "market/studies/study_builders.h"
 #include "market/studies/study_families.h"
 #include "market/studies/ta.h"
@@ -74,62 +75,6 @@ Series rocOf(View src, int length) {
     for (std::size_t i = static_cast<std::size_t>(length); i < src.size(); ++i) {
         const double before = src[i - static_cast<std::size_t>(length)];
         out[i] = guardedDiv((src[i] - before) * 100, before);
-    }
-    return out;
-}
-
-// sma(hl2, 5) - sma(hl2, 34) in one branch-free pass over the median prices, read from the
-// bars as the pass goes (no column of them): each running sum takes the bar that enters less
-// the bar that leaves in one step (an unusable price goes in as 0 and into the count of
-// unusable ones), and both are taken afresh from their windows every 512 bars.
-Series awesomeOf(const BarColumns& bars) {
-    constexpr int kFast = 5;
-    constexpr int kSlow = 34;
-    const std::ptrdiff_t size = std::ssize(bars.close);
-    Series out = column(bars.size(), kNaN);
-    if (std::ssize(bars.high) < size || std::ssize(bars.low) < size) {
-        return out;
-    }
-    const double* h = bars.high.data();
-    const double* l = bars.low.data();
-    const auto median = [h, l](std::ptrdiff_t j) { return (h[j] + l[j]) / 2; };
-    const auto valueAt = [&](std::ptrdiff_t j) {
-        const double x = median(j);
-        return usable(x) ? x : 0.0;
-    };
-    const auto badAt = [&](std::ptrdiff_t j) { return std::ptrdiff_t{!usable(median(j))}; };
-    double fast = 0;
-    double slow = 0;
-    std::ptrdiff_t badFast = 0;
-    std::ptrdiff_t badSlow = 0;
-    const std::ptrdiff_t warm = std::min<std::ptrdiff_t>(size, kSlow - 1);
-    for (std::ptrdiff_t i = 0; i < warm; ++i) {
-        slow += valueAt(i);
-        badSlow += badAt(i);
-        if (i >= kSlow - 1 - kFast) {  // the bar that leaves first as well
-            fast += valueAt(i);
-            badFast += badAt(i);
-        }
-    }
-    std::ptrdiff_t sinceExact = 0;
-    for (std::ptrdiff_t i = kSlow - 1; i < size; ++i) {
-        const double x = valueAt(i);
-        const std::ptrdiff_t bad = badAt(i);
-        fast += x - valueAt(i - kFast);
-        slow += x - (i >= kSlow ? valueAt(i - kSlow) : 0.0);
-        badFast += bad - badAt(i - kFast);
-        badSlow += bad - (i >= kSlow ? badAt(i - kSlow) : 0);
-        if (++sinceExact >= 512) {
-            sinceExact = 0;
-            fast = 0;
-            slow = 0;
-            for (std::ptrdiff_t j = i - kSlow + 1; j <= i; ++j) {
-                slow += valueAt(j);
-                fast += j > i - kFast ? valueAt(j) : 0.0;
-            }
-        }
-        // By products with 1 / n, as in `sma`.
-        out[i] = badFast == 0 && badSlow == 0 ? fast * (1.0 / kFast) - slow * (1.0 / kSlow) : kNaN;
     }
     return out;
 }
@@ -612,38 +557,16 @@ StudyPtr acceleratorStudy() {
 }
 
 StudyPtr ultimateStudy() {
-    return lineStudy(
-        paneMeta("uo", "Ultimate Oscillator", "UO",
-                 {.inputs = {integerInput("fast", "Fast Length", 7),
-                             integerInput("middle", "Middle Length", 14),
-                             integerInput("slow", "Slow Length", 28)},
-                  .plots = {line("uo", "UO", 0xFFF44336)},
-                  .precision = 2}),
-        [](const BarColumns& bars, const StudyArgs& args) {
-            const std::size_t size = bars.size();
-            Scratch bp = column(size, kNaN);
-            Scratch tr = column(size, kNaN);
-            for (std::size_t i = 1; i < size; ++i) {
-                const double pc = bars.close[i - 1];
-                const double trueLow = std::min(bars.low[i], pc);
-                const double trueHigh = std::max(bars.high[i], pc);
-                // min/max pass a NaN first argument through but drop a NaN second one.
-                if (std::isnan(pc) || std::isnan(bars.low[i]) || std::isnan(bars.high[i])) {
-                    continue;
-                }
-                bp[i] = bars.close[i] - trueLow;
-                tr[i] = trueHigh - trueLow;
-            }
-            const auto average = [&](int length) { return movingRatio(bp, tr, length); };
-            const Scratch fast = average(args.integer("fast"));
-            const Scratch middle = average(args.integer("middle"));
-            const Scratch slow = average(args.integer("slow"));
-            Series out = column(size, kNaN);
-            for (std::size_t i = 0; i < size; ++i) {
-                out[i] = (4 * fast[i] + 2 * middle[i] + slow[i]) * 100 / 7;
-            }
-            return out;
-        });
+    return lineStudy(paneMeta("uo", "Ultimate Oscillator", "UO",
+                              {.inputs = {integerInput("fast", "Fast Length", 7),
+                                          integerInput("middle", "Middle Length", 14),
+                                          integerInput("slow", "Slow Length", 28)},
+                               .plots = {line("uo", "UO", 0xFFF44336)},
+                               .precision = 2}),
+                     [](const BarColumns& bars, const StudyArgs& args) {
+                         return ultimateOf(bars, {args.integer("fast"), args.integer("middle"),
+                                                  args.integer("slow")});
+                     });
 }
 
 StudyPtr trixStudy() {

@@ -4,12 +4,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <utility>
 
 namespace pm::market::ta {
 
 namespace {
 
 using Index = std::ptrdiff_t;
+
+// The longest window whose weighted average is summed afresh at every bar.
+constexpr int kShortWeighted = 12;
+// The same for the least-squares line.
+constexpr int kShortRegression = 16;
 
 Series copyOf(View a) {
     Series out = blankColumn(a.size());
@@ -229,8 +236,50 @@ Series rma(View a, int n) {
     return seededAverage(a, SeededAverage::rma(n));
 }
 
+namespace {
+
+// The weighted average of every window of N values, each from the window itself (N products
+// with a fixed sum order, exact to rounding): for short windows this costs less than the
+// running sums, and the loop over bars runs on whole vectors. A window with an unusable value
+// sums to a non-finite value and has none.
+template <int N>
+PM_STUDIES_VECTOR_CLONES void shortWeighted(const double* a, Index size, double* __restrict out) {
+    constexpr double scale = 2.0 / (N * (N + 1.0));
+    std::fill(out, out + std::min<Index>(size, N - 1), kNaN);
+    for (Index i = N - 1; i < size; ++i) {
+        const double* first = a + i - (N - 1);
+        double sum = 0;
+#pragma GCC unroll 16
+        for (int j = 0; j < N; ++j) {
+            sum += (j + 1.0) * first[j];
+        }
+        // sum - sum is 0, or NaN for a non-finite sum: no branch, so the loop vectorises.
+        out[i] = sum * scale + (sum - sum);
+    }
+}
+
+// f(std::integral_constant<int, n>{}) for a window length n of 1 ... sizeof...(N); false (and
+// no call) for any other.
+template <class F, int... N>
+bool withShortLength(int n, F f, std::integer_sequence<int, N...>) {
+    return ((n == N + 1 ? (f(std::integral_constant<int, N + 1>{}), true) : false) || ...);
+}
+
+template <int Longest, class F>
+bool withShortLength(int n, F f) {
+    return withShortLength(n, f, std::make_integer_sequence<int, Longest>{});
+}
+
+}  // namespace
+
 Series wma(View a, int n) {
-    Series out = column(a.size(), kNaN);
+    Series out = blankColumn(a.size());  // the short form writes every bar
+    if (withShortLength<kShortWeighted>(n, [&](auto length) {
+            shortWeighted<length()>(a.data(), std::ssize(a), out.data());
+        })) {
+        return out;
+    }
+    std::fill(out.begin(), out.end(), kNaN);
     // By a product with the reciprocal of the weights' sum (within an ulp of the quotient), as
     // the simple average does.
     const double scale = 2.0 / (static_cast<double>(n) * (n + 1.0));
@@ -377,8 +426,46 @@ double positionSpread(int n) {
 
 }  // namespace
 
+namespace {
+
+// The least-squares line of every window of N values from the window itself, about its newest
+// value (exact to rounding; a flat window's slope is exactly 0): its slope, or with `Line` its
+// value `at` places after the window's centre. As `shortWeighted`, for short windows, with no
+// branch; a window with an unusable value has none.
+template <int N, bool Line>
+PM_STUDIES_VECTOR_CLONES void shortRegression(const double* a, Index size, double* __restrict out,
+                                              double at) {
+    constexpr double centre = (N - 1) / 2.0;
+    constexpr double spreadX = N * (N * N - 1.0) / 12;
+    std::fill(out, out + std::min<Index>(size, N - 1), kNaN);
+    for (Index i = N - 1; i < size; ++i) {
+        const double* first = a + i - (N - 1);
+        const double anchor = first[N - 1];
+        double cross = 0;
+        double sum = 0;
+#pragma GCC unroll 16
+        for (int j = 0; j < N; ++j) {
+            const double d = first[j] - anchor;
+            cross += (j - centre) * d;
+            sum += d;
+        }
+        const double slope = cross / spreadX;
+        const double value = Line ? anchor + sum * (1.0 / N) + slope * at : slope;
+        out[i] = value + (cross - cross) + (sum - sum);
+    }
+}
+
+}  // namespace
+
 Series linreg(View a, int n, int offset) {
-    Series out = column(a.size(), kNaN);
+    Series out = blankColumn(a.size());  // the short form writes every bar
+    if (withShortLength<kShortRegression>(n, [&](auto length) {
+            shortRegression<length(), true>(a.data(), std::ssize(a), out.data(),
+                                            (n - 1.0) / 2 - offset);
+        })) {
+        return out;
+    }
+    std::fill(out.begin(), out.end(), kNaN);
     const double spreadX = positionSpread(n);
     const double at = (n - 1.0) / 2 - offset;  // where the line is read, from the window centre
     moments::forEachWindow<false, true>(a, n, [&](Index i, const auto& sums) {
@@ -388,7 +475,13 @@ Series linreg(View a, int n, int offset) {
 }
 
 Series linregSlope(View a, int n) {
-    Series out = column(a.size(), kNaN);
+    Series out = blankColumn(a.size());  // the short form writes every bar
+    if (withShortLength<kShortRegression>(n, [&](auto length) {
+            shortRegression<length(), false>(a.data(), std::ssize(a), out.data(), 0);
+        })) {
+        return out;
+    }
+    std::fill(out.begin(), out.end(), kNaN);
     const double spreadX = positionSpread(n);
     moments::forEachWindow<false, true>(
         a, n, [&](Index i, const auto& sums) { out[i] = sums.cross() / spreadX; });

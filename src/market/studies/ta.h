@@ -11,7 +11,9 @@
 // less give all-NaN arrays; nothing here throws.
 //
 // Rolling sums, extremes, the standard deviation and the regressions cost O(n) however long the
-// window (ta_moments.h holds their running sums); functions
+// window (ta_moments.h holds their running sums), except that the weighted average and the
+// regressions of short windows sum each window afresh in loops over whole vectors, which costs
+// less there and is exact to rounding; functions
 // whose definition needs every element of every window (dev, percentrank, alma)
 // cost O(n * length).
 
@@ -268,8 +270,9 @@ Series lowestOfUsable(View a, int n);
 // Minus the bars back to the window's highest (lowest) value; ties go to the most recent bar.
 Series extremeBars(View a, int n, bool highest);
 Series dev(View a, int n);
-// One pass over compensated sums, fresh often enough to stay within about 1e-13 of two passes.
-Series stdev(View a, int n, bool biased = true);
+// One pass over compensated sums, fresh often enough to stay within about 1e-13 of two passes;
+// `times` multiplies every deviation in the same pass (a study's deviations input).
+Series stdev(View a, int n, bool biased = true, double times = 1.0);
 Series percentrank(View a, int n);
 Series linreg(View a, int n, int offset = 0);
 Series linregSlope(View a, int n);

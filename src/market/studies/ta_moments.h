@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "market/studies/ta.h"
 
@@ -64,8 +65,8 @@ inline double nearestToMean(const double* first, int n) {
 
 // The sums over one window of n values, slid a bar at a time. `Squares` keeps the sum of d * d
 // (variance), `Weights` the sum of j * d (regression).
-// The roots of max(0, v) * scale for every v of the column; NaN stays NaN.
-void rootsOf(std::span<double> values, double scale);
+// The roots of max(0, v) * scale, times `times`, for every v of the column; NaN stays NaN.
+void rootsOf(std::span<double> values, double scale, double times = 1.0);
 
 struct PlainSum {
     double sum = 0;
@@ -169,15 +170,16 @@ class WindowSums {
     Sum weighted_;
 };
 
-// The bar after the run of usable values from `from`: eight at a time by their bits, which
-// the compiler can vectorise.
+// The bar after the run of usable values from `from`: 16 at a time, a value finite when its
+// magnitude is at most the largest double (NaN compares false), which the compiler vectorises
+// with the baseline instructions.
 inline Index endOfUsable(const double* x, Index from, Index size) {
-    constexpr std::uint64_t exponent = 0x7ff0000000000000;
+    constexpr double largest = std::numeric_limits<double>::max();
     Index i = from;
-    for (; i + 8 <= size; i += 8) {
-        bool finite = true;
-        for (int k = 0; k < 8; ++k) {
-            finite &= (std::bit_cast<std::uint64_t>(x[i + k]) & exponent) != exponent;
+    for (; i + 16 <= size; i += 16) {
+        int finite = 1;
+        for (int k = 0; k < 16; ++k) {
+            finite &= std::fabs(x[i + k]) <= largest;
         }
         if (!finite) {
             break;

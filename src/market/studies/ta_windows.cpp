@@ -222,10 +222,10 @@ struct PairMoments {
 }  // namespace
 
 PM_STUDIES_VECTOR_CLONES
-void moments::rootsOf(std::span<double> values, double scale) {
+void moments::rootsOf(std::span<double> values, double scale, double times) {
     for (double& v : values) {
         // A spread rounded a hair below zero is a flat window.
-        v = std::sqrt((v < 0 ? 0.0 : v) * scale);
+        v = std::sqrt((v < 0 ? 0.0 : v) * scale) * times;
     }
 }
 
@@ -289,11 +289,11 @@ Series extremeBars(View a, int n, bool highest) {
     return highest ? extremeBarsOf<true>(a, n) : extremeBarsOf<false>(a, n);
 }
 
-Series stdev(View a, int n, bool biased) {
+Series stdev(View a, int n, bool biased, double times) {
     Series out = column(a.size(), kNaN);
     moments::forEachWindow<true, false>(a, n,
                                         [&](Index i, const auto& sums) { out[i] = sums.spread(); });
-    moments::rootsOf(out, 1.0 / (biased ? n : n - 1.0));
+    moments::rootsOf(out, 1.0 / (biased ? n : n - 1.0), times);
     return out;
 }
 

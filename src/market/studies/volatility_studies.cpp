@@ -94,9 +94,7 @@ StudyPtr standardDeviationStudy() {
                         StudyInput::decimal("deviations", "Deviations", 1.0, 0, 1000000000)},
                        plainPlot("stdev", 0xFF089981)),
         [](const BarColumns& bars, const StudyArgs& args) {
-            const double deviations = args.decimal("deviations");
-            return map1(stdev(bars.close, args.integer("periods")),
-                        [deviations](double s) { return s * deviations; });
+            return stdev(bars.close, args.integer("periods"), true, args.decimal("deviations"));
         });
 }
 

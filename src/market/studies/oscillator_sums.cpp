@@ -1,0 +1,219 @@
+#include "market/studies/oscillator_sums.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "market/studies/ta.h"
+
+namespace pm::market {
+
+using namespace ta;
+
+namespace {
+
+// The pass of `awesomeOf` over the median prices m (an unusable one as 0) into out: each
+// running sum takes the bar that enters less the bar that leaves in one step, and both are taken
+// afresh from their windows every 512 bars. `Gaps`: some median is unusable, and `bad` marks it
+// with 1 (else 0); the windows holding one have no value.
+template <bool Gaps>
+void awesomePass(const double* m, const double* bad, std::ptrdiff_t size, double* out) {
+    constexpr int kFast = 5;
+    constexpr int kSlow = 34;
+    if (size < kSlow) {
+        return;
+    }
+    double fast = 0;
+    double slow = 0;
+    double badFast = 0;  // counts, exact in a double
+    double badSlow = 0;
+    for (std::ptrdiff_t i = 0; i < kSlow - 1; ++i) {
+        slow += m[i];
+        fast += i >= kSlow - 1 - kFast ? m[i] : 0.0;  // the bar that leaves first as well
+        if constexpr (Gaps) {
+            badSlow += bad[i];
+            badFast += i >= kSlow - 1 - kFast ? bad[i] : 0.0;
+        }
+    }
+    // Bar i's step; `leaving`: whether a bar leaves the slow window.
+    const auto step = [&](std::ptrdiff_t i, bool leaving) {
+        fast += m[i] - m[i - kFast];
+        slow += m[i] - (leaving ? m[i - kSlow] : 0.0);
+        if constexpr (Gaps) {
+            badFast += bad[i] - bad[i - kFast];
+            badSlow += bad[i] - (leaving ? bad[i - kSlow] : 0.0);
+        }
+    };
+    const auto value = [&] {
+        // By products with 1 / n, as in `sma`.
+        const double v = fast * (1.0 / kFast) - slow * (1.0 / kSlow);
+        if constexpr (Gaps) {
+            return badFast == 0 && badSlow == 0 ? v : kNaN;
+        }
+        return v;
+    };
+    step(kSlow - 1, false);
+    out[kSlow - 1] = value();
+    // Every 512th bar of the pass, the window sums afresh.
+    std::ptrdiff_t i = kSlow;
+    for (std::ptrdiff_t fresh = kSlow - 1 + 511; i < size; fresh += 512) {
+        for (const std::ptrdiff_t stop = std::min(size, fresh); i < stop; ++i) {
+            step(i, true);
+            out[i] = value();
+        }
+        if (i == size) {
+            break;
+        }
+        step(i, true);
+        fast = 0;
+        slow = 0;
+        for (std::ptrdiff_t j = i - kSlow + 1; j <= i; ++j) {
+            slow += m[j];
+            fast += j > i - kFast ? m[j] : 0.0;
+        }
+        out[i] = value();
+        ++i;
+    }
+}
+
+// The buying pressure and true range of every bar (0 where either has no value) and the count
+// of bars without them up to each bar, for the ultimate oscillator.
+struct Pressures {
+    Scratch pressure, range, gaps;
+};
+
+Pressures pressuresOf(const BarColumns& bars) {
+    const std::size_t size = bars.size();
+    Pressures out{blankColumn(size), blankColumn(size), blankColumn(size)};
+    double gaps = 0;  // a count, exact in a double
+    for (std::size_t i = 0; i < size; ++i) {
+        const double pc = i > 0 ? bars.close[i - 1] : kNaN;
+        const double trueLow = std::min(bars.low[i], pc);
+        const double trueHigh = std::max(bars.high[i], pc);
+        const double bp = bars.close[i] - trueLow;
+        const double tr = trueHigh - trueLow;
+        // min/max pass a NaN first argument through but drop a NaN second one.
+        const bool ok = !std::isnan(pc) && !std::isnan(bars.low[i]) && !std::isnan(bars.high[i]) &&
+                        usable(bp) && usable(tr);
+        out.pressure[i] = ok ? bp : 0.0;
+        out.range[i] = ok ? tr : 0.0;
+        gaps += ok ? 0.0 : 1.0;
+        out.gaps[i] = gaps;
+    }
+    return out;
+}
+
+}  // namespace
+
+// sma(hl2, 5) - sma(hl2, 34): the median prices first (an unusable one as 0), in a loop the
+// compiler vectorises, then one branch-free pass over them; a column marking the unusable ones
+// only where there are some.
+Series awesomeOf(const BarColumns& bars) {
+    const std::ptrdiff_t size = std::ssize(bars.close);
+    Series out = column(bars.size(), kNaN);
+    if (std::ssize(bars.high) < size || std::ssize(bars.low) < size) {
+        return out;
+    }
+    Scratch median = blankColumn(bars.size());
+    const double* h = bars.high.data();
+    const double* l = bars.low.data();
+    double unusable = 0;
+    for (std::ptrdiff_t j = 0; j < size; ++j) {
+        const double x = (h[j] + l[j]) / 2;
+        const bool ok = usable(x);
+        median[j] = ok ? x : 0.0;
+        unusable += ok ? 0.0 : 1.0;
+    }
+    if (unusable == 0) {
+        awesomePass<false>(median.data(), nullptr, size, out.data());
+        return out;
+    }
+    Scratch bad = blankColumn(bars.size());
+    for (std::ptrdiff_t j = 0; j < size; ++j) {
+        bad[j] = usable((h[j] + l[j]) / 2) ? 0.0 : 1.0;
+    }
+    awesomePass<true>(median.data(), bad.data(), size, out.data());
+    return out;
+}
+
+// (4 r(fast) + 2 r(middle) + r(slow)) * 100 / 7, r(n) the moving sum of the buying pressure over
+// that of the true range, all three ratios in one pass: each pair of running sums takes the
+// bar that enters, then gives back the bar that leaves (as `movingRatio` does), and every 512
+// bars all sums start afresh from their windows. A window holding a bar without values has none.
+Series ultimateOf(const BarColumns& bars, const std::array<int, 3>& lengths) {
+    using Index = std::ptrdiff_t;
+    const Index size = std::ssize(bars.close);
+    Series out = column(bars.size(), kNaN);
+    const int longest = std::max({lengths[0], lengths[1], lengths[2]});
+    if (std::min({lengths[0], lengths[1], lengths[2]}) <= 0 || longest > size) {
+        return out;
+    }
+    const Pressures p = pressuresOf(bars);
+    const double* bp = p.pressure.data();
+    const double* tr = p.range.data();
+    const double* gaps = p.gaps.data();
+    // Each window's sums by name, so they stay in registers.
+    struct Sums {
+        Index n;
+        double pressure = 0;
+        double range = 0;
+    };
+    Sums fast{lengths[0]};
+    Sums middle{lengths[1]};
+    Sums slow{lengths[2]};
+    const auto enter = [&](Sums& w, Index i) {
+        w.pressure += bp[i];
+        w.range += tr[i];
+    };
+    const auto leave = [&](Sums& w, Index i) {
+        w.pressure -= bp[i - w.n];
+        w.range -= tr[i - w.n];
+    };
+    const auto fresh = [&](Sums& w, Index i) {
+        w.pressure = 0;
+        w.range = 0;
+        for (Index j = i - w.n + 1; j <= i; ++j) {
+            enter(w, j);
+        }
+    };
+    const auto gapIn = [&](const Sums& w, Index i) {
+        return gaps[i] != (i >= w.n ? gaps[i - w.n] : 0.0);
+    };
+    const auto value = [&](Index i) {
+        const double r = 4 * guardedDiv(fast.pressure, fast.range) +
+                         2 * guardedDiv(middle.pressure, middle.range) +
+                         guardedDiv(slow.pressure, slow.range);
+        return gapIn(fast, i) || gapIn(middle, i) || gapIn(slow, i) ? kNaN : r * 100 / 7;
+    };
+    for (Index i = 0; i < longest; ++i) {
+        for (Sums* w : {&fast, &middle, &slow}) {
+            enter(*w, i);
+            if (i >= w->n) {
+                leave(*w, i);
+            }
+        }
+    }
+    out[longest - 1] = value(longest - 1);
+    Index i = longest;
+    for (Index restart = longest - 1 + 512; i < size; restart += 512) {
+        for (const Index stop = std::min(size, restart); i < stop; ++i) {
+            enter(fast, i);
+            enter(middle, i);
+            enter(slow, i);
+            leave(fast, i);
+            leave(middle, i);
+            leave(slow, i);
+            out[i] = value(i);
+        }
+        if (i < size) {
+            fresh(fast, i);
+            fresh(middle, i);
+            fresh(slow, i);
+            out[i] = value(i);
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace pm::market

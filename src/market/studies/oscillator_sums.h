@@ -1,0 +1,17 @@
+#pragma once
+
+// The oscillators built from several moving sums of one bar quantity, each in one pass.
+
+#include <array>
+
+#include "market/studies/study.h"
+#include "market/studies/ta.h"
+
+namespace pm::market {
+
+// The awesome oscillator: sma(hl2, 5) - sma(hl2, 34).
+ta::Series awesomeOf(const BarColumns& bars);
+// The ultimate oscillator of the fast, middle and slow lengths.
+ta::Series ultimateOf(const BarColumns& bars, const std::array<int, 3>& lengths);
+
+}  // namespace pm::market
