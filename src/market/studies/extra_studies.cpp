@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
-#include <limits>
 
 #include "market/studies/extra_study_parts.h"
 #include "market/studies/study_builders.h"
@@ -17,7 +16,7 @@ namespace {
 
 using namespace builders;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using ta::kNaN;
 constexpr std::int64_t kFiftyTwoWeeksMs = 52LL * 7 * 86'400'000;
 
 // --- Zig Zag ---------------------------------------------------------------------------------
