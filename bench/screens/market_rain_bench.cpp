@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "../support/qt_bench_main.h"
 #include "app/screens/market_rain.h"
 #include "core/random.h"
 
@@ -129,12 +130,5 @@ BENCHMARK(BM_AtlasRender)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pm::bench::runQtBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "market/studies/ta.h"
+#include "market/studies/ta_moments.h"
 
 namespace pm::market::bench::baseline {
 
@@ -57,17 +58,7 @@ inline Series queueHighest(View a, int n) {
     return out;
 }
 
-struct CompensatedSum {
-    double sum = 0;
-    double carry = 0;
-    void add(double x) {
-        const double t = sum + x;
-        const double z = t - sum;
-        carry += (sum - (t - z)) + (x - z);
-        sum = t;
-    }
-    double value() const { return sum + carry; }
-};
+using ta::moments::CompensatedSum;
 
 struct Moments {
     double anchor = 0;

@@ -18,6 +18,7 @@
 
 #include <chrono>
 
+#include "../support/qt_bench_main.h"
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/terminal/contract_catalog.h"
@@ -240,12 +241,5 @@ BENCHMARK(BM_TableIcons)->UseManualTime()->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pm::bench::runQtBenchmarks<QGuiApplication>(argc, argv);
 }

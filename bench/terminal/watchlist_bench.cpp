@@ -15,6 +15,7 @@
 
 #include <chrono>
 
+#include "../support/qt_bench_main.h"
 #include "api/generated/records.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/contract_catalog.h"
@@ -140,12 +141,5 @@ BENCHMARK(BM_WatchlistFrame)->Arg(320)->Arg(240)->UseManualTime()->Unit(benchmar
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pm::bench::runQtBenchmarks<QApplication>(argc, argv);
 }

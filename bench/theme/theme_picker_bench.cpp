@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "../support/qt_bench_main.h"
 #include "api/client_auth_session_manager.h"
 #include "app/auth/identity.h"
 #include "app/screens/settings_screen.h"
@@ -132,14 +133,6 @@ BENCHMARK(BM_PreviewStep)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTi
 
 }  // namespace
 
-// The application lives in main, so it is gone before the exit handlers run.
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pm::bench::runQtBenchmarks<QApplication>(argc, argv);
 }
