@@ -217,6 +217,44 @@ TEST_F(DockViewTest, APageThatJoinsItsWindowLaterTakesTheWindowsTheme) {
     view = nullptr;
 }
 
+// Right to left the tab bar runs from the right edge with the maximise button at the left,
+// and drops follow the mirrored area: the visual right edge is the start edge.
+TEST_F(DockViewTest, RightToLeftTheBarAndTheDropsAreMirrored) {
+    layout = std::make_unique<DockLayout>(sample());
+    window = std::make_unique<QWidget>();
+    window->setLayoutDirection(Qt::RightToLeft);
+    WindowContext::install(window.get(), {.styleWindow = false});
+    view = new DockView(
+        *layout, [](const DockNode& node) { return new QLabel(node.id()); }, window.get());
+    view->resize(800, 600);
+    window->resize(800, 600);
+    window->show();
+    QCoreApplication::processEvents();
+    auto* header = view->headerOf(QStringLiteral("b"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->tabRect(0).right(), header->width() - 1);
+    EXPECT_LT(header->tabRect(1).right(), header->tabRect(0).left());
+    EXPECT_LT(header->maximiseButton()->geometry().right(), header->width() / 2);
+    // A click on the first tab's place selects it.
+    QTest::mouseClick(header, Qt::LeftButton, {}, header->tabRect(1).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(layout->findItem("b")->parent()->selected(), 1);
+
+    auto* area = static_cast<DockArea*>(view->areaOf(QStringLiteral("a")));
+    QMimeData mime;
+    mime.setData(DockView::kMimeType, QByteArray("d"));
+    const QPoint nearRight(area->width() - 5, area->height() / 2);
+    QDragEnterEvent enter(nearRight, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area, &enter);
+    QDropEvent dropped(nearRight, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area, &dropped);
+    QCoreApplication::processEvents();
+    // d went to a's start edge: shown right of a.
+    const QPoint dAt = view->panel(QStringLiteral("d"))->mapTo(window.get(), QPoint(0, 0));
+    const QPoint aAt = view->panel(QStringLiteral("a"))->mapTo(window.get(), QPoint(0, 0));
+    EXPECT_GT(dAt.x(), aAt.x());
+}
+
 TEST(DropZoneTest, EdgesTabsAndTheMiddle) {
     const QSize size(400, 330);  // content 400 x 300 under a 30 px bar
     const std::vector<int> tabs = {80, 170};

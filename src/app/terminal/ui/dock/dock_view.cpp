@@ -425,9 +425,10 @@ int DockHeader::selected() const {
 }
 
 std::vector<int> DockHeader::tabRights() const {
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
     std::vector<int> out;
     for (const auto& rect : rects_) {
-        out.push_back(rect.right() + 1);
+        out.push_back(rtl ? width() - rect.left() : rect.right() + 1);
     }
     return out;
 }
@@ -442,7 +443,7 @@ int DockHeader::tabAt(QPoint point) const {
 }
 
 QSize DockHeader::sizeHint() const {
-    const int tabs = rects_.empty() ? 0 : rects_.back().right() + 1;
+    const int tabs = rects_.empty() ? 0 : tabRights().back();
     return {tabs + kButtonSize + 6, DockLook::kBarHeight};
 }
 
@@ -453,14 +454,26 @@ QSize DockHeader::minimumSizeHint() const {
 void DockHeader::layoutTabs() {
     rects_.clear();
     const QFontMetrics metrics(view_.look().title);
+    // Tabs from the start edge, the maximise button at the end edge (mirrored right to left).
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
     int x = 0;
     for (const auto& tab : tabs_) {
         const int icon = tab.icon ? DockLook::kIconSize + DockLook::kIconGap : 0;
-        const int width = kTabPadding + icon + metrics.horizontalAdvance(tab.title) + kTabPadding;
-        rects_.emplace_back(x, 0, width, DockLook::kBarHeight);
-        x += width;
+        const int w = kTabPadding + icon + metrics.horizontalAdvance(tab.title) + kTabPadding;
+        rects_.emplace_back(rtl ? width() - x - w : x, 0, w, DockLook::kBarHeight);
+        x += w;
     }
-    maximise_->move(width() - kButtonSize - 3, (DockLook::kBarHeight - kButtonSize) / 2);
+    const int button = width() - kButtonSize - 3;
+    maximise_->move(rtl ? width() - button - kButtonSize : button,
+                    (DockLook::kBarHeight - kButtonSize) / 2);
+}
+
+void DockHeader::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        layoutTabs();
+        update();
+    }
 }
 
 void DockHeader::resizeEvent(QResizeEvent* event) {
@@ -484,17 +497,21 @@ void DockHeader::paintEvent(QPaintEvent*) {
             painter.fillRect(r.adjusted(0, 0, 0, -1), look.raised);
         }
         const QColor colour = isShown ? look.textStrong : look.textSoft;
-        int x = r.left() + kTabPadding;
+        // Icon then title from the tab's start edge.
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        QRect text = r.adjusted(kTabPadding, 0, -kTabPadding, 0);
         if (tabs_[i].icon) {
+            const int iconX = rtl ? text.right() + 1 - DockLook::kIconSize : text.left();
             ui::drawGlyph(painter,
-                          QRectF(x, (r.height() - DockLook::kIconSize) / 2.0, DockLook::kIconSize,
-                                 DockLook::kIconSize),
+                          QRectF(iconX, (r.height() - DockLook::kIconSize) / 2.0,
+                                 DockLook::kIconSize, DockLook::kIconSize),
                           static_cast<char16_t>(*tabs_[i].icon), colour, DockLook::kIconSize);
-            x += DockLook::kIconSize + DockLook::kIconGap;
+            const int used = DockLook::kIconSize + DockLook::kIconGap;
+            text = rtl ? text.adjusted(0, 0, -used, 0) : text.adjusted(used, 0, 0, 0);
         }
         painter.setFont(look.title);
         painter.setPen(colour);
-        painter.drawText(QRect(x, 0, r.right() - x, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
+        painter.drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
                          tabs_[i].title);
     }
 }
@@ -620,13 +637,24 @@ void DockArea::showZone(const DropZone& zone) {
     preview_->show();
 }
 
+DropZone DockArea::zoneAt(QPoint point) const {
+    if (layoutDirection() != Qt::RightToLeft) {
+        return dropZoneAt(point, size(), DockLook::kBarHeight, header_->tabRights());
+    }
+    // Right to left the tabs and the splitters run from the right edge: the zone is found in
+    // the mirrored area, and its preview mirrored back.
+    const QPoint mirrored(width() - 1 - point.x(), point.y());
+    DropZone zone = dropZoneAt(mirrored, size(), DockLook::kBarHeight, header_->tabRights());
+    zone.preview.moveLeft(width() - zone.preview.x() - zone.preview.width());
+    return zone;
+}
+
 void DockArea::dragEnterEvent(QDragEnterEvent* event) {
     if (!event->mimeData()->hasFormat(QString::fromLatin1(DockView::kMimeType))) {
         return;
     }
     event->acceptProposedAction();
-    showZone(dropZoneAt(event->position().toPoint(), size(), DockLook::kBarHeight,
-                        header_->tabRights()));
+    showZone(zoneAt(event->position().toPoint()));
 }
 
 void DockArea::dragMoveEvent(QDragMoveEvent* event) {
@@ -634,8 +662,7 @@ void DockArea::dragMoveEvent(QDragMoveEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    showZone(dropZoneAt(event->position().toPoint(), size(), DockLook::kBarHeight,
-                        header_->tabRights()));
+    showZone(zoneAt(event->position().toPoint()));
 }
 
 void DockArea::dragLeaveEvent(QDragLeaveEvent*) {
@@ -645,8 +672,7 @@ void DockArea::dragLeaveEvent(QDragLeaveEvent*) {
 void DockArea::dropEvent(QDropEvent* event) {
     const QString id =
         QString::fromUtf8(event->mimeData()->data(QString::fromLatin1(DockView::kMimeType)));
-    const DropZone zone =
-        dropZoneAt(event->position().toPoint(), size(), DockLook::kBarHeight, header_->tabRights());
+    const DropZone zone = zoneAt(event->position().toPoint());
     showZone({});
     DockNode* target = node();
     if (target == nullptr || id.isEmpty()) {

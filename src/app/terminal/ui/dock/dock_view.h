@@ -116,9 +116,9 @@ struct DropZone {
 };
 
 // The zone of a point in an area `size` big whose tab bar is `barHeight` tall: over the bar,
-// into the group before the tab under the point (`tabRights`: each tab's right end); in the
-// content, within a quarter of a side, onto that edge (the nearest wins); else into the group
-// after its last tab.
+// into the group before the tab under the point (`tabRights`: each tab's end, from the bar's start
+// edge); in the content, within a quarter of a side, onto that edge (the nearest wins); else into
+// the group after its last tab.
 DropZone dropZoneAt(QPoint point, QSize size, int barHeight, const std::vector<int>& tabRights);
 
 // The tab bar of an area: one tab per panel (a single panel shows its one tab as its title), a
@@ -149,6 +149,7 @@ class DockHeader : public QWidget {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     struct Tab {
@@ -193,6 +194,7 @@ class DockArea : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    DropZone zoneAt(QPoint point) const;
     void showZone(const DropZone& zone);
 
     DockView& view_;
