@@ -235,6 +235,22 @@ TEST_F(DockViewTest, RightToLeftTheBarAndTheDropsAreMirrored) {
     EXPECT_EQ(header->tabRect(0).right(), header->width() - 1);
     EXPECT_LT(header->tabRect(1).right(), header->tabRect(0).left());
     EXPECT_LT(header->maximiseButton()->geometry().right(), header->width() / 2);
+    // Tabs too wide for the bar stop short of the button: no title pixel under it.
+    view->resize(120, 600);
+    window->resize(120, 600);
+    QCoreApplication::processEvents();
+    const QRect button = header->maximiseButton()->geometry();
+    ASSERT_LT(header->tabRect(1).left(), button.right()) << "the tabs overflow";
+    const QImage bar = header->grab().toImage();
+    const QColor fill = view->look().bar;
+    for (int x = button.right() + 1; x < std::min(bar.width(), button.right() + 4); ++x) {
+        for (int y = 0; y < bar.height() - 1; ++y) {
+            EXPECT_EQ(bar.pixelColor(x, y), fill) << x << "," << y;
+        }
+    }
+    view->resize(800, 600);
+    window->resize(800, 600);
+    QCoreApplication::processEvents();
     // A click on the first tab's place selects it.
     QTest::mouseClick(header, Qt::LeftButton, {}, header->tabRect(1).center());
     QCoreApplication::processEvents();

@@ -487,6 +487,13 @@ void DockHeader::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), look.bar);
     painter.fillRect(QRect(0, height() - 1, width(), 1), look.border);
     const int shown = selected();
+    // Tabs that do not fit stop short of the maximise button, their titles cut.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int button = kButtonSize + 6;
+    const QRect room = rtl ? QRect(button, 0, width() - button, height())
+                           : QRect(0, 0, width() - button, height());
+    painter.setClipRect(room);
+    const QFontMetrics metrics(look.title);
     for (std::size_t i = 0; i < tabs_.size(); ++i) {
         const QRect r = rects_[i];
         const bool isShown = static_cast<int>(i) == shown;
@@ -498,7 +505,6 @@ void DockHeader::paintEvent(QPaintEvent*) {
         }
         const QColor colour = isShown ? look.textStrong : look.textSoft;
         // Icon then title from the tab's start edge.
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
         QRect text = r.adjusted(kTabPadding, 0, -kTabPadding, 0);
         if (tabs_[i].icon) {
             const int iconX = rtl ? text.right() + 1 - DockLook::kIconSize : text.left();
@@ -511,8 +517,9 @@ void DockHeader::paintEvent(QPaintEvent*) {
         }
         painter.setFont(look.title);
         painter.setPen(colour);
+        text = text.intersected(room);
         painter.drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
-                         tabs_[i].title);
+                         metrics.elidedText(tabs_[i].title, Qt::ElideRight, text.width()));
     }
 }
 
