@@ -217,6 +217,24 @@ TEST_F(DockViewTest, APageThatJoinsItsWindowLaterTakesTheWindowsTheme) {
     view = nullptr;
 }
 
+// A title is painted whole wherever its tab fits, whatever rounding its width took, and cut
+// with an ellipsis only where the bar runs out before the maximise button.
+TEST_F(DockViewTest, TitlesThatFitArePaintedWhole) {
+    const QStringList titles = {"Watchlist", "Chart",     "Account", "Ticket",  "Book",
+                                "Quote",     "Positions", "Chat",    "Heatmap", "Order book"};
+    for (const QString& title : titles) {
+        DockView& v = make(DockNode::item({.id = "p", .name = title, .icon = 57530}));
+        auto* header = v.headerOf("p");
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->shownTitle(0).toStdString(), title.toStdString());
+        window->resize(header->tabRect(0).width() / 2 + 40, 600);
+        view->resize(window->size());
+        QCoreApplication::processEvents();
+        const QString cut = header->shownTitle(0);
+        EXPECT_TRUE(cut.endsWith(QChar(0x2026)) || cut.isEmpty()) << cut.toStdString();
+    }
+}
+
 // Right to left the tab bar runs from the right edge with the maximise button at the left,
 // and drops follow the mirrored area: the visual right edge is the start edge.
 TEST_F(DockViewTest, RightToLeftTheBarAndTheDropsAreMirrored) {

@@ -481,45 +481,71 @@ void DockHeader::resizeEvent(QResizeEvent* event) {
     layoutTabs();
 }
 
+QRect DockHeader::roomForTabs() const {
+    // Tabs that do not fit stop short of the maximise button.
+    const int button = kButtonSize + 6;
+    return layoutDirection() == Qt::RightToLeft ? QRect(button, 0, width() - button, height())
+                                                : QRect(0, 0, width() - button, height());
+}
+
+// The tab's title room after its paddings and icon, from the tab's start edge.
+QRect DockHeader::titleRect(int index) const {
+    const auto i = static_cast<std::size_t>(index);
+    QRect text = rects_.at(i).adjusted(kTabPadding, 0, -kTabPadding, 0);
+    if (tabs_.at(i).icon) {
+        const int used = DockLook::kIconSize + DockLook::kIconGap;
+        text = layoutDirection() == Qt::RightToLeft ? text.adjusted(0, 0, -used, 0)
+                                                    : text.adjusted(used, 0, 0, 0);
+    }
+    return text;
+}
+
+QString DockHeader::shownTitle(int index) const {
+    const QRect whole = titleRect(index);
+    const QRect shown = whole.intersected(roomForTabs());
+    const QString& title = tabs_.at(static_cast<std::size_t>(index)).title;
+    // A tab is as wide as its title's advance; eliding to exactly that width can still cut it
+    // by a rounding, so only a tab the button cuts is elided.
+    if (shown.width() >= whole.width()) {
+        return title;
+    }
+    return QFontMetrics(view_.look().title).elidedText(title, Qt::ElideRight, shown.width());
+}
+
 void DockHeader::paintEvent(QPaintEvent*) {
     const DockLook& look = view_.look();
     QPainter painter(this);
     painter.fillRect(rect(), look.bar);
     painter.fillRect(QRect(0, height() - 1, width(), 1), look.border);
     const int shown = selected();
-    // Tabs that do not fit stop short of the maximise button, their titles cut.
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const int button = kButtonSize + 6;
-    const QRect room = rtl ? QRect(button, 0, width() - button, height())
-                           : QRect(0, 0, width() - button, height());
+    const QRect room = roomForTabs();
     painter.setClipRect(room);
-    const QFontMetrics metrics(look.title);
     for (std::size_t i = 0; i < tabs_.size(); ++i) {
         const QRect r = rects_[i];
-        const bool isShown = static_cast<int>(i) == shown;
+        const int index = static_cast<int>(i);
+        const bool isShown = index == shown;
         if (isShown) {
             painter.fillRect(r.adjusted(0, 0, 0, -1), look.panel);
             painter.fillRect(QRect(r.left(), 0, r.width(), 2), look.accent);
-        } else if (static_cast<int>(i) == hovered_) {
+        } else if (index == hovered_) {
             painter.fillRect(r.adjusted(0, 0, 0, -1), look.raised);
         }
         const QColor colour = isShown ? look.textStrong : look.textSoft;
         // Icon then title from the tab's start edge.
-        QRect text = r.adjusted(kTabPadding, 0, -kTabPadding, 0);
         if (tabs_[i].icon) {
-            const int iconX = rtl ? text.right() + 1 - DockLook::kIconSize : text.left();
+            const QRect padded = r.adjusted(kTabPadding, 0, -kTabPadding, 0);
+            const int iconX = rtl ? padded.right() + 1 - DockLook::kIconSize : padded.left();
             ui::drawGlyph(painter,
                           QRectF(iconX, (r.height() - DockLook::kIconSize) / 2.0,
                                  DockLook::kIconSize, DockLook::kIconSize),
                           static_cast<char16_t>(*tabs_[i].icon), colour, DockLook::kIconSize);
-            const int used = DockLook::kIconSize + DockLook::kIconGap;
-            text = rtl ? text.adjusted(0, 0, -used, 0) : text.adjusted(used, 0, 0, 0);
         }
         painter.setFont(look.title);
         painter.setPen(colour);
-        text = text.intersected(room);
-        painter.drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
-                         metrics.elidedText(tabs_[i].title, Qt::ElideRight, text.width()));
+        painter.drawText(titleRect(index).intersected(room),
+                         Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+                         shownTitle(index));
     }
 }
 

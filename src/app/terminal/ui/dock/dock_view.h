@@ -133,6 +133,9 @@ class DockHeader : public QWidget {
     int count() const { return static_cast<int>(tabs_.size()); }
     QString title(int index) const;
     QRect tabRect(int index) const;
+    // The title as painted: whole where the tab fits its bar, cut with an ellipsis where it
+    // runs under the maximise button.
+    QString shownTitle(int index) const;
     int selected() const;
     QToolButton* maximiseButton() const { return maximise_; }
     std::vector<int> tabRights() const;
@@ -159,6 +162,8 @@ class DockHeader : public QWidget {
     };
     void layoutTabs();
     void startDrag(int index);
+    QRect roomForTabs() const;
+    QRect titleRect(int index) const;
 
     dock::DockNode* node() const;
 
