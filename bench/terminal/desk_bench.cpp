@@ -10,12 +10,9 @@
 
 #include "api/generated/records.h"
 #include "app/terminal/account_feed.h"
-#include "app/terminal/contract_catalog.h"
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/ui/ticket/ticket_panel.h"
-#include "core/clock.h"
 #include "floor_frames.h"
-#include "platform/preferences_store.h"
 #include "terminal_rig.h"
 
 using namespace pm;
@@ -26,19 +23,6 @@ namespace {
 constexpr int kUpdates = 20;
 constexpr int kHistoryBars = 2200;
 constexpr std::int64_t kMinute = 60'000;
-
-using bench::NoPrefs;
-using bench::QuietNotifier;
-
-// Answers the history with a fixed page and everything else empty, at once.
-class HistoryCaller final : public api::EndpointCaller {
-  public:
-    QCoro::Task<QByteArray> call(QString, QString method, QByteArray, bool, bool,
-                                 api::CallOptions) override {
-        co_return method == u"history" ? history : QByteArray();
-    }
-    QByteArray history;
-};
 
 QCoro::Task<api::CatalogWire> oneContract(QString) {
     api::CatalogWire catalog;
@@ -86,8 +70,8 @@ const DeskFrames& deskFrames() {
 }
 
 // A feed and a desk on CLD whose market stream the benchmark feeds synchronously.
-struct DeskRig {
-    DeskRig() {
+struct DeskRig : bench::FeedRig {
+    DeskRig() : FeedRig({.nowMs = bench::kDayStartMs + 1440 * kMinute, .fetch = oneContract}) {
         api::ExchangeHistoryResponse page;
         for (int i = 0; i < kHistoryBars; ++i) {
             page.value.push_back({.symbol = "CLD",
@@ -98,7 +82,7 @@ struct DeskRig {
                                   .close = 100.0 + (i % 7) * bench::kTick,
                                   .volume = 10 + i % 9});
         }
-        caller.history = page.writeToBuffer();
+        caller.replies["history"] = page.writeToBuffer();
         clock.settle();
         desk = std::make_unique<SymbolDesk>(
             SymbolDesk::Services{
@@ -113,30 +97,6 @@ struct DeskRig {
         clock.settle();
     }
 
-    core::FakeClock clock{bench::kDayStartMs + 1440 * kMinute};
-    std::unique_ptr<core::RandomSource> random = core::RandomSource::fixed({0u});
-    HistoryCaller caller;
-    NoPrefs prefs;
-    QuietNotifier language;
-    platform::InMemoryPreferencesStore store;
-    ContractCatalog catalog{{.fetch = oneContract,
-                             .languageTag = [] { return QStringLiteral("en"); },
-                             .language = &language,
-                             .preferences = store,
-                             .clock = clock,
-                             .random = *random}};
-    core::StreamController<bool> connection{{.broadcast = true}};
-    core::StreamController<api::AccountFrameWire> account{{.sync = true}};
-    core::StreamController<api::MarketFrameWire> market{{.sync = true}};
-    AccountFeed feed{{.caller = caller,
-                      .accountStream = [this] { return account.stream(); },
-                      .connection = connection.stream(),
-                      .prefs = prefs,
-                      .catalog = catalog,
-                      .signIn = {},
-                      .clock = clock,
-                      .random = *random,
-                      .makeIdempotencyKey = {}}};
     std::unique_ptr<SymbolDesk> desk;
 };
 
@@ -173,7 +133,7 @@ BENCHMARK(BM_DeskFrames);
 void BM_DeskHistoryDecode(benchmark::State& state) {
     DeskRig rig;
     for (auto _ : state) {
-        auto page = api::ExchangeHistoryResponse::fromBuffer(rig.caller.history);
+        auto page = api::ExchangeHistoryResponse::fromBuffer(rig.caller.replies.at("history"));
         benchmark::DoNotOptimize(page);
     }
 }

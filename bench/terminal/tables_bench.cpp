@@ -16,13 +16,10 @@
 
 #include "api/generated/records.h"
 #include "app/terminal/account_feed.h"
-#include "app/terminal/contract_catalog.h"
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/ui/pane_sort.h"
 #include "app/terminal/ui/tables/bottom_pane.h"
-#include "core/clock.h"
 #include "floor_frames.h"
-#include "platform/preferences_store.h"
 #include "terminal_rig.h"
 
 using namespace pm;
@@ -31,19 +28,10 @@ using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
-// Answers every call at once with an empty reply (the trade loads included).
-class EmptyCaller final : public api::EndpointCaller {
-  public:
-    QCoro::Task<QByteArray> call(QString, QString, QByteArray, bool, bool,
-                                 api::CallOptions) override {
-        co_return QByteArray();
-    }
-};
-
 // A feed over the busy frames, a desk on one of their contracts, and the bottom pane and the
 // strip over both, shown offscreen.
-struct TablesRig {
-    TablesRig() {
+struct TablesRig : bench::FeedRig {
+    TablesRig() : FeedRig({.nowMs = bench::accountFrames().next.timeMs}) {
         clock.settle();
         desk = std::make_unique<SymbolDesk>(
             SymbolDesk::Services{
@@ -68,30 +56,6 @@ struct TablesRig {
         }
     }
 
-    core::FakeClock clock{bench::accountFrames().next.timeMs};
-    std::unique_ptr<core::RandomSource> random = core::RandomSource::fixed({0u});
-    EmptyCaller caller;
-    bench::NoPrefs prefs;
-    bench::QuietNotifier language;
-    platform::InMemoryPreferencesStore store;
-    ContractCatalog catalog{{.fetch = bench::catalogOfFrames,
-                             .languageTag = [] { return QStringLiteral("en"); },
-                             .language = &language,
-                             .preferences = store,
-                             .clock = clock,
-                             .random = *random}};
-    core::StreamController<bool> connection{{.broadcast = true}};
-    core::StreamController<api::AccountFrameWire> account{{.sync = true}};
-    core::StreamController<api::MarketFrameWire> market{{.sync = true}};
-    AccountFeed feed{{.caller = caller,
-                      .accountStream = [this] { return account.stream(); },
-                      .connection = connection.stream(),
-                      .prefs = prefs,
-                      .catalog = catalog,
-                      .signIn = {},
-                      .clock = clock,
-                      .random = *random,
-                      .makeIdempotencyKey = {}}};
     std::unique_ptr<SymbolDesk> desk;
     std::unique_ptr<BottomPane> pane;
     std::unique_ptr<AccountStrip> strip;

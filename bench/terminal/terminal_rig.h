@@ -1,16 +1,23 @@
 #pragma once
 
-// What the terminal's benchmarks share: an offscreen application, quiet preferences and a
-// notifier nobody listens to.
+// What the terminal's benchmarks share: an offscreen application, quiet preferences, a
+// notifier nobody listens to and an account feed fed by hand.
 
 #include <QApplication>
 
 #include <qcoro/qcorotask.h>
 
+#include <map>
+#include <memory>
+
 #include "api/generated/records.h"
 #include "app/terminal/account_feed.h"
+#include "app/terminal/contract_catalog.h"
+#include "core/clock.h"
 #include "core/observable.h"
+#include "core/stream.h"
 #include "floor_frames.h"
+#include "platform/preferences_store.h"
 
 namespace pm::bench {
 
@@ -29,14 +36,17 @@ class NoPrefs final : public app::terminal::FeedPreferences {
     QuietNotifier notifier_;
 };
 
-// Answers every call at once: the sparklines it holds, empty replies otherwise.
+// Answers every call at once: the reply it holds for the method, an empty one otherwise.
 class InstantCaller final : public api::EndpointCaller {
   public:
+    explicit InstantCaller(std::map<QString, QByteArray> replies = {})
+        : replies(std::move(replies)) {}
     QCoro::Task<QByteArray> call(QString, QString method, QByteArray, bool, bool,
                                  api::CallOptions) override {
-        co_return method == u"sparklines" ? sparklines : QByteArray();
+        const auto found = replies.find(method);
+        co_return found == replies.end() ? QByteArray() : found->second;
     }
-    QByteArray sparklines;
+    std::map<QString, QByteArray> replies;
 };
 
 // A catalog of every contract the busy account frames quote.
@@ -51,6 +61,47 @@ inline QCoro::Task<api::CatalogWire> catalogOfFrames(QString) {
     }
     co_return catalog;
 }
+
+// An account feed on a fake clock over an instant caller and a catalog fetch; its account and
+// market frames are added by hand, synchronously.
+struct FeedRig {
+    struct Options {
+        std::int64_t nowMs = 0;
+        app::terminal::ContractCatalog::Fetch fetch = catalogOfFrames;
+        std::map<QString, QByteArray> replies = {};  // the caller's, before the feed asks
+    };
+
+    explicit FeedRig(Options options)
+        : caller(std::move(options.replies)),
+          clock(options.nowMs),
+          catalog({.fetch = std::move(options.fetch),
+                   .languageTag = [] { return QStringLiteral("en"); },
+                   .language = &language,
+                   .preferences = store,
+                   .clock = clock,
+                   .random = *random}),
+          feed({.caller = caller,
+                .accountStream = [this] { return account.stream(); },
+                .connection = connection.stream(),
+                .prefs = prefs,
+                .catalog = catalog,
+                .signIn = {},
+                .clock = clock,
+                .random = *random,
+                .makeIdempotencyKey = {}}) {}
+
+    InstantCaller caller;
+    core::FakeClock clock;
+    std::unique_ptr<core::RandomSource> random = core::RandomSource::fixed({0u});
+    NoPrefs prefs;
+    QuietNotifier language;
+    platform::InMemoryPreferencesStore store;
+    app::terminal::ContractCatalog catalog;
+    core::StreamController<bool> connection{{.broadcast = true}};
+    core::StreamController<api::AccountFrameWire> account{{.sync = true}};
+    core::StreamController<api::MarketFrameWire> market{{.sync = true}};
+    app::terminal::AccountFeed feed;
+};
 
 // One QApplication for the views, on the offscreen platform unless one is chosen.
 inline void ensureApplication() {

@@ -18,11 +18,8 @@
 #include "../support/qt_bench_main.h"
 #include "api/generated/records.h"
 #include "app/terminal/account_feed.h"
-#include "app/terminal/contract_catalog.h"
 #include "app/terminal/ui/watchlist_panel.h"
-#include "core/clock.h"
 #include "floor_frames.h"
-#include "platform/preferences_store.h"
 #include "terminal_rig.h"
 
 using namespace pm;
@@ -31,11 +28,6 @@ using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
-using bench::catalogOfFrames;
-using bench::InstantCaller;
-using bench::NoPrefs;
-using bench::QuietNotifier;
-
 const bench::AccountFrames& frames() {
     static const bench::AccountFrames all = bench::accountFrames();
     return all;
@@ -43,9 +35,6 @@ const bench::AccountFrames& frames() {
 
 void BM_WatchlistFrame(benchmark::State& state) {
     const auto& all = frames();
-    core::FakeClock clock(all.next.timeMs);
-    auto random = core::RandomSource::fixed({0u});
-    InstantCaller caller;
     api::ExchangeSparklinesResponse lines;
     for (const auto& quote : all.next.quotes) {
         api::SparklineWire line{.symbol = quote.symbol, .intervalMinutes = 15};
@@ -55,29 +44,10 @@ void BM_WatchlistFrame(benchmark::State& state) {
         }
         lines.value.push_back(std::move(line));
     }
-    caller.sparklines = lines.writeToBuffer();
-    NoPrefs prefs;
-    QuietNotifier language;
-    platform::InMemoryPreferencesStore store;
-    ContractCatalog catalog({.fetch = catalogOfFrames,
-                             .languageTag = [] { return QStringLiteral("en"); },
-                             .language = &language,
-                             .preferences = store,
-                             .clock = clock,
-                             .random = *random});
-    core::StreamController<bool> connection({.broadcast = true});
-    core::StreamController<api::AccountFrameWire> account({.sync = true});
-    AccountFeed feed({.caller = caller,
-                      .accountStream = [&] { return account.stream(); },
-                      .connection = connection.stream(),
-                      .prefs = prefs,
-                      .catalog = catalog,
-                      .signIn = {},
-                      .clock = clock,
-                      .random = *random,
-                      .makeIdempotencyKey = {}});
-    clock.settle();
-    if (feed.watched().size() != all.next.quotes.size()) {
+    bench::FeedRig rig(
+        {.nowMs = all.next.timeMs, .replies = {{"sparklines", lines.writeToBuffer()}}});
+    rig.clock.settle();
+    if (rig.feed.watched().size() != all.next.quotes.size()) {
         state.SkipWithError("the contracts did not load");
         return;
     }
@@ -85,11 +55,11 @@ void BM_WatchlistFrame(benchmark::State& state) {
     // The feed calls its listeners in the order they were added: the panel's runs between these.
     SteadyClock::time_point started;
     SteadyClock::duration updating{};
-    const auto before = feed.addListener([&] { started = SteadyClock::now(); });
+    const auto before = rig.feed.addListener([&] { started = SteadyClock::now(); });
     WatchlistPanel panel(
-        {.feed = feed, .activeSymbol = std::nullopt, .onSymbol = {}, .clock = clock});
+        {.feed = rig.feed, .activeSymbol = std::nullopt, .onSymbol = {}, .clock = rig.clock});
     panel.resize(static_cast<int>(state.range(0)), 600);  // 320: sparklines, 240: none
-    const auto after = feed.addListener([&] { updating += SteadyClock::now() - started; });
+    const auto after = rig.feed.addListener([&] { updating += SteadyClock::now() - started; });
 
     std::int64_t resets = 0;
     std::int64_t changed = 0;
@@ -98,8 +68,8 @@ void BM_WatchlistFrame(benchmark::State& state) {
                      [&](const QModelIndex& from, const QModelIndex& to) {
                          changed += to.row() - from.row() + 1;
                      });
-    account.add(all.previous);
-    account.add(all.next);
+    rig.account.add(all.previous);
+    rig.account.add(all.next);
     changed = 0;
 
     SteadyClock::duration decoding{};
@@ -116,12 +86,12 @@ void BM_WatchlistFrame(benchmark::State& state) {
             moving.quotes[static_cast<std::size_t>(i)].last += bench::kTick;
         }
         updating = {};
-        account.add(moving);
+        rig.account.add(moving);
         const auto decodeStart = SteadyClock::now();
         auto decoded = api::PbServerFrame::fromBuffer(bytes);
         benchmark::DoNotOptimize(decoded);
         decoding += SteadyClock::now() - decodeStart;
-        clock.advance(std::chrono::milliseconds(250));
+        rig.clock.advance(std::chrono::milliseconds(250));
         state.SetIterationTime(std::chrono::duration<double>(updating).count());
         ++frameCount;
         totalUpdating += updating;
