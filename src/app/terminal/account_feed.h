@@ -224,6 +224,8 @@ class AccountFeed : public core::ChangeNotifier {
     std::optional<double> markForSymbol(const QString& symbol) const;
     // The intraday closes of a symbol; empty without a line.
     const std::vector<double>& sparkline(const QString& symbol) const;
+    // The symbol's line with its revision; null without a line.
+    const Sparkline* sparklineOf(const QString& symbol) const;
 
     // Quick-ticket values and the auto-trail plan.
     std::int64_t quickQty() const { return quickQtyListenable.value(); }

@@ -221,6 +221,11 @@ const std::vector<double>& AccountFeed::sparkline(const QString& symbol) const {
     return found == sparklines_.constEnd() ? kNone : found->closes();
 }
 
+const Sparkline* AccountFeed::sparklineOf(const QString& symbol) const {
+    const auto found = sparklines_.constFind(symbol);
+    return found == sparklines_.constEnd() ? nullptr : &*found;
+}
+
 QCoro::Task<void> AccountFeed::loadSparklines() {
     const core::LifeGuard guard = life_.guard();
     sparklineTimer_.cancel();

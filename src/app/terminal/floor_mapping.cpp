@@ -226,7 +226,13 @@ Sparkline Sparkline::fromWire(const api::SparklineWire& wire) {
     line.closes_.assign(wire.closes.begin(),
                         wire.closes.begin() + static_cast<std::ptrdiff_t>(count));
     line.trim();
+    line.changed();
     return line;
+}
+
+void Sparkline::changed() {
+    static std::uint64_t last = 0;  // main thread only, like the feed that owns the lines
+    revision_ = ++last;
 }
 
 void Sparkline::mark(std::int64_t timeMs, double price) {
@@ -239,13 +245,17 @@ void Sparkline::mark(std::int64_t timeMs, double price) {
             return;
         }
         if (bucket == times_.back()) {
-            closes_.back() = price;
+            if (!(closes_.back() == price)) {
+                closes_.back() = price;
+                changed();
+            }
             return;
         }
     }
     times_.push_back(bucket);
     closes_.push_back(price);
     trim();
+    changed();
 }
 
 void Sparkline::trim() {

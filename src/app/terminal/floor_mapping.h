@@ -60,10 +60,15 @@ class Sparkline {
     std::int64_t bucketMs() const { return bucketMs_; }
     const std::vector<std::int64_t>& times() const { return times_; }
     const std::vector<double>& closes() const { return closes_; }
+    // Taken afresh whenever the closes change, unique across lines: a reader that kept the
+    // revision of the closes it copied knows they still hold without comparing them.
+    std::uint64_t revision() const { return revision_; }
 
   private:
     void trim();
+    void changed();
 
+    std::uint64_t revision_ = 0;
     std::int64_t bucketMs_ = 0;
     std::vector<std::int64_t> times_;
     std::vector<double> closes_;

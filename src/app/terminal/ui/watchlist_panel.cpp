@@ -725,19 +725,28 @@ void WatchlistPanel::refresh() {
     rows.reserve(watched.size());
     const auto& quotes = feed.quotes();
     // The lines a frame did not move keep their shared copy, so only moved ones are copied.
-    QHash<QString, std::shared_ptr<const std::vector<double>>> lines;
+    QHash<QString, ShownLine> shown;
+    const auto& before = model_->rows();
+    for (std::size_t i = 0; i < before.size() && i < lineRevisions_.size(); ++i) {
+        shown.insert(before[i].symbol, {.revision = lineRevisions_[i], .closes = before[i].closes});
+    }
+    QHash<QString, ShownLine> lines;
     for (const auto& info : watched) {
         const auto quote = quotes.constFind(info.symbol);
-        std::shared_ptr<const std::vector<double>> closes =
-            lineOf(info.symbol, lines_.value(info.symbol));
-        if (closes) {
-            lines.insert(info.symbol, closes);
+        ShownLine line = shown.value(info.symbol);
+        if (auto changed = lineChange(info.symbol, line.revision, line.closes)) {
+            line = std::move(*changed);
         }
+        lines.insert(info.symbol, line);
         rows.push_back(watchRowOf(info, quote == quotes.constEnd() ? nullptr : &*quote,
-                                  std::move(closes), options_.activeSymbol == info.symbol, colors));
+                                  std::move(line.closes), options_.activeSymbol == info.symbol,
+                                  colors));
     }
-    lines_ = std::move(lines);
     model_->setRows(sort_ ? sortRows(rows, sort_, watchSortKey) : std::move(rows));
+    lineRevisions_.clear();
+    for (const auto& row : model_->rows()) {
+        lineRevisions_.push_back(lines.value(row.symbol).revision);
+    }
     if (sort_) {
         source_.reset();
     } else {
@@ -756,29 +765,47 @@ void WatchlistPanel::refreshFigures() {
         const auto quote = quotes.constFind(row.symbol);
         const WatchFigures figures =
             watchFiguresOf(quote == quotes.constEnd() ? nullptr : &*quote, colors);
-        std::shared_ptr<const std::vector<double>> closes = lineOf(row.symbol, row.closes);
-        const bool selected = options_.activeSymbol == row.symbol;
-        if (figures == watchFiguresOf(row) && closes == row.closes && selected == row.selected) {
-            continue;
+        std::uint64_t& revision = lineRevisions_[static_cast<std::size_t>(i)];
+        std::optional<ShownLine> line = lineChange(row.symbol, revision, row.closes);
+        if (line) {
+            revision = line->revision;
         }
-        if (closes && closes != row.closes) {
-            lines_.insert(row.symbol, closes);
+        const bool selected = options_.activeSymbol == row.symbol;
+        const bool moved = line && line->closes != row.closes;
+        if (!moved && figures == watchFiguresOf(row) && selected == row.selected) {
+            continue;
         }
         WatchRowView next = row;
         setWatchFigures(next, figures);
-        next.closes = std::move(closes);
+        if (moved) {
+            next.closes = std::move(line->closes);
+        }
         next.selected = selected;
         model_->setRow(i, std::move(next));
     }
 }
 
-std::shared_ptr<const std::vector<double>> WatchlistPanel::lineOf(
-    const QString& symbol, const std::shared_ptr<const std::vector<double>>& shown) const {
+auto WatchlistPanel::lineChange(const QString& symbol, std::uint64_t shownRevision,
+                                const std::shared_ptr<const std::vector<double>>& shown) const
+    -> std::optional<ShownLine> {
     if (!layout_.sparkline) {
-        return nullptr;
+        return shown ? std::optional<ShownLine>(ShownLine{}) : std::nullopt;
     }
-    const std::vector<double>& now = options_.feed.sparkline(symbol);
-    return shown && *shown == now ? shown : std::make_shared<const std::vector<double>>(now);
+    static const std::vector<double> kNone;
+    const Sparkline* feedLine = options_.feed.sparklineOf(symbol);
+    const std::uint64_t revision = feedLine != nullptr ? feedLine->revision() : 0;
+    if (shown && shownRevision == revision) {
+        return std::nullopt;
+    }
+    // A changed revision with the same closes (a reload) keeps the shown copy. A live price
+    // moves the newest close, so the comparison runs from the newest end.
+    const std::vector<double>& now = feedLine != nullptr ? feedLine->closes() : kNone;
+    if (shown && shown->size() == now.size() &&
+        std::equal(now.rbegin(), now.rend(), shown->rbegin())) {
+        return ShownLine{.revision = revision, .closes = shown};
+    }
+    return ShownLine{.revision = revision,
+                     .closes = std::make_shared<const std::vector<double>>(now)};
 }
 
 void WatchlistPanel::showBody(int count) {

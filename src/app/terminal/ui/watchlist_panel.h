@@ -158,9 +158,16 @@ class WatchlistPanel : public QWidget {
     void refreshFigures();
     // The title and which body shows, for a count of watched contracts.
     void showBody(int count);
-    // The closes a row shows now, the shown copy while they did not change; none without room.
-    std::shared_ptr<const std::vector<double>> lineOf(
-        const QString& symbol, const std::shared_ptr<const std::vector<double>>& shown) const;
+    // The closes a symbol's row shows, with the feed's revision of them.
+    struct ShownLine {
+        std::uint64_t revision = 0;
+        std::shared_ptr<const std::vector<double>> closes;
+    };
+    // The closes a row should show when they are not the shown ones (`closes`, of the feed's
+    // `revision`; none without room for the line); nothing while those still hold.
+    std::optional<ShownLine> lineChange(
+        const QString& symbol, std::uint64_t revision,
+        const std::shared_ptr<const std::vector<double>>& closes) const;
     void refreshHeader();
     // Dragging is allowed only while no column is sorted.
     void applySort();
@@ -168,8 +175,8 @@ class WatchlistPanel : public QWidget {
     void showMenu(const QString& symbol, QPoint globalPos);
 
     Options options_;
-    // The sparkline closes the rows show, by symbol.
-    QHash<QString, std::shared_ptr<const std::vector<double>>> lines_;
+    // The feed's revision of the closes each row shows, in the model's row order.
+    std::vector<std::uint64_t> lineRevisions_;
     // What the unsorted rows were last built from: a frame over the same contracts and
     // watchlist keeps the rows and their order.
     struct RowsSource {

@@ -329,6 +329,57 @@ TEST_F(WatchlistPanelTest, AFrameChangesOnlyItsRowsWithoutAReset) {
     EXPECT_EQ(changes[0][0].value<QModelIndex>().row(), 0);
 }
 
+// A live price moves its row's line (a new copy ending at the price); the lines of rows it did
+// not move stay the same shared copies through frames, a sort and a reload of the same points.
+TEST_F(WatchlistPanelTest, LinesFollowTheirPricesAndUnmovedOnesKeepTheirCopies) {
+    api::ExchangeSparklinesResponse reply;
+    for (const char* symbol : {"CLD", "GLD"}) {
+        api::SparklineWire line;
+        line.symbol = QString::fromLatin1(symbol);
+        line.intervalMinutes = 15;
+        line.times = {clock.nowMilliseconds() / 900'000 * 900'000};
+        line.closes = {70.0};
+        reply.value.push_back(line);
+    }
+    exchange.replies.insert("exchange/sparklines",
+                            [reply](const QByteArray&) { return reply.writeToBuffer(); });
+    auto& view = show(320);
+    const auto lineOf = [&view](const char* symbol) {
+        return view.model().rowAt(view.model().rowOf(QString::fromLatin1(symbol)))->closes;
+    };
+    quotes({quoteWire("CLD", 70.0), quoteWire("GLD", 70.0)});
+    const auto gld = lineOf("GLD");
+    const auto cld = lineOf("CLD");
+    ASSERT_TRUE(gld && cld);
+    EXPECT_EQ(*gld, std::vector<double>{70.0});
+
+    QSignalSpy changes(&view.model(), &QAbstractItemModel::dataChanged);
+    quotes({quoteWire("CLD", 72.5), quoteWire("GLD", 70.0)});
+    ASSERT_EQ(changes.size(), 1) << "only CLD moved";
+    EXPECT_EQ(*lineOf("CLD"), std::vector<double>{72.5});
+    EXPECT_NE(lineOf("CLD"), cld);
+    EXPECT_EQ(lineOf("GLD"), gld);
+
+    tapHeader(0);
+    tapHeader(0);
+    EXPECT_EQ(shownSymbols(), (QStringList{"SLV", "GLD", "CLD"}));
+    EXPECT_EQ(lineOf("GLD"), gld) << "a sort rebuilds the rows, not the lines";
+    quotes({quoteWire("CLD", 73.0)});
+    EXPECT_EQ(*lineOf("CLD"), std::vector<double>{73.0}) << "sorted rows follow prices too";
+    tapHeader(0);
+
+    // The reload brings GLD's points back unchanged: its copy stays and its row does not
+    // change; CLD's line goes back to the served point.
+    changes.clear();
+    clock.advance(app::terminal::AccountFeed::kSparklineReload);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(*lineOf("CLD"), std::vector<double>{70.0});
+    EXPECT_EQ(lineOf("GLD"), gld);
+    for (const auto& change : changes) {
+        EXPECT_EQ(change[0].value<QModelIndex>().row(), view.model().rowOf("CLD"));
+    }
+}
+
 TEST_F(WatchlistPanelTest, DraggingReordersOnlyWhileUnsorted) {
     auto& view = show();
     const QPoint belowLast = rowRect(2).bottomLeft() + QPoint(20, 4);
