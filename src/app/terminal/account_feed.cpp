@@ -416,16 +416,25 @@ void AccountFeed::applyAccount(const api::AccountStateWire& wire) {
 }
 
 void AccountFeed::applyTrails(const api::AccountStateWire& wire) {
-    QHash<QString, QString> json;
+    // The statuses changed when their JSON texts by symbol differ from the last state's.
+    QHash<QString, TrailSeen> seen;
+    bool same = trails.value() != nullptr;
     for (const auto& position : wire.positions) {
-        if (position.trail) {
-            json.insert(position.symbol, core::writeJsonQString(position.trail->toJson()));
+        if (!position.trail) {
+            continue;
         }
+        QByteArray bytes = position.trail->writeToBuffer();
+        const auto last = trailsSeen_.constFind(position.symbol);
+        const bool repeated = last != trailsSeen_.constEnd() && last->bytes == bytes;
+        QString json = repeated ? last->json : core::writeJsonQString(position.trail->toJson());
+        same = same && last != trailsSeen_.constEnd() && last->json == json;
+        seen.insert(position.symbol, {.bytes = std::move(bytes), .json = std::move(json)});
     }
-    if (json == trailJson_ && trails.value()) {
+    same = same && seen.size() == trailsSeen_.size();
+    trailsSeen_ = std::move(seen);
+    if (same) {
         return;
     }
-    trailJson_ = std::move(json);
     auto map = std::make_shared<QHash<QString, broker::TrailStatus>>();
     for (const auto& position : wire.positions) {
         if (position.trail) {

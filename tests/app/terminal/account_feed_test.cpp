@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "account_feed_fixture.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
@@ -298,6 +300,18 @@ TEST_F(AccountFeedTest, TrailsAreRepublishedOnlyWhenTheirJsonChanges) {
     send(frame(accountWire({position})));
     EXPECT_NE(f.trails.value(), first);
     EXPECT_EQ(f.trailFor("CLD")->phase, broker::TrailPhase::trailing);
+
+    // Other bytes with the same JSON text (NaN of either sign reads null) are no change.
+    position.trail->stop = std::numeric_limits<double>::quiet_NaN();
+    send(frame(accountWire({position})));
+    const auto withNaN = f.trails.value();
+    position.trail->stop = -std::numeric_limits<double>::quiet_NaN();
+    send(frame(accountWire({position})));
+    EXPECT_EQ(f.trails.value(), withNaN);
+    // A status that goes is a change.
+    send(frame(accountWire({positionWire("CLD", 1.0)})));
+    EXPECT_TRUE(f.trails.value()->isEmpty());
+    EXPECT_FALSE(f.trailFor("CLD"));
 }
 
 TEST_F(AccountFeedTest, BotMarksReadTheBotStateWhenTheFirstLockAppears) {
