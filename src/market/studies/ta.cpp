@@ -13,7 +13,9 @@ namespace {
 
 using Index = std::ptrdiff_t;
 
-// The longest window whose weighted average is summed afresh at every bar.
+// The longest window whose plain sum is taken afresh at every bar.
+constexpr int kShortSum = 16;
+// The same for the weighted average.
 constexpr int kShortWeighted = 12;
 // The same for the least-squares line.
 constexpr int kShortRegression = 16;
@@ -34,6 +36,18 @@ double windowSum(View a, Index i, int n) {
         sum += a[j];
     }
     return sum;
+}
+
+// f(std::integral_constant<int, n>{}) for a window length n of 1 ... sizeof...(N); false (and
+// no call) for any other.
+template <class F, int... N>
+bool withShortLength(int n, F f, std::integer_sequence<int, N...>) {
+    return ((n == N + 1 ? (f(std::integral_constant<int, N + 1>{}), true) : false) || ...);
+}
+
+template <int Longest, class F>
+bool withShortLength(int n, F f) {
+    return withShortLength(n, f, std::make_integer_sequence<int, Longest>{});
 }
 
 Series seededAverage(View a, SeededAverage average) {
@@ -124,32 +138,62 @@ Series change(View a, int k) {
 
 namespace {
 
+// x when it is usable, else 0 (which adds exactly nothing).
+inline double valueOrZero(double x) {
+    return usable(x) ? x : 0.0;
+}
+
+// The sum of every window of N values times `scale`, each window summed afresh from its oldest
+// value (the order of `windowSum`, so exact to rounding and free of drift): for short windows
+// this costs less than the running sum, and the loop over bars runs on whole vectors. A window
+// with an unusable value sums to a non-finite value and has none.
+template <int N>
+PM_STUDIES_VECTOR_CLONES void shortSums(const double* a, Index size, double* __restrict out,
+                                        double scale) {
+    std::fill(out, out + std::min<Index>(size, N - 1), kNaN);
+    for (Index i = N - 1; i < size; ++i) {
+        const double* first = a + i - (N - 1);
+        double sum = 0;
+#pragma GCC unroll 16
+        for (int j = 0; j < N; ++j) {
+            sum += first[j];
+        }
+        // sum - sum is 0, or NaN for a non-finite sum: no branch, so the loop vectorises.
+        out[i] = sum * scale + (sum - sum);
+    }
+}
+
 // The moving mean, or the moving sum taken as the mean times n. An unusable value goes into
 // the running sum as 0 (and into the count of unusable values), which adds exactly nothing and
 // keeps the loop free of branches.
 Series movingMean(View a, int n, bool timesLength) {
     const Index size = std::ssize(a);
-    Series out = column(a.size(), kNaN);
-    if (n <= 0) {
-        return out;
-    }
     // The mean by a product with 1 / n (within an ulp of the quotient), the sum as it is.
     const double scale = timesLength ? 1.0 : 1.0 / n;
+    Series out = blankColumn(a.size());  // the short form writes every bar
+    if (withShortLength<kShortSum>(
+            n, [&](auto length) { shortSums<length()>(a.data(), size, out.data(), scale); })) {
+        return out;
+    }
+    if (n <= 0) {
+        std::fill(out.begin(), out.end(), kNaN);
+        return out;
+    }
+    std::fill(out.begin(), out.begin() + std::min<Index>(size, n - 1), kNaN);
     double sum = 0;
     Index bad = 0;
-    const auto step = [&](double x, int sign) {
-        const bool ok = usable(x);
-        sum += sign * (ok ? x : 0.0);
-        bad += sign * !ok;
-    };
-    for (Index i = 0; i < std::min<Index>(size, n - 1); ++i) {
-        step(a[i], 1);
+    for (Index i = 0; i < std::min<Index>(size, n); ++i) {
+        sum += valueOrZero(a[i]);
+        bad += !usable(a[i]);
     }
-    for (Index i = n - 1; i < size; ++i) {
-        step(a[i], 1);
-        if (i >= n) {
-            step(a[i - n], -1);
-        }
+    if (size >= n) {
+        out[n - 1] = bad == 0 ? sum * scale : kNaN;
+    }
+    // The bar in less the bar out, then one addition: the running sum waits on one addition a
+    // bar instead of two.
+    for (Index i = n; i < size; ++i) {
+        sum += valueOrZero(a[i]) - valueOrZero(a[i - n]);
+        bad += Index{!usable(a[i])} - Index{!usable(a[i - n])};
         out[i] = bad == 0 ? sum * scale : kNaN;
     }
     // The running sum drifts; every 500th bar gets the exact window sum. The running sum
@@ -175,22 +219,30 @@ Series ratioOfSumsBy(Index size, ValueA valueA, View b, int n, Divide divide) {
     double sumA = 0;
     double sumB = 0;
     Index bad = 0;
-    const auto step = [&](Index j, int sign) {
+    // Bar j's two values, both 0 where either is unusable, and whether they are.
+    struct Pair {
+        double a, b;
+        bool ok;
+    };
+    const auto pair = [&](Index j) {
         const double x = valueA(j);
         const bool ok = usable(x) && usable(b[j]);
-        sumA += sign * (ok ? x : 0.0);
-        sumB += sign * (ok ? b[j] : 0.0);
-        bad += sign * !ok;
+        return Pair{ok ? x : 0.0, ok ? b[j] : 0.0, ok};
     };
     for (Index i = 0; i < std::min<Index>(size, n - 1); ++i) {
-        step(i, 1);
+        const Pair in = pair(i);
+        sumA += in.a;
+        sumB += in.b;
+        bad += !in.ok;
     }
     Index sinceExact = 0;
     for (Index i = n - 1; i < size; ++i) {
-        step(i, 1);
-        if (i >= n) {
-            step(i - n, -1);
-        }
+        // The bar in less the bar out, then one addition per sum (as in `movingMean`).
+        const Pair in = pair(i);
+        const Pair gone = i >= n ? pair(i - n) : Pair{0.0, 0.0, true};
+        sumA += in.a - gone.a;
+        sumB += in.b - gone.b;
+        bad += Index{!in.ok} - Index{!gone.ok};
         if (bad != 0) {
             continue;
         }
@@ -256,18 +308,6 @@ PM_STUDIES_VECTOR_CLONES void shortWeighted(const double* a, Index size, double*
         // sum - sum is 0, or NaN for a non-finite sum: no branch, so the loop vectorises.
         out[i] = sum * scale + (sum - sum);
     }
-}
-
-// f(std::integral_constant<int, n>{}) for a window length n of 1 ... sizeof...(N); false (and
-// no call) for any other.
-template <class F, int... N>
-bool withShortLength(int n, F f, std::integer_sequence<int, N...>) {
-    return ((n == N + 1 ? (f(std::integral_constant<int, N + 1>{}), true) : false) || ...);
-}
-
-template <int Longest, class F>
-bool withShortLength(int n, F f) {
-    return withShortLength(n, f, std::make_integer_sequence<int, Longest>{});
 }
 
 }  // namespace
@@ -436,7 +476,10 @@ template <int N, bool Line>
 PM_STUDIES_VECTOR_CLONES void shortRegression(const double* a, Index size, double* __restrict out,
                                               double at) {
     constexpr double centre = (N - 1) / 2.0;
-    constexpr double spreadX = N * (N * N - 1.0) / 12;
+    // The slope by a product with the reciprocal of the spread of x (within an ulp of the
+    // quotient): a division per bar would cost more than the sums.
+    const double perCross = 1.0 / (N * (N * N - 1.0) / 12);
+    const double lineAt = at * perCross;
     std::fill(out, out + std::min<Index>(size, N - 1), kNaN);
     for (Index i = N - 1; i < size; ++i) {
         const double* first = a + i - (N - 1);
@@ -449,8 +492,7 @@ PM_STUDIES_VECTOR_CLONES void shortRegression(const double* a, Index size, doubl
             cross += (j - centre) * d;
             sum += d;
         }
-        const double slope = cross / spreadX;
-        const double value = Line ? anchor + sum * (1.0 / N) + slope * at : slope;
+        const double value = Line ? anchor + sum * (1.0 / N) + cross * lineAt : cross * perCross;
         out[i] = value + (cross - cross) + (sum - sum);
     }
 }
@@ -466,11 +508,10 @@ Series linreg(View a, int n, int offset) {
         return out;
     }
     std::fill(out.begin(), out.end(), kNaN);
-    const double spreadX = positionSpread(n);
-    const double at = (n - 1.0) / 2 - offset;  // where the line is read, from the window centre
-    moments::forEachWindow<false, true>(a, n, [&](Index i, const auto& sums) {
-        out[i] = sums.mean() + sums.cross() / spreadX * at;
-    });
+    // Where the line is read, from the window centre, over the spread of x: one product a bar.
+    const double lineAt = ((n - 1.0) / 2 - offset) / positionSpread(n);
+    moments::forEachWindow<false, true>(
+        a, n, [&](Index i, const auto& sums) { out[i] = sums.mean() + sums.cross() * lineAt; });
     return out;
 }
 
@@ -482,9 +523,9 @@ Series linregSlope(View a, int n) {
         return out;
     }
     std::fill(out.begin(), out.end(), kNaN);
-    const double spreadX = positionSpread(n);
+    const double perCross = 1.0 / positionSpread(n);
     moments::forEachWindow<false, true>(
-        a, n, [&](Index i, const auto& sums) { out[i] = sums.cross() / spreadX; });
+        a, n, [&](Index i, const auto& sums) { out[i] = sums.cross() * perCross; });
     return out;
 }
 
