@@ -2,6 +2,7 @@
 
 #include "market/studies/ta_moments.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -207,63 +208,137 @@ Series movingMean(View a, int n, bool timesLength) {
     return out;
 }
 
-// divide(msum(a, n)[i], msum(b, n)[i]) for every bar, a's values read by `valueA(j)`: both sums
-// in one branch-free pass, with one count for the bars where either value is unusable (the
-// ratio has none in a window holding one), taken afresh from the window every 512 bars.
-template <class ValueA, class Divide>
-Series ratioOfSumsBy(Index size, ValueA valueA, View b, int n, Divide divide) {
-    Series out = column(static_cast<std::size_t>(size), kNaN);
-    if (n <= 0 || std::ssize(b) < size) {
-        return out;
-    }
-    double sumA = 0;
-    double sumB = 0;
-    Index bad = 0;
-    // Bar j's two values, both 0 where either is unusable, and whether they are.
-    struct Pair {
-        double a, b;
-        bool ok;
-    };
-    const auto pair = [&](Index j) {
-        const double x = valueA(j);
-        const bool ok = usable(x) && usable(b[j]);
-        return Pair{ok ? x : 0.0, ok ? b[j] : 0.0, ok};
-    };
-    for (Index i = 0; i < std::min<Index>(size, n - 1); ++i) {
-        const Pair in = pair(i);
-        sumA += in.a;
-        sumB += in.b;
-        bad += !in.ok;
-    }
-    Index sinceExact = 0;
-    for (Index i = n - 1; i < size; ++i) {
-        // The bar in less the bar out, then one addition per sum (as in `movingMean`).
-        const Pair in = pair(i);
-        const Pair gone = i >= n ? pair(i - n) : Pair{0.0, 0.0, true};
-        sumA += in.a - gone.a;
-        sumB += in.b - gone.b;
-        bad += Index{!in.ok} - Index{!gone.ok};
-        if (bad != 0) {
-            continue;
-        }
-        if (++sinceExact >= 512) {
-            sinceExact = 0;
-            sumA = 0;
-            sumB = 0;
-            for (Index j = i - n + 1; j <= i; ++j) {
-                sumA += valueA(j);
-                sumB += b[j];
-            }
-        }
-        out[i] = divide(sumA, sumB);
-    }
-    return out;
+// The bars of one block of the moving ratio: the sums wait on one addition a bar in a loop of
+// their own, between two loops over whole vectors (the steps before, the quotients after).
+constexpr Index kRatioBlock = 256;
+
+// Selections on the bits of doubles: comparisons of doubles may trap on NaN, so the compiler
+// keeps them as branches, but integer masks let these loops run on whole vectors.
+constexpr std::uint64_t kExponent = 0x7FF0000000000000u;
+constexpr std::uint64_t kMagnitude = 0x7FFFFFFFFFFFFFFFu;
+
+inline std::uint64_t bitsOf(double x) {
+    return std::bit_cast<std::uint64_t>(x);
+}
+// All ones where x is finite (usable), else 0.
+inline std::uint64_t usableMask(double x) {
+    return (bitsOf(x) & kExponent) == kExponent ? 0 : ~std::uint64_t{0};
+}
+// x where the mask is all ones, else 0.
+inline double kept(double x, std::uint64_t mask) {
+    return std::bit_cast<double>(bitsOf(x) & mask);
 }
 
-template <class Divide>
-Series ratioOfSums(View a, View b, int n, Divide divide) {
-    return ratioOfSumsBy(
-        std::ssize(a), [a](Index j) { return a[j]; }, b, n, divide);
+struct SumSteps {
+    double a[kRatioBlock];
+    double b[kRatioBlock];
+    std::int64_t bad[kRatioBlock];
+};
+
+// Bar i's value of the numerator: a[i], or a[i] * weight[i] with `Weighted`.
+template <bool Weighted>
+inline double numeratorAt(const double* a, const double* weight, Index i) {
+    return Weighted ? a[i] * weight[i] : a[i];
+}
+
+// For the bars from `from` on (at least n), the numerator and b that enter less those that
+// leave (0 for a bar where either is unusable), and the change in the count of such bars.
+template <bool Weighted>
+PM_STUDIES_VECTOR_CLONES void sumSteps(const double* a, const double* weight, const double* b,
+                                       Index from, Index count, int n, SumSteps& steps) {
+    for (Index k = 0; k < count; ++k) {
+        const Index i = from + k;
+        const double x = numeratorAt<Weighted>(a, weight, i);
+        const double xOld = numeratorAt<Weighted>(a, weight, i - n);
+        const std::uint64_t ok = usableMask(x) & usableMask(b[i]);
+        const std::uint64_t okOld = usableMask(xOld) & usableMask(b[i - n]);
+        steps.a[k] = kept(x, ok) - kept(xOld, okOld);
+        steps.b[k] = kept(b[i], ok) - kept(b[i - n], okOld);
+        // One more where a bad bar enters, one fewer where one leaves.
+        steps.bad[k] = static_cast<std::int64_t>(okOld & 1) - static_cast<std::int64_t>(ok & 1);
+    }
+}
+
+// numerator[k] / denominator[k] in place; with `Guarded`, NaN where the denominator is 0 or NaN.
+template <bool Guarded>
+PM_STUDIES_VECTOR_CLONES void quotients(double* __restrict numerator,
+                                        const double* __restrict denominator, Index count) {
+    for (Index k = 0; k < count; ++k) {
+        const double q = numerator[k] / denominator[k];
+        if constexpr (Guarded) {
+            // A zero (of either sign) or NaN denominator gives NaN.
+            const std::uint64_t d = bitsOf(denominator[k]) & kMagnitude;
+            const std::uint64_t none = d == 0 || d > kExponent ? ~std::uint64_t{0} : 0;
+            numerator[k] = std::bit_cast<double>((bitsOf(q) & ~none) | (bitsOf(kNaN) & none));
+        } else {
+            numerator[k] = q;
+        }
+    }
+}
+
+// The plain sums of the numerator and of b over the window of n values ending at i.
+template <bool Weighted>
+[[gnu::noinline]] std::pair<double, double> windowSums(const double* a, const double* weight,
+                                                       const double* b, Index i, int n) {
+    double sumA = 0;
+    double sumB = 0;
+    for (Index j = i - n + 1; j <= i; ++j) {
+        sumA += numeratorAt<Weighted>(a, weight, j);
+        sumB += b[j];
+    }
+    return {sumA, sumB};
+}
+
+// msum(a * weight, n)[i] / msum(b, n)[i] for every bar (a alone without `Weighted`), both sums
+// in one pass with one count for the bars where either value is unusable (the ratio has none
+// in a window holding one); the sums are taken afresh from the window every 512 bars that have
+// a ratio. With `Guarded` the quotient is `guardedDiv`, else the plain division.
+template <bool Weighted, bool Guarded>
+Series ratioOfSums(const double* a, const double* weight, View b, Index size, int n) {
+    Series out = blankColumn(static_cast<std::size_t>(size));
+    if (n <= 0 || n > size || std::ssize(b) < size) {
+        std::fill(out.begin(), out.end(), kNaN);
+        return out;
+    }
+    std::fill(out.begin(), out.begin() + (n - 1), kNaN);
+    double sumA = 0;
+    double sumB = 0;
+    std::int64_t bad = 0;
+    for (Index i = 0; i < n; ++i) {
+        const double x = numeratorAt<Weighted>(a, weight, i);
+        const bool ok = usable(x) && usable(b[i]);
+        sumA += ok ? x : 0.0;
+        sumB += ok ? b[i] : 0.0;
+        bad += !ok;
+    }
+    double denominator[kRatioBlock];
+    out[n - 1] = bad == 0 ? sumA : kNaN;
+    denominator[0] = sumB;
+    quotients<Guarded>(&out[n - 1], denominator, 1);
+    Index sinceExact = bad == 0 ? 1 : 0;  // bars with a ratio since the sums were fresh
+    SumSteps steps;
+    for (Index from = n; from < size; from += kRatioBlock) {
+        const Index count = std::min(kRatioBlock, size - from);
+        sumSteps<Weighted>(a, weight, b.data(), from, count, n, steps);
+        double* numerator = out.data() + from;
+        for (Index k = 0; k < count; ++k) {
+            sumA += steps.a[k];
+            sumB += steps.b[k];
+            bad += steps.bad[k];
+            sinceExact += bad == 0;
+            if (sinceExact >= 512 && bad == 0) [[unlikely]] {
+                sinceExact = 0;
+                const auto [freshA, freshB] =
+                    windowSums<Weighted>(a, weight, b.data(), from + k, n);
+                sumA = freshA;
+                sumB = freshB;
+            }
+            numerator[k] = bad == 0 ? sumA : kNaN;
+            denominator[k] = sumB;
+        }
+        quotients<Guarded>(numerator, denominator, count);
+    }
+    return out;
 }
 
 }  // namespace
@@ -277,7 +352,7 @@ Series msum(View a, int n) {
 }
 
 Series movingRatio(View a, View b, int n) {
-    return ratioOfSums(a, b, n, guardedDiv);
+    return ratioOfSums<false, true>(a.data(), nullptr, b, std::ssize(a), n);
 }
 
 Series ema(View a, int n) {
@@ -345,9 +420,7 @@ Series vwma(View a, View volume, int n) {
     const View v = padded.empty() ? volume : View(padded);
     // The price times volume of each bar as the pass reads it (no column of products), and the
     // quotient of the two sums as they are (a zero volume gives what the division gives).
-    return ratioOfSumsBy(
-        std::ssize(a), [a, v](Index j) { return a[j] * v[j]; }, v, n,
-        [](double x, double y) { return x / y; });
+    return ratioOfSums<true, false>(a.data(), v.data(), v, std::ssize(a), n);
 }
 
 Series hma(View a, int n) {
