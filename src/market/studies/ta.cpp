@@ -19,7 +19,7 @@ constexpr int kShortSum = 16;
 // The same for the weighted average.
 constexpr int kShortWeighted = 12;
 // The same for the least-squares line.
-constexpr int kShortRegression = 16;
+constexpr int kShortRegression = 25;
 
 Series copyOf(View a) {
     Series out = blankColumn(a.size());
@@ -546,8 +546,8 @@ namespace {
 // value `at` places after the window's centre. As `shortWeighted`, for short windows, with no
 // branch; a window with an unusable value has none.
 template <int N, bool Line>
-PM_STUDIES_VECTOR_CLONES void shortRegression(const double* a, Index size, double* __restrict out,
-                                              double at) {
+__attribute__((target_clones("avx512f", "avx2", "default"))) void shortRegression(
+    const double* a, Index size, double* __restrict out, double at) {
     constexpr double centre = (N - 1) / 2.0;
     // The slope by a product with the reciprocal of the spread of x (within an ulp of the
     // quotient): a division per bar would cost more than the sums.
@@ -559,11 +559,21 @@ PM_STUDIES_VECTOR_CLONES void shortRegression(const double* a, Index size, doubl
         const double anchor = first[N - 1];
         double cross = 0;
         double sum = 0;
-#pragma GCC unroll 16
-        for (int j = 0; j < N; ++j) {
-            const double d = first[j] - anchor;
-            cross += (j - centre) * d;
-            sum += d;
+        // Places j and N - 1 - j in one term of the cross sum (their weights are opposite), which
+        // halves its products; the middle place of an odd window weighs 0 and enters as 0 * x,
+        // which is 0, or NaN when x is not finite.
+#pragma GCC unroll 32
+        for (int j = 0; j < N / 2; ++j) {
+            cross += (j - centre) * (first[j] - first[N - 1 - j]);
+        }
+        if constexpr (N % 2 == 1) {
+            cross += 0.0 * first[N / 2];
+        }
+        if constexpr (Line) {
+#pragma GCC unroll 32
+            for (int j = 0; j < N; ++j) {
+                sum += first[j] - anchor;
+            }
         }
         const double value = Line ? anchor + sum * (1.0 / N) + cross * lineAt : cross * perCross;
         out[i] = value + (cross - cross) + (sum - sum);
