@@ -14,8 +14,18 @@ namespace {
 
 using Index = std::ptrdiff_t;
 
+// The short windows' sums on AVX-512 too where the processor has it (the library never
+// contracts to fused multiply-adds, so every form gives the same values).
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PM_STUDIES_WIDE_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define PM_STUDIES_WIDE_CLONES
+#endif
+
 // The longest window whose plain sum is taken afresh at every bar.
 constexpr int kShortSum = 16;
+// The same for the volume-weighted average.
+constexpr int kShortVolumeWeighted = 24;
 // The same for the weighted average.
 constexpr int kShortWeighted = 12;
 // The same for the least-squares line.
@@ -206,6 +216,25 @@ Series movingMean(View a, int n, bool timesLength) {
         }
     }
     return out;
+}
+
+// The volume-weighted average of every window of N values, each from the window itself (exact
+// to rounding, as `shortSums`): a window with an unusable price, volume or product has none.
+template <int N>
+PM_STUDIES_WIDE_CLONES void shortVolumeWeighted(const double* a, const double* v, Index size,
+                                                double* __restrict out) {
+    std::fill(out, out + std::min<Index>(size, N - 1), kNaN);
+    for (Index i = N - 1; i < size; ++i) {
+        const Index first = i - (N - 1);
+        double weighted = 0;
+        double volume = 0;
+#pragma GCC unroll 32
+        for (int j = 0; j < N; ++j) {
+            weighted += a[first + j] * v[first + j];
+            volume += v[first + j];
+        }
+        out[i] = weighted / volume + (weighted - weighted) + (volume - volume);
+    }
 }
 
 // The bars of one block of the moving ratio: the sums wait on one addition a bar in a loop of
@@ -420,6 +449,13 @@ Series vwma(View a, View volume, int n) {
     const View v = padded.empty() ? volume : View(padded);
     // The price times volume of each bar as the pass reads it (no column of products), and the
     // quotient of the two sums as they are (a zero volume gives what the division gives).
+    Series out = blankColumn(a.size());  // the short form writes every bar
+    if (withShortLength<kShortVolumeWeighted>(n, [&](auto length) {
+            shortVolumeWeighted<length()>(a.data(), v.data(), std::ssize(a), out.data());
+        })) {
+        return out;
+    }
+    ColumnPool::giveToLocal(std::move(out));
     return ratioOfSums<true, false>(a.data(), v.data(), v, std::ssize(a), n);
 }
 
@@ -546,8 +582,8 @@ namespace {
 // value `at` places after the window's centre. As `shortWeighted`, for short windows, with no
 // branch; a window with an unusable value has none.
 template <int N, bool Line>
-__attribute__((target_clones("avx512f", "avx2", "default"))) void shortRegression(
-    const double* a, Index size, double* __restrict out, double at) {
+PM_STUDIES_WIDE_CLONES void shortRegression(const double* a, Index size, double* __restrict out,
+                                            double at) {
     constexpr double centre = (N - 1) / 2.0;
     // The slope by a product with the reciprocal of the spread of x (within an ulp of the
     // quotient): a division per bar would cost more than the sums.
