@@ -174,6 +174,29 @@ PM_STUDIES_VECTOR_CLONES void shortSums(const double* a, Index size, double* __r
     }
 }
 
+constexpr Index kMeanBlock = 256;
+
+// For each of `count` bars from `in`: the value that enters less the one that leaves, n bars
+// earlier (0 for an unusable one), and the change in the count of unusable values. Selections
+// on the bits of the doubles, so the loop runs on whole vectors.
+PM_STUDIES_VECTOR_CLONES void meanSteps(const double* in, Index count, int n,
+                                        double* __restrict steps, double* __restrict badSteps) {
+    constexpr std::uint64_t exponent = 0x7FF0000000000000u;
+    const auto mask = [](double x) {
+        return (std::bit_cast<std::uint64_t>(x) & exponent) == exponent ? std::uint64_t{0}
+                                                                        : ~std::uint64_t{0};
+    };
+    const auto kept = [](double x, std::uint64_t m) {
+        return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & m);
+    };
+    for (Index k = 0; k < count; ++k) {
+        const std::uint64_t ok = mask(in[k]);
+        const std::uint64_t okOld = mask(in[k - n]);
+        steps[k] = kept(in[k], ok) - kept(in[k - n], okOld);
+        badSteps[k] = kept(1.0, okOld) - kept(1.0, ok);
+    }
+}
+
 // The moving mean, or the moving sum taken as the mean times n. An unusable value goes into
 // the running sum as 0 (and into the count of unusable values), which adds exactly nothing and
 // keeps the loop free of branches.
@@ -201,11 +224,17 @@ Series movingMean(View a, int n, bool timesLength) {
         out[n - 1] = bad == 0 ? sum * scale : kNaN;
     }
     // The bar in less the bar out, then one addition: the running sum waits on one addition a
-    // bar instead of two.
-    for (Index i = n; i < size; ++i) {
-        sum += valueOrZero(a[i]) - valueOrZero(a[i - n]);
-        bad += Index{!usable(a[i])} - Index{!usable(a[i - n])};
-        out[i] = bad == 0 ? sum * scale : kNaN;
+    // bar instead of two. The steps of a block of bars come first, in a loop over whole vectors.
+    double steps[kMeanBlock];
+    double badSteps[kMeanBlock];
+    for (Index from = n; from < size; from += kMeanBlock) {
+        const Index count = std::min(kMeanBlock, size - from);
+        meanSteps(a.data() + from, count, n, steps, badSteps);
+        for (Index k = 0; k < count; ++k) {
+            sum += steps[k];
+            bad += static_cast<Index>(badSteps[k]);
+            out[from + k] = bad == 0 ? sum * scale : kNaN;
+        }
     }
     // The running sum drifts; every 500th bar gets the exact window sum. The running sum
     // itself is left alone, so the bars between keep their running values.
