@@ -11,9 +11,9 @@
 // less give all-NaN arrays; nothing here throws.
 //
 // Rolling sums, extremes, the standard deviation and the regressions cost O(n) however long the
-// window (ta_moments.h holds their running sums), except that the weighted average and the
-// regressions of short windows sum each window afresh in loops over whole vectors, which costs
-// less there and is exact to rounding; functions
+// window (ta_moments.h holds their running sums), except that the plain, weighted and
+// volume-weighted sums and the regressions of short windows sum each window afresh in loops over
+// whole vectors, which costs less there and is exact to rounding; functions
 // whose definition needs every element of every window (dev, percentrank, alma)
 // cost O(n * length).
 
