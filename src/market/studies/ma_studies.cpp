@@ -1,6 +1,8 @@
 // The moving-average family: 26 studies drawn over the price pane.
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "core/calendar.h"
@@ -8,6 +10,7 @@
 #include "market/studies/study_builders.h"
 #include "market/studies/study_families.h"
 #include "market/studies/ta.h"
+#include "market/studies/ta_moments.h"
 
 namespace pm::market {
 
@@ -155,24 +158,69 @@ Series temaOf(View src, int n) {
     return out;
 }
 
+// 1 / (n c^4) for each of `count` prices, or 0 where c^4 or the reciprocal is not a normal
+// double (zero, subnormal, infinite or NaN). On the bits of the doubles, so the loop runs on
+// whole vectors.
+PM_STUDIES_VECTOR_CLONES
+void reciprocalQuartics(const double* price, std::ptrdiff_t count, int n,
+                        double* __restrict reciprocal) {
+    const auto normal = [](double x) {
+        constexpr std::uint64_t exponent = 0x7FF0000000000000u;
+        const std::uint64_t e = std::bit_cast<std::uint64_t>(x) & exponent;
+        return e != 0 && e != exponent ? ~std::uint64_t{0} : std::uint64_t{0};
+    };
+    for (std::ptrdiff_t k = 0; k < count; ++k) {
+        const double square = price[k] * price[k];
+        const double quartic = square * square;
+        const double r = 1.0 / (n * quartic);
+        const std::uint64_t keep = normal(quartic) & normal(r);
+        reciprocal[k] = std::bit_cast<double>(std::bit_cast<std::uint64_t>(r) & keep);
+    }
+}
+
+// One step of McGinley's line in its quotient form. A zero price or average divides by zero:
+// NaN then, so the line restarts from the EMA at the next bar rather than carry an infinity.
+[[gnu::noinline]] double mcGinleyQuotientStep(double md, double c, int n) {
+    const double ratio = c / md;
+    const double square = ratio * ratio;
+    const double next = md + (c - md) / (n * (square * square));
+    return std::isfinite(next) ? next : kNaN;
+}
+
+// McGinley's dynamic line. Its step md + (c - md) / (n (c / md)^4) is taken as
+// md + (c - md) * md^4 * (1 / (n c^4)), the same value to rounding, with the reciprocals worked
+// out ahead a block at a time: the recurrence then waits on products instead of two divisions a
+// bar. Where a quartic or their quotient is not a normal double (a zero price or average among
+// them) the bar takes the quotient form itself, so zeros, overflows and NaN come out as there.
+// The EMA that starts the line steps in the same loop.
 Series mcGinley(View src, int n) {
-    const Scratch e = ema(src, n);
-    Series out = column(src.size(), kNaN);
+    constexpr std::ptrdiff_t kBlock = 256;
+    const std::ptrdiff_t size = std::ssize(src);
+    Series out = blankColumn(src.size());
+    SeededAverage ema = SeededAverage::ema(n);
+    double reciprocal[kBlock];
     double md = kNaN;
-    for (std::size_t i = 0; i < src.size(); ++i) {
-        if (std::isnan(md)) {
-            md = e[i];
-        } else {
-            const double ratio = src[i] / md;
-            const double square = ratio * ratio;
-            md = md + (src[i] - md) / (n * (square * square));
-            // A zero price or average divides by zero: restart from the EMA at the next bar
-            // rather than carry an infinity along.
-            if (!std::isfinite(md)) {
-                md = kNaN;
+    for (std::ptrdiff_t from = 0; from < size; from += kBlock) {
+        const std::ptrdiff_t count = std::min(kBlock, size - from);
+        reciprocalQuartics(src.data() + from, count, n, reciprocal);
+        for (std::ptrdiff_t k = 0; k < count; ++k) {
+            const double c = src[from + k];
+            const double average = ema.step(c);
+            if (std::isnan(md)) {
+                md = average;
+                out[from + k] = md;
+                continue;
             }
+            const double square = md * md;
+            const double quartic = square * square;
+            const double inverse = reciprocal[k];
+            const double next = md + (c - md) * inverse * quartic;
+            const bool fast = inverse != 0 && std::isnormal(quartic) &&
+                              std::isnormal(quartic * inverse) && std::isfinite(next);
+            // A branch, not a selection: the recurrence does not wait on the tests.
+            md = fast ? next : mcGinleyQuotientStep(md, c, n);
+            out[from + k] = md;
         }
-        out[i] = md;
     }
     return out;
 }

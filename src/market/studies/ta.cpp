@@ -2,6 +2,7 @@
 
 #include "market/studies/ta_moments.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -13,10 +14,22 @@ namespace {
 
 using Index = std::ptrdiff_t;
 
-// The longest window whose weighted average is summed afresh at every bar.
+// The short windows' sums on AVX-512 too where the processor has it (the library never
+// contracts to fused multiply-adds, so every form gives the same values).
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PM_STUDIES_WIDE_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define PM_STUDIES_WIDE_CLONES
+#endif
+
+// The longest window whose plain sum is taken afresh at every bar.
+constexpr int kShortSum = 16;
+// The same for the volume-weighted average.
+constexpr int kShortVolumeWeighted = 24;
+// The same for the weighted average.
 constexpr int kShortWeighted = 12;
 // The same for the least-squares line.
-constexpr int kShortRegression = 16;
+constexpr int kShortRegression = 25;
 
 Series copyOf(View a) {
     Series out = blankColumn(a.size());
@@ -34,6 +47,18 @@ double windowSum(View a, Index i, int n) {
         sum += a[j];
     }
     return sum;
+}
+
+// f(std::integral_constant<int, n>{}) for a window length n of 1 ... sizeof...(N); false (and
+// no call) for any other.
+template <class F, int... N>
+bool withShortLength(int n, F f, std::integer_sequence<int, N...>) {
+    return ((n == N + 1 ? (f(std::integral_constant<int, N + 1>{}), true) : false) || ...);
+}
+
+template <int Longest, class F>
+bool withShortLength(int n, F f) {
+    return withShortLength(n, f, std::make_integer_sequence<int, Longest>{});
 }
 
 Series seededAverage(View a, SeededAverage average) {
@@ -124,33 +149,92 @@ Series change(View a, int k) {
 
 namespace {
 
+// x when it is usable, else 0 (which adds exactly nothing).
+inline double valueOrZero(double x) {
+    return usable(x) ? x : 0.0;
+}
+
+// The sum of every window of N values times `scale`, each window summed afresh from its oldest
+// value (the order of `windowSum`, so exact to rounding and free of drift): for short windows
+// this costs less than the running sum, and the loop over bars runs on whole vectors. A window
+// with an unusable value sums to a non-finite value and has none.
+template <int N>
+PM_STUDIES_VECTOR_CLONES void shortSums(const double* a, Index size, double* __restrict out,
+                                        double scale) {
+    std::fill(out, out + std::min<Index>(size, N - 1), kNaN);
+    for (Index i = N - 1; i < size; ++i) {
+        const double* first = a + i - (N - 1);
+        double sum = 0;
+#pragma GCC unroll 16
+        for (int j = 0; j < N; ++j) {
+            sum += first[j];
+        }
+        // sum - sum is 0, or NaN for a non-finite sum: no branch, so the loop vectorises.
+        out[i] = sum * scale + (sum - sum);
+    }
+}
+
+constexpr Index kMeanBlock = 256;
+
+// For each of `count` bars from `in`: the value that enters less the one that leaves, n bars
+// earlier (0 for an unusable one), and the change in the count of unusable values. Selections
+// on the bits of the doubles, so the loop runs on whole vectors.
+PM_STUDIES_VECTOR_CLONES void meanSteps(const double* in, Index count, int n,
+                                        double* __restrict steps, double* __restrict badSteps) {
+    constexpr std::uint64_t exponent = 0x7FF0000000000000u;
+    const auto mask = [](double x) {
+        return (std::bit_cast<std::uint64_t>(x) & exponent) == exponent ? std::uint64_t{0}
+                                                                        : ~std::uint64_t{0};
+    };
+    const auto kept = [](double x, std::uint64_t m) {
+        return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & m);
+    };
+    for (Index k = 0; k < count; ++k) {
+        const std::uint64_t ok = mask(in[k]);
+        const std::uint64_t okOld = mask(in[k - n]);
+        steps[k] = kept(in[k], ok) - kept(in[k - n], okOld);
+        badSteps[k] = kept(1.0, okOld) - kept(1.0, ok);
+    }
+}
+
 // The moving mean, or the moving sum taken as the mean times n. An unusable value goes into
 // the running sum as 0 (and into the count of unusable values), which adds exactly nothing and
 // keeps the loop free of branches.
 Series movingMean(View a, int n, bool timesLength) {
     const Index size = std::ssize(a);
-    Series out = column(a.size(), kNaN);
-    if (n <= 0) {
-        return out;
-    }
     // The mean by a product with 1 / n (within an ulp of the quotient), the sum as it is.
     const double scale = timesLength ? 1.0 : 1.0 / n;
+    Series out = blankColumn(a.size());  // the short form writes every bar
+    if (withShortLength<kShortSum>(
+            n, [&](auto length) { shortSums<length()>(a.data(), size, out.data(), scale); })) {
+        return out;
+    }
+    if (n <= 0) {
+        std::fill(out.begin(), out.end(), kNaN);
+        return out;
+    }
+    std::fill(out.begin(), out.begin() + std::min<Index>(size, n - 1), kNaN);
     double sum = 0;
     Index bad = 0;
-    const auto step = [&](double x, int sign) {
-        const bool ok = usable(x);
-        sum += sign * (ok ? x : 0.0);
-        bad += sign * !ok;
-    };
-    for (Index i = 0; i < std::min<Index>(size, n - 1); ++i) {
-        step(a[i], 1);
+    for (Index i = 0; i < std::min<Index>(size, n); ++i) {
+        sum += valueOrZero(a[i]);
+        bad += !usable(a[i]);
     }
-    for (Index i = n - 1; i < size; ++i) {
-        step(a[i], 1);
-        if (i >= n) {
-            step(a[i - n], -1);
+    if (size >= n) {
+        out[n - 1] = bad == 0 ? sum * scale : kNaN;
+    }
+    // The bar in less the bar out, then one addition: the running sum waits on one addition a
+    // bar instead of two. The steps of a block of bars come first, in a loop over whole vectors.
+    double steps[kMeanBlock];
+    double badSteps[kMeanBlock];
+    for (Index from = n; from < size; from += kMeanBlock) {
+        const Index count = std::min(kMeanBlock, size - from);
+        meanSteps(a.data() + from, count, n, steps, badSteps);
+        for (Index k = 0; k < count; ++k) {
+            sum += steps[k];
+            bad += static_cast<Index>(badSteps[k]);
+            out[from + k] = bad == 0 ? sum * scale : kNaN;
         }
-        out[i] = bad == 0 ? sum * scale : kNaN;
     }
     // The running sum drifts; every 500th bar gets the exact window sum. The running sum
     // itself is left alone, so the bars between keep their running values.
@@ -163,55 +247,156 @@ Series movingMean(View a, int n, bool timesLength) {
     return out;
 }
 
-// divide(msum(a, n)[i], msum(b, n)[i]) for every bar, a's values read by `valueA(j)`: both sums
-// in one branch-free pass, with one count for the bars where either value is unusable (the
-// ratio has none in a window holding one), taken afresh from the window every 512 bars.
-template <class ValueA, class Divide>
-Series ratioOfSumsBy(Index size, ValueA valueA, View b, int n, Divide divide) {
-    Series out = column(static_cast<std::size_t>(size), kNaN);
-    if (n <= 0 || std::ssize(b) < size) {
-        return out;
-    }
-    double sumA = 0;
-    double sumB = 0;
-    Index bad = 0;
-    const auto step = [&](Index j, int sign) {
-        const double x = valueA(j);
-        const bool ok = usable(x) && usable(b[j]);
-        sumA += sign * (ok ? x : 0.0);
-        sumB += sign * (ok ? b[j] : 0.0);
-        bad += sign * !ok;
-    };
-    for (Index i = 0; i < std::min<Index>(size, n - 1); ++i) {
-        step(i, 1);
-    }
-    Index sinceExact = 0;
-    for (Index i = n - 1; i < size; ++i) {
-        step(i, 1);
-        if (i >= n) {
-            step(i - n, -1);
+// The volume-weighted average of every window of N values, each from the window itself (exact
+// to rounding, as `shortSums`): a window with an unusable price, volume or product has none.
+template <int N>
+PM_STUDIES_WIDE_CLONES void shortVolumeWeighted(const double* a, const double* v, Index size,
+                                                double* __restrict out) {
+    std::fill(out, out + std::min<Index>(size, N - 1), kNaN);
+    for (Index i = N - 1; i < size; ++i) {
+        const Index first = i - (N - 1);
+        double weighted = 0;
+        double volume = 0;
+#pragma GCC unroll 32
+        for (int j = 0; j < N; ++j) {
+            weighted += a[first + j] * v[first + j];
+            volume += v[first + j];
         }
-        if (bad != 0) {
-            continue;
-        }
-        if (++sinceExact >= 512) {
-            sinceExact = 0;
-            sumA = 0;
-            sumB = 0;
-            for (Index j = i - n + 1; j <= i; ++j) {
-                sumA += valueA(j);
-                sumB += b[j];
-            }
-        }
-        out[i] = divide(sumA, sumB);
+        out[i] = weighted / volume + (weighted - weighted) + (volume - volume);
     }
-    return out;
 }
 
-template <class Divide>
-Series ratioOfSums(View a, View b, int n, Divide divide) {
-    return ratioOfSumsBy(
-        std::ssize(a), [a](Index j) { return a[j]; }, b, n, divide);
+// The bars of one block of the moving ratio: the sums wait on one addition a bar in a loop of
+// their own, between two loops over whole vectors (the steps before, the quotients after).
+constexpr Index kRatioBlock = 256;
+
+// Selections on the bits of doubles: comparisons of doubles may trap on NaN, so the compiler
+// keeps them as branches, but integer masks let these loops run on whole vectors.
+constexpr std::uint64_t kExponent = 0x7FF0000000000000u;
+constexpr std::uint64_t kMagnitude = 0x7FFFFFFFFFFFFFFFu;
+
+inline std::uint64_t bitsOf(double x) {
+    return std::bit_cast<std::uint64_t>(x);
+}
+// All ones where x is finite (usable), else 0.
+inline std::uint64_t usableMask(double x) {
+    return (bitsOf(x) & kExponent) == kExponent ? 0 : ~std::uint64_t{0};
+}
+// x where the mask is all ones, else 0.
+inline double kept(double x, std::uint64_t mask) {
+    return std::bit_cast<double>(bitsOf(x) & mask);
+}
+
+struct SumSteps {
+    double a[kRatioBlock];
+    double b[kRatioBlock];
+    std::int64_t bad[kRatioBlock];
+};
+
+// Bar i's value of the numerator: a[i], or a[i] * weight[i] with `Weighted`.
+template <bool Weighted>
+inline double numeratorAt(const double* a, const double* weight, Index i) {
+    return Weighted ? a[i] * weight[i] : a[i];
+}
+
+// For the bars from `from` on (at least n), the numerator and b that enter less those that
+// leave (0 for a bar where either is unusable), and the change in the count of such bars.
+template <bool Weighted>
+PM_STUDIES_VECTOR_CLONES void sumSteps(const double* a, const double* weight, const double* b,
+                                       Index from, Index count, int n, SumSteps& steps) {
+    for (Index k = 0; k < count; ++k) {
+        const Index i = from + k;
+        const double x = numeratorAt<Weighted>(a, weight, i);
+        const double xOld = numeratorAt<Weighted>(a, weight, i - n);
+        const std::uint64_t ok = usableMask(x) & usableMask(b[i]);
+        const std::uint64_t okOld = usableMask(xOld) & usableMask(b[i - n]);
+        steps.a[k] = kept(x, ok) - kept(xOld, okOld);
+        steps.b[k] = kept(b[i], ok) - kept(b[i - n], okOld);
+        // One more where a bad bar enters, one fewer where one leaves.
+        steps.bad[k] = static_cast<std::int64_t>(okOld & 1) - static_cast<std::int64_t>(ok & 1);
+    }
+}
+
+// numerator[k] / denominator[k] in place; with `Guarded`, NaN where the denominator is 0 or NaN.
+template <bool Guarded>
+PM_STUDIES_VECTOR_CLONES void quotients(double* __restrict numerator,
+                                        const double* __restrict denominator, Index count) {
+    for (Index k = 0; k < count; ++k) {
+        const double q = numerator[k] / denominator[k];
+        if constexpr (Guarded) {
+            // A zero (of either sign) or NaN denominator gives NaN.
+            const std::uint64_t d = bitsOf(denominator[k]) & kMagnitude;
+            const std::uint64_t none = d == 0 || d > kExponent ? ~std::uint64_t{0} : 0;
+            numerator[k] = std::bit_cast<double>((bitsOf(q) & ~none) | (bitsOf(kNaN) & none));
+        } else {
+            numerator[k] = q;
+        }
+    }
+}
+
+// The plain sums of the numerator and of b over the window of n values ending at i.
+template <bool Weighted>
+[[gnu::noinline]] std::pair<double, double> windowSums(const double* a, const double* weight,
+                                                       const double* b, Index i, int n) {
+    double sumA = 0;
+    double sumB = 0;
+    for (Index j = i - n + 1; j <= i; ++j) {
+        sumA += numeratorAt<Weighted>(a, weight, j);
+        sumB += b[j];
+    }
+    return {sumA, sumB};
+}
+
+// msum(a * weight, n)[i] / msum(b, n)[i] for every bar (a alone without `Weighted`), both sums
+// in one pass with one count for the bars where either value is unusable (the ratio has none
+// in a window holding one); the sums are taken afresh from the window every 512 bars that have
+// a ratio. With `Guarded` the quotient is `guardedDiv`, else the plain division.
+template <bool Weighted, bool Guarded>
+Series ratioOfSums(const double* a, const double* weight, View b, Index size, int n) {
+    Series out = blankColumn(static_cast<std::size_t>(size));
+    if (n <= 0 || n > size || std::ssize(b) < size) {
+        std::fill(out.begin(), out.end(), kNaN);
+        return out;
+    }
+    std::fill(out.begin(), out.begin() + (n - 1), kNaN);
+    double sumA = 0;
+    double sumB = 0;
+    std::int64_t bad = 0;
+    for (Index i = 0; i < n; ++i) {
+        const double x = numeratorAt<Weighted>(a, weight, i);
+        const bool ok = usable(x) && usable(b[i]);
+        sumA += ok ? x : 0.0;
+        sumB += ok ? b[i] : 0.0;
+        bad += !ok;
+    }
+    double denominator[kRatioBlock];
+    out[n - 1] = bad == 0 ? sumA : kNaN;
+    denominator[0] = sumB;
+    quotients<Guarded>(&out[n - 1], denominator, 1);
+    Index sinceExact = bad == 0 ? 1 : 0;  // bars with a ratio since the sums were fresh
+    SumSteps steps;
+    for (Index from = n; from < size; from += kRatioBlock) {
+        const Index count = std::min(kRatioBlock, size - from);
+        sumSteps<Weighted>(a, weight, b.data(), from, count, n, steps);
+        double* numerator = out.data() + from;
+        for (Index k = 0; k < count; ++k) {
+            sumA += steps.a[k];
+            sumB += steps.b[k];
+            bad += steps.bad[k];
+            sinceExact += bad == 0;
+            if (sinceExact >= 512 && bad == 0) [[unlikely]] {
+                sinceExact = 0;
+                const auto [freshA, freshB] =
+                    windowSums<Weighted>(a, weight, b.data(), from + k, n);
+                sumA = freshA;
+                sumB = freshB;
+            }
+            numerator[k] = bad == 0 ? sumA : kNaN;
+            denominator[k] = sumB;
+        }
+        quotients<Guarded>(numerator, denominator, count);
+    }
+    return out;
 }
 
 }  // namespace
@@ -225,7 +410,7 @@ Series msum(View a, int n) {
 }
 
 Series movingRatio(View a, View b, int n) {
-    return ratioOfSums(a, b, n, guardedDiv);
+    return ratioOfSums<false, true>(a.data(), nullptr, b, std::ssize(a), n);
 }
 
 Series ema(View a, int n) {
@@ -256,18 +441,6 @@ PM_STUDIES_VECTOR_CLONES void shortWeighted(const double* a, Index size, double*
         // sum - sum is 0, or NaN for a non-finite sum: no branch, so the loop vectorises.
         out[i] = sum * scale + (sum - sum);
     }
-}
-
-// f(std::integral_constant<int, n>{}) for a window length n of 1 ... sizeof...(N); false (and
-// no call) for any other.
-template <class F, int... N>
-bool withShortLength(int n, F f, std::integer_sequence<int, N...>) {
-    return ((n == N + 1 ? (f(std::integral_constant<int, N + 1>{}), true) : false) || ...);
-}
-
-template <int Longest, class F>
-bool withShortLength(int n, F f) {
-    return withShortLength(n, f, std::make_integer_sequence<int, Longest>{});
 }
 
 }  // namespace
@@ -305,9 +478,14 @@ Series vwma(View a, View volume, int n) {
     const View v = padded.empty() ? volume : View(padded);
     // The price times volume of each bar as the pass reads it (no column of products), and the
     // quotient of the two sums as they are (a zero volume gives what the division gives).
-    return ratioOfSumsBy(
-        std::ssize(a), [a, v](Index j) { return a[j] * v[j]; }, v, n,
-        [](double x, double y) { return x / y; });
+    Series out = blankColumn(a.size());  // the short form writes every bar
+    if (withShortLength<kShortVolumeWeighted>(n, [&](auto length) {
+            shortVolumeWeighted<length()>(a.data(), v.data(), std::ssize(a), out.data());
+        })) {
+        return out;
+    }
+    ColumnPool::giveToLocal(std::move(out));
+    return ratioOfSums<true, false>(a.data(), v.data(), v, std::ssize(a), n);
 }
 
 Series hma(View a, int n) {
@@ -433,24 +611,36 @@ namespace {
 // value `at` places after the window's centre. As `shortWeighted`, for short windows, with no
 // branch; a window with an unusable value has none.
 template <int N, bool Line>
-PM_STUDIES_VECTOR_CLONES void shortRegression(const double* a, Index size, double* __restrict out,
-                                              double at) {
+PM_STUDIES_WIDE_CLONES void shortRegression(const double* a, Index size, double* __restrict out,
+                                            double at) {
     constexpr double centre = (N - 1) / 2.0;
-    constexpr double spreadX = N * (N * N - 1.0) / 12;
+    // The slope by a product with the reciprocal of the spread of x (within an ulp of the
+    // quotient): a division per bar would cost more than the sums.
+    const double perCross = 1.0 / (N * (N * N - 1.0) / 12);
+    const double lineAt = at * perCross;
     std::fill(out, out + std::min<Index>(size, N - 1), kNaN);
     for (Index i = N - 1; i < size; ++i) {
         const double* first = a + i - (N - 1);
         const double anchor = first[N - 1];
         double cross = 0;
         double sum = 0;
-#pragma GCC unroll 16
-        for (int j = 0; j < N; ++j) {
-            const double d = first[j] - anchor;
-            cross += (j - centre) * d;
-            sum += d;
+        // Places j and N - 1 - j in one term of the cross sum (their weights are opposite), which
+        // halves its products; the middle place of an odd window weighs 0 and enters as 0 * x,
+        // which is 0, or NaN when x is not finite.
+#pragma GCC unroll 32
+        for (int j = 0; j < N / 2; ++j) {
+            cross += (j - centre) * (first[j] - first[N - 1 - j]);
         }
-        const double slope = cross / spreadX;
-        const double value = Line ? anchor + sum * (1.0 / N) + slope * at : slope;
+        if constexpr (N % 2 == 1) {
+            cross += 0.0 * first[N / 2];
+        }
+        if constexpr (Line) {
+#pragma GCC unroll 32
+            for (int j = 0; j < N; ++j) {
+                sum += first[j] - anchor;
+            }
+        }
+        const double value = Line ? anchor + sum * (1.0 / N) + cross * lineAt : cross * perCross;
         out[i] = value + (cross - cross) + (sum - sum);
     }
 }
@@ -466,11 +656,10 @@ Series linreg(View a, int n, int offset) {
         return out;
     }
     std::fill(out.begin(), out.end(), kNaN);
-    const double spreadX = positionSpread(n);
-    const double at = (n - 1.0) / 2 - offset;  // where the line is read, from the window centre
-    moments::forEachWindow<false, true>(a, n, [&](Index i, const auto& sums) {
-        out[i] = sums.mean() + sums.cross() / spreadX * at;
-    });
+    // Where the line is read, from the window centre, over the spread of x: one product a bar.
+    const double lineAt = ((n - 1.0) / 2 - offset) / positionSpread(n);
+    moments::forEachWindow<false, true>(
+        a, n, [&](Index i, const auto& sums) { out[i] = sums.mean() + sums.cross() * lineAt; });
     return out;
 }
 
@@ -482,9 +671,9 @@ Series linregSlope(View a, int n) {
         return out;
     }
     std::fill(out.begin(), out.end(), kNaN);
-    const double spreadX = positionSpread(n);
+    const double perCross = 1.0 / positionSpread(n);
     moments::forEachWindow<false, true>(
-        a, n, [&](Index i, const auto& sums) { out[i] = sums.cross() / spreadX; });
+        a, n, [&](Index i, const auto& sums) { out[i] = sums.cross() * perCross; });
     return out;
 }
 

@@ -11,9 +11,9 @@
 // less give all-NaN arrays; nothing here throws.
 //
 // Rolling sums, extremes, the standard deviation and the regressions cost O(n) however long the
-// window (ta_moments.h holds their running sums), except that the weighted average and the
-// regressions of short windows sum each window afresh in loops over whole vectors, which costs
-// less there and is exact to rounding; functions
+// window (ta_moments.h holds their running sums), except that the plain, weighted and
+// volume-weighted sums and the regressions of short windows sum each window afresh in loops over
+// whole vectors, which costs less there and is exact to rounding; functions
 // whose definition needs every element of every window (dev, percentrank, alma)
 // cost O(n * length).
 
@@ -192,66 +192,22 @@ Series alma(View a, int n, double offset, double sigma);
 // "EMA", "SMMA (RMA)" or "RMA", "WMA", "VWMA"; any other name is the simple average.
 Series maByName(std::string_view name, View a, int n, View volume);
 
-// f(sma(a, n)[i], sma(b, n)[i]) for every bar, or of the moving sums (`msum`) when `sums`, in
-// one pass and with exactly the values of the separate calls: for studies that divide one
-// moving average or sum by another. b must be as long as a (a shorter b reads as NaN).
+// f(sma(a, n)[i], sma(b, n)[i]) for every bar, or of the moving sums (`msum`) when `sums`, with
+// exactly the values of the separate calls: for studies that divide one moving average or sum
+// by another. b must be as long as a (a shorter b reads as NaN).
 template <class F>
 Series combineMoving(View a, View b, int n, bool sums, F f) {
-    const std::ptrdiff_t size = std::ssize(a);
-    Series out = column(a.size(), 0.0);
-    const auto at = [](View v, std::ptrdiff_t i) { return i < std::ssize(v) ? v[i] : kNaN; };
-    const double scale = sums ? 1.0 : 1.0 / n;  // as in `sma` and `msum`
-    double sumA = 0;
-    double sumB = 0;
-    std::ptrdiff_t badA = 0;
-    std::ptrdiff_t badB = 0;
-    const auto slide = [](double x, double& sum, std::ptrdiff_t& bad, int sign) {
-        if (usable(x)) {
-            sum += sign * x;
-        } else {
-            bad += sign;
-        }
-    };
-    // The exact window sum of every 500th bar, as in `sma`.
-    const auto exact = [n](View v, std::ptrdiff_t i) {
-        double sum = 0;
-        for (std::ptrdiff_t j = i - n + 1; j <= i; ++j) {
-            const double x = j < std::ssize(v) ? v[j] : kNaN;
-            if (!usable(x)) {
-                return kNaN;
-            }
-            sum += x;
-        }
-        return sum;
-    };
-    std::ptrdiff_t untilExact = 500;  // bars from n - 1 to the next exact one
-    for (std::ptrdiff_t i = 0; i < size; ++i) {
-        double meanA = kNaN;
-        double meanB = kNaN;
-        if (n > 0) {
-            // Adding then subtracting keeps the order of operations of `sma`.
-            slide(at(a, i), sumA, badA, 1);
-            slide(at(b, i), sumB, badB, 1);
-            if (i >= n) {
-                slide(at(a, i - n), sumA, badA, -1);
-                slide(at(b, i - n), sumB, badB, -1);
-            }
-            if (i >= n - 1) {
-                const bool exactBar = untilExact-- == 0;
-                if (exactBar) {
-                    untilExact = 499;
-                }
-                if (badA == 0) {
-                    const double e = exactBar ? exact(a, i) : kNaN;
-                    meanA = (std::isnan(e) ? sumA : e) * scale;
-                }
-                if (badB == 0) {
-                    const double e = exactBar ? exact(b, i) : kNaN;
-                    meanB = (std::isnan(e) ? sumB : e) * scale;
-                }
-            }
-        }
-        out[i] = f(meanA, meanB);
+    const auto moving = [&](View v) { return Scratch(sums ? msum(v, n) : sma(v, n)); };
+    const Scratch x = moving(a);
+    Series padded;
+    if (b.size() < a.size()) {
+        padded.assign(a.size(), kNaN);
+        std::copy(b.begin(), b.end(), padded.begin());
+    }
+    const Scratch y = moving(padded.empty() ? b : View(padded));
+    Series out = blankColumn(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        out[i] = f(x[i], y[i]);
     }
     return out;
 }

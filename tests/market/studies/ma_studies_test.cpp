@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 
 #include "market/studies/study_families.h"
 #include "market/studies/ta.h"
@@ -139,6 +140,64 @@ TEST(MaStudies, McGinleyStartsAtTheEma) {
     // ema(2) = [-, 1.5, 2.5]; then 1.5 + (3 - 1.5) / (2 * (3 / 1.5)^4).
     const V md = run(ma("mgd"), TestBars::fromCloses({1, 2, 3}), {{"length", 2}}).values.at("ma");
     EXPECT_TRUE(seriesNear(md, {NaN, 1.5, 1.5 + 1.5 / 32}));
+}
+
+// The line straight from its definition: the EMA column, then md + (c - md) / (n (c / md)^4),
+// NaN after a step that is not finite.
+V mcGinleyRef(const V& c, int n) {
+    const V e = ta::ema(c, n);
+    V out(c.size(), NaN);
+    double md = NaN;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        if (std::isnan(md)) {
+            md = e[i];
+        } else {
+            md = md + (c[i] - md) / (n * std::pow(c[i] / md, 4));
+            if (!std::isfinite(md)) {
+                md = NaN;
+            }
+        }
+        out[i] = md;
+    }
+    return out;
+}
+
+TEST(MaStudies, McGinleyMatchesItsDefinitionOverALongHistory) {
+    // A random walk with gaps, a zero price, a crash and a spike, on 100,000 bars.
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    V closes;
+    double price = 100;
+    for (int i = 0; i < 100'000; ++i) {
+        price = std::max(1.0, price + unit(rng));
+        closes.push_back(i % 9973 == 50 ? NaN : price);
+    }
+    closes[20'000] = 0;
+    closes[20'001] = Inf;
+    closes[30'000] = price / 20;
+    closes[40'000] = price * 50;
+    for (const int n : {1, 2, 14, 200}) {
+        SCOPED_TRACE(n);
+        const V md = run(ma("mgd"), TestBars::fromCloses(closes), {{"length", n}}).values.at("ma");
+        const V expected = mcGinleyRef(closes, n);
+        ASSERT_EQ(md.size(), expected.size());
+        for (std::size_t i = 0; i < md.size(); ++i) {
+            if (std::isnan(expected[i])) {
+                ASSERT_TRUE(std::isnan(md[i])) << i;
+            } else {
+                ASSERT_NEAR(md[i], expected[i], 1e-12 * std::fabs(expected[i])) << i;
+            }
+        }
+    }
+}
+
+TEST(MaStudies, McGinleyOfZeroPricesAndAverages) {
+    // A zero average stays 0 while the price is positive; a zero price gives no value, then the
+    // line restarts from the EMA.
+    const V md =
+        run(ma("mgd"), TestBars::fromCloses({0, 0, 5, 5, 0, 4}), {{"length", 2}}).values.at("ma");
+    EXPECT_TRUE(seriesNear(md, mcGinleyRef({0, 0, 5, 5, 0, 4}, 2)));
+    EXPECT_TRUE(seriesNear(md, {NaN, 0, 0, 0, NaN, 8.0 / 3 + 40.0 / 81}));  // the EMA at bar 5
 }
 
 TEST(MaStudies, KaufmanAdaptive) {

@@ -24,7 +24,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr int kLengths[] = {1, 2, 3, 7, 20, 100, 600};
+constexpr int kLengths[] = {1, 2, 3, 7, 16, 20, 25, 100, 600};
 
 // A random walk near `level` with 2% NaN, a few infinities, flat runs and monotonic stretches.
 V hostileWalk(std::uint32_t seed, int n, double level) {
@@ -625,6 +625,17 @@ const std::vector<OnePassCase>& onePassCases() {
          [](const TestBars& b, int n) { return extremeRef(b.low, n, false, false); }},
         {"sma", [](const TestBars& b, int n) { return ta::sma(b.close, n); },
          [](const TestBars& b, int n) { return meanRef(b.close, n); }},
+        {"sma of hlcc4",
+         [](const TestBars& b, int n) {
+             return studyLine(maStudies(), "sma", "ma", b, {{"length", n}, {"source", "hlcc4"}});
+         },
+         [](const TestBars& b, int n) {
+             V hlcc4(b.size());
+             for (std::size_t i = 0; i < hlcc4.size(); ++i) {
+                 hlcc4[i] = (b.high[i] + b.low[i] + b.close[i] * 2) / 4;
+             }
+             return meanRef(hlcc4, n);
+         }},
         {"msum", [](const TestBars& b, int n) { return ta::msum(b.close, n); },
          [](const TestBars& b, int n) { return perWindow(b.close, n, sumOf); }},
         {"wma", [](const TestBars& b, int n) { return ta::wma(b.close, n); },
@@ -650,6 +661,23 @@ const std::vector<OnePassCase>& onePassCases() {
                         : perWindow(b.close, n, [n](const LongV& w) { return fitOf(w).at(n - 4); });
          }},
         {"linregSlope", [](const TestBars& b, int n) { return ta::linregSlope(b.close, n); },
+         [](const TestBars& b, int n) {
+             return n < 2 ? V(b.size(), NaN)
+                          : perWindow(b.close, n, [](const LongV& w) { return fitOf(w).slope; });
+         }},
+        {"lsma",
+         [](const TestBars& b, int n) {
+             return studyLine(maStudies(), "lsma", "ma", b, {{"length", n}});
+         },
+         [](const TestBars& b, int n) {
+             return n < 2
+                        ? V(b.size(), NaN)
+                        : perWindow(b.close, n, [n](const LongV& w) { return fitOf(w).at(n - 1); });
+         }},
+        {"lrslope",
+         [](const TestBars& b, int n) {
+             return studyLine(trendStudies(), "lrslope", "slope", b, {{"length", n}});
+         },
          [](const TestBars& b, int n) {
              return n < 2 ? V(b.size(), NaN)
                           : perWindow(b.close, n, [](const LongV& w) { return fitOf(w).slope; });
