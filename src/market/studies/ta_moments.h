@@ -77,7 +77,8 @@ struct PlainSum {
 template <bool Squares, bool Weights, class Sum = CompensatedSum>
 class WindowSums {
   public:
-    // `cancelling`: the share of the squares below which the spread counts as cancelled.
+    // `cancelling`: the share of the largest squares since the sums started below which the
+    // spread counts as cancelled.
     WindowSums(int n, double cancelling)
         : n_(n),
           inverseN_(1.0 / n),
@@ -88,11 +89,13 @@ class WindowSums {
     // The sums of the window of n values from `first`, afresh, about `anchor` (a value near
     // the window's mean keeps the sums small).
     void restart(const double* first, double anchor) {
-        flatRun_ = 1;
-        while (flatRun_ < n_ && first[n_ - 1 - flatRun_] == first[n_ - 1]) {
-            ++flatRun_;
+        if constexpr (!Squares) {
+            flatRun_ = 1;
+            while (flatRun_ < n_ && first[n_ - 1 - flatRun_] == first[n_ - 1]) {
+                ++flatRun_;
+            }
+            newest_ = first[n_ - 1];
         }
-        newest_ = first[n_ - 1];
         anchor_ = anchor;
         first_ = {};
         second_ = {};
@@ -107,22 +110,31 @@ class WindowSums {
                 weighted_.add(j * d);
             }
         }
+        peak_ = second_.value();
     }
 
-    // After a slide: where the spread has cancelled against the squares (the window has moved
-    // far from the anchor against its own spread), the sums start afresh from the window
-    // (`first`, its oldest value) about its mean.
+    // After a slide: where the spread has cancelled against the largest squares the sums held
+    // since they started (the window has moved far from the anchor against its own spread, or
+    // larger values have left it with their rounding), the sums start afresh from the window
+    // (`first`, its oldest value) about its mean. A flat window always cancels so (its spread
+    // is 0 but for rounding); its sums start afresh about its value, which makes every one of
+    // them exactly 0, and they stay so while it stays flat.
     void settle(const double* first) {
-        if (!flat() && spread() < cancelling_ * second_.value()) {
-            restart(first, mean());
+        const double second = second_.value();
+        peak_ = std::max(peak_, second);
+        const double s1 = first_.value();
+        if (second - s1 * s1 * inverseN_ <= cancelling_ * peak_) [[unlikely]] {
+            resettle(first);
         }
     }
 
     // One bar in, one out. The square terms go in as one product (dn^2 - do^2 as the difference
-    // times the sum), which halves the compensated additions and rounds no worse.
+    // times the sum), which halves the additions and rounds no worse.
     void slide(double newest, double oldest) {
-        flatRun_ = newest == newest_ ? flatRun_ + 1 : 1;
-        newest_ = newest;
+        if constexpr (!Squares) {
+            flatRun_ = newest == newest_ ? flatRun_ + 1 : 1;
+            newest_ = newest;
+        }
         const double dn = newest - anchor_;
         const double dOld = oldest - anchor_;
         if constexpr (Weights) {
@@ -140,14 +152,21 @@ class WindowSums {
     double mean() const { return flat() ? newest_ : anchor_ + first_.value() * inverseN_; }
     double sum() const { return anchor_ * n_ + first_.value(); }
 
-    // Whether the window holds one value n times: its spread and cross term are exactly 0,
-    // whatever rounding the running sums carry.
-    bool flat() const { return flatRun_ >= n_; }
+    // Without squares: whether the window holds one value n times, so that its cross term is
+    // exactly 0 whatever rounding the running sums carry. (With squares the sums of a flat
+    // window are exactly 0 anyway.)
+    bool flat() const {
+        if constexpr (Squares) {
+            return false;
+        } else {
+            return flatRun_ >= n_;
+        }
+    }
 
     // n times the variance: sum d^2 - (sum d)^2 / n.
     double spread() const {
         const double s1 = first_.value();
-        return flat() ? 0.0 : second_.value() - s1 * s1 * inverseN_;
+        return second_.value() - s1 * s1 * inverseN_;
     }
     // The sum of (j - (n - 1) / 2) * (x_j - mean): the regression's cross term.
     double cross() const { return flat() ? 0.0 : weighted_.value() - first_.value() * centre_; }
@@ -157,31 +176,55 @@ class WindowSums {
     }
 
   private:
+    void resettle(const double* first) {
+        const double* newest = first + n_ - 1;
+        // The newest run of equal values: the bar after the last resettle extends it with one
+        // comparison (a flat stretch resettles at every bar), any other starts a scan.
+        if (first == lastFirst_ + 1 && n_ > 1 && newest[-1] == *newest) {
+            // runStart_ stays
+        } else {
+            runStart_ = newest;
+            while (runStart_ > first && runStart_[-1] == *newest) {
+                --runStart_;
+            }
+        }
+        lastFirst_ = first;
+        if (runStart_ > first) {
+            restart(first, mean());
+        } else if (anchor_ != *newest || first_.value() != 0 || second_.value() != 0 ||
+                   weighted_.value() != 0) {
+            restart(first, *newest);
+        }
+    }
+
     int n_;
     double inverseN_;
     double centre_;
     double last_;
     double cancelling_;
-    int flatRun_ = 0;  // how many of the newest values equal the newest
+    int flatRun_ = 0;  // without squares: how many of the newest values equal the newest
     double newest_ = 0;
     double anchor_ = 0;
+    double peak_ = 0;                    // the largest sum of squares since the sums started
+    const double* lastFirst_ = nullptr;  // the window of the last resettle
+    const double* runStart_ = nullptr;   // where its newest run of equal values starts
     Sum first_;
     Sum second_;
     Sum weighted_;
 };
 
 // The bar after the run of usable values from `from`: 16 at a time, a value finite when its
-// magnitude is at most the largest double (NaN compares false), which the compiler vectorises
-// with the baseline instructions.
+// magnitude is at most the largest double (NaN compares false), counted in 64 bits like the
+// doubles compared, which the compiler vectorises with the baseline instructions.
 inline Index endOfUsable(const double* x, Index from, Index size) {
     constexpr double largest = std::numeric_limits<double>::max();
     Index i = from;
     for (; i + 16 <= size; i += 16) {
-        int finite = 1;
+        std::int64_t unusable = 0;
         for (int k = 0; k < 16; ++k) {
-            finite &= std::fabs(x[i + k]) <= largest;
+            unusable += !(std::fabs(x[i + k]) <= largest);
         }
-        if (!finite) {
+        if (unusable != 0) {
             break;
         }
     }
