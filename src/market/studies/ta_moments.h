@@ -74,6 +74,28 @@ struct PlainSum {
     double value() const { return sum; }
 };
 
+// Whether a window holds one value n times, asked of windows in increasing order: the newest
+// run of equal values is kept, so that the window after the last one asked extends it with one
+// comparison (a flat stretch asks at every bar) and any other scans back from its newest.
+class FlatRun {
+  public:
+    bool flat(const double* first, int n) {
+        const double* newest = first + n - 1;
+        if (!(first == lastFirst_ + 1 && n > 1 && newest[-1] == *newest)) {
+            start_ = newest;
+            while (start_ > first && start_[-1] == *newest) {
+                --start_;
+            }
+        }
+        lastFirst_ = first;
+        return start_ <= first;
+    }
+
+  private:
+    const double* lastFirst_ = nullptr;
+    const double* start_ = nullptr;  // where the newest run of equal values starts
+};
+
 template <bool Squares, bool Weights, class Sum = CompensatedSum>
 class WindowSums {
   public:
@@ -177,23 +199,12 @@ class WindowSums {
 
   private:
     void resettle(const double* first) {
-        const double* newest = first + n_ - 1;
-        // The newest run of equal values: the bar after the last resettle extends it with one
-        // comparison (a flat stretch resettles at every bar), any other starts a scan.
-        if (first == lastFirst_ + 1 && n_ > 1 && newest[-1] == *newest) {
-            // runStart_ stays
-        } else {
-            runStart_ = newest;
-            while (runStart_ > first && runStart_[-1] == *newest) {
-                --runStart_;
-            }
-        }
-        lastFirst_ = first;
-        if (runStart_ > first) {
+        const double newest = first[n_ - 1];
+        if (!flatRun.flat(first, n_)) {
             restart(first, mean());
-        } else if (anchor_ != *newest || first_.value() != 0 || second_.value() != 0 ||
+        } else if (anchor_ != newest || first_.value() != 0 || second_.value() != 0 ||
                    weighted_.value() != 0) {
-            restart(first, *newest);
+            restart(first, newest);
         }
     }
 
@@ -205,28 +216,23 @@ class WindowSums {
     int flatRun_ = 0;  // without squares: how many of the newest values equal the newest
     double newest_ = 0;
     double anchor_ = 0;
-    double peak_ = 0;                    // the largest sum of squares since the sums started
-    const double* lastFirst_ = nullptr;  // the window of the last resettle
-    const double* runStart_ = nullptr;   // where its newest run of equal values starts
+    double peak_ = 0;  // the largest sum of squares since the sums started
+    FlatRun flatRun;
     Sum first_;
     Sum second_;
     Sum weighted_;
 };
 
-// The bar after the run of usable values from `from`: 16 at a time, a value finite when its
-// magnitude is at most the largest double (NaN compares false), counted in 64 bits like the
-// doubles compared, which the compiler vectorises with the baseline instructions.
+// How many of the n values from `first` are not finite (vectorised, as `rootsOf`).
+std::int64_t countUnusable(const double* first, Index n);
+
+// The bar after the run of usable values from `from`: whole blocks of values counted first,
+// then one at a time.
 inline Index endOfUsable(const double* x, Index from, Index size) {
-    constexpr double largest = std::numeric_limits<double>::max();
+    constexpr Index block = 128;
     Index i = from;
-    for (; i + 16 <= size; i += 16) {
-        std::int64_t unusable = 0;
-        for (int k = 0; k < 16; ++k) {
-            unusable += !(std::fabs(x[i + k]) <= largest);
-        }
-        if (unusable != 0) {
-            break;
-        }
+    while (i + block <= size && countUnusable(x + i, block) == 0) {
+        i += block;
     }
     while (i < size && usable(x[i])) {
         ++i;
@@ -266,6 +272,104 @@ void forEachWindowBy(View a, int n, Index period, double cancelling, Visit visit
     }
 }
 
+// The mean and spread of one window, for visitors of `forEachWindow<true, false>`.
+struct MeanAndSpread {
+    double m;
+    double s;
+    double mean() const { return m; }
+    double spread() const { return s; }
+};
+
+// The plain sums of one window about an anchor, with the largest squares since they started.
+struct PlainSpreadSums {
+    double anchor = 0;
+    double s1 = 0;
+    double s2 = 0;
+    double peak = 0;
+};
+
+inline PlainSpreadSums plainSpreadSums(const double* first, int n, double anchor) {
+    PlainSpreadSums out{.anchor = anchor};
+    for (int j = 0; j < n; ++j) {
+        const double d = first[j] - anchor;
+        out.s1 += d;
+        out.s2 += d * d;
+    }
+    out.peak = out.s2;
+    return out;
+}
+
+// As WindowSums::resettle, for a cancelled window.
+[[gnu::noinline]] inline PlainSpreadSums resettledSpreadSums(PlainSpreadSums sums,
+                                                             const double* first, int n,
+                                                             FlatRun& flatRun) {
+    const double newest = first[n - 1];
+    if (!flatRun.flat(first, n)) {
+        return plainSpreadSums(first, n, sums.anchor + sums.s1 * (1.0 / n));
+    }
+    if (sums.anchor != newest || sums.s1 != 0 || sums.s2 != 0) {
+        return plainSpreadSums(first, n, newest);
+    }
+    return sums;
+}
+
+// forEachWindowBy<true, false, PlainSum> with the sums in locals whose address is never taken,
+// which the compiler keeps in registers (the same operations, so the same values): the loop of
+// the standard deviation and the Bollinger bands.
+template <class Visit>
+void forEachShortSpread(View a, int n, Index period, double cancelling, Visit visit) {
+    const Index size = std::ssize(a);
+    const double* x = a.data();
+    const double inverseN = 1.0 / n;
+    FlatRun flatRun;
+    Index start = 0;
+    while (start < size) {
+        while (start < size && !usable(x[start])) {
+            ++start;
+        }
+        const Index end = endOfUsable(x, start, size);
+        double anchor = 0;
+        double s1 = 0;
+        double s2 = 0;
+        double peak = 0;
+        const auto load = [&](const PlainSpreadSums& sums) {
+            anchor = sums.anchor;
+            s1 = sums.s1;
+            s2 = sums.s2;
+            peak = sums.peak;
+        };
+        const auto cancelled = [&] {
+            peak = std::max(peak, s2);
+            return s2 - s1 * s1 * inverseN <= cancelling * peak;
+        };
+        const auto resettle = [&](Index i) {
+            load(resettledSpreadSums({anchor, s1, s2, peak}, x + i - n + 1, n, flatRun));
+        };
+        bool fresh = true;
+        for (Index i = start + n - 1; i < end;) {
+            load(plainSpreadSums(x + i - n + 1, n, fresh ? x[i] : anchor + s1 * inverseN));
+            fresh = false;
+            if (cancelled()) {
+                resettle(i);
+            }
+            visit(i, MeanAndSpread{anchor + s1 * inverseN, s2 - s1 * s1 * inverseN});
+            const Index stop = std::min(end, i + period);
+            for (++i; i < stop; ++i) {
+                const double dn = x[i] - anchor;
+                const double dOld = x[i - n] - anchor;
+                const double step = dn - dOld;
+                s1 += step;
+                s2 += step * (dn + dOld);
+                if (cancelled()) [[unlikely]] {
+                    resettle(i);
+                }
+                visit(i, MeanAndSpread{anchor + s1 * inverseN, s2 - s1 * s1 * inverseN});
+            }
+        }
+        start = end;
+    }
+}
+
 // Calls visit(i, sums) for every bar i whose window of n values is all usable, in increasing
 // order, with the sums of that window. The sums are started afresh at the first window after a
 // gap, every few hundred bars (or window lengths), and (with `Squares`) wherever the variance
@@ -281,7 +385,11 @@ void forEachWindow(View a, int n, Visit visit) {
         // Without squares nothing tells when the window has moved far from the anchor, so the
         // regression sums restart every few window lengths.
         const Index period = Squares ? 256 : std::max<Index>(4 * Index{n}, 32);
-        forEachWindowBy<Squares, Weights, PlainSum>(a, n, period, 1e-2, visit);
+        if constexpr (Squares && !Weights) {
+            forEachShortSpread(a, n, period, 1e-2, visit);
+        } else {
+            forEachWindowBy<Squares, Weights, PlainSum>(a, n, period, 1e-2, visit);
+        }
     } else {
         forEachWindowBy<Squares, Weights, CompensatedSum>(a, n, std::max<Index>(4 * Index{n}, 2048),
                                                           1e-3, visit);
