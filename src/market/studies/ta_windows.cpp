@@ -303,18 +303,10 @@ Series extremeBars(View a, int n, bool highest) {
 }
 
 Series stdev(View a, int n, bool biased, double times) {
-    // The windows come in increasing order: the bars between them (warm-up and gaps) get NaN
-    // as the pass goes, instead of a fill of the whole column first.
-    Series out = blankColumn(a.size());
-    Index next = 0;
-    moments::forEachWindow<true, false>(a, n, [&](Index i, const auto& sums) {
-        if (i != next) [[unlikely]] {
-            std::fill(out.begin() + next, out.begin() + i, kNaN);
-        }
-        out[i] = sums.spread();
-        next = i + 1;
-    });
-    std::fill(out.begin() + next, out.end(), kNaN);
+    Series out = column(a.size(), kNaN);
+    double* values = out.data();
+    moments::forEachWindow<true, false>(
+        a, n, [values](Index i, const auto& sums) { values[i] = sums.spread(); });
     moments::rootsOf(out, 1.0 / (biased ? n : n - 1.0), times);
     return out;
 }
