@@ -71,6 +71,33 @@ Bands bollinger(View src, int length, double mult) {
     return out;
 }
 
+// The least-squares line's value at the newest bar and the standard error about it, for every
+// window of n >= 3 usable values, from one set of window sums (within rounding of `linreg` and
+// `standardError`, which take them in passes of their own).
+struct LineAndError {
+    Series line;
+    Series error;
+};
+
+LineAndError lineAndError(View src, int n) {
+    if (n <= 2) {
+        return {linreg(src, n), column(src.size(), kNaN)};
+    }
+    LineAndError out{.line = column(src.size(), kNaN), .error = column(src.size(), kNaN)};
+    const double length = n;
+    const double spreadX = length * (length * length - 1) / 12;  // the sum of (j - centre)^2
+    const double at = (length - 1) / 2;                          // the newest bar, from the centre
+    double* line = out.line.data();
+    double* error = out.error.data();
+    moments::forEachWindow<true, true>(src, n, [&](std::ptrdiff_t i, const auto& sums) {
+        const double cross = sums.cross();
+        line[i] = sums.mean() + cross / spreadX * at;
+        error[i] = sums.spread() - cross * cross / spreadX;
+    });
+    moments::rootsOf(out.error, 1.0 / (n - 2.0));
+    return out;
+}
+
 StudyOutput withOffsets(StudyOutput out, int offset) {
     for (const auto& [key, values] : out.values) {
         out.offsets[key] = offset;
@@ -280,12 +307,19 @@ StudyPtr standardErrorBandsStudy() {
             const int length = args.integer("length");
             const int smoothing = args.integer("smoothing");
             const double mult = args.decimal("mult");
-            Series middle = sma(linreg(src, length), smoothing);
-            const Scratch e = map1(sma(standardError(src, length), smoothing),
-                                   [mult](double x) { return x * mult; });
+            LineAndError fit = lineAndError(src, length);
+            Series middle = sma(Scratch(std::move(fit.line)), smoothing);
+            const Scratch error = sma(Scratch(std::move(fit.error)), smoothing);
+            Series upper = blankColumn(middle.size());
+            Series lower = blankColumn(middle.size());
+            for (std::size_t i = 0; i < middle.size(); ++i) {
+                const double e = error[i] * mult;
+                upper[i] = middle[i] + e;
+                lower[i] = middle[i] - e;
+            }
             StudyOutput out;
-            out.values["upper"] = plus(middle, e);
-            out.values["lower"] = minus(middle, e);
+            out.values["upper"] = std::move(upper);
+            out.values["lower"] = std::move(lower);
             out.values["middle"] = std::move(middle);
             return out;
         });
