@@ -55,19 +55,21 @@ Bands bandsAround(Series basis, View src, int length, double mult) {
 // deviation come from the same sums (within about 1e-13 of separate `sma` and `stdev` calls).
 Bands bollinger(View src, int length, double mult) {
     const std::size_t size = src.size();
-    Bands out{.basis = column(size, kNaN), .upper = column(size, kNaN), .lower = blankColumn(size)};
-    moments::forEachWindow<true, false>(src, length, [&](std::ptrdiff_t i, const auto& sums) {
-        out.basis[i] = sums.mean();
-        out.upper[i] = sums.spread();
-    });
-    // The roots and both bands in one loop, which the compiler vectorises.
+    Bands out{
+        .basis = column(size, kNaN), .upper = column(size, kNaN), .lower = column(size, kNaN)};
+    double* basis = out.basis.data();
+    double* upper = out.upper.data();
+    double* lower = out.lower.data();
     const double scale = 1.0 / length;
-    for (std::size_t i = 0; i < size; ++i) {
-        const double spread = out.upper[i];
+    // The roots and both bands in the pass: the square root unit works beside the sums.
+    moments::forEachWindow<true, false>(src, length, [&](std::ptrdiff_t i, const auto& sums) {
+        const double mean = sums.mean();
+        const double spread = sums.spread();
         const double d = std::sqrt((spread < 0 ? 0.0 : spread) * scale) * mult;
-        out.upper[i] = out.basis[i] + d;
-        out.lower[i] = out.basis[i] - d;
-    }
+        basis[i] = mean;
+        upper[i] = mean + d;
+        lower[i] = mean - d;
+    });
     return out;
 }
 
