@@ -299,17 +299,19 @@ StudyPtr relativeVolatilityStudy() {
     meta.fills = {{.from = "upper", .to = "lower", .color = withAlpha(0xFF7E57C2, 0.1)}};
     return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
         const Scratch sd = stdev(bars.close, args.integer("length"));
-        const Scratch c = change(bars.close, 1);
-        Series u = column(sd.size(), 0.0);
-        Series d = column(sd.size(), 0.0);
+        // The moves, both averages and the ratio in one pass: the same steps as averaging the
+        // columns of rises and falls one after the other.
+        SeededAverage up = SeededAverage::ema(14);
+        SeededAverage down = SeededAverage::ema(14);
+        Series out = blankColumn(sd.size());
         for (std::size_t i = 0; i < sd.size(); ++i) {
-            u[i] = !std::isnan(c[i]) && !(c[i] > 0) ? 0.0 : sd[i];
-            d[i] = c[i] > 0 ? 0.0 : sd[i];
+            const double c = i > 0 ? bars.close[i] - bars.close[i - 1] : kNaN;
+            const double u = up.step(!std::isnan(c) && !(c > 0) ? 0.0 : sd[i]);
+            const double d = down.step(c > 0 ? 0.0 : sd[i]);
+            // U + D = 0 (no movement over the smoothing) is 0 / 0: NaN.
+            out[i] = u / (u + d) * 100;
         }
-        const Scratch up = ema(u, 14);
-        const Scratch down = ema(d, 14);
-        // U + D = 0 (no movement over the smoothing) is 0 / 0: NaN.
-        return zip(up, down, [](double a, double b) { return a / (a + b) * 100; });
+        return out;
     });
 }
 

@@ -774,6 +774,23 @@ const std::vector<OnePassCase>& onePassCases() {
                                       [length](const LongV& w) { return fitOf(w).at(length - 1); });
              return meanRef(line, 3);
          }},
+        {"rvi",
+         [](const TestBars& b, int n) {
+             return studyLine(volatilityStudies(), "rvi", "rvi", b, {{"length", n}});
+         },
+         [](const TestBars& b, int n) {
+             const V sd = stdevRef(b.close, n, true);
+             V u(b.size());
+             V d(b.size());
+             for (std::size_t i = 0; i < b.size(); ++i) {
+                 const double c = i > 0 ? b.close[i] - b.close[i - 1] : NaN;
+                 u[i] = !std::isnan(c) && !(c > 0) ? 0.0 : sd[i];
+                 d[i] = c > 0 ? 0.0 : sd[i];
+             }
+             return zipRef(seededRef(u, 14, 2.0L / 15), seededRef(d, 14, 2.0L / 15),
+                           [](double x, double y) { return x / (x + y) * 100; });
+         },
+         1, true},
         {"stdev study",
          [](const TestBars& b, int n) {
              return studyLine(volatilityStudies(), "stdev", "stdev", b,
