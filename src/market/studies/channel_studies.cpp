@@ -1,5 +1,6 @@
 // The channel family: eight studies that draw a band around price (or describe one in a pane).
 
+#include <algorithm>
 #include <cmath>
 
 #include "market/studies/study_builders.h"
@@ -55,21 +56,27 @@ Bands bandsAround(Series basis, View src, int length, double mult) {
 // deviation come from the same sums (within about 1e-13 of separate `sma` and `stdev` calls).
 Bands bollinger(View src, int length, double mult) {
     const std::size_t size = src.size();
-    Bands out{
-        .basis = column(size, kNaN), .upper = column(size, kNaN), .lower = column(size, kNaN)};
+    Bands out{.basis = blankColumn(size), .upper = blankColumn(size), .lower = blankColumn(size)};
     double* basis = out.basis.data();
     double* upper = out.upper.data();
     double* lower = out.lower.data();
     const double scale = 1.0 / length;
     // The roots and both bands in the pass: the square root unit works beside the sums.
-    moments::forEachWindow<true, false>(src, length, [&](std::ptrdiff_t i, const auto& sums) {
-        const double mean = sums.mean();
-        const double spread = sums.spread();
-        const double d = std::sqrt((spread < 0 ? 0.0 : spread) * scale) * mult;
-        basis[i] = mean;
-        upper[i] = mean + d;
-        lower[i] = mean - d;
-    });
+    moments::forEachWindow<true, false>(
+        src, length,
+        [&](std::ptrdiff_t i, const auto& sums) {
+            const double mean = sums.mean();
+            const double spread = sums.spread();
+            const double d = std::sqrt((spread < 0 ? 0.0 : spread) * scale) * mult;
+            basis[i] = mean;
+            upper[i] = mean + d;
+            lower[i] = mean - d;
+        },
+        [&](std::ptrdiff_t from, std::ptrdiff_t to) {
+            for (double* line : {basis, upper, lower}) {
+                std::fill(line + from, line + to, kNaN);
+            }
+        });
     return out;
 }
 
@@ -85,17 +92,23 @@ LineAndError lineAndError(View src, int n) {
     if (n <= 2) {
         return {linreg(src, n), column(src.size(), kNaN)};
     }
-    LineAndError out{.line = column(src.size(), kNaN), .error = column(src.size(), kNaN)};
+    LineAndError out{.line = blankColumn(src.size()), .error = blankColumn(src.size())};
     const double length = n;
     const double spreadX = length * (length * length - 1) / 12;  // the sum of (j - centre)^2
     const double at = (length - 1) / 2;                          // the newest bar, from the centre
     double* line = out.line.data();
     double* error = out.error.data();
-    moments::forEachWindow<true, true>(src, n, [&](std::ptrdiff_t i, const auto& sums) {
-        const double cross = sums.cross();
-        line[i] = sums.mean() + cross / spreadX * at;
-        error[i] = sums.spread() - cross * cross / spreadX;
-    });
+    moments::forEachWindow<true, true>(
+        src, n,
+        [&](std::ptrdiff_t i, const auto& sums) {
+            const double cross = sums.cross();
+            line[i] = sums.mean() + cross / spreadX * at;
+            error[i] = sums.spread() - cross * cross / spreadX;
+        },
+        [&](std::ptrdiff_t from, std::ptrdiff_t to) {
+            std::fill(line + from, line + to, kNaN);
+            std::fill(error + from, error + to, kNaN);
+        });
     moments::rootsOf(out.error, 1.0 / (n - 2.0));
     return out;
 }

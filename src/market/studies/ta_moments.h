@@ -240,17 +240,22 @@ inline Index endOfUsable(const double* x, Index from, Index size) {
     return i;
 }
 
-template <bool Squares, bool Weights, class Sum, class Visit>
-void forEachWindowBy(View a, int n, Index period, double cancelling, Visit visit) {
+template <bool Squares, bool Weights, class Sum, class Visit, class Gap>
+void forEachWindowBy(View a, int n, Index period, double cancelling, Visit visit, Gap gap) {
     const Index size = std::ssize(a);
     WindowSums<Squares, Weights, Sum> sums(n, cancelling);
     const double* x = a.data();
+    Index covered = 0;  // the bars before it are visited or given to `gap`
     Index start = 0;
     while (start < size) {
         while (start < size && !usable(x[start])) {
             ++start;
         }
         const Index end = endOfUsable(x, start, size);
+        if (const Index firstWindow = std::min(end, start + n - 1); covered < firstWindow) {
+            gap(covered, firstWindow);
+        }
+        covered = end;
         bool fresh = true;  // no sums yet in this run: the first restart anchors at its newest
         for (Index i = start + n - 1; i < end;) {
             sums.restart(x + i - n + 1, fresh ? x[i] : sums.mean());
@@ -269,6 +274,9 @@ void forEachWindowBy(View a, int n, Index period, double cancelling, Visit visit
             }
         }
         start = end;
+    }
+    if (covered < size) {
+        gap(covered, size);
     }
 }
 
@@ -316,18 +324,23 @@ inline PlainSpreadSums plainSpreadSums(const double* first, int n, double anchor
 // forEachWindowBy<true, false, PlainSum> with the sums in locals whose address is never taken,
 // which the compiler keeps in registers (the same operations, so the same values): the loop of
 // the standard deviation and the Bollinger bands.
-template <class Visit>
-void forEachShortSpread(View a, int n, Index period, double cancelling, Visit visit) {
+template <class Visit, class Gap>
+void forEachShortSpread(View a, int n, Index period, double cancelling, Visit visit, Gap gap) {
     const Index size = std::ssize(a);
     const double* x = a.data();
     const double inverseN = 1.0 / n;
     FlatRun flatRun;
+    Index covered = 0;  // the bars before it are visited or given to `gap`
     Index start = 0;
     while (start < size) {
         while (start < size && !usable(x[start])) {
             ++start;
         }
         const Index end = endOfUsable(x, start, size);
+        if (const Index firstWindow = std::min(end, start + n - 1); covered < firstWindow) {
+            gap(covered, firstWindow);
+        }
+        covered = end;
         double anchor = 0;
         double s1 = 0;
         double s2 = 0;
@@ -368,6 +381,9 @@ void forEachShortSpread(View a, int n, Index period, double cancelling, Visit vi
         }
         start = end;
     }
+    if (covered < size) {
+        gap(covered, size);
+    }
 }
 
 // Calls visit(i, sums) for every bar i whose window of n values is all usable, in increasing
@@ -376,9 +392,14 @@ void forEachShortSpread(View a, int n, Index period, double cancelling, Visit vi
 // has cancelled; the runs between unusable values are found first, so the loop over a run has
 // no checks. Short windows restart often enough for plain sums to stay within about 1e-13
 // (a restart reads one short window); long ones keep compensated sums between restarts.
-template <bool Squares, bool Weights, class Visit>
-void forEachWindow(View a, int n, Visit visit) {
+// With `gap(from, to)` called, in the same increasing order, for every range of bars that has
+// no such window, so that a caller can write its columns whole without a fill first.
+template <bool Squares, bool Weights, class Visit, class Gap>
+void forEachWindow(View a, int n, Visit visit, Gap gap) {
     if (n <= 0 || n > std::ssize(a)) {
+        if (!a.empty()) {
+            gap(Index{0}, std::ssize(a));
+        }
         return;
     }
     if (n <= 64) {
@@ -386,14 +407,19 @@ void forEachWindow(View a, int n, Visit visit) {
         // regression sums restart every few window lengths.
         const Index period = Squares ? 256 : std::max<Index>(4 * Index{n}, 32);
         if constexpr (Squares && !Weights) {
-            forEachShortSpread(a, n, period, 1e-2, visit);
+            forEachShortSpread(a, n, period, 1e-2, visit, gap);
         } else {
-            forEachWindowBy<Squares, Weights, PlainSum>(a, n, period, 1e-2, visit);
+            forEachWindowBy<Squares, Weights, PlainSum>(a, n, period, 1e-2, visit, gap);
         }
     } else {
         forEachWindowBy<Squares, Weights, CompensatedSum>(a, n, std::max<Index>(4 * Index{n}, 2048),
-                                                          1e-3, visit);
+                                                          1e-3, visit, gap);
     }
+}
+
+template <bool Squares, bool Weights, class Visit>
+void forEachWindow(View a, int n, Visit visit) {
+    forEachWindow<Squares, Weights>(a, n, visit, [](Index, Index) {});
 }
 
 }  // namespace pm::market::ta::moments

@@ -303,10 +303,11 @@ Series extremeBars(View a, int n, bool highest) {
 }
 
 Series stdev(View a, int n, bool biased, double times) {
-    Series out = column(a.size(), kNaN);
+    Series out = blankColumn(a.size());
     double* values = out.data();
     moments::forEachWindow<true, false>(
-        a, n, [values](Index i, const auto& sums) { values[i] = sums.spread(); });
+        a, n, [values](Index i, const auto& sums) { values[i] = sums.spread(); },
+        [values](Index from, Index to) { std::fill(values + from, values + to, kNaN); });
     moments::rootsOf(out, 1.0 / (biased ? n : n - 1.0), times);
     return out;
 }
