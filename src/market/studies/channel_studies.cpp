@@ -54,29 +54,36 @@ Bands bandsAround(Series basis, View src, int length, double mult) {
 
 // The bands around the simple mean in one pass over the window sums: the mean and the
 // deviation come from the same sums (within about 1e-13 of separate `sma` and `stdev` calls).
+// The bands from the deviations: upper = basis + d and lower = basis - d, with d the root of
+// the spread (read from `upper`, where the window pass leaves it) times scale, times mult; NaN
+// stays NaN. A loop over whole vectors, with the widest square roots the processor has.
+PM_STUDIES_VECTOR_CLONES
+void bandsFromSpreads(std::ptrdiff_t size, double scale, double mult, const double* basis,
+                      double* __restrict upper, double* __restrict lower) {
+    for (std::ptrdiff_t i = 0; i < size; ++i) {
+        const double spread = upper[i];
+        const double d = std::sqrt((spread < 0 ? 0.0 : spread) * scale) * mult;
+        upper[i] = basis[i] + d;
+        lower[i] = basis[i] - d;
+    }
+}
+
 Bands bollinger(View src, int length, double mult) {
     const std::size_t size = src.size();
     Bands out{.basis = blankColumn(size), .upper = blankColumn(size), .lower = blankColumn(size)};
     double* basis = out.basis.data();
     double* upper = out.upper.data();
-    double* lower = out.lower.data();
-    const double scale = 1.0 / length;
-    // The roots and both bands in the pass: the square root unit works beside the sums.
     moments::forEachWindow<true, false>(
         src, length,
         [&](std::ptrdiff_t i, const auto& sums) {
-            const double mean = sums.mean();
-            const double spread = sums.spread();
-            const double d = std::sqrt((spread < 0 ? 0.0 : spread) * scale) * mult;
-            basis[i] = mean;
-            upper[i] = mean + d;
-            lower[i] = mean - d;
+            basis[i] = sums.mean();
+            upper[i] = sums.spread();
         },
         [&](std::ptrdiff_t from, std::ptrdiff_t to) {
-            for (double* line : {basis, upper, lower}) {
-                std::fill(line + from, line + to, kNaN);
-            }
+            std::fill(basis + from, basis + to, kNaN);
+            std::fill(upper + from, upper + to, kNaN);
         });
+    bandsFromSpreads(std::ssize(out.basis), 1.0 / length, mult, basis, upper, out.lower.data());
     return out;
 }
 
