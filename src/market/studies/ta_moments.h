@@ -200,7 +200,7 @@ class WindowSums {
   private:
     void resettle(const double* first) {
         const double newest = first[n_ - 1];
-        if (!flatRun.flat(first, n_)) {
+        if (!flatWindows_.flat(first, n_)) {
             restart(first, mean());
         } else if (anchor_ != newest || first_.value() != 0 || second_.value() != 0 ||
                    weighted_.value() != 0) {
@@ -217,7 +217,7 @@ class WindowSums {
     double newest_ = 0;
     double anchor_ = 0;
     double peak_ = 0;  // the largest sum of squares since the sums started
-    FlatRun flatRun;
+    FlatRun flatWindows_;
     Sum first_;
     Sum second_;
     Sum weighted_;
