@@ -1,5 +1,6 @@
 // The channel family: eight studies that draw a band around price (or describe one in a pane).
 
+#include <algorithm>
 #include <cmath>
 
 #include "market/studies/study_builders.h"
@@ -53,21 +54,69 @@ Bands bandsAround(Series basis, View src, int length, double mult) {
 
 // The bands around the simple mean in one pass over the window sums: the mean and the
 // deviation come from the same sums (within about 1e-13 of separate `sma` and `stdev` calls).
+// The bands from the deviations: upper = basis + d and lower = basis - d, with d the root of
+// the spread (read from `upper`, where the window pass leaves it) times scale, times mult; NaN
+// stays NaN. A loop over whole vectors, with the widest square roots the processor has.
+PM_STUDIES_VECTOR_CLONES
+void bandsFromSpreads(std::ptrdiff_t size, double scale, double mult, const double* basis,
+                      double* __restrict upper, double* __restrict lower) {
+    for (std::ptrdiff_t i = 0; i < size; ++i) {
+        const double spread = upper[i];
+        const double d = std::sqrt((spread < 0 ? 0.0 : spread) * scale) * mult;
+        upper[i] = basis[i] + d;
+        lower[i] = basis[i] - d;
+    }
+}
+
 Bands bollinger(View src, int length, double mult) {
     const std::size_t size = src.size();
-    Bands out{.basis = column(size, kNaN), .upper = column(size, kNaN), .lower = blankColumn(size)};
-    moments::forEachWindow<true, false>(src, length, [&](std::ptrdiff_t i, const auto& sums) {
-        out.basis[i] = sums.mean();
-        out.upper[i] = sums.spread();
-    });
-    // The roots and both bands in one loop, which the compiler vectorises.
-    const double scale = 1.0 / length;
-    for (std::size_t i = 0; i < size; ++i) {
-        const double spread = out.upper[i];
-        const double d = std::sqrt((spread < 0 ? 0.0 : spread) * scale) * mult;
-        out.upper[i] = out.basis[i] + d;
-        out.lower[i] = out.basis[i] - d;
+    Bands out{.basis = blankColumn(size), .upper = blankColumn(size), .lower = blankColumn(size)};
+    double* basis = out.basis.data();
+    double* upper = out.upper.data();
+    moments::forEachWindow<true, false>(
+        src, length,
+        [&](std::ptrdiff_t i, const auto& sums) {
+            basis[i] = sums.mean();
+            upper[i] = sums.spread();
+        },
+        [&](std::ptrdiff_t from, std::ptrdiff_t to) {
+            std::fill(basis + from, basis + to, kNaN);
+            std::fill(upper + from, upper + to, kNaN);
+        });
+    bandsFromSpreads(std::ssize(out.basis), 1.0 / length, mult, basis, upper, out.lower.data());
+    return out;
+}
+
+// The least-squares line's value at the newest bar and the standard error about it, for every
+// window of n >= 3 usable values, from one set of window sums (within rounding of `linreg` and
+// `standardError`, which take them in passes of their own).
+struct LineAndError {
+    Series line;
+    Series error;
+};
+
+LineAndError lineAndError(View src, int n) {
+    if (n <= 2) {
+        return {linreg(src, n), column(src.size(), kNaN)};
     }
+    LineAndError out{.line = blankColumn(src.size()), .error = blankColumn(src.size())};
+    const double length = n;
+    const double spreadX = length * (length * length - 1) / 12;  // the sum of (j - centre)^2
+    const double at = (length - 1) / 2;                          // the newest bar, from the centre
+    double* line = out.line.data();
+    double* error = out.error.data();
+    moments::forEachWindow<true, true>(
+        src, n,
+        [&](std::ptrdiff_t i, const auto& sums) {
+            const double cross = sums.cross();
+            line[i] = sums.mean() + cross / spreadX * at;
+            error[i] = sums.spread() - cross * cross / spreadX;
+        },
+        [&](std::ptrdiff_t from, std::ptrdiff_t to) {
+            std::fill(line + from, line + to, kNaN);
+            std::fill(error + from, error + to, kNaN);
+        });
+    moments::rootsOf(out.error, 1.0 / (n - 2.0));
     return out;
 }
 
@@ -280,12 +329,19 @@ StudyPtr standardErrorBandsStudy() {
             const int length = args.integer("length");
             const int smoothing = args.integer("smoothing");
             const double mult = args.decimal("mult");
-            Series middle = sma(linreg(src, length), smoothing);
-            const Scratch e = map1(sma(standardError(src, length), smoothing),
-                                   [mult](double x) { return x * mult; });
+            LineAndError fit = lineAndError(src, length);
+            Series middle = sma(Scratch(std::move(fit.line)), smoothing);
+            const Scratch error = sma(Scratch(std::move(fit.error)), smoothing);
+            Series upper = blankColumn(middle.size());
+            Series lower = blankColumn(middle.size());
+            for (std::size_t i = 0; i < middle.size(); ++i) {
+                const double e = error[i] * mult;
+                upper[i] = middle[i] + e;
+                lower[i] = middle[i] - e;
+            }
             StudyOutput out;
-            out.values["upper"] = plus(middle, e);
-            out.values["lower"] = minus(middle, e);
+            out.values["upper"] = std::move(upper);
+            out.values["lower"] = std::move(lower);
             out.values["middle"] = std::move(middle);
             return out;
         });

@@ -74,10 +74,33 @@ struct PlainSum {
     double value() const { return sum; }
 };
 
+// Whether a window holds one value n times, asked of windows in increasing order: the newest
+// run of equal values is kept, so that the window after the last one asked extends it with one
+// comparison (a flat stretch asks at every bar) and any other scans back from its newest.
+class FlatRun {
+  public:
+    bool flat(const double* first, int n) {
+        const double* newest = first + n - 1;
+        if (!(first == lastFirst_ + 1 && n > 1 && newest[-1] == *newest)) {
+            start_ = newest;
+            while (start_ > first && start_[-1] == *newest) {
+                --start_;
+            }
+        }
+        lastFirst_ = first;
+        return start_ <= first;
+    }
+
+  private:
+    const double* lastFirst_ = nullptr;
+    const double* start_ = nullptr;  // where the newest run of equal values starts
+};
+
 template <bool Squares, bool Weights, class Sum = CompensatedSum>
 class WindowSums {
   public:
-    // `cancelling`: the share of the squares below which the spread counts as cancelled.
+    // `cancelling`: the share of the largest squares since the sums started below which the
+    // spread counts as cancelled.
     WindowSums(int n, double cancelling)
         : n_(n),
           inverseN_(1.0 / n),
@@ -88,11 +111,13 @@ class WindowSums {
     // The sums of the window of n values from `first`, afresh, about `anchor` (a value near
     // the window's mean keeps the sums small).
     void restart(const double* first, double anchor) {
-        flatRun_ = 1;
-        while (flatRun_ < n_ && first[n_ - 1 - flatRun_] == first[n_ - 1]) {
-            ++flatRun_;
+        if constexpr (!Squares) {
+            flatRun_ = 1;
+            while (flatRun_ < n_ && first[n_ - 1 - flatRun_] == first[n_ - 1]) {
+                ++flatRun_;
+            }
+            newest_ = first[n_ - 1];
         }
-        newest_ = first[n_ - 1];
         anchor_ = anchor;
         first_ = {};
         second_ = {};
@@ -107,22 +132,31 @@ class WindowSums {
                 weighted_.add(j * d);
             }
         }
+        peak_ = second_.value();
     }
 
-    // After a slide: where the spread has cancelled against the squares (the window has moved
-    // far from the anchor against its own spread), the sums start afresh from the window
-    // (`first`, its oldest value) about its mean.
+    // After a slide: where the spread has cancelled against the largest squares the sums held
+    // since they started (the window has moved far from the anchor against its own spread, or
+    // larger values have left it with their rounding), the sums start afresh from the window
+    // (`first`, its oldest value) about its mean. A flat window always cancels so (its spread
+    // is 0 but for rounding); its sums start afresh about its value, which makes every one of
+    // them exactly 0, and they stay so while it stays flat.
     void settle(const double* first) {
-        if (!flat() && spread() < cancelling_ * second_.value()) {
-            restart(first, mean());
+        const double second = second_.value();
+        peak_ = std::max(peak_, second);
+        const double s1 = first_.value();
+        if (second - s1 * s1 * inverseN_ <= cancelling_ * peak_) [[unlikely]] {
+            resettle(first);
         }
     }
 
     // One bar in, one out. The square terms go in as one product (dn^2 - do^2 as the difference
-    // times the sum), which halves the compensated additions and rounds no worse.
+    // times the sum), which halves the additions and rounds no worse.
     void slide(double newest, double oldest) {
-        flatRun_ = newest == newest_ ? flatRun_ + 1 : 1;
-        newest_ = newest;
+        if constexpr (!Squares) {
+            flatRun_ = newest == newest_ ? flatRun_ + 1 : 1;
+            newest_ = newest;
+        }
         const double dn = newest - anchor_;
         const double dOld = oldest - anchor_;
         if constexpr (Weights) {
@@ -140,14 +174,21 @@ class WindowSums {
     double mean() const { return flat() ? newest_ : anchor_ + first_.value() * inverseN_; }
     double sum() const { return anchor_ * n_ + first_.value(); }
 
-    // Whether the window holds one value n times: its spread and cross term are exactly 0,
-    // whatever rounding the running sums carry.
-    bool flat() const { return flatRun_ >= n_; }
+    // Without squares: whether the window holds one value n times, so that its cross term is
+    // exactly 0 whatever rounding the running sums carry. (With squares the sums of a flat
+    // window are exactly 0 anyway.)
+    bool flat() const {
+        if constexpr (Squares) {
+            return false;
+        } else {
+            return flatRun_ >= n_;
+        }
+    }
 
     // n times the variance: sum d^2 - (sum d)^2 / n.
     double spread() const {
         const double s1 = first_.value();
-        return flat() ? 0.0 : second_.value() - s1 * s1 * inverseN_;
+        return second_.value() - s1 * s1 * inverseN_;
     }
     // The sum of (j - (n - 1) / 2) * (x_j - mean): the regression's cross term.
     double cross() const { return flat() ? 0.0 : weighted_.value() - first_.value() * centre_; }
@@ -157,33 +198,41 @@ class WindowSums {
     }
 
   private:
+    void resettle(const double* first) {
+        const double newest = first[n_ - 1];
+        if (!flatWindows_.flat(first, n_)) {
+            restart(first, mean());
+        } else if (anchor_ != newest || first_.value() != 0 || second_.value() != 0 ||
+                   weighted_.value() != 0) {
+            restart(first, newest);
+        }
+    }
+
     int n_;
     double inverseN_;
     double centre_;
     double last_;
     double cancelling_;
-    int flatRun_ = 0;  // how many of the newest values equal the newest
+    int flatRun_ = 0;  // without squares: how many of the newest values equal the newest
     double newest_ = 0;
     double anchor_ = 0;
+    double peak_ = 0;  // the largest sum of squares since the sums started
+    FlatRun flatWindows_;
     Sum first_;
     Sum second_;
     Sum weighted_;
 };
 
-// The bar after the run of usable values from `from`: 16 at a time, a value finite when its
-// magnitude is at most the largest double (NaN compares false), which the compiler vectorises
-// with the baseline instructions.
+// How many of the n values from `first` are not finite (vectorised, as `rootsOf`).
+std::int64_t countUnusable(const double* first, Index n);
+
+// The bar after the run of usable values from `from`: whole blocks of values counted first,
+// then one at a time.
 inline Index endOfUsable(const double* x, Index from, Index size) {
-    constexpr double largest = std::numeric_limits<double>::max();
+    constexpr Index block = 128;
     Index i = from;
-    for (; i + 16 <= size; i += 16) {
-        int finite = 1;
-        for (int k = 0; k < 16; ++k) {
-            finite &= std::fabs(x[i + k]) <= largest;
-        }
-        if (!finite) {
-            break;
-        }
+    while (i + block <= size && countUnusable(x + i, block) == 0) {
+        i += block;
     }
     while (i < size && usable(x[i])) {
         ++i;
@@ -191,17 +240,22 @@ inline Index endOfUsable(const double* x, Index from, Index size) {
     return i;
 }
 
-template <bool Squares, bool Weights, class Sum, class Visit>
-void forEachWindowBy(View a, int n, Index period, double cancelling, Visit visit) {
+template <bool Squares, bool Weights, class Sum, class Visit, class Gap>
+void forEachWindowBy(View a, int n, Index period, double cancelling, Visit visit, Gap gap) {
     const Index size = std::ssize(a);
     WindowSums<Squares, Weights, Sum> sums(n, cancelling);
     const double* x = a.data();
+    Index covered = 0;  // the bars before it are visited or given to `gap`
     Index start = 0;
     while (start < size) {
         while (start < size && !usable(x[start])) {
             ++start;
         }
         const Index end = endOfUsable(x, start, size);
+        if (const Index firstWindow = std::min(end, start + n - 1); covered < firstWindow) {
+            gap(covered, firstWindow);
+        }
+        covered = end;
         bool fresh = true;  // no sums yet in this run: the first restart anchors at its newest
         for (Index i = start + n - 1; i < end;) {
             sums.restart(x + i - n + 1, fresh ? x[i] : sums.mean());
@@ -221,6 +275,115 @@ void forEachWindowBy(View a, int n, Index period, double cancelling, Visit visit
         }
         start = end;
     }
+    if (covered < size) {
+        gap(covered, size);
+    }
+}
+
+// The mean and spread of one window, for visitors of `forEachWindow<true, false>`.
+struct MeanAndSpread {
+    double m;
+    double s;
+    double mean() const { return m; }
+    double spread() const { return s; }
+};
+
+// The plain sums of one window about an anchor, with the largest squares since they started.
+struct PlainSpreadSums {
+    double anchor = 0;
+    double s1 = 0;
+    double s2 = 0;
+    double peak = 0;
+};
+
+inline PlainSpreadSums plainSpreadSums(const double* first, int n, double anchor) {
+    PlainSpreadSums out{.anchor = anchor};
+    for (int j = 0; j < n; ++j) {
+        const double d = first[j] - anchor;
+        out.s1 += d;
+        out.s2 += d * d;
+    }
+    out.peak = out.s2;
+    return out;
+}
+
+// As WindowSums::resettle, for a cancelled window.
+[[gnu::noinline]] inline PlainSpreadSums resettledSpreadSums(PlainSpreadSums sums,
+                                                             const double* first, int n,
+                                                             FlatRun& flatRun) {
+    const double newest = first[n - 1];
+    if (!flatRun.flat(first, n)) {
+        return plainSpreadSums(first, n, sums.anchor + sums.s1 * (1.0 / n));
+    }
+    if (sums.anchor != newest || sums.s1 != 0 || sums.s2 != 0) {
+        return plainSpreadSums(first, n, newest);
+    }
+    return sums;
+}
+
+// forEachWindowBy<true, false, PlainSum> with the sums in locals whose address is never taken,
+// which the compiler keeps in registers (the same operations, so the same values): the loop of
+// the standard deviation and the Bollinger bands.
+template <class Visit, class Gap>
+void forEachShortSpread(View a, int n, Index period, double cancelling, Visit visit, Gap gap) {
+    const Index size = std::ssize(a);
+    const double* x = a.data();
+    const double inverseN = 1.0 / n;
+    FlatRun flatRun;
+    Index covered = 0;  // the bars before it are visited or given to `gap`
+    Index start = 0;
+    while (start < size) {
+        while (start < size && !usable(x[start])) {
+            ++start;
+        }
+        const Index end = endOfUsable(x, start, size);
+        if (const Index firstWindow = std::min(end, start + n - 1); covered < firstWindow) {
+            gap(covered, firstWindow);
+        }
+        covered = end;
+        double anchor = 0;
+        double s1 = 0;
+        double s2 = 0;
+        double peak = 0;
+        const auto load = [&](const PlainSpreadSums& sums) {
+            anchor = sums.anchor;
+            s1 = sums.s1;
+            s2 = sums.s2;
+            peak = sums.peak;
+        };
+        const auto cancelled = [&] {
+            peak = std::max(peak, s2);
+            return s2 - s1 * s1 * inverseN <= cancelling * peak;
+        };
+        const auto resettle = [&](Index i) {
+            load(resettledSpreadSums({anchor, s1, s2, peak}, x + i - n + 1, n, flatRun));
+        };
+        bool fresh = true;
+        for (Index i = start + n - 1; i < end;) {
+            load(plainSpreadSums(x + i - n + 1, n, fresh ? x[i] : anchor + s1 * inverseN));
+            fresh = false;
+            if (cancelled()) {
+                resettle(i);
+            }
+            visit(i, MeanAndSpread{anchor + s1 * inverseN, s2 - s1 * s1 * inverseN});
+            const Index stop = std::min(end, i + period);
+            for (++i; i < stop; ++i) {
+                const double dn = x[i] - anchor;
+                const double dOld = x[i - n] - anchor;
+                const double step = dn - dOld;
+                s1 += step;
+                s2 += step * (dn + dOld);
+                if (cancelled()) [[unlikely]] {
+                    resettle(i);
+                }
+                visit(i, MeanAndSpread{anchor + s1 * inverseN, s2 - s1 * s1 * inverseN});
+            }
+        }
+        start = end;
+    }
+    if (covered < size) {
+        gap(covered, size);
+    }
 }
 
 // Calls visit(i, sums) for every bar i whose window of n values is all usable, in increasing
@@ -229,20 +392,34 @@ void forEachWindowBy(View a, int n, Index period, double cancelling, Visit visit
 // has cancelled; the runs between unusable values are found first, so the loop over a run has
 // no checks. Short windows restart often enough for plain sums to stay within about 1e-13
 // (a restart reads one short window); long ones keep compensated sums between restarts.
-template <bool Squares, bool Weights, class Visit>
-void forEachWindow(View a, int n, Visit visit) {
+// With `gap(from, to)` called, in the same increasing order, for every range of bars that has
+// no such window, so that a caller can write its columns whole without a fill first.
+template <bool Squares, bool Weights, class Visit, class Gap>
+void forEachWindow(View a, int n, Visit visit, Gap gap) {
     if (n <= 0 || n > std::ssize(a)) {
+        if (!a.empty()) {
+            gap(Index{0}, std::ssize(a));
+        }
         return;
     }
     if (n <= 64) {
         // Without squares nothing tells when the window has moved far from the anchor, so the
         // regression sums restart every few window lengths.
         const Index period = Squares ? 256 : std::max<Index>(4 * Index{n}, 32);
-        forEachWindowBy<Squares, Weights, PlainSum>(a, n, period, 1e-2, visit);
+        if constexpr (Squares && !Weights) {
+            forEachShortSpread(a, n, period, 1e-2, visit, gap);
+        } else {
+            forEachWindowBy<Squares, Weights, PlainSum>(a, n, period, 1e-2, visit, gap);
+        }
     } else {
         forEachWindowBy<Squares, Weights, CompensatedSum>(a, n, std::max<Index>(4 * Index{n}, 2048),
-                                                          1e-3, visit);
+                                                          1e-3, visit, gap);
     }
+}
+
+template <bool Squares, bool Weights, class Visit>
+void forEachWindow(View a, int n, Visit visit) {
+    forEachWindow<Squares, Weights>(a, n, visit, [](Index, Index) {});
 }
 
 }  // namespace pm::market::ta::moments

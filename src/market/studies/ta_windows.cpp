@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -229,6 +230,18 @@ void moments::rootsOf(std::span<double> values, double scale, double times) {
     }
 }
 
+PM_STUDIES_VECTOR_CLONES
+std::int64_t moments::countUnusable(const double* first, Index n) {
+    // A value is finite when its magnitude is at most the largest double (NaN compares false);
+    // the count is 64 bits wide like the doubles compared, so the loop runs on whole vectors.
+    constexpr double largest = std::numeric_limits<double>::max();
+    std::int64_t count = 0;
+    for (Index j = 0; j < n; ++j) {
+        count += !(std::fabs(first[j]) <= largest);
+    }
+    return count;
+}
+
 Series highest(View a, int n) {
     return rollingExtreme<true>(a, n);
 }
@@ -290,9 +303,11 @@ Series extremeBars(View a, int n, bool highest) {
 }
 
 Series stdev(View a, int n, bool biased, double times) {
-    Series out = column(a.size(), kNaN);
-    moments::forEachWindow<true, false>(a, n,
-                                        [&](Index i, const auto& sums) { out[i] = sums.spread(); });
+    Series out = blankColumn(a.size());
+    double* values = out.data();
+    moments::forEachWindow<true, false>(
+        a, n, [values](Index i, const auto& sums) { values[i] = sums.spread(); },
+        [values](Index from, Index to) { std::fill(values + from, values + to, kNaN); });
     moments::rootsOf(out, 1.0 / (biased ? n : n - 1.0), times);
     return out;
 }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 
@@ -10,6 +12,7 @@
 #include "market/studies/study_builders.h"
 #include "market/studies/study_families.h"
 #include "market/studies/ta.h"
+#include "market/studies/ta_moments.h"
 
 namespace pm::market {
 
@@ -33,13 +36,176 @@ StudyPlot plainPlot(std::string key, Argb color) {
     return {.key = std::move(key), .label = "Plot", .color = color};
 }
 
+using Index = std::ptrdiff_t;
+
+// The bars whose logarithms are taken in one loop over whole vectors, after which the few that
+// need the library's logarithm get it.
+constexpr Index kLogBlock = 256;
+
+// 2 atanh(s) = ln((1 + s) / (1 - s)) for |s| <= 1/16, by its series up to s^13 (the rest is
+// below 1e-18 of the sum).
+inline double twoAtanh(double s) {
+    const double z = s * s;
+    const double series =
+        1 + z * (1.0 / 3 + z * (1.0 / 5 + z * (1.0 / 7 + z * (1.0 / 9 + z * (1.0 / 11 + z / 13)))));
+    return 2 * s * series;
+}
+
+// For ln(a / b): s = (a - b) / (a + b), so that ln(a / b) = 2 atanh(s). Where a is positive and
+// |s| <= 1/16 (a within about 13% of b) the difference is exact and the series converges fast:
+// the logarithm stays within a few ulps even for a ratio a hair from 1, where ln(a) - ln(b)
+// keeps only about 12 digits. Any other pair (NaN and infinities included) is `far` and takes
+// the library's logarithms instead.
+inline double logShift(double a, double b) {
+    return (a - b) / (a + b);
+}
+inline std::int64_t far(double a, double s) {
+    return !((a > 0) & (std::fabs(s) <= 1.0 / 16));
+}
+
+// ln(close[i] / close[i - 1]) into out; NaN on bar 0.
+PM_STUDIES_VECTOR_CLONES
+void logReturnsInto(const double* close, Index size, double* __restrict out) {
+    if (size > 0) {
+        out[0] = kNaN;
+    }
+    for (Index start = 1; start < size; start += kLogBlock) {
+        const Index end = std::min(size, start + kLogBlock);
+        std::int64_t farCount = 0;
+        for (Index i = start; i < end; ++i) {
+            const double s = logShift(close[i], close[i - 1]);
+            out[i] = twoAtanh(s);
+            farCount += far(close[i], s);
+        }
+        for (Index i = start; farCount != 0 && i < end; ++i) {
+            if (far(close[i], logShift(close[i], close[i - 1]))) {
+                out[i] = std::log(close[i] / close[i - 1]);
+            }
+        }
+    }
+}
+
 // ln(close[i] / close[i - 1]); NaN on bar 0.
 Series logReturns(const BarColumns& bars) {
-    Series out = column(bars.size(), kNaN);
-    for (std::size_t i = 1; i < out.size(); ++i) {
-        out[i] = std::log(bars.close[i] / bars.close[i - 1]);
-    }
+    Series out = blankColumn(bars.size());
+    logReturnsInto(bars.close.data(), std::ssize(out), out.data());
     return out;
+}
+
+// q[i] = (r[i] / sqrt(spacing / day / daysPerYear))^2 in place over the log returns, bar 0 left.
+PM_STUDIES_VECTOR_CLONES
+void squaredPerYearInPlace(const double* times, Index size, double daysPerYear, double* q) {
+    for (Index i = 1; i < size; ++i) {
+        const double scaled =
+            q[i] / std::sqrt((times[i] - times[i - 1]) / core::millisecondsPerDay / daysPerYear);
+        q[i] = scaled * scaled;
+    }
+}
+
+// v = sqrt(v / divisor) * times for every value, a negative v read as 0; NaN stays NaN, or with
+// `NanAsZero` reads as 0 too (as std::max(0.0, v) does).
+template <bool NanAsZero>
+PM_STUDIES_VECTOR_CLONES void rootsOfShareInPlace(double* v, Index size, double divisor,
+                                                  double times) {
+    for (Index i = 0; i < size; ++i) {
+        const double x = NanAsZero ? std::max(0.0, v[i]) : v[i] < 0 ? 0.0 : v[i];
+        v[i] = std::sqrt(x / divisor) * times;
+    }
+}
+
+// out[i] = the sum of t over the last p bars up to i (from bar 0 while there are fewer), for
+// finite t. Up to `kDirectSum` bars every window is summed afresh (a window of zeros sums to
+// exactly 0), a block of bars at a time so the loop runs on whole vectors; longer windows slide
+// a running sum that starts afresh from its window every few hundred bars, so its rounding
+// never builds up.
+constexpr int kDirectSum = 32;
+PM_STUDIES_VECTOR_CLONES
+void trailingSumsInto(const double* t, Index size, int p, double* __restrict out) {
+    const Index head = std::min<Index>(size, p - 1);
+    double sum = 0;
+    for (Index i = 0; i < head; ++i) {
+        sum += t[i];
+        out[i] = sum;
+    }
+    if (p <= kDirectSum) {
+        constexpr Index block = 512;
+        for (Index from = head; from < size; from += block) {
+            const Index to = std::min(size, from + block);
+            for (Index i = from; i < to; ++i) {
+                out[i] = t[i];
+            }
+            for (int k = 1; k < p; ++k) {
+                for (Index i = from; i < to; ++i) {
+                    out[i] += t[i - k];
+                }
+            }
+        }
+        return;
+    }
+    const Index period = std::max<Index>(256, p);
+    for (Index i = head; i < size; ++i) {
+        if ((i - head) % period == 0) {
+            sum = 0;
+            for (Index j = i - p + 1; j <= i; ++j) {
+                sum += t[j];
+            }
+        } else {
+            sum += t[i] - t[i - p];
+        }
+        out[i] = sum;
+    }
+}
+
+// The Garman-Klass variance of a bar per second of its spacing, scaled to a year, from the logs
+// of its ratios high / low, close / open and (with closed hours, f > 0) open / previous close.
+template <bool Closed>
+double ohlcVariance(double highLow, double closeOpen, double openPrevious, double f, double seconds,
+                    double yearSeconds) {
+    double g = 0.5 * highLow * highLow - (2 * std::numbers::ln2 - 1) * closeOpen * closeOpen;
+    if constexpr (Closed) {
+        g = 0.12 * openPrevious * openPrevious / f + 0.88 * g / (1 - f);
+    }
+    return g / seconds * yearSeconds;
+}
+
+// The O-H-L-C terms of every bar: the variance, or 0 where it is not usable (bar 0 has no
+// spacing), so an infinite bar adds nothing when it enters the running sum or when it leaves.
+template <bool Closed>
+PM_STUDIES_VECTOR_CLONES void ohlcTermsInto(const BarColumns& bars, double f, double yearSeconds,
+                                            double* __restrict out) {
+    const Index size = std::ssize(bars.close);
+    const double* t = bars.times.data();
+    const double* o = bars.open.data();
+    const double* h = bars.high.data();
+    const double* l = bars.low.data();
+    const double* c = bars.close.data();
+    const auto term = [](double v) { return usable(v) ? v : 0.0; };
+    if (size > 0) {
+        out[0] = 0;
+    }
+    for (Index start = 1; start < size; start += kLogBlock) {
+        const Index end = std::min(size, start + kLogBlock);
+        std::int64_t farCount = 0;
+        for (Index i = start; i < end; ++i) {
+            const double highLow = logShift(h[i], l[i]);
+            const double closeOpen = logShift(c[i], o[i]);
+            const double openPrevious = Closed ? logShift(o[i], c[i - 1]) : 0.0;
+            out[i] = term(ohlcVariance<Closed>(twoAtanh(highLow), twoAtanh(closeOpen),
+                                               twoAtanh(openPrevious), f, (t[i] - t[i - 1]) / 1000,
+                                               yearSeconds));
+            farCount +=
+                far(h[i], highLow) | far(c[i], closeOpen) | (Closed ? far(o[i], openPrevious) : 0);
+        }
+        for (Index i = start; farCount != 0 && i < end; ++i) {
+            if (far(h[i], logShift(h[i], l[i])) | far(c[i], logShift(c[i], o[i])) |
+                (Closed ? far(o[i], logShift(o[i], c[i - 1])) : 0)) {
+                const double openPrevious = Closed ? std::log(o[i]) - std::log(c[i - 1]) : 0.0;
+                out[i] = term(ohlcVariance<Closed>(std::log(h[i]) - std::log(l[i]),
+                                                   std::log(c[i]) - std::log(o[i]), openPrevious, f,
+                                                   (t[i] - t[i - 1]) / 1000, yearSeconds));
+            }
+        }
+    }
 }
 
 // The spacing of bar i from the previous bar in milliseconds (i >= 1).
@@ -82,8 +248,7 @@ StudyPtr historicalVolatilityStudy() {
             }
             const double per = step > core::millisecondsPerDay ? 7 : 1;
             const double factor = std::sqrt(365 / per) * 100;
-            return map1(stdev(logReturns(bars), args.integer("length")),
-                        [factor](double s) { return s * factor; });
+            return stdev(Scratch(logReturns(bars)), args.integer("length"), true, factor);
         });
 }
 
@@ -134,17 +299,19 @@ StudyPtr relativeVolatilityStudy() {
     meta.fills = {{.from = "upper", .to = "lower", .color = withAlpha(0xFF7E57C2, 0.1)}};
     return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
         const Scratch sd = stdev(bars.close, args.integer("length"));
-        const Scratch c = change(bars.close, 1);
-        Series u = column(sd.size(), 0.0);
-        Series d = column(sd.size(), 0.0);
+        // The moves, both averages and the ratio in one pass: the same steps as averaging the
+        // columns of rises and falls one after the other.
+        SeededAverage up = SeededAverage::ema(14);
+        SeededAverage down = SeededAverage::ema(14);
+        Series out = blankColumn(sd.size());
         for (std::size_t i = 0; i < sd.size(); ++i) {
-            u[i] = !std::isnan(c[i]) && !(c[i] > 0) ? 0.0 : sd[i];
-            d[i] = c[i] > 0 ? 0.0 : sd[i];
+            const double c = i > 0 ? bars.close[i] - bars.close[i - 1] : kNaN;
+            const double u = up.step(!std::isnan(c) && !(c > 0) ? 0.0 : sd[i]);
+            const double d = down.step(c > 0 ? 0.0 : sd[i]);
+            // U + D = 0 (no movement over the smoothing) is 0 / 0: NaN.
+            out[i] = u / (u + d) * 100;
         }
-        const Scratch up = ema(u, 14);
-        const Scratch down = ema(d, 14);
-        // U + D = 0 (no movement over the smoothing) is 0 / 0: NaN.
-        return zip(up, down, [](double a, double b) { return a / (a + b) * 100; });
+        return out;
     });
 }
 
@@ -157,33 +324,32 @@ StudyPtr closeToCloseStudy() {
         [](const BarColumns& bars, const StudyArgs& args) {
             const int periods = args.integer("periods");
             const double annual = std::sqrt(static_cast<double>(args.integer("daysPerYear"))) * 100;
-            // The sample standard deviation of the log returns.
-            const Scratch s = stdev(logReturns(bars), periods, false);
-            return from(map1(s, [annual](double x) { return x * annual; }), nonNegative(periods));
+            // The sample standard deviation of the log returns. Every window before bar `periods`
+            // holds bar 0, whose return is NaN, so it has no value.
+            return stdev(Scratch(logReturns(bars)), periods, false, annual);
         });
 }
 
 StudyPtr zeroTrendStudy() {
     const char* name = "Volatility Zero Trend Close-to-Close";
-    return lineStudy(
-        volatilityMeta("volztcc", name, name,
-                       {integerInput("periods", "Periods", 10, 1, 10000),
-                        integerInput("daysPerYear", "Days Per Year", 252, 1, 5000)},
-                       plainPlot("vol", 0xFF2196F3)),
-        [](const BarColumns& bars, const StudyArgs& args) {
-            const int periods = args.integer("periods");
-            const double daysPerYear = static_cast<double>(args.integer("daysPerYear"));
-            const Scratch r = logReturns(bars);
-            Series q = column(r.size(), kNaN);
-            for (std::size_t i = 1; i < q.size(); ++i) {
-                const double scaled =
-                    r[i] / std::sqrt(spacingMs(bars, i) / core::millisecondsPerDay / daysPerYear);
-                q[i] = scaled * scaled;
-            }
-            return from(map1(msum(q, periods),
-                             [periods](double s) { return std::sqrt(s / periods) * 100; }),
-                        nonNegative(periods));
-        });
+    return lineStudy(volatilityMeta("volztcc", name, name,
+                                    {integerInput("periods", "Periods", 10, 1, 10000),
+                                     integerInput("daysPerYear", "Days Per Year", 252, 1, 5000)},
+                                    plainPlot("vol", 0xFF2196F3)),
+                     [](const BarColumns& bars, const StudyArgs& args) {
+                         const int periods = args.integer("periods");
+                         const double daysPerYear =
+                             static_cast<double>(args.integer("daysPerYear"));
+                         Series returns = logReturns(bars);
+                         squaredPerYearInPlace(bars.times.data(), std::ssize(returns), daysPerYear,
+                                               returns.data());
+                         const Scratch q(std::move(returns));
+                         Series out = msum(q, periods);
+                         // A sum of squares that the running sum's rounding takes a hair below
+                         // zero is 0, not the NaN of its root.
+                         rootsOfShareInPlace<false>(out.data(), std::ssize(out), periods, 100);
+                         return from(std::move(out), nonNegative(periods));
+                     });
 }
 
 StudyPtr ohlcVolatilityStudy() {
@@ -199,33 +365,19 @@ StudyPtr ohlcVolatilityStudy() {
                          const double f = args.decimal("marketClosedPercentage");
                          const double yearSeconds =
                              static_cast<double>(args.integer("daysPerYear")) * 86'400;
-                         const std::size_t size = bars.size();
-                         Series v = column(size, kNaN);
-                         for (std::size_t i = 1; i < size; ++i) {
-                             const double o = std::log(bars.open[i]);
-                             const double h = std::log(bars.high[i]);
-                             const double l = std::log(bars.low[i]);
-                             const double c = std::log(bars.close[i]);
-                             double g = 0.5 * (h - l) * (h - l) -
-                                        (2 * std::numbers::ln2 - 1) * (c - o) * (c - o);
+                         const Index size = std::ssize(bars.close);
+                         const Scratch terms = [&] {
+                             Series t = blankColumn(bars.size());
                              if (f > 0) {
-                                 const double pc = std::log(bars.close[i - 1]);
-                                 g = 0.12 * (o - pc) * (o - pc) / f + 0.88 * g / (1 - f);
+                                 ohlcTermsInto<true>(bars, f, yearSeconds, t.data());
+                             } else {
+                                 ohlcTermsInto<false>(bars, f, yearSeconds, t.data());
                              }
-                             v[i] = g / (spacingMs(bars, i) / 1000) * yearSeconds;
-                         }
-                         // An unusable term counts as 0 both when it enters and when it leaves the
-                         // sum, so an infinite bar cannot spoil the rest of the line.
-                         const auto term = [&](std::size_t i) { return usable(v[i]) ? v[i] : 0.0; };
-                         Series out = column(size, kNaN);
-                         double sum = 0;
-                         for (std::size_t i = 0; i < size; ++i) {
-                             sum += term(i);
-                             if (periods >= 0 && i >= static_cast<std::size_t>(periods)) {
-                                 sum -= term(i - static_cast<std::size_t>(periods));
-                             }
-                             out[i] = std::sqrt(std::max(0.0, sum) / periods) * 100;
-                         }
+                             return t;
+                         }();
+                         Series out = blankColumn(bars.size());
+                         trailingSumsInto(terms.data(), size, periods, out.data());
+                         rootsOfShareInPlace<true>(out.data(), size, periods, 100);
                          return out;
                      });
 }

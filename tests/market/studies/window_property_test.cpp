@@ -482,6 +482,14 @@ V zipRef(const V& a, const V& b, auto f) {
     return out;
 }
 
+V map1Ref(const V& a, auto f) {
+    V out(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        out[i] = f(a[i]);
+    }
+    return out;
+}
+
 double ratioRef(double a, double b) {
     return b == 0 || std::isnan(b) ? NaN : a / b;
 }
@@ -589,6 +597,51 @@ V streakRef(const V& close) {
             s = s < 0 ? s - 1 : -1;
         }
         out[i] = s;
+    }
+    return out;
+}
+
+// ln(a / b) in long double, from the exact difference where the two are close (the quotient
+// alone would round away the digits of a ratio a hair from 1).
+long double logRatioRef(double a, double b) {
+    const long double la = a;
+    const long double lb = b;
+    return a > 0 && b > 0 && a / b > 0.5 && a / b < 2 ? std::log1p((la - lb) / lb)
+                                                      : std::log(la / lb);
+}
+
+// ln(close[i] / close[i - 1]); NaN on bar 0.
+V logReturnsRef(const TestBars& b) {
+    V out(b.size(), NaN);
+    for (std::size_t i = 1; i < b.size(); ++i) {
+        out[i] = static_cast<double>(logRatioRef(b.close[i], b.close[i - 1]));
+    }
+    return out;
+}
+
+// The O-H-L-C volatility from the logarithms of the prices in long double: the Garman-Klass
+// variance per second (with closed hours f), a year of 252 days, summed over the last n bars
+// with unusable terms as 0, from bar 0.
+V ohlcVolatilityRef(const TestBars& b, int n, double f) {
+    V terms(b.size(), 0.0);
+    for (std::size_t i = 1; i < b.size(); ++i) {
+        const long double hl = logRatioRef(b.high[i], b.low[i]);
+        const long double co = logRatioRef(b.close[i], b.open[i]);
+        const long double op = logRatioRef(b.open[i], b.close[i - 1]);
+        long double g = 0.5L * hl * hl - (2 * std::log(2.0L) - 1) * co * co;
+        if (f > 0) {
+            g = 0.12L * op * op / f + 0.88L * g / (1 - f);
+        }
+        const long double v = g / ((b.times[i] - b.times[i - 1]) / 1000) * (252 * 86'400.0L);
+        terms[i] = std::isfinite(static_cast<double>(v)) ? static_cast<double>(v) : 0.0;
+    }
+    V out(b.size());
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        long double sum = 0;
+        for (std::size_t j = i + 1 - std::min<std::size_t>(i + 1, n); j <= i; ++j) {
+            sum += terms[j];
+        }
+        out[i] = static_cast<double>(std::sqrt(std::max(0.0L, sum) / n) * 100);
     }
     return out;
 }
@@ -749,6 +802,76 @@ const std::vector<OnePassCase>& onePassCases() {
                                       [length](const LongV& w) { return fitOf(w).at(length - 1); });
              return meanRef(line, 3);
          }},
+        {"rvi",
+         [](const TestBars& b, int n) {
+             return studyLine(volatilityStudies(), "rvi", "rvi", b, {{"length", n}});
+         },
+         [](const TestBars& b, int n) {
+             const V sd = stdevRef(b.close, n, true);
+             V u(b.size());
+             V d(b.size());
+             for (std::size_t i = 0; i < b.size(); ++i) {
+                 const double c = i > 0 ? b.close[i] - b.close[i - 1] : NaN;
+                 u[i] = !std::isnan(c) && !(c > 0) ? 0.0 : sd[i];
+                 d[i] = c > 0 ? 0.0 : sd[i];
+             }
+             return zipRef(seededRef(u, 14, 2.0L / 15), seededRef(d, 14, 2.0L / 15),
+                           [](double x, double y) { return x / (x + y) * 100; });
+         },
+         1, true},
+        {"stdev study",
+         [](const TestBars& b, int n) {
+             return studyLine(volatilityStudies(), "stdev", "stdev", b,
+                              {{"periods", n}, {"deviations", 1.5}});
+         },
+         [](const TestBars& b, int n) {
+             return map1Ref(stdevRef(b.close, n, true), [](double s) { return s * 1.5; });
+         }},
+        {"hv",
+         [](const TestBars& b, int n) {
+             return studyLine(volatilityStudies(), "hv", "hv", b, {{"length", n}});
+         },
+         [](const TestBars& b, int n) {
+             const double factor = std::sqrt(365.0L) * 100;
+             return map1Ref(stdevRef(logReturnsRef(b), n, true),
+                            [factor](double s) { return s * factor; });
+         },
+         1e-6, true},
+        {"volcc",
+         [](const TestBars& b, int n) {
+             return studyLine(volatilityStudies(), "volcc", "vol", b, {{"periods", n}});
+         },
+         [](const TestBars& b, int n) {
+             const double annual = std::sqrt(252.0L) * 100;
+             return map1Ref(stdevRef(logReturnsRef(b), std::max(n, 2), false),
+                            [annual](double s) { return s * annual; });
+         },
+         1e-6, true},
+        {"volztcc",
+         [](const TestBars& b, int n) {
+             return studyLine(volatilityStudies(), "volztcc", "vol", b, {{"periods", n}});
+         },
+         [](const TestBars& b, int n) {
+             const V r = logReturnsRef(b);
+             V q(b.size(), NaN);
+             for (std::size_t i = 1; i < b.size(); ++i) {
+                 const long double years = (b.times[i] - b.times[i - 1]) / 86'400'000.0L / 252;
+                 q[i] = static_cast<double>(r[i] * r[i] / years);
+             }
+             return perWindow(q, n, [n](const LongV& w) { return std::sqrt(sumOf(w) / n) * 100; });
+         },
+         100, true, true},
+        {"volohlc",
+         [](const TestBars& b, int n) {
+             return studyLine(volatilityStudies(), "volohlc", "vol", b, {{"periods", n}});
+         },
+         [](const TestBars& b, int n) { return ohlcVolatilityRef(b, n, 0); }, 1e-6, true},
+        {"volohlc closed hours",
+         [](const TestBars& b, int n) {
+             return studyLine(volatilityStudies(), "volohlc", "vol", b,
+                              {{"periods", n}, {"marketClosedPercentage", 0.3}});
+         },
+         [](const TestBars& b, int n) { return ohlcVolatilityRef(b, n, 0.3); }, 1e-6, true},
         {"macd",
          [](const TestBars& b, int) {
              return studyLine(oscillatorStudies(), "macd", "hist", b, {});
