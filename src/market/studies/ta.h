@@ -279,7 +279,28 @@ Series linregSlope(View a, int n);
 // One pass, like stdev.
 Series correlation(View a, View b, int n);
 
+// ln(x) * scale for every x of the column, in place, within an ulp of std::log: the classic
+// reduction to a mantissa near 1 and a polynomial in (m - 1) / (m + 1), without branches so
+// the loop runs on whole vectors. NaN, zero, negative and infinite values give std::log's
+// results times scale.
+void scaledLogs(std::span<double> values, double scale);
+
 // Bar functions.
+// The true range of a bar after the first: the widest of high - low and the distances of both
+// from the previous close; NaN when one of them is NaN.
+inline double trueRangeOf(double high, double low, double previousClose) {
+    const double range = high - low;
+    const double up = std::fabs(high - previousClose);
+    const double down = std::fabs(low - previousClose);
+    const bool none = std::isnan(range) || std::isnan(up) || std::isnan(down);
+    const double widest = std::max(std::max(range, up), down);
+    return none ? kNaN : widest;
+}
+// The true range of bar i of the bars (the first bar's is its high - low).
+inline double trueRangeAt(const BarColumns& bars, std::size_t i) {
+    return i == 0 ? bars.high[0] - bars.low[0]
+                  : trueRangeOf(bars.high[i], bars.low[i], bars.close[i - 1]);
+}
 Series trueRange(const BarColumns& bars);
 Series atr(const BarColumns& bars, int n);
 Series rsi(View a, int n);

@@ -14,6 +14,13 @@
 #include <utility>
 #include <vector>
 
+// For the callbacks of the walks, which compilers otherwise tend to call instead of inlining.
+#if defined(__GNUC__)
+#define PM_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define PM_ALWAYS_INLINE
+#endif
+
 namespace pm::market::ta::blocks {
 
 using Index = std::ptrdiff_t;

@@ -8,6 +8,7 @@
 #include "market/studies/study_builders.h"
 #include "market/studies/study_families.h"
 #include "market/studies/ta.h"
+#include "market/studies/ta_blocks.h"
 
 namespace pm::market {
 
@@ -15,6 +16,12 @@ namespace {
 
 using namespace ta;
 using namespace builders;
+
+using Index = std::ptrdiff_t;
+
+// Running window sums start afresh from their window this often, which keeps their drift far
+// below the rounding of the values made from them.
+constexpr Index kFreshSums = 512;
 
 StudyBand zeroBand() {
     return band("zero", "Zero Line", 0.0);
@@ -240,6 +247,56 @@ StudyPtr chopZoneStudy() {
         });
 }
 
+// The choppiness index in one walk over the blocks of the range: each bar's true range goes
+// into the window's running sum as the window's extremes come out. 100 log10(sum / range) /
+// log10(n) is taken as ln(sum / range) times 100 / ln(n) (equal to rounding), the logarithms
+// over the whole column after the walk, on whole vectors. An unusable true range counts as a
+// gap and adds 0; it also stands for the bar's high and low, whose own gaps make it unusable. The
+// sum starts afresh from its window every 512 bars.
+Series choppiness(const BarColumns& bars, int n) {
+    const Index size = std::ssize(bars.close);
+    Series out = column(bars.size(), kNaN);
+    // A length of 1 has log10(1) = 0 below the line: no value rather than an infinity.
+    if (n < 2 || n > size) {
+        return out;
+    }
+    const double scale = 100 / std::log(static_cast<double>(n));
+    const Scratch tr = trueRange(bars);
+    const auto value = [&tr](Index j) { return usable(tr[j]) ? tr[j] : 0.0; };
+    const auto gap = [&tr](Index j) { return Index{!usable(tr[j])}; };
+    double sum = 0;
+    Index bad = 0;
+    const auto fresh = [&](Index last) {
+        sum = 0;
+        bad = 0;
+        for (Index j = last - n + 1; j <= last; ++j) {
+            sum += value(j);
+            bad += gap(j);
+        }
+    };
+    fresh(n - 2);
+    Index untilFresh = kFreshSums;
+    blocks::forEachRange(bars.high.data(), bars.low.data(), size, n,
+                         [&](Index i, double highest, double lowest) PM_ALWAYS_INLINE {
+                             if (i >= n) {
+                                 // The bar in less the bar out: one addition on the sum's chain.
+                                 sum += value(i) - value(i - n);
+                                 bad += gap(i) - gap(i - n);
+                             } else {
+                                 sum += value(i);
+                                 bad += gap(i);
+                             }
+                             if (--untilFresh == 0) {
+                                 untilFresh = kFreshSums;
+                                 fresh(i);
+                             }
+                             const double range = highest - lowest;
+                             out[i] = bad == 0 && range != 0 ? sum / range : kNaN;
+                         });
+    scaledLogs(out, scale);
+    return out;
+}
+
 StudyPtr chopStudy() {
     return fnStudy(
         {.id = "chop",
@@ -253,18 +310,8 @@ StudyPtr chopStudy() {
          .fills = {{.from = "upper", .to = "lower", .color = withAlpha(0xFF2196F3, 0.1)}},
          .precision = 2},
         [](const BarColumns& bars, const StudyArgs& args) {
-            const int length = args.integer("length");
-            const Range extremes = highestAndLowest(bars.high, bars.low, length);
-            // The true ranges' sums become the index in place, in one loop.
-            Series chop = msum(Scratch(trueRange(bars)), length);
-            // A length of 1 has log10(1) = 0 below the line: no value rather than an infinity.
-            const double scale = std::log10(static_cast<double>(length));
-            for (std::size_t i = 0; i < chop.size(); ++i) {
-                const double ratio = guardedDiv(chop[i], extremes.highest[i] - extremes.lowest[i]);
-                chop[i] = guardedDiv(100 * std::log10(ratio), scale);
-            }
             StudyOutput out;
-            out.values["chop"] = std::move(chop);
+            out.values["chop"] = choppiness(bars, args.integer("length"));
             out.offsets["chop"] = args.integer("offset");
             return out;
         });
