@@ -794,6 +794,30 @@ const std::vector<OnePassCase>& onePassCases() {
              return out;
          },
          1, true},
+        {"vortex plus",
+         [](const TestBars& b, int n) {
+             return studyLine(trendStudies(), "vortex", "plus", b, {{"length", n}});
+         },
+         [](const TestBars& b, int n) {
+             V move(b.size(), NaN);
+             for (std::size_t i = 1; i < b.size(); ++i) {
+                 move[i] = std::fabs(b.high[i] - b.low[i - 1]);
+             }
+             return sumRatioRef(move, trueRangeRef(b), std::max(n, 2));
+         },
+         1, true},
+        {"vortex minus",
+         [](const TestBars& b, int n) {
+             return studyLine(trendStudies(), "vortex", "minus", b, {{"length", n}});
+         },
+         [](const TestBars& b, int n) {
+             V move(b.size(), NaN);
+             for (std::size_t i = 1; i < b.size(); ++i) {
+                 move[i] = std::fabs(b.low[i] - b.high[i - 1]);
+             }
+             return sumRatioRef(move, trueRangeRef(b), std::max(n, 2));
+         },
+         1, true},
         {"rci",
          [](const TestBars& b, int n) {
              return studyLine(oscillatorStudies(), "rci", "rci", b, {{"length", n}});
