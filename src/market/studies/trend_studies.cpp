@@ -242,42 +242,58 @@ double chopAngle(double y) {
 // The palette index of a slope without its trigonometry where it is clear: the rounded angle
 // reaches 1, 3, 4 and 5 degrees exactly where |y| passes the tangents of 0.5, 2.5, 3.5 and 4.5
 // degrees, so only slopes within a hair of one of those take the exact formula.
-std::uint8_t chopColorOfSlope(double y) {
-    static const double tangents[] = {
+struct ChopZoneEdges {
+    double tangents[4] = {
         std::tan(0.5 * std::numbers::pi / 180), std::tan(2.5 * std::numbers::pi / 180),
         std::tan(3.5 * std::numbers::pi / 180), std::tan(4.5 * std::numbers::pi / 180)};
-    const double size = std::fabs(y);
-    int passed = 0;
-    for (const double t : tangents) {
-        if (std::fabs(size - t) <= 1e-9 * t) {
+
+    std::uint8_t colorOfSlope(double y) const {
+        const double size = std::fabs(y);
+        const auto near = [size](double t) { return std::fabs(size - t) <= 1e-9 * t; };
+        const int passed = (size > tangents[0]) + (size > tangents[1]) + (size > tangents[2]) +
+                           (size > tangents[3]);
+        if (near(tangents[0]) | near(tangents[1]) | near(tangents[2]) | near(tangents[3])) {
             return chopColor(chopAngle(y));
         }
-        passed += size > t;
+        // Steps of the zone from flat (8) up to 5 degrees: 3, 2, 1, 0 falling; 7, 6, 5, 4 rising.
+        static constexpr std::uint8_t falling[] = {8, 3, 2, 1, 0};
+        static constexpr std::uint8_t rising[] = {8, 7, 6, 5, 4};
+        return y > 0 ? rising[passed] : falling[passed];
     }
-    // Steps of the zone from flat (8) up to 5 degrees: 3, 2, 1, 0 falling; 7, 6, 5, 4 rising.
-    static constexpr std::uint8_t falling[] = {8, 3, 2, 1, 0};
-    static constexpr std::uint8_t rising[] = {8, 7, 6, 5, 4};
-    return y > 0 ? rising[passed] : falling[passed];
-}
+};
 
+// The zones in one walk over the blocks of the 30-bar range, the 34-bar average of the close
+// stepping along. A bar whose range window holds an unusable high or low has no range (and
+// no zone).
 std::vector<std::uint8_t> chopZoneColors(const BarColumns& bars) {
-    const auto [hh, ll] = highestAndLowest(bars.high, bars.low, 30);
-    const Scratch e = ema(bars.close, 34);
+    constexpr int n = 30;
+    const Index size = std::ssize(bars.close);
+    const ChopZoneEdges edges;
     std::vector<std::uint8_t> colors(bars.size(), 8);
-    for (std::size_t i = 1; i < bars.size(); ++i) {
-        // (e[i - 1] - e[i]) / typical price * 25 / range * lowest, with one division: the
-        // slope only picks a zone, and a zone's edges are read exactly (chopColorOfSlope).
-        const double range = hh[i] - ll[i];
-        if (range == 0 || std::isnan(range)) {
-            continue;
-        }
-        const double typical3 = bars.high[i] + bars.low[i] + bars.close[i];
-        const double y = (e[i - 1] - e[i]) * (75 * ll[i]) / (typical3 * range);
-        if (std::isnan(y)) {
-            continue;
-        }
-        colors[i] = chopColorOfSlope(y);
+    const auto gap = [&](Index j) { return Index{!usable(bars.high[j]) || !usable(bars.low[j])}; };
+    SeededAverage average = SeededAverage::ema(34);
+    double previous = kNaN;
+    Index bad = 0;
+    for (Index j = 0; j < std::min<Index>(n - 1, size); ++j) {
+        previous = average.step(bars.close[j]);
+        bad += gap(j);
     }
+    blocks::forEachRange(bars.high.data(), bars.low.data(), size, n,
+                         [&](Index i, double highest, double lowest) PM_ALWAYS_INLINE {
+                             const double e = average.step(bars.close[i]);
+                             bad += gap(i) - (i >= n ? gap(i - n) : 0);
+                             // (e[i - 1] - e[i]) / typical price * 25 / range * lowest, with one
+                             // division: the slope only picks a zone, and a zone's edges are read
+                             // exactly (colorOfSlope).
+                             const double range = highest - lowest;
+                             if (bad == 0 && range != 0) {
+                                 const double typical3 = bars.high[i] + bars.low[i] + bars.close[i];
+                                 const double y =
+                                     (previous - e) * (75 * lowest) / (typical3 * range);
+                                 colors[i] = edges.colorOfSlope(y);
+                             }
+                             previous = e;
+                         });
     return colors;
 }
 
