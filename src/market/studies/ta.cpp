@@ -521,6 +521,18 @@ Series trueRange(const BarColumns& bars) {
 }
 
 PM_STUDIES_VECTOR_CLONES
+bool holdsUnusable(View a) {
+    // By the exponent bits, which are all ones exactly for infinities and NaN.
+    constexpr std::uint64_t exponent = 0x7ff0'0000'0000'0000ULL;
+    // A count rather than a flag: the sum of whole vectors of counts vectorises.
+    std::uint64_t found = 0;
+    for (const double x : a) {
+        found += (std::bit_cast<std::uint64_t>(x) & exponent) == exponent;
+    }
+    return found != 0;
+}
+
+PM_STUDIES_VECTOR_CLONES
 void scaledLogs(std::span<double> values, double scale) {
     // ln x = k ln 2 + ln(1 + f) with x = 2^k (1 + f), sqrt(2) / 2 <= 1 + f < sqrt(2), and
     // ln(1 + f) = f - (f^2 / 2 - s (f^2 / 2 + R(s^2))) for s = f / (2 + f); R's coefficients and

@@ -74,6 +74,9 @@ inline bool usable(double x) {
     return std::isfinite(x);
 }
 
+// Whether a holds a value that is not usable (one pass on whole vectors).
+bool holdsUnusable(std::span<const double> a);
+
 // One seeded exponential average fed a bar at a time: the state behind `ema` and `rma`, for
 // studies that run several averages (or a chain of them) in one pass. The seed is the mean of
 // the first n consecutive usable values; an unusable value before it restarts the seed, one

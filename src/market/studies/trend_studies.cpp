@@ -37,6 +37,34 @@ Series hl2Of(const BarColumns& bars) {
     return sourceValues(StudySource::hl2, bars);
 }
 
+// The bars among the last n where a or b is unusable, slid along as windows are reported:
+// `add(i)` takes bar i in and bar i - n out. Series without an unusable value (the usual case,
+// found by one scan) skip the counting.
+class GapCount {
+  public:
+    GapCount(View a, View b, int n)
+        : a_(a), b_(b), n_(n), active_(holdsUnusable(a) || holdsUnusable(b)) {
+        for (Index j = 0; active_ && j < std::min<Index>(n - 1, std::ssize(a)); ++j) {
+            count_ += gapAt(j);
+        }
+    }
+    void add(Index i) {
+        if (active_) {
+            count_ += gapAt(i) - (i >= n_ ? gapAt(i - n_) : 0);
+        }
+    }
+    bool none() const { return count_ == 0; }
+
+  private:
+    Index gapAt(Index j) const { return !usable(a_[j]) || !usable(b_[j]); }
+
+    View a_;
+    View b_;
+    Index n_;
+    bool active_;
+    Index count_ = 0;
+};
+
 // --- ADX and DMI -------------------------------------------------------------------------------
 
 // The directional indices and the ADX in one pass: the four Wilder averages step bar by bar
@@ -265,23 +293,21 @@ std::vector<std::uint8_t> chopZoneColors(const BarColumns& bars) {
     const Index size = std::ssize(bars.close);
     const ChopZoneEdges edges;
     std::vector<std::uint8_t> colors(bars.size(), 8);
-    const auto gap = [&](Index j) { return Index{!usable(bars.high[j]) || !usable(bars.low[j])}; };
+    GapCount gaps(bars.high, bars.low, n);
     SeededAverage average = SeededAverage::ema(34);
     double previous = kNaN;
-    Index bad = 0;
     for (Index j = 0; j < std::min<Index>(n - 1, size); ++j) {
         previous = average.step(bars.close[j]);
-        bad += gap(j);
     }
     blocks::forEachRange(bars.high.data(), bars.low.data(), size, n,
                          [&](Index i, double highest, double lowest) PM_ALWAYS_INLINE {
                              const double e = average.step(bars.close[i]);
-                             bad += gap(i) - (i >= n ? gap(i - n) : 0);
+                             gaps.add(i);
                              // (e[i - 1] - e[i]) / typical price * 25 / range * lowest, with one
                              // division: the slope only picks a zone, and a zone's edges are read
                              // exactly (colorOfSlope).
                              const double range = highest - lowest;
-                             if (bad == 0 && range != 0) {
+                             if (gaps.none() && range != 0) {
                                  const double typical3 = bars.high[i] + bars.low[i] + bars.close[i];
                                  const double y =
                                      (previous - e) * (75 * lowest) / (typical3 * range);
@@ -581,9 +607,16 @@ StudyPtr psarStudy() {
 
 // --- Ichimoku, Alligator, Chande Kroll Stop ------------------------------------------------------
 
+// The midpoint of the lowest low and the highest high of each window, in one walk.
 Series donchianMid(const BarColumns& bars, int n) {
-    const Range extremes = highestAndLowest(bars.high, bars.low, n);
-    return zip(extremes.lowest, extremes.highest, [](double l, double h) { return (l + h) / 2; });
+    Series out = column(bars.size(), kNaN);
+    GapCount gaps(bars.high, bars.low, n);
+    blocks::forEachRange(bars.high.data(), bars.low.data(), std::ssize(bars.close), n,
+                         [&](Index i, double h, double l) PM_ALWAYS_INLINE {
+                             gaps.add(i);
+                             out[i] = gaps.none() ? (l + h) / 2 : kNaN;
+                         });
+    return out;
 }
 
 StudyPtr ichimokuStudy() {
@@ -654,6 +687,32 @@ StudyPtr alligatorStudy() {
                    });
 }
 
+// The stops from the range and the average true range in one walk (the average stepping
+// along from the first bar), then their extremes.
+StudyOutput chandeKroll(const BarColumns& bars, int p, double x, int q) {
+    Scratch highStop = column(bars.size(), kNaN);
+    Scratch lowStop = column(bars.size(), kNaN);
+    SeededAverage atr = SeededAverage::rma(p);
+    for (Index j = 0; j < std::min<Index>(p - 1, std::ssize(bars.close)); ++j) {
+        atr.step(trueRangeAt(bars, j));
+    }
+    GapCount highGaps(bars.high, bars.high, p);
+    GapCount lowGaps(bars.low, bars.low, p);
+    blocks::forEachRange(bars.high.data(), bars.low.data(), std::ssize(bars.close), p,
+                         [&](Index i, double h, double l) PM_ALWAYS_INLINE {
+                             const double a = atr.step(trueRangeAt(bars, i));
+                             highGaps.add(i);
+                             lowGaps.add(i);
+                             highStop[i] = highGaps.none() ? h - x * a : kNaN;
+                             lowStop[i] = lowGaps.none() ? l + x * a : kNaN;
+                         });
+    Range stops = highestAndLowest(highStop, lowStop, q);
+    StudyOutput out;
+    out.values["short"] = stops.highest.release();
+    out.values["long"] = stops.lowest.release();
+    return out;
+}
+
 StudyPtr chandeKrollStudy() {
     return fnStudy(
         {.id = "cks",
@@ -664,20 +723,7 @@ StudyPtr chandeKrollStudy() {
                     integerInput("q", "q", 9)},
          .plots = {line("short", "Stop Short", kBlue), line("long", "Stop Long", kOrange)}},
         [](const BarColumns& bars, const StudyArgs& args) {
-            const int p = args.integer("p");
-            const double x = args.integer("x");
-            const int q = args.integer("q");
-            const Scratch a = atr(bars, p);
-            const Range extremes = highestAndLowest(bars.high, bars.low, p);
-            const Scratch highStop =
-                zip(extremes.highest, a, [x](double h, double r) { return h - x * r; });
-            const Scratch lowStop =
-                zip(extremes.lowest, a, [x](double l, double r) { return l + x * r; });
-            Range stops = highestAndLowest(highStop, lowStop, q);
-            StudyOutput out;
-            out.values["short"] = stops.highest.release();
-            out.values["long"] = stops.lowest.release();
-            return out;
+            return chandeKroll(bars, args.integer("p"), args.integer("x"), args.integer("q"));
         });
 }
 

@@ -818,6 +818,34 @@ const std::vector<OnePassCase>& onePassCases() {
              return sumRatioRef(move, trueRangeRef(b), std::max(n, 2));
          },
          1, true},
+        {"cks short",
+         [](const TestBars& b, int n) {
+             return studyLine(trendStudies(), "cks", "short", b, {{"p", n}, {"x", 2}, {"q", n}});
+         },
+         [](const TestBars& b, int n) {
+             const V atr = seededRef(trueRangeRef(b), n, 1.0L / n);
+             const V stop = zipRef(extremeRef(b.high, n, true, false), atr,
+                                   [](double h, double a) { return h - 2 * a; });
+             return extremeRef(stop, n, true, false);
+         }},
+        {"cks long",
+         [](const TestBars& b, int n) {
+             return studyLine(trendStudies(), "cks", "long", b, {{"p", n}, {"x", 2}, {"q", n}});
+         },
+         [](const TestBars& b, int n) {
+             const V atr = seededRef(trueRangeRef(b), n, 1.0L / n);
+             const V stop = zipRef(extremeRef(b.low, n, false, false), atr,
+                                   [](double l, double a) { return l + 2 * a; });
+             return extremeRef(stop, n, false, false);
+         }},
+        {"ichimoku base",
+         [](const TestBars& b, int n) {
+             return studyLine(trendStudies(), "ichimoku", "base", b, {{"base", n}});
+         },
+         [](const TestBars& b, int n) {
+             return zipRef(extremeRef(b.low, n, false, false), extremeRef(b.high, n, true, false),
+                           [](double l, double h) { return (l + h) / 2; });
+         }},
         {"rci",
          [](const TestBars& b, int n) {
              return studyLine(oscillatorStudies(), "rci", "rci", b, {{"length", n}});
