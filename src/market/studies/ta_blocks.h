@@ -8,11 +8,16 @@
 // over it, so the two chains of comparisons overlap instead of following each other.
 //
 // Studies that do their own work per bar beside the extremes (running sums, averages) run it
-// in the callback, in one pass with the extremes.
+// in the callback, in one pass with the extremes; `GapCount` tells the windows that hold an
+// unusable value.
 
+#include <algorithm>
 #include <cstddef>
+#include <span>
 #include <utility>
 #include <vector>
+
+#include "market/studies/ta.h"
 
 // For the callbacks of the walks, which compilers otherwise tend to call instead of inlining.
 #if defined(__GNUC__)
@@ -127,5 +132,36 @@ void forEachRange(const double* high, const double* low, Index size, int n, Put&
         }
     }
 }
+
+// The bars among the last n where a or b is unusable, slid along as windows are reported:
+// `add(i)` takes bar i in and bar i - n out. Series without an unusable value (the usual case,
+// found by one scan) skip the counting.
+class GapCount {
+  public:
+    GapCount(std::span<const double> a, std::span<const double> b, int n)
+        : a_(a),
+          b_(b),
+          n_(n),
+          active_(holdsUnusable(a) || (b.data() != a.data() && holdsUnusable(b))) {
+        for (Index j = 0; active_ && j < std::min<Index>(n - 1, std::ssize(a)); ++j) {
+            count_ += gapAt(j);
+        }
+    }
+    void add(Index i) {
+        if (active_) {
+            count_ += gapAt(i) - (i >= n_ ? gapAt(i - n_) : 0);
+        }
+    }
+    bool none() const { return count_ == 0; }
+
+  private:
+    Index gapAt(Index j) const { return !usable(a_[j]) || !usable(b_[j]); }
+
+    std::span<const double> a_;
+    std::span<const double> b_;
+    Index n_;
+    bool active_;
+    Index count_ = 0;
+};
 
 }  // namespace pm::market::ta::blocks

@@ -31,21 +31,13 @@ Series rollingExtreme(View a, int n) {
     if (n <= 0 || n > std::ssize(a)) {
         return out;
     }
-    // Windows are reported oldest first, so the count of unusable bars slides along with them:
-    // a window holding one has no value.
-    Index bad = 0;
-    for (Index j = 0; j < n - 1; ++j) {
-        bad += !usable(a[j]);
-    }
-    // Windows holding an unusable value are dropped, so values compare as they are.
+    // A window holding an unusable value has no value, so values compare as they are.
+    blocks::GapCount gaps(a, a, n);
     blocks::forEachExtreme<Highest>(
         a.data(), std::ssize(a), n, [](double x) { return x; },
-        [&](Index i, double v) {
-            bad += !usable(a[i]);
-            if (i >= n) {
-                bad -= !usable(a[i - n]);
-            }
-            out[i] = bad == 0 ? v : kNaN;
+        [&](Index i, double v) PM_ALWAYS_INLINE {
+            gaps.add(i);
+            out[i] = gaps.none() ? v : kNaN;
         });
     return out;
 }
@@ -205,22 +197,14 @@ Range highestAndLowest(View high, View low, int n) {
         return out;
     }
     // As in `rollingExtreme`: a window holding an unusable value has none.
-    Index badHigh = 0;
-    Index badLow = 0;
-    for (Index j = 0; j < n - 1; ++j) {
-        badHigh += !usable(high[j]);
-        badLow += !usable(low[j]);
-    }
+    blocks::GapCount highGaps(high, high, n);
+    blocks::GapCount lowGaps(low, low, n);
     blocks::forEachRange(high.data(), low.data(), std::ssize(high), n,
-                         [&](Index i, double h, double l) {
-                             badHigh += !usable(high[i]);
-                             badLow += !usable(low[i]);
-                             if (i >= n) {
-                                 badHigh -= !usable(high[i - n]);
-                                 badLow -= !usable(low[i - n]);
-                             }
-                             out.highest[i] = badHigh == 0 ? h : kNaN;
-                             out.lowest[i] = badLow == 0 ? l : kNaN;
+                         [&](Index i, double h, double l) PM_ALWAYS_INLINE {
+                             highGaps.add(i);
+                             lowGaps.add(i);
+                             out.highest[i] = highGaps.none() ? h : kNaN;
+                             out.lowest[i] = lowGaps.none() ? l : kNaN;
                          });
     return out;
 }

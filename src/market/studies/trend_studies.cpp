@@ -37,34 +37,6 @@ Series hl2Of(const BarColumns& bars) {
     return sourceValues(StudySource::hl2, bars);
 }
 
-// The bars among the last n where a or b is unusable, slid along as windows are reported:
-// `add(i)` takes bar i in and bar i - n out. Series without an unusable value (the usual case,
-// found by one scan) skip the counting.
-class GapCount {
-  public:
-    GapCount(View a, View b, int n)
-        : a_(a), b_(b), n_(n), active_(holdsUnusable(a) || holdsUnusable(b)) {
-        for (Index j = 0; active_ && j < std::min<Index>(n - 1, std::ssize(a)); ++j) {
-            count_ += gapAt(j);
-        }
-    }
-    void add(Index i) {
-        if (active_) {
-            count_ += gapAt(i) - (i >= n_ ? gapAt(i - n_) : 0);
-        }
-    }
-    bool none() const { return count_ == 0; }
-
-  private:
-    Index gapAt(Index j) const { return !usable(a_[j]) || !usable(b_[j]); }
-
-    View a_;
-    View b_;
-    Index n_;
-    bool active_;
-    Index count_ = 0;
-};
-
 // --- ADX and DMI -------------------------------------------------------------------------------
 
 // The directional indices and the ADX in one pass: the four Wilder averages step bar by bar
@@ -293,7 +265,7 @@ std::vector<std::uint8_t> chopZoneColors(const BarColumns& bars) {
     const Index size = std::ssize(bars.close);
     const ChopZoneEdges edges;
     std::vector<std::uint8_t> colors(bars.size(), 8);
-    GapCount gaps(bars.high, bars.low, n);
+    blocks::GapCount gaps(bars.high, bars.low, n);
     SeededAverage average = SeededAverage::ema(34);
     double previous = kNaN;
     for (Index j = 0; j < std::min<Index>(n - 1, size); ++j) {
@@ -610,7 +582,7 @@ StudyPtr psarStudy() {
 // The midpoint of the lowest low and the highest high of each window, in one walk.
 Series donchianMid(const BarColumns& bars, int n) {
     Series out = column(bars.size(), kNaN);
-    GapCount gaps(bars.high, bars.low, n);
+    blocks::GapCount gaps(bars.high, bars.low, n);
     blocks::forEachRange(bars.high.data(), bars.low.data(), std::ssize(bars.close), n,
                          [&](Index i, double h, double l) PM_ALWAYS_INLINE {
                              gaps.add(i);
@@ -696,8 +668,8 @@ StudyOutput chandeKroll(const BarColumns& bars, int p, double x, int q) {
     for (Index j = 0; j < std::min<Index>(p - 1, std::ssize(bars.close)); ++j) {
         atr.step(trueRangeAt(bars, j));
     }
-    GapCount highGaps(bars.high, bars.high, p);
-    GapCount lowGaps(bars.low, bars.low, p);
+    blocks::GapCount highGaps(bars.high, bars.high, p);
+    blocks::GapCount lowGaps(bars.low, bars.low, p);
     blocks::forEachRange(bars.high.data(), bars.low.data(), std::ssize(bars.close), p,
                          [&](Index i, double h, double l) PM_ALWAYS_INLINE {
                              const double a = atr.step(trueRangeAt(bars, i));
