@@ -74,14 +74,14 @@ Series extremeBarsByQueue(View a, int n) {
 // parts tie the later part wins. NaN reads as the worst value, which the series never holds,
 // so it is never picked while the window's newest bar has a value. As in `forEachExtreme`, the
 // next block's tails are taken in the loop over its heads, and every choice is a select.
-template <bool Highest>
+template <bool Highest, bool WithNaN>
 Series extremeBarsByBlocks(View a, int n) {
     constexpr double worst = Highest ? -kInf : kInf;
     const Index size = std::ssize(a);
     Series out = column(a.size(), kNaN);
-    const auto key = [](double x) { return std::isnan(x) ? worst : x; };
+    const auto key = [](double x) { return WithNaN && std::isnan(x) ? worst : x; };
     const auto put = [&](Index i, Index bar) {
-        out[i] = std::isnan(a[i]) ? 0.0 : static_cast<double>(bar - i);
+        out[i] = WithNaN && std::isnan(a[i]) ? 0.0 : static_cast<double>(bar - i);
     };
     std::vector<double> values(2 * static_cast<std::size_t>(n));
     std::vector<Index> bars(2 * static_cast<std::size_t>(n));
@@ -136,12 +136,18 @@ Series extremeBarsOf(View a, int n) {
     if (n <= 0 || n > std::ssize(a)) {
         return column(a.size(), kNaN);
     }
+    // One scan for the value the blocks read NaN as, counted so that it runs on whole vectors;
+    // series without NaN skip its handling.
     constexpr double worst = Highest ? -kInf : kInf;
-    bool holdsWorst = false;
+    std::ptrdiff_t worstCount = 0;
     for (const double x : a) {
-        holdsWorst |= x == worst;
+        worstCount += x == worst;
     }
-    return holdsWorst ? extremeBarsByQueue<Highest>(a, n) : extremeBarsByBlocks<Highest>(a, n);
+    if (worstCount != 0) {
+        return extremeBarsByQueue<Highest>(a, n);
+    }
+    return holdsUnusable(a) ? extremeBarsByBlocks<Highest, true>(a, n)
+                            : extremeBarsByBlocks<Highest, false>(a, n);
 }
 
 // The sums of da, db, da^2, db^2 and da * db over one window of two series, each shifted by its
