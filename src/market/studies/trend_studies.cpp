@@ -325,8 +325,10 @@ Series choppiness(const BarColumns& bars, int n) {
     }
     const double scale = 100 / std::log(static_cast<double>(n));
     const Scratch tr = trueRange(bars);
-    const auto value = [&tr](Index j) { return usable(tr[j]) ? tr[j] : 0.0; };
-    const auto gap = [&tr](Index j) { return Index{!usable(tr[j])}; };
+    // Without an unusable true range (the usual case) nothing needs checking per bar.
+    const bool gaps = holdsUnusable(tr);
+    const auto value = [&](Index j) { return gaps && !usable(tr[j]) ? 0.0 : tr[j]; };
+    const auto gap = [&](Index j) { return Index{gaps && !usable(tr[j])}; };
     double sum = 0;
     Index bad = 0;
     const auto fresh = [&](Index last) {
