@@ -520,16 +520,33 @@ Series trueRange(const BarColumns& bars) {
     return out;
 }
 
+namespace {
+
+// By the exponent bits, which are all ones exactly for infinities and NaN: a count rather than
+// a flag, as the sum of whole vectors of counts vectorises.
 PM_STUDIES_VECTOR_CLONES
-bool holdsUnusable(View a) {
-    // By the exponent bits, which are all ones exactly for infinities and NaN.
+std::uint64_t countUnusable(View a) {
     constexpr std::uint64_t exponent = 0x7ff0'0000'0000'0000ULL;
-    // A count rather than a flag: the sum of whole vectors of counts vectorises.
     std::uint64_t found = 0;
     for (const double x : a) {
         found += (std::bit_cast<std::uint64_t>(x) & exponent) == exponent;
     }
-    return found != 0;
+    return found;
+}
+
+}  // namespace
+
+bool holdsUnusable(View a) {
+    return countUnusable(a) != 0;
+}
+
+std::ptrdiff_t endOfUnusable(View a) {
+    std::uint64_t left = countUnusable(a);
+    std::ptrdiff_t end = 0;
+    while (left != 0) {
+        left -= !usable(a[static_cast<std::size_t>(end++)]);
+    }
+    return end;
 }
 
 PM_STUDIES_VECTOR_CLONES

@@ -76,6 +76,9 @@ inline bool usable(double x) {
 
 // Whether a holds a value that is not usable (one pass on whole vectors).
 bool holdsUnusable(std::span<const double> a);
+// The index after the last unusable value of a, 0 when there is none: a count on whole vectors,
+// then a scan from the start that stops at the last one (at once after a warm-up of NaN).
+std::ptrdiff_t endOfUnusable(std::span<const double> a);
 
 // One seeded exponential average fed a bar at a time: the state behind `ema` and `rma`, for
 // studies that run several averages (or a chain of them) in one pass. The seed is the mean of

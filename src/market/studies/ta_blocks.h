@@ -134,22 +134,24 @@ void forEachRange(const double* high, const double* low, Index size, int n, Put&
 }
 
 // The bars among the last n where a or b is unusable, slid along as windows are reported:
-// `add(i)` takes bar i in and bar i - n out. Series without an unusable value (the usual case,
-// found by one scan) skip the counting.
+// `add(i)` takes bar i in and bar i - n out. Windows past the last unusable value (every one,
+// in series without any; all after the warm-up of a derived series) skip the counting.
 class GapCount {
   public:
     GapCount(std::span<const double> a, std::span<const double> b, int n)
         : a_(a),
           b_(b),
           n_(n),
-          active_(holdsUnusable(a) || (b.data() != a.data() && holdsUnusable(b))) {
-        for (Index j = 0; active_ && j < std::min<Index>(n - 1, std::ssize(a)); ++j) {
+          until_(std::max(endOfUnusable(a), b.data() == a.data() ? 0 : endOfUnusable(b)) + n - 1) {
+        for (Index j = 0; j < std::min<Index>({n - 1, std::ssize(a), until_}); ++j) {
             count_ += gapAt(j);
         }
     }
     void add(Index i) {
-        if (active_) {
+        if (i < until_) {
             count_ += gapAt(i) - (i >= n_ ? gapAt(i - n_) : 0);
+        } else {
+            count_ = 0;
         }
     }
     bool none() const { return count_ == 0; }
@@ -160,7 +162,8 @@ class GapCount {
     std::span<const double> a_;
     std::span<const double> b_;
     Index n_;
-    bool active_;
+    // The first window end whose window starts after the last unusable value.
+    Index until_;
     Index count_ = 0;
 };
 
