@@ -40,6 +40,17 @@ inline double pick(double running, double x) {
     }
 }
 
+// The same with x winning ties, for the tails: they keep the earliest of equal values, which
+// decides between -0 and +0 as the separate walks always have.
+template <bool Highest>
+inline double pickEarlier(double running, double x) {
+    if constexpr (Highest) {
+        return running > x ? running : x;
+    } else {
+        return running < x ? running : x;
+    }
+}
+
 // For i = n - 1 .. size - 1 in increasing order, put(i, e) with e the extreme of key(a[j]) over
 // j = i - n + 1 .. i. A window whose keys hold a NaN gets an unspecified value: callers either
 // key NaN to a value or count the windows that hold one. Nothing for n < 1 or n > size.
@@ -54,7 +65,7 @@ void forEachExtreme(const double* a, Index size, int n, Key key, Put&& put) {
     double run = key(a[n - 1]);
     tail[n - 1] = run;
     for (Index k = n - 2; k >= 0; --k) {
-        tail[k] = run = pick<Highest>(run, key(a[k]));
+        tail[k] = run = pickEarlier<Highest>(run, key(a[k]));
     }
     for (Index start = 0; start + n - 1 < size; start += n) {
         put(start + n - 1, tail[0]);
@@ -66,7 +77,7 @@ void forEachExtreme(const double* a, Index size, int n, Key key, Put&& put) {
             for (Index m = 0; m < n - 1; ++m) {
                 head = pick<Highest>(head, key(next[m]));
                 put(start + n + m, pick<Highest>(tail[m + 1], head));
-                nextTail[n - 2 - m] = run = pick<Highest>(run, key(next[n - 2 - m]));
+                nextTail[n - 2 - m] = run = pickEarlier<Highest>(run, key(next[n - 2 - m]));
             }
             std::swap(tail, nextTail);
         } else {
@@ -96,8 +107,8 @@ void forEachRange(const double* high, const double* low, Index size, int n, Put&
     tailHigh[n - 1] = runHigh;
     tailLow[n - 1] = runLow;
     for (Index k = n - 2; k >= 0; --k) {
-        tailHigh[k] = runHigh = pick<true>(runHigh, high[k]);
-        tailLow[k] = runLow = pick<false>(runLow, low[k]);
+        tailHigh[k] = runHigh = pickEarlier<true>(runHigh, high[k]);
+        tailLow[k] = runLow = pickEarlier<false>(runLow, low[k]);
     }
     for (Index start = 0; start + n - 1 < size; start += n) {
         put(start + n - 1, tailHigh[0], tailLow[0]);
@@ -115,8 +126,8 @@ void forEachRange(const double* high, const double* low, Index size, int n, Put&
                 headLow = pick<false>(headLow, l[m]);
                 put(start + n + m, pick<true>(tailHigh[m + 1], headHigh),
                     pick<false>(tailLow[m + 1], headLow));
-                nextHigh[n - 2 - m] = runHigh = pick<true>(runHigh, h[n - 2 - m]);
-                nextLow[n - 2 - m] = runLow = pick<false>(runLow, l[n - 2 - m]);
+                nextHigh[n - 2 - m] = runHigh = pickEarlier<true>(runHigh, h[n - 2 - m]);
+                nextLow[n - 2 - m] = runLow = pickEarlier<false>(runLow, l[n - 2 - m]);
             }
             std::swap(tailHigh, nextHigh);
             std::swap(tailLow, nextLow);

@@ -81,7 +81,7 @@ Series extremeBarsByBlocks(View a, int n) {
     Series out = column(a.size(), kNaN);
     const auto key = [](double x) { return WithNaN && std::isnan(x) ? worst : x; };
     const auto put = [&](Index i, Index bar) {
-        out[i] = WithNaN && std::isnan(a[i]) ? 0.0 : static_cast<double>(bar - i);
+        out[i] = WithNaN && std::isnan(a[i]) ? 0.0 : -static_cast<double>(i - bar);
     };
     std::vector<double> values(2 * static_cast<std::size_t>(n));
     std::vector<Index> bars(2 * static_cast<std::size_t>(n));
