@@ -39,32 +39,49 @@ Series hl2Of(const BarColumns& bars) {
 
 // --- ADX and DMI -------------------------------------------------------------------------------
 
-// The directional indices and the ADX in one pass: the four Wilder averages step bar by bar
-// (the same averages `rma` runs, the true range taken as the pass goes), each index carries its
-// last value over bars without one, and put(i, plus, minus, adx) receives every bar.
-template <class Put>
-void directional(const BarColumns& bars, int diLen, int adxLen, Put put) {
+struct Directional {
+    Series plus;
+    Series minus;
+};
+
+// The directional indices in one pass: the three Wilder averages step bar by bar (the same
+// averages `rma` runs), and each index carries its last value over bars without one.
+Directional dirmov(const BarColumns& bars, int diLen) {
+    const std::size_t size = bars.size();
+    const Scratch tr = trueRange(bars);
     SeededAverage trS = SeededAverage::rma(diLen);
     SeededAverage plusS = SeededAverage::rma(diLen);
     SeededAverage minusS = SeededAverage::rma(diLen);
-    SeededAverage adxS = SeededAverage::rma(adxLen);
+    Directional out{.plus = column(size, kNaN), .minus = column(size, kNaN)};
     double plus = kNaN;
     double minus = kNaN;
-    for (std::size_t i = 0; i < bars.size(); ++i) {
+    for (std::size_t i = 0; i < size; ++i) {
         const double up = i > 0 ? bars.high[i] - bars.high[i - 1] : kNaN;
         const double down = i > 0 ? -(bars.low[i] - bars.low[i - 1]) : kNaN;
         const double plusDm = std::isnan(up) ? kNaN : up > down && up > 0 ? up : 0.0;
         const double minusDm = std::isnan(down) ? kNaN : down > up && down > 0 ? down : 0.0;
         // The first bar has no true range here: it has no previous close.
-        const double tr = i > 0 ? trueRangeOf(bars.high[i], bars.low[i], bars.close[i - 1]) : kNaN;
-        const double range = trS.step(tr);
+        const double range = trS.step(i > 0 ? tr[i] : kNaN);
         const double p = guardedDiv(100 * plusS.step(plusDm), range);
         const double m = guardedDiv(100 * minusS.step(minusDm), range);
         plus = std::isnan(p) ? plus : p;
         minus = std::isnan(m) ? minus : m;
-        const double sum = plus + minus;
-        put(i, plus, minus, 100 * adxS.step(std::fabs(plus - minus) / (sum == 0 ? 1.0 : sum)));
+        out.plus[i] = plus;
+        out.minus[i] = minus;
     }
+    return out;
+}
+
+Series adxOf(const Directional& di, int adxLen) {
+    SeededAverage average = SeededAverage::rma(adxLen);
+    Series out = column(di.plus.size(), kNaN);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double p = di.plus[i];
+        const double m = di.minus[i];
+        const double sum = p + m;
+        out[i] = 100 * average.step(std::fabs(p - m) / (sum == 0 ? 1.0 : sum));
+    }
+    return out;
 }
 
 StudyPtr adxStudy() {
@@ -76,11 +93,7 @@ StudyPtr adxStudy() {
                       .plots = {line("adx", "ADX", 0xFFF50057)},
                       .precision = 2},
                      [](const BarColumns& bars, const StudyArgs& args) {
-                         Series adx = blankColumn(bars.size());
-                         directional(
-                             bars, args.integer("diLen"), args.integer("adxLen"),
-                             [&adx](std::size_t i, double, double, double a) { adx[i] = a; });
-                         return adx;
+                         return adxOf(dirmov(bars, args.integer("diLen")), args.integer("adxLen"));
                      });
 }
 
@@ -94,19 +107,11 @@ StudyPtr dmiStudy() {
                               line("minus", "-DI", kOrange)},
                     .precision = 4},
                    [](const BarColumns& bars, const StudyArgs& args) {
-                       Series adx = blankColumn(bars.size());
-                       Series plus = blankColumn(bars.size());
-                       Series minus = blankColumn(bars.size());
-                       directional(bars, args.integer("diLen"), args.integer("adxLen"),
-                                   [&](std::size_t i, double p, double m, double a) {
-                                       plus[i] = p;
-                                       minus[i] = m;
-                                       adx[i] = a;
-                                   });
+                       Directional di = dirmov(bars, args.integer("diLen"));
                        StudyOutput out;
-                       out.values["adx"] = std::move(adx);
-                       out.values["plus"] = std::move(plus);
-                       out.values["minus"] = std::move(minus);
+                       out.values["adx"] = adxOf(di, args.integer("adxLen"));
+                       out.values["plus"] = std::move(di.plus);
+                       out.values["minus"] = std::move(di.minus);
                        return out;
                    });
 }
