@@ -703,14 +703,97 @@ Series trueRange(const BarColumns& bars) {
     const double* close = bars.close.data();
     out[0] = high[0] - low[0];
     for (std::size_t i = 1; i < size; ++i) {
-        const double range = high[i] - low[i];
-        const double up = std::fabs(high[i] - close[i - 1]);
-        const double down = std::fabs(low[i] - close[i - 1]);
-        const bool none = std::isnan(range) || std::isnan(up) || std::isnan(down);
-        const double widest = std::max(std::max(range, up), down);
-        out[i] = none ? kNaN : widest;
+        out[i] = trueRangeOf(high[i], low[i], close[i - 1]);
     }
     return out;
+}
+
+namespace {
+
+// By the exponent bits, which are all ones exactly for infinities and NaN: a count rather than
+// a flag, as the sum of whole vectors of counts vectorises.
+PM_STUDIES_VECTOR_CLONES
+std::uint64_t countUnusable(View a) {
+    constexpr std::uint64_t exponent = 0x7ff0'0000'0000'0000ULL;
+    std::uint64_t found = 0;
+    for (const double x : a) {
+        found += (std::bit_cast<std::uint64_t>(x) & exponent) == exponent;
+    }
+    return found;
+}
+
+}  // namespace
+
+bool holdsUnusable(View a) {
+    return countUnusable(a) != 0;
+}
+
+std::ptrdiff_t endOfUnusable(View a) {
+    std::uint64_t left = countUnusable(a);
+    std::ptrdiff_t end = 0;
+    while (left != 0) {
+        left -= !usable(a[static_cast<std::size_t>(end++)]);
+    }
+    return end;
+}
+
+PM_STUDIES_VECTOR_CLONES
+void scaledLogs(std::span<double> values, double scale) {
+    // ln x = k ln 2 + ln(1 + f) with x = 2^k (1 + f), sqrt(2) / 2 <= 1 + f < sqrt(2), and
+    // ln(1 + f) = f - (f^2 / 2 - s (f^2 / 2 + R(s^2))) for s = f / (2 + f); R's coefficients and
+    // the split of ln 2 are the usual minimax ones of the C libraries (error below one ulp).
+    constexpr double lg1 = 6.666666666666735130e-01;
+    constexpr double lg2 = 3.999999999940941908e-01;
+    constexpr double lg3 = 2.857142874366239149e-01;
+    constexpr double lg4 = 2.222219843214978396e-01;
+    constexpr double lg5 = 1.818357216161805012e-01;
+    constexpr double lg6 = 1.531383769920937332e-01;
+    constexpr double lg7 = 1.479819860511658591e-01;
+    constexpr double ln2Hi = 6.93147180369123816490e-01;
+    constexpr double ln2Lo = 1.90821492927058770002e-10;
+    constexpr std::uint64_t mantissaBits = 0x000f'ffff'ffff'ffffULL;
+    constexpr std::uint64_t infinityBits = 0x7ff0'0000'0000'0000ULL;
+    constexpr std::uint64_t oneBits = 0x3ff0'0000'0000'0000ULL;
+    constexpr std::uint64_t twoTo52Bits = 0x4330'0000'0000'0000ULL;
+    const auto choose = [](std::uint64_t mask, std::uint64_t yes, std::uint64_t no) {
+        return (yes & mask) | (no & ~mask);
+    };
+    // The value is classed by its bits and every choice is a mask: comparisons and selects of
+    // doubles could raise flags, so the compiler would keep them behind branches and the loop
+    // off whole vectors.
+    for (double& v : values) {
+        const auto raw = std::bit_cast<std::uint64_t>(v);
+        const std::uint64_t finitePositive = -std::uint64_t{raw - 1 < infinityBits - 1};
+        // Subnormals (and zero) are scaled into the normal range first, by 2^54.
+        const std::uint64_t tiny = raw >> 52 == 0;
+        const double factor = std::bit_cast<double>(oneBits + (tiny * 54 << 52));
+        const auto bits = std::bit_cast<std::uint64_t>(v * factor);
+        const std::uint64_t mantissa = bits & mantissaBits;
+        // Whether the mantissa is at least sqrt(2): then it is halved and k goes up by one.
+        const std::uint64_t half = (mantissa + 0x0009'5f64'0000'0000ULL) & 0x0010'0000'0000'0000ULL;
+        const double m = std::bit_cast<double>(mantissa | (half ^ oneBits));
+        // k as a double, exactly: exponents written into the mantissa of 2^52.
+        const std::uint64_t biased = (bits >> 52) + (half >> 52);
+        const double k = std::bit_cast<double>(twoTo52Bits | biased) -
+                         std::bit_cast<double>(twoTo52Bits | (1023 + tiny * 54));
+        const double f = m - 1.0;
+        const double s = f / (2.0 + f);
+        const double z = s * s;
+        const double w = z * z;
+        const double t1 = w * (lg2 + w * (lg4 + w * lg6));
+        const double t2 = z * (lg1 + w * (lg3 + w * (lg5 + w * lg7)));
+        const double r = t2 + t1;
+        const double hfsq = 0.5 * f * f;
+        const double ln = k * ln2Hi - ((hfsq - (s * (hfsq + r) + k * ln2Lo)) - f);
+        // ln 0 = -infinity, ln infinity = infinity, NaN for the rest.
+        const std::uint64_t zero = -std::uint64_t{raw << 1 == 0};
+        const std::uint64_t infinite = -std::uint64_t{raw == infinityBits};
+        const std::uint64_t other =
+            choose(zero | infinite, choose(zero, infinityBits | 1ULL << 63, infinityBits),
+                   std::bit_cast<std::uint64_t>(kNaN));
+        v = std::bit_cast<double>(choose(finitePositive, std::bit_cast<std::uint64_t>(ln), other)) *
+            scale;
+    }
 }
 
 Series atr(const BarColumns& bars, int n) {

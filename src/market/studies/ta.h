@@ -74,6 +74,12 @@ inline bool usable(double x) {
     return std::isfinite(x);
 }
 
+// Whether a holds a value that is not usable (one pass on whole vectors).
+bool holdsUnusable(std::span<const double> a);
+// The index after the last unusable value of a, 0 when there is none: a count on whole vectors,
+// then a scan from the start that stops at the last one (at once after a warm-up of NaN).
+std::ptrdiff_t endOfUnusable(std::span<const double> a);
+
 // One seeded exponential average fed a bar at a time: the state behind `ema` and `rma`, for
 // studies that run several averages (or a chain of them) in one pass. The seed is the mean of
 // the first n consecutive usable values; an unusable value before it restarts the seed, one
@@ -235,7 +241,28 @@ Series linregSlope(View a, int n);
 // One pass, like stdev.
 Series correlation(View a, View b, int n);
 
+// ln(x) * scale for every x of the column, in place, within an ulp of std::log: the classic
+// reduction to a mantissa near 1 and a polynomial in (m - 1) / (m + 1), without branches so
+// the loop runs on whole vectors. NaN, zero, negative and infinite values give std::log's
+// results times scale.
+void scaledLogs(std::span<double> values, double scale);
+
 // Bar functions.
+// The true range of a bar after the first: the widest of high - low and the distances of both
+// from the previous close; NaN when one of them is NaN.
+inline double trueRangeOf(double high, double low, double previousClose) {
+    const double range = high - low;
+    const double up = std::fabs(high - previousClose);
+    const double down = std::fabs(low - previousClose);
+    const bool none = std::isnan(range) || std::isnan(up) || std::isnan(down);
+    const double widest = std::max(std::max(range, up), down);
+    return none ? kNaN : widest;
+}
+// The true range of bar i of the bars (the first bar's is its high - low).
+inline double trueRangeAt(const BarColumns& bars, std::size_t i) {
+    return i == 0 ? bars.high[0] - bars.low[0]
+                  : trueRangeOf(bars.high[i], bars.low[i], bars.close[i - 1]);
+}
 Series trueRange(const BarColumns& bars);
 Series atr(const BarColumns& bars, int n);
 Series rsi(View a, int n);

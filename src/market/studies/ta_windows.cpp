@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "market/studies/ta.h"
+#include "market/studies/ta_blocks.h"
 #include "market/studies/ta_moments.h"
 
 namespace pm::market::ta {
@@ -26,85 +27,18 @@ bool beats(double x, double y) {
 }
 
 template <bool Highest>
-double better(double x, double y) {
-    return beats<Highest>(y, x) ? y : x;
-}
-
-// The extreme of every window of n values by the block method of van Herk and Gil-Werman: the
-// window starting at j is the tail of j's block of n bars (maxima kept from the right) joined to
-// the head of the next block (a running maximum), so every bar costs about three comparisons
-// and the worst cases (monotonic prices) cost the same as random ones. `key` maps a bar to the
-// value compared; `put(i, value)` receives the extreme of the window ending at i, for every i
-// in increasing order.
-template <bool Highest, class Key, class Put>
-void blockExtremes(View a, int n, Key key, Put put) {
-    const Index size = std::ssize(a);
-    std::vector<double> tail(static_cast<std::size_t>(n));
-    for (Index start = 0; start + n - 1 < size; start += n) {
-        const Index end = std::min<Index>(start + n, size);
-        tail[end - start - 1] = key(a[end - 1]);
-        for (Index k = end - 2; k >= start; --k) {
-            tail[k - start] = better<Highest>(key(a[k]), tail[k - start + 1]);
-        }
-        put(start + n - 1, tail[0]);
-        double head = Highest ? -kInf : kInf;
-        for (Index j = start + 1; j < end && j + n - 1 < size; ++j) {
-            head = better<Highest>(head, key(a[j + n - 1]));
-            put(j + n - 1, better<Highest>(tail[j - start], head));
-        }
-    }
-}
-
-// The block method for the highest of one series and the lowest of another at once (the same
-// comparisons as two separate runs, one walk over the blocks): `put(i, highest, lowest)`.
-template <class Put>
-void blockRange(View high, View low, int n, Put put) {
-    const Index size = std::ssize(high);
-    const auto keyHigh = [](double x) { return usable(x) ? x : -kInf; };
-    const auto keyLow = [](double x) { return usable(x) ? x : kInf; };
-    std::vector<double> tailHigh(static_cast<std::size_t>(n));
-    std::vector<double> tailLow(static_cast<std::size_t>(n));
-    for (Index start = 0; start + n - 1 < size; start += n) {
-        const Index end = std::min<Index>(start + n, size);
-        tailHigh[end - start - 1] = keyHigh(high[end - 1]);
-        tailLow[end - start - 1] = keyLow(low[end - 1]);
-        for (Index k = end - 2; k >= start; --k) {
-            tailHigh[k - start] = better<true>(keyHigh(high[k]), tailHigh[k - start + 1]);
-            tailLow[k - start] = better<false>(keyLow(low[k]), tailLow[k - start + 1]);
-        }
-        put(start + n - 1, tailHigh[0], tailLow[0]);
-        double headHigh = -kInf;
-        double headLow = kInf;
-        for (Index j = start + 1; j < end && j + n - 1 < size; ++j) {
-            headHigh = better<true>(headHigh, keyHigh(high[j + n - 1]));
-            headLow = better<false>(headLow, keyLow(low[j + n - 1]));
-            put(j + n - 1, better<true>(tailHigh[j - start], headHigh),
-                better<false>(tailLow[j - start], headLow));
-        }
-    }
-}
-
-template <bool Highest>
 Series rollingExtreme(View a, int n) {
     Series out = column(a.size(), kNaN);
     if (n <= 0 || n > std::ssize(a)) {
         return out;
     }
-    constexpr double worst = Highest ? -kInf : kInf;
-    // Windows are reported oldest first, so the count of unusable bars slides along with them:
-    // a window holding one has no value.
-    Index bad = 0;
-    for (Index j = 0; j < n - 1; ++j) {
-        bad += !usable(a[j]);
-    }
-    blockExtremes<Highest>(
-        a, n, [](double x) { return usable(x) ? x : worst; },
-        [&](Index i, double v) {
-            bad += !usable(a[i]);
-            if (i >= n) {
-                bad -= !usable(a[i - n]);
-            }
-            out[i] = bad == 0 ? v : kNaN;
+    // A window holding an unusable value has no value, so values compare as they are.
+    blocks::GapCount gaps(a, a, n);
+    blocks::forEachExtreme<Highest>(
+        a.data(), std::ssize(a), n, [](double x) { return x; },
+        [&](Index i, double v) PM_ALWAYS_INLINE {
+            gaps.add(i);
+            out[i] = gaps.none() ? v : kNaN;
         });
     return out;
 }
@@ -139,43 +73,61 @@ Series extremeBarsByQueue(View a, int n) {
 // The block method with the bar of each extreme: from the right a strictly better value
 // displaces (so the later of equals stays), from the left an equal one does, and where the two
 // parts tie the later part wins. NaN reads as the worst value, which the series never holds,
-// so it is never picked while the window's newest bar has a value.
-template <bool Highest>
+// so it is never picked while the window's newest bar has a value. As in `forEachExtreme`, the
+// next block's tails are taken in the loop over its heads, and every choice is a select.
+template <bool Highest, bool WithNaN>
 Series extremeBarsByBlocks(View a, int n) {
     constexpr double worst = Highest ? -kInf : kInf;
     const Index size = std::ssize(a);
     Series out = column(a.size(), kNaN);
-    const auto key = [](double x) { return std::isnan(x) ? worst : x; };
-    std::vector<double> tailValue(static_cast<std::size_t>(n));
-    std::vector<Index> tailBar(static_cast<std::size_t>(n));
+    const auto key = [](double x) { return WithNaN && std::isnan(x) ? worst : x; };
     const auto put = [&](Index i, Index bar) {
-        out[i] = std::isnan(a[i]) ? 0.0 : -static_cast<double>(i - bar);
+        out[i] = WithNaN && std::isnan(a[i]) ? 0.0 : -static_cast<double>(i - bar);
     };
+    std::vector<double> values(2 * static_cast<std::size_t>(n));
+    std::vector<Index> bars(2 * static_cast<std::size_t>(n));
+    double* tailValue = values.data();
+    double* nextValue = tailValue + n;
+    Index* tailBar = bars.data();
+    Index* nextBar = tailBar + n;
+    // The tail run from the right over bars first .. first + n - 1, step k of n: writes slot
+    // n - 1 - k.
+    double runValue = 0;
+    Index runBar = 0;
+    const auto tailStep = [&](Index first, Index k, double* value, Index* bar) {
+        const Index j = first + n - 1 - k;
+        const double v = key(a[j]);
+        const bool take = k == 0 || beats<Highest>(v, runValue);
+        runValue = take ? v : runValue;
+        runBar = take ? j : runBar;
+        value[n - 1 - k] = runValue;
+        bar[n - 1 - k] = runBar;
+    };
+    for (Index k = 0; k < n; ++k) {
+        tailStep(0, k, tailValue, tailBar);
+    }
     for (Index start = 0; start + n - 1 < size; start += n) {
-        const Index end = std::min<Index>(start + n, size);
-        double value = key(a[end - 1]);
-        Index bar = end - 1;
-        for (Index k = end - 1; k >= start; --k) {
-            const double v = key(a[k]);
-            if (beats<Highest>(v, value)) {
-                value = v;
-                bar = k;
-            }
-            tailValue[k - start] = value;
-            tailBar[k - start] = bar;
-        }
         put(start + n - 1, tailBar[0]);
+        const Index first = start + n;
+        const bool whole = first + n - 1 < size;
         double headValue = worst;
-        Index headBar = start + n - 1;
-        for (Index j = start + 1; j < end && j + n - 1 < size; ++j) {
-            const Index i = j + n - 1;
-            const double v = key(a[i]);
-            if (!beats<Highest>(headValue, v)) {
-                headValue = v;
-                headBar = i;
-            }
-            put(i, beats<Highest>(tailValue[j - start], headValue) ? tailBar[j - start] : headBar);
+        Index headBar = first;
+        if (whole) {
+            tailStep(first, 0, nextValue, nextBar);
         }
+        for (Index m = 0; m < n - 1 && first + m < size; ++m) {
+            const Index i = first + m;
+            const double v = key(a[i]);
+            const bool take = !beats<Highest>(headValue, v);
+            headValue = take ? v : headValue;
+            headBar = take ? i : headBar;
+            put(i, beats<Highest>(tailValue[m + 1], headValue) ? tailBar[m + 1] : headBar);
+            if (whole) {
+                tailStep(first, m + 1, nextValue, nextBar);
+            }
+        }
+        std::swap(tailValue, nextValue);
+        std::swap(tailBar, nextBar);
     }
     return out;
 }
@@ -185,13 +137,18 @@ Series extremeBarsOf(View a, int n) {
     if (n <= 0 || n > std::ssize(a)) {
         return column(a.size(), kNaN);
     }
+    // One scan for the value the blocks read NaN as, counted so that it runs on whole vectors;
+    // series without NaN skip its handling.
     constexpr double worst = Highest ? -kInf : kInf;
+    std::ptrdiff_t worstCount = 0;
     for (const double x : a) {
-        if (x == worst) {
-            return extremeBarsByQueue<Highest>(a, n);
-        }
+        worstCount += x == worst;
     }
-    return extremeBarsByBlocks<Highest>(a, n);
+    if (worstCount != 0) {
+        return extremeBarsByQueue<Highest>(a, n);
+    }
+    return holdsUnusable(a) ? extremeBarsByBlocks<Highest, true>(a, n)
+                            : extremeBarsByBlocks<Highest, false>(a, n);
 }
 
 // The sums of da, db, da^2, db^2 and da * db over one window of two series, each shifted by its
@@ -259,22 +216,15 @@ Range highestAndLowest(View high, View low, int n) {
         return out;
     }
     // As in `rollingExtreme`: a window holding an unusable value has none.
-    Index badHigh = 0;
-    Index badLow = 0;
-    for (Index j = 0; j < n - 1; ++j) {
-        badHigh += !usable(high[j]);
-        badLow += !usable(low[j]);
-    }
-    blockRange(high, low, n, [&](Index i, double h, double l) {
-        badHigh += !usable(high[i]);
-        badLow += !usable(low[i]);
-        if (i >= n) {
-            badHigh -= !usable(high[i - n]);
-            badLow -= !usable(low[i - n]);
-        }
-        out.highest[i] = badHigh == 0 ? h : kNaN;
-        out.lowest[i] = badLow == 0 ? l : kNaN;
-    });
+    blocks::GapCount highGaps(high, high, n);
+    blocks::GapCount lowGaps(low, low, n);
+    blocks::forEachRange(high.data(), low.data(), std::ssize(high), n,
+                         [&](Index i, double h, double l) PM_ALWAYS_INLINE {
+                             highGaps.add(i);
+                             lowGaps.add(i);
+                             out.highest[i] = highGaps.none() ? h : kNaN;
+                             out.lowest[i] = lowGaps.none() ? l : kNaN;
+                         });
     return out;
 }
 
@@ -284,7 +234,8 @@ Series highestOfUsable(View a, int n) {
         return out;
     }
     const auto key = [](double x) { return usable(x) ? x : -kInf; };
-    blockExtremes<true>(a, n, key, [&out](Index i, double v) { out[i] = v == -kInf ? kNaN : v; });
+    blocks::forEachExtreme<true>(a.data(), std::ssize(a), n, key,
+                                 [&out](Index i, double v) { out[i] = v == -kInf ? kNaN : v; });
     return out;
 }
 
@@ -294,7 +245,8 @@ Series lowestOfUsable(View a, int n) {
         return out;
     }
     const auto key = [](double x) { return usable(x) ? x : kInf; };
-    blockExtremes<false>(a, n, key, [&out](Index i, double v) { out[i] = v == kInf ? kNaN : v; });
+    blocks::forEachExtreme<false>(a.data(), std::ssize(a), n, key,
+                                  [&out](Index i, double v) { out[i] = v == kInf ? kNaN : v; });
     return out;
 }
 

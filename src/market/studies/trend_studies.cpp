@@ -8,6 +8,7 @@
 #include "market/studies/study_builders.h"
 #include "market/studies/study_families.h"
 #include "market/studies/ta.h"
+#include "market/studies/ta_blocks.h"
 
 namespace pm::market {
 
@@ -15,6 +16,12 @@ namespace {
 
 using namespace ta;
 using namespace builders;
+
+using Index = std::ptrdiff_t;
+
+// Running window sums start afresh from their window this often, which keeps their drift far
+// below the rounding of the values made from them.
+constexpr Index kFreshSums = 512;
 
 StudyBand zeroBand() {
     return band("zero", "Zero Line", 0.0);
@@ -130,6 +137,68 @@ StudyPtr aroonStudy() {
         });
 }
 
+// The vortex lines in one pass: both movements and the true range of each bar, and their three
+// window sums, each moved by the bar in less the bar out. A line has no value in a window
+// where its movement or the true range is unusable (counted per line; an unusable value adds
+// 0). The first bar has no movement, so windows start at bar 1. The sums start afresh from
+// their window every 512 bars.
+StudyOutput vortex(const BarColumns& bars, int n) {
+    const Index size = std::ssize(bars.close);
+    Series plus = column(bars.size(), kNaN);
+    Series minus = column(bars.size(), kNaN);
+    struct Moves {
+        double plus, minus, range;
+        Index badPlus, badMinus;
+    };
+    const auto movesAt = [&](Index j) {
+        const double p = std::fabs(bars.high[j] - bars.low[j - 1]);
+        const double m = std::fabs(bars.low[j] - bars.high[j - 1]);
+        const double r = trueRangeOf(bars.high[j], bars.low[j], bars.close[j - 1]);
+        const bool okRange = usable(r);
+        const bool okPlus = usable(p) && okRange;
+        const bool okMinus = usable(m) && okRange;
+        return Moves{okPlus ? p : 0.0, okMinus ? m : 0.0, okRange ? r : 0.0, !okPlus, !okMinus};
+    };
+    Moves sums{0, 0, 0, 0, 0};
+    const auto fresh = [&](Index last) {
+        sums = {0, 0, 0, 0, 0};
+        for (Index j = last - n + 1; j <= last; ++j) {
+            const Moves in = movesAt(j);
+            sums.plus += in.plus;
+            sums.minus += in.minus;
+            sums.range += in.range;
+            sums.badPlus += in.badPlus;
+            sums.badMinus += in.badMinus;
+        }
+    };
+    if (n >= 1 && n < size) {
+        fresh(n);
+        Index untilFresh = kFreshSums;
+        for (Index i = n; i < size; ++i) {
+            if (i > n) {
+                const Moves in = movesAt(i);
+                const Moves out = movesAt(i - n);
+                sums.plus += in.plus - out.plus;
+                sums.minus += in.minus - out.minus;
+                sums.range += in.range - out.range;
+                sums.badPlus += in.badPlus - out.badPlus;
+                sums.badMinus += in.badMinus - out.badMinus;
+            }
+            if (--untilFresh == 0) {
+                untilFresh = kFreshSums;
+                fresh(i);
+            }
+            const double r = sums.range;
+            plus[i] = sums.badPlus == 0 ? guardedDiv(sums.plus, r) : kNaN;
+            minus[i] = sums.badMinus == 0 ? guardedDiv(sums.minus, r) : kNaN;
+        }
+    }
+    StudyOutput out;
+    out.values["plus"] = std::move(plus);
+    out.values["minus"] = std::move(minus);
+    return out;
+}
+
 StudyPtr vortexStudy() {
     return fnStudy({.id = "vortex",
                     .name = "Vortex Indicator",
@@ -138,15 +207,7 @@ StudyPtr vortexStudy() {
                     .plots = {line("plus", "VI +", kBlue), line("minus", "VI -", 0xFFE91E63)},
                     .precision = 4},
                    [](const BarColumns& bars, const StudyArgs& args) {
-                       const int length = args.integer("length");
-                       const auto distance = [](double a, double b) { return std::fabs(a - b); };
-                       const Scratch vmPlus = zip(bars.high, shift(bars.low, 1), distance);
-                       const Scratch vmMinus = zip(bars.low, shift(bars.high, 1), distance);
-                       const Scratch trSum = msum(trueRange(bars), length);
-                       StudyOutput out;
-                       out.values["plus"] = divide(msum(vmPlus, length), trSum);
-                       out.values["minus"] = divide(msum(vmMinus, length), trSum);
-                       return out;
+                       return vortex(bars, args.integer("length"));
                    });
 }
 
@@ -181,42 +242,56 @@ double chopAngle(double y) {
 // The palette index of a slope without its trigonometry where it is clear: the rounded angle
 // reaches 1, 3, 4 and 5 degrees exactly where |y| passes the tangents of 0.5, 2.5, 3.5 and 4.5
 // degrees, so only slopes within a hair of one of those take the exact formula.
-std::uint8_t chopColorOfSlope(double y) {
-    static const double tangents[] = {
+struct ChopZoneEdges {
+    double tangents[4] = {
         std::tan(0.5 * std::numbers::pi / 180), std::tan(2.5 * std::numbers::pi / 180),
         std::tan(3.5 * std::numbers::pi / 180), std::tan(4.5 * std::numbers::pi / 180)};
-    const double size = std::fabs(y);
-    int passed = 0;
-    for (const double t : tangents) {
-        if (std::fabs(size - t) <= 1e-9 * t) {
+
+    std::uint8_t colorOfSlope(double y) const {
+        const double size = std::fabs(y);
+        const auto near = [size](double t) { return std::fabs(size - t) <= 1e-9 * t; };
+        const int passed = (size > tangents[0]) + (size > tangents[1]) + (size > tangents[2]) +
+                           (size > tangents[3]);
+        if (near(tangents[0]) | near(tangents[1]) | near(tangents[2]) | near(tangents[3])) {
             return chopColor(chopAngle(y));
         }
-        passed += size > t;
+        // Steps of the zone from flat (8) up to 5 degrees: 3, 2, 1, 0 falling; 7, 6, 5, 4 rising.
+        static constexpr std::uint8_t falling[] = {8, 3, 2, 1, 0};
+        static constexpr std::uint8_t rising[] = {8, 7, 6, 5, 4};
+        return y > 0 ? rising[passed] : falling[passed];
     }
-    // Steps of the zone from flat (8) up to 5 degrees: 3, 2, 1, 0 falling; 7, 6, 5, 4 rising.
-    static constexpr std::uint8_t falling[] = {8, 3, 2, 1, 0};
-    static constexpr std::uint8_t rising[] = {8, 7, 6, 5, 4};
-    return y > 0 ? rising[passed] : falling[passed];
-}
+};
 
+// The zones in one walk over the blocks of the 30-bar range, the 34-bar average of the close
+// stepping along. A bar whose range window holds an unusable high or low has no range (and
+// no zone).
 std::vector<std::uint8_t> chopZoneColors(const BarColumns& bars) {
-    const auto [hh, ll] = highestAndLowest(bars.high, bars.low, 30);
-    const Scratch e = ema(bars.close, 34);
+    constexpr int n = 30;
+    const Index size = std::ssize(bars.close);
+    const ChopZoneEdges edges;
     std::vector<std::uint8_t> colors(bars.size(), 8);
-    for (std::size_t i = 1; i < bars.size(); ++i) {
-        // (e[i - 1] - e[i]) / typical price * 25 / range * lowest, with one division: the
-        // slope only picks a zone, and a zone's edges are read exactly (chopColorOfSlope).
-        const double range = hh[i] - ll[i];
-        if (range == 0 || std::isnan(range)) {
-            continue;
-        }
-        const double typical3 = bars.high[i] + bars.low[i] + bars.close[i];
-        const double y = (e[i - 1] - e[i]) * (75 * ll[i]) / (typical3 * range);
-        if (std::isnan(y)) {
-            continue;
-        }
-        colors[i] = chopColorOfSlope(y);
+    blocks::GapCount gaps(bars.high, bars.low, n);
+    SeededAverage average = SeededAverage::ema(34);
+    double previous = kNaN;
+    for (Index j = 0; j < std::min<Index>(n - 1, size); ++j) {
+        previous = average.step(bars.close[j]);
     }
+    blocks::forEachRange(bars.high.data(), bars.low.data(), size, n,
+                         [&](Index i, double highest, double lowest) PM_ALWAYS_INLINE {
+                             const double e = average.step(bars.close[i]);
+                             gaps.add(i);
+                             // (e[i - 1] - e[i]) / typical price * 25 / range * lowest, with one
+                             // division: the slope only picks a zone, and a zone's edges are read
+                             // exactly (colorOfSlope).
+                             const double range = highest - lowest;
+                             if (gaps.none() && range != 0) {
+                                 const double typical3 = bars.high[i] + bars.low[i] + bars.close[i];
+                                 const double y =
+                                     (previous - e) * (75 * lowest) / (typical3 * range);
+                                 colors[i] = edges.colorOfSlope(y);
+                             }
+                             previous = e;
+                         });
     return colors;
 }
 
@@ -240,6 +315,58 @@ StudyPtr chopZoneStudy() {
         });
 }
 
+// The choppiness index in one walk over the blocks of the range: each bar's true range goes
+// into the window's running sum as the window's extremes come out. 100 log10(sum / range) /
+// log10(n) is taken as ln(sum / range) times 100 / ln(n) (equal to rounding), the logarithms
+// over the whole column after the walk, on whole vectors. An unusable true range counts as a
+// gap and adds 0; it also stands for the bar's high and low, whose own gaps make it unusable. The
+// sum starts afresh from its window every 512 bars.
+Series choppiness(const BarColumns& bars, int n) {
+    const Index size = std::ssize(bars.close);
+    Series out = column(bars.size(), kNaN);
+    // A length of 1 has log10(1) = 0 below the line: no value rather than an infinity.
+    if (n < 2 || n > size) {
+        return out;
+    }
+    const double scale = 100 / std::log(static_cast<double>(n));
+    const Scratch tr = trueRange(bars);
+    // Without an unusable true range (the usual case) nothing needs checking per bar.
+    const bool gaps = holdsUnusable(tr);
+    const auto value = [&](Index j) { return gaps && !usable(tr[j]) ? 0.0 : tr[j]; };
+    const auto gap = [&](Index j) { return Index{gaps && !usable(tr[j])}; };
+    double sum = 0;
+    Index bad = 0;
+    const auto fresh = [&](Index last) {
+        sum = 0;
+        bad = 0;
+        for (Index j = last - n + 1; j <= last; ++j) {
+            sum += value(j);
+            bad += gap(j);
+        }
+    };
+    fresh(n - 2);
+    Index untilFresh = kFreshSums;
+    blocks::forEachRange(bars.high.data(), bars.low.data(), size, n,
+                         [&](Index i, double highest, double lowest) PM_ALWAYS_INLINE {
+                             if (i >= n) {
+                                 // The bar in less the bar out: one addition on the sum's chain.
+                                 sum += value(i) - value(i - n);
+                                 bad += gap(i) - gap(i - n);
+                             } else {
+                                 sum += value(i);
+                                 bad += gap(i);
+                             }
+                             if (--untilFresh == 0) {
+                                 untilFresh = kFreshSums;
+                                 fresh(i);
+                             }
+                             const double range = highest - lowest;
+                             out[i] = bad == 0 && range != 0 ? sum / range : kNaN;
+                         });
+    scaledLogs(out, scale);
+    return out;
+}
+
 StudyPtr chopStudy() {
     return fnStudy(
         {.id = "chop",
@@ -253,18 +380,8 @@ StudyPtr chopStudy() {
          .fills = {{.from = "upper", .to = "lower", .color = withAlpha(0xFF2196F3, 0.1)}},
          .precision = 2},
         [](const BarColumns& bars, const StudyArgs& args) {
-            const int length = args.integer("length");
-            const Range extremes = highestAndLowest(bars.high, bars.low, length);
-            // The true ranges' sums become the index in place, in one loop.
-            Series chop = msum(Scratch(trueRange(bars)), length);
-            // A length of 1 has log10(1) = 0 below the line: no value rather than an infinity.
-            const double scale = std::log10(static_cast<double>(length));
-            for (std::size_t i = 0; i < chop.size(); ++i) {
-                const double ratio = guardedDiv(chop[i], extremes.highest[i] - extremes.lowest[i]);
-                chop[i] = guardedDiv(100 * std::log10(ratio), scale);
-            }
             StudyOutput out;
-            out.values["chop"] = std::move(chop);
+            out.values["chop"] = choppiness(bars, args.integer("length"));
             out.offsets["chop"] = args.integer("offset");
             return out;
         });
@@ -469,9 +586,16 @@ StudyPtr psarStudy() {
 
 // --- Ichimoku, Alligator, Chande Kroll Stop ------------------------------------------------------
 
+// The midpoint of the lowest low and the highest high of each window, in one walk.
 Series donchianMid(const BarColumns& bars, int n) {
-    const Range extremes = highestAndLowest(bars.high, bars.low, n);
-    return zip(extremes.lowest, extremes.highest, [](double l, double h) { return (l + h) / 2; });
+    Series out = column(bars.size(), kNaN);
+    blocks::GapCount gaps(bars.high, bars.low, n);
+    blocks::forEachRange(bars.high.data(), bars.low.data(), std::ssize(bars.close), n,
+                         [&](Index i, double h, double l) PM_ALWAYS_INLINE {
+                             gaps.add(i);
+                             out[i] = gaps.none() ? (l + h) / 2 : kNaN;
+                         });
+    return out;
 }
 
 StudyPtr ichimokuStudy() {
@@ -542,6 +666,32 @@ StudyPtr alligatorStudy() {
                    });
 }
 
+// The stops from the range and the average true range in one walk (the average stepping
+// along from the first bar), then their extremes.
+StudyOutput chandeKroll(const BarColumns& bars, int p, double x, int q) {
+    Scratch highStop = column(bars.size(), kNaN);
+    Scratch lowStop = column(bars.size(), kNaN);
+    SeededAverage atr = SeededAverage::rma(p);
+    for (Index j = 0; j < std::min<Index>(p - 1, std::ssize(bars.close)); ++j) {
+        atr.step(trueRangeAt(bars, j));
+    }
+    blocks::GapCount highGaps(bars.high, bars.high, p);
+    blocks::GapCount lowGaps(bars.low, bars.low, p);
+    blocks::forEachRange(bars.high.data(), bars.low.data(), std::ssize(bars.close), p,
+                         [&](Index i, double h, double l) PM_ALWAYS_INLINE {
+                             const double a = atr.step(trueRangeAt(bars, i));
+                             highGaps.add(i);
+                             lowGaps.add(i);
+                             highStop[i] = highGaps.none() ? h - x * a : kNaN;
+                             lowStop[i] = lowGaps.none() ? l + x * a : kNaN;
+                         });
+    Range stops = highestAndLowest(highStop, lowStop, q);
+    StudyOutput out;
+    out.values["short"] = stops.highest.release();
+    out.values["long"] = stops.lowest.release();
+    return out;
+}
+
 StudyPtr chandeKrollStudy() {
     return fnStudy(
         {.id = "cks",
@@ -552,20 +702,7 @@ StudyPtr chandeKrollStudy() {
                     integerInput("q", "q", 9)},
          .plots = {line("short", "Stop Short", kBlue), line("long", "Stop Long", kOrange)}},
         [](const BarColumns& bars, const StudyArgs& args) {
-            const int p = args.integer("p");
-            const double x = args.integer("x");
-            const int q = args.integer("q");
-            const Scratch a = atr(bars, p);
-            const Range extremes = highestAndLowest(bars.high, bars.low, p);
-            const Scratch highStop =
-                zip(extremes.highest, a, [x](double h, double r) { return h - x * r; });
-            const Scratch lowStop =
-                zip(extremes.lowest, a, [x](double l, double r) { return l + x * r; });
-            Range stops = highestAndLowest(highStop, lowStop, q);
-            StudyOutput out;
-            out.values["short"] = stops.highest.release();
-            out.values["long"] = stops.lowest.release();
-            return out;
+            return chandeKroll(bars, args.integer("p"), args.integer("x"), args.integer("q"));
         });
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "market/studies/ta.h"
 #include "study_test_support.h"
@@ -9,6 +10,9 @@ using namespace pm::market;
 using namespace pm::market::testing;
 namespace ta = pm::market::ta;
 using V = std::vector<double>;
+
+constexpr double Max = std::numeric_limits<double>::max();
+constexpr double Min = std::numeric_limits<double>::denorm_min();
 
 TEST(Ta, Combinators) {
     EXPECT_TRUE(seriesNear(ta::cum(V{NaN, 1, NaN, 2}), {0, 1, 1, 3}));
@@ -177,6 +181,42 @@ TEST(Ta, TrueRangeAtrAndRsi) {
     EXPECT_TRUE(seriesNear(ta::rsi(V{5, 4, 3}, 2), {NaN, NaN, 0}));
     // changes +1, -1, +2: up rma(2) = 0.5, 1.25; down 0.5, 0.25.
     EXPECT_TRUE(seriesNear(ta::rsi(V{1, 2, 1, 3}, 2), {NaN, NaN, 50, 100 - 100 / (1 + 5.0)}));
+}
+
+TEST(Ta, ScaledLogsStayWithinAnUlpOfTheLibrary) {
+    // Mantissas on both sides of sqrt(2), ratios next to 1, huge, tiny and subnormal values.
+    V x;
+    for (int k = -1074; k <= 1023; k += 7) {
+        x.push_back(std::ldexp(1.0, k));
+        x.push_back(std::ldexp(1.41421356, k));
+        x.push_back(std::ldexp(1.41421357, k));
+        x.push_back(std::ldexp(1.99999999, k));
+    }
+    for (int j = 1; j <= 20000; ++j) {
+        x.push_back(1 + j * 1e-9);
+        x.push_back(1 - j * 1e-9);
+        x.push_back(0.5 + j * 7.5e-5);
+        x.push_back(j * 0.37);
+    }
+    for (double v : {1.0, std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0), Max, Min})
+        x.push_back(v);
+    V logs = x;
+    ta::scaledLogs(logs, 1.0);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double expected = std::log(x[i]);
+        EXPECT_LE(std::fabs(logs[i] - expected),
+                  2 * std::fabs(std::nextafter(expected, 0.0) - expected) + 1e-300)
+            << x[i];
+    }
+    V special{0.0, -0.0, -1.0, Inf, -Inf, NaN, 2.0};
+    ta::scaledLogs(special, 10.0);
+    EXPECT_EQ(special[0], -Inf);
+    EXPECT_EQ(special[1], -Inf);
+    EXPECT_TRUE(std::isnan(special[2]));
+    EXPECT_EQ(special[3], Inf);
+    EXPECT_TRUE(std::isnan(special[4]));
+    EXPECT_TRUE(std::isnan(special[5]));
+    EXPECT_DOUBLE_EQ(special[6], 10 * std::log(2.0));
 }
 
 TEST(Ta, CombinedMovingMeansMatchTheSeparateCalls) {

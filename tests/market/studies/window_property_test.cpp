@@ -945,6 +945,58 @@ const std::vector<OnePassCase>& onePassCases() {
              return out;
          },
          1, true},
+        {"vortex plus",
+         [](const TestBars& b, int n) {
+             return studyLine(trendStudies(), "vortex", "plus", b, {{"length", n}});
+         },
+         [](const TestBars& b, int n) {
+             V move(b.size(), NaN);
+             for (std::size_t i = 1; i < b.size(); ++i) {
+                 move[i] = std::fabs(b.high[i] - b.low[i - 1]);
+             }
+             return sumRatioRef(move, trueRangeRef(b), std::max(n, 2));
+         },
+         1, true},
+        {"vortex minus",
+         [](const TestBars& b, int n) {
+             return studyLine(trendStudies(), "vortex", "minus", b, {{"length", n}});
+         },
+         [](const TestBars& b, int n) {
+             V move(b.size(), NaN);
+             for (std::size_t i = 1; i < b.size(); ++i) {
+                 move[i] = std::fabs(b.low[i] - b.high[i - 1]);
+             }
+             return sumRatioRef(move, trueRangeRef(b), std::max(n, 2));
+         },
+         1, true},
+        {"cks short",
+         [](const TestBars& b, int n) {
+             return studyLine(trendStudies(), "cks", "short", b, {{"p", n}, {"x", 2}, {"q", n}});
+         },
+         [](const TestBars& b, int n) {
+             const V atr = seededRef(trueRangeRef(b), n, 1.0L / n);
+             const V stop = zipRef(extremeRef(b.high, n, true, false), atr,
+                                   [](double h, double a) { return h - 2 * a; });
+             return extremeRef(stop, n, true, false);
+         }},
+        {"cks long",
+         [](const TestBars& b, int n) {
+             return studyLine(trendStudies(), "cks", "long", b, {{"p", n}, {"x", 2}, {"q", n}});
+         },
+         [](const TestBars& b, int n) {
+             const V atr = seededRef(trueRangeRef(b), n, 1.0L / n);
+             const V stop = zipRef(extremeRef(b.low, n, false, false), atr,
+                                   [](double l, double a) { return l + 2 * a; });
+             return extremeRef(stop, n, false, false);
+         }},
+        {"ichimoku base",
+         [](const TestBars& b, int n) {
+             return studyLine(trendStudies(), "ichimoku", "base", b, {{"base", n}});
+         },
+         [](const TestBars& b, int n) {
+             return zipRef(extremeRef(b.low, n, false, false), extremeRef(b.high, n, true, false),
+                           [](double l, double h) { return (l + h) / 2; });
+         }},
         {"rci",
          [](const TestBars& b, int n) {
              return studyLine(oscillatorStudies(), "rci", "rci", b, {{"length", n}});
@@ -984,5 +1036,41 @@ TEST(WindowProperty, OnePassFunctionsAndStudiesMatchEveryWindow) {
                 EXPECT_TRUE(close(actual, expected, floor));
             }
         }
+    }
+}
+
+TEST(WindowProperty, ChopZoneColoursFollowTheirRecipe) {
+    for (const Walk walk : kWalks) {
+        SCOPED_TRACE("seed " + std::to_string(walk.seed));
+        const TestBars bars = hostileBars(walk.seed, 2500, walk.level);
+        const V hh = extremeRef(bars.high, 30, true, false);
+        const V ll = extremeRef(bars.low, 30, false, false);
+        const V e = pm::market::ta::ema(bars.close, 34);
+        std::vector<std::uint8_t> expected(bars.size(), 8);
+        for (std::size_t i = 1; i < bars.size(); ++i) {
+            const double range = hh[i] - ll[i];
+            const double k = range == 0 || std::isnan(range) ? NaN : 25 / range;
+            const double typical = (bars.high[i] + bars.low[i] + bars.close[i]) / 3;
+            const double y = (e[i - 1] - e[i]) / typical * (k * ll[i]);
+            if (std::isnan(y)) {
+                continue;
+            }
+            double angle = std::round(std::acos(1 / std::sqrt(y * y + 1)) * 180 / M_PI);
+            angle = y > 0 ? -angle : angle;
+            expected[i] = angle >= 5       ? 0
+                          : angle >= 3.57  ? 1
+                          : angle >= 2.14  ? 2
+                          : angle >= 0.71  ? 3
+                          : angle <= -5    ? 4
+                          : angle <= -3.57 ? 5
+                          : angle <= -2.14 ? 6
+                          : angle <= -0.71 ? 7
+                                           : 8;
+        }
+        // The walks reach zones on both sides, not only the flat one.
+        EXPECT_GT(std::count(expected.begin(), expected.end(), 0), 10);
+        EXPECT_GT(std::count(expected.begin(), expected.end(), 4), 10);
+        const StudyOutput out = run(studyIn(trendStudies(), "chopzone"), bars, {});
+        EXPECT_EQ(out.colors.at("zone"), expected);
     }
 }
