@@ -776,23 +776,6 @@ StudyPtr chandeStudy() {
         });
 }
 
-// The run of rising (positive) or falling (negative) closes; 0 on an unchanged close.
-Series streakOf(View close) {
-    Series out = column(close.size(), kNaN);
-    double s = 0;
-    for (std::size_t i = 0; i < close.size(); ++i) {
-        if (i > 0 && close[i] == close[i - 1]) {
-            s = 0;
-        } else if (i > 0 && close[i] > close[i - 1]) {
-            s = s > 0 ? s + 1 : 1;
-        } else {
-            s = s < 0 ? s - 1 : -1;
-        }
-        out[i] = s;
-    }
-    return out;
-}
-
 StudyPtr connorsRsiStudy() {
     StudyMeta meta = paneMeta("crsi", "Connors RSI", "CRSI",
                               {.inputs = {integerInput("rsiLength", "RSI Length", 3),
@@ -803,14 +786,8 @@ StudyPtr connorsRsiStudy() {
                                .precision = 2});
     addBandsWithFill(meta, 70, 50, 30, midGray(), bandFill());
     return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
-        const Scratch a = rsi(bars.close, args.integer("rsiLength"));
-        const Scratch b = rsi(Scratch(streakOf(bars.close)), args.integer("updownLength"));
-        const Scratch c = percentrank(Scratch(rocOf(bars.close, 1)), args.integer("rocLength"));
-        Series out = column(bars.size(), kNaN);
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            out[i] = (a[i] + b[i] + c[i]) / 3;
-        }
-        return out;
+        return connorsRsiOf(bars.close, args.integer("rsiLength"), args.integer("updownLength"),
+                            args.integer("rocLength"));
     });
 }
 

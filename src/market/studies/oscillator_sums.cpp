@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "market/studies/ta.h"
+#include "market/studies/ta_moments.h"
 
 namespace pm::market {
 
@@ -213,6 +215,86 @@ Series ultimateOf(const BarColumns& bars, const std::array<int, 3>& lengths) {
             ++i;
         }
     }
+    return out;
+}
+
+namespace {
+
+// The one-bar change in percent of the earlier close; NaN at bar 0 and where that close is 0.
+PM_STUDIES_VECTOR_CLONES
+void oneBarRocInto(const double* close, std::ptrdiff_t size, double* __restrict out) {
+    if (size > 0) {
+        out[0] = kNaN;
+    }
+    for (std::ptrdiff_t i = 1; i < size; ++i) {
+        out[i] = guardedDiv((close[i] - close[i - 1]) * 100, close[i - 1]);
+    }
+}
+
+// The pass of `connorsRsiOf` over the closes and their one-bar changes, a block of bars at a
+// time: the streak, both RSIs' averages and the rank counts bar by bar (the counts' vectors hide
+// the averages' chains of dependent steps), then the block's quotients on whole vectors.
+PM_STUDIES_VECTOR_CLONES
+void connorsPass(const double* close, const double* roc, std::ptrdiff_t size, int rsiLength,
+                 int updownLength, int rocLength, double* __restrict out) {
+    constexpr std::ptrdiff_t kBlock = 256;
+    RsiStep closeRsi(rsiLength);
+    RsiStep streakRsi(updownLength);
+    std::int64_t streak = 0;
+    double upA[kBlock];
+    double downA[kBlock];
+    double upB[kBlock];
+    double downB[kBlock];
+    double rank[kBlock];  // the count, NaN where there is none
+    double a[kBlock];
+    double b[kBlock];
+    for (std::ptrdiff_t start = 0; start < size; start += kBlock) {
+        const std::ptrdiff_t count = std::min(kBlock, size - start);
+        for (std::ptrdiff_t k = 0; k < count; ++k) {
+            const std::ptrdiff_t i = start + k;
+            // The run of rising (positive) or falling (negative) closes; 0 on an unchanged
+            // close (and falling at bar 0 or against a NaN). In integers chosen without a
+            // branch: random closes would send one the wrong way every other bar.
+            const double before = i > 0 ? close[i - 1] : kNaN;
+            const std::int64_t rising = std::max<std::int64_t>(streak, 0) + 1;
+            const std::int64_t falling = std::min<std::int64_t>(streak, 0) - 1;
+            streak = close[i] > before ? rising : close[i] == before ? 0 : falling;
+            const RsiStep::Averages closeMoves = closeRsi.step(close[i]);
+            const RsiStep::Averages streakMoves = streakRsi.step(static_cast<double>(streak));
+            upA[k] = closeMoves.up;
+            downA[k] = closeMoves.down;
+            upB[k] = streakMoves.up;
+            downB[k] = streakMoves.down;
+        }
+        // The rank counts of the bars from rocLength on; NaN before and where roc is NaN.
+        const std::ptrdiff_t firstRanked =
+            rocLength > 0 ? std::max<std::ptrdiff_t>(start, rocLength) : start + count;
+        for (std::ptrdiff_t i = start; i < std::min(firstRanked, start + count); ++i) {
+            rank[i - start] = kNaN;
+        }
+        if (firstRanked < start + count) {
+            rankCounts(roc, firstRanked, start + count, rocLength, rank + (firstRanked - start));
+        }
+        for (std::ptrdiff_t k = 0; k < count; ++k) {
+            rank[k] = std::isnan(roc[start + k]) ? kNaN : rank[k];
+        }
+        rsiOfEach(upA, downA, count, a);
+        rsiOfEach(upB, downB, count, b);
+        for (std::ptrdiff_t k = 0; k < count; ++k) {
+            out[start + k] = (a[k] + b[k] + rank[k] * 100.0 / rocLength) / 3;
+        }
+    }
+}
+
+}  // namespace
+
+// The one-bar changes first (a loop that vectorises), then one pass for the rest.
+Series connorsRsiOf(View close, int rsiLength, int updownLength, int rocLength) {
+    const std::ptrdiff_t size = std::ssize(close);
+    Scratch roc = blankColumn(close.size());
+    oneBarRocInto(close.data(), size, roc.data());
+    Series out = blankColumn(close.size());
+    connorsPass(close.data(), roc.data(), size, rsiLength, updownLength, rocLength, out.data());
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// The oscillators built from several moving sums of one bar quantity, each in one pass.
+// The oscillators built from several moving sums or averages of bar quantities, each in one
+// pass.
 
 #include <array>
 
@@ -13,5 +14,8 @@ namespace pm::market {
 ta::Series awesomeOf(const BarColumns& bars);
 // The ultimate oscillator of the fast, middle and slow lengths.
 ta::Series ultimateOf(const BarColumns& bars, const std::array<int, 3>& lengths);
+// Connors RSI: (rsi(close, rsiLength) + rsi(streak, updownLength) +
+// percentrank(roc(close, 1), rocLength)) / 3.
+ta::Series connorsRsiOf(ta::View close, int rsiLength, int updownLength, int rocLength);
 
 }  // namespace pm::market

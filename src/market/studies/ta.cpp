@@ -389,29 +389,23 @@ Series dev(View a, int n) {
 
 namespace {
 
-// How many of the n values from `first` are at most x (a NaN never is). A 64-bit count keeps
-// the compare and the count the same width, so the loop runs on whole vectors.
+// The bar loop of `percentrank`, compiled for the vector instructions too.
 PM_STUDIES_VECTOR_CLONES
-std::int64_t countAtMost(const double* first, Index n, double x) {
-    std::int64_t count = 0;
-    for (Index j = 0; j < n; ++j) {
-        count += first[j] <= x;
+void percentrankInto(const double* a, Index size, int n, double* __restrict out) {
+    if (n < size) {
+        rankCounts(a, n, size, n, out + n);
     }
-    return count;
+    for (Index i = n; i < size; ++i) {
+        out[i] = std::isnan(a[i]) ? kNaN : out[i] * 100.0 / n;
+    }
 }
 
 }  // namespace
 
 Series percentrank(View a, int n) {
     Series out = column(a.size(), kNaN);
-    if (n <= 0) {
-        return out;
-    }
-    for (Index i = n; i < std::ssize(a); ++i) {
-        if (std::isnan(a[i])) {
-            continue;
-        }
-        out[i] = static_cast<double>(countAtMost(a.data() + i - n, n, a[i])) * 100.0 / n;
+    if (n > 0) {
+        percentrankInto(a.data(), std::ssize(a), n, out.data());
     }
     return out;
 }
@@ -528,22 +522,34 @@ Series atr(const BarColumns& bars, int n) {
     return rma(trueRange(bars), n);
 }
 
+namespace {
+
+// The bar loop of `rsi`: the two averages step together, a block of bars at a time, and then
+// the block's quotients are taken on whole vectors.
+PM_STUDIES_VECTOR_CLONES
+void rsiInto(const double* a, Index size, int n, double* __restrict out) {
+    constexpr Index kBlock = 256;
+    RsiStep step(n);
+    double up[kBlock];
+    double down[kBlock];
+    for (Index start = 0; start < size; start += kBlock) {
+        const Index count = std::min(kBlock, size - start);
+        for (Index k = 0; k < count; ++k) {
+            const RsiStep::Averages averages = step.step(a[start + k]);
+            up[k] = averages.up;
+            down[k] = averages.down;
+        }
+        rsiOfEach(up, down, count, out + start);
+    }
+}
+
+}  // namespace
+
 Series rsi(View a, int n) {
     // The two averages step together in one pass: the same operations as smoothing the two
     // columns of moves separately.
-    SeededAverage up = SeededAverage::rma(n);
-    SeededAverage down = SeededAverage::rma(n);
-    Series out = column(a.size(), kNaN);
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const double move = i > 0 ? a[i] - a[i - 1] : kNaN;
-        const double u = up.step(std::isnan(move) ? move : std::max(move, 0.0));
-        const double d = down.step(std::isnan(move) ? move : std::max(-move, 0.0));
-        if (std::isnan(u) || std::isnan(d)) {
-            continue;
-        }
-        // A down average of 0 wins, so a flat window reads 100.
-        out[i] = d == 0 ? 100.0 : u == 0 ? 0.0 : 100.0 - 100.0 / (1.0 + u / d);
-    }
+    Series out = blankColumn(a.size());
+    rsiInto(a.data(), std::ssize(a), n, out.data());
     return out;
 }
 
