@@ -460,14 +460,7 @@ StudyPtr cciStudy() {
     return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
         Series storage;
         const View src = sourceValuesOf(bars, args, storage);
-        const int length = args.integer("length");
-        const Scratch m = sma(src, length);
-        const Scratch d = dev(src, length);
-        Series out = column(src.size(), kNaN);
-        for (std::size_t i = 0; i < src.size(); ++i) {
-            out[i] = guardedDiv(src[i] - m[i], 0.015 * d[i]);
-        }
-        return out;
+        return cciOf(src, args.integer("length"));
     });
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "market/studies/ta.h"
 #include "market/studies/ta_moments.h"
@@ -295,6 +296,80 @@ Series connorsRsiOf(View close, int rsiLength, int updownLength, int rocLength) 
     oneBarRocInto(close.data(), size, roc.data());
     Series out = blankColumn(close.size());
     connorsPass(close.data(), roc.data(), size, rsiLength, updownLength, rocLength, out.data());
+    return out;
+}
+
+namespace {
+
+using Doubles = double __attribute__((vector_size(32)));
+constexpr int kWidth = 4;
+
+// The vectors go by reference: returned by value, their ABI would depend on the target.
+void load(Doubles& v, const double* at) {
+    std::memcpy(&v, at, sizeof v);
+}
+
+// v += |x - mean|, lane by lane.
+void addDistance(Doubles& v, const double* at, const Doubles& mean) {
+    using Bits = std::uint64_t __attribute__((vector_size(32)));
+    Doubles x;
+    load(x, at);
+    x -= mean;
+    Bits bits;
+    std::memcpy(&bits, &x, sizeof x);
+    bits &= ~(std::uint64_t{1} << 63);  // the sign
+    std::memcpy(&x, &bits, sizeof x);
+    v += x;
+}
+
+// The pass of `cciOf`: each bar's sum of |x - mean| over its window in the order `dev` takes it,
+// eight bars at a time, lane k of a vector holding bar i + k's sum (one load serves four bars;
+// each lane adds its own window's terms in order, so the sums are those of `dev`).
+PM_STUDIES_VECTOR_CLONES
+void cciPass(const double* src, const double* mean, std::ptrdiff_t size, int n,
+             double* __restrict out) {
+    std::ptrdiff_t i = n - 1;
+    for (; i + 2 * kWidth <= size; i += 2 * kWidth) {
+        Doubles m0;
+        Doubles m1;
+        load(m0, mean + i);
+        load(m1, mean + i + kWidth);
+        Doubles sum0 = {};
+        Doubles sum1 = {};
+        const double* window = src + i - n + 1;
+        for (int j = 0; j < n; ++j) {
+            addDistance(sum0, window + j, m0);
+            addDistance(sum1, window + j + kWidth, m1);
+        }
+        for (int k = 0; k < kWidth; ++k) {
+            out[i + k] = sum0[k] / n;
+            out[i + k + kWidth] = sum1[k] / n;
+        }
+    }
+    for (; i < size; ++i) {
+        double sum = 0;
+        for (std::ptrdiff_t j = i - n + 1; j <= i; ++j) {
+            sum += std::fabs(src[j] - mean[i]);
+        }
+        out[i] = sum / n;
+    }
+    // The deviations become the index; a NaN mean has made its deviation NaN already.
+    for (std::ptrdiff_t k = n - 1; k < size; ++k) {
+        out[k] = guardedDiv(src[k] - mean[k], 0.015 * out[k]);
+    }
+}
+
+}  // namespace
+
+// The mean by `sma`, then the deviations and the index in one pass.
+Series cciOf(View src, int n) {
+    const std::ptrdiff_t size = std::ssize(src);
+    Series out = column(src.size(), kNaN);
+    if (n <= 0 || n > size) {
+        return out;
+    }
+    const Scratch mean = sma(src, n);
+    cciPass(src.data(), mean.data(), size, n, out.data());
     return out;
 }
 

@@ -409,9 +409,10 @@ Series rsi(View a, int n);
 
 namespace pm::market::ta {
 
-// a / b, NaN where b is 0 or NaN: a zero divisor never yields an infinity.
+// a / b, NaN where b is 0 or NaN: a zero divisor never yields an infinity. The divisor is
+// chosen before the division, which then always runs, so loops of these run on whole vectors.
 inline double guardedDiv(double a, double b) {
-    return b == 0 || std::isnan(b) ? kNaN : a / b;
+    return a / (b == 0 ? kNaN : b);
 }
 // guardedDiv(a[i], b[i]) for every i of a.
 Series divide(View a, View b);

@@ -794,6 +794,34 @@ const std::vector<OnePassCase>& onePassCases() {
              return out;
          },
          1, true},
+        {"cci",
+         [](const TestBars& b, int n) {
+             return studyLine(oscillatorStudies(), "cci", "cci", b, {{"length", n}});
+         },
+         [](const TestBars& b, int n) {
+             V hlc3(b.size());
+             for (std::size_t i = 0; i < hlc3.size(); ++i) {
+                 hlc3[i] = (b.high[i] + b.low[i] + b.close[i]) / 3;
+             }
+             // The index divides by the deviation, which can be tiny beside the prices, so it
+             // reads the toolkit's own mean (checked by the "sma" row): the row checks the
+             // deviations and the index made from them.
+             const V mean = ta::sma(hlc3, n);
+             V out(b.size(), NaN);
+             for (std::size_t i = 0; i < out.size(); ++i) {
+                 const auto w = windowAt(hlc3, static_cast<int>(i), n);
+                 if (!w || std::isnan(mean[i])) {
+                     continue;
+                 }
+                 long double deviation = 0;
+                 for (const double x : *w) {
+                     deviation += std::fabs(x - static_cast<long double>(mean[i]));
+                 }
+                 out[i] = ratioRef(hlc3[i] - mean[i], static_cast<double>(0.015L * deviation / n));
+             }
+             return out;
+         },
+         1, true},
         {"rci",
          [](const TestBars& b, int n) {
              return studyLine(oscillatorStudies(), "rci", "rci", b, {{"length", n}});
