@@ -414,10 +414,10 @@ StudyMeta stochasticMeta(std::string id, std::string name, std::string shortName
 }
 
 StudyOutput kAndD(View raw, int smoothK, int smoothD) {
+    SmoothedTwice lines = smaTwice(raw, smoothK, smoothD);
     StudyOutput out;
-    Series k = sma(raw, smoothK);
-    out.values["d"] = sma(k, smoothD);
-    out.values["k"] = std::move(k);
+    out.values["d"] = std::move(lines.twice);
+    out.values["k"] = std::move(lines.once);
     return out;
 }
 
@@ -681,18 +681,17 @@ StudyPtr kstStudy() {
                   .plots = {line("kst", "KST", kUpGreen), line("signal", "Signal", 0xFFF23645)},
                   .bands = {band("zero", "Zero", 0)}}),
         [](const BarColumns& bars, const StudyArgs& args) {
-            Series kst = column(bars.size(), 0.0);
-            for (int k = 1; k <= 4; ++k) {
-                const std::string number = std::to_string(k);
-                const Scratch r = sma(rocOf(bars.close, args.integer("roc" + number)),
-                                      args.integer("sma" + number));
-                for (std::size_t i = 0; i < kst.size(); ++i) {
-                    kst[i] += k * r[i];
-                }
+            std::array<int, 4> rocLengths{};
+            std::array<int, 4> smaLengths{};
+            for (int k = 0; k < 4; ++k) {
+                const std::string number = std::to_string(k + 1);
+                rocLengths[k] = args.integer("roc" + number);
+                smaLengths[k] = args.integer("sma" + number);
             }
+            KstLines lines = kstOf(bars.close, rocLengths, smaLengths, args.integer("signal"));
             StudyOutput out;
-            out.values["signal"] = sma(kst, args.integer("signal"));
-            out.values["kst"] = std::move(kst);
+            out.values["signal"] = std::move(lines.signal);
+            out.values["kst"] = std::move(lines.kst);
             return out;
         });
 }

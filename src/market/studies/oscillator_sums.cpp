@@ -373,4 +373,114 @@ Series cciOf(View src, int n) {
     return out;
 }
 
+namespace {
+
+// The steps of `sma` (and `msum`) a bar at a time, bars in order from 0, with exactly its
+// values: an unusable value goes into the running sum as 0 and into a count, the bar that
+// enters is added before the one that leaves is taken away, and every 500th bar from n - 1 on
+// reads its window's plain sum instead of the running one. Studies run several in one loop, so
+// that their chains of dependent additions overlap.
+class MovingMean {
+  public:
+    MovingMean(const double* a, int n, bool sums = false)
+        : a_(a), n_(n), scale_(sums ? 1.0 : 1.0 / n), exactAt_(n - 1 + 500) {}
+
+    [[gnu::always_inline]] double at(std::ptrdiff_t i) {
+        if (n_ <= 0) {
+            return kNaN;
+        }
+        enter(a_[i], 1);
+        if (i >= n_) {
+            enter(a_[i - n_], -1);
+        }
+        if (i < n_ - 1) {
+            return kNaN;
+        }
+        double value = bad_ == 0 ? sum_ * scale_ : kNaN;
+        if (i == exactAt_) {
+            exactAt_ += 500;
+            const double exact = windowSum(i);
+            value = std::isnan(exact) ? value : exact * scale_;
+        }
+        return value;
+    }
+
+  private:
+    [[gnu::always_inline]] void enter(double x, int sign) {
+        const bool ok = usable(x);
+        sum_ += sign * (ok ? x : 0.0);
+        bad_ += sign * !ok;
+    }
+    double windowSum(std::ptrdiff_t i) const {
+        double sum = 0;
+        for (std::ptrdiff_t j = i - n_ + 1; j <= i; ++j) {
+            if (!usable(a_[j])) {
+                return kNaN;
+            }
+            sum += a_[j];
+        }
+        return sum;
+    }
+
+    const double* a_;
+    std::ptrdiff_t n_;
+    double scale_;
+    std::ptrdiff_t exactAt_;
+    double sum_ = 0;
+    std::ptrdiff_t bad_ = 0;
+};
+
+// The change over `length` bars in percent of the older value, NaN before bar `length` and where
+// that value is 0.
+PM_STUDIES_VECTOR_CLONES
+void rocInto(const double* src, std::ptrdiff_t size, int length, double* __restrict out) {
+    const std::ptrdiff_t first = std::clamp<std::ptrdiff_t>(length, 0, size);
+    std::fill(out, out + first, kNaN);
+    if (length < 1) {
+        std::fill(out, out + size, kNaN);
+        return;
+    }
+    for (std::ptrdiff_t i = first; i < size; ++i) {
+        const double before = src[i - length];
+        out[i] = guardedDiv((src[i] - before) * 100, before);
+    }
+}
+
+}  // namespace
+
+// The four rates of change first (loops that vectorise), then one pass for the five averages.
+KstLines kstOf(View close, const std::array<int, 4>& rocLengths,
+               const std::array<int, 4>& smaLengths, int signal) {
+    const std::ptrdiff_t size = std::ssize(close);
+    std::array<Scratch, 4> rocs = {blankColumn(close.size()), blankColumn(close.size()),
+                                   blankColumn(close.size()), blankColumn(close.size())};
+    for (int k = 0; k < 4; ++k) {
+        rocInto(close.data(), size, rocLengths[k], rocs[k].data());
+    }
+    KstLines out{blankColumn(close.size()), blankColumn(close.size())};
+    MovingMean r1(rocs[0].data(), smaLengths[0]);
+    MovingMean r2(rocs[1].data(), smaLengths[1]);
+    MovingMean r3(rocs[2].data(), smaLengths[2]);
+    MovingMean r4(rocs[3].data(), smaLengths[3]);
+    MovingMean line(out.kst.data(), signal);
+    for (std::ptrdiff_t i = 0; i < size; ++i) {
+        // The weighted sum from 0 in this order, as the averages are added one by one.
+        out.kst[i] = (((0.0 + 1 * r1.at(i)) + 2 * r2.at(i)) + 3 * r3.at(i)) + 4 * r4.at(i);
+        out.signal[i] = line.at(i);
+    }
+    return out;
+}
+
+SmoothedTwice smaTwice(View raw, int first, int second) {
+    const std::ptrdiff_t size = std::ssize(raw);
+    SmoothedTwice out{blankColumn(raw.size()), blankColumn(raw.size())};
+    MovingMean once(raw.data(), first);
+    MovingMean twice(out.once.data(), second);
+    for (std::ptrdiff_t i = 0; i < size; ++i) {
+        out.once[i] = once.at(i);
+        out.twice[i] = twice.at(i);
+    }
+    return out;
+}
+
 }  // namespace pm::market
