@@ -139,10 +139,40 @@ Series awesomeOf(const BarColumns& bars) {
     return out;
 }
 
+namespace {
+
+constexpr std::ptrdiff_t kUltimateBlock = 256;
+
+// The running sums of `ultimateOf` over a block of bars, and for each bar NaN where one of its
+// windows holds a bar without values, else -0 (which added to anything leaves it as it is).
+struct UltimateSums {
+    double fastPressure[kUltimateBlock], fastRange[kUltimateBlock];
+    double middlePressure[kUltimateBlock], middleRange[kUltimateBlock];
+    double slowPressure[kUltimateBlock], slowRange[kUltimateBlock];
+    double gap[kUltimateBlock];
+};
+
+// The ratios of one block of bars' sums into out, on whole vectors (the quotients only after
+// every sum of the block is known, so that they need not wait for each other).
+PM_STUDIES_VECTOR_CLONES
+void ultimateValues(const UltimateSums& s, std::ptrdiff_t count, double* __restrict out) {
+    for (std::ptrdiff_t k = 0; k < count; ++k) {
+        const double r = 4 * guardedDiv(s.fastPressure[k], s.fastRange[k]) +
+                         2 * guardedDiv(s.middlePressure[k], s.middleRange[k]) +
+                         guardedDiv(s.slowPressure[k], s.slowRange[k]);
+        // The gap is added, not chosen: a division on only one side of a choice would keep
+        // the loop scalar.
+        out[k] = (r + s.gap[k]) * 100 / 7;
+    }
+}
+
+}  // namespace
+
 // (4 r(fast) + 2 r(middle) + r(slow)) * 100 / 7, r(n) the moving sum of the buying pressure over
 // that of the true range, all three ratios in one pass: each pair of running sums takes the
 // bar that enters, then gives back the bar that leaves (as `movingRatio` does), and every 512
 // bars all sums start afresh from their windows. A window holding a bar without values has none.
+// The sums of a block of bars go to a buffer whose ratios are then taken on whole vectors.
 Series ultimateOf(const BarColumns& bars, const std::array<int, 3>& lengths) {
     using Index = std::ptrdiff_t;
     const Index size = std::ssize(bars.close);
@@ -155,66 +185,80 @@ Series ultimateOf(const BarColumns& bars, const std::array<int, 3>& lengths) {
     const double* bp = p.pressure.data();
     const double* tr = p.range.data();
     const double* gaps = p.gaps.data();
+    const Index nf = lengths[0];
+    const Index nm = lengths[1];
+    const Index ns = lengths[2];
     // Each window's sums by name, so they stay in registers.
-    struct Sums {
-        Index n;
-        double pressure = 0;
-        double range = 0;
-    };
-    Sums fast{lengths[0]};
-    Sums middle{lengths[1]};
-    Sums slow{lengths[2]};
-    const auto enter = [&](Sums& w, Index i) {
-        w.pressure += bp[i];
-        w.range += tr[i];
-    };
-    const auto leave = [&](Sums& w, Index i) {
-        w.pressure -= bp[i - w.n];
-        w.range -= tr[i - w.n];
-    };
-    const auto fresh = [&](Sums& w, Index i) {
-        w.pressure = 0;
-        w.range = 0;
-        for (Index j = i - w.n + 1; j <= i; ++j) {
-            enter(w, j);
+    double fp = 0;
+    double fr = 0;
+    double mp = 0;
+    double mr = 0;
+    double sp = 0;
+    double sr = 0;
+    const auto fresh = [&](Index n, Index i, double& pressure, double& range) {
+        pressure = 0;
+        range = 0;
+        for (Index j = i - n + 1; j <= i; ++j) {
+            pressure += bp[j];
+            range += tr[j];
         }
     };
-    const auto gapIn = [&](const Sums& w, Index i) {
-        return gaps[i] != (i >= w.n ? gaps[i - w.n] : 0.0);
-    };
-    const auto value = [&](Index i) {
-        const double r = 4 * guardedDiv(fast.pressure, fast.range) +
-                         2 * guardedDiv(middle.pressure, middle.range) +
-                         guardedDiv(slow.pressure, slow.range);
-        return gapIn(fast, i) || gapIn(middle, i) || gapIn(slow, i) ? kNaN : r * 100 / 7;
-    };
+    const auto gapIn = [&](Index n, Index i) { return gaps[i] != (i >= n ? gaps[i - n] : 0.0); };
     for (Index i = 0; i < longest; ++i) {
-        for (Sums* w : {&fast, &middle, &slow}) {
-            enter(*w, i);
-            if (i >= w->n) {
-                leave(*w, i);
-            }
+        fp += bp[i];
+        fr += tr[i];
+        mp += bp[i];
+        mr += tr[i];
+        sp += bp[i];
+        sr += tr[i];
+        if (i >= nf) {
+            fp -= bp[i - nf];
+            fr -= tr[i - nf];
+        }
+        if (i >= nm) {
+            mp -= bp[i - nm];
+            mr -= tr[i - nm];
+        }
+        if (i >= ns) {
+            sp -= bp[i - ns];
+            sr -= tr[i - ns];
         }
     }
-    out[longest - 1] = value(longest - 1);
-    Index i = longest;
-    for (Index restart = longest - 1 + 512; i < size; restart += 512) {
-        for (const Index stop = std::min(size, restart); i < stop; ++i) {
-            enter(fast, i);
-            enter(middle, i);
-            enter(slow, i);
-            leave(fast, i);
-            leave(middle, i);
-            leave(slow, i);
-            out[i] = value(i);
+    UltimateSums block;
+    Index restart = longest - 1 + 512;
+    for (Index start = longest - 1; start < size; start += kUltimateBlock) {
+        const Index count = std::min(kUltimateBlock, size - start);
+        for (Index k = 0; k < count; ++k) {
+            const Index i = start + k;
+            if (i == restart) {
+                restart += 512;
+                fresh(nf, i, fp, fr);
+                fresh(nm, i, mp, mr);
+                fresh(ns, i, sp, sr);
+            } else if (i > longest - 1) {
+                fp += bp[i];
+                fr += tr[i];
+                mp += bp[i];
+                mr += tr[i];
+                sp += bp[i];
+                sr += tr[i];
+                fp -= bp[i - nf];
+                fr -= tr[i - nf];
+                mp -= bp[i - nm];
+                mr -= tr[i - nm];
+                sp -= bp[i - ns];
+                sr -= tr[i - ns];
+            }
+            block.fastPressure[k] = fp;
+            block.fastRange[k] = fr;
+            block.middlePressure[k] = mp;
+            block.middleRange[k] = mr;
+            block.slowPressure[k] = sp;
+            block.slowRange[k] = sr;
+            // The longest window holds the others (all end at bar i).
+            block.gap[k] = gapIn(longest, i) ? kNaN : -0.0;
         }
-        if (i < size) {
-            fresh(fast, i);
-            fresh(middle, i);
-            fresh(slow, i);
-            out[i] = value(i);
-            ++i;
-        }
+        ultimateValues(block, count, out.data() + start);
     }
     return out;
 }
