@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "market/studies/oscillator_sums.h"
 #include "market/studies/study_builders.h"
@@ -243,9 +244,73 @@ inline void rankTerms(const double* v, std::int64_t from, std::int64_t to, doubl
     fresh = unpack(lowerNew, equalNew);
 }
 
+// The packed sums of `rankTerms` for the bars t = first ... last - 1 (first >= n, so every
+// window is whole) into the four arrays, four bars at a time: lane k of a vector compares
+// v[t + k - n + 1 + j] with the leaving and joining values of bar t + k, so one load serves
+// four bars and every sum stays in its lane.
+[[gnu::always_inline]] inline void packedRankTerms(const double* v, std::int64_t first,
+                                                   std::int64_t last, std::int64_t n,
+                                                   std::int64_t* lowerOld, std::int64_t* equalOld,
+                                                   std::int64_t* lowerNew, std::int64_t* equalNew) {
+    using Doubles = double __attribute__((vector_size(32)));
+    using Counts = std::int64_t __attribute__((vector_size(32)));
+    constexpr int kWidth = 4;
+    constexpr std::int64_t step = std::int64_t{1} << kCountBits;
+    std::int64_t t = first;
+    for (; t + kWidth <= last; t += kWidth) {
+        Doubles xOld;
+        Doubles xNew;
+        std::memcpy(&xOld, v + t - n, sizeof xOld);
+        std::memcpy(&xNew, v + t, sizeof xNew);
+        const std::int64_t from = t - n + 1;
+        Counts key = {from * step + 1, (from + 1) * step + 1, (from + 2) * step + 1,
+                      (from + 3) * step + 1};
+        Counts lo = {};
+        Counts eo = {};
+        Counts ln = {};
+        Counts en = {};
+        for (std::int64_t j = 0; j < n - 1; ++j) {
+            Doubles x;
+            std::memcpy(&x, v + from + j, sizeof x);
+            lo += (x < xOld) & key;
+            eo += (x == xOld) & key;
+            ln += (x < xNew) & key;
+            en += (x == xNew) & key;
+            key += step;
+        }
+        const std::int64_t k0 = t - first;
+        for (int k = 0; k < kWidth; ++k) {
+            lowerOld[k0 + k] = lo[k];
+            equalOld[k0 + k] = eo[k];
+            lowerNew[k0 + k] = ln[k];
+            equalNew[k0 + k] = en[k];
+        }
+    }
+    for (; t < last; ++t) {
+        std::int64_t lo = 0;
+        std::int64_t eo = 0;
+        std::int64_t ln = 0;
+        std::int64_t en = 0;
+        const double xOld = v[t - n];
+        const double xNew = v[t];
+        for (std::int64_t j = t - n + 1; j < t; ++j) {
+            const std::int64_t key = (j << kCountBits) | 1;
+            lo += -static_cast<std::int64_t>(v[j] < xOld) & key;
+            eo += -static_cast<std::int64_t>(v[j] == xOld) & key;
+            ln += -static_cast<std::int64_t>(v[j] < xNew) & key;
+            en += -static_cast<std::int64_t>(v[j] == xNew) & key;
+        }
+        lowerOld[t - first] = lo;
+        equalOld[t - first] = eo;
+        lowerNew[t - first] = ln;
+        equalNew[t - first] = en;
+    }
+}
+
 // The same running sums as `rciByRankTree`, with the ranks of the bar that leaves and of the
-// bar that joins counted against the bars they share the window with in one pass: O(length) a
-// bar, but with a small constant and no branches, so it wins for short windows.
+// bar that joins counted against the bars they share the window with: O(length) a bar, but with
+// a small constant and no branches, so it wins for short windows. The counts of a block of bars
+// come first, on whole vectors (they read only the values), then the sums take them in order.
 PM_STUDIES_VECTOR_CLONES
 Series rciByScan(View src, int length) {
     const std::ptrdiff_t size = std::ssize(src);
@@ -264,13 +329,32 @@ Series rciByScan(View src, int length) {
         const std::int64_t greater = members - r.lower - r.equal;
         return 2 * b + 2 * b * greater + 2 * r.lowerBars + b * r.equal + r.equalBars;
     };
+    constexpr std::int64_t kBlock = 256;
+    std::int64_t lowerOld[kBlock] = {};
+    std::int64_t equalOld[kBlock] = {};
+    std::int64_t lowerNew[kBlock] = {};
+    std::int64_t equalNew[kBlock] = {};
+    std::int64_t blockStart = 0;
+    std::int64_t blockEnd = 0;
     std::ptrdiff_t bad = 0;
     for (std::int64_t t = 0; t < size; ++t) {
-        // The bars both share: the window's after the oldest leaves, before the newest joins.
-        const std::int64_t from = std::max<std::int64_t>(0, t - n + 1);
         RankTerms old;
         RankTerms fresh;
-        rankTerms(clean.data(), from, t, t >= n ? clean[t - n] : kNaN, clean[t], old, fresh);
+        if (t < n) {
+            // The bars both share: the window's after the oldest leaves, before the newest joins.
+            const std::int64_t from = std::max<std::int64_t>(0, t - n + 1);
+            rankTerms(clean.data(), from, t, t >= n ? clean[t - n] : kNaN, clean[t], old, fresh);
+        } else {
+            if (t >= blockEnd) {
+                blockStart = t;
+                blockEnd = std::min<std::int64_t>(size, t + kBlock);
+                packedRankTerms(clean.data(), blockStart, blockEnd, n, lowerOld, equalOld, lowerNew,
+                                equalNew);
+            }
+            const std::int64_t k = t - blockStart;
+            old = unpack(lowerOld[k], equalOld[k]);
+            fresh = unpack(lowerNew[k], equalNew[k]);
+        }
         if (t >= n) {
             if (usable(src[t - n])) {
                 --members;
