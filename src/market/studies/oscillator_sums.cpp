@@ -515,9 +515,52 @@ KstLines kstOf(View close, const std::array<int, 4>& rocLengths,
     return out;
 }
 
+namespace {
+
+// The longest window whose mean `smaTwice` sums afresh at every bar.
+constexpr int kShortMean = 16;
+
+// The mean of every window of n values summed afresh in order (exact to rounding, where the
+// running sum of `sma` drifts by a few ulps), four bars at a time with one lane per bar. A
+// window with an unusable value sums to a non-finite value and has none.
+PM_STUDIES_VECTOR_CLONES
+void shortMeanInto(const double* a, std::ptrdiff_t size, int n, double* __restrict out) {
+    const double scale = 1.0 / n;  // as in `sma`
+    std::fill(out, out + std::min<std::ptrdiff_t>(size, n - 1), kNaN);
+    std::ptrdiff_t i = n - 1;
+    for (; i + kWidth <= size; i += kWidth) {
+        const double* window = a + i - n + 1;
+        Doubles sum;
+        load(sum, window);
+        for (int j = 1; j < n; ++j) {
+            Doubles x;
+            load(x, window + j);
+            sum += x;
+        }
+        // sum - sum is 0, or NaN for a non-finite sum.
+        const Doubles value = sum * scale + (sum - sum);
+        std::memcpy(out + i, &value, sizeof value);
+    }
+    for (; i < size; ++i) {
+        double sum = a[i - n + 1];
+        for (int j = 1; j < n; ++j) {
+            sum += a[i - n + 1 + j];
+        }
+        out[i] = sum * scale + (sum - sum);
+    }
+}
+
+}  // namespace
+
+// Short windows summed afresh on whole vectors; otherwise both running means in one pass.
 SmoothedTwice smaTwice(View raw, int first, int second) {
     const std::ptrdiff_t size = std::ssize(raw);
     SmoothedTwice out{blankColumn(raw.size()), blankColumn(raw.size())};
+    if (first >= 1 && first <= kShortMean && second >= 1 && second <= kShortMean) {
+        shortMeanInto(raw.data(), size, first, out.once.data());
+        shortMeanInto(out.once.data(), size, second, out.twice.data());
+        return out;
+    }
     MovingMean once(raw.data(), first);
     MovingMean twice(out.once.data(), second);
     for (std::ptrdiff_t i = 0; i < size; ++i) {

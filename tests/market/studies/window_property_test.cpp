@@ -794,6 +794,60 @@ const std::vector<OnePassCase>& onePassCases() {
              return out;
          },
          1, true},
+        {"stoch d",
+         [](const TestBars& b, int n) {
+             return studyLine(oscillatorStudies(), "stoch", "d", b,
+                              {{"periodK", n}, {"smoothK", 3}, {"periodD", 3}});
+         },
+         [](const TestBars& b, int n) {
+             const V hh = extremeRef(b.high, n, true, false);
+             const V ll = extremeRef(b.low, n, false, false);
+             V raw(b.size());
+             for (std::size_t i = 0; i < raw.size(); ++i) {
+                 raw[i] = ratioRef((b.close[i] - ll[i]) * 100, hh[i] - ll[i]);
+             }
+             return meanRef(meanRef(raw, 3), 3);
+         },
+         1, true},
+        {"stochrsi k",
+         [](const TestBars& b, int n) {
+             return studyLine(oscillatorStudies(), "stochrsi", "k", b, {{"lengthStoch", n}});
+         },
+         [](const TestBars& b, int n) {
+             // The stochastic of the toolkit's own RSI (checked by the "rsi" row): a nearly flat
+             // RSI would turn its last digits into the ratio's first.
+             const V r = ta::rsi(b.close, 14);
+             const V hh = extremeRef(r, n, true, false);
+             const V ll = extremeRef(r, n, false, false);
+             V raw(b.size());
+             for (std::size_t i = 0; i < raw.size(); ++i) {
+                 raw[i] = ratioRef((r[i] - ll[i]) * 100, hh[i] - ll[i]);
+             }
+             return meanRef(raw, 3);
+         },
+         1, true},
+        {"kst signal",
+         [](const TestBars& b, int n) {
+             return studyLine(oscillatorStudies(), "kst", "signal", b, {{"sma1", n}});
+         },
+         [](const TestBars& b, int n) {
+             const int rocs[] = {10, 15, 20, 30};
+             const int smas[] = {n, 10, 10, 15};
+             V kst(b.size(), 0.0);
+             for (int k = 0; k < 4; ++k) {
+                 V roc(b.size(), NaN);
+                 for (std::size_t i = rocs[k]; i < b.size(); ++i) {
+                     roc[i] =
+                         ratioRef((b.close[i] - b.close[i - rocs[k]]) * 100, b.close[i - rocs[k]]);
+                 }
+                 const V r = meanRef(roc, smas[k]);
+                 for (std::size_t i = 0; i < kst.size(); ++i) {
+                     kst[i] += (k + 1) * r[i];
+                 }
+             }
+             return meanRef(kst, 9);
+         },
+         1, true},
         {"cci",
          [](const TestBars& b, int n) {
              return studyLine(oscillatorStudies(), "cci", "cci", b, {{"length", n}});
