@@ -492,29 +492,6 @@ void rocInto(const double* src, std::ptrdiff_t size, int length, double* __restr
 
 }  // namespace
 
-// The four rates of change first (loops that vectorise), then one pass for the five averages.
-KstLines kstOf(View close, const std::array<int, 4>& rocLengths,
-               const std::array<int, 4>& smaLengths, int signal) {
-    const std::ptrdiff_t size = std::ssize(close);
-    std::array<Scratch, 4> rocs = {blankColumn(close.size()), blankColumn(close.size()),
-                                   blankColumn(close.size()), blankColumn(close.size())};
-    for (int k = 0; k < 4; ++k) {
-        rocInto(close.data(), size, rocLengths[k], rocs[k].data());
-    }
-    KstLines out{blankColumn(close.size()), blankColumn(close.size())};
-    MovingMean r1(rocs[0].data(), smaLengths[0]);
-    MovingMean r2(rocs[1].data(), smaLengths[1]);
-    MovingMean r3(rocs[2].data(), smaLengths[2]);
-    MovingMean r4(rocs[3].data(), smaLengths[3]);
-    MovingMean line(out.kst.data(), signal);
-    for (std::ptrdiff_t i = 0; i < size; ++i) {
-        // The weighted sum from 0 in this order, as the averages are added one by one.
-        out.kst[i] = (((0.0 + 1 * r1.at(i)) + 2 * r2.at(i)) + 3 * r3.at(i)) + 4 * r4.at(i);
-        out.signal[i] = line.at(i);
-    }
-    return out;
-}
-
 namespace {
 
 // The longest window whose mean `smaTwice` sums afresh at every bar.
@@ -551,6 +528,57 @@ void shortMeanInto(const double* a, std::ptrdiff_t size, int n, double* __restri
 }
 
 }  // namespace
+
+namespace {
+
+// kst[i] = ((0 + 1 r1[i]) + 2 r2[i]) + 3 r3[i]) + 4 r4[i]: the weighted sum from 0 in this order,
+// as the averages are added one by one.
+PM_STUDIES_VECTOR_CLONES
+void weightedSumInto(const std::array<Scratch, 4>& r, std::ptrdiff_t size, double* __restrict out) {
+    const double* r1 = r[0].data();
+    const double* r2 = r[1].data();
+    const double* r3 = r[2].data();
+    const double* r4 = r[3].data();
+    for (std::ptrdiff_t i = 0; i < size; ++i) {
+        out[i] = (((0.0 + 1 * r1[i]) + 2 * r2[i]) + 3 * r3[i]) + 4 * r4[i];
+    }
+}
+
+}  // namespace
+
+// The four rates of change first (loops that vectorise); then, for short windows, each average
+// summed afresh on whole vectors, else the five averages in one pass.
+KstLines kstOf(View close, const std::array<int, 4>& rocLengths,
+               const std::array<int, 4>& smaLengths, int signal) {
+    const std::ptrdiff_t size = std::ssize(close);
+    std::array<Scratch, 4> rocs = {blankColumn(close.size()), blankColumn(close.size()),
+                                   blankColumn(close.size()), blankColumn(close.size())};
+    for (int k = 0; k < 4; ++k) {
+        rocInto(close.data(), size, rocLengths[k], rocs[k].data());
+    }
+    KstLines out{blankColumn(close.size()), blankColumn(close.size())};
+    const auto isShort = [](int n) { return n >= 1 && n <= kShortMean; };
+    if (std::all_of(smaLengths.begin(), smaLengths.end(), isShort) && isShort(signal)) {
+        std::array<Scratch, 4> means = {blankColumn(close.size()), blankColumn(close.size()),
+                                        blankColumn(close.size()), blankColumn(close.size())};
+        for (int k = 0; k < 4; ++k) {
+            shortMeanInto(rocs[k].data(), size, smaLengths[k], means[k].data());
+        }
+        weightedSumInto(means, size, out.kst.data());
+        shortMeanInto(out.kst.data(), size, signal, out.signal.data());
+        return out;
+    }
+    MovingMean r1(rocs[0].data(), smaLengths[0]);
+    MovingMean r2(rocs[1].data(), smaLengths[1]);
+    MovingMean r3(rocs[2].data(), smaLengths[2]);
+    MovingMean r4(rocs[3].data(), smaLengths[3]);
+    MovingMean line(out.kst.data(), signal);
+    for (std::ptrdiff_t i = 0; i < size; ++i) {
+        out.kst[i] = (((0.0 + 1 * r1.at(i)) + 2 * r2.at(i)) + 3 * r3.at(i)) + 4 * r4.at(i);
+        out.signal[i] = line.at(i);
+    }
+    return out;
+}
 
 // Short windows summed afresh on whole vectors; otherwise both running means in one pass.
 SmoothedTwice smaTwice(View raw, int first, int second) {
