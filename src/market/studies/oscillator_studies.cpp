@@ -598,15 +598,21 @@ StudyPlot greenRedColumns(std::string key, std::string label) {
             .palette = {kTeal, kRed}};
 }
 
+// 1 where a[i] - a[i - 1] <= 0 (falling or flat), else 0 (rising, or NaN), from bar 1 on.
+PM_STUDIES_VECTOR_CLONES
+void fallingInto(const double* a, std::ptrdiff_t size, std::uint8_t* __restrict out) {
+    for (std::ptrdiff_t i = 1; i < size; ++i) {
+        out[i] = a[i] - a[i - 1] <= 0 ? 1 : 0;
+    }
+}
+
 StudyPtr awesomeStudy() {
     return fnStudy(
         paneMeta("ao", "Awesome Oscillator", "AO", {.plots = {greenRedColumns("ao", "AO")}}),
         [](const BarColumns& bars, const StudyArgs&) {
             Series ao = awesomeOf(bars);
             std::vector<std::uint8_t> colors(ao.size(), 0);
-            for (std::size_t i = 1; i < ao.size(); ++i) {
-                colors[i] = ao[i] - ao[i - 1] <= 0 ? 1 : 0;  // NaN: green
-            }
+            fallingInto(ao.data(), std::ssize(ao), colors.data());
             StudyOutput out;
             out.values["ao"] = std::move(ao);
             out.colors["ao"] = std::move(colors);

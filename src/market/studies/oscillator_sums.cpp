@@ -15,6 +15,14 @@ using namespace ta;
 
 namespace {
 
+using Doubles = double __attribute__((vector_size(32)));
+constexpr int kWidth = 4;
+
+// The vectors go by reference: returned by value, their ABI would depend on the target.
+void load(Doubles& v, const double* at) {
+    std::memcpy(&v, at, sizeof v);
+}
+
 // The pass of `awesomeOf` over the median prices m (an unusable one as 0) into out: each
 // running sum takes the bar that enters less the bar that leaves in one step, and both are taken
 // afresh from their windows every 512 bars. `Gaps`: some median is unusable, and `bad` marks it
@@ -79,6 +87,67 @@ void awesomePass(const double* m, const double* bad, std::ptrdiff_t size, double
     }
 }
 
+// The pass of `awesomeOf` where every median price is usable: the fast sum of each bar from its
+// own five values, the slow one stepped four bars at a time (lane k holds bar i + k's sum, which
+// takes the four bars that enter it since bar i + k - 4 less the four that leave), and all slow
+// sums afresh from their windows every 512 bars. Everything runs on whole vectors.
+PM_STUDIES_VECTOR_CLONES
+void awesomeVectorPass(const double* m, std::ptrdiff_t size, double* __restrict out) {
+    constexpr int kFast = 5;
+    constexpr int kSlow = 34;
+    std::ptrdiff_t i = kSlow - 1;
+    Doubles slow = {};
+    const auto sumsOf = [m](std::ptrdiff_t at, int n, Doubles& sum) {
+        load(sum, m + at - n + 1);
+        for (int j = 1; j < n; ++j) {
+            Doubles x;
+            load(x, m + at - n + 1 + j);
+            sum += x;
+        }
+    };
+    for (std::ptrdiff_t fresh = i; i + kWidth <= size; i += kWidth) {
+        if (i >= fresh) {
+            fresh += 512;
+            sumsOf(i, kSlow, slow);
+        } else {
+            Doubles entering;
+            Doubles leaving;
+            sumsOf(i, kWidth, entering);
+            sumsOf(i - kSlow, kWidth, leaving);
+            slow += entering - leaving;
+        }
+        Doubles fast;
+        sumsOf(i, kFast, fast);
+        // By products with 1 / n, as in `sma`.
+        const Doubles value = fast * (1.0 / kFast) - slow * (1.0 / kSlow);
+        std::memcpy(out + i, &value, sizeof value);
+    }
+    for (; i < size; ++i) {
+        double fast = 0;
+        double slowSum = 0;
+        for (std::ptrdiff_t j = i - kSlow + 1; j <= i; ++j) {
+            slowSum += m[j];
+            fast += j > i - kFast ? m[j] : 0.0;
+        }
+        out[i] = fast * (1.0 / kFast) - slowSum * (1.0 / kSlow);
+    }
+}
+
+// The median prices (an unusable one as 0) and how many are unusable: an integer count, which
+// the loop can sum on whole vectors.
+PM_STUDIES_VECTOR_CLONES
+std::int64_t mediansOf(const double* h, const double* l, std::ptrdiff_t size,
+                       double* __restrict median) {
+    std::int64_t unusable = 0;
+    for (std::ptrdiff_t j = 0; j < size; ++j) {
+        const double x = (h[j] + l[j]) / 2;
+        const bool ok = usable(x);
+        median[j] = ok ? x : 0.0;
+        unusable += !ok;
+    }
+    return unusable;
+}
+
 // The buying pressure and true range of every bar (0 where either has no value) and the count
 // of bars without them up to each bar, for the ultimate oscillator.
 struct Pressures {
@@ -113,24 +182,20 @@ Pressures pressuresOf(const BarColumns& bars) {
 // only where there are some.
 Series awesomeOf(const BarColumns& bars) {
     const std::ptrdiff_t size = std::ssize(bars.close);
-    Series out = column(bars.size(), kNaN);
     if (std::ssize(bars.high) < size || std::ssize(bars.low) < size) {
-        return out;
+        return column(bars.size(), kNaN);
     }
     Scratch median = blankColumn(bars.size());
-    const double* h = bars.high.data();
-    const double* l = bars.low.data();
-    double unusable = 0;
-    for (std::ptrdiff_t j = 0; j < size; ++j) {
-        const double x = (h[j] + l[j]) / 2;
-        const bool ok = usable(x);
-        median[j] = ok ? x : 0.0;
-        unusable += ok ? 0.0 : 1.0;
-    }
+    const std::int64_t unusable = mediansOf(bars.high.data(), bars.low.data(), size, median.data());
     if (unusable == 0) {
-        awesomePass<false>(median.data(), nullptr, size, out.data());
+        Series out = blankColumn(bars.size());  // the pass writes every bar from 33 on
+        std::fill(out.begin(), out.begin() + std::min<std::ptrdiff_t>(size, 33), kNaN);
+        awesomeVectorPass(median.data(), size, out.data());
         return out;
     }
+    Series out = column(bars.size(), kNaN);
+    const double* h = bars.high.data();
+    const double* l = bars.low.data();
     Scratch bad = blankColumn(bars.size());
     for (std::ptrdiff_t j = 0; j < size; ++j) {
         bad[j] = usable((h[j] + l[j]) / 2) ? 0.0 : 1.0;
@@ -344,14 +409,6 @@ Series connorsRsiOf(View close, int rsiLength, int updownLength, int rocLength) 
 }
 
 namespace {
-
-using Doubles = double __attribute__((vector_size(32)));
-constexpr int kWidth = 4;
-
-// The vectors go by reference: returned by value, their ABI would depend on the target.
-void load(Doubles& v, const double* at) {
-    std::memcpy(&v, at, sizeof v);
-}
 
 // v += |x - mean|, lane by lane.
 void addDistance(Doubles& v, const double* at, const Doubles& mean) {

@@ -917,3 +917,25 @@ TEST(WindowProperty, OnePassFunctionsAndStudiesMatchEveryWindow) {
         }
     }
 }
+
+TEST(WindowProperty, AwesomeOscillatorWithoutGaps) {
+    // Every median usable: the pass that steps its slow sums four bars at a time.
+    for (const Walk walk : kWalks) {
+        V closes = sparseGapWalk(walk.seed + 30, 5000, walk.level, 0);
+        for (std::size_t i = 0; i < closes.size(); ++i) {
+            if (!std::isfinite(closes[i])) {
+                closes[i] = i > 0 ? closes[i - 1] : walk.level;  // no gaps here
+            }
+        }
+        TestBars bars;
+        for (std::size_t i = 0; i < closes.size(); ++i) {
+            const double reach = walk.level * 5e-3 * (1 + (i % 7) / 7.0);
+            bars.add(closes[i], closes[i] + reach, closes[i] - reach / 2, closes[i], 1);
+        }
+        SCOPED_TRACE("seed " + std::to_string(walk.seed));
+        const V hl2 = zipRef(bars.high, bars.low, [](double h, double l) { return (h + l) / 2; });
+        EXPECT_TRUE(close(studyLine(oscillatorStudies(), "ao", "ao", bars, {}),
+                          zipRef(meanRef(hl2, 5), meanRef(hl2, 34), std::minus<>()),
+                          1e-4 * walk.level));
+    }
+}
