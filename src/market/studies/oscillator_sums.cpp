@@ -356,7 +356,7 @@ void connorsPass(const double* close, const double* roc, std::ptrdiff_t size, in
     double upB[kBlock];
     double downB[kBlock];
     double rank[kBlock];  // the count, NaN where there is none
-    double a[kBlock];
+    double a[kBlock];     // the streaks, then the RSI of the closes
     double b[kBlock];
     for (std::ptrdiff_t start = 0; start < size; start += kBlock) {
         const std::ptrdiff_t count = std::min(kBlock, size - start);
@@ -370,9 +370,14 @@ void connorsPass(const double* close, const double* roc, std::ptrdiff_t size, in
             const std::int64_t falling = std::min<std::int64_t>(streak, 0) - 1;
             streak = close[i] > before ? rising : close[i] == before ? 0 : falling;
             const RsiStep::Averages closeMoves = closeRsi.step(close[i]);
-            const RsiStep::Averages streakMoves = streakRsi.step(static_cast<double>(streak));
             upA[k] = closeMoves.up;
             downA[k] = closeMoves.down;
+            a[k] = static_cast<double>(streak);
+        }
+        // The streak's RSI in a loop of its own: with both in one, their states do not all fit
+        // in registers.
+        for (std::ptrdiff_t k = 0; k < count; ++k) {
+            const RsiStep::Averages streakMoves = streakRsi.step(a[k]);
             upB[k] = streakMoves.up;
             downB[k] = streakMoves.down;
         }
