@@ -345,8 +345,9 @@ void oneBarRocInto(const double* close, std::ptrdiff_t size, double* __restrict 
 // time: the streak, both RSIs' averages and the rank counts bar by bar (the counts' vectors hide
 // the averages' chains of dependent steps), then the block's quotients on whole vectors.
 PM_STUDIES_VECTOR_CLONES
-void connorsPass(const double* close, const double* roc, std::ptrdiff_t size, int rsiLength,
-                 int updownLength, int rocLength, double* __restrict out) {
+void connorsPass(const double* close, const double* roc, const double* counts,
+                 std::ptrdiff_t size, int rsiLength, int updownLength, int rocLength,
+                 double* __restrict out) {
     constexpr std::ptrdiff_t kBlock = 256;
     RsiStep closeRsi(rsiLength);
     RsiStep streakRsi(updownLength);
@@ -382,16 +383,9 @@ void connorsPass(const double* close, const double* roc, std::ptrdiff_t size, in
             downB[k] = streakMoves.down;
         }
         // The rank counts of the bars from rocLength on; NaN before and where roc is NaN.
-        const std::ptrdiff_t firstRanked =
-            rocLength > 0 ? std::max<std::ptrdiff_t>(start, rocLength) : start + count;
-        for (std::ptrdiff_t i = start; i < std::min(firstRanked, start + count); ++i) {
-            rank[i - start] = kNaN;
-        }
-        if (firstRanked < start + count) {
-            rankCounts(roc, firstRanked, start + count, rocLength, rank + (firstRanked - start));
-        }
         for (std::ptrdiff_t k = 0; k < count; ++k) {
-            rank[k] = std::isnan(roc[start + k]) ? kNaN : rank[k];
+            const std::ptrdiff_t i = start + k;
+            rank[k] = rocLength > 0 && i >= rocLength && !std::isnan(roc[i]) ? counts[i] : kNaN;
         }
         rsiOfEach(upA, downA, count, a);
         rsiOfEach(upB, downB, count, b);
@@ -403,13 +397,19 @@ void connorsPass(const double* close, const double* roc, std::ptrdiff_t size, in
 
 }  // namespace
 
-// The one-bar changes first (a loop that vectorises), then one pass for the rest.
+// The one-bar changes first (a loop that vectorises), then their rank counts, then one pass for
+// the rest.
 Series connorsRsiOf(View close, int rsiLength, int updownLength, int rocLength) {
     const std::ptrdiff_t size = std::ssize(close);
     Scratch roc = blankColumn(close.size());
     oneBarRocInto(close.data(), size, roc.data());
+    Scratch counts = blankColumn(close.size());
+    if (rocLength > 0) {
+        rankCountsOf(roc, rocLength, counts.data());
+    }
     Series out = blankColumn(close.size());
-    connorsPass(close.data(), roc.data(), size, rsiLength, updownLength, rocLength, out.data());
+    connorsPass(close.data(), roc.data(), counts.data(), size, rsiLength, updownLength, rocLength,
+                out.data());
     return out;
 }
 

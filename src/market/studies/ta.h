@@ -239,6 +239,10 @@ class RsiStep {
     }
 }
 
+// counts[i] = countAtMost(a + i - n, n, a[i]) for every bar i from n on (whatever it is where
+// a[i] is NaN; n >= 1): the counts of `percentrank`, for the whole series at once.
+void rankCountsOf(View a, int n, double* counts);
+
 // Copies of the bar columns.
 Series closes(const BarColumns& bars);
 Series opens(const BarColumns& bars);
