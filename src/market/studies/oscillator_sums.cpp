@@ -341,13 +341,22 @@ void oneBarRocInto(const double* close, std::ptrdiff_t size, double* __restrict 
     }
 }
 
+// The run of rising (positive) or falling (negative) closes after a close and the one before
+// it: 0 on an unchanged close, falling against a NaN (and at bar 0, whose `before` is NaN). In
+// integers chosen without a branch: random closes would send one the wrong way every other bar.
+[[gnu::always_inline]] inline std::int64_t streakAfter(std::int64_t streak, double close,
+                                                       double before) {
+    const std::int64_t rising = std::max<std::int64_t>(streak, 0) + 1;
+    const std::int64_t falling = std::min<std::int64_t>(streak, 0) - 1;
+    return close > before ? rising : close == before ? 0 : falling;
+}
+
 // The pass of `connorsRsiOf` over the closes and their one-bar changes, a block of bars at a
 // time: the streak, both RSIs' averages and the rank counts bar by bar (the counts' vectors hide
 // the averages' chains of dependent steps), then the block's quotients on whole vectors.
 PM_STUDIES_VECTOR_CLONES
-void connorsPass(const double* close, const double* roc, const double* counts,
-                 std::ptrdiff_t size, int rsiLength, int updownLength, int rocLength,
-                 double* __restrict out) {
+void connorsPass(const double* close, const double* roc, const double* counts, std::ptrdiff_t size,
+                 int rsiLength, int updownLength, int rocLength, double* __restrict out) {
     constexpr std::ptrdiff_t kBlock = 256;
     RsiStep closeRsi(rsiLength);
     RsiStep streakRsi(updownLength);
@@ -361,26 +370,36 @@ void connorsPass(const double* close, const double* roc, const double* counts,
     double b[kBlock];
     for (std::ptrdiff_t start = 0; start < size; start += kBlock) {
         const std::ptrdiff_t count = std::min(kBlock, size - start);
-        for (std::ptrdiff_t k = 0; k < count; ++k) {
-            const std::ptrdiff_t i = start + k;
-            // The run of rising (positive) or falling (negative) closes; 0 on an unchanged
-            // close (and falling at bar 0 or against a NaN). In integers chosen without a
-            // branch: random closes would send one the wrong way every other bar.
-            const double before = i > 0 ? close[i - 1] : kNaN;
-            const std::int64_t rising = std::max<std::int64_t>(streak, 0) + 1;
-            const std::int64_t falling = std::min<std::int64_t>(streak, 0) - 1;
-            streak = close[i] > before ? rising : close[i] == before ? 0 : falling;
-            const RsiStep::Averages closeMoves = closeRsi.step(close[i]);
-            upA[k] = closeMoves.up;
-            downA[k] = closeMoves.down;
-            a[k] = static_cast<double>(streak);
-        }
-        // The streak's RSI in a loop of its own: with both in one, their states do not all fit
-        // in registers.
-        for (std::ptrdiff_t k = 0; k < count; ++k) {
-            const RsiStep::Averages streakMoves = streakRsi.step(a[k]);
-            upB[k] = streakMoves.up;
-            downB[k] = streakMoves.down;
+        if (closeRsi.seeded() && streakRsi.seeded()) {
+            // Both RSIs in one loop: without their seeding steps, their states fit in registers
+            // and the four chains of dependent steps overlap.
+            for (std::ptrdiff_t k = 0; k < count; ++k) {
+                const std::ptrdiff_t i = start + k;
+                streak = streakAfter(streak, close[i], close[i - 1]);
+                const RsiStep::Averages closeMoves = closeRsi.stepSeeded(close[i]);
+                const RsiStep::Averages streakMoves =
+                    streakRsi.stepSeeded(static_cast<double>(streak));
+                upA[k] = closeMoves.up;
+                downA[k] = closeMoves.down;
+                upB[k] = streakMoves.up;
+                downB[k] = streakMoves.down;
+            }
+        } else {
+            for (std::ptrdiff_t k = 0; k < count; ++k) {
+                const std::ptrdiff_t i = start + k;
+                streak = streakAfter(streak, close[i], i > 0 ? close[i - 1] : kNaN);
+                const RsiStep::Averages closeMoves = closeRsi.step(close[i]);
+                upA[k] = closeMoves.up;
+                downA[k] = closeMoves.down;
+                a[k] = static_cast<double>(streak);
+            }
+            // The streak's RSI in a loop of its own: with both in one, the seeding states do
+            // not all fit in registers.
+            for (std::ptrdiff_t k = 0; k < count; ++k) {
+                const RsiStep::Averages streakMoves = streakRsi.step(a[k]);
+                upB[k] = streakMoves.up;
+                downB[k] = streakMoves.down;
+            }
         }
         // The rank counts of the bars from rocLength on; NaN before and where roc is NaN.
         for (std::ptrdiff_t k = 0; k < count; ++k) {

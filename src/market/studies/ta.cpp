@@ -429,9 +429,10 @@ void orderKeysOf(const double* a, Index size, std::int16_t* __restrict keys) {
         // (x - lo) * scale rounds monotonically; truncating a value from 0 up is its floor.
         const double place = std::clamp((x - lo) * scale, 0.0, 65530.0);
         const int finiteKey = -32767 + static_cast<int>(std::isfinite(x) ? place : 0.0);
-        const int key = std::isnan(x) ? kNaNKey : x == -std::numeric_limits<double>::infinity() ? -32768
-                         : x == std::numeric_limits<double>::infinity()                         ? 32766
-                                                                                                : finiteKey;
+        const int key = std::isnan(x)                                   ? kNaNKey
+                        : x == -std::numeric_limits<double>::infinity() ? -32768
+                        : x == std::numeric_limits<double>::infinity()  ? 32766
+                                                                        : finiteKey;
         keys[i] = static_cast<std::int16_t>(key);
     }
 }

@@ -90,11 +90,7 @@ class SeededAverage {
     // The average after x, or NaN when this bar has none.
     double step(double x) {
         if (seeded_) {
-            if (!usable(x)) {
-                return kNaN;
-            }
-            average_ = alpha_ * x + keep_ * average_;
-            return average_;
+            return stepSeeded(x);
         }
         if (n_ <= 0) {
             return kNaN;
@@ -110,6 +106,16 @@ class SeededAverage {
         }
         average_ = sum_ / n_;
         seeded_ = true;
+        return average_;
+    }
+
+    bool seeded() const { return seeded_; }
+    // `step` once the average is seeded, for loops that know it is.
+    [[gnu::always_inline]] double stepSeeded(double x) {
+        if (!usable(x)) {
+            return kNaN;
+        }
+        average_ = alpha_ * x + keep_ * average_;
         return average_;
     }
 
@@ -153,7 +159,15 @@ class RsiStep {
     };
     // The smoothed up and down moves after x (NaN where this bar has none), whose `rsiOf` is
     // the RSI.
-    [[gnu::always_inline]] Averages step(double x) {
+    [[gnu::always_inline]] Averages step(double x) { return stepWith<false>(x); }
+
+    bool seeded() const { return up_.seeded() && down_.seeded(); }
+    // `step` once both averages are seeded.
+    [[gnu::always_inline]] Averages stepSeeded(double x) { return stepWith<true>(x); }
+
+  private:
+    template <bool Seeded>
+    [[gnu::always_inline]] Averages stepWith(double x) {
         const double move = x - previous_;  // NaN at the first value
         previous_ = x;
         // max keeps a NaN move (NaN < 0 is false), so NaN stays NaN.
@@ -164,10 +178,12 @@ class RsiStep {
         // that random moves get wrong every other bar.
         asm("" : "+x"(up), "+x"(down));
 #endif
+        if constexpr (Seeded) {
+            return {up_.stepSeeded(up), down_.stepSeeded(down)};
+        }
         return {up_.step(up), down_.step(down)};
     }
 
-  private:
     SeededAverage up_;
     SeededAverage down_;
     double previous_ = kNaN;
