@@ -848,6 +848,23 @@ const std::vector<OnePassCase>& onePassCases() {
              return meanRef(kst, 9);
          },
          1, true},
+        {"rvi",
+         [](const TestBars& b, int n) {
+             return studyLine(volatilityStudies(), "rvi", "rvi", b, {{"length", n}});
+         },
+         [](const TestBars& b, int n) {
+             const V sd = stdevRef(b.close, n, true);
+             V up(b.size());
+             V down(b.size());
+             for (std::size_t i = 0; i < sd.size(); ++i) {
+                 const double c = i > 0 ? b.close[i] - b.close[i - 1] : NaN;
+                 up[i] = !std::isnan(c) && !(c > 0) ? 0.0 : sd[i];
+                 down[i] = c > 0 ? 0.0 : sd[i];
+             }
+             return zipRef(seededRef(up, 14, 2.0L / 15), seededRef(down, 14, 2.0L / 15),
+                           [](double u, double d) { return u / (u + d) * 100; });
+         },
+         1, true},
         {"cci",
          [](const TestBars& b, int n) {
              return studyLine(oscillatorStudies(), "cci", "cci", b, {{"length", n}});
