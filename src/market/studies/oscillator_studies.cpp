@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "market/studies/oscillator_sums.h"
 #include "market/studies/study_builders.h"
@@ -243,9 +244,73 @@ inline void rankTerms(const double* v, std::int64_t from, std::int64_t to, doubl
     fresh = unpack(lowerNew, equalNew);
 }
 
+// The packed sums of `rankTerms` for the bars t = first ... last - 1 (first >= n, so every
+// window is whole) into the four arrays, four bars at a time: lane k of a vector compares
+// v[t + k - n + 1 + j] with the leaving and joining values of bar t + k, so one load serves
+// four bars and every sum stays in its lane.
+[[gnu::always_inline]] inline void packedRankTerms(const double* v, std::int64_t first,
+                                                   std::int64_t last, std::int64_t n,
+                                                   std::int64_t* lowerOld, std::int64_t* equalOld,
+                                                   std::int64_t* lowerNew, std::int64_t* equalNew) {
+    using Doubles = double __attribute__((vector_size(32)));
+    using Counts = std::int64_t __attribute__((vector_size(32)));
+    constexpr int kWidth = 4;
+    constexpr std::int64_t step = std::int64_t{1} << kCountBits;
+    std::int64_t t = first;
+    for (; t + kWidth <= last; t += kWidth) {
+        Doubles xOld;
+        Doubles xNew;
+        std::memcpy(&xOld, v + t - n, sizeof xOld);
+        std::memcpy(&xNew, v + t, sizeof xNew);
+        const std::int64_t from = t - n + 1;
+        Counts key = {from * step + 1, (from + 1) * step + 1, (from + 2) * step + 1,
+                      (from + 3) * step + 1};
+        Counts lo = {};
+        Counts eo = {};
+        Counts ln = {};
+        Counts en = {};
+        for (std::int64_t j = 0; j < n - 1; ++j) {
+            Doubles x;
+            std::memcpy(&x, v + from + j, sizeof x);
+            lo += (x < xOld) & key;
+            eo += (x == xOld) & key;
+            ln += (x < xNew) & key;
+            en += (x == xNew) & key;
+            key += step;
+        }
+        const std::int64_t k0 = t - first;
+        for (int k = 0; k < kWidth; ++k) {
+            lowerOld[k0 + k] = lo[k];
+            equalOld[k0 + k] = eo[k];
+            lowerNew[k0 + k] = ln[k];
+            equalNew[k0 + k] = en[k];
+        }
+    }
+    for (; t < last; ++t) {
+        std::int64_t lo = 0;
+        std::int64_t eo = 0;
+        std::int64_t ln = 0;
+        std::int64_t en = 0;
+        const double xOld = v[t - n];
+        const double xNew = v[t];
+        for (std::int64_t j = t - n + 1; j < t; ++j) {
+            const std::int64_t key = (j << kCountBits) | 1;
+            lo += -static_cast<std::int64_t>(v[j] < xOld) & key;
+            eo += -static_cast<std::int64_t>(v[j] == xOld) & key;
+            ln += -static_cast<std::int64_t>(v[j] < xNew) & key;
+            en += -static_cast<std::int64_t>(v[j] == xNew) & key;
+        }
+        lowerOld[t - first] = lo;
+        equalOld[t - first] = eo;
+        lowerNew[t - first] = ln;
+        equalNew[t - first] = en;
+    }
+}
+
 // The same running sums as `rciByRankTree`, with the ranks of the bar that leaves and of the
-// bar that joins counted against the bars they share the window with in one pass: O(length) a
-// bar, but with a small constant and no branches, so it wins for short windows.
+// bar that joins counted against the bars they share the window with: O(length) a bar, but with
+// a small constant and no branches, so it wins for short windows. The counts of a block of bars
+// come first, on whole vectors (they read only the values), then the sums take them in order.
 PM_STUDIES_VECTOR_CLONES
 Series rciByScan(View src, int length) {
     const std::ptrdiff_t size = std::ssize(src);
@@ -264,13 +329,32 @@ Series rciByScan(View src, int length) {
         const std::int64_t greater = members - r.lower - r.equal;
         return 2 * b + 2 * b * greater + 2 * r.lowerBars + b * r.equal + r.equalBars;
     };
+    constexpr std::int64_t kBlock = 256;
+    std::int64_t lowerOld[kBlock] = {};
+    std::int64_t equalOld[kBlock] = {};
+    std::int64_t lowerNew[kBlock] = {};
+    std::int64_t equalNew[kBlock] = {};
+    std::int64_t blockStart = 0;
+    std::int64_t blockEnd = 0;
     std::ptrdiff_t bad = 0;
     for (std::int64_t t = 0; t < size; ++t) {
-        // The bars both share: the window's after the oldest leaves, before the newest joins.
-        const std::int64_t from = std::max<std::int64_t>(0, t - n + 1);
         RankTerms old;
         RankTerms fresh;
-        rankTerms(clean.data(), from, t, t >= n ? clean[t - n] : kNaN, clean[t], old, fresh);
+        if (t < n) {
+            // The bars both share: the window's after the oldest leaves, before the newest joins.
+            const std::int64_t from = std::max<std::int64_t>(0, t - n + 1);
+            rankTerms(clean.data(), from, t, t >= n ? clean[t - n] : kNaN, clean[t], old, fresh);
+        } else {
+            if (t >= blockEnd) {
+                blockStart = t;
+                blockEnd = std::min<std::int64_t>(size, t + kBlock);
+                packedRankTerms(clean.data(), blockStart, blockEnd, n, lowerOld, equalOld, lowerNew,
+                                equalNew);
+            }
+            const std::int64_t k = t - blockStart;
+            old = unpack(lowerOld[k], equalOld[k]);
+            fresh = unpack(lowerNew[k], equalNew[k]);
+        }
         if (t >= n) {
             if (usable(src[t - n])) {
                 --members;
@@ -414,10 +498,10 @@ StudyMeta stochasticMeta(std::string id, std::string name, std::string shortName
 }
 
 StudyOutput kAndD(View raw, int smoothK, int smoothD) {
+    SmoothedTwice lines = smaTwice(raw, smoothK, smoothD);
     StudyOutput out;
-    Series k = sma(raw, smoothK);
-    out.values["d"] = sma(k, smoothD);
-    out.values["k"] = std::move(k);
+    out.values["d"] = std::move(lines.twice);
+    out.values["k"] = std::move(lines.once);
     return out;
 }
 
@@ -460,14 +544,7 @@ StudyPtr cciStudy() {
     return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
         Series storage;
         const View src = sourceValuesOf(bars, args, storage);
-        const int length = args.integer("length");
-        const Scratch m = sma(src, length);
-        const Scratch d = dev(src, length);
-        Series out = column(src.size(), kNaN);
-        for (std::size_t i = 0; i < src.size(); ++i) {
-            out[i] = guardedDiv(src[i] - m[i], 0.015 * d[i]);
-        }
-        return out;
+        return cciOf(src, args.integer("length"));
     });
 }
 
@@ -521,15 +598,21 @@ StudyPlot greenRedColumns(std::string key, std::string label) {
             .palette = {kTeal, kRed}};
 }
 
+// 1 where a[i] - a[i - 1] <= 0 (falling or flat), else 0 (rising, or NaN), from bar 1 on.
+PM_STUDIES_VECTOR_CLONES
+void fallingInto(const double* a, std::ptrdiff_t size, std::uint8_t* __restrict out) {
+    for (std::ptrdiff_t i = 1; i < size; ++i) {
+        out[i] = a[i] - a[i - 1] <= 0 ? 1 : 0;
+    }
+}
+
 StudyPtr awesomeStudy() {
     return fnStudy(
         paneMeta("ao", "Awesome Oscillator", "AO", {.plots = {greenRedColumns("ao", "AO")}}),
         [](const BarColumns& bars, const StudyArgs&) {
             Series ao = awesomeOf(bars);
             std::vector<std::uint8_t> colors(ao.size(), 0);
-            for (std::size_t i = 1; i < ao.size(); ++i) {
-                colors[i] = ao[i] - ao[i - 1] <= 0 ? 1 : 0;  // NaN: green
-            }
+            fallingInto(ao.data(), std::ssize(ao), colors.data());
             StudyOutput out;
             out.values["ao"] = std::move(ao);
             out.colors["ao"] = std::move(colors);
@@ -688,18 +771,17 @@ StudyPtr kstStudy() {
                   .plots = {line("kst", "KST", kUpGreen), line("signal", "Signal", 0xFFF23645)},
                   .bands = {band("zero", "Zero", 0)}}),
         [](const BarColumns& bars, const StudyArgs& args) {
-            Series kst = column(bars.size(), 0.0);
-            for (int k = 1; k <= 4; ++k) {
-                const std::string number = std::to_string(k);
-                const Scratch r = sma(rocOf(bars.close, args.integer("roc" + number)),
-                                      args.integer("sma" + number));
-                for (std::size_t i = 0; i < kst.size(); ++i) {
-                    kst[i] += k * r[i];
-                }
+            std::array<int, 4> rocLengths{};
+            std::array<int, 4> smaLengths{};
+            for (int k = 0; k < 4; ++k) {
+                const std::string number = std::to_string(k + 1);
+                rocLengths[k] = args.integer("roc" + number);
+                smaLengths[k] = args.integer("sma" + number);
             }
+            KstLines lines = kstOf(bars.close, rocLengths, smaLengths, args.integer("signal"));
             StudyOutput out;
-            out.values["signal"] = sma(kst, args.integer("signal"));
-            out.values["kst"] = std::move(kst);
+            out.values["signal"] = std::move(lines.signal);
+            out.values["kst"] = std::move(lines.kst);
             return out;
         });
 }
@@ -776,23 +858,6 @@ StudyPtr chandeStudy() {
         });
 }
 
-// The run of rising (positive) or falling (negative) closes; 0 on an unchanged close.
-Series streakOf(View close) {
-    Series out = column(close.size(), kNaN);
-    double s = 0;
-    for (std::size_t i = 0; i < close.size(); ++i) {
-        if (i > 0 && close[i] == close[i - 1]) {
-            s = 0;
-        } else if (i > 0 && close[i] > close[i - 1]) {
-            s = s > 0 ? s + 1 : 1;
-        } else {
-            s = s < 0 ? s - 1 : -1;
-        }
-        out[i] = s;
-    }
-    return out;
-}
-
 StudyPtr connorsRsiStudy() {
     StudyMeta meta = paneMeta("crsi", "Connors RSI", "CRSI",
                               {.inputs = {integerInput("rsiLength", "RSI Length", 3),
@@ -803,14 +868,8 @@ StudyPtr connorsRsiStudy() {
                                .precision = 2});
     addBandsWithFill(meta, 70, 50, 30, midGray(), bandFill());
     return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
-        const Scratch a = rsi(bars.close, args.integer("rsiLength"));
-        const Scratch b = rsi(Scratch(streakOf(bars.close)), args.integer("updownLength"));
-        const Scratch c = percentrank(Scratch(rocOf(bars.close, 1)), args.integer("rocLength"));
-        Series out = column(bars.size(), kNaN);
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            out[i] = (a[i] + b[i] + c[i]) / 3;
-        }
-        return out;
+        return connorsRsiOf(bars.close, args.integer("rsiLength"), args.integer("updownLength"),
+                            args.integer("rocLength"));
     });
 }
 

@@ -3,14 +3,25 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "market/studies/ta.h"
+#include "market/studies/ta_moments.h"
 
 namespace pm::market {
 
 using namespace ta;
 
 namespace {
+
+using Doubles = double __attribute__((vector_size(32)));
+constexpr int kWidth = 4;
+
+// The vectors go by reference: returned by value, their ABI would depend on the target.
+void load(Doubles& v, const double* at) {
+    std::memcpy(&v, at, sizeof v);
+}
 
 // The pass of `awesomeOf` over the median prices m (an unusable one as 0) into out: each
 // running sum takes the bar that enters less the bar that leaves in one step, and both are taken
@@ -76,6 +87,67 @@ void awesomePass(const double* m, const double* bad, std::ptrdiff_t size, double
     }
 }
 
+// The pass of `awesomeOf` where every median price is usable: the fast sum of each bar from its
+// own five values, the slow one stepped four bars at a time (lane k holds bar i + k's sum, which
+// takes the four bars that enter it since bar i + k - 4 less the four that leave), and all slow
+// sums afresh from their windows every 512 bars. Everything runs on whole vectors.
+PM_STUDIES_VECTOR_CLONES
+void awesomeVectorPass(const double* m, std::ptrdiff_t size, double* __restrict out) {
+    constexpr int kFast = 5;
+    constexpr int kSlow = 34;
+    std::ptrdiff_t i = kSlow - 1;
+    Doubles slow = {};
+    const auto sumsOf = [m](std::ptrdiff_t at, int n, Doubles& sum) {
+        load(sum, m + at - n + 1);
+        for (int j = 1; j < n; ++j) {
+            Doubles x;
+            load(x, m + at - n + 1 + j);
+            sum += x;
+        }
+    };
+    for (std::ptrdiff_t fresh = i; i + kWidth <= size; i += kWidth) {
+        if (i >= fresh) {
+            fresh += 512;
+            sumsOf(i, kSlow, slow);
+        } else {
+            Doubles entering;
+            Doubles leaving;
+            sumsOf(i, kWidth, entering);
+            sumsOf(i - kSlow, kWidth, leaving);
+            slow += entering - leaving;
+        }
+        Doubles fast;
+        sumsOf(i, kFast, fast);
+        // By products with 1 / n, as in `sma`.
+        const Doubles value = fast * (1.0 / kFast) - slow * (1.0 / kSlow);
+        std::memcpy(out + i, &value, sizeof value);
+    }
+    for (; i < size; ++i) {
+        double fast = 0;
+        double slowSum = 0;
+        for (std::ptrdiff_t j = i - kSlow + 1; j <= i; ++j) {
+            slowSum += m[j];
+            fast += j > i - kFast ? m[j] : 0.0;
+        }
+        out[i] = fast * (1.0 / kFast) - slowSum * (1.0 / kSlow);
+    }
+}
+
+// The median prices (an unusable one as 0) and how many are unusable: an integer count, which
+// the loop can sum on whole vectors.
+PM_STUDIES_VECTOR_CLONES
+std::int64_t mediansOf(const double* h, const double* l, std::ptrdiff_t size,
+                       double* __restrict median) {
+    std::int64_t unusable = 0;
+    for (std::ptrdiff_t j = 0; j < size; ++j) {
+        const double x = (h[j] + l[j]) / 2;
+        const bool ok = usable(x);
+        median[j] = ok ? x : 0.0;
+        unusable += !ok;
+    }
+    return unusable;
+}
+
 // The buying pressure and true range of every bar (0 where either has no value) and the count
 // of bars without them up to each bar, for the ultimate oscillator.
 struct Pressures {
@@ -110,24 +182,20 @@ Pressures pressuresOf(const BarColumns& bars) {
 // only where there are some.
 Series awesomeOf(const BarColumns& bars) {
     const std::ptrdiff_t size = std::ssize(bars.close);
-    Series out = column(bars.size(), kNaN);
     if (std::ssize(bars.high) < size || std::ssize(bars.low) < size) {
-        return out;
+        return column(bars.size(), kNaN);
     }
     Scratch median = blankColumn(bars.size());
-    const double* h = bars.high.data();
-    const double* l = bars.low.data();
-    double unusable = 0;
-    for (std::ptrdiff_t j = 0; j < size; ++j) {
-        const double x = (h[j] + l[j]) / 2;
-        const bool ok = usable(x);
-        median[j] = ok ? x : 0.0;
-        unusable += ok ? 0.0 : 1.0;
-    }
+    const std::int64_t unusable = mediansOf(bars.high.data(), bars.low.data(), size, median.data());
     if (unusable == 0) {
-        awesomePass<false>(median.data(), nullptr, size, out.data());
+        Series out = blankColumn(bars.size());  // the pass writes every bar from 33 on
+        std::fill(out.begin(), out.begin() + std::min<std::ptrdiff_t>(size, 33), kNaN);
+        awesomeVectorPass(median.data(), size, out.data());
         return out;
     }
+    Series out = column(bars.size(), kNaN);
+    const double* h = bars.high.data();
+    const double* l = bars.low.data();
     Scratch bad = blankColumn(bars.size());
     for (std::ptrdiff_t j = 0; j < size; ++j) {
         bad[j] = usable((h[j] + l[j]) / 2) ? 0.0 : 1.0;
@@ -136,10 +204,40 @@ Series awesomeOf(const BarColumns& bars) {
     return out;
 }
 
+namespace {
+
+constexpr std::ptrdiff_t kUltimateBlock = 256;
+
+// The running sums of `ultimateOf` over a block of bars, and for each bar NaN where one of its
+// windows holds a bar without values, else -0 (which added to anything leaves it as it is).
+struct UltimateSums {
+    double fastPressure[kUltimateBlock], fastRange[kUltimateBlock];
+    double middlePressure[kUltimateBlock], middleRange[kUltimateBlock];
+    double slowPressure[kUltimateBlock], slowRange[kUltimateBlock];
+    double gap[kUltimateBlock];
+};
+
+// The ratios of one block of bars' sums into out, on whole vectors (the quotients only after
+// every sum of the block is known, so that they need not wait for each other).
+PM_STUDIES_VECTOR_CLONES
+void ultimateValues(const UltimateSums& s, std::ptrdiff_t count, double* __restrict out) {
+    for (std::ptrdiff_t k = 0; k < count; ++k) {
+        const double r = 4 * guardedDiv(s.fastPressure[k], s.fastRange[k]) +
+                         2 * guardedDiv(s.middlePressure[k], s.middleRange[k]) +
+                         guardedDiv(s.slowPressure[k], s.slowRange[k]);
+        // The gap is added, not chosen: a division on only one side of a choice would keep
+        // the loop scalar.
+        out[k] = (r + s.gap[k]) * 100 / 7;
+    }
+}
+
+}  // namespace
+
 // (4 r(fast) + 2 r(middle) + r(slow)) * 100 / 7, r(n) the moving sum of the buying pressure over
 // that of the true range, all three ratios in one pass: each pair of running sums takes the
 // bar that enters, then gives back the bar that leaves (as `movingRatio` does), and every 512
 // bars all sums start afresh from their windows. A window holding a bar without values has none.
+// The sums of a block of bars go to a buffer whose ratios are then taken on whole vectors.
 Series ultimateOf(const BarColumns& bars, const std::array<int, 3>& lengths) {
     using Index = std::ptrdiff_t;
     const Index size = std::ssize(bars.close);
@@ -152,66 +250,431 @@ Series ultimateOf(const BarColumns& bars, const std::array<int, 3>& lengths) {
     const double* bp = p.pressure.data();
     const double* tr = p.range.data();
     const double* gaps = p.gaps.data();
+    const Index nf = lengths[0];
+    const Index nm = lengths[1];
+    const Index ns = lengths[2];
     // Each window's sums by name, so they stay in registers.
-    struct Sums {
-        Index n;
-        double pressure = 0;
-        double range = 0;
-    };
-    Sums fast{lengths[0]};
-    Sums middle{lengths[1]};
-    Sums slow{lengths[2]};
-    const auto enter = [&](Sums& w, Index i) {
-        w.pressure += bp[i];
-        w.range += tr[i];
-    };
-    const auto leave = [&](Sums& w, Index i) {
-        w.pressure -= bp[i - w.n];
-        w.range -= tr[i - w.n];
-    };
-    const auto fresh = [&](Sums& w, Index i) {
-        w.pressure = 0;
-        w.range = 0;
-        for (Index j = i - w.n + 1; j <= i; ++j) {
-            enter(w, j);
+    double fp = 0;
+    double fr = 0;
+    double mp = 0;
+    double mr = 0;
+    double sp = 0;
+    double sr = 0;
+    const auto fresh = [&](Index n, Index i, double& pressure, double& range) {
+        pressure = 0;
+        range = 0;
+        for (Index j = i - n + 1; j <= i; ++j) {
+            pressure += bp[j];
+            range += tr[j];
         }
     };
-    const auto gapIn = [&](const Sums& w, Index i) {
-        return gaps[i] != (i >= w.n ? gaps[i - w.n] : 0.0);
-    };
-    const auto value = [&](Index i) {
-        const double r = 4 * guardedDiv(fast.pressure, fast.range) +
-                         2 * guardedDiv(middle.pressure, middle.range) +
-                         guardedDiv(slow.pressure, slow.range);
-        return gapIn(fast, i) || gapIn(middle, i) || gapIn(slow, i) ? kNaN : r * 100 / 7;
-    };
+    const auto gapIn = [&](Index n, Index i) { return gaps[i] != (i >= n ? gaps[i - n] : 0.0); };
     for (Index i = 0; i < longest; ++i) {
-        for (Sums* w : {&fast, &middle, &slow}) {
-            enter(*w, i);
-            if (i >= w->n) {
-                leave(*w, i);
-            }
+        fp += bp[i];
+        fr += tr[i];
+        mp += bp[i];
+        mr += tr[i];
+        sp += bp[i];
+        sr += tr[i];
+        if (i >= nf) {
+            fp -= bp[i - nf];
+            fr -= tr[i - nf];
+        }
+        if (i >= nm) {
+            mp -= bp[i - nm];
+            mr -= tr[i - nm];
+        }
+        if (i >= ns) {
+            sp -= bp[i - ns];
+            sr -= tr[i - ns];
         }
     }
-    out[longest - 1] = value(longest - 1);
-    Index i = longest;
-    for (Index restart = longest - 1 + 512; i < size; restart += 512) {
-        for (const Index stop = std::min(size, restart); i < stop; ++i) {
-            enter(fast, i);
-            enter(middle, i);
-            enter(slow, i);
-            leave(fast, i);
-            leave(middle, i);
-            leave(slow, i);
-            out[i] = value(i);
+    UltimateSums block;
+    Index restart = longest - 1 + 512;
+    for (Index start = longest - 1; start < size; start += kUltimateBlock) {
+        const Index count = std::min(kUltimateBlock, size - start);
+        for (Index k = 0; k < count; ++k) {
+            const Index i = start + k;
+            if (i == restart) {
+                restart += 512;
+                fresh(nf, i, fp, fr);
+                fresh(nm, i, mp, mr);
+                fresh(ns, i, sp, sr);
+            } else if (i > longest - 1) {
+                fp += bp[i];
+                fr += tr[i];
+                mp += bp[i];
+                mr += tr[i];
+                sp += bp[i];
+                sr += tr[i];
+                fp -= bp[i - nf];
+                fr -= tr[i - nf];
+                mp -= bp[i - nm];
+                mr -= tr[i - nm];
+                sp -= bp[i - ns];
+                sr -= tr[i - ns];
+            }
+            block.fastPressure[k] = fp;
+            block.fastRange[k] = fr;
+            block.middlePressure[k] = mp;
+            block.middleRange[k] = mr;
+            block.slowPressure[k] = sp;
+            block.slowRange[k] = sr;
+            // The longest window holds the others (all end at bar i).
+            block.gap[k] = gapIn(longest, i) ? kNaN : -0.0;
         }
-        if (i < size) {
-            fresh(fast, i);
-            fresh(middle, i);
-            fresh(slow, i);
-            out[i] = value(i);
-            ++i;
+        ultimateValues(block, count, out.data() + start);
+    }
+    return out;
+}
+
+namespace {
+
+// The one-bar change in percent of the earlier close; NaN at bar 0 and where that close is 0.
+PM_STUDIES_VECTOR_CLONES
+void oneBarRocInto(const double* close, std::ptrdiff_t size, double* __restrict out) {
+    if (size > 0) {
+        out[0] = kNaN;
+    }
+    for (std::ptrdiff_t i = 1; i < size; ++i) {
+        out[i] = guardedDiv((close[i] - close[i - 1]) * 100, close[i - 1]);
+    }
+}
+
+// The run of rising (positive) or falling (negative) closes after a close and the one before
+// it: 0 on an unchanged close, falling against a NaN (and at bar 0, whose `before` is NaN). In
+// integers chosen without a branch: random closes would send one the wrong way every other bar.
+[[gnu::always_inline]] inline std::int64_t streakAfter(std::int64_t streak, double close,
+                                                       double before) {
+    const std::int64_t rising = std::max<std::int64_t>(streak, 0) + 1;
+    const std::int64_t falling = std::min<std::int64_t>(streak, 0) - 1;
+    return close > before ? rising : close == before ? 0 : falling;
+}
+
+// The pass of `connorsRsiOf` over the closes and their one-bar changes, a block of bars at a
+// time: the streak, both RSIs' averages and the rank counts bar by bar (the counts' vectors hide
+// the averages' chains of dependent steps), then the block's quotients on whole vectors.
+PM_STUDIES_VECTOR_CLONES
+void connorsPass(const double* close, const double* roc, const double* counts, std::ptrdiff_t size,
+                 int rsiLength, int updownLength, int rocLength, double* __restrict out) {
+    constexpr std::ptrdiff_t kBlock = 256;
+    RsiStep closeRsi(rsiLength);
+    RsiStep streakRsi(updownLength);
+    std::int64_t streak = 0;
+    double upA[kBlock];
+    double downA[kBlock];
+    double upB[kBlock];
+    double downB[kBlock];
+    double rank[kBlock];  // the count, NaN where there is none
+    double a[kBlock];     // the streaks, then the RSI of the closes
+    double b[kBlock];
+    for (std::ptrdiff_t start = 0; start < size; start += kBlock) {
+        const std::ptrdiff_t count = std::min(kBlock, size - start);
+        if (closeRsi.seeded() && streakRsi.seeded()) {
+            // Both RSIs in one loop: without their seeding steps, their states fit in registers
+            // and the four chains of dependent steps overlap.
+            for (std::ptrdiff_t k = 0; k < count; ++k) {
+                const std::ptrdiff_t i = start + k;
+                streak = streakAfter(streak, close[i], close[i - 1]);
+                const RsiStep::Averages closeMoves = closeRsi.stepSeeded(close[i]);
+                const RsiStep::Averages streakMoves =
+                    streakRsi.stepSeeded(static_cast<double>(streak));
+                upA[k] = closeMoves.up;
+                downA[k] = closeMoves.down;
+                upB[k] = streakMoves.up;
+                downB[k] = streakMoves.down;
+            }
+        } else {
+            for (std::ptrdiff_t k = 0; k < count; ++k) {
+                const std::ptrdiff_t i = start + k;
+                streak = streakAfter(streak, close[i], i > 0 ? close[i - 1] : kNaN);
+                const RsiStep::Averages closeMoves = closeRsi.step(close[i]);
+                upA[k] = closeMoves.up;
+                downA[k] = closeMoves.down;
+                a[k] = static_cast<double>(streak);
+            }
+            // The streak's RSI in a loop of its own: with both in one, the seeding states do
+            // not all fit in registers.
+            for (std::ptrdiff_t k = 0; k < count; ++k) {
+                const RsiStep::Averages streakMoves = streakRsi.step(a[k]);
+                upB[k] = streakMoves.up;
+                downB[k] = streakMoves.down;
+            }
         }
+        // The rank counts of the bars from rocLength on; NaN before and where roc is NaN.
+        for (std::ptrdiff_t k = 0; k < count; ++k) {
+            const std::ptrdiff_t i = start + k;
+            rank[k] = rocLength > 0 && i >= rocLength && !std::isnan(roc[i]) ? counts[i] : kNaN;
+        }
+        rsiOfEach(upA, downA, count, a);
+        rsiOfEach(upB, downB, count, b);
+        for (std::ptrdiff_t k = 0; k < count; ++k) {
+            out[start + k] = (a[k] + b[k] + rank[k] * 100.0 / rocLength) / 3;
+        }
+    }
+}
+
+}  // namespace
+
+// The one-bar changes first (a loop that vectorises), then their rank counts, then one pass for
+// the rest.
+Series connorsRsiOf(View close, int rsiLength, int updownLength, int rocLength) {
+    const std::ptrdiff_t size = std::ssize(close);
+    Scratch roc = blankColumn(close.size());
+    oneBarRocInto(close.data(), size, roc.data());
+    Scratch counts = blankColumn(close.size());
+    if (rocLength > 0) {
+        rankCountsOf(roc, rocLength, counts.data());
+    }
+    Series out = blankColumn(close.size());
+    connorsPass(close.data(), roc.data(), counts.data(), size, rsiLength, updownLength, rocLength,
+                out.data());
+    return out;
+}
+
+namespace {
+
+// v += |x - mean|, lane by lane.
+void addDistance(Doubles& v, const double* at, const Doubles& mean) {
+    using Bits = std::uint64_t __attribute__((vector_size(32)));
+    Doubles x;
+    load(x, at);
+    x -= mean;
+    Bits bits;
+    std::memcpy(&bits, &x, sizeof x);
+    bits &= ~(std::uint64_t{1} << 63);  // the sign
+    std::memcpy(&x, &bits, sizeof x);
+    v += x;
+}
+
+// The pass of `cciOf`: each bar's sum of |x - mean| over its window in the order `dev` takes it,
+// eight bars at a time, lane k of a vector holding bar i + k's sum (one load serves four bars;
+// each lane adds its own window's terms in order, so the sums are those of `dev`).
+PM_STUDIES_VECTOR_CLONES
+void cciPass(const double* src, const double* mean, std::ptrdiff_t size, int n,
+             double* __restrict out) {
+    std::ptrdiff_t i = n - 1;
+    for (; i + 2 * kWidth <= size; i += 2 * kWidth) {
+        Doubles m0;
+        Doubles m1;
+        load(m0, mean + i);
+        load(m1, mean + i + kWidth);
+        Doubles sum0 = {};
+        Doubles sum1 = {};
+        const double* window = src + i - n + 1;
+        for (int j = 0; j < n; ++j) {
+            addDistance(sum0, window + j, m0);
+            addDistance(sum1, window + j + kWidth, m1);
+        }
+        for (int k = 0; k < kWidth; ++k) {
+            out[i + k] = sum0[k] / n;
+            out[i + k + kWidth] = sum1[k] / n;
+        }
+    }
+    for (; i < size; ++i) {
+        double sum = 0;
+        for (std::ptrdiff_t j = i - n + 1; j <= i; ++j) {
+            sum += std::fabs(src[j] - mean[i]);
+        }
+        out[i] = sum / n;
+    }
+    // The deviations become the index; a NaN mean has made its deviation NaN already.
+    for (std::ptrdiff_t k = n - 1; k < size; ++k) {
+        out[k] = guardedDiv(src[k] - mean[k], 0.015 * out[k]);
+    }
+}
+
+}  // namespace
+
+// The mean by `sma`, then the deviations and the index in one pass.
+Series cciOf(View src, int n) {
+    const std::ptrdiff_t size = std::ssize(src);
+    Series out = column(src.size(), kNaN);
+    if (n <= 0 || n > size) {
+        return out;
+    }
+    const Scratch mean = sma(src, n);
+    cciPass(src.data(), mean.data(), size, n, out.data());
+    return out;
+}
+
+namespace {
+
+// The steps of `sma` (and `msum`) a bar at a time, bars in order from 0, with exactly its
+// values: an unusable value goes into the running sum as 0 and into a count, the bar that
+// enters is added before the one that leaves is taken away, and every 500th bar from n - 1 on
+// reads its window's plain sum instead of the running one. Studies run several in one loop, so
+// that their chains of dependent additions overlap.
+class MovingMean {
+  public:
+    MovingMean(const double* a, int n, bool sums = false)
+        : a_(a), n_(n), scale_(sums ? 1.0 : 1.0 / n), exactAt_(n - 1 + 500) {}
+
+    [[gnu::always_inline]] double at(std::ptrdiff_t i) {
+        if (n_ <= 0) {
+            return kNaN;
+        }
+        enter(a_[i], 1);
+        if (i >= n_) {
+            enter(a_[i - n_], -1);
+        }
+        if (i < n_ - 1) {
+            return kNaN;
+        }
+        double value = bad_ == 0 ? sum_ * scale_ : kNaN;
+        if (i == exactAt_) {
+            exactAt_ += 500;
+            const double exact = windowSum(i);
+            value = std::isnan(exact) ? value : exact * scale_;
+        }
+        return value;
+    }
+
+  private:
+    [[gnu::always_inline]] void enter(double x, int sign) {
+        const bool ok = usable(x);
+        sum_ += sign * (ok ? x : 0.0);
+        bad_ += sign * !ok;
+    }
+    double windowSum(std::ptrdiff_t i) const {
+        double sum = 0;
+        for (std::ptrdiff_t j = i - n_ + 1; j <= i; ++j) {
+            if (!usable(a_[j])) {
+                return kNaN;
+            }
+            sum += a_[j];
+        }
+        return sum;
+    }
+
+    const double* a_;
+    std::ptrdiff_t n_;
+    double scale_;
+    std::ptrdiff_t exactAt_;
+    double sum_ = 0;
+    std::ptrdiff_t bad_ = 0;
+};
+
+// The change over `length` bars in percent of the older value, NaN before bar `length` and where
+// that value is 0.
+PM_STUDIES_VECTOR_CLONES
+void rocInto(const double* src, std::ptrdiff_t size, int length, double* __restrict out) {
+    const std::ptrdiff_t first = std::clamp<std::ptrdiff_t>(length, 0, size);
+    std::fill(out, out + first, kNaN);
+    if (length < 1) {
+        std::fill(out, out + size, kNaN);
+        return;
+    }
+    for (std::ptrdiff_t i = first; i < size; ++i) {
+        const double before = src[i - length];
+        out[i] = guardedDiv((src[i] - before) * 100, before);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The longest window whose mean `smaTwice` sums afresh at every bar.
+constexpr int kShortMean = 16;
+
+// The mean of every window of n values summed afresh in order (exact to rounding, where the
+// running sum of `sma` drifts by a few ulps), four bars at a time with one lane per bar. A
+// window with an unusable value sums to a non-finite value and has none.
+PM_STUDIES_VECTOR_CLONES
+void shortMeanInto(const double* a, std::ptrdiff_t size, int n, double* __restrict out) {
+    const double scale = 1.0 / n;  // as in `sma`
+    std::fill(out, out + std::min<std::ptrdiff_t>(size, n - 1), kNaN);
+    std::ptrdiff_t i = n - 1;
+    for (; i + kWidth <= size; i += kWidth) {
+        const double* window = a + i - n + 1;
+        Doubles sum;
+        load(sum, window);
+        for (int j = 1; j < n; ++j) {
+            Doubles x;
+            load(x, window + j);
+            sum += x;
+        }
+        // sum - sum is 0, or NaN for a non-finite sum.
+        const Doubles value = sum * scale + (sum - sum);
+        std::memcpy(out + i, &value, sizeof value);
+    }
+    for (; i < size; ++i) {
+        double sum = a[i - n + 1];
+        for (int j = 1; j < n; ++j) {
+            sum += a[i - n + 1 + j];
+        }
+        out[i] = sum * scale + (sum - sum);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// kst[i] = ((0 + 1 r1[i]) + 2 r2[i]) + 3 r3[i]) + 4 r4[i]: the weighted sum from 0 in this order,
+// as the averages are added one by one.
+PM_STUDIES_VECTOR_CLONES
+void weightedSumInto(const std::array<Scratch, 4>& r, std::ptrdiff_t size, double* __restrict out) {
+    const double* r1 = r[0].data();
+    const double* r2 = r[1].data();
+    const double* r3 = r[2].data();
+    const double* r4 = r[3].data();
+    for (std::ptrdiff_t i = 0; i < size; ++i) {
+        out[i] = (((0.0 + 1 * r1[i]) + 2 * r2[i]) + 3 * r3[i]) + 4 * r4[i];
+    }
+}
+
+}  // namespace
+
+// The four rates of change first (loops that vectorise); then, for short windows, each average
+// summed afresh on whole vectors, else the five averages in one pass.
+KstLines kstOf(View close, const std::array<int, 4>& rocLengths,
+               const std::array<int, 4>& smaLengths, int signal) {
+    const std::ptrdiff_t size = std::ssize(close);
+    std::array<Scratch, 4> rocs = {blankColumn(close.size()), blankColumn(close.size()),
+                                   blankColumn(close.size()), blankColumn(close.size())};
+    for (int k = 0; k < 4; ++k) {
+        rocInto(close.data(), size, rocLengths[k], rocs[k].data());
+    }
+    KstLines out{blankColumn(close.size()), blankColumn(close.size())};
+    const auto isShort = [](int n) { return n >= 1 && n <= kShortMean; };
+    if (std::all_of(smaLengths.begin(), smaLengths.end(), isShort) && isShort(signal)) {
+        std::array<Scratch, 4> means = {blankColumn(close.size()), blankColumn(close.size()),
+                                        blankColumn(close.size()), blankColumn(close.size())};
+        for (int k = 0; k < 4; ++k) {
+            shortMeanInto(rocs[k].data(), size, smaLengths[k], means[k].data());
+        }
+        weightedSumInto(means, size, out.kst.data());
+        shortMeanInto(out.kst.data(), size, signal, out.signal.data());
+        return out;
+    }
+    MovingMean r1(rocs[0].data(), smaLengths[0]);
+    MovingMean r2(rocs[1].data(), smaLengths[1]);
+    MovingMean r3(rocs[2].data(), smaLengths[2]);
+    MovingMean r4(rocs[3].data(), smaLengths[3]);
+    MovingMean line(out.kst.data(), signal);
+    for (std::ptrdiff_t i = 0; i < size; ++i) {
+        out.kst[i] = (((0.0 + 1 * r1.at(i)) + 2 * r2.at(i)) + 3 * r3.at(i)) + 4 * r4.at(i);
+        out.signal[i] = line.at(i);
+    }
+    return out;
+}
+
+// Short windows summed afresh on whole vectors; otherwise both running means in one pass.
+SmoothedTwice smaTwice(View raw, int first, int second) {
+    const std::ptrdiff_t size = std::ssize(raw);
+    SmoothedTwice out{blankColumn(raw.size()), blankColumn(raw.size())};
+    if (first >= 1 && first <= kShortMean && second >= 1 && second <= kShortMean) {
+        shortMeanInto(raw.data(), size, first, out.once.data());
+        shortMeanInto(out.once.data(), size, second, out.twice.data());
+        return out;
+    }
+    MovingMean once(raw.data(), first);
+    MovingMean twice(out.once.data(), second);
+    for (std::ptrdiff_t i = 0; i < size; ++i) {
+        out.once[i] = once.at(i);
+        out.twice[i] = twice.at(i);
     }
     return out;
 }

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <string_view>
@@ -61,6 +63,7 @@ class Scratch {
     double& operator[](std::size_t i) { return values_[i]; }
     std::size_t size() const { return values_.size(); }
     const double* data() const { return values_.data(); }
+    double* data() { return values_.data(); }
     Series::const_iterator begin() const { return values_.begin(); }
     Series::const_iterator end() const { return values_.end(); }
     Series release() { return std::move(values_); }
@@ -93,11 +96,7 @@ class SeededAverage {
     // The average after x, or NaN when this bar has none.
     double step(double x) {
         if (seeded_) {
-            if (!usable(x)) {
-                return kNaN;
-            }
-            average_ = alpha_ * x + keep_ * average_;
-            return average_;
+            return stepSeeded(x);
         }
         if (n_ <= 0) {
             return kNaN;
@@ -116,6 +115,16 @@ class SeededAverage {
         return average_;
     }
 
+    bool seeded() const { return seeded_; }
+    // `step` once the average is seeded, for loops that know it is.
+    [[gnu::always_inline]] double stepSeeded(double x) {
+        if (!usable(x)) {
+            return kNaN;
+        }
+        average_ = alpha_ * x + keep_ * average_;
+        return average_;
+    }
+
   private:
     int n_;
     double alpha_;
@@ -125,6 +134,136 @@ class SeededAverage {
     double sum_ = 0;
     double average_ = 0;
 };
+
+// Wilder's RSI of the smoothed up and down moves u and d, given `ratio` = 100 - 100 / (1 + u / d):
+// NaN when either is NaN; 100 when d is 0 (so a flat window reads 100), 0 when u is.
+[[gnu::always_inline]] inline double rsiOf(double u, double d, double ratio) {
+    const double value = d == 0 ? 100.0 : u == 0 ? 0.0 : ratio;
+    return std::isnan(u) || std::isnan(d) ? kNaN : value;
+}
+
+// rsiOf for n pairs into out, on whole vectors: the quotients of every pair first, then the
+// choices (a quotient taken only where it is used would keep the loop scalar).
+[[gnu::always_inline]] inline void rsiOfEach(const double* up, const double* down, std::ptrdiff_t n,
+                                             double* __restrict out) {
+    for (std::ptrdiff_t k = 0; k < n; ++k) {
+        out[k] = 100.0 - 100.0 / (1.0 + up[k] / down[k]);
+    }
+    for (std::ptrdiff_t k = 0; k < n; ++k) {
+        out[k] = rsiOf(up[k], down[k], out[k]);
+    }
+}
+
+// Wilder's RSI fed a value at a time: the state behind `rsi`, for studies that run several in
+// one pass. Both averages step as `rsi` smooths the columns of up and down moves.
+class RsiStep {
+  public:
+    explicit RsiStep(int n) : up_(SeededAverage::rma(n)), down_(SeededAverage::rma(n)) {}
+
+    struct Averages {
+        double up, down;
+    };
+    // The smoothed up and down moves after x (NaN where this bar has none), whose `rsiOf` is
+    // the RSI.
+    [[gnu::always_inline]] Averages step(double x) { return stepWith<false>(x); }
+
+    bool seeded() const { return up_.seeded() && down_.seeded(); }
+    // `step` once both averages are seeded.
+    [[gnu::always_inline]] Averages stepSeeded(double x) { return stepWith<true>(x); }
+
+  private:
+    template <bool Seeded>
+    [[gnu::always_inline]] Averages stepWith(double x) {
+        const double move = x - previous_;  // NaN at the first value
+        previous_ = x;
+        // max keeps a NaN move (NaN < 0 is false), so NaN stays NaN.
+        double up = std::max(move, 0.0);
+        double down = std::max(-move, 0.0);
+#if defined(__GNUC__) && defined(__x86_64__)
+        // Hides which of the two is 0: the compiler would branch on the move's sign, a guess
+        // that random moves get wrong every other bar.
+        asm("" : "+x"(up), "+x"(down));
+#endif
+        if constexpr (Seeded) {
+            return {up_.stepSeeded(up), down_.stepSeeded(down)};
+        }
+        return {up_.step(up), down_.step(down)};
+    }
+
+    SeededAverage up_;
+    SeededAverage down_;
+    double previous_ = kNaN;
+};
+
+// How many of the n values from `first` are at most x (a NaN never is), one bar's count of
+// `percentrank`.
+[[gnu::always_inline]] inline std::int64_t countAtMost(const double* first, std::ptrdiff_t n,
+                                                       double x) {
+    std::int64_t count = 0;
+    for (std::ptrdiff_t j = 0; j < n; ++j) {
+        count += first[j] <= x;
+    }
+    return count;
+}
+
+// counts[k] = countAtMost(a + i - n, n, a[i]) for the bars i = from + k < to (from >= n): the
+// counts of `percentrank` (whatever they are where a[i] is NaN). Sixteen bars at a time on whole
+// vectors: lane k of a vector compares a[i - n + j] with a[i] for the bar i of that lane, so one
+// load serves four bars and every count stays in its lane (no sums across lanes). The vector
+// types lower to the widest vectors of the function this is inlined in.
+[[gnu::always_inline]] inline void rankCounts(const double* a, std::ptrdiff_t from,
+                                              std::ptrdiff_t to, std::ptrdiff_t n,
+                                              double* __restrict counts) {
+    using Doubles = double __attribute__((vector_size(32)));
+    using Counts = std::int64_t __attribute__((vector_size(32)));
+    constexpr int kWidth = 4;
+    constexpr int kGroup = 4 * kWidth;
+    std::ptrdiff_t i = from;
+    for (; i + kGroup <= to; i += kGroup) {
+        Doubles x0;
+        Doubles x1;
+        Doubles x2;
+        Doubles x3;
+        std::memcpy(&x0, a + i, sizeof x0);
+        std::memcpy(&x1, a + i + kWidth, sizeof x1);
+        std::memcpy(&x2, a + i + 2 * kWidth, sizeof x2);
+        std::memcpy(&x3, a + i + 3 * kWidth, sizeof x3);
+        Counts c0 = {};
+        Counts c1 = {};
+        Counts c2 = {};
+        Counts c3 = {};
+        const double* window = a + i - n;
+        for (std::ptrdiff_t j = 0; j < n; ++j) {
+            Doubles v0;
+            Doubles v1;
+            Doubles v2;
+            Doubles v3;
+            std::memcpy(&v0, window + j, sizeof v0);
+            std::memcpy(&v1, window + j + kWidth, sizeof v1);
+            std::memcpy(&v2, window + j + 2 * kWidth, sizeof v2);
+            std::memcpy(&v3, window + j + 3 * kWidth, sizeof v3);
+            // A true compare is -1 in every bit.
+            c0 -= v0 <= x0;
+            c1 -= v1 <= x1;
+            c2 -= v2 <= x2;
+            c3 -= v3 <= x3;
+        }
+        double* out = counts + (i - from);
+        for (int k = 0; k < kWidth; ++k) {
+            out[k] = static_cast<double>(c0[k]);
+            out[k + kWidth] = static_cast<double>(c1[k]);
+            out[k + 2 * kWidth] = static_cast<double>(c2[k]);
+            out[k + 3 * kWidth] = static_cast<double>(c3[k]);
+        }
+    }
+    for (; i < to; ++i) {
+        counts[i - from] = static_cast<double>(countAtMost(a + i - n, n, a[i]));
+    }
+}
+
+// counts[i] = countAtMost(a + i - n, n, a[i]) for every bar i from n on (whatever it is where
+// a[i] is NaN; n >= 1): the counts of `percentrank`, for the whole series at once.
+void rankCountsOf(View a, int n, double* counts);
 
 // Copies of the bar columns.
 Series closes(const BarColumns& bars);
@@ -273,9 +412,10 @@ Series rsi(View a, int n);
 
 namespace pm::market::ta {
 
-// a / b, NaN where b is 0 or NaN: a zero divisor never yields an infinity.
+// a / b, NaN where b is 0 or NaN: a zero divisor never yields an infinity. The divisor is
+// chosen before the division, which then always runs, so loops of these run on whole vectors.
 inline double guardedDiv(double a, double b) {
-    return b == 0 || std::isnan(b) ? kNaN : a / b;
+    return a / (b == 0 ? kNaN : b);
 }
 // guardedDiv(a[i], b[i]) for every i of a.
 Series divide(View a, View b);

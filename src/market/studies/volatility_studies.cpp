@@ -298,18 +298,18 @@ StudyPtr relativeVolatilityStudy() {
                   {.key = "lower", .label = "Lower Band", .value = 20, .color = kGray}};
     meta.fills = {{.from = "upper", .to = "lower", .color = withAlpha(0xFF7E57C2, 0.1)}};
     return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
-        const Scratch sd = stdev(bars.close, args.integer("length"));
-        // The moves, both averages and the ratio in one pass: the same steps as averaging the
-        // columns of rises and falls one after the other.
-        SeededAverage up = SeededAverage::ema(14);
-        SeededAverage down = SeededAverage::ema(14);
-        Series out = blankColumn(sd.size());
-        for (std::size_t i = 0; i < sd.size(); ++i) {
+        // The deviations, then one pass: the change, the up and down deviations and their two
+        // averages, stepping together (the steps of `ema`, so the same values).
+        Series out = stdev(bars.close, args.integer("length"));
+        SeededAverage upAverage = SeededAverage::ema(14);
+        SeededAverage downAverage = SeededAverage::ema(14);
+        for (std::size_t i = 0; i < out.size(); ++i) {
             const double c = i > 0 ? bars.close[i] - bars.close[i - 1] : kNaN;
-            const double u = up.step(!std::isnan(c) && !(c > 0) ? 0.0 : sd[i]);
-            const double d = down.step(c > 0 ? 0.0 : sd[i]);
+            const double sd = out[i];
+            const double up = upAverage.step(!std::isnan(c) && !(c > 0) ? 0.0 : sd);
+            const double down = downAverage.step(c > 0 ? 0.0 : sd);
             // U + D = 0 (no movement over the smoothing) is 0 / 0: NaN.
-            out[i] = u / (u + d) * 100;
+            out[i] = up / (up + down) * 100;
         }
         return out;
     });

@@ -997,6 +997,88 @@ const std::vector<OnePassCase>& onePassCases() {
              return zipRef(extremeRef(b.low, n, false, false), extremeRef(b.high, n, true, false),
                            [](double l, double h) { return (l + h) / 2; });
          }},
+        {"stoch d",
+         [](const TestBars& b, int n) {
+             return studyLine(oscillatorStudies(), "stoch", "d", b,
+                              {{"periodK", n}, {"smoothK", 3}, {"periodD", 3}});
+         },
+         [](const TestBars& b, int n) {
+             const V hh = extremeRef(b.high, n, true, false);
+             const V ll = extremeRef(b.low, n, false, false);
+             V raw(b.size());
+             for (std::size_t i = 0; i < raw.size(); ++i) {
+                 raw[i] = ratioRef((b.close[i] - ll[i]) * 100, hh[i] - ll[i]);
+             }
+             return meanRef(meanRef(raw, 3), 3);
+         },
+         1, true},
+        {"stochrsi k",
+         [](const TestBars& b, int n) {
+             return studyLine(oscillatorStudies(), "stochrsi", "k", b, {{"lengthStoch", n}});
+         },
+         [](const TestBars& b, int n) {
+             // The stochastic of the toolkit's own RSI (checked by the "rsi" row): a nearly flat
+             // RSI would turn its last digits into the ratio's first.
+             const V r = ta::rsi(b.close, 14);
+             const V hh = extremeRef(r, n, true, false);
+             const V ll = extremeRef(r, n, false, false);
+             V raw(b.size());
+             for (std::size_t i = 0; i < raw.size(); ++i) {
+                 raw[i] = ratioRef((r[i] - ll[i]) * 100, hh[i] - ll[i]);
+             }
+             return meanRef(raw, 3);
+         },
+         1, true},
+        {"kst signal",
+         [](const TestBars& b, int n) {
+             return studyLine(oscillatorStudies(), "kst", "signal", b, {{"sma1", n}});
+         },
+         [](const TestBars& b, int n) {
+             const int rocs[] = {10, 15, 20, 30};
+             const int smas[] = {n, 10, 10, 15};
+             V kst(b.size(), 0.0);
+             for (int k = 0; k < 4; ++k) {
+                 V roc(b.size(), NaN);
+                 for (std::size_t i = rocs[k]; i < b.size(); ++i) {
+                     roc[i] =
+                         ratioRef((b.close[i] - b.close[i - rocs[k]]) * 100, b.close[i - rocs[k]]);
+                 }
+                 const V r = meanRef(roc, smas[k]);
+                 for (std::size_t i = 0; i < kst.size(); ++i) {
+                     kst[i] += (k + 1) * r[i];
+                 }
+             }
+             return meanRef(kst, 9);
+         },
+         1, true},
+        {"cci",
+         [](const TestBars& b, int n) {
+             return studyLine(oscillatorStudies(), "cci", "cci", b, {{"length", n}});
+         },
+         [](const TestBars& b, int n) {
+             V hlc3(b.size());
+             for (std::size_t i = 0; i < hlc3.size(); ++i) {
+                 hlc3[i] = (b.high[i] + b.low[i] + b.close[i]) / 3;
+             }
+             // The index divides by the deviation, which can be tiny beside the prices, so it
+             // reads the toolkit's own mean (checked by the "sma" row): the row checks the
+             // deviations and the index made from them.
+             const V mean = ta::sma(hlc3, n);
+             V out(b.size(), NaN);
+             for (std::size_t i = 0; i < out.size(); ++i) {
+                 const auto w = windowAt(hlc3, static_cast<int>(i), n);
+                 if (!w || std::isnan(mean[i])) {
+                     continue;
+                 }
+                 long double deviation = 0;
+                 for (const double x : *w) {
+                     deviation += std::fabs(x - static_cast<long double>(mean[i]));
+                 }
+                 out[i] = ratioRef(hlc3[i] - mean[i], static_cast<double>(0.015L * deviation / n));
+             }
+             return out;
+         },
+         1, true},
         {"rci",
          [](const TestBars& b, int n) {
              return studyLine(oscillatorStudies(), "rci", "rci", b, {{"length", n}});
@@ -1072,5 +1154,24 @@ TEST(WindowProperty, ChopZoneColoursFollowTheirRecipe) {
         EXPECT_GT(std::count(expected.begin(), expected.end(), 4), 10);
         const StudyOutput out = run(studyIn(trendStudies(), "chopzone"), bars, {});
         EXPECT_EQ(out.colors.at("zone"), expected);
+TEST(WindowProperty, AwesomeOscillatorWithoutGaps) {
+    // Every median usable: the pass that steps its slow sums four bars at a time.
+    for (const Walk walk : kWalks) {
+        V closes = sparseGapWalk(walk.seed + 30, 5000, walk.level, 0);
+        for (std::size_t i = 0; i < closes.size(); ++i) {
+            if (!std::isfinite(closes[i])) {
+                closes[i] = i > 0 ? closes[i - 1] : walk.level;  // no gaps here
+            }
+        }
+        TestBars bars;
+        for (std::size_t i = 0; i < closes.size(); ++i) {
+            const double reach = walk.level * 5e-3 * (1 + (i % 7) / 7.0);
+            bars.add(closes[i], closes[i] + reach, closes[i] - reach / 2, closes[i], 1);
+        }
+        SCOPED_TRACE("seed " + std::to_string(walk.seed));
+        const V hl2 = zipRef(bars.high, bars.low, [](double h, double l) { return (h + l) / 2; });
+        EXPECT_TRUE(close(studyLine(oscillatorStudies(), "ao", "ao", bars, {}),
+                          zipRef(meanRef(hl2, 5), meanRef(hl2, 34), std::minus<>()),
+                          1e-4 * walk.level));
     }
 }
