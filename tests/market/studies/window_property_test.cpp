@@ -1154,6 +1154,9 @@ TEST(WindowProperty, ChopZoneColoursFollowTheirRecipe) {
         EXPECT_GT(std::count(expected.begin(), expected.end(), 4), 10);
         const StudyOutput out = run(studyIn(trendStudies(), "chopzone"), bars, {});
         EXPECT_EQ(out.colors.at("zone"), expected);
+    }
+}
+
 TEST(WindowProperty, AwesomeOscillatorWithoutGaps) {
     // Every median usable: the pass that steps its slow sums four bars at a time.
     for (const Walk walk : kWalks) {
