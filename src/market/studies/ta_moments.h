@@ -240,11 +240,10 @@ inline Index endOfUsable(const double* x, Index from, Index size) {
     return i;
 }
 
-template <bool Squares, bool Weights, class Sum, class Visit, class Gap>
-void forEachWindowBy(View a, int n, Index period, double cancelling, Visit visit, Gap gap) {
-    const Index size = std::ssize(a);
-    WindowSums<Squares, Weights, Sum> sums(n, cancelling);
-    const double* x = a.data();
+// Calls run(start, end) for every run [start, end) of usable values, in increasing order, and
+// gap(from, to) for every range of bars with no window of n usable values, in the same order.
+template <class Gap, class Run>
+inline void forEachUsableRun(const double* x, Index size, int n, Gap& gap, Run run) {
     Index covered = 0;  // the bars before it are visited or given to `gap`
     Index start = 0;
     while (start < size) {
@@ -256,6 +255,20 @@ void forEachWindowBy(View a, int n, Index period, double cancelling, Visit visit
             gap(covered, firstWindow);
         }
         covered = end;
+        run(start, end);
+        start = end;
+    }
+    if (covered < size) {
+        gap(covered, size);
+    }
+}
+
+template <bool Squares, bool Weights, class Sum, class Visit, class Gap>
+void forEachWindowBy(View a, int n, Index period, double cancelling, Visit visit, Gap gap) {
+    const Index size = std::ssize(a);
+    WindowSums<Squares, Weights, Sum> sums(n, cancelling);
+    const double* x = a.data();
+    forEachUsableRun(x, size, n, gap, [&](Index start, Index end) {
         bool fresh = true;  // no sums yet in this run: the first restart anchors at its newest
         for (Index i = start + n - 1; i < end;) {
             sums.restart(x + i - n + 1, fresh ? x[i] : sums.mean());
@@ -273,11 +286,7 @@ void forEachWindowBy(View a, int n, Index period, double cancelling, Visit visit
                 visit(i, sums);
             }
         }
-        start = end;
-    }
-    if (covered < size) {
-        gap(covered, size);
-    }
+    });
 }
 
 // The mean and spread of one window, for visitors of `forEachWindow<true, false>`.
@@ -330,17 +339,7 @@ void forEachShortSpread(View a, int n, Index period, double cancelling, Visit vi
     const double* x = a.data();
     const double inverseN = 1.0 / n;
     FlatRun flatRun;
-    Index covered = 0;  // the bars before it are visited or given to `gap`
-    Index start = 0;
-    while (start < size) {
-        while (start < size && !usable(x[start])) {
-            ++start;
-        }
-        const Index end = endOfUsable(x, start, size);
-        if (const Index firstWindow = std::min(end, start + n - 1); covered < firstWindow) {
-            gap(covered, firstWindow);
-        }
-        covered = end;
+    forEachUsableRun(x, size, n, gap, [&](Index start, Index end) {
         double anchor = 0;
         double s1 = 0;
         double s2 = 0;
@@ -379,11 +378,7 @@ void forEachShortSpread(View a, int n, Index period, double cancelling, Visit vi
                 visit(i, MeanAndSpread{anchor + s1 * inverseN, s2 - s1 * s1 * inverseN});
             }
         }
-        start = end;
-    }
-    if (covered < size) {
-        gap(covered, size);
-    }
+    });
 }
 
 // Calls visit(i, sums) for every bar i whose window of n values is all usable, in increasing
