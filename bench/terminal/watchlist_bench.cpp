@@ -6,8 +6,9 @@
 //   bench_watchlist --benchmark_counters_tabular=true
 // Target: ratio (update / decode) at most 1; resets 0; changed_rows (a frame) 50, the quarter
 // of the contracts whose quote the frame moved. /320 has the sparklines, /240 none.
-// Measured here: ratio about 0.85 (46 us against 54 us); the figures are formatted when drawn,
-// and a frame over the same rows rebuilds only the rows it moved.
+// Measured here: ratio about 0.9 (21 us against 24 us); the figures are formatted when drawn,
+// a frame over the same rows rebuilds only the rows it moved, and a row's line is compared by
+// the feed's revision of it.
 
 #include <benchmark/benchmark.h>
 
