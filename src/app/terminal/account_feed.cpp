@@ -415,6 +415,21 @@ void AccountFeed::applyAccount(const api::AccountStateWire& wire) {
     }
 }
 
+namespace {
+
+// The JSON text of a trail status. JSON has no NaN or infinity, so a status carrying one (from
+// the wire) cannot be written: it stands for itself by its wire bytes instead, in a text no JSON
+// has, so that one bad figure does not cost the whole account frame.
+QString trailText(const api::TrailStatusWire& status, const QByteArray& bytes) {
+    try {
+        return core::writeJsonQString(status.toJson());
+    } catch (const core::JsonFormatError&) {
+        return QStringLiteral("wire:") + QString::fromLatin1(bytes.toBase64());
+    }
+}
+
+}  // namespace
+
 void AccountFeed::applyTrails(const api::AccountStateWire& wire) {
     // The statuses changed when their JSON texts by symbol differ from the last state's.
     QHash<QString, TrailSeen> seen;
@@ -426,7 +441,7 @@ void AccountFeed::applyTrails(const api::AccountStateWire& wire) {
         QByteArray bytes = position.trail->writeToBuffer();
         const auto last = trailsSeen_.constFind(position.symbol);
         const bool repeated = last != trailsSeen_.constEnd() && last->bytes == bytes;
-        QString json = repeated ? last->json : core::writeJsonQString(position.trail->toJson());
+        QString json = repeated ? last->json : trailText(*position.trail, bytes);
         same = same && last != trailsSeen_.constEnd() && last->json == json;
         seen.insert(position.symbol, {.bytes = std::move(bytes), .json = std::move(json)});
     }

@@ -301,12 +301,17 @@ TEST_F(AccountFeedTest, TrailsAreRepublishedOnlyWhenTheirJsonChanges) {
     EXPECT_NE(f.trails.value(), first);
     EXPECT_EQ(f.trailFor("CLD")->phase, broker::TrailPhase::trailing);
 
-    // Other bytes with the same JSON text (NaN of either sign reads null) are no change.
+    // A status JSON cannot hold (a NaN stop from the wire) is still a status: the frame is
+    // taken whole, and the same status again is no change.
     position.trail->stop = std::numeric_limits<double>::quiet_NaN();
-    send(frame(accountWire({position})));
+    auto account = accountWire({position, positionWire("GLD", 2.0)});
+    account.cash = 9'000.0;
+    send(frame(account));
+    EXPECT_EQ(f.account.value()->cash, 9'000.0);
+    EXPECT_EQ(f.account.value()->positions.size(), 2u);
     const auto withNaN = f.trails.value();
-    position.trail->stop = -std::numeric_limits<double>::quiet_NaN();
-    send(frame(accountWire({position})));
+    EXPECT_NE(withNaN, first);
+    send(frame(account));
     EXPECT_EQ(f.trails.value(), withNaN);
     // A status that goes is a change.
     send(frame(accountWire({positionWire("CLD", 1.0)})));
