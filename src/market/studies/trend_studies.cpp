@@ -336,10 +336,11 @@ Series choppiness(const BarColumns& bars, int n) {
     const auto gap = [&](Index j) { return Index{gaps && !usable(tr[j])}; };
     double sum = 0;
     Index bad = 0;
+    // The window ending at `last`; before the first bar with a whole window, its bars so far.
     const auto fresh = [&](Index last) {
         sum = 0;
         bad = 0;
-        for (Index j = last - n + 1; j <= last; ++j) {
+        for (Index j = std::max<Index>(0, last - n + 1); j <= last; ++j) {
             sum += value(j);
             bad += gap(j);
         }
