@@ -456,6 +456,7 @@ TEST_F(WorkspaceTest, DetachingLeavesAnotherViewsCallbacks) {
 TEST_F(WorkspaceTest, MinimalSizesHoldInTheRenderedSplitters) {
     Workspace& w = make();
     window->resize(900, 600);
+    w.resize(window->size());
     QCoreApplication::processEvents();
     const auto& l = layout();
     for (const QString& id : {panel_ids::watchlist, panel_ids::chart}) {
@@ -464,6 +465,12 @@ TEST_F(WorkspaceTest, MinimalSizesHoldInTheRenderedSplitters) {
         EXPECT_GE(area->width(), l.findItem(id)->item().minimalSize) << id.toStdString();
     }
     EXPECT_GE(w.dockView()->areaOf(panel_ids::account)->height(), 150);
+    // 900 points leave room for every minimal width: nothing runs past the end.
+    for (const QString& id : {panel_ids::watchlist, panel_ids::chart, panel_ids::ticket}) {
+        QWidget* area = w.dockView()->areaOf(id);
+        const QRect r(area->mapTo(w.dockView(), QPoint(0, 0)), area->size());
+        EXPECT_LE(r.right(), w.dockView()->width() - 1) << id.toStdString();
+    }
     for (QSplitter* splitter : w.dockView()->splitters()) {
         EXPECT_EQ(splitter->handleWidth(), 4);
         EXPECT_FALSE(splitter->childrenCollapsible());
