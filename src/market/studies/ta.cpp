@@ -156,10 +156,11 @@ inline double valueOrZero(double x) {
 }
 
 // The sum of every window of N values times `scale`, each window summed afresh from its oldest
-// value (the order of `windowSum`, so exact to rounding and free of drift): for short windows
-// this costs less than the running sum, and the loop over bars runs on whole vectors. A window
-// with an unusable value sums to a non-finite value and has none.
-template <int N>
+// value (the order of `windowSum`, so exact to rounding and free of drift); `Weighted` weighs the
+// j-th oldest value by j + 1 (N products with a fixed sum order). For short windows this costs
+// less than the running sums, and the loop over bars runs on whole vectors. A window with an
+// unusable value sums to a non-finite value and has none.
+template <int N, bool Weighted = false>
 PM_STUDIES_VECTOR_CLONES void shortSums(const double* a, Index size, double* __restrict out,
                                         double scale) {
     std::fill(out, out + std::min<Index>(size, N - 1), kNaN);
@@ -168,7 +169,11 @@ PM_STUDIES_VECTOR_CLONES void shortSums(const double* a, Index size, double* __r
         double sum = 0;
 #pragma GCC unroll 16
         for (int j = 0; j < N; ++j) {
-            sum += first[j];
+            if constexpr (Weighted) {
+                sum += (j + 1.0) * first[j];
+            } else {
+                sum += first[j];
+            }
         }
         // sum - sum is 0, or NaN for a non-finite sum: no branch, so the loop vectorises.
         out[i] = sum * scale + (sum - sum);
@@ -422,34 +427,11 @@ Series rma(View a, int n) {
     return seededAverage(a, SeededAverage::rma(n));
 }
 
-namespace {
-
-// The weighted average of every window of N values, each from the window itself (N products
-// with a fixed sum order, exact to rounding): for short windows this costs less than the
-// running sums, and the loop over bars runs on whole vectors. A window with an unusable value
-// sums to a non-finite value and has none.
-template <int N>
-PM_STUDIES_VECTOR_CLONES void shortWeighted(const double* a, Index size, double* __restrict out) {
-    constexpr double scale = 2.0 / (N * (N + 1.0));
-    std::fill(out, out + std::min<Index>(size, N - 1), kNaN);
-    for (Index i = N - 1; i < size; ++i) {
-        const double* first = a + i - (N - 1);
-        double sum = 0;
-#pragma GCC unroll 16
-        for (int j = 0; j < N; ++j) {
-            sum += (j + 1.0) * first[j];
-        }
-        // sum - sum is 0, or NaN for a non-finite sum: no branch, so the loop vectorises.
-        out[i] = sum * scale + (sum - sum);
-    }
-}
-
-}  // namespace
-
 Series wma(View a, int n) {
     Series out = blankColumn(a.size());  // the short form writes every bar
     if (withShortLength<kShortWeighted>(n, [&](auto length) {
-            shortWeighted<length()>(a.data(), std::ssize(a), out.data());
+            constexpr double scale = 2.0 / (length() * (length() + 1.0));
+            shortSums<length(), true>(a.data(), std::ssize(a), out.data(), scale);
         })) {
         return out;
     }
@@ -695,8 +677,8 @@ namespace {
 
 // The least-squares line of every window of N values from the window itself, about its newest
 // value (exact to rounding; a flat window's slope is exactly 0): its slope, or with `Line` its
-// value `at` places after the window's centre. As `shortWeighted`, for short windows, with no
-// branch; a window with an unusable value has none.
+// value `at` places after the window's centre. As the weighted `shortSums`, for short windows, with
+// no branch; a window with an unusable value has none.
 template <int N, bool Line>
 PM_STUDIES_WIDE_CLONES void shortRegression(const double* a, Index size, double* __restrict out,
                                             double at) {
