@@ -217,8 +217,8 @@ std::optional<double> AccountFeed::markForSymbol(const QString& symbol) const {
 
 const std::vector<double>& AccountFeed::sparkline(const QString& symbol) const {
     static const std::vector<double> kNone;
-    const auto found = sparklines_.constFind(symbol);
-    return found == sparklines_.constEnd() ? kNone : found->closes();
+    const Sparkline* line = sparklineOf(symbol);
+    return line != nullptr ? line->closes() : kNone;
 }
 
 const Sparkline* AccountFeed::sparklineOf(const QString& symbol) const {
