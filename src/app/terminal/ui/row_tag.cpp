@@ -1,10 +1,15 @@
 #include "app/terminal/ui/row_tag.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
 
-#include "app/terminal/terminal_theme.h"
+#include <cmath>
+
+#include "app/i18n/locale_settings.h"
+#include "app/i18n/translations.h"
+#include "app/terminal/ui/window_context.h"
 
 namespace pm::app::terminal {
 namespace {
@@ -41,6 +46,47 @@ void paintRowTag(QPainter& painter, QPointF topLeft, const QString& text, const 
     painter.setPen(colour);
     painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
     painter.restore();
+}
+
+const RowTagKind kBotTag{
+    .text = [] { return i18n::t().strategyTrading.botTag(); },
+    .tooltip = [] { return i18n::t().strategyTrading.botTooltip(); },
+    .colour = [](const TerminalTheme& theme) { return argb(theme.chrome.accent); },
+};
+
+const RowTagKind kLiquidatedTag{
+    .text = [] { return i18n::t().trades.liquidatedTag(); },
+    .tooltip = [] { return i18n::t().trades.liquidatedTooltip(); },
+    .colour = [](const TerminalTheme& theme) { return argb(theme.chart->down); },
+};
+
+RowTag::RowTag(const RowTagKind& kind, QWidget* parent) : QWidget(parent), kind_(kind) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    refresh();
+}
+
+QSize RowTag::sizeHint() const {
+    const QSizeF size = rowTagSize(kind_.text());
+    return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
+}
+
+void RowTag::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintRowTag(painter, QPointF(0, 0), kind_.text(), kind_.colour(WindowContext::themeOf(this)));
+}
+
+void RowTag::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        refresh();
+    }
+}
+
+void RowTag::refresh() {
+    setToolTip(kind_.tooltip());
+    setAccessibleName(kind_.text());
+    updateGeometry();
+    update();
 }
 
 }  // namespace pm::app::terminal

@@ -4,6 +4,9 @@
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
+#include <QWidget>
+
+#include "app/terminal/terminal_theme.h"
 
 class QPainter;
 
@@ -13,5 +16,37 @@ namespace pm::app::terminal {
 // colour on that colour at 15 %, with the theme's small corners.
 QSizeF rowTagSize(const QString& text);
 void paintRowTag(QPainter& painter, QPointF topLeft, const QString& text, const QColor& colour);
+
+// One kind of badge: its text and tooltip in the current language, and its colour in a theme.
+struct RowTagKind {
+    QString (*text)();
+    QString (*tooltip)();
+    QColor (*colour)(const TerminalTheme& theme);
+};
+
+// A row the trader's bot owns, and a trade closed by liquidation.
+extern const RowTagKind kBotTag;
+extern const RowTagKind kLiquidatedTag;
+
+// A badge as a widget of its own, with its tooltip; it follows language changes. Callers give it
+// its element key where a row has one ("position-bot", "order-bot", "trade-bot").
+class RowTag : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit RowTag(const RowTagKind& kind, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void refresh();
+
+    const RowTagKind& kind_;
+};
 
 }  // namespace pm::app::terminal

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QtMath>
 
-#include "app/terminal/ui/liquidated_tag.h"
+#include "app/terminal/ui/row_tag.h"
 #include "app/terminal/ui/tables/pane_table_view.h"
 
 namespace pm::app::terminal {
@@ -180,8 +180,8 @@ TEST(PaneCellDelegate, PadsEachCellOnceInsideItsColumn) {
     EXPECT_LE(gap, 8);
 }
 
-TEST(LiquidatedTag, TextTooltipAndColours) {
-    LiquidatedTag tag;
+TEST(RowTag, TextTooltipAndColours) {
+    RowTag tag(kLiquidatedTag);
     tag.resize(tag.sizeHint());
     EXPECT_EQ(tag.toolTip(), "Liquidated: the account fell under half its margin");
     EXPECT_EQ(tag.accessibleName(), "LIQ");
@@ -191,6 +191,11 @@ TEST(LiquidatedTag, TextTooltipAndColours) {
     const QColor corner = image.pixelColor(2, image.height() / 2);
     EXPECT_NEAR(corner.alphaF(), 0.15, 0.02) << "the down colour at 15 %";
     EXPECT_GT(corner.red(), 200);
+
+    const RowTag bot(kBotTag);
+    EXPECT_EQ(bot.toolTip(), "Your bot's");
+    EXPECT_EQ(bot.accessibleName(), "BOT");
+    EXPECT_GT(bot.sizeHint().width(), 0);
 }
 
 }  // namespace

@@ -7,8 +7,7 @@
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
-#include "app/terminal/ui/bot_tag.h"
-#include "app/terminal/ui/liquidated_tag.h"
+#include "app/terminal/ui/row_tag.h"
 #include "app/terminal/ui/symbol_icon.h"
 #include "app/terminal/ui/window_context.h"
 
@@ -71,14 +70,13 @@ void PaneCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         }
         x += size.width();
     };
-    if (cell.liquidated) {
-        const QString label = i18n::t().trades.liquidatedTag();
-        tag(LiquidatedTag::sizeFor(label),
-            [&](QPointF at) { LiquidatedTag::paint(*painter, at, label, theme); });
-    }
-    if (cell.bot) {
-        const QString label = i18n::t().strategyTrading.botTag();
-        tag(BotTag::sizeFor(label), [&](QPointF at) { BotTag::paint(*painter, at, label, theme); });
+    for (const auto& [on, kind] :
+         {std::pair{cell.liquidated, &kLiquidatedTag}, std::pair{cell.bot, &kBotTag}}) {
+        if (on) {
+            const QString label = kind->text();
+            tag(rowTagSize(label),
+                [&](QPointF at) { paintRowTag(*painter, at, label, kind->colour(theme)); });
+        }
     }
     painter->restore();
 }
