@@ -14,6 +14,7 @@
 #include "app/terminal/account_feed.h"
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/ui/flow_layout.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/quote_widgets.h"
 #include "app/terminal/ui/sparkline_view.h"
 #include "app/terminal/ui/symbol_icon.h"
@@ -42,24 +43,6 @@ QFont numberFont(int pixels, QFont::Weight weight) {
     f.setPixelSize(pixels);
     f.setWeight(weight);
     return f;
-}
-
-QLabel* plainLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-// Only what changed: a new font or palette relays the label out.
-void setLabelLook(QLabel* label, const QFont& font, const QColor& colour) {
-    if (label->font() != font) {
-        label->setFont(font);
-    }
-    if (label->palette().color(QPalette::WindowText) != colour) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, colour);
-        label->setPalette(palette);
-    }
 }
 
 bool compactWindow(const QWidget* widget) {

@@ -18,6 +18,7 @@
 #include "app/i18n/translations.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/ui/flow_layout.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/symbol_search_parts.h"
 #include "app/terminal/ui/window_context.h"
@@ -33,24 +34,6 @@ using search_detail::searchFont;
 
 constexpr int kChipGap = 6;
 constexpr double kSheetHeight = 0.88;
-
-QLabel* plainLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-// Only what changed: a new font or palette relays the label out.
-void setLabelLook(QLabel* label, const QFont& font, const QColor& colour) {
-    if (label->font() != font) {
-        label->setFont(font);
-    }
-    if (label->palette().color(QPalette::WindowText) != colour) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, colour);
-        label->setPalette(palette);
-    }
-}
 
 QColor strongOf(const TerminalTheme& theme) {
     return argb(theme.chart->textStrong.value_or(theme.chart->text));

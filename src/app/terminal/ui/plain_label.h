@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QPalette>
+
+namespace pm::app::terminal {
+
+// A label for outside or computed text: never read as markup.
+inline QLabel* plainLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// Only what changed: a new font or palette relays the label out.
+inline void setLabelLook(QLabel* label, const QFont& font, const QColor& colour) {
+    if (label->font() != font) {
+        label->setFont(font);
+    }
+    if (label->palette().color(QPalette::WindowText) != colour) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        label->setPalette(palette);
+    }
+}
+
+}  // namespace pm::app::terminal
