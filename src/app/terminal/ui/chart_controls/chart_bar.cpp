@@ -57,11 +57,7 @@ void IndicatorsButton::paintEvent(QPaintEvent*) {
     const ChartControlsStyle style = ChartControlsStyle::of(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (isDown() || underMouse()) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(style.highlight);
-        painter.drawRoundedRect(rect(), style.radiusSm, style.radiusSm);
-    }
+    paintButtonGround(painter, *this, style);
     drawGlyph(painter, QRect(6, 0, 18, height()), glyph::indicators, style.textStrong, 18);
     QFont font = this->font();
     font.setPixelSize(13);

@@ -28,6 +28,15 @@ ChartControlsStyle ChartControlsStyle::of(const QWidget* widget) {
     return style;
 }
 
+void paintButtonGround(QPainter& painter, const QAbstractButton& button,
+                       const ChartControlsStyle& style) {
+    if (button.isDown() || button.underMouse()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(style.highlight);
+        painter.drawRoundedRect(button.rect(), style.radiusSm, style.radiusSm);
+    }
+}
+
 ChartDivider::ChartDivider(Qt::Orientation orientation, int extent, QWidget* parent, int length)
     : QWidget(parent), orientation_(orientation) {
     setAttribute(Qt::WA_TransparentForMouseEvents);

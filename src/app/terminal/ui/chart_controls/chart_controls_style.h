@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QFrame>
 #include <QWidget>
+
+class QPainter;
 
 namespace pm::app::terminal::ui {
 
@@ -24,6 +27,10 @@ struct ChartControlsStyle {
 
     static ChartControlsStyle of(const QWidget* widget);
 };
+
+// The highlight a toolbar button shows under the pointer or while pressed.
+void paintButtonGround(QPainter& painter, const QAbstractButton& button,
+                       const ChartControlsStyle& style);
 
 // A line in the chrome's border colour: `thickness` x `extent` with the line centred across
 // it (a 9 px high horizontal divider draws one line in its middle).

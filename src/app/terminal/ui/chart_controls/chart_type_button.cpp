@@ -158,11 +158,7 @@ void ChartTypeButton::paintEvent(QPaintEvent*) {
     const ChartControlsStyle style = ChartControlsStyle::of(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (isDown() || underMouse()) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(style.highlight);
-        painter.drawRoundedRect(rect(), style.radiusSm, style.radiusSm);
-    }
+    paintButtonGround(painter, *this, style);
     drawGlyph(painter, rect(), chartTypeGlyph(type_), style.textStrong, kIconSize, false,
               chartTypeGlyphIsLight(type_));
 }
