@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "api/client.h"
 #include "api/client_auth_session_manager.h"
 #include "api/client_exceptions.h"
 #include "app/terminal/account_feed.h"
@@ -147,6 +148,28 @@ inline api::QuoteWire quoteWire(QString symbol, double last, double dayOpen = 70
     wire.dayOpen = dayOpen;
     return wire;
 }
+
+// What a feed on a real floor needs beside the client and the sign-in: a clock, a fixed random
+// source, and an English contract catalog over the client with a preference store of its own.
+struct FloorFeedParts {
+    FloorFeedParts(api::Client& client, std::int64_t startMilliseconds)
+        : clock(startMilliseconds),
+          catalog({.fetch = app::terminal::ContractCatalog::fetchFrom(client),
+                   .languageTag = [] { return QStringLiteral("en"); },
+                   .language = &language,
+                   .preferences = preferences,
+                   .clock = clock,
+                   .random = *random}) {}
+    // Starting at the fake clock's own default time.
+    explicit FloorFeedParts(api::Client& client)
+        : FloorFeedParts(client, core::FakeClock().nowMilliseconds()) {}
+
+    core::FakeClock clock;
+    std::unique_ptr<core::RandomSource> random = core::RandomSource::fixed({0x80000000u});
+    PublicNotifier language;
+    platform::InMemoryPreferencesStore preferences;
+    app::terminal::ContractCatalog catalog;
+};
 
 class AccountFeedTest : public ::testing::Test {
   protected:

@@ -52,18 +52,11 @@ class FeedOnTheFloor : public FloorTest {
                feed->infoFor(symbol)->tickSize;
     }
 
-    core::FakeClock feedClock;
-    std::unique_ptr<core::RandomSource> random = core::RandomSource::fixed({0x80000000u});
+    FloorFeedParts parts{client};
+    core::FakeClock& feedClock = parts.clock;
+    std::unique_ptr<core::RandomSource>& random = parts.random;
+    app::terminal::ContractCatalog& catalog = parts.catalog;
     FakePrefs prefs;
-    PublicNotifier language;
-    platform::InMemoryPreferencesStore preferences;
-    app::terminal::ContractCatalog catalog{
-        {.fetch = app::terminal::ContractCatalog::fetchFrom(client),
-         .languageTag = [] { return QStringLiteral("en"); },
-         .language = &language,
-         .preferences = preferences,
-         .clock = feedClock,
-         .random = *random}};
     core::Observable<bool> signingOut{false};
     std::unique_ptr<AccountFeed> feed;
     std::vector<QString> toasts;

@@ -82,18 +82,11 @@ class DeskOnTheFloor : public FloorTest {
     }
 
     // Starts at the floor's time, so "now" and "today" are the floor's too.
-    core::FakeClock deskClock{server.clock().nowMilliseconds()};
-    std::unique_ptr<core::RandomSource> random = core::RandomSource::fixed({0x80000000u});
+    FloorFeedParts parts{client, server.clock().nowMilliseconds()};
+    core::FakeClock& deskClock = parts.clock;
+    std::unique_ptr<core::RandomSource>& random = parts.random;
+    app::terminal::ContractCatalog& catalog = parts.catalog;
     FakePrefs prefs;
-    PublicNotifier language;
-    platform::InMemoryPreferencesStore preferences;
-    app::terminal::ContractCatalog catalog{
-        {.fetch = app::terminal::ContractCatalog::fetchFrom(client),
-         .languageTag = [] { return QStringLiteral("en"); },
-         .language = &language,
-         .preferences = preferences,
-         .clock = deskClock,
-         .random = *random}};
     core::Observable<bool> signingOut{false};
     std::unique_ptr<AccountFeed> feed;
     std::unique_ptr<SymbolDesk> desk;

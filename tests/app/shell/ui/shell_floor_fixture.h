@@ -93,18 +93,13 @@ class ShellOnTheFloor : public FloorTest {
         };
     }
 
-    core::FakeClock deskClock{server.clock().nowMilliseconds()};
-    std::unique_ptr<core::RandomSource> random = core::RandomSource::fixed({0x80000000u});
+    FloorFeedParts parts{client, server.clock().nowMilliseconds()};
+    core::FakeClock& deskClock = parts.clock;
+    std::unique_ptr<core::RandomSource>& random = parts.random;
+    app::terminal::ContractCatalog& catalog = parts.catalog;
+    PublicNotifier& language = parts.language;
+    platform::InMemoryPreferencesStore& preferences = parts.preferences;
     FakePrefs feedPrefs;
-    PublicNotifier language;
-    platform::InMemoryPreferencesStore preferences;
-    app::terminal::ContractCatalog catalog{
-        {.fetch = app::terminal::ContractCatalog::fetchFrom(client),
-         .languageTag = [] { return QStringLiteral("en"); },
-         .language = &language,
-         .preferences = preferences,
-         .clock = deskClock,
-         .random = *random}};
     core::Observable<bool> signingOut{false};
     // The floor has no bots yet: a test grants strategy access on top of the floor's answer.
     QCoro::Task<api::TraderNameWire> fetchHandle() {
