@@ -33,6 +33,43 @@ V studyLine(const StudyList& list, const char* id, const char* plot, const TestB
     return run(studyIn(list, id), bars, saved).values.at(plot);
 }
 
+// The directional indices and the ADX from their definitions: Wilder averages of the moves and
+// of the true range (none at the first bar), each index carried over bars without one.
+struct DirectionalRef {
+    V plus, minus, adx;
+};
+
+DirectionalRef directionalRef(const TestBars& b, int diLen, int adxLen) {
+    const std::size_t size = b.size();
+    V plusDm(size, NaN);
+    V minusDm(size, NaN);
+    for (std::size_t i = 1; i < size; ++i) {
+        const double up = b.high[i] - b.high[i - 1];
+        const double down = -(b.low[i] - b.low[i - 1]);
+        plusDm[i] = std::isnan(up) ? NaN : up > down && up > 0 ? up : 0.0;
+        minusDm[i] = std::isnan(down) ? NaN : down > up && down > 0 ? down : 0.0;
+    }
+    V tr = trueRangeRef(b);
+    tr[0] = NaN;
+    const V range = seededRef(tr, diLen, 1.0L / diLen);
+    const V up = seededRef(plusDm, diLen, 1.0L / diLen);
+    const V down = seededRef(minusDm, diLen, 1.0L / diLen);
+    DirectionalRef out{V(size, NaN), V(size, NaN), {}};
+    V dx(size, NaN);
+    double plus = NaN;
+    double minus = NaN;
+    for (std::size_t i = 0; i < size; ++i) {
+        const double p = ratioRef(100 * up[i], range[i]);
+        const double m = ratioRef(100 * down[i], range[i]);
+        out.plus[i] = plus = std::isnan(p) ? plus : p;
+        out.minus[i] = minus = std::isnan(m) ? minus : m;
+        const double sum = plus + minus;
+        dx[i] = std::fabs(plus - minus) / (sum == 0 ? 1 : sum);
+    }
+    out.adx = map1Ref(seededRef(dx, adxLen, 1.0L / adxLen), [](double x) { return 100 * x; });
+    return out;
+}
+
 const std::vector<OnePassCase>& onePassCases() {
     static const std::vector<OnePassCase> cases = {
         {"highestAndLowest highest",
@@ -314,6 +351,28 @@ const std::vector<OnePassCase>& onePassCases() {
              return out;
          },
          1, true},
+        {"adx",
+         [](const TestBars& b, int n) {
+             return studyLine(trendStudies(), "adx", "adx", b, {{"diLen", n}, {"adxLen", n}});
+         },
+         [](const TestBars& b, int n) { return directionalRef(b, n, n).adx; }, 1, true},
+        {"dmi adx",
+         [](const TestBars& b, int n) {
+             return studyLine(trendStudies(), "dmi", "adx", b,
+                              {{"diLen", n}, {"adxLen", std::min(n, 50)}});
+         },
+         [](const TestBars& b, int n) { return directionalRef(b, n, std::min(n, 50)).adx; }, 1,
+         true},
+        {"dmi plus",
+         [](const TestBars& b, int n) {
+             return studyLine(trendStudies(), "dmi", "plus", b, {{"diLen", n}});
+         },
+         [](const TestBars& b, int n) { return directionalRef(b, n, 14).plus; }, 1, true},
+        {"dmi minus",
+         [](const TestBars& b, int n) {
+             return studyLine(trendStudies(), "dmi", "minus", b, {{"diLen", n}});
+         },
+         [](const TestBars& b, int n) { return directionalRef(b, n, 14).minus; }, 1, true},
         {"vortex plus",
          [](const TestBars& b, int n) {
              return studyLine(trendStudies(), "vortex", "plus", b, {{"length", n}});
@@ -523,6 +582,29 @@ TEST(WindowProperty, ChopZoneColoursFollowTheirRecipe) {
         EXPECT_GT(std::count(expected.begin(), expected.end(), 4), 10);
         const StudyOutput out = run(studyIn(trendStudies(), "chopzone"), bars, {});
         EXPECT_EQ(out.colors.at("zone"), expected);
+    }
+}
+
+TEST(WindowProperty, DirectionalLinesOverLongRunsWithoutGaps) {
+    // Gaps only every few thousand bars: whole blocks of bars without one take the unchecked
+    // steps, and the lines pick up again after each gap.
+    for (const Walk walk : kWalks) {
+        const V closes = sparseGapWalk(walk.seed + 40, 20'000, walk.level, 0);
+        TestBars bars;
+        for (std::size_t i = 0; i < closes.size(); ++i) {
+            const double reach = walk.level * 5e-3 * (1 + (i % 5) / 5.0);
+            const double open = i > 0 ? closes[i - 1] : closes[i];
+            bars.add(open, closes[i] + reach, closes[i] - reach * (1 + (i % 3)) / 3, closes[i], 1);
+        }
+        for (const int n : {1, 14, 100}) {
+            SCOPED_TRACE("seed " + std::to_string(walk.seed) + ", length " + std::to_string(n));
+            const DirectionalRef expected = directionalRef(bars, n, std::min(n, 50));
+            const StudyOutput out = run(studyIn(trendStudies(), "dmi"), bars,
+                                        {{"diLen", n}, {"adxLen", std::min(n, 50)}});
+            EXPECT_TRUE(close(out.values.at("adx"), expected.adx, 1));
+            EXPECT_TRUE(close(out.values.at("plus"), expected.plus, 1));
+            EXPECT_TRUE(close(out.values.at("minus"), expected.minus, 1));
+        }
     }
 }
 
