@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -582,6 +583,89 @@ TEST(WindowProperty, ChopZoneColoursFollowTheirRecipe) {
         EXPECT_GT(std::count(expected.begin(), expected.end(), 4), 10);
         const StudyOutput out = run(studyIn(trendStudies(), "chopzone"), bars, {});
         EXPECT_EQ(out.colors.at("zone"), expected);
+    }
+}
+
+// The zone of a slope from the angle formula: acos(1 / sqrt(y^2 + 1)) in whole degrees, negative
+// for a rising average, against the zone thresholds.
+std::uint8_t zoneOfSlope(double y) {
+    if (std::isnan(y)) {
+        return 8;
+    }
+    double angle = std::round(std::acos(1 / std::sqrt(y * y + 1)) * 180 / M_PI);
+    angle = y > 0 ? -angle : angle;
+    return angle >= 5       ? 0
+           : angle >= 3.57  ? 1
+           : angle >= 2.14  ? 2
+           : angle >= 0.71  ? 3
+           : angle <= -5    ? 4
+           : angle <= -3.57 ? 5
+           : angle <= -2.14 ? 6
+           : angle <= -0.71 ? 7
+                            : 8;
+}
+
+TEST(WindowProperty, ChopZoneColoursOnTheirEdges) {
+    // 34 flat bars, then one whose close puts its slope near a zone's edge (where the rounded
+    // angle steps: near the tangents of 0.5, 2.5, 3.5 and 4.5 degrees, either sign), or a
+    // billionth either side of one: closes 128 ulps apart across 2e-11 of the slope, then
+    // every ulp around the step. Each is coloured as the formula colours the slope the study
+    // takes (its one division). The low is set so that the close moves 30 away from the
+    // average, where an ulp of the close moves the slope by a few ulps.
+    constexpr double flat = 100;
+    constexpr double high = 200;
+    const double alpha = 2.0 / 35;
+    const V seed(34, flat);
+    const double e = pm::market::ta::ema(seed, 34).back();
+    for (const double degrees : {0.5, 2.5, 3.5, 4.5}) {
+        for (const double sign : {1.0, -1.0}) {
+            for (const double hair : {0.0, 1e-9, -1e-9}) {
+                SCOPED_TRACE(std::to_string(degrees) + " degrees, sign " + std::to_string(sign) +
+                             ", hair " + std::to_string(hair));
+                const double target = sign * std::tan(degrees * M_PI / 180) * (1 + hair);
+                // y = k (e - c) / (high + low + c) with k = 75 alpha low / (high - low).
+                double low = 1;
+                for (int round = 0; round < 50; ++round) {
+                    const double k = target * (high + low + flat - 30 * sign) / (30 * sign);
+                    low = k * high / (75 * alpha + k);
+                }
+                const double k = 75 * alpha * low / (high - low);
+                const double centre = (k * e - target * (high + low)) / (target + k);
+                const double ulp = std::nextafter(centre, 1000.0) - centre;
+                // The zone of the bars with this last close, checked against the formula's.
+                const auto zoneAt = [&](double close) {
+                    TestBars bars;
+                    for (int i = 0; i < 34; ++i) {
+                        bars.add(flat, high, low, flat, 1);
+                    }
+                    bars.add(flat, high, low, close, 1);
+                    const V average = pm::market::ta::ema(bars.close, 34);
+                    const double slope = (average[33] - average[34]) * (75 * low) /
+                                         ((high + low + close) * (high - low));
+                    const std::uint8_t expected = zoneOfSlope(slope);
+                    const StudyOutput out = run(studyIn(trendStudies(), "chopzone"), bars, {});
+                    EXPECT_EQ(out.colors.at("zone").back(), expected) << "close " << close;
+                    return expected;
+                };
+                std::optional<double> step;
+                std::uint8_t last = zoneAt(centre - 300 * 128 * ulp);
+                for (int j = -299; j <= 300; ++j) {
+                    const double close = centre + j * 128 * ulp;
+                    const std::uint8_t zone = zoneAt(close);
+                    if (zone != last) {
+                        step = close;
+                    }
+                    last = zone;
+                }
+                EXPECT_EQ(step.has_value(), hair == 0);
+                if (step) {
+                    double close = *step - 200 * ulp;
+                    for (int j = 0; j < 200; ++j) {
+                        zoneAt(close = std::nextafter(close, 1000.0));
+                    }
+                }
+            }
+        }
     }
 }
 
