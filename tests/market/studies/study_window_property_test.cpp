@@ -374,6 +374,21 @@ const std::vector<OnePassCase>& onePassCases() {
              return studyLine(trendStudies(), "dmi", "minus", b, {{"diLen", n}});
          },
          [](const TestBars& b, int n) { return directionalRef(b, n, 14).minus; }, 1, true},
+        {"trix",
+         [](const TestBars& b, int n) {
+             return studyLine(oscillatorStudies(), "trix", "trix", b, {{"length", n}});
+         },
+         [](const TestBars& b, int n) {
+             const V logs = map1Ref(b.close, [](double c) { return std::log(c); });
+             const long double alpha = 2.0L / (n + 1);
+             const V e = seededRef(seededRef(seededRef(logs, n, alpha), n, alpha), n, alpha);
+             V out(b.size(), NaN);
+             for (std::size_t i = 1; i < out.size(); ++i) {
+                 out[i] = (e[i] - e[i - 1]) * 10000;
+             }
+             return out;
+         },
+         1, true},
         {"vortex plus",
          [](const TestBars& b, int n) {
              return studyLine(trendStudies(), "vortex", "plus", b, {{"length", n}});
