@@ -427,52 +427,124 @@ struct ChopZoneEdges {
     double tangents[4] = {
         std::tan(0.5 * std::numbers::pi / 180), std::tan(2.5 * std::numbers::pi / 180),
         std::tan(3.5 * std::numbers::pi / 180), std::tan(4.5 * std::numbers::pi / 180)};
-
-    std::uint8_t colorOfSlope(double y) const {
-        const double size = std::fabs(y);
-        const auto near = [size](double t) { return std::fabs(size - t) <= 1e-9 * t; };
-        const int passed = (size > tangents[0]) + (size > tangents[1]) + (size > tangents[2]) +
-                           (size > tangents[3]);
-        if (near(tangents[0]) | near(tangents[1]) | near(tangents[2]) | near(tangents[3])) {
-            return chopColor(chopAngle(y));
-        }
-        // Steps of the zone from flat (8) up to 5 degrees: 3, 2, 1, 0 falling; 7, 6, 5, 4 rising.
-        static constexpr std::uint8_t falling[] = {8, 3, 2, 1, 0};
-        static constexpr std::uint8_t rising[] = {8, 7, 6, 5, 4};
-        return y > 0 ? rising[passed] : falling[passed];
-    }
+    double hairs[4] = {1e-9 * tangents[0], 1e-9 * tangents[1], 1e-9 * tangents[2],
+                       1e-9 * tangents[3]};
 };
 
-// The zones in one walk over the blocks of the 30-bar range, the 34-bar average of the close
-// stepping along. A bar whose range window holds an unusable high or low has no range (and
-// no zone).
+constexpr Index kZoneBlock = 256;
+
+// The zones of a block of slopes, each given as numerator over denominator (a NaN numerator:
+// none), on whole vectors: how many tangents |y| passes picks the zone, 3, 2, 1, 0 falling and
+// 7, 6, 5, 4 rising from flat (8). The few slopes within a hair of a tangent then take the exact
+// formula.
+PM_STUDIES_VECTOR_CLONES
+void zonesOf(const ChopZoneEdges& edges, const double* numerator, const double* denominator,
+             Index count, std::uint8_t* __restrict colors) {
+    const double t0 = edges.tangents[0];
+    const double t1 = edges.tangents[1];
+    const double t2 = edges.tangents[2];
+    const double t3 = edges.tangents[3];
+    std::int64_t zone[kZoneBlock];
+    std::int64_t near[kZoneBlock];
+    for (Index k = 0; k < count; ++k) {
+        const double y = numerator[k] / denominator[k];
+        const double size = std::fabs(y);
+        const std::int64_t passed = std::int64_t{size > t0} + std::int64_t{size > t1} +
+                                    std::int64_t{size > t2} + std::int64_t{size > t3};
+        near[k] = std::int64_t{std::fabs(size - t0) <= edges.hairs[0]} |
+                  std::int64_t{std::fabs(size - t1) <= edges.hairs[1]} |
+                  std::int64_t{std::fabs(size - t2) <= edges.hairs[2]} |
+                  std::int64_t{std::fabs(size - t3) <= edges.hairs[3]};
+        const std::int64_t top = y > 0 ? 8 : 4;
+        zone[k] = passed == 0 ? 8 : top - passed;
+    }
+    std::int64_t nearCount = 0;
+    for (Index k = 0; k < count; ++k) {
+        colors[k] = static_cast<std::uint8_t>(zone[k]);
+        nearCount += near[k];
+    }
+    for (Index k = 0; nearCount > 0 && k < count; ++k) {
+        if (near[k]) {
+            colors[k] = chopColor(chopAngle(numerator[k] / denominator[k]));
+            --nearCount;
+        }
+    }
+}
+
+// The zones of the bars a block at a time: the walk over the blocks of the 30-bar range leaves
+// each bar's range (0 where its window holds an unusable high or low: no range, no zone) and
+// lowest low in the block; the 34-bar average of the close then steps through the block in a
+// loop of its own, where it stays in a register, and leaves each slope as numerator and
+// denominator for the zones (zonesOf).
+class ChopZoneBlocks {
+  public:
+    static constexpr int kRange = 30;
+
+    ChopZoneBlocks(const BarColumns& bars, std::uint8_t* colors) : bars_(bars), colors_(colors) {
+        for (Index j = 0; j < std::min<Index>(kRange - 1, std::ssize(bars.close)); ++j) {
+            previous_ = average_.step(bars.close[j]);
+        }
+    }
+
+    void add(Index i, double range, double lowest) {
+        const Index k = i - from_;
+        range_[k] = range;
+        lowest_[k] = lowest;
+        if (k == kZoneBlock - 1) {
+            finish();
+        }
+    }
+
+    // The zones of the bars added since the last block.
+    void finish() {
+        const Index count = std::min(kZoneBlock, std::ssize(bars_.close) - from_);
+        if (count <= 0) {
+            return;
+        }
+        SeededAverage average = average_;
+        double previous = previous_;
+        const double* high = bars_.high.data() + from_;
+        const double* low = bars_.low.data() + from_;
+        const double* close = bars_.close.data() + from_;
+        for (Index k = 0; k < count; ++k) {
+            const double e = average.step(close[k]);
+            // (e[i - 1] - e[i]) / typical price * 25 / range * lowest, with one division: the
+            // slope only picks a zone, and a zone's edges are read exactly.
+            const double range = range_[k];
+            numerator_[k] = range != 0 ? (previous - e) * (75 * lowest_[k]) : kNaN;
+            denominator_[k] = (high[k] + low[k] + close[k]) * range;
+            previous = e;
+        }
+        average_ = average;
+        previous_ = previous;
+        zonesOf(edges_, numerator_, denominator_, count, colors_ + from_);
+        from_ += count;
+    }
+
+  private:
+    const BarColumns& bars_;
+    std::uint8_t* colors_;
+    const ChopZoneEdges edges_;
+    SeededAverage average_ = SeededAverage::ema(34);
+    double previous_ = kNaN;
+    Index from_ = kRange - 1;
+    double range_[kZoneBlock];
+    double lowest_[kZoneBlock];
+    double numerator_[kZoneBlock];
+    double denominator_[kZoneBlock];
+};
+
 std::vector<std::uint8_t> chopZoneColors(const BarColumns& bars) {
-    constexpr int n = 30;
-    const Index size = std::ssize(bars.close);
-    const ChopZoneEdges edges;
+    constexpr int n = ChopZoneBlocks::kRange;
     std::vector<std::uint8_t> colors(bars.size(), 8);
     blocks::GapCount gaps(bars.high, bars.low, n);
-    SeededAverage average = SeededAverage::ema(34);
-    double previous = kNaN;
-    for (Index j = 0; j < std::min<Index>(n - 1, size); ++j) {
-        previous = average.step(bars.close[j]);
-    }
-    blocks::forEachRange(bars.high.data(), bars.low.data(), size, n,
+    ChopZoneBlocks zones(bars, colors.data());
+    blocks::forEachRange(bars.high.data(), bars.low.data(), std::ssize(bars.close), n,
                          [&](Index i, double highest, double lowest) PM_ALWAYS_INLINE {
-                             const double e = average.step(bars.close[i]);
                              gaps.add(i);
-                             // (e[i - 1] - e[i]) / typical price * 25 / range * lowest, with one
-                             // division: the slope only picks a zone, and a zone's edges are read
-                             // exactly (colorOfSlope).
-                             const double range = highest - lowest;
-                             if (gaps.none() && range != 0) {
-                                 const double typical3 = bars.high[i] + bars.low[i] + bars.close[i];
-                                 const double y =
-                                     (previous - e) * (75 * lowest) / (typical3 * range);
-                                 colors[i] = edges.colorOfSlope(y);
-                             }
-                             previous = e;
+                             zones.add(i, gaps.none() ? highest - lowest : 0.0, lowest);
                          });
+    zones.finish();
     return colors;
 }
 
