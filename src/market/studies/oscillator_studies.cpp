@@ -652,25 +652,39 @@ StudyPtr ultimateStudy() {
                      });
 }
 
+// The three averages of the log closes step together, a block of bars at a time: the logarithms
+// of the block first, then the averages in a loop of their own. With the call to the logarithm
+// in their loop they would go through memory at every bar (no register survives a call), which
+// lengthens their chains.
+Series trixOf(View close, int length) {
+    constexpr std::size_t kBlock = 256;
+    SeededAverage e1 = SeededAverage::ema(length);
+    SeededAverage e2 = SeededAverage::ema(length);
+    SeededAverage e3 = SeededAverage::ema(length);
+    Series out = blankColumn(close.size());
+    double logs[kBlock];
+    double previous = kNaN;
+    for (std::size_t from = 0; from < close.size(); from += kBlock) {
+        const std::size_t count = std::min(kBlock, close.size() - from);
+        for (std::size_t k = 0; k < count; ++k) {
+            logs[k] = std::log(close[from + k]);
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            const double e = e3.step(e2.step(e1.step(logs[k])));
+            out[from + k] = (e - previous) * 10000;
+            previous = e;
+        }
+    }
+    return out;
+}
+
 StudyPtr trixStudy() {
     return lineStudy(paneMeta("trix", "TRIX", "TRIX",
                               {.inputs = {integerInput("length", "Length", 18)},
                                .plots = {line("trix", "TRIX", 0xFFF44336)},
                                .bands = {band("zero", "Zero", 0)}}),
                      [](const BarColumns& bars, const StudyArgs& args) {
-                         const int length = args.integer("length");
-                         // The three averages of the log closes step together in one pass.
-                         SeededAverage e1 = SeededAverage::ema(length);
-                         SeededAverage e2 = SeededAverage::ema(length);
-                         SeededAverage e3 = SeededAverage::ema(length);
-                         Series out = column(bars.size(), kNaN);
-                         double previous = kNaN;
-                         for (std::size_t i = 0; i < out.size(); ++i) {
-                             const double e = e3.step(e2.step(e1.step(std::log(bars.close[i]))));
-                             out[i] = (e - previous) * 10000;
-                             previous = e;
-                         }
-                         return out;
+                         return trixOf(bars.close, args.integer("length"));
                      });
 }
 

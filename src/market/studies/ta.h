@@ -121,6 +121,10 @@ class SeededAverage {
         if (!usable(x)) {
             return kNaN;
         }
+        return stepUsable(x);
+    }
+    // `stepSeeded` for a value known to be usable (a block checked beforehand).
+    [[gnu::always_inline]] double stepUsable(double x) {
         average_ = alpha_ * x + keep_ * average_;
         return average_;
     }

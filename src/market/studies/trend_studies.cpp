@@ -1,6 +1,7 @@
 // The trend family: fourteen studies of a trend's direction and strength, and trailing stops.
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <numbers>
@@ -9,6 +10,7 @@
 #include "market/studies/study_families.h"
 #include "market/studies/ta.h"
 #include "market/studies/ta_blocks.h"
+#include "market/studies/ta_moments.h"
 
 namespace pm::market {
 
@@ -39,50 +41,226 @@ Series hl2Of(const BarColumns& bars) {
 
 // --- ADX and DMI -------------------------------------------------------------------------------
 
-struct Directional {
-    Series plus;
-    Series minus;
+// The directional lines a block of bars at a time, each step over a block in a loop of its
+// own: the moves and true ranges on whole vectors; their three Wilder averages (the averages
+// `rma` runs) stepping together, three independent chains whose latencies overlap; the indices
+// and DX on whole vectors again; then the ADX's average. Once an average is seeded it steps
+// unchecked through blocks whose values are all usable.
+constexpr Index kDirectionalBlock = 256;
+
+struct DirectionalBlock {
+    double plus[kDirectionalBlock];
+    double minus[kDirectionalBlock];
+    double range[kDirectionalBlock];
 };
 
-// The directional indices in one pass: the three Wilder averages step bar by bar (the same
-// averages `rma` runs), and each index carries its last value over bars without one.
-Directional dirmov(const BarColumns& bars, int diLen) {
-    const std::size_t size = bars.size();
-    const Scratch tr = trueRange(bars);
-    SeededAverage trS = SeededAverage::rma(diLen);
-    SeededAverage plusS = SeededAverage::rma(diLen);
-    SeededAverage minusS = SeededAverage::rma(diLen);
-    Directional out{.plus = column(size, kNaN), .minus = column(size, kNaN)};
-    double plus = kNaN;
-    double minus = kNaN;
-    for (std::size_t i = 0; i < size; ++i) {
-        const double up = i > 0 ? bars.high[i] - bars.high[i - 1] : kNaN;
-        const double down = i > 0 ? -(bars.low[i] - bars.low[i - 1]) : kNaN;
-        const double plusDm = std::isnan(up) ? kNaN : up > down && up > 0 ? up : 0.0;
-        const double minusDm = std::isnan(down) ? kNaN : down > up && down > 0 ? down : 0.0;
-        // The first bar has no true range here: it has no previous close.
-        const double range = trS.step(i > 0 ? tr[i] : kNaN);
-        const double p = guardedDiv(100 * plusS.step(plusDm), range);
-        const double m = guardedDiv(100 * minusS.step(minusDm), range);
-        plus = std::isnan(p) ? plus : p;
-        minus = std::isnan(m) ? minus : m;
-        out.plus[i] = plus;
-        out.minus[i] = minus;
-    }
-    return out;
+// 1 for an unusable x (infinite or NaN), else 0: a count by the exponent bits runs on whole
+// vectors of the doubles' width.
+inline std::uint64_t unusableBit(double x) {
+    constexpr std::uint64_t exponent = 0x7FF0000000000000u;
+    return (std::bit_cast<std::uint64_t>(x) & exponent) == exponent;
 }
 
-Series adxOf(const Directional& di, int adxLen) {
-    SeededAverage average = SeededAverage::rma(adxLen);
-    Series out = column(di.plus.size(), kNaN);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const double p = di.plus[i];
-        const double m = di.minus[i];
-        const double sum = p + m;
-        out[i] = 100 * average.step(std::fabs(p - m) / (sum == 0 ? 1.0 : sum));
+// The directional moves and true ranges of `count` bars from `from` (at least 1), and how many
+// of the bars have an unusable one.
+PM_STUDIES_VECTOR_CLONES
+std::uint64_t movesInto(const BarColumns& bars, Index from, Index count, double* __restrict plusDms,
+                        double* __restrict minusDms, double* __restrict ranges) {
+    const double* high = bars.high.data() + from;
+    const double* low = bars.low.data() + from;
+    const double* previousClose = bars.close.data() + from - 1;
+    std::uint64_t bad = 0;
+    for (Index k = 0; k < count; ++k) {
+        const double up = high[k] - high[k - 1];
+        const double down = -(low[k] - low[k - 1]);
+        // Every comparison runs and a NaN move stands for itself, so the loop needs no
+        // branches and runs on whole vectors.
+        const double upWins = (up > down) & (up > 0) ? up : 0.0;
+        const double downWins = (down > up) & (down > 0) ? down : 0.0;
+        const double plusDm = std::isnan(up) ? up : upWins;
+        const double minusDm = std::isnan(down) ? down : downWins;
+        const double range = trueRangeOf(high[k], low[k], previousClose[k]);
+        plusDms[k] = plusDm;
+        minusDms[k] = minusDm;
+        ranges[k] = range;
+        bad += unusableBit(plusDm) | unusableBit(minusDm) | unusableBit(range);
     }
-    return out;
+    return bad;
 }
+
+// 100 times each smoothed move over the smoothed range, both divisions guarded, in place; and
+// whether an index has no value somewhere in the block.
+PM_STUDIES_VECTOR_CLONES
+bool indicesInPlace(DirectionalBlock& block, Index count) {
+    std::uint64_t none = 0;
+    for (Index k = 0; k < count; ++k) {
+        const double p = guardedDiv(100 * block.plus[k], block.range[k]);
+        const double m = guardedDiv(100 * block.minus[k], block.range[k]);
+        block.plus[k] = p;
+        block.minus[k] = m;
+        none += std::isnan(p) | std::isnan(m);
+    }
+    return none != 0;
+}
+
+// DX of each bar's indices, and how many of them are unusable.
+PM_STUDIES_VECTOR_CLONES
+std::uint64_t dxInto(const DirectionalBlock& block, Index count, double* __restrict dx) {
+    std::uint64_t bad = 0;
+    for (Index k = 0; k < count; ++k) {
+        const double p = block.plus[k];
+        const double m = block.minus[k];
+        // |p - m| / (sum == 0 ? 1 : sum), the divisor chosen on its bits: the compiler would
+        // otherwise branch around the division by 1.
+        const std::uint64_t sum = std::bit_cast<std::uint64_t>(p + m);
+        const std::uint64_t zero = (sum << 1) == 0 ? ~std::uint64_t{0} : 0;
+        const std::uint64_t one = std::bit_cast<std::uint64_t>(1.0);
+        dx[k] = std::fabs(p - m) / std::bit_cast<double>((sum & ~zero) | (one & zero));
+        bad += unusableBit(dx[k]);
+    }
+    return bad;
+}
+
+// The ADX's average runs a block behind the others, in the same loop as theirs over the next
+// block: four independent chains instead of three and then one.
+class DirectionalLines {
+  public:
+    DirectionalLines(int diLen, int adxLen)
+        : range_(SeededAverage::rma(diLen)),
+          plus_(SeededAverage::rma(diLen)),
+          minus_(SeededAverage::rma(diLen)),
+          adx_(SeededAverage::rma(adxLen)) {}
+
+    // The ADX of every bar, and with `plus` and `minus` both indices.
+    Series run(const BarColumns& bars, Series* plus, Series* minus) {
+        const Index size = std::ssize(bars.close);
+        Series adx = blankColumn(bars.size());
+        DirectionalBlock block;
+        Pending pending;
+        for (Index from = 0; from < size; from += kDirectionalBlock) {
+            const Index count = std::min(kDirectionalBlock, size - from);
+            // The first bar has no moves, nor a true range: it has no previous close.
+            const Index first = from == 0 ? 1 : 0;
+            block.plus[0] = block.minus[0] = block.range[0] = kNaN;
+            const std::uint64_t bad =
+                first + movesInto(bars, from + first, count - first, block.plus + first,
+                                  block.minus + first, block.range + first);
+            smoothBoth(block, count, bad == 0, pending);
+            if (indicesInPlace(block, count)) {
+                fillGaps(block, count);
+            }
+            lastPlus_ = block.plus[count - 1];
+            lastMinus_ = block.minus[count - 1];
+            if (plus) {
+                std::copy_n(block.plus, count, plus->data() + from);
+                std::copy_n(block.minus, count, minus->data() + from);
+            }
+            pending.clean = dxInto(block, count, pending.dx) == 0;
+            pending.out = adx.data() + from;
+            pending.count = count;
+        }
+        smoothAdx(pending.dx, pending.out, pending.count, pending.clean);
+        return adx;
+    }
+
+  private:
+    // A block's DX waiting for its average.
+    struct Pending {
+        double dx[kDirectionalBlock];
+        double* out = nullptr;
+        Index count = 0;
+        bool clean = true;
+    };
+
+    // The three averages over the block and the ADX's over the pending DX. The averages step as
+    // locals, which stay in registers (as members they would go through memory at every step:
+    // the block's stores might alias them).
+    void smoothBoth(DirectionalBlock& block, Index count, bool clean, const Pending& pending) {
+        const bool fast = clean && pending.clean && range_.seeded() && plus_.seeded() &&
+                          minus_.seeded() && adx_.seeded();
+        if (!fast) {
+            smoothMoves(block, count, clean);
+            smoothAdx(pending.dx, pending.out, pending.count, pending.clean);
+            return;
+        }
+        SeededAverage range = range_;
+        SeededAverage plus = plus_;
+        SeededAverage minus = minus_;
+        SeededAverage adx = adx_;
+        const Index both = std::min(count, pending.count);
+        for (Index k = 0; k < both; ++k) {
+            block.range[k] = range.stepUsable(block.range[k]);
+            block.plus[k] = plus.stepUsable(block.plus[k]);
+            block.minus[k] = minus.stepUsable(block.minus[k]);
+            pending.out[k] = 100 * adx.stepUsable(pending.dx[k]);
+        }
+        for (Index k = both; k < count; ++k) {
+            block.range[k] = range.stepUsable(block.range[k]);
+            block.plus[k] = plus.stepUsable(block.plus[k]);
+            block.minus[k] = minus.stepUsable(block.minus[k]);
+        }
+        for (Index k = both; k < pending.count; ++k) {
+            pending.out[k] = 100 * adx.stepUsable(pending.dx[k]);
+        }
+        range_ = range;
+        plus_ = plus;
+        minus_ = minus;
+        adx_ = adx;
+    }
+
+    void smoothMoves(DirectionalBlock& block, Index count, bool clean) {
+        SeededAverage range = range_;
+        SeededAverage plus = plus_;
+        SeededAverage minus = minus_;
+        if (clean && range.seeded() && plus.seeded() && minus.seeded()) {
+            for (Index k = 0; k < count; ++k) {
+                block.range[k] = range.stepUsable(block.range[k]);
+                block.plus[k] = plus.stepUsable(block.plus[k]);
+                block.minus[k] = minus.stepUsable(block.minus[k]);
+            }
+        } else {
+            for (Index k = 0; k < count; ++k) {
+                block.range[k] = range.step(block.range[k]);
+                block.plus[k] = plus.step(block.plus[k]);
+                block.minus[k] = minus.step(block.minus[k]);
+            }
+        }
+        range_ = range;
+        plus_ = plus;
+        minus_ = minus;
+    }
+
+    void smoothAdx(const double* dx, double* out, Index count, bool clean) {
+        SeededAverage adx = adx_;
+        if (clean && adx.seeded()) {
+            for (Index k = 0; k < count; ++k) {
+                out[k] = 100 * adx.stepUsable(dx[k]);
+            }
+        } else {
+            for (Index k = 0; k < count; ++k) {
+                out[k] = 100 * adx.step(dx[k]);
+            }
+        }
+        adx_ = adx;
+    }
+
+    // Each index keeps its last value over bars without one.
+    void fillGaps(DirectionalBlock& block, Index count) {
+        double plus = lastPlus_;
+        double minus = lastMinus_;
+        for (Index k = 0; k < count; ++k) {
+            plus = block.plus[k] = std::isnan(block.plus[k]) ? plus : block.plus[k];
+            minus = block.minus[k] = std::isnan(block.minus[k]) ? minus : block.minus[k];
+        }
+    }
+
+    SeededAverage range_;
+    SeededAverage plus_;
+    SeededAverage minus_;
+    SeededAverage adx_;
+    double lastPlus_ = kNaN;
+    double lastMinus_ = kNaN;
+};
 
 StudyPtr adxStudy() {
     return lineStudy({.id = "adx",
@@ -93,7 +271,8 @@ StudyPtr adxStudy() {
                       .plots = {line("adx", "ADX", 0xFFF50057)},
                       .precision = 2},
                      [](const BarColumns& bars, const StudyArgs& args) {
-                         return adxOf(dirmov(bars, args.integer("diLen")), args.integer("adxLen"));
+                         DirectionalLines lines(args.integer("diLen"), args.integer("adxLen"));
+                         return lines.run(bars, nullptr, nullptr);
                      });
 }
 
@@ -107,11 +286,13 @@ StudyPtr dmiStudy() {
                               line("minus", "-DI", kOrange)},
                     .precision = 4},
                    [](const BarColumns& bars, const StudyArgs& args) {
-                       Directional di = dirmov(bars, args.integer("diLen"));
+                       DirectionalLines lines(args.integer("diLen"), args.integer("adxLen"));
+                       Series plus = blankColumn(bars.size());
+                       Series minus = blankColumn(bars.size());
                        StudyOutput out;
-                       out.values["adx"] = adxOf(di, args.integer("adxLen"));
-                       out.values["plus"] = std::move(di.plus);
-                       out.values["minus"] = std::move(di.minus);
+                       out.values["adx"] = lines.run(bars, &plus, &minus);
+                       out.values["plus"] = std::move(plus);
+                       out.values["minus"] = std::move(minus);
                        return out;
                    });
 }
@@ -246,52 +427,124 @@ struct ChopZoneEdges {
     double tangents[4] = {
         std::tan(0.5 * std::numbers::pi / 180), std::tan(2.5 * std::numbers::pi / 180),
         std::tan(3.5 * std::numbers::pi / 180), std::tan(4.5 * std::numbers::pi / 180)};
-
-    std::uint8_t colorOfSlope(double y) const {
-        const double size = std::fabs(y);
-        const auto near = [size](double t) { return std::fabs(size - t) <= 1e-9 * t; };
-        const int passed = (size > tangents[0]) + (size > tangents[1]) + (size > tangents[2]) +
-                           (size > tangents[3]);
-        if (near(tangents[0]) | near(tangents[1]) | near(tangents[2]) | near(tangents[3])) {
-            return chopColor(chopAngle(y));
-        }
-        // Steps of the zone from flat (8) up to 5 degrees: 3, 2, 1, 0 falling; 7, 6, 5, 4 rising.
-        static constexpr std::uint8_t falling[] = {8, 3, 2, 1, 0};
-        static constexpr std::uint8_t rising[] = {8, 7, 6, 5, 4};
-        return y > 0 ? rising[passed] : falling[passed];
-    }
+    double hairs[4] = {1e-9 * tangents[0], 1e-9 * tangents[1], 1e-9 * tangents[2],
+                       1e-9 * tangents[3]};
 };
 
-// The zones in one walk over the blocks of the 30-bar range, the 34-bar average of the close
-// stepping along. A bar whose range window holds an unusable high or low has no range (and
-// no zone).
+constexpr Index kZoneBlock = 256;
+
+// The zones of a block of slopes, each given as numerator over denominator (a NaN numerator:
+// none), on whole vectors: how many tangents |y| passes picks the zone, 3, 2, 1, 0 falling and
+// 7, 6, 5, 4 rising from flat (8). The few slopes within a hair of a tangent then take the exact
+// formula.
+PM_STUDIES_VECTOR_CLONES
+void zonesOf(const ChopZoneEdges& edges, const double* numerator, const double* denominator,
+             Index count, std::uint8_t* __restrict colors) {
+    const double t0 = edges.tangents[0];
+    const double t1 = edges.tangents[1];
+    const double t2 = edges.tangents[2];
+    const double t3 = edges.tangents[3];
+    std::int64_t zone[kZoneBlock];
+    std::int64_t near[kZoneBlock];
+    for (Index k = 0; k < count; ++k) {
+        const double y = numerator[k] / denominator[k];
+        const double size = std::fabs(y);
+        const std::int64_t passed = std::int64_t{size > t0} + std::int64_t{size > t1} +
+                                    std::int64_t{size > t2} + std::int64_t{size > t3};
+        near[k] = std::int64_t{std::fabs(size - t0) <= edges.hairs[0]} |
+                  std::int64_t{std::fabs(size - t1) <= edges.hairs[1]} |
+                  std::int64_t{std::fabs(size - t2) <= edges.hairs[2]} |
+                  std::int64_t{std::fabs(size - t3) <= edges.hairs[3]};
+        const std::int64_t top = y > 0 ? 8 : 4;
+        zone[k] = passed == 0 ? 8 : top - passed;
+    }
+    std::int64_t nearCount = 0;
+    for (Index k = 0; k < count; ++k) {
+        colors[k] = static_cast<std::uint8_t>(zone[k]);
+        nearCount += near[k];
+    }
+    for (Index k = 0; nearCount > 0 && k < count; ++k) {
+        if (near[k]) {
+            colors[k] = chopColor(chopAngle(numerator[k] / denominator[k]));
+            --nearCount;
+        }
+    }
+}
+
+// The zones of the bars a block at a time: the walk over the blocks of the 30-bar range leaves
+// each bar's range (0 where its window holds an unusable high or low: no range, no zone) and
+// lowest low in the block; the 34-bar average of the close then steps through the block in a
+// loop of its own, where it stays in a register, and leaves each slope as numerator and
+// denominator for the zones (zonesOf).
+class ChopZoneBlocks {
+  public:
+    static constexpr int kRange = 30;
+
+    ChopZoneBlocks(const BarColumns& bars, std::uint8_t* colors) : bars_(bars), colors_(colors) {
+        for (Index j = 0; j < std::min<Index>(kRange - 1, std::ssize(bars.close)); ++j) {
+            previous_ = average_.step(bars.close[j]);
+        }
+    }
+
+    void add(Index i, double range, double lowest) {
+        const Index k = i - from_;
+        range_[k] = range;
+        lowest_[k] = lowest;
+        if (k == kZoneBlock - 1) {
+            finish();
+        }
+    }
+
+    // The zones of the bars added since the last block.
+    void finish() {
+        const Index count = std::min(kZoneBlock, std::ssize(bars_.close) - from_);
+        if (count <= 0) {
+            return;
+        }
+        SeededAverage average = average_;
+        double previous = previous_;
+        const double* high = bars_.high.data() + from_;
+        const double* low = bars_.low.data() + from_;
+        const double* close = bars_.close.data() + from_;
+        for (Index k = 0; k < count; ++k) {
+            const double e = average.step(close[k]);
+            // (e[i - 1] - e[i]) / typical price * 25 / range * lowest, with one division: the
+            // slope only picks a zone, and a zone's edges are read exactly.
+            const double range = range_[k];
+            numerator_[k] = range != 0 ? (previous - e) * (75 * lowest_[k]) : kNaN;
+            denominator_[k] = (high[k] + low[k] + close[k]) * range;
+            previous = e;
+        }
+        average_ = average;
+        previous_ = previous;
+        zonesOf(edges_, numerator_, denominator_, count, colors_ + from_);
+        from_ += count;
+    }
+
+  private:
+    const BarColumns& bars_;
+    std::uint8_t* colors_;
+    const ChopZoneEdges edges_;
+    SeededAverage average_ = SeededAverage::ema(34);
+    double previous_ = kNaN;
+    Index from_ = kRange - 1;
+    double range_[kZoneBlock];
+    double lowest_[kZoneBlock];
+    double numerator_[kZoneBlock];
+    double denominator_[kZoneBlock];
+};
+
 std::vector<std::uint8_t> chopZoneColors(const BarColumns& bars) {
-    constexpr int n = 30;
-    const Index size = std::ssize(bars.close);
-    const ChopZoneEdges edges;
+    constexpr int n = ChopZoneBlocks::kRange;
     std::vector<std::uint8_t> colors(bars.size(), 8);
     blocks::GapCount gaps(bars.high, bars.low, n);
-    SeededAverage average = SeededAverage::ema(34);
-    double previous = kNaN;
-    for (Index j = 0; j < std::min<Index>(n - 1, size); ++j) {
-        previous = average.step(bars.close[j]);
-    }
-    blocks::forEachRange(bars.high.data(), bars.low.data(), size, n,
+    ChopZoneBlocks zones(bars, colors.data());
+    blocks::forEachRange(bars.high.data(), bars.low.data(), std::ssize(bars.close), n,
                          [&](Index i, double highest, double lowest) PM_ALWAYS_INLINE {
-                             const double e = average.step(bars.close[i]);
                              gaps.add(i);
-                             // (e[i - 1] - e[i]) / typical price * 25 / range * lowest, with one
-                             // division: the slope only picks a zone, and a zone's edges are read
-                             // exactly (colorOfSlope).
-                             const double range = highest - lowest;
-                             if (gaps.none() && range != 0) {
-                                 const double typical3 = bars.high[i] + bars.low[i] + bars.close[i];
-                                 const double y =
-                                     (previous - e) * (75 * lowest) / (typical3 * range);
-                                 colors[i] = edges.colorOfSlope(y);
-                             }
-                             previous = e;
+                             zones.add(i, gaps.none() ? highest - lowest : 0.0, lowest);
                          });
+    zones.finish();
     return colors;
 }
 

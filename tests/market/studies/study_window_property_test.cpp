@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,43 @@ struct OnePassCase {
 V studyLine(const StudyList& list, const char* id, const char* plot, const TestBars& bars,
             Json saved) {
     return run(studyIn(list, id), bars, saved).values.at(plot);
+}
+
+// The directional indices and the ADX from their definitions: Wilder averages of the moves and
+// of the true range (none at the first bar), each index carried over bars without one.
+struct DirectionalRef {
+    V plus, minus, adx;
+};
+
+DirectionalRef directionalRef(const TestBars& b, int diLen, int adxLen) {
+    const std::size_t size = b.size();
+    V plusDm(size, NaN);
+    V minusDm(size, NaN);
+    for (std::size_t i = 1; i < size; ++i) {
+        const double up = b.high[i] - b.high[i - 1];
+        const double down = -(b.low[i] - b.low[i - 1]);
+        plusDm[i] = std::isnan(up) ? NaN : up > down && up > 0 ? up : 0.0;
+        minusDm[i] = std::isnan(down) ? NaN : down > up && down > 0 ? down : 0.0;
+    }
+    V tr = trueRangeRef(b);
+    tr[0] = NaN;
+    const V range = seededRef(tr, diLen, 1.0L / diLen);
+    const V up = seededRef(plusDm, diLen, 1.0L / diLen);
+    const V down = seededRef(minusDm, diLen, 1.0L / diLen);
+    DirectionalRef out{V(size, NaN), V(size, NaN), {}};
+    V dx(size, NaN);
+    double plus = NaN;
+    double minus = NaN;
+    for (std::size_t i = 0; i < size; ++i) {
+        const double p = ratioRef(100 * up[i], range[i]);
+        const double m = ratioRef(100 * down[i], range[i]);
+        out.plus[i] = plus = std::isnan(p) ? plus : p;
+        out.minus[i] = minus = std::isnan(m) ? minus : m;
+        const double sum = plus + minus;
+        dx[i] = std::fabs(plus - minus) / (sum == 0 ? 1 : sum);
+    }
+    out.adx = map1Ref(seededRef(dx, adxLen, 1.0L / adxLen), [](double x) { return 100 * x; });
+    return out;
 }
 
 const std::vector<OnePassCase>& onePassCases() {
@@ -314,6 +352,43 @@ const std::vector<OnePassCase>& onePassCases() {
              return out;
          },
          1, true},
+        {"adx",
+         [](const TestBars& b, int n) {
+             return studyLine(trendStudies(), "adx", "adx", b, {{"diLen", n}, {"adxLen", n}});
+         },
+         [](const TestBars& b, int n) { return directionalRef(b, n, n).adx; }, 1, true},
+        {"dmi adx",
+         [](const TestBars& b, int n) {
+             return studyLine(trendStudies(), "dmi", "adx", b,
+                              {{"diLen", n}, {"adxLen", std::min(n, 50)}});
+         },
+         [](const TestBars& b, int n) { return directionalRef(b, n, std::min(n, 50)).adx; }, 1,
+         true},
+        {"dmi plus",
+         [](const TestBars& b, int n) {
+             return studyLine(trendStudies(), "dmi", "plus", b, {{"diLen", n}});
+         },
+         [](const TestBars& b, int n) { return directionalRef(b, n, 14).plus; }, 1, true},
+        {"dmi minus",
+         [](const TestBars& b, int n) {
+             return studyLine(trendStudies(), "dmi", "minus", b, {{"diLen", n}});
+         },
+         [](const TestBars& b, int n) { return directionalRef(b, n, 14).minus; }, 1, true},
+        {"trix",
+         [](const TestBars& b, int n) {
+             return studyLine(oscillatorStudies(), "trix", "trix", b, {{"length", n}});
+         },
+         [](const TestBars& b, int n) {
+             const V logs = map1Ref(b.close, [](double c) { return std::log(c); });
+             const long double alpha = 2.0L / (n + 1);
+             const V e = seededRef(seededRef(seededRef(logs, n, alpha), n, alpha), n, alpha);
+             V out(b.size(), NaN);
+             for (std::size_t i = 1; i < out.size(); ++i) {
+                 out[i] = (e[i] - e[i - 1]) * 10000;
+             }
+             return out;
+         },
+         1, true},
         {"vortex plus",
          [](const TestBars& b, int n) {
              return studyLine(trendStudies(), "vortex", "plus", b, {{"length", n}});
@@ -523,6 +598,112 @@ TEST(WindowProperty, ChopZoneColoursFollowTheirRecipe) {
         EXPECT_GT(std::count(expected.begin(), expected.end(), 4), 10);
         const StudyOutput out = run(studyIn(trendStudies(), "chopzone"), bars, {});
         EXPECT_EQ(out.colors.at("zone"), expected);
+    }
+}
+
+// The zone of a slope from the angle formula: acos(1 / sqrt(y^2 + 1)) in whole degrees, negative
+// for a rising average, against the zone thresholds.
+std::uint8_t zoneOfSlope(double y) {
+    if (std::isnan(y)) {
+        return 8;
+    }
+    double angle = std::round(std::acos(1 / std::sqrt(y * y + 1)) * 180 / M_PI);
+    angle = y > 0 ? -angle : angle;
+    return angle >= 5       ? 0
+           : angle >= 3.57  ? 1
+           : angle >= 2.14  ? 2
+           : angle >= 0.71  ? 3
+           : angle <= -5    ? 4
+           : angle <= -3.57 ? 5
+           : angle <= -2.14 ? 6
+           : angle <= -0.71 ? 7
+                            : 8;
+}
+
+TEST(WindowProperty, ChopZoneColoursOnTheirEdges) {
+    // 34 flat bars, then one whose close puts its slope near a zone's edge (where the rounded
+    // angle steps: near the tangents of 0.5, 2.5, 3.5 and 4.5 degrees, either sign), or a
+    // billionth either side of one: closes 128 ulps apart across 2e-11 of the slope, then
+    // every ulp around the step. Each is coloured as the formula colours the slope the study
+    // takes (its one division). The low is set so that the close moves 30 away from the
+    // average, where an ulp of the close moves the slope by a few ulps.
+    constexpr double flat = 100;
+    constexpr double high = 200;
+    const double alpha = 2.0 / 35;
+    const V seed(34, flat);
+    const double e = pm::market::ta::ema(seed, 34).back();
+    for (const double degrees : {0.5, 2.5, 3.5, 4.5}) {
+        for (const double sign : {1.0, -1.0}) {
+            for (const double hair : {0.0, 1e-9, -1e-9}) {
+                SCOPED_TRACE(std::to_string(degrees) + " degrees, sign " + std::to_string(sign) +
+                             ", hair " + std::to_string(hair));
+                const double target = sign * std::tan(degrees * M_PI / 180) * (1 + hair);
+                // y = k (e - c) / (high + low + c) with k = 75 alpha low / (high - low).
+                double low = 1;
+                for (int round = 0; round < 50; ++round) {
+                    const double k = target * (high + low + flat - 30 * sign) / (30 * sign);
+                    low = k * high / (75 * alpha + k);
+                }
+                const double k = 75 * alpha * low / (high - low);
+                const double centre = (k * e - target * (high + low)) / (target + k);
+                const double ulp = std::nextafter(centre, 1000.0) - centre;
+                // The zone of the bars with this last close, checked against the formula's.
+                const auto zoneAt = [&](double close) {
+                    TestBars bars;
+                    for (int i = 0; i < 34; ++i) {
+                        bars.add(flat, high, low, flat, 1);
+                    }
+                    bars.add(flat, high, low, close, 1);
+                    const V average = pm::market::ta::ema(bars.close, 34);
+                    const double slope = (average[33] - average[34]) * (75 * low) /
+                                         ((high + low + close) * (high - low));
+                    const std::uint8_t expected = zoneOfSlope(slope);
+                    const StudyOutput out = run(studyIn(trendStudies(), "chopzone"), bars, {});
+                    EXPECT_EQ(out.colors.at("zone").back(), expected) << "close " << close;
+                    return expected;
+                };
+                std::optional<double> step;
+                std::uint8_t last = zoneAt(centre - 300 * 128 * ulp);
+                for (int j = -299; j <= 300; ++j) {
+                    const double close = centre + j * 128 * ulp;
+                    const std::uint8_t zone = zoneAt(close);
+                    if (zone != last) {
+                        step = close;
+                    }
+                    last = zone;
+                }
+                EXPECT_EQ(step.has_value(), hair == 0);
+                if (step) {
+                    double close = *step - 200 * ulp;
+                    for (int j = 0; j < 200; ++j) {
+                        zoneAt(close = std::nextafter(close, 1000.0));
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(WindowProperty, DirectionalLinesOverLongRunsWithoutGaps) {
+    // Gaps only every few thousand bars: whole blocks of bars without one take the unchecked
+    // steps, and the lines pick up again after each gap.
+    for (const Walk walk : kWalks) {
+        const V closes = sparseGapWalk(walk.seed + 40, 20'000, walk.level, 0);
+        TestBars bars;
+        for (std::size_t i = 0; i < closes.size(); ++i) {
+            const double reach = walk.level * 5e-3 * (1 + (i % 5) / 5.0);
+            const double open = i > 0 ? closes[i - 1] : closes[i];
+            bars.add(open, closes[i] + reach, closes[i] - reach * (1 + (i % 3)) / 3, closes[i], 1);
+        }
+        for (const int n : {1, 14, 100}) {
+            SCOPED_TRACE("seed " + std::to_string(walk.seed) + ", length " + std::to_string(n));
+            const DirectionalRef expected = directionalRef(bars, n, std::min(n, 50));
+            const StudyOutput out = run(studyIn(trendStudies(), "dmi"), bars,
+                                        {{"diLen", n}, {"adxLen", std::min(n, 50)}});
+            EXPECT_TRUE(close(out.values.at("adx"), expected.adx, 1));
+            EXPECT_TRUE(close(out.values.at("plus"), expected.plus, 1));
+            EXPECT_TRUE(close(out.values.at("minus"), expected.minus, 1));
+        }
     }
 }
 
