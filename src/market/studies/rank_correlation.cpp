@@ -11,8 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "market/studies/ta_moments.h"
-
 namespace pm::market {
 
 namespace {
@@ -207,107 +205,163 @@ struct ScanSums {
     }
 };
 
-using Doubles = double __attribute__((vector_size(32)));
-using Counts = std::int64_t __attribute__((vector_size(32)));
-using Bits = std::uint64_t __attribute__((vector_size(32)));
-constexpr int kWidth = 4;
-
-// The packed terms of the bars t ... t + 3, one lane each: lane k compares v[t + k - n + 1 + i]
-// with the leaving and joining values of bar t + k, so one load serves four bars (t >= n).
-struct PackedLanes {
-    Counts lowerOld = {};
-    Counts equalOld = {};
-    Counts lowerNew = {};
-    Counts equalNew = {};
+// Vectors of W bars' values and packed sums: W = 8 fills an AVX-512 register, W = 4 an AVX2
+// one, W = 2 an SSE2 one.
+template <int W>
+struct Lanes;
+template <>
+struct Lanes<2> {
+    using Doubles = double __attribute__((vector_size(16)));
+    using Counts = std::int64_t __attribute__((vector_size(16)));
+    using Bits = std::uint64_t __attribute__((vector_size(16)));
+};
+template <>
+struct Lanes<4> {
+    using Doubles = double __attribute__((vector_size(32)));
+    using Counts = std::int64_t __attribute__((vector_size(32)));
+    using Bits = std::uint64_t __attribute__((vector_size(32)));
+};
+template <>
+struct Lanes<8> {
+    using Doubles = double __attribute__((vector_size(64)));
+    using Counts = std::int64_t __attribute__((vector_size(64)));
+    using Bits = std::uint64_t __attribute__((vector_size(64)));
 };
 
-[[gnu::always_inline]] inline PackedLanes lanesAt(const double* v, std::int64_t t, std::int64_t n) {
+// The vector helpers below are always inlined into the function of their instruction set, so
+// no vector crosses a call: the ABI note on returning them (given at the end of the file) does
+// not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// The packed terms of the bars t ... t + W - 1, one lane each: lane k compares
+// v[t + k - n + 1 + i] with the leaving and joining values of bar t + k, so one load serves
+// every lane's bar (t >= n).
+template <int W>
+struct PackedLanes {
+    typename Lanes<W>::Counts lowerOld = {};
+    typename Lanes<W>::Counts equalOld = {};
+    typename Lanes<W>::Counts lowerNew = {};
+    typename Lanes<W>::Counts equalNew = {};
+};
+
+template <int W>
+[[gnu::always_inline]] inline PackedLanes<W> lanesAt(const double* v, std::int64_t t,
+                                                     std::int64_t n) {
+    using Doubles = typename Lanes<W>::Doubles;
+    using Counts = typename Lanes<W>::Counts;
     Doubles xOld;
     Doubles xNew;
     std::memcpy(&xOld, v + t - n, sizeof xOld);
     std::memcpy(&xNew, v + t, sizeof xNew);
     const double* shared = v + t - n + 1;
     Counts key = Counts{} + (kPlace + 1);
-    PackedLanes p;
+    PackedLanes<W> p;
     for (std::int64_t i = 0; i < n - 1; ++i) {
         Doubles x;
         std::memcpy(&x, shared + i, sizeof x);
-        p.lowerOld += (x < xOld) & key;
-        p.equalOld += (x == xOld) & key;
-        p.lowerNew += (x < xNew) & key;
-        p.equalNew += (x == xNew) & key;
+        if constexpr (W == 8) {
+            // Selected sums: one masked add each in AVX-512.
+            p.lowerOld = x < xOld ? p.lowerOld + key : p.lowerOld;
+            p.equalOld = x == xOld ? p.equalOld + key : p.equalOld;
+            p.lowerNew = x < xNew ? p.lowerNew + key : p.lowerNew;
+            p.equalNew = x == xNew ? p.equalNew + key : p.equalNew;
+        } else {
+            // Sums of masked keys: no masked adds before AVX-512.
+            p.lowerOld += (x < xOld) & key;
+            p.equalOld += (x == xOld) & key;
+            p.lowerNew += (x < xNew) & key;
+            p.equalNew += (x == xNew) & key;
+        }
         key += kPlace;
     }
     return p;
 }
 
 // Exact for |c| < 2^51: the integer added into the mantissa of 2^52 + 2^51.
-[[gnu::always_inline]] inline Doubles toDoubles(Counts c) {
+template <class Counts>
+[[gnu::always_inline]] inline auto toDoubles(Counts c) {
+    using Doubles = typename Lanes<sizeof(Counts) / 8>::Doubles;
     constexpr std::int64_t kOffsetBits = 0x4338'0000'0000'0000;
     return std::bit_cast<Doubles>(c + kOffsetBits) - 0x1.8p52;
 }
 
+template <class Counts>
 [[gnu::always_inline]] inline Counts placesOf(Counts packed) {
+    using Bits = typename Lanes<sizeof(Counts) / 8>::Bits;
     return std::bit_cast<Counts>(std::bit_cast<Bits>(packed) >> kCountBits);
 }
 
 // The lanes moved up by `by` places, zeros coming in.
-template <int by>
-[[gnu::always_inline]] inline Doubles movedUp(Doubles x) {
+template <int by, class Doubles, std::size_t... lane>
+[[gnu::always_inline]] inline Doubles movedUp(Doubles x, std::index_sequence<lane...>) {
+    constexpr int width = sizeof...(lane);
     constexpr Doubles zero = {};
 #if defined(__clang__)
-    if constexpr (by == 1) {
-        return __builtin_shufflevector(x, zero, 4, 0, 1, 2);
-    } else {
-        return __builtin_shufflevector(x, zero, 4, 5, 0, 1);
-    }
+    return __builtin_shufflevector(x, zero, (lane < by ? width : lane - by)...);
 #else
-    constexpr Counts order = by == 1 ? Counts{4, 0, 1, 2} : Counts{4, 5, 0, 1};
-    return __builtin_shuffle(x, zero, order);
+    using Counts = typename Lanes<width>::Counts;
+    return __builtin_shuffle(x, zero,
+                             Counts{(lane < by ? width : static_cast<std::int64_t>(lane) - by)...});
 #endif
 }
 
+// Every lane plus those below it.
+template <int W, class Doubles>
+[[gnu::always_inline]] inline Doubles runningSums(Doubles x) {
+    constexpr auto lanes = std::make_index_sequence<W>();
+    x += movedUp<1>(x, lanes);
+    if constexpr (W > 2) {
+        x += movedUp<2>(x, lanes);
+    }
+    if constexpr (W > 4) {
+        x += movedUp<4>(x, lanes);
+    }
+    return x;
+}
+
 // Bars first ... up to last (first >= n) whose windows, and the bar each drops, are all
-// usable: four bars at a time, their changes of R summed in the lanes (exact integers, so in
-// any order). Returns the first bar not taken.
+// usable: a vector of bars at a time, their changes of R summed in the lanes (exact integers,
+// so in any order). Returns the first bar not taken.
+template <int W>
 [[gnu::always_inline]] inline std::int64_t wholeWindows(const double* v, std::int64_t first,
                                                         std::int64_t last, ScanSums& sums,
                                                         double* out) {
+    using Doubles = typename Lanes<W>::Doubles;
+    using Counts = typename Lanes<W>::Counts;
     const std::int64_t n = sums.n;
     const double fourN = static_cast<double>(4 * n);
     const double slide = static_cast<double>(4 * n * (n - 1));
     Doubles r = Doubles{} + static_cast<double>(sums.r);
     std::int64_t t = first;
-    for (; t + kWidth <= last; t += kWidth) {
-        const PackedLanes p = lanesAt(v, t, n);
+    for (; t + W <= last; t += W) {
+        const PackedLanes<W> p = lanesAt<W>(v, t, n);
         const Counts places = 2 * (placesOf(p.lowerNew) - placesOf(p.lowerOld)) +
                               placesOf(p.equalNew) - placesOf(p.equalOld);
         const Doubles equalNew = toDoubles(p.equalNew & kCountMask);
         const Doubles equalOld = toDoubles(p.equalOld & kCountMask);
         const Doubles below = toDoubles(2 * (p.lowerNew & kCountMask) + (p.equalNew & kCountMask));
-        Doubles change = 4 * toDoubles(places) + slide - fourN * below -
-                         (equalNew - equalOld) * (equalNew + equalOld + 1);
-        change += movedUp<1>(change);
-        change += movedUp<2>(change);
-        const Doubles running = r + change;
+        const Doubles change = 4 * toDoubles(places) + slide - fourN * below -
+                               (equalNew - equalOld) * (equalNew + equalOld + 1);
+        const Doubles running = r + runningSums<W>(change);
         const Doubles value = (1 - sums.scale * ((sums.offset + running) * 0.25)) * 100;
         std::memcpy(out + t, &value, sizeof value);
-        r = Doubles{} + running[kWidth - 1];
+        r = Doubles{} + running[W - 1];
     }
     sums.r = static_cast<std::int64_t>(r[0]);
     sums.shared = n - 1;
     return t;
 }
 
-// Bars first ... last - 1 one at a time, their terms four bars at a time where the window is
-// whole.
+// Bars first ... last - 1 one at a time, their terms a vector of bars at a time where the
+// window is whole.
+template <int W>
 [[gnu::always_inline]] inline void anyWindows(const double* v, std::int64_t first,
                                               std::int64_t last, ScanSums& sums, double* out) {
     const std::int64_t n = sums.n;
     std::int64_t t = first;
-    for (; t >= n && t + kWidth <= last; t += kWidth) {
-        const PackedLanes p = lanesAt(v, t, n);
-        for (int k = 0; k < kWidth; ++k) {
+    for (; t >= n && t + W <= last; t += W) {
+        const PackedLanes<W> p = lanesAt<W>(v, t, n);
+        for (int k = 0; k < W; ++k) {
             out[t + k] =
                 sums.step(v, t + k, {p.lowerOld[k], p.equalOld[k], p.lowerNew[k], p.equalNew[k]});
         }
@@ -319,12 +373,9 @@ template <int by>
 
 // O(length) a bar, but with a small constant and no branches, so it wins for short windows. The
 // windows of a block of bars without unusable values take the fast path of `wholeWindows`.
-PM_STUDIES_VECTOR_CLONES
-Series rciByScan(View src, int length) {
+template <int W>
+[[gnu::always_inline]] inline Series scanOf(View src, int length) {
     const std::int64_t size = std::ssize(src);
-    if (length < 2 || length > size) {
-        return column(src.size(), kNaN);
-    }
     Series out = blankColumn(src.size());
     const bool gaps = holdsUnusable(src);
     const Scratch clean =
@@ -337,14 +388,42 @@ Series rciByScan(View src, int length) {
     while (t < size) {
         const std::int64_t end = std::min(size, t < n ? n : t + kBlock);
         if (t >= n && (!gaps || !holdsUnusable(View(v + t - n, v + end)))) {
-            const std::int64_t taken = wholeWindows(v, t, end, sums, out.data());
-            anyWindows(v, taken, end, sums, out.data());
+            const std::int64_t taken = wholeWindows<W>(v, t, end, sums, out.data());
+            anyWindows<W>(v, taken, end, sums, out.data());
         } else {
-            anyWindows(v, t, end, sums, out.data());
+            anyWindows<W>(v, t, end, sums, out.data());
         }
         t = end;
     }
     return out;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx512f")]] Series scanInAvx512(View src, int length) {
+    return scanOf<8>(src, length);
+}
+[[gnu::target("avx2")]] Series scanInAvx2(View src, int length) {
+    return scanOf<4>(src, length);
+}
+#endif
+
+// The scan in the widest form the processor runs (the library never contracts to fused
+// multiply-adds, and the sums are of integers: every form gives the same values).
+Series rciByScan(View src, int length) {
+    if (length < 2 || length > std::ssize(src)) {
+        return column(src.size(), kNaN);
+    }
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx512) {
+        return scanInAvx512(src, length);
+    }
+    if (avx2) {
+        return scanInAvx2(src, length);
+    }
+#endif
+    return scanOf<2>(src, length);
 }
 
 }  // namespace
