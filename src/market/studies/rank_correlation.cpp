@@ -285,6 +285,14 @@ template <class Counts>
     return std::bit_cast<Doubles>(c + kOffsetBits) - 0x1.8p52;
 }
 
+// The inverse, for doubles that hold integers.
+template <class Doubles>
+[[gnu::always_inline]] inline auto toCounts(Doubles d) {
+    using Counts = typename Lanes<sizeof(Doubles) / 8>::Counts;
+    constexpr std::int64_t kOffsetBits = 0x4338'0000'0000'0000;
+    return std::bit_cast<Counts>(d + 0x1.8p52) - kOffsetBits;
+}
+
 template <class Counts>
 [[gnu::always_inline]] inline Counts placesOf(Counts packed) {
     using Bits = typename Lanes<sizeof(Counts) / 8>::Bits;
@@ -331,10 +339,11 @@ template <int W>
     const std::int64_t n = sums.n;
     const double fourN = static_cast<double>(4 * n);
     const double slide = static_cast<double>(4 * n * (n - 1));
-    Doubles r = Doubles{} + static_cast<double>(sums.r);
-    std::int64_t t = first;
-    for (; t + W <= last; t += W) {
-        const PackedLanes<W> p = lanesAt<W>(v, t, n);
+    constexpr std::int64_t kMost = 256;
+    const std::int64_t count = std::min(last - first, kMost) / W * W;
+    std::int64_t changes[kMost];
+    for (std::int64_t k = 0; k < count; k += W) {
+        const PackedLanes<W> p = lanesAt<W>(v, first + k, n);
         const Counts places = 2 * (placesOf(p.lowerNew) - placesOf(p.lowerOld)) +
                               placesOf(p.equalNew) - placesOf(p.equalOld);
         const Doubles equalNew = toDoubles(p.equalNew & kCountMask);
@@ -342,12 +351,23 @@ template <int W>
         const Doubles below = toDoubles(2 * (p.lowerNew & kCountMask) + (p.equalNew & kCountMask));
         const Doubles change = 4 * toDoubles(places) + slide - fourN * below -
                                (equalNew - equalOld) * (equalNew + equalOld + 1);
-        const Doubles running = r + runningSums<W>(change);
-        const Doubles value = (1 - sums.scale * ((sums.offset + running) * 0.25)) * 100;
-        std::memcpy(out + t, &value, sizeof value);
-        r = Doubles{} + running[W - 1];
+        const Counts exact = toCounts(change);
+        std::memcpy(changes + k, &exact, sizeof exact);
     }
-    sums.r = static_cast<std::int64_t>(r[0]);
+    // The running sum in the integer units, which leave the vector units to the counts.
+    std::int64_t r = sums.r;
+    for (std::int64_t k = 0; k < count; ++k) {
+        r += changes[k];
+        changes[k] = r;
+    }
+    sums.r = r;
+    for (std::int64_t k = 0; k < count; k += W) {
+        Counts running;
+        std::memcpy(&running, changes + k, sizeof running);
+        const Doubles value = (1 - sums.scale * ((sums.offset + toDoubles(running)) * 0.25)) * 100;
+        std::memcpy(out + first + k, &value, sizeof value);
+    }
+    const std::int64_t t = first + count;
     sums.shared = n - 1;
     return t;
 }
