@@ -205,6 +205,9 @@ struct ScanSums {
     }
 };
 
+// The fast path takes at most this many bars at a time.
+constexpr std::int64_t kBlock = 256;
+
 // Vectors of W bars' values and packed sums: W = 8 fills an AVX-512 register, W = 4 an AVX2
 // one, W = 2 an SSE2 one.
 template <int W>
@@ -339,9 +342,8 @@ template <int W>
     const std::int64_t n = sums.n;
     const double fourN = static_cast<double>(4 * n);
     const double slide = static_cast<double>(4 * n * (n - 1));
-    constexpr std::int64_t kMost = 256;
-    const std::int64_t count = std::min(last - first, kMost) / W * W;
-    std::int64_t changes[kMost];
+    const std::int64_t count = std::min(last - first, kBlock) / W * W;
+    std::int64_t changes[kBlock];
     for (std::int64_t k = 0; k < count; k += W) {
         const PackedLanes<W> p = lanesAt<W>(v, first + k, n);
         const Counts places = 2 * (placesOf(p.lowerNew) - placesOf(p.lowerOld)) +
@@ -372,16 +374,17 @@ template <int W>
     return t;
 }
 
-// Bars first ... last - 1 one at a time, their terms a vector of bars at a time where the
-// window is whole.
+// Bars first ... last - 1 one at a time, their terms a vector of bars at a time wherever the
+// series holds a whole vector of them (those past `last` are counted and left).
 template <int W>
-[[gnu::always_inline]] inline void anyWindows(const double* v, std::int64_t first,
-                                              std::int64_t last, ScanSums& sums, double* out) {
+[[gnu::always_inline]] inline void anyWindows(const double* v, std::int64_t size,
+                                              std::int64_t first, std::int64_t last, ScanSums& sums,
+                                              double* out) {
     const std::int64_t n = sums.n;
     std::int64_t t = first;
-    for (; t >= n && t + W <= last; t += W) {
+    for (; t >= n && t < last && t + W <= size; t += W) {
         const PackedLanes<W> p = lanesAt<W>(v, t, n);
-        for (int k = 0; k < W; ++k) {
+        for (int k = 0; k < W && t + k < last; ++k) {
             out[t + k] =
                 sums.step(v, t + k, {p.lowerOld[k], p.equalOld[k], p.lowerNew[k], p.equalNew[k]});
         }
@@ -403,16 +406,36 @@ template <int W>
     const double* v = gaps ? clean.data() : src.data();
     const std::int64_t n = length;
     ScanSums sums(n);
-    constexpr std::int64_t kBlock = 256;
-    std::int64_t t = 0;
-    while (t < size) {
-        const std::int64_t end = std::min(size, t < n ? n : t + kBlock);
-        if (t >= n && (!gaps || !holdsUnusable(View(v + t - n, v + end)))) {
-            const std::int64_t taken = wholeWindows<W>(v, t, end, sums, out.data());
-            anyWindows<W>(v, taken, end, sums, out.data());
-        } else {
-            anyWindows<W>(v, t, end, sums, out.data());
+    anyWindows<W>(v, size, 0, n, sums, out.data());
+    // The first unusable bar at or after `from`, asked in rising order (each bar is read once).
+    std::int64_t unusable = gaps ? 0 : size;
+    const auto unusableFrom = [&](std::int64_t from) {
+        unusable = std::max(unusable, std::min(from, size));
+        while (unusable < size && usable(v[unusable])) {
+            ++unusable;
         }
+        return unusable;
+    };
+    std::int64_t t = n;
+    while (t < size) {
+        std::int64_t bad = unusableFrom(t - n);
+        if (bad > t) {
+            while (t < bad) {
+                const std::int64_t stop = std::min(bad, t + kBlock);
+                const std::int64_t taken = wholeWindows<W>(v, t, stop, sums, out.data());
+                anyWindows<W>(v, size, taken, stop, sums, out.data());
+                t = stop;
+            }
+            continue;
+        }
+        // The bars whose windows, or the bars they drop, hold an unusable one: up to n + 1 bars
+        // past the last of a run of unusable bars less than that apart.
+        std::int64_t end = bad + n + 1;
+        while ((bad = unusableFrom(bad + 1)) <= end && bad < size) {
+            end = bad + n + 1;
+        }
+        end = std::min(end, size);
+        anyWindows<W>(v, size, t, end, sums, out.data());
         t = end;
     }
     return out;
@@ -427,20 +450,29 @@ template <int W>
 }
 #endif
 
-// The scan in the widest form the processor runs (the library never contracts to fused
-// multiply-adds, and the sums are of integers: every form gives the same values).
-Series rciByScan(View src, int length) {
-    if (length < 2 || length > std::ssize(src)) {
-        return column(src.size(), kNaN);
-    }
+// The lanes of the widest scan the processor runs.
+int scanWidth() {
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const bool avx512 = __builtin_cpu_supports("avx512f");
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx512) {
-        return scanInAvx512(src, length);
-    }
-    if (avx2) {
-        return scanInAvx2(src, length);
+    static const int width = __builtin_cpu_supports("avx512f") ? 8
+                             : __builtin_cpu_supports("avx2")  ? 4
+                                                               : 2;
+    return width;
+#else
+    return 2;
+#endif
+}
+
+// The scan in that form (the library never contracts to fused multiply-adds, and the sums are
+// of integers: every form gives the same values).
+Series rciByScan(View src, int length) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    switch (scanWidth()) {
+        case 8:
+            return scanInAvx512(src, length);
+        case 4:
+            return scanInAvx2(src, length);
+        default:
+            break;
     }
 #endif
     return scanOf<2>(src, length);
@@ -448,10 +480,14 @@ Series rciByScan(View src, int length) {
 
 }  // namespace
 
-// Both are exact (integer rank sums), so the choice changes only the cost.
+// Both are exact (integer rank sums), so the choice changes only the cost: the scan's grows with
+// length / lanes, the tree's with log(length) but from a far larger start (its lookups miss the
+// cache), and they cross near 300 bars a lane.
 Series rciOf(View src, int length) {
-    constexpr int kScanUpTo = 160;  // well inside the packed counts
-    return length <= kScanUpTo ? rciByScan(src, length) : rciByRankTree(src, length);
+    if (length < 2 || length > std::ssize(src)) {
+        return column(src.size(), kNaN);
+    }
+    return length <= 250 * scanWidth() ? rciByScan(src, length) : rciByRankTree(src, length);
 }
 
 }  // namespace pm::market
