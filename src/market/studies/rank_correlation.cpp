@@ -302,37 +302,9 @@ template <class Counts>
     return std::bit_cast<Counts>(std::bit_cast<Bits>(packed) >> kCountBits);
 }
 
-// The lanes moved up by `by` places, zeros coming in.
-template <int by, class Doubles, std::size_t... lane>
-[[gnu::always_inline]] inline Doubles movedUp(Doubles x, std::index_sequence<lane...>) {
-    constexpr int width = sizeof...(lane);
-    constexpr Doubles zero = {};
-#if defined(__clang__)
-    return __builtin_shufflevector(x, zero, (lane < by ? width : lane - by)...);
-#else
-    using Counts = typename Lanes<width>::Counts;
-    return __builtin_shuffle(x, zero,
-                             Counts{(lane < by ? width : static_cast<std::int64_t>(lane) - by)...});
-#endif
-}
-
-// Every lane plus those below it.
-template <int W, class Doubles>
-[[gnu::always_inline]] inline Doubles runningSums(Doubles x) {
-    constexpr auto lanes = std::make_index_sequence<W>();
-    x += movedUp<1>(x, lanes);
-    if constexpr (W > 2) {
-        x += movedUp<2>(x, lanes);
-    }
-    if constexpr (W > 4) {
-        x += movedUp<4>(x, lanes);
-    }
-    return x;
-}
-
-// Bars first ... up to last (first >= n) whose windows, and the bar each drops, are all
-// usable: a vector of bars at a time, their changes of R summed in the lanes (exact integers,
-// so in any order). Returns the first bar not taken.
+// Bars first ... up to last (first >= n, at most a block) whose windows, and the bar each
+// drops, are all usable, in whole vectors: their changes of R first, a vector of bars at a time,
+// then the running sum, then the values. Returns the first bar not taken.
 template <int W>
 [[gnu::always_inline]] inline std::int64_t wholeWindows(const double* v, std::int64_t first,
                                                         std::int64_t last, ScanSums& sums,
@@ -369,9 +341,8 @@ template <int W>
         const Doubles value = (1 - sums.scale * ((sums.offset + toDoubles(running)) * 0.25)) * 100;
         std::memcpy(out + first + k, &value, sizeof value);
     }
-    const std::int64_t t = first + count;
     sums.shared = n - 1;
-    return t;
+    return first + count;
 }
 
 // Bars first ... last - 1 one at a time, their terms a vector of bars at a time wherever the
@@ -394,8 +365,8 @@ template <int W>
     }
 }
 
-// O(length) a bar, but with a small constant and no branches, so it wins for short windows. The
-// windows of a block of bars without unusable values take the fast path of `wholeWindows`.
+// O(length) a bar, but with a small constant and no branches. Runs of bars whose windows (and
+// the bars they drop) hold no unusable value take the fast path of `wholeWindows`.
 template <int W>
 [[gnu::always_inline]] inline Series scanOf(View src, int length) {
     const std::int64_t size = std::ssize(src);
