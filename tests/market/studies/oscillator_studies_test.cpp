@@ -285,6 +285,28 @@ TEST(OscillatorStudies, RankCorrelationIndex) {
     }
 }
 
+// Windows of over 2,000 bars take the rank tree on every processor, shorter ones the scan on
+// most: both against the definition on the last windows (each costs length^2 to recompute),
+// with ties and a gap in the first window.
+TEST(OscillatorStudies, RankCorrelationOfLongWindows) {
+    V src;
+    for (int i = 0; i < 2300; ++i) {
+        src.push_back(std::round(5 * std::sin(i * 0.7) + (i % 4)));
+    }
+    src[40] = NaN;
+    for (const int n : {1999, 2001, 2250}) {
+        const V actual = valuesOf("rci", TestBars::fromCloses(src), {{"length", n}});
+        for (int t = n - 1; t < 40 + n; ++t) {
+            EXPECT_TRUE(std::isnan(actual[t])) << n << ", " << t;
+        }
+        constexpr int kChecked = 4;
+        const V expected = rciByDefinition(V(src.end() - (n + kChecked - 1), src.end()), n);
+        EXPECT_TRUE(seriesNear(V(actual.end() - kChecked, actual.end()),
+                               V(expected.end() - kChecked, expected.end())))
+            << n;
+    }
+}
+
 TEST(OscillatorStudies, ChainedAveragesFollowTheirDefinition) {
     namespace ta = pm::market::ta;
     TestBars bars = wave(200);

@@ -728,3 +728,17 @@ TEST(WindowProperty, AwesomeOscillatorWithoutGaps) {
                           1e-4 * walk.level));
     }
 }
+
+TEST(WindowProperty, RankCorrelationOverLongCleanRuns) {
+    // Gaps only every few thousand bars and prices on a tick: most windows take the scan's pass
+    // for runs without gaps, with many ties.
+    for (const Walk walk : kWalks) {
+        const V closes = sparseGapWalk(walk.seed + 40, 4000, walk.level, walk.level * 1e-3);
+        const TestBars bars = TestBars::fromCloses(closes);
+        for (const int n : {2, 3, 9, 10, 17, 64, 100}) {
+            SCOPED_TRACE("seed " + std::to_string(walk.seed) + ", length " + std::to_string(n));
+            EXPECT_TRUE(close(studyLine(oscillatorStudies(), "rci", "rci", bars, {{"length", n}}),
+                              rciRef(closes, n), 1));
+        }
+    }
+}
