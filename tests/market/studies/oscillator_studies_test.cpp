@@ -261,7 +261,7 @@ TEST(OscillatorStudies, RankCorrelationIndex) {
                            {NaN, NaN, 50}));
 
     // Against the definition on a series with many ties and a gap, for short windows and for
-    // long ones (which take another path).
+    // long ones (which take another path on processors without wide vectors).
     V src;
     for (int i = 0; i < 400; ++i) {
         src.push_back(std::round(5 * std::sin(i * 0.7) + (i % 4)));
