@@ -28,15 +28,20 @@ using Averages = double __attribute__((vector_size(32)));
 constexpr Index kBlock = 256;
 constexpr int kGroup = 4;
 
-// The one-bar change in percent of the earlier close; NaN at bar 0 and where that close is 0.
+// The one-bar change in percent of the earlier close (NaN at bar 0 and where that close is 0) into
+// out, and how many bars from 1 on have a move (the change itself) that is not usable.
 PM_STUDIES_VECTOR_CLONES
-void oneBarRocInto(const double* close, Index size, double* __restrict out) {
+std::int64_t oneBarRocInto(const double* close, Index size, double* __restrict out) {
     if (size > 0) {
         out[0] = kNaN;
     }
+    std::int64_t unusable = 0;
     for (Index i = 1; i < size; ++i) {
-        out[i] = guardedDiv((close[i] - close[i - 1]) * 100, close[i - 1]);
+        const double move = close[i] - close[i - 1];
+        out[i] = guardedDiv(move * 100, close[i - 1]);
+        unusable += !usable(move);
     }
+    return unusable;
 }
 
 // The run of rising (positive) or falling (negative) closes after a close and the one before
@@ -68,17 +73,14 @@ struct SeededState {
 };
 
 // The percent ranks of the bars in place of their rank counts (NaN before bar rocLength and where
-// the change is NaN), by a table of k * 100 / rocLength: the quotient of each count, exactly.
-void ranksInPlace(const double* roc, Index size, int rocLength, const double* percentOfCount,
-                  double* __restrict counts) {
-    const Index first = std::clamp<Index>(rocLength, 0, size);
+// the change is NaN), on whole vectors.
+PM_STUDIES_VECTOR_CLONES
+void ranksInPlace(const double* roc, Index size, int rocLength, double* __restrict counts) {
+    const Index first = rocLength > 0 ? std::min<Index>(rocLength, size) : size;
     std::fill(counts, counts + first, kNaN);
-    if (rocLength <= 0) {
-        std::fill(counts, counts + size, kNaN);
-        return;
-    }
     for (Index i = first; i < size; ++i) {
-        counts[i] = std::isnan(roc[i]) ? kNaN : percentOfCount[static_cast<Index>(counts[i])];
+        const double percent = counts[i] * 100.0 / rocLength;
+        counts[i] = std::isnan(roc[i]) ? kNaN : percent;
     }
 }
 
@@ -180,13 +182,14 @@ template <bool Gaps>
     state.streakValue = streakValue;
 }
 
-// Whether every one-bar change of the closes from `start` (>= 1) on, `count` of them, is usable.
+// Whether every move (one-bar change) of the closes from `start` (>= 1) on, `count` of them, is
+// usable.
 bool movesUsable(const double* close, Index start, Index count);
 
 // The seeded pass over the bars from `start` (>= 1) on into out, a block at a time: the averages
 // of each block, and beside them the quotients of the block before.
 PM_STUDIES_VECTOR_CLONES
-void seededPass(const double* close, const double* rank, Index start, Index size,
+void seededPass(const double* close, const double* rank, Index start, Index size, bool gaps,
                 SeededState& state, double* __restrict out) {
     alignas(32) Averages stepped[2][kBlock];
     Index pendingStart = start;
@@ -200,7 +203,7 @@ void seededPass(const double* close, const double* rank, Index start, Index size
         // end of the series) after the pass.
         const Index pendingGroups = pendingCount / kGroup;
         double* pendingOut = out + pendingStart;
-        if (movesUsable(close, from, count)) {
+        if (!gaps || movesUsable(close, from, count)) {
             stepBlock<false>(close, from, count, state, stepped[current], pending,
                              rank + pendingStart, pendingGroups, pendingOut);
         } else {
@@ -230,12 +233,11 @@ void seededPass(const double* close, const double* rank, Index start, Index size
 
 PM_STUDIES_VECTOR_CLONES
 bool movesUsable(const double* close, Index start, Index count) {
-    bool usableAll = true;
+    std::int64_t unusable = 0;  // a count, which the loop can sum on whole vectors
     for (Index i = start; i < start + count; ++i) {
-        const double move = close[i] - close[i - 1];
-        usableAll &= move - move == 0;
+        unusable += !usable(close[i] - close[i - 1]);
     }
-    return usableAll;
+    return unusable == 0;
 }
 
 // The pass of `connorsRsiOf` over the closes and the percent ranks into out.
@@ -249,14 +251,15 @@ class ConnorsPass {
         state_.keep = Averages{1 - closeAlpha, 1 - streakAlpha, 1 - closeAlpha, 1 - streakAlpha};
     }
 
-    void run(const double* rank, Index size, double* __restrict out) {
+    // `gaps`: some bar has a move that is not usable.
+    void run(const double* rank, Index size, bool gaps, double* __restrict out) {
         Index start = 0;
         // Bar 0 never seeds an RSI (its moves are NaN), so the seeded pass starts from bar 1 on.
         for (; start < size && !(closeRsi_.seeded() && streakRsi_.seeded()); start += kBlock) {
             unseededBlock(rank, start, std::min(kBlock, size - start), out);
         }
         if (start < size) {
-            seededPass(close_, rank, start, size, state_, out);
+            seededPass(close_, rank, start, size, gaps, state_, out);
         }
     }
 
@@ -313,18 +316,14 @@ class ConnorsPass {
 Series connorsRsiOf(View close, int rsiLength, int updownLength, int rocLength) {
     const Index size = std::ssize(close);
     Scratch roc = blankColumn(close.size());
-    oneBarRocInto(close.data(), size, roc.data());
+    const bool gaps = oneBarRocInto(close.data(), size, roc.data()) > 0;
     Scratch rank = blankColumn(close.size());
-    Scratch percentOfCount = blankColumn(static_cast<std::size_t>(std::max(rocLength, 0)) + 1);
     if (rocLength > 0) {
         rankCountsOf(roc, rocLength, rank.data());
-        for (int k = 0; k <= rocLength; ++k) {
-            percentOfCount[k] = k * 100.0 / rocLength;
-        }
     }
-    ranksInPlace(roc.data(), size, rocLength, percentOfCount.data(), rank.data());
+    ranksInPlace(roc.data(), size, rocLength, rank.data());
     Series out = blankColumn(close.size());
-    ConnorsPass(close.data(), rsiLength, updownLength).run(rank.data(), size, out.data());
+    ConnorsPass(close.data(), rsiLength, updownLength).run(rank.data(), size, gaps, out.data());
     return out;
 }
 
