@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -551,7 +552,6 @@ Series dev(View a, int n) {
 namespace {
 
 using Keys = std::int16_t __attribute__((vector_size(32)));
-constexpr int kKeyLanes = 16;
 constexpr std::int16_t kNaNKey = std::numeric_limits<std::int16_t>::max();
 
 // Keys in 16 bits that keep the order of the values (x <= y gives key(x) <= key(y)), NaN above
@@ -597,32 +597,79 @@ void orderKeysOf(const double* a, Index size, std::int16_t* __restrict keys) {
     }
 }
 
-// The counts from the keys, sixteen bars at a time, lane k of a vector holding bar i + k's:
-// a window key below the bar's key is a smaller value, one above a larger; only an equal key
-// leaves it open, and a bar with one in its window is counted again from the values (so without
-// one, the keys below are the count).
+// The counts from the keys for the bars from i on, a vector K of keys' lanes of bars at a time,
+// lane k holding bar i + k's: a window key below the bar's key is a smaller value, one above a
+// larger; only an equal key leaves it open, and a bar with one in its window is counted again from
+// the values (so without one, the keys below are the count). `Masked`: the compares give masks
+// that choose an addition (AVX-512), else vectors of -1 to subtract. Returns the first bar left.
+template <class K, bool Masked>
+[[gnu::always_inline]] inline Index countByKeys(const double* a, const std::int16_t* keys, Index i,
+                                                Index size, Index n, double* __restrict counts) {
+    constexpr int kLanes = sizeof(K) / sizeof(std::int16_t);
+    using Counts = std::int16_t __attribute__((vector_size(8)));
+    using Wide = std::int32_t __attribute__((vector_size(16)));
+    using Doubles = double __attribute__((vector_size(32)));
+    for (; i + kLanes <= size; i += kLanes) {
+        K x;
+        std::memcpy(&x, keys + i, sizeof x);
+        K below = {};
+        K equal = {};
+        const K one = below + 1;
+        const std::int16_t* window = keys + i - n;
+#pragma GCC unroll 4
+        for (Index j = 0; j < n; ++j) {
+            K v;
+            std::memcpy(&v, window + j, sizeof v);
+            if constexpr (Masked) {
+                below = v < x ? below + one : below;
+                equal = v == x ? one : equal;
+            } else {
+                below -= v < x;  // a true compare is -1 in every bit
+                equal |= v == x;
+            }
+        }
+        // Widened to 32 bits first: the conversions to doubles then run on whole vectors.
+        for (int k = 0; k < kLanes; k += 4) {
+            Counts part;
+            std::memcpy(&part, reinterpret_cast<const char*>(&below) + k * 2, sizeof part);
+            const Doubles values =
+                __builtin_convertvector(__builtin_convertvector(part, Wide), Doubles);
+            std::memcpy(counts + i + k, &values, sizeof values);
+        }
+        std::uint64_t ties[sizeof(K) / 8];
+        std::memcpy(ties, &equal, sizeof ties);
+        if (std::any_of(ties, ties + std::size(ties), [](std::uint64_t t) { return t != 0; })) {
+            for (int k = 0; k < kLanes; ++k) {
+                if (equal[k] != 0) {
+                    counts[i + k] = static_cast<double>(countAtMost(a + i + k - n, n, a[i + k]));
+                }
+            }
+        }
+    }
+    return i;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Thirty-two bars at a time on AVX-512 (its compares give masks, which the vectors of 16 keys in
+// the generic form below cannot use): called only where the processor has it.
+[[gnu::target("arch=x86-64-v4")]] Index rankCountsWide(const double* a, const std::int16_t* keys,
+                                                       Index size, Index n,
+                                                       double* __restrict counts) {
+    using WideKeys = std::int16_t __attribute__((vector_size(64)));
+    return countByKeys<WideKeys, true>(a, keys, n, size, n, counts);
+}
+#endif
+
 PM_STUDIES_VECTOR_CLONES
 void rankCountsByKeys(const double* a, const std::int16_t* keys, Index size, Index n,
                       double* __restrict counts) {
     Index i = n;
-    for (; i + kKeyLanes <= size; i += kKeyLanes) {
-        Keys x;
-        std::memcpy(&x, keys + i, sizeof x);
-        Keys below = {};
-        Keys equal = {};
-        const std::int16_t* window = keys + i - n;
-        for (Index j = 0; j < n; ++j) {
-            Keys v;
-            std::memcpy(&v, window + j, sizeof v);
-            below -= v < x;  // a true compare is -1 in every bit
-            equal |= v == x;
-        }
-        for (int k = 0; k < kKeyLanes; ++k) {
-            counts[i + k] = equal[k] != 0
-                                ? static_cast<double>(countAtMost(a + i + k - n, n, a[i + k]))
-                                : static_cast<double>(below[k]);
-        }
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (__builtin_cpu_supports("avx512bw")) {
+        i = rankCountsWide(a, keys, size, n, counts);
     }
+#endif
+    i = countByKeys<Keys, false>(a, keys, i, size, n, counts);
     if (i < size) {
         rankCounts(a, i, size, n, counts + i);
     }
