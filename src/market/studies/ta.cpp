@@ -586,14 +586,14 @@ void orderKeysOf(const double* a, Index size, std::int16_t* __restrict keys) {
     scale = std::isfinite(scale) ? scale : 0.0;
     for (i = 0; i < size; ++i) {
         const double x = a[i];
-        // (x - lo) * scale rounds monotonically; truncating a value from 0 up is its floor.
-        const double place = std::clamp((x - lo) * scale, 0.0, 65530.0);
-        const int finiteKey = -32767 + static_cast<int>(std::isfinite(x) ? place : 0.0);
-        const int key = std::isnan(x)                                   ? kNaNKey
-                        : x == -std::numeric_limits<double>::infinity() ? -32768
-                        : x == std::numeric_limits<double>::infinity()  ? 32766
-                                                                        : finiteKey;
-        keys[i] = static_cast<std::int16_t>(key);
+        // (x - lo) * scale rounds monotonically; truncating a value from 0 up is its floor. The
+        // place of every value is chosen as a double (NaN, then the infinities, at either end),
+        // so that the loop runs on whole vectors.
+        double place = std::clamp((x - lo) * scale, 0.0, 65530.0);
+        place = x == -inf ? -1.0 : place;
+        place = x == inf ? 65533.0 : place;
+        place = std::isnan(x) ? kNaNKey + 32767.0 : place;
+        keys[i] = static_cast<std::int16_t>(static_cast<int>(place) - 32767);
     }
 }
 
