@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 namespace pm::market::ta {
@@ -597,50 +598,86 @@ void orderKeysOf(const double* a, Index size, std::int16_t* __restrict keys) {
     }
 }
 
+using FourCounts = std::int16_t __attribute__((vector_size(8)));
+using FourWide = std::int32_t __attribute__((vector_size(16)));
+using FourDoubles = double __attribute__((vector_size(32)));
+using EightCounts = std::int16_t __attribute__((vector_size(16)));
+using EightWide = std::int32_t __attribute__((vector_size(32)));
+using EightDoubles = double __attribute__((vector_size(64)));
+
 // The counts from the keys for the bars from i on, a vector K of keys' lanes of bars at a time,
 // lane k holding bar i + k's: a window key below the bar's key is a smaller value, one above a
 // larger; only an equal key leaves it open, and a bar with one in its window is counted again from
-// the values (so without one, the keys below are the count). `Masked`: the compares give masks
-// that choose an addition (AVX-512), else vectors of -1 to subtract. Returns the first bar left.
-template <class K, bool Masked>
+// the values (so without one, the keys below are the count). Two sets of sums take the window's
+// keys in turn, so that their chains of dependent steps overlap. `Masked`: the compares give masks
+// that choose an addition (AVX-512), and an equal key shows as a difference of 0, the least of
+// the unsigned differences (of type Unsigned); else compares give vectors of -1. Returns the
+// first bar left.
+template <class K, class Unsigned, bool Masked>
 [[gnu::always_inline]] inline Index countByKeys(const double* a, const std::int16_t* keys, Index i,
                                                 Index size, Index n, double* __restrict counts) {
     constexpr int kLanes = sizeof(K) / sizeof(std::int16_t);
-    using Counts = std::int16_t __attribute__((vector_size(8)));
-    using Wide = std::int32_t __attribute__((vector_size(16)));
-    using Doubles = double __attribute__((vector_size(32)));
     for (; i + kLanes <= size; i += kLanes) {
         K x;
         std::memcpy(&x, keys + i, sizeof x);
-        K below = {};
-        K equal = {};
-        const K one = below + 1;
+        const K one = K{} + 1;
+        K below[2] = {};
+        K equal[2] = {};
+        Unsigned nearest[2] = {Unsigned{} - 1, Unsigned{} - 1};
         const std::int16_t* window = keys + i - n;
-#pragma GCC unroll 4
-        for (Index j = 0; j < n; ++j) {
+        const auto visit = [&](int t, Index j) {
             K v;
             std::memcpy(&v, window + j, sizeof v);
             if constexpr (Masked) {
-                below = v < x ? below + one : below;
-                equal = v == x ? one : equal;
+#if defined(__GNUC__) && defined(__x86_64__)
+                // One load for both uses: folded into the compare as well, the unaligned load
+                // (which mostly spans two cache lines) would be paid twice.
+                asm("" : "+v"(v));
+#endif
+                below[t] = v < x ? below[t] + one : below[t];
+                const Unsigned d = reinterpret_cast<Unsigned&>(v) - reinterpret_cast<Unsigned&>(x);
+                nearest[t] = d < nearest[t] ? d : nearest[t];
             } else {
-                below -= v < x;  // a true compare is -1 in every bit
-                equal |= v == x;
+                below[t] -= v < x;  // a true compare is -1 in every bit
+                equal[t] |= v == x;
             }
+        };
+        Index j = 0;
+        for (; j + 2 <= n; j += 2) {
+            visit(0, j);
+            visit(1, j + 1);
         }
-        // Widened to 32 bits first: the conversions to doubles then run on whole vectors.
-        for (int k = 0; k < kLanes; k += 4) {
+        if (j < n) {
+            visit(0, j);
+        }
+        const K count = below[0] + below[1];
+        K tie = equal[0] | equal[1];
+        if constexpr (Masked) {
+            const Unsigned least = nearest[0] < nearest[1] ? nearest[0] : nearest[1];
+            tie = reinterpret_cast<const K&>(least) == 0;
+        }
+        // Widened to 32 bits first: the conversions to doubles then run on whole vectors (of
+        // eight on AVX-512).
+        using Counts = std::conditional_t<Masked, EightCounts, FourCounts>;
+        using Wide = std::conditional_t<Masked, EightWide, FourWide>;
+        using Doubles = std::conditional_t<Masked, EightDoubles, FourDoubles>;
+        constexpr int kConverted = sizeof(Counts) / sizeof(std::int16_t);
+        for (int k = 0; k < kLanes; k += kConverted) {
             Counts part;
-            std::memcpy(&part, reinterpret_cast<const char*>(&below) + k * 2, sizeof part);
+            std::memcpy(&part, reinterpret_cast<const char*>(&count) + k * 2, sizeof part);
             const Doubles values =
                 __builtin_convertvector(__builtin_convertvector(part, Wide), Doubles);
             std::memcpy(counts + i + k, &values, sizeof values);
         }
         std::uint64_t ties[sizeof(K) / 8];
-        std::memcpy(ties, &equal, sizeof ties);
-        if (std::any_of(ties, ties + std::size(ties), [](std::uint64_t t) { return t != 0; })) {
+        std::memcpy(ties, &tie, sizeof ties);
+        std::uint64_t anyTie = 0;
+        for (const std::uint64_t t : ties) {
+            anyTie |= t;
+        }
+        if (anyTie != 0) {
             for (int k = 0; k < kLanes; ++k) {
-                if (equal[k] != 0) {
+                if (tie[k] != 0) {
                     counts[i + k] = static_cast<double>(countAtMost(a + i + k - n, n, a[i + k]));
                 }
             }
@@ -656,7 +693,8 @@ template <class K, bool Masked>
                                                        Index size, Index n,
                                                        double* __restrict counts) {
     using WideKeys = std::int16_t __attribute__((vector_size(64)));
-    return countByKeys<WideKeys, true>(a, keys, n, size, n, counts);
+    using WideUnsigned = std::uint16_t __attribute__((vector_size(64)));
+    return countByKeys<WideKeys, WideUnsigned, true>(a, keys, n, size, n, counts);
 }
 #endif
 
@@ -669,7 +707,8 @@ void rankCountsByKeys(const double* a, const std::int16_t* keys, Index size, Ind
         i = rankCountsWide(a, keys, size, n, counts);
     }
 #endif
-    i = countByKeys<Keys, false>(a, keys, i, size, n, counts);
+    using Unsigned = std::uint16_t __attribute__((vector_size(32)));
+    i = countByKeys<Keys, Unsigned, false>(a, keys, i, size, n, counts);
     if (i < size) {
         rankCounts(a, i, size, n, counts + i);
     }
