@@ -169,7 +169,12 @@ void rankCountsByKeys(const double* a, const std::int16_t* keys, Index size, Ind
                       double* __restrict counts) {
     Index i = n;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (__builtin_cpu_supports("avx512bw")) {
+    // Every extension the wide form is compiled for.
+    static const bool wide =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512cd");
+    if (wide) {
         i = rankCountsWide(a, keys, size, n, counts);
     }
 #endif
