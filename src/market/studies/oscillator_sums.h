@@ -14,8 +14,6 @@ namespace pm::market {
 ta::Series awesomeOf(const BarColumns& bars);
 // The ultimate oscillator of the fast, middle and slow lengths.
 ta::Series ultimateOf(const BarColumns& bars, const std::array<int, 3>& lengths);
-// Connors RSI: (rsi(close, rsiLength) + rsi(streak, updownLength) +
-// percentrank(roc(close, 1), rocLength)) / 3.
 // The commodity channel index: (src - sma) / (0.015 * mean absolute deviation), NaN where the
 // deviation is 0.
 ta::Series cciOf(ta::View src, int n);
@@ -31,6 +29,8 @@ struct SmoothedTwice {
     ta::Series once, twice;
 };
 SmoothedTwice smaTwice(ta::View raw, int first, int second);
+// Connors RSI: (rsi(close, rsiLength) + rsi(streak, updownLength) +
+// percentrank(roc(close, 1), rocLength)) / 3 (connors_rsi.cpp).
 ta::Series connorsRsiOf(ta::View close, int rsiLength, int updownLength, int rocLength);
 
 }  // namespace pm::market

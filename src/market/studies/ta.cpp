@@ -550,84 +550,6 @@ Series dev(View a, int n) {
 
 namespace {
 
-using Keys = std::int16_t __attribute__((vector_size(32)));
-constexpr int kKeyLanes = 16;
-constexpr std::int16_t kNaNKey = std::numeric_limits<std::int16_t>::max();
-
-// Keys in 16 bits that keep the order of the values (x <= y gives key(x) <= key(y)), NaN above
-// every other: a finite value by its place between the smallest and largest finite values, an
-// infinity at either end.
-PM_STUDIES_VECTOR_CLONES
-void orderKeysOf(const double* a, Index size, std::int16_t* __restrict keys) {
-    // The smallest and largest finite values, four lanes at a time (in any order: min and max
-    // of the same values).
-    using Doubles = double __attribute__((vector_size(32)));
-    constexpr double inf = std::numeric_limits<double>::infinity();
-    Doubles lo4 = {inf, inf, inf, inf};
-    Doubles hi4 = -lo4;
-    Index i = 0;
-    for (; i + 4 <= size; i += 4) {
-        Doubles v;
-        std::memcpy(&v, a + i, sizeof v);
-        const auto finite = v - v == 0;  // NaN for NaN and infinities
-        const Doubles low = finite ? v : lo4;
-        const Doubles high = finite ? v : hi4;
-        lo4 = low < lo4 ? low : lo4;
-        hi4 = high > hi4 ? high : hi4;
-    }
-    double lo = std::min({lo4[0], lo4[1], lo4[2], lo4[3]});
-    double hi = std::max({hi4[0], hi4[1], hi4[2], hi4[3]});
-    for (; i < size; ++i) {
-        const bool finite = std::isfinite(a[i]);
-        lo = finite && a[i] < lo ? a[i] : lo;
-        hi = finite && a[i] > hi ? a[i] : hi;
-    }
-    double scale = hi > lo ? 65530.0 / (hi - lo) : 0.0;
-    scale = std::isfinite(scale) ? scale : 0.0;
-    for (i = 0; i < size; ++i) {
-        const double x = a[i];
-        // (x - lo) * scale rounds monotonically; truncating a value from 0 up is its floor.
-        const double place = std::clamp((x - lo) * scale, 0.0, 65530.0);
-        const int finiteKey = -32767 + static_cast<int>(std::isfinite(x) ? place : 0.0);
-        const int key = std::isnan(x)                                   ? kNaNKey
-                        : x == -std::numeric_limits<double>::infinity() ? -32768
-                        : x == std::numeric_limits<double>::infinity()  ? 32766
-                                                                        : finiteKey;
-        keys[i] = static_cast<std::int16_t>(key);
-    }
-}
-
-// The counts from the keys, sixteen bars at a time, lane k of a vector holding bar i + k's:
-// a window key below the bar's key is a smaller value, one above a larger; only an equal key
-// leaves it open, and a bar with one in its window is counted again from the values (so without
-// one, the keys below are the count).
-PM_STUDIES_VECTOR_CLONES
-void rankCountsByKeys(const double* a, const std::int16_t* keys, Index size, Index n,
-                      double* __restrict counts) {
-    Index i = n;
-    for (; i + kKeyLanes <= size; i += kKeyLanes) {
-        Keys x;
-        std::memcpy(&x, keys + i, sizeof x);
-        Keys below = {};
-        Keys equal = {};
-        const std::int16_t* window = keys + i - n;
-        for (Index j = 0; j < n; ++j) {
-            Keys v;
-            std::memcpy(&v, window + j, sizeof v);
-            below -= v < x;  // a true compare is -1 in every bit
-            equal |= v == x;
-        }
-        for (int k = 0; k < kKeyLanes; ++k) {
-            counts[i + k] = equal[k] != 0
-                                ? static_cast<double>(countAtMost(a + i + k - n, n, a[i + k]))
-                                : static_cast<double>(below[k]);
-        }
-    }
-    if (i < size) {
-        rankCounts(a, i, size, n, counts + i);
-    }
-}
-
 // The bar loop of `percentrank`, compiled for the vector instructions too.
 PM_STUDIES_VECTOR_CLONES
 void percentrankInto(const double* a, Index size, int n, double* __restrict out) {
@@ -637,22 +559,6 @@ void percentrankInto(const double* a, Index size, int n, double* __restrict out)
 }
 
 }  // namespace
-
-void rankCountsOf(View a, int n, double* counts) {
-    const Index size = std::ssize(a);
-    if (n < 1 || n >= size) {
-        return;
-    }
-    // Counts in 16 bits: windows up to 32767 bars.
-    if (n > 32767) {
-        rankCounts(a.data(), n, size, n, counts + n);
-        return;
-    }
-    thread_local std::vector<std::int16_t> keys;
-    keys.resize(a.size());
-    orderKeysOf(a.data(), size, keys.data());
-    rankCountsByKeys(a.data(), keys.data(), size, n, counts);
-}
 
 Series percentrank(View a, int n) {
     Series out = column(a.size(), kNaN);

@@ -336,6 +336,26 @@ const std::vector<OnePassCase>& onePassCases() {
              return out;
          },
          1, true},
+        {"crsi rsi lengths",
+         [](const TestBars& b, int n) {
+             return studyLine(oscillatorStudies(), "crsi", "crsi", b,
+                              {{"rsiLength", n}, {"updownLength", n + 1}, {"rocLength", 20}});
+         },
+         [](const TestBars& b, int n) {
+             V roc(b.size(), NaN);
+             for (std::size_t i = 1; i < b.size(); ++i) {
+                 roc[i] = ratioRef((b.close[i] - b.close[i - 1]) * 100, b.close[i - 1]);
+             }
+             const V a = rsiRef(b.close, n);
+             const V s = rsiRef(streakRef(b.close), n + 1);
+             const V c = percentrankRef(roc, 20);
+             V out(b.size());
+             for (std::size_t i = 0; i < out.size(); ++i) {
+                 out[i] = (a[i] + s[i] + c[i]) / 3;
+             }
+             return out;
+         },
+         1, true},
         {"chop",
          [](const TestBars& b, int n) {
              return studyLine(trendStudies(), "chop", "chop", b, {{"length", n}});
@@ -703,6 +723,27 @@ TEST(WindowProperty, DirectionalLinesOverLongRunsWithoutGaps) {
             EXPECT_TRUE(close(out.values.at("adx"), expected.adx, 1));
             EXPECT_TRUE(close(out.values.at("plus"), expected.plus, 1));
             EXPECT_TRUE(close(out.values.at("minus"), expected.minus, 1));
+        }
+    }
+}
+
+TEST(WindowProperty, ConnorsRsiOfAPrefixIsThePrefixOfTheWhole) {
+    // Each bar's value reads only the bars up to it, so a shorter series must give exactly the
+    // first values of the longer one: prefixes that end inside a group of four bars and a block of
+    // 256, on a walk with gaps and on one with a tick (equal changes, so ties in the ranks).
+    const V walks[] = {hostileWalk(7, 1100, 100), sparseGapWalk(8, 1100, 100, 0.5)};
+    for (const V& closes : walks) {
+        const V whole = studyLine(oscillatorStudies(), "crsi", "crsi", TestBars::fromCloses(closes),
+                                  {{"rocLength", 30}});
+        for (const int size : {255, 257, 513, 1001, 1002, 1003}) {
+            SCOPED_TRACE("prefix " + std::to_string(size));
+            const V prefix(closes.begin(), closes.begin() + size);
+            const V part = studyLine(oscillatorStudies(), "crsi", "crsi",
+                                     TestBars::fromCloses(prefix), {{"rocLength", 30}});
+            for (int i = 0; i < size; ++i) {
+                EXPECT_TRUE(std::isnan(whole[i]) ? std::isnan(part[i]) : part[i] == whole[i])
+                    << "bar " << i << ": " << part[i] << " against " << whole[i];
+            }
         }
     }
 }
