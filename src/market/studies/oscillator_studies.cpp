@@ -402,22 +402,23 @@ StudyPtr rsiStudy() {
     });
 }
 
-// Palette index per bar: 0/1 for a rising/falling-or-flat histogram above zero, 2/3 below.
+// Palette index of a bar: 0/1 for a rising/falling-or-flat histogram above zero, 2/3 below, 0
+// where it is NaN (no comparison with NaN holds); `before`: the bar before's histogram.
+inline std::uint8_t macdColorOf(double h, double before) {
+    return static_cast<std::uint8_t>((h < 0 ? 2 : 0) + (before >= h ? 1 : 0));
+}
+
 std::vector<std::uint8_t> macdColors(View hist) {
     std::vector<std::uint8_t> colors(hist.size(), 0);
     for (std::size_t i = 1; i < hist.size(); ++i) {
-        const double h = hist[i];
-        if (std::isnan(h)) {
-            continue;
-        }
-        const bool fallingOrFlat = !std::isnan(hist[i - 1]) && hist[i - 1] >= h;
-        colors[i] = h >= 0 ? (fallingOrFlat ? 1 : 0) : (fallingOrFlat ? 3 : 2);
+        colors[i] = macdColorOf(hist[i], hist[i - 1]);
     }
     return colors;
 }
 
 struct MacdLines {
     Series macd, signal, hist;
+    std::vector<std::uint8_t> colors;
 };
 
 MacdLines generalMacd(View src, const StudyArgs& args) {
@@ -427,24 +428,29 @@ MacdLines generalMacd(View src, const StudyArgs& args) {
     out.macd = minus(osc(src, args.integer("fast")), osc(src, args.integer("slow")));
     out.signal = average(args.choice("sigType"))(out.macd, args.integer("signal"));
     out.hist = minus(out.macd, out.signal);
+    out.colors = macdColors(out.hist);
     return out;
 }
 
 // The three averages of the exponential form step together in one pass: the same operations
-// in the same order as the separate `ema` calls, so the same values.
+// in the same order as the separate `ema` calls, so the same values; the colours in it are free.
 MacdLines exponentialMacd(View src, int fast, int slow, int signalLength) {
     SeededAverage fastAverage = SeededAverage::ema(fast);
     SeededAverage slowAverage = SeededAverage::ema(slow);
     SeededAverage signalAverage = SeededAverage::ema(signalLength);
     const std::size_t size = src.size();
-    MacdLines out{
-        .macd = blankColumn(size), .signal = blankColumn(size), .hist = blankColumn(size)};
+    MacdLines out{blankColumn(size), blankColumn(size), blankColumn(size),
+                  std::vector<std::uint8_t>(size)};
+    double before = kNaN;  // bar 0's histogram is NaN, or 0 when every length is 1: colour 0
     for (std::size_t i = 0; i < size; ++i) {
         const double m = fastAverage.step(src[i]) - slowAverage.step(src[i]);
         const double s = signalAverage.step(m);
+        const double h = m - s;
         out.macd[i] = m;
         out.signal[i] = s;
-        out.hist[i] = m - s;
+        out.hist[i] = h;
+        out.colors[i] = macdColorOf(h, before);
+        before = h;
     }
     return out;
 }
@@ -473,14 +479,11 @@ StudyPtr macdStudy() {
                               ? exponentialMacd(src, args.integer("fast"), args.integer("slow"),
                                                 args.integer("signal"))
                               : generalMacd(src, args);
-        Series& macd = lines.macd;
-        Series& signal = lines.signal;
-        Series& hist = lines.hist;
         StudyOutput out;
-        out.colors["hist"] = macdColors(hist);
-        out.values["hist"] = std::move(hist);
-        out.values["macd"] = std::move(macd);
-        out.values["signal"] = std::move(signal);
+        out.colors["hist"] = std::move(lines.colors);
+        out.values["hist"] = std::move(lines.hist);
+        out.values["macd"] = std::move(lines.macd);
+        out.values["signal"] = std::move(lines.signal);
         return out;
     });
 }

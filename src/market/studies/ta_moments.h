@@ -27,6 +27,14 @@
 #define PM_STUDIES_VECTOR_CLONES
 #endif
 
+// The same with AVX-512 too (the library never contracts to fused multiply-adds, so every form
+// gives the same values).
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PM_STUDIES_WIDE_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define PM_STUDIES_WIDE_CLONES
+#endif
+
 namespace pm::market::ta::moments {
 
 using Index = std::ptrdiff_t;
