@@ -338,21 +338,66 @@ inline PlainSpreadSums plainSpreadSums(const double* first, int n, double anchor
     return sums;
 }
 
+// The windows of a run of consecutive bars from `first`: their means and n times their
+// variances.
+struct SpreadBlock {
+    Index first;
+    Index count;
+    const double* mean;
+    const double* spread;
+};
+
+// The longest block of `forEachSpreadBlock`.
+inline constexpr Index kSpreadBlock = 128;
+
+// For `count` bars from `newest` (each with the value n bars before it): d = x - anchor and
+// dOld alike, the step of the plain sum dn - dOld and that of the squares step * (dn + dOld),
+// on whole vectors.
+void spreadSteps(const double* newest, Index count, int n, double anchor, double* __restrict steps,
+                 double* __restrict squares);
+// The means anchor + s1 / n and spreads s2 - s1^2 / n of `count` windows' sums s1 and s2 (of d
+// and d * d about the anchor) in their place, on whole vectors.
+void meansAndSpreads(double* __restrict s1, double* __restrict s2, Index count, double anchor,
+                     double inverseN);
+
 // forEachWindowBy<true, false, PlainSum> with the sums in locals whose address is never taken,
 // which the compiler keeps in registers (the same operations, so the same values): the loop of
-// the standard deviation and the Bollinger bands.
-template <class Visit, class Gap>
-void forEachShortSpread(View a, int n, Index period, double cancelling, Visit visit, Gap gap) {
+// the standard deviation and the Bollinger bands. The steps of a stretch of bars come first, on
+// whole vectors, so that the sums wait on one addition a bar, and the sums of a block of bars
+// about one anchor go to visit(SpreadBlock) together, which turns them into values on whole
+// vectors too. A restart (a new anchor) ends the block.
+template <class VisitBlock, class Gap>
+void forEachShortSpread(View a, int n, Index period, double cancelling, VisitBlock visit, Gap gap) {
     const Index size = std::ssize(a);
     const double* x = a.data();
     const double inverseN = 1.0 / n;
     FlatRun flatRun;
+    double steps[kSpreadBlock];
+    double squares[kSpreadBlock];
+    double firsts[kSpreadBlock];   // the block's plain sums, then its means
+    double seconds[kSpreadBlock];  // its sums of squares, then its spreads
     forEachUsableRun(x, size, n, gap, [&](Index start, Index end) {
         double anchor = 0;
         double s1 = 0;
         double s2 = 0;
         double peak = 0;
+        Index first = 0;  // the block's first bar
+        Index count = 0;  // its bars so far
+        const auto flush = [&] {
+            if (count > 0) {
+                meansAndSpreads(firsts, seconds, count, anchor, inverseN);
+                visit(SpreadBlock{first, count, firsts, seconds});
+                count = 0;
+            }
+        };
+        const auto keep = [&](Index i) {
+            first = count == 0 ? i : first;
+            firsts[count] = s1;
+            seconds[count] = s2;
+            ++count;
+        };
         const auto load = [&](const PlainSpreadSums& sums) {
+            flush();  // the block's sums are about the old anchor
             anchor = sums.anchor;
             s1 = sums.s1;
             s2 = sums.s2;
@@ -372,20 +417,45 @@ void forEachShortSpread(View a, int n, Index period, double cancelling, Visit vi
             if (cancelled()) {
                 resettle(i);
             }
-            visit(i, MeanAndSpread{anchor + s1 * inverseN, s2 - s1 * s1 * inverseN});
+            keep(i);
             const Index stop = std::min(end, i + period);
-            for (++i; i < stop; ++i) {
-                const double dn = x[i] - anchor;
-                const double dOld = x[i - n] - anchor;
-                const double step = dn - dOld;
-                s1 += step;
-                s2 += step * (dn + dOld);
-                if (cancelled()) [[unlikely]] {
-                    resettle(i);
+            for (++i; i < stop;) {
+                if (count == kSpreadBlock) {
+                    flush();
                 }
-                visit(i, MeanAndSpread{anchor + s1 * inverseN, s2 - s1 * s1 * inverseN});
+                first = count == 0 ? i : first;
+                const Index stretch = std::min(kSpreadBlock - count, stop - i);
+                spreadSteps(x + i, stretch, n, anchor, steps, squares);
+                // The sums in locals of the loop alone, which stay in registers.
+                double a1 = s1;
+                double a2 = s2;
+                double largest = peak;
+                Index k = 0;
+                bool restart = false;
+                for (; k < stretch; ++k) {
+                    a1 += steps[k];
+                    a2 += squares[k];
+                    largest = std::max(largest, a2);
+                    firsts[count + k] = a1;
+                    seconds[count + k] = a2;
+                    if (a2 - a1 * a1 * inverseN <= cancelling * largest) [[unlikely]] {
+                        restart = true;
+                        break;
+                    }
+                }
+                s1 = a1;
+                s2 = a2;
+                peak = largest;
+                count += k;
+                i += k;
+                if (restart) {
+                    resettle(i);  // the steps after it are about the old anchor
+                    keep(i);
+                    ++i;
+                }
             }
         }
+        flush();
     });
 }
 
@@ -410,7 +480,14 @@ void forEachWindow(View a, int n, Visit visit, Gap gap) {
         // regression sums restart every few window lengths.
         const Index period = Squares ? 256 : std::max<Index>(4 * Index{n}, 32);
         if constexpr (Squares && !Weights) {
-            forEachShortSpread(a, n, period, 1e-2, visit, gap);
+            forEachShortSpread(
+                a, n, period, 1e-2,
+                [&](const SpreadBlock& block) {
+                    for (Index k = 0; k < block.count; ++k) {
+                        visit(block.first + k, MeanAndSpread{block.mean[k], block.spread[k]});
+                    }
+                },
+                gap);
         } else {
             forEachWindowBy<Squares, Weights, PlainSum>(a, n, period, 1e-2, visit, gap);
         }
@@ -423,6 +500,39 @@ void forEachWindow(View a, int n, Visit visit, Gap gap) {
 template <bool Squares, bool Weights, class Visit>
 void forEachWindow(View a, int n, Visit visit) {
     forEachWindow<Squares, Weights>(a, n, visit, [](Index, Index) {});
+}
+
+// As forEachWindow<true, false>, with the windows' means and spreads given a block of
+// consecutive bars at a time (long windows' a bar at a time, gathered in blocks).
+template <class VisitBlock, class Gap>
+void forEachSpreadBlock(View a, int n, VisitBlock visit, Gap gap) {
+    if (n <= 0 || n > std::ssize(a) || n > 64) {
+        double means[kSpreadBlock];
+        double spreads[kSpreadBlock];
+        SpreadBlock block{.first = 0, .count = 0, .mean = means, .spread = spreads};
+        const auto flush = [&] {
+            if (block.count > 0) {
+                visit(block);
+                block.count = 0;
+            }
+        };
+        forEachWindow<true, false>(
+            a, n,
+            [&](Index i, const auto& sums) {
+                if (block.count == kSpreadBlock ||
+                    (block.count > 0 && block.first + block.count != i)) {
+                    flush();
+                }
+                block.first = block.count == 0 ? i : block.first;
+                means[block.count] = sums.mean();
+                spreads[block.count] = sums.spread();
+                ++block.count;
+            },
+            gap);
+        flush();
+        return;
+    }
+    forEachShortSpread(a, n, 256, 1e-2, visit, gap);
 }
 
 }  // namespace pm::market::ta::moments

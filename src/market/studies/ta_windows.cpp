@@ -187,6 +187,41 @@ void moments::rootsOf(std::span<double> values, double scale, double times) {
     }
 }
 
+PM_STUDIES_WIDE_CLONES
+void moments::spreadSteps(const double* newest, Index count, int n, double anchor,
+                          double* __restrict steps, double* __restrict squares) {
+    for (Index k = 0; k < count; ++k) {
+        const double dn = newest[k] - anchor;
+        const double dOld = newest[k - n] - anchor;
+        const double step = dn - dOld;
+        steps[k] = step;
+        squares[k] = step * (dn + dOld);
+    }
+}
+
+namespace {
+
+// As `rootsOf`, from `spreads` into out.
+PM_STUDIES_WIDE_CLONES
+void rootsInto(const double* spreads, Index count, double scale, double times,
+               double* __restrict out) {
+    for (Index k = 0; k < count; ++k) {
+        out[k] = std::sqrt((spreads[k] < 0 ? 0.0 : spreads[k]) * scale) * times;
+    }
+}
+
+}  // namespace
+
+PM_STUDIES_WIDE_CLONES
+void moments::meansAndSpreads(double* __restrict s1, double* __restrict s2, Index count,
+                              double anchor, double inverseN) {
+    for (Index k = 0; k < count; ++k) {
+        const double sum = s1[k];
+        s1[k] = anchor + sum * inverseN;
+        s2[k] = s2[k] - sum * sum * inverseN;
+    }
+}
+
 PM_STUDIES_VECTOR_CLONES
 std::int64_t moments::countUnusable(const double* first, Index n) {
     // A value is finite when its magnitude is at most the largest double (NaN compares false);
@@ -257,10 +292,13 @@ Series extremeBars(View a, int n, bool highest) {
 Series stdev(View a, int n, bool biased, double times) {
     Series out = blankColumn(a.size());
     double* values = out.data();
-    moments::forEachWindow<true, false>(
-        a, n, [values](Index i, const auto& sums) { values[i] = sums.spread(); },
+    const double scale = 1.0 / (biased ? n : n - 1.0);
+    moments::forEachSpreadBlock(
+        a, n,
+        [values, scale, times](const moments::SpreadBlock& block) {
+            rootsInto(block.spread, block.count, scale, times, values + block.first);
+        },
         [values](Index from, Index to) { std::fill(values + from, values + to, kNaN); });
-    moments::rootsOf(out, 1.0 / (biased ? n : n - 1.0), times);
     return out;
 }
 
