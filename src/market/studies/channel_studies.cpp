@@ -58,14 +58,17 @@ Bands bandsAround(Series basis, View src, int length, double mult) {
 // the spread times scale, times mult; NaN stays NaN. A loop over whole vectors, with the widest
 // square roots the processor has.
 PM_STUDIES_WIDE_CLONES
-void bandsOf(const double* mean, const double* spread, std::ptrdiff_t count, double scale,
-             double mult, double* __restrict basis, double* __restrict upper,
-             double* __restrict lower) {
+void bandsOf(const double* sums, const double* squares, std::ptrdiff_t count, double anchor,
+             double inverseN, double scale, double mult, double* __restrict basis,
+             double* __restrict upper, double* __restrict lower) {
     for (std::ptrdiff_t k = 0; k < count; ++k) {
-        const double d = std::sqrt((spread[k] < 0 ? 0.0 : spread[k]) * scale) * mult;
-        basis[k] = mean[k];
-        upper[k] = mean[k] + d;
-        lower[k] = mean[k] - d;
+        // SpreadBlock's mean and spread.
+        const double mean = anchor + sums[k] * inverseN;
+        const double spread = squares[k] - sums[k] * sums[k] * inverseN;
+        const double d = std::sqrt((spread < 0 ? 0.0 : spread) * scale) * mult;
+        basis[k] = mean;
+        upper[k] = mean + d;
+        lower[k] = mean - d;
     }
 }
 
@@ -79,8 +82,8 @@ Bands bollinger(View src, int length, double mult) {
     moments::forEachSpreadBlock(
         src, length,
         [=](const moments::SpreadBlock& b) {
-            bandsOf(b.mean, b.spread, b.count, scale, mult, basis + b.first, upper + b.first,
-                    lower + b.first);
+            bandsOf(b.sums, b.squares, b.count, b.anchor, b.inverseN, scale, mult, basis + b.first,
+                    upper + b.first, lower + b.first);
         },
         [=](std::ptrdiff_t from, std::ptrdiff_t to) {
             std::fill(basis + from, basis + to, kNaN);

@@ -181,6 +181,10 @@ class WindowSums {
 
     double mean() const { return flat() ? newest_ : anchor_ + first_.value() * inverseN_; }
     double sum() const { return anchor_ * n_ + first_.value(); }
+    // The anchor and the plain sums about it: mean() = anchor + plain / n with `Squares`.
+    double anchor() const { return anchor_; }
+    double plainSum() const { return first_.value(); }
+    double squaresSum() const { return second_.value(); }
 
     // Without squares: whether the window holds one value n times, so that its cross term is
     // exactly 0 whatever rounding the running sums carry. (With squares the sums of a flat
@@ -338,13 +342,19 @@ inline PlainSpreadSums plainSpreadSums(const double* first, int n, double anchor
     return sums;
 }
 
-// The windows of a run of consecutive bars from `first`: their means and n times their
-// variances.
+// The windows of a run of consecutive bars from `first`, by their sums about one anchor: of
+// d = x - anchor and of d * d.
 struct SpreadBlock {
     Index first;
     Index count;
-    const double* mean;
-    const double* spread;
+    double anchor;
+    double inverseN;  // 1 / n
+    const double* sums;
+    const double* squares;
+
+    double mean(Index k) const { return anchor + sums[k] * inverseN; }
+    // n times the variance.
+    double spread(Index k) const { return squares[k] - sums[k] * sums[k] * inverseN; }
 };
 
 // The longest block of `forEachSpreadBlock`.
@@ -355,10 +365,14 @@ inline constexpr Index kSpreadBlock = 128;
 // on whole vectors.
 void spreadSteps(const double* newest, Index count, int n, double anchor, double* __restrict steps,
                  double* __restrict squares);
-// The means anchor + s1 / n and spreads s2 - s1^2 / n of `count` windows' sums s1 and s2 (of d
-// and d * d about the anchor) in their place, on whole vectors.
-void meansAndSpreads(double* __restrict s1, double* __restrict s2, Index count, double anchor,
-                     double inverseN);
+
+// The running sums s1 and s2 with the steps of up to `count` bars in turn, each bar's into
+// sums[k] and squares[k], and `peak` the largest s2 since they started. Stops at the first
+// bar whose spread has cancelled (s2 - s1^2 / n <= cancelling * peak; its steps are in the
+// sums) and returns how many bars came before it, or count.
+Index addSpreadSteps(const double* steps, const double* squareSteps, Index count, double inverseN,
+                     double cancelling, double& s1, double& s2, double& peak,
+                     double* __restrict sums, double* __restrict squares);
 
 // forEachWindowBy<true, false, PlainSum> with the sums in locals whose address is never taken,
 // which the compiler keeps in registers (the same operations, so the same values): the loop of
@@ -373,9 +387,9 @@ void forEachShortSpread(View a, int n, Index period, double cancelling, VisitBlo
     const double inverseN = 1.0 / n;
     FlatRun flatRun;
     double steps[kSpreadBlock];
+    double squareSteps[kSpreadBlock];
+    double sums[kSpreadBlock];
     double squares[kSpreadBlock];
-    double firsts[kSpreadBlock];   // the block's plain sums, then its means
-    double seconds[kSpreadBlock];  // its sums of squares, then its spreads
     forEachUsableRun(x, size, n, gap, [&](Index start, Index end) {
         double anchor = 0;
         double s1 = 0;
@@ -385,15 +399,14 @@ void forEachShortSpread(View a, int n, Index period, double cancelling, VisitBlo
         Index count = 0;  // its bars so far
         const auto flush = [&] {
             if (count > 0) {
-                meansAndSpreads(firsts, seconds, count, anchor, inverseN);
-                visit(SpreadBlock{first, count, firsts, seconds});
+                visit(SpreadBlock{first, count, anchor, inverseN, sums, squares});
                 count = 0;
             }
         };
         const auto keep = [&](Index i) {
             first = count == 0 ? i : first;
-            firsts[count] = s1;
-            seconds[count] = s2;
+            sums[count] = s1;
+            squares[count] = s2;
             ++count;
         };
         const auto load = [&](const PlainSpreadSums& sums) {
@@ -425,30 +438,13 @@ void forEachShortSpread(View a, int n, Index period, double cancelling, VisitBlo
                 }
                 first = count == 0 ? i : first;
                 const Index stretch = std::min(kSpreadBlock - count, stop - i);
-                spreadSteps(x + i, stretch, n, anchor, steps, squares);
-                // The sums in locals of the loop alone, which stay in registers.
-                double a1 = s1;
-                double a2 = s2;
-                double largest = peak;
-                Index k = 0;
-                bool restart = false;
-                for (; k < stretch; ++k) {
-                    a1 += steps[k];
-                    a2 += squares[k];
-                    largest = std::max(largest, a2);
-                    firsts[count + k] = a1;
-                    seconds[count + k] = a2;
-                    if (a2 - a1 * a1 * inverseN <= cancelling * largest) [[unlikely]] {
-                        restart = true;
-                        break;
-                    }
-                }
-                s1 = a1;
-                s2 = a2;
-                peak = largest;
-                count += k;
-                i += k;
-                if (restart) {
+                spreadSteps(x + i, stretch, n, anchor, steps, squareSteps);
+                const Index taken =
+                    addSpreadSteps(steps, squareSteps, stretch, inverseN, cancelling, s1, s2, peak,
+                                   sums + count, squares + count);
+                count += taken;
+                i += taken;
+                if (taken < stretch) {
                     resettle(i);  // the steps after it are about the old anchor
                     keep(i);
                     ++i;
@@ -457,6 +453,11 @@ void forEachShortSpread(View a, int n, Index period, double cancelling, VisitBlo
         }
         flush();
     });
+}
+
+// How often the sums of long windows start afresh.
+inline Index longPeriod(int n) {
+    return std::max<Index>(4 * Index{n}, 2048);
 }
 
 // Calls visit(i, sums) for every bar i whose window of n values is all usable, in increasing
@@ -484,7 +485,7 @@ void forEachWindow(View a, int n, Visit visit, Gap gap) {
                 a, n, period, 1e-2,
                 [&](const SpreadBlock& block) {
                     for (Index k = 0; k < block.count; ++k) {
-                        visit(block.first + k, MeanAndSpread{block.mean[k], block.spread[k]});
+                        visit(block.first + k, MeanAndSpread{block.mean(k), block.spread(k)});
                     }
                 },
                 gap);
@@ -492,8 +493,7 @@ void forEachWindow(View a, int n, Visit visit, Gap gap) {
             forEachWindowBy<Squares, Weights, PlainSum>(a, n, period, 1e-2, visit, gap);
         }
     } else {
-        forEachWindowBy<Squares, Weights, CompensatedSum>(a, n, std::max<Index>(4 * Index{n}, 2048),
-                                                          1e-3, visit, gap);
+        forEachWindowBy<Squares, Weights, CompensatedSum>(a, n, longPeriod(n), 1e-3, visit, gap);
     }
 }
 
@@ -502,30 +502,44 @@ void forEachWindow(View a, int n, Visit visit) {
     forEachWindow<Squares, Weights>(a, n, visit, [](Index, Index) {});
 }
 
-// As forEachWindow<true, false>, with the windows' means and spreads given a block of
-// consecutive bars at a time (long windows' a bar at a time, gathered in blocks).
+// As forEachWindow<true, false>, with the windows given a block of consecutive bars at a time
+// (long windows' a bar at a time, gathered in blocks).
 template <class VisitBlock, class Gap>
 void forEachSpreadBlock(View a, int n, VisitBlock visit, Gap gap) {
-    if (n <= 0 || n > std::ssize(a) || n > 64) {
-        double means[kSpreadBlock];
-        double spreads[kSpreadBlock];
-        SpreadBlock block{.first = 0, .count = 0, .mean = means, .spread = spreads};
+    if (n <= 0 || n > std::ssize(a)) {
+        if (!a.empty()) {
+            gap(Index{0}, std::ssize(a));
+        }
+        return;
+    }
+    if (n > 64) {
+        double sums[kSpreadBlock];
+        double squares[kSpreadBlock];
+        SpreadBlock block{.first = 0,
+                          .count = 0,
+                          .anchor = 0,
+                          .inverseN = 1.0 / n,
+                          .sums = sums,
+                          .squares = squares};
         const auto flush = [&] {
             if (block.count > 0) {
                 visit(block);
                 block.count = 0;
             }
         };
-        forEachWindow<true, false>(
-            a, n,
-            [&](Index i, const auto& sums) {
-                if (block.count == kSpreadBlock ||
-                    (block.count > 0 && block.first + block.count != i)) {
+        forEachWindowBy<true, false, CompensatedSum>(
+            a, n, longPeriod(n), 1e-3,
+            [&](Index i, const auto& window) {
+                if (block.count == kSpreadBlock || block.first + block.count != i ||
+                    block.anchor != window.anchor()) {
                     flush();
                 }
-                block.first = block.count == 0 ? i : block.first;
-                means[block.count] = sums.mean();
-                spreads[block.count] = sums.spread();
+                if (block.count == 0) {
+                    block.first = i;
+                    block.anchor = window.anchor();
+                }
+                sums[block.count] = window.plainSum();
+                squares[block.count] = window.squaresSum();
                 ++block.count;
             },
             gap);

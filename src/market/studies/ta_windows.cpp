@@ -201,25 +201,41 @@ void moments::spreadSteps(const double* newest, Index count, int n, double ancho
 
 namespace {
 
-// As `rootsOf`, from `spreads` into out.
+// As `rootsOf`, of the spreads of a block of windows into out.
 PM_STUDIES_WIDE_CLONES
-void rootsInto(const double* spreads, Index count, double scale, double times,
-               double* __restrict out) {
+void rootsInto(const double* sums, const double* squares, Index count, double inverseN,
+               double scale, double times, double* __restrict out) {
     for (Index k = 0; k < count; ++k) {
-        out[k] = std::sqrt((spreads[k] < 0 ? 0.0 : spreads[k]) * scale) * times;
+        const double spread = squares[k] - sums[k] * sums[k] * inverseN;
+        out[k] = std::sqrt((spread < 0 ? 0.0 : spread) * scale) * times;
     }
 }
 
 }  // namespace
 
-PM_STUDIES_WIDE_CLONES
-void moments::meansAndSpreads(double* __restrict s1, double* __restrict s2, Index count,
-                              double anchor, double inverseN) {
-    for (Index k = 0; k < count; ++k) {
-        const double sum = s1[k];
-        s1[k] = anchor + sum * inverseN;
-        s2[k] = s2[k] - sum * sum * inverseN;
+moments::Index moments::addSpreadSteps(const double* steps, const double* squareSteps, Index count,
+                                       double inverseN, double cancelling, double& s1, double& s2,
+                                       double& peak, double* __restrict sums,
+                                       double* __restrict squares) {
+    // In locals, which stay in registers.
+    double a1 = s1;
+    double a2 = s2;
+    double largest = peak;
+    Index k = 0;
+    for (; k < count; ++k) {
+        a1 += steps[k];
+        a2 += squareSteps[k];
+        largest = std::max(largest, a2);
+        sums[k] = a1;
+        squares[k] = a2;
+        if (a2 - a1 * a1 * inverseN <= cancelling * largest) [[unlikely]] {
+            break;
+        }
     }
+    s1 = a1;
+    s2 = a2;
+    peak = largest;
+    return k;
 }
 
 PM_STUDIES_VECTOR_CLONES
@@ -296,7 +312,8 @@ Series stdev(View a, int n, bool biased, double times) {
     moments::forEachSpreadBlock(
         a, n,
         [values, scale, times](const moments::SpreadBlock& block) {
-            rootsInto(block.spread, block.count, scale, times, values + block.first);
+            rootsInto(block.sums, block.squares, block.count, block.inverseN, scale, times,
+                      values + block.first);
         },
         [values](Index from, Index to) { std::fill(values + from, values + to, kNaN); });
     return out;
