@@ -359,6 +359,8 @@ struct SpreadBlock {
 
 // The longest block of `forEachSpreadBlock`.
 inline constexpr Index kSpreadBlock = 128;
+// The first stretch of steps after a restart.
+inline constexpr Index kFirstStretch = 16;
 
 // For `count` bars from `newest` (each with the value n bars before it): d = x - anchor and
 // dOld alike, the step of the plain sum dn - dOld and that of the squares step * (dn + dOld),
@@ -432,22 +434,27 @@ void forEachShortSpread(View a, int n, Index period, double cancelling, VisitBlo
             }
             keep(i);
             const Index stop = std::min(end, i + period);
+            // The steps go a stretch ahead, short after a restart (another may come soon, as in
+            // short windows drifting fast) and twice as long after each stretch without one.
+            Index ahead = kFirstStretch;
             for (++i; i < stop;) {
                 if (count == kSpreadBlock) {
                     flush();
                 }
                 first = count == 0 ? i : first;
-                const Index stretch = std::min(kSpreadBlock - count, stop - i);
+                const Index stretch = std::min({ahead, kSpreadBlock - count, stop - i});
                 spreadSteps(x + i, stretch, n, anchor, steps, squareSteps);
                 const Index taken =
                     addSpreadSteps(steps, squareSteps, stretch, inverseN, cancelling, s1, s2, peak,
                                    sums + count, squares + count);
                 count += taken;
                 i += taken;
+                ahead = std::min(2 * ahead, kSpreadBlock);
                 if (taken < stretch) {
                     resettle(i);  // the steps after it are about the old anchor
                     keep(i);
                     ++i;
+                    ahead = kFirstStretch;
                 }
             }
         }
