@@ -57,14 +57,15 @@ Bands bandsAround(Series basis, View src, int length, double mult) {
 // The bands of a block of windows: upper = basis + d and lower = basis - d, with d the root of
 // the spread times scale, times mult; NaN stays NaN. A loop over whole vectors, with the widest
 // square roots the processor has.
-PM_STUDIES_WIDE_CLONES
-void bandsOf(const double* sums, const double* squares, std::ptrdiff_t count, double anchor,
-             double inverseN, double scale, double mult, double* __restrict basis,
-             double* __restrict upper, double* __restrict lower) {
+template <bool Finished>
+PM_STUDIES_WIDE_CLONES void bandsOf(const double* sums, const double* squares, std::ptrdiff_t count,
+                                    double anchor, double inverseN, double scale, double mult,
+                                    double* __restrict basis, double* __restrict upper,
+                                    double* __restrict lower) {
     for (std::ptrdiff_t k = 0; k < count; ++k) {
         // SpreadBlock's mean and spread.
-        const double mean = anchor + sums[k] * inverseN;
-        const double spread = squares[k] - sums[k] * sums[k] * inverseN;
+        const double mean = Finished ? sums[k] : anchor + sums[k] * inverseN;
+        const double spread = Finished ? squares[k] : squares[k] - sums[k] * sums[k] * inverseN;
         const double d = std::sqrt((spread < 0 ? 0.0 : spread) * scale) * mult;
         basis[k] = mean;
         upper[k] = mean + d;
@@ -82,8 +83,9 @@ Bands bollinger(View src, int length, double mult) {
     moments::forEachSpreadBlock(
         src, length,
         [=](const moments::SpreadBlock& b) {
-            bandsOf(b.sums, b.squares, b.count, b.anchor, b.inverseN, scale, mult, basis + b.first,
-                    upper + b.first, lower + b.first);
+            const auto bands = b.finished ? &bandsOf<true> : &bandsOf<false>;
+            bands(b.sums, b.squares, b.count, b.anchor, b.inverseN, scale, mult, basis + b.first,
+                  upper + b.first, lower + b.first);
         },
         [=](std::ptrdiff_t from, std::ptrdiff_t to) {
             std::fill(basis + from, basis + to, kNaN);

@@ -351,11 +351,24 @@ struct SpreadBlock {
     double inverseN;  // 1 / n
     const double* sums;
     const double* squares;
+    // Whether sums and squares hold the means and spreads themselves.
+    bool finished = false;
 
-    double mean(Index k) const { return anchor + sums[k] * inverseN; }
+    double mean(Index k) const { return finished ? sums[k] : anchor + sums[k] * inverseN; }
     // n times the variance.
-    double spread(Index k) const { return squares[k] - sums[k] * sums[k] * inverseN; }
+    double spread(Index k) const {
+        return finished ? squares[k] : squares[k] - sums[k] * sums[k] * inverseN;
+    }
 };
+
+// The windows shorter than this take their sums afresh at every bar.
+inline constexpr int kFreshSpread = 24;
+
+// The means and spreads of the `count` windows of n < kFreshSpread values ending at `newest` and
+// after, each from its own values about its oldest (exact to rounding: a flat window's spread is
+// 0), on whole vectors.
+void freshSpreads(const double* newest, Index count, int n, double* __restrict means,
+                  double* __restrict spreads);
 
 // The longest block of `forEachSpreadBlock`.
 inline constexpr Index kSpreadBlock = 128;
@@ -509,8 +522,9 @@ void forEachWindow(View a, int n, Visit visit) {
     forEachWindow<Squares, Weights>(a, n, visit, [](Index, Index) {});
 }
 
-// As forEachWindow<true, false>, with the windows given a block of consecutive bars at a time
-// (long windows' a bar at a time, gathered in blocks).
+// As forEachWindow<true, false> (but for short windows, whose sums are taken afresh), with the
+// windows given a block of consecutive bars at a time (long windows' a bar at a time, gathered
+// in blocks).
 template <class VisitBlock, class Gap>
 void forEachSpreadBlock(View a, int n, VisitBlock visit, Gap gap) {
     if (n <= 0 || n > std::ssize(a)) {
@@ -551,6 +565,26 @@ void forEachSpreadBlock(View a, int n, VisitBlock visit, Gap gap) {
             },
             gap);
         flush();
+        return;
+    }
+    if (n < kFreshSpread) {
+        // Short windows restart every few bars, which would cut the blocks short: their sums are
+        // taken afresh instead.
+        double means[kSpreadBlock];
+        double spreads[kSpreadBlock];
+        forEachUsableRun(a.data(), std::ssize(a), n, gap, [&](Index start, Index end) {
+            for (Index i = start + n - 1; i < end; i += kSpreadBlock) {
+                const Index count = std::min(kSpreadBlock, end - i);
+                freshSpreads(a.data() + i, count, n, means, spreads);
+                visit(SpreadBlock{.first = i,
+                                  .count = count,
+                                  .anchor = 0,
+                                  .inverseN = 1.0 / n,
+                                  .sums = means,
+                                  .squares = spreads,
+                                  .finished = true});
+            }
+        });
         return;
     }
     forEachShortSpread(a, n, 256, 1e-2, visit, gap);

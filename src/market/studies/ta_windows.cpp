@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "market/studies/ta.h"
@@ -201,14 +202,41 @@ void moments::spreadSteps(const double* newest, Index count, int n, double ancho
 
 namespace {
 
-// As `rootsOf`, of the spreads of a block of windows into out.
-PM_STUDIES_WIDE_CLONES
-void rootsInto(const double* sums, const double* squares, Index count, double inverseN,
-               double scale, double times, double* __restrict out) {
+// As `rootsOf`, of the spreads of a block of windows into out (SpreadBlock's spread).
+template <bool Finished>
+PM_STUDIES_WIDE_CLONES void rootsInto(const double* sums, const double* squares, Index count,
+                                      double inverseN, double scale, double times,
+                                      double* __restrict out) {
     for (Index k = 0; k < count; ++k) {
-        const double spread = squares[k] - sums[k] * sums[k] * inverseN;
+        const double spread = Finished ? squares[k] : squares[k] - sums[k] * sums[k] * inverseN;
         out[k] = std::sqrt((spread < 0 ? 0.0 : spread) * scale) * times;
     }
+}
+
+template <int N>
+PM_STUDIES_WIDE_CLONES void freshSpreadsOf(const double* newest, Index count,
+                                           double* __restrict means, double* __restrict spreads) {
+    constexpr double inverseN = 1.0 / N;
+    for (Index k = 0; k < count; ++k) {
+        const double* first = newest + k - (N - 1);
+        const double anchor = first[0];
+        double s1 = 0;
+        double s2 = 0;
+#pragma GCC unroll 16
+        for (int j = 1; j < N; ++j) {
+            const double d = first[j] - anchor;
+            s1 += d;
+            s2 += d * d;
+        }
+        means[k] = anchor + s1 * inverseN;
+        spreads[k] = s2 - s1 * s1 * inverseN;
+    }
+}
+
+template <int... N>
+void freshSpreadsBy(int n, const double* newest, Index count, double* means, double* spreads,
+                    std::integer_sequence<int, N...>) {
+    ((n == N + 1 ? freshSpreadsOf<N + 1>(newest, count, means, spreads) : void()), ...);
 }
 
 }  // namespace
@@ -236,6 +264,12 @@ moments::Index moments::addSpreadSteps(const double* steps, const double* square
     s2 = a2;
     peak = largest;
     return k;
+}
+
+void moments::freshSpreads(const double* newest, Index count, int n, double* __restrict means,
+                           double* __restrict spreads) {
+    freshSpreadsBy(n, newest, count, means, spreads,
+                   std::make_integer_sequence<int, kFreshSpread - 1>{});
 }
 
 PM_STUDIES_VECTOR_CLONES
@@ -312,8 +346,9 @@ Series stdev(View a, int n, bool biased, double times) {
     moments::forEachSpreadBlock(
         a, n,
         [values, scale, times](const moments::SpreadBlock& block) {
-            rootsInto(block.sums, block.squares, block.count, block.inverseN, scale, times,
-                      values + block.first);
+            const auto roots = block.finished ? &rootsInto<true> : &rootsInto<false>;
+            roots(block.sums, block.squares, block.count, block.inverseN, scale, times,
+                  values + block.first);
         },
         [values](Index from, Index to) { std::fill(values + from, values + to, kNaN); });
     return out;
