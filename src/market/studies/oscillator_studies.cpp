@@ -402,17 +402,18 @@ StudyPtr rsiStudy() {
     });
 }
 
-// Palette index of a bar: 0/1 for a rising/falling-or-flat histogram above zero, 2/3 below, 0
-// where it is NaN (no comparison with NaN holds); `before`: the bar before's histogram.
-inline std::uint8_t macdColorOf(double h, double before) {
-    return static_cast<std::uint8_t>((h < 0 ? 2 : 0) + (before >= h ? 1 : 0));
+// Palette index per bar: 0/1 for a rising/falling-or-flat histogram above zero, 2/3 below, 0
+// where it is NaN (no comparison with NaN holds). Branch-free, so the loop runs on whole vectors.
+PM_STUDIES_VECTOR_CLONES
+void macdColorsInto(const double* hist, std::ptrdiff_t size, std::uint8_t* __restrict colors) {
+    for (std::ptrdiff_t i = 1; i < size; ++i) {
+        colors[i] = static_cast<std::uint8_t>((hist[i] < 0 ? 2 : 0) + (hist[i - 1] >= hist[i]));
+    }
 }
 
 std::vector<std::uint8_t> macdColors(View hist) {
     std::vector<std::uint8_t> colors(hist.size(), 0);
-    for (std::size_t i = 1; i < hist.size(); ++i) {
-        colors[i] = macdColorOf(hist[i], hist[i - 1]);
-    }
+    macdColorsInto(hist.data(), std::ssize(hist), colors.data());
     return colors;
 }
 
@@ -433,25 +434,21 @@ MacdLines generalMacd(View src, const StudyArgs& args) {
 }
 
 // The three averages of the exponential form step together in one pass: the same operations
-// in the same order as the separate `ema` calls, so the same values; the colours in it are free.
+// in the same order as the separate `ema` calls, so the same values.
 MacdLines exponentialMacd(View src, int fast, int slow, int signalLength) {
     SeededAverage fastAverage = SeededAverage::ema(fast);
     SeededAverage slowAverage = SeededAverage::ema(slow);
     SeededAverage signalAverage = SeededAverage::ema(signalLength);
     const std::size_t size = src.size();
-    MacdLines out{blankColumn(size), blankColumn(size), blankColumn(size),
-                  std::vector<std::uint8_t>(size)};
-    double before = kNaN;  // bar 0's histogram is NaN, or 0 when every length is 1: colour 0
+    MacdLines out{blankColumn(size), blankColumn(size), blankColumn(size)};
     for (std::size_t i = 0; i < size; ++i) {
         const double m = fastAverage.step(src[i]) - slowAverage.step(src[i]);
         const double s = signalAverage.step(m);
-        const double h = m - s;
         out.macd[i] = m;
         out.signal[i] = s;
-        out.hist[i] = h;
-        out.colors[i] = macdColorOf(h, before);
-        before = h;
+        out.hist[i] = m - s;
     }
+    out.colors = macdColors(out.hist);
     return out;
 }
 
