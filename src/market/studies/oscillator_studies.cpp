@@ -441,9 +441,21 @@ MacdLines exponentialMacd(View src, int fast, int slow, int signalLength) {
     SeededAverage signalAverage = SeededAverage::ema(signalLength);
     const std::size_t size = src.size();
     MacdLines out{blankColumn(size), blankColumn(size), blankColumn(size)};
-    for (std::size_t i = 0; i < size; ++i) {
+    // Once all three are seeded (they stay so), a loop without the seeding's branches.
+    const auto seeded = [&] {
+        return fastAverage.seeded() && slowAverage.seeded() && signalAverage.seeded();
+    };
+    std::size_t i = 0;
+    for (; i < size && !seeded(); ++i) {
         const double m = fastAverage.step(src[i]) - slowAverage.step(src[i]);
         const double s = signalAverage.step(m);
+        out.macd[i] = m;
+        out.signal[i] = s;
+        out.hist[i] = m - s;
+    }
+    for (; i < size; ++i) {
+        const double m = fastAverage.stepSeeded(src[i]) - slowAverage.stepSeeded(src[i]);
+        const double s = signalAverage.stepSeeded(m);
         out.macd[i] = m;
         out.signal[i] = s;
         out.hist[i] = m - s;
