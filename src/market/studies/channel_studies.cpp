@@ -54,17 +54,22 @@ Bands bandsAround(Series basis, View src, int length, double mult) {
 
 // The bands around the simple mean in one pass over the window sums: the mean and the
 // deviation come from the same sums (within about 1e-13 of separate `sma` and `stdev` calls).
-// The bands from the deviations: upper = basis + d and lower = basis - d, with d the root of
-// the spread (read from `upper`, where the window pass leaves it) times scale, times mult; NaN
-// stays NaN. A loop over whole vectors, with the widest square roots the processor has.
-PM_STUDIES_VECTOR_CLONES
-void bandsFromSpreads(std::ptrdiff_t size, double scale, double mult, const double* basis,
-                      double* __restrict upper, double* __restrict lower) {
-    for (std::ptrdiff_t i = 0; i < size; ++i) {
-        const double spread = upper[i];
+// The bands of a block of windows: upper = basis + d and lower = basis - d, with d the root of
+// the spread times scale, times mult; NaN stays NaN. A loop over whole vectors, with the widest
+// square roots the processor has.
+template <bool Finished>
+PM_STUDIES_WIDE_CLONES void bandsOf(const double* sums, const double* squares, std::ptrdiff_t count,
+                                    double anchor, double inverseN, double scale, double mult,
+                                    double* __restrict basis, double* __restrict upper,
+                                    double* __restrict lower) {
+    for (std::ptrdiff_t k = 0; k < count; ++k) {
+        // SpreadBlock's mean and spread.
+        const double mean = Finished ? sums[k] : anchor + sums[k] * inverseN;
+        const double spread = Finished ? squares[k] : squares[k] - sums[k] * sums[k] * inverseN;
         const double d = std::sqrt((spread < 0 ? 0.0 : spread) * scale) * mult;
-        upper[i] = basis[i] + d;
-        lower[i] = basis[i] - d;
+        basis[k] = mean;
+        upper[k] = mean + d;
+        lower[k] = mean - d;
     }
 }
 
@@ -73,17 +78,20 @@ Bands bollinger(View src, int length, double mult) {
     Bands out{.basis = blankColumn(size), .upper = blankColumn(size), .lower = blankColumn(size)};
     double* basis = out.basis.data();
     double* upper = out.upper.data();
-    moments::forEachWindow<true, false>(
+    double* lower = out.lower.data();
+    const double scale = 1.0 / length;
+    moments::forEachSpreadBlock(
         src, length,
-        [&](std::ptrdiff_t i, const auto& sums) {
-            basis[i] = sums.mean();
-            upper[i] = sums.spread();
+        [=](const moments::SpreadBlock& b) {
+            const auto bands = b.finished ? &bandsOf<true> : &bandsOf<false>;
+            bands(b.sums, b.squares, b.count, b.anchor, b.inverseN, scale, mult, basis + b.first,
+                  upper + b.first, lower + b.first);
         },
-        [&](std::ptrdiff_t from, std::ptrdiff_t to) {
+        [=](std::ptrdiff_t from, std::ptrdiff_t to) {
             std::fill(basis + from, basis + to, kNaN);
             std::fill(upper + from, upper + to, kNaN);
+            std::fill(lower + from, lower + to, kNaN);
         });
-    bandsFromSpreads(std::ssize(out.basis), 1.0 / length, mult, basis, upper, out.lower.data());
     return out;
 }
 

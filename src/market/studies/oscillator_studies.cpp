@@ -111,22 +111,24 @@ StudyPtr rsiStudy() {
     });
 }
 
-// Palette index per bar: 0/1 for a rising/falling-or-flat histogram above zero, 2/3 below.
+// Palette index per bar: 0/1 for a rising/falling-or-flat histogram above zero, 2/3 below, 0
+// where it is NaN (no comparison with NaN holds). Branch-free, so the loop runs on whole vectors.
+PM_STUDIES_VECTOR_CLONES
+void macdColorsInto(const double* hist, std::ptrdiff_t size, std::uint8_t* __restrict colors) {
+    for (std::ptrdiff_t i = 1; i < size; ++i) {
+        colors[i] = static_cast<std::uint8_t>((hist[i] < 0 ? 2 : 0) + (hist[i - 1] >= hist[i]));
+    }
+}
+
 std::vector<std::uint8_t> macdColors(View hist) {
     std::vector<std::uint8_t> colors(hist.size(), 0);
-    for (std::size_t i = 1; i < hist.size(); ++i) {
-        const double h = hist[i];
-        if (std::isnan(h)) {
-            continue;
-        }
-        const bool fallingOrFlat = !std::isnan(hist[i - 1]) && hist[i - 1] >= h;
-        colors[i] = h >= 0 ? (fallingOrFlat ? 1 : 0) : (fallingOrFlat ? 3 : 2);
-    }
+    macdColorsInto(hist.data(), std::ssize(hist), colors.data());
     return colors;
 }
 
 struct MacdLines {
     Series macd, signal, hist;
+    std::vector<std::uint8_t> colors;
 };
 
 MacdLines generalMacd(View src, const StudyArgs& args) {
@@ -136,6 +138,7 @@ MacdLines generalMacd(View src, const StudyArgs& args) {
     out.macd = minus(osc(src, args.integer("fast")), osc(src, args.integer("slow")));
     out.signal = average(args.choice("sigType"))(out.macd, args.integer("signal"));
     out.hist = minus(out.macd, out.signal);
+    out.colors = macdColors(out.hist);
     return out;
 }
 
@@ -146,15 +149,27 @@ MacdLines exponentialMacd(View src, int fast, int slow, int signalLength) {
     SeededAverage slowAverage = SeededAverage::ema(slow);
     SeededAverage signalAverage = SeededAverage::ema(signalLength);
     const std::size_t size = src.size();
-    MacdLines out{
-        .macd = blankColumn(size), .signal = blankColumn(size), .hist = blankColumn(size)};
-    for (std::size_t i = 0; i < size; ++i) {
+    MacdLines out{blankColumn(size), blankColumn(size), blankColumn(size)};
+    // Once all three are seeded (they stay so), a loop without the seeding's branches.
+    const auto seeded = [&] {
+        return fastAverage.seeded() && slowAverage.seeded() && signalAverage.seeded();
+    };
+    std::size_t i = 0;
+    for (; i < size && !seeded(); ++i) {
         const double m = fastAverage.step(src[i]) - slowAverage.step(src[i]);
         const double s = signalAverage.step(m);
         out.macd[i] = m;
         out.signal[i] = s;
         out.hist[i] = m - s;
     }
+    for (; i < size; ++i) {
+        const double m = fastAverage.stepSeeded(src[i]) - slowAverage.stepSeeded(src[i]);
+        const double s = signalAverage.stepSeeded(m);
+        out.macd[i] = m;
+        out.signal[i] = s;
+        out.hist[i] = m - s;
+    }
+    out.colors = macdColors(out.hist);
     return out;
 }
 
@@ -182,14 +197,11 @@ StudyPtr macdStudy() {
                               ? exponentialMacd(src, args.integer("fast"), args.integer("slow"),
                                                 args.integer("signal"))
                               : generalMacd(src, args);
-        Series& macd = lines.macd;
-        Series& signal = lines.signal;
-        Series& hist = lines.hist;
         StudyOutput out;
-        out.colors["hist"] = macdColors(hist);
-        out.values["hist"] = std::move(hist);
-        out.values["macd"] = std::move(macd);
-        out.values["signal"] = std::move(signal);
+        out.colors["hist"] = std::move(lines.colors);
+        out.values["hist"] = std::move(lines.hist);
+        out.values["macd"] = std::move(lines.macd);
+        out.values["signal"] = std::move(lines.signal);
         return out;
     });
 }

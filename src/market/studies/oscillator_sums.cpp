@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "market/studies/ta.h"
 #include "market/studies/ta_moments.h"
@@ -148,31 +149,61 @@ std::int64_t mediansOf(const double* h, const double* l, std::ptrdiff_t size,
     return unusable;
 }
 
-// The buying pressure and true range of every bar (0 where either has no value) and the count
-// of bars without them up to each bar, for the ultimate oscillator.
-struct Pressures {
-    Scratch pressure, range, gaps;
+// The buying pressure and true range of bar i >= 1, for the ultimate oscillator, and whether
+// both have values.
+struct Pressure {
+    double bp, tr;
+    bool ok;
 };
 
-Pressures pressuresOf(const BarColumns& bars) {
-    const std::size_t size = bars.size();
-    Pressures out{blankColumn(size), blankColumn(size), blankColumn(size)};
-    double gaps = 0;  // a count, exact in a double
-    for (std::size_t i = 0; i < size; ++i) {
-        const double pc = i > 0 ? bars.close[i - 1] : kNaN;
-        const double trueLow = std::min(bars.low[i], pc);
-        const double trueHigh = std::max(bars.high[i], pc);
-        const double bp = bars.close[i] - trueLow;
-        const double tr = trueHigh - trueLow;
-        // min/max pass a NaN first argument through but drop a NaN second one.
-        const bool ok = !std::isnan(pc) && !std::isnan(bars.low[i]) && !std::isnan(bars.high[i]) &&
-                        usable(bp) && usable(tr);
-        out.pressure[i] = ok ? bp : 0.0;
-        out.range[i] = ok ? tr : 0.0;
-        gaps += ok ? 0.0 : 1.0;
-        out.gaps[i] = gaps;
+inline Pressure pressureAt(const double* close, const double* low, const double* high,
+                           std::ptrdiff_t i) {
+    const double pc = close[i - 1];
+    const double trueLow = std::min(low[i], pc);
+    const double trueHigh = std::max(high[i], pc);
+    const double bp = close[i] - trueLow;
+    const double tr = trueHigh - trueLow;
+    // min/max pass a NaN first argument through but drop a NaN second one.
+    const bool ok =
+        !std::isnan(pc) & !std::isnan(low[i]) & !std::isnan(high[i]) & usable(bp) & usable(tr);
+    return {bp, tr, ok};
+}
+
+// The buying pressure and true range of the bars from `from` to `to` (0 where either has no
+// value), on whole vectors; returns how many of them after bar 0 (which has none) have none.
+PM_STUDIES_WIDE_CLONES
+std::int64_t pressuresInto(const double* close, const double* low, const double* high,
+                           std::ptrdiff_t from, std::ptrdiff_t to, double* __restrict pressure,
+                           double* __restrict range) {
+    if (from == 0) {
+        pressure[0] = 0;
+        range[0] = 0;
+        from = 1;
     }
-    return out;
+    std::int64_t none = 0;
+    for (std::ptrdiff_t i = from; i < to; ++i) {
+        const Pressure p = pressureAt(close, low, high, i);
+        pressure[i] = p.ok ? p.bp : 0.0;
+        range[i] = p.ok ? p.tr : 0.0;
+        none += !p.ok;
+    }
+    return none;
+}
+
+// The count of bars without values up to each bar from `from` to `to` into gaps[i + lead],
+// after `lead` zeros.
+void gapCountsInto(const BarColumns& bars, std::ptrdiff_t lead, std::ptrdiff_t from,
+                   std::ptrdiff_t to, double* gaps) {
+    if (from == 0) {
+        std::fill(gaps, gaps + lead, 0.0);
+        gaps[lead] = 1;  // bar 0
+        from = 1;
+    }
+    double count = gaps[from - 1 + lead];  // exact in a double
+    for (std::ptrdiff_t i = from; i < to; ++i) {
+        count += pressureAt(bars.close.data(), bars.low.data(), bars.high.data(), i).ok ? 0 : 1;
+        gaps[i + lead] = count;
+    }
 }
 
 }  // namespace
@@ -207,124 +238,136 @@ Series awesomeOf(const BarColumns& bars) {
 namespace {
 
 constexpr std::ptrdiff_t kUltimateBlock = 256;
+constexpr std::ptrdiff_t kUltimateRestart = 2 * kUltimateBlock;
 
-// The running sums of `ultimateOf` over a block of bars, and for each bar NaN where one of its
-// windows holds a bar without values, else -0 (which added to anything leaves it as it is).
+// The running sums of `ultimateOf` over a block of bars: the buying pressure and true range of
+// the fast, middle and slow windows, in that order. Each holds first the step of its sum at
+// each bar (the bar that enters less the one that leaves), then the sum.
 struct UltimateSums {
-    double fastPressure[kUltimateBlock], fastRange[kUltimateBlock];
-    double middlePressure[kUltimateBlock], middleRange[kUltimateBlock];
-    double slowPressure[kUltimateBlock], slowRange[kUltimateBlock];
-    double gap[kUltimateBlock];
+    double sums[6][kUltimateBlock];
 };
 
-// The ratios of one block of bars' sums into out, on whole vectors (the quotients only after
-// every sum of the block is known, so that they need not wait for each other).
-PM_STUDIES_VECTOR_CLONES
-void ultimateValues(const UltimateSums& s, std::ptrdiff_t count, double* __restrict out) {
-    for (std::ptrdiff_t k = 0; k < count; ++k) {
-        const double r = 4 * guardedDiv(s.fastPressure[k], s.fastRange[k]) +
-                         2 * guardedDiv(s.middlePressure[k], s.middleRange[k]) +
-                         guardedDiv(s.slowPressure[k], s.slowRange[k]);
-        // The gap is added, not chosen: a division on only one side of a choice would keep
-        // the loop scalar.
-        out[k] = (r + s.gap[k]) * 100 / 7;
+// The steps of the bars from `from` to `count` of the block that starts at bar `start`, on whole
+// vectors: taken apart from the sums, each running sum waits on one addition a bar.
+PM_STUDIES_WIDE_CLONES
+void ultimateSteps(const double* bp, const double* tr, std::ptrdiff_t start, std::ptrdiff_t from,
+                   std::ptrdiff_t count, const std::array<int, 3>& lengths, UltimateSums& s) {
+    const std::ptrdiff_t nf = lengths[0];
+    const std::ptrdiff_t nm = lengths[1];
+    const std::ptrdiff_t ns = lengths[2];
+    for (std::ptrdiff_t k = from; k < count; ++k) {
+        const std::ptrdiff_t i = start + k;
+        s.sums[0][k] = bp[i] - bp[i - nf];
+        s.sums[1][k] = tr[i] - tr[i - nf];
+        s.sums[2][k] = bp[i] - bp[i - nm];
+        s.sums[3][k] = tr[i] - tr[i - nm];
+        s.sums[4][k] = bp[i] - bp[i - ns];
+        s.sums[5][k] = tr[i] - tr[i - ns];
     }
+}
+
+// The ratios of one block of bars' sums into out, on whole vectors (the quotients only after
+// every sum of the block is known, so that they need not wait for each other). `gaps` (with
+// `Gaps`): the count of bars without values up to each bar, from `longest` bars before the block;
+// a window that holds one has no value.
+template <bool Gaps>
+PM_STUDIES_WIDE_CLONES void ultimateValues(const UltimateSums& s, std::ptrdiff_t count,
+                                           const double* gaps, std::ptrdiff_t longest,
+                                           double* __restrict out) {
+    for (std::ptrdiff_t k = 0; k < count; ++k) {
+        const double r = 4 * guardedDiv(s.sums[0][k], s.sums[1][k]) +
+                         2 * guardedDiv(s.sums[2][k], s.sums[3][k]) +
+                         guardedDiv(s.sums[4][k], s.sums[5][k]);
+        // The gap is added, not chosen: a division on only one side of a choice would keep
+        // the loop scalar. -0 added to anything leaves it as it is.
+        const double gap = Gaps && gaps[k + longest] != gaps[k] ? kNaN : -0.0;
+        out[k] = (r + gap) * 100 / 7;
+    }
+}
+
+// The sum of the window of n values that ends at i.
+double windowSumAt(const double* a, std::ptrdiff_t i, std::ptrdiff_t n) {
+    double sum = 0;
+    for (std::ptrdiff_t j = i - n + 1; j <= i; ++j) {
+        sum += a[j];
+    }
+    return sum;
+}
+
+// The running sums of blocks of bars: the first bar of every other block takes its sums afresh
+// from its windows, every other bar adds its step.
+void ultimateSums(const double* bp, const double* tr, std::ptrdiff_t start, std::ptrdiff_t count,
+                  bool fresh, const std::array<int, 3>& lengths, double (&sums)[6],
+                  UltimateSums& block) {
+    ultimateSteps(bp, tr, start, fresh ? 1 : 0, count, lengths, block);
+    if (fresh) {
+        for (int w = 0; w < 6; ++w) {
+            sums[w] = windowSumAt(w % 2 == 0 ? bp : tr, start, lengths[w / 2]);
+            block.sums[w][0] = sums[w];
+        }
+    }
+    // Each window's sums by name, so they stay in registers.
+    double fp = sums[0], fr = sums[1], mp = sums[2], mr = sums[3], sp = sums[4], sr = sums[5];
+    for (std::ptrdiff_t k = fresh ? 1 : 0; k < count; ++k) {
+        block.sums[0][k] = fp += block.sums[0][k];
+        block.sums[1][k] = fr += block.sums[1][k];
+        block.sums[2][k] = mp += block.sums[2][k];
+        block.sums[3][k] = mr += block.sums[3][k];
+        block.sums[4][k] = sp += block.sums[4][k];
+        block.sums[5][k] = sr += block.sums[5][k];
+    }
+    sums[0] = fp, sums[1] = fr, sums[2] = mp, sums[3] = mr, sums[4] = sp, sums[5] = sr;
 }
 
 }  // namespace
 
 // (4 r(fast) + 2 r(middle) + r(slow)) * 100 / 7, r(n) the moving sum of the buying pressure over
-// that of the true range, all three ratios in one pass: each pair of running sums takes the
-// bar that enters, then gives back the bar that leaves (as `movingRatio` does), and every 512
-// bars all sums start afresh from their windows. A window holding a bar without values has none.
-// The sums of a block of bars go to a buffer whose ratios are then taken on whole vectors.
+// that of the true range, all three ratios in one pass: each running sum takes the bar that
+// enters less the bar that leaves in one step, and every 512 bars all sums start afresh from
+// their windows. A window holding a bar without values has none. The sums of a block of bars go
+// to a buffer whose ratios are then taken on whole vectors.
 Series ultimateOf(const BarColumns& bars, const std::array<int, 3>& lengths) {
     using Index = std::ptrdiff_t;
     const Index size = std::ssize(bars.close);
-    Series out = column(bars.size(), kNaN);
     const int longest = std::max({lengths[0], lengths[1], lengths[2]});
-    if (std::min({lengths[0], lengths[1], lengths[2]}) <= 0 || longest > size) {
-        return out;
+    if (std::min({lengths[0], lengths[1], lengths[2]}) <= 0 || longest > size ||
+        std::ssize(bars.low) < size || std::ssize(bars.high) < size) {
+        return column(bars.size(), kNaN);
     }
-    const Pressures p = pressuresOf(bars);
-    const double* bp = p.pressure.data();
-    const double* tr = p.range.data();
-    const double* gaps = p.gaps.data();
-    const Index nf = lengths[0];
-    const Index nm = lengths[1];
-    const Index ns = lengths[2];
-    // Each window's sums by name, so they stay in registers.
-    double fp = 0;
-    double fr = 0;
-    double mp = 0;
-    double mr = 0;
-    double sp = 0;
-    double sr = 0;
-    const auto fresh = [&](Index n, Index i, double& pressure, double& range) {
-        pressure = 0;
-        range = 0;
-        for (Index j = i - n + 1; j <= i; ++j) {
-            pressure += bp[j];
-            range += tr[j];
+    Series out = blankColumn(bars.size());  // the blocks write every bar from longest - 1 on
+    std::fill(out.begin(), out.begin() + (longest - 1), kNaN);
+    Scratch pressure = blankColumn(bars.size());
+    Scratch range = blankColumn(bars.size());
+    // Where some bar after bar 0 has no values, the counts of those, `longest` zeros first.
+    std::optional<Scratch> gaps;
+    Index done = 0;  // the bars whose pressures are in
+    // The pressures go in a block at a time, just before their sums read them.
+    const auto pressuresUpTo = [&](Index to) {
+        if (pressuresInto(bars.close.data(), bars.low.data(), bars.high.data(), done, to,
+                          pressure.data(), range.data()) > 0 &&
+            !gaps) {
+            gaps.emplace(blankColumn(size + longest));
+            gapCountsInto(bars, longest, 0, done, gaps->data());
         }
+        if (gaps) {
+            gapCountsInto(bars, longest, done, to, gaps->data());
+        }
+        done = to;
     };
-    const auto gapIn = [&](Index n, Index i) { return gaps[i] != (i >= n ? gaps[i - n] : 0.0); };
-    for (Index i = 0; i < longest; ++i) {
-        fp += bp[i];
-        fr += tr[i];
-        mp += bp[i];
-        mr += tr[i];
-        sp += bp[i];
-        sr += tr[i];
-        if (i >= nf) {
-            fp -= bp[i - nf];
-            fr -= tr[i - nf];
-        }
-        if (i >= nm) {
-            mp -= bp[i - nm];
-            mr -= tr[i - nm];
-        }
-        if (i >= ns) {
-            sp -= bp[i - ns];
-            sr -= tr[i - ns];
-        }
-    }
+    double sums[6] = {};
     UltimateSums block;
-    Index restart = longest - 1 + 512;
     for (Index start = longest - 1; start < size; start += kUltimateBlock) {
         const Index count = std::min(kUltimateBlock, size - start);
-        for (Index k = 0; k < count; ++k) {
-            const Index i = start + k;
-            if (i == restart) {
-                restart += 512;
-                fresh(nf, i, fp, fr);
-                fresh(nm, i, mp, mr);
-                fresh(ns, i, sp, sr);
-            } else if (i > longest - 1) {
-                fp += bp[i];
-                fr += tr[i];
-                mp += bp[i];
-                mr += tr[i];
-                sp += bp[i];
-                sr += tr[i];
-                fp -= bp[i - nf];
-                fr -= tr[i - nf];
-                mp -= bp[i - nm];
-                mr -= tr[i - nm];
-                sp -= bp[i - ns];
-                sr -= tr[i - ns];
-            }
-            block.fastPressure[k] = fp;
-            block.fastRange[k] = fr;
-            block.middlePressure[k] = mp;
-            block.middleRange[k] = mr;
-            block.slowPressure[k] = sp;
-            block.slowRange[k] = sr;
-            // The longest window holds the others (all end at bar i).
-            block.gap[k] = gapIn(longest, i) ? kNaN : -0.0;
+        const bool fresh = (start - (longest - 1)) % kUltimateRestart == 0;
+        pressuresUpTo(start + count);
+        ultimateSums(pressure.data(), range.data(), start, count, fresh, lengths, sums, block);
+        if (gaps) {
+            ultimateValues<true>(block, count, gaps->data() + start, longest, out.data() + start);
+        } else {
+            ultimateValues<false>(block, count, nullptr, longest, out.data() + start);
         }
-        ultimateValues(block, count, out.data() + start);
     }
+    out[longest - 1] = kNaN;  // its windows hold bar 0, which has no values
     return out;
 }
 

@@ -15,14 +15,6 @@ namespace {
 
 using Index = std::ptrdiff_t;
 
-// The short windows' sums on AVX-512 too where the processor has it (the library never
-// contracts to fused multiply-adds, so every form gives the same values).
-#if defined(__x86_64__) && defined(__GNUC__)
-#define PM_STUDIES_WIDE_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define PM_STUDIES_WIDE_CLONES
-#endif
-
 // The longest window whose plain sum is taken afresh at every bar.
 constexpr int kShortSum = 16;
 // The same for the volume-weighted average.

@@ -27,6 +27,14 @@
 #define PM_STUDIES_VECTOR_CLONES
 #endif
 
+// The same with AVX-512 too (the library never contracts to fused multiply-adds, so every form
+// gives the same values).
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PM_STUDIES_WIDE_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define PM_STUDIES_WIDE_CLONES
+#endif
+
 namespace pm::market::ta::moments {
 
 using Index = std::ptrdiff_t;
@@ -173,6 +181,10 @@ class WindowSums {
 
     double mean() const { return flat() ? newest_ : anchor_ + first_.value() * inverseN_; }
     double sum() const { return anchor_ * n_ + first_.value(); }
+    // The anchor and the plain sums about it: mean() = anchor + plain / n with `Squares`.
+    double anchor() const { return anchor_; }
+    double plainSum() const { return first_.value(); }
+    double squaresSum() const { return second_.value(); }
 
     // Without squares: whether the window holds one value n times, so that its cross term is
     // exactly 0 whatever rounding the running sums carry. (With squares the sums of a flat
@@ -330,21 +342,90 @@ inline PlainSpreadSums plainSpreadSums(const double* first, int n, double anchor
     return sums;
 }
 
+// The windows of a run of consecutive bars from `first`, by their sums about one anchor: of
+// d = x - anchor and of d * d.
+struct SpreadBlock {
+    Index first;
+    Index count;
+    double anchor;
+    double inverseN;  // 1 / n
+    const double* sums;
+    const double* squares;
+    // Whether sums and squares hold the means and spreads themselves.
+    bool finished = false;
+
+    double mean(Index k) const { return finished ? sums[k] : anchor + sums[k] * inverseN; }
+    // n times the variance.
+    double spread(Index k) const {
+        return finished ? squares[k] : squares[k] - sums[k] * sums[k] * inverseN;
+    }
+};
+
+// The windows shorter than this take their sums afresh at every bar.
+inline constexpr int kFreshSpread = 24;
+
+// The means and spreads of the `count` windows of n < kFreshSpread values ending at `newest` and
+// after, each from its own values about its oldest (exact to rounding: a flat window's spread is
+// 0), on whole vectors.
+void freshSpreads(const double* newest, Index count, int n, double* __restrict means,
+                  double* __restrict spreads);
+
+// The longest block of `forEachSpreadBlock`.
+inline constexpr Index kSpreadBlock = 128;
+// The first stretch of steps after a restart.
+inline constexpr Index kFirstStretch = 16;
+
+// For `count` bars from `newest` (each with the value n bars before it): d = x - anchor and
+// dOld alike, the step of the plain sum dn - dOld and that of the squares step * (dn + dOld),
+// on whole vectors.
+void spreadSteps(const double* newest, Index count, int n, double anchor, double* __restrict steps,
+                 double* __restrict squares);
+
+// The running sums s1 and s2 with the steps of up to `count` bars in turn, each bar's into
+// sums[k] and squares[k], and `peak` the largest s2 since they started. Stops at the first
+// bar whose spread has cancelled (s2 - s1^2 / n <= cancelling * peak; its steps are in the
+// sums) and returns how many bars came before it, or count.
+Index addSpreadSteps(const double* steps, const double* squareSteps, Index count, double inverseN,
+                     double cancelling, double& s1, double& s2, double& peak,
+                     double* __restrict sums, double* __restrict squares);
+
 // forEachWindowBy<true, false, PlainSum> with the sums in locals whose address is never taken,
 // which the compiler keeps in registers (the same operations, so the same values): the loop of
-// the standard deviation and the Bollinger bands.
-template <class Visit, class Gap>
-void forEachShortSpread(View a, int n, Index period, double cancelling, Visit visit, Gap gap) {
+// the standard deviation and the Bollinger bands. The steps of a stretch of bars come first, on
+// whole vectors, so that the sums wait on one addition a bar, and the sums of a block of bars
+// about one anchor go to visit(SpreadBlock) together, which turns them into values on whole
+// vectors too. A restart (a new anchor) ends the block.
+template <class VisitBlock, class Gap>
+void forEachShortSpread(View a, int n, Index period, double cancelling, VisitBlock visit, Gap gap) {
     const Index size = std::ssize(a);
     const double* x = a.data();
     const double inverseN = 1.0 / n;
     FlatRun flatRun;
+    double steps[kSpreadBlock];
+    double squareSteps[kSpreadBlock];
+    double sums[kSpreadBlock];
+    double squares[kSpreadBlock];
     forEachUsableRun(x, size, n, gap, [&](Index start, Index end) {
         double anchor = 0;
         double s1 = 0;
         double s2 = 0;
         double peak = 0;
+        Index first = 0;  // the block's first bar
+        Index count = 0;  // its bars so far
+        const auto flush = [&] {
+            if (count > 0) {
+                visit(SpreadBlock{first, count, anchor, inverseN, sums, squares});
+                count = 0;
+            }
+        };
+        const auto keep = [&](Index i) {
+            first = count == 0 ? i : first;
+            sums[count] = s1;
+            squares[count] = s2;
+            ++count;
+        };
         const auto load = [&](const PlainSpreadSums& sums) {
+            flush();  // the block's sums are about the old anchor
             anchor = sums.anchor;
             s1 = sums.s1;
             s2 = sums.s2;
@@ -364,21 +445,39 @@ void forEachShortSpread(View a, int n, Index period, double cancelling, Visit vi
             if (cancelled()) {
                 resettle(i);
             }
-            visit(i, MeanAndSpread{anchor + s1 * inverseN, s2 - s1 * s1 * inverseN});
+            keep(i);
             const Index stop = std::min(end, i + period);
-            for (++i; i < stop; ++i) {
-                const double dn = x[i] - anchor;
-                const double dOld = x[i - n] - anchor;
-                const double step = dn - dOld;
-                s1 += step;
-                s2 += step * (dn + dOld);
-                if (cancelled()) [[unlikely]] {
-                    resettle(i);
+            // The steps go a stretch ahead, short after a restart (another may come soon, as in
+            // short windows drifting fast) and twice as long after each stretch without one.
+            Index ahead = kFirstStretch;
+            for (++i; i < stop;) {
+                if (count == kSpreadBlock) {
+                    flush();
                 }
-                visit(i, MeanAndSpread{anchor + s1 * inverseN, s2 - s1 * s1 * inverseN});
+                first = count == 0 ? i : first;
+                const Index stretch = std::min({ahead, kSpreadBlock - count, stop - i});
+                spreadSteps(x + i, stretch, n, anchor, steps, squareSteps);
+                const Index taken =
+                    addSpreadSteps(steps, squareSteps, stretch, inverseN, cancelling, s1, s2, peak,
+                                   sums + count, squares + count);
+                count += taken;
+                i += taken;
+                ahead = std::min(2 * ahead, kSpreadBlock);
+                if (taken < stretch) {
+                    resettle(i);  // the steps after it are about the old anchor
+                    keep(i);
+                    ++i;
+                    ahead = kFirstStretch;
+                }
             }
         }
+        flush();
     });
+}
+
+// How often the sums of long windows start afresh.
+inline Index longPeriod(int n) {
+    return std::max<Index>(4 * Index{n}, 2048);
 }
 
 // Calls visit(i, sums) for every bar i whose window of n values is all usable, in increasing
@@ -402,19 +501,93 @@ void forEachWindow(View a, int n, Visit visit, Gap gap) {
         // regression sums restart every few window lengths.
         const Index period = Squares ? 256 : std::max<Index>(4 * Index{n}, 32);
         if constexpr (Squares && !Weights) {
-            forEachShortSpread(a, n, period, 1e-2, visit, gap);
+            forEachShortSpread(
+                a, n, period, 1e-2,
+                [&](const SpreadBlock& block) {
+                    for (Index k = 0; k < block.count; ++k) {
+                        visit(block.first + k, MeanAndSpread{block.mean(k), block.spread(k)});
+                    }
+                },
+                gap);
         } else {
             forEachWindowBy<Squares, Weights, PlainSum>(a, n, period, 1e-2, visit, gap);
         }
     } else {
-        forEachWindowBy<Squares, Weights, CompensatedSum>(a, n, std::max<Index>(4 * Index{n}, 2048),
-                                                          1e-3, visit, gap);
+        forEachWindowBy<Squares, Weights, CompensatedSum>(a, n, longPeriod(n), 1e-3, visit, gap);
     }
 }
 
 template <bool Squares, bool Weights, class Visit>
 void forEachWindow(View a, int n, Visit visit) {
     forEachWindow<Squares, Weights>(a, n, visit, [](Index, Index) {});
+}
+
+// As forEachWindow<true, false> (but for short windows, whose sums are taken afresh), with the
+// windows given a block of consecutive bars at a time (long windows' a bar at a time, gathered
+// in blocks).
+template <class VisitBlock, class Gap>
+void forEachSpreadBlock(View a, int n, VisitBlock visit, Gap gap) {
+    if (n <= 0 || n > std::ssize(a)) {
+        if (!a.empty()) {
+            gap(Index{0}, std::ssize(a));
+        }
+        return;
+    }
+    if (n > 64) {
+        double sums[kSpreadBlock];
+        double squares[kSpreadBlock];
+        SpreadBlock block{.first = 0,
+                          .count = 0,
+                          .anchor = 0,
+                          .inverseN = 1.0 / n,
+                          .sums = sums,
+                          .squares = squares};
+        const auto flush = [&] {
+            if (block.count > 0) {
+                visit(block);
+                block.count = 0;
+            }
+        };
+        forEachWindowBy<true, false, CompensatedSum>(
+            a, n, longPeriod(n), 1e-3,
+            [&](Index i, const auto& window) {
+                if (block.count == kSpreadBlock || block.first + block.count != i ||
+                    block.anchor != window.anchor()) {
+                    flush();
+                }
+                if (block.count == 0) {
+                    block.first = i;
+                    block.anchor = window.anchor();
+                }
+                sums[block.count] = window.plainSum();
+                squares[block.count] = window.squaresSum();
+                ++block.count;
+            },
+            gap);
+        flush();
+        return;
+    }
+    if (n < kFreshSpread) {
+        // Short windows restart every few bars, which would cut the blocks short: their sums are
+        // taken afresh instead.
+        double means[kSpreadBlock];
+        double spreads[kSpreadBlock];
+        forEachUsableRun(a.data(), std::ssize(a), n, gap, [&](Index start, Index end) {
+            for (Index i = start + n - 1; i < end; i += kSpreadBlock) {
+                const Index count = std::min(kSpreadBlock, end - i);
+                freshSpreads(a.data() + i, count, n, means, spreads);
+                visit(SpreadBlock{.first = i,
+                                  .count = count,
+                                  .anchor = 0,
+                                  .inverseN = 1.0 / n,
+                                  .sums = means,
+                                  .squares = spreads,
+                                  .finished = true});
+            }
+        });
+        return;
+    }
+    forEachShortSpread(a, n, 256, 1e-2, visit, gap);
 }
 
 }  // namespace pm::market::ta::moments

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "market/studies/ta.h"
@@ -187,6 +188,90 @@ void moments::rootsOf(std::span<double> values, double scale, double times) {
     }
 }
 
+PM_STUDIES_WIDE_CLONES
+void moments::spreadSteps(const double* newest, Index count, int n, double anchor,
+                          double* __restrict steps, double* __restrict squares) {
+    for (Index k = 0; k < count; ++k) {
+        const double dn = newest[k] - anchor;
+        const double dOld = newest[k - n] - anchor;
+        const double step = dn - dOld;
+        steps[k] = step;
+        squares[k] = step * (dn + dOld);
+    }
+}
+
+namespace {
+
+// As `rootsOf`, of the spreads of a block of windows into out (SpreadBlock's spread).
+template <bool Finished>
+PM_STUDIES_WIDE_CLONES void rootsInto(const double* sums, const double* squares, Index count,
+                                      double inverseN, double scale, double times,
+                                      double* __restrict out) {
+    for (Index k = 0; k < count; ++k) {
+        const double spread = Finished ? squares[k] : squares[k] - sums[k] * sums[k] * inverseN;
+        out[k] = std::sqrt((spread < 0 ? 0.0 : spread) * scale) * times;
+    }
+}
+
+template <int N>
+PM_STUDIES_WIDE_CLONES void freshSpreadsOf(const double* newest, Index count,
+                                           double* __restrict means, double* __restrict spreads) {
+    constexpr double inverseN = 1.0 / N;
+    for (Index k = 0; k < count; ++k) {
+        const double* first = newest + k - (N - 1);
+        const double anchor = first[0];
+        double s1 = 0;
+        double s2 = 0;
+#pragma GCC unroll 16
+        for (int j = 1; j < N; ++j) {
+            const double d = first[j] - anchor;
+            s1 += d;
+            s2 += d * d;
+        }
+        means[k] = anchor + s1 * inverseN;
+        spreads[k] = s2 - s1 * s1 * inverseN;
+    }
+}
+
+template <int... N>
+void freshSpreadsBy(int n, const double* newest, Index count, double* means, double* spreads,
+                    std::integer_sequence<int, N...>) {
+    ((n == N + 1 ? freshSpreadsOf<N + 1>(newest, count, means, spreads) : void()), ...);
+}
+
+}  // namespace
+
+moments::Index moments::addSpreadSteps(const double* steps, const double* squareSteps, Index count,
+                                       double inverseN, double cancelling, double& s1, double& s2,
+                                       double& peak, double* __restrict sums,
+                                       double* __restrict squares) {
+    // In locals, which stay in registers.
+    double a1 = s1;
+    double a2 = s2;
+    double largest = peak;
+    Index k = 0;
+    for (; k < count; ++k) {
+        a1 += steps[k];
+        a2 += squareSteps[k];
+        largest = std::max(largest, a2);
+        sums[k] = a1;
+        squares[k] = a2;
+        if (a2 - a1 * a1 * inverseN <= cancelling * largest) [[unlikely]] {
+            break;
+        }
+    }
+    s1 = a1;
+    s2 = a2;
+    peak = largest;
+    return k;
+}
+
+void moments::freshSpreads(const double* newest, Index count, int n, double* __restrict means,
+                           double* __restrict spreads) {
+    freshSpreadsBy(n, newest, count, means, spreads,
+                   std::make_integer_sequence<int, kFreshSpread - 1>{});
+}
+
 PM_STUDIES_VECTOR_CLONES
 std::int64_t moments::countUnusable(const double* first, Index n) {
     // A value is finite when its magnitude is at most the largest double (NaN compares false);
@@ -257,10 +342,15 @@ Series extremeBars(View a, int n, bool highest) {
 Series stdev(View a, int n, bool biased, double times) {
     Series out = blankColumn(a.size());
     double* values = out.data();
-    moments::forEachWindow<true, false>(
-        a, n, [values](Index i, const auto& sums) { values[i] = sums.spread(); },
+    const double scale = 1.0 / (biased ? n : n - 1.0);
+    moments::forEachSpreadBlock(
+        a, n,
+        [values, scale, times](const moments::SpreadBlock& block) {
+            const auto roots = block.finished ? &rootsInto<true> : &rootsInto<false>;
+            roots(block.sums, block.squares, block.count, block.inverseN, scale, times,
+                  values + block.first);
+        },
         [values](Index from, Index to) { std::fill(values + from, values + to, kNaN); });
-    moments::rootsOf(out, 1.0 / (biased ? n : n - 1.0), times);
     return out;
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -68,6 +70,28 @@ DirectionalRef directionalRef(const TestBars& b, int diLen, int adxLen) {
         dx[i] = std::fabs(plus - minus) / (sum == 0 ? 1 : sum);
     }
     out.adx = map1Ref(seededRef(dx, adxLen, 1.0L / adxLen), [](double x) { return 100 * x; });
+    return out;
+}
+
+// The ultimate oscillator from its definition, for the fast, middle and slow lengths.
+V ultimateRef(const TestBars& b, const std::array<int, 3>& lengths) {
+    V pressure(b.size(), NaN);
+    V range(b.size(), NaN);
+    for (std::size_t i = 1; i < b.size(); ++i) {
+        const double pc = b.close[i - 1];
+        if (std::isnan(pc) || std::isnan(b.low[i]) || std::isnan(b.high[i])) {
+            continue;
+        }
+        pressure[i] = b.close[i] - std::min(b.low[i], pc);
+        range[i] = std::max(b.high[i], pc) - std::min(b.low[i], pc);
+    }
+    const V f = sumRatioRef(pressure, range, lengths[0]);
+    const V m = sumRatioRef(pressure, range, lengths[1]);
+    const V s = sumRatioRef(pressure, range, lengths[2]);
+    V out(b.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = (4 * f[i] + 2 * m[i] + s[i]) * 100 / 7;
+    }
     return out;
 }
 
@@ -182,6 +206,11 @@ const std::vector<OnePassCase>& onePassCases() {
              return studyLine(channelStudies(), "bb", "basis", b, {{"length", n}});
          },
          [](const TestBars& b, int n) { return bandsRef(b.close, n, 2).basis; }},
+        {"bb lower",
+         [](const TestBars& b, int n) {
+             return studyLine(channelStudies(), "bb", "lower", b, {{"length", n}, {"mult", 1.5}});
+         },
+         [](const TestBars& b, int n) { return bandsRef(b.close, n, 1.5).lower; }},
         {"bbw",
          [](const TestBars& b, int n) {
              return studyLine(channelStudies(), "bbw", "bbw", b, {{"length", n}});
@@ -295,24 +324,16 @@ const std::vector<OnePassCase>& onePassCases() {
                               {{"fast", n}, {"middle", 2 * n}, {"slow", 4 * n}});
          },
          [](const TestBars& b, int n) {
-             V pressure(b.size(), NaN);
-             V range(b.size(), NaN);
-             for (std::size_t i = 1; i < b.size(); ++i) {
-                 const double pc = b.close[i - 1];
-                 if (std::isnan(pc) || std::isnan(b.low[i]) || std::isnan(b.high[i])) {
-                     continue;
-                 }
-                 pressure[i] = b.close[i] - std::min(b.low[i], pc);
-                 range[i] = std::max(b.high[i], pc) - std::min(b.low[i], pc);
-             }
-             const V f = sumRatioRef(pressure, range, n);
-             const V m = sumRatioRef(pressure, range, 2 * n);
-             const V s = sumRatioRef(pressure, range, 4 * n);
-             V out(b.size());
-             for (std::size_t i = 0; i < out.size(); ++i) {
-                 out[i] = (4 * f[i] + 2 * m[i] + s[i]) * 100 / 7;
-             }
-             return out;
+             return ultimateRef(b, {n, 2 * n, 4 * n});
+         },
+         1, true},
+        {"uo with the longest in the middle",
+         [](const TestBars& b, int n) {
+             return studyLine(oscillatorStudies(), "uo", "uo", b,
+                              {{"fast", n + 1}, {"middle", 3 * n}, {"slow", n}});
+         },
+         [](const TestBars& b, int n) {
+             return ultimateRef(b, {n + 1, 3 * n, n});
          },
          1, true},
         {"percentrank", [](const TestBars& b, int n) { return ta::percentrank(b.close, n); },
@@ -780,6 +801,79 @@ TEST(WindowProperty, RankCorrelationOverLongCleanRuns) {
             SCOPED_TRACE("seed " + std::to_string(walk.seed) + ", length " + std::to_string(n));
             EXPECT_TRUE(close(studyLine(oscillatorStudies(), "rci", "rci", bars, {{"length", n}}),
                               rciRef(closes, n), 1));
+        }
+    }
+}
+
+// Bars on a long walk with a gap only every few thousand bars, so that the running sums go for
+// thousands of bars between fresh starts.
+TestBars sparseGapBars(std::uint32_t seed, double level) {
+    const V closes = sparseGapWalk(seed, 6000, level, 0);
+    TestBars bars;
+    for (std::size_t i = 0; i < closes.size(); ++i) {
+        const double reach = level * 5e-3 * (1 + (i % 7) / 7.0);
+        bars.add(closes[i], closes[i] + reach, closes[i] - reach / 2, closes[i], 1);
+    }
+    return bars;
+}
+
+TEST(WindowProperty, BandsAndUltimateOscillatorOverLongRuns) {
+    for (const Walk walk : kWalks) {
+        const TestBars bars = sparseGapBars(walk.seed + 40, walk.level);
+        for (const int n : {2, 7, 20, 64, 65, 300}) {
+            SCOPED_TRACE("seed " + std::to_string(walk.seed) + ", length " + std::to_string(n));
+            const StudyOutput bb = run(studyIn(channelStudies(), "bb"), bars, {{"length", n}});
+            const BandsRef r = bandsRef(bars.close, n, 2);
+            EXPECT_TRUE(close(bb.values.at("basis"), r.basis, 1e-6 * walk.level));
+            EXPECT_TRUE(close(bb.values.at("upper"), r.upper, 1e-6 * walk.level));
+            EXPECT_TRUE(close(bb.values.at("lower"), r.lower, 1e-6 * walk.level));
+            EXPECT_TRUE(close(studyLine(oscillatorStudies(), "uo", "uo", bars,
+                                        {{"fast", n}, {"middle", 2 * n}, {"slow", 3 * n}}),
+                              ultimateRef(bars, {n, 2 * n, 3 * n}), 1));
+        }
+    }
+}
+
+TEST(WindowProperty, UltimateOscillatorWithoutGaps) {
+    // No bar after the first without values: the pass that reads no gap counts.
+    for (const Walk walk : kWalks) {
+        TestBars bars;
+        double price = walk.level;
+        for (int i = 0; i < 3000; ++i) {
+            const double next = price * (1 + 0.01 * std::sin(i * 0.37) + 0.002 * (i % 5 - 2));
+            const double reach = walk.level * 4e-3 * (1 + (i % 3));
+            bars.add(price, std::max(price, next) + reach, std::min(price, next) - reach, next, 1);
+            price = next;
+        }
+        SCOPED_TRACE("seed " + std::to_string(walk.seed));
+        for (const std::array<int, 3> lengths :
+             {std::array{7, 14, 28}, std::array{1, 1, 1}, std::array{5, 300, 2}}) {
+            EXPECT_TRUE(close(
+                studyLine(oscillatorStudies(), "uo", "uo", bars,
+                          {{"fast", lengths[0]}, {"middle", lengths[1]}, {"slow", lengths[2]}}),
+                ultimateRef(bars, lengths), 1));
+        }
+    }
+}
+
+TEST(WindowProperty, MacdColoursFollowTheirRecipe) {
+    for (const Walk walk : kWalks) {
+        const TestBars bars = hostileBars(walk.seed, 2500, walk.level);
+        for (const char* type : {"EMA", "SMA"}) {
+            SCOPED_TRACE(std::string(type) + ", seed " + std::to_string(walk.seed));
+            const StudyOutput out = run(studyIn(oscillatorStudies(), "macd"), bars,
+                                        {{"oscType", type}, {"sigType", type}});
+            const V& hist = out.values.at("hist");
+            std::vector<std::uint8_t> expected(hist.size(), 0);
+            for (std::size_t i = 1; i < hist.size(); ++i) {
+                if (std::isnan(hist[i])) {
+                    continue;
+                }
+                const bool fallingOrFlat = !std::isnan(hist[i - 1]) && hist[i - 1] >= hist[i];
+                expected[i] = hist[i] >= 0 ? (fallingOrFlat ? 1 : 0) : (fallingOrFlat ? 3 : 2);
+            }
+            EXPECT_GT(std::count(expected.begin(), expected.end(), 3), 10);
+            EXPECT_EQ(out.colors.at("hist"), expected);
         }
     }
 }
