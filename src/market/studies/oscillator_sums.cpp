@@ -88,10 +88,10 @@ void awesomePass(const double* m, const double* bad, std::ptrdiff_t size, double
     }
 }
 
-// The pass of `awesomeOf` where every median price is usable: the fast sum of each bar from its
-// own five values, the slow one stepped four bars at a time (lane k holds bar i + k's sum, which
-// takes the four bars that enter it since bar i + k - 4 less the four that leave), and all slow
-// sums afresh from their windows every 512 bars. Everything runs on whole vectors.
+// The pass of `awesomeOf` where every median price is usable: the slow sum stepped four bars at a
+// time (lane k holds bar i + k's sum, which takes the four bars that enter it since bar i + k - 4
+// less the four that leave), the fast sum of each bar from the same four and the bar before them,
+// and all slow sums afresh from their windows every 512 bars. Everything runs on whole vectors.
 PM_STUDIES_VECTOR_CLONES
 void awesomeVectorPass(const double* m, std::ptrdiff_t size, double* __restrict out) {
     constexpr int kFast = 5;
@@ -106,19 +106,30 @@ void awesomeVectorPass(const double* m, std::ptrdiff_t size, double* __restrict 
             sum += x;
         }
     };
+    // The four bars up to each lane's, as two pairs: three additions for four values.
+    const auto foursOf = [m](std::ptrdiff_t at, Doubles& sum) {
+        Doubles a, b, c, d;
+        load(a, m + at - 3);
+        load(b, m + at - 2);
+        load(c, m + at - 1);
+        load(d, m + at);
+        sum = (a + b) + (c + d);
+    };
     for (std::ptrdiff_t fresh = i; i + kWidth <= size; i += kWidth) {
+        Doubles entering;
+        foursOf(i, entering);
         if (i >= fresh) {
             fresh += 512;
             sumsOf(i, kSlow, slow);
         } else {
-            Doubles entering;
             Doubles leaving;
-            sumsOf(i, kWidth, entering);
-            sumsOf(i - kSlow, kWidth, leaving);
+            foursOf(i - kSlow, leaving);
             slow += entering - leaving;
         }
-        Doubles fast;
-        sumsOf(i, kFast, fast);
+        // The fast window is those four and the bar before them.
+        Doubles before;
+        load(before, m + i - kFast + 1);
+        const Doubles fast = entering + before;
         // By products with 1 / n, as in `sma`.
         const Doubles value = fast * (1.0 / kFast) - slow * (1.0 / kSlow);
         std::memcpy(out + i, &value, sizeof value);
