@@ -606,42 +606,6 @@ TEST(WindowProperty, OnePassFunctionsAndStudiesMatchEveryWindow) {
     }
 }
 
-TEST(WindowProperty, ChopZoneColoursFollowTheirRecipe) {
-    for (const Walk walk : kWalks) {
-        SCOPED_TRACE("seed " + std::to_string(walk.seed));
-        const TestBars bars = hostileBars(walk.seed, 2500, walk.level);
-        const V hh = extremeRef(bars.high, 30, true, false);
-        const V ll = extremeRef(bars.low, 30, false, false);
-        const V e = pm::market::ta::ema(bars.close, 34);
-        std::vector<std::uint8_t> expected(bars.size(), 8);
-        for (std::size_t i = 1; i < bars.size(); ++i) {
-            const double range = hh[i] - ll[i];
-            const double k = range == 0 || std::isnan(range) ? NaN : 25 / range;
-            const double typical = (bars.high[i] + bars.low[i] + bars.close[i]) / 3;
-            const double y = (e[i - 1] - e[i]) / typical * (k * ll[i]);
-            if (std::isnan(y)) {
-                continue;
-            }
-            double angle = std::round(std::acos(1 / std::sqrt(y * y + 1)) * 180 / M_PI);
-            angle = y > 0 ? -angle : angle;
-            expected[i] = angle >= 5       ? 0
-                          : angle >= 3.57  ? 1
-                          : angle >= 2.14  ? 2
-                          : angle >= 0.71  ? 3
-                          : angle <= -5    ? 4
-                          : angle <= -3.57 ? 5
-                          : angle <= -2.14 ? 6
-                          : angle <= -0.71 ? 7
-                                           : 8;
-        }
-        // The walks reach zones on both sides, not only the flat one.
-        EXPECT_GT(std::count(expected.begin(), expected.end(), 0), 10);
-        EXPECT_GT(std::count(expected.begin(), expected.end(), 4), 10);
-        const StudyOutput out = run(studyIn(trendStudies(), "chopzone"), bars, {});
-        EXPECT_EQ(out.colors.at("zone"), expected);
-    }
-}
-
 // The zone of a slope from the angle formula: acos(1 / sqrt(y^2 + 1)) in whole degrees, negative
 // for a rising average, against the zone thresholds.
 std::uint8_t zoneOfSlope(double y) {
@@ -659,6 +623,28 @@ std::uint8_t zoneOfSlope(double y) {
            : angle <= -2.14 ? 6
            : angle <= -0.71 ? 7
                             : 8;
+}
+
+TEST(WindowProperty, ChopZoneColoursFollowTheirRecipe) {
+    for (const Walk walk : kWalks) {
+        SCOPED_TRACE("seed " + std::to_string(walk.seed));
+        const TestBars bars = hostileBars(walk.seed, 2500, walk.level);
+        const V hh = extremeRef(bars.high, 30, true, false);
+        const V ll = extremeRef(bars.low, 30, false, false);
+        const V e = pm::market::ta::ema(bars.close, 34);
+        std::vector<std::uint8_t> expected(bars.size(), 8);
+        for (std::size_t i = 1; i < bars.size(); ++i) {
+            const double range = hh[i] - ll[i];
+            const double k = range == 0 || std::isnan(range) ? NaN : 25 / range;
+            const double typical = (bars.high[i] + bars.low[i] + bars.close[i]) / 3;
+            expected[i] = zoneOfSlope((e[i - 1] - e[i]) / typical * (k * ll[i]));
+        }
+        // The walks reach zones on both sides, not only the flat one.
+        EXPECT_GT(std::count(expected.begin(), expected.end(), 0), 10);
+        EXPECT_GT(std::count(expected.begin(), expected.end(), 4), 10);
+        const StudyOutput out = run(studyIn(trendStudies(), "chopzone"), bars, {});
+        EXPECT_EQ(out.colors.at("zone"), expected);
+    }
 }
 
 TEST(WindowProperty, ChopZoneColoursOnTheirEdges) {
