@@ -374,6 +374,8 @@ Series highestOfUsable(View a, int n);
 Series lowestOfUsable(View a, int n);
 // Minus the bars back to the window's highest (lowest) value; ties go to the most recent bar.
 Series extremeBars(View a, int n, bool highest);
+// Aroon's line: 100 (length - bars back to the extreme) / length over the newest length + 1 bars.
+Series aroonLine(View a, int length, bool highest);
 Series dev(View a, int n);
 // One pass over compensated sums, fresh often enough to stay within about 1e-13 of two passes;
 // `times` multiplies every deviation in the same pass (a study's deviations input).

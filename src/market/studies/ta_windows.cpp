@@ -2,6 +2,7 @@
 // most, written for a few operations per bar whatever the window length.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -47,8 +48,8 @@ Series rollingExtreme(View a, int n) {
 // The bars back to each window's extreme, passing over NaN only (infinities compare like any
 // value), ties to the most recent bar, with a monotonic queue: the general form, for series that
 // hold the value the block method uses for NaN.
-template <bool Highest>
-Series extremeBarsByQueue(View a, int n) {
+template <bool Highest, typename Map>
+Series extremeBarsByQueue(View a, int n, Map map) {
     const Index size = std::ssize(a);
     Series out = column(a.size(), kNaN);
     std::vector<Index> queue(a.size());
@@ -65,7 +66,7 @@ Series extremeBarsByQueue(View a, int n) {
             ++head;
         }
         if (i >= n - 1) {
-            out[i] = std::isnan(a[i]) ? 0.0 : -static_cast<double>(i - queue[head]);
+            out[i] = map(std::isnan(a[i]) ? 0.0 : -static_cast<double>(i - queue[head]));
         }
     }
     return out;
@@ -76,14 +77,14 @@ Series extremeBarsByQueue(View a, int n) {
 // parts tie the later part wins. NaN reads as the worst value, which the series never holds,
 // so it is never picked while the window's newest bar has a value. As in `forEachExtreme`, the
 // next block's tails are taken in the loop over its heads, and every choice is a select.
-template <bool Highest, bool WithNaN>
-Series extremeBarsByBlocks(View a, int n) {
+template <bool Highest, bool WithNaN, typename Map>
+Series extremeBarsByBlocks(View a, int n, Map map) {
     constexpr double worst = Highest ? -kInf : kInf;
     const Index size = std::ssize(a);
     Series out = column(a.size(), kNaN);
     const auto key = [](double x) { return WithNaN && std::isnan(x) ? worst : x; };
     const auto put = [&](Index i, Index bar) {
-        out[i] = WithNaN && std::isnan(a[i]) ? 0.0 : -static_cast<double>(i - bar);
+        out[i] = map(WithNaN && std::isnan(a[i]) ? 0.0 : -static_cast<double>(i - bar));
     };
     std::vector<double> values(2 * static_cast<std::size_t>(n));
     std::vector<Index> bars(2 * static_cast<std::size_t>(n));
@@ -133,8 +134,9 @@ Series extremeBarsByBlocks(View a, int n) {
     return out;
 }
 
-template <bool Highest>
-Series extremeBarsOf(View a, int n) {
+// `map` takes each bar's count back (0 or less) to the value written.
+template <bool Highest, typename Map>
+Series extremeBarsOf(View a, int n, Map map) {
     if (n <= 0 || n > std::ssize(a)) {
         return column(a.size(), kNaN);
     }
@@ -146,10 +148,10 @@ Series extremeBarsOf(View a, int n) {
         worstCount += x == worst;
     }
     if (worstCount != 0) {
-        return extremeBarsByQueue<Highest>(a, n);
+        return extremeBarsByQueue<Highest>(a, n, map);
     }
-    return holdsUnusable(a) ? extremeBarsByBlocks<Highest, true>(a, n)
-                            : extremeBarsByBlocks<Highest, false>(a, n);
+    return holdsUnusable(a) ? extremeBarsByBlocks<Highest, true>(a, n, map)
+                            : extremeBarsByBlocks<Highest, false>(a, n, map);
 }
 
 // The sums of da, db, da^2, db^2 and da * db over one window of two series, each shifted by its
@@ -336,7 +338,15 @@ Series lowestOfUsable(View a, int n) {
 }
 
 Series extremeBars(View a, int n, bool highest) {
-    return highest ? extremeBarsOf<true>(a, n) : extremeBarsOf<false>(a, n);
+    const auto back = [](double bars) { return bars; };
+    return highest ? extremeBarsOf<true>(a, n, back) : extremeBarsOf<false>(a, n, back);
+}
+
+Series aroonLine(View a, int length, bool highest) {
+    // Written as the bars are counted, so the line costs no pass of its own.
+    const auto line = [length](double back) { return (back + length) * 100 / length; };
+    const int window = static_cast<int>(std::min<std::int64_t>(std::int64_t{length} + 1, INT_MAX));
+    return highest ? extremeBarsOf<true>(a, window, line) : extremeBarsOf<false>(a, window, line);
 }
 
 Series stdev(View a, int n, bool biased, double times) {

@@ -309,11 +309,9 @@ StudyPtr aroonStudy() {
          .precision = 2},
         [](const BarColumns& bars, const StudyArgs& args) {
             const int length = args.integer("length");
-            const int window = addSaturated(length, 1);
-            const auto scale = [length](double back) { return (back + length) * 100 / length; };
             StudyOutput out;
-            out.values["up"] = map1(extremeBars(bars.high, window, true), scale);
-            out.values["down"] = map1(extremeBars(bars.low, window, false), scale);
+            out.values["up"] = aroonLine(bars.high, length, true);
+            out.values["down"] = aroonLine(bars.low, length, false);
             return out;
         });
 }
