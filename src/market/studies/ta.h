@@ -224,40 +224,28 @@ class RsiStep {
     constexpr int kGroup = 4 * kWidth;
     std::ptrdiff_t i = from;
     for (; i + kGroup <= to; i += kGroup) {
-        Doubles x0;
-        Doubles x1;
-        Doubles x2;
-        Doubles x3;
-        std::memcpy(&x0, a + i, sizeof x0);
-        std::memcpy(&x1, a + i + kWidth, sizeof x1);
-        std::memcpy(&x2, a + i + 2 * kWidth, sizeof x2);
-        std::memcpy(&x3, a + i + 3 * kWidth, sizeof x3);
-        Counts c0 = {};
-        Counts c1 = {};
-        Counts c2 = {};
-        Counts c3 = {};
+        // Four vectors of bars; the loops over them unroll, so each stays in a register.
+        Doubles x[4];
+        Counts c[4] = {};
+#pragma GCC unroll 4
+        for (int g = 0; g < 4; ++g) {
+            std::memcpy(&x[g], a + i + g * kWidth, sizeof x[g]);
+        }
         const double* window = a + i - n;
         for (std::ptrdiff_t j = 0; j < n; ++j) {
-            Doubles v0;
-            Doubles v1;
-            Doubles v2;
-            Doubles v3;
-            std::memcpy(&v0, window + j, sizeof v0);
-            std::memcpy(&v1, window + j + kWidth, sizeof v1);
-            std::memcpy(&v2, window + j + 2 * kWidth, sizeof v2);
-            std::memcpy(&v3, window + j + 3 * kWidth, sizeof v3);
-            // A true compare is -1 in every bit.
-            c0 -= v0 <= x0;
-            c1 -= v1 <= x1;
-            c2 -= v2 <= x2;
-            c3 -= v3 <= x3;
+#pragma GCC unroll 4
+            for (int g = 0; g < 4; ++g) {
+                Doubles v;
+                std::memcpy(&v, window + j + g * kWidth, sizeof v);
+                c[g] -= v <= x[g];  // a true compare is -1 in every bit
+            }
         }
         double* out = counts + (i - from);
-        for (int k = 0; k < kWidth; ++k) {
-            out[k] = static_cast<double>(c0[k]);
-            out[k + kWidth] = static_cast<double>(c1[k]);
-            out[k + 2 * kWidth] = static_cast<double>(c2[k]);
-            out[k + 3 * kWidth] = static_cast<double>(c3[k]);
+#pragma GCC unroll 4
+        for (int g = 0; g < 4; ++g) {
+            for (int k = 0; k < kWidth; ++k) {
+                out[k + g * kWidth] = static_cast<double>(c[g][k]);
+            }
         }
     }
     for (; i < to; ++i) {
