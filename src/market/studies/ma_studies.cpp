@@ -165,16 +165,15 @@ PM_STUDIES_VECTOR_CLONES
 void reciprocalQuartics(const double* price, std::ptrdiff_t count, int n,
                         double* __restrict reciprocal) {
     const auto normal = [](double x) {
-        constexpr std::uint64_t exponent = 0x7FF0000000000000u;
-        const std::uint64_t e = std::bit_cast<std::uint64_t>(x) & exponent;
-        return e != 0 && e != exponent ? ~std::uint64_t{0} : std::uint64_t{0};
+        const std::uint64_t e = bitsOf(x) & kExponentBits;
+        return e != 0 && e != kExponentBits ? ~std::uint64_t{0} : std::uint64_t{0};
     };
     for (std::ptrdiff_t k = 0; k < count; ++k) {
         const double square = price[k] * price[k];
         const double quartic = square * square;
         const double r = 1.0 / (n * quartic);
         const std::uint64_t keep = normal(quartic) & normal(r);
-        reciprocal[k] = std::bit_cast<double>(std::bit_cast<std::uint64_t>(r) & keep);
+        reciprocal[k] = kept(r, keep);
     }
 }
 

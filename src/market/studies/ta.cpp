@@ -179,17 +179,9 @@ constexpr Index kMeanBlock = 256;
 // on the bits of the doubles, so the loop runs on whole vectors.
 PM_STUDIES_VECTOR_CLONES void meanSteps(const double* in, Index count, int n,
                                         double* __restrict steps, double* __restrict badSteps) {
-    constexpr std::uint64_t exponent = 0x7FF0000000000000u;
-    const auto mask = [](double x) {
-        return (std::bit_cast<std::uint64_t>(x) & exponent) == exponent ? std::uint64_t{0}
-                                                                        : ~std::uint64_t{0};
-    };
-    const auto kept = [](double x, std::uint64_t m) {
-        return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & m);
-    };
     for (Index k = 0; k < count; ++k) {
-        const std::uint64_t ok = mask(in[k]);
-        const std::uint64_t okOld = mask(in[k - n]);
+        const std::uint64_t ok = usableMask(in[k]);
+        const std::uint64_t okOld = usableMask(in[k - n]);
         steps[k] = kept(in[k], ok) - kept(in[k - n], okOld);
         badSteps[k] = kept(1.0, okOld) - kept(1.0, ok);
     }
@@ -268,22 +260,7 @@ PM_STUDIES_WIDE_CLONES void shortVolumeWeighted(const double* a, const double* v
 // their own, between two loops over whole vectors (the steps before, the quotients after).
 constexpr Index kRatioBlock = 256;
 
-// Selections on the bits of doubles: comparisons of doubles may trap on NaN, so the compiler
-// keeps them as branches, but integer masks let these loops run on whole vectors.
-constexpr std::uint64_t kExponent = 0x7FF0000000000000u;
 constexpr std::uint64_t kMagnitude = 0x7FFFFFFFFFFFFFFFu;
-
-inline std::uint64_t bitsOf(double x) {
-    return std::bit_cast<std::uint64_t>(x);
-}
-// All ones where x is finite (usable), else 0.
-inline std::uint64_t usableMask(double x) {
-    return (bitsOf(x) & kExponent) == kExponent ? 0 : ~std::uint64_t{0};
-}
-// x where the mask is all ones, else 0.
-inline double kept(double x, std::uint64_t mask) {
-    return std::bit_cast<double>(bitsOf(x) & mask);
-}
 
 struct SumSteps {
     double a[kRatioBlock];
@@ -324,7 +301,7 @@ PM_STUDIES_VECTOR_CLONES void quotients(double* __restrict numerator,
         if constexpr (Guarded) {
             // A zero (of either sign) or NaN denominator gives NaN.
             const std::uint64_t d = bitsOf(denominator[k]) & kMagnitude;
-            const std::uint64_t none = d == 0 || d > kExponent ? ~std::uint64_t{0} : 0;
+            const std::uint64_t none = d == 0 || d > kExponentBits ? ~std::uint64_t{0} : 0;
             numerator[k] = std::bit_cast<double>((bitsOf(q) & ~none) | (bitsOf(kNaN) & none));
         } else {
             numerator[k] = q;
@@ -681,10 +658,9 @@ namespace {
 // a flag, as the sum of whole vectors of counts vectorises.
 PM_STUDIES_VECTOR_CLONES
 std::uint64_t countUnusable(View a) {
-    constexpr std::uint64_t exponent = 0x7ff0'0000'0000'0000ULL;
     std::uint64_t found = 0;
     for (const double x : a) {
-        found += (std::bit_cast<std::uint64_t>(x) & exponent) == exponent;
+        found += unusableBit(x);
     }
     return found;
 }

@@ -18,6 +18,7 @@
 // cost O(n * length).
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -75,6 +76,27 @@ class Scratch {
 // A value a window can use: finite.
 inline bool usable(double x) {
     return std::isfinite(x);
+}
+
+// Tests and selections on the bits of doubles: comparisons of doubles may trap on NaN, so the
+// compiler keeps them as branches, but integer masks let loops run on whole vectors.
+inline constexpr std::uint64_t kExponentBits = 0x7FF0000000000000u;
+
+inline std::uint64_t bitsOf(double x) {
+    return std::bit_cast<std::uint64_t>(x);
+}
+// 1 for an unusable x (infinite or NaN: all its exponent bits set), else 0; a count of them
+// sums on whole vectors.
+inline std::uint64_t unusableBit(double x) {
+    return (bitsOf(x) & kExponentBits) == kExponentBits;
+}
+// All ones where x is usable, else 0.
+inline std::uint64_t usableMask(double x) {
+    return unusableBit(x) ? 0 : ~std::uint64_t{0};
+}
+// x where the mask is all ones, else 0.
+inline double kept(double x, std::uint64_t mask) {
+    return std::bit_cast<double>(bitsOf(x) & mask);
 }
 
 // Whether a holds a value that is not usable (one pass on whole vectors).

@@ -54,13 +54,6 @@ struct DirectionalBlock {
     double range[kDirectionalBlock];
 };
 
-// 1 for an unusable x (infinite or NaN), else 0: a count by the exponent bits runs on whole
-// vectors of the doubles' width.
-inline std::uint64_t unusableBit(double x) {
-    constexpr std::uint64_t exponent = 0x7FF0000000000000u;
-    return (std::bit_cast<std::uint64_t>(x) & exponent) == exponent;
-}
-
 // The directional moves and true ranges of `count` bars from `from` (at least 1), and how many
 // of the bars have an unusable one.
 PM_STUDIES_VECTOR_CLONES
