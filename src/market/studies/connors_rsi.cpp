@@ -25,10 +25,6 @@ using Index = std::ptrdiff_t;
 // One bar's four averages, in the lanes [close up, streak up, close down, streak down].
 using Averages = double __attribute__((vector_size(32)));
 
-// Averages are only returned by lambdas inlined into their loop, so no vector crosses a call:
-// the ABI note on returning them (given at the end of the file) does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 constexpr Index kBlock = 256;
 constexpr int kGroup = 4;
 

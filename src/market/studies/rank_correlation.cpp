@@ -231,11 +231,6 @@ struct Lanes<8> {
     using Bits = std::uint64_t __attribute__((vector_size(64)));
 };
 
-// The vector helpers below are always inlined into the function of their instruction set, so
-// no vector crosses a call: the ABI note on returning them (given at the end of the file) does
-// not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 // The packed terms of the bars t ... t + W - 1, one lane each: lane k compares
 // v[t + k - n + 1 + i] with the leaving and joining values of bar t + k, so one load serves
 // every lane's bar (t >= n).
