@@ -68,6 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
         Row{u"studies.bb.choices.maType.SMMA (RMA)", {}, u"SMMA (RMA)"},
         Row{u"strategyChat.connect.keyHint", {}, u"sk-or-\u2026"}));
 
+// The ranking span since the start and the verb for connecting the AI service.
+INSTANTIATE_TEST_SUITE_P(Trading, ArabicText,
+                         ::testing::Values(Row{u"ranks.span.all", {}, u"منذ البداية"},
+                                           Row{u"strategyChat.connect.connect", {}, u"ربط"}));
+
 TEST(ArabicTexts, TypedAccessorsAndStudyMapGiveTheTableTexts) {
     const Translations& ar = arabic();
     EXPECT_EQ(ar.locale(), AppLocale::ar);

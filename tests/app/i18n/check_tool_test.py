@@ -62,6 +62,14 @@ def text(key, value):
     return put("^" + re.escape(key) + " ", f'{key} = "{value}"')
 
 
+def copied(source, key):
+    """The text of the key set to the text of the source key."""
+    def edit(lines):
+        value = next(line for line in lines if line.startswith(source + " ")).split(" = ", 1)[1]
+        return put("^" + re.escape(key) + " ", f"{key} = {value}")(lines)
+    return edit
+
+
 def drop(key):
     """The line of the key (or key[category]) left out."""
     return put("^" + re.escape(key) + " ")
@@ -183,6 +191,7 @@ LANGUAGE_CASES = [
     ("de", text("settings.title", "3-20 Buchstaben"), "a range takes the en dash"),
     ("de", text("settings.title", "Stop Loss"), "an English compound is hyphenated"),
     ("de", text("settings.title", "Geht's"), "German uses none"),
+    ("de", text("phone.order.buy", "Kaufen"), 'phone.order.buy: gives the text of alerts.orderBuy: "Kauf"'),
     # French
     ("fr", text("settings.title", "Réglages..."), "an ellipsis is the one character"),
     ("fr", text("settings.title", "Réglages : compte"), "a plain space before"),
@@ -193,6 +202,8 @@ LANGUAGE_CASES = [
     ("fr", text("settings.title", "Tes réglages"), "the French texts say"),
     ("fr", text("settings.title", "Chat AI"), 'AI is "IA" in French'),
     ("fr", text("settings.title", "Jusqu’à 5%"), "a number and % are parted by a space"),
+    ("fr", text("strategyChat.chips.contractsText", "Trade "),
+     "strategyChat.chips.contractsText: a suggestion chip speaks French, never the English text"),
     # Spanish
     ("es", text("settings.title", "Ajustes..."), "an ellipsis is the one character"),
     ("es", text("settings.title", "Cerrar sesión?"), 'without its opening "¿"'),
@@ -234,6 +245,8 @@ LANGUAGE_CASES = [
     ("ar", change("floor.noPriceFor", lambda l: l.replace("لـ {symbol}", "ل{symbol}")),
      "floor.noPriceFor: a one-letter preposition"),
     ("ar", drop("trades.count[zero]"), "trades.count: the form zero is missing"),
+    ("ar", text("strategyChat.settings.connect", "اتصال"),
+     'strategyChat.settings.connect: gives the text of strategyChat.connect.connect: "ربط"'),
     # Hindi
     ("hi", change("bottomPane.positions", lambda l: l.replace("\u091c\u093c", "\u095b")),
      "bottomPane.positions: a precomposed nukta letter"),
@@ -246,6 +259,10 @@ LANGUAGE_CASES = [
     ("hi", change("shell.deleteConfirmWord", lambda l: l.replace('"delete"', '"डिलीट"')),
      'shell.deleteConfirmWord: must stay the English "delete"'),
     ("hi", drop("chart.interval.hours[one]"), "chart.interval.hours: the form one is missing"),
+    ("hi", text("strategyEditor.kinds.input", "इनपुट"),
+     'strategyEditor.kinds.input: must stay the English "input"'),
+    ("hi", text("chart.types.renko", "Renko"),
+     "chart.types.renko: the English text unchanged, where the language keeps only its listed texts in English"),
     # Icelandic
     ("is", change("settings.title", lambda l: l.replace('"Stillingar"', '"«Stillingar»"')),
      "settings.title: guillemets mark example values"),
@@ -256,6 +273,8 @@ LANGUAGE_CASES = [
     ("is", change("strategyChat.connect.openKeys", lambda l: l.replace("OpenRouter-", "OpenRouter")),
      "strategyChat.connect.openKeys: OpenRouter joins an Icelandic word"),
     ("is", drop("ticket.contractCount[one]"), "ticket.contractCount: the form one is missing"),
+    ("is", text("chart.interval.count", "Bil"),
+     'chart.interval.count: gives the text of chart.interval.tooltip: "Tímabil"'),
     # Russian
     ("ru", drop("ticket.contractCount[few]"), "ticket.contractCount: the form few is missing"),
     ("ru", text("ticket.closing", "Закрытие..."), "ticket.closing: three full stops"),
@@ -279,6 +298,8 @@ LANGUAGE_CASES = [
      "journal.dayTitle: the date runs day, month, year"),
     ("zh-Hans", put(r"^chart\.interval\.ticks\[other\]", 'chart.interval.ticks[one] = "{n} 跳"',
                     'chart.interval.ticks[other] = "{n} 跳"'), "has no category one"),
+    ("zh-Hans", text("ticket.contractCount[other]", "{count} 张"),
+     'ticket.contractCount[other]: a count of contracts ends " 张合约"'),
     # Traditional Chinese
     ("zh-Hant", text("journal.loading", "載入中..."), "journal.loading: three full stops"),
     ("zh-Hant", text("search.noMatch", "沒有符合\u201c{query}\u201d的代號。"), "search.noMatch: a double quotation mark"),
@@ -290,6 +311,9 @@ LANGUAGE_CASES = [
     ("zh-Hant", text("profile.dayTrades", "{trades}·{won}"), "profile.dayTrades: the middle dot needs one space on each side"),
     ("zh-Hant", text("settings.savedOnDevice", "儲存在這部裝置上"), "settings.savedOnDevice: ends with 。 exactly where"),
     ("zh-Hant", text("settings.title", "您的設定"), "settings.title: 您"),
+    ("zh-Hant", text("ticket.contractCount[other]", "{count} 口"),
+     'ticket.contractCount[other]: a count of contracts ends " 口合約"'),
+    ("zh-Hant", text("ticket.units", "單位"), 'ticket.quickQty.quantity: gives the text of ticket.units: "單位"'),
     # Japanese
     ("ja", text("journal.loading", "読み込み中..."), "journal.loading: three full stops"),
     ("ja", text("chat.reported", "報告しました！"), "chat.reported: an exclamation mark"),
@@ -299,37 +323,83 @@ LANGUAGE_CASES = [
     ("ja", text("status.secondsAgo", "{n}秒前（１）"), "status.secondsAgo: full-width digits or letters"),
     ("ja", text("studies.alma.name", "アルノー\u00b7ルグー移動平均"),
      "studies.alma.name: a study name joins its words with the katakana middle dot"),
+    ("ja", text("chart.takeProfit", "TP"), "chart.takeProfit: a bracket tag of the chart is a Japanese word"),
+    ("ja", text("strategyChat.chips.capText", "最大で "),
+     "strategyChat.chips.capText: a chip text that the user completes ends in は, with no blank"),
     # Korean
     ("ko", text("journal.loading", "불러오는 중..."), "journal.loading: three full stops"),
     ("ko", text("listing.delistTitle", "{symbol}을 상장폐지할까요?"),
      "listing.delistTitle: the particle '을' after a placeholder is written as a pair"),
     ("ko", put(r"^chart\.interval\.ticks\[other\]", 'chart.interval.ticks[one] = "{n}틱"',
                'chart.interval.ticks[other] = "{n}틱"'), "has no category one"),
+    ("ko", text("strategyChat.chips.whySkipText", "내 봇이 건너뛴 이유: "),
+     'strategyChat.chips.whySkipText: a chip text that the user completes ends in "? "'),
+    ("ko", change("strategy.rules.targetOtherwise", lambda l: l.replace(" (그 외 부분은 {tf} 봉)", "(그 외 {tf} 봉)")),
+     'strategy.rules.targetOtherwise: a rule sentence names its timeframe last, as "(그 외 부분은 {tf} 봉)"'),
+    ("ko", change("strategy.rules.addOwnBars", lambda l: l.replace(", 최대 {times}회", "(최대 {times}회)")),
+     "strategy.rules.addOwnBars: an OwnBars rule sentence names no timeframe"),
+    ("ko", text("chart.buyChip", "매수 주문"), 'chart.buyChip: gives the text of chart.buy: "매수"'),
     # Danish
     ("da", text("journal.loading", "Indlæser..."), "three full stops"),
     ("da", text("push.strategyRefusedTitle", "Din bot's ordrer blev afvist"), "a genitive with an apostrophe"),
     ("da", text("settings.chat.mutedHint", "Tavs: Deres beskeder er skjult."), "formal address"),
     ("da", drop("trades.count[one]"), "trades.count: the form one is missing"),
+    ("da", text("accountStrip.waiting", "Venter på det første kontobillede"),
+     'accountStrip.waiting: gives the text of bottomPane.waitingForAccount: "Venter på det første '
+     'kontoøjebliksbillede"'),
     # Finnish
     ("fi", text("journal.loading", "Ladataan..."), "three full stops"),
     ("fi", text("settings.notifications.rankHint", "Nousit päivän top 10een."), "a case ending glued"),
     ("fi", text("ladder.volumeTooltip", "Vaihto kullakin hinnalla klo 00.00 UTCsta"), "a case ending glued"),
     ("fi", drop("ranks.trades[other]"), "the 'other' form is missing"),
+    ("fi", text("ticket.quickQty.quantity", "Yksiköt"),
+     'ticket.quickQty.quantity: gives the text of ticket.units: "Määrä"'),
+    ("fi", text("strategyChat.creditsOut", "OpenRouter-tililtäsi ovat loppuneet krediitit. Lisää krediittejä "
+                "osoitteessa"),
+     "strategyChat.creditsOut: stops short: the English text ends a sentence here"),
     # Norwegian
     ("nb", text("journal.loading", "Laster inn..."), "three full stops"),
     ("nb", text("journal.loading", "Laster inn…"), "a trailing ellipsis without a blank"),
     ("nb", drop("ranks.trades[one]"), "ranks.trades: the form one is missing"),
+    ("nb", text("chart.axisSellLimit", "KJØP LMT {price}"),
+     "chart.axisSellLimit: reads as chart.axisBuyLimit does, though the two say opposite things"),
+    ("nb", text("phone.sheets.tickHigher", "{field} én tick lavere"),
+     "phone.sheets.tickHigher: a higher label carries the word for lower (lavere)"),
+    ("nb", text("floor.orderType.stop", "marked"),
+     "floor.orderType.stop: reads as floor.orderType.market does: each order kind is its own word"),
+    ("nb", text("trail.trailing", "Trekker"), 'trail.trailing: stays the English text "Trailing"'),
     # Portuguese
     ("pt", text("journal.loading", "Carregando..."), "three full stops"),
     ("pt", text("username.status.alreadyNamed", "Tu já tens um nome."), "the address is você"),
     ("pt", text("username.label", "Nome de utilizador"), "a European Portuguese word"),
     ("pt", drop("trades.count[many]"), "trades.count: the form many is missing"),
+    ("pt", text("studies.atr.plots.atr", "Average True Range"),
+     'studies.atr.plots.atr: an abbreviation stays as in English: "ATR"'),
+    ("pt", text("studies.sma.plots.ma", "MA"), 'studies.sma.plots.ma: an abbreviation stays as in English: "MM"'),
+    ("pt", text("studies.bop.plots.bop", "Balanço de Poder"),
+     'studies.bop.plots.bop: every label "Plot" reads alike, here "Gráfico"'),
+    ("pt", text("trail.trailBy", "Distância do trailing"),
+     'trail.trailBy: gives the text of trail.distance: "Distância"'),
     # Swedish
     ("sv", text("journal.loading", "Läser in..."), "three full stops"),
     ("sv", text("positions.trailPaused", "{state} - klicka"), "a spaced hyphen"),
     ("sv", text("settings.notifications.rank", "Dagens 'topp 10'"), "a quotation mark or apostrophe"),
     ("sv", drop("trades.count[one]"), "trades.count: the form one is missing"),
+    ("sv", text("strategy.pending.detail", "v{version} är sparad och tar över vid nästa ombalansering. Till dess "
+                "handlar boten v{trading}."),
+     "strategy.pending.detail: {trading} stands 2 times in the English text, and as often here"),
+    ("sv", text("category.runtimes", "Körmiljöer"), 'category.runtimes: stays the English text "Runtimes"'),
+    ("sv", text("chart.interval.sections.ranges", "Ranges"), "chart.interval.sections.ranges: the English text "
+     "unchanged, where Swedish keeps only its listed plain texts as in English"),
 ]
+
+# Every language but English names the sides of an order with its own words.
+LANGUAGE_CASES += [(tag, copied("chart.buyChip", "chart.sellChip"),
+                    "chart.sellChip: a sell label carries the word for buy") for tag in TAGS if tag != "en"]
+# A language of another script keeps only its listed texts outside the studies in English.
+LANGUAGE_CASES += [(tag, text("settings.title", "Settings"),
+                    "settings.title: the English text unchanged, where the language keeps only its listed texts")
+                   for tag in ("he", "ar", "hi", "ru", "zh-Hans", "zh-Hant", "ja", "ko")]
 
 CASES += [Case(tag, edit, expect) for tag, edit, expect in LANGUAGE_CASES]
 

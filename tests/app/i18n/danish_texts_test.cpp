@@ -78,6 +78,13 @@ INSTANTIATE_TEST_SUITE_P(
         Row{u"studies.kc.choices.bandsStyle.Average True Range", {}, u"Average True Range"},
         Row{u"studies.fisher.bands.l075", {}, u"0.75"}, Row{u"studies.sources.close", {}, u"Luk"}));
 
+// The two keys that wait for the first account snapshot give one text.
+INSTANTIATE_TEST_SUITE_P(
+    Trading, DanishText,
+    ::testing::Values(
+        Row{u"bottomPane.waitingForAccount", {}, u"Venter på det første kontoøjebliksbillede"},
+        Row{u"accountStrip.waiting", {}, u"Venter på det første kontoøjebliksbillede"}));
+
 TEST(DanishTexts, TypedAccessorsServeTheDanishTable) {
     const Translations& t = danish();
     EXPECT_EQ(t.meta().locale, AppLocale::da);

@@ -75,6 +75,26 @@ INSTANTIATE_TEST_SUITE_P(
         Row{u"studies.kc.choices.bandsStyle.True Range", {}, u"True Range"},
         Row{u"studies.fisher.bands.m150", {}, u"-1.5"}));
 
+// Order labels and steps that traders read most; the quantity keys share one word.
+INSTANTIATE_TEST_SUITE_P(
+    Trading, FinnishText,
+    ::testing::Values(Row{u"ticket.units", {}, u"Määrä"},
+                      Row{u"ticket.quickQty.quantity", {}, u"Määrä"},
+                      Row{u"chart.axisBuyLimit", {{u"price", "101,5"}}, u"OSTA RAJA 101,5"},
+                      Row{u"chart.axisSellLimit", {{u"price", "101,5"}}, u"MYY RAJA 101,5"},
+                      Row{u"phone.sheets.tickLower", {{u"field", "Stop"}}, u"Stop tickin alemmas"},
+                      Row{u"phone.sheets.tickHigher", {{u"field", "Stop"}}, u"Stop tickin ylemmäs"},
+                      Row{u"ticket.bracketInTicks",
+                          {{u"count", "1"}, {u"label", "Stop"}, {u"n", 1}},
+                          u"Stop: 1 tick"},
+                      Row{u"ticket.bracketInTicks",
+                          {{u"count", "8"}, {u"label", "Stop"}, {u"n", 8}},
+                          u"Stop: 8 tickiä"},
+                      Row{u"trail.trailBy", {}, u"Etäisyys"},
+                      Row{u"alerts.takeProfitHit",
+                          {{u"price", "101,5"}, {u"what", "W"}},
+                          u"Voitonotto laukesi: W n. hinnassa 101,5"}));
+
 TEST(FinnishTexts, TypedAccessorsServeTheFinnishTable) {
     const Translations& t = finnish();
     EXPECT_EQ(t.meta().locale, AppLocale::fi);

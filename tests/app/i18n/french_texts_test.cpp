@@ -70,6 +70,12 @@ INSTANTIATE_TEST_SUITE_P(
         Row{u"studies.vwap.inputs.show2", {}, u"Multiplicateur bandes n\u00b0 2"},
         Row{u"studies.cmo.short", {}, u"ChandeMO"}));
 
+// The indicator settings and a suggestion chip in French.
+INSTANTIATE_TEST_SUITE_P(
+    Trading, FrenchText,
+    ::testing::Values(Row{u"chart.indicators.settings", {}, u"Paramètres"},
+                      Row{u"strategyChat.chips.contractsText", {}, u"Trader "}));
+
 TEST(FrenchTexts, TypedAccessorsGiveTheTableText) {
     const Translations& t = french();
     EXPECT_EQ(t.locale(), AppLocale::fr);

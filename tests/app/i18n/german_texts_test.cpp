@@ -75,6 +75,14 @@ INSTANTIATE_TEST_SUITE_P(
             u"SMA + Bollinger-B\u00e4nder"},
         Row{u"studies.fisher.bands.l150", {}, u"1.5"}));
 
+// The phone's order words: the label and the in-sentence form are one capitalised noun.
+INSTANTIATE_TEST_SUITE_P(Trading, GermanText,
+                         ::testing::Values(Row{u"phone.order.buy", {}, u"Kauf"},
+                                           Row{u"phone.order.sell", {}, u"Verkauf"},
+                                           Row{u"phone.order.buyLower", {}, u"Kauf"},
+                                           Row{u"phone.trade.book", {}, u"Buch"},
+                                           Row{u"positions.lastPrice", {}, u"Letzter"}));
+
 TEST(GermanTexts, TypedAccessorsGiveTheTableText) {
     const Translations& t = german();
     EXPECT_EQ(t.locale(), AppLocale::de);

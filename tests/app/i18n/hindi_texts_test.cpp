@@ -56,6 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
         Row{u"studies.obv.choices.maType.SMA + Bollinger Bands", {}, u"SMA + बोलिंजर बैंड्स"},
         Row{u"studies.sources.hlcc4", {}, u"HLCC4"}));
 
+// A chart-type name in Devanagari and the voice line for a lost feed.
+INSTANTIATE_TEST_SUITE_P(Trading, HindiText,
+                         ::testing::Values(Row{u"chart.types.renko", {}, u"रेंको"},
+                                           Row{u"voice.lines.feedLost", {}, u"कनेक्शन टूट गया"}));
+
 TEST(HindiTexts, TypedAccessorsAndStudyMapGiveTheTableTexts) {
     const Translations& hi = hindi();
     EXPECT_EQ(hi.locale(), AppLocale::hi);

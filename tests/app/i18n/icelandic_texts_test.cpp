@@ -66,6 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
         Row{u"studies.vpfr.choices.volume.Up/Down", {}, u"Upp/niður"},
         Row{u"studies.sources.close", {}, u"Lokun"}));
 
+// The interval button and its count field give one text.
+INSTANTIATE_TEST_SUITE_P(Trading, IcelandicText,
+                         ::testing::Values(Row{u"chart.interval.tooltip", {}, u"Tímabil"},
+                                           Row{u"chart.interval.count", {}, u"Tímabil"}));
+
 TEST(IcelandicTexts, TypedAccessorsAndStudyMapGiveTheTableTexts) {
     const Translations& is = icelandic();
     EXPECT_EQ(is.locale(), AppLocale::icelandic);

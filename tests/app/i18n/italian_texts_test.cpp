@@ -63,6 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
         Row{u"studies.vwap.inputs.show2", {}, u"Moltiplicatore bande #2"},
         Row{u"studies.bb.choices.maType.SMMA (RMA)", {}, u"SMMA (RMA)"}));
 
+// A closed round trip, without an article.
+INSTANTIATE_TEST_SUITE_P(Trading, ItalianText,
+                         ::testing::Values(Row{u"alerts.roundTripClosed",
+                                               {{u"pnl", ", +5 $"}},
+                                               u"Posizione aperta e chiusa, +5 $"}));
+
 TEST(ItalianTexts, TypedAccessorsGiveTheTableText) {
     const Translations& t = italian();
     EXPECT_EQ(t.locale(), AppLocale::it);

@@ -66,6 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{u"studies.bb.choices.maType.SMMA (RMA)", {}, u"SMMA (RMA)"},
                       Row{u"studies.sources.close", {}, u"終値"}));
 
+// The chart's bracket tags in Japanese words and the working-order count.
+INSTANTIATE_TEST_SUITE_P(
+    Trading, JapaneseText,
+    ::testing::Values(Row{u"chart.takeProfit", {}, u"利確"}, Row{u"chart.stopLoss", {}, u"損切"},
+                      Row{u"orders.workingCount", {{u"count", "2"}, {u"n", 2}}, u"2件有効"},
+                      Row{u"alerts.opened", {{u"head", "H"}, {u"price", "101.5"}}, u"H（101.5）"}));
+
 TEST(JapaneseTexts, TypedAccessorsGiveTheTableTexts) {
     const Translations& t = japanese();
     EXPECT_EQ(t.locale(), AppLocale::ja);

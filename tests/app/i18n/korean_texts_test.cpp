@@ -65,6 +65,17 @@ INSTANTIATE_TEST_SUITE_P(
         Row{u"studies.coppock.bands.zero", {}, u"기준선"},
         Row{u"studies.sources.close", {}, u"종가"}, Row{u"studies.sources.hl2", {}, u"HL2"}));
 
+// A bracket's remove hint and rule sentences with and without a timeframe.
+INSTANTIATE_TEST_SUITE_P(
+    Trading, KoreanText,
+    ::testing::Values(Row{u"positions.removeStopLoss",
+                          {{u"ticks", "8"}},
+                          u"진입가에서 8틱 \u2014 클릭하면 손절을 해제해요"},
+                      Row{u"strategy.rules.skipOwnBars", {{u"expr", "E"}}, u"E인 종목 제외"},
+                      Row{u"strategy.rules.target",
+                          {{u"expr", "2%"}, {u"tf", "1h"}},
+                          u"나머지를 진입가보다 2% 위에서 익절 (1h 봉)"}));
+
 TEST(KoreanTexts, TypedAccessorsGiveTheTableTexts) {
     const Translations& t = korean();
     EXPECT_EQ(t.locale(), AppLocale::ko);

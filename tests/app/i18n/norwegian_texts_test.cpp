@@ -69,6 +69,18 @@ INSTANTIATE_TEST_SUITE_P(
         Row{u"studies.ichimoku.inputs.spanB", {}, u"Leading Span B Length"},
         Row{u"studies.sources.close", {}, u"Slutt"}));
 
+// Order labels and steps that traders read most: each order kind, side and direction its own word.
+INSTANTIATE_TEST_SUITE_P(
+    Trading, NorwegianText,
+    ::testing::Values(
+        Row{u"floor.orderType.market", {}, u"marked"}, Row{u"floor.orderType.stop", {}, u"stopp"},
+        Row{u"chart.axisBuyLimit", {{u"price", "101,5"}}, u"KJØP LMT 101,5"},
+        Row{u"chart.axisSellLimit", {{u"price", "101,5"}}, u"SELG LMT 101,5"},
+        Row{u"phone.sheets.tickLower", {{u"field", "Stopp"}}, u"Stopp én tick lavere"},
+        Row{u"phone.sheets.tickHigher", {{u"field", "Stopp"}}, u"Stopp én tick høyere"},
+        Row{u"chart.compactUnits.thousand", {}, u"k"}, Row{u"trail.trailing", {}, u"Trailing"},
+        Row{u"bottomPane.tabCount", {{u"count", "3"}, {u"label", "Ordrer"}}, u"Ordrer 3"}));
+
 TEST(NorwegianTexts, TypedAccessorsServeTheNorwegianTable) {
     const Translations& t = norwegian();
     EXPECT_EQ(t.meta().locale, AppLocale::nb);

@@ -67,6 +67,23 @@ INSTANTIATE_TEST_SUITE_P(
         Row{u"studies.kc.choices.bandsStyle.Range", {}, u"Range"},
         Row{u"studies.sources.close", {}, u"Fechamento"}));
 
+// Bracket distances, a refused cancel, the tab count and study plot labels kept as abbreviations.
+INSTANTIATE_TEST_SUITE_P(
+    Trading, PortugueseText,
+    ::testing::Values(
+        Row{u"ticket.bracketInTicks",
+            {{u"count", "1"}, {u"label", "Stop"}, {u"n", 1}},
+            u"Stop em 1 tick"},
+        Row{u"ticket.bracketInTicks",
+            {{u"count", "8"}, {u"label", "Stop"}, {u"n", 8}},
+            u"Stop em 8 ticks"},
+        Row{u"floor.cancelFailed",
+            {{u"details", "d"}, {u"failed", "1"}, {u"total", "1"}, {u"n", 1}},
+            u"Cancelamento rejeitado para 1 de 1 ordem: d"},
+        Row{u"bottomPane.tabCount", {{u"count", "3"}, {u"label", "Ordens"}}, u"Ordens 3"},
+        Row{u"studies.atr.plots.atr", {}, u"ATR"}, Row{u"studies.rsi.plots.rsi", {}, u"RSI"},
+        Row{u"studies.stdev.plots.stdev", {}, u"Gráfico"}));
+
 TEST(PortugueseTexts, TypedAccessorsServeThePortugueseTable) {
     const Translations& t = portuguese();
     EXPECT_EQ(t.meta().locale, AppLocale::pt);

@@ -106,6 +106,17 @@ INSTANTIATE_TEST_SUITE_P(
         Row{u"studies.fisher.bands.m075", {}, u"-0.75"}, Row{u"studies.cks.inputs.p", {}, u"p"},
         Row{u"studies.sources.close", {}, u"Закрытие"}, Row{u"studies.sources.hl2", {}, u"HL2"}));
 
+// The heatmap tooltip: the change after "за сегодня".
+INSTANTIATE_TEST_SUITE_P(
+    Trading, RussianText,
+    ::testing::Values(Row{u"heatmap.tooltip",
+                          {{u"change", "+1 %"},
+                           {u"last", "10"},
+                           {u"name", "N"},
+                           {u"symbol", "ABC"},
+                           {u"traded", "5"}},
+                          u"N \u00b7 ABC\nПоследняя 10   за сегодня +1 %\nОборот за сегодня 5"}));
+
 TEST(RussianTexts, TypedAccessorsAndTheStudyMapGiveTheTableTexts) {
     const Translations& t = russian();
     EXPECT_EQ(t.locale(), AppLocale::ru);

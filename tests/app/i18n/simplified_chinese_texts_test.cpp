@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{u"floor.cancelFailed",
                           {{u"details", "d"}, {u"failed", "1"}, {u"n", 1}, {u"total", "3"}},
                           u"3 个订单中有 1 个撤单被拒绝：d"},
-                      Row{u"orders.contracts", {{u"count", "1.5"}, {u"n", 1.5}}, u"1.5 张"}));
+                      Row{u"orders.contracts", {{u"count", "1.5"}, {u"n", 1.5}}, u"1.5 张合约"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Exact, SimplifiedChineseText,
@@ -80,6 +80,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{u"studies.ppo.short", {}, u"PPO"},
                       Row{u"studies.sources.close", {}, u"收盘价"},
                       Row{u"studies.sources.hlc3", {}, u"HLC3"}));
+
+// Counts of contracts and orders with their measure words.
+INSTANTIATE_TEST_SUITE_P(
+    Trading, SimplifiedChineseText,
+    ::testing::Values(Row{u"ticket.contractCount", {{u"count", "3"}, {u"n", 3}}, u"3 张合约"},
+                      Row{u"orders.contracts", {{u"count", "2"}, {u"n", 2}}, u"2 张合约"},
+                      Row{u"orders.workingCount", {{u"count", "2"}, {u"n", 2}}, u"2 个挂单"},
+                      Row{u"phone.orders.working", {{u"count", "2"}, {u"n", 2}}, u"2 个挂单"},
+                      Row{u"chart.interval.ranges", {{u"n", 10}}, u"10 区间"},
+                      Row{u"ticket.bracketInTicks",
+                          {{u"count", "8"}, {u"label", "止损"}, {u"n", 8}},
+                          u"止损，8 跳"}));
 
 TEST(SimplifiedChineseTexts, TypedAccessorsGiveTheTableTexts) {
     const Translations& t = simplifiedChinese();

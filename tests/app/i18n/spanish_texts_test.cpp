@@ -64,6 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
         Row{u"studies.vpfr.choices.volume.Up/Down", {}, u"Alza/Baja"},
         Row{u"studies.kc.choices.bandsStyle.Average True Range", {}, u"Rango verdadero medio"}));
 
+// The chart's order chips name the action.
+INSTANTIATE_TEST_SUITE_P(Trading, SpanishText,
+                         ::testing::Values(Row{u"chart.buyChip", {}, u"COMPRAR"},
+                                           Row{u"chart.sellChip", {}, u"VENDER"}));
+
 TEST(SpanishTexts, TypedAccessorsGiveTheTableText) {
     const Translations& t = spanish();
     EXPECT_EQ(t.locale(), AppLocale::es);

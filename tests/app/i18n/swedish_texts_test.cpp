@@ -63,6 +63,21 @@ INSTANTIATE_TEST_SUITE_P(
         Row{u"studies.sma.inputs.length", {}, u"Längd"},
         Row{u"studies.sources.close", {}, u"Stängning"}));
 
+// Bracket counts, a refused cancel, the range interval and the texts kept in English.
+INSTANTIATE_TEST_SUITE_P(
+    Trading, SwedishText,
+    ::testing::Values(
+        Row{u"orders.stopsFor", {{u"count", "2"}, {u"size", "3"}, {u"n", 2}}, u"2 stop för 3"},
+        Row{u"floor.cancelFailed",
+            {{u"details", "d"}, {u"failed", "2"}, {u"total", "3"}, {u"n", 3}},
+            u"Makulering nekades för 2 av 3 order: d"},
+        Row{u"chart.interval.ranges", {{u"n", 10}}, u"10 range"},
+        Row{u"chart.interval.sections.ranges", {}, u"Range"},
+        Row{u"strategy.rules.target",
+            {{u"expr", "2 %"}, {u"tf", "1h"}},
+            u"Take profit på resten 2 % över ingången (1h-staplar)"},
+        Row{u"category.runtimes", {}, u"Runtimes"}));
+
 TEST(SwedishTexts, TypedAccessorsServeTheSwedishTable) {
     const Translations& t = swedish();
     EXPECT_EQ(t.meta().locale, AppLocale::sv);

@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{u"trail.ticks", {{u"count", "0"}, {u"n", 0}}, u"0 跳動點"},
                       Row{u"trail.ticks", {{u"count", "2"}, {u"n", 2}}, u"2 跳動點"},
                       Row{u"chart.interval.months", {{u"n", 1}}, u"1 個月"},
-                      Row{u"ticket.contractCount", {{u"count", "1.5"}, {u"n", 1.5}}, u"1.5 口"},
+                      Row{u"ticket.contractCount", {{u"count", "1.5"}, {u"n", 1.5}}, u"1.5 口合約"},
                       Row{u"chat.online", {{u"count", "7"}, {u"n", 7}}, u"7 人在線"}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,10 +68,21 @@ INSTANTIATE_TEST_SUITE_P(
         Row{u"studies.efi.plots.efi", {}, u"Elder 強力指數"},
         Row{u"studies.fisher.bands.m075", {}, u"-0.75"}));
 
+// The ticket's quantity, contract counts with 口, and the warnings that two keys share.
+INSTANTIATE_TEST_SUITE_P(
+    Trading, TraditionalChineseText,
+    ::testing::Values(
+        Row{u"ticket.units", {}, u"數量"},
+        Row{u"ticket.contractCount", {{u"count", "3"}, {u"n", 3}}, u"3 口合約"},
+        Row{u"orders.stopsFor", {{u"count", "2"}, {u"size", "3"}, {u"n", 2}}, u"2 筆停損，對應 3"},
+        Row{u"floor.extraStop", {}, u"多餘的停損：若兩者皆成交將使持倉反轉"},
+        Row{u"orders.extraStopWarning", {}, u"多餘的停損：若兩者皆成交將使持倉反轉"},
+        Row{u"errors.order.stopCrossed", {}, u"已越過停損價，請改用市價單"}));
+
 TEST(TraditionalChineseTexts, TypedAccessorsGiveTheTableTexts) {
     const Translations& t = traditionalChinese();
     EXPECT_EQ(t.locale(), AppLocale::zhHant);
-    EXPECT_EQ(t.ticket.contractCount({.count = "3", .n = 3}), u"3 口");
+    EXPECT_EQ(t.ticket.contractCount({.count = "3", .n = 3}), u"3 口合約");
     EXPECT_EQ(t.common.ok(), t[u"common.ok"]->text());
     const StudyTextMap map = t.studies();
     ASSERT_FALSE(map.studies.empty());

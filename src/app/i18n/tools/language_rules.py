@@ -106,10 +106,112 @@ BIDI_CONTROLS = "\u061c\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069"
 PERCENT_SPACED = (r"[\d}]%", 'a number and % are parted by a space ("{percent} %")')
 
 
+def by_key(table):
+    """The written forms of the table by key: {key: {form: Text}}."""
+    found = {}
+    for t in table.texts():
+        found.setdefault(t.key, {})[t.form] = t
+    return found
+
+
+# The labels of the two sides of an order, and of the two directions of a price step: each pair
+# says opposite things, so its two texts never read alike.
+BUY_SIDE = ("chart.buy", "chart.buyChip", "chart.axisBuyLimit", "ticket.buy", "phone.order.buy",
+            "phone.order.buyLower")
+SELL_SIDE = ("chart.sell", "chart.sellChip", "chart.axisSellLimit", "ticket.sell", "phone.order.sell",
+             "phone.order.sellLower")
+LOWER_SIDE = ("phone.sheets.tickLower",)
+HIGHER_SIDE = ("phone.sheets.tickHigher",)
+OPPOSITES = tuple(zip(BUY_SIDE, SELL_SIDE)) + tuple(zip(LOWER_SIDE, HIGHER_SIDE))
+# The three kinds of an order, each its own word.
+ORDER_KINDS = ("floor.orderType.market", "floor.orderType.limit", "floor.orderType.stop")
+# The suggestion chips whose text the user completes: strategyChat.chips.<name>Text.
+CHIPS_COMPLETED = ("cap", "contracts", "rebalance", "risk", "direction")
+# The marks that may end a sentence (or the bracket or quotation mark after its last word).
+SENTENCE_END = re.compile(r"[.!?\u2026\u3002\uff1f\uff01\u0964\u061f)\uff09\u300d\u00bb\u201d]\s*$")
+
+
 def every_language(table):
-    """Every text writes an ellipsis as the one character."""
-    return [t.says('three full stops: an ellipsis is the one character "\u2026"')
-            for t in table.texts() if "..." in t.text]
+    """Every text writes an ellipsis as the one character; the two texts of a pair of opposites
+    (buy and sell, one tick lower and higher) differ, and so do the three order kinds; a text
+    whose English text ends a sentence ends one too (or ends with a value), and a parameter that
+    the English text repeats is repeated."""
+    texts = by_key(table)
+    for t in table.texts():
+        if "..." in t.text:
+            yield t.says('three full stops: an ellipsis is the one character "\u2026"')
+        if t.base is None:
+            continue
+        base = t.base.rstrip()
+        if (base.endswith(".") and not base.endswith("..") and not SENTENCE_END.search(t.text)
+                and not t.text.endswith("}")):
+            yield t.says("stops short: the English text ends a sentence here")
+        for name in sorted(set(PLACEHOLDER.findall(t.base))):
+            wanted = PLACEHOLDER.findall(t.base).count(name)
+            if wanted > 1 and PLACEHOLDER.findall(t.text).count(name) < wanted:
+                yield t.says(f"{{{name}}} stands {wanted} times in the English text, and as often here")
+    for one, other in OPPOSITES:
+        ones, others = texts.get(one, {}), texts.get(other, {})
+        for form, t in others.items():
+            if form in ones and ones[form].text == t.text:
+                yield t.says(f"reads as {one} does, though the two say opposite things")
+    kinds = [texts[k]["other"] for k in ORDER_KINDS if "other" in texts.get(k, {})]
+    for i, t in enumerate(kinds):
+        for earlier in kinds[:i]:
+            if earlier.text == t.text:
+                yield t.says(f"reads as {earlier.key} does: each order kind is its own word")
+
+
+def sides(table, buy, sell, lower, higher, spare_english=False):
+    """The language's words for the sides of an order and the directions of a price step
+    (patterns, matched without regard to case): a buy-side label carries the word for buy and
+    never the word for sell, and so on. spare_english: a text kept as in English is not judged."""
+    words = ((BUY_SIDE, buy, sell, "buy", "sell"), (SELL_SIDE, sell, buy, "sell", "buy"),
+             (LOWER_SIDE, lower, higher, "lower", "higher"), (HIGHER_SIDE, higher, lower, "higher", "lower"))
+    texts = by_key(table)
+    for keys, own, opposite, name, other_name in words:
+        for key in keys:
+            for t in texts.get(key, {}).values():
+                if spare_english and t.text == t.base:
+                    continue
+                if re.search(opposite, t.text, re.IGNORECASE):
+                    yield t.says(f"a {name} label carries the word for {other_name} ({opposite})")
+                elif not re.search(own, t.text, re.IGNORECASE):
+                    yield t.says(f"a {name} label carries the word for {name} ({own})")
+
+
+def kept_in_english(table, keys):
+    """The texts of the keys are their English texts unchanged."""
+    for t in table.texts():
+        if t.key in keys and t.base is not None and t.text != t.base:
+            yield t.says(f'stays the English text "{t.base}"')
+
+
+LATIN_WORD = re.compile(r"[a-z]{3}")
+
+
+def english_only_where_listed(table, keys):
+    """In a language of another script, a text outside the study texts that is its English text
+    unchanged and holds an English word is one of the keys listed."""
+    for t in table.texts():
+        if (t.text == t.base and t.key not in keys and not t.key.startswith("studies.")
+                and LATIN_WORD.search(PLACEHOLDER.sub("", t.text))):
+            yield t.says("the English text unchanged, where the language keeps only its listed texts in "
+                         "English")
+
+
+def shared_texts(table, groups, spare_english=False):
+    """Each group of keys gives one text: the keys after the first read as the first does.
+    spare_english: a text kept as in English is not judged."""
+    texts = by_key(table)
+    for first, *rest in groups:
+        for key in rest:
+            for form, t in texts.get(key, {}).items():
+                theirs = texts.get(first, {}).get(form)
+                if spare_english and t.text == t.base:
+                    continue
+                if theirs is not None and theirs.text != t.text:
+                    yield t.says(f"gives the text of {first}: \"{theirs.text}\"")
 
 
 # --- de (German) ---------------------------------------------------------------------------------
@@ -131,9 +233,21 @@ GERMAN_PATTERNS = [
 ]
 
 
+# German writes a noun with a capital wherever it stands: where English gives a label and a
+# lower-case form for inside a sentence, the two read alike.
+DE_SHARED = tuple((f"phone.order.{w}", f"phone.order.{w}Lower")
+                  for w in ("buy", "sell", "market", "limit", "stop")) + (
+    ("phone.stopLoss", "phone.order.stopLossLower"), ("phone.takeProfit", "phone.order.takeProfitLower"),
+    ("alerts.orderBuy", "alerts.buyInline", "phone.order.buy"),
+    ("alerts.orderSell", "alerts.sellInline", "phone.order.sell"))
+
+
 @language_rule("de")
 def german_rules(table):
-    return [p for t in table.texts(unlike_english=True) for p in matching(t, GERMAN_PATTERNS)]
+    for t in table.texts(unlike_english=True):
+        yield from matching(t, GERMAN_PATTERNS)
+    yield from shared_texts(table, DE_SHARED, spare_english=True)
+    yield from sides(table, buy="(?<!ver)kauf", sell="verk", lower="tiefer", higher="höher", spare_english=True)
 
 
 # --- fr (French) ---------------------------------------------------------------------------------
@@ -170,6 +284,10 @@ def french_rules(table):
             yield t.says('a plain space before ":", ";" or "?": French puts U+202F there')
         if t.key not in FRENCH_TU and re.search(r"(?i)\b(tu|toi|ton|tes|ta|te)\b(?!\.)", t.text):
             yield t.says('"tu": the French texts say "vous"')
+    for t in table.texts():
+        if t.key.startswith("strategyChat.chips.") and t.text == t.base:
+            yield t.says("a suggestion chip speaks French, never the English text")
+    yield from sides(table, buy="achat|achet", sell="vente|vend", lower="bas", higher="haut", spare_english=True)
 
 
 # --- es (Spanish) --------------------------------------------------------------------------------
@@ -202,6 +320,7 @@ def spanish_rules(table):
         for closing, opening in (("?", "¿"), ("!", "¡")):
             if closed_before_opened(t.text, opening, closing):
                 yield t.says(f'"{closing}" without its opening "{opening}"')
+    yield from sides(table, buy="compr", sell="vent|vend", lower="abajo", higher="arriba", spare_english=True)
 
 
 # --- it (Italian) --------------------------------------------------------------------------------
@@ -236,6 +355,7 @@ def italian_rules(table):
             for sign in ITALIAN_BASE_SIGNS:
                 if (sign in t.text) != (sign in t.base):
                     yield t.says(f"{sign!r} stands in a text exactly when the English text has it")
+    yield from sides(table, buy="acq|compr", sell="ven", lower="basso", higher="alto", spare_english=True)
 
 
 # --- he (Hebrew) ---------------------------------------------------------------------------------
@@ -246,6 +366,12 @@ HE_MARKS = {
     "username.status.rules": "\u200e",
     "signIn.notConfigured": "\u200e",
     "journal.windowLocal": "\u200f",
+}
+# The texts outside the studies that keep their English words: names, keys and code.
+HE_ENGLISH_KEPT = {
+    "chart.indicators.widthPx", "chart.types.heikinAshi", "chart.types.kagi", "chart.types.renko",
+    "macWindow.title", "search.ctrlKey", "strategy.functions.ta_supertrend", "strategy.functions.ta_wpr",
+    "strategyChat.settings.connection", "strategyEditor.kinds.let",
 }
 HE_MAQAF_KEYS = {"settings.notifications.rankHint", "settings.notifications.mentionsHint", "pushPrompt.body",
                  "email.welcomeBody1"}
@@ -267,6 +393,8 @@ def hebrew_rules(table):
             yield t.says("a maqaf (U+05BE); prefix letters take the hyphen-minus here")
         if "\u05be{" in t.text:
             yield t.says("a maqaf before a parameter; a prefix letter joins it with a hyphen-minus")
+    yield from sides(table, buy="קנייה", sell="מכירה", lower="למטה", higher="למעלה")
+    yield from english_only_where_listed(table, HE_ENGLISH_KEPT)
 
 
 # --- ar (Arabic) ---------------------------------------------------------------------------------
@@ -286,6 +414,14 @@ AR_FORBIDDEN = {
 }
 # A Latin comma stands only inside a number ("5,000") or a sample of the strategy language.
 AR_LATIN_COMMA_KEYS = {"strategyEditor.hint"}
+# The texts outside the studies that keep their English words: names, keys and code.
+AR_ENGLISH_KEPT = {
+    "chart.types.heikinAshi", "chart.types.kagi", "chart.types.renko", "macWindow.title", "search.ctrlKey",
+    "strategy.functions.ta_wpr", "strategyChat.settings.connection", "strategyEditor.kinds.let",
+}
+# One text for two keys.
+AR_SHARED = (("strategyChat.title", "strategyChat.settings.title"),
+             ("strategyChat.connect.connect", "strategyChat.settings.connect"))
 AR_UNJOINED_PREPOSITION = re.compile(r"(?<![\u0621-\u064a])[\u0628\u0644](?=[A-Za-z{@#])")
 
 
@@ -297,6 +433,9 @@ def arabic_rules(table):
             yield t.says("a Latin comma outside a number (Arabic: \u060c)")
         if AR_UNJOINED_PREPOSITION.search(t.text):
             yield t.says("a one-letter preposition before Latin text or a parameter needs the tatweel")
+    yield from sides(table, buy="شراء", sell="بيع", lower="أقل", higher="أعلى")
+    yield from english_only_where_listed(table, AR_ENGLISH_KEPT)
+    yield from shared_texts(table, AR_SHARED)
 
 
 # --- hi (Hindi) ----------------------------------------------------------------------------------
@@ -310,7 +449,12 @@ HI_FORBIDDEN = {
     "!": "an exclamation mark", "\u0965": "a double danda",
 }
 HI_APOSTROPHE_KEYS = {"chart.crosshairDate"}
-HI_SAME_AS_ENGLISH = {"shell.deleteConfirmWord"}
+HI_SAME_AS_ENGLISH = {"shell.deleteConfirmWord", "strategyEditor.kinds.input", "strategyEditor.kinds.let"}
+# The texts outside the studies that keep their English words: names, keys, units and code.
+HI_ENGLISH_KEPT = HI_SAME_AS_ENGLISH | {
+    "chart.indicators.widthPx", "chart.types.kagi", "macWindow.title", "quote.spread", "search.ctrlKey",
+    "strategyChat.settings.connection",
+}
 
 
 @language_rule("hi", every_plural_form=True)
@@ -329,6 +473,8 @@ def hindi_rules(table):
             yield t.says("ends in the danda, but the English text does not end in a full stop")
         if t.key in HI_SAME_AS_ENGLISH and t.text != t.base:
             yield t.says(f"must stay the English \"{t.base}\"")
+    yield from sides(table, buy="खरीद", sell="बिक्री|बेच", lower="नीचे", higher="ऊपर")
+    yield from english_only_where_listed(table, HI_ENGLISH_KEPT)
 
 
 # --- is (Icelandic) ------------------------------------------------------------------------------
@@ -336,6 +482,11 @@ def hindi_rules(table):
 # the study labels stay within Latin-1 with no blank at either end and no two blanks in a row; the
 # service name OpenRouter joins an Icelandic noun with a hyphen ("OpenRouter-aðgangur").
 IS_OPENROUTER_JOINED = re.compile(r"OpenRouter(?=[^\W\d_])")
+# One text for several keys.
+IS_SHARED = (("chart.interval.tooltip", "chart.interval.count"), ("ticket.oneMore", "ticket.quickQty.oneMore"),
+             ("accountStrip.waiting", "bottomPane.waitingForAccount"),
+             ("chart.interval.remove", "chart.indicators.remove"),
+             ("chart.indicators.button", "chart.indicators.title"))
 
 
 @language_rule("is", every_plural_form=True)
@@ -350,6 +501,8 @@ def icelandic_rules(table):
                 yield t.says("a study label stays within Latin-1")
             if t.text != t.text.strip() or "  " in t.text:
                 yield t.says("a study label has no blank at either end and no two in a row")
+    yield from sides(table, buy="kaup", sell="selj", lower="lægra", higher="hærra")
+    yield from shared_texts(table, IS_SHARED)
 
 
 # --- ru (Russian) --------------------------------------------------------------------------------
@@ -360,6 +513,11 @@ RU_YO_WORDS = re.compile(r"(?<![а-яё])(еще|объем\w*|темн(?:ый|�
                          r"ждет|счет|отменен|перенесен|включен)(?![а-яё])", re.IGNORECASE)
 RU_FAMILIAR = re.compile(r"(?<![а-яё])(ты|тебя|тебе|тобой|твой|твоя|твоё|твои|твоего|твоей|твоих)(?![а-яё])",
                          re.IGNORECASE)
+# The texts outside the studies that keep their English words: names, keys and code.
+RU_ENGLISH_KEPT = {
+    "chart.live", "macWindow.title", "search.ctrlKey", "strategy.functions.ta_wpr",
+    "strategyChat.settings.connection", "strategyEditor.kinds.input", "strategyEditor.kinds.let",
+}
 RU_PATTERNS = [
     ("[\u00a0\u202f\u2009\u2007]", "a non-breaking or thin space; Russian texts use plain spaces"),
     ('["\u201c\u201d\u201e]', "a straight or curly double quote; Russian texts quote with « »"),
@@ -380,6 +538,8 @@ def russian_rules(table):
         m = RU_YO_WORDS.search(t.text)
         if m and "ё" not in m.group(0).lower():
             yield t.says(f"'{m.group(0)}' is written with ё")
+    yield from sides(table, buy="куп", sell="прода", lower="ниже", higher="выше")
+    yield from english_only_where_listed(table, RU_ENGLISH_KEPT)
 
 
 # --- zh-Hans (Simplified Chinese) ----------------------------------------------------------------
@@ -397,6 +557,13 @@ ZH_HANS_PATTERNS = [
     (f"[{HAN}][,.:;?]|[,:;?][{HAN}]", "half-width punctuation in Chinese text"),
 ]
 DATE_ORDER = ("year", "month", "day")
+# The texts outside the studies that keep their English words: names, keys and code.
+ZH_HANS_ENGLISH_KEPT = {
+    "chart.footprint.delta", "chart.indicators.widthPx", "macWindow.title", "search.ctrlKey",
+    "strategyChat.settings.connection", "strategyEditor.kinds.let",
+}
+# A count of contracts names them with their measure word: "{count} 张合约".
+CONTRACT_COUNTS = ("ticket.contractCount", "orders.contracts")
 
 
 @language_rule("zh-Hans", every_plural_form=True)
@@ -408,6 +575,10 @@ def simplified_chinese_rules(table):
         yield from matching(t, ZH_HANS_PATTERNS)
         if "您" in t.text and t.key not in ZH_HANS_POLITE_KEYS:
             yield t.says("您; the user is addressed as 你")
+        if t.key in CONTRACT_COUNTS and not t.text.endswith(" 张合约"):
+            yield t.says('a count of contracts ends " 张合约"')
+    yield from sides(table, buy="买", sell="卖", lower="降低", higher="提高")
+    yield from english_only_where_listed(table, ZH_HANS_ENGLISH_KEPT)
 
 
 # --- zh-Hant (Traditional Chinese) ---------------------------------------------------------------
@@ -417,6 +588,17 @@ def simplified_chinese_rules(table):
 # letters or digits, a spaced middle dot and 你 as the address (您 in one row only).
 ZH_HANT_FULL_WIDTH = "，。：；？（）「」、"
 ZH_HANT_POLITE_KEYS = {"listing.dailyLimit"}
+# The texts outside the studies that keep their English words: names, keys, units and code.
+ZH_HANT_ENGLISH_KEPT = {
+    "chart.indicators.widthPx", "macWindow.title", "quote.spread", "search.ctrlKey",
+    "strategyChat.settings.connection", "strategyEditor.kinds.input", "strategyEditor.kinds.let",
+}
+# One text for several keys.
+ZH_HANT_SHARED = (("ticket.units", "ticket.quickQty.quantity"), ("floor.extraStop", "orders.extraStopWarning"),
+                  ("floor.extraTarget", "orders.extraTargetWarning"),
+                  ("chart.interval.count", "chart.interval.tooltip"),
+                  ("settings.notifications.saveFailed", "settings.emails.saveFailed",
+                   "settings.admin.saveFailed"))
 ZH_HANT_PATTERNS = [
     ('["\u201c\u201d\u300e\u300f]', "a double quotation mark; quote with \u300c \u300d"),
     ("[!\uff01?;]", "an exclamation mark or a half-width question mark or semicolon"),
@@ -438,6 +620,11 @@ def traditional_chinese_rules(table):
                 yield t.says("ends with 。 exactly where the English text ends with a full stop")
             if t.text.endswith("？") != t.base.rstrip().endswith("?"):
                 yield t.says("ends with ？ exactly where the English text ends with a question mark")
+        if t.key in CONTRACT_COUNTS and not t.text.endswith(" 口合約"):
+            yield t.says('a count of contracts ends " 口合約"')
+    yield from sides(table, buy="買", sell="賣", lower="降低", higher="提高")
+    yield from english_only_where_listed(table, ZH_HANT_ENGLISH_KEPT)
+    yield from shared_texts(table, ZH_HANT_SHARED)
 
 
 # --- ja (Japanese) -------------------------------------------------------------------------------
@@ -454,18 +641,55 @@ JA_PATTERNS = [
 ]
 
 
+# The texts outside the studies that keep their English words: names, keys, units and code.
+JA_ENGLISH_KEPT = {
+    "chart.indicators.widthPx", "macWindow.title", "quote.spread", "search.ctrlKey", "shell.deleteConfirmWord",
+    "strategyChat.settings.connection", "strategyEditor.kinds.input", "strategyEditor.kinds.let",
+}
+# The chart's bracket tags are Japanese words (利確, 損切), not the English letters.
+JA_BRACKET_TAGS = {"chart.takeProfit", "chart.stopLoss"}
+# The chip texts that the user completes run on without a blank: five end in the topic particle
+# は, the two questions in the full-width colon.
+JA_CHIP_ENDINGS = {**{f"strategyChat.chips.{k}Text": "は" for k in CHIPS_COMPLETED},
+                   "strategyChat.chips.whySkipText": "：", "strategyChat.chips.whatIfText": "："}
+
+
 @language_rule("ja", every_plural_form=True)
 def japanese_rules(table):
     for t in table.texts():
         yield from matching(t, JA_PATTERNS)
+        if t.key in JA_BRACKET_TAGS and re.search("[A-Za-z]", t.text):
+            yield t.says("a bracket tag of the chart is a Japanese word, not the English letters")
+        if t.key in JA_CHIP_ENDINGS and not t.text.endswith(JA_CHIP_ENDINGS[t.key]):
+            yield t.says(f"a chip text that the user completes ends in {JA_CHIP_ENDINGS[t.key]}, with no blank")
         if t.label.startswith("studies.") and t.label.endswith(".name") and "\u00b7" in t.text:
             yield t.says("a study name joins its words with the katakana middle dot \u30fb")
+    yield from sides(table, buy="買", sell="売", lower="下げ", higher="上げ")
+    yield from english_only_where_listed(table, JA_ENGLISH_KEPT)
 
 
 # --- ko (Korean) ---------------------------------------------------------------------------------
 # A particle after a placeholder is written as its pair (을(를), 이(가), 은(는), 와(과)), since the
 # value's last sound is not known.
 KO_BARE_PARTICLE = re.compile(r"\}(?:(을|를|은|는|와|과)(?!\()|(이|가)(?=[\s,.:]|$))")
+
+
+# The texts outside the studies that keep their English words: names, keys, units and code.
+KO_ENGLISH_KEPT = {
+    "chart.indicators.widthPx", "macWindow.title", "search.ctrlKey", "strategyChat.settings.connection",
+    "strategyEditor.kinds.input", "strategyEditor.kinds.let",
+}
+# The chip texts that the user completes end in a colon or a question mark and one blank.
+KO_CHIP_ENDINGS = {**{f"strategyChat.chips.{k}Text": ": " for k in CHIPS_COMPLETED},
+                   "strategyChat.chips.whySkipText": "? ", "strategyChat.chips.whatIfText": "? "}
+# A rule sentence names its timeframe last and apart: "({tf} 봉)", its Otherwise form
+# "(그 외 부분은 {tf} 봉)"; its OwnBars form names none.
+KO_RULE_FORMS = re.compile(r"strategy\.rules\.(skip|score|scoreAscending|weight|enter|exitIf|add|stop|target|"
+                           r"targetSell)(Otherwise|OwnBars)?")
+KO_RULE_ENDINGS = {None: " ({tf} 봉)", "Otherwise": " (그 외 부분은 {tf} 봉)"}
+# Letter case alone tells these English keys apart; Korean gives them one text.
+KO_SHARED = (("chart.buy", "chart.buyChip"), ("chart.sell", "chart.sellChip"),
+             ("phone.order.buy", "phone.order.buyLower"), ("phone.order.sell", "phone.order.sellLower"))
 
 
 @language_rule("ko", every_plural_form=True)
@@ -475,6 +699,18 @@ def korean_rules(table):
         if m:
             yield t.says(f"the particle '{m.group(1) or m.group(2)}' after a placeholder is written as a pair,"
                          " such as 을(를)")
+        if t.key in KO_CHIP_ENDINGS and not t.text.endswith(KO_CHIP_ENDINGS[t.key]):
+            yield t.says(f"a chip text that the user completes ends in \"{KO_CHIP_ENDINGS[t.key]}\"")
+        rule = KO_RULE_FORMS.fullmatch(t.key)
+        if rule and rule.group(2) == "OwnBars" and "(" in t.text:
+            yield t.says("an OwnBars rule sentence names no timeframe")
+        elif rule and rule.group(2) != "OwnBars":
+            ending = KO_RULE_ENDINGS[rule.group(2)]
+            if not re.search(re.escape(ending) + r"(,|$)", t.text):
+                yield t.says(f'a rule sentence names its timeframe last, as "{ending.strip()}"')
+    yield from sides(table, buy="매수", sell="매도", lower="내리", higher="올리")
+    yield from english_only_where_listed(table, KO_ENGLISH_KEPT)
+    yield from shared_texts(table, KO_SHARED)
 
 
 # --- da (Danish) ---------------------------------------------------------------------------------
@@ -485,9 +721,17 @@ DA_PATTERNS = [
 ]
 
 
+# Keys that give one Danish text.
+DA_SHARED = (("bottomPane.waitingForAccount", "accountStrip.waiting"), ("trail.distance", "trail.trailBy"),
+             ("ticket.oneMore", "ticket.quickQty.oneMore"), ("ticket.buy", "ticket.source.bid"))
+
+
 @language_rule("da", every_plural_form=True)
 def danish_rules(table):
-    return [p for t in table.texts() for p in matching(t, DA_PATTERNS)]
+    for t in table.texts():
+        yield from matching(t, DA_PATTERNS)
+    yield from sides(table, buy="køb", sell="sælg", lower="lavere", higher="højere")
+    yield from shared_texts(table, DA_SHARED)
 
 
 # --- fi (Finnish) --------------------------------------------------------------------------------
@@ -498,15 +742,30 @@ FI_PATTERNS = [
 ]
 
 
+# Keys that give one Finnish text.
+FI_SHARED = (("ticket.units", "ticket.quickQty.quantity"), ("ticket.oneFewer", "ticket.quickQty.oneLess"),
+             ("ticket.oneMore", "ticket.quickQty.oneMore"), ("trail.trailing", "trail.ok"),
+             ("trail.distance", "trail.trailBy"), ("errors.trailRefused", "trail.pausedDefault"))
+
+
 @language_rule("fi", every_plural_form=True)
 def finnish_rules(table):
-    return [p for t in table.texts() for p in matching(t, FI_PATTERNS)]
+    for t in table.texts():
+        yield from matching(t, FI_PATTERNS)
+    yield from sides(table, buy="osta|osto", sell="myy|myynti", lower="alemmas", higher="ylemmäs")
+    yield from shared_texts(table, FI_SHARED)
 
 
 # --- nb (Norwegian Bokmål) -----------------------------------------------------------------------
 # A blank before a trailing ellipsis ("Laster inn …"; the menu item "Innstillinger…" and the key
 # prefix "sk-or-…" are written without one).
 NORWEGIAN_TIGHT_ELLIPSIS = {"macMenu.settings", "strategyChat.connect.keyHint"}
+# Texts that stay English: the trailing words, the replay marks, the tab count and the chart-type names.
+NB_ENGLISH_KEPT = {
+    "trail.trailing", "trail.phase.trailing", "strategy.today.replay.replay", "strategy.today.replay.gap",
+    "bottomPane.tabCount", "chart.types.heikinAshi", "chart.types.renko", "chart.types.lineBreak",
+    "chart.types.kagi", "chart.types.pointAndFigure",
+}
 
 
 @language_rule("nb", every_plural_form=True)
@@ -514,6 +773,8 @@ def norwegian_rules(table):
     for t in table.texts():
         if t.key not in NORWEGIAN_TIGHT_ELLIPSIS and re.search(r"[^\s]\u2026$", t.text):
             yield t.says("a trailing ellipsis without a blank before it")
+    yield from sides(table, buy="kjøp", sell="selg", lower="lavere", higher="høyere")
+    yield from kept_in_english(table, NB_ENGLISH_KEPT)
 
 
 # --- pt (Portuguese, Brazil) ---------------------------------------------------------------------
@@ -525,9 +786,43 @@ PT_PATTERNS = [
 ]
 
 
+# Keys that give one Portuguese text.
+PT_SHARED = (("floor.extraStop", "orders.extraStopWarning"), ("floor.extraTarget", "orders.extraTargetWarning"),
+             ("ticket.oneFewer", "ticket.quickQty.oneLess"), ("trail.distance", "trail.trailBy"),
+             ("settings.admin.saveFailed", "settings.chat.saveFailed", "settings.emails.saveFailed",
+              "settings.notifications.saveFailed"),
+             ("settings.language.system", "appearance.mode.system"),
+             ("strategyChat.title", "strategyChat.settings.title"),
+             ("strategyChat.connect.connect", "strategyChat.settings.connect"))
+# A study's input, plot and band labels: one written wholly in capitals, digits and signs (an
+# abbreviation) stays the English text, with "MA" written "MM"; labels of one English text read alike.
+STUDY_LABEL = re.compile(r"studies\.[^.]+\.(?:inputs|plots|bands)\.")
+
+
+def portuguese_study_labels(table):
+    labels = {}
+    for t in table.texts():
+        if t.base is None or not STUDY_LABEL.match(t.key):
+            continue
+        if not re.search(r"[a-z]", t.base):
+            wanted = re.sub(r"\bMA\b", "MM", t.base)
+            if t.text != wanted:
+                yield t.says(f'an abbreviation stays as in English: "{wanted}"')
+        labels.setdefault(t.base, []).append(t)
+    for base, ts in labels.items():
+        most = max(sorted({t.text for t in ts}), key=[t.text for t in ts].count)
+        for t in ts:
+            if t.text != most:
+                yield t.says(f'every label "{base}" reads alike, here "{most}"')
+
+
 @language_rule("pt", every_plural_form=True)
 def portuguese_rules(table):
-    return [p for t in table.texts() for p in matching(t, PT_PATTERNS)]
+    for t in table.texts():
+        yield from matching(t, PT_PATTERNS)
+    yield from sides(table, buy="compr", sell="vend", lower="abaixo", higher="acima")
+    yield from shared_texts(table, PT_SHARED)
+    yield from portuguese_study_labels(table)
 
 
 # --- sv (Swedish) --------------------------------------------------------------------------------
@@ -537,9 +832,43 @@ SV_SPACED_HYPHEN = (r"(?<=[\w)}]) - (?=[\w{])", "a spaced hyphen where Swedish w
 SV_PLAIN_QUOTE = ("[\"'\u2018\u2019\u201c\u201d\u00ab\u00bb]", "a quotation mark or apostrophe in a plain text")
 
 
+# The plain texts outside the study texts that are the English text unchanged: these, and no others.
+SV_ENGLISH_KEPT = {
+    "common.ok", "common.zld", "settings.language.system", "settings.notifications.strategy",
+    "settings.admin.title", "appearance.mode.system", "appearance.textSize.standard",
+    "journal.columns.symbol", "floor.orderType.limit", "floor.orderType.stop", "ticket.kind.limit",
+    "ticket.kind.stop", "ticket.quickQty.clear", "trail.distanceTicks", "trail.distanceAtr",
+    "trail.suffixTicks", "trail.suffixAtr", "trail.suffixTimes", "alerts.listSeparator", "alerts.typeLimit",
+    "alerts.typeStop", "trades.symbol", "orders.symbol", "orders.order", "orders.status", "orders.typeLimit",
+    "orders.typeStop", "orders.typeLimitInline", "orders.typeStopInline", "positions.symbol",
+    "positions.takeProfit", "positions.stopLoss", "category.runtimes", "category.ai", "listing.ticker",
+    "watchlist.symbol", "search.ctrlKey", "ladder.typeLimit", "ladder.typeStop", "ladder.stopShort",
+    "ladder.limitShort", "phone.takeProfit", "phone.stopLoss", "phone.order.limit", "phone.order.stop",
+    "phone.order.limitLower", "phone.order.stopLower", "phone.order.stopLossLower",
+    "phone.order.takeProfitLower", "phone.position.brackets", "chart.types.tpo", "chart.types.heikinAshi",
+    "chart.types.renko", "chart.types.lineBreak", "chart.types.kagi", "chart.types.pointAndFigure",
+    "chart.footprint.delta", "chart.orderTypes.limit", "chart.orderTypes.stop", "chart.extraOrder",
+    "chart.trail", "chart.takeProfit", "chart.stopLoss", "chart.ohlc.high", "chart.ohlc.low", "chart.volume",
+    "chart.live", "chart.interval.sections.ticks", "chart.indicators.plotStyles.histogram",
+    "chart.indicators.symbolHint", "strategy.title", "strategy.panel.text", "strategy.functions.ta_cci",
+    "strategy.functions.ta_mfi", "strategy.functions.ta_obv", "strategy.functions.ta_supertrend",
+    "strategy.functions.ta_wpr", "strategy.functions.ta_dmi", "strategy.tabs.backtest",
+    "strategy.today.replay.live", "strategy.today.replay.slippage", "strategy.phone.backtest",
+    "strategy.activity.separator", "strategy.activity.listComma", "strategyTrading.botTag",
+    "strategyTrading.journal.botFilter", "strategyTrading.explain.columns.rank", "strategyEditor.kinds.input",
+    "strategyEditor.kinds.let", "strategyChat.connect.keyHint", "strategyChat.settings.connection",
+}
+
+
 @language_rule("sv", every_plural_form=True)
 def swedish_rules(table):
     for t in table.texts():
         yield from matching(t, [SV_SPACED_HYPHEN])
         if t.kind == "fixed" and not t.key.startswith("studies."):
             yield from matching(t, [SV_PLAIN_QUOTE])
+            if t.key in SV_ENGLISH_KEPT and t.base is not None and t.text != t.base:
+                yield t.says(f'stays the English text "{t.base}"')
+            elif t.key not in SV_ENGLISH_KEPT and t.text == t.base:
+                yield t.says("the English text unchanged, where Swedish keeps only its listed plain texts as "
+                             "in English")
+    yield from sides(table, buy="köp", sell="sälj", lower="lägre", higher="högre")
