@@ -81,6 +81,8 @@ class Workspace : public QWidget {
         WorkspaceParts parts;
         // None: the desk's chart controller.
         ChartMoves chartMoves;
+        // The row menus' open-in-new-window item; none: the item does nothing.
+        OpenSymbolWindow openSymbolWindow;
     };
 
     explicit Workspace(Inputs inputs, QWidget* parent = nullptr);

@@ -64,9 +64,12 @@ BottomPane::BottomPane(Options options, QWidget* parent)
     layout->addWidget(tabs);
     layout->addWidget(stack_, 1);
 
-    positions_ = new PositionsPanel(
-        {.desk = desk, .feed = options_.feed, .onSymbol = options_.onSymbol, .sort = &sorts_[0]},
-        stack_);
+    positions_ = new PositionsPanel({.desk = desk,
+                                     .feed = options_.feed,
+                                     .onSymbol = options_.onSymbol,
+                                     .sort = &sorts_[0],
+                                     .openSymbolWindow = options_.openSymbolWindow},
+                                    stack_);
     orders_ = new OrdersPanel({.desk = desk, .sort = &sorts_[1], .decimalsOf = options_.decimalsOf},
                               stack_);
     trades_ = new TradesPanel({.load = [&desk] { return desk.tradeHistory(); },
