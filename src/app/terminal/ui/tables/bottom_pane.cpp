@@ -10,6 +10,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/terminal/account_feed.h"
+#include "app/terminal/contract_catalog.h"
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/ui/tables/account_figures.h"
 #include "app/terminal/ui/tables/orders_panel.h"
@@ -35,6 +36,11 @@ BottomPane::BottomPane(Options options, QWidget* parent)
       refreshSoon_(*this, [this] { refresh(); }) {
     setObjectName(QStringLiteral("bottom-pane"));
     SymbolDesk& desk = options_.desk;
+    if (!options_.decimalsOf) {
+        options_.decimalsOf = [&catalog = options_.feed.catalog()](const QString& symbol) {
+            return catalog.decimalsOf(symbol);
+        };
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 1, 0, 0);
     layout->setSpacing(0);

@@ -36,7 +36,7 @@ class BottomPane : public QWidget {
         AccountFeed& feed;
         std::function<void(const QString&)> onSymbol;
         core::Clock& clock = core::Clock::system();
-        // The price decimals of a symbol; the contract catalog's when none.
+        // The price decimals of a symbol; none: those of the feed's contract catalog.
         std::function<int(const QString&)> decimalsOf;
         // The positions' row menu item; none: it does nothing.
         OpenSymbolWindow openSymbolWindow;
