@@ -55,27 +55,11 @@ bool isTextField(const QWidget* widget) {
     return false;
 }
 
-namespace {
-
-auth::Identity* appIdentity() {
-    try {
-        return &auth::Identity::instance();
-    } catch (...) {
-        // No client yet (a test without one): no strategy access to follow.
-        return nullptr;
-    }
-}
-
-}  // namespace
-
 // --- Workspace -----------------------------------------------------------------------------------
 
 Workspace::Workspace(Inputs inputs, QWidget* parent) : QWidget(parent), inputs_(std::move(inputs)) {
     setObjectName(QStringLiteral("workspace"));
     setFocusPolicy(Qt::StrongFocus);
-    if (inputs_.identity == nullptr) {
-        inputs_.identity = appIdentity();
-    }
     if (!inputs_.chartMoves.panBy) {
         inputs_.chartMoves.panBy = [desk = &inputs_.desk](double dx) { desk->chart().panBy(dx); };
     }

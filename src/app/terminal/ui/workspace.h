@@ -74,8 +74,7 @@ class Workspace : public QWidget {
         SymbolDesk& coordinator;  // the trading side
         SymbolAction onSymbol;
         DeskWindow* window = nullptr;
-        // Whose strategy access shows the bot panel; none: the app's identity (no bot panel
-        // before the app has one).
+        // Whose strategy access shows the bot panel; none: no bot panel.
         auth::Identity* identity = nullptr;
         chat::ChatController* chat = nullptr;
         WorkspaceParts parts;
@@ -159,7 +158,7 @@ class FloorPage : public QWidget {
         // trades on).
         FloorServices services;
         SymbolAction onSymbol;
-        // Whose strategy access shows the bot panel; none: the app's identity.
+        // Whose strategy access shows the bot panel (the shell's); none: no bot panel.
         auth::Identity* identity = nullptr;
         // Views from elsewhere (see WorkspaceParts).
         WorkspaceParts parts;
