@@ -104,8 +104,7 @@ QCoro::Task<void> attachRootView(const HostApi& host) {
     // symbol window's view, each under the menu bar of the shared actions.
     auto* root = new mac::MacApp(mac::MacApp::Services{.registry = host.registry}, qApp);
     auto* menus = new mac::MacMenus(
-        {.navigate = [](const QString& address) { shell::Router::instance().go(address); }},
-        root);
+        {.navigate = [](const QString& address) { shell::Router::instance().go(address); }}, root);
     root->onWindowShown = [menus](mac::HostView& window, std::int64_t viewId) {
         menus->install(&window, viewId);
     };
