@@ -103,7 +103,8 @@ QCoro::Task<void> attachRootView(const HostApi& host) {
     // The root of every window: the main window's app here, a symbol window's app in each
     // symbol window's view, each under the menu bar of the shared actions.
     auto* root = new mac::MacApp(mac::MacApp::Services{.registry = host.registry}, qApp);
-    auto* menus = new mac::MacMenus({}, root);
+    auto* menus = new mac::MacMenus(
+        {.navigate = [](const QString& address) { shell::Router::instance().go(address); }}, root);
     root->onWindowShown = [menus](mac::HostView& window, std::int64_t viewId) {
         menus->install(&window, viewId);
     };

@@ -42,6 +42,13 @@ QVariant variantOf(const core::Json& object) {
     return map;
 }
 
+// The open-symbol-window intent: a window for the symbol while the manager lives.
+QCoro::Task<void> openWhileManaged(QPointer<MacWindows> windows, QString symbol) {
+    if (windows) {
+        co_await windows->openSymbol(std::move(symbol));
+    }
+}
+
 MacWindows*& installed() {
     static MacWindows* windows = nullptr;
     return windows;
@@ -69,13 +76,29 @@ class PublishedFloor final : public FloorPresence {
         const terminal::DeskWindow* window = mainDeskWindow();
         return window ? window->desk().activeSymbol.value() : std::nullopt;
     }
+    void install(terminal::WindowIntents intents) override {
+        intents_ = std::move(intents);
+        lend();
+    }
+    void withdraw(const void* owner) override {
+        if (intents_.owner == owner) {
+            install({});
+        }
+    }
 
   private:
     static const terminal::FloorServices* services() {
         return terminal::FloorServices::current().value().get();
     }
 
+    void lend() const {
+        if (const auto* found = services()) {
+            *found->windows = intents_;
+        }
+    }
+
     void follow() {
+        lend();
         symbolListener_ = {};
         if (terminal::DeskWindow* window = mainDeskWindow()) {
             symbolListener_ =
@@ -85,6 +108,7 @@ class PublishedFloor final : public FloorPresence {
 
     core::ListenerList<>::Handle servicesListener_;
     core::ListenerList<>::Handle symbolListener_;
+    terminal::WindowIntents intents_;
 };
 
 class EventLoopFrames final : public FrameScheduler {
@@ -95,6 +119,10 @@ class EventLoopFrames final : public FrameScheduler {
 };
 
 }  // namespace
+
+void FloorPresence::install(terminal::WindowIntents) {}
+
+void FloorPresence::withdraw(const void*) {}
 
 FloorPresence& FloorPresence::published() {
     static PublishedFloor floor;
@@ -121,6 +149,7 @@ MacWindows::MacWindows(Options options, QObject* parent)
 }
 
 MacWindows::~MacWindows() {
+    options_.floor.withdraw(this);
     if (installed() == this) {
         installed() = nullptr;
     }
@@ -145,6 +174,7 @@ QCoro::Task<void> MacWindows::start(const HostApi& host) {
         co_return;
     }
     started_ = true;
+    installIntents();
     records_ = WindowRecords::load(options_.preferences);
     channel_.emplace(host.messenger, kChannel, platform::Messenger::Side::App);
     channel_->setHandler(this, [this](const platform::MethodCall& call) {
@@ -162,6 +192,16 @@ QCoro::Task<void> MacWindows::start(const HostApi& host) {
     }
     floorListener_ = options_.floor.addListener([this] { onServices(); });
     onServices();
+}
+
+void MacWindows::installIntents() {
+    const QPointer<MacWindows> self(this);
+    options_.floor.install({
+        .owner = this,
+        .openSymbolWindow =
+            [self](QString symbol) { return openWhileManaged(self, std::move(symbol)); },
+        .keyDeskWindow = [self] { return self ? self->keyDeskWindow() : nullptr; },
+    });
 }
 
 QCoro::Task<void> MacWindows::openSymbol(std::optional<QString> symbol) {

@@ -22,7 +22,8 @@
 
 namespace pm::app::terminal {
 class DeskWindow;
-}
+struct WindowIntents;
+}  // namespace pm::app::terminal
 
 namespace pm::app::mac {
 
@@ -48,6 +49,11 @@ class FloorPresence : public core::ChangeNotifier {
     virtual bool present() const = 0;
     virtual terminal::DeskWindow* mainDeskWindow() const = 0;
     virtual std::optional<QString> activeSymbol() const = 0;
+    // Puts the manager's intents on the floor's services, now and on every floor that comes;
+    // withdraw takes them off again when `owner` installed the ones held. A floor without
+    // services to put them on ignores both.
+    virtual void install(terminal::WindowIntents intents);
+    virtual void withdraw(const void* owner);
 
     // The floor as the floor host publishes it (FloorServices::current).
     static FloorPresence& published();
@@ -105,8 +111,9 @@ class MacWindows : public QObject {
     static MacWindows& instance();
     static void setInstance(MacWindows* windows);
 
-    // Once: loads the records, answers the host's calls, titles the main window, then follows
-    // the views and the floor services. A second call returns at once.
+    // Once: installs its intents on the floor, loads the records, answers the host's calls,
+    // titles the main window, then follows the views and the floor services. A second call
+    // returns at once.
     QCoro::Task<void> start(const HostApi& host);
 
     // A new symbol window for the symbol, else the main desk's, else "CLD"; without a symbol it
@@ -146,6 +153,7 @@ class MacWindows : public QObject {
         void fire() { notifyListeners(); }
     };
 
+    void installIntents();
     void onServices();
     QCoro::Task<void> restore(int generation);
     QCoro::Task<bool> open(WindowRecord record, bool searchOnOpen);

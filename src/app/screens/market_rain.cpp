@@ -10,9 +10,9 @@
 #include <array>
 #include <cmath>
 
-#include "app/screens/animation_setting.h"
 #include "app/shell/appearance.h"
 #include "app/terminal/contract_catalog.h"
+#include "platform/animation_setting.h"
 
 namespace pm::app::screens {
 
@@ -382,7 +382,7 @@ MarketRain::MarketRain(Options options, QWidget* parent)
         };
     }
     if (!options_.animations) {
-        options_.animations = &AnimationSetting::desktop();
+        options_.animations = &platform::AnimationSetting::desktop();
     }
     if (!options_.theme) {
         options_.theme = [] { return terminal::TerminalTheme::shown(); };

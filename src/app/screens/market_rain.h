@@ -18,9 +18,11 @@
 #include "core/observable.h"
 #include "core/random.h"
 
-namespace pm::app::screens {
-
+namespace pm::platform {
 class AnimationSetting;
+}
+
+namespace pm::app::screens {
 
 // The rain's grid: every glyph sits in a cell 16 wide and 20 high.
 inline constexpr int kRainCellWidth = 16;
@@ -158,7 +160,7 @@ class MarketRain : public QWidget {
         // The symbols; by default the contract catalogue's (which is asked to load).
         RainModel::Symbols symbols;
         // Whether animations run; by default the desktop's setting.
-        AnimationSetting* animations = nullptr;
+        platform::AnimationSetting* animations = nullptr;
         // The theme to draw with; by default the one on screen.
         std::function<terminal::TerminalTheme()> theme;
     };

@@ -100,9 +100,9 @@ void FloorHostState::start() {
     chat_ = services_.makeChat();
     chat_->start();
     window_ = std::make_unique<terminal::DeskWindow>(*desk_);
-    terminal::FloorServices::current().set(
-        std::make_shared<const terminal::FloorServices>(terminal::FloorServices{
-            .feed = feed_.get(), .chat = chat_.get(), .window = window_.get()}));
+    published_ = std::make_shared<const terminal::FloorServices>(
+        terminal::FloorServices{.feed = feed_.get(), .chat = chat_.get(), .window = window_.get()});
+    terminal::FloorServices::current().set(published_);
 
     if (terminal::trading::TicketAsks* asks = window_->asks()) {
         ticketListener_ = asks->addListener([this] { showTicket(); });

@@ -27,6 +27,7 @@ namespace pm::app::terminal {
 class AccountFeed;
 class DeskWindow;
 class SymbolDesk;
+struct FloorServices;
 struct SignInState;
 }  // namespace pm::app::terminal
 namespace pm::app::terminal::chart_controls {
@@ -95,6 +96,8 @@ class FloorHostState : public QObject {
     terminal::chart_controls::IndicatorLayout* indicatorLayout() const {
         return indicatorLayout_.get();
     }
+    // The services as published, with the intents the window manager installs on them.
+    const terminal::FloorServices& floorServices() const { return *published_; }
     bool mounted() const { return !disposed_; }
 
     // Makes the symbol the main desk's and shows the floor with it in the address.
@@ -133,6 +136,7 @@ class FloorHostState : public QObject {
     std::unique_ptr<chat::ChatController> chat_;
     std::unique_ptr<terminal::DeskWindow> window_;
     std::unique_ptr<terminal::chart_controls::IndicatorLayout> indicatorLayout_;
+    std::shared_ptr<const terminal::FloorServices> published_;
     core::StreamSubscription alertSubscription_;
     core::ListenerList<>::Handle ticketListener_;
     core::ListenerList<>::Handle tapListener_;

@@ -192,6 +192,8 @@ class AccountFeed : public core::ChangeNotifier {
     // ones.
     core::Stream<FloorAlert> alerts() const { return alerts_.stream(); }
     core::Stream<bool> connection() const { return services_.connection; }
+    // The catalog the feed's contracts come with, for the views over this feed.
+    ContractCatalog& catalog() const { return services_.catalog; }
 
     market::FeedStatus status() const { return status_; }
     const std::optional<QString>& loadError() const { return loadError_; }

@@ -50,6 +50,26 @@ void DeskWindow::dispose() {
     asks_.reset();
 }
 
+namespace {
+
+QCoro::Task<void> openWithIntents(std::shared_ptr<const WindowIntents> intents, QString symbol) {
+    // A copy: the manager may withdraw its intents while the window opens.
+    const OpenSymbolWindow open = intents->openSymbolWindow;
+    if (open) {
+        co_await open(std::move(symbol));
+    }
+}
+
+}  // namespace
+
+QCoro::Task<void> FloorServices::openSymbolWindow(QString symbol) const {
+    return openWithIntents(windows, std::move(symbol));
+}
+
+DeskWindow* FloorServices::keyDeskWindow() const {
+    return windows->keyDeskWindow ? windows->keyDeskWindow() : window;
+}
+
 core::Observable<FloorServices::Handle>& FloorServices::current() {
     // Deliberately never destroyed: listeners may still let go of it while statics unwind.
     static auto* const handle = new core::Observable<Handle>();

@@ -12,6 +12,7 @@
 
 #include "app/terminal/account_feed.h"
 #include "app/terminal/trading/ticket_model.h"
+#include "app/terminal/window_intents.h"
 #include "core/observable.h"
 
 namespace pm::app::chat {
@@ -82,6 +83,13 @@ struct FloorServices {
     AccountFeed* feed = nullptr;
     chat::ChatController* chat = nullptr;
     DeskWindow* window = nullptr;
+    // The window manager's intents; every copy of these services shares the one set.
+    std::shared_ptr<WindowIntents> windows = std::make_shared<WindowIntents>();
+
+    // A window of its own for the symbol, through the window manager; nothing without one.
+    QCoro::Task<void> openSymbolWindow(QString symbol) const;
+    // The window manager's key desk window; the main window's without a window manager.
+    DeskWindow* keyDeskWindow() const;
 
     using Handle = std::shared_ptr<const FloorServices>;
     // The process-wide handle: null at start and after the floor host goes; a new value for each

@@ -21,7 +21,7 @@ class QScrollArea;
 class QToolButton;
 class QVariantAnimation;
 
-namespace pm::app::screens {
+namespace pm::platform {
 class AnimationSetting;
 }
 namespace pm::app::shell {
@@ -232,8 +232,8 @@ class ThemePickerDialog : public QDialog {
 };
 
 struct ThemePickerOptions {
-    shell::Appearance* appearance = nullptr;          // none: the process's
-    screens::AnimationSetting* animations = nullptr;  // none: the desktop's
+    shell::Appearance* appearance = nullptr;           // none: the process's
+    platform::AnimationSetting* animations = nullptr;  // none: the desktop's
 };
 
 // Opens the picker over `context`'s window (a bottom sheet in a compact one, which its grip

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "app/mac/view_registry.h"
+#include "app/terminal/floor_services.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
 
@@ -44,9 +45,16 @@ class FakeFloor final : public FloorPresence {
         present_ = present;
         notifyListeners();
     }
+    void install(terminal::WindowIntents intents) override { installed = std::move(intents); }
+    void withdraw(const void* owner) override {
+        if (installed.owner == owner) {
+            installed = {};
+        }
+    }
     bool present_ = false;
     terminal::DeskWindow* desk = nullptr;
     std::optional<QString> symbol;
+    terminal::WindowIntents installed;
 };
 
 // Stands for a desk window: only its address is compared.
@@ -322,6 +330,53 @@ TEST(MacWindows, OpenSymbolWithoutServicesOnlyShowsTheMainWindow) {
     EXPECT_EQ(world.host.argumentsOf(1), QVariantMap{});
     EXPECT_TRUE(world.windows.records()->records().empty());
     EXPECT_FALSE(world.store.containsKey(WindowRecords::kKey));
+}
+
+TEST(MacWindows, StartInstallsTheIntentsTheFloorsViewsUse) {
+    World world;
+    int mainAnchor = 0;
+    world.floor.present_ = true;
+    world.floor.desk = fakeDesk(mainAnchor);
+    EXPECT_EQ(world.floor.installed.owner, nullptr);
+    world.startWith();
+    world.frames.frame();
+    const terminal::WindowIntents intents = world.floor.installed;
+    ASSERT_EQ(intents.owner, &world.windows);
+    ASSERT_TRUE(intents.openSymbolWindow && intents.keyDeskWindow);
+
+    runTask(intents.openSymbolWindow(QStringLiteral("XYZ")));
+    EXPECT_EQ(world.host.methods(), (QStringList{"setTitle", "open"}));
+    EXPECT_EQ(world.host.argumentsOf(1), (QVariantMap{{"symbol", "XYZ"}}));
+    ASSERT_EQ(world.windows.windowSlots().value().size(), 1u);
+    EXPECT_FALSE(world.windows.windowSlots().value().front()->searchOnOpen);
+
+    EXPECT_EQ(intents.keyDeskWindow(), fakeDesk(mainAnchor));
+    world.host.send("keyChanged", viewIdArgs(1));
+    EXPECT_EQ(intents.keyDeskWindow(), nullptr) << "the key symbol window has no desk yet";
+}
+
+TEST(MacWindows, ThePublishedFloorLendsTheIntentsToEveryFloorUntilTheirOwnerTakesThemBack) {
+    using terminal::FloorServices;
+    FloorPresence& floor = FloorPresence::published();
+    int owner = 0;
+    int keyAnchor = 0;
+    auto first = std::make_shared<const FloorServices>();
+    FloorServices::current().set(first);
+    EXPECT_EQ(first->keyDeskWindow(), nullptr) << "the main window's, which it has none of";
+    floor.install({.owner = &owner, .openSymbolWindow = {}, .keyDeskWindow = [&] {
+                       return fakeDesk(keyAnchor);
+                   }});
+    EXPECT_EQ(first->keyDeskWindow(), fakeDesk(keyAnchor));
+    runTask(first->openSymbolWindow(QStringLiteral("XYZ")));  // no such intent: nothing
+
+    auto second = std::make_shared<const FloorServices>();
+    FloorServices::current().set(second);
+    EXPECT_EQ(second->keyDeskWindow(), fakeDesk(keyAnchor));
+    floor.withdraw(&keyAnchor);
+    EXPECT_EQ(second->keyDeskWindow(), fakeDesk(keyAnchor)) << "only their owner withdraws them";
+    floor.withdraw(&owner);
+    EXPECT_EQ(second->keyDeskWindow(), nullptr);
+    FloorServices::current().set(nullptr);
 }
 
 TEST(MacWindows, ALateOpenReplyAfterSignOutClosesTheWindowAndKeepsItsRecord) {

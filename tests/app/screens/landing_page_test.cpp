@@ -7,8 +7,8 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "app/screens/animation_setting.h"
 #include "entry_fixture.h"
+#include "platform/animation_setting.h"
 
 namespace pm::app::screens {
 namespace {
@@ -33,7 +33,7 @@ class LandingPageTest : public ::testing::Test {
             width, height);
     }
 
-    FixedAnimations still{false};
+    platform::FakeAnimationSetting still{false};
     test::EntryWindow window;
 };
 

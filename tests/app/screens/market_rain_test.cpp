@@ -7,7 +7,7 @@
 #include <cmath>
 #include <set>
 
-#include "app/screens/animation_setting.h"
+#include "platform/animation_setting.h"
 
 namespace pm::app::screens {
 namespace {
@@ -271,7 +271,8 @@ TEST(MarketRain, AnEmptyCanvasGetsNothingAtAll) {
     EXPECT_TRUE(rain.drops().empty());
 }
 
-MarketRain::Options stillOptions(core::RandomSource& random, AnimationSetting& animations) {
+MarketRain::Options stillOptions(core::RandomSource& random,
+                                 platform::AnimationSetting& animations) {
     return {.random = &random, .symbols = noSymbols, .animations = &animations, .theme = [] {
                 return TerminalTheme::builtInLight();
             }};
@@ -279,7 +280,7 @@ MarketRain::Options stillOptions(core::RandomSource& random, AnimationSetting& a
 
 TEST(MarketRain, WidgetPaintsAStillFrameWhenAnimationsAreOff) {
     auto random = core::RandomSource::fixed({0});
-    FixedAnimations animations(false);
+    platform::FakeAnimationSetting animations(false);
     MarketRain rain(stillOptions(*random, animations));
     rain.resize(800, 600);
     QPalette palette;
@@ -297,7 +298,7 @@ TEST(MarketRain, WidgetPaintsAStillFrameWhenAnimationsAreOff) {
 
 TEST(MarketRain, WidgetRunsOnlyWhileShownAndAllowed) {
     auto random = core::RandomSource::seeded(1);
-    FixedAnimations animations(true);
+    platform::FakeAnimationSetting animations(true);
     MarketRain rain(stillOptions(*random, animations));
     rain.resize(200, 100);
     EXPECT_FALSE(rain.running());
@@ -312,16 +313,6 @@ TEST(MarketRain, WidgetRunsOnlyWhileShownAndAllowed) {
     EXPECT_EQ(rain.clock(), kRainClockStart);
     animations.set(true);
     EXPECT_TRUE(rain.running());
-}
-
-TEST(MarketRain, PortalValuesReadAsFlags) {
-    EXPECT_EQ(DesktopAnimations::fromPortalValue(QVariant(false)), false);
-    EXPECT_EQ(DesktopAnimations::fromPortalValue(QVariant::fromValue(QDBusVariant(true))), true);
-    EXPECT_EQ(DesktopAnimations::fromPortalValue(
-                  QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(false))))),
-              false);
-    EXPECT_FALSE(DesktopAnimations::fromPortalValue(QVariant(1)));
-    EXPECT_FALSE(DesktopAnimations::fromPortalValue(QVariant()));
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include <cmath>
 
 #include "app/i18n/locale_settings.h"
-#include "app/screens/animation_setting.h"
 #include "app/shell/appearance.h"
 #include "app/shell/system_brightness.h"
 #include "app/terminal/ui/overlay_host.h"
@@ -23,6 +22,7 @@
 #include "app/theme/themes.h"
 #include "core/clock.h"
 #include "core/detach.h"
+#include "platform/animation_setting.h"
 #include "platform/preferences_store.h"
 #include "support/run_task.h"
 
@@ -90,7 +90,7 @@ TEST(RowHeight, GrowsWithTheTextScaleOnly) {
 }
 
 QCoro::Task<void> pickAndFlag(QWidget* context, shell::Appearance* appearance,
-                              screens::AnimationSetting* animations, bool* done) {
+                              platform::AnimationSetting* animations, bool* done) {
     co_await showThemePicker(context, {.appearance = appearance, .animations = animations});
     *done = true;
 }
@@ -158,7 +158,7 @@ class ThemePickerTest : public ::testing::Test {
     shell::Appearance appearance{{.preferences = store}};
     shell::FixedBrightness brightness{shell::Brightness::dark};
     core::FakeClock clock;
-    screens::FixedAnimations animations{false};
+    platform::FakeAnimationSetting animations{false};
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     terminal::WindowContext* context = nullptr;
     bool done = false;

@@ -11,7 +11,6 @@
 #include "app/mac/mac_windows.h"
 #include "app/mac/ui/host_view.h"
 #include "app/shell/legal_links.h"
-#include "app/shell/router.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/chart_controls/interval_prefs.h"
 #include "app/terminal/symbol_desk.h"
@@ -293,8 +292,6 @@ void MacMenus::check() {
 void MacMenus::showSettings() {
     if (services_.navigate) {
         services_.navigate(QStringLiteral("/settings"));
-    } else {
-        shell::Router::instance().go(QStringLiteral("/settings"));
     }
     core::detach(windows().showMain(), QStringLiteral("menu: showing the main window: "));
 }

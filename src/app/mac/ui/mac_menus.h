@@ -58,7 +58,7 @@ class MacMenus : public QObject {
         MacWindows* windows = nullptr;
         core::Observable<terminal::FloorServices::Handle>* floor = nullptr;
         i18n::LocaleSettings* locales = nullptr;
-        // The main window's navigation; the process's router when none.
+        // The main window's navigation; none: Settings only brings the main window up.
         std::function<void(const QString& address)> navigate;
         // The about page in the browser; the web site's when none.
         std::function<void()> openAbout;

@@ -1,10 +1,7 @@
 #include "app/mac/ui/symbol_window.h"
 
-#include <QContextMenuEvent>
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -37,67 +34,6 @@ namespace pm::app::mac {
 using terminal::FloorServices;
 using terminal::SymbolDesk;
 using terminal::WindowContext;
-
-// --- The open-in-new-window menu -----------------------------------------------------------------
-
-QAction* openInWindowItem(QMenu& menu) {
-    QAction* item = menu.addAction(i18n::t().macWindow.openInNewWindow());
-    item->setObjectName(kOpenInWindow);
-    item->setData(kOpenInWindow);
-    QFont font(terminal::uiFontFamily());
-    font.setPixelSize(12);
-    item->setFont(font);
-    return item;
-}
-
-QMenu* makeOpenInWindowMenu(QWidget* context) {
-    auto* menu = new QMenu(context != nullptr ? context->window() : nullptr);
-    menu->setObjectName(QStringLiteral("open-in-window-menu"));
-    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 32px; padding: 0 14px; }"));
-    openInWindowItem(*menu);
-    return menu;
-}
-
-QCoro::Task<void> showOpenInWindowMenu(QWidget* context, QPoint globalPos, QString symbol) {
-    const QPointer<QMenu> menu = makeOpenInWindowMenu(context);
-    core::Completer<QString> chosen;
-    QObject::connect(
-        menu.data(), &QMenu::triggered, menu.data(),
-        [chosen](QAction* action) mutable { chosen.tryComplete(action->data().toString()); });
-    // The menu hides before it reports the chosen item: a dismissal is settled a turn later.
-    QObject::connect(menu.data(), &QMenu::aboutToHide, menu.data(), [chosen]() mutable {
-        QTimer::singleShot(0, [chosen]() mutable { chosen.tryComplete(QString()); });
-    });
-    QObject::connect(menu.data(), &QObject::destroyed,
-                     [chosen]() mutable { chosen.tryComplete(QString()); });
-    menu->popup(globalPos);
-    const core::SharedTask<QString> done = chosen.future();
-    const QString value = co_await done;
-    if (menu) {
-        menu->deleteLater();
-    }
-    if (value == kOpenInWindow) {
-        core::detach(MacWindows::instance().openSymbol(symbol),
-                     QStringLiteral("open in window: opening the window failed: "));
-    }
-}
-
-OpenInWindowMenu::OpenInWindowMenu(QWidget& child, QString symbol)
-    : QObject(&child), symbol_(std::move(symbol)) {
-    child.setContextMenuPolicy(Qt::DefaultContextMenu);
-    child.installEventFilter(this);
-}
-
-bool OpenInWindowMenu::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::ContextMenu || watched != parent()) {
-        return QObject::eventFilter(watched, event);
-    }
-    const auto* menuEvent = static_cast<QContextMenuEvent*>(event);
-    core::detach(
-        showOpenInWindowMenu(static_cast<QWidget*>(watched), menuEvent->globalPos(), symbol_),
-        QStringLiteral("open in window: the menu failed: "));
-    return true;
-}
 
 // --- Symbol window -------------------------------------------------------------------------------
 
@@ -347,12 +283,18 @@ void SymbolWindow::rebuildStrip() {
     auto* column = new QVBoxLayout(strip);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(
-        new terminal::PositionsPanel(
-            terminal::PositionsPanel::Options{
-                .desk = *desk_, .feed = *found->feed, .onSymbol = {}, .symbol = symbol},
-            strip),
-        1);
+    column->addWidget(new terminal::PositionsPanel(
+                          terminal::PositionsPanel::Options{
+                              .desk = *desk_,
+                              .feed = *found->feed,
+                              .onSymbol = {},
+                              .symbol = symbol,
+                              .openSymbolWindow =
+                                  [services = *found](QString chosen) {
+                                      return services.openSymbolWindow(std::move(chosen));
+                                  }},
+                          strip),
+                      1);
     column->addWidget(new terminal::OrdersPanel(
                           terminal::OrdersPanel::Options{.desk = *desk_, .symbol = symbol}, strip),
                       1);

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
 #include <QObject>
-#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -16,9 +14,6 @@
 #include "chart/chart_intent.h"
 #include "core/observable.h"
 #include "core/stream.h"
-
-class QAction;
-class QMenu;
 
 namespace pm::platform {
 class UrlLauncher;
@@ -44,35 +39,6 @@ class ChartThemeBinder;
 }  // namespace pm::app::terminal
 
 namespace pm::app::mac {
-
-// The value and view key of the open-in-new-window item.
-inline const QString kOpenInWindow = QStringLiteral("open-in-window");
-
-// Adds the open-in-new-window item to a row menu: named "open-in-window", "Open in New Window"
-// in the current language at 12 px. The menu's item style gives it its 32 px height.
-QAction* openInWindowItem(QMenu& menu);
-
-// The pop-up that holds only the open-in-new-window item, parented to the context's window.
-QMenu* makeOpenInWindowMenu(QWidget* context);
-
-// Shows that pop-up at the global position; choosing the item opens a symbol window for the
-// symbol (not awaited), dismissing it does nothing. Completes once the menu has closed.
-QCoro::Task<void> showOpenInWindowMenu(QWidget* context, QPoint globalPos, QString symbol);
-
-// Gives a widget the open-in-new-window menu on a secondary click, for `symbol`.
-class OpenInWindowMenu : public QObject {
-    Q_OBJECT
-
-  public:
-    OpenInWindowMenu(QWidget& child, QString symbol);
-    const QString& symbol() const { return symbol_; }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
-    QString symbol_;
-};
 
 // One contract in a window of its own: chart with its toolbar and range bar, that contract's
 // positions and working orders, the ticket and the book, on its own symbol desk over the main

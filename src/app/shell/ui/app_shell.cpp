@@ -365,7 +365,7 @@ QWidget* AppShell::defaultPage(int branch, QWidget* parent) {
         case 0: {
             FloorHostState& host = FloorHost::of(parent);
             return new terminal::FloorPage(
-                {.services = {.feed = &host.feed(), .chat = &host.chat(), .window = &host.window()},
+                {.services = host.floorServices(),
                  .onSymbol = [&host](const QString& symbol) { host.selectSymbol(symbol); },
                  .identity = identity_},
                 parent);

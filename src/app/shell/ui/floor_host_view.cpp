@@ -5,7 +5,6 @@
 
 #include <stdexcept>
 
-#include "app/mac/mac_windows.h"
 #include "app/push/ui/push_permission_card.h"
 #include "app/terminal/floor_services.h"
 #include "app/terminal/symbol_desk.h"
@@ -84,7 +83,7 @@ void FloorHost::setSymbol(const std::optional<QString>& symbol) {
 
 QWidget* FloorHost::toastContext() {
     // The window the trader works in: a symbol window's desk window while it is mounted.
-    if (terminal::DeskWindow* key = mac::MacWindows::instance().keyDeskWindow()) {
+    if (terminal::DeskWindow* key = state_->floorServices().keyDeskWindow()) {
         if (auto* context = qobject_cast<QWidget*>(key->toastContext.data())) {
             return context;
         }

@@ -10,8 +10,6 @@
 
 namespace pm::app::strategy {
 
-BotRoutePage::BotRoutePage(QWidget* parent) : BotRoutePage(auth::Identity::instance(), parent) {}
-
 BotRoutePage::BotRoutePage(auth::Identity& identity, QWidget* parent)
     : QWidget(parent), identity_(identity) {
     setObjectName(QStringLiteral("bot-route-page"));

@@ -19,7 +19,6 @@ class BotRoutePage : public QWidget {
 
   public:
     explicit BotRoutePage(auth::Identity& identity, QWidget* parent = nullptr);
-    explicit BotRoutePage(QWidget* parent = nullptr);
 
     // The bot page, or null while the trader has no access.
     QWidget* botPage() const { return page_; }

@@ -104,8 +104,8 @@ QuotePanel::QuotePanel(SymbolDesk& desk, AccountFeed& feed, std::function<void(Q
 
     // One listener for the desk (and its feed) and one for the catalog, both to onMarket.
     marketListener_ = desk_.market().addListener([this] { onMarket(); });
-    catalogListener_ = ContractCatalog::instance().addListener([this] { onMarket(); });
-    ContractCatalog::instance().want();
+    catalogListener_ = feed_.catalog().addListener([this] { onMarket(); });
+    feed_.catalog().want();
     onMarket();
 }
 
@@ -390,7 +390,7 @@ void QuotePanel::refreshCard(const TerminalTheme& theme) {
 }
 
 void QuotePanel::refreshCredit(const TerminalTheme& theme) {
-    const api::ContractWire* record = ContractCatalog::instance()[shown_.symbol];
+    const api::ContractWire* record = feed_.catalog()[shown_.symbol];
     if (record == nullptr || !record->creditName || record->creditName->isEmpty()) {
         credit_->hide();
         creditUrl_.reset();
@@ -404,7 +404,7 @@ void QuotePanel::refreshCredit(const TerminalTheme& theme) {
 }
 
 void QuotePanel::refreshRivals(const TerminalTheme& theme) {
-    const std::vector<QString> rivals = ContractCatalog::instance().rivalsOf(shown_.symbol);
+    const std::vector<QString> rivals = feed_.catalog().rivalsOf(shown_.symbol);
     rivalsLine_->setVisible(!rivals.empty());
     if (rivals != rivalOrder_) {
         // Keyed chips: those of rivals that stay are kept, the order follows the catalog.

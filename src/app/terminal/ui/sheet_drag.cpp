@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/screens/animation_setting.h"
 #include "core/failures.h"
+#include "platform/animation_setting.h"
 
 namespace pm::app::terminal {
 
@@ -68,7 +68,7 @@ SheetDragger::SheetDragger(QWidget& sheet, Options options)
       options_(std::move(options)),
       slide_(new QVariantAnimation(this)) {
     if (options_.animations == nullptr) {
-        options_.animations = &screens::AnimationSetting::desktop();
+        options_.animations = &platform::AnimationSetting::desktop();
     }
     slide_->setDuration(static_cast<int>(kSlide.count()));
     slide_->setEasingCurve(QEasingCurve::OutCubic);

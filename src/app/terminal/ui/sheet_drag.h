@@ -12,7 +12,7 @@
 class QVariantAnimation;
 class QWidget;
 
-namespace pm::app::screens {
+namespace pm::platform {
 class AnimationSetting;
 }
 
@@ -75,7 +75,7 @@ class SheetDragger : public QObject {
         // The sheet was dragged away: close it.
         std::function<void()> onDismiss;
         // None: the desktop's.
-        screens::AnimationSetting* animations = nullptr;
+        platform::AnimationSetting* animations = nullptr;
     };
 
     SheetDragger(QWidget& sheet, Options options);

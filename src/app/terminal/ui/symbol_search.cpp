@@ -18,8 +18,8 @@
 #include "app/i18n/translations.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/ui/flow_layout.h"
-#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/symbol_search_parts.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/clock.h"
@@ -163,7 +163,7 @@ SymbolSearchView::SymbolSearchView(SymbolSearchArgs args, bool sheet, QWidget* p
         query_->installEventFilter(this);
     }
     feedListener_ = args_.feed.addListener([this] { refresh(); });
-    catalogListener_ = ContractCatalog::instance().addListener([this] { refresh(); });
+    catalogListener_ = args_.feed.catalog().addListener([this] { refresh(); });
     refresh();
     query_->setFocus(Qt::OtherFocusReason);
 }
@@ -377,7 +377,7 @@ void SymbolSearchView::paintEvent(QPaintEvent*) {
 
 void SymbolSearchView::refresh() {
     const core::Clock& clock = args_.clock != nullptr ? *args_.clock : core::Clock::system();
-    const ContractCatalog& catalog = ContractCatalog::instance();
+    const ContractCatalog& catalog = args_.feed.catalog();
     const auto& contracts = args_.feed.contracts();
     fresh_ = freshSymbols(contracts, catalog, clock.nowMilliseconds());
     if (fresh_.isEmpty()) {

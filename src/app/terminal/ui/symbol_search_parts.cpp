@@ -238,8 +238,7 @@ void ResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         const QFont categoryFont = searchFont(11, QFont::Normal);
         painter->setFont(categoryFont);
         painter->setPen(dim);
-        const QString category =
-            categoryName(i18n::t(), contract.category, ContractCatalog::instance());
+        const QString category = categoryName(i18n::t(), contract.category, view_.feed().catalog());
         painter->drawText(layout.category,
                           Qt::AlignTrailing | Qt::AlignVCenter | Qt::TextSingleLine,
                           QFontMetricsF(categoryFont)

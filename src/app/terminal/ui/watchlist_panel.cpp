@@ -23,8 +23,8 @@
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
-#include "app/mac/ui/symbol_window.h"
 #include "app/terminal/account_feed.h"
+#include "app/terminal/ui/open_in_window_menu.h"
 #include "app/terminal/ui/pane_table.h"
 #include "app/terminal/ui/sparkline_view.h"
 #include "app/terminal/ui/symbol_icon.h"
@@ -624,7 +624,7 @@ QMenu* WatchlistPanel::makeMenu(const QString& symbol) {
     menu->setFont(font);
     menu->setStyleSheet(
         QStringLiteral("QMenu::item { min-height: %1px; padding: 0 14px; }").arg(kMenuItemHeight));
-    mac::openInWindowItem(*menu);
+    openInWindowItem(*menu);
     QAction* remove = menu->addAction(i18n::t().watchlist.removeSymbol({.symbol = symbol}));
     remove->setObjectName(QStringLiteral("remove"));
     return menu;
@@ -637,8 +637,8 @@ void WatchlistPanel::chooseFromMenu(const QString& symbol, const QAction* chosen
     }
     if (chosen->objectName() == u"remove") {
         options_.feed.unwatch(symbol);
-    } else if (chosen->objectName() == mac::kOpenInWindow) {
-        core::detach(mac::MacWindows::instance().openSymbol(symbol),
+    } else if (chosen->objectName() == kOpenInWindow && options_.openSymbolWindow) {
+        core::detach(options_.openSymbolWindow(symbol),
                      QStringLiteral("watchlist: opening a symbol window failed: "));
     }
 }

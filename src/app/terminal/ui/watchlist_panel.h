@@ -15,6 +15,7 @@
 #include "app/terminal/ui/tables/keyed_table_model.h"
 #include "app/terminal/ui/watchlist_rows.h"
 #include "app/terminal/watched_symbols.h"
+#include "app/terminal/window_intents.h"
 #include "core/clock.h"
 #include "core/observable.h"
 
@@ -117,6 +118,8 @@ class WatchlistPanel : public QWidget {
         std::optional<QString> activeSymbol;
         std::function<void(const QString&)> onSymbol;
         core::Clock& clock = core::Clock::system();
+        // What the row menu's open-in-new-window item asks for; none: the item does nothing.
+        OpenSymbolWindow openSymbolWindow;
     };
 
     enum class Content { skeleton, empty, rows };

@@ -55,27 +55,11 @@ bool isTextField(const QWidget* widget) {
     return false;
 }
 
-namespace {
-
-auth::Identity* appIdentity() {
-    try {
-        return &auth::Identity::instance();
-    } catch (...) {
-        // No client yet (a test without one): no strategy access to follow.
-        return nullptr;
-    }
-}
-
-}  // namespace
-
 // --- Workspace -----------------------------------------------------------------------------------
 
 Workspace::Workspace(Inputs inputs, QWidget* parent) : QWidget(parent), inputs_(std::move(inputs)) {
     setObjectName(QStringLiteral("workspace"));
     setFocusPolicy(Qt::StrongFocus);
-    if (inputs_.identity == nullptr) {
-        inputs_.identity = appIdentity();
-    }
     if (!inputs_.chartMoves.panBy) {
         inputs_.chartMoves.panBy = [desk = &inputs_.desk](double dx) { desk->chart().panBy(dx); };
     }
@@ -379,7 +363,8 @@ QWidget* Workspace::makePanel(const DockNode& item) {
         return new BottomPane(BottomPane::Options{.desk = inputs_.coordinator,
                                                   .feed = inputs_.feed,
                                                   .onSymbol = inputs_.onSymbol,
-                                                  .decimalsOf = {}});
+                                                  .decimalsOf = {},
+                                                  .openSymbolWindow = inputs_.openSymbolWindow});
     }
     if (id == panel_ids::ticket) {
         return new ui::TicketPanel(
@@ -413,8 +398,11 @@ QWidget* Workspace::makeWatchlist() {
         const auto& contract = desk->contract();
         return contract ? std::optional<QString>(contract->symbol) : std::nullopt;
     };
-    auto* panel = new WatchlistPanel(WatchlistPanel::Options{
-        .feed = inputs_.feed, .activeSymbol = activeSymbol(), .onSymbol = inputs_.onSymbol});
+    auto* panel =
+        new WatchlistPanel(WatchlistPanel::Options{.feed = inputs_.feed,
+                                                   .activeSymbol = activeSymbol(),
+                                                   .onSymbol = inputs_.onSymbol,
+                                                   .openSymbolWindow = inputs_.openSymbolWindow});
     const QPointer<WatchlistPanel> guard(panel);
     watchlistListener_ = inputs_.desk.addListener([guard, activeSymbol] {
         if (guard) {
@@ -466,16 +454,21 @@ FloorPage::FloorPage(Inputs inputs, QWidget* parent) : QWidget(parent), services
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    workspace_ = new Workspace(Workspace::Inputs{.desk = desk,
-                                                 .feed = *services_.feed,
-                                                 .coordinator = desk,
-                                                 .onSymbol = std::move(inputs.onSymbol),
-                                                 .window = services_.window,
-                                                 .identity = inputs.identity,
-                                                 .chat = services_.chat,
-                                                 .parts = std::move(inputs.parts),
-                                                 .chartMoves = {}},
-                               this);
+    workspace_ =
+        new Workspace(Workspace::Inputs{.desk = desk,
+                                        .feed = *services_.feed,
+                                        .coordinator = desk,
+                                        .onSymbol = std::move(inputs.onSymbol),
+                                        .window = services_.window,
+                                        .identity = inputs.identity,
+                                        .chat = services_.chat,
+                                        .parts = std::move(inputs.parts),
+                                        .chartMoves = {},
+                                        .openSymbolWindow =
+                                            [services = services_](QString symbol) {
+                                                return services.openSymbolWindow(std::move(symbol));
+                                            }},
+                      this);
     box->addWidget(workspace_);
 }
 

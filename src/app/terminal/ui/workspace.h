@@ -74,13 +74,14 @@ class Workspace : public QWidget {
         SymbolDesk& coordinator;  // the trading side
         SymbolAction onSymbol;
         DeskWindow* window = nullptr;
-        // Whose strategy access shows the bot panel; none: the app's identity (no bot panel
-        // before the app has one).
+        // Whose strategy access shows the bot panel; none: no bot panel.
         auth::Identity* identity = nullptr;
         chat::ChatController* chat = nullptr;
         WorkspaceParts parts;
         // None: the desk's chart controller.
         ChartMoves chartMoves;
+        // The row menus' open-in-new-window item; none: the item does nothing.
+        OpenSymbolWindow openSymbolWindow;
     };
 
     explicit Workspace(Inputs inputs, QWidget* parent = nullptr);
@@ -157,7 +158,7 @@ class FloorPage : public QWidget {
         // trades on).
         FloorServices services;
         SymbolAction onSymbol;
-        // Whose strategy access shows the bot panel; none: the app's identity.
+        // Whose strategy access shows the bot panel (the shell's); none: no bot panel.
         auth::Identity* identity = nullptr;
         // Views from elsewhere (see WorkspaceParts).
         WorkspaceParts parts;

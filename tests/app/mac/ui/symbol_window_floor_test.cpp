@@ -34,11 +34,15 @@ using app::mac::SymbolWindow;
 using app::mac::SymbolWindowApp;
 using app::terminal::FloorServices;
 
-// What the manager follows: the published services of the test, told when they change.
+// What the manager follows: the published services of the test, told when they change; the
+// manager's intents go on each of them, as on the floor host's.
 class TestFloor final : public app::mac::FloorPresence {
   public:
     explicit TestFloor(core::Observable<FloorServices::Handle>& services) : services_(services) {
-        listener_ = services_.addListener([this] { notifyListeners(); });
+        listener_ = services_.addListener([this] {
+            lend();
+            notifyListeners();
+        });
     }
     bool present() const override { return services_.value() != nullptr; }
     app::terminal::DeskWindow* mainDeskWindow() const override {
@@ -48,10 +52,21 @@ class TestFloor final : public app::mac::FloorPresence {
         auto* window = mainDeskWindow();
         return window ? window->desk().activeSymbol.value() : std::nullopt;
     }
+    void install(app::terminal::WindowIntents intents) override {
+        intents_ = std::move(intents);
+        lend();
+    }
 
   private:
+    void lend() const {
+        if (services_.value()) {
+            *services_.value()->windows = intents_;
+        }
+    }
+
     core::Observable<FloorServices::Handle>& services_;
     core::ListenerList<>::Handle listener_;
+    app::terminal::WindowIntents intents_;
 };
 
 core::Json lineStyle() {
@@ -276,14 +291,20 @@ TEST_F(SymbolWindowOnTheFloor, AWindowMadeWithoutServicesClosesItselfAfterItsFir
 }
 
 TEST_F(SymbolWindowOnTheFloor, APositionsRowOffersOnlyOpenInWindow) {
-    MacWindows::setInstance(windows.get());
     start(QString());
     ASSERT_TRUE(stepUntil([&] { return desk->last() > 0.0; }));
     runTask(desk->submitTicket(broker::OrderSide::buy, 0, 0, broker::OrderType::market, 1, {}));
 
     QWidget host;
     app::terminal::WindowContext::install(&host, {.styleWindow = false});
-    auto* positions = new app::terminal::PositionsPanel({.desk = *desk, .feed = *feed}, &host);
+    // The intent of the floor's services, which the manager installed when it started.
+    const FloorServices floor = *services.value();
+    auto* positions = new app::terminal::PositionsPanel(
+        {.desk = *desk,
+         .feed = *feed,
+         .openSymbolWindow =
+             [floor](QString symbol) { return floor.openSymbolWindow(std::move(symbol)); }},
+        &host);
     host.resize(1000, 300);
     positions->resize(1000, 300);
     host.show();
@@ -319,7 +340,6 @@ TEST_F(SymbolWindowOnTheFloor, APositionsRowOffersOnlyOpenInWindow) {
     ASSERT_EQ(windows->windowSlots().value().size(), 1u);
     EXPECT_EQ(windows->symbolOf(*windows->windowSlots().value().front()), "CLD");
     EXPECT_FALSE(windows->windowSlots().value().front()->searchOnOpen);
-    MacWindows::setInstance(nullptr);
 }
 
 }  // namespace

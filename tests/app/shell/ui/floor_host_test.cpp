@@ -238,5 +238,37 @@ TEST_F(FloorHostTest, TheViewIsFoundFromBelowAndShowsToastsInItsWindow) {
     EXPECT_FALSE(FloorServices::current().value());
 }
 
+TEST_F(FloorHostTest, ToastsGoToTheKeyDeskWindowTheWindowManagerNames) {
+    QWidget window;
+    window.resize(1000, 700);
+    terminal::WindowContext::install(&window, {.styleWindow = false});
+    QWidget symbolWindow;
+    symbolWindow.resize(800, 600);
+    terminal::WindowContext::install(&symbolWindow, {.styleWindow = false});
+    auto* view = new FloorHost(
+        services(), std::nullopt, new QLabel(QStringLiteral("content")),
+        {.askForPush = [](QWidget*, const FloorAlert&) {}, .appearance = &appearance}, &window);
+    terminal::DeskWindow keyed(view->state().desk());
+    keyed.toastContext = &symbolWindow;
+    terminal::DeskWindow* key = &keyed;
+    *view->state().floorServices().windows = {
+        .owner = this, .openSymbolWindow = {}, .keyDeskWindow = [&key] { return key; }};
+    auto toastIn = [](QWidget& shown) {
+        terminal::Toast* toast = terminal::WindowContext::of(&shown).overlays().currentToast();
+        return toast != nullptr ? toast->text() : QString();
+    };
+
+    view->state().onAlert(
+        {.line = VoiceLine::sellFilled, .text = QStringLiteral("sold"), .kind = ToastKind::info});
+    EXPECT_EQ(toastIn(symbolWindow), QStringLiteral("Sold"));
+    EXPECT_EQ(toastIn(window), QString());
+
+    key = nullptr;  // a key symbol window without its desk yet
+    view->state().onAlert(
+        {.line = VoiceLine::buyFilled, .text = QStringLiteral("bought"), .kind = ToastKind::info});
+    EXPECT_EQ(toastIn(window), QStringLiteral("Bought"));
+    delete view;
+}
+
 }  // namespace
 }  // namespace pm::app::shell

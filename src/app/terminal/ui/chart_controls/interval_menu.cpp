@@ -9,12 +9,12 @@
 #include <algorithm>
 
 #include "app/i18n/locale_settings.h"
-#include "app/screens/animation_setting.h"
 #include "app/terminal/ui/chart_controls/chart_controls_style.h"
 #include "app/terminal/ui/chart_controls/chart_icons.h"
 #include "app/terminal/ui/chart_controls/custom_interval_dialog.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
+#include "platform/animation_setting.h"
 
 namespace pm::app::terminal::ui {
 
@@ -91,11 +91,11 @@ void IntervalIconButton::paintEvent(QPaintEvent*) {
     drawGlyph(painter, rect(), glyph_, color_, 16, heavy_);
 }
 
-IntervalRow::IntervalRow(Args args, IntervalPrefs& prefs, screens::AnimationSetting* animations,
+IntervalRow::IntervalRow(Args args, IntervalPrefs& prefs, platform::AnimationSetting* animations,
                          QWidget* parent)
     : QAbstractButton(parent),
       args_(std::move(args)),
-      animations_(animations ? animations : &screens::AnimationSetting::desktop()) {
+      animations_(animations ? animations : &platform::AnimationSetting::desktop()) {
     const QString code = args_.interval.code();
     setObjectName(QStringLiteral("interval-row-") + code);
     setCursor(Qt::PointingHandCursor);

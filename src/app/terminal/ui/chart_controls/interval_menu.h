@@ -16,7 +16,7 @@ class QHBoxLayout;
 class QVariantAnimation;
 class QVBoxLayout;
 
-namespace pm::app::screens {
+namespace pm::platform {
 class AnimationSetting;
 }
 
@@ -60,7 +60,7 @@ class IntervalRow : public QAbstractButton {
     };
     // `animations` null: the desktop's setting.
     IntervalRow(Args args, chart_controls::IntervalPrefs& prefs,
-                screens::AnimationSetting* animations = nullptr, QWidget* parent = nullptr);
+                platform::AnimationSetting* animations = nullptr, QWidget* parent = nullptr);
     ~IntervalRow() override;
 
     // Whether the row can show `args` through `apply`: the same interval and buttons.
@@ -85,7 +85,7 @@ class IntervalRow : public QAbstractButton {
     void fadeTo(double target);
 
     Args args_;
-    screens::AnimationSetting* animations_;
+    platform::AnimationSetting* animations_;
     bool hovered_ = false;
     IntervalIconButton* remove_ = nullptr;
     IntervalIconButton* star_ = nullptr;
@@ -108,7 +108,7 @@ class IntervalMenu : public QWidget {
         std::function<void(const market::Timeframe&)> onSelected;
         bool showFavorites = true;
         // Null: the desktop's setting.
-        screens::AnimationSetting* animations = nullptr;
+        platform::AnimationSetting* animations = nullptr;
     };
     explicit IntervalMenu(Args args, QWidget* parent = nullptr);
     ~IntervalMenu() override;

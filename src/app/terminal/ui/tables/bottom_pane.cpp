@@ -10,6 +10,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/terminal/account_feed.h"
+#include "app/terminal/contract_catalog.h"
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/ui/tables/account_figures.h"
 #include "app/terminal/ui/tables/orders_panel.h"
@@ -35,6 +36,11 @@ BottomPane::BottomPane(Options options, QWidget* parent)
       refreshSoon_(*this, [this] { refresh(); }) {
     setObjectName(QStringLiteral("bottom-pane"));
     SymbolDesk& desk = options_.desk;
+    if (!options_.decimalsOf) {
+        options_.decimalsOf = [&catalog = options_.feed.catalog()](const QString& symbol) {
+            return catalog.decimalsOf(symbol);
+        };
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 1, 0, 0);
     layout->setSpacing(0);
@@ -64,9 +70,12 @@ BottomPane::BottomPane(Options options, QWidget* parent)
     layout->addWidget(tabs);
     layout->addWidget(stack_, 1);
 
-    positions_ = new PositionsPanel(
-        {.desk = desk, .feed = options_.feed, .onSymbol = options_.onSymbol, .sort = &sorts_[0]},
-        stack_);
+    positions_ = new PositionsPanel({.desk = desk,
+                                     .feed = options_.feed,
+                                     .onSymbol = options_.onSymbol,
+                                     .sort = &sorts_[0],
+                                     .openSymbolWindow = options_.openSymbolWindow},
+                                    stack_);
     orders_ = new OrdersPanel({.desk = desk, .sort = &sorts_[1], .decimalsOf = options_.decimalsOf},
                               stack_);
     trades_ = new TradesPanel({.load = [&desk] { return desk.tradeHistory(); },

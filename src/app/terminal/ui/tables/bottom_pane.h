@@ -8,6 +8,7 @@
 
 #include "app/terminal/ui/next_turn_refresh.h"
 #include "app/terminal/ui/tables/trades_panel.h"
+#include "app/terminal/window_intents.h"
 #include "core/observable.h"
 
 class QPushButton;
@@ -35,8 +36,10 @@ class BottomPane : public QWidget {
         AccountFeed& feed;
         std::function<void(const QString&)> onSymbol;
         core::Clock& clock = core::Clock::system();
-        // The price decimals of a symbol; the contract catalog's when none.
+        // The price decimals of a symbol; none: those of the feed's contract catalog.
         std::function<int(const QString&)> decimalsOf;
+        // The positions' row menu item; none: it does nothing.
+        OpenSymbolWindow openSymbolWindow;
     };
 
     explicit BottomPane(Options options, QWidget* parent = nullptr);

@@ -125,8 +125,8 @@ OrdersPanel::OrdersPanel(Options options, QWidget* parent)
       refreshSoon_(*this, [this] { refresh(); }) {
     setObjectName(QStringLiteral("orders-panel"));
     if (!options_.decimalsOf) {
-        options_.decimalsOf = [](const QString& symbol) {
-            return ContractCatalog::instance().decimalsOf(symbol);
+        options_.decimalsOf = [&catalog = options_.desk.feed().catalog()](const QString& symbol) {
+            return catalog.decimalsOf(symbol);
         };
     }
     auto* layout = new QVBoxLayout(this);

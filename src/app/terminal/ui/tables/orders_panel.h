@@ -44,7 +44,7 @@ class OrdersPanel : public QWidget {
         SymbolDesk& desk;
         PaneSort* sort = nullptr;
         std::optional<QString> symbol;
-        // The price decimals of a symbol; the contract catalog's when none.
+        // The price decimals of a symbol; none: those of the desk's contract catalog.
         std::function<int(const QString&)> decimalsOf;
     };
 

@@ -13,10 +13,10 @@
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
-#include "app/mac/ui/symbol_window.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/trading/trail_texts.h"
+#include "app/terminal/ui/open_in_window_menu.h"
 #include "app/terminal/ui/skeleton.h"
 #include "app/terminal/ui/tables/pane_table_view.h"
 #include "app/terminal/ui/tables/table_icons.h"
@@ -275,8 +275,9 @@ PositionsPanel::PositionsPanel(Options options, QWidget* parent)
     // A secondary click on a row offers a symbol window for its contract.
     table_->onRowContextMenu = [this](int row, QPoint globalPos) {
         if (const PositionRowView* view = model_->rowAt(row)) {
-            core::detach(mac::showOpenInWindowMenu(this, globalPos, view->symbol),
-                         QStringLiteral("positions: the row menu failed: "));
+            core::detach(
+                showOpenInWindowMenu(this, globalPos, view->symbol, options_.openSymbolWindow),
+                QStringLiteral("positions: the row menu failed: "));
         }
     };
     if (options_.onSymbol) {

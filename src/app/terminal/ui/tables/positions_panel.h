@@ -12,6 +12,7 @@
 #include "app/terminal/ui/tables/keyed_table_model.h"
 #include "app/terminal/ui/tables/positions_rows.h"
 #include "app/terminal/ui/tables/trades_panel.h"
+#include "app/terminal/window_intents.h"
 #include "core/observable.h"
 
 class QLabel;
@@ -74,6 +75,8 @@ class PositionsPanel : public QWidget {
         std::function<void(const QString&)> onSymbol;
         PaneSort* sort = nullptr;
         std::optional<QString> symbol;
+        // What the row menu's open-in-new-window item asks for; none: the item does nothing.
+        OpenSymbolWindow openSymbolWindow;
     };
 
     explicit PositionsPanel(Options options, QWidget* parent = nullptr);

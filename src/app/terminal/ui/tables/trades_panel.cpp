@@ -6,9 +6,10 @@
 #include <QTimeZone>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
-#include "app/terminal/contract_catalog.h"
 #include "app/terminal/ui/tables/pane_table_view.h"
 #include "app/terminal/ui/tables/table_icons.h"
 #include "app/terminal/ui/window_context.h"
@@ -85,9 +86,7 @@ TradesPanel::TradesPanel(Options options, QWidget* parent)
       tally_(new QLabel(this)) {
     setObjectName(QStringLiteral("trades-panel"));
     if (!options_.decimalsOf) {
-        options_.decimalsOf = [](const QString& symbol) {
-            return ContractCatalog::instance().decimalsOf(symbol);
-        };
+        throw std::invalid_argument("the trades panel needs the price decimals of its symbols");
     }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -44,7 +44,7 @@ class TradesPanel : public QWidget {
         core::Observable<std::int64_t>& version;
         PaneSort& sort;
         core::Clock& clock;
-        // The price decimals of a symbol; the contract catalog's when none.
+        // The price decimals of a symbol.
         std::function<int(const QString&)> decimalsOf;
     };
 

@@ -4,8 +4,8 @@
 #include <QLayout>
 #include <QTest>
 
-#include "app/screens/animation_setting.h"
 #include "app/terminal/ui/chart_controls/interval_menu.h"
+#include "platform/animation_setting.h"
 
 namespace pm::app::terminal::ui {
 namespace {
@@ -70,7 +70,7 @@ class IntervalMenuTest : public ::testing::Test {
     }
 
     chart_controls::IntervalPrefs prefs;
-    screens::FixedAnimations animations;
+    platform::FakeAnimationSetting animations;
     QWidget window;
     IntervalMenu* menu = nullptr;
     std::vector<Timeframe> picked;

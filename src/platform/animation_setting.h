@@ -7,7 +7,7 @@
 
 #include "core/observable.h"
 
-namespace pm::app::screens {
+namespace pm::platform {
 
 // Whether the desktop lets views animate. Notifies when the answer may have changed.
 class AnimationSetting : public core::ChangeNotifier {
@@ -22,11 +22,11 @@ class AnimationSetting : public core::ChangeNotifier {
 
 // The XDG desktop portal's "enable-animations" of "org.gnome.desktop.interface", followed over
 // D-Bus; without a portal or that setting, animations run.
-class DesktopAnimations final : public AnimationSetting {
+class PortalAnimationSetting final : public AnimationSetting {
     Q_OBJECT
 
   public:
-    explicit DesktopAnimations(QObject* parent = nullptr);
+    explicit PortalAnimationSetting(QObject* parent = nullptr);
 
     bool enabled() const override { return portal_.value_or(true); }
 
@@ -43,9 +43,9 @@ class DesktopAnimations final : public AnimationSetting {
 };
 
 // For tests: a setting changed by hand.
-class FixedAnimations final : public AnimationSetting {
+class FakeAnimationSetting final : public AnimationSetting {
   public:
-    explicit FixedAnimations(bool enabled = true) : enabled_(enabled) {}
+    explicit FakeAnimationSetting(bool enabled = true) : enabled_(enabled) {}
     bool enabled() const override { return enabled_; }
     void set(bool enabled) {
         if (enabled != enabled_) {
@@ -58,4 +58,4 @@ class FixedAnimations final : public AnimationSetting {
     bool enabled_;
 };
 
-}  // namespace pm::app::screens
+}  // namespace pm::platform

@@ -1,11 +1,11 @@
-#include "app/screens/animation_setting.h"
+#include "platform/animation_setting.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 
-namespace pm::app::screens {
+namespace pm::platform {
 
 namespace {
 
@@ -18,11 +18,12 @@ const QString kAnimationsKey = QStringLiteral("enable-animations");
 }  // namespace
 
 AnimationSetting& AnimationSetting::desktop() {
-    static DesktopAnimations* setting = new DesktopAnimations(QCoreApplication::instance());
+    static PortalAnimationSetting* setting =
+        new PortalAnimationSetting(QCoreApplication::instance());
     return *setting;
 }
 
-DesktopAnimations::DesktopAnimations(QObject* parent) : AnimationSetting(parent) {
+PortalAnimationSetting::PortalAnimationSetting(QObject* parent) : AnimationSetting(parent) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         return;
@@ -44,7 +45,7 @@ DesktopAnimations::DesktopAnimations(QObject* parent) : AnimationSetting(parent)
             });
 }
 
-std::optional<bool> DesktopAnimations::fromPortalValue(const QVariant& value) {
+std::optional<bool> PortalAnimationSetting::fromPortalValue(const QVariant& value) {
     QVariant inner = value;
     // The portal wraps the value in one or two variants (Read answers a variant of the variant).
     for (int depth = 0; depth < 3 && inner.metaType() == QMetaType::fromType<QDBusVariant>();
@@ -57,14 +58,14 @@ std::optional<bool> DesktopAnimations::fromPortalValue(const QVariant& value) {
     return inner.toBool();
 }
 
-void DesktopAnimations::onSettingChanged(const QString& group, const QString& key,
-                                         const QDBusVariant& value) {
+void PortalAnimationSetting::onSettingChanged(const QString& group, const QString& key,
+                                              const QDBusVariant& value) {
     if (group == kInterfaceGroup && key == kAnimationsKey) {
         adopt(fromPortalValue(value.variant()));
     }
 }
 
-void DesktopAnimations::adopt(std::optional<bool> value) {
+void PortalAnimationSetting::adopt(std::optional<bool> value) {
     const bool before = enabled();
     portal_ = value;
     if (enabled() != before) {
@@ -72,4 +73,4 @@ void DesktopAnimations::adopt(std::optional<bool> value) {
     }
 }
 
-}  // namespace pm::app::screens
+}  // namespace pm::platform
