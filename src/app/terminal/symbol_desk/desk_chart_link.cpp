@@ -15,6 +15,7 @@
 #include "broker/exit_legs.h"
 #include "chart/order_line_object.h"
 #include "chart/position_object.h"
+#include "core/failures.h"
 #include "core/log.h"
 #include "core/number_text.h"
 
@@ -28,23 +29,13 @@ constexpr const char* kStyleKey = "style";
 const QString kTitleSeparator = QStringLiteral(" \u00B7 ");
 const QString kCurrency = QStringLiteral("ZLD");
 
-QString failureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 QCoro::Task<void> quietly(QCoro::Task<void> action) {
     try {
         co_await std::move(action);
     } catch (...) {
         // Shown by the action wrapper already.
         core::logDebug(QStringLiteral("desk chart: action failed: ") +
-                       failureText(std::current_exception()));
+                       core::errorMessage(std::current_exception()));
     }
 }
 
@@ -420,7 +411,7 @@ void DeskChartLink::restoreStyle(const core::Json& map) {
     } catch (...) {
         // The chart keeps its style; nothing is saved until the trader changes it.
         core::logDebug(QStringLiteral("desk chart: stored style ignored: ") +
-                       failureText(std::current_exception()));
+                       core::errorMessage(std::current_exception()));
         return;
     }
     chart::ChartController& chart = desk_.chart();
