@@ -504,25 +504,29 @@ void DeskChartLink::onIntent(const chart::ChartIntent& intent) {
     }
 }
 
+QCoro::Task<bool> DeskChartLink::mustPutBack(std::function<QCoro::Task<void>()> action) {
+    const core::LifeGuard guard = life_.guard();
+    const QPointer<SymbolDesk> desk(&desk_);
+    bool failed = false;
+    try {
+        QCoro::Task<void> move = action();
+        co_await std::move(move);
+    } catch (...) {
+        failed = true;
+    }
+    if (!guard || !desk || desk->disposed() || gone()) {
+        co_return false;
+    }
+    co_return failed;
+}
+
 QCoro::Task<void> DeskChartLink::moveOrder(QString lineId, double price) {
     const auto found = linedOrders_.find(lineId);
     if (found == linedOrders_.end()) {
         co_return;
     }
     const broker::WorkingOrder order = found->second;
-    const core::LifeGuard guard = life_.guard();
-    const QPointer<SymbolDesk> desk(&desk_);
-    bool failed = false;
-    try {
-        QCoro::Task<void> move = desk_.moveOrder(order.id, price);
-        co_await std::move(move);
-    } catch (...) {
-        failed = true;
-    }
-    if (!guard || !desk || desk->disposed() || gone()) {
-        co_return;
-    }
-    if (!failed) {
+    if (!co_await mustPutBack([&] { return desk_.moveOrder(order.id, price); })) {
         co_return;
     }
     // The chart moved the line already: put it back where the account has it.
@@ -542,19 +546,8 @@ QCoro::Task<void> DeskChartLink::dragBracket(broker::Position position,
         exits.targetLeg ? std::optional(exits.targetLeg->price) : position.takeProfit;
     const std::optional<double> stopLoss =
         exits.stopLeg ? std::optional(exits.stopLeg->price) : position.stopLoss;
-    const core::LifeGuard guard = life_.guard();
-    const QPointer<SymbolDesk> desk(&desk_);
-    bool failed = false;
-    try {
-        QCoro::Task<void> move = desk_.moveBracket(position.symbol, intent.kind, intent.price);
-        co_await std::move(move);
-    } catch (...) {
-        failed = true;
-    }
-    if (!guard || !desk || desk->disposed() || gone()) {
-        co_return;
-    }
-    if (!failed) {
+    if (!co_await mustPutBack(
+            [&] { return desk_.moveBracket(position.symbol, intent.kind, intent.price); })) {
         co_return;
     }
     chart::ChartController& chart = desk_.chart();
