@@ -62,26 +62,19 @@ constexpr TrailFieldEntry kTrailFields[] = {
 }  // namespace
 
 TicketExitsSection::TicketExitsSection(trading::TicketModel& ticket, QWidget* parent)
-    : QWidget(parent), ticket_(ticket), touch_(ticket.fit() != trading::TicketFit::docked) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    header_ = new SectionHeader(touch_, this);
-    header_->setObjectName(QStringLiteral("ticket-exits"));
-    connect(header_, &QAbstractButton::clicked, this,
-            [this] { ticket_.setExitsOpen(!ticket_.exitsOpen()); });
-    column->addWidget(header_);
-
-    body_ = new QWidget(this);
-    auto* inner = new QVBoxLayout(body_);
-    inner->setContentsMargins(0, 0, 0, 0);
-    inner->setSpacing(8);
-    makeBracketRow(0, body_);
-    makeBracketRow(1, body_);
+    : QWidget(parent),
+      ticket_(ticket),
+      touch_(ticket.fit() != trading::TicketFit::docked),
+      fold_(*this, touch_, QStringLiteral("ticket-exits"),
+            [this] { ticket_.setExitsOpen(!ticket_.exitsOpen()); }) {
+    QWidget* body = fold_.body();
+    QVBoxLayout* inner = fold_.content();
+    makeBracketRow(0, body);
+    makeBracketRow(1, body);
     inner->addWidget(rows_[0].row);
     inner->addWidget(rows_[1].row);
-    inner->addWidget(makeTrailBlock(body_));
-    note_ = new QLabel(body_);
+    inner->addWidget(makeTrailBlock(body));
+    note_ = new QLabel(body);
     note_->setTextFormat(Qt::PlainText);
     note_->setWordWrap(true);
     QFont small = note_->font();
@@ -89,7 +82,6 @@ TicketExitsSection::TicketExitsSection(trading::TicketModel& ticket, QWidget* pa
     note_->setFont(small);
     note_->setMaximumHeight(2 * note_->fontMetrics().lineSpacing() + 2);
     inner->addWidget(note_);
-    column->addWidget(body_);
 
     liveListener_ = ticket_.liveSource().addListener([this] { refreshWorth(); });
 }
@@ -273,8 +265,7 @@ void TicketExitsSection::refresh() {
         return;
     }
     const auto& texts = i18n::t().ticket;
-    header_->display(texts.exits(), ticket_.exitsOpen(), texts.exitsTip());
-    body_->setVisible(ticket_.exitsOpen());
+    fold_.display(texts.exits(), ticket_.exitsOpen(), texts.exitsTip());
     refreshBracket(0);
     refreshBracket(1);
     refreshTrail();
