@@ -245,7 +245,8 @@ ActivityBar::ActivityBar(int currentIndex, std::function<void(int)> onSelect,
     column->addWidget(account_, 0, Qt::AlignHCenter);
     column->addSpacing(12);
     identityListener_ = identity_.addListener([this] { rebuildSections(); });
-    terminal::WindowContext::keepFollowing(*this, [this] { refresh(); });
+    // Colours only: the items read their own texts on a language change.
+    terminal::WindowContext::keepFollowing(*this, [this] { refresh(); }, {.language = false});
     access_ = !identity_.hasStrategyAccess();  // forces the first build
     rebuildSections();
 }
