@@ -108,6 +108,7 @@ Banner::Banner(shell::Analytics& analytics, QWidget* parent)
     shadow->setColor(QColor(0, 0, 0, 90));
     setGraphicsEffect(shadow);
     refresh();
+    terminal::WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 QRect Banner::face() const {
@@ -163,13 +164,6 @@ void Banner::setReady() {
     ready_ = true;
     decline_->setFocusPolicy(Qt::StrongFocus);
     allow_->setFocusPolicy(Qt::StrongFocus);
-}
-
-void Banner::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
-    }
 }
 
 void Banner::showEvent(QShowEvent* event) {

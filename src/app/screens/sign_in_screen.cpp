@@ -1,6 +1,5 @@
 #include "app/screens/sign_in_screen.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -88,6 +87,7 @@ SignInFooter::SignInFooter(QWidget* parent) : QWidget(parent) {
     disclaimer_->setAlignment(Qt::AlignHCenter);
     column->addWidget(disclaimer_);
     refresh();
+    terminal::WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 QString SignInFooter::consentHtml() const {
@@ -126,13 +126,6 @@ void SignInFooter::openLink(const QString& anchor) {
     } else if (anchor == kPrivacyAnchor) {
         core::detach(shell::LegalDoc(shell::LegalDoc::privacy).open(),
                      QStringLiteral("sign-in: opening the privacy policy: "));
-    }
-}
-
-void SignInFooter::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
     }
 }
 

@@ -114,6 +114,7 @@ BarItem::BarItem(BarSection section, QWidget* parent)
     setFixedSize(sizeHint());
     theme_ = terminal::WindowContext::themeOf(this);
     refresh();
+    terminal::WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 void BarItem::setSelected(bool selected) {
@@ -164,13 +165,6 @@ void BarItem::refresh() {
     setAccessibleName(text);
     setAccessibleDescription(selected_ ? QStringLiteral("selected") : QString());
     update();
-}
-
-void BarItem::changeEvent(QEvent* event) {
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
-    }
 }
 
 void BarItem::paintEvent(QPaintEvent*) {

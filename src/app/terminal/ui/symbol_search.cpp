@@ -18,8 +18,8 @@
 #include "app/i18n/translations.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/ui/flow_layout.h"
-#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/symbol_search_parts.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/clock.h"
@@ -166,6 +166,7 @@ SymbolSearchView::SymbolSearchView(SymbolSearchArgs args, bool sheet, QWidget* p
     catalogListener_ = ContractCatalog::instance().addListener([this] { refresh(); });
     refresh();
     query_->setFocus(Qt::OtherFocusReason);
+    WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 SymbolSearchView::~SymbolSearchView() = default;
@@ -358,13 +359,6 @@ void SymbolSearchView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-void SymbolSearchView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
-    }
 }
 
 void SymbolSearchView::paintEvent(QPaintEvent*) {

@@ -1,7 +1,6 @@
 #include "app/terminal/ui/chart_controls/custom_interval_dialog.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +15,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/terminal/ui/chart_controls/chart_controls_style.h"
 #include "app/terminal/ui/chart_controls/chart_icons.h"
+#include "app/terminal/ui/window_context.h"
 
 namespace pm::app::terminal::ui {
 
@@ -96,6 +96,7 @@ AddCustomIntervalDialog::AddCustomIntervalDialog(QWidget* parent) : QDialog(pare
     setFocusProxy(count_);
     count_->setFocus();
     refresh();
+    WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 CustomIntervalType AddCustomIntervalDialog::type() const {
@@ -134,12 +135,6 @@ void AddCustomIntervalDialog::add() {
         return;
     result_ = chart_controls::customIntervalOf(type(), *count);
     accept();
-}
-
-void AddCustomIntervalDialog::changeEvent(QEvent* event) {
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        refresh();
 }
 
 void AddCustomIntervalDialog::paintEvent(QPaintEvent*) {

@@ -166,6 +166,10 @@ IndicatorPickerDialog::IndicatorPickerDialog(chart::ChartController& controller,
     search_->setFocus();
     applyTexts();
     refresh();
+    WindowContext::followLanguage(*this, [this] {
+        applyTexts();
+        refresh();
+    });
 }
 
 IndicatorPickerDialog::~IndicatorPickerDialog() = default;
@@ -380,14 +384,6 @@ void IndicatorPickerDialog::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(style.panel);
     painter.drawRoundedRect(rect(), style.radiusMd, style.radiusMd);
-}
-
-void IndicatorPickerDialog::changeEvent(QEvent* event) {
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        applyTexts();
-        refresh();
-    }
 }
 
 QCoro::Task<void> showIndicatorPicker(QWidget* context, chart::ChartController& controller) {

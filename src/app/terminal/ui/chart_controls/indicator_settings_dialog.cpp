@@ -1,7 +1,6 @@
 #include "app/terminal/ui/chart_controls/indicator_settings_dialog.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -122,6 +121,7 @@ IndicatorSettingsDialog::IndicatorSettingsDialog(chart::ChartController* control
     connect(state_, &core::ChangeNotifier::changed, this, &IndicatorSettingsDialog::refresh);
     refreshTexts();
     refresh();
+    WindowContext::followLanguage(*this, [this] { refreshTexts(); });
 }
 
 IndicatorSettingsDialog::~IndicatorSettingsDialog() {
@@ -336,13 +336,6 @@ void IndicatorSettingsDialog::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(style.panel);
     painter.drawRoundedRect(rect(), style.radiusMd, style.radiusMd);
-}
-
-void IndicatorSettingsDialog::changeEvent(QEvent* event) {
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refreshTexts();
-    }
 }
 
 namespace {
