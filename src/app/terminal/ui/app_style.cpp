@@ -267,6 +267,15 @@ QPalette materialPalette(const TerminalTheme& theme, const AppStyleArgs& args) {
     return schemeOf(theme, args.fontFamily.value_or(uiFontFamily())).palette;
 }
 
+void setWindowTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    if (palette.color(QPalette::WindowText) == colour) {
+        return;
+    }
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
 void applyAppStyle(QWidget& window, const AppStyle& style) {
     followParentPalettes();
     window.setPalette(style.palette);

@@ -16,6 +16,7 @@
 #include "app/i18n/translations.h"
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/trading/trail_texts.h"
+#include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/panel_wheel.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/trail/trail_views.h"
@@ -29,20 +30,11 @@ using trading::TrailField;
 
 const QString kTrailPrefix = QStringLiteral("ticket-trail");
 
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    if (palette.color(QPalette::WindowText) == color) {
-        return;
-    }
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 void setLabelLook(QLabel* label, bool strong, const ViewColors& colors) {
     QFont font = label->font();
     font.setWeight(strong ? QFont::Bold : QFont::Normal);
     label->setFont(font);
-    setTextColor(label, strong ? colors.text : colors.textSoft);
+    setWindowTextColour(label, strong ? colors.text : colors.textSoft);
 }
 
 struct TrailFieldEntry {
@@ -270,7 +262,7 @@ void TicketExitsSection::refresh() {
     refreshBracket(1);
     refreshTrail();
     note_->setText(texts.bracketOffNote());
-    setTextColor(note_, ViewColors::of(this).textSoft);
+    setWindowTextColour(note_, ViewColors::of(this).textSoft);
 }
 
 void TicketExitsSection::refreshBracket(std::size_t index) {
@@ -330,7 +322,7 @@ void TicketExitsSection::refreshTrail() {
     trailSwitch_->setAccessibleName(texts.ticket.autoTrail());
     running_->setVisible(view.running.has_value());
     running_->setText(view.running.value_or(QString()));
-    setTextColor(running_, colors.textSoft);
+    setWindowTextColour(running_, colors.textSoft);
     trailBody_->setVisible(view.active);
     if (!view.active) {
         return;

@@ -12,6 +12,7 @@
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/panel_wheel.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/view_colors.h"
@@ -19,15 +20,6 @@
 namespace pm::app::terminal::ui {
 
 namespace {
-
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    if (palette.color(QPalette::WindowText) == color) {
-        return;
-    }
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
 
 QString rgba(QColor color, double alpha = 1.0) {
     color.setAlphaF(static_cast<float>(color.alphaF() * alpha));
@@ -225,7 +217,7 @@ void TicketUnitsSection::refresh() {
     const ViewColors colors = ViewColors::of(this);
     risk_->setFullText(view_.riskText);
     risk_->setToolTip(view_.riskText);
-    setTextColor(risk_, view_.noStop ? colors.warning : colors.textSoft);
+    setWindowTextColour(risk_, view_.noStop ? colors.warning : colors.textSoft);
 }
 
 void TicketUnitsSection::refreshLive() {
