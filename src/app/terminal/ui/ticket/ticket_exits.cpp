@@ -245,9 +245,7 @@ void TicketExitsSection::setBreakEven(bool on) {
 
 void TicketExitsSection::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    const auto type = event->type();
-    if (type == QEvent::LanguageChange || type == QEvent::PaletteChange ||
-        type == QEvent::ParentChange) {
+    if (refreshesOn(event)) {
         refresh();
     }
 }

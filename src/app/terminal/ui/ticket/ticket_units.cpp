@@ -187,9 +187,7 @@ QWidget* TicketUnitsSection::makeCard(QWidget* parent) {
 
 void TicketUnitsSection::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    const auto type = event->type();
-    if (type == QEvent::LanguageChange || type == QEvent::PaletteChange ||
-        type == QEvent::ParentChange) {
+    if (refreshesOn(event)) {
         refresh();
     }
 }
