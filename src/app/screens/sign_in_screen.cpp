@@ -11,6 +11,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/screens/landing_page.h"
+#include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
@@ -23,14 +24,6 @@ namespace {
 
 const QString kTermsAnchor = QStringLiteral("terms");
 const QString kPrivacyAnchor = QStringLiteral("privacy");
-
-QString cssColour(const QColor& colour) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alphaF());
-}
 
 QString paragraph(const QString& inner) {
     return QStringLiteral("<p align=\"center\" style=\"line-height: %1%; margin: 0;\">%2</p>")
@@ -97,7 +90,7 @@ QString SignInFooter::consentHtml() const {
         return QStringLiteral(
                    "<a href=\"%1\" style=\"color: %2; font-weight: 600; "
                    "text-decoration: underline;\">%3</a>")
-            .arg(anchor, cssColour(onSurface), title.toHtmlEscaped());
+            .arg(anchor, terminal::cssRgba(onSurface), title.toHtmlEscaped());
     };
     const QString age = i18n::Fmt::current().number(13, 0);
     return paragraph(texts.agreeBefore().toHtmlEscaped() +
