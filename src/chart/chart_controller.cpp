@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/failures.h"
 #include "core/log.h"
 
 namespace pm::chart {
@@ -43,16 +44,6 @@ bool sameImage(const std::optional<QImage>& a, const std::optional<QImage>& b) {
         return !a && !b;
     }
     return a->cacheKey() == b->cacheKey();
-}
-
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 }  // namespace
@@ -168,7 +159,7 @@ std::shared_ptr<const market::DisplaySeries> ChartController::display() const {
         cache.failed = false;
     } catch (...) {
         core::logDebug(QStringLiteral("chart transform failed: ") +
-                       errorText(std::current_exception()));
+                       core::errorMessage(std::current_exception()));
         cache.transformTarget.clear();
         cache.store(market::DisplaySeries::plain(cache.transformTarget));
         cache.derived = false;

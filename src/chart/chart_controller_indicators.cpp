@@ -8,6 +8,7 @@
 #include "chart/indicator_legend.h"
 #include "chart/indicators_plugin.h"
 #include "chart/study_indicator.h"
+#include "core/failures.h"
 #include "core/log.h"
 
 namespace pm::chart {
@@ -37,16 +38,6 @@ bool rangeKeyed(const Indicator& indicator) {
 IndicatorList::const_iterator findById(const IndicatorList& list, const QString& id) {
     return std::find_if(list.begin(), list.end(),
                         [&id](const auto& indicator) { return indicator->id() == id; });
-}
-
-QString failureText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 }  // namespace
@@ -139,16 +130,15 @@ IndicatorFramePtr ChartController::frameFor(const Indicator& indicator,
         .visibleRange = rangeKey,
     });
     try {
-        next->frame =
-            indicator.computeFrame(series, from, previous,
-                                   rangeKey ? std::optional<int>(rangeKey->first) : std::nullopt,
-                                   rangeKey ? std::optional<int>(rangeKey->second) : std::nullopt);
+        next->frame = indicator.computeFrame(
+            series, from, previous, rangeKey ? std::optional<int>(rangeKey->first) : std::nullopt,
+            rangeKey ? std::optional<int>(rangeKey->second) : std::nullopt);
     } catch (...) {
         // One failing study must not stop the others from drawing, nor be recomputed and
         // logged on every frame of the same bars.
         if (failedBefore != series.revision()) {
             core::logDebug(QStringLiteral("indicator failed: ") + id + QStringLiteral(": ") +
-                           failureText(std::current_exception()));
+                           core::errorMessage(std::current_exception()));
         }
         auto empty = std::make_shared<IndicatorFrame>();
         if (const auto* study = dynamic_cast<const StudyIndicator*>(&indicator)) {

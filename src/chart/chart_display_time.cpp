@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/calendar.h"
+#include "core/int_math.h"
 
 namespace pm::chart {
 
@@ -11,11 +12,6 @@ namespace {
 
 constexpr std::int64_t kMinTime = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kMaxTime = std::numeric_limits<std::int64_t>::max();
-
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
-    const std::int64_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
 
 ChartDateTime fromUtcFields(const core::UtcDateTime& f, QString zone) {
     return ChartDateTime{.year = f.year,
@@ -113,14 +109,14 @@ ChartDateTime ChartDisplayTime::at(std::int64_t epochMs) const {
 std::int64_t ChartDisplayTime::dayStart(std::int64_t epochMs) const {
     constexpr std::int64_t kDay = core::millisecondsPerDay;
     if (!zone_) {
-        return floorDiv(epochMs, kDay) * kDay;
+        return core::floorDiv(epochMs, kDay) * kDay;
     }
     const std::int64_t localMidnight =
-        floorDiv(addSaturating(epochMs, offsetMs(epochMs)), kDay) * kDay;
+        core::floorDiv(addSaturating(epochMs, offsetMs(epochMs)), kDay) * kDay;
     // The offset at midnight may differ from the one at the given time (a transition that day).
     std::int64_t start = addSaturating(localMidnight, -offsetMs(epochMs));
     start = addSaturating(localMidnight, -offsetMs(start));
-    if (floorDiv(addSaturating(start, offsetMs(start)), kDay) * kDay < localMidnight) {
+    if (core::floorDiv(addSaturating(start, offsetMs(start)), kDay) * kDay < localMidnight) {
         // Midnight fell into a gap: the date begins at the transition that skipped it.
         start = intervalAt(start).end;
     }

@@ -18,6 +18,17 @@ FailureObserver setFailureObserver(FailureObserver observer);
 
 // The message of an error, "unknown error" when it is no std::exception.
 QString errorMessage(std::exception_ptr error);
+// As errorMessage, with an `Own` error's own text (its `message()`) instead of its `what()`.
+template <typename Own>
+QString errorMessage(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Own& own) {
+        return own.message();
+    } catch (...) {
+        return errorMessage(std::current_exception());
+    }
+}
 // The unqualified class name of an error ("TimeoutError"), "unknown" when it is no
 // std::exception.
 QString errorType(std::exception_ptr error);

@@ -9,22 +9,16 @@
 #include "platform/deployment_settings.h"
 #include "platform/preferences_store.h"
 #include "platform/report_queue.h"
+#include "platform/variant_scalar.h"
 
 namespace pm::platform {
 namespace {
 
 nlohmann::ordered_json propertyJson(const QVariant& value) {
-    switch (value.typeId()) {
-        case QMetaType::Bool:
-            return value.toBool();
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-            return value.toLongLong();
-        case QMetaType::Double:
-            return value.toDouble();
-        default:
-            return scrubForReport(value.toString()).toStdString();
+    if (auto scalar = variantScalar<nlohmann::ordered_json>(value)) {
+        return *std::move(scalar);
     }
+    return scrubForReport(value.toString()).toStdString();
 }
 
 }  // namespace

@@ -8,19 +8,16 @@
 #include <stdexcept>
 
 #include "core/shared_task.h"
+#include "platform/variant_scalar.h"
 
 namespace pm::platform {
 namespace {
 
 QJsonValue toJson(const QVariant& value) {
+    if (std::optional<QJsonValue> scalar = variantScalar<QJsonValue>(value)) {
+        return *scalar;
+    }
     switch (value.typeId()) {
-        case QMetaType::Bool:
-            return value.toBool();
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-            return value.toLongLong();
-        case QMetaType::Double:
-            return value.toDouble();
         case QMetaType::QString:
             return value.toString();
         case QMetaType::QVariantList: {

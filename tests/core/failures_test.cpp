@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "core/detach.h"
 #include "core/errors.h"
 #include "core/stream.h"
@@ -32,6 +34,26 @@ TEST(Failures, KindsAndMessages) {
     EXPECT_EQ(errorType(std::make_exception_ptr(42)), u"unknown");
     EXPECT_EQ(errorMessage(std::make_exception_ptr(StateError("twice"))), u"twice");
     EXPECT_EQ(errorMessage(std::make_exception_ptr(42)), u"unknown error");
+}
+
+// An error that keeps its text as a QString: its own text wins over its UTF-8 what(), which
+// cuts it at a NUL; any other error reads as errorMessage reads it.
+class OwnTextError : public std::runtime_error {
+  public:
+    explicit OwnTextError(QString message)
+        : std::runtime_error(message.toStdString()), message_(std::move(message)) {}
+    const QString& message() const { return message_; }
+
+  private:
+    QString message_;
+};
+
+TEST(Failures, AnErrorsOwnTextWinsOverItsWhat) {
+    const QString own = QStringLiteral("refused") + QChar(u'\0') + QStringLiteral("tail");
+    EXPECT_EQ(errorMessage(std::make_exception_ptr(OwnTextError(own))), u"refused");
+    EXPECT_EQ(errorMessage<OwnTextError>(std::make_exception_ptr(OwnTextError(own))), own);
+    EXPECT_EQ(errorMessage<OwnTextError>(std::make_exception_ptr(StateError("twice"))), u"twice");
+    EXPECT_EQ(errorMessage<OwnTextError>(std::make_exception_ptr(42)), u"unknown error");
 }
 
 TEST(Failures, DetachedTasksAndUnhandledStreamErrorsAreLoggedAndObserved) {

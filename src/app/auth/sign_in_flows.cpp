@@ -8,6 +8,7 @@
 #include "app/i18n/locale_settings.h"
 #include "core/detach.h"
 #include "core/errors.h"
+#include "core/failures.h"
 #include "core/log.h"
 #include "platform/platform_error.h"
 
@@ -115,15 +116,7 @@ std::optional<SignInFailure> gitHubFailure(std::exception_ptr error) {
 }
 
 QString signInErrorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppleWebSignInException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
+    return core::errorMessage<AppleWebSignInException>(error);
 }
 
 QString challengeOf(const QString& verifier) {

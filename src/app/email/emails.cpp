@@ -5,6 +5,7 @@
 #include "app/i18n/app_locale.h"
 #include "app/i18n/locale_settings.h"
 #include "app/shell/language.h"
+#include "core/failures.h"
 #include "core/log.h"
 
 namespace pm::app::email {
@@ -12,14 +13,8 @@ namespace pm::app::email {
 namespace {
 
 void logReportFailure(std::exception_ptr error) {
-    QString text = QStringLiteral("unknown error");
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        text = QString::fromUtf8(failure.what());
-    } catch (...) {
-    }
-    core::logDebug(QStringLiteral("emails: reporting the language failed: ") + text);
+    core::logDebug(QStringLiteral("emails: reporting the language failed: ") +
+                   core::errorMessage(std::move(error)));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/i18n/translations.h"
 #include "app/shell/consent.h"
 #include "app/shell/legal_links.h"
+#include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 
@@ -23,14 +24,6 @@ namespace pm::app::screens {
 namespace {
 
 const QString kPrivacyAnchor = QStringLiteral("privacy");
-
-QString cssColour(const QColor& colour) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alphaF());
-}
 
 void setTextColour(QWidget& widget, const QColor& colour) {
     QPalette palette = widget.palette();
@@ -108,6 +101,7 @@ Banner::Banner(shell::Analytics& analytics, QWidget* parent)
     shadow->setColor(QColor(0, 0, 0, 90));
     setGraphicsEffect(shadow);
     refresh();
+    terminal::WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 QRect Banner::face() const {
@@ -118,7 +112,7 @@ QString Banner::bodyHtml() const {
     const terminal::TerminalChrome chrome = terminal::WindowContext::themeOf(this).chrome;
     const QString link =
         QStringLiteral("<a href=\"%1\" style=\"color: %2; text-decoration: underline;\">%3</a>")
-            .arg(kPrivacyAnchor, cssColour(terminal::argb(chrome.textSecondary)),
+            .arg(kPrivacyAnchor, terminal::cssRgba(terminal::argb(chrome.textSecondary)),
                  shell::LegalDoc(shell::LegalDoc::privacy).title().toHtmlEscaped());
     return QStringLiteral("<p style=\"line-height: %1%; margin: 0;\">%2%3</p>")
         .arg(qRound(kBodyLineHeight * 100))
@@ -138,7 +132,8 @@ void Banner::refresh() {
     allow_->setText(texts.allow());
     const QString buttonSheet =
         QStringLiteral("QPushButton { color: %1; border: 1px solid %2; background: transparent; }")
-            .arg(cssColour(terminal::argb(chrome.text)), cssColour(terminal::argb(chrome.border)));
+            .arg(terminal::cssRgba(terminal::argb(chrome.text)),
+                 terminal::cssRgba(terminal::argb(chrome.border)));
     decline_->setStyleSheet(buttonSheet);
     allow_->setStyleSheet(buttonSheet);
     update();
@@ -163,13 +158,6 @@ void Banner::setReady() {
     ready_ = true;
     decline_->setFocusPolicy(Qt::StrongFocus);
     allow_->setFocusPolicy(Qt::StrongFocus);
-}
-
-void Banner::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
-    }
 }
 
 void Banner::showEvent(QShowEvent* event) {

@@ -152,6 +152,7 @@ BrandHeader::BrandHeader(QWidget* parent) : QWidget(parent) {
     slogan_->setWordWrap(true);
     column->addWidget(slogan_);
     refresh();
+    terminal::WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 void BrandHeader::refresh() {
@@ -167,13 +168,6 @@ void BrandHeader::refresh() {
     slogan_->setPalette(palette);
 }
 
-void BrandHeader::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
-    }
-}
-
 void BrandHeader::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refresh();
@@ -187,6 +181,7 @@ ThemeChip::ThemeChip(QWidget* parent) : QToolButton(parent) {
     setCursor(Qt::PointingHandCursor);
     connect(this, &QToolButton::clicked, this, [this] { toggle(); });
     refresh();
+    terminal::WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 void ThemeChip::refresh() {
@@ -210,13 +205,6 @@ void ThemeChip::toggle() {
     const bool dark = context == nullptr || context->brightness() == terminal::Brightness::dark;
     core::detach(appearance->setMode(dark ? shell::ThemeMode::light : shell::ThemeMode::dark),
                  QStringLiteral("landing: switching the theme: "));
-}
-
-void ThemeChip::changeEvent(QEvent* event) {
-    QToolButton::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
-    }
 }
 
 void ThemeChip::showEvent(QShowEvent* event) {
@@ -245,6 +233,10 @@ MadeBy::MadeBy(QWidget* parent)
     });
     setText(i18n::t().landing.madeBy());
     setAccessibleName(text() + QStringLiteral(" kestravon"));
+    terminal::WindowContext::followLanguage(*this, [this] {
+        setText(i18n::t().landing.madeBy());
+        updateGeometry();
+    });
 }
 
 QFont MadeBy::textFont() const {
@@ -299,14 +291,6 @@ void MadeBy::paintEvent(QPaintEvent*) {
     painter.setPen(colour);
     painter.drawText(textRect(), Qt::AlignCenter | Qt::TextSingleLine, text());
     paintTintedSvg(painter, renderer_, logoRect(), colour);
-}
-
-void MadeBy::changeEvent(QEvent* event) {
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        setText(i18n::t().landing.madeBy());
-        updateGeometry();
-    }
 }
 
 void MadeBy::showEvent(QShowEvent* event) {

@@ -71,7 +71,6 @@ class BrandHeader : public QWidget {
     QLabel* slogan() const { return slogan_; }
 
   protected:
-    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:
@@ -97,7 +96,6 @@ class ThemeChip : public QToolButton {
     explicit ThemeChip(QWidget* parent = nullptr);
 
   protected:
-    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:
@@ -131,7 +129,6 @@ class MadeBy : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:

@@ -31,6 +31,7 @@
 #include "app/shell/ui/avatars.h"
 #include "app/shell/ui/floor_host_view.h"
 #include "app/sound/voice.h"
+#include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/chart_controls/chart_icons.h"
 #include "app/terminal/ui/panel_wheel.h"
 #include "app/terminal/ui/segmented_choice.h"
@@ -77,14 +78,6 @@ QFont scaledFont(const QWidget* widget, double pixels, QFont::Weight weight) {
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(scaledPixels(widget, pixels)))));
     font.setWeight(weight);
     return font;
-}
-
-void setTextColour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    if (palette.color(QPalette::WindowText) != colour) {
-        palette.setColor(QPalette::WindowText, colour);
-        widget->setPalette(palette);
-    }
 }
 
 // An outlined button whose text is drawn in the theme's down colour: the account's dangerous
@@ -248,8 +241,8 @@ void AccountRow::refresh() {
 }
 
 void AccountRow::applyTheme(const TerminalTheme& theme) {
-    setTextColour(name_, argb(theme.chrome.text));
-    setTextColour(line_, textSoftOf(theme));
+    terminal::setWindowTextColour(name_, argb(theme.chrome.text));
+    terminal::setWindowTextColour(line_, textSoftOf(theme));
     signOut_->update();
 }
 
@@ -797,7 +790,7 @@ void SettingsScreen::applyNarrow() {
 
 void SettingsScreen::applyTheme() {
     const TerminalTheme shown = theme();
-    setTextColour(title_, argb(shown.chrome.text));
+    terminal::setWindowTextColour(title_, argb(shown.chrome.text));
     for (SettingsSection* section : column_->findChildren<SettingsSection*>()) {
         section->applyTheme(shown);
     }

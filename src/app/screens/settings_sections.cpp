@@ -16,6 +16,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/push/push.h"
+#include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/chart_controls/chart_icons.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/snack_bar.h"
@@ -45,14 +46,6 @@ constexpr int kMinLabelRowForIcon = 64;
 
 QColor textSoftOf(const TerminalTheme& theme) {
     return argb(theme.chart->textSoft.value_or(theme.chart->text));
-}
-
-void setTextColour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    if (palette.color(QPalette::WindowText) != colour) {
-        palette.setColor(QPalette::WindowText, colour);
-        widget->setPalette(palette);
-    }
 }
 
 QFont pixelFont(const QWidget* widget, double pixels, QFont::Weight weight) {
@@ -356,8 +349,8 @@ void SettingRow::applyFonts() {
 }
 
 void SettingRow::applyTheme(const TerminalTheme& theme) {
-    setTextColour(label_, argb(theme.chrome.text));
-    setTextColour(hint_, textSoftOf(theme));
+    terminal::setWindowTextColour(label_, argb(theme.chrome.text));
+    terminal::setWindowTextColour(hint_, textSoftOf(theme));
     icon_->setColor(textSoftOf(theme));
 }
 
@@ -452,7 +445,7 @@ QLabel* SettingsSection::noteLabel(const QString& text) {
     label->setText(text);
     label->setContentsMargins(kRowInsetX, kRowInsetX, kRowInsetX, kRowInsetX);
     label->setFont(pixelFont(label, scaledPixels(this, 11), QFont::Normal));
-    setTextColour(label, textSoftOf(theme_));
+    terminal::setWindowTextColour(label, textSoftOf(theme_));
     notes_.push_back(label);
     return label;
 }
@@ -481,7 +474,7 @@ void SettingsSection::applyTheme(const TerminalTheme& theme) {
         row->applyTheme(theme);
     }
     for (QLabel* note : notes_) {
-        setTextColour(note, textSoftOf(theme));
+        terminal::setWindowTextColour(note, textSoftOf(theme));
     }
     for (const auto& [divider, child] : children_) {
         QPalette palette = divider->palette();

@@ -1,6 +1,5 @@
 #include "app/screens/sign_in_screen.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -12,6 +11,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/screens/landing_page.h"
+#include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
@@ -24,14 +24,6 @@ namespace {
 
 const QString kTermsAnchor = QStringLiteral("terms");
 const QString kPrivacyAnchor = QStringLiteral("privacy");
-
-QString cssColour(const QColor& colour) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alphaF());
-}
 
 QString paragraph(const QString& inner) {
     return QStringLiteral("<p align=\"center\" style=\"line-height: %1%; margin: 0;\">%2</p>")
@@ -88,6 +80,7 @@ SignInFooter::SignInFooter(QWidget* parent) : QWidget(parent) {
     disclaimer_->setAlignment(Qt::AlignHCenter);
     column->addWidget(disclaimer_);
     refresh();
+    terminal::WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 QString SignInFooter::consentHtml() const {
@@ -97,7 +90,7 @@ QString SignInFooter::consentHtml() const {
         return QStringLiteral(
                    "<a href=\"%1\" style=\"color: %2; font-weight: 600; "
                    "text-decoration: underline;\">%3</a>")
-            .arg(anchor, cssColour(onSurface), title.toHtmlEscaped());
+            .arg(anchor, terminal::cssRgba(onSurface), title.toHtmlEscaped());
     };
     const QString age = i18n::Fmt::current().number(13, 0);
     return paragraph(texts.agreeBefore().toHtmlEscaped() +
@@ -126,13 +119,6 @@ void SignInFooter::openLink(const QString& anchor) {
     } else if (anchor == kPrivacyAnchor) {
         core::detach(shell::LegalDoc(shell::LegalDoc::privacy).open(),
                      QStringLiteral("sign-in: opening the privacy policy: "));
-    }
-}
-
-void SignInFooter::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
     }
 }
 

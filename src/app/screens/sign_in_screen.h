@@ -46,7 +46,6 @@ class SignInFooter : public QWidget {
     QString consentHtml() const;
 
   protected:
-    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:

@@ -1,7 +1,6 @@
 #include "app/screens/username_screen.h"
 
 #include <QAction>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -187,6 +186,7 @@ StatusLine::StatusLine(QWidget* parent) : QWidget(parent) {
     text_->setFont(pixelFont(text_, 12));
     row->addWidget(text_, 1, Qt::AlignTop);
     refresh();
+    terminal::WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 void StatusLine::setState(const State& state) {
@@ -219,13 +219,6 @@ void StatusLine::refresh() {
     text_->setText(row.text);
     setTextColour(*icon_, colour);
     setTextColour(*text_, colour);
-}
-
-void StatusLine::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
-    }
 }
 
 void StatusLine::showEvent(QShowEvent* event) {

@@ -93,7 +93,6 @@ class StatusLine : public QWidget {
     QColor colour() const;
 
   protected:
-    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:

@@ -2,6 +2,7 @@
 
 #include "app/i18n/fmt.h"
 #include "core/detach.h"
+#include "core/failures.h"
 #include "core/log.h"
 #include "platform/error_reporter.h"
 #include "platform/platform_services.h"
@@ -50,16 +51,6 @@ AppLocale chineseLocale(const platform::DeviceLocale& device) {
             return AppLocale::zhHant;
     }
     return AppLocale::zhHans;
-}
-
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 }  // namespace
@@ -130,7 +121,7 @@ QCoro::Task<void> Language::load() {
     if (!guard)
         co_return;
     report(QStringLiteral("language: could not apply ") + i18n::languageTag(wanted) +
-           QStringLiteral(": ") + errorText(failure));
+           QStringLiteral(": ") + core::errorMessage(failure));
 
     const AppLocale device = deviceLocale(services_.deviceLocales.preferred());
     if (device != wanted && device != AppLocale::en) {
@@ -143,7 +134,7 @@ QCoro::Task<void> Language::load() {
         if (!guard)
             co_return;
         report(QStringLiteral("language: could not apply ") + i18n::languageTag(device) +
-               QStringLiteral(": ") + errorText(failure));
+               QStringLiteral(": ") + core::errorMessage(failure));
     }
     // English is built with the locale settings, so this switch cannot fail.
     co_await apply(AppLocale::en);
@@ -181,7 +172,7 @@ QCoro::Task<void> Language::followDevice() {
     }
     if (guard)
         report(QStringLiteral("language: applying the device language failed: ") +
-               errorText(failure));
+               core::errorMessage(failure));
 }
 
 void Language::report(const QString& message) {

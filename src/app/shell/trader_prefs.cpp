@@ -8,22 +8,13 @@
 #include "app/auth/client_wiring.h"
 #include "core/detach.h"
 #include "core/errors.h"
+#include "core/failures.h"
 #include "core/log.h"
 #include "core/timeout.h"
 
 namespace pm::app::shell {
 
 namespace {
-
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 // The server's text as sections: none is an empty document; anything but a JSON object fails.
 TraderPrefs::Document decodeDocument(const std::optional<QString>& text) {
@@ -86,10 +77,11 @@ TraderPrefs& TraderPrefs::instance() {
 TraderPrefs::TraderPrefs(Dependencies dependencies, QObject* parent)
     : ChangeNotifier(parent),
       deps_(std::move(dependencies)),
-      saves_([this] { return savePass(); },
-             [](std::exception_ptr error) {
-                 core::logDebug(QStringLiteral("prefs: saving failed: ") + errorText(error));
-             }) {
+      saves_(
+          [this] { return savePass(); },
+          [](std::exception_ptr error) {
+              core::logDebug(QStringLiteral("prefs: saving failed: ") + core::errorMessage(error));
+          }) {
     if (deps_.session != nullptr) {
         if (const auto& current = deps_.session->current()) {
             userId_ = current->authUserId;
@@ -136,7 +128,7 @@ QCoro::Task<void> TraderPrefs::runLoad(std::uint64_t generation, core::Completer
         }
         if (guard) {
             core::logDebug(QStringLiteral("prefs: loading failed: ") +
-                           errorText(std::current_exception()));
+                           core::errorMessage(std::current_exception()));
         }
     }
     done.tryComplete();

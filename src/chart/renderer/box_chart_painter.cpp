@@ -89,12 +89,8 @@ void paintBricks(QPainter& canvas, const BoxFrame& f, bool wicks) {
     const ChartTheme& theme = f.theme;
     const bool thin = f.barWidth <= kThinBarWidth;
     const double w = std::max(1.0, kBodyShare * f.barWidth);
-    const std::uint32_t upBody = style.upColor.value_or(theme.upBody);
-    const std::uint32_t downBody = style.downColor.value_or(theme.downBody);
-    const std::uint32_t upBorder = style.borderUp.value_or(theme.up);
-    const std::uint32_t downBorder = style.borderDown.value_or(theme.down);
-    const std::uint32_t upWick = style.wickUp.value_or(theme.up);
-    const std::uint32_t downWick = style.wickDown.value_or(theme.down);
+    const auto [upBody, downBody, upBorder, downBorder, upWick, downWick] =
+        candleColorsOf(style, theme);
     const Qt::FillRule borderRule = style.showBody ? Qt::WindingFill : Qt::OddEvenFill;
     paint::PathPieces upBodyPath(kBricksPerPiece, f.ratio);
     paint::PathPieces downBodyPath(kBricksPerPiece, f.ratio);

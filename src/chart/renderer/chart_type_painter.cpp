@@ -53,6 +53,17 @@ std::optional<QColor> boxColor(std::optional<std::uint32_t> argb) {
     return QColor::fromRgba(*argb);
 }
 
+CandleColors candleColorsOf(const ChartStyle& style, const ChartTheme& theme) {
+    return {
+        .upBody = style.upColor.value_or(theme.upBody),
+        .downBody = style.downColor.value_or(theme.downBody),
+        .upBorder = style.borderUp.value_or(theme.up),
+        .downBorder = style.borderDown.value_or(theme.down),
+        .upWick = style.wickUp.value_or(theme.up),
+        .downWick = style.wickDown.value_or(theme.down),
+    };
+}
+
 QColor withOpacity(QColor color, double opacity) {
     color.setAlphaF(static_cast<float>(std::clamp(std::isnan(opacity) ? 1.0 : opacity, 0.0, 1.0)));
     return color;

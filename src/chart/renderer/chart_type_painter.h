@@ -22,8 +22,22 @@ class BarSeries;
 
 namespace pm::chart {
 
+class ChartStyle;
+class ChartTheme;
+
 // A style colour (0xAARRGGBB) as a colour, or nothing when the style leaves it unset.
 std::optional<QColor> boxColor(std::optional<std::uint32_t> argb);
+
+// The six colours of a candle or brick: the style's own, else the theme's.
+struct CandleColors {
+    std::uint32_t upBody;
+    std::uint32_t downBody;
+    std::uint32_t upBorder;
+    std::uint32_t downBorder;
+    std::uint32_t upWick;
+    std::uint32_t downWick;
+};
+CandleColors candleColorsOf(const ChartStyle& style, const ChartTheme& theme);
 
 // The colour with its alpha replaced by `opacity` (0..1), not multiplied.
 QColor withOpacity(QColor color, double opacity);

@@ -77,12 +77,8 @@ void ChartRenderer::paintCandles(QPainter& canvas, const PaneGeometry& pane,
     const ChartViewport& v = controller_->viewport();
     const bool thin = v.barWidth <= kThinBarWidth;
     const double bodyWidth = std::max(1.0, kBodyShare * v.barWidth);
-    const std::uint32_t upBody = style.upColor.value_or(theme.upBody);
-    const std::uint32_t downBody = style.downColor.value_or(theme.downBody);
-    const std::uint32_t upBorder = style.borderUp.value_or(theme.up);
-    const std::uint32_t downBorder = style.borderDown.value_or(theme.down);
-    const std::uint32_t upWick = style.wickUp.value_or(theme.up);
-    const std::uint32_t downWick = style.wickDown.value_or(theme.down);
+    const auto [upBody, downBody, upBorder, downBorder, upWick, downWick] =
+        candleColorsOf(style, theme);
     const bool upBordered = style.showBorders && (!style.showBody || upBorder != upBody);
     const bool downBordered = style.showBorders && (!style.showBody || downBorder != downBody);
     const Qt::FillRule borderRule = style.showBody ? Qt::WindingFill : Qt::OddEvenFill;

@@ -1,12 +1,12 @@
 #include "app/fonts/ui/font_setting.h"
 
-#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 
 #include "app/fonts/fonts.h"
 #include "app/i18n/locale_settings.h"
+#include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 #include "core/log.h"
 
@@ -40,6 +40,7 @@ FontSetting::FontSetting(FontChoice choice, FontLoader* loader, QWidget* parent)
     connect(this, &QAbstractButton::clicked, this,
             [this] { core::detach(choose(), QStringLiteral("fonts: choosing failed: ")); });
     refresh();
+    terminal::WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 QString FontSetting::currentLabel() const {
@@ -59,13 +60,6 @@ void FontSetting::refresh() {
     setAccessibleName(text());
     setAccessibleDescription(i18n::t().appearance.font.hint());
     update();
-}
-
-void FontSetting::changeEvent(QEvent* event) {
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
-    }
 }
 
 QCoro::Task<void> FontSetting::choose() {

@@ -1,6 +1,5 @@
 #include "app/push/ui/push_permission_card.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -114,6 +113,7 @@ PushPermissionCard::PushPermissionCard(const PushCardStyle& style, QWidget* pare
     column->addSpacing(4);
     column->addWidget(notNow_);
     refresh();
+    terminal::WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 void PushPermissionCard::refresh() {
@@ -124,13 +124,6 @@ void PushPermissionCard::refresh() {
     allow_->setAccessibleName(allow_->text());
     notNow_->setText(texts.pushPrompt.notNow());
     notNow_->setAccessibleName(notNow_->text());
-}
-
-void PushPermissionCard::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
-    }
 }
 
 PushPermissionDialog::PushPermissionDialog(QWidget* window, const PushCardStyle& style)

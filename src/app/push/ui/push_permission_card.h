@@ -55,9 +55,6 @@ class PushPermissionCard : public QWidget {
     // True for "Allow", false for "Not now".
     void answered(bool allow);
 
-  protected:
-    void changeEvent(QEvent* event) override;
-
   private:
     void refresh();
 

@@ -1,6 +1,5 @@
 #include "app/shell/ui/account_menu.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +12,7 @@
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/shell/ui/account_dialogs.h"
+#include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 #include "platform/font_registrar.h"
 
@@ -142,6 +142,7 @@ AccountMenu::AccountMenu(auth::Identity& identity, const AccountLook& look,
 
     listening_ = identity_.addListener([this] { refresh(); });
     refresh();
+    terminal::WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 void AccountMenu::refresh() {
@@ -153,13 +154,6 @@ void AccountMenu::refresh() {
     settings_->setAccessibleName(settings_->text());
     signOut_->setText(texts.shell.signOut());
     signOut_->setAccessibleName(signOut_->text());
-}
-
-void AccountMenu::changeEvent(QEvent* event) {
-    QFrame::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
-    }
 }
 
 AccountButton::AccountButton(std::function<void()> onSettings, QWidget* parent)
@@ -184,6 +178,7 @@ AccountButton::AccountButton(std::function<void()> onSettings, Options options, 
     connect(this, &QAbstractButton::clicked, this, [this] { toggleMenu(); });
     listening_ = identity_.addListener([this] { refresh(); });
     refresh();
+    terminal::WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 AccountButton::~AccountButton() {
@@ -247,13 +242,6 @@ void AccountButton::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), colours.mediumRadius, colours.mediumRadius);
     painter.fillPath(shape, ripple);
-}
-
-void AccountButton::changeEvent(QEvent* event) {
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
-    }
 }
 
 BusyRing::BusyRing(int size, qreal stroke, QColor colour, QWidget* parent)
@@ -369,6 +357,7 @@ DeleteAccountDialog::DeleteAccountDialog(QString word, Operation deleteAccount,
     actions->addWidget(go_);
     column->addLayout(actions);
     refresh();
+    terminal::WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 bool DeleteAccountDialog::confirmed() const {
@@ -425,13 +414,6 @@ QCoro::Task<void> DeleteAccountDialog::runDeletion() {
     }
     if (after) {
         co_await after();
-    }
-}
-
-void DeleteAccountDialog::changeEvent(QEvent* event) {
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
     }
 }
 

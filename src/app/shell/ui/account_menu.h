@@ -64,9 +64,6 @@ class AccountMenu : public QFrame {
     void settingsChosen();
     void signOutChosen();
 
-  protected:
-    void changeEvent(QEvent* event) override;
-
   private:
     void refresh();
 
@@ -108,7 +105,6 @@ class AccountButton : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
   private:
     void refresh();
@@ -171,9 +167,6 @@ class DeleteAccountDialog : public QDialog {
 
   public slots:
     void reject() override;
-
-  protected:
-    void changeEvent(QEvent* event) override;
 
   private:
     void refresh();

@@ -36,10 +36,6 @@ constexpr double kCompactTextScale = 1.1;
 const QString kMarkAsset = QStringLiteral("brand/plovermint-mark.svg");
 const QString kProductName = QStringLiteral("PloverMint");
 
-QColor argb(std::uint32_t value) {
-    return QColor::fromRgba(value);
-}
-
 // The product mark, drawn from its vector image and clipped to the theme's medium radius.
 class ProductMark : public QWidget {
   public:
@@ -61,7 +57,8 @@ class ProductMark : public QWidget {
         if (renderer_.isValid()) {
             renderer_.render(&painter, QRectF(rect()));
         } else {
-            painter.fillPath(clip, argb(terminal::WindowContext::themeOf(this).chrome.accent));
+            painter.fillPath(clip,
+                             terminal::argb(terminal::WindowContext::themeOf(this).chrome.accent));
         }
     }
 
@@ -117,6 +114,7 @@ BarItem::BarItem(BarSection section, QWidget* parent)
     setFixedSize(sizeHint());
     theme_ = terminal::WindowContext::themeOf(this);
     refresh();
+    terminal::WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 void BarItem::setSelected(bool selected) {
@@ -169,19 +167,12 @@ void BarItem::refresh() {
     update();
 }
 
-void BarItem::changeEvent(QEvent* event) {
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
-    }
-}
-
 void BarItem::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double radius = theme_.radii().md;
-    const QColor soft = argb(theme_.chart->textSoft.value_or(theme_.chart->text));
-    const QColor accent = argb(theme_.chrome.accent);
+    const QColor soft = terminal::argb(theme_.chart->textSoft.value_or(theme_.chart->text));
+    const QColor accent = terminal::argb(theme_.chrome.accent);
     const QRect box = boxRect();
     if (selected_) {
         QPainterPath path;
@@ -190,7 +181,7 @@ void BarItem::paintEvent(QPaintEvent*) {
     }
     painter.setFont(platform::iconFont(
         selected_ ? QStringLiteral("Lucide600") : QStringLiteral("Lucide"), kIconSize));
-    painter.setPen(selected_ ? argb(theme_.chrome.onAccent) : soft);
+    painter.setPen(selected_ ? terminal::argb(theme_.chrome.onAccent) : soft);
     painter.drawText(box, Qt::AlignCenter, QString(QChar(section_.icon)));
     painter.setFont(labelFont());
     painter.setPen(selected_ ? accent : soft);
@@ -248,7 +239,8 @@ ActivityBar::ActivityBar(int currentIndex, std::function<void(int)> onSelect,
     column->addWidget(account_, 0, Qt::AlignHCenter);
     column->addSpacing(12);
     identityListener_ = identity_.addListener([this] { rebuildSections(); });
-    terminal::WindowContext::keepFollowing(*this, [this] { refresh(); });
+    // Colours only: the items read their own texts on a language change.
+    terminal::WindowContext::keepFollowing(*this, [this] { refresh(); }, {.language = false});
     access_ = !identity_.hasStrategyAccess();  // forces the first build
     rebuildSections();
 }
@@ -305,10 +297,10 @@ void ActivityBar::refresh() {
 void ActivityBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const terminal::TerminalTheme shown = theme();
-    painter.fillRect(rect(), argb(shown.chrome.sunken));
+    painter.fillRect(rect(), terminal::argb(shown.chrome.sunken));
     // The border on the end side: the right in a left-to-right window.
     const int x = layoutDirection() == Qt::RightToLeft ? 0 : width() - 1;
-    painter.fillRect(QRect(x, 0, 1, height()), argb(shown.chrome.border));
+    painter.fillRect(QRect(x, 0, 1, height()), terminal::argb(shown.chrome.border));
 }
 
 // --- AppShell ---

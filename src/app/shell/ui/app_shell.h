@@ -93,7 +93,6 @@ class BarItem : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
   private:
     void refresh();

@@ -1,6 +1,5 @@
 #include "app/shell/ui/sign_in_buttons.h"
 
-#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -371,6 +370,7 @@ SignInColumn::SignInColumn(SignInSucceeded onSuccess, SignInFailed onError, Sign
     layout->addWidget(apple_);
     layout->addWidget(cancel_, 0, Qt::AlignHCenter);
     refresh();
+    terminal::WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 SignInColumn::~SignInColumn() = default;
@@ -400,13 +400,6 @@ void SignInColumn::refresh() {
     cancel_->setText(texts.common.cancel());
     cancel_->setAccessibleName(cancel_->text());
     cancel_->setVisible(flows_.sheet != nullptr && flows_.sheet->waiting());
-}
-
-void SignInColumn::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
-    }
 }
 
 void SignInColumn::showEvent(QShowEvent* event) {

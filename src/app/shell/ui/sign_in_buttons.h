@@ -176,7 +176,6 @@ class SignInColumn : public QWidget {
     AppleButtonStyle appleStyle() const { return appleStyle_; }
 
   protected:
-    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:

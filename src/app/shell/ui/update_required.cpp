@@ -1,6 +1,5 @@
 #include "app/shell/ui/update_required.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -9,6 +8,7 @@
 
 #include "app/i18n/locale_settings.h"
 #include "app/shell/update_gate.h"
+#include "app/terminal/ui/window_context.h"
 #include "platform/url_launcher.h"
 
 namespace pm::app::shell {
@@ -37,6 +37,7 @@ UpdateRequired::UpdateRequired(QWidget* child, UpdateGate& gate, platform::UrlLa
     stack_->addWidget(screen_);
     listening_ = gate_.addListener([this] { refresh(); });
     refresh();
+    terminal::WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 UpdateRequired::~UpdateRequired() = default;
@@ -105,13 +106,6 @@ void UpdateRequired::refresh() {
         stack_->setCurrentWidget(child_);
     }
     screen_->setVisible(gated);
-}
-
-void UpdateRequired::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
-    }
 }
 
 }  // namespace pm::app::shell

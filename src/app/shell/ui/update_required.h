@@ -35,9 +35,6 @@ class UpdateRequired : public QWidget {
     QWidget* updateScreen() const { return screen_; }
     bool showsUpdate() const;
 
-  protected:
-    void changeEvent(QEvent* event) override;
-
   private:
     void refresh();
     QWidget* makeScreen();

@@ -15,6 +15,7 @@
 #include "broker/exit_legs.h"
 #include "chart/order_line_object.h"
 #include "chart/position_object.h"
+#include "core/failures.h"
 #include "core/log.h"
 #include "core/number_text.h"
 
@@ -28,23 +29,13 @@ constexpr const char* kStyleKey = "style";
 const QString kTitleSeparator = QStringLiteral(" \u00B7 ");
 const QString kCurrency = QStringLiteral("ZLD");
 
-QString failureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 QCoro::Task<void> quietly(QCoro::Task<void> action) {
     try {
         co_await std::move(action);
     } catch (...) {
         // Shown by the action wrapper already.
         core::logDebug(QStringLiteral("desk chart: action failed: ") +
-                       failureText(std::current_exception()));
+                       core::errorMessage(std::current_exception()));
     }
 }
 
@@ -420,7 +411,7 @@ void DeskChartLink::restoreStyle(const core::Json& map) {
     } catch (...) {
         // The chart keeps its style; nothing is saved until the trader changes it.
         core::logDebug(QStringLiteral("desk chart: stored style ignored: ") +
-                       failureText(std::current_exception()));
+                       core::errorMessage(std::current_exception()));
         return;
     }
     chart::ChartController& chart = desk_.chart();
@@ -513,25 +504,29 @@ void DeskChartLink::onIntent(const chart::ChartIntent& intent) {
     }
 }
 
+QCoro::Task<bool> DeskChartLink::mustPutBack(std::function<QCoro::Task<void>()> action) {
+    const core::LifeGuard guard = life_.guard();
+    const QPointer<SymbolDesk> desk(&desk_);
+    bool failed = false;
+    try {
+        QCoro::Task<void> move = action();
+        co_await std::move(move);
+    } catch (...) {
+        failed = true;
+    }
+    if (!guard || !desk || desk->disposed() || gone()) {
+        co_return false;
+    }
+    co_return failed;
+}
+
 QCoro::Task<void> DeskChartLink::moveOrder(QString lineId, double price) {
     const auto found = linedOrders_.find(lineId);
     if (found == linedOrders_.end()) {
         co_return;
     }
     const broker::WorkingOrder order = found->second;
-    const core::LifeGuard guard = life_.guard();
-    const QPointer<SymbolDesk> desk(&desk_);
-    bool failed = false;
-    try {
-        QCoro::Task<void> move = desk_.moveOrder(order.id, price);
-        co_await std::move(move);
-    } catch (...) {
-        failed = true;
-    }
-    if (!guard || !desk || desk->disposed() || gone()) {
-        co_return;
-    }
-    if (!failed) {
+    if (!co_await mustPutBack([&] { return desk_.moveOrder(order.id, price); })) {
         co_return;
     }
     // The chart moved the line already: put it back where the account has it.
@@ -551,19 +546,8 @@ QCoro::Task<void> DeskChartLink::dragBracket(broker::Position position,
         exits.targetLeg ? std::optional(exits.targetLeg->price) : position.takeProfit;
     const std::optional<double> stopLoss =
         exits.stopLeg ? std::optional(exits.stopLeg->price) : position.stopLoss;
-    const core::LifeGuard guard = life_.guard();
-    const QPointer<SymbolDesk> desk(&desk_);
-    bool failed = false;
-    try {
-        QCoro::Task<void> move = desk_.moveBracket(position.symbol, intent.kind, intent.price);
-        co_await std::move(move);
-    } catch (...) {
-        failed = true;
-    }
-    if (!guard || !desk || desk->disposed() || gone()) {
-        co_return;
-    }
-    if (!failed) {
+    if (!co_await mustPutBack(
+            [&] { return desk_.moveBracket(position.symbol, intent.kind, intent.price); })) {
         co_return;
     }
     chart::ChartController& chart = desk_.chart();

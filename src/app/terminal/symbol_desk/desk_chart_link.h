@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -91,6 +92,9 @@ class DeskChartLink {
     void saveInterval();
     void saveStyle();
     void restoreStyle(const core::Json& map);
+    // Awaits the desk action of a drag the chart shows already; true when the action failed
+    // and this link still stands to put the chart back as the account has it.
+    QCoro::Task<bool> mustPutBack(std::function<QCoro::Task<void>()> action);
     QCoro::Task<void> moveOrder(QString lineId, double price);
     QCoro::Task<void> dragBracket(broker::Position position, chart::BracketDragged intent);
     // Starts a desk action nobody waits for; its failure was reported by the action wrapper.

@@ -267,6 +267,23 @@ QPalette materialPalette(const TerminalTheme& theme, const AppStyleArgs& args) {
     return schemeOf(theme, args.fontFamily.value_or(uiFontFamily())).palette;
 }
 
+QString cssRgba(const QColor& colour) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(colour.alphaF());
+}
+
+void setWindowTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    if (palette.color(QPalette::WindowText) == colour) {
+        return;
+    }
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
 void applyAppStyle(QWidget& window, const AppStyle& style) {
     followParentPalettes();
     window.setPalette(style.palette);

@@ -57,6 +57,13 @@ Brightness estimateBrightness(const QColor& colour);
 // White on a dark colour, black on a light one.
 QColor onColourFor(const QColor& colour);
 
+// A colour as a style-sheet value, its alpha a fraction: "rgba(255, 0, 0, 0.5)".
+QString cssRgba(const QColor& colour);
+
+// Gives the widget's text the colour. A widget whose text has it already keeps its palette, and
+// hears no PaletteChange.
+void setWindowTextColour(QWidget* widget, const QColor& colour);
+
 // Gives the window the style's palette, font and style sheet. Its children inherit the palette,
 // those placed after the sheet too, unless they set their own.
 void applyAppStyle(QWidget& window, const AppStyle& style);

@@ -429,6 +429,7 @@ BookPanel::BookPanel(SymbolDesk& desk, QWidget* parent) : QWidget(parent), desk_
     });
     printsModel_->setPrints(desk_.prints.value());
     onMarket();
+    WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 BookPanel::~BookPanel() = default;
@@ -609,13 +610,6 @@ void BookPanel::followWindow() {
 void BookPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     followWindow();
-}
-
-void BookPanel::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
-    }
 }
 
 }  // namespace pm::app::terminal

@@ -70,7 +70,6 @@ class BookPanel : public QWidget {
     QMenu* groupingMenu() const { return groupMenu_; }
 
   protected:
-    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:

@@ -211,9 +211,7 @@ void QuickQtyPanel::showEvent(QShowEvent* event) {
 
 void QuickQtyPanel::changeEvent(QEvent* event) {
     QFrame::changeEvent(event);
-    const auto type = event->type();
-    if (type == QEvent::LanguageChange || type == QEvent::PaletteChange ||
-        type == QEvent::ParentChange) {
+    if (refreshesOn(event)) {
         refreshTexts();
     }
 }

@@ -1,6 +1,5 @@
 #include "app/terminal/ui/quote_panel.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -107,6 +106,7 @@ QuotePanel::QuotePanel(SymbolDesk& desk, AccountFeed& feed, std::function<void(Q
     catalogListener_ = feed_.catalog().addListener([this] { onMarket(); });
     feed_.catalog().want();
     onMarket();
+    WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 QuotePanel::~QuotePanel() = default;
@@ -245,13 +245,6 @@ void QuotePanel::showEvent(QShowEvent* event) {
 void QuotePanel::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     setActive(isVisible());
-}
-
-void QuotePanel::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
-    }
 }
 
 void QuotePanel::followWindow() {

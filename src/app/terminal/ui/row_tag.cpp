@@ -1,6 +1,5 @@
 #include "app/terminal/ui/row_tag.h"
 
-#include <QEvent>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -63,6 +62,7 @@ const RowTagKind kLiquidatedTag{
 RowTag::RowTag(const RowTagKind& kind, QWidget* parent) : QWidget(parent), kind_(kind) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     refresh();
+    WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 QSize RowTag::sizeHint() const {
@@ -73,13 +73,6 @@ QSize RowTag::sizeHint() const {
 void RowTag::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintRowTag(painter, QPointF(0, 0), kind_.text(), kind_.colour(WindowContext::themeOf(this)));
-}
-
-void RowTag::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
-    }
 }
 
 void RowTag::refresh() {

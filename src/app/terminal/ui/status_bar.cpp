@@ -1,6 +1,5 @@
 #include "app/terminal/ui/status_bar.h"
 
-#include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -144,7 +143,12 @@ FloorStatusBar::FloorStatusBar(Options options, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     deskListener_ = options_.desk.addListener([this] { refresh(); });
     tick_ = options_.clock.periodic(kTick, [this] { refresh(); });
-    WindowContext::keepFollowing(*this, [this] { refresh(); });
+    WindowContext::keepFollowing(*this, [this] { refresh(); }, {.language = false});
+    // A new language drops the shown line: every text is laid out again.
+    WindowContext::followLanguage(*this, [this] {
+        view_ = {};
+        refresh();
+    });
     refresh();
 }
 
@@ -184,14 +188,6 @@ void FloorStatusBar::refresh() {
 
 FloorStatusLine FloorStatusBar::line() const {
     return layoutFloorStatus(view_, size(), FloorStatusFonts::of(uiFontFamily()));
-}
-
-void FloorStatusBar::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        view_ = {};
-        refresh();
-    }
 }
 
 void FloorStatusBar::paintEvent(QPaintEvent*) {
@@ -240,7 +236,8 @@ TopBar::TopBar(Options options, QWidget* parent) : QWidget(parent), options_(std
     strip_ = new AccountStrip(options_.desk, this);
     row->addWidget(strip_, 1, Qt::AlignVCenter);
     row->addSpacing(kEndGap);
-    WindowContext::keepFollowing(*this, [this] { update(); });
+    // Colours only.
+    WindowContext::keepFollowing(*this, [this] { update(); }, {.language = false});
 }
 
 TopBar::~TopBar() = default;

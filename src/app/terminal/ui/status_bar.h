@@ -95,7 +95,6 @@ class FloorStatusBar : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
   private:
     void refresh();

@@ -166,6 +166,7 @@ SymbolSearchView::SymbolSearchView(SymbolSearchArgs args, bool sheet, QWidget* p
     catalogListener_ = args_.feed.catalog().addListener([this] { refresh(); });
     refresh();
     query_->setFocus(Qt::OtherFocusReason);
+    WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 SymbolSearchView::~SymbolSearchView() = default;
@@ -358,13 +359,6 @@ void SymbolSearchView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-void SymbolSearchView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
-    }
 }
 
 void SymbolSearchView::paintEvent(QPaintEvent*) {

@@ -1,4 +1,3 @@
-#include <QEvent>
 #include <QPainter>
 #include <QStyle>
 
@@ -42,6 +41,7 @@ SymbolSearchButton::SymbolSearchButton(AccountFeed& feed, std::function<void(QSt
                      QStringLiteral("symbol search failed: "));
     });
     refresh();
+    WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 SymbolSearchButton::~SymbolSearchButton() = default;
@@ -67,13 +67,6 @@ QSize SymbolSearchButton::minimumSizeHint() const {
 void SymbolSearchButton::showEvent(QShowEvent* event) {
     QAbstractButton::showEvent(event);
     followWindow();
-}
-
-void SymbolSearchButton::changeEvent(QEvent* event) {
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
-    }
 }
 
 void SymbolSearchButton::followWindow() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QEvent>
 #include <QWidget>
 
 #include "app/terminal/terminal_theme.h"
@@ -46,5 +47,13 @@ struct ViewColors {
         };
     }
 };
+
+// Whether after the event a ticket or trail view may show other texts or colours: a language
+// change, a palette change, or a new parent (in another window, another theme).
+inline bool refreshesOn(const QEvent* event) {
+    const auto type = event->type();
+    return type == QEvent::LanguageChange || type == QEvent::PaletteChange ||
+           type == QEvent::ParentChange;
+}
 
 }  // namespace pm::app::terminal::ui

@@ -669,13 +669,6 @@ void WatchlistPanel::resizeEvent(QResizeEvent* event) {
     }
 }
 
-void WatchlistPanel::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        restyle();
-    }
-}
-
 void WatchlistPanel::paintEvent(QPaintEvent*) {
     const TerminalTheme theme = WindowContext::themeOf(this);
     QPainter painter(this);

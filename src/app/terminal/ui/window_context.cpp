@@ -168,21 +168,42 @@ bool WindowContext::follow(QWidget& view, QPointer<WindowContext>& followed,
 
 namespace {
 
-// Moves a view to the context it is in whenever it is shown or re-parented.
-class ContextFollower : public QObject {
+// Moves a view to the context it is in whenever it is shown or re-parented, and tells it of
+// language changes: each as its owner asked.
+class ViewFollower : public QObject {
   public:
-    ContextFollower(QWidget& view, std::function<void()> refresh)
-        : QObject(&view), view_(view), refresh_(std::move(refresh)) {
-        WindowContext::follow(view_, followed_, refresh_);
+    struct Hears {
+        bool context = false;
+        bool language = false;
+    };
+
+    ViewFollower(QWidget& view, std::function<void()> refresh, Hears hears)
+        : QObject(&view), view_(view), refresh_(std::move(refresh)), hears_(hears) {
+        if (hears_.context) {
+            WindowContext::follow(view_, followed_, refresh_);
+        }
         view_.installEventFilter(this);
     }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &view_ &&
-            (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) &&
-            WindowContext::follow(view_, followed_, refresh_)) {
-            refresh_();
+        if (watched != &view_) {
+            return false;
+        }
+        switch (event->type()) {
+            case QEvent::LanguageChange:
+                if (hears_.language) {
+                    refresh_();
+                }
+                break;
+            case QEvent::Show:
+            case QEvent::ParentChange:
+                if (hears_.context && WindowContext::follow(view_, followed_, refresh_)) {
+                    refresh_();
+                }
+                break;
+            default:
+                break;
         }
         return false;
     }
@@ -190,13 +211,22 @@ class ContextFollower : public QObject {
   private:
     QWidget& view_;
     std::function<void()> refresh_;
+    Hears hears_;
     QPointer<WindowContext> followed_;
 };
 
 }  // namespace
 
 void WindowContext::keepFollowing(QWidget& view, std::function<void()> refresh) {
-    new ContextFollower(view, std::move(refresh));
+    keepFollowing(view, std::move(refresh), Follow{});
+}
+
+void WindowContext::keepFollowing(QWidget& view, std::function<void()> refresh, Follow follow) {
+    new ViewFollower(view, std::move(refresh), {.context = true, .language = follow.language});
+}
+
+void WindowContext::followLanguage(QWidget& view, std::function<void()> retranslate) {
+    new ViewFollower(view, std::move(retranslate), {.language = true});
 }
 
 bool WindowContext::eventFilter(QObject* watched, QEvent* event) {

@@ -58,11 +58,20 @@ class WindowContext : public QObject {
     // compact changes (the previous context's connections dropped). Returns whether it moved.
     static bool follow(QWidget& view, QPointer<WindowContext>& followed,
                        const std::function<void()>& refresh);
+    // What a view that keeps following hears besides its context's changes.
+    struct Follow {
+        // Each language change, before the view's children hear of it.
+        bool language = true;
+    };
     // As `follow`, for the view's whole life: the view also changes context whenever it is shown
-    // or re-parented, and `refresh` runs after such a change. A view made inside a page that
-    // joins its window later (the workspace's panels, the shell's bar) finds no context when it
-    // is made; it learns of its window when shown.
+    // or re-parented, and `refresh` runs after such a change, and on each language change. A
+    // view made inside a page that joins its window later (the workspace's panels, the shell's
+    // bar) finds no context when it is made; it learns of its window when shown.
     static void keepFollowing(QWidget& view, std::function<void()> refresh);
+    static void keepFollowing(QWidget& view, std::function<void()> refresh, Follow follow);
+    // Runs `retranslate` on each language change the view hears, before its children hear of it:
+    // for a view that follows its context in a way of its own, or not at all.
+    static void followLanguage(QWidget& view, std::function<void()> retranslate);
     // The theme of the widget's window; the built-in dark theme outside any window context.
     static TerminalTheme themeOf(const QWidget* widget);
 

@@ -3,7 +3,6 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
-#include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -30,6 +29,7 @@
 #include "app/terminal/ui/tables/bottom_pane.h"
 #include "app/terminal/ui/ticket/ticket_panel.h"
 #include "app/terminal/ui/watchlist_panel.h"
+#include "app/terminal/ui/window_context.h"
 #include "app/terminal/workspace_dock.h"
 #include "core/detach.h"
 #include "core/failures.h"
@@ -93,6 +93,7 @@ Workspace::Workspace(Inputs inputs, QWidget* parent) : QWidget(parent), inputs_(
     if (status != nullptr) {
         column->addWidget(status);
     }
+    WindowContext::followLanguage(*this, [this] { retitle(); });
 }
 
 QWidget* Workspace::makeTopBar() {
@@ -321,13 +322,6 @@ void Workspace::showEvent(QShowEvent* event) {
     if (!focusedOnce_) {
         focusedOnce_ = true;
         setFocus(Qt::OtherFocusReason);
-    }
-}
-
-void Workspace::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        retitle();
     }
 }
 

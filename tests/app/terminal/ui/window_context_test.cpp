@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -253,6 +257,34 @@ TEST(KeepFollowing, AViewMadeBeforeItsWindowFollowsTheWindowItShowsIn) {
     EXPECT_EQ(refreshed, 3) << "the first window is no longer followed";
     two.setTheme(TerminalTheme::builtInLight());
     EXPECT_EQ(refreshed, 4);
+}
+
+// A language change reaches a following view before its children, as a changeEvent would;
+// a view that asked for none, or that follows the language alone, hears what it asked for.
+TEST(KeepFollowing, ALanguageChangeReachesTheViewsThatAskedBeforeTheirChildren) {
+    QWidget window;
+    WindowContext::install(&window, {.styleWindow = false});
+    auto* view = new QWidget(&window);
+    auto* child = new QWidget(view);
+    auto* quiet = new QWidget(&window);
+    auto* alone = new QWidget(&window);
+    std::vector<QString> heard;
+    WindowContext::keepFollowing(*view, [&] { heard.emplace_back(QStringLiteral("view")); });
+    WindowContext::followLanguage(*child, [&] { heard.emplace_back(QStringLiteral("child")); });
+    WindowContext::keepFollowing(*quiet, [&] { heard.emplace_back(QStringLiteral("quiet")); },
+                                 {.language = false});
+    WindowContext::followLanguage(*alone, [&] { heard.emplace_back(QStringLiteral("alone")); });
+    window.show();
+    heard.clear();
+
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&window, &change);
+    EXPECT_EQ(heard, (std::vector<QString>{"view", "child", "alone"}));
+
+    // Only a language: a theme change is no news to a view that follows the language alone.
+    heard.clear();
+    WindowContext::of(&window).setTheme(TerminalTheme::builtInLight());
+    EXPECT_EQ(heard, (std::vector<QString>{"view", "quiet"}));
 }
 
 TEST(DesktopBrightnessTest, PortalValuesMapToPreferences) {

@@ -30,6 +30,7 @@ IndicatorsButton::IndicatorsButton(chart::ChartController& controller, QWidget* 
                      QStringLiteral("indicators: picker failed: "));
     });
     refresh();
+    WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 QSize IndicatorsButton::sizeHint() const {
@@ -45,12 +46,6 @@ void IndicatorsButton::refresh() {
     setAccessibleName(text());
     updateGeometry();
     update();
-}
-
-void IndicatorsButton::changeEvent(QEvent* event) {
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        refresh();
 }
 
 void IndicatorsButton::paintEvent(QPaintEvent*) {

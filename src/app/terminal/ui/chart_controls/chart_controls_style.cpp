@@ -1,9 +1,13 @@
 #include "app/terminal/ui/chart_controls/chart_controls_style.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QPainter>
+#include <QPushButton>
 
+#include "app/i18n/locale_settings.h"
 #include "app/terminal/terminal_theme.h"
+#include "app/terminal/ui/chart_controls/chart_icons.h"
 #include "app/terminal/ui/window_context.h"
 
 namespace pm::app::terminal::ui {
@@ -35,6 +39,32 @@ void paintButtonGround(QPainter& painter, const QAbstractButton& button,
         painter.setBrush(style.highlight);
         painter.drawRoundedRect(button.rect(), style.radiusSm, style.radiusSm);
     }
+}
+
+void paintDialogPanel(QWidget& dialog) {
+    const ChartControlsStyle style = ChartControlsStyle::of(&dialog);
+    QPainter painter(&dialog);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(style.panel);
+    painter.drawRoundedRect(dialog.rect(), style.radiusMd, style.radiusMd);
+}
+
+QPushButton* makeDialogClose(QDialog& dialog, const QString& key) {
+    auto* close = new QPushButton(QString(QChar(glyph::close)), &dialog);
+    close->setObjectName(key);
+    close->setFlat(true);
+    close->setAutoDefault(false);
+    close->setFont(QFont(QStringLiteral("Lucide")));
+    QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
+    return close;
+}
+
+void showDialogTitle(QDialog& dialog, const QString& title, QAbstractButton& close) {
+    const QString closeText = i18n::t().common.close();
+    dialog.setWindowTitle(title);
+    close.setToolTip(closeText);
+    close.setAccessibleName(closeText);
 }
 
 ChartDivider::ChartDivider(Qt::Orientation orientation, int extent, QWidget* parent, int length)

@@ -5,7 +5,9 @@
 #include <QFrame>
 #include <QWidget>
 
+class QDialog;
 class QPainter;
+class QPushButton;
 
 namespace pm::app::terminal::ui {
 
@@ -31,6 +33,15 @@ struct ChartControlsStyle {
 // The highlight a toolbar button shows under the pointer or while pressed.
 void paintButtonGround(QPainter& painter, const QAbstractButton& button,
                        const ChartControlsStyle& style);
+
+// The chart's dialogs (the indicator picker, a study's settings, a custom interval) are drawn
+// as a rounded panel in the chart's panel colour.
+void paintDialogPanel(QWidget& dialog);
+// A dialog's flat close glyph, which rejects it. It is never the default button: Enter belongs
+// to the dialog's fields.
+QPushButton* makeDialogClose(QDialog& dialog, const QString& key);
+// The dialog's window title, and the close button's tip and name in the current language.
+void showDialogTitle(QDialog& dialog, const QString& title, QAbstractButton& close);
 
 // A line in the chrome's border colour: `thickness` x `extent` with the line centred across
 // it (a 9 px high horizontal divider draws one line in its middle).

@@ -2,7 +2,6 @@
 
 #include <QCalendarWidget>
 #include <QDialog>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -14,6 +13,7 @@
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/ui/chart_controls/chart_controls_style.h"
 #include "app/terminal/ui/chart_controls/chart_icons.h"
+#include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 
 namespace pm::app::terminal::ui {
@@ -106,6 +106,7 @@ RangeSwitcher::RangeSwitcher(Args args, QWidget* parent) : QWidget(parent), args
     });
     row->addWidget(goToDate_);
     refresh();
+    WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 void RangeSwitcher::setSelected(std::optional<ChartRange> selected) {
@@ -124,12 +125,6 @@ void RangeSwitcher::refresh() {
     }
     goToDate_->setToolTip(t.chart.goToDate());
     goToDate_->setAccessibleName(goToDate_->toolTip());
-}
-
-void RangeSwitcher::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        refresh();
 }
 
 ExchangeClock::ExchangeClock(std::function<chart::ChartDateTime()> now, core::TimerFactory& timers,

@@ -35,9 +35,6 @@ class RangeSwitcher : public QWidget {
     explicit RangeSwitcher(Args args, QWidget* parent = nullptr);
     void setSelected(std::optional<chart_controls::ChartRange> selected);
 
-  protected:
-    void changeEvent(QEvent* event) override;
-
   private:
     void refresh();
 

@@ -1,7 +1,6 @@
 #include "app/terminal/ui/chart_controls/chart_type_button.h"
 
 #include <QAccessible>
-#include <QEvent>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QScrollArea>
@@ -125,6 +124,7 @@ ChartTypeButton::ChartTypeButton(chart::ChartController& controller, QWidget* pa
         }
     });
     refresh();
+    WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 ChartTypeButton::~ChartTypeButton() {
@@ -146,12 +146,6 @@ void ChartTypeButton::refresh() {
     setToolTip(name);
     setAccessibleName(name);
     update();
-}
-
-void ChartTypeButton::changeEvent(QEvent* event) {
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        refresh();
 }
 
 void ChartTypeButton::paintEvent(QPaintEvent*) {

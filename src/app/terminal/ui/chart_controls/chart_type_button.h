@@ -76,7 +76,6 @@ class ChartTypeButton : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
   private:
     void toggleMenu();

@@ -1,6 +1,5 @@
 #include "app/terminal/ui/chart_controls/color_swatch_button.h"
 
-#include <QEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -80,6 +79,10 @@ ColorSwatchButton::ColorSwatchButton(chart::Argb colour, QWidget* parent)
     setToolTip(i18n::t().chart.indicators.colour());
     setAccessibleName(toolTip());
     connect(this, &QAbstractButton::clicked, this, &ColorSwatchButton::openMenu);
+    WindowContext::followLanguage(*this, [this] {
+        setToolTip(i18n::t().chart.indicators.colour());
+        setAccessibleName(toolTip());
+    });
 }
 
 void ColorSwatchButton::setColour(chart::Argb colour) {
@@ -122,14 +125,6 @@ void ColorSwatchButton::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(argb(theme.chrome.border), 1));
     painter.setBrush(argb(colour_));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-}
-
-void ColorSwatchButton::changeEvent(QEvent* event) {
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        setToolTip(i18n::t().chart.indicators.colour());
-        setAccessibleName(toolTip());
-    }
 }
 
 }  // namespace pm::app::terminal::ui

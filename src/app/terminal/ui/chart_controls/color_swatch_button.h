@@ -61,7 +61,6 @@ class ColorSwatchButton : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
   private:
     void openMenu();

@@ -1,11 +1,9 @@
 #include "app/terminal/ui/chart_controls/custom_interval_dialog.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -15,7 +13,7 @@
 
 #include "app/i18n/locale_settings.h"
 #include "app/terminal/ui/chart_controls/chart_controls_style.h"
-#include "app/terminal/ui/chart_controls/chart_icons.h"
+#include "app/terminal/ui/window_context.h"
 
 namespace pm::app::terminal::ui {
 
@@ -36,14 +34,9 @@ AddCustomIntervalDialog::AddCustomIntervalDialog(QWidget* parent) : QDialog(pare
     titleFont.setWeight(QFont::DemiBold);
     title_->setFont(titleFont);
     titleRow->addWidget(title_, 1);
-    close_ = new QPushButton(QString(QChar(glyph::close)), this);
-    close_->setObjectName(QStringLiteral("custom-interval-close"));
-    close_->setFlat(true);
     // No button may take Enter from the count field, which adds (or, without a count, does
     // nothing).
-    close_->setAutoDefault(false);
-    close_->setFont(QFont(QStringLiteral("Lucide")));
-    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    close_ = makeDialogClose(*this, QStringLiteral("custom-interval-close"));
     titleRow->addWidget(close_);
     column->addLayout(titleRow);
 
@@ -96,6 +89,7 @@ AddCustomIntervalDialog::AddCustomIntervalDialog(QWidget* parent) : QDialog(pare
     setFocusProxy(count_);
     count_->setFocus();
     refresh();
+    WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 CustomIntervalType AddCustomIntervalDialog::type() const {
@@ -113,10 +107,8 @@ std::optional<long long> AddCustomIntervalDialog::value() const {
 void AddCustomIntervalDialog::refresh() {
     const auto& texts = i18n::t();
     const auto& interval = texts.chart.interval;
-    setWindowTitle(interval.addCustomTitle());
+    showDialogTitle(*this, interval.addCustomTitle(), *close_);
     title_->setText(interval.addCustomTitle());
-    close_->setToolTip(texts.common.close());
-    close_->setAccessibleName(texts.common.close());
     typeLabel_->setText(interval.type());
     countLabel_->setText(interval.count());
     type_->setItemText(0, interval.typeMinutes());
@@ -136,19 +128,8 @@ void AddCustomIntervalDialog::add() {
     accept();
 }
 
-void AddCustomIntervalDialog::changeEvent(QEvent* event) {
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        refresh();
-}
-
 void AddCustomIntervalDialog::paintEvent(QPaintEvent*) {
-    const ChartControlsStyle style = ChartControlsStyle::of(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(style.panel);
-    painter.drawRoundedRect(rect(), style.radiusMd, style.radiusMd);
+    paintDialogPanel(*this);
 }
 
 QCoro::Task<std::optional<market::Timeframe>> showAddCustomIntervalDialog(QWidget* context) {

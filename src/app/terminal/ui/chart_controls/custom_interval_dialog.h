@@ -35,7 +35,6 @@ class AddCustomIntervalDialog : public QDialog {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
   private:
     void refresh();

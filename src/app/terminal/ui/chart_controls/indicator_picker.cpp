@@ -166,6 +166,10 @@ IndicatorPickerDialog::IndicatorPickerDialog(chart::ChartController& controller,
     search_->setFocus();
     applyTexts();
     refresh();
+    WindowContext::followLanguage(*this, [this] {
+        applyTexts();
+        refresh();
+    });
 }
 
 IndicatorPickerDialog::~IndicatorPickerDialog() = default;
@@ -182,10 +186,8 @@ QLabel* IndicatorPickerDialog::makeCaption(QWidget* parent) {
 void IndicatorPickerDialog::applyTexts() {
     const auto& t = i18n::t();
     const auto& texts = t.chart.indicators;
-    setWindowTitle(texts.title());
+    showDialogTitle(*this, texts.title(), *close_);
     title_->setText(texts.title());
-    close_->setToolTip(t.common.close());
-    close_->setAccessibleName(t.common.close());
     onChartCaption_->setText(texts.onChart());
     resultsCaption_->setText(texts.scriptName());
     search_->setPlaceholderText(texts.search());
@@ -374,20 +376,7 @@ void IndicatorPickerDialog::placeInWindow() {
 }
 
 void IndicatorPickerDialog::paintEvent(QPaintEvent*) {
-    const ChartControlsStyle style = ChartControlsStyle::of(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(style.panel);
-    painter.drawRoundedRect(rect(), style.radiusMd, style.radiusMd);
-}
-
-void IndicatorPickerDialog::changeEvent(QEvent* event) {
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        applyTexts();
-        refresh();
-    }
+    paintDialogPanel(*this);
 }
 
 QCoro::Task<void> showIndicatorPicker(QWidget* context, chart::ChartController& controller) {

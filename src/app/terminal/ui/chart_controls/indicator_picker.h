@@ -72,7 +72,6 @@ class IndicatorPickerDialog : public QDialog {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
   private:
     void buildOnChartRows();

@@ -1,11 +1,9 @@
 #include "app/terminal/ui/chart_controls/indicator_settings_dialog.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -19,7 +17,6 @@
 #include "app/terminal/chart_controls/indicator_settings.h"
 #include "app/terminal/chart_controls/study_labels.h"
 #include "app/terminal/ui/chart_controls/chart_controls_style.h"
-#include "app/terminal/ui/chart_controls/chart_icons.h"
 #include "app/terminal/ui/chart_controls/indicator_settings_controls.h"
 #include "app/terminal/ui/chart_controls/study_style_tab.h"
 #include "app/terminal/ui/overlay_host.h"
@@ -75,11 +72,7 @@ IndicatorSettingsDialog::IndicatorSettingsDialog(chart::ChartController* control
     title_->setTextFormat(Qt::PlainText);
     title_->setFont(pixelFont(title_->font(), kTitleSize, QFont::DemiBold));
     header->addWidget(title_, 1);
-    close_ = new QPushButton(QString(QChar(glyph::close)), this);
-    close_->setObjectName(QStringLiteral("indicator-close"));
-    close_->setFlat(true);
-    close_->setFont(QFont(QStringLiteral("Lucide")));
-    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    close_ = makeDialogClose(*this, QStringLiteral("indicator-close"));
     header->addWidget(close_);
     column->addLayout(header);
 
@@ -122,6 +115,7 @@ IndicatorSettingsDialog::IndicatorSettingsDialog(chart::ChartController* control
     connect(state_, &core::ChangeNotifier::changed, this, &IndicatorSettingsDialog::refresh);
     refreshTexts();
     refresh();
+    WindowContext::followLanguage(*this, [this] { refreshTexts(); });
 }
 
 IndicatorSettingsDialog::~IndicatorSettingsDialog() {
@@ -280,10 +274,8 @@ void IndicatorSettingsDialog::refreshTexts() {
     const auto& t = i18n::t();
     const auto& texts = t.chart.indicators;
     const QString name = chart_controls::studyName(t.studies(), state_->meta());
-    setWindowTitle(name);
+    showDialogTitle(*this, name, *close_);
     title_->setFullText(name);
-    close_->setToolTip(t.common.close());
-    close_->setAccessibleName(t.common.close());
     tabs_->setTabText(0, texts.inputsTab());
     tabs_->setTabText(1, texts.styleTab());
     if (noInputs_) {
@@ -330,19 +322,7 @@ void IndicatorSettingsDialog::done(int result) {
 }
 
 void IndicatorSettingsDialog::paintEvent(QPaintEvent*) {
-    const ChartControlsStyle style = ChartControlsStyle::of(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(style.panel);
-    painter.drawRoundedRect(rect(), style.radiusMd, style.radiusMd);
-}
-
-void IndicatorSettingsDialog::changeEvent(QEvent* event) {
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refreshTexts();
-    }
+    paintDialogPanel(*this);
 }
 
 namespace {

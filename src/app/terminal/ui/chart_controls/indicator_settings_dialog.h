@@ -64,7 +64,6 @@ class IndicatorSettingsDialog : public QDialog {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
   private:
     QWidget* buildInputs();

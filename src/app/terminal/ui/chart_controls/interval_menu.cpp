@@ -250,6 +250,10 @@ IntervalMenu::IntervalMenu(Args args, QWidget* parent) : QWidget(parent), args_(
         rebuildPanel();
     });
     refresh();
+    WindowContext::followLanguage(*this, [this] {
+        refresh();
+        rebuildPanel();
+    });
 }
 
 IntervalMenu::~IntervalMenu() {
@@ -267,14 +271,6 @@ void IntervalMenu::setCurrent(const Timeframe& current) {
     args_.current = current;
     refresh();
     rebuildPanel();
-}
-
-void IntervalMenu::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
-        rebuildPanel();
-    }
 }
 
 void IntervalMenu::refresh() {

@@ -119,9 +119,6 @@ class IntervalMenu : public QWidget {
     void togglePanel();
     void closePanel();
 
-  protected:
-    void changeEvent(QEvent* event) override;
-
   private:
     void refresh();
     void rebuildPanel();

@@ -1,6 +1,5 @@
 #include "app/terminal/ui/chart_controls/snap_back.h"
 
-#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -10,6 +9,7 @@
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/ui/chart_controls/chart_controls_style.h"
 #include "app/terminal/ui/chart_controls/chart_icons.h"
+#include "app/terminal/ui/window_context.h"
 
 namespace pm::app::terminal::ui {
 
@@ -82,6 +82,7 @@ SnapBackButtons::SnapBackButtons(Args args, QWidget* parent)
     refresh();
     fade_->stop();
     opacity_->setOpacity(shown_ ? 1.0 : 0.0);
+    WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 void SnapBackButtons::refresh() {
@@ -105,12 +106,6 @@ void SnapBackButtons::refresh() {
     fade_->start();
 }
 
-void SnapBackButtons::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        refresh();
-}
-
 void SnapBackButtons::paintEvent(QPaintEvent*) {
     const ChartControlsStyle style = ChartControlsStyle::of(this);
     QPainter painter(this);
@@ -129,6 +124,7 @@ LiveChip::LiveChip(SymbolDesk& desk, QWidget* parent) : QAbstractButton(parent),
     connect(this, &QAbstractButton::clicked, this, [this] { desk_.chart().scrollToRealtime(); });
     chartListener_ = desk.chart().addListener([this] { refresh(); });
     refresh();
+    WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 QSize LiveChip::sizeHint() const {
@@ -147,12 +143,6 @@ void LiveChip::refresh() {
     setVisible(desk_.chart().isDetachedFromRealtime());
     updateGeometry();
     update();
-}
-
-void LiveChip::changeEvent(QEvent* event) {
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        refresh();
 }
 
 void LiveChip::paintEvent(QPaintEvent*) {

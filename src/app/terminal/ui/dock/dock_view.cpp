@@ -133,7 +133,8 @@ DockView::DockView(dock::DockLayout& layout, PanelFactory factory, QWidget* pare
     box->setSpacing(0);
     look_ = DockLook::of(WindowContext::themeOf(this));
     layoutListener_ = layout_.addListener([this] { rebuild(); });
-    WindowContext::keepFollowing(*this, [this] { restyle(); });
+    // Colours only: a language change leaves the dock as it is.
+    WindowContext::keepFollowing(*this, [this] { restyle(); }, {.language = false});
     rebuild();
 }
 

@@ -1,6 +1,5 @@
 #include "app/terminal/ui/tables/bottom_pane.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -100,13 +99,6 @@ void BottomPane::showTab(PaneTab tab) {
     refresh();
 }
 
-void BottomPane::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
-    }
-}
-
 void BottomPane::refresh() {
     const TerminalTheme theme = WindowContext::themeOf(this);
     const chart::ChartTheme& chart = *theme.chart;
@@ -171,13 +163,6 @@ AccountStrip::~AccountStrip() = default;
 void AccountStrip::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     refresh();
-}
-
-void AccountStrip::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
-    }
 }
 
 void AccountStrip::refresh() {

@@ -54,9 +54,6 @@ class BottomPane : public QWidget {
     OrdersPanel* orders() const { return orders_; }
     TradesPanel* trades() const { return trades_; }
 
-  protected:
-    void changeEvent(QEvent* event) override;
-
   private:
     void refresh();
 
@@ -85,7 +82,6 @@ class AccountStrip : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
   private:
     void refresh();

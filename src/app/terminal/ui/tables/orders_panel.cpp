@@ -1,7 +1,6 @@
 #include "app/terminal/ui/tables/orders_panel.h"
 
 #include <QDialog>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -164,7 +163,12 @@ OrdersPanel::OrdersPanel(Options options, QWidget* parent)
     listeners_.push_back(feed.account.addListener(refreshLater));
     listeners_.push_back(feed.botMarks.addListener(refreshLater));
     listeners_.push_back(sort_.addListener(refreshLater));
-    WindowContext::keepFollowing(*this, [this] { refresh(); });
+    WindowContext::keepFollowing(*this, [this] { refresh(); }, {.language = false});
+    // A new language makes every row again.
+    WindowContext::followLanguage(*this, [this] {
+        rowCache_.clear();
+        refresh();
+    });
     refresh();
 }
 
@@ -180,14 +184,6 @@ QDialog* OrdersPanel::confirmation() const {
 
 bool OrdersPanel::showsEmpty() const {
     return stack_->currentWidget() == empty_;
-}
-
-void OrdersPanel::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        rowCache_.clear();
-        refresh();
-    }
 }
 
 void OrdersPanel::refresh() {

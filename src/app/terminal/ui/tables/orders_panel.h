@@ -69,9 +69,6 @@ class OrdersPanel : public QWidget {
     // The open confirmation, if any.
     QDialog* confirmation() const;
 
-  protected:
-    void changeEvent(QEvent* event) override;
-
   private:
     void refresh();
     void syncWarnings();

@@ -292,7 +292,12 @@ PositionsPanel::PositionsPanel(Options options, QWidget* parent)
     listeners_.push_back(feed.trails.addListener(refreshLater));
     listeners_.push_back(feed.botMarks.addListener(refreshLater));
     listeners_.push_back(sort_.addListener(refreshLater));
-    WindowContext::keepFollowing(*this, [this] { refresh(); });
+    WindowContext::keepFollowing(*this, [this] { refresh(); }, {.language = false});
+    // A new language makes every row again.
+    WindowContext::followLanguage(*this, [this] {
+        rowCache_.clear();
+        refresh();
+    });
     refresh();
 }
 
@@ -332,14 +337,6 @@ QWidget* PositionsPanel::makeSkeleton() {
 
 PositionActionsCell* PositionsPanel::actionsFor(const QString& symbol) const {
     return actions_.value(symbol);
-}
-
-void PositionsPanel::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        rowCache_.clear();
-        refresh();
-    }
 }
 
 void PositionsPanel::refresh() {

@@ -91,9 +91,6 @@ class PositionsPanel : public QWidget {
     // Opens the plan editor for a symbol's position (what a secondary click on its toggle does).
     void editTrail(const QString& symbol);
 
-  protected:
-    void changeEvent(QEvent* event) override;
-
   private:
     QWidget* makeSkeleton();
     void refresh();

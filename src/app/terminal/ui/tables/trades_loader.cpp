@@ -3,25 +3,9 @@
 #include <exception>
 
 #include "core/detach.h"
+#include "core/failures.h"
 
 namespace pm::app::terminal {
-
-namespace {
-
-// A broker failure's own text; any other error's description.
-QString failureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const broker::BrokerException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-}  // namespace
 
 TradesLoader::TradesLoader(Load load, core::Observable<std::int64_t>& version, core::Clock& clock,
                            QObject* parent)
@@ -71,7 +55,7 @@ QCoro::Task<void> TradesLoader::load() {
     try {
         loaded = co_await load_();
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = core::errorMessage<broker::BrokerException>(std::current_exception());
     }
     if (!guard) {
         co_return;  // the table went: the result is dropped

@@ -1,6 +1,5 @@
 #include "app/terminal/ui/tables/trades_panel.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTimeZone>
@@ -126,13 +125,6 @@ std::optional<QString> TradesPanel::note() const {
 
 QString TradesPanel::tally() const {
     return tally_->text();
-}
-
-void TradesPanel::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
-    }
 }
 
 void TradesPanel::refresh() {

@@ -58,9 +58,6 @@ class TradesPanel : public QWidget {
     PaneTableView* table() const { return table_; }
     TradesModel& model() { return *model_; }
 
-  protected:
-    void changeEvent(QEvent* event) override;
-
   private:
     void refresh();
 

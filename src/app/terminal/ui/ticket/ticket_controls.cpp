@@ -110,6 +110,30 @@ void SectionHeader::paintEvent(QPaintEvent*) {
     painter.drawPath(chevron);
 }
 
+// --- SectionFold -------------------------------------------------------------------------------
+
+SectionFold::SectionFold(QWidget& section, bool touch, const QString& key,
+                         std::function<void()> toggle) {
+    auto* column = new QVBoxLayout(&section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    header_ = new SectionHeader(touch, &section);
+    header_->setObjectName(key);
+    QObject::connect(header_, &QAbstractButton::clicked, &section, std::move(toggle));
+    column->addWidget(header_);
+
+    body_ = new QWidget(&section);
+    content_ = new QVBoxLayout(body_);
+    content_->setContentsMargins(0, 0, 0, 0);
+    content_->setSpacing(8);
+    column->addWidget(body_);
+}
+
+void SectionFold::display(const QString& title, bool open, const QString& tooltip) const {
+    header_->display(title, open, tooltip);
+    body_->setVisible(open);
+}
+
 // --- ToggleSwitch ------------------------------------------------------------------------------
 
 ToggleSwitch::ToggleSwitch(bool compact, QWidget* parent)

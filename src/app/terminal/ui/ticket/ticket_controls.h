@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+class QVBoxLayout;
+
 namespace pm::app::terminal::ui {
 
 // One line, cut with an ellipsis at the width it is given; the full text is the tooltip's.
@@ -91,6 +93,22 @@ class SectionHeader : public QAbstractButton {
   private:
     bool touch_;
     bool open_ = true;
+};
+
+// A section of the ticket that folds: its header over its body, in a column laid on the
+// section. A tap on the header calls `toggle`; the section fills `content()`.
+class SectionFold {
+  public:
+    SectionFold(QWidget& section, bool touch, const QString& key, std::function<void()> toggle);
+    QWidget* body() const { return body_; }
+    QVBoxLayout* content() const { return content_; }
+    // The header's title, tip and chevron, and the body shown while open.
+    void display(const QString& title, bool open, const QString& tooltip) const;
+
+  private:
+    SectionHeader* header_;
+    QWidget* body_;
+    QVBoxLayout* content_;
 };
 
 // An on/off switch. Docked it is drawn at 75 % with a tight target; otherwise at full size with

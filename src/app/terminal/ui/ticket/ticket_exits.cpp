@@ -16,6 +16,7 @@
 #include "app/i18n/translations.h"
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/trading/trail_texts.h"
+#include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/panel_wheel.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/trail/trail_views.h"
@@ -29,20 +30,11 @@ using trading::TrailField;
 
 const QString kTrailPrefix = QStringLiteral("ticket-trail");
 
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    if (palette.color(QPalette::WindowText) == color) {
-        return;
-    }
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 void setLabelLook(QLabel* label, bool strong, const ViewColors& colors) {
     QFont font = label->font();
     font.setWeight(strong ? QFont::Bold : QFont::Normal);
     label->setFont(font);
-    setTextColor(label, strong ? colors.text : colors.textSoft);
+    setWindowTextColour(label, strong ? colors.text : colors.textSoft);
 }
 
 struct TrailFieldEntry {
@@ -62,26 +54,19 @@ constexpr TrailFieldEntry kTrailFields[] = {
 }  // namespace
 
 TicketExitsSection::TicketExitsSection(trading::TicketModel& ticket, QWidget* parent)
-    : QWidget(parent), ticket_(ticket), touch_(ticket.fit() != trading::TicketFit::docked) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    header_ = new SectionHeader(touch_, this);
-    header_->setObjectName(QStringLiteral("ticket-exits"));
-    connect(header_, &QAbstractButton::clicked, this,
-            [this] { ticket_.setExitsOpen(!ticket_.exitsOpen()); });
-    column->addWidget(header_);
-
-    body_ = new QWidget(this);
-    auto* inner = new QVBoxLayout(body_);
-    inner->setContentsMargins(0, 0, 0, 0);
-    inner->setSpacing(8);
-    makeBracketRow(0, body_);
-    makeBracketRow(1, body_);
+    : QWidget(parent),
+      ticket_(ticket),
+      touch_(ticket.fit() != trading::TicketFit::docked),
+      fold_(*this, touch_, QStringLiteral("ticket-exits"),
+            [this] { ticket_.setExitsOpen(!ticket_.exitsOpen()); }) {
+    QWidget* body = fold_.body();
+    QVBoxLayout* inner = fold_.content();
+    makeBracketRow(0, body);
+    makeBracketRow(1, body);
     inner->addWidget(rows_[0].row);
     inner->addWidget(rows_[1].row);
-    inner->addWidget(makeTrailBlock(body_));
-    note_ = new QLabel(body_);
+    inner->addWidget(makeTrailBlock(body));
+    note_ = new QLabel(body);
     note_->setTextFormat(Qt::PlainText);
     note_->setWordWrap(true);
     QFont small = note_->font();
@@ -89,7 +74,6 @@ TicketExitsSection::TicketExitsSection(trading::TicketModel& ticket, QWidget* pa
     note_->setFont(small);
     note_->setMaximumHeight(2 * note_->fontMetrics().lineSpacing() + 2);
     inner->addWidget(note_);
-    column->addWidget(body_);
 
     liveListener_ = ticket_.liveSource().addListener([this] { refreshWorth(); });
 }
@@ -261,9 +245,7 @@ void TicketExitsSection::setBreakEven(bool on) {
 
 void TicketExitsSection::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    const auto type = event->type();
-    if (type == QEvent::LanguageChange || type == QEvent::PaletteChange ||
-        type == QEvent::ParentChange) {
+    if (refreshesOn(event)) {
         refresh();
     }
 }
@@ -273,13 +255,12 @@ void TicketExitsSection::refresh() {
         return;
     }
     const auto& texts = i18n::t().ticket;
-    header_->display(texts.exits(), ticket_.exitsOpen(), texts.exitsTip());
-    body_->setVisible(ticket_.exitsOpen());
+    fold_.display(texts.exits(), ticket_.exitsOpen(), texts.exitsTip());
     refreshBracket(0);
     refreshBracket(1);
     refreshTrail();
     note_->setText(texts.bracketOffNote());
-    setTextColor(note_, ViewColors::of(this).textSoft);
+    setWindowTextColour(note_, ViewColors::of(this).textSoft);
 }
 
 void TicketExitsSection::refreshBracket(std::size_t index) {
@@ -339,7 +320,7 @@ void TicketExitsSection::refreshTrail() {
     trailSwitch_->setAccessibleName(texts.ticket.autoTrail());
     running_->setVisible(view.running.has_value());
     running_->setText(view.running.value_or(QString()));
-    setTextColor(running_, colors.textSoft);
+    setWindowTextColour(running_, colors.textSoft);
     trailBody_->setVisible(view.active);
     if (!view.active) {
         return;

@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/ticket/ticket_presenter.h"
 #include "core/observable.h"
 
@@ -15,7 +16,6 @@ class QLabel;
 namespace pm::app::terminal::ui {
 
 class CaptionedField;
-class SectionHeader;
 class TicketField;
 class ToggleSwitch;
 class TrailChoice;
@@ -58,8 +58,7 @@ class TicketExitsSection : public QWidget {
 
     trading::TicketModel& ticket_;
     bool touch_;
-    SectionHeader* header_;
-    QWidget* body_;
+    SectionFold fold_;
     std::array<TicketBracketRow, 2> rows_;
     QLabel* trailLabel_;
     ToggleSwitch* trailSwitch_;

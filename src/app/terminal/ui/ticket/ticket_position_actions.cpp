@@ -1,6 +1,5 @@
 #include "app/terminal/ui/ticket/ticket_position_actions.h"
 
-#include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -8,6 +7,7 @@
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/trading/ticket_model.h"
 #include "app/terminal/ui/view_colors.h"
+#include "app/terminal/ui/window_context.h"
 
 namespace pm::app::terminal::ui {
 
@@ -86,16 +86,10 @@ TicketPositionActions::TicketPositionActions(trading::TicketModel& ticket, QWidg
     liveListener_ = ticket_.liveSource().addListener([this] { refresh(); });
     closingListener_ = ticket_.desk().closingChanges().addListener([this] { refresh(); });
     refresh();
+    WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 TicketPositionActions::~TicketPositionActions() = default;
-
-void TicketPositionActions::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
-    }
-}
 
 void TicketPositionActions::refresh() {
     if (ticket_.disposed()) {

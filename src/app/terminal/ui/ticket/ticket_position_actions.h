@@ -59,9 +59,6 @@ class TicketPositionActions : public QWidget {
 
     const PositionActionsView& view() const { return view_; }
 
-  protected:
-    void changeEvent(QEvent* event) override;
-
   private:
     void refresh();
 

@@ -65,9 +65,7 @@ TicketSubmitBlock::~TicketSubmitBlock() = default;
 
 void TicketSubmitBlock::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    const auto type = event->type();
-    if (type == QEvent::LanguageChange || type == QEvent::PaletteChange ||
-        type == QEvent::ParentChange) {
+    if (refreshesOn(event)) {
         refresh();
     }
 }

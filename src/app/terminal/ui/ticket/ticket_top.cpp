@@ -27,12 +27,6 @@ int boxHeight(const trading::TicketModel& ticket) {
     return touchOf(ticket) ? 44 : 34;
 }
 
-bool refreshesOn(const QEvent* event) {
-    const auto type = event->type();
-    return type == QEvent::LanguageChange || type == QEvent::PaletteChange ||
-           type == QEvent::ParentChange;
-}
-
 void setTextColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
     if (palette.color(QPalette::WindowText) == color) {

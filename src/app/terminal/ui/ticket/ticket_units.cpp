@@ -12,6 +12,7 @@
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/panel_wheel.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/view_colors.h"
@@ -19,15 +20,6 @@
 namespace pm::app::terminal::ui {
 
 namespace {
-
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    if (palette.color(QPalette::WindowText) == color) {
-        return;
-    }
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
 
 QString rgba(QColor color, double alpha = 1.0) {
     color.setAlphaF(static_cast<float>(color.alphaF() * alpha));
@@ -41,23 +33,16 @@ QString rgba(QColor color, double alpha = 1.0) {
 }  // namespace
 
 TicketUnitsSection::TicketUnitsSection(trading::TicketModel& ticket, QWidget* parent)
-    : QWidget(parent), ticket_(ticket), touch_(ticket.fit() != trading::TicketFit::docked) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    header_ = new SectionHeader(touch_, this);
-    header_->setObjectName(QStringLiteral("ticket-units"));
-    connect(header_, &QAbstractButton::clicked, this,
-            [this] { ticket_.setUnitsOpen(!ticket_.unitsOpen()); });
-    column->addWidget(header_);
+    : QWidget(parent),
+      ticket_(ticket),
+      touch_(ticket.fit() != trading::TicketFit::docked),
+      fold_(*this, touch_, QStringLiteral("ticket-units"),
+            [this] { ticket_.setUnitsOpen(!ticket_.unitsOpen()); }) {
+    QWidget* body = fold_.body();
+    QVBoxLayout* inner = fold_.content();
+    inner->addWidget(makeQtyRow(body));
 
-    body_ = new QWidget(this);
-    auto* inner = new QVBoxLayout(body_);
-    inner->setContentsMargins(0, 0, 0, 0);
-    inner->setSpacing(8);
-    inner->addWidget(makeQtyRow(body_));
-
-    auto* presets = new QWidget(body_);
+    auto* presets = new QWidget(body);
     presets->setLayoutDirection(Qt::LeftToRight);
     auto* presetRow = new QHBoxLayout(presets);
     presetRow->setContentsMargins(0, 0, 0, 0);
@@ -77,14 +62,13 @@ TicketUnitsSection::TicketUnitsSection(trading::TicketModel& ticket, QWidget* pa
         presets_[i] = chip;
     }
     inner->addWidget(presets);
-    inner->addWidget(makeSliderRow(body_));
-    inner->addWidget(makeCard(body_));
+    inner->addWidget(makeSliderRow(body));
+    inner->addWidget(makeCard(body));
 
-    risk_ = new ElidedLabel(body_);
+    risk_ = new ElidedLabel(body);
     risk_->setObjectName(QStringLiteral("ticket-risk"));
     risk_->setTextFormat(Qt::PlainText);
     inner->addWidget(risk_);
-    column->addWidget(body_);
 
     liveListener_ = ticket_.liveSource().addListener([this] { refreshLive(); });
 }
@@ -203,9 +187,7 @@ QWidget* TicketUnitsSection::makeCard(QWidget* parent) {
 
 void TicketUnitsSection::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    const auto type = event->type();
-    if (type == QEvent::LanguageChange || type == QEvent::PaletteChange ||
-        type == QEvent::ParentChange) {
+    if (refreshesOn(event)) {
         refresh();
     }
 }
@@ -215,8 +197,7 @@ void TicketUnitsSection::refresh() {
         return;
     }
     const auto& texts = i18n::t().ticket;
-    header_->display(texts.units(), ticket_.unitsOpen(), texts.unitsTip());
-    body_->setVisible(ticket_.unitsOpen());
+    fold_.display(texts.units(), ticket_.unitsOpen(), texts.unitsTip());
 
     qty_->setShownText(ticket_.qtyText());
     qty_->setToolTip(texts.contractsToTrade());
@@ -234,7 +215,7 @@ void TicketUnitsSection::refresh() {
     const ViewColors colors = ViewColors::of(this);
     risk_->setFullText(view_.riskText);
     risk_->setToolTip(view_.riskText);
-    setTextColor(risk_, view_.noStop ? colors.warning : colors.textSoft);
+    setWindowTextColour(risk_, view_.noStop ? colors.warning : colors.textSoft);
 }
 
 void TicketUnitsSection::refreshLive() {

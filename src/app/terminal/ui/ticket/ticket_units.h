@@ -17,7 +17,6 @@ class QToolButton;
 namespace pm::app::terminal::ui {
 
 class ElidedLabel;
-class SectionHeader;
 class TicketField;
 
 // How many contracts to trade and what the order costs and risks: the quantity row, the
@@ -44,8 +43,7 @@ class TicketUnitsSection : public QWidget {
 
     trading::TicketModel& ticket_;
     bool touch_;
-    SectionHeader* header_;
-    QWidget* body_;
+    SectionFold fold_;
     TicketField* qty_;
     QLabel* contracts_;
     QToolButton* down_ = nullptr;

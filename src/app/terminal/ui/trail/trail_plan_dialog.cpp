@@ -1,7 +1,6 @@
 #include "app/terminal/ui/trail/trail_plan_dialog.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +14,7 @@
 #include "app/i18n/translations.h"
 #include "app/terminal/ui/trail/trail_views.h"
 #include "app/terminal/ui/view_colors.h"
+#include "app/terminal/ui/window_context.h"
 
 namespace pm::app::terminal::ui {
 
@@ -104,6 +104,7 @@ TrailPlanDialog::TrailPlanDialog(Args args, QWidget* parent)
         }
     });
     refresh();
+    WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
 TrailPlanDialog::~TrailPlanDialog() = default;
@@ -132,13 +133,6 @@ TrailPlanDialog::Field TrailPlanDialog::makeField(const QString& key, bool decim
     column->addLayout(row);
     connect(field.edit, &QLineEdit::textChanged, this, [this] { refresh(); });
     return field;
-}
-
-void TrailPlanDialog::changeEvent(QEvent* event) {
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        refresh();
-    }
 }
 
 trading::TrailPlanDraft TrailPlanDialog::draft() const {

@@ -46,9 +46,6 @@ class TrailPlanDialog : public QDialog {
     // The plan "Trail" handed back, none before or after any other close.
     const std::optional<broker::TrailPlan>& chosen() const { return chosen_; }
 
-  protected:
-    void changeEvent(QEvent* event) override;
-
   private:
     // A labelled number field with its suffix.
     struct Field {

@@ -180,9 +180,7 @@ TrailServerNote::TrailServerNote(QWidget* parent)
 
 void TrailServerNote::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    const auto type = event->type();
-    if (type == QEvent::LanguageChange || type == QEvent::PaletteChange ||
-        type == QEvent::ParentChange) {
+    if (refreshesOn(event)) {
         refresh();
     }
 }
