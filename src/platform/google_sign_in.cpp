@@ -164,8 +164,8 @@ QCoro::Task<LoopbackGoogleSignIn::Grant> LoopbackGoogleSignIn::runFlow(QStringLi
     } forget{cancelWaiting_};
     // A browser that ends with an error sends nobody to the receiver: the wait ends with it.
     const auto browserFailed = [received](const QString& reason) mutable {
-        received.tryCompleteError(std::make_exception_ptr(PlatformError(
-            kLaunchFailed, QStringLiteral("the browser did not open: ") + reason)));
+        received.tryCompleteError(std::make_exception_ptr(
+            PlatformError(kLaunchFailed, QStringLiteral("the browser did not open: ") + reason)));
     };
     if (!launcher_.openWatched(authorize, browserFailed)) {
         throw PlatformError(kLaunchFailed, QStringLiteral("the browser did not open"));

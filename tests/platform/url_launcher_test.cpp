@@ -129,10 +129,10 @@ TEST(GoogleSignIn, ABrowserThatExitsWithAnErrorEndsTheSignInWithLaunchFailed) {
     Opener opener{QStringLiteral("exit 3")};
     DesktopUrlLauncher launcher(opener.path);
     LoopbackGoogleSignIn signIn(launcher);
-    pm::test::runTask(signIn.initialize(
-        {.clientId = "id",
-         .authorizeUrl = QUrl("https://accounts.google.com/o/oauth2/v2/auth"),
-         .tokenUrl = QUrl("https://oauth2.googleapis.com/token")}));
+    pm::test::runTask(
+        signIn.initialize({.clientId = "id",
+                           .authorizeUrl = QUrl("https://accounts.google.com/o/oauth2/v2/auth"),
+                           .tokenUrl = QUrl("https://oauth2.googleapis.com/token")}));
     try {
         pm::test::runTask(signIn.authenticate());
         FAIL() << "expected a failure";
