@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <optional>
 
@@ -10,6 +9,7 @@
 #include "platform/url_launcher.h"
 #include "platform/web_auth_session.h"
 #include "support/run_task.h"
+#include "support/scripted_opener.h"
 
 using namespace pm::platform;
 using pm::test::processEventsUntil;
@@ -19,25 +19,7 @@ namespace {
 const QUrl kAuthorize(
     QStringLiteral("http://127.0.0.1:9/login/oauth/authorize?state=s&scope=user%20read:user"));
 
-// An opener of our own in a temporary folder: a shell script with `body`, which sees the
-// address as $1.
-struct Opener {
-    QTemporaryDir folder;
-    QString path = folder.filePath(QStringLiteral("opener"));
-    QString seen = folder.filePath(QStringLiteral("seen"));
-
-    explicit Opener(const QString& body) {
-        QFile script(path);
-        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(("#!/bin/sh\nprintf '%s' \"$1\" > '" + seen + "'\n" + body + "\n").toUtf8());
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    QString address() const {
-        QFile file(seen);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-};
+using Opener = pm::test::ScriptedOpener;
 
 // Opens kAuthorize with `launcher` and waits for the opener to end; the reported reason, if any.
 std::optional<QString> failureOpening(UrlLauncher& launcher, const Opener& opener) {
