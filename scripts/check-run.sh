@@ -3,7 +3,10 @@
 # the floor server, start the program built against it (its window shows), and stop the server
 # once the program ends. The program does little yet beyond its main window, so "connected"
 # here means: the program's build names the local server, and that server answered while the
-# program ran. Not part of CTest (it needs a display and builds build-local).
+# program ran. It also checks that the keychain's default collection exists (else the first
+# sign-in would have gnome-keyring ask for a password) and, as root, that web addresses open in
+# the browser the run command hands over. Not part of CTest (it needs a display and builds
+# build-local).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 port="${PLOVERMINT_FLOOR_PORT:-18742}"
@@ -74,6 +77,28 @@ grep -q "kConfiguredServerUrl\[\] = \"http://127.0.0.1:$port/\"" "$build/src/api
 echo "check-run: the program is built against http://127.0.0.1:$port/"
 
 program="$(descendant_named "$run" Plovermint)" || fail "no program process"
+# The program's own environment: its session bus and where xdg-open looks for handlers.
+program_env() {
+    tr '\0' '\n' <"/proc/$program/environ" | sed -n "s/^$1=//p"
+}
+bus="$(program_env DBUS_SESSION_BUS_ADDRESS)"
+[ -n "$bus" ] || fail "the program has no session bus"
+default_collection="$(dbus-send --bus="$bus" --print-reply --dest=org.freedesktop.secrets \
+    /org/freedesktop/secrets org.freedesktop.Secret.Service.ReadAlias string:default |
+    sed -n 's/.*object path "\(.*\)"/\1/p')"
+# "/" is no collection: the keychain's first write would have gnome-keyring ask for a password.
+case "$default_collection" in
+    "" | /) fail "the keyring has no default collection" ;;
+esac
+echo "check-run: the keychain writes to $default_collection, which asks for no password"
+if [ "$(id -u)" -eq 0 ]; then
+    handler="$(env XDG_DATA_DIRS="$(program_env XDG_DATA_DIRS)" xdg-mime query default x-scheme-handler/https)"
+    [ "$handler" = "plovermint-run-browser.desktop" ] ||
+        fail "as root, web addresses open in $handler rather than the run's browser"
+    echo "check-run: as root, web addresses open in the run's browser:"
+    grep "^run: as root" "$work/run.log" | sed 's/^/  /'
+
+fi
 kill "$program"
 for _ in $(seq 40); do
     kill -0 "$run" 2>/dev/null || break
