@@ -13,18 +13,17 @@
 
 using namespace pm::platform;
 using pm::test::processEventsUntil;
+using pm::test::ScriptedOpener;
 
 namespace {
 
-const QUrl kAuthorize(
+const QUrl kAddress(
     QStringLiteral("http://127.0.0.1:9/login/oauth/authorize?state=s&scope=user%20read:user"));
 
-using Opener = pm::test::ScriptedOpener;
-
-// Opens kAuthorize with `launcher` and waits for the opener to end; the reported reason, if any.
-std::optional<QString> failureOpening(UrlLauncher& launcher, const Opener& opener) {
+// Opens kAddress with `launcher` and waits for the opener to end; the reported reason, if any.
+std::optional<QString> failureOfOpening(UrlLauncher& launcher, const ScriptedOpener& opener) {
     std::optional<QString> reason;
-    EXPECT_TRUE(launcher.openWatched(kAuthorize, [&](const QString& why) { reason = why; }));
+    EXPECT_TRUE(launcher.openWatched(kAddress, [&](const QString& why) { reason = why; }));
     processEventsUntil([&] { return reason.has_value() || QFile::exists(opener.seen); });
     // The opener has written what it saw; give its end time to arrive.
     processEventsUntil([&] { return reason.has_value(); }, std::chrono::milliseconds(500));
@@ -45,34 +44,34 @@ TEST(DesktopUrlLauncher, ReportsAnOpenerThatEndsWithAnError) {
         {"kill -9 $$", QStringLiteral("opener was stopped by a signal")},
     };
     for (const Case& c : cases) {
-        Opener opener{QString::fromUtf8(c.body)};
+        ScriptedOpener opener{QString::fromUtf8(c.body)};
         DesktopUrlLauncher launcher(opener.path);
-        EXPECT_EQ(failureOpening(launcher, opener), c.reason) << c.body;
+        EXPECT_EQ(failureOfOpening(launcher, opener), c.reason) << c.body;
         // The address arrives whole, as one argument.
-        EXPECT_EQ(opener.address(), kAuthorize.toString(QUrl::FullyEncoded)) << c.body;
+        EXPECT_EQ(opener.address(), kAddress.toString(QUrl::FullyEncoded)) << c.body;
     }
 
-    Opener missing{QStringLiteral("exit 0")};
+    ScriptedOpener missing{QStringLiteral("exit 0")};
     DesktopUrlLauncher absent(missing.folder.filePath(QStringLiteral("no-such-opener")));
-    const auto reason = failureOpening(absent, missing);
+    const auto reason = failureOfOpening(absent, missing);
     ASSERT_TRUE(reason.has_value());
     EXPECT_TRUE(reason->startsWith(QStringLiteral("could not start "))) << reason->toStdString();
 
-    Opener unwatched{QStringLiteral("exit 1")};
+    ScriptedOpener unwatched{QStringLiteral("exit 1")};
     DesktopUrlLauncher plain(unwatched.path);
     EXPECT_FALSE(plain.open(QUrl()));
-    EXPECT_TRUE(plain.open(kAuthorize));
+    EXPECT_TRUE(plain.open(kAddress));
     EXPECT_TRUE(processEventsUntil([&] { return QFile::exists(unwatched.seen); }));
     processEventsUntil([] { return false; }, std::chrono::milliseconds(200));  // its end
 }
 
 TEST(WebAuthSession, ABrowserThatExitsWithAnErrorEndsTheWaitAtOnce) {
-    Opener opener{QStringLiteral("exit 1")};
+    ScriptedOpener opener{QStringLiteral("exit 1")};
     DesktopUrlLauncher launcher(opener.path);
     BrowserWebAuthSession session(launcher);
     const auto started = std::chrono::steady_clock::now();
     try {
-        pm::test::runTask(session.authenticate(kAuthorize, QStringLiteral("plovermint")));
+        pm::test::runTask(session.authenticate(kAddress, QStringLiteral("plovermint")));
         FAIL() << "expected a failure";
     } catch (const PlatformError& error) {
         EXPECT_EQ(error.code(), WebAuthSession::kLaunchFailed);
@@ -88,11 +87,11 @@ TEST(WebAuthSession, ALateBrowserFailureLeavesALaterSheetAndADeliveredOneAlone) 
     pm::core::FakeClock clock;
     FakeUrlLauncher launcher;
     BrowserWebAuthSession session(launcher, clock);
-    auto first = session.authenticate(kAuthorize, QStringLiteral("plovermint"));
+    auto first = session.authenticate(kAddress, QStringLiteral("plovermint"));
     const LaunchFailed firstFailed = launcher.onFailed;
     std::optional<QString> second;
     auto waitSecond = [&]() -> QCoro::Task<void> {
-        second = co_await session.authenticate(kAuthorize, QStringLiteral("plovermint"));
+        second = co_await session.authenticate(kAddress, QStringLiteral("plovermint"));
     };
     auto secondTask = waitSecond();
     const LaunchFailed secondFailed = launcher.onFailed;
@@ -108,7 +107,7 @@ TEST(WebAuthSession, ALateBrowserFailureLeavesALaterSheetAndADeliveredOneAlone) 
 }
 
 TEST(GoogleSignIn, ABrowserThatExitsWithAnErrorEndsTheSignInWithLaunchFailed) {
-    Opener opener{QStringLiteral("exit 3")};
+    ScriptedOpener opener{QStringLiteral("exit 3")};
     DesktopUrlLauncher launcher(opener.path);
     LoopbackGoogleSignIn signIn(launcher);
     pm::test::runTask(
