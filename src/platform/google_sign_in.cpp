@@ -19,7 +19,7 @@ namespace pm::platform {
 namespace {
 
 const QString kCanceled = QStringLiteral("canceled");
-const QString kLaunchFailed = QStringLiteral("launch_failed");
+const QString kGoogleLaunchFailed = QStringLiteral("launch_failed");
 constexpr qsizetype kMaxRequest = 8 * 1024;
 
 const QByteArray kDonePage =
@@ -164,11 +164,11 @@ QCoro::Task<LoopbackGoogleSignIn::Grant> LoopbackGoogleSignIn::runFlow(QStringLi
     } forget{cancelWaiting_};
     // A browser that ends with an error sends nobody to the receiver: the wait ends with it.
     const auto browserFailed = [received](const QString& reason) mutable {
-        received.tryCompleteError(std::make_exception_ptr(
-            PlatformError(kLaunchFailed, QStringLiteral("the browser did not open: ") + reason)));
+        received.tryCompleteError(std::make_exception_ptr(PlatformError(
+            kGoogleLaunchFailed, QStringLiteral("the browser did not open: ") + reason)));
     };
     if (!launcher_.openWatched(authorize, browserFailed)) {
-        throw PlatformError(kLaunchFailed, QStringLiteral("the browser did not open"));
+        throw PlatformError(kGoogleLaunchFailed, QStringLiteral("the browser did not open"));
     }
     const core::SharedTask<QUrl> arrival = received.future();
     const QUrl answer = co_await arrival;
