@@ -10,7 +10,6 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 port="${PLOVERMINT_FLOOR_PORT:-18742}"
-display_number="${PLOVERMINT_CHECK_DISPLAY:-97}"
 work="$(mktemp -d)"
 export PLOVERMINT_FLOOR_PORT="$port"
 export PLOVERMINT_BUILD_JOBS="${PLOVERMINT_BUILD_JOBS:-3}"
@@ -38,16 +37,45 @@ descendant_named() {
     return 1
 }
 
-Xvfb ":$display_number" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
+# A display of its own: PLOVERMINT_CHECK_DISPLAY, else the first of :97 and up on which our own
+# Xvfb comes up, so that checks running side by side never share a display. An Xvfb that finds
+# its display taken either ends or says so in its log while another server answers.
+xvfb=""
 run=""
 cleanup() {
-    [ -n "$run" ] && kill "$run" 2>/dev/null
-    kill "$xvfb" 2>/dev/null
+    # The run's whole process group (setsid made it one): run.sh, its session bus, the server and
+    # the program, also when a check failed halfway.
+    if [ -n "$run" ]; then kill -- -"$run" 2>/dev/null || true; fi
+    if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
     wait 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
+start_xvfb() {
+    Xvfb ":$1" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    for _ in $(seq 30); do
+        sleep 0.1
+        kill -0 "$xvfb" 2>/dev/null || break
+        if xdpyinfo -display ":$1" >/dev/null 2>&1; then
+            if grep -qi "already" "$work/xvfb.log"; then break; fi
+            return 0
+        fi
+    done
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    xvfb=""
+    return 1
+}
+display_number=""
+for n in ${PLOVERMINT_CHECK_DISPLAY:-$(seq 97 140)}; do
+    if start_xvfb "$n"; then
+        display_number="$n"
+        break
+    fi
+done
+[ -n "$display_number" ] || fail "Xvfb did not start ($(cat "$work/xvfb.log"))"
+echo "check-run: on display :$display_number"
 export DISPLAY=":$display_number"
 
 setsid "$root/scripts/run.sh" >"$work/run.log" 2>&1 &
