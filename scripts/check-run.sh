@@ -13,10 +13,14 @@ port="${PLOVERMINT_FLOOR_PORT:-18742}"
 work="$(mktemp -d)"
 export PLOVERMINT_FLOOR_PORT="$port"
 export PLOVERMINT_BUILD_JOBS="${PLOVERMINT_BUILD_JOBS:-3}"
-# A new user: a home of their own, no session bus, no keyring.
+# A new user: a home and a runtime folder of their own (where the program keeps its one-instance
+# socket: one shared with another program running as this user would take the start over), no
+# session bus, no keyring.
 export HOME="$work/home"
+export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$HOME"
-unset DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset DBUS_SESSION_BUS_ADDRESS
 
 fail() {
     echo "check-run: FAILED: $*" >&2

@@ -133,6 +133,8 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 log="$build/plovermint-floor.log"
+# Emptied before the server starts, so that the wait below never reads the last run's log.
+: >"$log"
 # shellcheck disable=SC2086
 "$build/tools/floor_server/plovermint-floor" --port "$port" ${PLOVERMINT_FLOOR_ARGS:-} >"$log" 2>&1 &
 server=$!
