@@ -5,7 +5,12 @@
 # unless set), then the program, and stops the server when the program ends.
 #
 # Where no Secret Service runs (a bare machine), the session gets one of its own: gnome-keyring in
-# a private D-Bus session, so that the sign-in is kept in a real keychain.
+# a private D-Bus session, so that the sign-in is kept in a real keychain without anyone being
+# asked for a password.
+#
+# As root, the program is handed a browser that runs there (the sign-in opens the browser):
+# Chromium with --no-sandbox in a throwaway profile, else Firefox ESR, else a stand-in that
+# prints the address to open on the terminal.
 #
 # Arguments go to the program; PLOVERMINT_FLOOR_ARGS (e.g. "--seed 7 --speed 3") to the server.
 set -euo pipefail
@@ -21,6 +26,70 @@ secret_service_running() {
         grep -q "boolean true"
 }
 
+# The private session's keyring. Its own folder, so that a desktop's login keyring is never
+# touched; one collection with an empty password, which gnome-keyring keeps open (and unencrypted,
+# readable by this user only, as every keyring that asks for no password is), made the default
+# collection that the keychain writes to. Without it gnome-keyring would ask for the password of
+# a new keyring at the first sign-in.
+start_private_keyring() {
+    local data="${XDG_DATA_HOME:-$HOME/.local/share}/plovermint-run"
+    local keyrings="$data/keyrings"
+    mkdir -p "$keyrings"
+    chmod 700 "$data" "$keyrings"
+    if [ ! -f "$keyrings/login.keyring" ]; then
+        (umask 077 && printf '[keyring]\ndisplay-name=Login\nctime=0\nmtime=0\nlock-on-idle=false\nlock-after=false\n' \
+            >"$keyrings/login.keyring")
+    fi
+    printf 'login' >"$keyrings/default"
+    printf '' | XDG_DATA_HOME="$data" gnome-keyring-daemon --unlock --components=secrets >/dev/null
+}
+
+# As root, a browser for the program: a desktop entry that only this run sees (through
+# XDG_DATA_DIRS), made the handler of web addresses, which xdg-open (the program's opener) then
+# starts. Its files live in $run_files, removed when the run ends.
+run_files=""
+hand_over_root_browser() {
+    # /tmp rather than $TMPDIR: the path goes into a desktop entry's Exec line and XDG_DATA_DIRS,
+    # where blanks and colons would split it.
+    run_files="$(mktemp -d /tmp/plovermint-run.XXXXXX)"
+    local browser="$run_files/browser"
+    if command -v chromium >/dev/null 2>&1; then
+        # A profile per start, removed when that browser closes.
+        cat >"$browser" <<'EOF_BROWSER'
+#!/bin/sh
+profile="$(mktemp -d /tmp/plovermint-chromium.XXXXXX)" || exit 1
+chromium --no-sandbox --no-first-run --no-default-browser-check --user-data-dir="$profile" "$@"
+status=$?
+rm -rf "$profile"
+exit "$status"
+EOF_BROWSER
+        echo "run: as root, the sign-in opens Chromium with --no-sandbox in a throwaway profile"
+    elif command -v firefox-esr >/dev/null 2>&1; then
+        printf '#!/bin/sh\nexec firefox-esr "$@"\n' >"$browser"
+        echo "run: as root, the sign-in opens Firefox ESR"
+    else
+        cat >"$browser" <<'EOF_BROWSER'
+#!/bin/sh
+echo "run: no browser that runs as root here (chromium, firefox-esr); to sign in, open this address in a browser on this machine:"
+echo "  $1"
+EOF_BROWSER
+        echo "run: as root with neither Chromium nor Firefox ESR, the sign-in prints its address here"
+    fi
+    chmod 755 "$browser"
+    mkdir -p "$run_files/share/applications"
+    cat >"$run_files/share/applications/plovermint-run-browser.desktop" <<EOF_ENTRY
+[Desktop Entry]
+Type=Application
+Name=Browser of the PloverMint run
+Exec=$browser %u
+NoDisplay=true
+MimeType=x-scheme-handler/http;x-scheme-handler/https;
+EOF_ENTRY
+    printf '[Default Applications]\nx-scheme-handler/http=plovermint-run-browser.desktop\nx-scheme-handler/https=plovermint-run-browser.desktop\n' \
+        >"$run_files/share/applications/mimeapps.list"
+    export XDG_DATA_DIRS="$run_files/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
+}
+
 "$root/scripts/install-deps.sh"
 
 if ! secret_service_running; then
@@ -28,8 +97,7 @@ if ! secret_service_running; then
         export PLOVERMINT_PRIVATE_SESSION=1
         exec dbus-run-session -- "$0" "$@"
     fi
-    # The private session's login keyring, unlocked with an empty password.
-    printf '' | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+    start_private_keyring
 fi
 
 # The addresses of the local server, fixed at configure time as the program wants them.
@@ -50,11 +118,26 @@ if ! grep -qs "^PLOVERMINT_SERVER_URL:STRING=$base/\$" "$build/CMakeCache.txt"; 
 fi
 cmake --build "$build" ${PLOVERMINT_BUILD_JOBS:+-j "$PLOVERMINT_BUILD_JOBS"} --target plovermint-floor Plovermint
 
+server=""
+# shellcheck disable=SC2317  # run by the trap
+end_run() {
+    if [ -n "$server" ]; then
+        kill "$server" 2>/dev/null
+        wait "$server" 2>/dev/null || true
+    fi
+    if [ -n "$run_files" ]; then rm -rf "$run_files"; fi
+}
+trap end_run EXIT
+if [ "$(id -u)" -eq 0 ]; then
+    hand_over_root_browser
+fi
+
 log="$build/plovermint-floor.log"
+# Emptied before the server starts, so that the wait below never reads the last run's log.
+: >"$log"
 # shellcheck disable=SC2086
 "$build/tools/floor_server/plovermint-floor" --port "$port" ${PLOVERMINT_FLOOR_ARGS:-} >"$log" 2>&1 &
 server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
 for _ in $(seq 100); do
     grep -q "listening on" "$log" && break
     if ! kill -0 "$server" 2>/dev/null; then
