@@ -7,7 +7,9 @@ Connection::Connection(QTcpSocket* socket, int writeBytes, Handler handler, QObj
     socket_->setParent(this);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(socket_, &QTcpSocket::readyRead, this, &Connection::readMore);
-    connect(socket_, &QTcpSocket::bytesWritten, this, &Connection::pump);
+    // Queued: the socket does not signal a write made inside its own bytesWritten, so a piece
+    // written there would be the last.
+    connect(socket_, &QTcpSocket::bytesWritten, this, &Connection::pump, Qt::QueuedConnection);
     connect(socket_, &QTcpSocket::disconnected, this, [this] {
         pending_.clear();
         emit closed();
