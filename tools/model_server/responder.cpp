@@ -210,12 +210,13 @@ ReplyPlan answerNow(const Turn& turn) {
                                                 : QString(),
                               backtest.simulated() ? QStringLiteral(" (simulated history)")
                                                    : QString()));
-        if (!backtest.swept && (best == nullptr || backtest.heldBack() > best->heldBack())) {
+        if (!backtest.swept && backtest.worthRunning() &&
+            (best == nullptr || backtest.heldBack() > best->heldBack())) {
             best = &backtest;
         }
     }
     QString reply = lines.join(u'\n');
-    if (best != nullptr && best->worthRunning()) {
+    if (best != nullptr) {
         reply += QStringLiteral("\n\nThe best is %1, with %2% over the held-back 14 days.\n\n")
                      .arg(strategyName(best->text), figure(best->heldBack())) +
                  block(best->text);
@@ -354,8 +355,8 @@ ReplyPlan draft(const Turn& turn, const Offer& offer,
             if (result.value("ok").toBool()) {
                 const QString canonical = result.value("text").toString();
                 checked = canonical.isEmpty() ? it->arguments.value("text").toString() : canonical;
-            } else if (adapted) {
-                adapted = false;
+            } else if (adapted && templateText() != templates[(start + tried) % count].text) {
+                adapted = false;  // once more as the starter is
             } else {
                 const QJsonObject first = result.value("errors").toArray().first().toObject();
                 return ReplyPlan{
