@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Tries the run command as a new user would, on a virtual display: scripts/run.sh must bring up
-# the floor server, start the program built against it (its window shows), and stop the server
-# once the program ends. The program does little yet beyond its main window, so "connected"
+# the floor server and the model server, start the program built against them (its window
+# shows), and stop both servers once the program ends. The program does little yet beyond its main window, so "connected"
 # here means: the program's build names the local server, and that server answered while the
 # program ran. Not part of CTest (it needs a display and builds build-local).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 port="${PLOVERMINT_FLOOR_PORT:-18742}"
+models_port="${PLOVERMINT_MODELS_PORT:-18743}"
 display_number="${PLOVERMINT_CHECK_DISPLAY:-97}"
 work="$(mktemp -d)"
 export PLOVERMINT_FLOOR_PORT="$port"
+export PLOVERMINT_MODELS_PORT="$models_port"
 export PLOVERMINT_BUILD_JOBS="${PLOVERMINT_BUILD_JOBS:-3}"
 # A new user: a home of their own, no session bus, no keyring.
 export HOME="$work/home"
@@ -60,6 +62,13 @@ grep -q "run: floor server at" "$work/run.log" || fail "the server did not come 
 
 feed="$(curl -sf "http://127.0.0.1:$port/app/versions.json")" || fail "the server does not answer"
 echo "check-run: versions feed: $feed"
+for _ in $(seq 100); do
+    grep -q "run: model server at" "$work/run.log" && break
+    sleep 0.1
+done
+models="$(curl -sf "http://127.0.0.1:$models_port/api/v1/models?supported_parameters=tools")" ||
+    fail "the model server does not answer"
+echo "check-run: the model server lists $(grep -o '"id"' <<<"$models" | wc -l) tool-capable models"
 
 for _ in $(seq 60); do
     xwininfo -root -tree 2>/dev/null | grep -q '"PloverMint"' && break
@@ -84,5 +93,8 @@ run=""
 if curl -sf "http://127.0.0.1:$port/app/versions.json" >/dev/null; then
     fail "the server still runs after the program ended"
 fi
-echo "check-run: the server stopped with the program"
+if curl -sf "http://127.0.0.1:$models_port/api/v1/models" >/dev/null; then
+    fail "the model server still runs after the program ended"
+fi
+echo "check-run: both servers stopped with the program"
 echo "check-run: OK"
