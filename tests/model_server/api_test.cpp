@@ -20,8 +20,9 @@ TEST_F(ModelsApi, ModelsAreFilteredByEveryListedParameterAndNeedNoKey) {
         QString query;
         QStringList ids;
     } cases[] = {
-        {"", {"anthropic/claude-sonnet-4.5", "openai/gpt-5", "google/gemini-2.5-pro",
-              "local/plain-tools", "local/no-tools"}},
+        {"",
+         {"anthropic/claude-sonnet-4.5", "openai/gpt-5", "google/gemini-2.5-pro",
+          "local/plain-tools", "local/no-tools"}},
         {"?supported_parameters=tools",
          {"anthropic/claude-sonnet-4.5", "openai/gpt-5", "google/gemini-2.5-pro",
           "local/plain-tools"}},
@@ -48,7 +49,8 @@ TEST_F(ModelsApi, KeyCreditsAndCompletionsWantAKnownKey) {
         const HttpResult unknown = get(path, QStringLiteral("sk-or-local-nobody"));
         EXPECT_EQ(unknown.status, 401) << path;
         EXPECT_EQ(unknown.json().value("error").toObject().value("code").toInt(), 401);
-        EXPECT_FALSE(unknown.json().value("error").toObject().value("message").toString().isEmpty());
+        EXPECT_FALSE(
+            unknown.json().value("error").toObject().value("message").toString().isEmpty());
     }
     EXPECT_EQ(post("api/v1/chat/completions", {{"model", "openai/gpt-5"}}, std::nullopt).status,
               401);
@@ -87,8 +89,9 @@ TEST_F(ModelsApi, ACompletionsCostAddsToTheKeyAndTheDayRestartsAtMidnightUtc) {
     for (const char* field : {"usage", "usage_daily", "usage_weekly", "usage_monthly"}) {
         EXPECT_DOUBLE_EQ(key.value(QLatin1String(field)).toDouble(), cost) << field;
     }
-    EXPECT_DOUBLE_EQ(get("api/v1/credits").json().value("data").toObject().value("total_usage").toDouble(),
-                     cost);
+    EXPECT_DOUBLE_EQ(
+        get("api/v1/credits").json().value("data").toObject().value("total_usage").toDouble(),
+        cost);
 
     advance(60 * 1000);  // 00:00 UTC, Tuesday: a new day, the same week and month
     key = get("api/v1/key").json().value("data").toObject();
@@ -124,7 +127,8 @@ TEST_F(ModelsApi, SpentCreditsOrKeyLimitAnswer402AndTheRateLimit429BeforeAnyEven
     EXPECT_EQ(key.value("limit_remaining").toDouble(), 0.0);
     EXPECT_EQ(post("api/v1/chat/completions", hello()).status, 402);
     advance(60 * 1000);  // the limit's day restarts
-    EXPECT_GT(get("api/v1/key").json().value("data").toObject().value("limit_remaining").toDouble(), 0.0);
+    EXPECT_GT(get("api/v1/key").json().value("data").toObject().value("limit_remaining").toDouble(),
+              0.0);
     EXPECT_EQ(post("api/v1/chat/completions", hello()).status, 200);
 
     options = modelOptions();
@@ -146,8 +150,9 @@ class KeyExchange : public ModelServerTest {
   protected:
     const QString verifier = QStringLiteral("a-verifier-of-forty-three-characters-long-x");
 
-    QString authPath(const QString& challenge, const QString& method,
-                     const QString& callback = QStringLiteral("https://plovermint.app/auth/openrouter")) {
+    QString authPath(
+        const QString& challenge, const QString& method,
+        const QString& callback = QStringLiteral("https://plovermint.app/auth/openrouter")) {
         QUrlQuery query;
         if (!callback.isEmpty()) {
             query.addQueryItem("callback_url", callback);
@@ -167,10 +172,10 @@ class KeyExchange : public ModelServerTest {
     }
     HttpResult exchange(const QString& code, const QString& codeVerifier,
                         const QString& method = QStringLiteral("S256")) {
-        return post("api/v1/auth/keys",
-                    {{"code", code}, {"code_verifier", codeVerifier},
-                     {"code_challenge_method", method}},
-                    std::nullopt);
+        return post(
+            "api/v1/auth/keys",
+            {{"code", code}, {"code_verifier", codeVerifier}, {"code_challenge_method", method}},
+            std::nullopt);
     }
 };
 
@@ -187,7 +192,8 @@ TEST_F(KeyExchange, TheRightVerifierGivesAKeyOnceAndWithinTenMinutes) {
     const HttpResult first = exchange(code, verifier);
     ASSERT_EQ(first.status, 200);
     const QString key = first.json().value("key").toString();
-    EXPECT_TRUE(QRegularExpression("^sk-or-local-[A-Za-z0-9_-]{43}$").match(key).hasMatch()) << key.toStdString();
+    EXPECT_TRUE(QRegularExpression("^sk-or-local-[A-Za-z0-9_-]{43}$").match(key).hasMatch())
+        << key.toStdString();
     EXPECT_FALSE(first.json().value("user_id").toString().isEmpty());
     const HttpResult keyData = get("api/v1/key", key);
     EXPECT_EQ(keyData.status, 200);
@@ -214,7 +220,11 @@ TEST_F(KeyExchange, TheRightVerifierGivesAKeyOnceAndWithinTenMinutes) {
 
 TEST_F(KeyExchange, OtherBodiesAreBadRequests) {
     const QByteArray bodies[] = {
-        "", "not json", "[1]", R"({"code_verifier":"v"})", R"({"code":"c"})",
+        "",
+        "not json",
+        "[1]",
+        R"({"code_verifier":"v"})",
+        R"({"code":"c"})",
         R"({"code":1,"code_verifier":"v"})",
         R"({"code":"c","code_verifier":"v","code_challenge_method":"MD5"})",
     };
@@ -237,12 +247,14 @@ TEST_F(KeyExchange, DenyingABadMethodAndNoCallbackAnswerAsTheGatewayDoes) {
     // Without a callback the page shows the code, which exchanges like any other.
     reply = get(authPath(challengeOf(verifier), "S256", QString()), std::nullopt);
     ASSERT_EQ(reply.status, 200);
-    const auto shown = QRegularExpression("<code id=\"code\">([^<]+)</code>").match(QString::fromUtf8(reply.body));
+    const auto shown =
+        QRegularExpression("<code id=\"code\">([^<]+)</code>").match(QString::fromUtf8(reply.body));
     ASSERT_TRUE(shown.hasMatch());
     EXPECT_EQ(exchange(shown.captured(1), verifier).status, 200);
 
-    EXPECT_EQ(get(authPath(challengeOf(verifier), "S256", "javascript:alert(1)"), std::nullopt).status,
-              400);
+    EXPECT_EQ(
+        get(authPath(challengeOf(verifier), "S256", "javascript:alert(1)"), std::nullopt).status,
+        400);
 
     models::ModelOptions options = modelOptions();
     options.authorize = models::Authorize::deny;
@@ -268,7 +280,8 @@ TEST_F(KeyExchange, DenyingABadMethodAndNoCallbackAnswerAsTheGatewayDoes) {
     }
     QNetworkRequest request(at("auth"));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* answer = http.post(request, form);
     processEventsUntil([&] { return answer->isFinished(); });
     EXPECT_EQ(answer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 302);
@@ -287,7 +300,12 @@ TEST_F(ModelsApi, TheKeysPageShowsANewKeyOnceAndThePrivacyPageWhatIsKept) {
     made->deleteLater();
     const auto key = QRegularExpression("<code id=\"key\">(sk-or-local-[^<]+)</code>").match(page);
     ASSERT_TRUE(key.hasMatch());
-    EXPECT_EQ(get("api/v1/key", key.captured(1)).json().value("data").toObject().value("label").toString(),
+    EXPECT_EQ(get("api/v1/key", key.captured(1))
+                  .json()
+                  .value("data")
+                  .toObject()
+                  .value("label")
+                  .toString(),
               "My laptop");
     const QString list = QString::fromUtf8(get("settings/keys", std::nullopt).body);
     EXPECT_TRUE(list.contains("My laptop"));
@@ -296,6 +314,28 @@ TEST_F(ModelsApi, TheKeysPageShowsANewKeyOnceAndThePrivacyPageWhatIsKept) {
     const HttpResult privacy = get("privacy", std::nullopt);
     EXPECT_EQ(privacy.status, 200);
     EXPECT_TRUE(privacy.body.contains("keeps no messages"));
+}
+
+TEST_F(KeyExchange, TheLogNamesMethodPathAndStatusOnly) {
+    QByteArrayList log;
+    server->setLogSink([&](const QByteArray& line) { log.append(line); });
+    const HttpResult redirect = get(authPath(challengeOf(verifier), "S256"), std::nullopt);
+    const QString code = QUrlQuery(QUrl(QString::fromUtf8(redirect.headers.value("location"))))
+                             .queryItemValue("code");
+    const QString key = exchange(code, verifier).json().value("key").toString();
+    ASSERT_FALSE(key.isEmpty());
+    post("api/v1/chat/completions",
+         {{"model", "openai/gpt-5"},
+          {"messages", QJsonArray{QJsonObject{{"role", "user"}, {"content", "my secret plan"}}}}},
+         key);
+    EXPECT_EQ(log, (QByteArrayList{"GET /auth 302", "POST /api/v1/auth/keys 200",
+                                   "POST /api/v1/chat/completions 200"}));
+    for (const QByteArray& line : log) {
+        for (const QString& secret : {key, code, verifier, QStringLiteral("or.app"),
+                                      QStringLiteral("secret plan"), QStringLiteral("Bearer")}) {
+            EXPECT_FALSE(line.contains(secret.toUtf8())) << line.toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -91,7 +91,9 @@ class ModelServerTest : public ::testing::Test {
         return send("POST", path, QJsonDocument(body).toJson(QJsonDocument::Compact), key, waitMs);
     }
 
-    void advance(std::int64_t ms) { server->steppedClock()->advance(std::chrono::milliseconds(ms)); }
+    void advance(std::int64_t ms) {
+        server->steppedClock()->advance(std::chrono::milliseconds(ms));
+    }
 
     std::unique_ptr<models::ModelServer> server;
     QNetworkAccessManager http;

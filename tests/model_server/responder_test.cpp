@@ -20,10 +20,12 @@ using models::ReplyPlan;
 
 // The contracts and categories of the floor server's data, as list_contracts gives them.
 QJsonArray floorContracts() {
-    QFile file(QStringLiteral(PLOVERMINT_MODELS_DATA_DIR "/../../floor_server/data/contracts.json"));
+    QFile file(
+        QStringLiteral(PLOVERMINT_MODELS_DATA_DIR "/../../floor_server/data/contracts.json"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     QJsonArray out;
-    for (const QJsonValue& c : QJsonDocument::fromJson(file.readAll()).object().value("contracts").toArray()) {
+    for (const QJsonValue& c :
+         QJsonDocument::fromJson(file.readAll()).object().value("contracts").toArray()) {
         const QJsonObject contract = c.toObject();
         out.append(QJsonObject{{"symbol", contract.value("symbol")},
                                {"name", contract.value("name")},
@@ -59,7 +61,8 @@ QJsonObject checkResult(const QString& text) {
     }
     QJsonArray errors;
     for (const auto& e : check.errors) {
-        errors.append(QJsonObject{{"line", e.pos.line}, {"col", e.pos.column}, {"message", e.message}});
+        errors.append(
+            QJsonObject{{"line", e.pos.line}, {"col", e.pos.column}, {"message", e.message}});
     }
     return {{"ok", false}, {"errors", errors}};
 }
@@ -67,7 +70,7 @@ QJsonObject checkResult(const QString& text) {
 QJsonObject backtestResult(double heldBack, bool killed = false, bool simulated = false) {
     const QJsonObject period{{"returnPercent", heldBack}, {"holdReturnPercent", 0.4},
                              {"maxDrawdownPercent", 3.1}, {"trades", 12},
-                             {"turnover", 5000}, {"fees", 12.5}};
+                             {"turnover", 5000},          {"fees", 12.5}};
     QJsonObject out;
     if (simulated) {
         out.insert("simulated", QJsonObject{{"realHistoryDays", 3}});
@@ -103,8 +106,8 @@ using Runner = std::function<QJsonValue(const PlannedCall&, const Conversation&)
 
 // Runs a turn as the app does: each round's calls go to `run`, their results back as tool
 // messages, until the responder answers.
-Conversation converse(const QString& text, const Runner& run, const QStringList& offered = kAllTools,
-                      QJsonArray earlier = {}) {
+Conversation converse(const QString& text, const Runner& run,
+                      const QStringList& offered = kAllTools, QJsonArray earlier = {}) {
     static const std::vector<models::StrategyTemplate> templates =
         models::loadTemplates(QStringLiteral(PLOVERMINT_MODELS_DATA_DIR));
     QJsonArray messages{QJsonObject{{"role", "system"}, {"content", "You help a trader."}}};
@@ -129,8 +132,11 @@ Conversation converse(const QString& text, const Runner& run, const QStringList&
             calls.append(QJsonObject{
                 {"id", QStringLiteral("call_%1_%2").arg(round).arg(i)},
                 {"type", "function"},
-                {"function", QJsonObject{{"name", plan.calls[i].name},
-                                         {"arguments", QString::fromUtf8(QJsonDocument(plan.calls[i].arguments).toJson(QJsonDocument::Compact))}}}});
+                {"function",
+                 QJsonObject{
+                     {"name", plan.calls[i].name},
+                     {"arguments", QString::fromUtf8(QJsonDocument(plan.calls[i].arguments)
+                                                         .toJson(QJsonDocument::Compact))}}}});
         }
         messages.append(QJsonObject{{"role", "assistant"}, {"content", ""}, {"tool_calls", calls}});
         out.roundSizes.push_back(plan.calls.size());
@@ -142,12 +148,13 @@ Conversation converse(const QString& text, const Runner& run, const QStringList&
             }
             out.calls.push_back(call);
             const QJsonValue result = run(call, out);
-            const QByteArray content = result.isArray()
-                                           ? QJsonDocument(result.toArray()).toJson(QJsonDocument::Compact)
-                                           : QJsonDocument(result.toObject()).toJson(QJsonDocument::Compact);
-            messages.append(QJsonObject{{"role", "tool"},
-                                        {"tool_call_id", QStringLiteral("call_%1_%2").arg(round).arg(i)},
-                                        {"content", QString::fromUtf8(content)}});
+            const QByteArray content =
+                result.isArray() ? QJsonDocument(result.toArray()).toJson(QJsonDocument::Compact)
+                                 : QJsonDocument(result.toObject()).toJson(QJsonDocument::Compact);
+            messages.append(
+                QJsonObject{{"role", "tool"},
+                            {"tool_call_id", QStringLiteral("call_%1_%2").arg(round).arg(i)},
+                            {"content", QString::fromUtf8(content)}});
         }
     }
     ADD_FAILURE() << "the responder never answered";
@@ -207,12 +214,14 @@ TEST(Responder, AdaptedTextsCheckAndCarryWhatWasAsked) {
         QString ask;
         QStringList lines;  // each must be a line of the adapted text
     } cases[] = {
-        {"A bot called \"Metal mover\" on metals and Bitcoin, rebalance daily, use at most 5,000 ZLD",
+        {"A bot called \"Metal mover\" on metals and Bitcoin, rebalance daily, use at most 5,000 "
+         "ZLD",
          {"strategy \"Metal mover\"", "cap 5000", "universe metals, BTC",
           "rebalance daily at 00:00 UTC"}},
         {"Trade crypto long/short every 4 hours and risk at most 2% per trade",
          {"universe crypto", "rebalance every 4h", "size risk 2% per position"}},
-        {"Gold and Silver weekly, long only", {"universe GLD, SLV", "rebalance weekly on monday at 00:00 UTC"}},
+        {"Gold and Silver weekly, long only",
+         {"universe GLD, SLV", "rebalance weekly on monday at 00:00 UTC"}},
         {"Hourly on energy and the Linux kernel", {"universe energy, LNX", "rebalance hourly"}},
         {"Nothing in particular", {}},
     };
@@ -221,19 +230,23 @@ TEST(Responder, AdaptedTextsCheckAndCarryWhatWasAsked) {
             const QString adapted = models::adaptTemplate(t.text, c.ask, contracts);
             const QStringList lines = adapted.split(u'\n');
             for (const QString& line : c.lines) {
-                EXPECT_TRUE(lines.contains(line)) << c.ask.toStdString() << " / " << line.toStdString()
-                                                  << "\n" << adapted.toStdString();
+                EXPECT_TRUE(lines.contains(line))
+                    << c.ask.toStdString() << " / " << line.toStdString() << "\n"
+                    << adapted.toStdString();
             }
             EXPECT_TRUE(checkResult(adapted).value("ok").toBool())
-                << c.ask.toStdString() << "\n" << adapted.toStdString()
+                << c.ask.toStdString() << "\n"
+                << adapted.toStdString()
                 << QJsonDocument(checkResult(adapted)).toJson().toStdString();
         }
         if (c.lines.isEmpty()) {
-            EXPECT_EQ(models::adaptTemplate(templates[0].text, c.ask, contracts), templates[0].text);
+            EXPECT_EQ(models::adaptTemplate(templates[0].text, c.ask, contracts),
+                      templates[0].text);
         }
     }
     // A long/short ask shorts as many as it buys.
-    const QString shorted = models::adaptTemplate(templates[1].text, "long/short please", contracts);
+    const QString shorted =
+        models::adaptTemplate(templates[1].text, "long/short please", contracts);
     EXPECT_TRUE(shorted.contains("pick top 3, short bottom 3")) << shorted.toStdString();
 }
 
@@ -252,15 +265,26 @@ TEST(Responder, WithoutToolsItSumsUpTheTurnsBacktests) {
             const QString text = templates[i].text;
             const QString id = QStringLiteral("call_%1").arg(i);
             messages.append(QJsonObject{
-                {"role", "assistant"}, {"content", ""},
-                {"tool_calls", QJsonArray{QJsonObject{
-                                   {"id", id}, {"type", "function"},
-                                   {"function", QJsonObject{{"name", "backtest"},
-                                                            {"arguments", QString::fromUtf8(QJsonDocument(QJsonObject{{"text", text}}).toJson(QJsonDocument::Compact))}}}}}}});
-            messages.append(QJsonObject{{"role", "tool"}, {"tool_call_id", id},
-                                        {"content", QString::fromUtf8(QJsonDocument(backtestResult(runs[i].first, runs[i].second)).toJson(QJsonDocument::Compact))}});
+                {"role", "assistant"},
+                {"content", ""},
+                {"tool_calls",
+                 QJsonArray{QJsonObject{
+                     {"id", id},
+                     {"type", "function"},
+                     {"function",
+                      QJsonObject{{"name", "backtest"},
+                                  {"arguments",
+                                   QString::fromUtf8(QJsonDocument(QJsonObject{{"text", text}})
+                                                         .toJson(QJsonDocument::Compact))}}}}}}});
+            messages.append(QJsonObject{
+                {"role", "tool"},
+                {"tool_call_id", id},
+                {"content",
+                 QString::fromUtf8(QJsonDocument(backtestResult(runs[i].first, runs[i].second))
+                                       .toJson(QJsonDocument::Compact))}});
         }
-        return models::planReply(QJsonObject{{"model", "openai/gpt-5"}, {"messages", messages},
+        return models::planReply(QJsonObject{{"model", "openai/gpt-5"},
+                                             {"messages", messages},
                                              {"tools", toolDefinitions(kAllTools)},
                                              {"tool_choice", "none"}},
                                  templates);
@@ -269,7 +293,8 @@ TEST(Responder, WithoutToolsItSumsUpTheTurnsBacktests) {
     EXPECT_TRUE(best.calls.empty());
     EXPECT_TRUE(best.content.contains("held back -1.00%, 12 trades"));
     EXPECT_TRUE(best.content.contains("stopped by the kill switch"));
-    EXPECT_EQ(blockOf(best.content) + u'\n', templates[1].text) << "the best without the kill switch";
+    EXPECT_EQ(blockOf(best.content) + u'\n', templates[1].text)
+        << "the best without the kill switch";
     ReplyPlan none = turnWith({{-1.0, false}, {0.0, false}, {3.0, true}});
     EXPECT_TRUE(blockOf(none.content).isEmpty());
     EXPECT_TRUE(none.content.endsWith(u'?'));
@@ -297,8 +322,8 @@ TEST(Responder, AReviewReadsTheReportExplainsTheWorstTradeAndQuotesTheTotals) {
             return QJsonObject{{"tradeId", 42}, {"symbol", "GLD"}, {"candidates", QJsonArray{}}};
         };
         const Conversation conversation = converse(c.ask, run);
-        const QStringList expected = c.worst ? QStringList{"bot_report", "explain_trade"}
-                                             : QStringList{"bot_report"};
+        const QStringList expected =
+            c.worst ? QStringList{"bot_report", "explain_trade"} : QStringList{"bot_report"};
         EXPECT_EQ(namesOf(conversation), expected) << c.ask.toStdString();
         EXPECT_EQ(conversation.calls[0].arguments.value("period").toString(), c.period);
         if (c.worst) {
@@ -315,9 +340,9 @@ TEST(Responder, AReviewReadsTheReportExplainsTheWorstTradeAndQuotesTheTotals) {
 }
 
 TEST(Responder, AStrategyRequestListsChecksBacktestsAndProposesWhatItBacktested) {
-    const Conversation c = converse(
-        "I'd like a trend bot on crypto, daily, use at most 2000, risk at most 1.5%",
-        floorWith({3.25}, false, true));
+    const Conversation c =
+        converse("I'd like a trend bot on crypto, daily, use at most 2000, risk at most 1.5%",
+                 floorWith({3.25}, false, true));
     EXPECT_EQ(namesOf(c), (QStringList{"list_contracts", "check_strategy", "backtest"}));
     const QString checked = c.checkedTexts.at(0);
     EXPECT_TRUE(checked.contains("strategy \"Slow momentum\"")) << "picked by its keywords";
@@ -368,8 +393,10 @@ TEST(Responder, ChecksFailingTwiceOrFailedToolsEndInAReplyWithoutABlock) {
             return floorContracts();
         }
         ++checks;
-        return QJsonObject{{"ok", false},
-                           {"errors", QJsonArray{QJsonObject{{"line", 3}, {"col", 1}, {"message", "unknown statement 'x'"}}}}};
+        return QJsonObject{
+            {"ok", false},
+            {"errors", QJsonArray{QJsonObject{
+                           {"line", 3}, {"col", 1}, {"message", "unknown statement 'x'"}}}}};
     };
     Conversation c = converse("A basket bot on crypto", failing);
     EXPECT_EQ(checks, 2);
@@ -415,10 +442,12 @@ TEST(Responder, ItReadsOnlyTheTurnSinceTheLastUserMessage) {
     const Conversation c = converse("Now a momentum bot", floorWith({1.0}), kAllTools, earlier);
     EXPECT_EQ(namesOf(c).first(), "list_contracts");
     // A bracketed note is no request: "review" inside it does not count.
-    const Conversation noted = converse("[The trader wants a review]\nA momentum bot", floorWith({1.0}));
+    const Conversation noted =
+        converse("[The trader wants a review]\nA momentum bot", floorWith({1.0}));
     EXPECT_EQ(namesOf(noted).first(), "list_contracts");
     // Only offered tools: without backtest it cannot draft, so it asks.
-    const Conversation partial = converse("A momentum bot", floorWith({1.0}), {"list_contracts", "check_strategy"});
+    const Conversation partial =
+        converse("A momentum bot", floorWith({1.0}), {"list_contracts", "check_strategy"});
     EXPECT_TRUE(partial.calls.empty());
 }
 

@@ -4,10 +4,11 @@ namespace pm::test {
 namespace {
 
 QJsonObject request(const QString& text, QJsonArray tools = {}) {
-    QJsonObject body{{"model", "openai/gpt-5"},
-                     {"messages", QJsonArray{QJsonObject{{"role", "system"}, {"content", "Be brief."}},
-                                             QJsonObject{{"role", "user"}, {"content", text}}}},
-                     {"stream", true}};
+    QJsonObject body{
+        {"model", "openai/gpt-5"},
+        {"messages", QJsonArray{QJsonObject{{"role", "system"}, {"content", "Be brief."}},
+                                QJsonObject{{"role", "user"}, {"content", text}}}},
+        {"stream", true}};
     if (!tools.isEmpty()) {
         body.insert("tools", tools);
     }
@@ -17,9 +18,10 @@ QJsonObject request(const QString& text, QJsonArray tools = {}) {
 QJsonArray tools(std::initializer_list<const char*> names) {
     QJsonArray out;
     for (const char* name : names) {
-        out.append(QJsonObject{{"type", "function"},
-                               {"function", QJsonObject{{"name", name},
-                                                        {"parameters", QJsonObject{{"type", "object"}}}}}});
+        out.append(QJsonObject{
+            {"type", "function"},
+            {"function",
+             QJsonObject{{"name", name}, {"parameters", QJsonObject{{"type", "object"}}}}}});
     }
     return out;
 }
@@ -83,7 +85,8 @@ Streamed readStream(const QList<QByteArray>& payloads) {
                 EXPECT_FALSE(call.contains("id")) << "the id comes in the first piece only";
             }
             out.callNames[index] += call.value("function").toObject().value("name").toString();
-            out.callArguments[index] += call.value("function").toObject().value("arguments").toString();
+            out.callArguments[index] +=
+                call.value("function").toObject().value("arguments").toString();
         }
         if (choice.value("finish_reason").isString()) {
             out.finishes.append(choice.value("finish_reason").toString());
@@ -116,7 +119,8 @@ TEST_F(CompletionStream, PiecesJoinToTheReplyWithOneFinishAUsageChunkAndDoneLast
     EXPECT_EQ(streamed.usage.value("prompt_tokens").toInt(), 4);
     EXPECT_EQ(streamed.usage.value("completion_tokens").toInt(), (streamed.content.size() + 3) / 4);
     EXPECT_EQ(streamed.usage.value("total_tokens").toInt(),
-              streamed.usage.value("prompt_tokens").toInt() + streamed.usage.value("completion_tokens").toInt());
+              streamed.usage.value("prompt_tokens").toInt() +
+                  streamed.usage.value("completion_tokens").toInt());
     EXPECT_DOUBLE_EQ(streamed.usage.value("cost").toDouble(),
                      4 * 0.00000125 + streamed.usage.value("completion_tokens").toInt() * 0.00001);
 }
@@ -125,9 +129,9 @@ TEST_F(CompletionStream, AToolRoundStreamsEachCallAsAFirstPieceThenItsArguments)
     models::ModelOptions options = modelOptions();
     options.chunkChars = 3;
     start(options);
-    const HttpResult reply = post("api/v1/chat/completions",
-                                  request("Review what my bot did this week",
-                                          tools({"bot_report", "explain_trade"})));
+    const HttpResult reply =
+        post("api/v1/chat/completions",
+             request("Review what my bot did this week", tools({"bot_report", "explain_trade"})));
     const Streamed streamed = readStream(ssePayloads(reply.body));
     EXPECT_EQ(streamed.callNames, QStringList{"bot_report"});
     EXPECT_EQ(streamed.callArguments, QStringList{R"({"period":"week"})"});
@@ -138,7 +142,8 @@ TEST_F(CompletionStream, AToolRoundStreamsEachCallAsAFirstPieceThenItsArguments)
 }
 
 TEST_F(CompletionStream, OneByteWritesAndEveryLineEndingCarryTheSamePayloads) {
-    const QList<QByteArray> plain = ssePayloads(post("api/v1/chat/completions", request("Hello")).body);
+    const QList<QByteArray> plain =
+        ssePayloads(post("api/v1/chat/completions", request("Hello")).body);
     for (const models::LineEnding ending :
          {models::LineEnding::crlf, models::LineEnding::cr, models::LineEnding::lf}) {
         models::ModelOptions options = modelOptions();
@@ -159,7 +164,8 @@ TEST_F(CompletionStream, OneByteWritesAndEveryLineEndingCarryTheSamePayloads) {
 }
 
 TEST_F(CompletionStream, EachFaultDoesWhatItSays) {
-    const Streamed whole = readStream(ssePayloads(post("api/v1/chat/completions", request("Hello")).body));
+    const Streamed whole =
+        readStream(ssePayloads(post("api/v1/chat/completions", request("Hello")).body));
     const int events = 3;
 
     {  // cut: half of the event after n, then the socket closes
@@ -236,7 +242,8 @@ TEST_F(CompletionStream, TheControlEndpointArmsAFaultForTheNextCompletionOnly) {
     EXPECT_TRUE(get("control/state", std::nullopt).json().value("faultArmed").toBool());
     EXPECT_EQ(post("api/v1/chat/completions", request("Hello")).status, 502);
     EXPECT_EQ(post("api/v1/chat/completions", request("Hello")).status, 200);
-    ASSERT_EQ(send("POST", "control/fault?kind=error&after=1&code=429", {}, std::nullopt).status, 200);
+    ASSERT_EQ(send("POST", "control/fault?kind=error&after=1&code=429", {}, std::nullopt).status,
+              200);
     const Streamed streamed =
         readStream(ssePayloads(post("api/v1/chat/completions", request("Hello")).body));
     EXPECT_EQ(streamed.error.value("code").toInt(), 429);
@@ -249,9 +256,12 @@ TEST_F(CompletionStream, TheControlEndpointArmsAFaultForTheNextCompletionOnly) {
 
 TEST_F(CompletionStream, BadRequestsAre400s) {
     const QJsonObject user{{"role", "user"}, {"content", "Hi"}};
-    const QJsonObject call{{"id", "call_1"}, {"type", "function"},
-                           {"function", QJsonObject{{"name", "list_contracts"}, {"arguments", "{}"}}}};
-    const QJsonObject assistant{{"role", "assistant"}, {"content", ""}, {"tool_calls", QJsonArray{call}}};
+    const QJsonObject call{
+        {"id", "call_1"},
+        {"type", "function"},
+        {"function", QJsonObject{{"name", "list_contracts"}, {"arguments", "{}"}}}};
+    const QJsonObject assistant{
+        {"role", "assistant"}, {"content", ""}, {"tool_calls", QJsonArray{call}}};
     const auto answer = [](const char* id) {
         return QJsonObject{{"role", "tool"}, {"tool_call_id", id}, {"content", "[]"}};
     };
@@ -282,7 +292,8 @@ TEST_F(CompletionStream, BadRequestsAre400s) {
          body("openai/gpt-5", QJsonArray{user, assistant, user, answer("call_1")}), 400},
         {"tool_choice on a model without it", toolChoice, 400},
         {"tools on a model without them", noTools, 400},
-        {"every call answered", body("openai/gpt-5", QJsonArray{user, assistant, answer("call_1")}), 200},
+        {"every call answered", body("openai/gpt-5", QJsonArray{user, assistant, answer("call_1")}),
+         200},
         {"tools without tool_choice", toolsOnly, 200},
     };
     for (const auto& c : cases) {

@@ -32,8 +32,9 @@ std::optional<QString> checkToolRounds(const QJsonArray& messages) {
         if (role == u"tool") {
             const QString id = message.value("tool_call_id").toString();
             if (!open.remove(id)) {
-                return QStringLiteral("messages[%1]: tool_call_id \"%2\" answers no call of the "
-                                      "assistant message before it.")
+                return QStringLiteral(
+                           "messages[%1]: tool_call_id \"%2\" answers no call of the "
+                           "assistant message before it.")
                     .arg(i)
                     .arg(id.left(64));
             }
@@ -51,7 +52,8 @@ std::optional<QString> checkToolRounds(const QJsonArray& messages) {
         }
     }
     if (!open.isEmpty()) {
-        return QStringLiteral("The tool call \"%1\" has no answer.").arg(open.values().first().left(64));
+        return QStringLiteral("The tool call \"%1\" has no answer.")
+            .arg(open.values().first().left(64));
     }
     return std::nullopt;
 }

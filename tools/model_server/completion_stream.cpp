@@ -24,8 +24,9 @@ QJsonObject chunk(const StreamShape& shape, const QJsonArray& choices) {
 }
 
 QByteArray deltaChunk(const StreamShape& shape, const QJsonObject& delta) {
-    return compact(chunk(shape, QJsonArray{QJsonObject{
-                                    {"index", 0}, {"delta", delta}, {"finish_reason", QJsonValue::Null}}}));
+    return compact(
+        chunk(shape, QJsonArray{QJsonObject{
+                         {"index", 0}, {"delta", delta}, {"finish_reason", QJsonValue::Null}}}));
 }
 
 QStringList pieces(const QString& text, int size) {
@@ -67,29 +68,31 @@ std::vector<QByteArray> completionPayloads(const ReplyPlan& plan, const StreamSh
             shape, withRole(QJsonObject{
                        {"content", QJsonValue::Null},
                        {"tool_calls",
-                        QJsonArray{QJsonObject{
-                            {"index", index},
-                            {"id", shape.callIdPrefix + QString::number(index)},
-                            {"type", "function"},
-                            {"function", QJsonObject{{"name", call.name}, {"arguments", ""}}}}}}})));
+                        QJsonArray{QJsonObject{{"index", index},
+                                               {"id", shape.callIdPrefix + QString::number(index)},
+                                               {"type", "function"},
+                                               {"function", QJsonObject{{"name", call.name},
+                                                                        {"arguments", ""}}}}}}})));
         for (const QString& piece :
              pieces(QString::fromUtf8(compact(call.arguments)), shape.chunkChars)) {
             out.push_back(deltaChunk(
-                shape, QJsonObject{{"tool_calls",
-                                    QJsonArray{QJsonObject{
-                                        {"index", index},
-                                        {"function", QJsonObject{{"arguments", piece}}}}}}}));
+                shape, QJsonObject{
+                           {"tool_calls", QJsonArray{QJsonObject{
+                                              {"index", index},
+                                              {"function", QJsonObject{{"arguments", piece}}}}}}}));
         }
     }
     out.push_back(compact(chunk(
-        shape, QJsonArray{QJsonObject{{"index", 0},
-                                      {"delta", QJsonObject{}},
-                                      {"finish_reason", plan.calls.empty() ? "stop" : "tool_calls"}}})));
+        shape,
+        QJsonArray{QJsonObject{{"index", 0},
+                               {"delta", QJsonObject{}},
+                               {"finish_reason", plan.calls.empty() ? "stop" : "tool_calls"}}})));
     QJsonObject usageChunk = chunk(shape, QJsonArray{});
-    usageChunk.insert("usage", QJsonObject{{"prompt_tokens", usage.promptTokens},
-                                           {"completion_tokens", usage.completionTokens},
-                                           {"total_tokens", usage.promptTokens + usage.completionTokens},
-                                           {"cost", usage.cost}});
+    usageChunk.insert("usage",
+                      QJsonObject{{"prompt_tokens", usage.promptTokens},
+                                  {"completion_tokens", usage.completionTokens},
+                                  {"total_tokens", usage.promptTokens + usage.completionTokens},
+                                  {"cost", usage.cost}});
     out.push_back(compact(usageChunk));
     out.push_back(QByteArrayLiteral("[DONE]"));
     return out;
@@ -97,9 +100,9 @@ std::vector<QByteArray> completionPayloads(const ReplyPlan& plan, const StreamSh
 
 QByteArray errorPayload(const StreamShape& shape, int code) {
     QJsonObject object = chunk(
-        shape, QJsonArray{QJsonObject{{"index", 0},
-                                      {"delta", QJsonObject{{"content", ""}}},
-                                      {"finish_reason", "error"}}});
+        shape,
+        QJsonArray{QJsonObject{
+            {"index", 0}, {"delta", QJsonObject{{"content", ""}}}, {"finish_reason", "error"}}});
     object.insert("error", QJsonObject{{"code", code},
                                        {"message", QStringLiteral("The model's provider failed "
                                                                   "mid-reply (%1).")
@@ -116,7 +119,9 @@ CompletionStream::CompletionStream(Connection& connection, std::vector<QByteArra
       payloads_(std::move(payloads)),
       errorPayload_(std::move(errorPayload)),
       faults_(faults),
-      eol_(ending == LineEnding::crlf ? "\r\n" : ending == LineEnding::cr ? "\r" : "\n"),
+      eol_(ending == LineEnding::crlf ? "\r\n"
+           : ending == LineEnding::cr ? "\r"
+                                      : "\n"),
       intervalMs_(intervalMs),
       clock_(clock) {
     if (faults_.noDone && !payloads_.empty() && payloads_.back() == "[DONE]") {

@@ -22,7 +22,9 @@ struct CompletionUsage {
 };
 
 // Tokens of a text: its characters divided by 4, rounded up.
-inline int tokensOf(qsizetype characters) { return static_cast<int>((characters + 3) / 4); }
+inline int tokensOf(qsizetype characters) {
+    return static_cast<int>((characters + 3) / 4);
+}
 // The characters a plan's reply makes: its text, and each call's name and arguments.
 qsizetype completionCharacters(const ReplyPlan& plan);
 

@@ -40,8 +40,7 @@ RequestReader::State RequestReader::feed(const QByteArray& bytes) {
     if (!headDone_) {
         const qsizetype end = buffer_.indexOf("\r\n\r\n");
         if (end < 0) {
-            return buffer_.size() > kMaxHeadBytes ? fail(431, "Request headers too large")
-                                                  : state_;
+            return buffer_.size() > kMaxHeadBytes ? fail(431, "Request headers too large") : state_;
         }
         if (end > kMaxHeadBytes) {
             return fail(431, "Request headers too large");
@@ -71,8 +70,8 @@ RequestReader::State RequestReader::parseHead(const QByteArray& head) {
     request_.method = requestLine[0];
     request_.target = requestLine[1];
     const qsizetype question = request_.target.indexOf('?');
-    request_.path = QByteArray::fromPercentEncoding(
-        question < 0 ? request_.target : request_.target.left(question));
+    request_.path = QByteArray::fromPercentEncoding(question < 0 ? request_.target
+                                                                 : request_.target.left(question));
     if (question >= 0) {
         request_.query = QUrlQuery(QString::fromUtf8(request_.target.mid(question + 1)));
     }
@@ -82,7 +81,8 @@ RequestReader::State RequestReader::parseHead(const QByteArray& head) {
         if (colon <= 0) {
             return fail(400, "Malformed header line");
         }
-        request_.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+        request_.headers.insert(line.left(colon).trimmed().toLower(),
+                                line.mid(colon + 1).trimmed());
     }
     if (request_.header("transfer-encoding")) {
         return fail(411, "Send the body with a Content-Length");
@@ -102,30 +102,48 @@ RequestReader::State RequestReader::parseHead(const QByteArray& head) {
 
 QByteArray reasonPhrase(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 402: return "Payment Required";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 409: return "Conflict";
-    case 411: return "Length Required";
-    case 413: return "Payload Too Large";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+        case 200:
+            return "OK";
+        case 302:
+            return "Found";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 402:
+            return "Payment Required";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 409:
+            return "Conflict";
+        case 411:
+            return "Length Required";
+        case 413:
+            return "Payload Too Large";
+        case 429:
+            return "Too Many Requests";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 500:
+            return "Internal Server Error";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Status";
     }
 }
 
 QByteArray replyHead(int status, const QByteArray& contentType,
                      std::optional<qsizetype> contentLength,
                      const QList<QPair<QByteArray, QByteArray>>& headers) {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+    QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
     head += "Content-Type: " + contentType + "\r\n";
     if (contentLength) {
         head += "Content-Length: " + QByteArray::number(*contentLength) + "\r\n";
@@ -141,7 +159,8 @@ QByteArray replyHead(int status, const QByteArray& contentType,
 }
 
 QByteArray encodeReply(const HttpReply& reply) {
-    return replyHead(reply.status, reply.contentType, reply.body.size(), reply.headers) + reply.body;
+    return replyHead(reply.status, reply.contentType, reply.body.size(), reply.headers) +
+           reply.body;
 }
 
 QByteArray encodeChunk(const QByteArray& data) {

@@ -65,11 +65,14 @@ struct HttpReply {
 QByteArray reasonPhrase(int status);
 // Status line and headers of a reply that closes the connection after it; chunked when
 // `contentLength` is none.
-QByteArray replyHead(int status, const QByteArray& contentType, std::optional<qsizetype> contentLength,
+QByteArray replyHead(int status, const QByteArray& contentType,
+                     std::optional<qsizetype> contentLength,
                      const QList<QPair<QByteArray, QByteArray>>& headers = {});
 QByteArray encodeReply(const HttpReply& reply);
 // One chunk of a chunked body, and the final empty one.
 QByteArray encodeChunk(const QByteArray& data);
-inline QByteArray lastChunk() { return QByteArrayLiteral("0\r\n\r\n"); }
+inline QByteArray lastChunk() {
+    return QByteArrayLiteral("0\r\n\r\n");
+}
 
 }  // namespace pm::models

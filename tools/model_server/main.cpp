@@ -1,25 +1,11 @@
 // plovermint-models: the local model server (see README.md).
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
-#include <sys/socket.h>
-#include <unistd.h>
-#include <csignal>
 #include <cstdio>
 
 #include "model_server/model_options.h"
 #include "model_server/model_server.h"
-
-namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
-}
-
-}  // namespace
+#include "tool_support/stop_signals.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -35,17 +21,6 @@ int main(int argc, char** argv) {
     }
     std::printf("plovermint-models listening on %s\n", qPrintable(server->url().toString()));
     std::fflush(stdout);
-
-    // SIGINT and SIGTERM end the event loop through a pipe.
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
-        std::signal(SIGINT, onSignal);
-        std::signal(SIGTERM, onSignal);
-    }
-    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
-        char byte = 0;
-        [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
-        QCoreApplication::quit();
-    });
+    const auto stop = pm::tools::onStopSignal([] { QCoreApplication::quit(); });
     return QCoreApplication::exec();
 }

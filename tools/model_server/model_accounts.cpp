@@ -43,7 +43,8 @@ QString randomToken(int bytes) {
 ModelAccounts::ModelAccounts(const ModelOptions& options, core::Clock& clock)
     : options_(options), clock_(clock), credits_(options.credits) {
     for (const QString& key : options.keys) {
-        keys_.push_back(KeyRecord{.key = key, .label = QStringLiteral("Given at start"),
+        keys_.push_back(KeyRecord{.key = key,
+                                  .label = QStringLiteral("Given at start"),
                                   .createdMs = clock_.nowMilliseconds()});
     }
 }
@@ -70,11 +71,13 @@ QString ModelAccounts::issueCode(const QString& challenge, const QString& method
                                  const QString& label) {
     // Spent and expired codes go, so the list stays short.
     const std::int64_t now = clock_.nowMilliseconds();
-    std::erase_if(codes_, [&](const AuthCode& c) {
-        return c.used || now - c.createdMs > kCodeLifetimeMs;
-    });
-    AuthCode code{.code = randomToken(24), .challenge = challenge, .method = method,
-                  .label = label, .createdMs = now};
+    std::erase_if(codes_,
+                  [&](const AuthCode& c) { return c.used || now - c.createdMs > kCodeLifetimeMs; });
+    AuthCode code{.code = randomToken(24),
+                  .challenge = challenge,
+                  .method = method,
+                  .label = label,
+                  .createdMs = now};
     codes_.push_back(code);
     return code.code;
 }

@@ -67,10 +67,11 @@ std::optional<QJsonObject> ModelCatalog::find(const QString& id) const {
 std::vector<StrategyTemplate> loadTemplates(const QString& dataDir) {
     const QDir folder(QDir(dataDir).filePath(QStringLiteral("templates")));
     std::vector<StrategyTemplate> out;
-    for (const QString& name : folder.entryList({QStringLiteral("*.strategy")}, QDir::Files,
-                                                QDir::Name)) {
+    for (const QString& name :
+         folder.entryList({QStringLiteral("*.strategy")}, QDir::Files, QDir::Name)) {
         StrategyTemplate entry{.fileName = name};
-        for (const QString& line : QString::fromUtf8(readFile(folder.filePath(name))).split(u'\n')) {
+        for (const QString& line :
+             QString::fromUtf8(readFile(folder.filePath(name))).split(u'\n')) {
             if (line.startsWith(u"# keywords:")) {
                 for (const QString& word : line.mid(11).split(u',', Qt::SkipEmptyParts)) {
                     entry.keywords.append(word.trimmed().toLower());

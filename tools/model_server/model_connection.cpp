@@ -49,15 +49,17 @@ void Connection::send(const QByteArray& bytes) {
     pump();
 }
 
-void Connection::sendReply(const HttpReply& reply) { send(encodeReply(reply)); }
+void Connection::sendReply(const HttpReply& reply) {
+    send(encodeReply(reply));
+}
 
 void Connection::pump() {
     if (!isOpen()) {
         return;
     }
     if (!pending_.isEmpty() && socket_->bytesToWrite() == 0) {
-        const qsizetype size = writeBytes_ > 0 ? std::min<qsizetype>(writeBytes_, pending_.size())
-                                               : pending_.size();
+        const qsizetype size =
+            writeBytes_ > 0 ? std::min<qsizetype>(writeBytes_, pending_.size()) : pending_.size();
         socket_->write(pending_.left(size));
         pending_.remove(0, size);
         socket_->flush();

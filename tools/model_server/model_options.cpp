@@ -2,43 +2,23 @@
 
 #include <QCommandLineParser>
 
-#include <cstdio>
-#include <cstdlib>
+#include "tool_support/command_line.h"
 
 namespace pm::models {
 
+using tools::failOption;
+using tools::integerOption;
+using tools::valueOption;
+
 namespace {
-
-[[noreturn]] void fail(const QString& message) {
-    std::fprintf(stderr, "plovermint-models: %s\n", qPrintable(message));
-    std::exit(2);
-}
-
-std::int64_t integerOf(const QCommandLineParser& parser, const QString& name, std::int64_t min,
-                       std::int64_t max) {
-    bool ok = false;
-    const qlonglong value = parser.value(name).toLongLong(&ok);
-    if (!ok || value < min || value > max) {
-        fail(QStringLiteral("--%1 takes a whole number from %2 to %3, not \"%4\"")
-                 .arg(name)
-                 .arg(min)
-                 .arg(max)
-                 .arg(parser.value(name)));
-    }
-    return value;
-}
 
 double amountOf(const QCommandLineParser& parser, const QString& name) {
     bool ok = false;
     const double value = parser.value(name).toDouble(&ok);
     if (!ok || !(value >= 0.0) || value > 1e9) {
-        fail(QStringLiteral("--%1 takes an amount of dollars, 0 or more").arg(name));
+        failOption(QStringLiteral("--%1 takes an amount of dollars, 0 or more").arg(name));
     }
     return value;
-}
-
-QCommandLineOption valueOption(const QString& name, const QString& help, const QString& fallback) {
-    return QCommandLineOption(name, help, QStringLiteral("value"), fallback);
 }
 
 }  // namespace
@@ -59,8 +39,7 @@ ModelOptions parseModelOptions(const QStringList& arguments) {
                            "Time stands still until POST /control/advance?ms=N moves it."),
         valueOption("start-time-ms", "Start of the stepped clock (ms since the epoch).", "0"),
         valueOption("credits", "The account's credit in US dollars.", number(defaults.credits)),
-        valueOption("key-limit", "Spending limit of every key in US dollars (none: no limit).",
-                    ""),
+        valueOption("key-limit", "Spending limit of every key in US dollars (none: no limit).", ""),
         valueOption("key-limit-reset", "Period of the key limit: daily, weekly or monthly.", ""),
         valueOption("rate-limit", "Completions a minute per key; 0: no limit.",
                     number(defaults.rateLimit)),
@@ -73,11 +52,9 @@ ModelOptions parseModelOptions(const QStringList& arguments) {
                     number(defaults.chunkIntervalMs)),
         valueOption("write-bytes", "Write replies in pieces of this many bytes; 0: whole.", "0"),
         valueOption("line-ending", "Line ending of the event stream: lf, crlf or cr.", "lf"),
-        valueOption("fault-cut-after", "Send half the next event after n events, then close.",
-                    "0"),
+        valueOption("fault-cut-after", "Send half the next event after n events, then close.", "0"),
         valueOption("fault-stall-after", "Send nothing more after n events; stay open.", "0"),
-        valueOption("fault-bad-json-after", "Damage the payload of the event after n events.",
-                    "0"),
+        valueOption("fault-bad-json-after", "Damage the payload of the event after n events.", "0"),
         valueOption("fault-error-after", "End with an error chunk after n events.", "0"),
         valueOption("fault-error-code", "The error chunk's code.",
                     number(defaults.faults.errorCode)),
@@ -87,10 +64,10 @@ ModelOptions parseModelOptions(const QStringList& arguments) {
     parser.process(arguments);
 
     ModelOptions options;
-    options.port = static_cast<std::uint16_t>(integerOf(parser, "port", 0, 65535));
+    options.port = static_cast<std::uint16_t>(integerOption(parser, "port", 0, 65535));
     options.dataDir = parser.value("data-dir");
     options.steppedClock = parser.isSet("stepped-clock");
-    options.startTimeMs = integerOf(parser, "start-time-ms", 0, 253402300799000LL);
+    options.startTimeMs = integerOption(parser, "start-time-ms", 0, 253402300799000LL);
     options.credits = amountOf(parser, "credits");
     if (!parser.value("key-limit").isEmpty()) {
         options.keyLimit = amountOf(parser, "key-limit");
@@ -98,11 +75,11 @@ ModelOptions parseModelOptions(const QStringList& arguments) {
     const QString reset = parser.value("key-limit-reset");
     if (!reset.isEmpty()) {
         if (reset != u"daily" && reset != u"weekly" && reset != u"monthly") {
-            fail(QStringLiteral("--key-limit-reset takes daily, weekly or monthly"));
+            failOption(QStringLiteral("--key-limit-reset takes daily, weekly or monthly"));
         }
         options.keyLimitReset = reset;
     }
-    options.rateLimit = static_cast<int>(integerOf(parser, "rate-limit", 0, 1000000));
+    options.rateLimit = static_cast<int>(integerOption(parser, "rate-limit", 0, 1000000));
     const QString authorize = parser.value("authorize");
     if (authorize == u"ask") {
         options.authorize = Authorize::ask;
@@ -111,12 +88,13 @@ ModelOptions parseModelOptions(const QStringList& arguments) {
     } else if (authorize == u"deny") {
         options.authorize = Authorize::deny;
     } else {
-        fail(QStringLiteral("--authorize takes ask, allow or deny"));
+        failOption(QStringLiteral("--authorize takes ask, allow or deny"));
     }
     options.keys = parser.values("key");
-    options.chunkChars = static_cast<int>(integerOf(parser, "chunk-chars", 1, 1 << 20));
-    options.chunkIntervalMs = static_cast<int>(integerOf(parser, "chunk-interval-ms", 0, 60000));
-    options.writeBytes = static_cast<int>(integerOf(parser, "write-bytes", 0, 1 << 20));
+    options.chunkChars = static_cast<int>(integerOption(parser, "chunk-chars", 1, 1 << 20));
+    options.chunkIntervalMs =
+        static_cast<int>(integerOption(parser, "chunk-interval-ms", 0, 60000));
+    options.writeBytes = static_cast<int>(integerOption(parser, "write-bytes", 0, 1 << 20));
     const QString ending = parser.value("line-ending");
     if (ending == u"lf") {
         options.lineEnding = LineEnding::lf;
@@ -125,19 +103,22 @@ ModelOptions parseModelOptions(const QStringList& arguments) {
     } else if (ending == u"cr") {
         options.lineEnding = LineEnding::cr;
     } else {
-        fail(QStringLiteral("--line-ending takes lf, crlf or cr"));
+        failOption(QStringLiteral("--line-ending takes lf, crlf or cr"));
     }
     constexpr std::int64_t kMany = 1 << 30;
-    options.faults.cutAfter = static_cast<int>(integerOf(parser, "fault-cut-after", 0, kMany));
-    options.faults.stallAfter = static_cast<int>(integerOf(parser, "fault-stall-after", 0, kMany));
+    options.faults.cutAfter = static_cast<int>(integerOption(parser, "fault-cut-after", 0, kMany));
+    options.faults.stallAfter =
+        static_cast<int>(integerOption(parser, "fault-stall-after", 0, kMany));
     options.faults.badJsonAfter =
-        static_cast<int>(integerOf(parser, "fault-bad-json-after", 0, kMany));
-    options.faults.errorAfter = static_cast<int>(integerOf(parser, "fault-error-after", 0, kMany));
-    options.faults.errorCode = static_cast<int>(integerOf(parser, "fault-error-code", 100, 599));
+        static_cast<int>(integerOption(parser, "fault-bad-json-after", 0, kMany));
+    options.faults.errorAfter =
+        static_cast<int>(integerOption(parser, "fault-error-after", 0, kMany));
+    options.faults.errorCode =
+        static_cast<int>(integerOption(parser, "fault-error-code", 100, 599));
     options.faults.noDone = parser.isSet("fault-no-done");
-    const auto status = integerOf(parser, "fault-status", 0, 599);
+    const auto status = integerOption(parser, "fault-status", 0, 599);
     if (status != 0 && status < 300) {
-        fail(QStringLiteral("--fault-status takes a failing status, 300 to 599"));
+        failOption(QStringLiteral("--fault-status takes a failing status, 300 to 599"));
     }
     options.faults.status = static_cast<int>(status);
     return options;

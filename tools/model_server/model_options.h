@@ -28,21 +28,21 @@ enum class Authorize { ask, allow, deny };
 enum class LineEnding { lf, crlf, cr };
 
 struct ModelOptions {
-    std::uint16_t port = 0;  // 0: a free port, printed at start
-    QString dataDir;         // holds models.json and templates/
-    bool steppedClock = false;  // time stands still until /control/advance moves it
+    std::uint16_t port = 0;        // 0: a free port, printed at start
+    QString dataDir;               // holds models.json and templates/
+    bool steppedClock = false;     // time stands still until /control/advance moves it
     std::int64_t startTimeMs = 0;  // the stepped clock's start; 0: now
 
-    double credits = 10.0;                  // the account's credit, US dollars
-    std::optional<double> keyLimit;         // every key's spending limit, US dollars
-    std::optional<QString> keyLimitReset;   // "daily", "weekly" or "monthly"; none: never
-    int rateLimit = 60;                     // completions a minute per key; 0: no limit
+    double credits = 10.0;                 // the account's credit, US dollars
+    std::optional<double> keyLimit;        // every key's spending limit, US dollars
+    std::optional<QString> keyLimitReset;  // "daily", "weekly" or "monthly"; none: never
+    int rateLimit = 60;                    // completions a minute per key; 0: no limit
     Authorize authorize = Authorize::ask;
     QStringList keys;  // keys known from the start (--key)
 
-    int chunkChars = 12;        // characters of reply text (or arguments) per chunk
-    int chunkIntervalMs = 20;   // between chunks, on the server's clock
-    int writeBytes = 0;         // a reply goes out in writes of this many bytes; 0: whole
+    int chunkChars = 12;       // characters of reply text (or arguments) per chunk
+    int chunkIntervalMs = 20;  // between chunks, on the server's clock
+    int writeBytes = 0;        // a reply goes out in writes of this many bytes; 0: whole
     LineEnding lineEnding = LineEnding::lf;  // of the event stream's lines
     CompletionFaults faults;
 };

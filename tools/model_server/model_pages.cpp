@@ -10,15 +10,17 @@ namespace pm::models {
 
 namespace {
 
-QString escaped(const QString& text) { return text.toHtmlEscaped(); }
+QString escaped(const QString& text) {
+    return text.toHtmlEscaped();
+}
 
 HttpReply page(int status, const QString& title, const QString& bodyHtml) {
-    const QString html =
-        QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>%1</title>"
-                       "</head><body><h1>%1</h1>%2</body></html>\n")
-            .arg(escaped(title), bodyHtml);
-    return HttpReply{.status = status, .contentType = "text/html; charset=utf-8",
-                     .body = html.toUtf8()};
+    const QString html = QStringLiteral(
+                             "<!doctype html><html><head><meta charset=\"utf-8\"><title>%1</title>"
+                             "</head><body><h1>%1</h1>%2</body></html>\n")
+                             .arg(escaped(title), bodyHtml);
+    return HttpReply{
+        .status = status, .contentType = "text/html; charset=utf-8", .body = html.toUtf8()};
 }
 
 HttpReply redirect(const QUrl& to) {
@@ -65,7 +67,8 @@ HttpReply ModelServer::authPage(const HttpRequest& request) {
     const QString state = field("state");
     const QUrl callbackUrl(callback, QUrl::StrictMode);
     if (!callback.isEmpty() &&
-        !(callbackUrl.isValid() && (callbackUrl.scheme() == u"https" || callbackUrl.scheme() == u"http") &&
+        !(callbackUrl.isValid() &&
+          (callbackUrl.scheme() == u"https" || callbackUrl.scheme() == u"http") &&
           !callbackUrl.host().isEmpty())) {
         return page(400, QStringLiteral("Bad callback"),
                     QStringLiteral("<p>callback_url must be an http or https address.</p>"));
@@ -104,8 +107,8 @@ HttpReply ModelServer::authPage(const HttpRequest& request) {
     if (!allowed) {
         QUrlQuery kept = fields;
         kept.removeAllQueryItems(QStringLiteral("decision"));
-        const QString label = field("key_label").isEmpty() ? QStringLiteral("an app")
-                                                           : field("key_label");
+        const QString label =
+            field("key_label").isEmpty() ? QStringLiteral("an app") : field("key_label");
         return page(200, QStringLiteral("Authorize ") + label,
                     QStringLiteral("<p>%1 asks for a key to the local model server's account.</p>"
                                    "<form method=\"post\" action=\"/auth\">%2"
@@ -136,8 +139,9 @@ HttpReply ModelServer::keysPage(const HttpRequest& request) {
                                   .queryItemValue(QStringLiteral("label"), QUrl::FullyDecoded)
                                   .trimmed();
         const QString key = accounts_.makeKey(label);
-        shown = QStringLiteral("<p>Your new key, shown this once:</p><p><code id=\"key\">%1</code>"
-                               "</p>")
+        shown = QStringLiteral(
+                    "<p>Your new key, shown this once:</p><p><code id=\"key\">%1</code>"
+                    "</p>")
                     .arg(escaped(key));
     }
     QString rows;
@@ -148,12 +152,11 @@ HttpReply ModelServer::keysPage(const HttpRequest& request) {
                              .toString(Qt::ISODate));
     }
     return page(200, QStringLiteral("API keys"),
-                shown +
-                    QStringLiteral("<table><tr><th>Label</th><th>Key</th><th>Made</th></tr>%1"
-                                   "</table><form method=\"post\" action=\"/settings/keys\">"
-                                   "<input name=\"label\" placeholder=\"Label\"> "
-                                   "<button>Make a key</button></form>")
-                        .arg(rows));
+                shown + QStringLiteral("<table><tr><th>Label</th><th>Key</th><th>Made</th></tr>%1"
+                                       "</table><form method=\"post\" action=\"/settings/keys\">"
+                                       "<input name=\"label\" placeholder=\"Label\"> "
+                                       "<button>Make a key</button></form>")
+                            .arg(rows));
 }
 
 HttpReply ModelServer::privacyPage() const {

@@ -78,9 +78,14 @@ void ModelServer::handle(Connection& connection, const HttpRequest& request) {
         reply = textReply(500, QString::fromUtf8(error.what()));
     }
     // Method, path and status only: queries, headers and bodies carry keys and codes.
-    std::printf("%s %s %d\n", request.method.constData(), request.path.constData(),
-                reply ? reply->status : 200);
-    std::fflush(stdout);
+    const QByteArray line =
+        request.method + ' ' + request.path + ' ' + QByteArray::number(reply ? reply->status : 200);
+    if (logSink_) {
+        logSink_(line);
+    } else {
+        std::printf("%s\n", line.constData());
+        std::fflush(stdout);
+    }
     if (reply) {
         connection.sendReply(*reply);
         connection.finish();
@@ -154,9 +159,9 @@ HttpReply ModelServer::exchangeKey(const HttpRequest& request) {
         return errorReply(400, QStringLiteral("The body is {\"code\", \"code_verifier\", "
                                               "\"code_challenge_method\": S256 or plain}."));
     }
-    const std::optional<QString> key =
-        accounts_.exchange(fields.value("code").toString(), fields.value("code_verifier").toString(),
-                           method.isUndefined() ? QStringLiteral("plain") : method.toString());
+    const std::optional<QString> key = accounts_.exchange(
+        fields.value("code").toString(), fields.value("code_verifier").toString(),
+        method.isUndefined() ? QStringLiteral("plain") : method.toString());
     if (!key) {
         return errorReply(403, QStringLiteral("Invalid code or code_verifier"));
     }
@@ -180,8 +185,8 @@ std::optional<HttpReply> ModelServer::completion(Connection& connection,
                                               "/control/credits or raise the key's limit."));
     }
     if (const std::optional<int> wait = accounts_.takeCompletion(key)) {
-        HttpReply reply = errorReply(429, QStringLiteral("Rate limit exceeded: %1 a minute")
-                                              .arg(options_.rateLimit));
+        HttpReply reply = errorReply(
+            429, QStringLiteral("Rate limit exceeded: %1 a minute").arg(options_.rateLimit));
         reply.headers.append({"Retry-After", QByteArray::number(*wait)});
         return reply;
     }
@@ -207,10 +212,9 @@ std::optional<HttpReply> ModelServer::completion(Connection& connection,
         .chunkChars = options_.chunkChars,
         .callIdPrefix = QStringLiteral("call_%1_").arg(completions_),
     };
-    auto* stream = new CompletionStream(connection, completionPayloads(plan, shape, usage),
-                                        errorPayload(shape, faults.errorCode), faults,
-                                        options_.lineEnding, options_.chunkIntervalMs, *clock_,
-                                        &connection);
+    auto* stream = new CompletionStream(
+        connection, completionPayloads(plan, shape, usage), errorPayload(shape, faults.errorCode),
+        faults, options_.lineEnding, options_.chunkIntervalMs, *clock_, &connection);
     stream->start();
     return std::nullopt;
 }
@@ -257,9 +261,9 @@ HttpReply ModelServer::control(const QString& action, const HttpRequest& request
     if (action == u"fault") {
         std::optional<CompletionFaults> armed = parseFault(request.query);
         if (!armed) {
-            return textReply(400, QStringLiteral(
-                                      "fault takes kind=cut|stall|bad-json|error|no-done|status "
-                                      "with after=N, code=C or status=S."));
+            return textReply(
+                400, QStringLiteral("fault takes kind=cut|stall|bad-json|error|no-done|status "
+                                    "with after=N, code=C or status=S."));
         }
         nextFaults_ = *armed;
         return textReply(200, QStringLiteral("armed"));

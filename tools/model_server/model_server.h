@@ -4,6 +4,7 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,6 +39,8 @@ class ModelServer : public QObject {
     ModelAccounts& accounts() { return accounts_; }
     const ModelOptions& options() const { return options_; }
     int completionsServed() const { return completions_; }
+    // Where the request log goes (stdout unless set): one "<method> <path> <status>" per line.
+    void setLogSink(std::function<void(const QByteArray&)> sink) { logSink_ = std::move(sink); }
 
   private:
     void accept();
@@ -64,6 +67,7 @@ class ModelServer : public QObject {
     QTcpServer server_;
     std::optional<CompletionFaults> nextFaults_;  // armed by /control/fault for one completion
     int completions_ = 0;
+    std::function<void(const QByteArray&)> logSink_;
 };
 
 // {"error":{"code":N,"message":...}} with that status.

@@ -79,16 +79,15 @@ Turn readTurn(const QJsonArray& messages) {
                 byId.insert(call.toObject().value("id").toString(), turn.exchanges.size());
                 turn.exchanges.push_back(Exchange{
                     .name = function.value("name").toString(),
-                    .arguments = QJsonDocument::fromJson(
-                                     function.value("arguments").toString().toUtf8())
-                                     .object(),
+                    .arguments =
+                        QJsonDocument::fromJson(function.value("arguments").toString().toUtf8())
+                            .object(),
                 });
             }
         } else if (message.value("role").toString() == u"tool") {
             const auto found = byId.constFind(message.value("tool_call_id").toString());
             if (found != byId.constEnd()) {
-                turn.exchanges[*found].result =
-                    parsedResult(contentText(message.value("content")));
+                turn.exchanges[*found].result = parsedResult(contentText(message.value("content")));
             }
         }
     }
@@ -128,7 +127,8 @@ std::optional<QString> failureOf(const QJsonValue& result) {
         return object.value("error").toString();
     }
     if (object.contains("refused")) {
-        QString text = QStringLiteral("the server refused it (%1)").arg(object.value("refused").toString());
+        QString text =
+            QStringLiteral("the server refused it (%1)").arg(object.value("refused").toString());
         const QJsonObject first = object.value("errors").toArray().first().toObject();
         if (!first.isEmpty()) {
             text += QStringLiteral(", line %1: %2")
@@ -149,9 +149,13 @@ ReplyPlan quoting(const QString& tool, const QString& failure) {
                                     .arg(tool, failure)};
 }
 
-ReplyPlan calling(std::vector<PlannedCall> calls) { return ReplyPlan{.calls = std::move(calls)}; }
+ReplyPlan calling(std::vector<PlannedCall> calls) {
+    return ReplyPlan{.calls = std::move(calls)};
+}
 
-QString figure(double value) { return QString::number(value, 'f', 2); }
+QString figure(double value) {
+    return QString::number(value, 'f', 2);
+}
 
 QString strategyName(const QString& text) {
     static const QRegularExpression name(QStringLiteral("^\\s*strategy\\s+\"([^\"]*)\""),
@@ -182,9 +186,10 @@ std::vector<Backtest> backtestsOf(const Turn& turn) {
     for (const Exchange& exchange : turn.exchanges) {
         const QJsonObject result = exchange.result.toObject();
         if (exchange.name == u"backtest" && result.contains("heldBack")) {
-            out.push_back(Backtest{.text = exchange.arguments.value("text").toString(),
-                                   .result = result,
-                                   .swept = !exchange.arguments.value("sweep").toObject().isEmpty()});
+            out.push_back(
+                Backtest{.text = exchange.arguments.value("text").toString(),
+                         .result = result,
+                         .swept = !exchange.arguments.value("sweep").toObject().isEmpty()});
         }
     }
     return out;
@@ -201,15 +206,14 @@ ReplyPlan answerNow(const Turn& turn) {
     QStringList lines{QStringLiteral("Here is what I tried:")};
     const Backtest* best = nullptr;
     for (const Backtest& backtest : backtests) {
-        lines.append(QStringLiteral("- %1%2: held back %3%, %4 trades%5%6")
-                         .arg(strategyName(backtest.text),
-                              backtest.swept ? QStringLiteral(" (swept)") : QString(),
-                              figure(backtest.heldBack()))
-                         .arg(backtest.trades())
-                         .arg(backtest.killed() ? QStringLiteral(", stopped by the kill switch")
-                                                : QString(),
-                              backtest.simulated() ? QStringLiteral(" (simulated history)")
-                                                   : QString()));
+        lines.append(
+            QStringLiteral("- %1%2: held back %3%, %4 trades%5%6")
+                .arg(strategyName(backtest.text),
+                     backtest.swept ? QStringLiteral(" (swept)") : QString(),
+                     figure(backtest.heldBack()))
+                .arg(backtest.trades())
+                .arg(backtest.killed() ? QStringLiteral(", stopped by the kill switch") : QString(),
+                     backtest.simulated() ? QStringLiteral(" (simulated history)") : QString()));
         if (!backtest.swept && backtest.worthRunning() &&
             (best == nullptr || backtest.heldBack() > best->heldBack())) {
             best = &backtest;
@@ -221,8 +225,9 @@ ReplyPlan answerNow(const Turn& turn) {
                      .arg(strategyName(best->text), figure(best->heldBack())) +
                  block(best->text);
     } else {
-        reply += QStringLiteral("\n\nNone of them is worth running. Should I try another style, "
-                                "or change the contracts or the rebalance?");
+        reply += QStringLiteral(
+            "\n\nNone of them is worth running. Should I try another style, "
+            "or change the contracts or the rebalance?");
     }
     return ReplyPlan{.content = reply};
 }
@@ -235,8 +240,8 @@ ReplyPlan review(const Turn& turn, const Offer& offer) {
         if (!offer.may(QStringLiteral("bot_report"))) {
             return answerNow(turn);
         }
-        return calling({{QStringLiteral("bot_report"),
-                         QJsonObject{{"period", week ? "week" : "today"}}}});
+        return calling(
+            {{QStringLiteral("bot_report"), QJsonObject{{"period", week ? "week" : "today"}}}});
     }
     if (const auto failure = failureOf(report->result)) {
         return quoting(QStringLiteral("The bot report"), *failure);
@@ -250,8 +255,9 @@ ReplyPlan review(const Turn& turn, const Offer& offer) {
     }
     QString reply =
         QStringLiteral("%1 your bot closed %2 trades: P&L %3 ZLD after %4 ZLD in fees.")
-            .arg(report->arguments.value("period").toString() == u"week" ? QStringLiteral("Over the last 7 days")
-                                                              : QStringLiteral("Today"))
+            .arg(report->arguments.value("period").toString() == u"week"
+                     ? QStringLiteral("Over the last 7 days")
+                     : QStringLiteral("Today"))
             .arg(data.value("tradeCount").toInt())
             .arg(figure(data.value("pnl").toDouble()), figure(data.value("fees").toDouble()));
     if (explained != nullptr) {
@@ -259,10 +265,10 @@ ReplyPlan review(const Turn& turn, const Offer& offer) {
             return quoting(QStringLiteral("Explaining the worst trade"), *failure);
         }
         const QJsonObject why = explained->result.toObject();
-        reply += QStringLiteral(" The worst was trade %1 in %2, picked among %3 candidates.")
-                     .arg(why.value("tradeId").toVariant().toString(),
-                          why.value("symbol").toString())
-                     .arg(why.value("candidates").toArray().size());
+        reply +=
+            QStringLiteral(" The worst was trade %1 in %2, picked among %3 candidates.")
+                .arg(why.value("tradeId").toVariant().toString(), why.value("symbol").toString())
+                .arg(why.value("candidates").toArray().size());
     }
     return ReplyPlan{.content = reply};
 }
@@ -276,8 +282,9 @@ struct Input {
 
 std::optional<Input> firstInput(const QString& text) {
     static const QRegularExpression input(
-        QStringLiteral("^\\s*input\\s+(\\w+)\\s*=\\s*(-?[\\d.]+)\\s*\\(\\s*(-?[\\d.]+)\\s*\\.\\.\\s*"
-                       "(-?[\\d.]+)\\s*\\)"),
+        QStringLiteral(
+            "^\\s*input\\s+(\\w+)\\s*=\\s*(-?[\\d.]+)\\s*\\(\\s*(-?[\\d.]+)\\s*\\.\\.\\s*"
+            "(-?[\\d.]+)\\s*\\)"),
         QRegularExpression::MultilineOption);
     const auto match = input.match(text);
     if (!match.hasMatch()) {
@@ -292,9 +299,9 @@ std::vector<PlannedCall> backtestCalls(const Turn& turn, const QString& text) {
     const bool sweep = turn.lower.contains(u"compare") || turn.lower.contains(u"sweep");
     if (const auto input = firstInput(text); sweep && input) {
         QJsonArray values{input->low, input->value, input->high};
-        calls.push_back({QStringLiteral("backtest"),
-                         QJsonObject{{"text", text},
-                                     {"sweep", QJsonObject{{input->name, values}}}}});
+        calls.push_back(
+            {QStringLiteral("backtest"),
+             QJsonObject{{"text", text}, {"sweep", QJsonObject{{input->name, values}}}}});
     }
     calls.push_back({QStringLiteral("backtest"), QJsonObject{{"text", text}}});
     return calls;
@@ -303,8 +310,9 @@ std::vector<PlannedCall> backtestCalls(const Turn& turn, const QString& text) {
 ReplyPlan proposal(const Backtest& backtest) {
     const QJsonObject held = backtest.result.value("heldBack").toObject();
     const QString sentence =
-        QStringLiteral("%1 made %2% over the held-back 14 days against %3% for holding the "
-                       "universe, with %4 trades and %5 ZLD in fees%6.")
+        QStringLiteral(
+            "%1 made %2% over the held-back 14 days against %3% for holding the "
+            "universe, with %4 trades and %5 ZLD in fees%6.")
             .arg(strategyName(backtest.text), figure(backtest.heldBack()),
                  figure(held.value("holdReturnPercent").toDouble()))
             .arg(backtest.trades())
@@ -322,9 +330,8 @@ ReplyPlan draft(const Turn& turn, const Offer& offer,
     if (!offer.may(list) || !offer.may(check) || !offer.may(backtest)) {
         return answerNow(turn);
     }
-    const auto contractsAt =
-        std::find_if(turn.exchanges.begin(), turn.exchanges.end(),
-                     [&](const Exchange& e) { return e.name == list; });
+    const auto contractsAt = std::find_if(turn.exchanges.begin(), turn.exchanges.end(),
+                                          [&](const Exchange& e) { return e.name == list; });
     if (contractsAt == turn.exchanges.end()) {
         return calling({{list, QJsonObject{}}});
     }
@@ -346,9 +353,9 @@ ReplyPlan draft(const Turn& turn, const Offer& offer,
     };
     for (auto it = contractsAt + 1; it != turn.exchanges.end(); ++it) {
         if (const auto failure = failureOf(it->result)) {
-            return quoting(it->name == check ? QStringLiteral("The check")
-                                             : QStringLiteral("The backtest"),
-                           *failure);
+            return quoting(
+                it->name == check ? QStringLiteral("The check") : QStringLiteral("The backtest"),
+                *failure);
         }
         const QJsonObject result = it->result.toObject();
         if (it->name == check) {
@@ -366,7 +373,8 @@ ReplyPlan draft(const Turn& turn, const Offer& offer,
                                    .arg(first.value("message").toString())};
             }
         } else if (it->name == backtest) {
-            const Backtest run{.text = it->arguments.value("text").toString(), .result = result,
+            const Backtest run{.text = it->arguments.value("text").toString(),
+                               .result = result,
                                .swept = !it->arguments.value("sweep").toObject().isEmpty()};
             drafts.insert(run.text);
             if (run.swept) {

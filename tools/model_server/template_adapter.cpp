@@ -90,7 +90,9 @@ std::optional<QString> rebalanceOf(const QString& userText) {
     return std::nullopt;
 }
 
-QString numberText(QString digits) { return digits.remove(u','); }
+QString numberText(QString digits) {
+    return digits.remove(u',');
+}
 
 }  // namespace
 
@@ -103,8 +105,9 @@ QString adaptTemplate(const QString& text, const QString& userText, const QJsonA
                 QStringLiteral("strategy \"%1\"").arg(match.captured(1).trimmed()));
     }
 
-    static const QRegularExpression cap(QStringLiteral("use at most\\s+([0-9][0-9,]*(?:\\.[0-9]+)?)"),
-                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression cap(
+        QStringLiteral("use at most\\s+([0-9][0-9,]*(?:\\.[0-9]+)?)"),
+        QRegularExpression::CaseInsensitiveOption);
     if (const auto match = cap.match(userText); match.hasMatch()) {
         setLine(lines, QStringLiteral("cap"),
                 QStringLiteral("cap ") + numberText(match.captured(1)));
@@ -121,7 +124,8 @@ QString adaptTemplate(const QString& text, const QString& userText, const QJsonA
     if (const qsizetype pick = lineStarting(lines, QStringLiteral("pick")); pick >= 0) {
         static const QRegularExpression top(QStringLiteral("pick top (\\d+)"));
         const QString count = top.match(lines[pick]).captured(1);
-        if (has(userText, QStringLiteral("long/short|long and short|\\bgo short\\b|\\bshort the\\b"))) {
+        if (has(userText,
+                QStringLiteral("long/short|long and short|\\bgo short\\b|\\bshort the\\b"))) {
             lines[pick] = QStringLiteral("pick top %1, short bottom %1").arg(count);
         } else if (has(userText, QStringLiteral("\\blong only\\b|\\blong-only\\b"))) {
             lines[pick] = QStringLiteral("pick top ") + count;
