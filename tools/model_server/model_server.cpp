@@ -1,5 +1,6 @@
 #include "model_server/model_server.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTcpSocket>
