@@ -14,6 +14,11 @@ QString escaped(const QString& text) {
     return text.toHtmlEscaped();
 }
 
+// Enough of a key to tell it from the others, never most of it.
+QString keyPrefix(const QString& key) {
+    return key.left(std::min<qsizetype>(16, key.size() / 2));
+}
+
 HttpReply page(int status, const QString& title, const QString& bodyHtml) {
     const QString html = QStringLiteral(
                              "<!doctype html><html><head><meta charset=\"utf-8\"><title>%1</title>"
@@ -147,7 +152,7 @@ HttpReply ModelServer::keysPage(const HttpRequest& request) {
     QString rows;
     for (const KeyRecord& record : accounts_.keys()) {
         rows += QStringLiteral("<tr><td>%1</td><td>%2…</td><td>%3</td></tr>")
-                    .arg(escaped(record.label), escaped(record.key.left(16)),
+                    .arg(escaped(record.label), escaped(keyPrefix(record.key)),
                          QDateTime::fromMSecsSinceEpoch(record.createdMs, Qt::UTC)
                              .toString(Qt::ISODate));
     }
