@@ -62,12 +62,14 @@ grep -q "run: floor server at" "$work/run.log" || fail "the server did not come 
 
 feed="$(curl -sf "http://127.0.0.1:$port/app/versions.json")" || fail "the server does not answer"
 echo "check-run: versions feed: $feed"
+models=""
 for _ in $(seq 100); do
-    grep -q "run: model server at" "$work/run.log" && break
+    if grep -q "run: model server at" "$work/run.log"; then
+        models="$(curl -sf "http://127.0.0.1:$models_port/api/v1/models?supported_parameters=tools")" && break
+    fi
     sleep 0.1
 done
-models="$(curl -sf "http://127.0.0.1:$models_port/api/v1/models?supported_parameters=tools")" ||
-    fail "the model server does not answer"
+[ -n "$models" ] || fail "the model server does not answer"
 echo "check-run: the model server lists $(grep -o '"id"' <<<"$models" | wc -l) tool-capable models"
 
 for _ in $(seq 60); do
