@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Tries the run command as a new user would, on a virtual display: scripts/run.sh must bring up
-# the floor server, start the program built against it (its window shows), and stop the server
-# once the program ends. The program does little yet beyond its main window, so "connected"
+# the floor server and the model server, start the program built against them (its window
+# shows), and stop both servers once the program ends. The program does little yet beyond its main window, so "connected"
 # here means: the program's build names the local server, and that server answered while the
 # program ran. It also checks that the keychain's default collection exists (else the first
 # sign-in would have gnome-keyring ask for a password) and, as root, that web addresses open in
@@ -10,8 +10,10 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 port="${PLOVERMINT_FLOOR_PORT:-18742}"
+models_port="${PLOVERMINT_MODELS_PORT:-18743}"
 work="$(mktemp -d)"
 export PLOVERMINT_FLOOR_PORT="$port"
+export PLOVERMINT_MODELS_PORT="$models_port"
 export PLOVERMINT_BUILD_JOBS="${PLOVERMINT_BUILD_JOBS:-3}"
 # A new user: a home and a runtime folder of their own (where the program keeps its one-instance
 # socket: one shared with another program running as this user would take the start over), no
@@ -95,6 +97,15 @@ grep -q "run: floor server at" "$work/run.log" || fail "the server did not come 
 
 feed="$(curl -sf "http://127.0.0.1:$port/app/versions.json")" || fail "the server does not answer"
 echo "check-run: versions feed: $feed"
+models=""
+for _ in $(seq 100); do
+    if grep -q "run: model server at" "$work/run.log"; then
+        models="$(curl -sf "http://127.0.0.1:$models_port/api/v1/models?supported_parameters=tools")" && break
+    fi
+    sleep 0.1
+done
+[ -n "$models" ] || fail "the model server does not answer"
+echo "check-run: the model server lists $(grep -o '"id"' <<<"$models" | wc -l) tool-capable models"
 
 for _ in $(seq 60); do
     xwininfo -root -tree 2>/dev/null | grep -q '"PloverMint"' && break
@@ -141,5 +152,8 @@ run=""
 if curl -sf "http://127.0.0.1:$port/app/versions.json" >/dev/null; then
     fail "the server still runs after the program ended"
 fi
-echo "check-run: the server stopped with the program"
+if curl -sf "http://127.0.0.1:$models_port/api/v1/models" >/dev/null; then
+    fail "the model server still runs after the program ended"
+fi
+echo "check-run: both servers stopped with the program"
 echo "check-run: OK"
