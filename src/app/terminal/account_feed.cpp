@@ -2,6 +2,8 @@
 
 #include <QUuid>
 
+#include <cmath>
+
 #include "api/client.h"
 #include "api/stream/stream_session.h"
 #include "app/i18n/locale_settings.h"
@@ -417,33 +419,36 @@ void AccountFeed::applyAccount(const api::AccountStateWire& wire) {
 
 namespace {
 
-// The JSON text of a trail status. JSON has no NaN or infinity, so a status carrying one (from
-// the wire) cannot be written: it stands for itself by its wire bytes instead, in a text no JSON
-// has, so that one bad figure does not cost the whole account frame.
-QString trailText(const api::TrailStatusWire& status, const QByteArray& bytes) {
-    try {
-        return core::writeJsonQString(status.toJson());
-    } catch (const core::JsonFormatError&) {
-        return QStringLiteral("wire:") + QString::fromLatin1(bytes.toBase64());
+// Both figures are NaN: the wire repeated a figure no comparison finds equal to itself.
+bool bothNaN(const std::optional<double>& a, const std::optional<double>& b) {
+    return a && b && std::isnan(*a) && std::isnan(*b);
+}
+
+// The same status as before. A NaN figure the wire repeats is the same figure, so one bad value
+// does not republish the statuses with every frame.
+bool sameTrail(api::TrailStatusWire a, api::TrailStatusWire b) {
+    for (auto field : {&api::TrailStatusWire::stop, &api::TrailStatusWire::best,
+                       &api::TrailStatusWire::atr}) {
+        if (bothNaN(a.*field, b.*field)) {
+            a.*field = b.*field = std::nullopt;
+        }
     }
+    return a == b;
 }
 
 }  // namespace
 
 void AccountFeed::applyTrails(const api::AccountStateWire& wire) {
-    // The statuses changed when their JSON texts by symbol differ from the last state's.
-    QHash<QString, TrailSeen> seen;
+    // The statuses changed when any symbol's status differs from the last state's.
+    QHash<QString, api::TrailStatusWire> seen;
     bool same = trails.value() != nullptr;
     for (const auto& position : wire.positions) {
         if (!position.trail) {
             continue;
         }
-        QByteArray bytes = position.trail->writeToBuffer();
         const auto last = trailsSeen_.constFind(position.symbol);
-        const bool repeated = last != trailsSeen_.constEnd() && last->bytes == bytes;
-        QString json = repeated ? last->json : trailText(*position.trail, bytes);
-        same = same && last != trailsSeen_.constEnd() && last->json == json;
-        seen.insert(position.symbol, {.bytes = std::move(bytes), .json = std::move(json)});
+        same = same && last != trailsSeen_.constEnd() && sameTrail(*last, *position.trail);
+        seen.insert(position.symbol, *position.trail);
     }
     same = same && seen.size() == trailsSeen_.size();
     trailsSeen_ = std::move(seen);

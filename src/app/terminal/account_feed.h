@@ -364,13 +364,8 @@ class AccountFeed : public core::ChangeNotifier {
     std::vector<api::TradeWire> recentTrades_;
     int tradesRequest_ = 0;
     std::vector<api::PositionWire> lastPositions_;
-    // Each position's trail status as last seen: its wire bytes (equal bytes give equal JSON
-    // text, so a status a frame repeats is not encoded again) and its JSON text.
-    struct TrailSeen {
-        QByteArray bytes;
-        QString json;
-    };
-    QHash<QString, TrailSeen> trailsSeen_;
+    // Each position's trail status as last seen.
+    QHash<QString, api::TrailStatusWire> trailsSeen_;
     QHash<QString, double> closing_;
     QHash<QString, std::shared_ptr<core::Timer>> closingTimers_;
     QSet<QString> reversing_;
