@@ -21,6 +21,7 @@
 #include "app/strategy/bot_marks.h"
 #include "app/terminal/account_alerts.h"
 #include "app/terminal/floor_mapping.h"
+#include "app/terminal/trading/place_request.h"
 #include "app/terminal/watched_symbols.h"
 #include "broker/broker_records.h"
 #include "broker/trail_plan.h"
@@ -185,8 +186,8 @@ class AccountFeed : public core::ChangeNotifier {
     // Counts the changes of the quick take-profit and stop-loss tick counts.
     core::Observable<std::int64_t> quickTicksListenable{0};
 
-    // Shows an error toast; set by the floor host.
-    std::function<void(std::exception_ptr)> onError;
+    // Where a failed action's reason goes, once: the floor host shows it as an error toast.
+    std::function<void(const QString& message)> onError;
 
     // Alerts for the floor host, delivered as they are published; late listeners miss earlier
     // ones.
@@ -240,7 +241,7 @@ class AccountFeed : public core::ChangeNotifier {
     std::optional<broker::TrailPlan> trailPlan() const;
     void setTrailPlan(const broker::TrailPlan& plan);
 
-    // Order actions. Every failure is shown once through onError and rethrown as a
+    // Order actions. Every failure's reason goes once to onError and is rethrown as a
     // BrokerException. `fingerprint` names the action and its arguments: after an unknown
     // outcome the same fingerprint reuses the call's idempotency key for a while.
     template <class T>
@@ -250,6 +251,9 @@ class AccountFeed : public core::ChangeNotifier {
     QCoro::Task<T> act(QString fingerprint, Action<T> action) {
         return act<T>(std::move(fingerprint), std::move(action), ActOptions{});
     }
+    // Sends the place request, or fails with the refusal's reason as any failed call does.
+    QCoro::Task<void> place(QString fingerprint, trading::PlaceOutcome outcome,
+                            ActOptions options);
     QCoro::Task<void> cancelOrder(QString id);
     QCoro::Task<void> cancelOrders(std::vector<broker::WorkingOrder> orders);
     QCoro::Task<void> moveOrder(QString id, double price);
@@ -266,8 +270,9 @@ class AccountFeed : public core::ChangeNotifier {
     // The trader preferences the feed reads; the main window's chart settings live there too.
     FeedPreferences& prefs() { return services_.prefs; }
 
-    // The exchange endpoint the actions use; the symbol desk places orders through it.
+    // The exchange endpoint the actions use; the symbol desks read their markets through it.
     api::EndpointExchange& exchange() { return exchange_; }
+
     QuoteInfo quoteOf(const QString& symbol) const;
 
   private:

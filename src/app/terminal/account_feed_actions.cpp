@@ -74,6 +74,12 @@ BracketsInForce bracketsOf(const broker::Position& position, const broker::Accou
     return out;
 }
 
+// The order's id is not needed: the account stream brings the order.
+QCoro::Task<void> placed(api::EndpointExchange& exchange, api::ExchangePlaceRequest request,
+                         api::CallOptions call) {
+    co_await exchange.place(std::move(request), std::move(call));
+}
+
 }  // namespace
 
 // --- The wrapper --------------------------------------------------------------------------------
@@ -115,7 +121,7 @@ broker::BrokerException AccountFeed::failed(const QString& fingerprint, const QS
     }
     broker::BrokerException failure(brokerReasonOf(error), unknown);
     if (onError) {
-        onError(std::make_exception_ptr(failure));
+        onError(failure.message());
     }
     if (options.sayRefusal && !unknown) {
         publish(kRefusalAlert);
@@ -131,6 +137,17 @@ void AccountFeed::lockRefused(const QString& symbol) {
 }
 
 // --- Actions ------------------------------------------------------------------------------------
+
+QCoro::Task<void> AccountFeed::place(QString fingerprint, trading::PlaceOutcome outcome,
+                                     ActOptions options) {
+    Action<void> send = [this, outcome = std::move(outcome)](api::CallOptions call) {
+        if (const auto* refused = std::get_if<trading::PlaceRefusal>(&outcome)) {
+            throw broker::BrokerException(refused->message);
+        }
+        return placed(exchange_, std::get<api::ExchangePlaceRequest>(outcome), std::move(call));
+    };
+    co_await act<void>(std::move(fingerprint), std::move(send), std::move(options));
+}
 
 QCoro::Task<void> AccountFeed::cancelOrder(QString id) {
     Action<void> cancel = [this, id](api::CallOptions options) {
@@ -167,7 +184,7 @@ QCoro::Task<void> AccountFeed::cancelOrders(std::vector<broker::WorkingOrder> or
                                       .n = total,
                                       .total = fmt.number(static_cast<double>(total), 0)}));
     if (onError) {
-        onError(std::make_exception_ptr(failure));
+        onError(failure.message());
     }
     throw failure;
 }
@@ -324,7 +341,7 @@ QCoro::Task<void> AccountFeed::setTrail(QString symbol, std::optional<broker::Tr
             broker::BrokerException refused(
                 i18n::t().floor.trailRefused({.problem = i18n::trailProblemText(*problem)}));
             if (onError) {
-                onError(std::make_exception_ptr(refused));
+                onError(refused.message());
             }
             throw refused;
         }
@@ -355,20 +372,7 @@ QCoro::Task<void> AccountFeed::pauseBot() {
 }
 
 double AccountFeed::quantize(const QString& symbol, double price) const {
-    const market::SymbolInfo* info = infoFor(symbol);
-    double tick = info ? info->tickSize : 0.01;
-    if (std::isnan(tick) || tick <= 0.0) {
-        tick = 0.01;
-    }
-    const int decimals = info ? info->decimals : 2;
-    const double steps = std::round(price / tick);  // halves away from zero
-    const double product = steps * tick;
-    if (!std::isfinite(product)) {
-        return product;
-    }
-    // Written with the decimals and read back, so no floating-point noise is left.
-    return QString::fromStdString(core::toStringAsFixed(product, std::clamp(decimals, 0, 20)))
-        .toDouble();
+    return trading::quantizedPrice(infoFor(symbol), price);
 }
 
 QCoro::Task<std::vector<broker::TradeRecord>> AccountFeed::tradeHistory() {

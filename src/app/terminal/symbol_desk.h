@@ -206,9 +206,6 @@ class SymbolDesk : public core::ChangeNotifier {
     void notify() { notifyListeners(); }
 
     // Orders (symbol_desk_orders.cpp).
-    QCoro::Task<void> placeChecked(broker::OrderSide side, std::int64_t stopLossTicks,
-                                   std::int64_t takeProfitTicks, broker::OrderType type,
-                                   double quantity, Prices prices, api::CallOptions options);
     double tickOrDefault() const;
 
     Services services_;

@@ -102,8 +102,8 @@ class AccountActionsTest : public AccountFeedTest {
   protected:
     void SetUp() override {
         start();
-        feed->onError = [this](std::exception_ptr error) {
-            toasts.push_back(app::terminal::brokerReasonOf(error));
+        feed->onError = [this](const QString& message) {
+            toasts.push_back(message);
         };
         auto position = positionWire("CLD", 2.0, 70.0);
         position.takeProfit = 75.0;
@@ -321,8 +321,8 @@ TEST_F(AccountFeedTest, AnActionWithAnUnknownOutcomeKeepsItsKeyForTheSameAction)
                        api::Client::Options{.clock = &clock});
     start(client.caller());
     std::vector<QString> toasts;
-    feed->onError = [&](std::exception_ptr error) {
-        toasts.push_back(app::terminal::brokerReasonOf(error));
+    feed->onError = [&](const QString& message) {
+        toasts.push_back(message);
     };
     const auto place = [&](std::int64_t qty) {
         return feed->act<QString>(

@@ -19,8 +19,8 @@ class FeedOnTheFloor : public FloorTest {
         feed = std::make_unique<AccountFeed>(AccountFeed::servicesOf(
             client, prefs, catalog, {.signingOut = &signingOut, .session = &manager}, feedClock,
             *random));
-        feed->onError = [this](std::exception_ptr error) {
-            toasts.push_back(app::terminal::brokerReasonOf(error));
+        feed->onError = [this](const QString& message) {
+            toasts.push_back(message);
         };
         alertSubscription = feed->alerts().listen(
             [this](const app::terminal::FloorAlert& alert) { alerts.push_back(alert); });

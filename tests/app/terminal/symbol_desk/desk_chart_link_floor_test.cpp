@@ -16,8 +16,8 @@ class LinkOnTheFloor : public DeskOnTheFloor {
         if (HasFatalFailure()) {
             return;
         }
-        feed->onError = [this](std::exception_ptr error) {
-            toasts.push_back(app::terminal::brokerReasonOf(error));
+        feed->onError = [this](const QString& message) {
+            toasts.push_back(message);
         };
         ASSERT_TRUE(stepUntil([&] {
             return desk->bid() && desk->ask() && desk->series()->length() > 0 &&
