@@ -40,7 +40,6 @@ AccountFeed::Services AccountFeed::servicesOf(api::Client& client, FeedPreferenc
 
 AccountFeed::AccountFeed(Services services, QObject* parent)
     : core::ChangeNotifier(parent),
-      trailPlanListenable(broker::TrailPlan::standard()),
       services_(std::move(services)),
       exchange_(services_.caller),
       strategy_(services_.caller) {
@@ -427,8 +426,8 @@ bool bothNaN(const std::optional<double>& a, const std::optional<double>& b) {
 // The same status as before. A NaN figure the wire repeats is the same figure, so one bad value
 // does not republish the statuses with every frame.
 bool sameTrail(api::TrailStatusWire a, api::TrailStatusWire b) {
-    for (auto field : {&api::TrailStatusWire::stop, &api::TrailStatusWire::best,
-                       &api::TrailStatusWire::atr}) {
+    for (auto field :
+         {&api::TrailStatusWire::stop, &api::TrailStatusWire::best, &api::TrailStatusWire::atr}) {
         if (bothNaN(a.*field, b.*field)) {
             a.*field = b.*field = std::nullopt;
         }

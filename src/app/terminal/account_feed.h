@@ -21,6 +21,7 @@
 #include "app/strategy/bot_marks.h"
 #include "app/terminal/account_alerts.h"
 #include "app/terminal/floor_mapping.h"
+#include "app/terminal/quick_ticket.h"
 #include "app/terminal/trading/place_request.h"
 #include "app/terminal/watched_symbols.h"
 #include "broker/broker_records.h"
@@ -123,7 +124,7 @@ struct ActOptions {
 
 // The trader's side of the floor, one per signed-in floor session and shared by every window:
 // follows the account stream, keeps the account, the quotes, the trail statuses, the bot's marks
-// and fills, the contracts, the watchlist, the sparklines and the quick-ticket values, and is the
+// and fills, the contracts, the watchlist, the sparklines and the quick ticket, and is the
 // only sender of order actions. Notifies on status, contracts, quotes, error text, watchlist and
 // sparkline changes; the per-topic values notify one by one. Main thread only.
 class AccountFeed : public core::ChangeNotifier {
@@ -146,7 +147,7 @@ class AccountFeed : public core::ChangeNotifier {
     static constexpr std::chrono::seconds kSparklineReload{900};
     static constexpr std::chrono::minutes kUnknownOutcomeKey{2};
     static constexpr int kRecentTrades = 200;
-    static constexpr std::int64_t kMaxTicks = 100000;
+    static constexpr std::int64_t kMaxTicks = QuickTicket::kMaxTicks;
 
     struct Services {
         api::EndpointCaller& caller;  // the exchange's and the strategy's calls
@@ -181,10 +182,6 @@ class AccountFeed : public core::ChangeNotifier {
     core::Observable<bool> botPaused{false};
     core::Observable<Fills> botFills;
     core::Observable<int> closingChanges{0};
-    core::Observable<std::int64_t> quickQtyListenable{1};
-    core::Observable<broker::TrailPlan> trailPlanListenable;
-    // Counts the changes of the quick take-profit and stop-loss tick counts.
-    core::Observable<std::int64_t> quickTicksListenable{0};
 
     // Where a failed action's reason goes, once: the floor host shows it as an error toast.
     std::function<void(const QString& message)> onError;
@@ -230,16 +227,9 @@ class AccountFeed : public core::ChangeNotifier {
     // The symbol's line with its revision; null without a line.
     const Sparkline* sparklineOf(const QString& symbol) const;
 
-    // Quick-ticket values and the auto-trail plan.
-    std::int64_t quickQty() const { return quickQtyListenable.value(); }
-    void setQuickQty(std::int64_t qty);
-    std::optional<std::int64_t> quickTpTicks() const { return quickTpTicks_; }
-    std::optional<std::int64_t> quickSlTicks() const { return quickSlTicks_; }
-    void setQuickTpTicks(std::int64_t ticks);
-    void setQuickSlTicks(std::int64_t ticks);
-    // The saved plan, or none while no plan was set or adopted.
-    std::optional<broker::TrailPlan> trailPlan() const;
-    void setTrailPlan(const broker::TrailPlan& plan);
+    // The quick-ticket values and the auto-trail plan.
+    QuickTicket& quickTicket() { return quickTicket_; }
+    const QuickTicket& quickTicket() const { return quickTicket_; }
 
     // Order actions. Every failure's reason goes once to onError and is rethrown as a
     // BrokerException. `fingerprint` names the action and its arguments: after an unknown
@@ -252,8 +242,7 @@ class AccountFeed : public core::ChangeNotifier {
         return act<T>(std::move(fingerprint), std::move(action), ActOptions{});
     }
     // Sends the place request, or fails with the refusal's reason as any failed call does.
-    QCoro::Task<void> place(QString fingerprint, trading::PlaceOutcome outcome,
-                            ActOptions options);
+    QCoro::Task<void> place(QString fingerprint, trading::PlaceOutcome outcome, ActOptions options);
     QCoro::Task<void> cancelOrder(QString id);
     QCoro::Task<void> cancelOrders(std::vector<broker::WorkingOrder> orders);
     QCoro::Task<void> moveOrder(QString id, double price);
@@ -314,11 +303,8 @@ class AccountFeed : public core::ChangeNotifier {
 
     // Preferences, watchlist and sparklines (account_feed_watch.cpp).
     void onPrefs();
-    void adoptTicket();
-    void adoptTrail();
     void adoptWatchlist();
     void replayEarlyChanges();
-    void saveTicket();
     void saveWatchlist();
     QCoro::Task<void> loadSparklines();
 
@@ -336,6 +322,7 @@ class AccountFeed : public core::ChangeNotifier {
     QHash<QString, WatchQuote> quotes_;
     QHash<QString, Sparkline> sparklines_;
     WatchedSymbols watchlist_;
+    QuickTicket quickTicket_{services_.prefs};
 
     std::optional<core::StreamSubscription> accountSubscription_;
     core::StreamSubscription connectionSubscription_;
@@ -357,13 +344,6 @@ class AccountFeed : public core::ChangeNotifier {
     bool prefsAdopted_ = false;
     // Changes made before the preferences were adopted, replayed over the stored sections.
     std::vector<std::pair<QString, bool>> earlyWatch_;  // symbol, watched
-    std::optional<std::int64_t> earlyQty_;
-    std::optional<std::int64_t> earlyTp_;
-    std::optional<std::int64_t> earlySl_;
-    std::optional<broker::TrailPlan> earlyTrail_;
-    std::optional<std::int64_t> quickTpTicks_;
-    std::optional<std::int64_t> quickSlTicks_;
-    bool trailPlanSaved_ = false;
 
     std::optional<std::int64_t> lastLiquidationAt_;
     std::vector<api::TradeWire> recentTrades_;

@@ -1,9 +1,6 @@
 // The account feed's market-side state: the trader-preference sections it adopts and saves
-// (watchlist, quick-ticket values, auto-trail plan), the quotes and the sparklines.
-
-#include <algorithm>
-#include <cmath>
-#include <limits>
+// (the watchlist here, the quick-ticket values through its quick ticket), the quotes and the
+// sparklines.
 
 #include "app/terminal/account_feed.h"
 #include "core/detach.h"
@@ -13,39 +10,7 @@ namespace pm::app::terminal {
 
 namespace {
 
-const QString kTicket = QStringLiteral("ticket");
-const QString kTrail = QStringLiteral("trail");
 const QString kWatchlist = QStringLiteral("watchlist");
-
-// A number of the document of at least 0, truncated to a whole number and held inside
-// std::int64_t; none for anything else.
-std::optional<std::int64_t> wholeNumberOf(const core::Json& map, const char* key) {
-    const auto found = map.find(key);
-    if (found == map.end() || !found->is_number()) {
-        return std::nullopt;
-    }
-    if (found->is_number_integer()) {
-        if (found->is_number_unsigned()) {
-            const auto value = found->get<std::uint64_t>();
-            return static_cast<std::int64_t>(
-                std::min<std::uint64_t>(value, std::numeric_limits<std::int64_t>::max()));
-        }
-        const auto value = found->get<std::int64_t>();
-        return value >= 0 ? std::optional(value) : std::nullopt;
-    }
-    const double value = found->get<double>();
-    if (std::isnan(value) || value < 0.0) {
-        return std::nullopt;
-    }
-    // 2^63 is the first double past the range.
-    constexpr double kLimit = 9223372036854775808.0;
-    return value >= kLimit ? std::numeric_limits<std::int64_t>::max()
-                           : static_cast<std::int64_t>(std::trunc(value));
-}
-
-std::int64_t ticksInRange(std::int64_t ticks) {
-    return std::clamp<std::int64_t>(ticks, 0, AccountFeed::kMaxTicks);
-}
 
 }  // namespace
 
@@ -54,47 +19,16 @@ std::int64_t ticksInRange(std::int64_t ticks) {
 void AccountFeed::onPrefs() {
     if (!services_.prefs.loaded()) {
         prefsAdopted_ = false;
+        quickTicket_.forget();
         return;
     }
     if (prefsAdopted_ || disposed_) {
         return;
     }
     prefsAdopted_ = true;
-    adoptTicket();
-    adoptTrail();
+    quickTicket_.adopt();
     adoptWatchlist();
     replayEarlyChanges();
-}
-
-void AccountFeed::adoptTicket() {
-    const core::Json ticket = services_.prefs.map(kTicket);
-    if (const auto qty = wholeNumberOf(ticket, "quickQty"); qty && *qty >= 1) {
-        quickQtyListenable.set(*qty);
-    }
-    const auto before = std::pair(quickTpTicks_, quickSlTicks_);
-    if (const auto tp = wholeNumberOf(ticket, "tpTicks")) {
-        quickTpTicks_ = ticksInRange(*tp);
-    }
-    if (const auto sl = wholeNumberOf(ticket, "slTicks")) {
-        quickSlTicks_ = ticksInRange(*sl);
-    }
-    if (before != std::pair(quickTpTicks_, quickSlTicks_)) {
-        quickTicksListenable.set(quickTicksListenable.value() + 1);
-    }
-}
-
-void AccountFeed::adoptTrail() {
-    const auto section = services_.prefs.section(kTrail);
-    if (!section || !section->is_object()) {
-        return;
-    }
-    try {
-        trailPlanListenable.set(broker::TrailPlan::fromJson(*section));
-        trailPlanSaved_ = true;
-    } catch (const core::JsonFormatError& error) {
-        core::logDebug(QStringLiteral("feed: the stored trail plan does not read: ") +
-                       QString::fromUtf8(error.what()));
-    }
 }
 
 void AccountFeed::adoptWatchlist() {
@@ -115,50 +49,13 @@ void AccountFeed::replayEarlyChanges() {
         watchChanged |= watched ? watchlist_.watch(symbol, *contracts_)
                                 : watchlist_.unwatch(symbol, *contracts_);
     }
-    const auto qty = std::exchange(earlyQty_, std::nullopt);
-    const auto tp = std::exchange(earlyTp_, std::nullopt);
-    const auto sl = std::exchange(earlySl_, std::nullopt);
-    if (qty) {
-        quickQtyListenable.set(*qty);
-    }
-    const auto adopted = std::pair(quickTpTicks_, quickSlTicks_);
-    if (tp) {
-        quickTpTicks_ = tp;
-    }
-    if (sl) {
-        quickSlTicks_ = sl;
-    }
-    if (adopted != std::pair(quickTpTicks_, quickSlTicks_)) {
-        quickTicksListenable.set(quickTicksListenable.value() + 1);
-    }
-    if (qty || tp || sl) {
-        saveTicket();
-    }
-    if (const auto plan = std::exchange(earlyTrail_, std::nullopt)) {
-        trailPlanSaved_ = true;
-        trailPlanListenable.set(*plan);
-        services_.prefs.put(kTrail, plan->toJson());
-    }
+    quickTicket_.replayEarlyChanges();
     if (!watches.empty()) {
         saveWatchlist();
     }
     if (watchChanged) {
         notifyListeners();
     }
-}
-
-void AccountFeed::saveTicket() {
-    if (!prefsAdopted_) {
-        return;
-    }
-    core::Json ticket{{"quickQty", quickQtyListenable.value()}};
-    if (quickTpTicks_) {
-        ticket["tpTicks"] = *quickTpTicks_;
-    }
-    if (quickSlTicks_) {
-        ticket["slTicks"] = *quickSlTicks_;
-    }
-    services_.prefs.put(kTicket, std::move(ticket));
 }
 
 void AccountFeed::saveWatchlist() {
@@ -249,60 +146,6 @@ QCoro::Task<void> AccountFeed::loadSparklines() {
     sparklineTimer_ = services_.clock.singleShot(kSparklineReload, [this] {
         core::detach(loadSparklines(), QStringLiteral("feed: loading the sparklines failed: "));
     });
-}
-
-// --- Quick-ticket values and the auto-trail plan ------------------------------------------------
-
-void AccountFeed::setQuickQty(std::int64_t qty) {
-    const std::int64_t next = std::max<std::int64_t>(qty, 1);
-    if (!prefsAdopted_) {
-        earlyQty_ = next;
-    }
-    if (quickQtyListenable.set(next)) {
-        saveTicket();
-    }
-}
-
-void AccountFeed::setQuickTpTicks(std::int64_t ticks) {
-    const std::int64_t next = ticksInRange(ticks);
-    if (!prefsAdopted_) {
-        earlyTp_ = next;
-    }
-    if (quickTpTicks_ != next) {
-        quickTpTicks_ = next;
-        saveTicket();
-        quickTicksListenable.set(quickTicksListenable.value() + 1);
-    }
-}
-
-void AccountFeed::setQuickSlTicks(std::int64_t ticks) {
-    const std::int64_t next = ticksInRange(ticks);
-    if (!prefsAdopted_) {
-        earlySl_ = next;
-    }
-    if (quickSlTicks_ != next) {
-        quickSlTicks_ = next;
-        saveTicket();
-        quickTicksListenable.set(quickTicksListenable.value() + 1);
-    }
-}
-
-std::optional<broker::TrailPlan> AccountFeed::trailPlan() const {
-    return trailPlanSaved_ ? std::optional(trailPlanListenable.value()) : std::nullopt;
-}
-
-void AccountFeed::setTrailPlan(const broker::TrailPlan& plan) {
-    if (trailPlanSaved_ && trailPlanListenable.value() == plan) {
-        return;
-    }
-    if (!prefsAdopted_) {
-        earlyTrail_ = plan;
-    }
-    trailPlanSaved_ = true;
-    trailPlanListenable.set(plan);
-    if (prefsAdopted_) {
-        services_.prefs.put(kTrail, plan.toJson());
-    }
 }
 
 }  // namespace pm::app::terminal

@@ -137,14 +137,20 @@ class SymbolDesk : public core::ChangeNotifier {
     std::optional<double> unrealizedPnlPercent(const broker::Position& position) const;
     bool canReverse(const QString& symbol) const { return services_.feed.canReverse(symbol); }
 
-    std::int64_t quickQty() const { return services_.feed.quickQty(); }
-    void setQuickQty(std::int64_t qty) { services_.feed.setQuickQty(qty); }
+    std::int64_t quickQty() const { return services_.feed.quickTicket().quickQty(); }
+    void setQuickQty(std::int64_t qty) { services_.feed.quickTicket().setQuickQty(qty); }
     std::int64_t quickTpTicks() const;
     std::int64_t quickSlTicks() const;
-    void setQuickTpTicks(std::int64_t ticks) { services_.feed.setQuickTpTicks(ticks); }
-    void setQuickSlTicks(std::int64_t ticks) { services_.feed.setQuickSlTicks(ticks); }
+    void setQuickTpTicks(std::int64_t ticks) {
+        services_.feed.quickTicket().setQuickTpTicks(ticks);
+    }
+    void setQuickSlTicks(std::int64_t ticks) {
+        services_.feed.quickTicket().setQuickSlTicks(ticks);
+    }
     broker::TrailPlan trailPlan() const;
-    void setTrailPlan(const broker::TrailPlan& plan) { services_.feed.setTrailPlan(plan); }
+    void setTrailPlan(const broker::TrailPlan& plan) {
+        services_.feed.quickTicket().setTrailPlan(plan);
+    }
 
     QCoro::Task<void> flatten(QString symbol) { return services_.feed.flatten(std::move(symbol)); }
     QCoro::Task<void> reverse(QString symbol) { return services_.feed.reverse(std::move(symbol)); }
@@ -181,8 +187,8 @@ class SymbolDesk : public core::ChangeNotifier {
     auto& botPaused() { return services_.feed.botPaused; }
     auto& tradesVersion() { return services_.feed.tradesVersion; }
     auto& closingChanges() { return services_.feed.closingChanges; }
-    auto& quickQtyListenable() { return services_.feed.quickQtyListenable; }
-    auto& trailPlanListenable() { return services_.feed.trailPlanListenable; }
+    auto& quickQtyListenable() { return services_.feed.quickTicket().quickQtyListenable; }
+    auto& trailPlanListenable() { return services_.feed.quickTicket().trailPlanListenable; }
 
   private:
     class Market;

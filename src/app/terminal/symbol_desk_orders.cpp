@@ -84,21 +84,21 @@ QCoro::Task<void> SymbolDesk::setTrail(QString symbol, std::optional<broker::Tra
 // --- Defaults that follow the price -----------------------------------------------------------
 
 std::int64_t SymbolDesk::quickTpTicks() const {
-    if (const auto saved = services_.feed.quickTpTicks()) {
+    if (const auto saved = services_.feed.quickTicket().quickTpTicks()) {
         return *saved;
     }
     return kTakeProfitTicks * market::ContractSpecs::tickScaleFor(last_, tickOrDefault());
 }
 
 std::int64_t SymbolDesk::quickSlTicks() const {
-    if (const auto saved = services_.feed.quickSlTicks()) {
+    if (const auto saved = services_.feed.quickTicket().quickSlTicks()) {
         return *saved;
     }
     return kStopLossTicks * market::ContractSpecs::tickScaleFor(last_, tickOrDefault());
 }
 
 broker::TrailPlan SymbolDesk::trailPlan() const {
-    if (auto saved = services_.feed.trailPlan()) {
+    if (auto saved = services_.feed.quickTicket().trailPlan()) {
         return *saved;
     }
     return broker::TrailPlan::defaultFor(last_, tickOrDefault());
