@@ -93,7 +93,7 @@ void FloorHostState::start() {
     if (services_.makeIndicatorLayout) {
         indicatorLayout_ = services_.makeIndicatorLayout(desk_->chart());
     }
-    feed_->onError = [this](const QString& message) { toastError(message); };
+    feed_->orders().onError = [this](const QString& message) { toastError(message); };
     alertSubscription_ =
         feed_->alerts().listen([this](const terminal::FloorAlert& alert) { onAlert(alert); });
 
@@ -131,7 +131,7 @@ void FloorHostState::dispose() {
         indicatorLayout_->dispose();
     }
     desk_->dispose();
-    feed_->onError = nullptr;
+    feed_->orders().onError = nullptr;
     feed_->dispose();
     chat_->dispose();
     phoneShell_ = nullptr;

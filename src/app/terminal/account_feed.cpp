@@ -528,4 +528,37 @@ void AccountFeed::settleClosing(const broker::AccountState& state) {
     }
 }
 
+// --- Prices and the account reads ----------------------------------------------------------
+
+double AccountFeed::quantize(const QString& symbol, double price) const {
+    return trading::quantizedPrice(infoFor(symbol), price);
+}
+
+QCoro::Task<std::vector<broker::TradeRecord>> AccountFeed::tradeHistory() {
+    std::vector<api::TradeWire> trades;
+    try {
+        api::ExchangeTradesRequest request{.limit = kRecentTrades, .fills = false};
+        trades = co_await exchange_.trades(std::move(request));
+    } catch (...) {
+        throw broker::BrokerException(brokerReasonOf(std::current_exception()),
+                                      outcomeUnknownOf(std::current_exception()));
+    }
+    std::vector<broker::TradeRecord> out;
+    out.reserve(trades.size());
+    for (const auto& trade : trades) {
+        out.push_back(tradeRecordOf(trade));
+    }
+    co_return out;
+}
+
+QCoro::Task<std::vector<EquityPoint>> AccountFeed::equityCurve() {
+    const std::vector<api::EquityPointWire> points = co_await exchange_.equityCurve();
+    std::vector<EquityPoint> out;
+    out.reserve(points.size());
+    for (const auto& point : points) {
+        out.push_back({.equity = point.equity, .timeMs = point.timeMs});
+    }
+    co_return out;
+}
+
 }  // namespace pm::app::terminal

@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <type_traits>
 #include <vector>
 
 #include "api/endpoint_caller.h"
@@ -21,6 +20,7 @@
 #include "app/strategy/bot_marks.h"
 #include "app/terminal/account_alerts.h"
 #include "app/terminal/floor_mapping.h"
+#include "app/terminal/order_actions.h"
 #include "app/terminal/quick_ticket.h"
 #include "app/terminal/trading/place_request.h"
 #include "app/terminal/watched_symbols.h"
@@ -61,10 +61,6 @@ bool feedSessionOver(const std::exception_ptr& error, const SignInState& state);
 QString feedEndReason(const std::exception_ptr& error);
 // Why the stream went (none: it ended): closed, lost, or lost with the client error's message.
 QString feedLostReason(const std::exception_ptr& error);
-// The translated reason of any failed call or local check.
-QString brokerReasonOf(const std::exception_ptr& error);
-// True when the server may have acted on the failed call: a time-out or a failed transport.
-bool outcomeUnknownOf(const std::exception_ptr& error);
 
 // What the feed reads and writes of the trader's preference document. The app's trader
 // preferences serve it; tests give their own.
@@ -116,16 +112,10 @@ struct EquityPoint {
     friend bool operator==(const EquityPoint&, const EquityPoint&) = default;
 };
 
-// How an action's failure is reported.
-struct ActOptions {
-    bool sayRefusal = false;        // say orderRejected for a definite refusal
-    std::optional<QString> symbol;  // the symbol to lock when the bot manages it
-};
-
 // The trader's side of the floor, one per signed-in floor session and shared by every window:
 // follows the account stream, keeps the account, the quotes, the trail statuses, the bot's marks
-// and fills, the contracts, the watchlist, the sparklines and the quick ticket, and is the
-// only sender of order actions. Notifies on status, contracts, quotes, error text, watchlist and
+// and fills, the contracts, the watchlist, the sparklines and the quick ticket, and holds the
+// order actions. Notifies on status, contracts, quotes, error text, watchlist and
 // sparkline changes; the per-topic values notify one by one. Main thread only.
 class AccountFeed : public core::ChangeNotifier {
     Q_OBJECT
@@ -134,8 +124,6 @@ class AccountFeed : public core::ChangeNotifier {
     using Contracts = std::vector<market::SymbolInfo>;
     using Trails = std::shared_ptr<const QHash<QString, broker::TrailStatus>>;
     using Fills = std::shared_ptr<const std::vector<strategy::BotFill>>;
-    template <class T>
-    using Action = std::function<QCoro::Task<T>(api::CallOptions)>;
 
     static constexpr std::chrono::seconds kStaleCheck{5};
     static constexpr std::chrono::seconds kStaleAfter{20};
@@ -145,7 +133,6 @@ class AccountFeed : public core::ChangeNotifier {
     static constexpr std::chrono::seconds kContractsRetryLongest{60};
     static constexpr std::chrono::seconds kCloseMark{10};
     static constexpr std::chrono::seconds kSparklineReload{900};
-    static constexpr std::chrono::minutes kUnknownOutcomeKey{2};
     static constexpr int kRecentTrades = 200;
     static constexpr std::int64_t kMaxTicks = QuickTicket::kMaxTicks;
 
@@ -182,9 +169,6 @@ class AccountFeed : public core::ChangeNotifier {
     core::Observable<bool> botPaused{false};
     core::Observable<Fills> botFills;
     core::Observable<int> closingChanges{0};
-
-    // Where a failed action's reason goes, once: the floor host shows it as an error toast.
-    std::function<void(const QString& message)> onError;
 
     // Alerts for the floor host, delivered as they are published; late listeners miss earlier
     // ones.
@@ -231,27 +215,10 @@ class AccountFeed : public core::ChangeNotifier {
     QuickTicket& quickTicket() { return quickTicket_; }
     const QuickTicket& quickTicket() const { return quickTicket_; }
 
-    // Order actions. Every failure's reason goes once to onError and is rethrown as a
-    // BrokerException. `fingerprint` names the action and its arguments: after an unknown
-    // outcome the same fingerprint reuses the call's idempotency key for a while.
-    template <class T>
-    QCoro::Task<T> act(QString fingerprint, Action<T> action, ActOptions options);
-    // Not a coroutine, so the default options are no temporary of the caller's co_await.
-    template <class T>
-    QCoro::Task<T> act(QString fingerprint, Action<T> action) {
-        return act<T>(std::move(fingerprint), std::move(action), ActOptions{});
-    }
-    // Sends the place request, or fails with the refusal's reason as any failed call does.
-    QCoro::Task<void> place(QString fingerprint, trading::PlaceOutcome outcome, ActOptions options);
-    QCoro::Task<void> cancelOrder(QString id);
-    QCoro::Task<void> cancelOrders(std::vector<broker::WorkingOrder> orders);
-    QCoro::Task<void> moveOrder(QString id, double price);
-    QCoro::Task<void> moveBracket(QString symbol, chart::BracketKind kind, double price);
-    QCoro::Task<void> removeBracket(QString symbol, chart::BracketKind kind);
-    QCoro::Task<void> flatten(QString symbol);
-    QCoro::Task<void> reverse(QString symbol);
-    QCoro::Task<void> setTrail(QString symbol, std::optional<broker::TrailPlan> plan);
-    QCoro::Task<void> pauseBot();
+    // The order actions; the only sender of them.
+    OrderActions& orders() { return orders_; }
+
+    // A price on the symbol's tick; the account's trades and equity curve.
     double quantize(const QString& symbol, double price) const;
     QCoro::Task<std::vector<broker::TradeRecord>> tradeHistory();
     QCoro::Task<std::vector<EquityPoint>> equityCurve();
@@ -265,10 +232,7 @@ class AccountFeed : public core::ChangeNotifier {
     QuoteInfo quoteOf(const QString& symbol) const;
 
   private:
-    struct PendingKey {
-        QString key;
-        std::chrono::milliseconds since;
-    };
+    friend class OrderActions;  // marks closing positions and bot locks, announces alerts
 
     // Stream, frames and marks (account_feed.cpp).
     QCoro::Task<void> loadContracts();
@@ -291,15 +255,6 @@ class AccountFeed : public core::ChangeNotifier {
     void endClosing(const QString& symbol);
     void settleClosing(const broker::AccountState& state);
     void publish(std::optional<FloorAlert> alert);
-
-    // Actions (account_feed_actions.cpp).
-    api::CallOptions callOptionsFor(const QString& fingerprint);
-    void settled(const QString& fingerprint);
-    broker::BrokerException failed(const QString& fingerprint, const QString& key,
-                                   std::exception_ptr error, const ActOptions& options);
-    void lockRefused(const QString& symbol);
-    QCoro::Task<void> flattenMarked(QString symbol);
-    QCoro::Task<void> reverseMarked(QString symbol);
 
     // Preferences, watchlist and sparklines (account_feed_watch.cpp).
     void onPrefs();
@@ -354,38 +309,10 @@ class AccountFeed : public core::ChangeNotifier {
     QHash<QString, double> closing_;
     QHash<QString, std::shared_ptr<core::Timer>> closingTimers_;
     QSet<QString> reversing_;
-    QHash<QString, PendingKey> pendingKeys_;
+
+    OrderActions orders_{*this, life_};
 
     core::LifeToken life_;  // last: dies first
 };
-
-template <class T>
-QCoro::Task<T> AccountFeed::act(QString fingerprint, Action<T> action, ActOptions options) {
-    const core::LifeGuard guard = life_.guard();
-    const api::CallOptions call = callOptionsFor(fingerprint);
-    std::exception_ptr failure;
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await action(call);
-            if (guard) {
-                settled(fingerprint);
-            }
-            co_return;
-        } else {
-            T result = co_await action(call);
-            if (guard) {
-                settled(fingerprint);
-            }
-            co_return result;
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!guard) {
-        // The feed is gone: nobody is left to show the error or keep the key.
-        throw broker::BrokerException(brokerReasonOf(failure), outcomeUnknownOf(failure));
-    }
-    throw failed(fingerprint, call.idempotencyKey.value_or(QString()), failure, options);
-}
 
 }  // namespace pm::app::terminal

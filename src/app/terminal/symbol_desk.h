@@ -152,22 +152,28 @@ class SymbolDesk : public core::ChangeNotifier {
         services_.feed.quickTicket().setTrailPlan(plan);
     }
 
-    QCoro::Task<void> flatten(QString symbol) { return services_.feed.flatten(std::move(symbol)); }
-    QCoro::Task<void> reverse(QString symbol) { return services_.feed.reverse(std::move(symbol)); }
-    QCoro::Task<void> cancelOrder(QString id) { return services_.feed.cancelOrder(std::move(id)); }
+    QCoro::Task<void> flatten(QString symbol) {
+        return services_.feed.orders().flatten(std::move(symbol));
+    }
+    QCoro::Task<void> reverse(QString symbol) {
+        return services_.feed.orders().reverse(std::move(symbol));
+    }
+    QCoro::Task<void> cancelOrder(QString id) {
+        return services_.feed.orders().cancelOrder(std::move(id));
+    }
     QCoro::Task<void> cancelOrders(std::vector<broker::WorkingOrder> orders) {
-        return services_.feed.cancelOrders(std::move(orders));
+        return services_.feed.orders().cancelOrders(std::move(orders));
     }
     QCoro::Task<void> moveOrder(QString id, double price) {
-        return services_.feed.moveOrder(std::move(id), price);
+        return services_.feed.orders().moveOrder(std::move(id), price);
     }
     QCoro::Task<void> moveBracket(QString symbol, chart::BracketKind kind, double price) {
-        return services_.feed.moveBracket(std::move(symbol), kind, price);
+        return services_.feed.orders().moveBracket(std::move(symbol), kind, price);
     }
     QCoro::Task<void> removeBracket(QString symbol, chart::BracketKind kind) {
-        return services_.feed.removeBracket(std::move(symbol), kind);
+        return services_.feed.orders().removeBracket(std::move(symbol), kind);
     }
-    QCoro::Task<void> pauseBot() { return services_.feed.pauseBot(); }
+    QCoro::Task<void> pauseBot() { return services_.feed.orders().pauseBot(); }
     QCoro::Task<std::vector<broker::TradeRecord>> tradeHistory() {
         return services_.feed.tradeHistory();
     }

@@ -40,7 +40,7 @@ QCoro::Task<void> SymbolDesk::submitTicket(broker::OrderSide side, std::int64_t 
         trading::placeRequestOf(orderContract, {.bid = bid_, .ask = ask_, .last = last_}, order);
     // Named, not a temporary inside the co_await (g++ 12 would destroy it twice).
     const ActOptions voiced{.sayRefusal = true, .symbol = symbol};
-    co_await feed.place(std::move(fingerprint), std::move(outcome), voiced);
+    co_await feed.orders().place(std::move(fingerprint), std::move(outcome), voiced);
 }
 
 double SymbolDesk::tickOrDefault() const {
@@ -78,7 +78,7 @@ QCoro::Task<void> SymbolDesk::setTrail(QString symbol, std::optional<broker::Tra
     if (plan) {
         armed = armable(*plan);
     }
-    co_await services_.feed.setTrail(std::move(symbol), std::move(armed));
+    co_await services_.feed.orders().setTrail(std::move(symbol), std::move(armed));
 }
 
 // --- Defaults that follow the price -----------------------------------------------------------

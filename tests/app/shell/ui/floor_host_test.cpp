@@ -126,8 +126,8 @@ TEST_F(FloorHostTest, AlertsBecomeToastsVoiceLinesAndPushOffersAndLateOnesAreDro
     EXPECT_EQ(toasts[2].text, QStringLiteral("The exchange could not take that request"));
 
     // The feed's own error callback reaches the same toasts.
-    ASSERT_TRUE(state->feed().onError);
-    state->feed().onError(QStringLiteral("x"));
+    ASSERT_TRUE(state->feed().orders().onError);
+    state->feed().orders().onError(QStringLiteral("x"));
     EXPECT_EQ(toasts.size(), 4u);
 
     state->dispose();

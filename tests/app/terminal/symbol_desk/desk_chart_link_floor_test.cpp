@@ -16,7 +16,7 @@ class LinkOnTheFloor : public DeskOnTheFloor {
         if (HasFatalFailure()) {
             return;
         }
-        feed->onError = [this](const QString& message) { toasts.push_back(message); };
+        feed->orders().onError = [this](const QString& message) { toasts.push_back(message); };
         ASSERT_TRUE(stepUntil([&] {
             return desk->bid() && desk->ask() && desk->series()->length() > 0 &&
                    !desk->historyLoading();

@@ -24,7 +24,7 @@ TEST_F(DeskOnTheFloor, ARefusedPlaceReachesTheViewOnce) {
 
     // What a view shows: the feed's failures and the ticket's own errors.
     std::vector<QString> shown;
-    feed->onError = [&](const QString& message) { shown.push_back(message); };
+    feed->orders().onError = [&](const QString& message) { shown.push_back(message); };
     TicketModel ticket(TicketPanel{.desk = *desk});
     QObject::connect(&ticket, &TicketModel::report,
                      [&](const QString& message) { shown.push_back(message); });

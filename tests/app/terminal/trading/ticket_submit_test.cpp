@@ -22,7 +22,7 @@ class TicketSubmitTest : public TicketTest {
   protected:
     // The feed's error toasts.
     void collectToasts() {
-        feed->onError = [this](const QString& message) { toasts.push_back(message); };
+        feed->orders().onError = [this](const QString& message) { toasts.push_back(message); };
     }
     int voiceLines() const {
         return static_cast<int>(std::count_if(alerts.begin(), alerts.end(), [](const auto& a) {
