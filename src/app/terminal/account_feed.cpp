@@ -66,7 +66,7 @@ void AccountFeed::dispose() {
     reconnectTimer_.cancel();
     retryTimer_.cancel();
     staleTimer_.cancel();
-    sparklineTimer_.cancel();
+    watchlist_.dispose();
     if (accountSubscription_) {
         accountSubscription_->cancel();
     }
@@ -184,10 +184,7 @@ QCoro::Task<void> AccountFeed::loadContracts() {
     if (!accountSubscription_) {
         subscribe();
     }
-    if (!sparklinesStarted_) {
-        sparklinesStarted_ = true;
-        core::detach(loadSparklines(), QStringLiteral("feed: loading the sparklines failed: "));
-    }
+    watchlist_.startSparklines();
 }
 
 void AccountFeed::catalogEpochSeen(std::int64_t epoch) {
@@ -322,10 +319,7 @@ void AccountFeed::applyQuotes(const api::AccountFrameWire& frame) {
         }
         quotes_.insert(quote.symbol,
                        WatchQuote{.info = *info, .last = quote.last, .dayOpen = quote.dayOpen});
-        const auto line = sparklines_.find(quote.symbol);
-        if (line != sparklines_.end()) {
-            line->mark(frame.timeMs, quote.last);
-        }
+        watchlist_.mark(quote.symbol, frame.timeMs, quote.last);
     }
 }
 
@@ -526,6 +520,40 @@ void AccountFeed::settleClosing(const broker::AccountState& state) {
             endClosing(symbol);
         }
     }
+}
+
+// --- Adopting the preferences -------------------------------------------------------------------
+
+void AccountFeed::onPrefs() {
+    if (!services_.prefs.loaded()) {
+        prefsAdopted_ = false;
+        quickTicket_.forget();
+        watchlist_.forget();
+        return;
+    }
+    if (prefsAdopted_ || disposed_) {
+        return;
+    }
+    prefsAdopted_ = true;
+    quickTicket_.adopt();
+    watchlist_.adopt();
+    replayEarlyChanges();
+}
+
+void AccountFeed::replayEarlyChanges() {
+    // Each replayed section is put whether or not it differs from the adopted values; the
+    // preferences skip a section equal to the stored one.
+    const Watchlist::Replayed watches = watchlist_.replayEarlyChanges();
+    quickTicket_.replayEarlyChanges();
+    watchlist_.saveReplayed(watches);
+}
+
+std::optional<double> AccountFeed::markForSymbol(const QString& symbol) const {
+    const auto found = quotes_.constFind(symbol);
+    if (found == quotes_.constEnd() || !(found->last > 0.0)) {
+        return std::nullopt;
+    }
+    return found->last;
 }
 
 // --- Prices and the account reads ----------------------------------------------------------

@@ -22,8 +22,7 @@
 #include "app/terminal/floor_mapping.h"
 #include "app/terminal/order_actions.h"
 #include "app/terminal/quick_ticket.h"
-#include "app/terminal/trading/place_request.h"
-#include "app/terminal/watched_symbols.h"
+#include "app/terminal/watchlist.h"
 #include "broker/broker_records.h"
 #include "broker/trail_plan.h"
 #include "chart/chart_intent.h"
@@ -113,9 +112,9 @@ struct EquityPoint {
 };
 
 // The trader's side of the floor, one per signed-in floor session and shared by every window:
-// follows the account stream, keeps the account, the quotes, the trail statuses, the bot's marks
-// and fills, the contracts, the watchlist, the sparklines and the quick ticket, and holds the
-// order actions. Notifies on status, contracts, quotes, error text, watchlist and
+// follows the account stream and keeps the account, the quotes, the trail statuses, the bot's
+// marks and fills and the contracts; holds the watchlist with its sparklines, the quick ticket
+// and the order actions. Notifies on status, contracts, quotes, error text, watchlist and
 // sparkline changes; the per-topic values notify one by one. Main thread only.
 class AccountFeed : public core::ChangeNotifier {
     Q_OBJECT
@@ -132,7 +131,7 @@ class AccountFeed : public core::ChangeNotifier {
     static constexpr std::chrono::seconds kContractsRetryFirst{3};
     static constexpr std::chrono::seconds kContractsRetryLongest{60};
     static constexpr std::chrono::seconds kCloseMark{10};
-    static constexpr std::chrono::seconds kSparklineReload{900};
+    static constexpr std::chrono::seconds kSparklineReload = Watchlist::kSparklineReload;
     static constexpr int kRecentTrades = 200;
     static constexpr std::int64_t kMaxTicks = QuickTicket::kMaxTicks;
 
@@ -197,19 +196,13 @@ class AccountFeed : public core::ChangeNotifier {
     void catalogEpochSeen(std::int64_t epoch);
     void reloadCatalog(std::int64_t epoch);
 
-    // Watchlist, quotes and sparklines.
-    Contracts watched() const { return watchlist_.over(*contracts_); }
-    bool isWatched(const QString& symbol) const;
-    void watch(const QString& symbol);
-    void unwatch(const QString& symbol);
-    void moveWatched(int from, int to);
-    const WatchedSymbols& watchlist() const { return watchlist_; }
+    // The watchlist and the sparklines.
+    Watchlist& watchlist() { return watchlist_; }
+    const Watchlist& watchlist() const { return watchlist_; }
+
+    // Quotes.
     const QHash<QString, WatchQuote>& quotes() const { return quotes_; }
     std::optional<double> markForSymbol(const QString& symbol) const;
-    // The intraday closes of a symbol; empty without a line.
-    const std::vector<double>& sparkline(const QString& symbol) const;
-    // The symbol's line with its revision; null without a line.
-    const Sparkline* sparklineOf(const QString& symbol) const;
 
     // The quick-ticket values and the auto-trail plan.
     QuickTicket& quickTicket() { return quickTicket_; }
@@ -256,12 +249,9 @@ class AccountFeed : public core::ChangeNotifier {
     void settleClosing(const broker::AccountState& state);
     void publish(std::optional<FloorAlert> alert);
 
-    // Preferences, watchlist and sparklines (account_feed_watch.cpp).
+    // Preferences.
     void onPrefs();
-    void adoptWatchlist();
     void replayEarlyChanges();
-    void saveWatchlist();
-    QCoro::Task<void> loadSparklines();
 
     Services services_;
     api::EndpointExchange exchange_;
@@ -275,8 +265,12 @@ class AccountFeed : public core::ChangeNotifier {
     std::shared_ptr<const Contracts> contracts_ = std::make_shared<const Contracts>();
     QHash<QString, int> contractIndex_;
     QHash<QString, WatchQuote> quotes_;
-    QHash<QString, Sparkline> sparklines_;
-    WatchedSymbols watchlist_;
+    Watchlist watchlist_{{.prefs = services_.prefs,
+                          .exchange = exchange_,
+                          .clock = services_.clock,
+                          .contracts = contracts_,
+                          .life = life_,
+                          .changed = [this] { notifyListeners(); }}};
     QuickTicket quickTicket_{services_.prefs};
 
     std::optional<core::StreamSubscription> accountSubscription_;
@@ -288,17 +282,13 @@ class AccountFeed : public core::ChangeNotifier {
     core::Timer reconnectTimer_;
     core::Timer retryTimer_;
     core::Timer staleTimer_;
-    core::Timer sparklineTimer_;
     core::RetryDelay reconnectDelay_{kReconnectFirst, kReconnectLongest};
     core::RetryDelay contractsDelay_{kContractsRetryFirst, kContractsRetryLongest};
     bool reloadRetryPending_ = false;
     std::optional<std::int64_t> catalogEpoch_;
     bool reloadingCatalog_ = false;
-    bool sparklinesStarted_ = false;
 
     bool prefsAdopted_ = false;
-    // Changes made before the preferences were adopted, replayed over the stored sections.
-    std::vector<std::pair<QString, bool>> earlyWatch_;  // symbol, watched
 
     std::optional<std::int64_t> lastLiquidationAt_;
     std::vector<api::TradeWire> recentTrades_;

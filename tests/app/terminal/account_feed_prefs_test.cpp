@@ -79,11 +79,11 @@ TEST(WatchedSymbolsTest, AdoptTakesOnlyAListOfSymbols) {
 
 TEST_F(AccountFeedTest, EarlyChangesLeaveTheStoredSectionsThenReplayOverThem) {
     Feed& f = start();
-    f.unwatch("GLD");
+    f.watchlist().unwatch("GLD");
     f.quickTicket().setQuickQty(5);
-    f.moveWatched(0, 1);
+    f.watchlist().moveWatched(0, 1);
     EXPECT_EQ(f.quickTicket().quickQty(), 5);
-    EXPECT_FALSE(f.isWatched("GLD"));
+    EXPECT_FALSE(f.watchlist().isWatched("GLD"));
     EXPECT_TRUE(prefs.puts.empty()) << "nothing is put before the document is adopted";
 
     prefs.load(core::parseJson(
@@ -92,10 +92,10 @@ TEST_F(AccountFeedTest, EarlyChangesLeaveTheStoredSectionsThenReplayOverThem) {
         << "the stored order stays, with the unwatch replayed and the move dropped";
     EXPECT_EQ(prefs.sections["ticket"], core::parseJson(R"({"quickQty":5,"tpTicks":8})"));
     EXPECT_EQ(f.quickTicket().quickTpTicks(), 8);
-    EXPECT_EQ(symbolsOf(f.watched()), (std::vector<QString>{"SLV", "CLD"}));
+    EXPECT_EQ(symbolsOf(f.watchlist().watched()), (std::vector<QString>{"SLV", "CLD"}));
 
     // Later changes of the document are not adopted again; the feed's own writes go through.
-    f.watch("GLD");
+    f.watchlist().watch("GLD");
     EXPECT_EQ(prefs.sections["watchlist"], core::parseJson(R"({"symbols":["SLV","CLD","GLD"]})"));
     prefs.put("ticket", core::parseJson(R"({"quickQty":9})"));
     EXPECT_EQ(f.quickTicket().quickQty(), 5);
@@ -139,7 +139,7 @@ TEST_F(AccountFeedTest, AdoptingTheTicketSection) {
 TEST_F(AccountFeedTest, AdoptingTheWatchlistAndTrailSections) {
     prefs.load(core::parseJson(R"({"watchlist":{"symbols":[]},"trail":{"trailByTicks":7}})"));
     Feed& f = start();
-    EXPECT_TRUE(f.watched().empty());
+    EXPECT_TRUE(f.watchlist().watched().empty());
     ASSERT_TRUE(f.quickTicket().trailPlan());
     EXPECT_EQ(f.quickTicket().trailPlan()->trailByTicks, 7);
 
@@ -147,7 +147,7 @@ TEST_F(AccountFeedTest, AdoptingTheWatchlistAndTrailSections) {
     prefs.reset();
     prefs.load(core::parseJson(R"({"watchlist":{},"trail":[1]})"));
     Feed& g = start();
-    EXPECT_EQ(g.watched().size(), 3u) << "an empty section is not adopted";
+    EXPECT_EQ(g.watchlist().watched().size(), 3u) << "an empty section is not adopted";
     EXPECT_FALSE(g.quickTicket().trailPlan())
         << "a trail section that is not an object is not adopted";
     EXPECT_EQ(g.quickTicket().trailPlanListenable.value(), broker::TrailPlan::standard());
@@ -183,19 +183,19 @@ TEST_F(AccountFeedTest, SparklinesLoadAfterTheContractsAndEveryFifteenMinutes) {
     exchange.replies.insert("exchange/sparklines",
                             [reply](const QByteArray&) { return reply.writeToBuffer(); });
     Feed& f = start();
-    EXPECT_EQ(f.sparkline("CLD"), (std::vector<double>{70.0}));
-    EXPECT_TRUE(f.sparkline("GLD").empty());
+    EXPECT_EQ(f.watchlist().sparkline("CLD"), (std::vector<double>{70.0}));
+    EXPECT_TRUE(f.watchlist().sparkline("GLD").empty());
     auto quoted = frame();
     quoted.timeMs = clock.nowMilliseconds();
     quoted.quotes = {quoteWire("CLD", 72.0)};
     send(quoted);
-    EXPECT_EQ(f.sparkline("CLD"), (std::vector<double>{70.0, 72.0}));
+    EXPECT_EQ(f.watchlist().sparkline("CLD"), (std::vector<double>{70.0, 72.0}));
     exchange.replies.insert("exchange/sparklines", [](const QByteArray&) -> QByteArray {
         throw core::StateError("offline");
     });
     clock.advance(900s);
     EXPECT_EQ(exchange.callsTo("exchange/sparklines").size(), 2u);
-    EXPECT_EQ(f.sparkline("CLD").size(), 2u) << "a failed load keeps the old lines";
+    EXPECT_EQ(f.watchlist().sparkline("CLD").size(), 2u) << "a failed load keeps the old lines";
     clock.advance(900s);
     EXPECT_EQ(exchange.callsTo("exchange/sparklines").size(), 3u);
 }
@@ -238,10 +238,10 @@ TEST_F(AccountFeedTest, OverTheAppsTraderPreferences) {
     core::detach(traderPrefs.load().task(), QStringLiteral("test: "));
     clock.settle();
     ASSERT_TRUE(traderPrefs.isLoaded());
-    EXPECT_EQ(symbolsOf(feed->watched()), (std::vector<QString>{"SLV", "CLD"}));
+    EXPECT_EQ(symbolsOf(feed->watchlist().watched()), (std::vector<QString>{"SLV", "CLD"}));
     EXPECT_EQ(feed->quickTicket().quickQty(), 7);
     EXPECT_EQ(traderPrefs.map("ticket"), core::parseJson(R"({"quickQty":7})"));
-    feed->unwatch("SLV");
+    feed->watchlist().unwatch("SLV");
     EXPECT_EQ(traderPrefs.map("watchlist"), core::parseJson(R"({"symbols":["CLD"]})"));
     clock.advance(std::chrono::milliseconds(800));
     ASSERT_FALSE(saved.empty());
