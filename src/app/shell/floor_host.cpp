@@ -93,7 +93,7 @@ void FloorHostState::start() {
     if (services_.makeIndicatorLayout) {
         indicatorLayout_ = services_.makeIndicatorLayout(desk_->chart());
     }
-    feed_->onError = [this](std::exception_ptr error) { toastError(error); };
+    feed_->orders().onError = [this](const QString& message) { toastError(message); };
     alertSubscription_ =
         feed_->alerts().listen([this](const terminal::FloorAlert& alert) { onAlert(alert); });
 
@@ -131,7 +131,7 @@ void FloorHostState::dispose() {
         indicatorLayout_->dispose();
     }
     desk_->dispose();
-    feed_->onError = nullptr;
+    feed_->orders().onError = nullptr;
     feed_->dispose();
     chat_->dispose();
     phoneShell_ = nullptr;
@@ -165,18 +165,9 @@ void FloorHostState::clearPhoneShell(const push::PhoneShellActions* shell) {
     }
 }
 
-void FloorHostState::toastError(const std::exception_ptr& error) {
+void FloorHostState::toastError(const QString& message) {
     if (disposed_ || !surface_.toast) {
         return;
-    }
-    QString message = i18n::t().floor.requestFailed();
-    try {
-        if (error) {
-            std::rethrow_exception(error);
-        }
-    } catch (const broker::BrokerException& broker) {
-        message = broker.message();
-    } catch (...) {
     }
     surface_.toast(message, terminal::ToastKind::error);
 }

@@ -307,10 +307,10 @@ void SymbolSearchView::choose(int row) {
         pick(symbol);
         return;
     }
-    if (args_.feed.isWatched(symbol)) {
-        args_.feed.unwatch(symbol);
+    if (args_.feed.watchlist().isWatched(symbol)) {
+        args_.feed.watchlist().unwatch(symbol);
     } else {
-        args_.feed.watch(symbol);
+        args_.feed.watchlist().watch(symbol);
     }
 }
 
