@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/terminal/icon_images.h"
+#include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/log.h"
 
