@@ -20,6 +20,7 @@
 #include "app/terminal/ui/flow_layout.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/plain_label.h"
+#include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/symbol_search_parts.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/clock.h"

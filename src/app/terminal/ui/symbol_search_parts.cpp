@@ -15,6 +15,7 @@
 #include "app/terminal/account_feed.h"
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/ui/chart_controls/chart_icons.h"
+#include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/symbol_icon.h"
 #include "app/terminal/ui/symbol_search.h"
 #include "app/terminal/ui/window_context.h"

@@ -26,6 +26,7 @@
 #include "app/terminal/account_feed.h"
 #include "app/terminal/ui/open_in_window_menu.h"
 #include "app/terminal/ui/pane_table.h"
+#include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/sparkline_view.h"
 #include "app/terminal/ui/symbol_icon.h"
 #include "app/terminal/ui/window_context.h"
