@@ -24,10 +24,9 @@ namespace pm::app::shell {
 
 namespace {
 
-const QString kFloor = QStringLiteral("/floor");
 
 QString floorAddressWith(const QString& symbol) {
-    QUrl address(kFloor);
+    QUrl address(kFloorPath);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("symbol"), symbol);
     address.setQuery(query);
@@ -194,7 +193,7 @@ void FloorHostState::showTicket() {
     if (const auto& active = desk_->activeSymbol.value()) {
         selectSymbol(*active);
     } else {
-        navigate(kFloor);
+        navigate(kFloorPath);
     }
 }
 
@@ -241,7 +240,7 @@ void FloorHostState::openPendingTap() {
 }
 
 void DesktopPushOpener::openFloor() {
-    host_.navigate(kFloor);
+    host_.navigate(kFloorPath);
 }
 
 void DesktopPushOpener::openStrategy() {
@@ -250,7 +249,7 @@ void DesktopPushOpener::openStrategy() {
 
 void DesktopPushOpener::openChat() {
     // The chat is a panel of the floor page.
-    host_.navigate(kFloor);
+    host_.navigate(kFloorPath);
 }
 
 void DesktopPushOpener::openRanks() {
