@@ -22,7 +22,8 @@ fi
 
 if [ ! -f "$build/build.ninja" ]; then
     CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLOVERMINT_FUZZ=ON -DPLOVERMINT_BENCH=OFF >/dev/null
+        -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DPLOVERMINT_FUZZ=ON -DPLOVERMINT_BENCH=OFF \
+        >/dev/null
 fi
 cd "$build"
 

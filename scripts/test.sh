@@ -33,6 +33,9 @@ phase "install" "$root/scripts/install-deps.sh"
 phase "build" "$root/scripts/build.sh"
 jobs="$(nproc)"
 phase "tests" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+# The studies and the fuzz harnesses' sources compile with clang 14 too (objects only), so that
+# the README's fuzz build keeps compiling.
+PLOVERMINT_JOBS="$jobs" phase "clang check" "$root/scripts/clang_check.sh"
 
 # Then the UI-free areas once more under AddressSanitizer and UndefinedBehaviorSanitizer (with
 # float-cast-overflow, which g++ leaves out of `undefined`), leaks included, in their own unity
