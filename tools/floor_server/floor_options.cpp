@@ -78,6 +78,9 @@ FloorOptions parseFloorOptions(const QStringList& arguments) {
                     "0"),
         valueOption("fault-close-after", "Close a socket after n frames.", "0"),
         valueOption("fault-stall-after", "Send nothing more to a socket after n frames.", "0"),
+        valueOption("strategy-launched", "Whether bots are open to every trader (1 or 0).", "1"),
+        valueOption("backtest-budget-ms", "Time one backtest or replay may take.",
+                    number(defaults.backtestBudgetMs)),
         valueOption("state-file", "JSON file the state is saved to and restored from.", ""),
         valueOption("state-save-seconds", "Seconds between saves of the state file.",
                     number(defaults.stateSaveSeconds)),
@@ -124,6 +127,8 @@ FloorOptions parseFloorOptions(const QStringList& arguments) {
         static_cast<int>(integerOf(parser, "fault-close-after", 0, 1 << 30));
     options.faults.stallAfterFrames =
         static_cast<int>(integerOf(parser, "fault-stall-after", 0, 1 << 30));
+    options.strategyLaunched = integerOf(parser, "strategy-launched", 0, 1) == 1;
+    options.backtestBudgetMs = integerOf(parser, "backtest-budget-ms", 0, 3600LL * 1000);
     options.stateFile = parser.value("state-file");
     options.stateSaveSeconds =
         static_cast<int>(integerOf(parser, "state-save-seconds", 1, 24 * 3600));

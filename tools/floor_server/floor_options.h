@@ -44,6 +44,11 @@ struct FloorOptions {
     int maxSymbolsPerSocket = 50;
     StreamFaults faults;
 
+    // Bots: whether the feature is open to every trader (else only to listing admins), and the
+    // time one backtest or replay may take.
+    bool strategyLaunched = true;
+    std::int64_t backtestBudgetMs = 15000;
+
     // State file: empty keeps the state in memory only.
     QString stateFile;
     int stateSaveSeconds = 30;  // cadence of saving, on the server's clock

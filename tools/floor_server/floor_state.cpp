@@ -23,7 +23,8 @@ FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUr
       traderIdentity(auth, options.listingAdmins),
       chat(auth, catalog, market, FloorChat::Options{.seed = options.seed, .speed = options.speed}),
       listings(catalog, market, clock,
-               QDir(options.dataDir).filePath(QStringLiteral("repositories.json"))) {
+               QDir(options.dataDir).filePath(QStringLiteral("repositories.json"))),
+      strategy(options.strategyLaunched) {
     // The simulated traders who trade also talk, and their names are taken.
     for (const FloorStandings::Simulated& sim : standings.simulated()) {
         chat.addSimulated(sim.id, sim.handle);
@@ -46,6 +47,7 @@ void FloorState::addStateSections(StateFile& file) {
     file.add(QStringLiteral("prefs"), prefs);
     file.add(QStringLiteral("devices"), traderIdentity);
     file.add(QStringLiteral("chat"), chat);
+    file.add(QStringLiteral("strategy"), strategy);
 }
 
 namespace {
