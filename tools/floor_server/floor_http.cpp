@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QTcpSocket>
 
+#include <cmath>
+
 #include "floor_server/floor_methods.h"
 #include "floor_server/floor_server.h"
 #include "floor_server/floor_state.h"
@@ -198,6 +200,21 @@ PageReply FloorHttp::control(const QString& action, const QHttpServerRequest& re
         }
         server_.stream().listed(symbol);
         return textPage(200, QString::number(state.catalog.epoch()));
+    }
+    if (action == u"price") {
+        // A trade printed at the price: the floor's mid moves there, and a still market
+        // (--speed 0) stays there.
+        const ContractTerms* terms = state.catalog.find(symbol);
+        bool ok = false;
+        const double price = query.value("price").toDouble(&ok);
+        if (terms == nullptr || !ok || !(price > 0)) {
+            return textPage(400, QStringLiteral("price takes symbol=<listed contract> and price=<above 0>."));
+        }
+        const auto ticks = static_cast<std::int64_t>(std::llround(price / terms->wire.tickSize));
+        if (!state.market.printAt(symbol, ticks, state.clock.nowMilliseconds())) {
+            return textPage(404, QStringLiteral("No listed contract ") + symbol);
+        }
+        return textPage(200, QString::number(static_cast<double>(ticks) * terms->wire.tickSize));
     }
     if (action == u"fault") {
         static const QHash<QString, OneShotFault> kinds{{"drop", OneShotFault::drop},

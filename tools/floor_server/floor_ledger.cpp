@@ -147,6 +147,7 @@ std::vector<api::TradeWire> FloorLedger::trades(const QUuid& trader,
         wire.liquidation = trade.liquidation;
         wire.delisted = trade.delisted;
         wire.orderId = trade.orderId;
+        wire.tag = trade.tag;
         if (request.fills) {
             wire.fills.emplace();
             for (const Fill& fill : trade.fills) {
@@ -229,6 +230,9 @@ core::Json FloorLedger::save() const {
                                 {"delisted", trade.delisted},
                                 {"tickSize", trade.tickSize},
                                 {"feePerSide", trade.feePerSide}};
+            if (trade.tag) {
+                entry["tag"] = text(*trade.tag);
+            }
             if (trade.orderId) {
                 entry["orderId"] = text(*trade.orderId);
             }
@@ -271,6 +275,9 @@ void FloorLedger::restore(const core::Json& json) {
                 std::any_of(trade.fills.begin(), trade.fills.end(),
                             [](const Fill& f) { return f.qty < 1; })) {
                 throw std::runtime_error("ledger: a trade without fills, tick or fee");
+            }
+            if (entry.contains("tag")) {
+                trade.tag = qtext(entry.at("tag"));
             }
             if (entry.contains("orderId")) {
                 trade.orderId = qtext(entry.at("orderId"));

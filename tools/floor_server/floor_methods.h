@@ -90,6 +90,11 @@ class FloorMethods final : public api::ServerMethods {
         const api::StrategyTemplatesRequest& request) override;
     api::StrategyCheckWire strategyCheck(const api::StrategyCheckRequest& request) override;
     api::StrategyVersionWire strategySave(const api::StrategySaveRequest& request) override;
+    api::StrategyStatusWire strategyStart(const api::StrategyStartRequest& request) override;
+    api::StrategyStatusWire strategyPause(const api::StrategyPauseRequest& request) override;
+    api::StrategyStatusWire strategyStop(const api::StrategyStopRequest& request) override;
+    api::StrategyStatusWire strategyRebalanceNow(
+        const api::StrategyRebalanceNowRequest& request) override;
     api::StrategyLaunchWire strategyLaunchState(
         const api::StrategyLaunchStateRequest& request) override;
     api::StrategyLaunchWire strategySetLaunched(
@@ -101,8 +106,7 @@ class FloorMethods final : public api::ServerMethods {
     bool strategyAvailable(const Trader& trader) const;
     // Refuses `unavailable` when they are not.
     void requireStrategyAvailable(const Trader& trader) const;
-    // Refuses `rateLimited` past the rebalances by hand an hour.
-    static void requireManualRebalance(TraderBot& bot, std::int64_t nowMs);
+
     api::AuthSuccess signIn(const Identity& identity);
 
     FloorState& state_;

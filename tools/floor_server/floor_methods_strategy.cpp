@@ -8,6 +8,7 @@
 #include "floor_server/floor_shared.h"
 #include "floor_server/floor_strategy_status.h"
 #include "floor_server/stream_server.h"
+#include "floor_server/strategy_live.h"
 #include "strategy_language/rule_renderer.h"
 
 namespace pm::floor {
@@ -85,17 +86,6 @@ std::vector<StrategyTemplate> readTemplates(const QString& dataDir) {
 }
 
 }  // namespace
-
-void FloorMethods::requireManualRebalance(TraderBot& bot, std::int64_t nowMs) {
-    const std::optional<std::int64_t> wait = FloorStrategy::waitFor(
-        bot.manualRebalances, FloorStrategy::kManualRebalancesPerHour, nowMs);
-    if (wait) {
-        api::StrategyRefusedException refused = strategyRefusal(api::StrategyRefusal::rateLimited);
-        refused.limit = FloorStrategy::kManualRebalancesPerHour;
-        refused.retryAfterMs = *wait;
-        throw refusal(refused);
-    }
-}
 
 sl::StrategyCheck checkStrategyText(const FloorState& state, const QString& text) {
     return sl::checkStrategy(text, FloorStrategyCatalog(state.catalog));
@@ -200,10 +190,36 @@ api::StrategyVersionWire FloorMethods::strategySave(const api::StrategySaveReque
         bot.version = saved.version;
     }
     if (rebalanceNow) {
-        bot.manualRebalances.push_back(now);
-        bot.tradingVersion = saved.version;
+        rebalanceBotNow(state_, me.id, now);
     }
     return reply;
+}
+
+api::StrategyStatusWire FloorMethods::strategyStart(const api::StrategyStartRequest&) {
+    const Trader& me = trader();
+    requireStrategyAvailable(me);
+    startBot(state_, me.id, state_.clock.nowMilliseconds());
+    return strategyStatusOf(state_, me.id, true);
+}
+
+api::StrategyStatusWire FloorMethods::strategyPause(const api::StrategyPauseRequest&) {
+    const Trader& me = trader();
+    pauseBot(state_, me.id, state_.clock.nowMilliseconds());
+    return strategyStatusOf(state_, me.id, strategyAvailable(me));
+}
+
+api::StrategyStatusWire FloorMethods::strategyStop(const api::StrategyStopRequest& request) {
+    const Trader& me = trader();
+    stopBot(state_, me.id, request.closePositions, state_.clock.nowMilliseconds());
+    return strategyStatusOf(state_, me.id, strategyAvailable(me));
+}
+
+api::StrategyStatusWire FloorMethods::strategyRebalanceNow(
+    const api::StrategyRebalanceNowRequest&) {
+    const Trader& me = trader();
+    requireStrategyAvailable(me);
+    rebalanceBotNow(state_, me.id, state_.clock.nowMilliseconds());
+    return strategyStatusOf(state_, me.id, true);
 }
 
 api::StrategyLaunchWire FloorMethods::strategyLaunchState(const api::StrategyLaunchStateRequest&) {

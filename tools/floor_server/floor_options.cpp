@@ -51,6 +51,8 @@ FloorOptions parseFloorOptions(const QStringList& arguments) {
         valueOption("start-time-ms", "Start of the stepped clock (ms since the epoch).", "0"),
         valueOption("history-days", "Days of one-minute bars made at start.",
                     number(defaults.historyDays)),
+        valueOption("history-file",
+                    "JSON of minute bars per contract, used instead of made ones.", ""),
         valueOption("data-dir", "Folder of contracts.json.", PLOVERMINT_FLOOR_DATA_DIR),
         valueOption("approve-as", "Trader name the authorize pages approve without asking.", ""),
         QCommandLineOption("listing-admin",
@@ -92,13 +94,14 @@ FloorOptions parseFloorOptions(const QStringList& arguments) {
     options.seed = static_cast<std::uint32_t>(integerOf(parser, "seed", 0, 0xffffffffLL));
     bool speedOk = false;
     options.speed = parser.value("speed").toDouble(&speedOk);
-    if (!speedOk || !(options.speed > 0.0) || options.speed > 100.0) {
-        fail(QStringLiteral("--speed takes a number above 0 and at most 100"));
+    if (!speedOk || !(options.speed >= 0.0) || options.speed > 100.0) {
+        fail(QStringLiteral("--speed takes a number from 0 (a still market) to 100"));
     }
     options.steppedClock = parser.isSet("stepped-clock");
     options.startTimeMs = integerOf(parser, "start-time-ms", 0, 253402300799000LL);
     options.historyDays = static_cast<int>(integerOf(parser, "history-days", 0, 365));
     options.dataDir = parser.value("data-dir");
+    options.historyFile = parser.value("history-file");
     if (!parser.value("approve-as").isEmpty()) {
         options.approveAs = parser.value("approve-as");
     }

@@ -25,6 +25,7 @@ struct FloorOptions {
     bool steppedClock = false;
     std::int64_t startTimeMs = 0;  // the stepped clock's start; 0: now
     int historyDays = 30;
+    QString historyFile;  // minute bars per contract instead of made ones
     QString dataDir;  // holds contracts.json
 
     // Sign-in.

@@ -16,7 +16,12 @@ FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUr
       identity(clock, options, serverUrl),
       market(catalog,
              FloorMarket::Options{
-                 .seed = options.seed, .speed = options.speed, .historyDays = options.historyDays},
+                 .seed = options.seed,
+                 .speed = options.speed,
+                 .historyDays = options.historyDays,
+                 .history = options.historyFile.isEmpty()
+                                ? std::map<QString, std::vector<api::PbBar>>{}
+                                : readHistoryFile(options.historyFile, catalog)},
              clock.nowMilliseconds()),
       accounts(catalog, market, std::max(1, options.historyDays)),
       standings(auth, accounts, catalog, market, options.seed),

@@ -41,7 +41,7 @@ std::deque<std::int64_t> timesOf(const core::Json& array) {
 }
 
 core::Json holdingJson(const TraderBot::Holding& h) {
-    core::Json json{{"qty", h.qty},          {"entryPrice", h.entryPrice},
+    core::Json json{{"qty", h.qty},          {"entryQty", h.entryQty}, {"entryPrice", h.entryPrice},
                     {"enteredAtMs", h.enteredAtMs}, {"enteredBarMs", h.enteredBarMs},
                     {"adds", h.adds},        {"version", h.version}};
     putOptional(json, "stop", h.stop);
@@ -53,6 +53,7 @@ core::Json holdingJson(const TraderBot::Holding& h) {
 TraderBot::Holding holdingOf(const core::Json& json) {
     TraderBot::Holding h;
     h.qty = core::readInt(json, "qty");
+    h.entryQty = core::readInt(json, "entryQty");
     h.entryPrice = core::readDouble(json, "entryPrice");
     h.enteredAtMs = core::readInt(json, "enteredAtMs");
     h.enteredBarMs = core::readInt(json, "enteredBarMs");

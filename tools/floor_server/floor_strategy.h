@@ -49,7 +49,8 @@ struct TraderBot {
     };
     // What the bot holds of one contract: its own levels and the rebalance that opened it.
     struct Holding {
-        std::int64_t qty = 0;  // signed
+        std::int64_t qty = 0;       // signed
+        std::int64_t entryQty = 0;  // signed, as entered: target shares are of it
         double entryPrice = 0;
         std::int64_t enteredAtMs = 0;
         std::int64_t enteredBarMs = 0;  // the line timeframe's bar of the entry
@@ -110,6 +111,9 @@ class FloorStrategy final : public StateSection {
 
     explicit FloorStrategy(bool launched) { launch_.launched = launched; }
 
+    // The minute the bots last ran (not kept: a restarted floor runs the minute it starts in).
+    std::optional<std::int64_t> lastRunMinute;
+
     TraderBot& bot(const QUuid& trader) { return bots_[trader]; }
     const TraderBot* find(const QUuid& trader) const;
     const QHash<QUuid, TraderBot>& bots() const { return bots_; }
@@ -127,7 +131,7 @@ class FloorStrategy final : public StateSection {
     const TraderBot::Version& addVersion(const QUuid& trader, const QString& name,
                                          const QString& text, std::optional<QString> note,
                                          std::int64_t nowMs);
-    void addEvent(TraderBot& bot, std::int64_t atMs, int version, const QString& kind,
+    static void addEvent(TraderBot& bot, std::int64_t atMs, int version, const QString& kind,
                   const core::Json& detail);
     // Drops events and rebalances older than kKeptMs and rate entries past their window.
     static void forgetStale(TraderBot& bot, std::int64_t nowMs);
