@@ -72,6 +72,18 @@ TEST_F(FloorBot, PicksRanksBuysAndTagsFollowTheWorkedTable) {
         EXPECT_GT(p->avgPrice, 103.0);  // bought from the ask up
     }
     EXPECT_FALSE(position("RST"));
+    {
+        // A restart keeps the bot and the tags.
+        floor::FloorServer restarted(server.state().options);
+        floor::FloorState& to = restarted.state();
+        to.accounts.restore(core::parseJson(core::writeJson(server.state().accounts.save())));
+        to.strategy.restore(core::parseJson(core::writeJson(server.state().strategy.save())));
+        EXPECT_EQ(to.accounts.tagOf(me(), "LNX"), QStringLiteral("strategy:v1"));
+        EXPECT_EQ(to.strategy.bot(me()).state, QStringLiteral("running"));
+        EXPECT_EQ(to.strategy.bot(me()).holdings.size(), 2u);
+        EXPECT_EQ(core::writeJson(to.strategy.save()),
+                  core::writeJson(server.state().strategy.save()));
+    }
     const std::vector<core::Json> first = events("rebalance");
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0]["outcome"]["ranked"], 4);
