@@ -101,7 +101,8 @@ class BotFloorTest : private HistoryDir, public FloorTest {
     }
     std::optional<api::PositionWire> position(const QString& symbol) {
         for (const api::PositionWire& p : server.state().accounts.state(me()).positions) {
-            if (p.symbol == symbol) return p;
+            if (p.symbol == symbol)
+                return p;
         }
         return std::nullopt;
     }
@@ -111,7 +112,8 @@ class BotFloorTest : private HistoryDir, public FloorTest {
     std::vector<core::Json> events(const QString& kind) {
         std::vector<core::Json> out;
         for (const api::StrategyEventWire& e : bot().events) {
-            if (e.kind == kind) out.push_back(core::parseJson(e.detail));
+            if (e.kind == kind)
+                out.push_back(core::parseJson(e.detail));
         }
         return out;
     }

@@ -31,7 +31,8 @@ class FloorBot : public test::BotFloorTest {
 
     std::vector<QString> list(const core::Json& outcome, const char* key) {
         std::vector<QString> out;
-        for (const core::Json& s : outcome.at(key)) out.push_back(QString::fromStdString(s));
+        for (const core::Json& s : outcome.at(key))
+            out.push_back(QString::fromStdString(s));
         return out;
     }
 };
@@ -94,15 +95,15 @@ TEST_F(FloorBot, PicksRanksBuysAndTagsFollowTheWorkedTable) {
     const floor::TraderBot::Rebalance& weighed = bot().rebalances.back();
     ASSERT_EQ(weighed.candidates.size(), 4u);
     EXPECT_EQ(weighed.candidates[0].symbol, QStringLiteral("LNX"));  // in code-unit order
-    EXPECT_EQ(weighed.candidates[1].rank, 4);                         // RCT
-    EXPECT_EQ(weighed.candidates[2].rank, 3);                         // RST
+    EXPECT_EQ(weighed.candidates[1].rank, 4);                        // RCT
+    EXPECT_EQ(weighed.candidates[2].rank, 3);                        // RST
     EXPECT_EQ(weighed.candidates[2].score, 1.0);
 
     // The bot's symbols are locked to manual trading; others are not. The trader's own RST
     // is left out of the next ranking.
     const auto place = [&](const QString& symbol) {
-        return runTask(client.exchange.place(ExchangePlaceRequest{
-            .symbol = symbol, .side = "buy", .kind = "market", .qty = 1}));
+        return runTask(client.exchange.place(
+            ExchangePlaceRequest{.symbol = symbol, .side = "buy", .kind = "market", .qty = 1}));
     };
     EXPECT_EQ(test::orderRejected([&] { place("LNX"); }), OrderRejection::managedByStrategy);
     EXPECT_EQ(test::orderRejected([&] {
@@ -144,6 +145,9 @@ TEST_F(FloorBot, PicksRanksBuysAndTagsFollowTheWorkedTable) {
     ASSERT_EQ(trades.size(), 1u);
     EXPECT_EQ(trades[0].symbol, QStringLiteral("LNX"));
     EXPECT_EQ(trades[0].tag, QStringLiteral("strategy:v1"));
+    const std::vector<JournalDayWire> journal = runTask(client.exchange.journal());
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].strategyPnl, journal[0].net);  // the bot's is the day's only trade
 
     // Paused: everything is kept, and still locked. Stopped with a hand-over: the positions are
     // the trader's, unlocked.
@@ -190,11 +194,11 @@ TEST_F(FloorBot, ActionsRefuseWithTheirCodesAndLimits) {
     EXPECT_EQ(limited.limit, 3);
     EXPECT_EQ(limited.retryAfterMs, kHourMs - 10 * 60'000);
     // A refused save with applyNow keeps no version.
-    EXPECT_EQ(strategyRefused([&] {
-                  runTask(client.strategy.save(
-                      StrategySaveRequest{.text = kMomentum, .applyNow = true}));
-              }).code,
-              StrategyRefusal::rateLimited);
+    EXPECT_EQ(
+        strategyRefused([&] {
+            runTask(client.strategy.save(StrategySaveRequest{.text = kMomentum, .applyNow = true}));
+        }).code,
+        StrategyRefusal::rateLimited);
     EXPECT_EQ(runTask(client.strategy.versions()).size(), 2u);
     const std::vector<core::Json> manual = events("rebalance");
     ASSERT_EQ(manual.size(), 4u);  // 10:00 and three by hand

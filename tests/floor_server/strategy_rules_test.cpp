@@ -23,7 +23,8 @@ class FloorBotRules : public test::BotFloorTest {
     std::optional<StrategyPickWire> pick(const QString& symbol) {
         const StrategyStatusWire status = runTask(client.strategy.status());
         for (const StrategyPickWire& p : status.picks.value_or(std::vector<StrategyPickWire>{})) {
-            if (p.symbol == symbol) return p;
+            if (p.symbol == symbol)
+                return p;
         }
         return std::nullopt;
     }
@@ -122,8 +123,9 @@ TEST_F(FloorBotRules, ExitIfExitAfterThreeBarsAndTheStopLeg) {
 
 TEST_F(FloorBotRules, TheKillSwitchClosesEverythingAndPauses) {
     signIn();
-    startWith(QStringLiteral("strategy \"Kill\"\nuniverse LNX\ncap 20000\nscore close\npick top 1\n"
-                             "rebalance hourly\nkill at drawdown 5%\n"));
+    startWith(
+        QStringLiteral("strategy \"Kill\"\nuniverse LNX\ncap 20000\nscore close\npick top 1\n"
+                       "rebalance hourly\nkill at drawdown 5%\n"));
     advanceTo(kTenMs + 1000);
     ASSERT_TRUE(position("LNX"));
     EXPECT_EQ(position("LNX")->netQty, 194.0);  // floor(20,000 / 103)

@@ -133,7 +133,8 @@ TEST_F(FloorStrategyVersions, TemplatesCheckAndContractsAreTheListedOnes) {
     for (const StrategyTemplateWire& t : templates) {
         const StrategyCheckWire check = runTask(client.strategy.check(t.text));
         EXPECT_TRUE(check.ok) << t.id.toStdString() << ": "
-                              << (check.errors.empty() ? "" : check.errors[0].message.toStdString());
+                              << (check.errors.empty() ? ""
+                                                       : check.errors[0].message.toStdString());
         EXPECT_EQ(t.rules, check.rules);
         EXPECT_EQ(t.name, check.name);
         EXPECT_FALSE(t.backtest);  // none until the daily sample has run
@@ -191,8 +192,9 @@ TEST_F(FloorStrategyVersions, TheStrategySectionSavesAndRestores) {
     ASSERT_NE(to.find(ann), nullptr);
     EXPECT_EQ(to.find(ann)->versions.size(), 2u);
     EXPECT_EQ(to.find(ann)->versions[0].note, QStringLiteral("one"));
-    EXPECT_THROW(to.restore(core::parseJson("{\"launch\":{\"launched\":true},\"bots\":{\"x\":{}}}")),
-                 core::FormatError);
+    EXPECT_THROW(
+        to.restore(core::parseJson("{\"launch\":{\"launched\":true},\"bots\":{\"x\":{}}}")),
+        core::FormatError);
     EXPECT_EQ(to.find(ann)->versions.size(), 2u);
 }
 

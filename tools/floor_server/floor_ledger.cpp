@@ -172,10 +172,14 @@ std::vector<api::JournalDayWire> FloorLedger::journal(const QUuid& trader, std::
                                                       std::int64_t nowMs) const {
     const std::int64_t first = utcDayStart(nowMs) - (std::max<std::int64_t>(days, 1) - 1) * kDayMs;
     std::map<std::int64_t, Tally> byDay;
+    std::map<std::int64_t, double> botNet;  // the bot's trades' results after fees, by day
     for (const Trade& trade : tradesOf(trader)) {
         const std::int64_t day = utcDayStart(trade.closedAtMs());
         if (day >= first) {
             byDay[day].add(trade);
+            if (trade.tag) {
+                botNet[day] = roundMoney(botNet[day] + trade.net());
+            }
         }
     }
     std::vector<api::JournalDayWire> out;
@@ -188,6 +192,9 @@ std::vector<api::JournalDayWire> FloorLedger::journal(const QUuid& trader, std::
                                           .net = tally.net,
                                           .best = tally.best,
                                           .worst = tally.worst});
+        if (const auto bot = botNet.find(day); bot != botNet.end()) {
+            out.back().strategyPnl = bot->second;
+        }
     }
     return out;
 }

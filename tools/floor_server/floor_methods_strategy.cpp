@@ -7,8 +7,8 @@
 #include "floor_server/floor_methods.h"
 #include "floor_server/floor_shared.h"
 #include "floor_server/floor_strategy_status.h"
-#include "floor_server/stream_server.h"
 #include "floor_server/strategy_live.h"
+#include "floor_server/stream_server.h"
 #include "strategy_language/rule_renderer.h"
 
 namespace pm::floor {
@@ -182,8 +182,8 @@ api::StrategyVersionWire FloorMethods::strategySave(const api::StrategySaveReque
     if (rebalanceNow) {
         requireManualRebalance(bot, now);
     }
-    const TraderBot::Version& saved = state_.strategy.addVersion(me.id, check.strategy->name,
-                                                                 request.text, request.note, now);
+    const TraderBot::Version& saved =
+        state_.strategy.addVersion(me.id, check.strategy->name, request.text, request.note, now);
     const api::StrategyVersionWire reply = versionWire(saved);
     if (bot.active()) {
         // The bot is set to the newest version; it trades it from its next rebalance.

@@ -41,9 +41,13 @@ std::deque<std::int64_t> timesOf(const core::Json& array) {
 }
 
 core::Json holdingJson(const TraderBot::Holding& h) {
-    core::Json json{{"qty", h.qty},          {"entryQty", h.entryQty}, {"entryPrice", h.entryPrice},
-                    {"enteredAtMs", h.enteredAtMs}, {"enteredBarMs", h.enteredBarMs},
-                    {"adds", h.adds},        {"version", h.version}};
+    core::Json json{{"qty", h.qty},
+                    {"entryQty", h.entryQty},
+                    {"entryPrice", h.entryPrice},
+                    {"enteredAtMs", h.enteredAtMs},
+                    {"enteredBarMs", h.enteredBarMs},
+                    {"adds", h.adds},
+                    {"version", h.version}};
     putOptional(json, "stop", h.stop);
     putOptional(json, "rebalanceAtMs", h.rebalanceAtMs);
     json["targets"] = h.targets;
@@ -225,8 +229,11 @@ const TraderBot::Version& FloorStrategy::addVersion(const QUuid& trader, const Q
         note->truncate(cut);
     }
     const int number = b.versions.empty() ? 1 : b.versions.back().version + 1;
-    b.versions.push_back(TraderBot::Version{
-        .version = number, .name = name, .text = text, .note = std::move(note), .createdAtMs = nowMs});
+    b.versions.push_back(TraderBot::Version{.version = number,
+                                            .name = name,
+                                            .text = text,
+                                            .note = std::move(note),
+                                            .createdAtMs = nowMs});
     return b.versions.back();
 }
 

@@ -83,8 +83,8 @@ struct TraderBot {
     std::vector<Pick> picks;
     std::map<QString, Holding> holdings;
     std::map<QString, int> waitLeft;  // contract -> rebalances it still sits out after an exit
-    std::deque<api::StrategyEventWire> events;  // oldest first
-    std::deque<Rebalance> rebalances;           // oldest first
+    std::deque<api::StrategyEventWire> events;       // oldest first
+    std::deque<Rebalance> rebalances;                // oldest first
     std::map<QString, std::int64_t> tradeRebalance;  // trade id -> rebalance time
     std::deque<std::int64_t> manualRebalances;       // times, oldest first
     std::deque<std::int64_t> backtests;              // times, oldest first
@@ -132,7 +132,7 @@ class FloorStrategy final : public StateSection {
                                          const QString& text, std::optional<QString> note,
                                          std::int64_t nowMs);
     static void addEvent(TraderBot& bot, std::int64_t atMs, int version, const QString& kind,
-                  const core::Json& detail);
+                         const core::Json& detail);
     // Drops events and rebalances older than kKeptMs and rate entries past their window.
     static void forgetStale(TraderBot& bot, std::int64_t nowMs);
     // How long until one more entry fits a window of `limit` an hour; none when it fits now.

@@ -105,10 +105,14 @@ core::Json StrategyEngine::conditionReason(const QString& kind, const QString& s
                 const std::vector<double> column = evaluator.column(e, line.timeframe);
                 return column.empty() ? std::nullopt : finite(column.back());
             };
-            if (line.left) reason["leftText"] = text(*line.left);
-            if (line.right) reason["rightText"] = text(*line.right);
-            if (const auto l = side(*b.left)) reason["left"] = *l;
-            if (const auto r = side(*b.right)) reason["right"] = *r;
+            if (line.left)
+                reason["leftText"] = text(*line.left);
+            if (line.right)
+                reason["rightText"] = text(*line.right);
+            if (const auto l = side(*b.left))
+                reason["left"] = *l;
+            if (const auto r = side(*b.right))
+                reason["right"] = *r;
         }
     }
     return reason;
@@ -200,7 +204,8 @@ bool StrategyEngine::exit(TraderBot& bot, const QString& symbol, std::int64_t no
     }
     const std::int64_t qty = broker_.held(symbol);
     if (qty != 0) {
-        if (const std::optional<QString> refused = broker_.order(symbol, -qty, it->second.version)) {
+        if (const std::optional<QString> refused =
+                broker_.order(symbol, -qty, it->second.version)) {
             FloorStrategy::addEvent(bot, nowMs, it->second.version, QStringLiteral("refusal"),
                                     core::Json{{"symbol", text(symbol)}, {"code", text(*refused)}});
             return false;
@@ -231,10 +236,10 @@ void StrategyEngine::holdingRules(TraderBot& bot, std::int64_t nowMs) {
         for (const sl::StrategyLine& line : s.exits) {
             const std::optional<double> value = lineValue(symbol, line, &h);
             if (value && *value == 1) {
-                gone = exit(bot, symbol, nowMs, QStringLiteral("exit"),
-                            core::Json{{"symbol", text(symbol)},
-                                       {"reason", "exitIf"},
-                                       {"rule", text(line.text)}});
+                gone = exit(
+                    bot, symbol, nowMs, QStringLiteral("exit"),
+                    core::Json{
+                        {"symbol", text(symbol)}, {"reason", "exitIf"}, {"rule", text(line.text)}});
                 break;
             }
         }
@@ -244,11 +249,11 @@ void StrategyEngine::holdingRules(TraderBot& bot, std::int64_t nowMs) {
         if (s.exitAfter) {
             const std::int64_t n = *s.exitAfter;
             const std::int64_t heldMs = nowMs - h.enteredAtMs;
-            const bool due =
-                strategy_.settings.exitAfterUnit == sl::ExitAfterUnit::bars ? barsHeld(h, nowMs) >= n
-                : strategy_.settings.exitAfterUnit == sl::ExitAfterUnit::hours
-                    ? heldMs >= n * 3600 * 1000
-                    : heldMs >= n * kDayMs;
+            const bool due = strategy_.settings.exitAfterUnit == sl::ExitAfterUnit::bars
+                                 ? barsHeld(h, nowMs) >= n
+                             : strategy_.settings.exitAfterUnit == sl::ExitAfterUnit::hours
+                                 ? heldMs >= n * 3600 * 1000
+                                 : heldMs >= n * kDayMs;
             if (due && exit(bot, symbol, nowMs, QStringLiteral("exit"),
                             core::Json{{"symbol", text(symbol)}, {"reason", "exitAfter"}})) {
                 continue;
@@ -266,7 +271,8 @@ void StrategyEngine::holdingRules(TraderBot& bot, std::int64_t nowMs) {
             std::int64_t qty = std::llabs(h.qty);
             if (sell) {
                 qty = std::min<std::int64_t>(
-                    qty, static_cast<std::int64_t>(std::floor(std::llabs(h.entryQty) * *sell / 100)));
+                    qty,
+                    static_cast<std::int64_t>(std::floor(std::llabs(h.entryQty) * *sell / 100)));
             }
             const double level = h.targets.front();
             h.targets.erase(h.targets.begin());
@@ -280,10 +286,9 @@ void StrategyEngine::holdingRules(TraderBot& bot, std::int64_t nowMs) {
             }
             if (!broker_.order(symbol, -side * qty, h.version)) {
                 h.qty = broker_.held(symbol);
-                FloorStrategy::addEvent(bot, nowMs, h.version, QStringLiteral("target"),
-                                        core::Json{{"symbol", text(symbol)},
-                                                   {"level", level},
-                                                   {"qty", qty}});
+                FloorStrategy::addEvent(
+                    bot, nowMs, h.version, QStringLiteral("target"),
+                    core::Json{{"symbol", text(symbol)}, {"level", level}, {"qty", qty}});
                 if (strategy_.settings.moveStopToEntry && h.stop) {
                     h.stop = h.entryPrice;
                     broker_.setStop(symbol, h.stop);
@@ -312,8 +317,8 @@ void StrategyEngine::waitingPicks(TraderBot& bot, std::int64_t nowMs) {
         if (pick.state != u"waiting" || !pick.units || !enterLine) {
             continue;
         }
-        const core::Json reason = conditionReason(QStringLiteral("enterOnlyIf"), pick.symbol,
-                                                  *enterLine);
+        const core::Json reason =
+            conditionReason(QStringLiteral("enterOnlyIf"), pick.symbol, *enterLine);
         pick.reason = reason;
         if (!reason.at("holds").get<bool>()) {
             continue;
@@ -330,7 +335,8 @@ void StrategyEngine::waitingPicks(TraderBot& bot, std::int64_t nowMs) {
 std::optional<QString> StrategyEngine::enter(TraderBot& bot, const QString& symbol,
                                              std::int64_t signedQty, std::int64_t nowMs,
                                              std::optional<std::int64_t> rebalanceAtMs) {
-    if (const std::optional<QString> refused = broker_.order(symbol, signedQty, strategy_.version)) {
+    if (const std::optional<QString> refused =
+            broker_.order(symbol, signedQty, strategy_.version)) {
         FloorStrategy::addEvent(bot, nowMs, strategy_.version, QStringLiteral("refusal"),
                                 core::Json{{"symbol", text(symbol)}, {"code", text(*refused)}});
         return refused;
@@ -345,7 +351,8 @@ std::optional<QString> StrategyEngine::enter(TraderBot& bot, const QString& symb
     const int side = sideOf(signedQty);
     const sl::Strategy& s = strategy_.strategy;
     if (s.stop) {
-        if (const std::optional<double> distance = lineValue(symbol, *s.stop); distance && *distance > 0) {
+        if (const std::optional<double> distance = lineValue(symbol, *s.stop);
+            distance && *distance > 0) {
             h.stop = h.entryPrice - side * *distance;
         }
     }
@@ -361,10 +368,9 @@ std::optional<QString> StrategyEngine::enter(TraderBot& bot, const QString& symb
     if (h.stop) {
         broker_.setStop(symbol, h.stop);
     }
-    FloorStrategy::addEvent(bot, nowMs, strategy_.version, QStringLiteral("entry"),
-                            core::Json{{"symbol", text(symbol)},
-                                       {"qty", signedQty},
-                                       {"price", h.entryPrice}});
+    FloorStrategy::addEvent(
+        bot, nowMs, strategy_.version, QStringLiteral("entry"),
+        core::Json{{"symbol", text(symbol)}, {"qty", signedQty}, {"price", h.entryPrice}});
     return std::nullopt;
 }
 
@@ -396,8 +402,8 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
     std::vector<TraderBot::Pick> picks;
     std::vector<std::pair<double, QString>> ranked;
     for (const QString& symbol : strategy_.universe) {
-        TraderBot::Candidate c{.symbol = symbol, .score = std::nullopt, .rank = std::nullopt,
-                               .skip = std::nullopt};
+        TraderBot::Candidate c{
+            .symbol = symbol, .score = std::nullopt, .rank = std::nullopt, .skip = std::nullopt};
         c.score = lineValue(symbol, s.score);
         const bool held = bot.holdings.contains(symbol);
         if (!held && broker_.traderHolds(symbol)) {
@@ -417,8 +423,12 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
             if (*c.skip == u"afterExitWait") {
                 reason["rebalances"] = bot.waitLeft[symbol];
             }
-            picks.push_back(TraderBot::Pick{.symbol = symbol, .state = "skipped", .rank = {},
-                                            .score = c.score, .units = {}, .reason = reason});
+            picks.push_back(TraderBot::Pick{.symbol = symbol,
+                                            .state = "skipped",
+                                            .rank = {},
+                                            .score = c.score,
+                                            .units = {},
+                                            .reason = reason});
         } else {
             ranked.emplace_back(*c.score, symbol);
         }
@@ -431,7 +441,8 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
     // Best first; ties by symbol in code-unit order.
     const bool ascending = strategy_.settings.ascending;
     std::sort(ranked.begin(), ranked.end(), [ascending](const auto& a, const auto& b) {
-        if (a.first != b.first) return ascending ? a.first < b.first : a.first > b.first;
+        if (a.first != b.first)
+            return ascending ? a.first < b.first : a.first > b.first;
         return a.second < b.second;
     });
     std::map<QString, int> rankOf;
@@ -439,7 +450,8 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
         rankOf[ranked[i].second] = static_cast<int>(i) + 1;
     }
     for (TraderBot::Candidate& c : record.candidates) {
-        if (const auto it = rankOf.find(c.symbol); it != rankOf.end()) c.rank = it->second;
+        if (const auto it = rankOf.find(c.symbol); it != rankOf.end())
+            c.rank = it->second;
     }
     // The picks: the top N long, the bottom M short, and held ones still within keep.
     std::map<QString, int> wanted;  // symbol -> side
@@ -465,7 +477,8 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
     }
     std::vector<QString> sells, buys, waiting, skipped;
     std::vector<QString> heldSymbols;
-    for (const auto& [symbol, h] : bot.holdings) heldSymbols.push_back(symbol);
+    for (const auto& [symbol, h] : bot.holdings)
+        heldSymbols.push_back(symbol);
     for (const QString& symbol : heldSymbols) {
         const auto w = wanted.find(symbol);
         if (w == wanted.end() || w->second != sideOf(bot.holdings.at(symbol).qty)) {
@@ -486,20 +499,29 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
         if (w && *w > 0) {
             weights[symbol] = *w;
         } else {
-            picks.push_back(TraderBot::Pick{.symbol = symbol, .state = "skipped",
-                                            .rank = rankOf[symbol], .score = {}, .units = {},
+            picks.push_back(TraderBot::Pick{.symbol = symbol,
+                                            .state = "skipped",
+                                            .rank = rankOf[symbol],
+                                            .score = {},
+                                            .units = {},
                                             .reason = core::Json{{"kind", "weight"}}});
             skipped.push_back(symbol);
         }
     }
     double total = 0;
-    for (const auto& [symbol, w] : weights) total += w;
+    for (const auto& [symbol, w] : weights)
+        total += w;
     const double budget = strategy_.settings.cap.value_or(broker_.equity());
     for (const auto& [symbol, w] : weights) {
         const int side = wanted[symbol];
-        const std::optional<double> score = ranked.empty() ? std::nullopt : lineValue(symbol, s.score);
-        TraderBot::Pick pick{.symbol = symbol, .state = "held", .rank = rankOf[symbol],
-                             .score = score, .units = {}, .reason = core::Json{{"kind", "rebalance"}}};
+        const std::optional<double> score =
+            ranked.empty() ? std::nullopt : lineValue(symbol, s.score);
+        TraderBot::Pick pick{.symbol = symbol,
+                             .state = "held",
+                             .rank = rankOf[symbol],
+                             .score = score,
+                             .units = {},
+                             .reason = core::Json{{"kind", "rebalance"}}};
         const Sized sized = size(symbol, w / total, budget);
         const auto holding = bot.holdings.find(symbol);
         if (holding != bot.holdings.end()) {
@@ -534,7 +556,8 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
                 continue;
             }
         }
-        if (const std::optional<QString> refused = enter(bot, symbol, side * sized.qty, nowMs, nowMs)) {
+        if (const std::optional<QString> refused =
+                enter(bot, symbol, side * sized.qty, nowMs, nowMs)) {
             pick.state = QStringLiteral("skipped");
             pick.reason = core::Json{{"kind", "refused"}, {"code", text(*refused)}};
             skipped.push_back(symbol);
@@ -544,26 +567,29 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
         picks.push_back(std::move(pick));
     }
     std::sort(picks.begin(), picks.end(), [](const auto& a, const auto& b) {
-        if (a.rank.has_value() != b.rank.has_value()) return a.rank.has_value();
-        if (a.rank && *a.rank != *b.rank) return *a.rank < *b.rank;
+        if (a.rank.has_value() != b.rank.has_value())
+            return a.rank.has_value();
+        if (a.rank && *a.rank != *b.rank)
+            return *a.rank < *b.rank;
         return a.symbol < b.symbol;
     });
     bot.picks = std::move(picks);
     std::vector<QString> pickedSymbols;
-    for (const auto& [symbol, side] : wanted) pickedSymbols.push_back(symbol);
+    for (const auto& [symbol, side] : wanted)
+        pickedSymbols.push_back(symbol);
     for (const TraderBot::Candidate& c : record.candidates) {
-        if (c.skip) skipped.push_back(c.symbol);
+        if (c.skip)
+            skipped.push_back(c.symbol);
     }
-    FloorStrategy::addEvent(
-        bot, nowMs, strategy_.version, QStringLiteral("rebalance"),
-        core::Json{{"outcome",
-                    {{"ranked", static_cast<std::int64_t>(ranked.size())},
-                     {"picks", symbolsJson(pickedSymbols)},
-                     {"buys", symbolsJson(buys)},
-                     {"sells", symbolsJson(sells)},
-                     {"waiting", symbolsJson(waiting)},
-                     {"skipped", symbolsJson(skipped)}}},
-                   {"manual", manual}});
+    FloorStrategy::addEvent(bot, nowMs, strategy_.version, QStringLiteral("rebalance"),
+                            core::Json{{"outcome",
+                                        {{"ranked", static_cast<std::int64_t>(ranked.size())},
+                                         {"picks", symbolsJson(pickedSymbols)},
+                                         {"buys", symbolsJson(buys)},
+                                         {"sells", symbolsJson(sells)},
+                                         {"waiting", symbolsJson(waiting)},
+                                         {"skipped", symbolsJson(skipped)}}},
+                                       {"manual", manual}});
     bot.rebalances.push_back(std::move(record));
     bot.lastRebalanceMs = nowMs;
 }

@@ -35,39 +35,56 @@ double compare(sl::BinaryOp op, double a, double b) {
         return kNa;
     }
     switch (op) {
-        case sl::BinaryOp::less: return a < b ? 1 : 0;
-        case sl::BinaryOp::lessOrEqual: return a <= b ? 1 : 0;
-        case sl::BinaryOp::greater: return a > b ? 1 : 0;
-        case sl::BinaryOp::greaterOrEqual: return a >= b ? 1 : 0;
-        case sl::BinaryOp::equal: return a == b ? 1 : 0;
-        case sl::BinaryOp::notEqual: return a != b ? 1 : 0;
-        default: return kNa;
+        case sl::BinaryOp::less:
+            return a < b ? 1 : 0;
+        case sl::BinaryOp::lessOrEqual:
+            return a <= b ? 1 : 0;
+        case sl::BinaryOp::greater:
+            return a > b ? 1 : 0;
+        case sl::BinaryOp::greaterOrEqual:
+            return a >= b ? 1 : 0;
+        case sl::BinaryOp::equal:
+            return a == b ? 1 : 0;
+        case sl::BinaryOp::notEqual:
+            return a != b ? 1 : 0;
+        default:
+            return kNa;
     }
 }
 
 double binary(sl::BinaryOp op, double a, double b) {
     switch (op) {
-        case sl::BinaryOp::add: return a + b;
-        case sl::BinaryOp::subtract: return a - b;
-        case sl::BinaryOp::multiply: return a * b;
-        case sl::BinaryOp::divide: return b == 0 || isNa(b) ? kNa : a / b;
+        case sl::BinaryOp::add:
+            return a + b;
+        case sl::BinaryOp::subtract:
+            return a - b;
+        case sl::BinaryOp::multiply:
+            return a * b;
+        case sl::BinaryOp::divide:
+            return b == 0 || isNa(b) ? kNa : a / b;
         case sl::BinaryOp::and_:
             // Three-valued: false wins over na, na over true.
-            if (a == 0 || b == 0) return 0;
+            if (a == 0 || b == 0)
+                return 0;
             return isNa(a) || isNa(b) ? kNa : 1;
         case sl::BinaryOp::or_:
-            if (a == 1 || b == 1) return 1;
+            if (a == 1 || b == 1)
+                return 1;
             return isNa(a) || isNa(b) ? kNa : 0;
-        default: return compare(op, a, b);
+        default:
+            return compare(op, a, b);
     }
 }
 
 double timeField(sl::TimeField f, double openMs) {
     const QDateTime t = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(openMs), Qt::UTC);
     switch (f) {
-        case sl::TimeField::dayofweek: return t.date().dayOfWeek() % 7 + 1;  // 1 Sunday
-        case sl::TimeField::hour: return t.time().hour();
-        case sl::TimeField::minute: return t.time().minute();
+        case sl::TimeField::dayofweek:
+            return t.date().dayOfWeek() % 7 + 1;  // 1 Sunday
+        case sl::TimeField::hour:
+            return t.time().hour();
+        case sl::TimeField::minute:
+            return t.time().minute();
     }
     return kNa;
 }
@@ -109,13 +126,27 @@ std::vector<double> barField(const BarColumnsOf& b, sl::BarField f) {
     std::vector<double> out(n);
     for (std::size_t i = 0; i < n; ++i) {
         switch (f) {
-            case sl::BarField::open: out[i] = b.open[i]; break;
-            case sl::BarField::high: out[i] = b.high[i]; break;
-            case sl::BarField::low: out[i] = b.low[i]; break;
-            case sl::BarField::close: out[i] = b.close[i]; break;
-            case sl::BarField::volume: out[i] = b.volume[i]; break;
-            case sl::BarField::hl2: out[i] = (b.high[i] + b.low[i]) / 2; break;
-            case sl::BarField::hlc3: out[i] = (b.high[i] + b.low[i] + b.close[i]) / 3; break;
+            case sl::BarField::open:
+                out[i] = b.open[i];
+                break;
+            case sl::BarField::high:
+                out[i] = b.high[i];
+                break;
+            case sl::BarField::low:
+                out[i] = b.low[i];
+                break;
+            case sl::BarField::close:
+                out[i] = b.close[i];
+                break;
+            case sl::BarField::volume:
+                out[i] = b.volume[i];
+                break;
+            case sl::BarField::hl2:
+                out[i] = (b.high[i] + b.low[i]) / 2;
+                break;
+            case sl::BarField::hlc3:
+                out[i] = (b.high[i] + b.low[i] + b.close[i]) / 3;
+                break;
             case sl::BarField::ohlc4:
                 out[i] = (b.open[i] + b.high[i] + b.low[i] + b.close[i]) / 4;
                 break;
@@ -245,7 +276,8 @@ StrategyEvaluator::Series StrategyEvaluator::index(const sl::IndexFieldExpr& e,
         if (e.field == sl::BarField::volume) {
             double sum = 0;
             for (const auto& m : members) {
-                if (const auto it = m.find(t); it != m.end()) sum += it->second.second;
+                if (const auto it = m.find(t); it != m.end())
+                    sum += it->second.second;
             }
             out[i] = sum;
             continue;
@@ -286,18 +318,27 @@ StrategyEvaluator::Series StrategyEvaluator::position(sl::PositionField f,
         if (own->time[i] < entryBar) {
             continue;
         }
-        if (!first) first = i;
+        if (!first)
+            first = i;
         const double sign = position_->size < 0 ? -1 : 1;
         switch (f) {
-            case sl::PositionField::barsHeld: out[i] = static_cast<double>(i - *first); break;
+            case sl::PositionField::barsHeld:
+                out[i] = static_cast<double>(i - *first);
+                break;
             case sl::PositionField::profitPercent:
                 out[i] = position_->entryPrice > 0
                              ? sign * (own->close[i] / position_->entryPrice - 1) * 100
                              : kNa;
                 break;
-            case sl::PositionField::entryPrice: out[i] = position_->entryPrice; break;
-            case sl::PositionField::size: out[i] = position_->size; break;
-            case sl::PositionField::adds: out[i] = position_->adds; break;
+            case sl::PositionField::entryPrice:
+                out[i] = position_->entryPrice;
+                break;
+            case sl::PositionField::size:
+                out[i] = position_->size;
+                break;
+            case sl::PositionField::adds:
+                out[i] = position_->adds;
+                break;
         }
     }
     return out;
@@ -316,13 +357,16 @@ StrategyEvaluator::Series StrategyEvaluator::evalUncached(const sl::StrategyExpr
             const BarColumnsOf* other = bars_.bars(s.symbol, tf);
             const BarColumnsOf* own = bars_.bars(symbol_, tf);
             Series out(n, kNa);
-            if (other == nullptr || own == nullptr) return out;
+            if (other == nullptr || own == nullptr)
+                return out;
             const Series values = barField(*other, s.field);
             // By bar time: both columns are in time order.
             std::size_t j = 0;
             for (std::size_t i = 0; i < n; ++i) {
-                while (j < other->size() && other->time[j] < own->time[i]) ++j;
-                if (j < other->size() && other->time[j] == own->time[i]) out[i] = values[j];
+                while (j < other->size() && other->time[j] < own->time[i])
+                    ++j;
+                if (j < other->size() && other->time[j] == own->time[i])
+                    out[i] = values[j];
             }
             return out;
         }
@@ -353,7 +397,8 @@ StrategyEvaluator::Series StrategyEvaluator::evalUncached(const sl::StrategyExpr
             const Series b = eval(*c.otherwise, tf);
             Series out(n, kNa);
             for (std::size_t i = 0; i < n; ++i) {
-                if (!isNa(cond[i])) out[i] = cond[i] == 1 ? a[i] : b[i];
+                if (!isNa(cond[i]))
+                    out[i] = cond[i] == 1 ? a[i] : b[i];
             }
             return out;
         }
@@ -362,7 +407,8 @@ StrategyEvaluator::Series StrategyEvaluator::evalUncached(const sl::StrategyExpr
             const Series l = eval(*b.left, tf);
             const Series r = eval(*b.right, tf);
             Series out(n);
-            for (std::size_t i = 0; i < n; ++i) out[i] = binary(b.op, l[i], r[i]);
+            for (std::size_t i = 0; i < n; ++i)
+                out[i] = binary(b.op, l[i], r[i]);
             return out;
         }
         case sl::StrategyExprKind::unary: {
@@ -370,7 +416,8 @@ StrategyEvaluator::Series StrategyEvaluator::evalUncached(const sl::StrategyExpr
             Series out = eval(*u.operand, tf);
             const bool negation = u.type == sl::StrategyType::condition;
             for (double& x : out) {
-                if (!isNa(x)) x = negation ? (x == 1 ? 0 : 1) : -x;
+                if (!isNa(x))
+                    x = negation ? (x == 1 ? 0 : 1) : -x;
             }
             return out;
         }

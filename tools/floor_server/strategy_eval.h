@@ -36,7 +36,8 @@ BarColumnsOf aggregateBars(const std::vector<MinuteBar>& minutes,
 // worker may read it while the floor moves on.
 class StrategyBars {
   public:
-    using Resolver = std::function<std::vector<QString>(const strategy_language::StrategyUniverse&)>;
+    using Resolver =
+        std::function<std::vector<QString>(const strategy_language::StrategyUniverse&)>;
 
     StrategyBars(std::map<QString, std::shared_ptr<const std::vector<MinuteBar>>> minutes,
                  std::int64_t untilMs, Resolver resolve);
@@ -90,7 +91,8 @@ class StrategyEvaluator {
     Series field(const BarColumnsOf* bars, strategy_language::BarField f, std::size_t n) const;
     Series alignedTo(strategy_language::StrategyTimeframe fromTf, const Series& values,
                      strategy_language::StrategyTimeframe tf) const;
-    Series index(const strategy_language::IndexFieldExpr& e, strategy_language::StrategyTimeframe tf);
+    Series index(const strategy_language::IndexFieldExpr& e,
+                 strategy_language::StrategyTimeframe tf);
     Series position(strategy_language::PositionField f, strategy_language::StrategyTimeframe tf);
     std::size_t sizeOf(strategy_language::StrategyTimeframe tf) const;
 

@@ -52,7 +52,8 @@ struct Call {
 
 Series map2(const Series& a, const Series& b, const std::function<double(double, double)>& f) {
     Series out(a.size());
-    for (std::size_t i = 0; i < a.size(); ++i) out[i] = f(a[i], b[i]);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        out[i] = f(a[i], b[i]);
     return out;
 }
 
@@ -63,8 +64,12 @@ Series rising(const Series& a, int n, bool up) {
         bool known = true;
         for (int k = 0; k < n; ++k) {
             const double x = a[i - k], y = a[i - k - 1];
-            if (na(x) || na(y)) { known = false; break; }
-            if (up ? !(x > y) : !(x < y)) all = false;
+            if (na(x) || na(y)) {
+                known = false;
+                break;
+            }
+            if (up ? !(x > y) : !(x < y))
+                all = false;
         }
         out[i] = known ? (all ? 1 : 0) : kNa;
     }
@@ -74,7 +79,8 @@ Series rising(const Series& a, int n, bool up) {
 Series cross(const Series& a, const Series& b, int which) {  // 1 over, -1 under, 0 either
     Series out(a.size(), kNa);
     for (std::size_t i = 1; i < a.size(); ++i) {
-        if (na(a[i]) || na(b[i]) || na(a[i - 1]) || na(b[i - 1])) continue;
+        if (na(a[i]) || na(b[i]) || na(a[i - 1]) || na(b[i - 1]))
+            continue;
         const bool over = a[i] > b[i] && a[i - 1] <= b[i - 1];
         const bool under = a[i] < b[i] && a[i - 1] >= b[i - 1];
         out[i] = (which == 1 ? over : which == -1 ? under : over || under) ? 1 : 0;
@@ -86,8 +92,10 @@ Series barssince(const Series& c) {
     Series out(c.size(), kNa);
     std::optional<std::size_t> last;
     for (std::size_t i = 0; i < c.size(); ++i) {
-        if (c[i] == 1) last = i;
-        if (last) out[i] = static_cast<double>(i - *last);
+        if (c[i] == 1)
+            last = i;
+        if (last)
+            out[i] = static_cast<double>(i - *last);
     }
     return out;
 }
@@ -96,7 +104,8 @@ Series valuewhen(const Series& c, const Series& src, int occurrence) {
     Series out(c.size(), kNa);
     std::vector<double> hits;
     for (std::size_t i = 0; i < c.size(); ++i) {
-        if (c[i] == 1) hits.push_back(src[i]);
+        if (c[i] == 1)
+            hits.push_back(src[i]);
         if (static_cast<int>(hits.size()) > occurrence) {
             out[i] = hits[hits.size() - 1 - static_cast<std::size_t>(occurrence)];
         }
@@ -110,13 +119,17 @@ Series pivot(const Series& a, int left, int right, bool high) {
     for (std::size_t i = static_cast<std::size_t>(left + right); i < a.size(); ++i) {
         const std::size_t p = i - static_cast<std::size_t>(right);
         const double v = a[p];
-        if (na(v)) continue;
+        if (na(v))
+            continue;
         bool is = true;
         for (std::size_t k = p - static_cast<std::size_t>(left); k <= i && is; ++k) {
-            if (k == p) continue;
-            if (na(a[k]) || (high ? a[k] >= v : a[k] <= v)) is = false;
+            if (k == p)
+                continue;
+            if (na(a[k]) || (high ? a[k] >= v : a[k] <= v))
+                is = false;
         }
-        if (is) out[i] = v;
+        if (is)
+            out[i] = v;
     }
     return out;
 }
@@ -146,14 +159,17 @@ Series mfi(const Series& src, const BarColumnsOf& b, int n) {
     Series up(size, 0), down(size, 0);
     for (std::size_t i = 1; i < size; ++i) {
         const double flow = src[i] * b.volume[i];
-        if (src[i] > src[i - 1]) up[i] = flow;
-        if (src[i] < src[i - 1]) down[i] = flow;
+        if (src[i] > src[i - 1])
+            up[i] = flow;
+        if (src[i] < src[i - 1])
+            down[i] = flow;
     }
     const Series u = ta::msum(up, n), d = ta::msum(down, n);
     Series out(size, kNa);
     for (std::size_t i = static_cast<std::size_t>(n); i < size; ++i) {
         out[i] = 100 - 100 / (1 + ta::guardedDiv(u[i], d[i]));
-        if (d[i] == 0 && u[i] > 0) out[i] = 100;
+        if (d[i] == 0 && u[i] > 0)
+            out[i] = 100;
     }
     return out;
 }
@@ -163,8 +179,9 @@ Series obv(const BarColumnsOf& b) {
     double sum = 0;
     for (std::size_t i = 0; i < b.size(); ++i) {
         if (i > 0) {
-            sum += b.close[i] > b.close[i - 1] ? b.volume[i]
-                   : b.close[i] < b.close[i - 1] ? -b.volume[i] : 0;
+            sum += b.close[i] > b.close[i - 1]   ? b.volume[i]
+                   : b.close[i] < b.close[i - 1] ? -b.volume[i]
+                                                 : 0;
         }
         out[i] = sum;
     }
@@ -178,7 +195,11 @@ Series vwap(const BarColumnsOf& b) {
     std::int64_t day = std::numeric_limits<std::int64_t>::min();
     for (std::size_t i = 0; i < b.size(); ++i) {
         const auto d = static_cast<std::int64_t>(std::floor(b.time[i] / 86'400'000.0));
-        if (d != day) { day = d; pv = 0; v = 0; }
+        if (d != day) {
+            day = d;
+            pv = 0;
+            v = 0;
+        }
         pv += (b.high[i] + b.low[i] + b.close[i]) / 3 * b.volume[i];
         v += b.volume[i];
         out[i] = ta::guardedDiv(pv, v);
@@ -205,14 +226,19 @@ Series supertrend(const BarColumnsOf& b, double factor, int n, bool direction) {
     double upper = kNa, lower = kNa;
     int d = 1;
     for (std::size_t i = 0; i < b.size(); ++i) {
-        if (na(atr[i])) continue;
+        if (na(atr[i]))
+            continue;
         const double mid = (b.high[i] + b.low[i]) / 2;
         double up = mid + factor * atr[i], lo = mid - factor * atr[i];
-        if (!na(lower) && i > 0 && (lo < lower && b.close[i - 1] > lower)) lo = lower;
-        if (!na(upper) && i > 0 && (up > upper && b.close[i - 1] < upper)) up = upper;
+        if (!na(lower) && i > 0 && (lo < lower && b.close[i - 1] > lower))
+            lo = lower;
+        if (!na(upper) && i > 0 && (up > upper && b.close[i - 1] < upper))
+            up = upper;
         if (!na(upper)) {
-            if (d == 1 && b.close[i] < lower) d = -1;
-            else if (d == -1 && b.close[i] > upper) d = 1;
+            if (d == 1 && b.close[i] < lower)
+                d = -1;
+            else if (d == -1 && b.close[i] > upper)
+                d = 1;
         }
         upper = up;
         lower = lo;
@@ -239,30 +265,38 @@ Series dmi(const BarColumnsOf& b, int diLength, int adxSmoothing, const QString&
         minus[i] = 100 * ta::guardedDiv(m[i], tr[i]);
         dx[i] = 100 * ta::guardedDiv(std::abs(plus[i] - minus[i]), plus[i] + minus[i]);
     }
-    if (output == u"plus") return plus;
-    if (output == u"minus") return minus;
+    if (output == u"plus")
+        return plus;
+    if (output == u"minus")
+        return minus;
     return ta::rma(dx, adxSmoothing);
 }
 
 Series macd(const Series& src, int fast, int slow, int signal, const QString& output) {
     const Series f = ta::ema(src, fast), s = ta::ema(src, slow);
     Series line(src.size());
-    for (std::size_t i = 0; i < src.size(); ++i) line[i] = f[i] - s[i];
-    if (output == u"macd" || output.isEmpty()) return line;
+    for (std::size_t i = 0; i < src.size(); ++i)
+        line[i] = f[i] - s[i];
+    if (output == u"macd" || output.isEmpty())
+        return line;
     const Series sig = ta::ema(line, signal);
-    if (output == u"signal") return sig;
+    if (output == u"signal")
+        return sig;
     Series hist(src.size());
-    for (std::size_t i = 0; i < src.size(); ++i) hist[i] = line[i] - sig[i];
+    for (std::size_t i = 0; i < src.size(); ++i)
+        hist[i] = line[i] - sig[i];
     return hist;
 }
 
 Series bb(const Series& src, int n, double mult, const QString& output) {
     const Series basis = ta::sma(src, n);
-    if (output == u"basis" || output.isEmpty()) return basis;
+    if (output == u"basis" || output.isEmpty())
+        return basis;
     const Series sd = ta::stdev(src, n);
     Series out(src.size());
     const double sign = output == u"upper" ? 1 : -1;
-    for (std::size_t i = 0; i < src.size(); ++i) out[i] = basis[i] + sign * mult * sd[i];
+    for (std::size_t i = 0; i < src.size(); ++i)
+        out[i] = basis[i] + sign * mult * sd[i];
     return out;
 }
 
@@ -286,15 +320,14 @@ const QHash<QString, Kernel>& kernels() {
         {"ta.hma", [](const Call& c) { return ta::hma(c.s(0), c.length(1)); }},
         {"ta.vwma", [](const Call& c) { return ta::vwma(c.s(0), c.bars.volume, c.length(1)); }},
         {"ta.alma",
-         [](const Call& c) {
-             return ta::alma(c.s(0), c.length(1), c.constant(2), c.constant(3));
-         }},
+         [](const Call& c) { return ta::alma(c.s(0), c.length(1), c.constant(2), c.constant(3)); }},
         {"ta.linreg", [](const Call& c) { return ta::linreg(c.s(0), c.length(1), c.length(2)); }},
         {"ta.stdev", [](const Call& c) { return ta::stdev(c.s(0), c.length(1)); }},
         {"ta.variance",
          [](const Call& c) {
              Series sd = ta::stdev(c.s(0), c.length(1));
-             for (double& x : sd) x *= x;
+             for (double& x : sd)
+                 x *= x;
              return sd;
          }},
         {"ta.dev", [](const Call& c) { return ta::dev(c.s(0), c.length(1)); }},
@@ -320,8 +353,7 @@ const QHash<QString, Kernel>& kernels() {
         {"ta.rising", [](const Call& c) { return rising(c.s(0), c.length(1), true); }},
         {"ta.falling", [](const Call& c) { return rising(c.s(0), c.length(1), false); }},
         {"ta.barssince", [](const Call& c) { return barssince(c.s(0)); }},
-        {"ta.valuewhen",
-         [](const Call& c) { return valuewhen(c.s(0), c.s(1), c.length(2)); }},
+        {"ta.valuewhen", [](const Call& c) { return valuewhen(c.s(0), c.s(1), c.length(2)); }},
         {"ta.pivothigh",
          [](const Call& c) { return pivot(c.s(0), c.length(1), c.length(2), true); }},
         {"ta.pivotlow",
@@ -341,10 +373,11 @@ const QHash<QString, Kernel>& kernels() {
              return supertrend(c.bars, c.constant(0), c.length(1), c.e.output == u"direction");
          }},
         {"ta.wpr", [](const Call& c) { return wpr(c.bars, c.length(0)); }},
-        {"ta.dmi",
-         [](const Call& c) { return dmi(c.bars, c.length(0), c.length(1), c.e.output); }},
-        {"math.abs", [](const Call& c) { return math1(c.s(0), [](double x) { return std::abs(x); }); }},
-        {"math.log", [](const Call& c) { return math1(c.s(0), [](double x) { return std::log(x); }); }},
+        {"ta.dmi", [](const Call& c) { return dmi(c.bars, c.length(0), c.length(1), c.e.output); }},
+        {"math.abs",
+         [](const Call& c) { return math1(c.s(0), [](double x) { return std::abs(x); }); }},
+        {"math.log",
+         [](const Call& c) { return math1(c.s(0), [](double x) { return std::log(x); }); }},
         {"math.sqrt",
          [](const Call& c) { return math1(c.s(0), [](double x) { return std::sqrt(x); }); }},
         {"math.round",
@@ -372,7 +405,8 @@ const QHash<QString, Kernel>& kernels() {
 
 }  // namespace
 
-std::vector<double> callBuiltin(const sl::CallOpExpr& e, const std::vector<std::vector<double>>& args,
+std::vector<double> callBuiltin(const sl::CallOpExpr& e,
+                                const std::vector<std::vector<double>>& args,
                                 const BarColumnsOf& bars) {
     const auto it = kernels().constFind(e.function->name);
     if (it == kernels().constEnd() || bars.size() == 0) {

@@ -35,8 +35,8 @@ std::int64_t spanOf(const sl::StrategyLine& line) {
     std::int64_t longest = 0;
     const auto add = [&](const sl::TimeframeCounts& counts) {
         for (const auto& [tf, bars] : counts) {
-            longest = std::max<std::int64_t>(
-                longest, (bars + 2) * sl::timeframeMinutes(tf) * kMinuteMs);
+            longest =
+                std::max<std::int64_t>(longest, (bars + 2) * sl::timeframeMinutes(tf) * kMinuteMs);
         }
     };
     add(line.lookback.lookback);
@@ -46,14 +46,21 @@ std::int64_t spanOf(const sl::StrategyLine& line) {
 
 std::vector<const sl::StrategyLine*> linesOf(const sl::Strategy& s) {
     std::vector<const sl::StrategyLine*> lines;
-    for (const sl::StrategyLine& l : s.skips) lines.push_back(&l);
+    for (const sl::StrategyLine& l : s.skips)
+        lines.push_back(&l);
     lines.push_back(&s.score);
-    if (s.weight) lines.push_back(&*s.weight);
-    if (s.enter) lines.push_back(&*s.enter);
-    for (const sl::StrategyLine& l : s.exits) lines.push_back(&l);
-    if (s.add) lines.push_back(&s.add->line);
-    if (s.stop) lines.push_back(&*s.stop);
-    for (const sl::StrategyTarget& t : s.targets) lines.push_back(&t.line);
+    if (s.weight)
+        lines.push_back(&*s.weight);
+    if (s.enter)
+        lines.push_back(&*s.enter);
+    for (const sl::StrategyLine& l : s.exits)
+        lines.push_back(&l);
+    if (s.add)
+        lines.push_back(&s.add->line);
+    if (s.stop)
+        lines.push_back(&*s.stop);
+    for (const sl::StrategyTarget& t : s.targets)
+        lines.push_back(&t.line);
     return lines;
 }
 
@@ -95,8 +102,10 @@ std::vector<QString> resolveUniverse(const FloorState& state, const sl::Strategy
         if (!terms.listed || !state.market.has(symbol)) {
             continue;
         }
-        const bool in = u.all() || u.categories().contains(category) || u.symbols().contains(symbol);
-        const bool out = u.exceptCategories().contains(category) || u.exceptSymbols().contains(symbol);
+        const bool in =
+            u.all() || u.categories().contains(category) || u.symbols().contains(symbol);
+        const bool out =
+            u.exceptCategories().contains(category) || u.exceptSymbols().contains(symbol);
         if (in && !out) {
             symbols.push_back(symbol);
         }
@@ -108,7 +117,8 @@ std::vector<QString> resolveUniverse(const FloorState& state, const sl::Strategy
 std::shared_ptr<const CompiledStrategy> compileStrategy(const FloorState& state, int version,
                                                         const QString& text) {
     // Checked once per text and catalog: a live step runs every minute.
-    static std::map<std::pair<QString, std::int64_t>, std::shared_ptr<const CompiledStrategy>> cache;
+    static std::map<std::pair<QString, std::int64_t>, std::shared_ptr<const CompiledStrategy>>
+        cache;
     const auto key = std::make_pair(text, state.catalog.epoch());
     if (const auto it = cache.find(key); it != cache.end() && it->second->version == version) {
         return it->second;
@@ -136,9 +146,11 @@ StrategyBars liveBars(const FloorState& state, const CompiledStrategy& strategy,
     std::set<QString> symbols(strategy.universe.begin(), strategy.universe.end());
     for (const sl::StrategyLine* line : linesOf(strategy.strategy)) {
         span = std::max(span, spanOf(*line));
-        for (const QString& s : line->symbols) symbols.insert(s);
+        for (const QString& s : line->symbols)
+            symbols.insert(s);
         for (const sl::StrategyUniverse& u : line->universes) {
-            for (const QString& s : resolveUniverse(state, u)) symbols.insert(s);
+            for (const QString& s : resolveUniverse(state, u))
+                symbols.insert(s);
         }
     }
     for (const auto& [symbol, h] : bot.holdings) {
@@ -165,8 +177,9 @@ StrategyBars liveBars(const FloorState& state, const CompiledStrategy& strategy,
         minutes[symbol] = std::move(bars);
     }
     const FloorState* floor = &state;
-    return StrategyBars(std::move(minutes), nowMs,
-                        [floor](const sl::StrategyUniverse& u) { return resolveUniverse(*floor, u); });
+    return StrategyBars(std::move(minutes), nowMs, [floor](const sl::StrategyUniverse& u) {
+        return resolveUniverse(*floor, u);
+    });
 }
 
 double LiveBroker::equity() const {
