@@ -178,6 +178,23 @@ TEST_F(FloorStrategyClosed, AClosedFloorRefusesChangesAndOnlyAListingAdminOpensI
     EXPECT_TRUE(runTask(client.exchange.handle()).hasStrategy);
 }
 
+TEST_F(FloorStrategyVersions, TooLittleRealHistoryIsMadeUpBackwardsAndSaidSo) {
+    signIn();
+    const QString text = QStringLiteral(
+        "strategy \"Made\"\nuniverse CLD, GLD\nscore close\npick top 1\nrebalance hourly\n");
+    const BacktestReportWire r =
+        runTask(client.strategy.backtest(text, {}), std::chrono::seconds(30));
+    EXPECT_TRUE(r.simulated);
+    ASSERT_TRUE(r.history);
+    // Two days of bars were made at start; the run needs 30 and its warm-up.
+    EXPECT_EQ(r.history->days, 2);
+    EXPECT_EQ(r.history->neededDays, 31);
+    EXPECT_EQ(r.history->sinceMs, test::kFloorStartMs / 60'000 * 60'000 - 2 * 24 * 3'600'000);
+    EXPECT_EQ(r.equity.size(), 30u * 24);  // the span ends on the hour
+    // The same floor and seed make the same history: a second run gives the same report.
+    EXPECT_EQ(runTask(client.strategy.backtest(text, {}), std::chrono::seconds(30)), r);
+}
+
 TEST_F(FloorStrategyVersions, TheStrategySectionSavesAndRestores) {
     signIn();
     save(kText, QStringLiteral("one"));

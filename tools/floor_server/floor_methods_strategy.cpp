@@ -35,18 +35,6 @@ std::vector<api::StrategyRuleWire> rulesOf(const sl::StrategyProgram& program) {
     return rules;
 }
 
-std::vector<api::StrategyErrorWire> errorsOf(const sl::StrategyCheck& check) {
-    std::vector<api::StrategyErrorWire> errors;
-    for (const sl::StrategyError& e : check.errors) {
-        api::StrategyErrorWire wire;
-        wire.line = e.pos.line;
-        wire.col = e.pos.column;
-        wire.message = e.message;
-        errors.push_back(std::move(wire));
-    }
-    return errors;
-}
-
 api::StrategyVersionWire versionWire(const TraderBot::Version& v) {
     api::StrategyVersionWire wire;
     wire.version = v.version;
@@ -86,6 +74,18 @@ std::vector<StrategyTemplate> readTemplates(const QString& dataDir) {
 }
 
 }  // namespace
+
+std::vector<api::StrategyErrorWire> strategyErrors(const sl::StrategyCheck& check) {
+    std::vector<api::StrategyErrorWire> errors;
+    for (const sl::StrategyError& e : check.errors) {
+        api::StrategyErrorWire wire;
+        wire.line = e.pos.line;
+        wire.col = e.pos.column;
+        wire.message = e.message;
+        errors.push_back(std::move(wire));
+    }
+    return errors;
+}
 
 sl::StrategyCheck checkStrategyText(const FloorState& state, const QString& text) {
     return sl::checkStrategy(text, FloorStrategyCatalog(state.catalog));
@@ -163,7 +163,7 @@ api::StrategyCheckWire FloorMethods::strategyCheck(const api::StrategyCheckReque
         wire.name = check.strategy->name;
     }
     wire.rules = rulesOf(check.program);
-    wire.errors = errorsOf(check);
+    wire.errors = strategyErrors(check);
     return wire;
 }
 
@@ -174,7 +174,7 @@ api::StrategyVersionWire FloorMethods::strategySave(const api::StrategySaveReque
     const sl::StrategyCheck check = checkStrategyText(state_, request.text);
     if (!check.strategy) {
         api::StrategyRefusedException refused = strategyRefusal(api::StrategyRefusal::doesNotCheck);
-        refused.errors = errorsOf(check);
+        refused.errors = strategyErrors(check);
         throw refusal(refused);
     }
     TraderBot& bot = state_.strategy.bot(me.id);

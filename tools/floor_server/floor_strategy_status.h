@@ -20,5 +20,7 @@ std::optional<std::int64_t> nextRebalanceAfter(const strategy_language::Rebalanc
 
 // The floor's check of a strategy text, against its listed contracts and categories.
 strategy_language::StrategyCheck checkStrategyText(const FloorState& state, const QString& text);
+// The check's errors as the wire carries them.
+std::vector<api::StrategyErrorWire> strategyErrors(const strategy_language::StrategyCheck& check);
 
 }  // namespace pm::floor

@@ -102,8 +102,7 @@ core::Json StrategyEngine::conditionReason(const QString& kind, const QString& s
         if (sl::binaryOpCompares(b.op)) {
             reason["op"] = text(sl::binaryOpText(b.op));
             const auto side = [&](const sl::StrategyExpr& e) -> std::optional<double> {
-                const std::vector<double> column = evaluator.column(e, line.timeframe);
-                return column.empty() ? std::nullopt : finite(column.back());
+                return evaluator.atCursor(evaluator.column(e, line.timeframe), line.timeframe);
             };
             if (line.left)
                 reason["leftText"] = text(*line.left);

@@ -157,7 +157,16 @@ std::vector<double> barField(const BarColumnsOf& b, sl::BarField f) {
 
 StrategyBars::StrategyBars(std::map<QString, std::shared_ptr<const std::vector<MinuteBar>>> minutes,
                            std::int64_t untilMs, Resolver resolve)
-    : minutes_(std::move(minutes)), untilMs_(untilMs), resolve_(std::move(resolve)) {}
+    : minutes_(std::move(minutes)),
+      untilMs_(untilMs),
+      cursorMs_(untilMs),
+      resolve_(std::move(resolve)) {}
+
+std::size_t StrategyBars::visible(const BarColumnsOf& b, sl::StrategyTimeframe tf) const {
+    const auto last = static_cast<double>(cursorMs_ - tfMs(tf));
+    return static_cast<std::size_t>(std::upper_bound(b.time.begin(), b.time.end(), last) -
+                                    b.time.begin());
+}
 
 const BarColumnsOf* StrategyBars::bars(const QString& symbol, sl::StrategyTimeframe tf) const {
     const auto key = std::make_pair(symbol, static_cast<int>(tf));
@@ -180,12 +189,17 @@ std::size_t StrategyEvaluator::sizeOf(sl::StrategyTimeframe tf) const {
     return own ? own->size() : 0;
 }
 
-std::optional<std::int64_t> StrategyEvaluator::lastBarMs(sl::StrategyTimeframe tf) const {
+std::optional<double> StrategyEvaluator::atCursor(const std::vector<double>& column,
+                                                  sl::StrategyTimeframe tf) const {
     const BarColumnsOf* own = bars_.bars(symbol_, tf);
-    if (own == nullptr || own->size() == 0) {
+    if (own == nullptr) {
         return std::nullopt;
     }
-    return static_cast<std::int64_t>(own->time.back());
+    const std::size_t n = std::min(bars_.visible(*own, tf), column.size());
+    if (n == 0 || isNa(column[n - 1])) {
+        return std::nullopt;
+    }
+    return column[n - 1];
 }
 
 std::vector<double> StrategyEvaluator::column(const sl::StrategyExpr& expr,
@@ -194,11 +208,7 @@ std::vector<double> StrategyEvaluator::column(const sl::StrategyExpr& expr,
 }
 
 std::optional<double> StrategyEvaluator::last(const sl::StrategyLine& line) {
-    const Series values = eval(*line.expr, line.timeframe);
-    if (values.empty() || isNa(values.back())) {
-        return std::nullopt;
-    }
-    return values.back();
+    return atCursor(eval(*line.expr, line.timeframe), line.timeframe);
 }
 
 bool StrategyEvaluator::holds(const sl::StrategyLine& line) {
@@ -212,8 +222,18 @@ StrategyEvaluator::Series StrategyEvaluator::eval(const sl::StrategyExpr& e,
     if (const auto it = cache_.find(key); it != cache_.end()) {
         return it->second;
     }
+    // Without a position the column is the same for every evaluator of these bars.
+    const StrategyBars::ColumnKey shared{&e, symbol_, static_cast<int>(tf)};
+    if (!position_) {
+        if (const auto it = bars_.columns.find(shared); it != bars_.columns.end()) {
+            return it->second;
+        }
+    }
     Series values = evalUncached(e, tf);
     cache_[key] = values;
+    if (!position_) {
+        bars_.columns[shared] = values;
+    }
     return values;
 }
 

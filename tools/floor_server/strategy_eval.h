@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "strategy_language/checked_model.h"
@@ -51,9 +52,21 @@ class StrategyBars {
     }
     std::int64_t untilMs() const { return untilMs_; }
 
+    // The time the evaluators read at: the bars that closed by it (a backtest moves it through
+    // the bars built once; live it is `untilMs`).
+    std::int64_t cursorMs() const { return cursorMs_; }
+    void setCursor(std::int64_t ms) { cursorMs_ = ms; }
+    // How many of the bars had closed by the cursor.
+    std::size_t visible(const BarColumnsOf& bars, strategy_language::StrategyTimeframe tf) const;
+
+    // Columns of expressions that read no position, shared by every evaluator of these bars.
+    using ColumnKey = std::tuple<const strategy_language::StrategyExpr*, QString, int>;
+    mutable std::map<ColumnKey, std::vector<double>> columns;
+
   private:
     std::map<QString, std::shared_ptr<const std::vector<MinuteBar>>> minutes_;
     std::int64_t untilMs_;
+    std::int64_t cursorMs_;
     Resolver resolve_;
     mutable std::map<std::pair<QString, int>, BarColumnsOf> built_;
 };
@@ -79,8 +92,9 @@ class StrategyEvaluator {
     std::optional<double> last(const strategy_language::StrategyLine& line);
     // Whether a condition line holds (only at 1), and the values of its two sides.
     bool holds(const strategy_language::StrategyLine& line);
-    // The open time of the last closed bar of `tf`, when there is one.
-    std::optional<std::int64_t> lastBarMs(strategy_language::StrategyTimeframe tf) const;
+    // A column's value at the cursor's last closed bar; none for na.
+    std::optional<double> atCursor(const std::vector<double>& column,
+                                   strategy_language::StrategyTimeframe tf) const;
 
   private:
     using Series = std::vector<double>;

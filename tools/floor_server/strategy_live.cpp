@@ -90,6 +90,15 @@ void runMinute(FloorState& state, const QUuid& trader, TraderBot& bot, std::int6
 
 }  // namespace
 
+MinuteBar minuteBarOf(const api::PbBar& b, double tick) {
+    return MinuteBar{.timeMs = b.timeMs,
+                     .open = static_cast<double>(b.open) * tick,
+                     .high = static_cast<double>(b.high) * tick,
+                     .low = static_cast<double>(b.low) * tick,
+                     .close = static_cast<double>(b.close) * tick,
+                     .volume = static_cast<double>(b.volume)};
+}
+
 QString strategyTag(int version) {
     return QStringLiteral("strategy:v%1").arg(version);
 }
@@ -167,12 +176,7 @@ StrategyBars liveBars(const FloorState& state, const CompiledStrategy& strategy,
         const double tick = terms->wire.tickSize;
         auto bars = std::make_shared<std::vector<MinuteBar>>();
         for (const api::PbBar& b : state.market.minuteBars(symbol, nowMs - span)) {
-            bars->push_back(MinuteBar{.timeMs = b.timeMs,
-                                      .open = static_cast<double>(b.open) * tick,
-                                      .high = static_cast<double>(b.high) * tick,
-                                      .low = static_cast<double>(b.low) * tick,
-                                      .close = static_cast<double>(b.close) * tick,
-                                      .volume = static_cast<double>(b.volume)});
+            bars->push_back(minuteBarOf(b, tick));
         }
         minutes[symbol] = std::move(bars);
     }

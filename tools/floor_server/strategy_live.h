@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "api/generated/records.h"
 #include "floor_server/strategy_engine.h"
 
 namespace pm::floor {
@@ -21,6 +22,9 @@ std::shared_ptr<const CompiledStrategy> compileStrategy(const FloorState& state,
 // The contracts a universe ranges over: the listed ones, in code-unit order.
 std::vector<QString> resolveUniverse(const FloorState& state,
                                      const strategy_language::StrategyUniverse& universe);
+
+// A floor bar (whole ticks) in price units.
+MinuteBar minuteBarOf(const api::PbBar& bar, double tickSize);
 
 // The floor's bars that the strategy reads at `nowMs`: its lookback on every timeframe, and
 // back to the entry of every position it holds.
