@@ -4,6 +4,9 @@
 // or pauses and handed over when it stops; the actions refuse with their codes and limits.
 #include "strategy_bot_fixture.h"
 
+// After the fixture, which brings the client's stream session.
+#include "floor_other_trader.h"
+
 using namespace pm;
 using namespace pm::api;
 using pm::test::kHourMs;
@@ -148,6 +151,49 @@ TEST_F(FloorBot, PicksRanksBuysAndTagsFollowTheWorkedTable) {
     const std::vector<JournalDayWire> journal = runTask(client.exchange.journal());
     ASSERT_EQ(journal.size(), 1u);
     EXPECT_EQ(journal[0].strategyPnl, journal[0].net);  // the bot's is the day's only trade
+
+    // The report of the morning: both rebalances, the one closed trade and what was held.
+    const std::int64_t now = server.clock().nowMilliseconds();
+    const StrategyReportWire report = runTask(
+        client.strategy.report(StrategyReportRequest{.fromMs = test::kBotStartMs, .toMs = now}));
+    EXPECT_EQ(std::count_if(report.events.begin(), report.events.end(),
+                            [](const auto& e) { return e.kind == u"rebalance"; }),
+              2);
+    ASSERT_EQ(report.trades.size(), 1u);
+    EXPECT_EQ(report.trades[0], trades[0]);
+    EXPECT_DOUBLE_EQ(report.pnl, trades[0].pnl);
+    EXPECT_DOUBLE_EQ(report.fees, trades[0].fees);
+    EXPECT_EQ(report.wins, trades[0].pnl - trades[0].fees > 0 ? 1 : 0);
+    EXPECT_EQ(report.worst, trades[0]);
+    EXPECT_FALSE(report.replay);
+    EXPECT_FALSE(report.replayRefusal);
+    std::map<QString, std::int64_t> held;
+    for (const StrategyHeldWire& h : report.held)
+        held[h.symbol] = h.ms;
+    EXPECT_EQ(held["LNX"], trades[0].closedAtMs - trades[0].openedAtMs);
+    EXPECT_EQ(held["VSC"], now - kTenMs);
+    EXPECT_EQ(held["RCT"], now - (kTenMs + kHourMs));
+    EXPECT_FALSE(held.contains("RST"));  // the trader's own
+    // Why LNX was bought: the 10:00 rebalance and the four contracts weighed there.
+    const StrategyExplainWire why = runTask(client.strategy.explain(trades[0].id));
+    EXPECT_EQ(why.symbol, QStringLiteral("LNX"));
+    EXPECT_EQ(why.version, 1);
+    EXPECT_EQ(why.rebalanceAtMs, kTenMs);
+    ASSERT_EQ(why.candidates.size(), 4u);
+    EXPECT_EQ(why.candidates[0].symbol, QStringLiteral("LNX"));
+    EXPECT_EQ(why.candidates[0].rank, 1);
+    EXPECT_EQ(why.candidates[0].score, 3.0);
+    EXPECT_FALSE(why.candidates[0].skip);
+    EXPECT_EQ(strategyRefused([&] { runTask(client.strategy.explain(trades[0].id + 100)); }).code,
+              StrategyRefusal::noTrade);
+    {
+        test::OtherTrader bob(server, "bob");  // sees only his own bot
+        EXPECT_EQ(strategyRefused([&] { runTask(bob.client.strategy.explain(trades[0].id)); }).code,
+                  StrategyRefusal::noTrade);
+        EXPECT_TRUE(runTask(bob.client.strategy.report(
+                                StrategyReportRequest{.fromMs = test::kBotStartMs, .toMs = now}))
+                        .trades.empty());
+    }
 
     // Paused: everything is kept, and still locked. Stopped with a hand-over: the positions are
     // the trader's, unlocked.

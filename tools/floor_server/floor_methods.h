@@ -95,6 +95,8 @@ class FloorMethods final : public api::ServerMethods {
     api::StrategyStatusWire strategyStop(const api::StrategyStopRequest& request) override;
     api::StrategyStatusWire strategyRebalanceNow(
         const api::StrategyRebalanceNowRequest& request) override;
+    api::StrategyReportWire strategyReport(const api::StrategyReportRequest& request) override;
+    api::StrategyExplainWire strategyExplain(const api::StrategyExplainRequest& request) override;
     api::StrategyLaunchWire strategyLaunchState(
         const api::StrategyLaunchStateRequest& request) override;
     api::StrategyLaunchWire strategySetLaunched(

@@ -8,6 +8,7 @@
 #include "floor_server/floor_shared.h"
 #include "floor_server/floor_strategy_status.h"
 #include "floor_server/strategy_live.h"
+#include "floor_server/strategy_report.h"
 #include "floor_server/stream_server.h"
 #include "strategy_language/rule_renderer.h"
 
@@ -220,6 +221,14 @@ api::StrategyStatusWire FloorMethods::strategyRebalanceNow(
     requireStrategyAvailable(me);
     rebalanceBotNow(state_, me.id, state_.clock.nowMilliseconds());
     return strategyStatusOf(state_, me.id, true);
+}
+
+api::StrategyReportWire FloorMethods::strategyReport(const api::StrategyReportRequest& request) {
+    return floor::strategyReport(state_, trader().id, request.fromMs, request.toMs);
+}
+
+api::StrategyExplainWire FloorMethods::strategyExplain(const api::StrategyExplainRequest& request) {
+    return explainTrade(state_, trader().id, request.tradeId);
 }
 
 api::StrategyLaunchWire FloorMethods::strategyLaunchState(const api::StrategyLaunchStateRequest&) {
