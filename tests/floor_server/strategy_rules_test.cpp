@@ -121,6 +121,26 @@ TEST_F(FloorBotRules, ExitIfExitAfterThreeBarsAndTheStopLeg) {
     EXPECT_EQ(exits[1]["reason"], "exitAfter");
 }
 
+TEST_F(FloorBotRules, AnExitThatReadsThePositionSeesItsEntry) {
+    signIn();
+    startWith(
+        QStringLiteral("strategy \"Loss\"\nuniverse LNX\ncap 5000\nscore close\npick top 1\n"
+                       "rebalance daily at 10:00 UTC\n"
+                       "exit if position.profit_percent < -2 on 5m\n"));
+    advanceTo(kTenMs + 1000);
+    ASSERT_TRUE(position("LNX"));
+    advanceTo(kTenMs + 2 * kMinute);
+    print("LNX", 101.5);  // about -1.5 %: held
+    advanceTo(kTenMs + 5 * kMinute + 1000);
+    EXPECT_TRUE(position("LNX"));
+    print("LNX", 100);  // about -2.9 % when the 10:05 bar closes
+    advanceTo(kTenMs + 10 * kMinute + 1000);
+    EXPECT_FALSE(position("LNX"));
+    ASSERT_EQ(events("exit").size(), 1u);
+    EXPECT_EQ(events("exit")[0]["reason"], "exitIf");
+    EXPECT_GE(events("exit")[0]["price"].get<double>(), 99.99);
+}
+
 TEST_F(FloorBotRules, TheKillSwitchClosesEverythingAndPauses) {
     signIn();
     startWith(

@@ -80,7 +80,8 @@ StrategyEngine::StrategyEngine(const CompiledStrategy& strategy, StrategyBroker&
 std::optional<double> StrategyEngine::lineValue(const QString& symbol, const sl::StrategyLine& line,
                                                 const TraderBot::Holding* holding) {
     std::optional<PositionView> position;
-    if (holding != nullptr) {
+    // A line that reads no position is the same column for every holding: shared, and cached.
+    if (holding != nullptr && line.usesPosition) {
         position = PositionView{.entryMs = holding->enteredAtMs,
                                 .entryPrice = holding->entryPrice,
                                 .size = static_cast<double>(holding->qty),
