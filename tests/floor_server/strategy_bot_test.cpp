@@ -42,6 +42,7 @@ class FloorBot : public test::BotFloorTest {
 
 TEST_F(FloorBot, PicksRanksBuysAndTagsFollowTheWorkedTable) {
     signIn();
+    runTask(client.chat.setShareTrades(true));
     startWith(kMomentum);
     StrategyStatusWire status = runTask(client.strategy.status());
     EXPECT_EQ(status.state, QStringLiteral("running"));
@@ -76,6 +77,12 @@ TEST_F(FloorBot, PicksRanksBuysAndTagsFollowTheWorkedTable) {
         EXPECT_GT(p->avgPrice, 103.0);  // bought from the ask up
     }
     EXPECT_FALSE(position("RST"));
+    // The room hears of the bot's fills as the bot's.
+    const std::vector<ChatItemWire> room = server.state().chat.recent();
+    const auto fills = std::count_if(room.begin(), room.end(), [](const ChatItemWire& item) {
+        return item.kind == u"buy" && item.strategy;
+    });
+    EXPECT_EQ(fills, 2);
     {
         // A restart keeps the bot and the tags.
         floor::FloorServer restarted(server.state().options);

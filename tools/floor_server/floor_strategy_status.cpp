@@ -46,9 +46,11 @@ api::StrategyStatusWire strategyStatusOf(const FloorState& state, const QUuid& t
         return wire;
     }
     wire.state = bot->state;
+    // A bot that runs or pauses is set to a version; any other starts on the newest.
     const std::optional<int> set =
-        bot->version ? bot->version
-                     : (bot->newest() ? std::optional(bot->newest()->version) : std::nullopt);
+        bot->active() && bot->version
+            ? bot->version
+            : (bot->newest() ? std::optional(bot->newest()->version) : std::nullopt);
     if (set) {
         wire.version = *set;
         if (const TraderBot::Version* v = bot->find(*set)) {
