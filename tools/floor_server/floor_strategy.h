@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "strategy_language/checker.h"
 
 namespace pm::floor {
+
+struct CompiledStrategy;
 
 // The contracts and categories a strategy may name: the floor's listed ones.
 class FloorStrategyCatalog final : public strategy_language::StrategyCatalog {
@@ -113,6 +116,9 @@ class FloorStrategy final : public StateSection {
 
     // The minute the bots last ran (not kept: a restarted floor runs the minute it starts in).
     std::optional<std::int64_t> lastRunMinute;
+    // Texts checked against the catalog of an epoch, ready to run (a cache, not kept).
+    mutable std::map<std::pair<QString, std::int64_t>, std::shared_ptr<const CompiledStrategy>>
+        compiled;
 
     TraderBot& bot(const QUuid& trader) { return bots_[trader]; }
     const TraderBot* find(const QUuid& trader) const;

@@ -125,9 +125,8 @@ std::vector<QString> resolveUniverse(const FloorState& state, const sl::Strategy
 
 std::shared_ptr<const CompiledStrategy> compileStrategy(const FloorState& state, int version,
                                                         const QString& text) {
-    // Checked once per text and catalog: a live step runs every minute.
-    static std::map<std::pair<QString, std::int64_t>, std::shared_ptr<const CompiledStrategy>>
-        cache;
+    // Checked once per text and catalog of this floor: a live step runs every minute.
+    auto& cache = state.strategy.compiled;
     const auto key = std::make_pair(text, state.catalog.epoch());
     if (const auto it = cache.find(key); it != cache.end() && it->second->version == version) {
         return it->second;
