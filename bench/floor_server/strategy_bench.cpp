@@ -128,6 +128,7 @@ class InstantBroker final : public StrategyBroker {
         return std::nullopt;
     }
     void setStop(const QString&, std::optional<double>) override {}
+    void setTrail(const QString&, const broker::TrailPlan&) override {}
 
   private:
     const StrategyBars& bars_;

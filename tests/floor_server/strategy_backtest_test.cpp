@@ -203,4 +203,37 @@ TEST_F(FloorBacktest, TheReplyComesLaterAndAHeldBacktestMakesTheNextOneBusy) {
     again->deleteLater();
 }
 
+// RST climbs from 500 to 2,000 ten days before the start and falls to 1,500 five days later.
+std::map<QString, std::vector<double>> climbAndFall() {
+    std::vector<double> rst(kHours, 500);
+    for (int h = kHours - 10 * 24; h < kHours; ++h)
+        rst[h] = h < kHours - 5 * 24 ? 2000 : 1500;
+    return {{"RST", rst}};
+}
+
+class FloorBacktestTrail : public test::BotFloorTest {
+  protected:
+    FloorBacktestTrail() : BotFloorTest(climbAndFall()) {}
+};
+
+TEST_F(FloorBacktestTrail, TheTrailMovesTheStopUpAndTheFallClosesThePosition) {
+    signIn();
+    const QString base = QStringLiteral(
+        "strategy \"Trail\"\nuniverse RST\ncap 10000\nscore close\npick top 1\n"
+        "rebalance daily at 00:00 UTC\nstop 100\n");
+    const BacktestReportWire fixed =
+        runTask(client.strategy.backtest(base, {}), std::chrono::seconds(30));
+    const BacktestReportWire trailed =
+        runTask(client.strategy.backtest(base + "trail after 150 ticks by 100 ticks\n", {}),
+                std::chrono::seconds(30));
+    // Without the trail the stop stays at 400 and the position is held to the end; with it the
+    // stop follows 2,000 up to 1,999 and the fall to 1,500 closes the position at that open.
+    EXPECT_EQ(fixed.heldBack.trades, 0);
+    EXPECT_EQ(trailed.heldBack.trades, 1);
+    // 20 bought at 500, sold at 1,500, fees 0.2 a side; the next midnight buys RST again with
+    // the cap: 6 at 1,500, a fee of 1.2.
+    EXPECT_NEAR(trailed.equity.back().equity, 10000 + 20 * 1000 - 8 - 1.2, 1e-9);
+    EXPECT_DOUBLE_EQ(fixed.equity.back().equity, 10000 + 20 * 1000 - 4);
+}
+
 }  // namespace

@@ -141,6 +141,27 @@ TEST_F(FloorBotRules, AnExitThatReadsThePositionSeesItsEntry) {
     EXPECT_GE(events("exit")[0]["price"].get<double>(), 99.99);
 }
 
+TEST_F(FloorBotRules, TheTrailMovesTheStopLegOfTheBotsPosition) {
+    signIn();
+    startWith(
+        QStringLiteral("strategy \"Trail\"\nuniverse LNX\ncap 5000\nscore close\npick top 1\n"
+                       "rebalance daily at 10:00 UTC\nstop 5\n"
+                       "trail after 20 ticks by 10 ticks\n"));
+    advanceTo(kTenMs + 1000);
+    ASSERT_TRUE(position("LNX"));
+    ASSERT_TRUE(position("LNX")->trail);
+    const double first = *position("LNX")->stopLoss;
+    EXPECT_NEAR(first, position("LNX")->avgPrice - 5, 0.011);
+    print("LNX", 104);
+    advanceTo(kTenMs + 2000);
+    // The best price 104 (the ask above it) less 10 ticks.
+    const auto moved = position("LNX");
+    EXPECT_GT(*moved->stopLoss, first + 4);
+    EXPECT_NEAR(*moved->stopLoss, 103.9, 0.021);
+    EXPECT_EQ(moved->trail->phase, QStringLiteral("trailing"));
+    EXPECT_EQ(moved->tag, QStringLiteral("strategy:v1"));
+}
+
 TEST_F(FloorBotRules, TheKillSwitchClosesEverythingAndPauses) {
     signIn();
     startWith(

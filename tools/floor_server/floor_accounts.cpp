@@ -257,10 +257,13 @@ void FloorAccounts::setBrackets(const QUuid& trader, const QString& symbol,
 }
 
 void FloorAccounts::setTrail(const QUuid& trader, const QString& symbol,
-                             const std::optional<QString>& planText, std::int64_t nowMs) {
+                             const std::optional<QString>& planText, std::int64_t nowMs,
+                             bool byBot) {
     contract(symbol);
     FloorAccount& me = account(trader);
-    checkUnlocked(me, symbol);
+    if (!byBot) {
+        checkUnlocked(me, symbol);
+    }
     FloorAccount::Book& book = me.books[symbol];
     if (book.net() == 0) {
         reject(api::OrderRejection::noPosition, symbol);

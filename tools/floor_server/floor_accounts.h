@@ -124,8 +124,9 @@ class FloorAccounts final : public StateSection {
     // The position's take-profit and stop-loss legs after the change; an absent price removes
     // that leg. The legs are working orders of their own for the whole position.
     // Arms the position's trailing stop with the plan (JSON text of a TrailPlan), or clears it.
+    // `byBot`: the trader's bot arms it on a position it holds.
     void setTrail(const QUuid& trader, const QString& symbol, const std::optional<QString>& plan,
-                  std::int64_t nowMs);
+                  std::int64_t nowMs, bool byBot = false);
     void setBrackets(const QUuid& trader, const QString& symbol, std::optional<double> takeProfit,
                      std::optional<double> stopLoss);
 
@@ -177,7 +178,7 @@ class FloorAccounts final : public StateSection {
         std::optional<QString> orderId;
         std::optional<QString> role;  // the bracket leg that filled: "tp" or "sl"
         bool liquidation = false;
-        bool delisted = false;  // the settlement of a delisted contract
+        bool delisted = false;       // the settlement of a delisted contract
         std::optional<QString> tag;  // the bot's order
     };
     // What one order closed of a position: one piece per lot and price.

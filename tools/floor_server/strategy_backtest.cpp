@@ -9,6 +9,7 @@
 #include "floor_server/floor_shared.h"
 #include "floor_server/floor_state.h"
 #include "floor_server/strategy_live.h"
+#include "market/studies/ta.h"
 
 namespace pm::floor {
 
@@ -124,6 +125,9 @@ class BacktestBroker final : public StrategyBroker {
     void setStop(const QString& symbol, std::optional<double> level) override {
         stops_[symbol] = level;
     }
+    void setTrail(const QString& symbol, const broker::TrailPlan& plan) override {
+        trails_[symbol] = Trail{plan, std::nullopt};
+    }
 
     // The minute bar opening at `t`: pending orders fill at its open, up to the volume share;
     // then a stop within its range closes the position.
@@ -161,6 +165,34 @@ class BacktestBroker final : public StrategyBroker {
             std::erase_if(pending_, [&](const Pending& o) { return o.symbol == symbol; });
             fill(symbol, -p.qty, at, t);
         }
+        moveTrails(t);
+    }
+
+    // The trails at the bar's close: each moves its stop by the plan from the best price since
+    // the entry (an ATR plan by the ATR of its timeframe's last closed bar).
+    void moveTrails(std::int64_t t) {
+        for (auto& [symbol, trail] : trails_) {
+            const auto p = positions_.find(symbol);
+            const MinuteBar* bar = barAt(symbol, t);
+            const std::optional<double> stop = stops_[symbol];
+            if (p == positions_.end() || p->second.qty == 0 || bar == nullptr || !stop) {
+                trail.best.reset();
+                continue;
+            }
+            const bool isLong = p->second.qty > 0;
+            trail.best = trail.best ? (isLong ? std::max(*trail.best, bar->high)
+                                              : std::min(*trail.best, bar->low))
+                                    : (isLong ? bar->high : bar->low);
+            std::optional<double> atr;
+            if (trail.plan.distance == broker::TrailDistance::atr) {
+                atr = atrAt(symbol, t + kMinuteMs, static_cast<int>(trail.plan.atrLength));
+            }
+            if (const std::optional<double> moved =
+                    broker::trailStop(atr, isLong, trail.plan, *trail.best, p->second.avg,
+                                      bar->close, *stop, s_.terms.at(symbol).tickSize)) {
+                stops_[symbol] = *moved;
+            }
+        }
     }
 
   private:
@@ -172,6 +204,28 @@ class BacktestBroker final : public StrategyBroker {
         QString symbol;
         std::int64_t qty = 0;  // signed, what is left to fill
     };
+    struct Trail {
+        broker::TrailPlan plan;
+        std::optional<double> best;
+    };
+
+    std::optional<double> atrAt(const QString& symbol, std::int64_t now, int length) {
+        const sl::StrategyTimeframe tf = s_.strategy->settings.trailTimeframe;
+        const BarColumnsOf* b = bars_.bars(symbol, tf);
+        if (b == nullptr)
+            return std::nullopt;
+        auto& column = atr_[symbol];
+        if (column.empty()) {
+            column = market::ta::atr(
+                market::BarColumns{b->time, b->open, b->high, b->low, b->close, b->volume}, length);
+        }
+        const auto last = static_cast<double>(now - sl::timeframeMinutes(tf) * kMinuteMs);
+        const auto n = static_cast<std::size_t>(
+            std::upper_bound(b->time.begin(), b->time.end(), last) - b->time.begin());
+        if (n == 0 || n > column.size() || std::isnan(column[n - 1]))
+            return std::nullopt;
+        return column[n - 1];
+    }
 
     const MinuteBar* barAt(const QString& symbol, std::int64_t t) const {
         const auto it = s_.minutes.find(symbol);
@@ -227,6 +281,8 @@ class BacktestBroker final : public StrategyBroker {
     std::map<QString, Position> positions_;
     std::deque<Pending> pending_;
     std::map<QString, std::optional<double>> stops_;
+    std::map<QString, Trail> trails_;
+    std::map<QString, std::vector<double>> atr_;
     double realized_ = 0, fees_ = 0;
     Period earlier_, heldBack_;
 };

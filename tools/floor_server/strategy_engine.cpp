@@ -66,6 +66,28 @@ StrategySettings StrategySettings::of(const sl::StrategyProgram& program) {
             case sl::StatementKind::add:
                 s.addPercent = sl::as<sl::AddStatement>(*statement).percent->value;
                 break;
+            case sl::StatementKind::trail: {
+                const auto& t = sl::as<sl::TrailStatement>(*statement);
+                broker::TrailPlan plan;
+                plan.breakEven = t.breakeven;
+                plan.stepTicks = 1;
+                s.trailTimeframe = t.timeframe.value_or(sl::StrategyTimeframe::h1);
+                if (t.unit == sl::TrailUnit::atr) {
+                    plan.distance = broker::TrailDistance::atr;
+                    plan.startAfterAtr = t.after->value;
+                    plan.atrMultiple = t.by->value;
+                    plan.update = broker::TrailUpdate::barClose;
+                    const int minutes = sl::timeframeMinutes(s.trailTimeframe);
+                    plan.interval = minutes % 1440 == 0 ? QStringLiteral("%1D").arg(minutes / 1440)
+                                                        : QString::number(minutes);
+                } else {
+                    plan.distance = broker::TrailDistance::ticks;
+                    plan.startAfterTicks = static_cast<std::int64_t>(std::llround(t.after->value));
+                    plan.trailByTicks = static_cast<std::int64_t>(std::llround(t.by->value));
+                }
+                s.trail = plan;
+                break;
+            }
             default:
                 break;
         }
@@ -367,6 +389,9 @@ std::optional<QString> StrategyEngine::enter(TraderBot& bot, const QString& symb
     bot.holdings[symbol] = h;
     if (h.stop) {
         broker_.setStop(symbol, h.stop);
+        if (strategy_.settings.trail) {
+            broker_.setTrail(symbol, *strategy_.settings.trail);
+        }
     }
     FloorStrategy::addEvent(
         bot, nowMs, strategy_.version, QStringLiteral("entry"),

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "broker/trail_plan.h"
 #include "floor_server/floor_strategy.h"
 #include "floor_server/strategy_eval.h"
 #include "strategy_language/checked_model.h"
@@ -24,6 +25,9 @@ struct StrategySettings {
     strategy_language::ExitAfterUnit exitAfterUnit = strategy_language::ExitAfterUnit::bars;
     std::optional<strategy_language::StrategyTimeframe> exitAfterTimeframe;
     double addPercent = 100;
+    // The trail: it moves the stop from the entry on (the plan the floor's trailing stops run).
+    std::optional<broker::TrailPlan> trail;
+    strategy_language::StrategyTimeframe trailTimeframe = strategy_language::StrategyTimeframe::h1;
 
     static StrategySettings of(const strategy_language::StrategyProgram& program);
 };
@@ -51,6 +55,8 @@ class StrategyBroker {
     virtual std::optional<QString> order(const QString& symbol, std::int64_t signedQty,
                                          int version) = 0;
     virtual void setStop(const QString& symbol, std::optional<double> level) = 0;
+    // Arms the trail of the bot's position: it moves the stop by the plan.
+    virtual void setTrail(const QString& symbol, const broker::TrailPlan& plan) = 0;
 };
 
 // The bot's rules, one engine for the floor and for backtests: every minute the exits, targets,

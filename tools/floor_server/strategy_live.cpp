@@ -242,6 +242,15 @@ void LiveBroker::setStop(const QString& symbol, std::optional<double> level) {
     }
 }
 
+void LiveBroker::setTrail(const QString& symbol, const broker::TrailPlan& plan) {
+    try {
+        state_.accounts.setTrail(trader_, symbol, core::writeJsonQString(plan.toJson()), nowMs_,
+                                 true);
+    } catch (const Refusal&) {
+        // A plan the floor cannot run leaves the stop where the bot set it.
+    }
+}
+
 void requireManualRebalance(TraderBot& bot, std::int64_t nowMs) {
     const std::optional<std::int64_t> wait = FloorStrategy::waitFor(
         bot.manualRebalances, FloorStrategy::kManualRebalancesPerHour, nowMs);

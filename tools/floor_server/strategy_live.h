@@ -44,6 +44,7 @@ class LiveBroker final : public StrategyBroker {
     std::optional<QString> order(const QString& symbol, std::int64_t signedQty,
                                  int version) override;
     void setStop(const QString& symbol, std::optional<double> level) override;
+    void setTrail(const QString& symbol, const broker::TrailPlan& plan) override;
 
   private:
     FloorState& state_;
