@@ -94,17 +94,17 @@ TEST_F(FloorBacktest, ASweepEqualsItsCombinationsPlainBacktests) {
     signIn();
     const QString text = QStringLiteral(
         "strategy \"Sweep\"\nuniverse LNX, RST\ncap 10000\ninput n = 1 (1..3)\n"
-        "input m = 0 (0..1)\nskip if close > 600 * n\nscore close - m\npick top 1\n"
+        "input m = 1 (1..30)\nskip if close > 600 * n\nscore ta.ema(close, m)\npick top 1\n"
         "rebalance every %1h\n");
     const QString swept = text.arg(4);
     core::InsertionOrderedMap<QString, std::vector<double>> sweep;
     sweep.insertOrAssign("n", {1, 3});
-    sweep.insertOrAssign("m", {0, 1});
+    sweep.insertOrAssign("m", {1, 30});  // a length: the runs' warm-ups differ
     const BacktestReportWire r = backtest(swept, sweep);
     EXPECT_EQ(r.inputs.size(), 2u);
     ASSERT_EQ(r.sweep.size(), 4u);
     // The request's keys go in code-point order (m, n); the last turns fastest.
-    const std::vector<std::pair<double, double>> order{{1, 0}, {3, 0}, {1, 1}, {3, 1}};
+    const std::vector<std::pair<double, double>> order{{1, 1}, {3, 1}, {1, 30}, {3, 30}};
     for (std::size_t i = 0; i < order.size(); ++i) {
         const auto [n, m] = order[i];
         EXPECT_EQ(*r.sweep[i].inputs.find("n"), n);
@@ -112,7 +112,7 @@ TEST_F(FloorBacktest, ASweepEqualsItsCombinationsPlainBacktests) {
         EXPECT_EQ(r.sweep[i].inputs.begin()->first, QStringLiteral("m"));
         QString plain = swept;
         plain.replace("input n = 1", QStringLiteral("input n = %1").arg(n));
-        plain.replace("input m = 0", QStringLiteral("input m = %1").arg(m));
+        plain.replace("input m = 1 ", QStringLiteral("input m = %1 ").arg(m));
         const BacktestReportWire one = backtest(plain);
         EXPECT_EQ(r.sweep[i].earlier, one.earlier) << i;
         EXPECT_EQ(r.sweep[i].heldBack, one.heldBack) << i;

@@ -95,7 +95,10 @@ BacktestJob prepareBacktest(FloorState& state, const Trader& trader,
     std::vector<std::pair<QString, std::vector<double>>> keys;
     for (const auto& [name, values] : request.sweep)
         keys.emplace_back(name, values);
-    std::vector<BacktestJob::Combination> sweep;
+    std::vector<std::pair<core::InsertionOrderedMap<QString, double>,
+                          std::shared_ptr<const CompiledStrategy>>>
+        variants;
+    std::int64_t longestWarmup = warmupOf(compiled->strategy);
     for (std::size_t n = 0; n < combinations; ++n) {
         core::InsertionOrderedMap<QString, double> values = job.inputs;
         std::size_t rest = n;
@@ -122,8 +125,16 @@ BacktestJob prepareBacktest(FloorState& state, const Trader& trader,
             }
             refuse(refused);
         }
-        sweep.push_back(BacktestJob::Combination{
-            std::move(chosen), backtestSnapshot(state, compileStrategy(state, 0, text), now)});
+        auto variantStrategy = compileStrategy(state, 0, text);
+        const std::int64_t warmup = warmupOf(variantStrategy->strategy);
+        if (warmup > kMaxWarmupDays * kDayMs) {
+            api::StrategyRefusedException refused =
+                refusedWith(api::StrategyRefusal::lookbackTooLong);
+            refused.limit = kMaxWarmupDays;
+            refuse(refused);
+        }
+        longestWarmup = std::max(longestWarmup, warmup);
+        variants.emplace_back(std::move(chosen), std::move(variantStrategy));
     }
     TraderBot& bot = state.strategy.bot(trader.id);
     if (FloorStrategy::waitFor(bot.backtests, FloorStrategy::kBacktestsPerHour, now)) {
@@ -132,8 +143,12 @@ BacktestJob prepareBacktest(FloorState& state, const Trader& trader,
         refuse(refused);
     }
     bot.backtests.push_back(now);
-    job.plain = backtestSnapshot(state, compiled, now);
-    job.sweep = std::move(sweep);
+    // One copy of the bars, long enough for every run's warm-up, shared by all of them.
+    job.plain = backtestSnapshot(state, compiled, now, longestWarmup);
+    for (auto& [inputs, variantStrategy] : variants) {
+        job.sweep.push_back(
+            BacktestJob::Combination{std::move(inputs), withStrategy(job.plain, variantStrategy)});
+    }
     return job;
 }
 

@@ -334,9 +334,18 @@ std::int64_t warmupOf(const sl::Strategy& strategy) {
     return longest;
 }
 
+BacktestSnapshot withStrategy(const BacktestSnapshot& base,
+                              std::shared_ptr<const CompiledStrategy> strategy) {
+    BacktestSnapshot s = base;
+    s.warmupMs = warmupOf(strategy->strategy);
+    s.startEquity = strategy->settings.cap.value_or(100000);
+    s.strategy = std::move(strategy);
+    return s;
+}
+
 BacktestSnapshot backtestSnapshot(const FloorState& state,
                                   std::shared_ptr<const CompiledStrategy> strategy,
-                                  std::int64_t nowMs) {
+                                  std::int64_t nowMs, std::int64_t barsWarmupMs) {
     BacktestSnapshot s;
     s.toMs = nowMs / kMinuteMs * kMinuteMs;
     s.fromMs = s.toMs - 30 * kDayMs;
@@ -371,7 +380,7 @@ BacktestSnapshot backtestSnapshot(const FloorState& state,
                 symbols.insert(sym);
         }
     }
-    const std::int64_t start = s.fromMs - s.warmupMs;
+    const std::int64_t start = s.fromMs - std::max(s.warmupMs, barsWarmupMs);
     std::int64_t realSince = start;
     for (const QString& symbol : symbols) {
         const ContractTerms* terms = state.catalog.find(symbol);
@@ -407,7 +416,7 @@ BacktestSnapshot backtestSnapshot(const FloorState& state,
         api::BacktestHistoryWire history;
         history.sinceMs = realSince;
         history.days = std::max<std::int64_t>(0, (s.toMs - realSince) / kDayMs);
-        history.neededDays = (s.toMs - start + kDayMs - 1) / kDayMs;
+        history.neededDays = (s.toMs - (s.fromMs - s.warmupMs) + kDayMs - 1) / kDayMs;
         s.history = history;
     }
     s.strategy = std::move(strategy);
@@ -420,10 +429,13 @@ BacktestOutcome runBacktest(const BacktestSnapshot& s,
         return BacktestOutcome{std::nullopt, BacktestFailure::lookbackTooLong};
     }
     const BacktestSnapshot* snapshot = &s;
-    StrategyBars bars(s.minutes, s.toMs, [snapshot](const sl::StrategyUniverse& u) {
-        const auto it = snapshot->universes.find(u.key());
-        return it == snapshot->universes.end() ? std::vector<QString>{} : it->second;
-    });
+    StrategyBars bars(
+        s.minutes, s.toMs,
+        [snapshot](const sl::StrategyUniverse& u) {
+            const auto it = snapshot->universes.find(u.key());
+            return it == snapshot->universes.end() ? std::vector<QString>{} : it->second;
+        },
+        s.fromMs - s.warmupMs);
     BacktestBroker broker(s, bars);
     StrategyEngine engine(*s.strategy, broker, bars);
     TraderBot bot;

@@ -55,9 +55,14 @@ std::int64_t warmupOf(const strategy_language::Strategy& strategy);
 // A snapshot of the floor for a backtest of the compiled strategy ending at the last closed
 // minute; too little real history is made up backwards by the floor's price process, seeded per
 // contract (then `simulated`).
+// `barsWarmupMs`: take bars for at least this warm-up (a sweep's longest), so that every run
+// of the sweep shares them.
 BacktestSnapshot backtestSnapshot(const FloorState& state,
                                   std::shared_ptr<const CompiledStrategy> strategy,
-                                  std::int64_t nowMs);
+                                  std::int64_t nowMs, std::int64_t barsWarmupMs = 0);
+// The same snapshot (its bars shared, not copied) for another strategy of the same contracts.
+BacktestSnapshot withStrategy(const BacktestSnapshot& base,
+                              std::shared_ptr<const CompiledStrategy> strategy);
 
 // Runs the engine over the snapshot with a simulated account: orders fill at the next minute's
 // open, at most kBacktestFillVolumePercent of its volume, the rest later; every fill pays the

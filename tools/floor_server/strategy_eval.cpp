@@ -92,7 +92,7 @@ double timeField(sl::TimeField f, double openMs) {
 }  // namespace
 
 BarColumnsOf aggregateBars(const std::vector<MinuteBar>& minutes, sl::StrategyTimeframe tf,
-                           std::int64_t untilMs) {
+                           std::int64_t untilMs, std::int64_t sinceMs) {
     const std::int64_t span = tfMs(tf);
     BarColumnsOf out;
     const std::size_t reserve = minutes.size() / static_cast<std::size_t>(span / kMinute) + 1;
@@ -100,6 +100,9 @@ BarColumnsOf aggregateBars(const std::vector<MinuteBar>& minutes, sl::StrategyTi
         column->reserve(reserve);
     }
     for (const MinuteBar& m : minutes) {
+        if (m.timeMs < sinceMs) {
+            continue;
+        }
         const std::int64_t start = floorTo(m.timeMs, span);
         if (start + span > untilMs) {
             break;  // the bar in progress and everything after it
@@ -156,9 +159,10 @@ std::vector<double> barField(const BarColumnsOf& b, sl::BarField f) {
 }
 
 StrategyBars::StrategyBars(std::map<QString, std::shared_ptr<const std::vector<MinuteBar>>> minutes,
-                           std::int64_t untilMs, Resolver resolve)
+                           std::int64_t untilMs, Resolver resolve, std::int64_t sinceMs)
     : minutes_(std::move(minutes)),
       untilMs_(untilMs),
+      sinceMs_(sinceMs),
       cursorMs_(untilMs),
       resolve_(std::move(resolve)) {}
 
@@ -177,7 +181,8 @@ const BarColumnsOf* StrategyBars::bars(const QString& symbol, sl::StrategyTimefr
     if (source == minutes_.end()) {
         return nullptr;
     }
-    return &built_.emplace(key, aggregateBars(*source->second, tf, untilMs_)).first->second;
+    return &built_.emplace(key, aggregateBars(*source->second, tf, untilMs_, sinceMs_))
+                .first->second;
 }
 
 StrategyEvaluator::StrategyEvaluator(const StrategyBars& bars, QString symbol,

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,9 +30,11 @@ struct BarColumnsOf {
     std::size_t size() const { return close.size(); }
 };
 
-// The bars of `tf` built from minute bars, those that closed by `untilMs` only.
+// The bars of `tf` built from minute bars opened at or after `sinceMs`, those that closed by
+// `untilMs` only.
 BarColumnsOf aggregateBars(const std::vector<MinuteBar>& minutes,
-                           strategy_language::StrategyTimeframe tf, std::int64_t untilMs);
+                           strategy_language::StrategyTimeframe tf, std::int64_t untilMs,
+                           std::int64_t sinceMs = std::numeric_limits<std::int64_t>::min());
 
 // Every contract's bars on every timeframe a strategy reads; immutable once built, so that a
 // worker may read it while the floor moves on.
@@ -40,8 +43,11 @@ class StrategyBars {
     using Resolver =
         std::function<std::vector<QString>(const strategy_language::StrategyUniverse&)>;
 
+    // Only minutes opened at or after `sinceMs` count (a backtest's own warm-up over bars shared
+    // with runs that need more).
     StrategyBars(std::map<QString, std::shared_ptr<const std::vector<MinuteBar>>> minutes,
-                 std::int64_t untilMs, Resolver resolve);
+                 std::int64_t untilMs, Resolver resolve,
+                 std::int64_t sinceMs = std::numeric_limits<std::int64_t>::min());
 
     const BarColumnsOf* bars(const QString& symbol, strategy_language::StrategyTimeframe tf) const;
     std::vector<QString> symbols(const strategy_language::StrategyUniverse& universe) const {
@@ -66,6 +72,7 @@ class StrategyBars {
   private:
     std::map<QString, std::shared_ptr<const std::vector<MinuteBar>>> minutes_;
     std::int64_t untilMs_;
+    std::int64_t sinceMs_;
     std::int64_t cursorMs_;
     Resolver resolve_;
     mutable std::map<std::pair<QString, int>, BarColumnsOf> built_;
