@@ -14,6 +14,8 @@ using pm::test::kTenMs;
 using pm::test::runTask;
 using pm::test::strategyRefused;
 
+namespace strategy_backtest_test {
+
 namespace {
 
 constexpr std::int64_t kDay = 24 * kHourMs;
@@ -237,3 +239,5 @@ TEST_F(FloorBacktestTrail, TheTrailMovesTheStopUpAndTheFallClosesThePosition) {
 }
 
 }  // namespace
+
+}  // namespace strategy_backtest_test

@@ -14,6 +14,8 @@ using pm::test::kTenMs;
 using pm::test::runTask;
 using pm::test::strategyRefused;
 
+namespace strategy_bot_test {
+
 namespace {
 
 // Hourly closes of the 08:00 and 09:00 bars.
@@ -275,3 +277,5 @@ TEST_F(FloorBot, ActionsRefuseWithTheirCodesAndLimits) {
 }
 
 }  // namespace
+
+}  // namespace strategy_bot_test

@@ -9,6 +9,8 @@ using pm::test::kHourMs;
 using pm::test::kTenMs;
 using pm::test::runTask;
 
+namespace strategy_rules_test {
+
 namespace {
 
 constexpr std::int64_t kMinute = 60'000;
@@ -191,3 +193,5 @@ TEST_F(FloorBotRules, TheKillSwitchClosesEverythingAndPauses) {
 }
 
 }  // namespace
+
+}  // namespace strategy_rules_test

@@ -12,6 +12,8 @@ using namespace pm;
 using namespace pm::api;
 using pm::test::runTask;
 
+namespace strategy_versions_test {
+
 namespace {
 
 const QString kText = QStringLiteral(
@@ -216,3 +218,5 @@ TEST_F(FloorStrategyVersions, TheStrategySectionSavesAndRestores) {
 }
 
 }  // namespace
+
+}  // namespace strategy_versions_test

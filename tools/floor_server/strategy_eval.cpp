@@ -14,7 +14,6 @@ namespace sl = strategy_language;
 
 namespace {
 
-constexpr double kNa = std::numeric_limits<double>::quiet_NaN();
 constexpr std::int64_t kMinute = 60'000;
 
 std::int64_t tfMs(sl::StrategyTimeframe tf) {

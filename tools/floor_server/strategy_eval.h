@@ -17,6 +17,9 @@
 
 namespace pm::floor {
 
+// A strategy value that is not available (before enough bars, a division by zero, ...).
+inline constexpr double kNa = std::numeric_limits<double>::quiet_NaN();
+
 // One minute of a contract, in price units.
 struct MinuteBar {
     std::int64_t timeMs = 0;  // open time

@@ -20,7 +20,6 @@ namespace {
 
 using Series = std::vector<double>;
 using Args = std::vector<Series>;
-constexpr double kNa = std::numeric_limits<double>::quiet_NaN();
 
 bool na(double x) {
     return std::isnan(x);
