@@ -1,0 +1,307 @@
+#include "app/phone/phone_bottom_bar.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/i18n/locale_settings.h"
+#include "app/i18n/translations.h"
+#include "app/phone/glass_blur.h"
+#include "app/terminal/ui/window_context.h"
+#include "chart/chart_theme.h"
+#include "platform/font_registrar.h"
+
+namespace pm::app::phone {
+
+namespace {
+
+QColor softText(const terminal::TerminalTheme& theme) {
+    return terminal::argb(theme.chart->textSoft.value_or(theme.chart->text));
+}
+
+}  // namespace
+
+PhoneTabLook phoneTabLook(PhoneTab tab) {
+    const auto& nav = i18n::t().phone.nav;
+    switch (tab) {
+        case PhoneTab::home:
+            return {57589, nav.home()};
+        case PhoneTab::markets:
+            return {57448, nav.markets()};
+        case PhoneTab::trade:
+            return {57930, nav.trade()};
+        case PhoneTab::portfolio:
+            return {57860, nav.portfolio()};
+        case PhoneTab::more:
+            return {57526, nav.more()};
+    }
+    return {57589, nav.home()};
+}
+
+// --- PhoneBarItem ---
+
+PhoneBarItem::PhoneBarItem(PhoneTab tab, QWidget* parent) : QAbstractButton(parent), tab_(tab) {
+    setObjectName(QStringLiteral("phone-nav-") + phoneTabName(tab));
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    fade_ = new QVariantAnimation(this);
+    fade_->setDuration(kFadeMs);
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        selection_ = value.toDouble();
+        update();
+    });
+    refresh();
+    terminal::WindowContext::followLanguage(*this, [this] { refresh(); });
+}
+
+void PhoneBarItem::setSelected(bool selected) {
+    if (isChecked() == selected) {
+        return;
+    }
+    setChecked(selected);
+    fade_->stop();
+    fade_->setStartValue(selection_);
+    fade_->setEndValue(selected ? 1.0 : 0.0);
+    if (isVisible()) {
+        fade_->start();
+    } else {
+        selection_ = selected ? 1.0 : 0.0;
+    }
+    refresh();
+}
+
+void PhoneBarItem::refresh() {
+    const QString label = phoneTabLook(tab_).label;
+    setText(label);
+    setAccessibleName(label);
+    update();
+}
+
+QFont PhoneBarItem::labelFont() const {
+    QFont font = this->font();
+    font.setWeight(isChecked() ? QFont::Bold : QFont::Medium);
+    const int room = std::max(1, width() - 4);
+    for (int size = kLabelPixelSize; size >= 6; --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(text()) <= room) {
+            break;
+        }
+    }
+    return font;
+}
+
+void PhoneBarItem::paintEvent(QPaintEvent*) {
+    const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
+    const QColor accent = terminal::argb(theme.chrome.accent);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (selection_ > 0) {
+        QColor fill = accent;
+        fill.setAlphaF(accent.alphaF() * 0.14 * selection_);
+        QPainterPath path;
+        const QRectF box = QRectF(rect());
+        const double radius = std::min<double>(kRadius, box.height() / 2);
+        path.addRoundedRect(box, radius, radius);
+        painter.fillPath(path, fill);
+    }
+    const bool on = isChecked();
+    const QColor ink = on ? accent : softText(theme);
+    const QFont label = labelFont();
+    const int labelHeight = QFontMetrics(label).height();
+    const int top = (height() - kIconSize - kGap - labelHeight) / 2;
+    painter.setPen(ink);
+    painter.setFont(
+        platform::iconFont(on ? QStringLiteral("Lucide600") : QStringLiteral("Lucide"), kIconSize));
+    const QRect icon(0, top, width(), kIconSize);
+    painter.drawText(icon, Qt::AlignCenter, QString(QChar(phoneTabLook(tab_).icon)));
+    painter.setFont(label);
+    painter.drawText(QRect(0, icon.bottom() + 1 + kGap, width(), labelHeight),
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text());
+    if (hasFocus()) {
+        painter.setPen(QPen(accent, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius, kRadius);
+    }
+}
+
+// --- PhoneGlass ---
+
+const QImage& PhoneGlass::shadowFor(QSize size, double radius, double dpr) {
+    if (shadowSize_ == size && shadowDpr_ == dpr && !shadow_.isNull()) {
+        return shadow_;
+    }
+    // The panel's shape in black with a margin for the blur, at a quarter of the resolution.
+    const double scale = dpr / 4;
+    const int margin = static_cast<int>(std::ceil(kShadowBlur));
+    const QSize padded(size.width() + 2 * margin, size.height() + 2 * margin);
+    QImage image(std::max(1, static_cast<int>(std::ceil(padded.width() * scale))),
+                 std::max(1, static_cast<int>(std::ceil(padded.height() * scale))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(scale, scale);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, static_cast<int>(std::lround(255 * kShadowOpacity))));
+        p.drawRoundedRect(QRectF(margin, margin, size.width(), size.height()), radius, radius);
+    }
+    // A blur radius of 18 is a sigma of about half of it.
+    boxBlur(image, kShadowBlur / 2 * scale);
+    shadow_ = image;
+    shadowSize_ = size;
+    shadowDpr_ = dpr;
+    return shadow_;
+}
+
+void PhoneGlass::paint(QPainter& painter, const QWidget& target, const QRectF& panel, double radius,
+                       const QWidget* backdrop, const terminal::TerminalTheme& theme, double dpr) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSize size = panel.size().toSize();
+    const double margin = std::ceil(kShadowBlur);
+    painter.drawImage(QRectF(panel.left() - margin, panel.top() - margin + kShadowOffset,
+                             size.width() + 2 * margin, size.height() + 2 * margin),
+                      shadowFor(size, radius, dpr));
+    QPainterPath shape;
+    shape.addRoundedRect(panel, radius, radius);
+    painter.setClipPath(shape);
+    if (backdrop != nullptr && backdrop->isVisible()) {
+        // The strip of the backdrop under the panel, in the backdrop's coordinates.
+        const QPoint offset =
+            target.mapTo(target.window(), QPoint()) - backdrop->mapTo(backdrop->window(), QPoint());
+        const QRect source = panel.toAlignedRect().translated(offset);
+        const double scale = dpr / 4;
+        const QSize small(std::max(1, static_cast<int>(std::ceil(source.width() * scale))),
+                          std::max(1, static_cast<int>(std::ceil(source.height() * scale))));
+        if (backdrop_.size() != small) {
+            backdrop_ = QImage(small, QImage::Format_ARGB32_Premultiplied);
+        }
+        backdrop_.fill(terminal::argb(theme.chart->background));
+        {
+            QPainter p(&backdrop_);
+            p.scale(scale, scale);
+            const_cast<QWidget*>(backdrop)->render(&p, QPoint(), QRegion(source),
+                                                   QWidget::DrawChildren);
+        }
+        boxBlur(backdrop_, kBlurSigma * scale);
+        painter.drawImage(QRectF(panel.topLeft(), QSizeF(source.size())), backdrop_);
+    }
+    QColor fill = terminal::argb(theme.chrome.raised);
+    fill.setAlphaF(fill.alphaF() * kFillOpacity);
+    painter.fillPath(shape, fill);
+    painter.setClipping(false);
+    painter.setPen(QPen(terminal::argb(theme.chrome.border), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(panel.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    painter.restore();
+}
+
+// --- PhoneBottomBar ---
+
+PhoneBottomBar::PhoneBottomBar(PhoneTab tab, std::function<void(PhoneTab)> onTab, QWidget* parent)
+    : QWidget(parent), tab_(tab), onTab_(std::move(onTab)) {
+    setObjectName(QStringLiteral("phone-bottom-bar"));
+    for (PhoneTab each : kPhoneTabs) {
+        auto* made = new PhoneBarItem(each, this);
+        made->setSelected(each == tab_);
+        connect(made, &PhoneBarItem::clicked, this, [this, each] {
+            if (onTab_) {
+                onTab_(each);
+            }
+        });
+        items_[static_cast<std::size_t>(each)] = made;
+    }
+    setFixedHeight(kHeight);
+    terminal::WindowContext::keepFollowing(*this, [this] { update(); }, {.language = false});
+}
+
+void PhoneBottomBar::setTab(PhoneTab tab) {
+    tab_ = tab;
+    for (PhoneBarItem* each : items_) {
+        each->setSelected(each->tab() == tab);
+    }
+}
+
+QRect PhoneBottomBar::panelRect() const {
+    return {kSide, kAbove, std::max(1, width() - 2 * kSide), kRowHeight};
+}
+
+void PhoneBottomBar::placeItems() {
+    const QRect row = panelRect().adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    const int count = static_cast<int>(items_.size());
+    for (int i = 0; i < count; ++i) {
+        // Equal widths; the first item sits at the start side.
+        const int left = row.left() + row.width() * i / count;
+        const int right = row.left() + row.width() * (i + 1) / count;
+        const int slot = layoutDirection() == Qt::RightToLeft ? count - 1 - i : i;
+        const int x = row.left() + row.width() * slot / count;
+        items_[static_cast<std::size_t>(i)]->setGeometry(x, row.top(), right - left, row.height());
+    }
+}
+
+void PhoneBottomBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeItems();
+}
+
+void PhoneBottomBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    glass_.paint(painter, *this, QRectF(panelRect()), kRadius, backdrop_,
+                 terminal::WindowContext::themeOf(this), devicePixelRatioF());
+}
+
+// --- PhoneSearchButton ---
+
+PhoneSearchButton::PhoneSearchButton(std::function<void()> onTap, QWidget* parent)
+    : QAbstractButton(parent) {
+    setObjectName(QStringLiteral("phone-search"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(kSize, kSize);
+    connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
+        if (onTap) {
+            onTap();
+        }
+    });
+    refresh();
+    terminal::WindowContext::followLanguage(*this, [this] { refresh(); });
+}
+
+void PhoneSearchButton::refresh() {
+    const QString text = i18n::t().phone.nav.searchMarkets();
+    setToolTip(text);
+    setAccessibleName(text);
+    update();
+}
+
+void PhoneSearchButton::paintEvent(QPaintEvent*) {
+    const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 50));
+    painter.drawEllipse(circle.translated(0, 1));
+    QColor fill = terminal::argb(theme.chrome.accent);
+    if (isDown()) {
+        fill = fill.darker(115);
+    }
+    painter.setBrush(fill);
+    painter.drawEllipse(circle.adjusted(0, 0, 0, -1));
+    painter.setPen(terminal::argb(theme.chrome.onAccent));
+    painter.setFont(platform::iconFont(QStringLiteral("Lucide"), kIconSize));
+    painter.drawText(rect(), Qt::AlignCenter, QString(QChar(kGlyph)));
+    if (hasFocus()) {
+        painter.setPen(QPen(terminal::argb(theme.chrome.onAccent), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(circle.adjusted(3, 3, -3, -4));
+    }
+}
+
+}  // namespace pm::app::phone
