@@ -5,13 +5,17 @@
 
 #include <stdexcept>
 
+#include "app/auth/identity.h"
 #include "app/phone/phone_bottom_bar.h"
+#include "app/phone/phone_sheet.h"
 #include "app/phone/phone_stand_ins.h"
 #include "app/shell/floor_host.h"
 #include "app/shell/router.h"
 #include "app/shell/ui/floor_host_view.h"
 #include "app/terminal/floor_services.h"
+#include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/symbol_search.h"
+#include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 
 namespace pm::app::phone {
@@ -154,7 +158,8 @@ PhoneTabPage* PhoneShell::page(PhoneTab tab) const {
 }
 
 PhoneTabPage* PhoneShell::makePage(PhoneTab tab) {
-    PhoneTabPage* made = options_.pages ? options_.pages(tab, stack_) : makeStandIn(tab, stack_);
+    PhoneTabPage* made =
+        options_.pages ? options_.pages(tab, stack_) : makeStandIn(tab, identity(), stack_);
     made->setObjectName(QStringLiteral("phone-tab-") + phoneTabName(tab));
     return made;
 }
@@ -165,6 +170,10 @@ void PhoneShell::visit(PhoneTab tab) {
         slot = makePage(tab);
         stack_->addWidget(slot);
     }
+}
+
+auth::Identity& PhoneShell::identity() const {
+    return options_.identity != nullptr ? *options_.identity : auth::Identity::instance();
 }
 
 std::optional<PhoneFloor> PhoneShell::floor() const {
@@ -274,8 +283,22 @@ QCoro::Task<void> PhoneShell::searchMarkets() {
             host->selectSymbol(symbol);
         }
     };
-    co_await terminal::showSymbolSearch(
-        this, terminal::SymbolSearchArgs{.feed = host_->feed(), .onSymbol = open, .onPick = open});
+    // Named, not a temporary of the co_await: g++ 12 destroys such temporaries twice.
+    terminal::SymbolSearchArgs args{.feed = host_->feed(), .onSymbol = open, .onPick = open};
+    QCoro::Task<void> search = searchOnFloor(std::move(args));
+    co_await std::move(search);
+}
+
+QCoro::Task<void> PhoneShell::searchOnFloor(terminal::SymbolSearchArgs args) {
+    // Not a coroutine itself: the search starts here and its sheet is up on return.
+    QCoro::Task<void> search = terminal::showSymbolSearch(this, std::move(args));
+    // The search sheet is up now; it reads the floor's feed, so it goes with the floor host.
+    if (auto* window = terminal::WindowContext::find(this); window && host_) {
+        if (QWidget* sheet = window->overlays().sheet()) {
+            closeWithFloor(sheet, *host_, window->overlays());
+        }
+    }
+    return search;
 }
 
 QCoro::Task<void> PhoneShell::pickSymbol() {
@@ -296,9 +319,9 @@ QCoro::Task<void> PhoneShell::pickSymbol() {
             host->selectSymbol(symbol);
         }
     };
-    co_await terminal::showSymbolSearch(
-        this,
-        terminal::SymbolSearchArgs{.feed = host_->feed(), .onSymbol = listed, .onPick = select});
+    terminal::SymbolSearchArgs args{.feed = host_->feed(), .onSymbol = listed, .onPick = select};
+    QCoro::Task<void> search = searchOnFloor(std::move(args));
+    co_await std::move(search);
 }
 
 void PhoneShell::resizeEvent(QResizeEvent* event) {

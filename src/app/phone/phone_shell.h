@@ -14,6 +14,9 @@
 
 class QStackedWidget;
 
+namespace pm::app::auth {
+class Identity;
+}
 namespace pm::app::chat {
 class ChatController;
 }
@@ -24,6 +27,7 @@ class Router;
 namespace pm::app::terminal {
 class AccountFeed;
 class SymbolDesk;
+struct SymbolSearchArgs;
 }  // namespace pm::app::terminal
 
 namespace pm::app::phone {
@@ -118,6 +122,8 @@ class PhoneShell : public QWidget, public PhoneNav, public push::PhoneShellActio
     struct Options {
         // The tabs' pages; none: the app's.
         PageFactory pages;
+        // The signed-in trader; none: the process's.
+        auth::Identity* identity = nullptr;
     };
 
     // The first tab and request from the router's branch (0-6) and the route's symbol.
@@ -172,6 +178,9 @@ class PhoneShell : public QWidget, public PhoneNav, public push::PhoneShellActio
     void installSearchHook();
     PhoneTabPage* makePage(PhoneTab tab);
     std::optional<PhoneFloor> floor() const;
+    auth::Identity& identity() const;
+    // The symbol search over the window, closed when the floor host goes.
+    QCoro::Task<void> searchOnFloor(terminal::SymbolSearchArgs args);
 
     Options options_;
     QPointer<shell::FloorHostState> host_;

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/phone/phone_bottom_bar.h"
+#include "app/phone/phone_header.h"
 #include "app/terminal/ui/window_context.h"
 
 namespace pm::app::phone {
@@ -48,8 +49,8 @@ QString requestName(MoreSection section) {
     return {};
 }
 
-PhoneStandInPage::PhoneStandInPage(PhoneTab tab, QWidget* parent)
-    : PhoneTabPage(parent), tab_(tab) {
+PhoneStandInPage::PhoneStandInPage(PhoneTab tab, auth::Identity& identity, QWidget* parent)
+    : PhoneTabPage(parent), tab_(tab), identity_(identity) {
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
@@ -87,7 +88,14 @@ void PhoneStandInPage::take(const std::optional<PageRequest<T>>& request, const 
     retitle();
 }
 
-void PhoneStandInPage::refresh(const PhoneFloor&, const PhoneRequests& requests) {
+void PhoneStandInPage::refresh(const PhoneFloor& floor, const PhoneRequests& requests) {
+    if (header_ == nullptr && tab_ == PhoneTab::home) {
+        header_ = new HomeHeader(floor.desk, identity_, this);
+        column_->insertWidget(0, header_);
+    } else if (header_ == nullptr && tab_ == PhoneTab::trade) {
+        header_ = new PhoneHeader(floor.desk, floor.feed, this);
+        column_->insertWidget(0, header_);
+    }
     switch (tab_) {
         case PhoneTab::markets:
             if (requests.markets) {
@@ -112,8 +120,8 @@ void PhoneStandInPage::refresh(const PhoneFloor&, const PhoneRequests& requests)
     }
 }
 
-PhoneTabPage* makeStandIn(PhoneTab tab, QWidget* parent) {
-    return new PhoneStandInPage(tab, parent);
+PhoneTabPage* makeStandIn(PhoneTab tab, auth::Identity& identity, QWidget* parent) {
+    return new PhoneStandInPage(tab, identity, parent);
 }
 
 }  // namespace pm::app::phone

@@ -10,6 +10,10 @@
 class QLabel;
 class QVBoxLayout;
 
+namespace pm::app::auth {
+class Identity;
+}
+
 namespace pm::app::phone {
 
 // A tab whose own page is not built yet: its title, under the tab's header where the tab has
@@ -18,11 +22,13 @@ class PhoneStandInPage : public PhoneTabPage {
     Q_OBJECT
 
   public:
-    PhoneStandInPage(PhoneTab tab, QWidget* parent);
+    PhoneStandInPage(PhoneTab tab, auth::Identity& identity, QWidget* parent);
 
     PhoneTab tab() const { return tab_; }
     // The requests this tab obeyed, oldest first ("heatmap", "ranks", "chat", ...).
     const QStringList& obeyed() const { return obeyed_; }
+    // The tab's header (Home and Trade), made at the first refresh; null before and elsewhere.
+    QWidget* header() const { return header_; }
     // The page the last obeyed request asked for, if any.
     std::optional<QString> requested() const;
 
@@ -34,6 +40,7 @@ class PhoneStandInPage : public PhoneTabPage {
     void take(const std::optional<PageRequest<T>>& request, const QString& name);
 
     PhoneTab tab_;
+    auth::Identity& identity_;
     QVBoxLayout* column_ = nullptr;
     QLabel* title_ = nullptr;
     QWidget* header_ = nullptr;
@@ -42,7 +49,7 @@ class PhoneStandInPage : public PhoneTabPage {
 };
 
 // The page of a tab in today's build.
-PhoneTabPage* makeStandIn(PhoneTab tab, QWidget* parent);
+PhoneTabPage* makeStandIn(PhoneTab tab, auth::Identity& identity, QWidget* parent);
 
 // "watchlist", "heatmap", "ranks", "journal", ...
 QString requestName(MarketsView view);

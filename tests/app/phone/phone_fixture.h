@@ -24,7 +24,9 @@ class PhoneOnTheFloor : public ShellOnTheFloor {
                                               {.appearance = &appearance, .styleWindow = false});
     }
     void TearDown() override {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete appShell;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ShellOnTheFloor::TearDown();
     }
 

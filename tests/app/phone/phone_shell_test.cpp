@@ -215,7 +215,8 @@ TEST_F(PhoneShellTest, PushTapsAndRegistrationFollowTheShell) {
     EXPECT_EQ(router.path(), QStringLiteral("/floor")) << "the phone shell does not navigate";
 
     // A shell deleted after another registered leaves that one registered.
-    auto* other = new PhoneShell(router, std::nullopt, phone()->parentWidget());
+    auto* other = new PhoneShell(router, std::nullopt, {.pages = {}, .identity = &identity},
+                                 phone()->parentWidget());
     EXPECT_EQ(host().phoneShell(), static_cast<push::PhoneShellActions*>(other));
     const QPointer<PhoneShell> first = phone();
     delete first.data();

@@ -420,7 +420,8 @@ void AppShell::pickLayout() {
     // arrangement survives a narrowing.
     if (isCompact(this)) {
         if (!phone_) {
-            phone_ = new phone::PhoneShell(router_, router_.symbol(), layouts_);
+            phone_ = new phone::PhoneShell(router_, router_.symbol(), {.pages = {}, .identity = identity_},
+                                           layouts_);
             layouts_->addWidget(phone_);
         }
         layouts_->setCurrentWidget(phone_);
