@@ -7,6 +7,7 @@
 
 #include "app/auth/identity.h"
 #include "app/phone/phone_bottom_bar.h"
+#include "app/phone/phone_input.h"
 #include "app/phone/phone_sheet.h"
 #include "app/phone/phone_stand_ins.h"
 #include "app/shell/floor_host.h"
@@ -127,6 +128,12 @@ PhoneShell::PhoneShell(shell::Router& router, std::optional<QString> symbol, Opt
         host->setPhoneShell(this);
         installSearchHook();
     }
+    // Back keys go to the shown tab only.
+    new BackKeys(*this, [this] {
+        if (PhoneTabPage* shown = page(tab_)) {
+            shown->goBack();
+        }
+    });
     visit(tab_);
     refresh();
 }

@@ -100,6 +100,8 @@ class PhoneTabPage : public QWidget {
 
     // Every refresh of the shell; a page acts on requests it has not seen (isNewRequest).
     virtual void refresh(const PhoneFloor& floor, const PhoneRequests& requests) = 0;
+    // A back key while the page is shown: it steps back inside itself and says whether it did.
+    virtual bool goBack() { return false; }
 
   signals:
     void tickersEnabledChanged(bool enabled);

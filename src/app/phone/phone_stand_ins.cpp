@@ -120,6 +120,11 @@ void PhoneStandInPage::refresh(const PhoneFloor& floor, const PhoneRequests& req
     }
 }
 
+bool PhoneStandInPage::goBack() {
+    ++backs_;
+    return false;
+}
+
 PhoneTabPage* makeStandIn(PhoneTab tab, auth::Identity& identity, QWidget* parent) {
     return new PhoneStandInPage(tab, identity, parent);
 }

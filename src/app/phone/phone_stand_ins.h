@@ -33,6 +33,9 @@ class PhoneStandInPage : public PhoneTabPage {
     std::optional<QString> requested() const;
 
     void refresh(const PhoneFloor& floor, const PhoneRequests& requests) override;
+    // Counts the back keys it heard; it has nothing to step back from.
+    bool goBack() override;
+    int backs() const { return backs_; }
 
   private:
     void retitle();
@@ -46,6 +49,7 @@ class PhoneStandInPage : public PhoneTabPage {
     QWidget* header_ = nullptr;
     QStringList obeyed_;
     std::optional<std::uint64_t> seen_;
+    int backs_ = 0;
 };
 
 // The page of a tab in today's build.
