@@ -13,6 +13,8 @@ namespace {
 // `out` (pixels `stride` apart), every channel at once.
 void boxLine(const QRgb* in, QRgb* out, int count, int stride, int radius) {
     const int width = 2 * radius + 1;
+    // Division by the width as a 16.16 multiplication.
+    const std::uint32_t reciprocal = (1u << 16) / static_cast<std::uint32_t>(width) + 1;
     int sum[4] = {0, 0, 0, 0};
     auto add = [&sum](QRgb pixel, int sign) {
         sum[0] += sign * qAlpha(pixel);
@@ -25,7 +27,11 @@ void boxLine(const QRgb* in, QRgb* out, int count, int stride, int radius) {
         add(at(i), 1);
     }
     for (int i = 0; i < count; ++i) {
-        out[i * stride] = qRgba(sum[1] / width, sum[2] / width, sum[3] / width, sum[0] / width);
+        out[i * stride] =
+            qRgba(static_cast<int>((static_cast<std::uint32_t>(sum[1]) * reciprocal) >> 16),
+                  static_cast<int>((static_cast<std::uint32_t>(sum[2]) * reciprocal) >> 16),
+                  static_cast<int>((static_cast<std::uint32_t>(sum[3]) * reciprocal) >> 16),
+                  static_cast<int>((static_cast<std::uint32_t>(sum[0]) * reciprocal) >> 16));
         add(at(i + radius + 1), 1);
         add(at(i - radius), -1);
     }

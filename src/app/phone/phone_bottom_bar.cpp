@@ -47,7 +47,7 @@ PhoneBarItem::PhoneBarItem(PhoneTab tab, QWidget* parent) : QAbstractButton(pare
     setObjectName(QStringLiteral("phone-nav-") + phoneTabName(tab));
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::TabFocus);
     fade_ = new QVariantAnimation(this);
     fade_->setDuration(kFadeMs);
     connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -71,14 +71,29 @@ void PhoneBarItem::setSelected(bool selected) {
     } else {
         selection_ = selected ? 1.0 : 0.0;
     }
-    refresh();
+    refont();
 }
 
 void PhoneBarItem::refresh() {
-    const QString label = phoneTabLook(tab_).label;
-    setText(label);
-    setAccessibleName(label);
+    const PhoneTabLook look = phoneTabLook(tab_);
+    setText(look.label);
+    setAccessibleName(look.label);
+    glyph_ = QString(QChar(look.icon));
+    refont();
+}
+
+void PhoneBarItem::refont() {
+    // Fonts are resolved here, not in every paint.
+    label_ = labelFont();
+    labelHeight_ = QFontMetrics(label_).height();
+    icon_ = platform::iconFont(isChecked() ? QStringLiteral("Lucide600") : QStringLiteral("Lucide"),
+                               kIconSize);
     update();
+}
+
+void PhoneBarItem::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    refont();
 }
 
 QFont PhoneBarItem::labelFont() const {
@@ -130,20 +145,21 @@ void PhoneBarItem::paintEvent(QPaintEvent*) {
 
 // --- PhoneGlass ---
 
-const QImage& PhoneGlass::shadowFor(QSize size, double radius, double dpr) {
+void PhoneGlass::prepare(QSize size, double radius, double dpr) {
     if (shadowSize_ == size && shadowDpr_ == dpr && !shadow_.isNull()) {
-        return shadow_;
+        return;
     }
-    // The panel's shape in black with a margin for the blur, at a quarter of the resolution.
+    // The panel's shape in black with a margin for the blur, blurred at a quarter of the
+    // resolution and kept at the full one, so that each paint only copies it.
     const double scale = dpr / 4;
     const int margin = static_cast<int>(std::ceil(kShadowBlur));
     const QSize padded(size.width() + 2 * margin, size.height() + 2 * margin);
-    QImage image(std::max(1, static_cast<int>(std::ceil(padded.width() * scale))),
+    QImage small(std::max(1, static_cast<int>(std::ceil(padded.width() * scale))),
                  std::max(1, static_cast<int>(std::ceil(padded.height() * scale))),
                  QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    small.fill(Qt::transparent);
     {
-        QPainter p(&image);
+        QPainter p(&small);
         p.setRenderHint(QPainter::Antialiasing);
         p.scale(scale, scale);
         p.setPen(Qt::NoPen);
@@ -151,51 +167,74 @@ const QImage& PhoneGlass::shadowFor(QSize size, double radius, double dpr) {
         p.drawRoundedRect(QRectF(margin, margin, size.width(), size.height()), radius, radius);
     }
     // A blur radius of 18 is a sigma of about half of it.
-    boxBlur(image, kShadowBlur / 2 * scale);
-    shadow_ = image;
+    boxBlur(small, kShadowBlur / 2 * scale);
+    shadow_ = small.scaled(padded * dpr, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    shadow_.setDevicePixelRatio(dpr);
+    // The cut-out panel: its coverage, antialiased, at the full resolution.
+    mask_ = QImage(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    mask_.setDevicePixelRatio(dpr);
+    mask_.fill(Qt::transparent);
+    {
+        QPainter p(&mask_);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawRoundedRect(QRectF(QPointF(), QSizeF(size)), radius, radius);
+    }
+    panel_ = QImage(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    panel_.setDevicePixelRatio(dpr);
     shadowSize_ = size;
     shadowDpr_ = dpr;
-    return shadow_;
 }
 
 void PhoneGlass::paint(QPainter& painter, const QWidget& target, const QRectF& panel, double radius,
                        const QWidget* backdrop, const terminal::TerminalTheme& theme, double dpr) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSize size = panel.size().toSize();
-    const double margin = std::ceil(kShadowBlur);
-    painter.drawImage(QRectF(panel.left() - margin, panel.top() - margin + kShadowOffset,
-                             size.width() + 2 * margin, size.height() + 2 * margin),
-                      shadowFor(size, radius, dpr));
-    QPainterPath shape;
-    shape.addRoundedRect(panel, radius, radius);
-    painter.setClipPath(shape);
-    if (backdrop != nullptr && backdrop->isVisible()) {
-        // The strip of the backdrop under the panel, in the backdrop's coordinates.
-        const QPoint offset =
-            target.mapTo(target.window(), QPoint()) - backdrop->mapTo(backdrop->window(), QPoint());
-        const QRect source = panel.toAlignedRect().translated(offset);
-        const double scale = dpr / 4;
-        const QSize small(std::max(1, static_cast<int>(std::ceil(source.width() * scale))),
-                          std::max(1, static_cast<int>(std::ceil(source.height() * scale))));
-        if (backdrop_.size() != small) {
-            backdrop_ = QImage(small, QImage::Format_ARGB32_Premultiplied);
-        }
-        backdrop_.fill(terminal::argb(theme.chart->background));
-        {
-            QPainter p(&backdrop_);
-            p.scale(scale, scale);
-            const_cast<QWidget*>(backdrop)->render(&p, QPoint(), QRegion(source),
-                                                   QWidget::DrawChildren);
-        }
-        boxBlur(backdrop_, kBlurSigma * scale);
-        painter.drawImage(QRectF(panel.topLeft(), QSizeF(source.size())), backdrop_);
+    if (size.isEmpty()) {
+        return;
     }
+    prepare(size, radius, dpr);
+    const double margin = std::ceil(kShadowBlur);
+    painter.drawImage(QPointF(panel.left() - margin, panel.top() - margin + kShadowOffset),
+                      shadow_);
+
+    // The panel: the blurred backdrop scaled up, the fill over it, cut to the rounded shape.
     QColor fill = terminal::argb(theme.chrome.raised);
     fill.setAlphaF(fill.alphaF() * kFillOpacity);
-    painter.fillPath(shape, fill);
-    painter.setClipping(false);
+    panel_.fill(terminal::argb(theme.chart->background));
+    {
+        QPainter p(&panel_);
+        if (backdrop != nullptr && backdrop->isVisible()) {
+            // The strip of the backdrop under the panel, in the backdrop's coordinates, at a
+            // quarter of the resolution.
+            const QPoint offset = target.mapTo(target.window(), QPoint()) -
+                                  backdrop->mapTo(backdrop->window(), QPoint());
+            const QRect source = panel.toAlignedRect().translated(offset);
+            const double scale = dpr / 4;
+            const QSize small(std::max(1, static_cast<int>(std::ceil(source.width() * scale))),
+                              std::max(1, static_cast<int>(std::ceil(source.height() * scale))));
+            if (backdrop_.size() != small) {
+                backdrop_ = QImage(small, QImage::Format_ARGB32_Premultiplied);
+            }
+            backdrop_.fill(terminal::argb(theme.chart->background));
+            {
+                QPainter b(&backdrop_);
+                b.scale(scale, scale);
+                const_cast<QWidget*>(backdrop)->render(
+                    &b, QPoint(), QRegion(source),
+                    QWidget::DrawWindowBackground | QWidget::DrawChildren);
+            }
+            boxBlur(backdrop_, kBlurSigma * scale);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(QRectF(QPointF(), QSizeF(size)), backdrop_);
+        }
+        p.fillRect(QRectF(QPointF(), QSizeF(size)), fill);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(QPointF(), mask_);
+    }
+    painter.drawImage(panel.topLeft(), panel_);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(terminal::argb(theme.chrome.border), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(panel.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
@@ -262,7 +301,7 @@ PhoneSearchButton::PhoneSearchButton(std::function<void()> onTap, QWidget* paren
     : QAbstractButton(parent) {
     setObjectName(QStringLiteral("phone-search"));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::TabFocus);
     setFixedSize(kSize, kSize);
     connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
         if (onTap) {

@@ -49,10 +49,17 @@ class PhoneBarItem : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void nextCheckState() override {}
 
   private:
+    void refont();
+
     PhoneTab tab_;
+    QString glyph_;
+    QFont label_;
+    QFont icon_;
+    int labelHeight_ = 0;
     double selection_ = 0;
     QVariantAnimation* fade_ = nullptr;
 };
@@ -74,9 +81,12 @@ class PhoneGlass {
                const QWidget* backdrop, const terminal::TerminalTheme& theme, double dpr);
 
   private:
-    const QImage& shadowFor(QSize size, double radius, double dpr);
+    // The shadow, the panel's cut and the panel image for a size (kept until it changes).
+    void prepare(QSize size, double radius, double dpr);
 
     QImage shadow_;
+    QImage mask_;
+    QImage panel_;
     QSize shadowSize_;
     double shadowDpr_ = 0;
     QImage backdrop_;

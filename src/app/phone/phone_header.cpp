@@ -107,7 +107,7 @@ class SymbolButton final : public QAbstractButton {
     explicit SymbolButton(QWidget* parent) : QAbstractButton(parent) {
         setObjectName(QStringLiteral("phone-symbol"));
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
+        setFocusPolicy(Qt::TabFocus);
         setMinimumHeight(44);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(6, 0, 6, 0);
@@ -247,7 +247,7 @@ ConnectionDot::ConnectionDot(terminal::SymbolDesk& desk, QWidget* parent)
     setObjectName(QStringLiteral("phone-connection"));
     setFixedSize(kSize, kSize);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::TabFocus);
     connect(this, &QAbstractButton::clicked, this, [this] {
         // The status of the last refresh; the error as it is now.
         terminal::showToast(this, dotToastText(look_.text, desk_.loadError()), look_.kind);
@@ -286,7 +286,7 @@ WatchStar::WatchStar(terminal::AccountFeed& feed, QWidget* parent)
     setObjectName(QStringLiteral("phone-watch"));
     setMinimumSize(kSize, kSize);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::TabFocus);
     auto* box = new QHBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     star_ = new StarGlyph(this);
@@ -398,7 +398,7 @@ class IdentityButton final : public QAbstractButton {
     IdentityButton(auth::Identity& identity, QWidget* parent) : QAbstractButton(parent) {
         setObjectName(QStringLiteral("home-identity"));
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
+        setFocusPolicy(Qt::TabFocus);
         setMinimumHeight(48);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(6, 0, 6, 0);

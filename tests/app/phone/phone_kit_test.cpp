@@ -12,6 +12,8 @@
 #include <cmath>
 #include <limits>
 
+#include "app/phone/glass_blur.h"
+#include "app/phone/phone_bottom_bar.h"
 #include "app/phone/phone_input.h"
 #include "app/phone/phone_sheet.h"
 #include "app/phone/portfolio_blocks.h"
@@ -341,6 +343,53 @@ TEST_F(PagerTest, AVerticalDragStaysWithTheList) {
     EXPECT_EQ(pager->current(), 0);
     EXPECT_TRUE(pages.empty());
     EXPECT_DOUBLE_EQ(pager->offset(), 0);
+}
+
+TEST(GlassBlur, ThreeBoxesSpreadAPointEvenly) {
+    const struct {
+        double sigma;
+        std::array<int, 3> boxes;
+    } cases[] = {{0, {1, 1, 1}},
+                 {-2, {1, 1, 1}},
+                 {1, {1, 1, 3}},
+                 {4.5, {9, 9, 9}},
+                 {std::numeric_limits<double>::quiet_NaN(), {1, 1, 1}}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(gaussBoxes(c.sigma), c.boxes) << c.sigma;
+    }
+    QImage image(41, 41, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setPixel(20, 20, qRgba(255, 255, 255, 255));
+    boxBlur(image, 3);
+    EXPECT_LT(qAlpha(image.pixel(20, 20)), 255) << "the point spread";
+    EXPECT_EQ(image.pixel(17, 20), image.pixel(23, 20)) << "evenly to both sides";
+    EXPECT_EQ(image.pixel(20, 17), image.pixel(20, 23));
+    EXPECT_GT(qAlpha(image.pixel(18, 20)), qAlpha(image.pixel(14, 20))) << "fading outwards";
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+}
+
+TEST_F(KitTest, TheBarsGlassShowsThePageBehindIt) {
+    // A page in pure red under the bar: the panel is the raised fill with the red through it.
+    auto* page = new QWidget(&window);
+    page->setAutoFillBackground(true);
+    QPalette red = page->palette();
+    red.setColor(QPalette::Window, QColor(255, 0, 0));
+    page->setPalette(red);
+    page->setGeometry(0, 0, 400, 800);
+    auto* bar = new PhoneBottomBar(PhoneTab::home, {}, &window);
+    bar->setGeometry(0, 800 - PhoneBottomBar::kHeight, 400, PhoneBottomBar::kHeight);
+    page->show();
+    bar->show();
+    const QImage plain = bar->grab().toImage();
+    bar->setBackdrop(page);
+    const QImage frosted = bar->grab().toImage();
+    // A corner of an unselected item, where it draws nothing of its own.
+    const QPoint inside = bar->item(PhoneTab::markets)->geometry().topLeft() + QPoint(4, 3);
+    const QColor raised = terminal::argb(theme().chrome.raised);
+    const QColor seen = frosted.pixelColor(inside);
+    EXPECT_NEAR(seen.red(), raised.red() * 0.78 + 255 * 0.22, 6);
+    EXPECT_NEAR(seen.green(), raised.green() * 0.78, 6);
+    EXPECT_NE(plain.pixelColor(inside), seen) << "without a backdrop only the fill";
 }
 
 class PhoneKitShellTest : public test::PhoneOnTheFloor {};
