@@ -10,6 +10,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/phone/glass_blur.h"
+#include "app/phone/phone_input.h"
 #include "app/terminal/ui/window_context.h"
 #include "chart/chart_theme.h"
 #include "platform/font_registrar.h"
@@ -45,6 +46,7 @@ PhoneTabLook phoneTabLook(PhoneTab tab) {
 
 PhoneBarItem::PhoneBarItem(PhoneTab tab, QWidget* parent) : QAbstractButton(parent), tab_(tab) {
     setObjectName(QStringLiteral("phone-nav-") + phoneTabName(tab));
+    clickOnEnter(*this);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -300,6 +302,7 @@ void PhoneBottomBar::paintEvent(QPaintEvent*) {
 PhoneSearchButton::PhoneSearchButton(std::function<void()> onTap, QWidget* parent)
     : QAbstractButton(parent) {
     setObjectName(QStringLiteral("phone-search"));
+    clickOnEnter(*this);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setFixedSize(kSize, kSize);

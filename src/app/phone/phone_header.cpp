@@ -12,6 +12,7 @@
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/phone/phone_input.h"
 #include "app/phone/phone_shell.h"
 #include "app/shell/ui/avatars.h"
 #include "app/terminal/account_feed.h"
@@ -106,6 +107,7 @@ class SymbolButton final : public QAbstractButton {
   public:
     explicit SymbolButton(QWidget* parent) : QAbstractButton(parent) {
         setObjectName(QStringLiteral("phone-symbol"));
+        clickOnEnter(*this);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         setMinimumHeight(44);
@@ -245,6 +247,7 @@ std::optional<QByteArray> watchStarSvg(std::uint32_t argb, const platform::Asset
 ConnectionDot::ConnectionDot(terminal::SymbolDesk& desk, QWidget* parent)
     : QAbstractButton(parent), desk_(desk) {
     setObjectName(QStringLiteral("phone-connection"));
+    clickOnEnter(*this);
     setFixedSize(kSize, kSize);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -284,6 +287,7 @@ void ConnectionDot::paintEvent(QPaintEvent*) {
 WatchStar::WatchStar(terminal::AccountFeed& feed, QWidget* parent)
     : QAbstractButton(parent), feed_(feed) {
     setObjectName(QStringLiteral("phone-watch"));
+    clickOnEnter(*this);
     setMinimumSize(kSize, kSize);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -397,6 +401,7 @@ class IdentityButton final : public QAbstractButton {
   public:
     IdentityButton(auth::Identity& identity, QWidget* parent) : QAbstractButton(parent) {
         setObjectName(QStringLiteral("home-identity"));
+        clickOnEnter(*this);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         setMinimumHeight(48);

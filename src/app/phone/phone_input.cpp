@@ -463,6 +463,39 @@ bool SwipePager::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
+// --- Enter ---
+
+namespace {
+
+class EnterClicks final : public QObject {
+  public:
+    explicit EnterClicks(QAbstractButton& button) : QObject(&button), button_(button) {
+        button.installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &button_ && event->type() == QEvent::KeyPress && button_.isEnabled()) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+                static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+                button_.click();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QAbstractButton& button_;
+};
+
+}  // namespace
+
+void clickOnEnter(QAbstractButton& button) {
+    new EnterClicks(button);
+}
+
 // --- BackKeys ---
 
 BackKeys::BackKeys(QWidget& scope, std::function<void()> onBack)

@@ -18,6 +18,7 @@
 
 #include "core/clock.h"
 
+class QAbstractButton;
 class QVariantAnimation;
 
 namespace pm::app::phone {
@@ -163,6 +164,9 @@ class SwipePager : public QWidget {
     std::chrono::milliseconds lastWheelPage_{-100000};
     QVariantAnimation* slide_ = nullptr;
 };
+
+// Enter and Return click the button as Space does (the phone's controls all take both).
+void clickOnEnter(QAbstractButton& button);
 
 // The back keys of a scope: Escape, Alt+Left and the mouse's Back button call `onBack` (the
 // shown tab's back). Owned by the scope.

@@ -205,6 +205,7 @@ PortfolioButton::PortfolioButton(QString label, Options options, QWidget* parent
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     if (options_.onTap) {
         setCursor(Qt::PointingHandCursor);
+        clickOnEnter(*this);
         connect(this, &QAbstractButton::clicked, this, [this] {
             if (options_.onTap) {
                 const auto tap = options_.onTap;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QStackedWidget>
 
 #include "app/phone/phone_bottom_bar.h"
 #include "app/terminal/floor_services.h"
+#include "app/terminal/ui/overlay_host.h"
 #include "phone_fixture.h"
 
 namespace pm::app::phone {
@@ -203,6 +205,12 @@ TEST_F(PhoneShellTest, BarAndSearchButtonFollowTheTab) {
     bar->item(PhoneTab::more)->setFocus();
     QTest::keyClick(bar->item(PhoneTab::more), Qt::Key_Space);
     EXPECT_EQ(shell->tab(), PhoneTab::more) << "Space on a focused item";
+    bar->item(PhoneTab::home)->setFocus();
+    QTest::keyClick(bar->item(PhoneTab::home), Qt::Key_Return);
+    EXPECT_EQ(shell->tab(), PhoneTab::home) << "Enter on a focused item";
+    bar->item(PhoneTab::home)->setFocus();
+    QTest::keyClick(bar->item(PhoneTab::home), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), bar->item(PhoneTab::home)) << "Tab moves on";
     EXPECT_EQ(bar->item(PhoneTab::more)->accessibleName(), QStringLiteral("More"));
 }
 
@@ -249,6 +257,12 @@ TEST_F(PhoneShellTest, TheMenuSearchRunsThePhoneSearchWhileTheShellShows) {
     const void* desktopOwner = hook.owner();
     resizeTo(800);
     EXPECT_EQ(hook.owner(), static_cast<const void*>(phone()));
+    ASSERT_TRUE(hook.run());
+    drainEvents();
+    auto& overlays = terminal::WindowContext::of(&window).overlays();
+    EXPECT_NE(overlays.sheet(), nullptr) << "the menu's search opens the phone's search sheet";
+    overlays.closeSheet();
+    drainEvents();
     resizeTo(1200);
     EXPECT_EQ(hook.owner(), desktopOwner) << "the desktop's hook is back";
 }
