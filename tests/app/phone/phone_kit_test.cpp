@@ -338,6 +338,19 @@ TEST_F(PagerTest, DragsFlingsAndWheelsMovePages) {
     EXPECT_TRUE(pager->sliding()) << "a jump animates";
 }
 
+TEST_F(PagerTest, APageDraggedAwayIsNotClicked) {
+    auto* list = qobject_cast<QListWidget*>(pager->page(0));
+    ASSERT_NE(list, nullptr);
+    int clicks = 0;
+    QObject::connect(list, &QListWidget::itemClicked, [&clicks] { ++clicks; });
+    drag({{250, 0}, {200, 0}, {120, 0}, {60, 0}, {60, 0}}, 20, 200);
+    EXPECT_EQ(pager->current(), 1);
+    EXPECT_EQ(clicks, 0) << "the row under a swipe is not clicked";
+    pager->jumpTo(0, false);
+    drag({{100, 0}, {100, 0}}, 20, 50);
+    EXPECT_EQ(clicks, 1) << "a tap still clicks";
+}
+
 TEST_F(PagerTest, AVerticalDragStaysWithTheList) {
     drag({{150, 0}, {152, 30}, {100, 80}, {20, 120}, {20, 120}}, 100, 100);
     EXPECT_EQ(pager->current(), 0);
