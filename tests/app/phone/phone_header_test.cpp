@@ -164,6 +164,30 @@ TEST_F(PhoneHeaderTest, TheHeaderNamesTheContractWithItsPriceAndStar) {
     EXPECT_EQ(drawn.pixelColor(11, 12).rgb(), warning.rgb()) << "filled in the middle";
 }
 
+TEST_F(PhoneHeaderTest, WithoutAContractTheHeaderShowsADash) {
+    makeShell(800);
+    // A desk on a feed that has not loaded its contracts yet.
+    auto parts = services();
+    std::unique_ptr<terminal::AccountFeed> feed = parts.makeFeed();
+    std::unique_ptr<terminal::SymbolDesk> lost = parts.makeDesk(*feed, "CLD");
+    ASSERT_FALSE(lost->contract());
+    auto* header = new PhoneHeader(*lost, *feed, &window);
+    header->setGeometry(0, 0, 400, PhoneHeader::kHeight);
+    header->show();
+    EXPECT_EQ(header->symbolButton()->accessibleName(), QStringLiteral("—"));
+    EXPECT_FALSE(header->watchStar()->isVisible());
+    EXPECT_FALSE(header->price());
+    ConnectionDot* dot = header->dot();
+    EXPECT_EQ(dot->look().kind, terminal::ToastKind::info);
+    QTest::mouseClick(dot, Qt::LeftButton);
+    auto* toast = terminal::WindowContext::of(dot).overlays().currentToast();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->text(), QStringLiteral("Connecting…"));
+    delete header;
+    lost->dispose();
+    feed->dispose();
+}
+
 TEST_F(PhoneHeaderTest, TheDotTellsItsStatusInAToast) {
     makeShell(800);
     PhoneHeader* header = tradeHeader();
