@@ -1,5 +1,6 @@
 #include "app/phone/phone_bottom_bar.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -18,6 +19,12 @@
 namespace pm::app::phone {
 
 namespace {
+
+// The focus ring shows for focus that came by the keyboard, not for the window's first focus.
+bool isKeyboardFocus(Qt::FocusReason reason) {
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::ShortcutFocusReason;
+}
 
 QColor softText(const terminal::TerminalTheme& theme) {
     return terminal::argb(theme.chart->textSoft.value_or(theme.chart->text));
@@ -138,11 +145,21 @@ void PhoneBarItem::paintEvent(QPaintEvent*) {
     painter.setFont(label);
     painter.drawText(QRect(0, icon.bottom() + 1 + kGap, width(), labelHeight),
                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text());
-    if (hasFocus()) {
+    if (hasFocus() && keyboardFocus_) {
         painter.setPen(QPen(accent, 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius, kRadius);
     }
+}
+
+void PhoneBarItem::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = isKeyboardFocus(event->reason());
+    QAbstractButton::focusInEvent(event);
+}
+
+void PhoneSearchButton::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = isKeyboardFocus(event->reason());
+    QAbstractButton::focusInEvent(event);
 }
 
 // --- PhoneGlass ---
@@ -339,7 +356,7 @@ void PhoneSearchButton::paintEvent(QPaintEvent*) {
     painter.setPen(terminal::argb(theme.chrome.onAccent));
     painter.setFont(platform::iconFont(QStringLiteral("Lucide"), kIconSize));
     painter.drawText(rect(), Qt::AlignCenter, QString(QChar(kGlyph)));
-    if (hasFocus()) {
+    if (hasFocus() && keyboardFocus_) {
         painter.setPen(QPen(terminal::argb(theme.chrome.onAccent), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(circle.adjusted(3, 3, -3, -4));

@@ -50,6 +50,7 @@ class PhoneBarItem : public QAbstractButton {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void nextCheckState() override {}
 
   private:
@@ -60,6 +61,7 @@ class PhoneBarItem : public QAbstractButton {
     QFont label_;
     QFont icon_;
     int labelHeight_ = 0;
+    bool keyboardFocus_ = false;
     double selection_ = 0;
     QVariantAnimation* fade_ = nullptr;
 };
@@ -146,9 +148,11 @@ class PhoneSearchButton : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
   private:
     void refresh();
+    bool keyboardFocus_ = false;
 };
 
 }  // namespace pm::app::phone
