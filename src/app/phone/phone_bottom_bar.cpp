@@ -200,10 +200,59 @@ void PhoneGlass::prepare(QSize size, double radius, double dpr) {
         p.setBrush(Qt::black);
         p.drawRoundedRect(QRectF(QPointF(), QSizeF(size)), radius, radius);
     }
-    panel_ = QImage(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    // Opaque, so that its straight middle is copied rather than blended.
+    panel_ = QImage(size * dpr, QImage::Format_RGB32);
     panel_.setDevicePixelRatio(dpr);
+    const int capPixels = std::min(panel_.width() / 2, static_cast<int>(std::ceil(radius * dpr)));
+    cap_ = QImage(capPixels, panel_.height(), QImage::Format_ARGB32_Premultiplied);
     shadowSize_ = size;
     shadowDpr_ = dpr;
+}
+
+void PhoneGlass::paintShadow(QPainter& painter, const QRectF& panel, double dpr) const {
+    // Only the ring around the panel is seen: its two ends in full, and above and below the
+    // straight middle.
+    const double margin = std::ceil(kShadowBlur);
+    const QPointF origin(panel.left() - margin, panel.top() - margin + kShadowOffset);
+    const int w = shadow_.width();
+    const int h = shadow_.height();
+    const int end = std::min(w / 2, cap_.width() + static_cast<int>(std::ceil(margin * dpr)));
+    const int above = std::max(0, static_cast<int>(std::floor((margin - kShadowOffset) * dpr)));
+    const int below =
+        std::min(h, static_cast<int>(std::ceil((margin - kShadowOffset + panel.height()) * dpr)));
+    const auto piece = [&](int x, int y, int pw, int ph) {
+        if (pw <= 0 || ph <= 0) {
+            return;
+        }
+        painter.drawImage(QRectF(origin + QPointF(x / dpr, y / dpr), QSizeF(pw / dpr, ph / dpr)),
+                          shadow_, QRectF(x, y, pw, ph));
+    };
+    piece(0, 0, end, h);
+    piece(w - end, 0, end, h);
+    piece(end, 0, w - 2 * end, above);
+    piece(end, below, w - 2 * end, h - below);
+}
+
+void PhoneGlass::paintPanel(QPainter& painter, const QRectF& panel, double dpr) {
+    // The straight middle is a plain copy; the rounded ends are cut by the mask.
+    const int capWidth = cap_.width();
+    const int w = panel_.width();
+    const int h = panel_.height();
+    const auto at = [&](int x) { return QPointF(panel.left() + x / dpr, panel.top()); };
+    if (w > 2 * capWidth) {
+        painter.drawImage(QRectF(at(capWidth), QSizeF((w - 2 * capWidth) / dpr, h / dpr)), panel_,
+                          QRectF(capWidth, 0, w - 2 * capWidth, h));
+    }
+    for (const int x : {0, w - capWidth}) {
+        {
+            QPainter c(&cap_);
+            c.setCompositionMode(QPainter::CompositionMode_Source);
+            c.drawImage(QPoint(), panel_, QRect(x, 0, capWidth, h));
+            c.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            c.drawImage(QPoint(), mask_, QRect(x, 0, capWidth, h));
+        }
+        painter.drawImage(QRectF(at(x), QSizeF(capWidth / dpr, h / dpr)), cap_);
+    }
 }
 
 void PhoneGlass::paint(QPainter& painter, const QWidget& target, const QRectF& panel, double radius,
@@ -213,9 +262,7 @@ void PhoneGlass::paint(QPainter& painter, const QWidget& target, const QRectF& p
         return;
     }
     prepare(size, radius, dpr);
-    const double margin = std::ceil(kShadowBlur);
-    painter.drawImage(QPointF(panel.left() - margin, panel.top() - margin + kShadowOffset),
-                      shadow_);
+    paintShadow(painter, panel, dpr);
 
     // The panel: the blurred backdrop scaled up, the fill over it, cut to the rounded shape.
     QColor fill = terminal::argb(theme.chrome.raised);
@@ -248,10 +295,8 @@ void PhoneGlass::paint(QPainter& painter, const QWidget& target, const QRectF& p
             p.drawImage(QRectF(QPointF(), QSizeF(size)), backdrop_);
         }
         p.fillRect(QRectF(QPointF(), QSizeF(size)), fill);
-        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.drawImage(QPointF(), mask_);
     }
-    painter.drawImage(panel.topLeft(), panel_);
+    paintPanel(painter, panel, dpr);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(terminal::argb(theme.chrome.border), 1));

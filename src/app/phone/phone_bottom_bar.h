@@ -85,10 +85,13 @@ class PhoneGlass {
   private:
     // The shadow, the panel's cut and the panel image for a size (kept until it changes).
     void prepare(QSize size, double radius, double dpr);
+    void paintShadow(QPainter& painter, const QRectF& panel, double dpr) const;
+    void paintPanel(QPainter& painter, const QRectF& panel, double dpr);
 
     QImage shadow_;
     QImage mask_;
     QImage panel_;
+    QImage cap_;
     QSize shadowSize_;
     double shadowDpr_ = 0;
     QImage backdrop_;
