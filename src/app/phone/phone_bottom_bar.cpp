@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -94,9 +95,23 @@ void PhoneBarItem::refresh() {
 void PhoneBarItem::refont() {
     // Fonts are resolved here, not in every paint.
     label_ = labelFont();
-    labelHeight_ = QFontMetrics(label_).height();
     icon_ = platform::iconFont(isChecked() ? QStringLiteral("Lucide600") : QStringLiteral("Lucide"),
                                kIconSize);
+    const QFontMetricsF labelMetrics(label_);
+    const QFontMetricsF iconMetrics(icon_);
+    glyphText_ = QStaticText(glyph_);
+    glyphText_.setTextFormat(Qt::PlainText);
+    glyphText_.prepare(QTransform(), icon_);
+    labelText_ = QStaticText(text());
+    labelText_.setTextFormat(Qt::PlainText);
+    labelText_.prepare(QTransform(), label_);
+    // Icon over label, 2 apart, the pair centred in the item.
+    const double labelHeight = labelMetrics.height();
+    const double top = (height() - kIconSize - kGap - labelHeight) / 2;
+    glyphAt_ = QPointF((width() - iconMetrics.horizontalAdvance(glyph_)) / 2,
+                       top + (kIconSize - iconMetrics.height()) / 2);
+    labelAt_ =
+        QPointF((width() - labelMetrics.horizontalAdvance(text())) / 2, top + kIconSize + kGap);
     update();
 }
 
@@ -122,30 +137,24 @@ void PhoneBarItem::paintEvent(QPaintEvent*) {
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     const QColor accent = terminal::argb(theme.chrome.accent);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     if (selection_ > 0) {
+        painter.setRenderHint(QPainter::Antialiasing);
         QColor fill = accent;
         fill.setAlphaF(accent.alphaF() * 0.14 * selection_);
-        QPainterPath path;
         const QRectF box = QRectF(rect());
         const double radius = std::min<double>(kRadius, box.height() / 2);
-        path.addRoundedRect(box, radius, radius);
-        painter.fillPath(path, fill);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(box, radius, radius);
     }
-    const bool on = isChecked();
-    const QColor ink = on ? accent : softText(theme);
-    const QFont label = labelFont();
-    const int labelHeight = QFontMetrics(label).height();
-    const int top = (height() - kIconSize - kGap - labelHeight) / 2;
-    painter.setPen(ink);
-    painter.setFont(
-        platform::iconFont(on ? QStringLiteral("Lucide600") : QStringLiteral("Lucide"), kIconSize));
-    const QRect icon(0, top, width(), kIconSize);
-    painter.drawText(icon, Qt::AlignCenter, QString(QChar(phoneTabLook(tab_).icon)));
-    painter.setFont(label);
-    painter.drawText(QRect(0, icon.bottom() + 1 + kGap, width(), labelHeight),
-                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text());
+    // The texts were laid out when their font or size last changed.
+    painter.setPen(isChecked() ? accent : softText(theme));
+    painter.setFont(icon_);
+    painter.drawStaticText(glyphAt_, glyphText_);
+    painter.setFont(label_);
+    painter.drawStaticText(labelAt_, labelText_);
     if (hasFocus() && keyboardFocus_) {
+        painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(accent, 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius, kRadius);

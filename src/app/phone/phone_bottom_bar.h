@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QImage>
 #include <QPointer>
+#include <QStaticText>
 #include <QWidget>
 
 #include <array>
@@ -60,7 +61,10 @@ class PhoneBarItem : public QAbstractButton {
     QString glyph_;
     QFont label_;
     QFont icon_;
-    int labelHeight_ = 0;
+    QStaticText glyphText_;
+    QStaticText labelText_;
+    QPointF glyphAt_;
+    QPointF labelAt_;
     bool keyboardFocus_ = false;
     double selection_ = 0;
     QVariantAnimation* fade_ = nullptr;
