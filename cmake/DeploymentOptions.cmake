@@ -25,15 +25,23 @@ set(PLOVERMINT_ERROR_DSN "" CACHE STRING "Error-report DSN (empty: no reports)")
 set(PLOVERMINT_ANALYTICS_KEY "" CACHE STRING "Product-analytics project key (empty: no analytics)")
 set(PLOVERMINT_ANALYTICS_HOST "https://us.i.posthog.com" CACHE STRING "Product-analytics ingestion host")
 set(PLOVERMINT_RELEASE_CHANNEL "linux" CACHE STRING "Channel of this build in the versions feed")
+set(PLOVERMINT_OPENROUTER_API_URL "https://openrouter.ai/api/v1/" CACHE STRING
+    "The AI gateway's API base address (its path ends in /api/v1/)")
+set(PLOVERMINT_OPENROUTER_WEB_URL "https://openrouter.ai" CACHE STRING
+    "The AI gateway's web site (its /auth, /settings/keys and /privacy pages)")
 
 # Endpoints must be https unless they are on this machine (tests and local servers).
 include(PlovermintUrls)
 foreach(option PLOVERMINT_SERVER_URL PLOVERMINT_WEB_URL PLOVERMINT_GITHUB_URL PLOVERMINT_GOOGLE_AUTH_URL
-        PLOVERMINT_GOOGLE_TOKEN_URL PLOVERMINT_APPLE_URL PLOVERMINT_AVATAR_URL PLOVERMINT_ANALYTICS_HOST)
+        PLOVERMINT_GOOGLE_TOKEN_URL PLOVERMINT_APPLE_URL PLOVERMINT_AVATAR_URL PLOVERMINT_ANALYTICS_HOST
+        PLOVERMINT_OPENROUTER_API_URL PLOVERMINT_OPENROUTER_WEB_URL)
     if(NOT "${${option}}" STREQUAL "")
         pm_require_secure_url(${option})
     endif()
 endforeach()
+if(NOT PLOVERMINT_OPENROUTER_API_URL MATCHES "/api/v1/$")
+    message(FATAL_ERROR "PLOVERMINT_OPENROUTER_API_URL must end in /api/v1/, not \"${PLOVERMINT_OPENROUTER_API_URL}\"")
+endif()
 if(NOT PLOVERMINT_ERROR_DSN STREQUAL "" AND NOT PLOVERMINT_ERROR_DSN MATCHES "^https://[^@/]+@[^/]+/.+$"
         AND NOT PLOVERMINT_ERROR_DSN MATCHES "^http://[^@/]+@(127\\.[0-9.]+|localhost)(:[0-9]+)?/.+$")
     message(FATAL_ERROR "PLOVERMINT_ERROR_DSN must look like https://<key>@<host>/<project>")

@@ -36,6 +36,51 @@ function(pm_label_ui_free target out_labels)
     endif()
 endfunction()
 
+# Build costs (the cold CI run must stay within its CPU budget):
+# - Unity builds (see the README) for the libraries below the views and for the test programs,
+#   the targets whose files share the most headers. The views are compiled file by file, so that
+#   touching one view recompiles only that view. -DPLOVERMINT_UNITY=OFF turns them off.
+# - Test programs compile at -O0: their own code is assertions and set-up, while the code under
+#   test keeps the libraries' optimisation; -O0 halves their compile time.
+option(PLOVERMINT_UNITY "Compile libraries below the views and test programs as unity builds" ON)
+set(PLOVERMINT_UNITY_BATCH_LIBRARIES 8 CACHE STRING "Files per unity batch of a library")
+set(PLOVERMINT_UNITY_BATCH_TESTS 16 CACHE STRING "Files per unity batch of a test program")
+
+function(pm_unity target batch)
+    if(PLOVERMINT_UNITY)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+    endif()
+endfunction()
+
+function(pm_test_compile_options target)
+    target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
+# pm_forbid_widgets(<target>)
+# The target's own sources cannot include a Qt Widgets header, however they spell it: their include
+# path starts with two folders of headers that are each an #error. cmake/no_widgets holds
+# QtWidgets/qtwidgets-config.h, which every Widgets header includes first
+# (<QtWidgets/QWidget>); the build tree's no_widgets holds a file named after each header of Qt
+# Widgets (<QWidget>, <QApplication>, <QtWidgets>). Private, so the views that link the target are
+# not affected.
+set(PM_NO_WIDGETS_DIR ${PROJECT_BINARY_DIR}/no_widgets)
+set(pm_no_widgets_error "#error \"App state must not include Qt Widgets: move the widget to a view (a ui/ folder), or send an intent to one.\"\n")
+get_target_property(pm_widgets_dirs Qt6::Widgets INTERFACE_INCLUDE_DIRECTORIES)
+foreach(dir IN LISTS pm_widgets_dirs)
+    if(dir MATCHES "/QtWidgets$")
+        file(GLOB pm_widgets_headers RELATIVE ${dir} ${dir}/*)
+        foreach(header IN LISTS pm_widgets_headers)
+            if(NOT EXISTS ${PM_NO_WIDGETS_DIR}/${header})
+                file(WRITE ${PM_NO_WIDGETS_DIR}/${header} "${pm_no_widgets_error}")
+            endif()
+        endforeach()
+    endif()
+endforeach()
+function(pm_forbid_widgets target)
+    target_include_directories(${target} BEFORE PRIVATE ${PROJECT_SOURCE_DIR}/cmake/no_widgets
+        ${PM_NO_WIDGETS_DIR})
+endfunction()
+
 # pm_library(<name> SOURCES ... [LIBS ...])
 # One area is compiled once, as the object library `pm_<name>_obj`. Tests link the static
 # library `pm_<name>` made of those objects; the shared library App takes the objects of every
@@ -50,12 +95,46 @@ function(pm_library name)
         add_library(${target} STATIC)
         target_link_libraries(${target} PUBLIC ${target}_obj)
         set_property(GLOBAL APPEND PROPERTY PM_AREA_LIBRARIES ${target}_obj)
+        # Only an area that names Qt Widgets may use them (the views' layer).
+        if("Qt6::Widgets" IN_LIST PM_LIBS)
+            pm_use_pch(${target}_obj views)
+        else()
+            pm_forbid_widgets(${target}_obj)
+            pm_use_pch(${target}_obj core)
+            pm_unity(${target}_obj ${PLOVERMINT_UNITY_BATCH_LIBRARIES})
+        endif()
     else()
         add_library(${target} INTERFACE)
         target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/src)
         target_link_libraries(${target} INTERFACE ${PM_LIBS})
     endif()
 endfunction()
+
+# A test of views (it links a library of the views' layer) runs in a QApplication; any other
+# runs in a QGuiApplication and, like the code it tests, cannot include Qt Widgets.
+set(PM_VIEW_LIBRARIES pm_app pm_app_views pm_chart_renderer App pm_host Qt6::Widgets)
+# pm_program_layer(<program> <tests|bench> <libs...>): sets `PM_LAYER` to "views" when the
+# program links a library of the views, else to "state"; a program of the state cannot include Qt
+# Widgets. Either way it gets the precompiled header of its kind and layer. A test program also
+# compiles at -O0 as a unity build; a benchmark keeps the optimisation it measures.
+macro(pm_program_layer program kind)
+    set(PM_LAYER state)
+    foreach(lib IN ITEMS ${ARGN})
+        if(lib IN_LIST PM_VIEW_LIBRARIES)
+            set(PM_LAYER views)
+        endif()
+    endforeach()
+    if(PM_LAYER STREQUAL "views")
+        pm_use_pch(${program} ${kind}_views)
+    else()
+        pm_forbid_widgets(${program})
+        pm_use_pch(${program} ${kind})
+    endif()
+    if("${kind}" STREQUAL "tests")
+        pm_test_compile_options(${program})
+        pm_unity(${program} ${PLOVERMINT_UNITY_BATCH_TESTS})
+    endif()
+endmacro()
 
 # pm_test(<name> SOURCES ... LIBS ...)
 # A GoogleTest executable with the project's test main (a Qt application on the offscreen
@@ -66,7 +145,13 @@ endfunction()
 function(pm_test name)
     cmake_parse_arguments(PM "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${PM_SOURCES})
-    target_link_libraries(${name} PRIVATE pm_test_support ${PM_LIBS})
+    pm_program_layer(${name} tests ${PM_LIBS})
+    if(PM_LAYER STREQUAL "views")
+        set(support pm_test_support_views)
+    else()
+        set(support pm_test_support)
+    endif()
+    target_link_libraries(${name} PRIVATE ${support} ${PM_LIBS})
     # Exported symbols name the test's own frames in a crash's stack.
     set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
     pm_label_ui_free(${name} labels)
@@ -89,6 +174,9 @@ function(pm_fuzz_target name)
     cmake_parse_arguments(PM "" "CORPUS" "SOURCES;LIBS" ${ARGN})
     add_executable(${name}_replay ${PM_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
     target_link_libraries(${name}_replay PRIVATE ${PM_LIBS})
+    # A replay is a file or two without GoogleTest: no precompiled header of the tests.
+    pm_program_layer(${name}_replay tests ${PM_LIBS})
+    set_target_properties(${name}_replay PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
     target_include_directories(${name}_replay PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     add_test(NAME ${name}.corpus COMMAND ${name}_replay ${PM_CORPUS})
     pm_label_ui_free(${name}_replay labels)
@@ -115,6 +203,7 @@ function(pm_benchmark name)
     cmake_parse_arguments(PM "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${PM_SOURCES})
     target_link_libraries(${name} PRIVATE benchmark::benchmark_main ${PM_LIBS})
+    pm_program_layer(${name} bench ${PM_LIBS})
 endfunction()
 
 # pm_area(<name> [LIBS ...] [EXTRA_SOURCES ...])

@@ -1,24 +1,98 @@
 #!/usr/bin/env bash
 # Runs the terminal against the local floor server, on any machine: installs what is missing,
-# builds the floor server and the program configured for it (in build-local, so that ./build
-# keeps the production address), starts the server on 127.0.0.1:$PLOVERMINT_FLOOR_PORT (8742
-# unless set), then the program, and stops the server when the program ends.
+# builds the floor server, the model server and the program configured for them (in
+# build-local, so that ./build keeps the production addresses), starts the floor server on
+# 127.0.0.1:$PLOVERMINT_FLOOR_PORT (8742 unless set) and the model server, the AI gateway's
+# stand-in, on 127.0.0.1:$PLOVERMINT_MODELS_PORT (8743 unless set), then the program, and stops
+# both servers when the program ends.
 #
 # Where no Secret Service runs (a bare machine), the session gets one of its own: gnome-keyring in
-# a private D-Bus session, so that the sign-in is kept in a real keychain.
+# a private D-Bus session, so that the sign-in is kept in a real keychain without anyone being
+# asked for a password.
 #
-# Arguments go to the program; PLOVERMINT_FLOOR_ARGS (e.g. "--seed 7 --speed 3") to the server.
+# As root, the program is handed a browser that runs there (the sign-in opens the browser):
+# Chromium with --no-sandbox in a throwaway profile, else Firefox ESR, else a stand-in that
+# prints the address to open on the terminal.
+#
+# Arguments go to the program; PLOVERMINT_FLOOR_ARGS (e.g. "--seed 7 --speed 3") to the floor
+# server, PLOVERMINT_MODELS_ARGS (e.g. "--authorize ask --credits 2") to the model server.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 port="${PLOVERMINT_FLOOR_PORT:-8742}"
 build="${PLOVERMINT_LOCAL_BUILD_DIR:-$root/build-local}"
 base="http://127.0.0.1:$port"
+models_port="${PLOVERMINT_MODELS_PORT:-8743}"
+models_base="http://127.0.0.1:$models_port"
 
 secret_service_running() {
     [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || return 1
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
         grep -q "boolean true"
+}
+
+# The private session's keyring. Its own folder, so that a desktop's login keyring is never
+# touched; one collection with an empty password, which gnome-keyring keeps open (and unencrypted,
+# readable by this user only, as every keyring that asks for no password is), made the default
+# collection that the keychain writes to. Without it gnome-keyring would ask for the password of
+# a new keyring at the first sign-in.
+start_private_keyring() {
+    local data="${XDG_DATA_HOME:-$HOME/.local/share}/plovermint-run"
+    local keyrings="$data/keyrings"
+    mkdir -p "$keyrings"
+    chmod 700 "$data" "$keyrings"
+    if [ ! -f "$keyrings/login.keyring" ]; then
+        (umask 077 && printf '[keyring]\ndisplay-name=Login\nctime=0\nmtime=0\nlock-on-idle=false\nlock-after=false\n' \
+            >"$keyrings/login.keyring")
+    fi
+    printf 'login' >"$keyrings/default"
+    printf '' | XDG_DATA_HOME="$data" gnome-keyring-daemon --unlock --components=secrets >/dev/null
+}
+
+# As root, a browser for the program: a desktop entry that only this run sees (through
+# XDG_DATA_DIRS), made the handler of web addresses, which xdg-open (the program's opener) then
+# starts. Its files live in $run_files, removed when the run ends.
+run_files=""
+hand_over_root_browser() {
+    # /tmp rather than $TMPDIR: the path goes into a desktop entry's Exec line and XDG_DATA_DIRS,
+    # where blanks and colons would split it.
+    run_files="$(mktemp -d /tmp/plovermint-run.XXXXXX)"
+    local browser="$run_files/browser"
+    if command -v chromium >/dev/null 2>&1; then
+        # A profile per start, removed when that browser closes.
+        cat >"$browser" <<'EOF_BROWSER'
+#!/bin/sh
+profile="$(mktemp -d /tmp/plovermint-chromium.XXXXXX)" || exit 1
+chromium --no-sandbox --no-first-run --no-default-browser-check --user-data-dir="$profile" "$@"
+status=$?
+rm -rf "$profile"
+exit "$status"
+EOF_BROWSER
+        echo "run: as root, the sign-in opens Chromium with --no-sandbox in a throwaway profile"
+    elif command -v firefox-esr >/dev/null 2>&1; then
+        printf '#!/bin/sh\nexec firefox-esr "$@"\n' >"$browser"
+        echo "run: as root, the sign-in opens Firefox ESR"
+    else
+        cat >"$browser" <<'EOF_BROWSER'
+#!/bin/sh
+echo "run: no browser that runs as root here (chromium, firefox-esr); to sign in, open this address in a browser on this machine:"
+echo "  $1"
+EOF_BROWSER
+        echo "run: as root with neither Chromium nor Firefox ESR, the sign-in prints its address here"
+    fi
+    chmod 755 "$browser"
+    mkdir -p "$run_files/share/applications"
+    cat >"$run_files/share/applications/plovermint-run-browser.desktop" <<EOF_ENTRY
+[Desktop Entry]
+Type=Application
+Name=Browser of the PloverMint run
+Exec=$browser %u
+NoDisplay=true
+MimeType=x-scheme-handler/http;x-scheme-handler/https;
+EOF_ENTRY
+    printf '[Default Applications]\nx-scheme-handler/http=plovermint-run-browser.desktop\nx-scheme-handler/https=plovermint-run-browser.desktop\n' \
+        >"$run_files/share/applications/mimeapps.list"
+    export XDG_DATA_DIRS="$run_files/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
 }
 
 "$root/scripts/install-deps.sh"
@@ -28,8 +102,7 @@ if ! secret_service_running; then
         export PLOVERMINT_PRIVATE_SESSION=1
         exec dbus-run-session -- "$0" "$@"
     fi
-    # The private session's login keyring, unlocked with an empty password.
-    printf '' | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+    start_private_keyring
 fi
 
 # The addresses of the local server, fixed at configure time as the program wants them.
@@ -43,28 +116,64 @@ local_args=(
     -DPLOVERMINT_GITHUB_CLIENT_ID=plovermint-local
     -DPLOVERMINT_GOOGLE_CLIENT_ID=plovermint-local.apps.googleusercontent.com
     -DPLOVERMINT_APPLE_CLIENT_ID=app.plovermint.local
+    -DPLOVERMINT_OPENROUTER_API_URL="$models_base/api/v1/"
+    -DPLOVERMINT_OPENROUTER_WEB_URL="$models_base"
 )
-if ! grep -qs "^PLOVERMINT_SERVER_URL:STRING=$base/\$" "$build/CMakeCache.txt"; then
+if ! grep -qs "^PLOVERMINT_SERVER_URL:STRING=$base/\$" "$build/CMakeCache.txt" ||
+    ! grep -qs "^PLOVERMINT_OPENROUTER_API_URL:STRING=$models_base/api/v1/\$" "$build/CMakeCache.txt"; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${PLOVERMINT_BUILD_TYPE:-RelWithDebInfo}" \
         -Wno-dev "${local_args[@]}" >/dev/null
 fi
-cmake --build "$build" ${PLOVERMINT_BUILD_JOBS:+-j "$PLOVERMINT_BUILD_JOBS"} --target plovermint-floor Plovermint
+cmake --build "$build" ${PLOVERMINT_BUILD_JOBS:+-j "$PLOVERMINT_BUILD_JOBS"} --target plovermint-floor plovermint-models Plovermint
+
+servers=()
+# shellcheck disable=SC2317  # run by the trap
+end_run() {
+    local pid
+    for pid in "${servers[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${servers[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    if [ -n "$run_files" ]; then rm -rf "$run_files"; fi
+}
+trap end_run EXIT
+if [ "$(id -u)" -eq 0 ]; then
+    hand_over_root_browser
+fi
+
+# start_server <what> <log> <port variable> <program> <arguments...>: starts it in the
+# background and waits for its "listening on" line. The log is emptied first, so that the wait
+# never reads the last run's.
+start_server() {
+    local what="$1" log="$2" port_variable="$3"
+    shift 3
+    : >"$log"
+    "$@" >"$log" 2>&1 &
+    local pid=$!
+    servers+=("$pid")
+    for _ in $(seq 100); do
+        grep -q "listening on" "$log" && return 0
+        if ! kill -0 "$pid" 2>/dev/null; then
+            echo "run: the $what did not start (is its port free? $port_variable picks another):" >&2
+            cat "$log" >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
+}
 
 log="$build/plovermint-floor.log"
 # shellcheck disable=SC2086
-"$build/tools/floor_server/plovermint-floor" --port "$port" ${PLOVERMINT_FLOOR_ARGS:-} >"$log" 2>&1 &
-server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
-for _ in $(seq 100); do
-    grep -q "listening on" "$log" && break
-    if ! kill -0 "$server" 2>/dev/null; then
-        echo "run: the floor server did not start (is port $port free? PLOVERMINT_FLOOR_PORT picks another):" >&2
-        cat "$log" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
+start_server "floor server" "$log" PLOVERMINT_FLOOR_PORT \
+    "$build/tools/floor_server/plovermint-floor" --port "$port" ${PLOVERMINT_FLOOR_ARGS:-}
 echo "run: floor server at $base/ (log: $log)"
+models_log="$build/plovermint-models.log"
+# shellcheck disable=SC2086
+start_server "model server" "$models_log" PLOVERMINT_MODELS_PORT \
+    "$build/tools/model_server/plovermint-models" --port "$models_port" ${PLOVERMINT_MODELS_ARGS:-}
+echo "run: model server at $models_base/ (log: $models_log)"
 
 # Makes this build's program the handler of "plovermint:" addresses (the sign-in callback).
 if command -v xdg-mime >/dev/null 2>&1 && [ -f "$build/packaging/plovermint-dev.desktop" ]; then

@@ -1,51 +1,68 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test. Prints the seconds each
-# phase took. Exits non-zero on any failure.
+# Installs what is missing, builds everything and runs every test. Prints, for each phase, its
+# wall time and the CPU-seconds it used (user + system of all its processes), and the total: a
+# run on any machine gives the time on two cores as about CPU-seconds / 2. Exits non-zero on any
+# failure.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${PLOVERMINT_BUILD_DIR:-$root/build}"
 export QT_QPA_PLATFORM=offscreen
 
-phase() { printf 'test.sh: %s took %ss\n' "$1" "$2"; }
+cpu_total=0
+times_file="$(mktemp)"
+trap 'rm -f "$times_file"' EXIT
+# phase <name> <command...>: runs the command in a subshell whose `times` (getrusage of its
+# waited-for children: the compilers under ninja, the test processes under ctest) gives the
+# phase's CPU-seconds.
+phase() {
+    local name="$1" start="$EPOCHREALTIME" status=0
+    shift
+    (set +e; "$@"; status=$?; times >"$times_file"; exit "$status") || status=$?
+    local wall cpu
+    wall=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", b - a }')
+    cpu=$(tail -n 1 "$times_file" | awk '{
+        s = 0
+        for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); s += p[1] * 60 + p[2] }
+        printf "%.0f", s }')
+    cpu_total=$((cpu_total + ${cpu:-0}))
+    printf 'test.sh: %s took %ss wall, %s CPU-seconds\n' "$name" "$wall" "${cpu:-?}"
+    return "$status"
+}
 
-t0=$(date +%s)
-"$root/scripts/install-deps.sh"
-t1=$(date +%s); phase "install" $((t1 - t0))
-
-"$root/scripts/build.sh"
-t2=$(date +%s); phase "build" $((t2 - t1))
-
+phase "install" "$root/scripts/install-deps.sh"
+phase "build" "$root/scripts/build.sh"
 jobs="$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
-t3=$(date +%s); phase "tests" $((t3 - t2))
+phase "tests" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+# The studies and the fuzz harnesses' sources compile with clang 14 too (objects only), so that
+# the README's fuzz build keeps compiling.
+PLOVERMINT_JOBS="$jobs" phase "clang check" "$root/scripts/clang_check.sh"
 
 # Then the UI-free areas once more under AddressSanitizer and UndefinedBehaviorSanitizer (with
 # float-cast-overflow, which g++ leaves out of `undefined`), leaks included, in their own unity
 # build (several files compiled as one) at -O1 with line tables and assertions on, without the
 # built assets and the benchmarks (one replaces malloc). Each test executable runs as one process
-# there. PLOVERMINT_SANITIZED chooses how much (cold, without ccache, -j3):
+# there. PLOVERMINT_SANITIZED chooses how much (cold, without ccache):
 #   decoders: the tests of every decoder of outside input and every fuzz corpus replay (target
-#            decoder_tests, label `decoders`); about 750 CPU-seconds to build and 30 to test;
+#            decoder_tests, label `decoders`);
 #   all (or 1, the default, and what CI runs): every UI-free test as well (target ui_free_tests,
-#            labels `decoders`, `ui_free`); about 1,400 CPU-seconds to build and 50 to test, some
-#            12 minutes on 2 cores, 5 more than `decoders`. CI's machine has run the install,
-#            the normal build and its tests in under 15 minutes;
+#            labels `decoders`, `ui_free`); about 800 CPU-seconds to build and 65 to test;
 #   0: none.
 set_name="${PLOVERMINT_SANITIZED:-all}"
 case "$set_name" in
     decoders) target=decoder_tests labels='^decoders$' ;;
     all | 1) target=ui_free_tests labels='^(decoders|ui_free)$' ;;
-    0 | none) exit 0 ;;
+    0 | none) printf 'test.sh: all phases used %s CPU-seconds\n' "$cpu_total"; exit 0 ;;
     *) echo "test.sh: PLOVERMINT_SANITIZED is decoders, all or 0, not '$set_name'" >&2; exit 2 ;;
 esac
 sanitized="${PLOVERMINT_SANITIZE_BUILD_DIR:-$build-asan}"
 PLOVERMINT_BUILD_DIR="$sanitized" PLOVERMINT_SANITIZE=1 PLOVERMINT_BUILD_TYPE=Debug \
     PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_ASSETS=OFF -DCMAKE_UNITY_BUILD=ON \
         -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 ${PLOVERMINT_CMAKE_ARGS:-}" \
-    "$root/scripts/build.sh" --target "$target"
-t4=$(date +%s); phase "sanitized build ($set_name)" $((t4 - t3))
+    phase "sanitized build ($set_name)" "$root/scripts/build.sh" --target "$target"
 ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
     LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
+    phase "sanitized tests ($set_name)" \
     ctest --test-dir "$sanitized" --output-on-failure -j "$jobs" --timeout 600 -L "$labels"
-t5=$(date +%s); phase "sanitized tests ($set_name)" $((t5 - t4))
+printf 'test.sh: all phases used %s CPU-seconds (about %ss on two cores)\n' "$cpu_total" \
+    $((cpu_total / 2))

@@ -22,10 +22,12 @@
 #include "app/shell/consent.h"
 #include "app/shell/language.h"
 #include "app/shell/router.h"
+#include "app/shell/theme_resolver.h"
 #include "app/shell/update_gate.h"
 #include "app/sound/voice.h"
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/ui/window_context.h"
+#include "app/theme/themes.h"
 #include "core/detach.h"
 #include "core/errors.h"
 #include "core/failures.h"
@@ -55,6 +57,8 @@ QCoro::Task<void> prepareBindings() {
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
                      QCoreApplication::instance(), &stopServicesAtQuit);
     platform::PlatformServices::instance();
+    // The appearance and every window read theme ids against the whole catalogue.
+    shell::installThemes(theme::Themes::source());
     // Before the first window is shown, so that its first frame has the faces it names.
     fonts::registerDeclaredFonts();
     co_return;
@@ -97,8 +101,9 @@ QCoro::Task<void> attachRootView(const HostApi& host) {
         throw core::StateError("start-up: the host registered no main window view");
     }
     if (terminal::WindowContext::find(view) == nullptr) {
-        terminal::WindowContext::install(
-            view, {.appearance = &shell::Appearance::instance(), .styleWindow = false});
+        terminal::WindowContext::install(view, {.appearance = &shell::Appearance::instance(),
+                                                .themes = &shell::ThemeResolver::instance(),
+                                                .styleWindow = false});
     }
     // The root of every window: the main window's app here, a symbol window's app in each
     // symbol window's view, each under the menu bar of the shared actions.

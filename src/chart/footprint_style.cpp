@@ -8,7 +8,7 @@ namespace pm::chart {
 
 namespace {
 
-constexpr std::array kTypes{FootprintType::buyAndSell, FootprintType::delta, FootprintType::total,
+constexpr std::array kFootprintTypes{FootprintType::buyAndSell, FootprintType::delta, FootprintType::total,
                             FootprintType::ladder};
 constexpr std::array kDisplays{FootprintDisplay::cluster, FootprintDisplay::profile};
 
@@ -58,7 +58,7 @@ FootprintStyle FootprintStyle::fromJson(const core::Json& json) {
     return FootprintStyle{
         .rowTicks = strictInt(json, "rowTicks", d.rowTicks),
         .atrLength = strictInt(json, "atrLength", d.atrLength),
-        .type = pick(kTypes, pickName, member(json, "type"), d.type),
+        .type = pick(kFootprintTypes, pickName, member(json, "type"), d.type),
         .display = pick(kDisplays, pickName, member(json, "display"), d.display),
         .showImbalance = strictBool(json, "showImbalance", d.showImbalance),
         .imbalancePercent = strictDouble(json, "imbalancePercent", d.imbalancePercent),

@@ -16,16 +16,11 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kBuiltInWidth = 1.4;
 
-[[noreturn]] void wrongType(std::string_view key, const char* expected) {
-    throw core::JsonFormatError("indicator params: \"" + std::string(key) + "\" must be " +
-                                expected);
-}
-
 // The integer part of a required number, saturated to int.
 int requiredPeriod(const core::Json& params) {
     const core::Json* value = style_json::member(params, "period");
     if (value == nullptr || !value->is_number()) {
-        wrongType("period", "a number");
+        throwWrongParamType("period", "a number");
     }
     return static_cast<int>(style_json::saturate(*value, style_json::kIntMin, style_json::kIntMax));
 }
@@ -36,7 +31,7 @@ bool optionalHidden(const core::Json& params) {
         return false;
     }
     if (!value->is_boolean()) {
-        wrongType("hidden", "a boolean");
+        throwWrongParamType("hidden", "a boolean");
     }
     return value->get<bool>();
 }

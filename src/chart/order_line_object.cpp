@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "chart/label_cache.h"
+#include "chart/object_paint.h"
 #include "chart/position_object.h"
 #include "chart/scale_pill.h"
 #include "market/bar_series.h"
@@ -63,25 +64,13 @@ std::optional<double> OrderLineObject::partPrice(int part) const {
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+using namespace object_paint;
+
 constexpr double kButton = 20;
 constexpr double kRowGap = 5;
-constexpr double kLineSlack = 2;
-
-QColor colorOf(std::uint32_t argb) {
-    return QColor::fromRgba(argb);
-}
-
-std::uint32_t pillBackground(const ChartTheme& theme) {
-    return theme.pillBackground.value_or(theme.background);
-}
 
 std::optional<QString> numberFamily(const ChartTheme& theme) {
     return theme.numberFontFamily ? theme.numberFontFamily : theme.fontFamily;
-}
-
-double barAt(const ChartPaintContext& ctx, double x) {
-    return ctx.viewport.rightEdge - (ctx.mainPane.rect.right() - x) / ctx.viewport.barWidth;
 }
 
 bool outsidePane(const PaneGeometry& pane, double y, double slack) {

@@ -6,22 +6,19 @@
 #include <cmath>
 
 #include "chart/label_cache.h"
+#include "chart/object_paint.h"
 #include "chart/scale_pill.h"
 
 namespace pm::chart {
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+using namespace object_paint;
+
 constexpr double kPillHeight = 20;
 constexpr double kSegmentPad = 14;
 constexpr double kZoneAlpha = 0.12;
-constexpr double kLineSlack = 2;
 constexpr double kRegionSlack = 14;
-
-QColor colorOf(std::uint32_t argb) {
-    return QColor::fromRgba(argb);
-}
 
 QPen pen(std::uint32_t color, double width) {
     return QPen(colorOf(color), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
@@ -29,14 +26,6 @@ QPen pen(std::uint32_t color, double width) {
 
 std::uint32_t softColor(const ChartTheme& theme) {
     return theme.textSoft.value_or(theme.text);
-}
-
-std::uint32_t pillBackground(const ChartTheme& theme) {
-    return theme.pillBackground.value_or(theme.background);
-}
-
-double barAt(const ChartPaintContext& ctx, double x) {
-    return ctx.viewport.rightEdge - (ctx.mainPane.rect.right() - x) / ctx.viewport.barWidth;
 }
 
 }  // namespace

@@ -15,6 +15,11 @@
 
 namespace pm::chart {
 
+[[noreturn]] void throwWrongParamType(std::string_view key, const char* expected) {
+    throw core::JsonFormatError("indicator params: \"" + std::string(key) + "\" must be " +
+                                expected);
+}
+
 namespace {
 
 using core::Json;
@@ -31,18 +36,13 @@ std::string_view plotStyleName(market::PlotStyle style) {
     return names[static_cast<std::size_t>(style)];
 }
 
-[[noreturn]] void wrongType(std::string_view key, const char* expected) {
-    throw core::JsonFormatError("indicator params: \"" + std::string(key) + "\" must be " +
-                                expected);
-}
-
 std::optional<Argb> readColor(const Json& object, std::string_view key) {
     const Json* value = member(object, key);
     if (value == nullptr) {
         return std::nullopt;
     }
     if (!value->is_number()) {
-        wrongType(key, "a number");
+        throwWrongParamType(key, "a number");
     }
     return static_cast<Argb>(style_json::saturate(*value, 0, style_json::kColorMax));
 }
@@ -53,7 +53,7 @@ std::optional<double> readNumber(const Json& object, std::string_view key) {
         return std::nullopt;
     }
     if (!value->is_number()) {
-        wrongType(key, "a number");
+        throwWrongParamType(key, "a number");
     }
     return value->get<double>();
 }
@@ -64,7 +64,7 @@ std::optional<bool> readFlag(const Json& object, std::string_view key) {
         return std::nullopt;
     }
     if (!value->is_boolean()) {
-        wrongType(key, "a boolean");
+        throwWrongParamType(key, "a boolean");
     }
     return value->get<bool>();
 }
@@ -75,7 +75,7 @@ std::optional<std::string> readText(const Json& object, std::string_view key) {
         return std::nullopt;
     }
     if (!value->is_string()) {
-        wrongType(key, "a string");
+        throwWrongParamType(key, "a string");
     }
     return value->get<std::string>();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "chart/indicators_plugin.h"
 #include "core/ordered_map.h"
@@ -14,6 +15,8 @@
 namespace pm::chart {
 
 class ChartFormat;
+// Refuses an indicator's parameter that is not of the expected JSON type.
+[[noreturn]] void throwWrongParamType(std::string_view key, const char* expected);
 class ChartStrings;
 
 // The user's changes to one plot; unset fields keep the study's own.

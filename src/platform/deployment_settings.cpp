@@ -32,6 +32,8 @@ QString DeploymentSettings::insecureEndpoint() const {
         {"apple", &appleUrl},
         {"avatar", &avatarUrl},
         {"analytics host", &analyticsHost},
+        {"openrouter api", &openRouterApiUrl},
+        {"openrouter web", &openRouterWebUrl},
     };
     for (const auto& [name, url] : endpoints) {
         if (!url->isEmpty() && !isAllowedEndpoint(*url)) {

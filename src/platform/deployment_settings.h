@@ -25,6 +25,8 @@ struct DeploymentSettings {
     QString analyticsKey;  // empty: no analytics
     QUrl analyticsHost;
     QString releaseChannel;  // this build's entry in the versions feed
+    QUrl openRouterApiUrl;   // the AI gateway's API base, path "/api/v1/"
+    QUrl openRouterWebUrl;   // the AI gateway's web site: /auth, /settings/keys, /privacy
 
     // The values this program was built with.
     static const DeploymentSettings& built();

@@ -19,6 +19,7 @@ namespace pm::platform {
 namespace {
 
 const QString kCanceled = QStringLiteral("canceled");
+const QString kGoogleLaunchFailed = QStringLiteral("launch_failed");
 constexpr qsizetype kMaxRequest = 8 * 1024;
 
 const QByteArray kDonePage =
@@ -161,9 +162,13 @@ QCoro::Task<LoopbackGoogleSignIn::Grant> LoopbackGoogleSignIn::runFlow(QStringLi
         std::function<void()>& cancel;
         ~Forget() { cancel = nullptr; }
     } forget{cancelWaiting_};
-    if (!launcher_.open(authorize)) {
-        throw PlatformError(QStringLiteral("launch_failed"),
-                            QStringLiteral("the browser did not open"));
+    // A browser that ends with an error sends nobody to the receiver: the wait ends with it.
+    const auto browserFailed = [received](const QString& reason) mutable {
+        received.tryCompleteError(std::make_exception_ptr(PlatformError(
+            kGoogleLaunchFailed, QStringLiteral("the browser did not open: ") + reason)));
+    };
+    if (!launcher_.openWatched(authorize, browserFailed)) {
+        throw PlatformError(kGoogleLaunchFailed, QStringLiteral("the browser did not open"));
     }
     const core::SharedTask<QUrl> arrival = received.future();
     const QUrl answer = co_await arrival;

@@ -16,7 +16,8 @@ namespace pm::platform {
 class UrlLauncher;
 
 // Failures of the Google component carry PlatformError codes: "canceled" (closed, timed out or
-// refused by the user), "state_mismatch", "token_exchange", "not_initialized", "network".
+// refused by the user), "state_mismatch", "token_exchange", "not_initialized", "network",
+// "launch_failed" (the browser did not open, or ended with an error before Google sent it back).
 struct GoogleSignInOptions {
     QString clientId;      // the installed app's client id
     QString clientSecret;  // the installed app's secret (not confidential, RFC 8252 8.5)

@@ -1,5 +1,6 @@
 #include "platform/web_auth_session.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 
 #include "core/errors.h"
@@ -35,7 +36,9 @@ QCoro::Task<QString> BrowserWebAuthSession::authenticate(QUrl url, QString callb
             PlatformError(QStringLiteral("CANCELED"), QStringLiteral("a new sign-in started"))));
     }
     core::Completer<QString> completer;
+    const quint64 sheet = ++sheets_;
     pending_.emplace(Pending{
+        .sheet = sheet,
         .scheme = callbackScheme,
         .completer = completer,
         .timeout = timers_.singleShot(kTimeout,
@@ -46,10 +49,18 @@ QCoro::Task<QString> BrowserWebAuthSession::authenticate(QUrl url, QString callb
                                       }),
     });
     emit waitingChanged(true);
-    if (!launcher_.open(url)) {
-        finish(std::make_exception_ptr(
-            PlatformError(QStringLiteral("LAUNCH_FAILED"),
-                          QStringLiteral("the browser did not open ") + addressForLog(url))));
+    const QString failedToOpen = QStringLiteral("the browser did not open ") + addressForLog(url);
+    // A browser that ends with an error sends no callback: the wait ends with it, unless this
+    // sheet has already ended (or the session is gone).
+    const auto browserFailed = [this, guard = QPointer(this), sheet,
+                                failedToOpen](const QString& reason) {
+        if (guard && pending_ && pending_->sheet == sheet) {
+            finish(std::make_exception_ptr(
+                PlatformError(kLaunchFailed, failedToOpen + QStringLiteral(": ") + reason)));
+        }
+    };
+    if (!launcher_.openWatched(url, browserFailed)) {
+        finish(std::make_exception_ptr(PlatformError(kLaunchFailed, failedToOpen)));
     }
     const core::SharedTask<QString> result = completer.future();
     co_return co_await result;

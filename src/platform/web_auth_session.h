@@ -21,6 +21,8 @@ class UrlLauncher;
 //
 // - A PlatformError "CANCELED" ends the wait on cancel(), after ten minutes, or when a new
 //   authenticate() starts (one sheet at a time).
+// - A PlatformError "LAUNCH_FAILED" when the browser did not open, or opened and then ended with
+//   an error before the callback came (a browser that refuses to run).
 // - An ArgumentError when the scheme is not a URL scheme (^[a-z][a-z\d+.-]*$).
 //
 // Callback addresses carry codes and tokens: nothing here logs more of them than scheme and path.
@@ -28,6 +30,7 @@ class WebAuthSession : public QObject {
     Q_OBJECT
   public:
     static constexpr std::chrono::minutes kTimeout{10};
+    static inline const QString kLaunchFailed = QStringLiteral("LAUNCH_FAILED");
 
     virtual QCoro::Task<QString> authenticate(QUrl url, QString callbackScheme) = 0;
     virtual void cancel() = 0;
@@ -63,6 +66,7 @@ class BrowserWebAuthSession final : public WebAuthSession {
 
   private:
     struct Pending {
+        quint64 sheet;  // which authenticate() this wait belongs to
         QString scheme;
         core::Completer<QString> completer;
         core::Timer timeout;
@@ -72,6 +76,7 @@ class BrowserWebAuthSession final : public WebAuthSession {
     UrlLauncher& launcher_;
     core::TimerFactory& timers_;
     std::optional<Pending> pending_;
+    quint64 sheets_ = 0;
 };
 
 // For tests: answers with the scripted address, or fails with the scripted error; records what

@@ -13,6 +13,9 @@
 using namespace pm::chart;
 using pm::market::BarSeries;
 
+// One namespace per test file keeps its helpers apart from its neighbours' in a unity build.
+namespace chart_controller_test {
+
 namespace {
 
 constexpr std::int64_t kStart = 1'700'000'000'000;
@@ -647,3 +650,5 @@ TEST(ChartControllerTest, ClockIsTheInjectedOne) {
     clock.advance(std::chrono::milliseconds(10));
     EXPECT_EQ(c.clock(), 1244);
 }
+
+}  // namespace chart_controller_test

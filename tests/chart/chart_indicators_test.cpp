@@ -15,6 +15,9 @@
 using namespace pm::chart;
 using pm::market::BarSeries;
 
+// One namespace per test file keeps its helpers apart from its neighbours' in a unity build.
+namespace chart_indicators_test {
+
 namespace {
 
 constexpr std::int64_t kStart = 1'700'000'000'000;
@@ -311,3 +314,5 @@ TEST(ChartIndicatorFrames, AnAppendLeavesTheHandedOutFrameAsItWas) {
     EXPECT_EQ(after->plots[0].values->size(), 61u);
     EXPECT_EQ(*before->plots[0].values, kept);
 }
+
+}  // namespace chart_indicators_test

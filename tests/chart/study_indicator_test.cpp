@@ -17,6 +17,9 @@ using pm::core::parseJson;
 using pm::core::writeJson;
 using pm::market::BarSeries;
 
+// One namespace per test file keeps its helpers apart from its neighbours' in a unity build.
+namespace study_indicator_test {
+
 namespace {
 
 std::string text(const Json& json) {
@@ -392,3 +395,5 @@ TEST(StudyIndicatorModel, PanesAndVolume) {
     EXPECT_FALSE(StudyIndicator::hasVolume({list[0]}));
     EXPECT_FALSE(probe()->canChangePane());
 }
+
+}  // namespace study_indicator_test

@@ -13,7 +13,7 @@ using namespace pm::floor;
 
 namespace {
 
-constexpr std::int64_t kStart = 1767607230000;  // 2026-01-05 10:00:30 UTC
+constexpr std::int64_t kMarketStart = 1767607230000;  // 2026-01-05 10:00:30 UTC
 
 const CatalogStore& catalog() {
     static const CatalogStore store =
@@ -22,13 +22,13 @@ const CatalogStore& catalog() {
 }
 
 FloorMarket market(std::uint32_t seed) {
-    return FloorMarket(catalog(), FloorMarket::Options{.seed = seed, .historyDays = 2}, kStart);
+    return FloorMarket(catalog(), FloorMarket::Options{.seed = seed, .historyDays = 2}, kMarketStart);
 }
 
 std::vector<ContractStep> run(FloorMarket& m, int steps) {
     std::vector<ContractStep> all;
     for (int i = 1; i <= steps; ++i) {
-        auto step = m.step(kStart + i * FloorMarket::kStepMs);
+        auto step = m.step(kMarketStart + i * FloorMarket::kStepMs);
         all.insert(all.end(), step.begin(), step.end());
     }
     return all;
@@ -51,10 +51,10 @@ TEST(FloorMarket, TheSameSeedGivesTheSameFloorAndAnotherSeedAnother) {
 
 TEST(FloorMarket, HistoryHasThirtyDaysOfMinutesEndingWhereTheLiveBarsBegin) {
     const CatalogStore& store = catalog();
-    FloorMarket m(store, FloorMarket::Options{.seed = 1}, kStart);
+    FloorMarket m(store, FloorMarket::Options{.seed = 1}, kMarketStart);
     const auto minutes = m.history("GLD", 1, std::nullopt, 5000);
     ASSERT_EQ(minutes.size(), 5000u);
-    EXPECT_EQ(minutes.back().timeMs, kStart - 30'000 - 60'000);
+    EXPECT_EQ(minutes.back().timeMs, kMarketStart - 30'000 - 60'000);
     const auto days = m.history("GLD", 1440, std::nullopt, 100);
     EXPECT_EQ(days.size(), 31u) << "30 whole days and today's morning";
     EXPECT_EQ(days.front().timeMs % 86'400'000, 0);
@@ -142,7 +142,7 @@ TEST(FloorMarket, BookDeltasTurnTheOldBookIntoTheNewOne) {
         bids[level.price] = level.size;
     }
     for (int i = 1; i <= 20; ++i) {
-        for (const ContractStep& step : m.step(kStart + i * FloorMarket::kStepMs)) {
+        for (const ContractStep& step : m.step(kMarketStart + i * FloorMarket::kStepMs)) {
             if (step.symbol != "NDQ") {
                 continue;
             }

@@ -11,7 +11,7 @@ using pm::test::runTask;
 
 namespace {
 
-constexpr double kStart = 100000.0;
+constexpr double kStartCash = 100000.0;
 
 class FloorOrders : public test::FloorTest {
   protected:
@@ -71,7 +71,7 @@ TEST_F(FloorOrders, AMarketBuyFillsAtTheAskAndMovesCashPositionAndEquityExactly)
     const double last = static_cast<double>(server.state().market.lastTicks("GLD")) * 0.1;
     EXPECT_DOUBLE_EQ(position.lastPrice, last);
     EXPECT_NEAR(position.unrealizedPnl, last - static_cast<double>(ask) * 0.1, 1e-9);
-    EXPECT_DOUBLE_EQ(account.cash, kStart - 0.6) << "one side's fee";
+    EXPECT_DOUBLE_EQ(account.cash, kStartCash - 0.6) << "one side's fee";
     EXPECT_DOUBLE_EQ(account.dayFees, 0.6);
     EXPECT_DOUBLE_EQ(account.marginUsed, 1500.0);
     EXPECT_NEAR(account.equity, account.cash + position.unrealizedPnl, 1e-9);
@@ -84,7 +84,7 @@ TEST_F(FloorOrders, AMarketBuyFillsAtTheAskAndMovesCashPositionAndEquityExactly)
     EXPECT_TRUE(flat.positions.empty());
     const double realised = static_cast<double>(bid - ask) * 0.1;
     EXPECT_NEAR(flat.dayRealized, realised, 1e-9);
-    EXPECT_NEAR(flat.cash, kStart + realised - 1.2, 1e-9);
+    EXPECT_NEAR(flat.cash, kStartCash + realised - 1.2, 1e-9);
     EXPECT_DOUBLE_EQ(flat.equity, flat.cash);
     EXPECT_DOUBLE_EQ(flat.marginUsed, 0.0);
     EXPECT_EQ(flat.tradesVersion, 1);
@@ -209,7 +209,7 @@ TEST_F(FloorOrders, BracketsCloseThePositionAtTheTakeProfitAndCancelTheOtherLeg)
     EXPECT_TRUE(account.orders.empty()) << "the stop-loss leg went with the position";
     const double realised = static_cast<double>(2 * (tp - at.ask)) * 0.01;
     EXPECT_NEAR(account.dayRealized, realised, 1e-9);
-    EXPECT_NEAR(account.cash, kStart + realised - 4 * 0.5, 1e-9);
+    EXPECT_NEAR(account.cash, kStartCash + realised - 4 * 0.5, 1e-9);
 }
 
 TEST_F(FloorOrders, ATrailPlanMovesTheStopAsTheTrailRulesSay) {
@@ -281,7 +281,7 @@ TEST_F(FloorOrders, EveryRefusalAnInputCanCauseCarriesItsCode) {
             EXPECT_EQ(e.code, c.code);
             if (c.code == OrderRejection::insufficientMargin) {
                 EXPECT_DOUBLE_EQ(e.required.value_or(0), 70 * 1500.0);
-                EXPECT_DOUBLE_EQ(e.equity.value_or(0), kStart);
+                EXPECT_DOUBLE_EQ(e.equity.value_or(0), kStartCash);
             }
             if (c.code == OrderRejection::positionLimit) {
                 EXPECT_DOUBLE_EQ(e.limit.value_or(0), 200.0);

@@ -187,4 +187,20 @@ TEST_F(SignIn, AppleWebFlowCarriesTheFormPostToTheAppAsQueryParameters) {
     EXPECT_EQ(success.authStrategy, QStringLiteral("apple"));
 }
 
+TEST_F(SignIn, TheOpenRouterCallbackPageLeadsToTheAppWithTheQueryUnchanged) {
+    const struct {
+        QString query;
+        QString location;
+    } cases[] = {
+        {"?code=abc-_9&state=or.app.x%2By", "plovermint://auth/callback?code=abc-_9&state=or.app.x%2By"},
+        {"?error=access_denied&state=or.app.q", "plovermint://auth/callback?error=access_denied&state=or.app.q"},
+        {"", "plovermint://auth/callback"},
+    };
+    for (const auto& c : cases) {
+        const FetchReply reply = test::fetch(http, server.url().resolved(QUrl("auth/openrouter" + c.query)));
+        EXPECT_EQ(reply.status, 302) << c.query.toStdString();
+        EXPECT_EQ(reply.location, c.location) << c.query.toStdString();
+    }
+}
+
 }  // namespace

@@ -19,6 +19,9 @@ using pm::platform::MethodChannel;
 using pm::platform::MethodReply;
 using namespace std::chrono_literals;
 
+// One namespace per test file keeps its helpers apart from its neighbours' in a unity build.
+namespace windows_channel_test {
+
 namespace {
 
 // The app's end of the windows channel: it records what the host sends.
@@ -293,3 +296,5 @@ TEST(WindowsChannel, ReadsFramesOnlyWhenWholeAndFinite) {
     EXPECT_EQ(viewIdArgument(viewId(1e30)), std::nullopt);
     EXPECT_EQ(viewIdArgument(viewId(true)), std::nullopt);
 }
+
+}  // namespace windows_channel_test

@@ -34,4 +34,17 @@ TEST(DeploymentSettings, BuiltValuesAreSecureAndCarryNoCommittedSecrets) {
     DeploymentSettings changed = settings;
     changed.analyticsHost = QUrl(QStringLiteral("http://eu.example.com"));
     EXPECT_EQ(changed.insecureEndpoint(), QStringLiteral("analytics host: http://eu.example.com"));
+
+    // The AI gateway's addresses carry the trader's key and codes: the same rule holds.
+    EXPECT_TRUE(settings.openRouterApiUrl.path().endsWith(QStringLiteral("/api/v1/")));
+    EXPECT_FALSE(settings.openRouterWebUrl.isEmpty());
+    for (const auto& [field, name] : {std::pair{&DeploymentSettings::openRouterApiUrl, "openrouter api"},
+                                      std::pair{&DeploymentSettings::openRouterWebUrl, "openrouter web"}}) {
+        DeploymentSettings gateway = settings;
+        gateway.*field = QUrl(QStringLiteral("http://openrouter.example/api/v1/"));
+        EXPECT_EQ(gateway.insecureEndpoint(),
+                  QString::fromUtf8(name) + QStringLiteral(": http://openrouter.example/api/v1/"));
+        gateway.*field = QUrl(QStringLiteral("http://127.0.0.1:8743/api/v1/"));
+        EXPECT_EQ(gateway.insecureEndpoint(), QString());
+    }
 }

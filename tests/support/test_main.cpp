@@ -1,7 +1,14 @@
 // The test main: one Qt application on the offscreen platform for every test, so tests of
-// timers, sockets and views run without a display.
+// timers, sockets and views run without a display. Tests of views get a QApplication; tests of
+// the layers below them a QGuiApplication, as those layers have no widgets.
 #include <gtest/gtest.h>
+#if PM_TEST_VIEWS
 #include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#endif
 
 #include <execinfo.h>
 #include <unistd.h>
@@ -48,6 +55,6 @@ int main(int argc, char** argv) {
     }
 #endif
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication application(argc, argv);
+    TestApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }

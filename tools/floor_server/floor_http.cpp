@@ -124,6 +124,15 @@ PageReply FloorHttp::route(const QHttpServerRequest& request) {
     if (path == u"/auth/apple/callback") {
         return identity.appleCallback(isPost(request) ? parseFields(request.body()) : query);
     }
+    if (path == u"/auth/openrouter") {
+        // The product web site's page behind the AI gateway's authorisation: it hands the
+        // gateway's answer (code or error, and the state) to the app unchanged.
+        PageReply reply = textPage(302, QStringLiteral("Back to the app"));
+        const QString rawQuery = request.url().query(QUrl::FullyEncoded);
+        reply.location = QStringLiteral("plovermint://auth/callback") +
+                         (rawQuery.isEmpty() ? QString() : QStringLiteral("?") + rawQuery);
+        return reply;
+    }
     if (path == u"/app/versions.json") {
         return versions();
     }

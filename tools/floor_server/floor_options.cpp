@@ -1,39 +1,14 @@
 #include "floor_server/floor_options.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 
-#include <cstdio>
-#include <cstdlib>
+#include "tool_support/command_line.h"
 
 namespace pm::floor {
 
-namespace {
-
-[[noreturn]] void fail(const QString& message) {
-    std::fprintf(stderr, "plovermint-floor: %s\n", qPrintable(message));
-    std::exit(2);
-}
-
-std::int64_t integerOf(const QCommandLineParser& parser, const QString& name, std::int64_t min,
-                       std::int64_t max) {
-    bool ok = false;
-    const qlonglong value = parser.value(name).toLongLong(&ok);
-    if (!ok || value < min || value > max) {
-        fail(QStringLiteral("--%1 takes a whole number from %2 to %3, not \"%4\"")
-                 .arg(name)
-                 .arg(min)
-                 .arg(max)
-                 .arg(parser.value(name)));
-    }
-    return value;
-}
-
-QCommandLineOption valueOption(const QString& name, const QString& help, const QString& fallback) {
-    return QCommandLineOption(name, help, QStringLiteral("value"), fallback);
-}
-
-}  // namespace
+using tools::failOption;
+using tools::integerOption;
+using tools::valueOption;
 
 FloorOptions parseFloorOptions(const QStringList& arguments) {
     const FloorOptions defaults;
@@ -85,48 +60,49 @@ FloorOptions parseFloorOptions(const QStringList& arguments) {
     parser.process(arguments);
 
     FloorOptions options;
-    options.port = static_cast<std::uint16_t>(integerOf(parser, "port", 0, 65535));
-    options.seed = static_cast<std::uint32_t>(integerOf(parser, "seed", 0, 0xffffffffLL));
+    options.port = static_cast<std::uint16_t>(integerOption(parser, "port", 0, 65535));
+    options.seed = static_cast<std::uint32_t>(integerOption(parser, "seed", 0, 0xffffffffLL));
     bool speedOk = false;
     options.speed = parser.value("speed").toDouble(&speedOk);
     if (!speedOk || !(options.speed > 0.0) || options.speed > 100.0) {
-        fail(QStringLiteral("--speed takes a number above 0 and at most 100"));
+        failOption(QStringLiteral("--speed takes a number above 0 and at most 100"));
     }
     options.steppedClock = parser.isSet("stepped-clock");
-    options.startTimeMs = integerOf(parser, "start-time-ms", 0, 253402300799000LL);
-    options.historyDays = static_cast<int>(integerOf(parser, "history-days", 0, 365));
+    options.startTimeMs = integerOption(parser, "start-time-ms", 0, 253402300799000LL);
+    options.historyDays = static_cast<int>(integerOption(parser, "history-days", 0, 365));
     options.dataDir = parser.value("data-dir");
     if (!parser.value("approve-as").isEmpty()) {
         options.approveAs = parser.value("approve-as");
     }
     for (const QString& admin : parser.values("listing-admin")) {
         if (!admin.contains(u':')) {
-            fail(QStringLiteral("--listing-admin takes provider:name, for example github:ann"));
+            failOption(
+                QStringLiteral("--listing-admin takes provider:name, for example github:ann"));
         }
         options.listingAdmins.append(admin);
     }
     options.accessTokenLifetimeSeconds =
-        integerOf(parser, "access-token-lifetime", 1, 365LL * 24 * 3600);
+        integerOption(parser, "access-token-lifetime", 1, 365LL * 24 * 3600);
     options.refreshTokenLifetimeSeconds =
-        integerOf(parser, "refresh-token-lifetime", 1, 3650LL * 24 * 3600);
+        integerOption(parser, "refresh-token-lifetime", 1, 3650LL * 24 * 3600);
     options.githubClientId = parser.value("github-client-id");
     options.googleClientId = parser.value("google-client-id");
     options.googleClientSecret = parser.value("google-client-secret");
     options.appleClientId = parser.value("apple-client-id");
-    options.minimumBuild = static_cast<int>(integerOf(parser, "minimum-build", 0, 1 << 30));
+    options.minimumBuild = static_cast<int>(integerOption(parser, "minimum-build", 0, 1 << 30));
     options.updateUrl = parser.value("update-url");
-    options.maxSymbolsPerSocket = static_cast<int>(integerOf(parser, "max-symbols", 1, 10000));
+    options.maxSymbolsPerSocket = static_cast<int>(integerOption(parser, "max-symbols", 1, 10000));
     options.faults.dropDeltaEvery =
-        static_cast<int>(integerOf(parser, "fault-drop-delta", 0, 1 << 30));
+        static_cast<int>(integerOption(parser, "fault-drop-delta", 0, 1 << 30));
     options.faults.reorderDeltaEvery =
-        static_cast<int>(integerOf(parser, "fault-reorder-delta", 0, 1 << 30));
+        static_cast<int>(integerOption(parser, "fault-reorder-delta", 0, 1 << 30));
     options.faults.closeAfterFrames =
-        static_cast<int>(integerOf(parser, "fault-close-after", 0, 1 << 30));
+        static_cast<int>(integerOption(parser, "fault-close-after", 0, 1 << 30));
     options.faults.stallAfterFrames =
-        static_cast<int>(integerOf(parser, "fault-stall-after", 0, 1 << 30));
+        static_cast<int>(integerOption(parser, "fault-stall-after", 0, 1 << 30));
     options.stateFile = parser.value("state-file");
     options.stateSaveSeconds =
-        static_cast<int>(integerOf(parser, "state-save-seconds", 1, 24 * 3600));
+        static_cast<int>(integerOption(parser, "state-save-seconds", 1, 24 * 3600));
     return options;
 }
 

@@ -110,6 +110,12 @@ std::optional<SignInFailure> gitHubFailure(std::exception_ptr error) {
             "account and try again. If the problem persists, please contact support.")};
     } catch (const api::CorvaneClientException& e) {
         return clientFailure(e);
+    } catch (const platform::PlatformError& e) {
+        // The browser never showed the authorize page: the trader is told, not left waiting.
+        if (e.code() == platform::WebAuthSession::kLaunchFailed) {
+            return SignInFailure{i18n::t().signIn.failed()};
+        }
+        return std::nullopt;
     } catch (...) {
         return std::nullopt;
     }
@@ -340,6 +346,10 @@ QCoro::Task<bool> SignInFlows::signInWithGitHub() {
         // The error's text only: the address it may carry holds the code.
         core::logDebug(QStringLiteral("GitHub sign-in: the sheet closed: ") +
                        signInErrorText(failure));
+        // A browser that did not open is no cancel: the failure goes on to be shown.
+        if (isPlatformError(failure, platform::WebAuthSession::kLaunchFailed)) {
+            std::rethrow_exception(failure);
+        }
         co_return false;
     }
     const std::optional<QueryItems> query = callbackQuery(address);

@@ -128,6 +128,8 @@ class SignInFlows {
     core::SharedTask<void> googleSignInReady();
 
     QCoro::Task<bool> signInWithGoogle();
+    // False when the sheet closed; a browser that did not open (PlatformError "LAUNCH_FAILED")
+    // fails the flow, which gitHubFailure() turns into "Sign-in failed. Please try again.".
     QCoro::Task<bool> signInWithGitHub();
 
     // The GitHub authorize address (exposed for tests).

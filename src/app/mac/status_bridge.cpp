@@ -206,7 +206,7 @@ void StatusBridge::update() {
         invoke(QStringLiteral("update"), signedOutStatus(labels));
         return;
     }
-    const std::vector<market::SymbolInfo> watched = feed->watched();
+    const std::vector<market::SymbolInfo> watched = feed->watchlist().watched();
     invoke(QStringLiteral("update"),
            statusUpdate(
                feed->account.value().get(), i18n::Fmt::current(), labels, feed->quotes(),

@@ -16,6 +16,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/shell/appearance.h"
+#include "app/shell/theme_resolver.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 #include "core/log.h"
@@ -57,7 +58,7 @@ terminal::AppStyle entrySchemeOf(const QWidget* widget) {
     const terminal::TerminalTheme theme =
         context != nullptr ? context->theme() : terminal::TerminalTheme::builtInDark();
     const QString family = context != nullptr && context->appearance() != nullptr
-                               ? terminal::uiFontFamily(*context->appearance())
+                               ? shell::ThemeResolver::uiFontFamily(*context->appearance())
                                : widget->font().family();
     return terminal::toMaterialTheme(theme, {.fontFamily = family});
 }

@@ -12,6 +12,7 @@
 
 #include "app/shell/appearance.h"
 #include "app/terminal/contract_catalog.h"
+#include "app/terminal/ui/shown_theme.h"
 #include "platform/animation_setting.h"
 
 namespace pm::app::screens {
@@ -385,7 +386,7 @@ MarketRain::MarketRain(Options options, QWidget* parent)
         options_.animations = &platform::AnimationSetting::desktop();
     }
     if (!options_.theme) {
-        options_.theme = [] { return terminal::TerminalTheme::shown(); };
+        options_.theme = [] { return terminal::shownTheme(); };
         appearanceListener_ = shell::Appearance::instance().addListener([this] { update(); });
     }
     rain_ = std::make_unique<RainModel>(*options_.random, options_.symbols);

@@ -28,6 +28,7 @@
 #include "app/shell/consent.h"
 #include "app/shell/floor_host.h"
 #include "app/shell/language.h"
+#include "app/shell/theme_resolver.h"
 #include "app/shell/ui/avatars.h"
 #include "app/shell/ui/floor_host_view.h"
 #include "app/sound/voice.h"
@@ -673,7 +674,7 @@ TerminalTheme SettingsScreen::theme() const {
     if (terminal::WindowContext::find(this) != nullptr) {
         return terminal::WindowContext::themeOf(this);
     }
-    return TerminalTheme::shown(*services_.appearance);
+    return shell::ThemeResolver::of(*services_.appearance).shown(*services_.appearance);
 }
 
 void SettingsScreen::refresh() {
@@ -681,7 +682,8 @@ void SettingsScreen::refresh() {
     title_->setVisible(page_);
     title_->setText(texts.title());
     QFont titleFont = font();
-    titleFont.setFamily(TerminalTheme::displayFont(*services_.appearance));
+    titleFont.setFamily(
+        shell::ThemeResolver::of(*services_.appearance).displayFont(*services_.appearance));
     titleFont.setPixelSize(std::max(1, static_cast<int>(std::lround(scaledPixels(this, 28)))));
     titleFont.setWeight(QFont::Medium);
     if (title_->font() != titleFont) {

@@ -136,8 +136,9 @@ QString textSizeLabel(TextSize size) {
 
 Appearance& Appearance::instance() {
     // Kept for the life of the process: never destroyed.
-    static Appearance* const appearance = new Appearance(
-        Services{.preferences = *platform::PlatformServices::instance().preferences});
+    static Appearance* const appearance =
+        new Appearance(Services{.preferences = *platform::PlatformServices::instance().preferences,
+                                .themes = processThemes()});
     return *appearance;
 }
 

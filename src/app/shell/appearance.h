@@ -55,6 +55,7 @@ class Appearance : public core::ChangeNotifier {
 
     struct Services {
         platform::PreferencesStore& preferences;
+        // The ids it accepts; the process's appearance reads the process's themes.
         const ThemeSource& themes = builtInThemes();
     };
 

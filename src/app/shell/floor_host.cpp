@@ -24,10 +24,9 @@ namespace pm::app::shell {
 
 namespace {
 
-const QString kFloor = QStringLiteral("/floor");
 
 QString floorAddressWith(const QString& symbol) {
-    QUrl address(kFloor);
+    QUrl address(kFloorPath);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("symbol"), symbol);
     address.setQuery(query);
@@ -93,7 +92,7 @@ void FloorHostState::start() {
     if (services_.makeIndicatorLayout) {
         indicatorLayout_ = services_.makeIndicatorLayout(desk_->chart());
     }
-    feed_->onError = [this](std::exception_ptr error) { toastError(error); };
+    feed_->orders().onError = [this](const QString& message) { toastError(message); };
     alertSubscription_ =
         feed_->alerts().listen([this](const terminal::FloorAlert& alert) { onAlert(alert); });
 
@@ -132,7 +131,7 @@ void FloorHostState::dispose() {
         indicatorLayout_->dispose();
     }
     desk_->dispose();
-    feed_->onError = nullptr;
+    feed_->orders().onError = nullptr;
     feed_->dispose();
     chat_->dispose();
     phoneShell_ = nullptr;
@@ -166,18 +165,9 @@ void FloorHostState::clearPhoneShell(const push::PhoneShellActions* shell) {
     }
 }
 
-void FloorHostState::toastError(const std::exception_ptr& error) {
+void FloorHostState::toastError(const QString& message) {
     if (disposed_ || !surface_.toast) {
         return;
-    }
-    QString message = i18n::t().floor.requestFailed();
-    try {
-        if (error) {
-            std::rethrow_exception(error);
-        }
-    } catch (const broker::BrokerException& broker) {
-        message = broker.message();
-    } catch (...) {
     }
     surface_.toast(message, terminal::ToastKind::error);
 }
@@ -204,7 +194,7 @@ void FloorHostState::showTicket() {
     if (const auto& active = desk_->activeSymbol.value()) {
         selectSymbol(*active);
     } else {
-        navigate(kFloor);
+        navigate(kFloorPath);
     }
 }
 
@@ -251,7 +241,7 @@ void FloorHostState::openPendingTap() {
 }
 
 void DesktopPushOpener::openFloor() {
-    host_.navigate(kFloor);
+    host_.navigate(kFloorPath);
 }
 
 void DesktopPushOpener::openStrategy() {
@@ -260,7 +250,7 @@ void DesktopPushOpener::openStrategy() {
 
 void DesktopPushOpener::openChat() {
     // The chat is a panel of the floor page.
-    host_.navigate(kFloor);
+    host_.navigate(kFloorPath);
 }
 
 void DesktopPushOpener::openRanks() {

@@ -112,8 +112,8 @@ class FloorHostState : public QObject {
     void clearPhoneShell(const push::PhoneShellActions* shell);
     push::PhoneShellActions* phoneShell() const { return phoneShell_; }
 
-    // The feed's error callback: a broker error's own message, else the generic one.
-    void toastError(const std::exception_ptr& error);
+    // The feed's error sink: the failed action's reason as an error toast.
+    void toastError(const QString& message);
     // One alert: the toast when it has a text, the voice line, then the push card's offer.
     void onAlert(const terminal::FloorAlert& alert);
     // A menu asked for the ticket: bring the floor page, which holds it, to the front.

@@ -17,7 +17,6 @@ namespace {
 
 const QString kRoot = QStringLiteral("/");
 const QString kUsername = QStringLiteral("/username");
-const QString kFloor = QStringLiteral("/floor");
 const QString kBot = QStringLiteral("/bot");
 
 // The rules cannot chain further than the callback's "/" then "/floor"; the limit only keeps a
@@ -37,7 +36,7 @@ bool isCallback(const QUrl& address) {
 
 const std::array<QString, kBranchCount>& branchPaths() {
     static const std::array<QString, kBranchCount> paths{
-        kFloor,
+        kFloorPath,
         QStringLiteral("/heatmap"),
         QStringLiteral("/rivals"),
         QStringLiteral("/leaderboard"),
@@ -62,10 +61,10 @@ std::optional<QString> authRedirect(const RedirectInputs& in) {
         return in.path == kUsername ? std::nullopt : std::optional(kUsername);
     }
     if (in.path == kRoot || in.path == kUsername) {
-        return kFloor;
+        return kFloorPath;
     }
     if (in.path == kBot && !in.strategyAccess) {
-        return kFloor;
+        return kFloorPath;
     }
     return std::nullopt;
 }

@@ -34,6 +34,8 @@ const std::array<QString, kBranchCount>& branchPaths();
 
 // The address of the sign-in return that the router handles only to redirect it.
 inline const QString kAuthCallbackPath = QStringLiteral("/auth/callback");
+// The floor branch's root, where sign-in and most navigation lead.
+inline const QString kFloorPath = QStringLiteral("/floor");
 
 // What the redirect decides on; everything else about the address stays out of it.
 struct RedirectInputs {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace pm::app::terminal {
 class TerminalTheme;
@@ -23,7 +26,7 @@ struct ThemeInfo {
     std::uint32_t chromeText = 0;
 };
 
-// The themes known by id; the theme catalogue (app/theme/themes.h) implements it.
+// The themes known by id.
 class ThemeSource {
   public:
     virtual ~ThemeSource() = default;
@@ -38,7 +41,30 @@ class ThemeSource {
     }
 };
 
-// The theme catalogue's source: every theme of the catalogue by its id.
+// What the appearance keeps of a theme.
+ThemeInfo themeInfoOf(const terminal::TerminalTheme& theme);
+
+// A fixed list of whole themes by their exact (case-sensitive) ids.
+class ThemesById final : public ThemeSource {
+  public:
+    explicit ThemesById(const std::vector<std::shared_ptr<const terminal::TerminalTheme>>& themes);
+    std::optional<ThemeInfo> byId(const QString& id) const override;
+    std::shared_ptr<const terminal::TerminalTheme> terminalThemeById(
+        const QString& id) const override;
+
+  private:
+    std::unordered_map<QString, std::shared_ptr<const terminal::TerminalTheme>> themes_;
+};
+
+// The terminal's own themes (terminal::ownThemes), which need no catalogue.
 const ThemeSource& builtInThemes();
+
+// The themes of the process: the catalogue installed with installThemes, else the terminal's own
+// themes. Reads the installed catalogue at every call, so what holds it from before the
+// installation sees the catalogue too.
+const ThemeSource& processThemes();
+// Hands the process its theme catalogue (app_start, with the views' catalogue); it must live
+// for the rest of the process.
+void installThemes(const ThemeSource& catalogue);
 
 }  // namespace pm::app::shell

@@ -2,6 +2,8 @@
 
 #include <QUuid>
 
+#include <cmath>
+
 #include "api/client.h"
 #include "api/stream/stream_session.h"
 #include "app/i18n/locale_settings.h"
@@ -38,7 +40,6 @@ AccountFeed::Services AccountFeed::servicesOf(api::Client& client, FeedPreferenc
 
 AccountFeed::AccountFeed(Services services, QObject* parent)
     : core::ChangeNotifier(parent),
-      trailPlanListenable(broker::TrailPlan::standard()),
       services_(std::move(services)),
       exchange_(services_.caller),
       strategy_(services_.caller) {
@@ -65,7 +66,7 @@ void AccountFeed::dispose() {
     reconnectTimer_.cancel();
     retryTimer_.cancel();
     staleTimer_.cancel();
-    sparklineTimer_.cancel();
+    watchlist_.dispose();
     if (accountSubscription_) {
         accountSubscription_->cancel();
     }
@@ -183,10 +184,7 @@ QCoro::Task<void> AccountFeed::loadContracts() {
     if (!accountSubscription_) {
         subscribe();
     }
-    if (!sparklinesStarted_) {
-        sparklinesStarted_ = true;
-        core::detach(loadSparklines(), QStringLiteral("feed: loading the sparklines failed: "));
-    }
+    watchlist_.startSparklines();
 }
 
 void AccountFeed::catalogEpochSeen(std::int64_t epoch) {
@@ -321,10 +319,7 @@ void AccountFeed::applyQuotes(const api::AccountFrameWire& frame) {
         }
         quotes_.insert(quote.symbol,
                        WatchQuote{.info = *info, .last = quote.last, .dayOpen = quote.dayOpen});
-        const auto line = sparklines_.find(quote.symbol);
-        if (line != sparklines_.end()) {
-            line->mark(frame.timeMs, quote.last);
-        }
+        watchlist_.mark(quote.symbol, frame.timeMs, quote.last);
     }
 }
 
@@ -417,33 +412,36 @@ void AccountFeed::applyAccount(const api::AccountStateWire& wire) {
 
 namespace {
 
-// The JSON text of a trail status. JSON has no NaN or infinity, so a status carrying one (from
-// the wire) cannot be written: it stands for itself by its wire bytes instead, in a text no JSON
-// has, so that one bad figure does not cost the whole account frame.
-QString trailText(const api::TrailStatusWire& status, const QByteArray& bytes) {
-    try {
-        return core::writeJsonQString(status.toJson());
-    } catch (const core::JsonFormatError&) {
-        return QStringLiteral("wire:") + QString::fromLatin1(bytes.toBase64());
+// Both figures are NaN: the wire repeated a figure no comparison finds equal to itself.
+bool bothNaN(const std::optional<double>& a, const std::optional<double>& b) {
+    return a && b && std::isnan(*a) && std::isnan(*b);
+}
+
+// The same status as before. A NaN figure the wire repeats is the same figure, so one bad value
+// does not republish the statuses with every frame.
+bool sameTrail(api::TrailStatusWire a, api::TrailStatusWire b) {
+    for (auto field :
+         {&api::TrailStatusWire::stop, &api::TrailStatusWire::best, &api::TrailStatusWire::atr}) {
+        if (bothNaN(a.*field, b.*field)) {
+            a.*field = b.*field = std::nullopt;
+        }
     }
+    return a == b;
 }
 
 }  // namespace
 
 void AccountFeed::applyTrails(const api::AccountStateWire& wire) {
-    // The statuses changed when their JSON texts by symbol differ from the last state's.
-    QHash<QString, TrailSeen> seen;
+    // The statuses changed when any symbol's status differs from the last state's.
+    QHash<QString, api::TrailStatusWire> seen;
     bool same = trails.value() != nullptr;
     for (const auto& position : wire.positions) {
         if (!position.trail) {
             continue;
         }
-        QByteArray bytes = position.trail->writeToBuffer();
         const auto last = trailsSeen_.constFind(position.symbol);
-        const bool repeated = last != trailsSeen_.constEnd() && last->bytes == bytes;
-        QString json = repeated ? last->json : trailText(*position.trail, bytes);
-        same = same && last != trailsSeen_.constEnd() && last->json == json;
-        seen.insert(position.symbol, {.bytes = std::move(bytes), .json = std::move(json)});
+        same = same && last != trailsSeen_.constEnd() && sameTrail(*last, *position.trail);
+        seen.insert(position.symbol, *position.trail);
     }
     same = same && seen.size() == trailsSeen_.size();
     trailsSeen_ = std::move(seen);
@@ -522,6 +520,73 @@ void AccountFeed::settleClosing(const broker::AccountState& state) {
             endClosing(symbol);
         }
     }
+}
+
+// --- Adopting the preferences -------------------------------------------------------------------
+
+void AccountFeed::onPrefs() {
+    if (!services_.prefs.loaded()) {
+        prefsAdopted_ = false;
+        quickTicket_.forget();
+        watchlist_.forget();
+        return;
+    }
+    if (prefsAdopted_ || disposed_) {
+        return;
+    }
+    prefsAdopted_ = true;
+    quickTicket_.adopt();
+    watchlist_.adopt();
+    replayEarlyChanges();
+}
+
+void AccountFeed::replayEarlyChanges() {
+    // Each replayed section is put whether or not it differs from the adopted values; the
+    // preferences skip a section equal to the stored one.
+    const Watchlist::Replayed watches = watchlist_.replayEarlyChanges();
+    quickTicket_.replayEarlyChanges();
+    watchlist_.saveReplayed(watches);
+}
+
+std::optional<double> AccountFeed::markForSymbol(const QString& symbol) const {
+    const auto found = quotes_.constFind(symbol);
+    if (found == quotes_.constEnd() || !(found->last > 0.0)) {
+        return std::nullopt;
+    }
+    return found->last;
+}
+
+// --- Prices and the account reads ----------------------------------------------------------
+
+double AccountFeed::quantize(const QString& symbol, double price) const {
+    return trading::quantizedPrice(infoFor(symbol), price);
+}
+
+QCoro::Task<std::vector<broker::TradeRecord>> AccountFeed::tradeHistory() {
+    std::vector<api::TradeWire> trades;
+    try {
+        api::ExchangeTradesRequest request{.limit = kRecentTrades, .fills = false};
+        trades = co_await exchange_.trades(std::move(request));
+    } catch (...) {
+        throw broker::BrokerException(brokerReasonOf(std::current_exception()),
+                                      outcomeUnknownOf(std::current_exception()));
+    }
+    std::vector<broker::TradeRecord> out;
+    out.reserve(trades.size());
+    for (const auto& trade : trades) {
+        out.push_back(tradeRecordOf(trade));
+    }
+    co_return out;
+}
+
+QCoro::Task<std::vector<EquityPoint>> AccountFeed::equityCurve() {
+    const std::vector<api::EquityPointWire> points = co_await exchange_.equityCurve();
+    std::vector<EquityPoint> out;
+    out.reserve(points.size());
+    for (const auto& point : points) {
+        out.push_back({.equity = point.equity, .timeMs = point.timeMs});
+    }
+    co_return out;
 }
 
 }  // namespace pm::app::terminal

@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <type_traits>
 #include <vector>
 
 #include "api/endpoint_caller.h"
@@ -21,7 +20,9 @@
 #include "app/strategy/bot_marks.h"
 #include "app/terminal/account_alerts.h"
 #include "app/terminal/floor_mapping.h"
-#include "app/terminal/watched_symbols.h"
+#include "app/terminal/order_actions.h"
+#include "app/terminal/quick_ticket.h"
+#include "app/terminal/watchlist.h"
 #include "broker/broker_records.h"
 #include "broker/trail_plan.h"
 #include "chart/chart_intent.h"
@@ -59,10 +60,6 @@ bool feedSessionOver(const std::exception_ptr& error, const SignInState& state);
 QString feedEndReason(const std::exception_ptr& error);
 // Why the stream went (none: it ended): closed, lost, or lost with the client error's message.
 QString feedLostReason(const std::exception_ptr& error);
-// The translated reason of any failed call or local check.
-QString brokerReasonOf(const std::exception_ptr& error);
-// True when the server may have acted on the failed call: a time-out or a failed transport.
-bool outcomeUnknownOf(const std::exception_ptr& error);
 
 // What the feed reads and writes of the trader's preference document. The app's trader
 // preferences serve it; tests give their own.
@@ -114,16 +111,10 @@ struct EquityPoint {
     friend bool operator==(const EquityPoint&, const EquityPoint&) = default;
 };
 
-// How an action's failure is reported.
-struct ActOptions {
-    bool sayRefusal = false;        // say orderRejected for a definite refusal
-    std::optional<QString> symbol;  // the symbol to lock when the bot manages it
-};
-
 // The trader's side of the floor, one per signed-in floor session and shared by every window:
-// follows the account stream, keeps the account, the quotes, the trail statuses, the bot's marks
-// and fills, the contracts, the watchlist, the sparklines and the quick-ticket values, and is the
-// only sender of order actions. Notifies on status, contracts, quotes, error text, watchlist and
+// follows the account stream and keeps the account, the quotes, the trail statuses, the bot's
+// marks and fills and the contracts; holds the watchlist with its sparklines, the quick ticket
+// and the order actions. Notifies on status, contracts, quotes, error text, watchlist and
 // sparkline changes; the per-topic values notify one by one. Main thread only.
 class AccountFeed : public core::ChangeNotifier {
     Q_OBJECT
@@ -132,8 +123,6 @@ class AccountFeed : public core::ChangeNotifier {
     using Contracts = std::vector<market::SymbolInfo>;
     using Trails = std::shared_ptr<const QHash<QString, broker::TrailStatus>>;
     using Fills = std::shared_ptr<const std::vector<strategy::BotFill>>;
-    template <class T>
-    using Action = std::function<QCoro::Task<T>(api::CallOptions)>;
 
     static constexpr std::chrono::seconds kStaleCheck{5};
     static constexpr std::chrono::seconds kStaleAfter{20};
@@ -142,10 +131,9 @@ class AccountFeed : public core::ChangeNotifier {
     static constexpr std::chrono::seconds kContractsRetryFirst{3};
     static constexpr std::chrono::seconds kContractsRetryLongest{60};
     static constexpr std::chrono::seconds kCloseMark{10};
-    static constexpr std::chrono::seconds kSparklineReload{900};
-    static constexpr std::chrono::minutes kUnknownOutcomeKey{2};
+    static constexpr std::chrono::seconds kSparklineReload = Watchlist::kSparklineReload;
     static constexpr int kRecentTrades = 200;
-    static constexpr std::int64_t kMaxTicks = 100000;
+    static constexpr std::int64_t kMaxTicks = QuickTicket::kMaxTicks;
 
     struct Services {
         api::EndpointCaller& caller;  // the exchange's and the strategy's calls
@@ -180,13 +168,6 @@ class AccountFeed : public core::ChangeNotifier {
     core::Observable<bool> botPaused{false};
     core::Observable<Fills> botFills;
     core::Observable<int> closingChanges{0};
-    core::Observable<std::int64_t> quickQtyListenable{1};
-    core::Observable<broker::TrailPlan> trailPlanListenable;
-    // Counts the changes of the quick take-profit and stop-loss tick counts.
-    core::Observable<std::int64_t> quickTicksListenable{0};
-
-    // Shows an error toast; set by the floor host.
-    std::function<void(std::exception_ptr)> onError;
 
     // Alerts for the floor host, delivered as they are published; late listeners miss earlier
     // ones.
@@ -215,50 +196,22 @@ class AccountFeed : public core::ChangeNotifier {
     void catalogEpochSeen(std::int64_t epoch);
     void reloadCatalog(std::int64_t epoch);
 
-    // Watchlist, quotes and sparklines.
-    Contracts watched() const { return watchlist_.over(*contracts_); }
-    bool isWatched(const QString& symbol) const;
-    void watch(const QString& symbol);
-    void unwatch(const QString& symbol);
-    void moveWatched(int from, int to);
-    const WatchedSymbols& watchlist() const { return watchlist_; }
+    // The watchlist and the sparklines.
+    Watchlist& watchlist() { return watchlist_; }
+    const Watchlist& watchlist() const { return watchlist_; }
+
+    // Quotes.
     const QHash<QString, WatchQuote>& quotes() const { return quotes_; }
     std::optional<double> markForSymbol(const QString& symbol) const;
-    // The intraday closes of a symbol; empty without a line.
-    const std::vector<double>& sparkline(const QString& symbol) const;
-    // The symbol's line with its revision; null without a line.
-    const Sparkline* sparklineOf(const QString& symbol) const;
 
-    // Quick-ticket values and the auto-trail plan.
-    std::int64_t quickQty() const { return quickQtyListenable.value(); }
-    void setQuickQty(std::int64_t qty);
-    std::optional<std::int64_t> quickTpTicks() const { return quickTpTicks_; }
-    std::optional<std::int64_t> quickSlTicks() const { return quickSlTicks_; }
-    void setQuickTpTicks(std::int64_t ticks);
-    void setQuickSlTicks(std::int64_t ticks);
-    // The saved plan, or none while no plan was set or adopted.
-    std::optional<broker::TrailPlan> trailPlan() const;
-    void setTrailPlan(const broker::TrailPlan& plan);
+    // The quick-ticket values and the auto-trail plan.
+    QuickTicket& quickTicket() { return quickTicket_; }
+    const QuickTicket& quickTicket() const { return quickTicket_; }
 
-    // Order actions. Every failure is shown once through onError and rethrown as a
-    // BrokerException. `fingerprint` names the action and its arguments: after an unknown
-    // outcome the same fingerprint reuses the call's idempotency key for a while.
-    template <class T>
-    QCoro::Task<T> act(QString fingerprint, Action<T> action, ActOptions options);
-    // Not a coroutine, so the default options are no temporary of the caller's co_await.
-    template <class T>
-    QCoro::Task<T> act(QString fingerprint, Action<T> action) {
-        return act<T>(std::move(fingerprint), std::move(action), ActOptions{});
-    }
-    QCoro::Task<void> cancelOrder(QString id);
-    QCoro::Task<void> cancelOrders(std::vector<broker::WorkingOrder> orders);
-    QCoro::Task<void> moveOrder(QString id, double price);
-    QCoro::Task<void> moveBracket(QString symbol, chart::BracketKind kind, double price);
-    QCoro::Task<void> removeBracket(QString symbol, chart::BracketKind kind);
-    QCoro::Task<void> flatten(QString symbol);
-    QCoro::Task<void> reverse(QString symbol);
-    QCoro::Task<void> setTrail(QString symbol, std::optional<broker::TrailPlan> plan);
-    QCoro::Task<void> pauseBot();
+    // The order actions; the only sender of them.
+    OrderActions& orders() { return orders_; }
+
+    // A price on the symbol's tick; the account's trades and equity curve.
     double quantize(const QString& symbol, double price) const;
     QCoro::Task<std::vector<broker::TradeRecord>> tradeHistory();
     QCoro::Task<std::vector<EquityPoint>> equityCurve();
@@ -266,15 +219,13 @@ class AccountFeed : public core::ChangeNotifier {
     // The trader preferences the feed reads; the main window's chart settings live there too.
     FeedPreferences& prefs() { return services_.prefs; }
 
-    // The exchange endpoint the actions use; the symbol desk places orders through it.
+    // The exchange endpoint the actions use; the symbol desks read their markets through it.
     api::EndpointExchange& exchange() { return exchange_; }
+
     QuoteInfo quoteOf(const QString& symbol) const;
 
   private:
-    struct PendingKey {
-        QString key;
-        std::chrono::milliseconds since;
-    };
+    friend class OrderActions;  // marks closing positions and bot locks, announces alerts
 
     // Stream, frames and marks (account_feed.cpp).
     QCoro::Task<void> loadContracts();
@@ -298,24 +249,9 @@ class AccountFeed : public core::ChangeNotifier {
     void settleClosing(const broker::AccountState& state);
     void publish(std::optional<FloorAlert> alert);
 
-    // Actions (account_feed_actions.cpp).
-    api::CallOptions callOptionsFor(const QString& fingerprint);
-    void settled(const QString& fingerprint);
-    broker::BrokerException failed(const QString& fingerprint, const QString& key,
-                                   std::exception_ptr error, const ActOptions& options);
-    void lockRefused(const QString& symbol);
-    QCoro::Task<void> flattenMarked(QString symbol);
-    QCoro::Task<void> reverseMarked(QString symbol);
-
-    // Preferences, watchlist and sparklines (account_feed_watch.cpp).
+    // Preferences.
     void onPrefs();
-    void adoptTicket();
-    void adoptTrail();
-    void adoptWatchlist();
     void replayEarlyChanges();
-    void saveTicket();
-    void saveWatchlist();
-    QCoro::Task<void> loadSparklines();
 
     Services services_;
     api::EndpointExchange exchange_;
@@ -329,8 +265,13 @@ class AccountFeed : public core::ChangeNotifier {
     std::shared_ptr<const Contracts> contracts_ = std::make_shared<const Contracts>();
     QHash<QString, int> contractIndex_;
     QHash<QString, WatchQuote> quotes_;
-    QHash<QString, Sparkline> sparklines_;
-    WatchedSymbols watchlist_;
+    Watchlist watchlist_{{.prefs = services_.prefs,
+                          .exchange = exchange_,
+                          .clock = services_.clock,
+                          .contracts = contracts_,
+                          .life = life_,
+                          .changed = [this] { notifyListeners(); }}};
+    QuickTicket quickTicket_{services_.prefs};
 
     std::optional<core::StreamSubscription> accountSubscription_;
     core::StreamSubscription connectionSubscription_;
@@ -341,71 +282,27 @@ class AccountFeed : public core::ChangeNotifier {
     core::Timer reconnectTimer_;
     core::Timer retryTimer_;
     core::Timer staleTimer_;
-    core::Timer sparklineTimer_;
     core::RetryDelay reconnectDelay_{kReconnectFirst, kReconnectLongest};
     core::RetryDelay contractsDelay_{kContractsRetryFirst, kContractsRetryLongest};
     bool reloadRetryPending_ = false;
     std::optional<std::int64_t> catalogEpoch_;
     bool reloadingCatalog_ = false;
-    bool sparklinesStarted_ = false;
 
     bool prefsAdopted_ = false;
-    // Changes made before the preferences were adopted, replayed over the stored sections.
-    std::vector<std::pair<QString, bool>> earlyWatch_;  // symbol, watched
-    std::optional<std::int64_t> earlyQty_;
-    std::optional<std::int64_t> earlyTp_;
-    std::optional<std::int64_t> earlySl_;
-    std::optional<broker::TrailPlan> earlyTrail_;
-    std::optional<std::int64_t> quickTpTicks_;
-    std::optional<std::int64_t> quickSlTicks_;
-    bool trailPlanSaved_ = false;
 
     std::optional<std::int64_t> lastLiquidationAt_;
     std::vector<api::TradeWire> recentTrades_;
     int tradesRequest_ = 0;
     std::vector<api::PositionWire> lastPositions_;
-    // Each position's trail status as last seen: its wire bytes (equal bytes give equal JSON
-    // text, so a status a frame repeats is not encoded again) and its JSON text.
-    struct TrailSeen {
-        QByteArray bytes;
-        QString json;
-    };
-    QHash<QString, TrailSeen> trailsSeen_;
+    // Each position's trail status as last seen.
+    QHash<QString, api::TrailStatusWire> trailsSeen_;
     QHash<QString, double> closing_;
     QHash<QString, std::shared_ptr<core::Timer>> closingTimers_;
     QSet<QString> reversing_;
-    QHash<QString, PendingKey> pendingKeys_;
+
+    OrderActions orders_{*this, life_};
 
     core::LifeToken life_;  // last: dies first
 };
-
-template <class T>
-QCoro::Task<T> AccountFeed::act(QString fingerprint, Action<T> action, ActOptions options) {
-    const core::LifeGuard guard = life_.guard();
-    const api::CallOptions call = callOptionsFor(fingerprint);
-    std::exception_ptr failure;
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await action(call);
-            if (guard) {
-                settled(fingerprint);
-            }
-            co_return;
-        } else {
-            T result = co_await action(call);
-            if (guard) {
-                settled(fingerprint);
-            }
-            co_return result;
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!guard) {
-        // The feed is gone: nobody is left to show the error or keep the key.
-        throw broker::BrokerException(brokerReasonOf(failure), outcomeUnknownOf(failure));
-    }
-    throw failed(fingerprint, call.idempotencyKey.value_or(QString()), failure, options);
-}
 
 }  // namespace pm::app::terminal

@@ -137,31 +137,43 @@ class SymbolDesk : public core::ChangeNotifier {
     std::optional<double> unrealizedPnlPercent(const broker::Position& position) const;
     bool canReverse(const QString& symbol) const { return services_.feed.canReverse(symbol); }
 
-    std::int64_t quickQty() const { return services_.feed.quickQty(); }
-    void setQuickQty(std::int64_t qty) { services_.feed.setQuickQty(qty); }
+    std::int64_t quickQty() const { return services_.feed.quickTicket().quickQty(); }
+    void setQuickQty(std::int64_t qty) { services_.feed.quickTicket().setQuickQty(qty); }
     std::int64_t quickTpTicks() const;
     std::int64_t quickSlTicks() const;
-    void setQuickTpTicks(std::int64_t ticks) { services_.feed.setQuickTpTicks(ticks); }
-    void setQuickSlTicks(std::int64_t ticks) { services_.feed.setQuickSlTicks(ticks); }
+    void setQuickTpTicks(std::int64_t ticks) {
+        services_.feed.quickTicket().setQuickTpTicks(ticks);
+    }
+    void setQuickSlTicks(std::int64_t ticks) {
+        services_.feed.quickTicket().setQuickSlTicks(ticks);
+    }
     broker::TrailPlan trailPlan() const;
-    void setTrailPlan(const broker::TrailPlan& plan) { services_.feed.setTrailPlan(plan); }
+    void setTrailPlan(const broker::TrailPlan& plan) {
+        services_.feed.quickTicket().setTrailPlan(plan);
+    }
 
-    QCoro::Task<void> flatten(QString symbol) { return services_.feed.flatten(std::move(symbol)); }
-    QCoro::Task<void> reverse(QString symbol) { return services_.feed.reverse(std::move(symbol)); }
-    QCoro::Task<void> cancelOrder(QString id) { return services_.feed.cancelOrder(std::move(id)); }
+    QCoro::Task<void> flatten(QString symbol) {
+        return services_.feed.orders().flatten(std::move(symbol));
+    }
+    QCoro::Task<void> reverse(QString symbol) {
+        return services_.feed.orders().reverse(std::move(symbol));
+    }
+    QCoro::Task<void> cancelOrder(QString id) {
+        return services_.feed.orders().cancelOrder(std::move(id));
+    }
     QCoro::Task<void> cancelOrders(std::vector<broker::WorkingOrder> orders) {
-        return services_.feed.cancelOrders(std::move(orders));
+        return services_.feed.orders().cancelOrders(std::move(orders));
     }
     QCoro::Task<void> moveOrder(QString id, double price) {
-        return services_.feed.moveOrder(std::move(id), price);
+        return services_.feed.orders().moveOrder(std::move(id), price);
     }
     QCoro::Task<void> moveBracket(QString symbol, chart::BracketKind kind, double price) {
-        return services_.feed.moveBracket(std::move(symbol), kind, price);
+        return services_.feed.orders().moveBracket(std::move(symbol), kind, price);
     }
     QCoro::Task<void> removeBracket(QString symbol, chart::BracketKind kind) {
-        return services_.feed.removeBracket(std::move(symbol), kind);
+        return services_.feed.orders().removeBracket(std::move(symbol), kind);
     }
-    QCoro::Task<void> pauseBot() { return services_.feed.pauseBot(); }
+    QCoro::Task<void> pauseBot() { return services_.feed.orders().pauseBot(); }
     QCoro::Task<std::vector<broker::TradeRecord>> tradeHistory() {
         return services_.feed.tradeHistory();
     }
@@ -181,8 +193,8 @@ class SymbolDesk : public core::ChangeNotifier {
     auto& botPaused() { return services_.feed.botPaused; }
     auto& tradesVersion() { return services_.feed.tradesVersion; }
     auto& closingChanges() { return services_.feed.closingChanges; }
-    auto& quickQtyListenable() { return services_.feed.quickQtyListenable; }
-    auto& trailPlanListenable() { return services_.feed.trailPlanListenable; }
+    auto& quickQtyListenable() { return services_.feed.quickTicket().quickQtyListenable; }
+    auto& trailPlanListenable() { return services_.feed.quickTicket().trailPlanListenable; }
 
   private:
     class Market;
@@ -206,9 +218,6 @@ class SymbolDesk : public core::ChangeNotifier {
     void notify() { notifyListeners(); }
 
     // Orders (symbol_desk_orders.cpp).
-    QCoro::Task<void> placeChecked(broker::OrderSide side, std::int64_t stopLossTicks,
-                                   std::int64_t takeProfitTicks, broker::OrderType type,
-                                   double quantity, Prices prices, api::CallOptions options);
     double tickOrDefault() const;
 
     Services services_;

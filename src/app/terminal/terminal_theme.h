@@ -7,13 +7,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/shell/theme_source.h"
 #include "chart/chart_theme.h"
-
-namespace pm::app::shell {
-class Appearance;
-}
 
 namespace pm::app::terminal {
 
@@ -34,8 +31,6 @@ struct ThemeRadii {
 ThemeRadii radiiOf(ThemeStyle style);
 // "ThemeStyle.ink", "ThemeStyle.classic".
 QString themeStyleName(ThemeStyle style);
-// "FunnelDisplay" for ink; the interface font family for classic.
-QString displayFontOf(ThemeStyle style);
 
 // The window-chrome colours (ARGB, alpha in the top byte).
 struct TerminalChrome {
@@ -74,8 +69,53 @@ struct NumberStyleArgs {
 inline const QString kNumberFontFamily = QStringLiteral("GeistMono");
 inline const QString kInkDisplayFontFamily = QStringLiteral("FunnelDisplay");
 
+// The colours a chart theme is made of. Where several of the chart's fields share a colour they
+// take it from one entry.
+struct ChartPalette {
+    std::uint32_t up = 0;    // candles, their bodies, the up legend, take-profit lines
+    std::uint32_t down = 0;  // candles, their bodies, the down legend
+    std::uint32_t sell = 0;  // sell markers and chips
+    std::uint32_t buy = 0;   // the fast plot, order lines, buy markers and chips
+    std::uint32_t upMuted = 0;
+    std::uint32_t grid = 0;
+    std::uint32_t text = 0;  // axis texts and the labels' base style
+    std::uint32_t crosshair = 0;
+    std::uint32_t plotSlow = 0;
+    std::uint32_t plotRsi = 0;
+    std::uint32_t volumeUp = 0;
+    std::uint32_t volumeDown = 0;
+    std::uint32_t stopLoss = 0;  // stop-loss lines and the add-stop handle
+    std::uint32_t ghost = 0;
+    std::uint32_t background = 0;  // the plot and the pills
+    std::uint32_t panel = 0;
+    std::uint32_t axisLine = 0;
+    std::uint32_t textStrong = 0;  // strong texts and the crosshair label's text
+    std::uint32_t textSoft = 0;
+    std::uint32_t lastPriceText = 0;
+    std::uint32_t chipText = 0;
+    std::uint32_t plotPill = 0;
+    std::uint32_t crosshairLabel = 0;
+    std::optional<std::uint32_t> watermark;  // none: no watermark
+};
+
+// The chart theme of a palette, with the terminal's axis sizes and text sizes.
+chart::ChartThemePtr chartThemeOf(const ChartPalette& palette);
+
+class TerminalTheme;
+
+// Everything a terminal theme is made from.
+struct TerminalPalette {
+    QString id;
+    QString name;
+    Brightness brightness = Brightness::dark;
+    ThemeStyle style = ThemeStyle::ink;
+    TerminalChrome chrome;
+    ChartPalette chart;
+};
+
 // The colours every view draws with: the chart's colours (which also give the trading colours
-// used app-wide), the chrome colours and the style. An immutable value.
+// used app-wide), the chrome colours and the style. An immutable value; which theme a window
+// shows is the theme resolver's business (app/shell/theme_resolver.h).
 class TerminalTheme {
   public:
     QString id;
@@ -85,22 +125,12 @@ class TerminalTheme {
     chart::ChartThemePtr chart = chart::ChartTheme::defaults();
     TerminalChrome chrome;
 
-    // The built-in pair, used whenever the theme source has no theme for an id.
+    static TerminalTheme from(const TerminalPalette& palette);
+
+    // The built-in pair, used whenever the catalogue has no theme for an id.
     static const TerminalTheme& builtInDark();
     static const TerminalTheme& builtInLight();
     static const TerminalTheme& builtIn(Brightness brightness);
-
-    // The theme for a brightness: the one the appearance has chosen for it, when the source
-    // knows that id, else the built-in theme of that brightness. Without arguments, the
-    // process's appearance.
-    static TerminalTheme of(Brightness brightness);
-    static TerminalTheme of(Brightness brightness, const shell::Appearance& appearance);
-    // The theme now on screen: `of` the shown mode's brightness (the platform's for "system").
-    static TerminalTheme shown();
-    static TerminalTheme shown(const shell::Appearance& appearance);
-    // The family of large display texts under the shown theme.
-    static QString displayFont();
-    static QString displayFont(const shell::Appearance& appearance);
 
     // Derived trading and text colours, with the chart's fallbacks for its optional fields.
     std::uint32_t ask() const;  // the buy-chip colour, else up
@@ -122,19 +152,9 @@ class TerminalTheme {
 
 using TerminalThemePtr = std::shared_ptr<const TerminalTheme>;
 
-// The family of the interface font chosen in the appearance.
-QString uiFontFamily();
-QString uiFontFamily(const shell::Appearance& appearance);
-
-// The corner radii of the shown theme's style, read afresh at every call (of the process's
-// appearance, or of the one given).
-struct TerminalRadius {
-    static double xs();
-    static double sm();
-    static double md();
-    static double lg();
-    static ThemeRadii of(const shell::Appearance& appearance);
-};
+// The terminal's own themes, in catalogue order: PloverMint Dark and Light (the built-in pair),
+// Classic Dark and Light. The same list on every call.
+const std::vector<TerminalThemePtr>& ownThemes();
 
 // A 32-bit ARGB value as a QColor.
 inline QColor argb(std::uint32_t value) {

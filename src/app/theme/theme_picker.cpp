@@ -26,6 +26,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/shell/appearance.h"
+#include "app/shell/theme_resolver.h"
 #include "app/terminal/ui/chart_controls/chart_icons.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/sheet_drag.h"
@@ -69,7 +70,7 @@ TerminalTheme shownTheme(const QWidget* widget, const shell::Appearance& appeara
     if (WindowContext::find(widget) != nullptr) {
         return WindowContext::themeOf(widget);
     }
-    return TerminalTheme::shown(appearance);
+    return shell::ThemeResolver::of(appearance).shown(appearance);
 }
 
 // The pixel size a 14-point font has under the widget's text scale.

@@ -4,8 +4,6 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <optional>
-#include <unordered_map>
 
 namespace pm::app::theme {
 
@@ -75,65 +73,52 @@ TerminalTheme scheme(const ThemePalette& p) {
     const double w = dark ? 0.15 : 0.1;
     const ThemeColor divider = mix(p.background, p.border, 0.6);
 
-    TerminalTheme theme;
-    theme.id = p.id;
-    theme.name = p.name;
-    theme.brightness = p.brightness;
-    theme.style = ThemeStyle::ink;
-    theme.chrome = TerminalChrome{.border = p.border.argb(),
-                                  .divider = divider.argb(),
-                                  .text = p.foreground.argb(),
-                                  .textSecondary = p.textSecondary.argb(),
-                                  .textFaint = p.textFaint.argb(),
-                                  .sunken = p.sunken.argb(),
-                                  .background = p.background.argb(),
-                                  .raised = p.raised.argb(),
-                                  .overlay = p.overlay.argb(),
-                                  .highlight = p.highlight.argb(),
-                                  .scrollbar = p.scrollbar.argb(),
-                                  .accent = p.accent.argb(),
-                                  .onAccent = p.onAccent.argb(),
-                                  .warning = p.warning.argb()};
-
     const std::array<ThemeColor, 2> texts{p.background, p.foreground};
     const std::array<ThemeColor, 2> candles{p.up, p.down};
     const std::array<ThemeColor, 2> chips{p.sell, p.buy};
 
-    auto chart = std::make_shared<chart::ChartTheme>();
-    chart->up = chart->upBody = chart->takeProfit = p.up.argb();
-    chart->legendUp = p.up.argb();
-    chart->down = chart->downBody = p.down.argb();
-    chart->legendDown = p.down.argb();
-    chart->upMuted = p.up.withOpacity(0.8).argb();
-    chart->grid = divider.argb();
-    chart->text = chart->plotSlow = p.textDim.argb();
-    chart->textSoft = p.textDim.argb();
-    chart->crosshair = p.textDim.withOpacity(0.6).argb();
-    chart->plotFast = chart->orderLine = p.buy.argb();
-    chart->buyMarker = chart->buyChip = p.buy.argb();
-    chart->plotRsi = p.accent.argb();
-    chart->volumeUp = mix(p.background, p.up, k).argb();
-    chart->volumeDown = mix(p.background, p.down, k).argb();
-    chart->stopLoss = chart->addStopLoss = p.stop.argb();
-    chart->ghost = p.warning.argb();
-    chart->background = p.background.argb();
-    chart->pillBackground = chart->panel = p.background.argb();
-    chart->textStyle = {.color = p.textDim.argb(), .size = 11.0};
-    chart->priceAxisWidth = 76;
-    chart->timeAxisHeight = 22;
-    chart->axisLine = p.border.argb();
-    chart->textStrong = chart->crosshairLabelText = p.textStrong.argb();
-    chart->lastPriceText = readableOn(candles, texts).argb();
-    chart->plotPill = chart->crosshairLabel = p.overlay.argb();
-    chart->watermark = p.foreground.withOpacity(w).argb();
-    chart->sellMarker = chart->sellChip = p.sell.argb();
-    chart->chipText = readableOn(chips, texts).argb();
-    chart->legendTitleSize = 13;
-    chart->labelSize = 12;
-    chart->chipTextSize = 13;
-    chart->badgeSize = 10.5;
-    theme.chart = std::move(chart);
-    return theme;
+    return TerminalTheme::from({.id = p.id,
+                                .name = p.name,
+                                .brightness = p.brightness,
+                                .style = ThemeStyle::ink,
+                                .chrome = TerminalChrome{.border = p.border.argb(),
+                                                         .divider = divider.argb(),
+                                                         .text = p.foreground.argb(),
+                                                         .textSecondary = p.textSecondary.argb(),
+                                                         .textFaint = p.textFaint.argb(),
+                                                         .sunken = p.sunken.argb(),
+                                                         .background = p.background.argb(),
+                                                         .raised = p.raised.argb(),
+                                                         .overlay = p.overlay.argb(),
+                                                         .highlight = p.highlight.argb(),
+                                                         .scrollbar = p.scrollbar.argb(),
+                                                         .accent = p.accent.argb(),
+                                                         .onAccent = p.onAccent.argb(),
+                                                         .warning = p.warning.argb()},
+                                .chart = {.up = p.up.argb(),
+                                          .down = p.down.argb(),
+                                          .sell = p.sell.argb(),
+                                          .buy = p.buy.argb(),
+                                          .upMuted = p.up.withOpacity(0.8).argb(),
+                                          .grid = divider.argb(),
+                                          .text = p.textDim.argb(),
+                                          .crosshair = p.textDim.withOpacity(0.6).argb(),
+                                          .plotSlow = p.textDim.argb(),
+                                          .plotRsi = p.accent.argb(),
+                                          .volumeUp = mix(p.background, p.up, k).argb(),
+                                          .volumeDown = mix(p.background, p.down, k).argb(),
+                                          .stopLoss = p.stop.argb(),
+                                          .ghost = p.warning.argb(),
+                                          .background = p.background.argb(),
+                                          .panel = p.background.argb(),
+                                          .axisLine = p.border.argb(),
+                                          .textStrong = p.textStrong.argb(),
+                                          .textSoft = p.textDim.argb(),
+                                          .lastPriceText = readableOn(candles, texts).argb(),
+                                          .chipText = readableOn(chips, texts).argb(),
+                                          .plotPill = p.overlay.argb(),
+                                          .crosshairLabel = p.overlay.argb(),
+                                          .watermark = p.foreground.withOpacity(w).argb()}});
 }
 
 namespace {
@@ -368,180 +353,13 @@ ThemePalette paletteOf(const PaletteRow& row) {
             .onAccent = c(19)};
 }
 
-// The chart colours of a classic theme that are not the same in both brightnesses.
-struct ClassicChart {
-    std::uint32_t grid;
-    std::uint32_t text;
-    std::uint32_t crosshair;
-    std::uint32_t plotSlow;
-    std::uint32_t plotRsi;
-    std::uint32_t volumeUp;
-    std::uint32_t volumeDown;
-    std::uint32_t background;
-    std::uint32_t axisLine;
-    std::uint32_t panel;
-    std::uint32_t textStrong;
-    std::uint32_t textSoft;
-    std::uint32_t plotPill;
-    std::uint32_t crosshairLabel;
-    std::optional<std::uint32_t> watermark;
-};
-
-chart::ChartThemePtr classicChart(const ClassicChart& c) {
-    auto theme = std::make_shared<chart::ChartTheme>();
-    theme->up = theme->upBody = theme->takeProfit = 0xFF089981;
-    theme->legendUp = 0xFF089981;
-    theme->down = theme->downBody = 0xFFF23645;
-    theme->legendDown = theme->sellMarker = theme->sellChip = 0xFFF23645;
-    theme->upMuted = 0xCC089981;
-    theme->plotFast = theme->orderLine = 0xFF2962FF;
-    theme->buyMarker = theme->buyChip = 0xFF2962FF;
-    theme->stopLoss = theme->addStopLoss = 0xFFFF9800;
-    theme->ghost = 0xFFF9A825;
-    theme->lastPriceText = 0xFFFFFFFF;
-    theme->chipText = 0xFFFFFFFF;
-    theme->grid = c.grid;
-    theme->text = c.text;
-    theme->crosshair = c.crosshair;
-    theme->plotSlow = c.plotSlow;
-    theme->plotRsi = c.plotRsi;
-    theme->volumeUp = c.volumeUp;
-    theme->volumeDown = c.volumeDown;
-    theme->background = c.background;
-    theme->pillBackground = c.background;
-    theme->axisLine = c.axisLine;
-    theme->panel = c.panel;
-    theme->textStrong = theme->crosshairLabelText = c.textStrong;
-    theme->textSoft = c.textSoft;
-    theme->plotPill = c.plotPill;
-    theme->crosshairLabel = c.crosshairLabel;
-    theme->watermark = c.watermark;
-    theme->textStyle = {.color = c.text, .size = 11.0};
-    theme->priceAxisWidth = 76;
-    theme->timeAxisHeight = 22;
-    theme->legendTitleSize = 13;
-    theme->labelSize = 12;
-    theme->chipTextSize = 13;
-    theme->badgeSize = 10.5;
-    return theme;
-}
-
-TerminalTheme classicDark() {
-    TerminalTheme theme;
-    theme.id = QStringLiteral("classic-dark");
-    theme.name = QStringLiteral("Classic Dark");
-    theme.brightness = Brightness::dark;
-    theme.style = ThemeStyle::classic;
-    theme.chart = classicChart({.grid = 0xFF1A1A1A,
-                                .text = 0xFFB2B5BE,
-                                .crosshair = 0x99E0E0E0,
-                                .plotSlow = 0xFFB9B6E0,
-                                .plotRsi = 0xFFB39DDB,
-                                .volumeUp = 0xFF2E4F4B,
-                                .volumeDown = 0xFF66312C,
-                                .background = 0xFF0F0F0F,
-                                .axisLine = 0xFF0F0F0F,
-                                .panel = 0xFF232323,
-                                .textStrong = 0xFFE0E0E0,
-                                .textSoft = 0xFF969696,
-                                .plotPill = 0xFF2A2E39,
-                                .crosshairLabel = 0xFF363A45,
-                                .watermark = 0x40FFFFFF});
-    theme.chrome = {.border = 0xFF3A3A3A,
-                    .divider = 0xFF282828,
-                    .text = 0xE6FFFFFF,
-                    .textSecondary = 0x99FFFFFF,
-                    .textFaint = 0x66FFFFFF,
-                    .sunken = 0xFF121212,
-                    .background = 0xFF181818,
-                    .raised = 0xFF1F1F1F,
-                    .overlay = 0xFF2C2C2C,
-                    .highlight = 0xFF383838,
-                    .scrollbar = 0xFF4A4A4A,
-                    .accent = 0xFF2962FF,
-                    .onAccent = 0xFFFFFFFF,
-                    .warning = 0xFFF9A825};
-    return theme;
-}
-
-TerminalTheme classicLight() {
-    TerminalTheme theme;
-    theme.id = QStringLiteral("classic-light");
-    theme.name = QStringLiteral("Classic Light");
-    theme.brightness = Brightness::light;
-    theme.style = ThemeStyle::classic;
-    theme.chart = classicChart({.grid = 0xFFE0E3EB,
-                                .text = 0xFF131722,
-                                .crosshair = 0x99303A4D,
-                                .plotSlow = 0xFF6A4C93,
-                                .plotRsi = 0xFF6A1B9A,
-                                .volumeUp = 0x66089981,
-                                .volumeDown = 0x66F23645,
-                                .background = 0xFFFFFFFF,
-                                .axisLine = 0xFFE0E3EB,
-                                .panel = 0xFFF8F9FB,
-                                .textStrong = 0xFF131722,
-                                .textSoft = 0xFF787B86,
-                                .plotPill = 0xFFE3DDFB,
-                                .crosshairLabel = 0xFFE0E3EB,
-                                .watermark = std::nullopt});
-    theme.chrome = {.border = 0xFFE0E3EB,
-                    .divider = 0xFFEEF0F5,
-                    .text = 0xE6000000,
-                    .textSecondary = 0x99000000,
-                    .textFaint = 0x66000000,
-                    .sunken = 0xFFEDEFF3,
-                    .background = 0xFFFFFFFF,
-                    .raised = 0xFFF5F7FA,
-                    .overlay = 0xFFFFFFFF,
-                    .highlight = 0xFFE3E6EC,
-                    .scrollbar = 0xFFBBBEC7,
-                    .accent = 0xFF2962FF,
-                    .onAccent = 0xFFFFFFFF,
-                    .warning = 0xFFF9A825};
-    return theme;
-}
-
 std::vector<TerminalThemePtr> buildAll() {
-    std::vector<TerminalThemePtr> themes{
-        std::make_shared<const TerminalTheme>(TerminalTheme::builtInDark()),
-        std::make_shared<const TerminalTheme>(TerminalTheme::builtInLight()),
-        std::make_shared<const TerminalTheme>(classicDark()),
-        std::make_shared<const TerminalTheme>(classicLight()),
-    };
+    std::vector<TerminalThemePtr> themes = terminal::ownThemes();
     for (const ThemePalette& palette : portedPalettes()) {
         themes.push_back(std::make_shared<const TerminalTheme>(scheme(palette)));
     }
     return themes;
 }
-
-const std::unordered_map<QString, TerminalThemePtr>& themesById() {
-    static const auto byId = [] {
-        std::unordered_map<QString, TerminalThemePtr> map;
-        for (const TerminalThemePtr& theme : Themes::all()) {
-            map.emplace(theme->id, theme);
-        }
-        return map;
-    }();
-    return byId;
-}
-
-class Catalogue final : public shell::ThemeSource {
-  public:
-    std::optional<shell::ThemeInfo> byId(const QString& id) const override {
-        const TerminalThemePtr theme = Themes::byId(id);
-        if (!theme) {
-            return std::nullopt;
-        }
-        return shell::ThemeInfo{.id = theme->id,
-                                .brightness = theme->brightness,
-                                .chartBackground = theme->chart->background,
-                                .chromeText = theme->chrome.text};
-    }
-    TerminalThemePtr terminalThemeById(const QString& id) const override {
-        return Themes::byId(id);
-    }
-};
 
 }  // namespace
 
@@ -561,15 +379,17 @@ const std::vector<TerminalThemePtr>& Themes::all() {
     return themes;
 }
 
+const shell::ThemesById& Themes::catalogue() {
+    static const shell::ThemesById byId(all());
+    return byId;
+}
+
 TerminalThemePtr Themes::byId(const QString& id) {
-    const auto& map = themesById();
-    const auto it = map.find(id);
-    return it == map.end() ? nullptr : it->second;
+    return catalogue().terminalThemeById(id);
 }
 
 const shell::ThemeSource& Themes::source() {
-    static const Catalogue catalogue;
-    return catalogue;
+    return catalogue();
 }
 
 }  // namespace pm::app::theme

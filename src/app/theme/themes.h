@@ -78,16 +78,21 @@ TerminalTheme scheme(const ThemePalette& palette);
 // The seventeen palettes of the ported schemes, in catalogue order.
 const std::vector<ThemePalette>& portedPalettes();
 
-// The fixed, ordered catalogue of the terminal's colour themes: the product's four own themes,
-// then the ported editor schemes. Built on first use and never changed afterwards.
+// The fixed, ordered catalogue of the terminal's colour themes: the product's four own themes
+// (terminal::ownThemes), then the ported editor schemes. Built on first use and never changed
+// afterwards.
 class Themes {
   public:
     // The 21 themes in picker order; the same list on every call.
     static const std::vector<TerminalThemePtr>& all();
     // The theme with exactly this id (case-sensitive), or none.
     static TerminalThemePtr byId(const QString& id);
-    // The catalogue as the appearance checks ids against it.
+    // The catalogue as the appearance checks ids against it and the theme resolver reads it:
+    // app_start hands it to the process (shell::installThemes).
     static const shell::ThemeSource& source();
+
+  private:
+    static const shell::ThemesById& catalogue();
 };
 
 }  // namespace pm::app::theme

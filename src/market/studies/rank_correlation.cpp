@@ -206,7 +206,7 @@ struct ScanSums {
 };
 
 // The fast path takes at most this many bars at a time.
-constexpr std::int64_t kBlock = 256;
+constexpr std::int64_t kRankBlock = 256;
 
 // Vectors of W bars' values and packed sums: W = 8 fills an AVX-512 register, W = 4 an AVX2
 // one, W = 2 an SSE2 one.
@@ -309,8 +309,8 @@ template <int W>
     const std::int64_t n = sums.n;
     const double fourN = static_cast<double>(4 * n);
     const double slide = static_cast<double>(4 * n * (n - 1));
-    const std::int64_t count = std::min(last - first, kBlock) / W * W;
-    std::int64_t changes[kBlock];
+    const std::int64_t count = std::min(last - first, kRankBlock) / W * W;
+    std::int64_t changes[kRankBlock];
     for (std::int64_t k = 0; k < count; k += W) {
         const PackedLanes<W> p = lanesAt<W>(v, first + k, n);
         const Counts places = 2 * (placesOf(p.lowerNew) - placesOf(p.lowerOld)) +
@@ -387,7 +387,7 @@ template <int W>
         std::int64_t bad = unusableFrom(t - n);
         if (bad > t) {
             while (t < bad) {
-                const std::int64_t stop = std::min(bad, t + kBlock);
+                const std::int64_t stop = std::min(bad, t + kRankBlock);
                 const std::int64_t taken = wholeWindows<W>(v, t, stop, sums, out.data());
                 anyWindows<W>(v, size, taken, stop, sums, out.data());
                 t = stop;

@@ -7,6 +7,8 @@
 #include "app/i18n/locale_settings.h"
 #include "auth_fixture.h"
 #include "core/errors.h"
+#include "platform/url_launcher.h"
+#include "support/scripted_opener.h"
 
 using namespace pm;
 using namespace pm::app::auth;
@@ -120,6 +122,44 @@ TEST_F(Flows, AClosedGitHubSheetEndsInFalseWithItsLogLine) {
     ASSERT_FALSE(log.lines().isEmpty());
     EXPECT_TRUE(log.lines().contains("GitHub sign-in: the sheet closed: CANCELED: scripted"))
         << log.lines().join("|").toStdString();
+}
+
+TEST_F(Flows, ABrowserThatDidNotOpenFailsTheGitHubSignInWithTheFailureText) {
+    wire();
+    fakeSheet().errorCode = platform::WebAuthSession::kLaunchFailed;
+    test::LogCapture log;
+    std::exception_ptr failure;
+    try {
+        runTask(wiring->flows().signInWithGitHub());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ASSERT_TRUE(failure) << "a browser that did not open is no cancel";
+    EXPECT_EQ(gitHubFailure(failure)->message, QStringLiteral("Sign-in failed. Please try again."));
+    EXPECT_TRUE(log.lines().contains("GitHub sign-in: the sheet closed: LAUNCH_FAILED: scripted"))
+        << log.lines().join("|").toStdString();
+    EXPECT_FALSE(wiring->session().current().has_value());
+}
+
+// The system's sheet and launcher, with an opener that ends as a browser refusing to run does.
+TEST_F(Flows, AGitHubSignInWhoseBrowserExitsWithAnErrorEndsPromptly) {
+    test::ScriptedOpener opener(QStringLiteral("exit 1"));
+    platform->urlLauncher = std::make_unique<platform::DesktopUrlLauncher>(opener.path);
+    platform->webAuth = std::make_unique<platform::BrowserWebAuthSession>(*platform->urlLauncher);
+    wire();
+    const auto started = std::chrono::steady_clock::now();
+    std::optional<SignInFailure> shown;
+    try {
+        runTask(wiring->flows().signInWithGitHub());
+    } catch (...) {
+        shown = gitHubFailure(std::current_exception());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->message, QStringLiteral("Sign-in failed. Please try again."));
+    EXPECT_TRUE(opener.address().contains(QStringLiteral("/login/oauth/authorize?client_id=")))
+        << opener.address().toStdString();
+    EXPECT_FALSE(platform->webAuth->waiting());
 }
 
 TEST_F(Flows, AppleAuthorizeAddressKeepsTheEndpointQueryThenTheFlowParametersInOrder) {
@@ -252,6 +292,9 @@ TEST(SignInFailures, RowsAreTestedFromTheTop) {
     const std::vector<Row> rows = {
         {std::make_exception_ptr(api::GoogleIdTokenVerificationException()), googleToken, {}},
         {std::make_exception_ptr(platform::PlatformError("network", "down")), googleError, {}},
+        {std::make_exception_ptr(platform::PlatformError("LAUNCH_FAILED", "xdg-open ended")),
+         googleError, QStringLiteral("Sign-in failed. Please try again.")},
+        {std::make_exception_ptr(platform::PlatformError("CANCELED", "closed")), googleError, {}},
         {std::make_exception_ptr(api::GitHubAccessTokenVerificationException()), {}, gitHubToken},
         {status(400), request, request},
         {status(401), request, request},

@@ -101,7 +101,7 @@ TEST_F(MenuStateTest, ClosingIsOffWhileTheFeedMarksTheSymbolAndBackWhenTheCloseF
     send(frame(accountWire({positionWire("CLD", 2)})));
     EXPECT_TRUE(read(true, true).canClose);
     exchange.holding = {"exchange/flatten"};
-    auto close = feed->flatten(QStringLiteral("CLD"));
+    auto close = feed->orders().flatten(QStringLiteral("CLD"));
     clock.settle();
     ASSERT_TRUE(feed->isClosing(QStringLiteral("CLD")));
     EXPECT_FALSE(read(true, true).canClose);

@@ -28,7 +28,7 @@ std::vector<std::uint32_t> oneDrop() {
             0x10000000u, 0};  // u = 1/16: fallen 1/16 of the rows
 }
 
-std::vector<QString> noSymbols() {
+std::vector<QString> withoutSymbols() {
     return {};
 }
 
@@ -65,7 +65,7 @@ TEST(MarketRain, LaunchDrawsInOrderAndSpellsAQuote) {
 TEST(MarketRain, DropLengthsFollowTheRowCount) {
     for (const auto& [rows, longest] : {std::pair{4, 7}, std::pair{40, 25}, std::pair{90, 25}}) {
         auto random = core::RandomSource::seeded(7);
-        RainModel rain(*random, noSymbols);
+        RainModel rain(*random, withoutSymbols);
         std::set<int> lengths;
         for (const RainDrop& drop : rain.at(400, rows, 8.0)) {
             lengths.insert(drop.length);
@@ -81,7 +81,7 @@ TEST(MarketRain, DropLengthsFollowTheRowCount) {
 
 TEST(MarketRain, OnlySpellableSymbolsAreUsed) {
     auto random = core::RandomSource::seeded(3);
-    RainModel empty(*random, noSymbols);
+    RainModel empty(*random, withoutSymbols);
     const auto& fallback = fallbackRainSymbols();
     ASSERT_EQ(fallback.size(), 71u);
     EXPECT_EQ(fallback.front(), "CLD");
@@ -136,7 +136,7 @@ TEST(MarketRain, AFrameDrawsColumnByColumnHeadFirst) {
 
 TEST(MarketRain, AFinishedDropIsLaunchedAgain) {
     auto random = core::RandomSource::fixed(oneDrop());
-    RainModel rain(*random, noSymbols);
+    RainModel rain(*random, withoutSymbols);
     const RainDrop before = rain.at(1, 40, 8.0).front();
     // The last lit cell is still on the grid: nothing changes.
     const double lastInside = before.start + (40 + 9) / 9.5 - 0.01;
@@ -182,7 +182,7 @@ int greenIn(const QImage& image, QRect cell) {
 
 TEST(MarketRain, PainterDrawsGlyphsAndTheVeilAndFollowsTheRatio) {
     auto random = core::RandomSource::fixed({0});
-    RainModel rain(*random, noSymbols);
+    RainModel rain(*random, withoutSymbols);
     RainPainter painter;
     const TerminalTheme& light = TerminalTheme::builtInLight();
     QImage image = blackCanvas(1);
@@ -233,7 +233,7 @@ TEST(MarketRain, PainterDrawsGlyphsAndTheVeilAndFollowsTheRatio) {
 // The veil is kept from frame to frame: a smaller canvas or another background gets its own.
 TEST(MarketRain, VeilFollowsTheCanvasAndTheBackground) {
     auto random = core::RandomSource::fixed({0});
-    RainModel rain(*random, noSymbols);
+    RainModel rain(*random, withoutSymbols);
     RainPainter painter;
     TerminalTheme blue = TerminalTheme::builtInLight();
     auto chart = std::make_shared<chart::ChartTheme>(*blue.chart);
@@ -258,7 +258,7 @@ TEST(MarketRain, VeilFollowsTheCanvasAndTheBackground) {
 
 TEST(MarketRain, AnEmptyCanvasGetsNothingAtAll) {
     auto random = core::RandomSource::fixed({0});
-    RainModel rain(*random, noSymbols);
+    RainModel rain(*random, withoutSymbols);
     RainPainter painter;
     QImage image = blackCanvas(1);
     {
@@ -273,7 +273,7 @@ TEST(MarketRain, AnEmptyCanvasGetsNothingAtAll) {
 
 MarketRain::Options stillOptions(core::RandomSource& random,
                                  platform::AnimationSetting& animations) {
-    return {.random = &random, .symbols = noSymbols, .animations = &animations, .theme = [] {
+    return {.random = &random, .symbols = withoutSymbols, .animations = &animations, .theme = [] {
                 return TerminalTheme::builtInLight();
             }};
 }

@@ -102,9 +102,7 @@ class AccountActionsTest : public AccountFeedTest {
   protected:
     void SetUp() override {
         start();
-        feed->onError = [this](std::exception_ptr error) {
-            toasts.push_back(app::terminal::brokerReasonOf(error));
-        };
+        feed->orders().onError = [this](const QString& message) { toasts.push_back(message); };
         auto position = positionWire("CLD", 2.0, 70.0);
         position.takeProfit = 75.0;
         position.stopLoss = 68.0;
@@ -120,29 +118,30 @@ class AccountActionsTest : public AccountFeedTest {
 
 TEST_F(AccountActionsTest, ARefusedCancelToastsWithoutAVoiceLine) {
     exchange.replies.insert("exchange/cancel", refuse(OrderRejection::unknownOrder));
-    EXPECT_EQ(outcomeOf(feed->cancelOrder("o9")), "unknown order");
+    EXPECT_EQ(outcomeOf(feed->orders().cancelOrder("o9")), "unknown order");
     EXPECT_EQ(toasts, (std::vector<QString>{"unknown order"}));
     EXPECT_TRUE(alerts.empty());
 }
 
 TEST_F(AccountActionsTest, ARefusedFlattenToastsSaysTheLineAndEndsTheMark) {
     exchange.replies.insert("exchange/flatten", refuse(OrderRejection::noPosition, "CLD"));
-    EXPECT_EQ(outcomeOf(feed->flatten("CLD")), "no CLD position");
+    EXPECT_EQ(outcomeOf(feed->orders().flatten("CLD")), "no CLD position");
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].line, app::shell::VoiceLine::orderRejected);
     EXPECT_FALSE(alerts[0].text);
     EXPECT_FALSE(feed->isClosing("CLD"));
     exchange.replies.remove("exchange/flatten");
-    EXPECT_EQ(outcomeOf(feed->flatten("CLD")), "ok") << "a new flatten is possible at once";
+    EXPECT_EQ(outcomeOf(feed->orders().flatten("CLD")), "ok")
+        << "a new flatten is possible at once";
     EXPECT_EQ(exchange.callsTo("exchange/flatten").size(), 2u);
 }
 
 TEST_F(AccountActionsTest, ReverseMarksWhileItRunsWhateverTheOutcome) {
     exchange.holding = {"exchange/reverse"};
-    auto first = feed->reverse("CLD");
+    auto first = feed->orders().reverse("CLD");
     clock.settle();
     EXPECT_TRUE(feed->isClosing("CLD"));
-    EXPECT_EQ(outcomeOf(feed->reverse("CLD")), "ok");
+    EXPECT_EQ(outcomeOf(feed->orders().reverse("CLD")), "ok");
     EXPECT_EQ(exchange.callsTo("exchange/reverse").size(), 1u) << "the second one sends nothing";
     OrderRejectedException refusal;
     refusal.code = OrderRejection::insufficientMargin;
@@ -153,12 +152,12 @@ TEST_F(AccountActionsTest, ReverseMarksWhileItRunsWhateverTheOutcome) {
 
 TEST_F(AccountActionsTest, ManagedByStrategyLocksTheRefusalsSymbolElseTheArgument) {
     exchange.replies.insert("exchange/flatten", refuse(OrderRejection::managedByStrategy));
-    EXPECT_EQ(outcomeOf(feed->flatten("CLD")), "managed by your bot");
+    EXPECT_EQ(outcomeOf(feed->orders().flatten("CLD")), "managed by your bot");
     EXPECT_TRUE(feed->botMarks.value().locks(QStringLiteral("CLD")));
     EXPECT_EQ(exchange.callsTo("strategy/status").size(), 1u) << "the first lock reads the bot";
 
     exchange.replies.insert("exchange/place", refuse(OrderRejection::managedByStrategy, "NGS"));
-    EXPECT_EQ(outcomeOf(feed->act<QString>(
+    EXPECT_EQ(outcomeOf(feed->orders().act<QString>(
                   "place:GLD",
                   [this](api::CallOptions options) {
                       return feed->exchange().place(
@@ -181,18 +180,19 @@ TEST_F(AccountActionsTest, UnexpectedErrorsReadAsRequestFailedAndAreLogged) {
     exchange.replies.insert("exchange/cancel", [](const QByteArray&) -> QByteArray {
         throw std::length_error("vector too long");
     });
-    EXPECT_EQ(outcomeOf(feed->cancelOrder("o1")), "The exchange could not take that request");
+    EXPECT_EQ(outcomeOf(feed->orders().cancelOrder("o1")),
+              "The exchange could not take that request");
     ASSERT_FALSE(log.lines().isEmpty());
     EXPECT_TRUE(log.lines().last().contains("length_error")) << log.lines().last().toStdString();
     EXPECT_TRUE(log.lines().last().contains("vector too long"));
 }
 
 TEST_F(AccountActionsTest, MoveOrderSendsTheQuantizedPriceOrNothing) {
-    runTask(feed->moveOrder("o1", 20.04));
+    runTask(feed->orders().moveOrder("o1", 20.04));
     EXPECT_TRUE(exchange.callsTo("exchange/modify").empty()) << "20.04 quantizes to 20.0";
-    runTask(feed->moveOrder("nope", 30.0));
+    runTask(feed->orders().moveOrder("nope", 30.0));
     EXPECT_TRUE(exchange.callsTo("exchange/modify").empty());
-    runTask(feed->moveOrder("o1", 20.26));
+    runTask(feed->orders().moveOrder("o1", 20.26));
     const auto calls = exchange.callsTo("exchange/modify");
     ASSERT_EQ(calls.size(), 1u);
     const auto request = api::ExchangeModifyRequest::fromBuffer(calls[0].body);
@@ -202,19 +202,19 @@ TEST_F(AccountActionsTest, MoveOrderSendsTheQuantizedPriceOrNothing) {
 }
 
 TEST_F(AccountActionsTest, BracketsModifyTheirLegOrSetBothPricesInForce) {
-    runTask(feed->moveBracket("CLD", chart::BracketKind::stopLoss, 68.0));
+    runTask(feed->orders().moveBracket("CLD", chart::BracketKind::stopLoss, 68.0));
     auto modify = exchange.callsTo("exchange/modify");
     ASSERT_EQ(modify.size(), 1u) << "an unchanged price is sent too";
     EXPECT_EQ(api::ExchangeModifyRequest::fromBuffer(modify[0].body).orderId, "sl1");
 
-    runTask(feed->moveBracket("CLD", chart::BracketKind::takeProfit, 76.004));
+    runTask(feed->orders().moveBracket("CLD", chart::BracketKind::takeProfit, 76.004));
     auto brackets = exchange.callsTo("exchange/setBrackets");
     ASSERT_EQ(brackets.size(), 1u);
     auto request = api::ExchangeSetBracketsRequest::fromBuffer(brackets[0].body);
     EXPECT_EQ(request.takeProfit, 76.0);
     EXPECT_EQ(request.stopLoss, 68.0) << "the stop leg's price in force";
 
-    runTask(feed->removeBracket("CLD", chart::BracketKind::takeProfit));
+    runTask(feed->orders().removeBracket("CLD", chart::BracketKind::takeProfit));
     brackets = exchange.callsTo("exchange/setBrackets");
     ASSERT_EQ(brackets.size(), 2u);
     request = api::ExchangeSetBracketsRequest::fromBuffer(brackets[1].body);
@@ -225,8 +225,8 @@ TEST_F(AccountActionsTest, BracketsModifyTheirLegOrSetBothPricesInForce) {
                                     "CLD take profit moved to 76.00", "CLD take profit removed"}));
 
     send(frame(accountWire({positionWire("CLD", 2.0)})));
-    runTask(feed->removeBracket("CLD", chart::BracketKind::stopLoss));
-    runTask(feed->moveBracket("GLD", chart::BracketKind::stopLoss, 1.0));
+    runTask(feed->orders().removeBracket("CLD", chart::BracketKind::stopLoss));
+    runTask(feed->orders().moveBracket("GLD", chart::BracketKind::stopLoss, 1.0));
     EXPECT_EQ(exchange.callsTo("exchange/setBrackets").size(), 2u)
         << "no stop-loss anywhere, or no position: nothing is sent";
 }
@@ -242,26 +242,26 @@ TEST_F(AccountActionsTest, CancelOrdersGoesOnPastARefusalAndSumsItUp) {
     orders[0].id = "a";
     orders[1].id = "b";
     orders[2].id = "c";
-    EXPECT_EQ(outcomeOf(feed->cancelOrders(orders)),
+    EXPECT_EQ(outcomeOf(feed->orders().cancelOrders(orders)),
               "Cancel rejected for 1 of 3 orders: b (unknown order)");
     EXPECT_EQ(exchange.callsTo("exchange/cancel").size(), 3u);
     EXPECT_EQ(toasts.size(), 1u);
     EXPECT_TRUE(alerts.empty()) << "no voice line";
-    EXPECT_EQ(outcomeOf(feed->cancelOrders({orders[1]})),
+    EXPECT_EQ(outcomeOf(feed->orders().cancelOrders({orders[1]})),
               "Cancel rejected for 1 of 1 order: b (unknown order)");
-    EXPECT_EQ(outcomeOf(feed->cancelOrders({})), "ok");
+    EXPECT_EQ(outcomeOf(feed->orders().cancelOrders({})), "ok");
 }
 
 TEST_F(AccountActionsTest, AnInvalidTrailPlanSendsNothing) {
     broker::TrailPlan plan = broker::TrailPlan::standard();  // no interval
-    EXPECT_EQ(outcomeOf(feed->setTrail("CLD", plan)),
+    EXPECT_EQ(outcomeOf(feed->orders().setTrail("CLD", plan)),
               "Auto trail refused: an ATR or bar-close trail needs a bar interval");
     EXPECT_TRUE(exchange.callsTo("exchange/setTrail").empty());
     EXPECT_TRUE(alerts.empty());
     EXPECT_EQ(toasts.size(), 1u);
 
-    EXPECT_EQ(outcomeOf(feed->setTrail("CLD", broker::TrailPlan::usableStandard())), "ok");
-    EXPECT_EQ(outcomeOf(feed->setTrail("CLD", std::nullopt)), "ok");
+    EXPECT_EQ(outcomeOf(feed->orders().setTrail("CLD", broker::TrailPlan::usableStandard())), "ok");
+    EXPECT_EQ(outcomeOf(feed->orders().setTrail("CLD", std::nullopt)), "ok");
     const auto calls = exchange.callsTo("exchange/setTrail");
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_TRUE(api::ExchangeSetTrailRequest::fromBuffer(calls[0].body).plan);
@@ -276,7 +276,7 @@ TEST_F(AccountActionsTest, PauseBotFollowsTheAnswer) {
     paused.state = QStringLiteral("paused");
     exchange.replies.insert("strategy/pause",
                             [paused](const QByteArray&) { return paused.writeToBuffer(); });
-    runTask(feed->pauseBot());
+    runTask(feed->orders().pauseBot());
     EXPECT_TRUE(feed->botPaused.value());
 }
 
@@ -321,11 +321,9 @@ TEST_F(AccountFeedTest, AnActionWithAnUnknownOutcomeKeepsItsKeyForTheSameAction)
                        api::Client::Options{.clock = &clock});
     start(client.caller());
     std::vector<QString> toasts;
-    feed->onError = [&](std::exception_ptr error) {
-        toasts.push_back(app::terminal::brokerReasonOf(error));
-    };
+    feed->orders().onError = [&](const QString& message) { toasts.push_back(message); };
     const auto place = [&](std::int64_t qty) {
-        return feed->act<QString>(
+        return feed->orders().act<QString>(
             QStringLiteral("place:CLD:buy:%1").arg(qty),
             [&client, qty](api::CallOptions options) {
                 api::ExchangePlaceRequest request{

@@ -19,9 +19,7 @@ class FeedOnTheFloor : public FloorTest {
         feed = std::make_unique<AccountFeed>(AccountFeed::servicesOf(
             client, prefs, catalog, {.signingOut = &signingOut, .session = &manager}, feedClock,
             *random));
-        feed->onError = [this](std::exception_ptr error) {
-            toasts.push_back(app::terminal::brokerReasonOf(error));
-        };
+        feed->orders().onError = [this](const QString& message) { toasts.push_back(message); };
         alertSubscription = feed->alerts().listen(
             [this](const app::terminal::FloorAlert& alert) { alerts.push_back(alert); });
         ASSERT_TRUE(stepUntil([&] { return feed->account.value() != nullptr; }));
@@ -71,13 +69,13 @@ TEST_F(FeedOnTheFloor, OrdersAreMovedAndCancelledOneByOneOrTogether) {
     ASSERT_TRUE(stepUntil([&] { return order(a) && order(b); }));
     EXPECT_TRUE(feed->quotes().contains("CLD"));
 
-    runTask(feed->moveOrder(a, low - 0.204));
+    runTask(feed->orders().moveOrder(a, low - 0.204));
     ASSERT_TRUE(stepUntil([&] { return order(a) && order(a)->price != low; }));
     EXPECT_DOUBLE_EQ(order(a)->price, feed->quantize("CLD", low - 0.2));
     ASSERT_FALSE(alerts.empty());
     EXPECT_EQ(alerts.back().line, app::shell::VoiceLine::orderMoved);
 
-    runTask(feed->cancelOrder(a));
+    runTask(feed->orders().cancelOrder(a));
     ASSERT_TRUE(stepUntil([&] { return !order(a); }));
 
     const QString c = place("CLD", "buy", "limit", 1, low - 1.0);
@@ -85,7 +83,7 @@ TEST_F(FeedOnTheFloor, OrdersAreMovedAndCancelledOneByOneOrTogether) {
     broker::WorkingOrder missing = *order(c);
     missing.id = QStringLiteral("no-such-order");
     try {
-        runTask(feed->cancelOrders({*order(b), missing, *order(c)}));
+        runTask(feed->orders().cancelOrders({*order(b), missing, *order(c)}));
         ADD_FAILURE() << "one cancel is refused";
     } catch (const broker::BrokerException& error) {
         EXPECT_EQ(error.message(),
@@ -100,32 +98,32 @@ TEST_F(FeedOnTheFloor, BracketsTrailsFlattenAndReverseOfAPosition) {
     ASSERT_TRUE(stepUntil([&] { return feed->positionFor("GLD").has_value(); }));
     const double entry = feed->positionFor("GLD")->avgPrice;
 
-    runTask(feed->moveBracket("GLD", chart::BracketKind::takeProfit, entry * 1.5));
+    runTask(feed->orders().moveBracket("GLD", chart::BracketKind::takeProfit, entry * 1.5));
     ASSERT_TRUE(stepUntil([&] {
         const auto p = feed->positionFor("GLD");
         return p && p->takeProfit;
     }));
-    runTask(feed->moveBracket("GLD", chart::BracketKind::stopLoss, entry * 0.5));
+    runTask(feed->orders().moveBracket("GLD", chart::BracketKind::stopLoss, entry * 0.5));
     ASSERT_TRUE(stepUntil([&] { return feed->positionFor("GLD")->stopLoss.has_value(); }));
-    runTask(feed->removeBracket("GLD", chart::BracketKind::takeProfit));
+    runTask(feed->orders().removeBracket("GLD", chart::BracketKind::takeProfit));
     ASSERT_TRUE(stepUntil([&] { return !feed->positionFor("GLD")->takeProfit; }));
 
     broker::TrailPlan plan = broker::TrailPlan::defaultFor(entry, 0.1);
-    runTask(feed->setTrail("GLD", plan));
+    runTask(feed->orders().setTrail("GLD", plan));
     ASSERT_TRUE(stepUntil([&] { return feed->trailFor("GLD").has_value(); }));
-    runTask(feed->setTrail("GLD", std::nullopt));
+    runTask(feed->orders().setTrail("GLD", std::nullopt));
     ASSERT_TRUE(stepUntil([&] { return !feed->trailFor("GLD"); }));
 
-    runTask(feed->reverse("GLD"));
+    runTask(feed->orders().reverse("GLD"));
     ASSERT_TRUE(stepUntil([&] {
         const auto p = feed->positionFor("GLD");
         return p && p->qty < 0;
     }));
     EXPECT_FALSE(feed->isClosing("GLD"));
 
-    auto first = feed->flatten("GLD");
+    auto first = feed->orders().flatten("GLD");
     EXPECT_TRUE(feed->isClosing("GLD"));
-    runTask(feed->flatten("GLD"));  // pending: nothing is sent
+    runTask(feed->orders().flatten("GLD"));  // pending: nothing is sent
     runTask(std::move(first));
     ASSERT_TRUE(stepUntil([&] { return !feed->positionFor("GLD"); }));
     EXPECT_FALSE(feed->isClosing("GLD"));
@@ -133,12 +131,12 @@ TEST_F(FeedOnTheFloor, BracketsTrailsFlattenAndReverseOfAPosition) {
     EXPECT_TRUE(toasts.empty());
 
     // Refused by the floor: no position any more.
-    EXPECT_THROW(runTask(feed->act<void>("flatten:GLD",
-                                         [this](api::CallOptions options) {
-                                             return client.exchange.flatten("GLD",
-                                                                            std::move(options));
-                                         },
-                                         {.sayRefusal = true})),
+    EXPECT_THROW(runTask(feed->orders().act<void>("flatten:GLD",
+                                                  [this](api::CallOptions options) {
+                                                      return client.exchange.flatten(
+                                                          "GLD", std::move(options));
+                                                  },
+                                                  {.sayRefusal = true})),
                  broker::BrokerException);
     EXPECT_EQ(toasts, (std::vector<QString>{"no GLD position"}));
     EXPECT_EQ(alerts.back().line, app::shell::VoiceLine::orderRejected);

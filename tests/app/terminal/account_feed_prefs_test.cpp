@@ -79,11 +79,11 @@ TEST(WatchedSymbolsTest, AdoptTakesOnlyAListOfSymbols) {
 
 TEST_F(AccountFeedTest, EarlyChangesLeaveTheStoredSectionsThenReplayOverThem) {
     Feed& f = start();
-    f.unwatch("GLD");
-    f.setQuickQty(5);
-    f.moveWatched(0, 1);
-    EXPECT_EQ(f.quickQty(), 5);
-    EXPECT_FALSE(f.isWatched("GLD"));
+    f.watchlist().unwatch("GLD");
+    f.quickTicket().setQuickQty(5);
+    f.watchlist().moveWatched(0, 1);
+    EXPECT_EQ(f.quickTicket().quickQty(), 5);
+    EXPECT_FALSE(f.watchlist().isWatched("GLD"));
     EXPECT_TRUE(prefs.puts.empty()) << "nothing is put before the document is adopted";
 
     prefs.load(core::parseJson(
@@ -91,18 +91,18 @@ TEST_F(AccountFeedTest, EarlyChangesLeaveTheStoredSectionsThenReplayOverThem) {
     EXPECT_EQ(prefs.sections["watchlist"], core::parseJson(R"({"symbols":["SLV","CLD"]})"))
         << "the stored order stays, with the unwatch replayed and the move dropped";
     EXPECT_EQ(prefs.sections["ticket"], core::parseJson(R"({"quickQty":5,"tpTicks":8})"));
-    EXPECT_EQ(f.quickTpTicks(), 8);
-    EXPECT_EQ(symbolsOf(f.watched()), (std::vector<QString>{"SLV", "CLD"}));
+    EXPECT_EQ(f.quickTicket().quickTpTicks(), 8);
+    EXPECT_EQ(symbolsOf(f.watchlist().watched()), (std::vector<QString>{"SLV", "CLD"}));
 
     // Later changes of the document are not adopted again; the feed's own writes go through.
-    f.watch("GLD");
+    f.watchlist().watch("GLD");
     EXPECT_EQ(prefs.sections["watchlist"], core::parseJson(R"({"symbols":["SLV","CLD","GLD"]})"));
     prefs.put("ticket", core::parseJson(R"({"quickQty":9})"));
-    EXPECT_EQ(f.quickQty(), 5);
+    EXPECT_EQ(f.quickTicket().quickQty(), 5);
     // A new load after a sign-out is adopted again.
     prefs.reset();
     prefs.load(core::parseJson(R"({"ticket":{"quickQty":9}})"));
-    EXPECT_EQ(f.quickQty(), 9);
+    EXPECT_EQ(f.quickTicket().quickQty(), 9);
 }
 
 TEST_F(AccountFeedTest, AdoptingTheTicketSection) {
@@ -129,9 +129,9 @@ TEST_F(AccountFeedTest, AdoptingTheTicketSection) {
         prefs.load(core::Json{{"ticket", core::parseJson(c.ticket)}});
         prefs.puts.clear();
         Feed& f = start();
-        EXPECT_EQ(f.quickQty(), c.qty) << c.ticket;
-        EXPECT_EQ(f.quickTpTicks(), c.tp) << c.ticket;
-        EXPECT_EQ(f.quickSlTicks(), c.sl) << c.ticket;
+        EXPECT_EQ(f.quickTicket().quickQty(), c.qty) << c.ticket;
+        EXPECT_EQ(f.quickTicket().quickTpTicks(), c.tp) << c.ticket;
+        EXPECT_EQ(f.quickTicket().quickSlTicks(), c.sl) << c.ticket;
         EXPECT_TRUE(prefs.puts.empty()) << "adoption saves nothing: " << c.ticket;
     }
 }
@@ -139,33 +139,34 @@ TEST_F(AccountFeedTest, AdoptingTheTicketSection) {
 TEST_F(AccountFeedTest, AdoptingTheWatchlistAndTrailSections) {
     prefs.load(core::parseJson(R"({"watchlist":{"symbols":[]},"trail":{"trailByTicks":7}})"));
     Feed& f = start();
-    EXPECT_TRUE(f.watched().empty());
-    ASSERT_TRUE(f.trailPlan());
-    EXPECT_EQ(f.trailPlan()->trailByTicks, 7);
+    EXPECT_TRUE(f.watchlist().watched().empty());
+    ASSERT_TRUE(f.quickTicket().trailPlan());
+    EXPECT_EQ(f.quickTicket().trailPlan()->trailByTicks, 7);
 
     feed.reset();
     prefs.reset();
     prefs.load(core::parseJson(R"({"watchlist":{},"trail":[1]})"));
     Feed& g = start();
-    EXPECT_EQ(g.watched().size(), 3u) << "an empty section is not adopted";
-    EXPECT_FALSE(g.trailPlan()) << "a trail section that is not an object is not adopted";
-    EXPECT_EQ(g.trailPlanListenable.value(), broker::TrailPlan::standard());
+    EXPECT_EQ(g.watchlist().watched().size(), 3u) << "an empty section is not adopted";
+    EXPECT_FALSE(g.quickTicket().trailPlan())
+        << "a trail section that is not an object is not adopted";
+    EXPECT_EQ(g.quickTicket().trailPlanListenable.value(), broker::TrailPlan::standard());
 }
 
 TEST_F(AccountFeedTest, QuickValuesAndThePlanSaveOnlyChanges) {
     prefs.load(core::Json::object());
     Feed& f = start();
-    f.setQuickQty(0);
-    EXPECT_EQ(f.quickQty(), 1);
+    f.quickTicket().setQuickQty(0);
+    EXPECT_EQ(f.quickTicket().quickQty(), 1);
     EXPECT_TRUE(prefs.puts.empty()) << "already 1";
-    f.setQuickQty(4);
-    f.setQuickTpTicks(-3);
-    f.setQuickSlTicks(2'000'000);
+    f.quickTicket().setQuickQty(4);
+    f.quickTicket().setQuickTpTicks(-3);
+    f.quickTicket().setQuickSlTicks(2'000'000);
     EXPECT_EQ(prefs.sections["ticket"],
               core::parseJson(R"({"quickQty":4,"tpTicks":0,"slTicks":100000})"));
     const auto plan = broker::TrailPlan::standard();
-    f.setTrailPlan(plan);
-    f.setTrailPlan(plan);
+    f.quickTicket().setTrailPlan(plan);
+    f.quickTicket().setTrailPlan(plan);
     EXPECT_EQ(std::count(prefs.puts.begin(), prefs.puts.end(), "trail"), 1)
         << "the default plan is saved once";
     EXPECT_EQ(prefs.sections["trail"], plan.toJson());
@@ -182,19 +183,19 @@ TEST_F(AccountFeedTest, SparklinesLoadAfterTheContractsAndEveryFifteenMinutes) {
     exchange.replies.insert("exchange/sparklines",
                             [reply](const QByteArray&) { return reply.writeToBuffer(); });
     Feed& f = start();
-    EXPECT_EQ(f.sparkline("CLD"), (std::vector<double>{70.0}));
-    EXPECT_TRUE(f.sparkline("GLD").empty());
+    EXPECT_EQ(f.watchlist().sparkline("CLD"), (std::vector<double>{70.0}));
+    EXPECT_TRUE(f.watchlist().sparkline("GLD").empty());
     auto quoted = frame();
     quoted.timeMs = clock.nowMilliseconds();
     quoted.quotes = {quoteWire("CLD", 72.0)};
     send(quoted);
-    EXPECT_EQ(f.sparkline("CLD"), (std::vector<double>{70.0, 72.0}));
+    EXPECT_EQ(f.watchlist().sparkline("CLD"), (std::vector<double>{70.0, 72.0}));
     exchange.replies.insert("exchange/sparklines", [](const QByteArray&) -> QByteArray {
         throw core::StateError("offline");
     });
     clock.advance(900s);
     EXPECT_EQ(exchange.callsTo("exchange/sparklines").size(), 2u);
-    EXPECT_EQ(f.sparkline("CLD").size(), 2u) << "a failed load keeps the old lines";
+    EXPECT_EQ(f.watchlist().sparkline("CLD").size(), 2u) << "a failed load keeps the old lines";
     clock.advance(900s);
     EXPECT_EQ(exchange.callsTo("exchange/sparklines").size(), 3u);
 }
@@ -233,14 +234,14 @@ TEST_F(AccountFeedTest, OverTheAppsTraderPreferences) {
                                                  .random = *random,
                                                  .makeIdempotencyKey = {}});
     clock.settle();
-    feed->setQuickQty(7);
+    feed->quickTicket().setQuickQty(7);
     core::detach(traderPrefs.load().task(), QStringLiteral("test: "));
     clock.settle();
     ASSERT_TRUE(traderPrefs.isLoaded());
-    EXPECT_EQ(symbolsOf(feed->watched()), (std::vector<QString>{"SLV", "CLD"}));
-    EXPECT_EQ(feed->quickQty(), 7);
+    EXPECT_EQ(symbolsOf(feed->watchlist().watched()), (std::vector<QString>{"SLV", "CLD"}));
+    EXPECT_EQ(feed->quickTicket().quickQty(), 7);
     EXPECT_EQ(traderPrefs.map("ticket"), core::parseJson(R"({"quickQty":7})"));
-    feed->unwatch("SLV");
+    feed->watchlist().unwatch("SLV");
     EXPECT_EQ(traderPrefs.map("watchlist"), core::parseJson(R"({"symbols":["CLD"]})"));
     clock.advance(std::chrono::milliseconds(800));
     ASSERT_FALSE(saved.empty());

@@ -269,11 +269,11 @@ TEST_F(AccountFeedTest, CloseMarkEndsOnAPartialFillOrAfterTenSeconds) {
     Feed& f = start();
     send(frame(accountWire({positionWire("CLD", 3.0), positionWire("GLD", 1.0)})));
     const int changes = f.closingChanges.value();
-    runTask(f.flatten("CLD"));
-    runTask(f.flatten("GLD"));
+    runTask(f.orders().flatten("CLD"));
+    runTask(f.orders().flatten("GLD"));
     EXPECT_TRUE(f.isClosing("CLD"));
     EXPECT_EQ(f.closingChanges.value(), changes + 2);
-    runTask(f.flatten("CLD"));
+    runTask(f.orders().flatten("CLD"));
     EXPECT_EQ(exchange.callsTo("exchange/flatten").size(), 2u) << "a second flatten sends nothing";
     send(frame(accountWire({positionWire("CLD", 3.0), positionWire("GLD", 1.0)})));
     EXPECT_TRUE(f.isClosing("CLD")) << "unchanged: the mark stays";
@@ -352,8 +352,8 @@ TEST_F(AccountFeedTest, DisposingWithWaitsAndTimersPendingDropsTheirAnswers) {
     auto bot = positionWire("CLD", 2.0);
     bot.tag = QStringLiteral("strategy:v1");
     send(frame(accountWire({bot}, {}, 3)));
-    runTask(f.flatten("GLD"));  // no position: nothing
-    auto cancel = f.cancelOrder("o1");
+    runTask(f.orders().flatten("GLD"));  // no position: nothing
+    auto cancel = f.orders().cancelOrder("o1");
     clock.settle();
     ASSERT_EQ(exchange.held.size(), 3u);
     streams.back()->addError(std::make_exception_ptr(core::StateError("socket")));

@@ -326,7 +326,7 @@ TEST_F(SymbolDeskTest, LostConnectionSessionEndAndTheMergedNotifier) {
     sendMarket(marketFrame());
     EXPECT_GT(merged, 0) << "the desk notified";
     const int afterDesk = merged;
-    feed->setQuickQty(7);
+    feed->quickTicket().setQuickQty(7);
     EXPECT_EQ(d.chart().quickQty(), 7.0);
     send(frame(accountWire(), QStringLiteral("snapshot")));
     EXPECT_GT(merged, afterDesk) << "the feed went live";

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/fonts/fonts.h"
+#include "app/shell/theme_resolver.h"
 #include "support/run_task.h"
 #include "theme_fixture.h"
 
@@ -211,51 +212,53 @@ class TerminalThemeOf : public ::testing::Test {
   protected:
     ThemeWorld world;
     shell::Appearance& appearance = world.appearance;
+    shell::ThemeResolver themes{world.catalogue};
 };
 
 TEST_F(TerminalThemeOf, SavedCatalogueThemeIsUsedAndAnUnbuildableIdFallsBack) {
     world.catalogue.add(variantOf(TerminalTheme::builtInDark(), "dracula", ThemeStyle::ink));
     pm::test::runTask(appearance.setTheme("dracula"));
-    EXPECT_EQ(TerminalTheme::of(Brightness::dark, appearance).id, "dracula");
+    EXPECT_EQ(themes.themeFor(Brightness::dark, appearance).id, "dracula");
     // The light side keeps its default.
-    EXPECT_EQ(TerminalTheme::of(Brightness::light, appearance).id, "plovermint-light");
+    EXPECT_EQ(themes.themeFor(Brightness::light, appearance).id, "plovermint-light");
 
     // An id the source knows of but cannot give a theme for, as for a theme gone since.
     world.catalogue.infoOnly["retired-dark"] = Brightness::dark;
     pm::test::runTask(appearance.setTheme("retired-dark"));
     ASSERT_EQ(appearance.darkTheme(), "retired-dark");
-    EXPECT_EQ(TerminalTheme::of(Brightness::dark, appearance), TerminalTheme::builtInDark());
+    EXPECT_EQ(themes.themeFor(Brightness::dark, appearance), TerminalTheme::builtInDark());
 }
 
 TEST_F(TerminalThemeOf, SystemModeReadsThePlatformAtEveryCall) {
     pm::test::runTask(appearance.setMode(ThemeMode::system));
-    EXPECT_EQ(TerminalTheme::shown(appearance).id, "plovermint-light");
+    EXPECT_EQ(themes.shown(appearance).id, "plovermint-light");
     world.platform.set(Brightness::dark);
-    EXPECT_EQ(TerminalTheme::shown(appearance).id, "plovermint-dark");
+    EXPECT_EQ(themes.shown(appearance).id, "plovermint-dark");
 
     pm::test::runTask(appearance.setMode(ThemeMode::light));
-    EXPECT_EQ(TerminalTheme::shown(appearance).id, "plovermint-light");
+    EXPECT_EQ(themes.shown(appearance).id, "plovermint-light");
 }
 
 TEST_F(TerminalThemeOf, APreviewedLightThemeIsShownWhileTheSavedModeIsDark) {
     world.catalogue.add(variantOf(TerminalTheme::builtInLight(), "paper", ThemeStyle::ink));
     ASSERT_EQ(appearance.mode(), ThemeMode::dark);
     appearance.previewTheme(QStringLiteral("paper"));
-    EXPECT_EQ(TerminalTheme::shown(appearance).id, "paper");
+    EXPECT_EQ(themes.shown(appearance).id, "paper");
     appearance.previewTheme(std::nullopt);
-    EXPECT_EQ(TerminalTheme::shown(appearance).id, "plovermint-dark");
+    EXPECT_EQ(themes.shown(appearance).id, "plovermint-dark");
 }
 
 TEST_F(TerminalThemeOf, RadiiAndDisplayFontFollowTheShownThemesStyle) {
     world.catalogue.add(
         variantOf(TerminalTheme::builtInDark(), "classic-dark", ThemeStyle::classic));
-    EXPECT_EQ(TerminalRadius::of(appearance).md, 2);
-    EXPECT_EQ(TerminalTheme::displayFont(appearance), "FunnelDisplay");
+    EXPECT_EQ(themes.radii(appearance).md, 2);
+    EXPECT_EQ(themes.displayFont(appearance), "FunnelDisplay");
 
     pm::test::runTask(appearance.setTheme("classic-dark"));
-    EXPECT_EQ(TerminalRadius::of(appearance), (ThemeRadii{3, 4, 6, 8}));
-    EXPECT_EQ(TerminalTheme::displayFont(appearance), fonts::fontFamilyFor(appearance.fontId()));
-    EXPECT_EQ(uiFontFamily(appearance), fonts::fontFamilyFor(appearance.fontId()));
+    EXPECT_EQ(themes.radii(appearance), (ThemeRadii{3, 4, 6, 8}));
+    EXPECT_EQ(themes.displayFont(appearance), fonts::fontFamilyFor(appearance.fontId()));
+    EXPECT_EQ(shell::ThemeResolver::uiFontFamily(appearance),
+              fonts::fontFamilyFor(appearance.fontId()));
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ class ThemePickerTest : public ::testing::Test {
     }
 
     platform::InMemoryPreferencesStore store;
-    shell::Appearance appearance{{.preferences = store}};
+    shell::Appearance appearance{{.preferences = store, .themes = Themes::source()}};
     shell::FixedBrightness brightness{shell::Brightness::dark};
     core::FakeClock clock;
     platform::FakeAnimationSetting animations{false};

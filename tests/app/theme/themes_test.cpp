@@ -67,7 +67,10 @@ TEST(Themes, ResolvesExactIdsOnly) {
     EXPECT_EQ(info->chartBackground, 0xFF0F0F0Fu);
     EXPECT_EQ(info->chromeText, 0xE6FFFFFFu);
     EXPECT_EQ(Themes::source().terminalThemeById("nord"), Themes::byId("nord"));
-    EXPECT_EQ(&shell::builtInThemes(), &Themes::source());
+    // The process's themes are the catalogue once it has been handed to the process.
+    shell::installThemes(Themes::source());
+    EXPECT_EQ(shell::processThemes().terminalThemeById("nord"), Themes::byId("nord"));
+    EXPECT_EQ(shell::processThemes().byId("classic-dark")->chartBackground, 0xFF0F0F0Fu);
 }
 
 TEST(Themes, OwnThemesAreTheirConstantRecords) {

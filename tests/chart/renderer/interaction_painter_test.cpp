@@ -18,6 +18,9 @@ using pm::market::BarSeries;
 using pm::market::IntervalUnit;
 using pm::market::Timeframe;
 
+// One namespace per test file keeps its helpers apart from its neighbours' in a unity build.
+namespace interaction_painter_test {
+
 namespace {
 
 const QSize kSize(800, 500);
@@ -268,3 +271,5 @@ TEST(AxisGhostPainting, NothingOutsideThePaneAndBracketsOnlyInside) {
     EXPECT_EQ(image.pixel(static_cast<int>(pane.rect.left() + 10), static_cast<int>(y)),
               theme.ghost);
 }
+
+}  // namespace interaction_painter_test

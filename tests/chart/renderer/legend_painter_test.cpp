@@ -14,6 +14,9 @@ using namespace pm::chart;
 using namespace pm::chart::test;
 using Action = IndicatorLegendAction;
 
+// One namespace per test file keeps its helpers apart from its neighbours' in a unity build.
+namespace legend_painter_test {
+
 namespace {
 
 const QSize kSize(800, 500);
@@ -290,3 +293,5 @@ TEST(IndicatorLegendPainting, VolumeRowOffersThePaneToggleInTheStripAndInItsPane
         EXPECT_EQ(t.actionsOf(strip->id()), withToggle) << "in the strip";
     }
 }
+
+}  // namespace legend_painter_test

@@ -17,6 +17,9 @@ using namespace pm::chart;
 using namespace pm::chart::test;
 using pm::market::BarValues;
 
+// One namespace per test file keeps its helpers apart from its neighbours' in a unity build.
+namespace line_type_painter_test {
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -466,3 +469,5 @@ TEST(LineTypePainting, PiecesOfAFillOrBandCoverWhatTheWholePathCovers) {
     ASSERT_EQ(wholeBand.size(), 1u);
     EXPECT_EQ(wholeBand[0], shortLine.bandPath(shortLower));
 }
+
+}  // namespace line_type_painter_test

@@ -16,6 +16,9 @@ using namespace pm::chart;
 using namespace pm::chart::test;
 using P = SessionProfilePainting;
 
+// One namespace per test file keeps its helpers apart from its neighbours' in a unity build.
+namespace profile_painter_test {
+
 namespace {
 
 constexpr std::int64_t kHour = 60 * kMinute;
@@ -401,3 +404,5 @@ TEST(ProfilePainting, TpoFramesAfterAppendsEqualFreshRenders) {
     }
     EXPECT_EQ(t.c.viewport().rightEdge, bars.length() - 1 + 8) << "the chart follows";
 }
+
+}  // namespace profile_painter_test

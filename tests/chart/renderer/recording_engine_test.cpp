@@ -10,6 +10,9 @@
 using namespace pm::chart;
 using namespace pm::chart::test;
 
+// One namespace per test file keeps its helpers apart from its neighbours' in a unity build.
+namespace recording_engine_test {
+
 namespace {
 
 std::vector<Call> recordSeries(ChartController& c) {
@@ -106,3 +109,5 @@ TEST(SeriesPainting, DecimatedColumnsAreOneStrokePerDirection) {
     EXPECT_EQ(strokes[0]->pen.capStyle(), Qt::FlatCap);
     EXPECT_TRUE(ofKind(calls, Call::path).size() <= 2u) << "no candle bodies";
 }
+
+}  // namespace recording_engine_test

@@ -17,6 +17,9 @@
 
 using namespace pm::chart;
 
+// One namespace per test file keeps its helpers apart from its neighbours' in a unity build.
+namespace study_painter_test {
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -429,3 +432,5 @@ TEST(StudyPaintingPanes, EveryScaleLineIsAGridLine) {
     }
     EXPECT_GE(gridRows, 2) << "the scale's lines";
 }
+
+}  // namespace study_painter_test

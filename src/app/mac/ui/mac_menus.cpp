@@ -308,7 +308,7 @@ void MacMenus::closePosition() {
     const std::optional<QString> symbol =
         window ? window->desk().activeSymbol.value() : std::nullopt;
     if (symbol) {
-        core::detach(reportedByTheFeed(window->desk().feed().flatten(*symbol)),
+        core::detach(reportedByTheFeed(window->desk().feed().orders().flatten(*symbol)),
                      QStringLiteral("menu: closing the position: "));
     }
 }
@@ -323,7 +323,7 @@ void MacMenus::cancelOrders() {
     terminal::AccountFeed& feed = window->desk().feed();
     std::vector<broker::WorkingOrder> orders = ordersOf(&feed, *symbol);
     if (!orders.empty()) {
-        core::detach(reportedByTheFeed(feed.cancelOrders(std::move(orders))),
+        core::detach(reportedByTheFeed(feed.orders().cancelOrders(std::move(orders))),
                      QStringLiteral("menu: cancelling the orders: "));
     }
 }

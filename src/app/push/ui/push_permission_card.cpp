@@ -12,6 +12,7 @@
 #include "app/terminal/account_alerts.h"
 #include "app/terminal/terminal_theme.h"
 #include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/shared_task.h"
 #include "platform/font_registrar.h"

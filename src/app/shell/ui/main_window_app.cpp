@@ -13,6 +13,7 @@
 #include "app/screens/username_screen.h"
 #include "app/shell/consent.h"
 #include "app/shell/system_brightness.h"
+#include "app/shell/theme_resolver.h"
 #include "app/shell/ui/update_required.h"
 #include "app/shell/update_gate.h"
 #include "app/terminal/ui/window_context.h"
@@ -54,8 +55,8 @@ AppThemes& AppThemes::instance() {
 }
 
 const terminal::AppStyle& AppThemes::themeFor(Brightness brightness, const Appearance& appearance) {
-    return themeFor(terminal::TerminalTheme::of(brightness, appearance),
-                    terminal::uiFontFamily(appearance));
+    return themeFor(ThemeResolver::of(appearance).themeFor(brightness, appearance),
+                    ThemeResolver::uiFontFamily(appearance));
 }
 
 const terminal::AppStyle& AppThemes::themeFor(const terminal::TerminalTheme& theme,

@@ -85,8 +85,10 @@ void DeskChartLink::attach() {
     listeners_.push_back(feed.account.addListener([this] { onAccount(); }));
     listeners_.push_back(feed.botMarks.addListener([this] { onAccount(); }));
     listeners_.push_back(feed.botFills.addListener([this] { syncBotFills(); }));
-    listeners_.push_back(feed.quickQtyListenable.addListener([this] { onQuickQty(); }));
-    listeners_.push_back(feed.quickTicksListenable.addListener([this] { syncGhostTicks(); }));
+    listeners_.push_back(
+        feed.quickTicket().quickQtyListenable.addListener([this] { onQuickQty(); }));
+    listeners_.push_back(
+        feed.quickTicket().quickTicksListenable.addListener([this] { syncGhostTicks(); }));
     intents_ = desk_.chart().intents().listen(
         {.onData = [this](const chart::ChartIntent& intent) { onIntent(intent); }});
     onQuickQty();
@@ -164,7 +166,7 @@ void DeskChartLink::onQuickQty() {
     if (gone()) {
         return;
     }
-    desk_.chart().setQuickQty(static_cast<double>(desk_.feed().quickQty()));
+    desk_.chart().setQuickQty(static_cast<double>(desk_.feed().quickTicket().quickQty()));
 }
 
 void DeskChartLink::syncGhostTicks() {
@@ -174,7 +176,8 @@ void DeskChartLink::syncGhostTicks() {
     // The ghost draws the brackets the order will get: the quick ticks, else the chart's own
     // defaults, which follow the same tick scale as the desk's.
     const AccountFeed& feed = desk_.feed();
-    desk_.chart().setAxisGhostTicks(feed.quickTpTicks(), feed.quickSlTicks());
+    desk_.chart().setAxisGhostTicks(feed.quickTicket().quickTpTicks(),
+                                    feed.quickTicket().quickSlTicks());
 }
 
 // --- Account sync -----------------------------------------------------------------------------
@@ -490,7 +493,7 @@ void DeskChartLink::onIntent(const chart::ChartIntent& intent) {
             desk_.submitTicket(ghost->side == chart::OrderSideLabel::buy ? broker::OrderSide::buy
                                                                          : broker::OrderSide::sell,
                                desk_.quickSlTicks(), desk_.quickTpTicks(), broker::OrderType::limit,
-                               static_cast<double>(feed.quickQty()), prices));
+                               static_cast<double>(feed.quickTicket().quickQty()), prices));
     } else if (const auto* market = std::get_if<chart::QuickMarket>(&intent)) {
         const SymbolDesk::Prices prices{};
         start(desk_.submitTicket(

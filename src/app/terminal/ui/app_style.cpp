@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "app/terminal/ui/shown_theme.h"
+
 namespace pm::app::terminal {
 
 namespace {

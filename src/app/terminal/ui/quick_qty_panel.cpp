@@ -16,6 +16,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/terminal/symbol_desk.h"
+#include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/view_colors.h"
 
 namespace pm::app::terminal::ui {

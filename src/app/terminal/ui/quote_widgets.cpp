@@ -10,6 +10,7 @@
 
 #include "app/terminal/ui/chart_controls/chart_icons.h"
 #include "app/terminal/ui/flow_layout.h"
+#include "app/terminal/ui/shown_theme.h"
 
 namespace pm::app::terminal::quote_detail {
 

@@ -8,6 +8,7 @@
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/window_context.h"
 
 namespace pm::app::terminal {

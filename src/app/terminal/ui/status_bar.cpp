@@ -12,6 +12,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/terminal/symbol_desk.h"
+#include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/symbol_search.h"
 #include "app/terminal/ui/tables/bottom_pane.h"
 #include "app/terminal/ui/window_context.h"

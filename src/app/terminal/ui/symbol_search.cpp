@@ -20,6 +20,7 @@
 #include "app/terminal/ui/flow_layout.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/plain_label.h"
+#include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/symbol_search_parts.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/clock.h"
@@ -307,10 +308,10 @@ void SymbolSearchView::choose(int row) {
         pick(symbol);
         return;
     }
-    if (args_.feed.isWatched(symbol)) {
-        args_.feed.unwatch(symbol);
+    if (args_.feed.watchlist().isWatched(symbol)) {
+        args_.feed.watchlist().unwatch(symbol);
     } else {
-        args_.feed.watch(symbol);
+        args_.feed.watchlist().watch(symbol);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/terminal/ui/chart_controls/chart_icons.h"
+#include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/symbol_search.h"
 #include "app/terminal/ui/symbol_search_parts.h"
 #include "app/terminal/ui/window_context.h"

@@ -15,6 +15,7 @@
 #include "app/terminal/account_feed.h"
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/ui/chart_controls/chart_icons.h"
+#include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/symbol_icon.h"
 #include "app/terminal/ui/symbol_search.h"
 #include "app/terminal/ui/window_context.h"
@@ -244,7 +245,7 @@ void ResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                           QFontMetricsF(categoryFont)
                               .elidedText(category, Qt::ElideRight, layout.category.width()));
     }
-    if (view_.feed().isWatched(contract.symbol)) {
+    if (view_.feed().watchlist().isWatched(contract.symbol)) {
         ui::drawGlyph(*painter, layout.mark, kWatchedGlyph, argb(theme.chart->up), kMark);
     }
     painter->restore();
@@ -258,7 +259,7 @@ bool ResultsDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     }
     const auto& contract = view_.rows()[index.row()];
     const ResultRowLayout layout = resultRowLayout(option.rect, view_.isSheet(), option.direction);
-    if (view_.feed().isWatched(contract.symbol) && layout.mark.contains(event->pos())) {
+    if (view_.feed().watchlist().isWatched(contract.symbol) && layout.mark.contains(event->pos())) {
         QToolTip::showText(event->globalPos(), i18n::t().search.onWatchlist(), view);
         return true;
     }

@@ -26,6 +26,7 @@
 #include "app/terminal/account_feed.h"
 #include "app/terminal/ui/open_in_window_menu.h"
 #include "app/terminal/ui/pane_table.h"
+#include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/sparkline_view.h"
 #include "app/terminal/ui/symbol_icon.h"
 #include "app/terminal/ui/window_context.h"
@@ -581,8 +582,8 @@ WatchlistPanel::WatchlistPanel(Options options, QWidget* parent)
             options_.onSymbol(symbol);
         }
     };
-    list_->onRemove = [&feed](const QString& symbol) { feed.unwatch(symbol); };
-    list_->onMove = [&feed](int from, int to) { feed.moveWatched(from, to); };
+    list_->onRemove = [&feed](const QString& symbol) { feed.watchlist().unwatch(symbol); };
+    list_->onMove = [&feed](int from, int to) { feed.watchlist().moveWatched(from, to); };
     list_->onMenu = [this](const QString& symbol, QPoint at) { showMenu(symbol, at); };
     list_->viewport()->setCursor(Qt::PointingHandCursor);
 
@@ -636,7 +637,7 @@ void WatchlistPanel::chooseFromMenu(const QString& symbol, const QAction* chosen
         return;
     }
     if (chosen->objectName() == u"remove") {
-        options_.feed.unwatch(symbol);
+        options_.feed.watchlist().unwatch(symbol);
     } else if (chosen->objectName() == kOpenInWindow && options_.openSymbolWindow) {
         core::detach(options_.openSymbolWindow(symbol),
                      QStringLiteral("watchlist: opening a symbol window failed: "));
@@ -705,14 +706,14 @@ void WatchlistPanel::restyle() {
 void WatchlistPanel::refresh() {
     const AccountFeed& feed = options_.feed;
     if (!sort_ && source_ && source_->contracts == feed.sharedContracts() &&
-        source_->watchlist == feed.watchlist()) {
+        source_->watchlist == feed.watchlist().symbols()) {
         refreshFigures();
         showBody(static_cast<int>(model_->rows().size()));
         return;
     }
 
     const AccountFeed::Contracts watched =
-        feed.contracts().empty() ? AccountFeed::Contracts{} : feed.watched();
+        feed.contracts().empty() ? AccountFeed::Contracts{} : feed.watchlist().watched();
     const WatchRowColors colors = WatchRowColors::of(WindowContext::themeOf(this));
     std::vector<WatchRowView> rows;
     rows.reserve(watched.size());
@@ -743,7 +744,8 @@ void WatchlistPanel::refresh() {
     if (sort_) {
         source_.reset();
     } else {
-        source_ = RowsSource{.contracts = feed.sharedContracts(), .watchlist = feed.watchlist()};
+        source_ = RowsSource{.contracts = feed.sharedContracts(),
+                             .watchlist = feed.watchlist().symbols()};
     }
     showBody(static_cast<int>(watched.size()));
 }
@@ -785,7 +787,7 @@ auto WatchlistPanel::lineChange(const QString& symbol, std::uint64_t shownRevisi
         return shown ? std::optional<ShownLine>(ShownLine{}) : std::nullopt;
     }
     static const std::vector<double> kNone;
-    const Sparkline* feedLine = options_.feed.sparklineOf(symbol);
+    const Sparkline* feedLine = options_.feed.watchlist().sparklineOf(symbol);
     const std::uint64_t revision = feedLine != nullptr ? feedLine->revision() : 0;
     if (shown && shownRevision == revision) {
         return std::nullopt;

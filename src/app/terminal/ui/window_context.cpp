@@ -22,6 +22,14 @@ WindowContext* contextOf(const QWidget* window) {
     return window->findChild<WindowContext*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+shell::ThemeResolver resolverOf(const WindowContext::Options& options) {
+    if (options.themes != nullptr) {
+        return *options.themes;
+    }
+    return options.appearance != nullptr ? shell::ThemeResolver::of(*options.appearance)
+                                         : shell::ThemeResolver::instance();
+}
+
 }  // namespace
 
 WindowContext& WindowContext::install(QWidget* window, Options options) {
@@ -60,7 +68,7 @@ WindowContext& WindowContext::of(const QWidget* widget) {
 }
 
 WindowContext::WindowContext(QWidget* window, Options options)
-    : QObject(window), window_(window), options_(options) {
+    : QObject(window), window_(window), options_(options), themes_(resolverOf(options)) {
     if (options_.appearance != nullptr) {
         appearanceListener_ = options_.appearance->addListener([this] { refreshTheme(); });
         shell::SystemBrightness& platform = options_.systemBrightness != nullptr
@@ -68,9 +76,7 @@ WindowContext::WindowContext(QWidget* window, Options options)
                                                 : shell::SystemBrightness::instance();
         options_.systemBrightness = &platform;
         brightnessListener_ = platform.addListener([this] { refreshTheme(); });
-        const shell::Brightness shown =
-            shell::shownBrightness(*options_.appearance, *options_.systemBrightness);
-        theme_ = TerminalTheme::of(shown, *options_.appearance);
+        theme_ = themes_.shown(*options_.appearance, *options_.systemBrightness);
     } else {
         theme_ = TerminalTheme::builtInDark();
     }
@@ -101,9 +107,7 @@ void WindowContext::refreshTheme() {
     if (options_.appearance == nullptr) {
         return;
     }
-    const shell::Brightness shown =
-        shell::shownBrightness(*options_.appearance, *options_.systemBrightness);
-    TerminalTheme theme = TerminalTheme::of(shown, *options_.appearance);
+    TerminalTheme theme = themes_.shown(*options_.appearance, *options_.systemBrightness);
     const bool previewing = options_.appearance->previewId().has_value();
     if (theme == theme_ && fontFamily() == styledFamily_) {
         if (!previewing && sheetStale_) {
@@ -137,7 +141,7 @@ void WindowContext::applyPreviewStyle() {
 
 QString WindowContext::fontFamily() const {
     // Without an appearance, the default interface font.
-    return options_.appearance != nullptr ? uiFontFamily(*options_.appearance)
+    return options_.appearance != nullptr ? shell::ThemeResolver::uiFontFamily(*options_.appearance)
                                           : fonts::fontFamilyFor(shell::Appearance::kDefaultFont);
 }
 

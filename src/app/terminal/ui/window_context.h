@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "app/shell/theme_resolver.h"
 #include "app/terminal/terminal_theme.h"
 #include "core/observable.h"
 
@@ -38,6 +39,9 @@ class WindowContext : public QObject {
         // The appearance the theme follows (its shown mode and theme ids); none keeps the
         // built-in dark theme until setTheme.
         shell::Appearance* appearance = nullptr;
+        // What turns the appearance into the window's theme; none: a resolver over the themes
+        // the appearance checks its ids against.
+        const shell::ThemeResolver* themes = nullptr;
         // The platform brightness behind the "system" mode; none: SystemBrightness::instance().
         shell::SystemBrightness* systemBrightness = nullptr;
         // The overlays' timers (toast durations); none: the system clock.
@@ -84,6 +88,8 @@ class WindowContext : public QObject {
     OverlayHost& overlays() const { return *overlays_; }
     // The appearance the theme follows, or null.
     shell::Appearance* appearance() const { return options_.appearance; }
+    // What the window's theme is resolved with, for the window's views.
+    const shell::ThemeResolver& themes() const { return themes_; }
 
     // Draws the window with this theme from now on (until the followed appearance changes).
     void setTheme(TerminalTheme theme);
@@ -107,6 +113,7 @@ class WindowContext : public QObject {
 
     QWidget* window_;
     Options options_;
+    shell::ThemeResolver themes_;
     TerminalTheme theme_;
     QString styledFamily_;
     // A preview left the window's style sheet on the theme before it.

@@ -116,21 +116,23 @@ TEST_F(FloorHostTest, AlertsBecomeToastsVoiceLinesAndPushOffersAndLateOnesAreDro
     ASSERT_EQ(offers.size(), 2u);
     EXPECT_EQ(offers[0], fill);
 
-    state->toastError(std::make_exception_ptr(broker::BrokerException(QStringLiteral("No room"))));
-    state->toastError(std::make_exception_ptr(std::runtime_error("socket closed")));
+    state->toastError(terminal::brokerReasonOf(
+        std::make_exception_ptr(broker::BrokerException(QStringLiteral("No room")))));
+    state->toastError(
+        terminal::brokerReasonOf(std::make_exception_ptr(std::runtime_error("socket closed"))));
     ASSERT_EQ(toasts.size(), 3u);
     EXPECT_EQ(toasts[1].text, QStringLiteral("No room"));
     EXPECT_EQ(toasts[1].kind, ToastKind::error);
     EXPECT_EQ(toasts[2].text, QStringLiteral("The exchange could not take that request"));
 
     // The feed's own error callback reaches the same toasts.
-    ASSERT_TRUE(state->feed().onError);
-    state->feed().onError(std::make_exception_ptr(broker::BrokerException(QStringLiteral("x"))));
+    ASSERT_TRUE(state->feed().orders().onError);
+    state->feed().orders().onError(QStringLiteral("x"));
     EXPECT_EQ(toasts.size(), 4u);
 
     state->dispose();
     state->onAlert(fill);
-    state->toastError(std::make_exception_ptr(std::runtime_error("late")));
+    state->toastError(QStringLiteral("late"));
     EXPECT_EQ(toasts.size(), 4u);
     EXPECT_EQ(said.size(), 2u);
     EXPECT_EQ(offers.size(), 2u);

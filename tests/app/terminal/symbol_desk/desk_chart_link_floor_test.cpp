@@ -16,9 +16,7 @@ class LinkOnTheFloor : public DeskOnTheFloor {
         if (HasFatalFailure()) {
             return;
         }
-        feed->onError = [this](std::exception_ptr error) {
-            toasts.push_back(app::terminal::brokerReasonOf(error));
-        };
+        feed->orders().onError = [this](const QString& message) { toasts.push_back(message); };
         ASSERT_TRUE(stepUntil([&] {
             return desk->bid() && desk->ask() && desk->series()->length() > 0 &&
                    !desk->historyLoading();
@@ -71,9 +69,9 @@ TEST_F(LinkOnTheFloor, ARefusedMovePutsTheLineBack) {
 }
 
 TEST_F(LinkOnTheFloor, AGhostSellAt101_5PlacesALimitWithTheQuickTicksAndQuantity) {
-    feed->setQuickQty(3);
-    feed->setQuickTpTicks(30);
-    feed->setQuickSlTicks(15);
+    feed->quickTicket().setQuickQty(3);
+    feed->quickTicket().setQuickTpTicks(30);
+    feed->quickTicket().setQuickSlTicks(15);
     chart::ChartController& chart = desk->chart();
     ASSERT_LT(chart.sourceSeries()->close(chart.sourceSeries()->length() - 1), 101.5);
     ASSERT_TRUE(chart.beginAxisGhost(101.5));

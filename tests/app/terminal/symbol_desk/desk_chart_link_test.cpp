@@ -152,7 +152,7 @@ TEST_F(DeskChartLinkTest, ActivationAddsTheChipsAndTheLegend) {
     runTask(d.setTimeframe({market::IntervalUnit::minute, 240}));
     EXPECT_EQ(chart().legendTitle(), QStringLiteral("CLD · 4h · ZLD"));
     EXPECT_EQ(chart().quickQty(), 1.0);
-    feed->setQuickQty(7);
+    feed->quickTicket().setQuickQty(7);
     EXPECT_EQ(chart().quickQty(), 7.0);
 }
 
@@ -338,8 +338,8 @@ TEST_F(DeskChartLinkTest, ACorruptStoredStyleIsLoggedAndIgnored) {
 TEST_F(DeskChartLinkTest, TheGhostDrawsTheQuickTicks) {
     auto& d = open();
     EXPECT_EQ(chart().axisGhostTpTicks(), 40 * 1) << "no quick ticks: the chart's defaults";
-    feed->setQuickTpTicks(30);
-    feed->setQuickSlTicks(12);
+    feed->quickTicket().setQuickTpTicks(30);
+    feed->quickTicket().setQuickSlTicks(12);
     EXPECT_EQ(chart().axisGhostTpTicks(), 30);
     EXPECT_EQ(chart().axisGhostSlTicks(), 12);
     EXPECT_EQ(d.quickTpTicks(), 30);
@@ -348,7 +348,7 @@ TEST_F(DeskChartLinkTest, TheGhostDrawsTheQuickTicks) {
 TEST_F(DeskChartLinkTest, ChartIntentsBecomeDeskActions) {
     open();
     send(frame(bracketedLong()));
-    feed->setQuickQty(3);
+    feed->quickTicket().setQuickQty(3);
     chart::ChartController& c = chart();
 
     // A chip tap: a market order without brackets.

@@ -22,15 +22,7 @@ class TicketSubmitTest : public TicketTest {
   protected:
     // The feed's error toasts.
     void collectToasts() {
-        feed->onError = [this](std::exception_ptr error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const broker::BrokerException& failure) {
-                toasts.push_back(failure.message());
-            } catch (...) {
-                toasts.push_back(QStringLiteral("<other>"));
-            }
-        };
+        feed->orders().onError = [this](const QString& message) { toasts.push_back(message); };
     }
     int voiceLines() const {
         return static_cast<int>(std::count_if(alerts.begin(), alerts.end(), [](const auto& a) {

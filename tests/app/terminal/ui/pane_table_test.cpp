@@ -8,6 +8,7 @@
 #include <QtMath>
 
 #include "app/terminal/ui/row_tag.h"
+#include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/tables/pane_table_view.h"
 
 namespace pm::app::terminal {

@@ -6,18 +6,14 @@
 #include "app/terminal/terminal_theme.h"
 #include "app/terminal/ui/skeleton.h"
 #include "app/terminal/ui/sparkline_view.h"
+#include "support/widget_probes.h"
 
 namespace pm::app::terminal {
 namespace {
 
 using namespace std::chrono_literals;
 
-QImage rendered(QWidget& widget) {
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
+using pm::test::rendered;
 
 TEST(SparklineView, DrawsOnlyWhenSomethingChanged) {
     SparklineView view;

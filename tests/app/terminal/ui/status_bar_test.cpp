@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "../symbol_desk_fixture.h"
+#include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/status_bar.h"
 #include "app/terminal/ui/symbol_search.h"
 #include "app/terminal/ui/tables/bottom_pane.h"

@@ -12,6 +12,7 @@
 #include "core/random.h"
 #include "platform/preferences_store.h"
 #include "support/http_test_server.h"
+#include "support/widget_probes.h"
 
 namespace pm::app::terminal {
 namespace {
@@ -33,12 +34,7 @@ QByteArray png(int width, int height, QColor color) {
     return bytes;
 }
 
-QImage rendered(QWidget& widget) {
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
+using pm::test::rendered;
 
 bool near(QColor a, QColor b, int tolerance = 3) {
     return std::abs(a.red() - b.red()) <= tolerance &&

@@ -164,7 +164,7 @@ TEST_F(SymbolSearchTest, KeysMoveWrapAndTypingGoesBackToTheFirstRow) {
     key(view, Qt::Key_Down);
     EXPECT_EQ(closed, 0);
     for (const auto& contract : feed->contracts()) {
-        EXPECT_TRUE(feed->isWatched(contract.symbol)) << contract.symbol.toStdString();
+        EXPECT_TRUE(feed->watchlist().isWatched(contract.symbol)) << contract.symbol.toStdString();
     }
 }
 
@@ -172,16 +172,16 @@ TEST_F(SymbolSearchTest, EnterTogglesTheWatchMarkAndTheSearchStaysOpen) {
     auto& view = open();
     type(view, "eth");
     ASSERT_EQ(rowSymbols(view), (QStringList{"ETH"}));
-    ASSERT_TRUE(feed->isWatched("ETH")) << "a new trader watches every contract";
+    ASSERT_TRUE(feed->watchlist().isWatched("ETH")) << "a new trader watches every contract";
     key(view, Qt::Key_Return);
-    EXPECT_FALSE(feed->isWatched("ETH"));
+    EXPECT_FALSE(feed->watchlist().isWatched("ETH"));
     EXPECT_EQ(closed, 0);
     EXPECT_NE(window->findChild<SymbolSearchDialog*>(), nullptr);
     EXPECT_EQ(rowSymbols(view), (QStringList{"ETH"}));
     key(view, Qt::Key_Enter);
-    EXPECT_TRUE(feed->isWatched("ETH"));
+    EXPECT_TRUE(feed->watchlist().isWatched("ETH"));
     key(view, Qt::Key_Return);
-    EXPECT_FALSE(feed->isWatched("ETH"));
+    EXPECT_FALSE(feed->watchlist().isWatched("ETH"));
 }
 
 TEST_F(SymbolSearchTest, ATapOnARowPicksIt) {
@@ -201,7 +201,7 @@ TEST_F(SymbolSearchTest, PickModeClosesThenHandsTheSymbolOver) {
     settle();
     EXPECT_EQ(picks, (std::vector<QString>{"BITX"}));
     EXPECT_EQ(closed, 1);
-    EXPECT_TRUE(feed->isWatched("BITX")) << "picking leaves the watchlist alone";
+    EXPECT_TRUE(feed->watchlist().isWatched("BITX")) << "picking leaves the watchlist alone";
 }
 
 TEST_F(SymbolSearchTest, NewChipFollowsTheListingAgeAndCategoriesWithoutANameReadOther) {

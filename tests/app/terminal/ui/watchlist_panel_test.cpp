@@ -74,7 +74,7 @@ class WatchlistPanelTest : public AccountFeedTest {
 
     QStringList watchedSymbols() const {
         QStringList out;
-        for (const auto& info : feed->watched()) {
+        for (const auto& info : feed->watchlist().watched()) {
             out << info.symbol;
         }
         return out;
@@ -223,14 +223,14 @@ TEST_F(WatchlistPanelTest, SkeletonAndTitleBeforeTheCatalog) {
 TEST_F(WatchlistPanelTest, EmptyWatchlistShowsTheHint) {
     start();
     for (const auto* s : {"CLD", "GLD", "SLV"}) {
-        feed->unwatch(s);
+        feed->watchlist().unwatch(s);
     }
     auto& view = show();
     EXPECT_EQ(view.content(), Content::empty);
     EXPECT_EQ(view.title()->text(), "WATCHLIST");
     EXPECT_EQ(view.emptyNote()->text(),
               "Your watchlist is empty. Search for a symbol in the bar above to add it.");
-    feed->watch("GLD");
+    feed->watchlist().watch("GLD");
     QCoreApplication::processEvents();
     EXPECT_EQ(view.content(), Content::rows);
     EXPECT_EQ(view.title()->text(), "WATCHLIST · 1");

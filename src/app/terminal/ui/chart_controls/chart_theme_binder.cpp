@@ -10,6 +10,7 @@
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/shell/appearance.h"
+#include "app/shell/theme_resolver.h"
 #include "app/terminal/chart_controls/chart_text.h"
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/terminal_theme.h"
@@ -20,7 +21,6 @@
 namespace pm::app::terminal::ui {
 
 namespace {
-constexpr double kCompactTextScale = 1.1;
 constexpr double kIconToTitle = 0.85;
 }  // namespace
 
@@ -101,15 +101,13 @@ void ChartThemeBinder::apply() {
     lastCompact_ = isCompact;
     const shell::Appearance& appearance = *args_.appearance;
     const TerminalTheme theme = WindowContext::themeOf(widget_);
-    const QString font = uiFontFamily(appearance);
-    const double scale =
-        shell::textScale(appearance.textSize()) * (isCompact ? kCompactTextScale : 1.0);
+    const shell::ChartLook look = shell::ThemeResolver::chartLookOf(appearance, isCompact);
     const i18n::Translations& texts = i18n::t();
     const i18n::Fmt& fmt = i18n::Fmt::current();
-    const Key key{theme.id, font, scale, &texts, &fmt};
+    const Key key{theme.id, look, &texts, &fmt};
     if (key != lastKey_) {
         lastKey_ = key;
-        const chart::ChartThemePtr scaled = theme.chartWithFont(font, font)->withTextScale(scale);
+        const chart::ChartThemePtr scaled = shell::ThemeResolver::chartThemeOf(theme, look);
         args_.controller->setTheme(scaled->withText(chart_controls::chartStringsOf(texts, fmt),
                                                     chart_controls::chartFormatOf(texts, fmt)));
         ++installs_;

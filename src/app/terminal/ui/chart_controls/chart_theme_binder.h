@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "app/shell/theme_resolver.h"
 #include "app/terminal/chart_controls/chart_art.h"
 #include "app/terminal/contract_catalog.h"
 #include "core/observable.h"
@@ -19,9 +20,6 @@ namespace pm::app::i18n {
 class Fmt;
 class Translations;
 }  // namespace pm::app::i18n
-namespace pm::app::shell {
-class Appearance;
-}
 
 namespace pm::app::terminal {
 class ContractCatalog;
@@ -63,8 +61,7 @@ class ChartThemeBinder : public QObject {
   private:
     struct Key {
         QString themeId;
-        QString fontFamily;
-        double scale = 1;
+        shell::ChartLook look;
         const i18n::Translations* texts = nullptr;
         const i18n::Fmt* fmt = nullptr;
         friend bool operator==(const Key&, const Key&) = default;

@@ -12,6 +12,7 @@
 #include "app/i18n/translations.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/symbol_desk.h"
+#include "app/terminal/ui/shown_theme.h"
 
 namespace pm::app::terminal {
 

@@ -11,6 +11,7 @@
 #include "app/terminal/account_feed.h"
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/symbol_desk.h"
+#include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/tables/account_figures.h"
 #include "app/terminal/ui/tables/orders_panel.h"
 #include "app/terminal/ui/tables/positions_panel.h"

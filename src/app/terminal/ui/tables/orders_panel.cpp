@@ -14,6 +14,7 @@
 #include "app/terminal/account_feed.h"
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/symbol_desk.h"
+#include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/tables/pane_table_view.h"
 #include "app/terminal/ui/tables/table_icons.h"
 #include "app/terminal/ui/window_context.h"

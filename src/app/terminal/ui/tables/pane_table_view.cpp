@@ -8,6 +8,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/terminal/ui/row_tag.h"
+#include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/symbol_icon.h"
 #include "app/terminal/ui/window_context.h"
 
@@ -73,9 +74,10 @@ void PaneCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     for (const auto& [on, kind] :
          {std::pair{cell.liquidated, &kLiquidatedTag}, std::pair{cell.bot, &kBotTag}}) {
         if (on) {
+            // Taken out here: the lambda may not capture the structured binding (clang 14).
             const QString label = kind->text();
-            tag(rowTagSize(label),
-                [&](QPointF at) { paintRowTag(*painter, at, label, kind->colour(theme)); });
+            const auto colour = kind->colour(theme);
+            tag(rowTagSize(label), [&](QPointF at) { paintRowTag(*painter, at, label, colour); });
         }
     }
     painter->restore();

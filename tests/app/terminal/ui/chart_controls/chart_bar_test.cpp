@@ -8,6 +8,8 @@
 #include "app/terminal/ui/chart_controls/interval_menu.h"
 #include "app/terminal/ui/chart_controls/snap_back.h"
 #include "support/run_task.h"
+#include "support/timeframes.h"
+#include "support/widget_probes.h"
 
 namespace pm::test {
 namespace {
@@ -20,16 +22,9 @@ using app::terminal::ui::SnapBackButtons;
 using market::IntervalUnit;
 using market::Timeframe;
 
-Timeframe minutes(std::int64_t n) {
-    return {.unit = IntervalUnit::minute, .count = n};
-}
+using pm::test::minutes;
 
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using pm::test::settle;
 
 class ChartBarTest : public SymbolDeskTest {
   protected:

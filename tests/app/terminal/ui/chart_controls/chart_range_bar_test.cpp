@@ -8,6 +8,7 @@
 #include "app/terminal/chart_controls/chart_range.h"
 #include "app/terminal/ui/chart_controls/chart_range_bar.h"
 #include "support/run_task.h"
+#include "support/timeframes.h"
 
 namespace pm::test {
 namespace {
@@ -22,9 +23,7 @@ using namespace std::chrono_literals;
 
 constexpr double kPlot = 600.0;
 
-Timeframe minutes(std::int64_t n) {
-    return {.unit = IntervalUnit::minute, .count = n};
-}
+using pm::test::minutes;
 
 class ChartRangeBarTest : public SymbolDeskTest {
   protected:

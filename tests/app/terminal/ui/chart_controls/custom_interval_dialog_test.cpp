@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "app/terminal/ui/chart_controls/custom_interval_dialog.h"
+#include "support/timeframes.h"
 
 namespace pm::app::terminal::ui {
 namespace {
@@ -15,9 +16,7 @@ namespace {
 using market::IntervalUnit;
 using market::Timeframe;
 
-Timeframe minutes(std::int64_t n) {
-    return {.unit = IntervalUnit::minute, .count = n};
-}
+using pm::test::minutes;
 
 struct DialogProbe {
     AddCustomIntervalDialog dialog;

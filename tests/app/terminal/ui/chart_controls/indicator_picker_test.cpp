@@ -20,6 +20,7 @@
 #include "core/clock.h"
 #include "market/studies/study_registry.h"
 #include "support/run_task.h"
+#include "support/widget_probes.h"
 
 namespace pm::app::terminal::ui {
 namespace {
@@ -32,12 +33,7 @@ std::vector<QString> idsOf(const std::vector<std::shared_ptr<chart::Indicator>>&
     return ids;
 }
 
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using pm::test::settle;
 
 class IndicatorPickerTest : public ::testing::Test {
   protected:

@@ -6,6 +6,8 @@
 
 #include "app/terminal/ui/chart_controls/interval_menu.h"
 #include "platform/animation_setting.h"
+#include "support/timeframes.h"
+#include "support/widget_probes.h"
 
 namespace pm::app::terminal::ui {
 namespace {
@@ -13,16 +15,9 @@ namespace {
 using market::IntervalUnit;
 using market::Timeframe;
 
-Timeframe minutes(std::int64_t n) {
-    return {.unit = IntervalUnit::minute, .count = n};
-}
+using pm::test::minutes;
 
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using pm::test::settle;
 
 class IntervalMenuTest : public ::testing::Test {
   protected:

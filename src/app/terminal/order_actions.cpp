@@ -1,5 +1,6 @@
-// The account feed's order actions: the one wrapper every action passes through, the actions
-// themselves and the two account reads.
+// The order actions: the one wrapper every action passes through and the actions themselves.
+
+#include "app/terminal/order_actions.h"
 
 #include <QStringList>
 
@@ -74,12 +75,20 @@ BracketsInForce bracketsOf(const broker::Position& position, const broker::Accou
     return out;
 }
 
+// The order's id is not needed: the account stream brings the order.
+QCoro::Task<void> placed(api::EndpointExchange& exchange, api::ExchangePlaceRequest request,
+                         api::CallOptions call) {
+    co_await exchange.place(std::move(request), std::move(call));
+}
+
 }  // namespace
+
+OrderActions::OrderActions(AccountFeed& feed, core::LifeToken& life) : feed_(feed), life_(life) {}
 
 // --- The wrapper --------------------------------------------------------------------------------
 
-api::CallOptions AccountFeed::callOptionsFor(const QString& fingerprint) {
-    const auto now = services_.clock.monotonic();
+api::CallOptions OrderActions::callOptionsFor(const QString& fingerprint) {
+    const auto now = feed_.services_.clock.monotonic();
     for (auto it = pendingKeys_.begin(); it != pendingKeys_.end();) {
         it = now - it->since >= kUnknownOutcomeKey ? pendingKeys_.erase(it) : std::next(it);
     }
@@ -87,15 +96,15 @@ api::CallOptions AccountFeed::callOptionsFor(const QString& fingerprint) {
     if (found != pendingKeys_.constEnd()) {
         return api::CallOptions{.idempotencyKey = found->key};
     }
-    return api::CallOptions{.idempotencyKey = services_.makeIdempotencyKey()};
+    return api::CallOptions{.idempotencyKey = feed_.services_.makeIdempotencyKey()};
 }
 
-void AccountFeed::settled(const QString& fingerprint) {
+void OrderActions::settled(const QString& fingerprint) {
     pendingKeys_.remove(fingerprint);
 }
 
-broker::BrokerException AccountFeed::failed(const QString& fingerprint, const QString& key,
-                                            std::exception_ptr error, const ActOptions& options) {
+broker::BrokerException OrderActions::failed(const QString& fingerprint, const QString& key,
+                                             std::exception_ptr error, const ActOptions& options) {
     if (const auto* rejection = rejectionOf(error);
         rejection != nullptr && rejection->code == api::OrderRejection::managedByStrategy) {
         const std::optional<QString> symbol =
@@ -109,37 +118,48 @@ broker::BrokerException AccountFeed::failed(const QString& fingerprint, const QS
     if (unknown) {
         // Asked again soon, the same action carries the same key, so the server answers the
         // first call instead of running a second one.
-        pendingKeys_.insert(fingerprint, PendingKey{key, services_.clock.monotonic()});
+        pendingKeys_.insert(fingerprint, PendingKey{key, feed_.services_.clock.monotonic()});
     } else {
         pendingKeys_.remove(fingerprint);
     }
     broker::BrokerException failure(brokerReasonOf(error), unknown);
     if (onError) {
-        onError(std::make_exception_ptr(failure));
+        onError(failure.message());
     }
     if (options.sayRefusal && !unknown) {
-        publish(kRefusalAlert);
+        feed_.publish(kRefusalAlert);
     }
     return failure;
 }
 
-void AccountFeed::lockRefused(const QString& symbol) {
-    if (!botMarks.value().locksAny()) {
-        core::detach(readBotState(), QStringLiteral("feed: reading the bot failed: "));
+void OrderActions::lockRefused(const QString& symbol) {
+    if (!feed_.botMarks.value().locksAny()) {
+        core::detach(feed_.readBotState(), QStringLiteral("feed: reading the bot failed: "));
     }
-    botMarks.set(botMarks.value().lock(symbol));
+    feed_.botMarks.set(feed_.botMarks.value().lock(symbol));
 }
 
 // --- Actions ------------------------------------------------------------------------------------
 
-QCoro::Task<void> AccountFeed::cancelOrder(QString id) {
+QCoro::Task<void> OrderActions::place(QString fingerprint, trading::PlaceOutcome outcome,
+                                      ActOptions options) {
+    Action<void> send = [this, outcome = std::move(outcome)](api::CallOptions call) {
+        if (const auto* refused = std::get_if<trading::PlaceRefusal>(&outcome)) {
+            throw broker::BrokerException(refused->message);
+        }
+        return placed(feed_.exchange_, std::get<api::ExchangePlaceRequest>(outcome), std::move(call));
+    };
+    co_await act<void>(std::move(fingerprint), std::move(send), std::move(options));
+}
+
+QCoro::Task<void> OrderActions::cancelOrder(QString id) {
     Action<void> cancel = [this, id](api::CallOptions options) {
-        return exchange_.cancel(id, std::move(options));
+        return feed_.exchange_.cancel(id, std::move(options));
     };
     co_await act<void>(QStringLiteral("cancel:") + id, std::move(cancel));
 }
 
-QCoro::Task<void> AccountFeed::cancelOrders(std::vector<broker::WorkingOrder> orders) {
+QCoro::Task<void> OrderActions::cancelOrders(std::vector<broker::WorkingOrder> orders) {
     if (orders.empty()) {
         co_return;
     }
@@ -147,7 +167,7 @@ QCoro::Task<void> AccountFeed::cancelOrders(std::vector<broker::WorkingOrder> or
     QStringList lines;
     for (const auto& order : orders) {
         try {
-            co_await exchange_.cancel(order.id);
+            co_await feed_.exchange_.cancel(order.id);
         } catch (...) {
             lines.push_back(i18n::t().floor.cancelFailedOne(
                 {.order = order.id, .reason = brokerReasonOf(std::current_exception())}));
@@ -167,13 +187,13 @@ QCoro::Task<void> AccountFeed::cancelOrders(std::vector<broker::WorkingOrder> or
                                       .n = total,
                                       .total = fmt.number(static_cast<double>(total), 0)}));
     if (onError) {
-        onError(std::make_exception_ptr(failure));
+        onError(failure.message());
     }
     throw failure;
 }
 
-QCoro::Task<void> AccountFeed::moveOrder(QString id, double price) {
-    const auto state = account.value();
+QCoro::Task<void> OrderActions::moveOrder(QString id, double price) {
+    const auto state = feed_.account.value();
     if (!state) {
         co_return;
     }
@@ -184,23 +204,23 @@ QCoro::Task<void> AccountFeed::moveOrder(QString id, double price) {
         co_return;
     }
     const broker::WorkingOrder order = *found;
-    const double target = quantize(order.symbol, price);
+    const double target = feed_.quantize(order.symbol, price);
     if (target == order.price) {
         co_return;
     }
     const core::LifeGuard guard = life_.guard();
     Action<void> modify = [this, id, target](api::CallOptions options) {
-        return exchange_.modify(id, target, std::move(options));
+        return feed_.exchange_.modify(id, target, std::move(options));
     };
     co_await act<void>(QStringLiteral("modify:") + id + u':' + priceKey(target), std::move(modify));
     if (guard) {
-        publish(orderMovedAlert(order, quoteOf(order.symbol).decimals, target));
+        feed_.publish(orderMovedAlert(order, feed_.quoteOf(order.symbol).decimals, target));
     }
 }
 
-QCoro::Task<void> AccountFeed::moveBracket(QString symbol, chart::BracketKind kind, double price) {
-    const auto position = positionFor(symbol);
-    const auto state = account.value();
+QCoro::Task<void> OrderActions::moveBracket(QString symbol, chart::BracketKind kind, double price) {
+    const auto position = feed_.positionFor(symbol);
+    const auto state = feed_.account.value();
     if (!position || !state) {
         co_return;
     }
@@ -209,12 +229,12 @@ QCoro::Task<void> AccountFeed::moveBracket(QString symbol, chart::BracketKind ki
     const std::optional<broker::WorkingOrder> leg =
         takeProfit ? inForce.targetLeg : inForce.stopLeg;
     const std::optional<double> before = takeProfit ? inForce.takeProfit : inForce.stopLoss;
-    const double target = quantize(symbol, price);
+    const double target = feed_.quantize(symbol, price);
     const core::LifeGuard guard = life_.guard();
     if (leg) {
         const QString legId = leg->id;
         Action<void> modify = [this, legId, target](api::CallOptions options) {
-            return exchange_.modify(legId, target, std::move(options));
+            return feed_.exchange_.modify(legId, target, std::move(options));
         };
         co_await act<void>(QStringLiteral("modify:") + legId + u':' + priceKey(target),
                            std::move(modify));
@@ -225,18 +245,18 @@ QCoro::Task<void> AccountFeed::moveBracket(QString symbol, chart::BracketKind ki
             .stopLoss = takeProfit ? inForce.stopLoss : std::optional(target)};
         const QString fingerprint = QStringLiteral("brackets:") + request.toString();
         Action<void> setBrackets = [this, request](api::CallOptions options) {
-            return exchange_.setBrackets(request, std::move(options));
+            return feed_.exchange_.setBrackets(request, std::move(options));
         };
         co_await act<void>(fingerprint, std::move(setBrackets));
     }
     if (guard) {
-        publish(bracketAlert(symbol, kind, quoteOf(symbol).decimals, target, before));
+        feed_.publish(bracketAlert(symbol, kind, feed_.quoteOf(symbol).decimals, target, before));
     }
 }
 
-QCoro::Task<void> AccountFeed::removeBracket(QString symbol, chart::BracketKind kind) {
-    const auto position = positionFor(symbol);
-    const auto state = account.value();
+QCoro::Task<void> OrderActions::removeBracket(QString symbol, chart::BracketKind kind) {
+    const auto position = feed_.positionFor(symbol);
+    const auto state = feed_.account.value();
     if (!position || !state) {
         co_return;
     }
@@ -253,78 +273,79 @@ QCoro::Task<void> AccountFeed::removeBracket(QString symbol, chart::BracketKind 
     const QString fingerprint = QStringLiteral("brackets:") + request.toString();
     const core::LifeGuard guard = life_.guard();
     Action<void> setBrackets = [this, request](api::CallOptions options) {
-        return exchange_.setBrackets(request, std::move(options));
+        return feed_.exchange_.setBrackets(request, std::move(options));
     };
     co_await act<void>(fingerprint, std::move(setBrackets));
     if (guard) {
-        publish(bracketAlert(symbol, kind, quoteOf(symbol).decimals, std::nullopt, before));
+        feed_.publish(
+            bracketAlert(symbol, kind, feed_.quoteOf(symbol).decimals, std::nullopt, before));
     }
 }
 
-QCoro::Task<void> AccountFeed::flatten(QString symbol) {
-    const auto position = positionFor(symbol);
-    if (!position || isClosing(symbol)) {
+QCoro::Task<void> OrderActions::flatten(QString symbol) {
+    const auto position = feed_.positionFor(symbol);
+    if (!position || feed_.isClosing(symbol)) {
         co_return;
     }
-    startClosing(*position);
+    feed_.startClosing(*position);
     co_await flattenMarked(std::move(symbol));
 }
 
-QCoro::Task<void> AccountFeed::flattenMarked(QString symbol) {
+QCoro::Task<void> OrderActions::flattenMarked(QString symbol) {
     const core::LifeGuard guard = life_.guard();
     try {
         Action<void> flattenCall = [this, symbol](api::CallOptions options) {
-            return exchange_.flatten(symbol, std::move(options));
+            return feed_.exchange_.flatten(symbol, std::move(options));
         };
         // Named, not a temporary inside the co_await (g++ 12 would destroy it twice).
         const ActOptions voiced{.sayRefusal = true, .symbol = symbol};
         co_await act<void>(QStringLiteral("flatten:") + symbol, std::move(flattenCall), voiced);
     } catch (const broker::BrokerException&) {
         if (guard) {
-            endClosing(symbol);
+            feed_.endClosing(symbol);
         }
         throw;
     }
 }
 
-QCoro::Task<void> AccountFeed::reverse(QString symbol) {
-    const auto position = positionFor(symbol);
-    if (!position || isClosing(symbol)) {
+QCoro::Task<void> OrderActions::reverse(QString symbol) {
+    const auto position = feed_.positionFor(symbol);
+    if (!position || feed_.isClosing(symbol)) {
         co_return;
     }
-    reversing_.insert(symbol);
-    closingChanges.set(closingChanges.value() + 1);
+    feed_.reversing_.insert(symbol);
+    feed_.closingChanges.set(feed_.closingChanges.value() + 1);
     co_await reverseMarked(std::move(symbol));
 }
 
-QCoro::Task<void> AccountFeed::reverseMarked(QString symbol) {
+QCoro::Task<void> OrderActions::reverseMarked(QString symbol) {
     const core::LifeGuard guard = life_.guard();
     std::exception_ptr failure;
     try {
         Action<void> reverseCall = [this, symbol](api::CallOptions options) {
-            return exchange_.reverse(symbol, std::move(options));
+            return feed_.exchange_.reverse(symbol, std::move(options));
         };
         const ActOptions voiced{.sayRefusal = true, .symbol = symbol};
         co_await act<void>(QStringLiteral("reverse:") + symbol, std::move(reverseCall), voiced);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (guard && reversing_.remove(symbol)) {
-        closingChanges.set(closingChanges.value() + 1);
+    if (guard && feed_.reversing_.remove(symbol)) {
+        feed_.closingChanges.set(feed_.closingChanges.value() + 1);
     }
     if (failure) {
         std::rethrow_exception(failure);
     }
 }
 
-QCoro::Task<void> AccountFeed::setTrail(QString symbol, std::optional<broker::TrailPlan> plan) {
+QCoro::Task<void> OrderActions::setTrail(QString symbol, std::optional<broker::TrailPlan> plan) {
     std::optional<QString> planText;
     if (plan) {
         if (const auto problem = plan->problem()) {
             broker::BrokerException refused(
                 i18n::t().floor.trailRefused({.problem = i18n::trailProblemText(*problem)}));
             if (onError) {
-                onError(std::make_exception_ptr(refused));
+                onError(refused.message());
             }
             throw refused;
         }
@@ -333,69 +354,25 @@ QCoro::Task<void> AccountFeed::setTrail(QString symbol, std::optional<broker::Tr
     const core::LifeGuard guard = life_.guard();
     api::ExchangeSetTrailRequest request{.symbol = symbol, .plan = planText};
     Action<void> setTrailCall = [this, request](api::CallOptions options) {
-        return exchange_.setTrail(request, std::move(options));
+        return feed_.exchange_.setTrail(request, std::move(options));
     };
     co_await act<void>(QStringLiteral("trail:") + symbol + u':' + planText.value_or(QString()),
                        std::move(setTrailCall));
     if (guard) {
-        publish(trailAlert(symbol, plan.has_value()));
+        feed_.publish(trailAlert(symbol, plan.has_value()));
     }
 }
 
-QCoro::Task<void> AccountFeed::pauseBot() {
+QCoro::Task<void> OrderActions::pauseBot() {
     const core::LifeGuard guard = life_.guard();
     Action<api::StrategyStatusWire> pause = [this](api::CallOptions options) {
-        return strategy_.pause(std::move(options));
+        return feed_.strategy_.pause(std::move(options));
     };
     const api::StrategyStatusWire status =
         co_await act<api::StrategyStatusWire>(QStringLiteral("pauseBot"), std::move(pause));
-    if (guard && !disposed_) {
-        botPaused.set(status.state == u"paused");
+    if (guard && !feed_.disposed_) {
+        feed_.botPaused.set(status.state == u"paused");
     }
-}
-
-double AccountFeed::quantize(const QString& symbol, double price) const {
-    const market::SymbolInfo* info = infoFor(symbol);
-    double tick = info ? info->tickSize : 0.01;
-    if (std::isnan(tick) || tick <= 0.0) {
-        tick = 0.01;
-    }
-    const int decimals = info ? info->decimals : 2;
-    const double steps = std::round(price / tick);  // halves away from zero
-    const double product = steps * tick;
-    if (!std::isfinite(product)) {
-        return product;
-    }
-    // Written with the decimals and read back, so no floating-point noise is left.
-    return QString::fromStdString(core::toStringAsFixed(product, std::clamp(decimals, 0, 20)))
-        .toDouble();
-}
-
-QCoro::Task<std::vector<broker::TradeRecord>> AccountFeed::tradeHistory() {
-    std::vector<api::TradeWire> trades;
-    try {
-        api::ExchangeTradesRequest request{.limit = kRecentTrades, .fills = false};
-        trades = co_await exchange_.trades(std::move(request));
-    } catch (...) {
-        throw broker::BrokerException(brokerReasonOf(std::current_exception()),
-                                      outcomeUnknownOf(std::current_exception()));
-    }
-    std::vector<broker::TradeRecord> out;
-    out.reserve(trades.size());
-    for (const auto& trade : trades) {
-        out.push_back(tradeRecordOf(trade));
-    }
-    co_return out;
-}
-
-QCoro::Task<std::vector<EquityPoint>> AccountFeed::equityCurve() {
-    const std::vector<api::EquityPointWire> points = co_await exchange_.equityCurve();
-    std::vector<EquityPoint> out;
-    out.reserve(points.size());
-    for (const auto& point : points) {
-        out.push_back({.equity = point.equity, .timeMs = point.timeMs});
-    }
-    co_return out;
 }
 
 }  // namespace pm::app::terminal

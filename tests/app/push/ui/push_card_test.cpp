@@ -13,7 +13,7 @@
 #include "app/terminal/ui/window_context.h"
 #include "core/clock.h"
 #include "core/detach.h"
-#include "push_fixture.h"
+#include "app/push/push_fixture.h"
 
 namespace pm::app::push {
 namespace {

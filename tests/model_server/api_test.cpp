@@ -1,0 +1,342 @@
+#include <QRegularExpression>
+
+#include "model_fixture.h"
+
+namespace pm::test {
+namespace {
+
+QStringList idsOf(const QJsonObject& reply) {
+    QStringList ids;
+    for (const QJsonValue& model : reply.value("data").toArray()) {
+        ids.append(model.toObject().value("id").toString());
+    }
+    return ids;
+}
+
+using ModelsApi = ModelServerTest;
+
+TEST_F(ModelsApi, ModelsAreFilteredByEveryListedParameterAndNeedNoKey) {
+    const struct {
+        QString query;
+        QStringList ids;
+    } cases[] = {
+        {"",
+         {"anthropic/claude-sonnet-4.5", "openai/gpt-5", "google/gemini-2.5-pro",
+          "local/plain-tools", "local/no-tools"}},
+        {"?supported_parameters=tools",
+         {"anthropic/claude-sonnet-4.5", "openai/gpt-5", "google/gemini-2.5-pro",
+          "local/plain-tools"}},
+        {"?supported_parameters=tools,tool_choice",
+         {"anthropic/claude-sonnet-4.5", "openai/gpt-5", "google/gemini-2.5-pro"}},
+        {"?supported_parameters=temperature,tools",
+         {"anthropic/claude-sonnet-4.5", "google/gemini-2.5-pro"}},
+        {"?supported_parameters=nothing", {}},
+    };
+    for (const auto& c : cases) {
+        const HttpResult reply = get("api/v1/models" + c.query, std::nullopt);
+        EXPECT_EQ(reply.status, 200) << c.query.toStdString();
+        EXPECT_EQ(idsOf(reply.json()), c.ids) << c.query.toStdString();
+    }
+    // The list holds what the client must cope with: a null name and prices as decimal texts.
+    const QJsonArray all = get("api/v1/models", std::nullopt).json().value("data").toArray();
+    EXPECT_TRUE(all[2].toObject().value("name").isNull());
+    EXPECT_EQ(all[0].toObject().value("pricing").toObject().value("prompt").toString(), "0.000003");
+}
+
+TEST_F(ModelsApi, KeyCreditsAndCompletionsWantAKnownKey) {
+    for (const char* path : {"api/v1/key", "api/v1/credits"}) {
+        EXPECT_EQ(get(path, std::nullopt).status, 401) << path;
+        const HttpResult unknown = get(path, QStringLiteral("sk-or-local-nobody"));
+        EXPECT_EQ(unknown.status, 401) << path;
+        EXPECT_EQ(unknown.json().value("error").toObject().value("code").toInt(), 401);
+        EXPECT_FALSE(
+            unknown.json().value("error").toObject().value("message").toString().isEmpty());
+    }
+    EXPECT_EQ(post("api/v1/chat/completions", {{"model", "openai/gpt-5"}}, std::nullopt).status,
+              401);
+    const QJsonObject key = get("api/v1/key").json().value("data").toObject();
+    for (const char* field : {"label", "usage", "usage_daily", "usage_weekly", "usage_monthly",
+                              "limit", "limit_remaining", "limit_reset", "is_free_tier"}) {
+        EXPECT_TRUE(key.contains(QLatin1String(field))) << field;
+    }
+    const QJsonObject credits = get("api/v1/credits").json().value("data").toObject();
+    EXPECT_EQ(credits.value("total_credits").toDouble(), 10.0);
+    EXPECT_EQ(credits.value("total_usage").toDouble(), 0.0);
+}
+
+QJsonObject hello() {
+    return {{"model", "anthropic/claude-sonnet-4.5"},
+            {"messages", QJsonArray{QJsonObject{{"role", "user"}, {"content", "Hello"}}}},
+            {"stream", true}};
+}
+
+double streamedCost(const HttpResult& reply) {
+    const QList<QByteArray> payloads = ssePayloads(reply.body);
+    return QJsonDocument::fromJson(payloads[payloads.size() - 2])
+        .object()
+        .value("usage")
+        .toObject()
+        .value("cost")
+        .toDouble();
+}
+
+TEST_F(ModelsApi, ACompletionsCostAddsToTheKeyAndTheDayRestartsAtMidnightUtc) {
+    const HttpResult first = post("api/v1/chat/completions", hello());
+    ASSERT_EQ(first.status, 200);
+    const double cost = streamedCost(first);
+    EXPECT_GT(cost, 0.0);
+    QJsonObject key = get("api/v1/key").json().value("data").toObject();
+    for (const char* field : {"usage", "usage_daily", "usage_weekly", "usage_monthly"}) {
+        EXPECT_DOUBLE_EQ(key.value(QLatin1String(field)).toDouble(), cost) << field;
+    }
+    EXPECT_DOUBLE_EQ(
+        get("api/v1/credits").json().value("data").toObject().value("total_usage").toDouble(),
+        cost);
+
+    advance(60 * 1000);  // 00:00 UTC, Tuesday: a new day, the same week and month
+    key = get("api/v1/key").json().value("data").toObject();
+    EXPECT_EQ(key.value("usage_daily").toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(key.value("usage_weekly").toDouble(), cost);
+    EXPECT_DOUBLE_EQ(key.value("usage_monthly").toDouble(), cost);
+    EXPECT_DOUBLE_EQ(key.value("usage").toDouble(), cost);
+
+    ASSERT_EQ(post("api/v1/chat/completions", hello()).status, 200);
+    key = get("api/v1/key").json().value("data").toObject();
+    EXPECT_DOUBLE_EQ(key.value("usage_daily").toDouble(), cost);
+    EXPECT_DOUBLE_EQ(key.value("usage").toDouble(), 2 * cost);
+}
+
+TEST_F(ModelsApi, SpentCreditsOrKeyLimitAnswer402AndTheRateLimit429BeforeAnyEvent) {
+    models::ModelOptions options = modelOptions();
+    options.credits = 0.0;
+    start(options);
+    HttpResult reply = post("api/v1/chat/completions", hello());
+    EXPECT_EQ(reply.status, 402);
+    EXPECT_EQ(reply.json().value("error").toObject().value("code").toInt(), 402);
+    ASSERT_EQ(send("POST", "control/credits?add=5", {}, std::nullopt).status, 200);
+    EXPECT_EQ(post("api/v1/chat/completions", hello()).status, 200);
+
+    options = modelOptions();
+    options.keyLimit = 0.0001;
+    options.keyLimitReset = QStringLiteral("daily");
+    start(options);
+    EXPECT_EQ(post("api/v1/chat/completions", hello()).status, 200);
+    QJsonObject key = get("api/v1/key").json().value("data").toObject();
+    EXPECT_EQ(key.value("limit").toDouble(), 0.0001);
+    EXPECT_EQ(key.value("limit_reset").toString(), "daily");
+    EXPECT_EQ(key.value("limit_remaining").toDouble(), 0.0);
+    EXPECT_EQ(post("api/v1/chat/completions", hello()).status, 402);
+    advance(60 * 1000);  // the limit's day restarts
+    EXPECT_GT(get("api/v1/key").json().value("data").toObject().value("limit_remaining").toDouble(),
+              0.0);
+    EXPECT_EQ(post("api/v1/chat/completions", hello()).status, 200);
+
+    options = modelOptions();
+    options.rateLimit = 2;
+    start(options);
+    EXPECT_EQ(post("api/v1/chat/completions", hello()).status, 200);
+    advance(10 * 1000);
+    EXPECT_EQ(post("api/v1/chat/completions", hello()).status, 200);
+    reply = post("api/v1/chat/completions", hello());
+    EXPECT_EQ(reply.status, 429);
+    EXPECT_EQ(reply.headers.value("retry-after"), "50");
+    EXPECT_TRUE(ssePayloads(reply.body).isEmpty());
+    advance(50 * 1000);
+    EXPECT_EQ(post("api/v1/chat/completions", hello()).status, 200);
+}
+
+// The authorisation page, its answer, and the exchange of the code.
+class KeyExchange : public ModelServerTest {
+  protected:
+    const QString verifier = QStringLiteral("a-verifier-of-forty-three-characters-long-x");
+
+    QString authPath(
+        const QString& challenge, const QString& method,
+        const QString& callback = QStringLiteral("https://plovermint.app/auth/openrouter")) {
+        QUrlQuery query;
+        if (!callback.isEmpty()) {
+            query.addQueryItem("callback_url", callback);
+        }
+        query.addQueryItem("code_challenge", challenge);
+        query.addQueryItem("code_challenge_method", method);
+        query.addQueryItem("state", "or.app.st+te/x=");
+        query.addQueryItem("key_label", "PloverMint");
+        return "auth?" + query.query(QUrl::FullyEncoded);
+    }
+    // The code of an allowed authorisation, read off the redirect.
+    QString codeFor(const QString& challenge, const QString& method = QStringLiteral("S256")) {
+        const HttpResult reply = get(authPath(challenge, method), std::nullopt);
+        EXPECT_EQ(reply.status, 302);
+        return QUrlQuery(QUrl(QString::fromUtf8(reply.headers.value("location"))))
+            .queryItemValue("code");
+    }
+    HttpResult exchange(const QString& code, const QString& codeVerifier,
+                        const QString& method = QStringLiteral("S256")) {
+        return post(
+            "api/v1/auth/keys",
+            {{"code", code}, {"code_verifier", codeVerifier}, {"code_challenge_method", method}},
+            std::nullopt);
+    }
+};
+
+TEST_F(KeyExchange, TheRightVerifierGivesAKeyOnceAndWithinTenMinutes) {
+    const HttpResult redirect = get(authPath(challengeOf(verifier), "S256"), std::nullopt);
+    ASSERT_EQ(redirect.status, 302);
+    const QUrl back(QString::fromUtf8(redirect.headers.value("location")));
+    EXPECT_EQ(back.host(), "plovermint.app");
+    EXPECT_EQ(back.path(), "/auth/openrouter");
+    EXPECT_EQ(QUrlQuery(back).queryItemValue("state", QUrl::FullyDecoded), "or.app.st+te/x=");
+    const QString code = QUrlQuery(back).queryItemValue("code");
+    ASSERT_FALSE(code.isEmpty());
+
+    const HttpResult first = exchange(code, verifier);
+    ASSERT_EQ(first.status, 200);
+    const QString key = first.json().value("key").toString();
+    EXPECT_TRUE(QRegularExpression("^sk-or-local-[A-Za-z0-9_-]{43}$").match(key).hasMatch())
+        << key.toStdString();
+    EXPECT_FALSE(first.json().value("user_id").toString().isEmpty());
+    const HttpResult keyData = get("api/v1/key", key);
+    EXPECT_EQ(keyData.status, 200);
+    EXPECT_EQ(keyData.json().value("data").toObject().value("label").toString(), "PloverMint");
+    EXPECT_EQ(exchange(code, verifier).status, 403) << "a code works once";
+
+    // A wrong verifier spends the code too; so does one that comes too late.
+    const QString wrong = codeFor(challengeOf(verifier));
+    EXPECT_EQ(exchange(wrong, verifier + "y").status, 403);
+    EXPECT_EQ(exchange(wrong, verifier).status, 403);
+    const QString onTime = codeFor(challengeOf(verifier));
+    const QString late = codeFor(challengeOf(verifier));
+    advance(10 * 60 * 1000);
+    EXPECT_EQ(exchange(onTime, verifier).status, 200) << "10 minutes old still works";
+    advance(1);
+    EXPECT_EQ(exchange(late, verifier).status, 403) << "10 minutes 1 ms old";
+
+    // Plain challenges, bound to their method.
+    const QString plain = codeFor(verifier, "plain");
+    EXPECT_EQ(exchange(plain, verifier, "S256").status, 403);
+    EXPECT_EQ(exchange(codeFor(verifier, "plain"), verifier, "plain").status, 200);
+    EXPECT_EQ(exchange("no-such-code", verifier).status, 403);
+}
+
+TEST_F(KeyExchange, OtherBodiesAreBadRequests) {
+    const QByteArray bodies[] = {
+        "",
+        "not json",
+        "[1]",
+        R"({"code_verifier":"v"})",
+        R"({"code":"c"})",
+        R"({"code":1,"code_verifier":"v"})",
+        R"({"code":"c","code_verifier":"v","code_challenge_method":"MD5"})",
+    };
+    for (const QByteArray& body : bodies) {
+        const HttpResult reply = send("POST", "api/v1/auth/keys", body, std::nullopt);
+        EXPECT_EQ(reply.status, 400) << body.toStdString();
+        EXPECT_EQ(reply.json().value("error").toObject().value("code").toInt(), 400);
+    }
+}
+
+TEST_F(KeyExchange, DenyingABadMethodAndNoCallbackAnswerAsTheGatewayDoes) {
+    HttpResult reply = get(authPath(challengeOf(verifier), "MD5"), std::nullopt);
+    ASSERT_EQ(reply.status, 302);
+    QUrlQuery back(QUrl(QString::fromUtf8(reply.headers.value("location"))));
+    EXPECT_EQ(back.queryItemValue("error"), "invalid_request");
+    EXPECT_FALSE(back.queryItemValue("error_description").isEmpty());
+    EXPECT_EQ(back.queryItemValue("state", QUrl::FullyDecoded), "or.app.st+te/x=");
+    EXPECT_FALSE(back.hasQueryItem("code"));
+
+    // Without a callback the page shows the code, which exchanges like any other.
+    reply = get(authPath(challengeOf(verifier), "S256", QString()), std::nullopt);
+    ASSERT_EQ(reply.status, 200);
+    const auto shown =
+        QRegularExpression("<code id=\"code\">([^<]+)</code>").match(QString::fromUtf8(reply.body));
+    ASSERT_TRUE(shown.hasMatch());
+    EXPECT_EQ(exchange(shown.captured(1), verifier).status, 200);
+
+    EXPECT_EQ(
+        get(authPath(challengeOf(verifier), "S256", "javascript:alert(1)"), std::nullopt).status,
+        400);
+
+    models::ModelOptions options = modelOptions();
+    options.authorize = models::Authorize::deny;
+    start(options);
+    reply = get(authPath(challengeOf(verifier), "S256"), std::nullopt);
+    ASSERT_EQ(reply.status, 302);
+    back = QUrlQuery(QUrl(QString::fromUtf8(reply.headers.value("location"))));
+    EXPECT_EQ(back.queryItemValue("error"), "access_denied");
+    EXPECT_EQ(back.queryItemValue("state", QUrl::FullyDecoded), "or.app.st+te/x=");
+
+    // Asking: a page whose form posts the trader's answer back.
+    options.authorize = models::Authorize::ask;
+    start(options);
+    reply = get(authPath(challengeOf(verifier), "S256"), std::nullopt);
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_TRUE(reply.body.contains("value=\"allow\""));
+    // Form encoding as a browser does it: every reserved character escaped.
+    QByteArray form;
+    QUrlQuery fields(QUrl("/" + authPath(challengeOf(verifier), "S256")));
+    fields.addQueryItem("decision", "allow");
+    for (const auto& [name, value] : fields.queryItems(QUrl::FullyDecoded)) {
+        form += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value) + '&';
+    }
+    QNetworkRequest request(at("auth"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* answer = http.post(request, form);
+    processEventsUntil([&] { return answer->isFinished(); });
+    EXPECT_EQ(answer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 302);
+    const QUrlQuery allowed(QUrl(QString::fromUtf8(answer->rawHeader("Location"))));
+    EXPECT_EQ(allowed.queryItemValue("state", QUrl::FullyDecoded), "or.app.st+te/x=");
+    EXPECT_EQ(exchange(allowed.queryItemValue("code"), verifier).status, 200);
+    answer->deleteLater();
+}
+
+TEST_F(ModelsApi, TheKeysPageShowsANewKeyOnceAndThePrivacyPageWhatIsKept) {
+    QNetworkRequest request(at("settings/keys"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    QNetworkReply* made = http.post(request, "label=My+laptop");
+    processEventsUntil([&] { return made->isFinished(); });
+    const QString page = QString::fromUtf8(made->readAll());
+    made->deleteLater();
+    const auto key = QRegularExpression("<code id=\"key\">(sk-or-local-[^<]+)</code>").match(page);
+    ASSERT_TRUE(key.hasMatch());
+    EXPECT_EQ(get("api/v1/key", key.captured(1))
+                  .json()
+                  .value("data")
+                  .toObject()
+                  .value("label")
+                  .toString(),
+              "My laptop");
+    const QString list = QString::fromUtf8(get("settings/keys", std::nullopt).body);
+    EXPECT_TRUE(list.contains("My laptop"));
+    EXPECT_FALSE(list.contains(key.captured(1))) << "a key shows only once";
+    EXPECT_FALSE(list.contains(kTestKey));
+    const HttpResult privacy = get("privacy", std::nullopt);
+    EXPECT_EQ(privacy.status, 200);
+    EXPECT_TRUE(privacy.body.contains("keeps no messages"));
+}
+
+TEST_F(KeyExchange, TheLogNamesMethodPathAndStatusOnly) {
+    QByteArrayList log;
+    server->setLogSink([&](const QByteArray& line) { log.append(line); });
+    const HttpResult redirect = get(authPath(challengeOf(verifier), "S256"), std::nullopt);
+    const QString code = QUrlQuery(QUrl(QString::fromUtf8(redirect.headers.value("location"))))
+                             .queryItemValue("code");
+    const QString key = exchange(code, verifier).json().value("key").toString();
+    ASSERT_FALSE(key.isEmpty());
+    post("api/v1/chat/completions",
+         {{"model", "openai/gpt-5"},
+          {"messages", QJsonArray{QJsonObject{{"role", "user"}, {"content", "my secret plan"}}}}},
+         key);
+    EXPECT_EQ(log, (QByteArrayList{"GET /auth 302", "POST /api/v1/auth/keys 200",
+                                   "POST /api/v1/chat/completions 200"}));
+    for (const QByteArray& line : log) {
+        for (const QString& secret : {key, code, verifier, QStringLiteral("or.app"),
+                                      QStringLiteral("secret plan"), QStringLiteral("Bearer")}) {
+            EXPECT_FALSE(line.contains(secret.toUtf8())) << line.toStdString();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pm::test

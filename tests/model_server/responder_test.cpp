@@ -1,0 +1,455 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <functional>
+
+#include "model_server/responder.h"
+#include "strategy_language/checker.h"
+#include "strategy_language/formatter.h"
+
+namespace pm::test {
+namespace {
+
+using models::PlannedCall;
+using models::ReplyPlan;
+
+// The contracts and categories of the floor server's data, as list_contracts gives them.
+QJsonArray floorContracts() {
+    QFile file(
+        QStringLiteral(PLOVERMINT_MODELS_DATA_DIR "/../../floor_server/data/contracts.json"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonArray out;
+    for (const QJsonValue& c :
+         QJsonDocument::fromJson(file.readAll()).object().value("contracts").toArray()) {
+        const QJsonObject contract = c.toObject();
+        out.append(QJsonObject{{"symbol", contract.value("symbol")},
+                               {"name", contract.value("name")},
+                               {"category", contract.value("category")},
+                               {"dayVolume", 1000}});
+    }
+    return out;
+}
+
+class FloorCatalog : public strategy_language::StrategyCatalog {
+  public:
+    FloorCatalog() {
+        for (const QJsonValue& c : floorContracts()) {
+            symbols.insert(c.toObject().value("symbol").toString());
+            categories.insert(c.toObject().value("category").toString());
+        }
+    }
+    bool isSymbol(const QString& s) const override { return symbols.contains(s); }
+    bool isCategory(const QString& id) const override { return categories.contains(id); }
+    QSet<QString> symbols;
+    QSet<QString> categories;
+};
+
+// check_strategy as the server answers it, from the project's own checker.
+QJsonObject checkResult(const QString& text) {
+    static const FloorCatalog catalog;
+    const strategy_language::StrategyCheck check = strategy_language::checkStrategy(text, catalog);
+    if (check.errors.empty()) {
+        return {{"ok", true},
+                {"text", strategy_language::formatStrategy(check.program)},
+                {"name", check.strategy->name},
+                {"rules", QJsonArray{}}};
+    }
+    QJsonArray errors;
+    for (const auto& e : check.errors) {
+        errors.append(
+            QJsonObject{{"line", e.pos.line}, {"col", e.pos.column}, {"message", e.message}});
+    }
+    return {{"ok", false}, {"errors", errors}};
+}
+
+QJsonObject backtestResult(double heldBack, bool killed = false, bool simulated = false) {
+    const QJsonObject period{{"returnPercent", heldBack}, {"holdReturnPercent", 0.4},
+                             {"maxDrawdownPercent", 3.1}, {"trades", 12},
+                             {"turnover", 5000},          {"fees", 12.5}};
+    QJsonObject out;
+    if (simulated) {
+        out.insert("simulated", QJsonObject{{"realHistoryDays", 3}});
+    }
+    out.insert("startEquity", 10000);
+    out.insert("earlier", period);
+    out.insert("heldBack", period);
+    if (killed) {
+        out.insert("killSwitch", QJsonObject{{"pausedAt", "2026-01-02T00:00:00.000Z"}});
+    }
+    return out;
+}
+
+QJsonArray toolDefinitions(const QStringList& names) {
+    QJsonArray out;
+    for (const QString& name : names) {
+        out.append(QJsonObject{{"type", "function"}, {"function", QJsonObject{{"name", name}}}});
+    }
+    return out;
+}
+
+const QStringList kAllTools{"list_contracts", "check_strategy", "backtest", "explain_trade",
+                            "bot_report"};
+
+struct Conversation {
+    std::vector<PlannedCall> calls;  // in order, every round
+    std::vector<std::size_t> roundSizes;
+    QString reply;
+    std::vector<QString> checkedTexts;
+};
+
+using Runner = std::function<QJsonValue(const PlannedCall&, const Conversation&)>;
+
+// Runs a turn as the app does: each round's calls go to `run`, their results back as tool
+// messages, until the responder answers.
+Conversation converse(const QString& text, const Runner& run,
+                      const QStringList& offered = kAllTools, QJsonArray earlier = {}) {
+    static const std::vector<models::StrategyTemplate> templates =
+        models::loadTemplates(QStringLiteral(PLOVERMINT_MODELS_DATA_DIR));
+    QJsonArray messages{QJsonObject{{"role", "system"}, {"content", "You help a trader."}}};
+    for (const QJsonValue& message : earlier) {
+        messages.append(message);
+    }
+    messages.append(QJsonObject{{"role", "user"},
+                                {"content", "[The trader discarded your proposal.]\n" + text}});
+    Conversation out;
+    for (int round = 0; round < 12; ++round) {
+        QJsonObject request{{"model", "openai/gpt-5"}, {"messages", messages}, {"stream", true}};
+        if (!offered.isEmpty()) {
+            request.insert("tools", toolDefinitions(offered));
+        }
+        const ReplyPlan plan = models::planReply(request, templates);
+        if (plan.calls.empty()) {
+            out.reply = plan.content;
+            return out;
+        }
+        QJsonArray calls;
+        for (std::size_t i = 0; i < plan.calls.size(); ++i) {
+            calls.append(QJsonObject{
+                {"id", QStringLiteral("call_%1_%2").arg(round).arg(i)},
+                {"type", "function"},
+                {"function",
+                 QJsonObject{
+                     {"name", plan.calls[i].name},
+                     {"arguments", QString::fromUtf8(QJsonDocument(plan.calls[i].arguments)
+                                                         .toJson(QJsonDocument::Compact))}}}});
+        }
+        messages.append(QJsonObject{{"role", "assistant"}, {"content", ""}, {"tool_calls", calls}});
+        out.roundSizes.push_back(plan.calls.size());
+        for (std::size_t i = 0; i < plan.calls.size(); ++i) {
+            const PlannedCall& call = plan.calls[i];
+            EXPECT_TRUE(offered.contains(call.name)) << call.name.toStdString();
+            if (call.name == u"check_strategy") {
+                out.checkedTexts.push_back(call.arguments.value("text").toString());
+            }
+            out.calls.push_back(call);
+            const QJsonValue result = run(call, out);
+            const QByteArray content =
+                result.isArray() ? QJsonDocument(result.toArray()).toJson(QJsonDocument::Compact)
+                                 : QJsonDocument(result.toObject()).toJson(QJsonDocument::Compact);
+            messages.append(
+                QJsonObject{{"role", "tool"},
+                            {"tool_call_id", QStringLiteral("call_%1_%2").arg(round).arg(i)},
+                            {"content", QString::fromUtf8(content)}});
+        }
+    }
+    ADD_FAILURE() << "the responder never answered";
+    return out;
+}
+
+// A floor where each backtest returns the next of `returns` (the last one repeats).
+Runner floorWith(std::vector<double> returns, bool killed = false, bool simulated = false) {
+    auto index = std::make_shared<std::size_t>(0);
+    return [=](const PlannedCall& call, const Conversation&) -> QJsonValue {
+        if (call.name == u"list_contracts") {
+            return floorContracts();
+        }
+        if (call.name == u"check_strategy") {
+            return checkResult(call.arguments.value("text").toString());
+        }
+        if (call.name == u"backtest") {
+            const double value = returns[std::min(*index, returns.size() - 1)];
+            if (call.arguments.value("sweep").toObject().isEmpty()) {
+                ++*index;
+            }
+            return backtestResult(value, killed, simulated);
+        }
+        return QJsonObject{{"error", "unexpected"}};
+    };
+}
+
+QStringList namesOf(const Conversation& c) {
+    QStringList out;
+    for (const PlannedCall& call : c.calls) {
+        out.append(call.name);
+    }
+    return out;
+}
+
+QString blockOf(const QString& reply) {
+    static const QRegularExpression fence(QStringLiteral("```strategy\\n([\\s\\S]*?)\\n```"));
+    return fence.match(reply).captured(1);
+}
+
+TEST(Responder, EveryTemplateChecks) {
+    const auto templates = models::loadTemplates(QStringLiteral(PLOVERMINT_MODELS_DATA_DIR));
+    ASSERT_GE(templates.size(), 3u);
+    for (const auto& t : templates) {
+        EXPECT_FALSE(t.keywords.isEmpty()) << t.fileName.toStdString();
+        EXPECT_FALSE(t.text.contains(u"# keywords")) << t.fileName.toStdString();
+        EXPECT_TRUE(checkResult(t.text).value("ok").toBool())
+            << t.fileName.toStdString() << ": "
+            << QJsonDocument(checkResult(t.text)).toJson().toStdString();
+    }
+}
+
+TEST(Responder, AdaptedTextsCheckAndCarryWhatWasAsked) {
+    const QJsonArray contracts = floorContracts();
+    const auto templates = models::loadTemplates(QStringLiteral(PLOVERMINT_MODELS_DATA_DIR));
+    const struct {
+        QString ask;
+        QStringList lines;  // each must be a line of the adapted text
+    } cases[] = {
+        {"A bot called \"Metal mover\" on metals and Bitcoin, rebalance daily, use at most 5,000 "
+         "ZLD",
+         {"strategy \"Metal mover\"", "cap 5000", "universe metals, BTC",
+          "rebalance daily at 00:00 UTC"}},
+        {"Trade crypto long/short every 4 hours and risk at most 2% per trade",
+         {"universe crypto", "rebalance every 4h", "size risk 2% per position"}},
+        {"Gold and Silver weekly, long only",
+         {"universe GLD, SLV", "rebalance weekly on monday at 00:00 UTC"}},
+        {"Hourly on energy and the Linux kernel", {"universe energy, LNX", "rebalance hourly"}},
+        {"Nothing in particular", {}},
+    };
+    for (const auto& c : cases) {
+        for (const auto& t : templates) {
+            const QString adapted = models::adaptTemplate(t.text, c.ask, contracts);
+            const QStringList lines = adapted.split(u'\n');
+            for (const QString& line : c.lines) {
+                EXPECT_TRUE(lines.contains(line))
+                    << c.ask.toStdString() << " / " << line.toStdString() << "\n"
+                    << adapted.toStdString();
+            }
+            EXPECT_TRUE(checkResult(adapted).value("ok").toBool())
+                << c.ask.toStdString() << "\n"
+                << adapted.toStdString()
+                << QJsonDocument(checkResult(adapted)).toJson().toStdString();
+        }
+        if (c.lines.isEmpty()) {
+            EXPECT_EQ(models::adaptTemplate(templates[0].text, c.ask, contracts),
+                      templates[0].text);
+        }
+    }
+    // A long/short ask shorts as many as it buys.
+    const QString shorted =
+        models::adaptTemplate(templates[1].text, "long/short please", contracts);
+    EXPECT_TRUE(shorted.contains("pick top 3, short bottom 3")) << shorted.toStdString();
+}
+
+TEST(Responder, WithoutToolsItSumsUpTheTurnsBacktests) {
+    // No backtests yet: a question.
+    Conversation plain = converse("Hi", floorWith({1.0}), {});
+    EXPECT_TRUE(plain.calls.empty());
+    EXPECT_TRUE(plain.reply.endsWith(u'?'));
+    EXPECT_TRUE(blockOf(plain.reply).isEmpty());
+
+    // The answer-now round after the turn's backtests: "tool_choice" "none".
+    const auto templates = models::loadTemplates(QStringLiteral(PLOVERMINT_MODELS_DATA_DIR));
+    const auto turnWith = [&](const std::vector<std::pair<double, bool>>& runs) {
+        QJsonArray messages{QJsonObject{{"role", "user"}, {"content", "Make me a bot"}}};
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const QString text = templates[i].text;
+            const QString id = QStringLiteral("call_%1").arg(i);
+            messages.append(QJsonObject{
+                {"role", "assistant"},
+                {"content", ""},
+                {"tool_calls",
+                 QJsonArray{QJsonObject{
+                     {"id", id},
+                     {"type", "function"},
+                     {"function",
+                      QJsonObject{{"name", "backtest"},
+                                  {"arguments",
+                                   QString::fromUtf8(QJsonDocument(QJsonObject{{"text", text}})
+                                                         .toJson(QJsonDocument::Compact))}}}}}}});
+            messages.append(QJsonObject{
+                {"role", "tool"},
+                {"tool_call_id", id},
+                {"content",
+                 QString::fromUtf8(QJsonDocument(backtestResult(runs[i].first, runs[i].second))
+                                       .toJson(QJsonDocument::Compact))}});
+        }
+        return models::planReply(QJsonObject{{"model", "openai/gpt-5"},
+                                             {"messages", messages},
+                                             {"tools", toolDefinitions(kAllTools)},
+                                             {"tool_choice", "none"}},
+                                 templates);
+    };
+    ReplyPlan best = turnWith({{-1.0, false}, {2.5, false}, {4.0, true}});
+    EXPECT_TRUE(best.calls.empty());
+    EXPECT_TRUE(best.content.contains("held back -1.00%, 12 trades"));
+    EXPECT_TRUE(best.content.contains("stopped by the kill switch"));
+    EXPECT_EQ(blockOf(best.content) + u'\n', templates[1].text)
+        << "the best without the kill switch";
+    ReplyPlan none = turnWith({{-1.0, false}, {0.0, false}, {3.0, true}});
+    EXPECT_TRUE(blockOf(none.content).isEmpty());
+    EXPECT_TRUE(none.content.endsWith(u'?'));
+}
+
+TEST(Responder, AReviewReadsTheReportExplainsTheWorstTradeAndQuotesTheTotals) {
+    const struct {
+        QString ask;
+        QString period;
+        bool worst;
+    } cases[] = {
+        {"Review my bot's week", "week", true},
+        {"Tell me what my bot did in the last 7 days", "week", false},
+        {"Please review today", "today", true},
+    };
+    for (const auto& c : cases) {
+        const Runner run = [&](const PlannedCall& call, const Conversation&) -> QJsonValue {
+            if (call.name == u"bot_report") {
+                QJsonObject report{{"pnl", -12.34}, {"fees", 3.5}, {"tradeCount", 7}, {"wins", 3}};
+                if (c.worst) {
+                    report.insert("worstTradeId", 42);
+                }
+                return report;
+            }
+            return QJsonObject{{"tradeId", 42}, {"symbol", "GLD"}, {"candidates", QJsonArray{}}};
+        };
+        const Conversation conversation = converse(c.ask, run);
+        const QStringList expected =
+            c.worst ? QStringList{"bot_report", "explain_trade"} : QStringList{"bot_report"};
+        EXPECT_EQ(namesOf(conversation), expected) << c.ask.toStdString();
+        EXPECT_EQ(conversation.calls[0].arguments.value("period").toString(), c.period);
+        if (c.worst) {
+            EXPECT_EQ(conversation.calls[1].arguments.value("trade_id").toInt(), 42);
+            EXPECT_TRUE(conversation.reply.contains("GLD"));
+        }
+        for (const char* figure : {"7 trades", "-12.34", "3.50"}) {
+            EXPECT_TRUE(conversation.reply.contains(QLatin1String(figure)))
+                << c.ask.toStdString() << ": " << conversation.reply.toStdString();
+        }
+    }
+    // Without bot_report on offer it answers without tools.
+    EXPECT_TRUE(converse("Review my week", floorWith({1.0}), {"list_contracts"}).calls.empty());
+}
+
+TEST(Responder, AStrategyRequestListsChecksBacktestsAndProposesWhatItBacktested) {
+    const Conversation c =
+        converse("I'd like a trend bot on crypto, daily, use at most 2000, risk at most 1.5%",
+                 floorWith({3.25}, false, true));
+    EXPECT_EQ(namesOf(c), (QStringList{"list_contracts", "check_strategy", "backtest"}));
+    const QString checked = c.checkedTexts.at(0);
+    EXPECT_TRUE(checked.contains("strategy \"Slow momentum\"")) << "picked by its keywords";
+    EXPECT_TRUE(checked.contains("universe crypto"));
+    EXPECT_TRUE(checked.contains("cap 2000"));
+    EXPECT_TRUE(checked.contains("size risk 1.5% per position"));
+    // The backtest runs the check's canonical text, and the proposal is that text.
+    const QString canonical = checkResult(checked).value("text").toString();
+    EXPECT_EQ(c.calls[2].arguments.value("text").toString(), canonical);
+    EXPECT_EQ(blockOf(c.reply), canonical.trimmed());
+    EXPECT_TRUE(c.reply.contains("3.25%"));
+    EXPECT_TRUE(c.reply.contains("12 trades"));
+    EXPECT_TRUE(c.reply.contains("(simulated history)"));
+    EXPECT_EQ(c.reply.count("```strategy"), 1);
+}
+
+TEST(Responder, CompareSweepsTheFirstInputThenRunsThePlainOneInOneRound) {
+    const Conversation c = converse("Compare a few lookbacks for a momentum bot", floorWith({1.0}));
+    ASSERT_EQ(c.roundSizes, (std::vector<std::size_t>{1, 1, 2}));
+    const QJsonObject sweep = c.calls[2].arguments.value("sweep").toObject();
+    EXPECT_EQ(sweep.value("lookback").toArray(), (QJsonArray{72, 336, 720}));
+    EXPECT_FALSE(c.calls[3].arguments.contains("sweep"));
+    EXPECT_EQ(c.calls[2].arguments.value("text"), c.calls[3].arguments.value("text"));
+    EXPECT_FALSE(blockOf(c.reply).isEmpty());
+}
+
+TEST(Responder, LosingDraftsMoveToTheNextStarterAndStopAtThree) {
+    // The second starter wins.
+    Conversation c = converse("A basket bot", floorWith({-0.5, 1.2}));
+    EXPECT_EQ(namesOf(c), (QStringList{"list_contracts", "check_strategy", "backtest",
+                                       "check_strategy", "backtest"}));
+    EXPECT_TRUE(c.checkedTexts[0].contains("Equal basket"));
+    EXPECT_TRUE(c.checkedTexts[1].contains("Slow momentum"));
+    EXPECT_TRUE(blockOf(c.reply).contains("Slow momentum"));
+
+    // A kill switch counts as losing; after three drafts the answer has no block and asks.
+    c = converse("A basket bot", floorWith({2.0}, true));
+    EXPECT_EQ(namesOf(c).count("backtest"), 3);
+    EXPECT_TRUE(blockOf(c.reply).isEmpty());
+    EXPECT_TRUE(c.reply.endsWith(u'?'));
+}
+
+TEST(Responder, ChecksFailingTwiceOrFailedToolsEndInAReplyWithoutABlock) {
+    // Adapted text fails, then the plain starter fails: the reply names the first error.
+    int checks = 0;
+    const Runner failing = [&](const PlannedCall& call, const Conversation&) -> QJsonValue {
+        if (call.name == u"list_contracts") {
+            return floorContracts();
+        }
+        ++checks;
+        return QJsonObject{
+            {"ok", false},
+            {"errors", QJsonArray{QJsonObject{
+                           {"line", 3}, {"col", 1}, {"message", "unknown statement 'x'"}}}}};
+    };
+    Conversation c = converse("A basket bot on crypto", failing);
+    EXPECT_EQ(checks, 2);
+    EXPECT_NE(c.checkedTexts[0], c.checkedTexts[1]) << "once adapted, once as the starter is";
+    EXPECT_TRUE(c.reply.contains("line 3: unknown statement 'x'"));
+    EXPECT_TRUE(blockOf(c.reply).isEmpty());
+    // Nothing adapted: the same text is not checked twice.
+    checks = 0;
+    c = converse("A basket bot", failing);
+    EXPECT_EQ(checks, 1);
+    EXPECT_TRUE(c.reply.contains("line 3: unknown statement 'x'"));
+
+    // An error or a refusal is quoted.
+    const struct {
+        QString failing;
+        QJsonObject result;
+        QString quoted;
+    } cases[] = {
+        {"list_contracts", {{"error", "The call failed: timeout"}}, "The call failed: timeout"},
+        {"backtest", {{"refused", "tooMany"}}, "tooMany"},
+        {"check_strategy", {{"error", "text must be the whole strategy text."}}, "text must be"},
+    };
+    for (const auto& f : cases) {
+        const Runner run = [&](const PlannedCall& call, const Conversation& so) -> QJsonValue {
+            if (call.name == f.failing) {
+                return f.result;
+            }
+            return floorWith({1.0})(call, so);
+        };
+        c = converse("A momentum bot", run);
+        EXPECT_EQ(namesOf(c).last(), f.failing);
+        EXPECT_TRUE(c.reply.contains(f.quoted)) << c.reply.toStdString();
+        EXPECT_TRUE(blockOf(c.reply).isEmpty());
+    }
+}
+
+TEST(Responder, ItReadsOnlyTheTurnSinceTheLastUserMessage) {
+    // An earlier turn's review does not make this one a review, and its results are not reused.
+    const QJsonArray earlier{
+        QJsonObject{{"role", "user"}, {"content", "Review my week"}},
+        QJsonObject{{"role", "assistant"}, {"content", "You made 3 trades."}},
+    };
+    const Conversation c = converse("Now a momentum bot", floorWith({1.0}), kAllTools, earlier);
+    EXPECT_EQ(namesOf(c).first(), "list_contracts");
+    // A bracketed note is no request: "review" inside it does not count.
+    const Conversation noted =
+        converse("[The trader wants a review]\nA momentum bot", floorWith({1.0}));
+    EXPECT_EQ(namesOf(noted).first(), "list_contracts");
+    // Only offered tools: without backtest it cannot draft, so it asks.
+    const Conversation partial =
+        converse("A momentum bot", floorWith({1.0}), {"list_contracts", "check_strategy"});
+    EXPECT_TRUE(partial.calls.empty());
+}
+
+}  // namespace
+}  // namespace pm::test

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "core/clock.h"
+#include "model_server/model_options.h"
+
+namespace pm::models {
+
+// One API key of the local account and what it has spent.
+struct KeyRecord {
+    QString key;
+    QString label;
+    std::int64_t createdMs = 0;
+    struct Charge {
+        std::int64_t atMs = 0;
+        double cost = 0.0;
+    };
+    std::vector<Charge> charges;
+    std::deque<std::int64_t> recentCompletions;  // times within the last minute, for the rate limit
+};
+
+// A one-time authorisation code of the key exchange, bound to its PKCE challenge.
+struct AuthCode {
+    QString code;
+    QString challenge;
+    QString method;  // "S256" or "plain"
+    QString label;
+    std::int64_t createdMs = 0;
+    bool used = false;
+};
+
+// The local account: its credit, its keys, their spend and the pending authorisation codes.
+// Periods (day, week from Monday, month) are UTC on the server's clock.
+class ModelAccounts {
+  public:
+    static constexpr std::int64_t kCodeLifetimeMs = 10 * 60 * 1000;
+    static constexpr std::int64_t kRateWindowMs = 60 * 1000;
+
+    ModelAccounts(const ModelOptions& options, core::Clock& clock);
+
+    // A new key, "sk-or-local-" and 32 random bytes in base64url.
+    QString makeKey(const QString& label);
+    bool knows(const QString& key) const { return find(key) != nullptr; }
+    const std::vector<KeyRecord>& keys() const { return keys_; }
+
+    // A new one-time code for the challenge; the method is "S256" or "plain".
+    QString issueCode(const QString& challenge, const QString& method, const QString& label);
+    // The key for a code, a verifier and a method, or none when the code is unknown, used,
+    // expired, or the verifier does not match its challenge. The code is spent by any attempt.
+    std::optional<QString> exchange(const QString& code, const QString& verifier,
+                                    const QString& method);
+
+    // The "data" of GET key and GET credits.
+    QJsonObject keyData(const QString& key) const;
+    QJsonObject creditsData() const;
+    // The account's credit or the key's limit is used up.
+    bool spent(const QString& key) const;
+    // Counts a completion against the key's rate; the seconds to wait when it is over the rate.
+    std::optional<int> takeCompletion(const QString& key);
+    void charge(const QString& key, double cost);
+    void addCredits(double dollars) { credits_ += dollars; }
+    double totalCredits() const { return credits_; }
+    double totalUsage() const;
+
+    static bool verifierMatches(const QString& verifier, const QString& challenge,
+                                const QString& method);
+
+  private:
+    KeyRecord* find(const QString& key);
+    const KeyRecord* find(const QString& key) const;
+    // Usage of the key since the start of the period ("daily", "weekly", "monthly"); all of it
+    // for none.
+    double usageSince(const KeyRecord& record, const std::optional<QString>& period) const;
+    std::int64_t periodStart(const QString& period) const;
+
+    const ModelOptions& options_;
+    core::Clock& clock_;
+    double credits_ = 0.0;
+    std::vector<KeyRecord> keys_;
+    std::vector<AuthCode> codes_;
+};
+
+// base64url without padding of n secure random bytes.
+QString randomToken(int bytes);
+
+}  // namespace pm::models

@@ -1,0 +1,178 @@
+// The gateway's web pages: the authorisation page of the key exchange, the keys page and the
+// privacy page.
+#include <QDateTime>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include "model_server/model_server.h"
+
+namespace pm::models {
+
+namespace {
+
+QString escaped(const QString& text) {
+    return text.toHtmlEscaped();
+}
+
+// Enough of a key to tell it from the others, never most of it.
+QString keyPrefix(const QString& key) {
+    return key.left(std::min<qsizetype>(16, key.size() / 2));
+}
+
+HttpReply page(int status, const QString& title, const QString& bodyHtml) {
+    const QString html = QStringLiteral(
+                             "<!doctype html><html><head><meta charset=\"utf-8\"><title>%1</title>"
+                             "</head><body><h1>%1</h1>%2</body></html>\n")
+                             .arg(escaped(title), bodyHtml);
+    return HttpReply{
+        .status = status, .contentType = "text/html; charset=utf-8", .body = html.toUtf8()};
+}
+
+HttpReply redirect(const QUrl& to) {
+    HttpReply reply{.status = 302, .body = "Redirecting\n"};
+    reply.headers.append({"Location", to.toString(QUrl::FullyEncoded).toUtf8()});
+    return reply;
+}
+
+// The fields of a form body or a query, "+" read as a space.
+QUrlQuery formFields(const QByteArray& body) {
+    QByteArray spaced = body;
+    spaced.replace('+', ' ');
+    return QUrlQuery(QString::fromUtf8(spaced));
+}
+
+QString hiddenFields(const QUrlQuery& fields) {
+    QString out;
+    for (const auto& [name, value] : fields.queryItems(QUrl::FullyDecoded)) {
+        out += QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">")
+                   .arg(escaped(name), escaped(value));
+    }
+    return out;
+}
+
+QUrl withParameters(QUrl url, const QList<QPair<QString, QString>>& parameters) {
+    QUrlQuery query(url);
+    for (const auto& [name, value] : parameters) {
+        query.addQueryItem(name, QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    }
+    url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return url;
+}
+
+}  // namespace
+
+HttpReply ModelServer::authPage(const HttpRequest& request) {
+    // The trader's answer comes back as a form post of the same fields with "decision".
+    const bool answered = request.method == "POST";
+    const QUrlQuery fields = answered ? formFields(request.body) : request.query;
+    const auto field = [&](const char* name) {
+        return fields.queryItemValue(QString::fromLatin1(name), QUrl::FullyDecoded);
+    };
+    const QString callback = field("callback_url");
+    const QString state = field("state");
+    const QUrl callbackUrl(callback, QUrl::StrictMode);
+    if (!callback.isEmpty() &&
+        !(callbackUrl.isValid() &&
+          (callbackUrl.scheme() == u"https" || callbackUrl.scheme() == u"http") &&
+          !callbackUrl.host().isEmpty())) {
+        return page(400, QStringLiteral("Bad callback"),
+                    QStringLiteral("<p>callback_url must be an http or https address.</p>"));
+    }
+    const auto back = [&](QList<QPair<QString, QString>> parameters) {
+        if (fields.hasQueryItem(QStringLiteral("state"))) {
+            parameters.append({QStringLiteral("state"), state});
+        }
+        return redirect(withParameters(callbackUrl, parameters));
+    };
+
+    const QString challenge = field("code_challenge");
+    QString method = field("code_challenge_method");
+    if (method.isEmpty()) {
+        method = QStringLiteral("plain");
+    }
+    if (challenge.isEmpty() || (method != u"S256" && method != u"plain")) {
+        const QString why = challenge.isEmpty()
+                                ? QStringLiteral("code_challenge is required")
+                                : QStringLiteral("code_challenge_method must be S256 or plain");
+        if (!callback.isEmpty()) {
+            return back({{QStringLiteral("error"), QStringLiteral("invalid_request")},
+                         {QStringLiteral("error_description"), why}});
+        }
+        return page(400, QStringLiteral("Bad request"), QStringLiteral("<p>%1.</p>").arg(why));
+    }
+
+    std::optional<bool> allowed;
+    if (options_.authorize == Authorize::allow) {
+        allowed = true;
+    } else if (options_.authorize == Authorize::deny) {
+        allowed = false;
+    } else if (answered) {
+        allowed = field("decision") == u"allow";
+    }
+    if (!allowed) {
+        QUrlQuery kept = fields;
+        kept.removeAllQueryItems(QStringLiteral("decision"));
+        const QString label =
+            field("key_label").isEmpty() ? QStringLiteral("an app") : field("key_label");
+        return page(200, QStringLiteral("Authorize ") + label,
+                    QStringLiteral("<p>%1 asks for a key to the local model server's account.</p>"
+                                   "<form method=\"post\" action=\"/auth\">%2"
+                                   "<button name=\"decision\" value=\"allow\">Allow</button> "
+                                   "<button name=\"decision\" value=\"deny\">Deny</button></form>")
+                        .arg(escaped(label), hiddenFields(kept)));
+    }
+    if (!*allowed) {
+        if (!callback.isEmpty()) {
+            return back({{QStringLiteral("error"), QStringLiteral("access_denied")}});
+        }
+        return page(200, QStringLiteral("Not allowed"), QStringLiteral("<p>No key was made.</p>"));
+    }
+    const QString code = accounts_.issueCode(challenge, method, field("key_label"));
+    if (!callback.isEmpty()) {
+        return back({{QStringLiteral("code"), code}});
+    }
+    return page(200, QStringLiteral("Your code"),
+                QStringLiteral("<p>Paste this code into the app. It works once, for 10 minutes."
+                               "</p><p><code id=\"code\">%1</code></p>")
+                    .arg(escaped(code)));
+}
+
+HttpReply ModelServer::keysPage(const HttpRequest& request) {
+    QString shown;
+    if (request.method == "POST") {
+        const QString label = formFields(request.body)
+                                  .queryItemValue(QStringLiteral("label"), QUrl::FullyDecoded)
+                                  .trimmed();
+        const QString key = accounts_.makeKey(label);
+        shown = QStringLiteral(
+                    "<p>Your new key, shown this once:</p><p><code id=\"key\">%1</code>"
+                    "</p>")
+                    .arg(escaped(key));
+    }
+    QString rows;
+    for (const KeyRecord& record : accounts_.keys()) {
+        rows += QStringLiteral("<tr><td>%1</td><td>%2…</td><td>%3</td></tr>")
+                    .arg(escaped(record.label), escaped(keyPrefix(record.key)),
+                         QDateTime::fromMSecsSinceEpoch(record.createdMs, Qt::UTC)
+                             .toString(Qt::ISODate));
+    }
+    return page(200, QStringLiteral("API keys"),
+                shown + QStringLiteral("<table><tr><th>Label</th><th>Key</th><th>Made</th></tr>%1"
+                                       "</table><form method=\"post\" action=\"/settings/keys\">"
+                                       "<input name=\"label\" placeholder=\"Label\"> "
+                                       "<button>Make a key</button></form>")
+                            .arg(rows));
+}
+
+HttpReply ModelServer::privacyPage() const {
+    return page(200, QStringLiteral("Privacy"),
+                QStringLiteral(
+                    "<p>This is a local stand-in for the AI gateway. It keeps, in memory only and "
+                    "until it stops: the account's credit, the API keys with their labels and "
+                    "what each spent, and the authorisation codes not yet used or expired.</p>"
+                    "<p>It keeps no messages: a completion is answered from the request alone and "
+                    "forgotten. Its log names each request's method, path and status, never a "
+                    "key, a header or a body.</p>"));
+}
+
+}  // namespace pm::models

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QObject>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/clock.h"
+#include "model_server/http_wire.h"
+#include "model_server/model_accounts.h"
+#include "model_server/model_catalog.h"
+#include "model_server/model_options.h"
+
+namespace pm::models {
+
+class Connection;
+
+// The local model server: the gateway's API under /api/v1/, its web pages (/auth,
+// /settings/keys, /privacy) and the control endpoint, on one port of 127.0.0.1.
+class ModelServer : public QObject {
+    Q_OBJECT
+
+  public:
+    // Listens at once (throws std::runtime_error when it cannot, or when the data does not read).
+    explicit ModelServer(ModelOptions options, QObject* parent = nullptr);
+    ~ModelServer() override;
+
+    quint16 port() const { return server_.serverPort(); }
+    // "http://127.0.0.1:<port>/": the web origin; the API is under "api/v1/".
+    QUrl url() const;
+    QUrl apiUrl() const { return url().resolved(QUrl(QStringLiteral("api/v1/"))); }
+
+    core::Clock& clock() const { return *clock_; }
+    core::FakeClock* steppedClock() const { return stepped_.get(); }
+    ModelAccounts& accounts() { return accounts_; }
+    const ModelOptions& options() const { return options_; }
+    int completionsServed() const { return completions_; }
+    // Where the request log goes (stdout unless set): one "<method> <path> <status>" per line.
+    void setLogSink(std::function<void(const QByteArray&)> sink) { logSink_ = std::move(sink); }
+
+  private:
+    void accept();
+    void handle(Connection& connection, const HttpRequest& request);
+    // A whole reply, or none when the request became a stream.
+    std::optional<HttpReply> route(Connection& connection, const HttpRequest& request);
+    std::optional<HttpReply> api(Connection& connection, const HttpRequest& request,
+                                 const QString& path);
+    std::optional<HttpReply> completion(Connection& connection, const HttpRequest& request);
+    HttpReply exchangeKey(const HttpRequest& request);
+    HttpReply control(const QString& action, const HttpRequest& request);
+
+    // Pages of the web site (model_pages.cpp).
+    HttpReply authPage(const HttpRequest& request);
+    HttpReply keysPage(const HttpRequest& request);
+    HttpReply privacyPage() const;
+
+    ModelOptions options_;
+    std::unique_ptr<core::FakeClock> stepped_;
+    core::Clock* clock_ = nullptr;
+    ModelCatalog catalog_;
+    std::vector<StrategyTemplate> templates_;
+    ModelAccounts accounts_;
+    QTcpServer server_;
+    std::optional<CompletionFaults> nextFaults_;  // armed by /control/fault for one completion
+    int completions_ = 0;
+    std::function<void(const QByteArray&)> logSink_;
+};
+
+// {"error":{"code":N,"message":...}} with that status.
+HttpReply errorReply(int status, const QString& message);
+HttpReply jsonReply(const QJsonObject& object, int status = 200);
+
+}  // namespace pm::models

@@ -1,0 +1,428 @@
+#include "model_server/responder.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <optional>
+
+namespace pm::models {
+
+namespace {
+
+// One tool call of the turn and its result.
+struct Exchange {
+    QString name;
+    QJsonObject arguments;
+    QJsonValue result;
+};
+
+struct Turn {
+    QString text;   // the last user message without its bracketed notes
+    QString lower;  // the same, lower-cased
+    std::vector<Exchange> exchanges;
+};
+
+QString contentText(const QJsonValue& content) {
+    if (content.isString()) {
+        return content.toString();
+    }
+    QStringList parts;
+    for (const QJsonValue& part : content.toArray()) {
+        parts.append(part.toObject().value("text").toString());
+    }
+    return parts.join(u'\n');
+}
+
+QString withoutNotes(const QString& content) {
+    QStringList kept;
+    for (const QString& line : content.split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        if (!(trimmed.startsWith(u'[') && trimmed.endsWith(u']'))) {
+            kept.append(line);
+        }
+    }
+    return kept.join(u'\n').trimmed();
+}
+
+QJsonValue parsedResult(const QString& content) {
+    const QJsonDocument document = QJsonDocument::fromJson(content.toUtf8());
+    if (document.isObject()) {
+        return document.object();
+    }
+    if (document.isArray()) {
+        return document.array();
+    }
+    return content;
+}
+
+Turn readTurn(const QJsonArray& messages) {
+    qsizetype lastUser = -1;
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        if (messages[i].toObject().value("role").toString() == u"user") {
+            lastUser = i;
+        }
+    }
+    Turn turn;
+    if (lastUser < 0) {
+        return turn;
+    }
+    turn.text = withoutNotes(contentText(messages[lastUser].toObject().value("content")));
+    turn.lower = turn.text.toLower();
+    QHash<QString, std::size_t> byId;
+    for (qsizetype i = lastUser + 1; i < messages.size(); ++i) {
+        const QJsonObject message = messages[i].toObject();
+        if (message.value("role").toString() == u"assistant") {
+            for (const QJsonValue& call : message.value("tool_calls").toArray()) {
+                const QJsonObject function = call.toObject().value("function").toObject();
+                byId.insert(call.toObject().value("id").toString(), turn.exchanges.size());
+                turn.exchanges.push_back(Exchange{
+                    .name = function.value("name").toString(),
+                    .arguments =
+                        QJsonDocument::fromJson(function.value("arguments").toString().toUtf8())
+                            .object(),
+                });
+            }
+        } else if (message.value("role").toString() == u"tool") {
+            const auto found = byId.constFind(message.value("tool_call_id").toString());
+            if (found != byId.constEnd()) {
+                turn.exchanges[*found].result = parsedResult(contentText(message.value("content")));
+            }
+        }
+    }
+    return turn;
+}
+
+// What the request lets the responder call.
+struct Offer {
+    QSet<QString> tools;
+    bool may(const QString& name) const { return tools.contains(name); }
+};
+
+Offer offerOf(const QJsonObject& request) {
+    Offer offer;
+    if (request.value("tool_choice").toString() == u"none") {
+        return offer;
+    }
+    for (const QJsonValue& tool : request.value("tools").toArray()) {
+        offer.tools.insert(tool.toObject().value("function").toObject().value("name").toString());
+    }
+    return offer;
+}
+
+const Exchange* findExchange(const Turn& turn, const QString& name) {
+    for (const Exchange& exchange : turn.exchanges) {
+        if (exchange.name == name) {
+            return &exchange;
+        }
+    }
+    return nullptr;
+}
+
+// The failure a result reports, or none.
+std::optional<QString> failureOf(const QJsonValue& result) {
+    const QJsonObject object = result.toObject();
+    if (object.contains("error")) {
+        return object.value("error").toString();
+    }
+    if (object.contains("refused")) {
+        QString text =
+            QStringLiteral("the server refused it (%1)").arg(object.value("refused").toString());
+        const QJsonObject first = object.value("errors").toArray().first().toObject();
+        if (!first.isEmpty()) {
+            text += QStringLiteral(", line %1: %2")
+                        .arg(first.value("line").toInt())
+                        .arg(first.value("message").toString());
+        }
+        return text;
+    }
+    if (!result.isObject() && !result.isArray()) {
+        return result.toString();
+    }
+    return std::nullopt;
+}
+
+ReplyPlan quoting(const QString& tool, const QString& failure) {
+    return ReplyPlan{.content = QStringLiteral("%1 did not work: %2. Shall I try again, or change "
+                                               "something first?")
+                                    .arg(tool, failure)};
+}
+
+ReplyPlan calling(std::vector<PlannedCall> calls) {
+    return ReplyPlan{.calls = std::move(calls)};
+}
+
+QString figure(double value) {
+    return QString::number(value, 'f', 2);
+}
+
+QString strategyName(const QString& text) {
+    static const QRegularExpression name(QStringLiteral("^\\s*strategy\\s+\"([^\"]*)\""),
+                                         QRegularExpression::MultilineOption);
+    const auto match = name.match(text);
+    return match.hasMatch() ? match.captured(1) : QStringLiteral("The draft");
+}
+
+QString block(const QString& text) {
+    return QStringLiteral("```strategy\n") + text.trimmed() + QStringLiteral("\n```");
+}
+
+struct Backtest {
+    QString text;
+    QJsonObject result;
+    bool swept = false;
+    double heldBack() const {
+        return result.value("heldBack").toObject().value("returnPercent").toDouble();
+    }
+    int trades() const { return result.value("heldBack").toObject().value("trades").toInt(); }
+    bool killed() const { return result.contains("killSwitch"); }
+    bool simulated() const { return result.contains("simulated"); }
+    bool worthRunning() const { return heldBack() > 0 && !killed(); }
+};
+
+std::vector<Backtest> backtestsOf(const Turn& turn) {
+    std::vector<Backtest> out;
+    for (const Exchange& exchange : turn.exchanges) {
+        const QJsonObject result = exchange.result.toObject();
+        if (exchange.name == u"backtest" && result.contains("heldBack")) {
+            out.push_back(
+                Backtest{.text = exchange.arguments.value("text").toString(),
+                         .result = result,
+                         .swept = !exchange.arguments.value("sweep").toObject().isEmpty()});
+        }
+    }
+    return out;
+}
+
+// Rule 1: an answer without tools from the turn's backtests.
+ReplyPlan answerNow(const Turn& turn) {
+    const std::vector<Backtest> backtests = backtestsOf(turn);
+    if (backtests.empty()) {
+        return ReplyPlan{.content = QStringLiteral(
+                             "What should the bot trade, how often should it rebalance, and how "
+                             "much may it use and risk? Long only, or long and short?")};
+    }
+    QStringList lines{QStringLiteral("Here is what I tried:")};
+    const Backtest* best = nullptr;
+    for (const Backtest& backtest : backtests) {
+        lines.append(
+            QStringLiteral("- %1%2: held back %3%, %4 trades%5%6")
+                .arg(strategyName(backtest.text),
+                     backtest.swept ? QStringLiteral(" (swept)") : QString(),
+                     figure(backtest.heldBack()))
+                .arg(backtest.trades())
+                .arg(backtest.killed() ? QStringLiteral(", stopped by the kill switch") : QString(),
+                     backtest.simulated() ? QStringLiteral(" (simulated history)") : QString()));
+        if (!backtest.swept && backtest.worthRunning() &&
+            (best == nullptr || backtest.heldBack() > best->heldBack())) {
+            best = &backtest;
+        }
+    }
+    QString reply = lines.join(u'\n');
+    if (best != nullptr) {
+        reply += QStringLiteral("\n\nThe best is %1, with %2% over the held-back 14 days.\n\n")
+                     .arg(strategyName(best->text), figure(best->heldBack())) +
+                 block(best->text);
+    } else {
+        reply += QStringLiteral(
+            "\n\nNone of them is worth running. Should I try another style, "
+            "or change the contracts or the rebalance?");
+    }
+    return ReplyPlan{.content = reply};
+}
+
+// Rule 2: a review of what the bot did.
+ReplyPlan review(const Turn& turn, const Offer& offer) {
+    const Exchange* report = findExchange(turn, QStringLiteral("bot_report"));
+    const bool week = turn.lower.contains(u"week") || turn.lower.contains(u"7 days");
+    if (report == nullptr) {
+        if (!offer.may(QStringLiteral("bot_report"))) {
+            return answerNow(turn);
+        }
+        return calling(
+            {{QStringLiteral("bot_report"), QJsonObject{{"period", week ? "week" : "today"}}}});
+    }
+    if (const auto failure = failureOf(report->result)) {
+        return quoting(QStringLiteral("The bot report"), *failure);
+    }
+    const QJsonObject data = report->result.toObject();
+    const Exchange* explained = findExchange(turn, QStringLiteral("explain_trade"));
+    if (explained == nullptr && data.contains("worstTradeId") &&
+        offer.may(QStringLiteral("explain_trade"))) {
+        return calling({{QStringLiteral("explain_trade"),
+                         QJsonObject{{"trade_id", data.value("worstTradeId")}}}});
+    }
+    QString reply =
+        QStringLiteral("%1 your bot closed %2 trades: P&L %3 ZLD after %4 ZLD in fees.")
+            .arg(report->arguments.value("period").toString() == u"week"
+                     ? QStringLiteral("Over the last 7 days")
+                     : QStringLiteral("Today"))
+            .arg(data.value("tradeCount").toInt())
+            .arg(figure(data.value("pnl").toDouble()), figure(data.value("fees").toDouble()));
+    if (explained != nullptr) {
+        if (const auto failure = failureOf(explained->result)) {
+            return quoting(QStringLiteral("Explaining the worst trade"), *failure);
+        }
+        const QJsonObject why = explained->result.toObject();
+        reply +=
+            QStringLiteral(" The worst was trade %1 in %2, picked among %3 candidates.")
+                .arg(why.value("tradeId").toVariant().toString(), why.value("symbol").toString())
+                .arg(why.value("candidates").toArray().size());
+    }
+    return ReplyPlan{.content = reply};
+}
+
+struct Input {
+    QString name;
+    double value = 0;
+    double low = 0;
+    double high = 0;
+};
+
+std::optional<Input> firstInput(const QString& text) {
+    static const QRegularExpression input(
+        QStringLiteral(
+            "^\\s*input\\s+(\\w+)\\s*=\\s*(-?[\\d.]+)\\s*\\(\\s*(-?[\\d.]+)\\s*\\.\\.\\s*"
+            "(-?[\\d.]+)\\s*\\)"),
+        QRegularExpression::MultilineOption);
+    const auto match = input.match(text);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    return Input{match.captured(1), match.captured(2).toDouble(), match.captured(3).toDouble(),
+                 match.captured(4).toDouble()};
+}
+
+std::vector<PlannedCall> backtestCalls(const Turn& turn, const QString& text) {
+    std::vector<PlannedCall> calls;
+    const bool sweep = turn.lower.contains(u"compare") || turn.lower.contains(u"sweep");
+    if (const auto input = firstInput(text); sweep && input) {
+        QJsonArray values{input->low, input->value, input->high};
+        calls.push_back(
+            {QStringLiteral("backtest"),
+             QJsonObject{{"text", text}, {"sweep", QJsonObject{{input->name, values}}}}});
+    }
+    calls.push_back({QStringLiteral("backtest"), QJsonObject{{"text", text}}});
+    return calls;
+}
+
+ReplyPlan proposal(const Backtest& backtest) {
+    const QJsonObject held = backtest.result.value("heldBack").toObject();
+    const QString sentence =
+        QStringLiteral(
+            "%1 made %2% over the held-back 14 days against %3% for holding the "
+            "universe, with %4 trades and %5 ZLD in fees%6.")
+            .arg(strategyName(backtest.text), figure(backtest.heldBack()),
+                 figure(held.value("holdReturnPercent").toDouble()))
+            .arg(backtest.trades())
+            .arg(figure(held.value("fees").toDouble()),
+                 backtest.simulated() ? QStringLiteral(" (simulated history)") : QString());
+    return ReplyPlan{.content = sentence + QStringLiteral("\n\n") + block(backtest.text)};
+}
+
+// Rule 3: draft, check and backtest a strategy from the starters.
+ReplyPlan draft(const Turn& turn, const Offer& offer,
+                const std::vector<StrategyTemplate>& templates) {
+    const QString list = QStringLiteral("list_contracts");
+    const QString check = QStringLiteral("check_strategy");
+    const QString backtest = QStringLiteral("backtest");
+    if (!offer.may(list) || !offer.may(check) || !offer.may(backtest)) {
+        return answerNow(turn);
+    }
+    const auto contractsAt = std::find_if(turn.exchanges.begin(), turn.exchanges.end(),
+                                          [&](const Exchange& e) { return e.name == list; });
+    if (contractsAt == turn.exchanges.end()) {
+        return calling({{list, QJsonObject{}}});
+    }
+    if (const auto failure = failureOf(contractsAt->result)) {
+        return quoting(QStringLiteral("Listing the contracts"), *failure);
+    }
+    const QJsonArray contracts = contractsAt->result.toArray();
+
+    // Replays the turn's calls through the steps, then asks for the next one.
+    const int start = pickTemplate(templates, turn.text);
+    const int count = static_cast<int>(templates.size());
+    int tried = 0;
+    bool adapted = true;
+    std::optional<QString> checked;  // the checked text awaiting its backtest
+    QSet<QString> drafts;
+    const auto templateText = [&] {
+        const QString& text = templates[(start + tried) % count].text;
+        return adapted ? adaptTemplate(text, turn.text, contracts) : text;
+    };
+    for (auto it = contractsAt + 1; it != turn.exchanges.end(); ++it) {
+        if (const auto failure = failureOf(it->result)) {
+            return quoting(
+                it->name == check ? QStringLiteral("The check") : QStringLiteral("The backtest"),
+                *failure);
+        }
+        const QJsonObject result = it->result.toObject();
+        if (it->name == check) {
+            if (result.value("ok").toBool()) {
+                const QString canonical = result.value("text").toString();
+                checked = canonical.isEmpty() ? it->arguments.value("text").toString() : canonical;
+            } else if (adapted && templateText() != templates[(start + tried) % count].text) {
+                adapted = false;  // once more as the starter is
+            } else {
+                const QJsonObject first = result.value("errors").toArray().first().toObject();
+                return ReplyPlan{
+                    .content = QStringLiteral("My draft does not check: line %1: %2. Could you "
+                                              "tell me more about what the bot should do?")
+                                   .arg(first.value("line").toInt())
+                                   .arg(first.value("message").toString())};
+            }
+        } else if (it->name == backtest) {
+            const Backtest run{.text = it->arguments.value("text").toString(),
+                               .result = result,
+                               .swept = !it->arguments.value("sweep").toObject().isEmpty()};
+            drafts.insert(run.text);
+            if (run.swept) {
+                continue;
+            }
+            if (run.worthRunning()) {
+                return proposal(run);
+            }
+            if (drafts.size() >= 3 || tried + 1 >= count) {
+                return answerNow(turn);
+            }
+            ++tried;
+            adapted = true;
+            checked.reset();
+        }
+    }
+    if (checked) {
+        return calling(backtestCalls(turn, *checked));
+    }
+    return calling({{check, QJsonObject{{"text", templateText()}}}});
+}
+
+}  // namespace
+
+int pickTemplate(const std::vector<StrategyTemplate>& templates, const QString& userText) {
+    const QString lower = userText.toLower();
+    for (std::size_t i = 0; i < templates.size(); ++i) {
+        for (const QString& keyword : templates[i].keywords) {
+            const QRegularExpression word(QStringLiteral("\\b") +
+                                          QRegularExpression::escape(keyword));
+            if (!keyword.isEmpty() && word.match(lower).hasMatch()) {
+                return static_cast<int>(i);
+            }
+        }
+    }
+    return 0;
+}
+
+ReplyPlan planReply(const QJsonObject& request, const std::vector<StrategyTemplate>& templates) {
+    const Turn turn = readTurn(request.value("messages").toArray());
+    const Offer offer = offerOf(request);
+    if (offer.tools.isEmpty()) {
+        return answerNow(turn);
+    }
+    if (turn.lower.contains(u"review") || turn.lower.contains(u"what my bot did")) {
+        return review(turn, offer);
+    }
+    return draft(turn, offer, templates);
+}
+
+}  // namespace pm::models

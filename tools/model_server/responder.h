@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <vector>
+
+#include "model_server/model_catalog.h"
+
+namespace pm::models {
+
+// One tool call the responder asks for.
+struct PlannedCall {
+    QString name;
+    QJsonObject arguments;
+};
+
+// What one completion answers: tool calls (the round finishes "tool_calls"), or a reply text.
+struct ReplyPlan {
+    QString content;
+    std::vector<PlannedCall> calls;
+};
+
+// The deterministic stand-in for a model: a pure function of the request ("model", "tools",
+// "tool_choice" and the messages since the last user message) and the starters. It calls only
+// tools the request offers and reads their results from the tool messages.
+ReplyPlan planReply(const QJsonObject& request, const std::vector<StrategyTemplate>& templates);
+
+// The template's text changed by what the trader asked: name, cap, universe, rebalance, long or
+// long/short, risk per position. `contracts` is the list_contracts result.
+QString adaptTemplate(const QString& text, const QString& userText, const QJsonArray& contracts);
+
+// The template a request picks by its keywords: the index of the first one with a keyword in
+// the text, else 0.
+int pickTemplate(const std::vector<StrategyTemplate>& templates, const QString& userText);
+
+}  // namespace pm::models

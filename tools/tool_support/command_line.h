@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QString>
+
+#include <cstdint>
+
+namespace pm::tools {
+
+// Says "<application name>: <message>" on stderr and exits with status 2, as for a value of
+// the command line that does not parse.
+[[noreturn]] void failOption(const QString& message);
+
+// The whole-number value of an option, within [min, max]; fails otherwise.
+std::int64_t integerOption(const QCommandLineParser& parser, const QString& name, std::int64_t min,
+                           std::int64_t max);
+
+// An option that takes a value, with its default.
+QCommandLineOption valueOption(const QString& name, const QString& help, const QString& fallback);
+
+}  // namespace pm::tools
