@@ -300,9 +300,9 @@ WatchStar::WatchStar(terminal::AccountFeed& feed, QWidget* parent)
             return;
         }
         if (watched_) {
-            feed_.unwatch(symbol_);
+            feed_.watchlist().unwatch(symbol_);
         } else {
-            feed_.watch(symbol_);
+            feed_.watchlist().watch(symbol_);
         }
         refresh();
     });
@@ -315,7 +315,7 @@ void WatchStar::setSymbol(const QString& symbol) {
 }
 
 void WatchStar::refresh() {
-    watched_ = !symbol_.isEmpty() && feed_.isWatched(symbol_);
+    watched_ = !symbol_.isEmpty() && feed_.watchlist().isWatched(symbol_);
     static_cast<StarGlyph*>(star_)->setOn(watched_);
     const auto& texts = i18n::t().phone.markets;
     const QString tip = watched_ ? texts.unwatch() : texts.watch();

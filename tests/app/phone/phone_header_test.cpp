@@ -142,19 +142,19 @@ TEST_F(PhoneHeaderTest, TheHeaderNamesTheContractWithItsPriceAndStar) {
 
     // The star twice: on the watchlist and off again, each change saved.
     WatchStar* star = header->watchStar();
-    const bool before = host().feed().isWatched(symbol);
+    const bool before = host().feed().watchlist().isWatched(symbol);
     const auto saves = feedPrefs.puts.size();
     QTest::mouseClick(star, Qt::LeftButton);
-    EXPECT_EQ(host().feed().isWatched(symbol), !before);
+    EXPECT_EQ(host().feed().watchlist().isWatched(symbol), !before);
     EXPECT_EQ(star->star()->objectName(),
               !before ? QStringLiteral("phone-watch-on") : QStringLiteral("phone-watch-off"));
     QTest::mouseClick(star, Qt::LeftButton);
-    EXPECT_EQ(host().feed().isWatched(symbol), before);
+    EXPECT_EQ(host().feed().watchlist().isWatched(symbol), before);
     EXPECT_EQ(feedPrefs.puts.size(), saves + 2) << "each change is saved";
     EXPECT_GE(star->width(), 44);
 
     // The filled star, drawn from the icon in the warning colour.
-    if (!host().feed().isWatched(symbol)) {
+    if (!host().feed().watchlist().isWatched(symbol)) {
         QTest::mouseClick(star, Qt::LeftButton);
     }
     ASSERT_EQ(star->star()->objectName(), QStringLiteral("phone-watch-on"));
