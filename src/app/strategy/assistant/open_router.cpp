@@ -337,6 +337,18 @@ void OpenRouter::openHeadless() {
     }
 }
 
+void OpenRouter::openKeysPage() {
+    if (!deps_.launcher.open(keysPage())) {
+        core::logDebug(QStringLiteral("OpenRouter page did not open"));
+    }
+}
+
+void OpenRouter::openPrivacyPage() {
+    if (!deps_.launcher.open(privacyPage())) {
+        core::logDebug(QStringLiteral("OpenRouter page did not open"));
+    }
+}
+
 QCoro::Task<void> OpenRouter::connectWithCode(QString code) {
     if (!headlessVerifier_) {
         throw routerFailure(routerTexts().notVerified());

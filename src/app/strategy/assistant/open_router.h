@@ -95,6 +95,9 @@ class OpenRouter : public core::ChangeNotifier {
     QUrl startHeadless();
     // startHeadless(), opened in the browser.
     void openHeadless();
+    // The gateway's keys page and privacy page, opened with the platform's launcher.
+    void openKeysPage();
+    void openPrivacyPage();
     // Exchanges a pasted code with the last headless verifier (kept on failure).
     QCoro::Task<void> connectWithCode(QString code);
     // Checks a pasted key with the gateway and keeps it.
