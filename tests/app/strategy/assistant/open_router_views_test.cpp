@@ -226,6 +226,7 @@ TEST(ConnectOpenRouter, ShowsAFailureInTheWindowsSnackBarOnly) {
     auto& host = pm::app::terminal::WindowContext::of(&shown.window).overlays();
     auto* bar = pm::app::terminal::currentSnackBar(host);
     ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->text(), "The OpenRouter connection was cancelled.");
     pm::app::terminal::clearSnackBars(host);
     EXPECT_FALSE(runTask(pm::app::strategy::ui::connectOpenRouter(nullptr, *router)));
     EXPECT_FALSE(pm::app::terminal::currentSnackBar(host));
