@@ -42,12 +42,12 @@ QPushButton* assistantButton(const QString& key, QWidget* parent) {
     return button;
 }
 
-QString usd(double amount) { return strategy::usdText(i18n::Fmt::current(), amount); }
+QString dollarsText(double amount) { return strategy::usdText(i18n::Fmt::current(), amount); }
 
-QString limitHint(const strategy::OpenRouterSpend& spend) {
+QString keyLimitHint(const strategy::OpenRouterSpend& spend) {
     const auto& texts = i18n::t().strategyChat.settings;
-    const QString remaining = usd(*spend.limitRemaining);
-    const QString limit = usd(*spend.limit);
+    const QString remaining = dollarsText(*spend.limitRemaining);
+    const QString limit = dollarsText(*spend.limit);
     const QString reset = spend.limitReset.value_or(QString());
     if (reset == QLatin1String("daily")) {
         return texts.limitDaily({.limit = limit, .remaining = remaining});
@@ -191,15 +191,15 @@ void OpenRouterSettings::refresh() {
     limit_->setVisible(spendShown && spend->limit && spend->limitRemaining);
     credit_->setVisible(spendShown && spend->credit);
     if (spendShown) {
-        spend_->setTexts(texts.spend(), texts.spendValues({.month = usd(spend->monthly),
-                                                           .today = usd(spend->daily),
-                                                           .total = usd(spend->total),
-                                                           .week = usd(spend->weekly)}));
+        spend_->setTexts(texts.spend(), texts.spendValues({.month = dollarsText(spend->monthly),
+                                                           .today = dollarsText(spend->daily),
+                                                           .total = dollarsText(spend->total),
+                                                           .week = dollarsText(spend->weekly)}));
         if (spend->limit && spend->limitRemaining) {
-            limit_->setTexts(texts.limit(), limitHint(*spend));
+            limit_->setTexts(texts.limit(), keyLimitHint(*spend));
         }
         if (spend->credit) {
-            creditText_->setText(usd(*spend->credit));
+            creditText_->setText(dollarsText(*spend->credit));
         }
     }
     terminal::setWindowTextColour(creditText_,
