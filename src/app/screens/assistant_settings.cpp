@@ -4,6 +4,7 @@
 #include <QBoxLayout>
 #include <QDateTime>
 #include <QDialog>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -70,7 +71,6 @@ OpenRouterSettings::OpenRouterSettings(strategy::OpenRouter& router, QWidget* pa
                       i18n::t().strategyChat.settings.note(), parent),
       router_(router) {
     setObjectName(QStringLiteral("settings-ai-chat"));
-    const auto& texts = i18n::t().strategyChat.settings;
 
     auto* controls = new QWidget(this);
     auto* group = new QHBoxLayout(controls);
@@ -89,7 +89,6 @@ OpenRouterSettings::OpenRouterSettings(strategy::OpenRouter& router, QWidget* pa
 
     modelButton_ = assistantButton(QStringLiteral("settings-openrouter-model"), this);
     model_ = new SettingRow(kAssistantGlyph, modelButton_);
-    model_->setTexts(texts.model(), texts.modelHint());
 
     spend_ = new SettingRow(kKeyGlyph, nullptr);
     spend_->setObjectName(QStringLiteral("settings-openrouter-spend"));
@@ -106,7 +105,6 @@ OpenRouterSettings::OpenRouterSettings(strategy::OpenRouter& router, QWidget* pa
     creditText_->setFont(figures);
     credit_ = new SettingRow(kKeyGlyph, creditText_);
     credit_->setObjectName(QStringLiteral("settings-openrouter-credit"));
-    credit_->setTexts(texts.credit(), texts.creditHint());
 
     for (SettingRow* row : {connection_, model_, spend_, limit_, credit_}) {
         addChild(row);
@@ -165,9 +163,20 @@ QCoro::Task<void> OpenRouterSettings::disconnect() {
     }
 }
 
+void OpenRouterSettings::changeEvent(QEvent* event) {
+    SettingsSection::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        const auto& texts = i18n::t().strategyChat.settings;
+        setTitle(texts.title(), texts.note());
+        refresh();
+    }
+}
+
 void OpenRouterSettings::refresh() {
     const auto& texts = i18n::t().strategyChat.settings;
     const bool connected = router_.key().has_value();
+    model_->setTexts(texts.model(), texts.modelHint());
+    credit_->setTexts(texts.credit(), texts.creditHint());
     connection_->setTexts(texts.connection(),
                           connected ? texts.connectedHint() : texts.notConnectedHint());
     disconnect_->setText(texts.disconnect());
@@ -221,16 +230,15 @@ AdminSettings::AdminSettings(AdminCalls calls, QWidget* parent)
     : SettingsSection(i18n::t().settings.admin.title(), kAdminGlyph, std::nullopt, parent),
       calls_(std::move(calls)) {
     setObjectName(QStringLiteral("settings-admin"));
-    const auto& texts = i18n::t().settings.admin;
 
     progress_ = progressRing();
     addChild(progress_);
 
-    auto* retry = new QPushButton(i18n::t().common.retry(), this);
+    auto* retry = new QPushButton(this);
+    retry_ = retry;
     retry->setObjectName(QStringLiteral("settings-admin-retry"));
     retry->setFlat(true);
     retryRow_ = new SettingRow(kAdminGlyph, retry);
-    retryRow_->setTexts(texts.loadFailed(), std::nullopt);
     addChild(retryRow_);
 
     auto* control = new QWidget(this);
@@ -363,8 +371,18 @@ QCoro::Task<void> AdminSettings::set(bool launched) {
     }
 }
 
+void AdminSettings::changeEvent(QEvent* event) {
+    SettingsSection::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        setTitle(i18n::t().settings.admin.title(), std::nullopt);
+        refresh();
+    }
+}
+
 void AdminSettings::refresh() {
     const auto& texts = i18n::t().settings.admin;
+    retry_->setText(i18n::t().common.retry());
+    retryRow_->setTexts(texts.loadFailed(), std::nullopt);
     progress_->setVisible(!launch_ && !failed_);
     retryRow_->setVisible(!launch_ && failed_);
     botRow_->setVisible(launch_.has_value());

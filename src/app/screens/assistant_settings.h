@@ -33,6 +33,9 @@ class OpenRouterSettings final : public SettingsSection {
     SettingRow* limitRow() const { return limit_; }
     SettingRow* creditRow() const { return credit_; }
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
     void refresh();
     QCoro::Task<void> load();
@@ -82,10 +85,14 @@ class AdminSettings final : public SettingsSection {
     // time.
     static std::optional<QString> changedText(const api::StrategyLaunchWire& launch);
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
     void refresh();
     QCoro::Task<void> load();
     QCoro::Task<void> set(bool launched);
+    QPushButton* retry_ = nullptr;
     QCoro::Task<bool> confirmed(bool launching);
 
     AdminCalls calls_;
