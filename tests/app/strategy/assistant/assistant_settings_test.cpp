@@ -8,6 +8,8 @@
 #include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/window_context.h"
+#include "api/stream/stream_session.h"
+#include "floor_server/floor_other_trader.h"
 #include "open_router_fixture.h"
 #include "platform/platform_services.h"
 
@@ -231,6 +233,56 @@ TEST(AdminSettings, ChangedTextNamesTheChangerWhenKnown) {
     const auto by = AdminSettings::changedText(
         StrategyLaunchWire{.launched = true, .changedBy = "bo", .changedAtMs = 1767657540000});
     EXPECT_TRUE(by->startsWith("Last changed by @bo, ")) << by->toStdString();
+}
+
+TEST(AdminSettings, LaunchesTheBotOnTheFloorServerForAListingAdminOnly) {
+    pm::floor::FloorOptions options = pm::test::floorOptions();
+    options.listingAdmins = {QStringLiteral("github:bob")};
+    options.strategyLaunched = false;
+    pm::floor::FloorServer floor(options);
+    SettingsWindow shownWindow;
+    pm::test::OtherTrader bob(floor, "bob");
+    runTask(bob.client.username.claimUsername("bob"));
+    pm::test::OtherTrader ann(floor, "ann");
+    int reloads = 0;
+    auto callsOf = [&](pm::api::Client& client) {
+        return AdminCalls{
+            .launchState = [&client] { return client.strategy.launchState(); },
+            .setLaunched = [&client](bool launched) { return client.strategy.setLaunched(launched); },
+            .reloadIdentity = [&reloads]() -> QCoro::Task<void> {
+                ++reloads;
+                co_return;
+            },
+        };
+    };
+    AdminSettings section(callsOf(bob.client), &shownWindow.window);
+    section.show();
+    section.confirm = [](bool) -> QCoro::Task<bool> { co_return true; };
+    processEventsUntil([&] { return section.launch().has_value(); });
+    auto* toggle = section.findChild<pm::app::terminal::ui::ToggleSwitch*>("settings-admin-bot-switch");
+    ASSERT_TRUE(toggle);
+    EXPECT_FALSE(toggle->isOn());
+    EXPECT_FALSE(runTask(ann.client.exchange.handle()).strategyAvailable);
+    toggle->click();
+    processEventsUntil([&] { return reloads == 1; });
+    EXPECT_TRUE(toggle->isOn());
+    EXPECT_EQ(section.launch()->changedBy, QStringLiteral("bob"));
+    EXPECT_TRUE(runTask(ann.client.exchange.handle()).strategyAvailable)
+        << "identities follow the launch state";
+
+    // A trader who is no listing admin is refused by the server: the switch stays.
+    AdminSettings refused(callsOf(ann.client), &shownWindow.window);
+    refused.show();
+    refused.confirm = [](bool) -> QCoro::Task<bool> { co_return true; };
+    processEventsUntil([&] { return refused.launch().has_value(); });
+    auto* annToggle = refused.findChild<pm::app::terminal::ui::ToggleSwitch*>("settings-admin-bot-switch");
+    EXPECT_TRUE(annToggle->isOn());
+    annToggle->click();
+    processEventsUntil([&] { return !refused.busy() && !shownWindow.snackText().isEmpty(); });
+    EXPECT_EQ(shownWindow.snackText(), "Couldn't save that: try again.");
+    EXPECT_TRUE(annToggle->isOn());
+    EXPECT_TRUE(runTask(bob.client.strategy.launchState()).launched);
+    EXPECT_EQ(reloads, 1);
 }
 
 }  // namespace assistant_settings_test
