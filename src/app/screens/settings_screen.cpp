@@ -25,6 +25,7 @@
 #include "app/push/push.h"
 #include "app/screens/settings_sections.h"
 #include "app/shell/appearance.h"
+#include "app/strategy/assistant/open_router.h"
 #include "app/shell/consent.h"
 #include "app/shell/floor_host.h"
 #include "app/shell/language.h"
@@ -429,6 +430,8 @@ SettingsScreen::Services SettingsScreen::Services::fromProcess() {
         .identity = &auth::Identity::instance(),
         .push = &push::Push::instance(),
         .emails = &email::Emails::instance(),
+        .openRouter = &strategy::OpenRouter::instance(),
+        .admin = AdminCalls::fromProcess(),
     };
 }
 
@@ -743,12 +746,18 @@ void SettingsScreen::refreshServerSections() {
     keep(chat_, chat != nullptr, [&] { return new ChatSettings(*chat, column_); });
     // The assistant's connection and the administrators' launch switch come with the
     // assistant; their places and conditions are kept here.
-    keep(assistant_, strategy, [&] {
+    keep(assistant_, strategy, [&]() -> QWidget* {
+        if (services_.openRouter != nullptr) {
+            return new OpenRouterSettings(*services_.openRouter, column_);
+        }
         auto* place = new QWidget(column_);
         place->setObjectName(QStringLiteral("settings-ai-chat"));
         return place;
     });
-    keep(admin_, identity.listingAdmin(), [&] {
+    keep(admin_, identity.listingAdmin(), [&]() -> QWidget* {
+        if (services_.admin) {
+            return new AdminSettings(*services_.admin, column_);
+        }
         auto* place = new QWidget(column_);
         place->setObjectName(QStringLiteral("settings-admin"));
         return place;

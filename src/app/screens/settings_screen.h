@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/screens/assistant_settings.h"
 #include "app/shell/legal_links.h"
 #include "app/shell/ui/account_dialogs.h"
 #include "app/terminal/terminal_theme.h"
@@ -169,6 +170,10 @@ class SettingsScreen : public QWidget {
         fonts::FontLoader* fontLoader = nullptr;  // none: the process's
         // Opens a legal document; none: in the browser.
         std::function<void(shell::LegalDoc)> openLegal;
+        // The assistant's gateway connection; none: an empty place for the AI chat section.
+        strategy::OpenRouter* openRouter = nullptr;
+        // The launch switch's calls; none: an empty place for the Admin section.
+        std::optional<AdminCalls> admin;
 
         // The process-wide services.
         static Services fromProcess();
@@ -185,7 +190,7 @@ class SettingsScreen : public QWidget {
     NotificationSettings* notifications() const;
     EmailSettings* emails() const;
     ChatSettings* chat() const;
-    // The places of the assistant's and the administrators' sections.
+    // The assistant's and the administrators' sections (or their empty places).
     QWidget* assistantSection() const { return assistant_; }
     QWidget* adminSection() const { return admin_; }
     AccountRow* accountRow() const { return account_; }

@@ -106,7 +106,9 @@ class SettingsFixture : public ::testing::Test, public pm::test::DeviceServices 
                 .push = pushOn ? &push : nullptr,
                 .emails = &emails,
                 .chat = chatOn ? &chat : nullptr,
-                .openLegal = [this](shell::LegalDoc doc) { opened.push_back(doc.page()); }};
+                .openLegal = [this](shell::LegalDoc doc) { opened.push_back(doc.page()); },
+                .openRouter = openRouter,
+                .admin = admin};
     }
 
     SettingsScreen* open(bool page = true, int width = 1000) {
@@ -130,6 +132,9 @@ class SettingsFixture : public ::testing::Test, public pm::test::DeviceServices 
     }
 
     pm::test::SignedInClient remote;
+    // The assistant's sections: none leaves their empty places.
+    strategy::OpenRouter* openRouter = nullptr;
+    std::optional<AdminCalls> admin;
     api::TraderNameWire handle;
     api::PushSettingsWire pushRecord{
         .stops = true, .liquidation = true, .fills = true, .rank = true, .mentions = true};

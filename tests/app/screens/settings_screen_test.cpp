@@ -11,6 +11,9 @@
 
 #include "app/screens/settings_fixture.h"
 #include "app/screens/settings_sections.h"
+#include "app/strategy/assistant/open_router.h"
+#include "platform/secure_key_value_storage.h"
+#include "platform/url_launcher.h"
 #include "app/terminal/ui/segmented_choice.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/theme/theme_picker.h"
@@ -163,6 +166,65 @@ TEST_F(SettingsScreenTest, StrategyAccessArrivingShowsTheBotToggleAndTheAssistan
     EXPECT_TRUE(screen->notifications()->toggle("strategy")->isOn()) << "absent reads as on";
     EXPECT_NE(screen->assistantSection(), nullptr);
     EXPECT_NE(screen->adminSection(), nullptr);
+}
+
+TEST_F(SettingsScreenTest, TheScreenMakesTheAssistantAndAdminSectionsOverTheirCalls) {
+    QNetworkAccessManager http;
+    platform::InMemorySecureKeyValueStorage keychain;
+    platform::FakeUrlLauncher launcher;
+    auto random = core::RandomSource::seeded(3);
+    platform::DeploymentSettings settings;
+    settings.openRouterApiUrl = QUrl("http://127.0.0.1:1/api/v1/");
+    settings.openRouterWebUrl = QUrl("http://127.0.0.1:1");
+    strategy::OpenRouter router(strategy::OpenRouter::Dependencies{
+        .http = http,
+        .keychain = keychain,
+        .preferences = preferences,
+        .sheet = [](QUrl, QString) -> QCoro::Task<QString> { co_return QString(); },
+        .launcher = launcher,
+        .random = *random,
+        .settings = settings,
+    });
+    openRouter = &router;
+    admin = AdminCalls{
+        .launchState = [this] { return remote.client.strategy.launchState(); },
+        .setLaunched = [this](bool launched) { return remote.client.strategy.setLaunched(launched); },
+        .reloadIdentity = [this] { return identity.reload(); },
+    };
+    bool launched = true;
+    remote.server.route("/rpc/strategy/launchState", [&](const pm::test::HttpRequest&) {
+        return pm::test::HttpReply::ok(api::StrategyLaunchWire{.launched = launched}.writeToBuffer());
+    });
+    remote.server.route("/rpc/strategy/setLaunched", [&](const pm::test::HttpRequest& request) {
+        launched = api::StrategySetLaunchedRequest::fromBuffer(request.body).launched;
+        return pm::test::HttpReply::ok(api::StrategyLaunchWire{.launched = launched,
+                                                     .changedBy = QStringLiteral("ann"),
+                                                     .changedAtMs = 1767657540000}
+                                 .writeToBuffer());
+    });
+    signIn({.name = QStringLiteral("ann"), .listingAdmin = true, .strategyAvailable = true});
+    open();
+    auto* assistant = qobject_cast<OpenRouterSettings*>(screen->assistantSection());
+    auto* adminSection = qobject_cast<AdminSettings*>(screen->adminSection());
+    ASSERT_NE(assistant, nullptr);
+    ASSERT_NE(adminSection, nullptr);
+    EXPECT_EQ(assistant->objectName(), "settings-ai-chat");
+    ASSERT_TRUE(pm::test::processEventsUntil([&] { return router.loaded(); }));
+    EXPECT_TRUE(find<QPushButton>("settings-openrouter-connect")->isEnabled());
+
+    ASSERT_TRUE(pm::test::processEventsUntil([&] { return adminSection->launch().has_value(); }));
+    auto* toggle = find<ToggleSwitch>("settings-admin-bot-switch");
+    EXPECT_TRUE(toggle->isOn());
+    adminSection->confirm = [](bool) -> QCoro::Task<bool> { co_return true; };
+    const int identityReads = remote.server.requestsTo("/rpc/exchange/handle").size();
+    toggle->click();
+    ASSERT_TRUE(pm::test::processEventsUntil([&] {
+        return remote.server.requestsTo("/rpc/exchange/handle").size() > identityReads;
+    }));
+    ASSERT_TRUE(pm::test::processEventsUntil([&] { return !adminSection->busy(); }));
+    EXPECT_FALSE(launched);
+    EXPECT_FALSE(toggle->isOn());
+    EXPECT_EQ(find<QLabel>("settings-admin-bot-state")->text(), "Dark");
 }
 
 TEST_F(SettingsScreenTest, SectionsFollowTheirConditions) {

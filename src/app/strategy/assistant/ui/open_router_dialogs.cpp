@@ -1,0 +1,268 @@
+#include "app/strategy/assistant/ui/open_router_dialogs.h"
+
+#include <qcoro/qcorosignal.h>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include "app/i18n/locale_settings.h"
+#include "app/i18n/translations.h"
+#include "app/strategy/assistant/open_router.h"
+#include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/snack_bar.h"
+#include "app/terminal/ui/window_context.h"
+#include "core/detach.h"
+#include "core/log.h"
+
+namespace pm::app::strategy::ui {
+
+namespace {
+
+QLabel* plainTextLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+// Enter in the field is the dialog's own rule, never a default button's.
+QPushButton* dialogButton(const QString& key, const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(key);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+QPointer<terminal::OverlayHost> overlayHostOf(const QWidget* context) {
+    terminal::WindowContext* window =
+        context != nullptr ? terminal::WindowContext::find(context) : nullptr;
+    return window != nullptr ? &window->overlays() : nullptr;
+}
+
+QCoro::Task<bool> showPasteDialog(QWidget* context, OpenRouter& router, PasteMode mode) {
+    QPointer<PasteDialog> dialog =
+        new PasteDialog(router, mode, context != nullptr ? context->window() : nullptr);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog) {
+        dialog->deleteLater();
+    }
+    co_return result == QDialog::Accepted;
+}
+
+}  // namespace
+
+QCoro::Task<bool> connectOpenRouter(QWidget* context, OpenRouter& router) {
+    const QPointer<terminal::OverlayHost> host = overlayHostOf(context);
+    std::optional<QString> notice;
+    try {
+        QCoro::Task<bool> connecting = router.connect();
+        co_return co_await std::move(connecting);
+    } catch (const OpenRouterException& error) {
+        notice = error.message();
+    } catch (const std::exception& error) {
+        core::logDebug(QStringLiteral("OpenRouter connection failed: ") +
+                       QString::fromUtf8(error.what()));
+        notice = i18n::t().strategyChat.openRouter.failed();
+    }
+    if (host && notice) {
+        terminal::showSnackBar(*host, *notice);
+    }
+    co_return false;
+}
+
+PasteDialog::PasteDialog(OpenRouter& router, PasteMode mode, QWidget* parent)
+    : QDialog(parent), router_(router), mode_(mode) {
+    const auto& texts = i18n::t().strategyChat.connect;
+    const bool key = mode == PasteMode::key;
+    setObjectName(key ? QStringLiteral("openrouter-key-dialog")
+                      : QStringLiteral("openrouter-code-dialog"));
+    setModal(true);
+    setWindowTitle(key ? texts.keyTitle() : texts.codeTitle());
+    setMaximumWidth(420);
+
+    auto* column = new QVBoxLayout(this);
+    auto* title = plainTextLabel(windowTitle(), this);
+    QFont titleFont = title->font();
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    column->addWidget(title);
+    column->addWidget(plainTextLabel(key ? texts.keyBody() : texts.codeBody(), this));
+
+    open_ = dialogButton(QStringLiteral("openrouter-open"),
+                         key ? texts.openKeys() : texts.codeOpen(), this);
+    open_->setFlat(true);
+    column->addWidget(open_, 0, Qt::AlignLeading);
+
+    field_ = new QLineEdit(this);
+    field_->setObjectName(QStringLiteral("openrouter-paste"));
+    field_->setPlaceholderText(key ? texts.keyHint() : texts.codeHint());
+    field_->setFont(QFont(QStringLiteral("GeistMono")));
+    field_->setEchoMode(key ? QLineEdit::Password : QLineEdit::Normal);
+    field_->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText |
+                                Qt::ImhSensitiveData);
+    column->addWidget(field_);
+
+    errorLabel_ = plainTextLabel(QString(), this);
+    errorLabel_->setObjectName(QStringLiteral("openrouter-paste-error"));
+    QPalette palette = errorLabel_->palette();
+    palette.setColor(QPalette::WindowText,
+                     terminal::argb(terminal::WindowContext::themeOf(parent).chart->down));
+    errorLabel_->setPalette(palette);
+    errorLabel_->hide();
+    column->addWidget(errorLabel_);
+
+    auto* actions = new QHBoxLayout();
+    actions->addStretch(1);
+    cancel_ = dialogButton(QStringLiteral("openrouter-paste-cancel"), i18n::t().common.cancel(),
+                           this);
+    connect_ = dialogButton(QStringLiteral("openrouter-paste-connect"), texts.connect(), this);
+    connect_->setProperty("filled", true);
+    actions->addWidget(cancel_);
+    actions->addWidget(connect_);
+    column->addLayout(actions);
+
+    QObject::connect(field_, &QLineEdit::textChanged, this, [this] { refresh(); });
+    QObject::connect(field_, &QLineEdit::returnPressed, this, [this] { tryConnect(); });
+    QObject::connect(open_, &QPushButton::clicked, this, [this] { openPage(); });
+    QObject::connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
+    QObject::connect(connect_, &QPushButton::clicked, this, [this] { tryConnect(); });
+    refresh();
+}
+
+bool PasteDialog::mayConnect() const {
+    return !busy_ && !field_->text().trimmed().isEmpty() && (mode_ == PasteMode::key || opened_);
+}
+
+void PasteDialog::reject() {
+    if (!busy_) {
+        QDialog::reject();
+    }
+}
+
+void PasteDialog::refresh() {
+    connect_->setEnabled(mayConnect());
+    connect_->setText(busy_ ? QStringLiteral("…") : i18n::t().strategyChat.connect.connect());
+    open_->setEnabled(!busy_);
+    cancel_->setEnabled(!busy_);
+    field_->setEnabled(!busy_);
+    errorLabel_->setText(error_.value_or(QString()));
+    errorLabel_->setVisible(error_.has_value());
+}
+
+void PasteDialog::openPage() {
+    if (busy_) {
+        return;
+    }
+    if (mode_ == PasteMode::key) {
+        router_.openKeysPage();
+        return;
+    }
+    router_.openHeadless();
+    opened_ = true;
+    refresh();
+}
+
+void PasteDialog::tryConnect() {
+    if (mayConnect()) {
+        core::detach(connectStep(), QStringLiteral("OpenRouter paste failed: "));
+    }
+}
+
+QCoro::Task<void> PasteDialog::connectStep() {
+    const QPointer<PasteDialog> self(this);
+    busy_ = true;
+    error_.reset();
+    refresh();
+    const QString text = field_->text();
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<void> step = mode_ == PasteMode::key ? router_.useKey(text)
+                                                         : router_.connectWithCode(text);
+        co_await std::move(step);
+    } catch (const OpenRouterException& error) {
+        failure = error.message();
+    } catch (const std::exception& error) {
+        core::logDebug(QStringLiteral("OpenRouter paste failed: ") +
+                       QString::fromUtf8(error.what()));
+        failure = i18n::t().strategyChat.openRouter.failed();
+    }
+    if (!self) {
+        co_return;
+    }
+    busy_ = false;
+    if (!failure) {
+        if (isVisible()) {
+            accept();
+        }
+        co_return;
+    }
+    error_ = failure;
+    refresh();
+}
+
+QCoro::Task<bool> showOpenRouterKeyDialog(QWidget* context, OpenRouter& router) {
+    return showPasteDialog(context, router, PasteMode::key);
+}
+
+QCoro::Task<bool> showOpenRouterCodeDialog(QWidget* context, OpenRouter& router) {
+    return showPasteDialog(context, router, PasteMode::code);
+}
+
+OpenRouterConnectCard::OpenRouterConnectCard(OpenRouter& router, QWidget* parent)
+    : QWidget(parent), router_(router) {
+    setObjectName(QStringLiteral("openrouter-connect"));
+    setMaximumWidth(380);
+    const auto& texts = i18n::t().strategyChat.connect;
+    auto* column = new QVBoxLayout(this);
+    auto* title = plainTextLabel(texts.title(), this);
+    title->setAlignment(Qt::AlignHCenter);
+    QFont titleFont = title->font();
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    auto* body = plainTextLabel(texts.body(), this);
+    body->setAlignment(Qt::AlignHCenter);
+    column->addWidget(title);
+    column->addWidget(body);
+
+    connect_ = new QPushButton(this);
+    connect_->setObjectName(QStringLiteral("openrouter-connect-button"));
+    connect_->setProperty("filled", true);
+    column->addWidget(connect_, 0, Qt::AlignHCenter);
+
+    auto* alternatives = new QHBoxLayout();
+    auto* pasteKey = new QPushButton(texts.pasteKey(), this);
+    pasteKey->setObjectName(QStringLiteral("openrouter-paste-key"));
+    pasteKey->setFlat(true);
+    auto* useCode = new QPushButton(texts.useCode(), this);
+    useCode->setObjectName(QStringLiteral("openrouter-use-code"));
+    useCode->setFlat(true);
+    alternatives->addStretch(1);
+    alternatives->addWidget(pasteKey);
+    alternatives->addWidget(useCode);
+    alternatives->addStretch(1);
+    column->addLayout(alternatives);
+
+    QObject::connect(connect_, &QPushButton::clicked, this, [this] {
+        core::detach(connectOpenRouter(this, router_), QStringLiteral("OpenRouter connect: "));
+    });
+    QObject::connect(pasteKey, &QPushButton::clicked, this, [this] {
+        core::detach(showOpenRouterKeyDialog(this, router_), QStringLiteral("OpenRouter key: "));
+    });
+    QObject::connect(useCode, &QPushButton::clicked, this, [this] {
+        core::detach(showOpenRouterCodeDialog(this, router_), QStringLiteral("OpenRouter code: "));
+    });
+    listening_ = router_.addListener([this] { refresh(); });
+    refresh();
+}
+
+void OpenRouterConnectCard::refresh() {
+    const auto& texts = i18n::t().strategyChat.connect;
+    connect_->setText(router_.busy() ? texts.connecting() : texts.button());
+    connect_->setEnabled(!router_.busy());
+}
+
+}  // namespace pm::app::strategy::ui

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QDialog>
+#include <QWidget>
+
+#include <optional>
+
+#include "core/observable.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace pm::app::strategy {
+class OpenRouter;
+}
+
+namespace pm::app::strategy::ui {
+
+// The web key exchange from a view: true when a key was kept. A failure shows its message in
+// the snack bar of `context`'s window (taken before the wait; none without a window context)
+// and answers false; a closed sheet answers false quietly.
+QCoro::Task<bool> connectOpenRouter(QWidget* context, OpenRouter& router);
+
+enum class PasteMode { code, key };
+
+// The dialog that takes a pasted key, or a code from the gateway's page. Connect needs: not
+// busy, a text that is not blank, and key mode or the page opened from this dialog. Cancel and
+// closing are refused while busy; failures stay in the dialog under the field.
+class PasteDialog final : public QDialog {
+    Q_OBJECT
+  public:
+    PasteDialog(OpenRouter& router, PasteMode mode, QWidget* parent);
+
+    bool mayConnect() const;
+    bool busy() const { return busy_; }
+    bool opened() const { return opened_; }
+    const std::optional<QString>& error() const { return error_; }
+    QLineEdit* field() const { return field_; }
+    QLabel* errorLabel() const { return errorLabel_; }
+
+    void reject() override;
+
+  private:
+    void refresh();
+    void openPage();
+    void tryConnect();
+    QCoro::Task<void> connectStep();
+
+    OpenRouter& router_;
+    PasteMode mode_;
+    QLineEdit* field_;
+    QLabel* errorLabel_;
+    QPushButton* open_;
+    QPushButton* cancel_;
+    QPushButton* connect_;
+    bool busy_ = false;
+    bool opened_ = false;
+    std::optional<QString> error_;
+};
+
+// True when the dialog kept a key; false when cancelled or closed from outside.
+QCoro::Task<bool> showOpenRouterKeyDialog(QWidget* context, OpenRouter& router);
+QCoro::Task<bool> showOpenRouterCodeDialog(QWidget* context, OpenRouter& router);
+
+// What the assistant's chat shows while no key is kept: the pitch, the connect button (busy
+// while any connect runs) and the two paste dialogs.
+class OpenRouterConnectCard final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit OpenRouterConnectCard(OpenRouter& router, QWidget* parent = nullptr);
+    QPushButton* connectButton() const { return connect_; }
+
+  private:
+    void refresh();
+
+    OpenRouter& router_;
+    QPushButton* connect_;
+    core::ListenerList<>::Handle listening_;
+};
+
+}  // namespace pm::app::strategy::ui
