@@ -64,6 +64,13 @@ QString cssRgba(const QColor& colour);
 // hears no PaletteChange.
 void setWindowTextColour(QWidget* widget, const QColor& colour);
 
+// The base font at a size in pixels and a weight.
+inline QFont pixelFont(QFont font, int pixels, QFont::Weight weight = QFont::Normal) {
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
+
 // Gives the window the style's palette, font and style sheet. Its children inherit the palette,
 // those placed after the sheet too, unless they set their own.
 void applyAppStyle(QWidget& window, const AppStyle& style);

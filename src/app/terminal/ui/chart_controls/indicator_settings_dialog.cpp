@@ -22,6 +22,7 @@
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/window_context.h"
 #include "chart/chart_controller.h"
+#include "app/terminal/ui/app_style.h"
 
 namespace pm::app::terminal::ui {
 
@@ -36,11 +37,6 @@ QString fromStd(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QFont pixelFont(QFont font, int size, QFont::Weight weight = QFont::Normal) {
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
-}
 
 // The value an input control starts from: the state's, else the input's default.
 core::Json inputValue(const IndicatorSettingsState& state, const market::StudyInput& input) {

@@ -15,6 +15,7 @@
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 #include "platform/animation_setting.h"
+#include "app/terminal/ui/app_style.h"
 
 namespace pm::app::terminal::ui {
 
@@ -38,12 +39,6 @@ bool isCompact(const QWidget* widget) {
                    : widget->window()->width() < WindowContext::kCompactWidth;
 }
 
-QFont pixelFont(const QFont& base, int size, QFont::Weight weight) {
-    QFont font = base;
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
-}
 
 // A painted button: a text, an optional trailing glyph and an optional fill.
 class TextButton : public QAbstractButton {

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/terminal/ui/view_colors.h"
+#include "app/terminal/ui/app_style.h"
 
 namespace pm::app::terminal::ui {
 
@@ -15,14 +16,8 @@ namespace {
 
 constexpr int kSegmentText = 11;
 
-QFont pixelFont(const QFont& base, int pixels, QFont::Weight weight) {
-    QFont font = base;
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
-}
 
-void setTextColor(QWidget* widget, const QColor& color) {
+void setLabelColour(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
     widget->setPalette(palette);
@@ -99,7 +94,7 @@ void TrailChoice::changeEvent(QEvent* event) {
 }
 
 void TrailChoice::refreshColors() {
-    setTextColor(label_, ViewColors::of(this).secondary);
+    setLabelColour(label_, ViewColors::of(this).secondary);
 }
 
 void TrailChoice::setOptions(const QString& label, const std::vector<Option>& options,
@@ -147,13 +142,13 @@ TrailWorth::TrailWorth(QWidget* parent) : QLabel(parent) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(10);
     setFont(font);
-    setTextColor(this, ViewColors::of(this).secondary);
+    setLabelColour(this, ViewColors::of(this).secondary);
 }
 
 void TrailWorth::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) {
-        setTextColor(this, ViewColors::of(this).secondary);
+        setLabelColour(this, ViewColors::of(this).secondary);
     }
 }
 
@@ -188,8 +183,8 @@ void TrailServerNote::changeEvent(QEvent* event) {
 void TrailServerNote::refresh() {
     text_->setText(trading::trailRunsOnServer());
     const ViewColors colors = ViewColors::of(this);
-    setTextColor(icon_, colors.secondary);
-    setTextColor(text_, colors.secondary);
+    setLabelColour(icon_, colors.secondary);
+    setLabelColour(text_, colors.secondary);
 }
 
 }  // namespace pm::app::terminal::ui
