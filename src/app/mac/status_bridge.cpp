@@ -20,7 +20,7 @@ const QString kDown = QStringLiteral("down");
 const QString kFlat = QStringLiteral("flat");
 
 // Lives for the whole process: never destroyed, so no listener outlives what it follows at exit.
-StatusBridge*& installed() {
+StatusBridge*& installedBridge() {
     static StatusBridge* bridge = nullptr;
     return bridge;
 }
@@ -147,13 +147,13 @@ QVariantMap signedOutStatus(const QVariantMap& labels) {
 // --- StatusBridge ---
 
 void StatusBridge::start(const HostApi& host) {
-    if (!installed()) {
-        installed() = new StatusBridge(Options{.messenger = host.messenger});
+    if (!installedBridge()) {
+        installedBridge() = new StatusBridge(Options{.messenger = host.messenger});
     }
 }
 
 StatusBridge* StatusBridge::instance() {
-    return installed();
+    return installedBridge();
 }
 
 StatusBridge::StatusBridge(Options options, QObject* parent)

@@ -6,7 +6,7 @@ namespace pm::app::shell {
 
 namespace {
 
-const ThemeSource*& installed() {
+const ThemeSource*& installedCatalogue() {
     static const ThemeSource* catalogue = nullptr;
     return catalogue;
 }
@@ -22,7 +22,7 @@ class ProcessThemes final : public ThemeSource {
 
   private:
     static const ThemeSource& current() {
-        const ThemeSource* catalogue = installed();
+        const ThemeSource* catalogue = installedCatalogue();
         return catalogue != nullptr ? *catalogue : builtInThemes();
     }
 };
@@ -66,7 +66,7 @@ const ThemeSource& processThemes() {
 }
 
 void installThemes(const ThemeSource& catalogue) {
-    installed() = &catalogue;
+    installedCatalogue() = &catalogue;
 }
 
 }  // namespace pm::app::shell

@@ -19,7 +19,7 @@ namespace pm::app::terminal::trading {
 
 namespace {
 
-constexpr double kDefaultTick = 0.01;
+constexpr double kTicketDefaultTick = 0.01;
 // Whole quantities beyond this are no order anyone means; the desk sends no more either.
 constexpr double kMaxQty = 9.0e15;
 
@@ -221,7 +221,7 @@ QString TicketModel::symbol() const {
 
 double TicketModel::tick() const {
     const auto& contract = info();
-    return contract && contract->tickSize > 0.0 ? contract->tickSize : kDefaultTick;
+    return contract && contract->tickSize > 0.0 ? contract->tickSize : kTicketDefaultTick;
 }
 
 int TicketModel::precision() const {

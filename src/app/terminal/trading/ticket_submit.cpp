@@ -58,7 +58,7 @@ QCoro::Task<void> quietly(QCoro::Task<void> action) {
     }
 }
 
-QString priceKey(const std::optional<double>& price) {
+QString submitPriceKey(const std::optional<double>& price) {
     return price ? QString::number(*price, 'g', 17) : QStringLiteral("-");
 }
 
@@ -67,7 +67,7 @@ QString priceKey(const std::optional<double>& price) {
 QString TicketModel::fingerprint(const std::optional<double>& price) const {
     // At the touch the price is refreshed at every press: the order is the same one as long as
     // the rest is, so a press after a time-out names the first call again.
-    const QString priceText = atTouch_ ? QStringLiteral("touch") : priceKey(price);
+    const QString priceText = atTouch_ ? QStringLiteral("touch") : submitPriceKey(price);
     return QStringList{QStringLiteral("ticket"),
                        symbol(),
                        broker::orderSideName(side_),
