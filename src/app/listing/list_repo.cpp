@@ -142,7 +142,9 @@ bool ListRepoState::eligible() const {
            std::ranges::all_of(result->rules, [](const auto& rule) { return rule.passed; });
 }
 
-bool ListRepoState::tickerValid() const { return tickerMatches(state_.tickerText); }
+bool ListRepoState::tickerValid() const {
+    return tickerMatches(state_.tickerText);
+}
 
 bool ListRepoState::canList() const {
     return eligible() && tickerValid() && state_.category.has_value() && !state_.listing;
@@ -231,8 +233,8 @@ QCoro::Task<std::optional<QString>> ListRepoState::list() {
     state_.error.reset();
     changed_();
 
-    QString repo = state_.result->repo.value_or(
-        state_.checkedRepo.value_or(state_.repoText.trimmed()));
+    QString repo =
+        state_.result->repo.value_or(state_.checkedRepo.value_or(state_.repoText.trimmed()));
     QString ticker = state_.tickerText;
     QString category = *state_.category;
     // The same listing again after a call without an answer carries that call's key.
@@ -242,8 +244,7 @@ QCoro::Task<std::optional<QString>> ListRepoState::list() {
         key = QString(unanswered_->key);
     } else {
         key = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        unanswered_ =
-            SentListing{.repo = repo, .ticker = ticker, .category = category, .key = key};
+        unanswered_ = SentListing{.repo = repo, .ticker = ticker, .category = category, .key = key};
     }
 
     const core::LifeGuard alive = life_.guard();
@@ -276,6 +277,8 @@ QCoro::Task<std::optional<QString>> ListRepoState::list() {
     co_return symbol;
 }
 
-void ListRepoState::close() { closed_ = true; }
+void ListRepoState::close() {
+    closed_ = true;
+}
 
 }  // namespace pm::app::listing

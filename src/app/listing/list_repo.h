@@ -19,7 +19,7 @@ namespace pm::app::listing {
 
 // The category codes a listing picks from, in the order the sheet offers them.
 inline const std::array<QString, 7> kListingCategories{
-    QStringLiteral("agents"),    QStringLiteral("languages"), QStringLiteral("runtimes"),
+    QStringLiteral("agents"),     QStringLiteral("languages"), QStringLiteral("runtimes"),
     QStringLiteral("frameworks"), QStringLiteral("databases"), QStringLiteral("devTools"),
     QStringLiteral("ai")};
 

@@ -24,7 +24,8 @@ std::optional<ListingCreditLines> listingCreditOf(const api::ContractWire& contr
     if (scout) {
         lines.credit = texts.listedByScout();
     } else if (contract.listedBy) {
-        lines.credit = texts.listedBy({.handle = fmt.ltr(QStringLiteral("@") + *contract.listedBy)});
+        lines.credit =
+            texts.listedBy({.handle = fmt.ltr(QStringLiteral("@") + *contract.listedBy)});
     }
     if (scout && contract.starsGained7d) {
         const std::int64_t gained = *contract.starsGained7d;
@@ -37,8 +38,7 @@ std::optional<ListingCreditLines> listingCreditOf(const api::ContractWire& contr
     return lines;
 }
 
-bool canDelist(const QString& symbol, const terminal::ContractCatalog& catalog,
-               bool listingAdmin) {
+bool canDelist(const QString& symbol, const terminal::ContractCatalog& catalog, bool listingAdmin) {
     const api::ContractWire* contract = catalog[symbol];
     return listingAdmin && contract != nullptr && contract->repo.has_value();
 }

@@ -20,9 +20,9 @@ constexpr std::int64_t kProfileDayMs = 86'400'000;
 constexpr int kProfileBarDays = 30;
 
 QString tradesText(std::int64_t trades) {
-    return i18n::t().profile.trades({.count = i18n::Fmt::current().number(
-                                         static_cast<double>(trades), 0),
-                                     .n = static_cast<int>(trades)});
+    return i18n::t().profile.trades(
+        {.count = i18n::Fmt::current().number(static_cast<double>(trades), 0),
+         .n = static_cast<int>(trades)});
 }
 
 QString wonText(int percent) {
@@ -93,11 +93,10 @@ QString standingLine(const api::LeaderRow& row, api::LeaderPeriod period) {
     if (row.trades == 0) {
         return texts.noTrades({.when = when});
     }
-    return texts.rankLine(
-        {.rank = i18n::Fmt::current().number(static_cast<double>(row.rank), 0),
-         .trades = tradesText(row.trades),
-         .when = when,
-         .won = wonText(winPercent(row.wins, row.trades))});
+    return texts.rankLine({.rank = i18n::Fmt::current().number(static_cast<double>(row.rank), 0),
+                           .trades = tradesText(row.trades),
+                           .when = when,
+                           .won = wonText(winPercent(row.wins, row.trades))});
 }
 
 QString profileHandle(const api::LeaderRow& row) {
@@ -109,7 +108,9 @@ QString signedMoney(double amount) {
     return i18n::Fmt::current().zld(amount, {.decimals = 2, .signed_ = true});
 }
 
-QString netLine(double net) { return i18n::t().profile.net({.amount = signedMoney(net)}); }
+QString netLine(double net) {
+    return i18n::t().profile.net({.amount = signedMoney(net)});
+}
 
 QString shortMoney(double amount) {
     const auto& fmt = i18n::Fmt::current();

@@ -43,8 +43,8 @@ TEST(ListRepoRules, TickerFormatAndPattern) {
         EXPECT_EQ(app::listing::tickerFormat(typed), shown) << typed.toStdString();
     }
     const std::vector<std::pair<QString, bool>> patterns{
-        {"A", false}, {"AB", true}, {"ABCDE", true}, {"ABCDEF", false}, {"Ab", false},
-        {"A1", false}, {"", false}};
+        {"A", false},  {"AB", true},  {"ABCDE", true}, {"ABCDEF", false},
+        {"Ab", false}, {"A1", false}, {"", false}};
     for (const auto& [ticker, valid] : patterns) {
         EXPECT_EQ(app::listing::tickerMatches(ticker), valid) << ticker.toStdString();
     }
@@ -55,8 +55,8 @@ TEST(ListRepoRules, EachFailedRuleHasItsReason) {
     check.createdAtMs = kMarch1;
     check.stars = 1234;
     check.lastActivityMs = kMarch1;
-    for (const char* code : {"stars", "active", "notArchived", "notFork", "age", "notListed",
-                             "mystery"}) {
+    for (const char* code :
+         {"stars", "active", "notArchived", "notFork", "age", "notListed", "mystery"}) {
         check.rules.push_back({.code = QString::fromLatin1(code), .passed = false});
     }
     check.rules.push_back({.code = QStringLiteral("age"), .passed = true});
@@ -313,8 +313,8 @@ class ListRepoReplies : public ::testing::Test {
 
     test::SignedInClient remote;
     SheetWindow view;
-    ListRepoSheet* sheet =
-        new ListRepoSheet({.listings = remote.client.listings, .images = &view.images}, &view.window);
+    ListRepoSheet* sheet = new ListRepoSheet(
+        {.listings = remote.client.listings, .images = &view.images}, &view.window);
 };
 
 TEST_F(ListRepoReplies, OnlyTheNewestCheckCountsAndAnEditDropsTheReply) {
@@ -407,8 +407,7 @@ TEST_F(ListRepoReplies, AListWithoutAnAnswerIsSentAgainWithItsKey) {
     ASSERT_TRUE(test::processEventsUntil(
         [&] { return remote.server.requestsTo("/rpc/listings/list").size() > calls.size(); }));
     test::drainEvents();
-    EXPECT_NE(remote.server.requestsTo("/rpc/listings/list").back().header("idempotency-key"),
-              key);
+    EXPECT_NE(remote.server.requestsTo("/rpc/listings/list").back().header("idempotency-key"), key);
 }
 
 }  // namespace

@@ -146,12 +146,9 @@ TEST(RepoUrlTest, TheTextStaysInThePathOfGitHub) {
         QString path;  // as the address holds it, encoded
     };
     const std::vector<Case> cases{
-        {"octo/tools", "/octo/tools"},
-        {"octo/tools?tab=1", "/octo/tools%3Ftab=1"},
-        {"octo/tools#top", "/octo/tools%23top"},
-        {"evil.com@octo/x", "/evil.com@octo/x"},
-        {"//evil.com/x", "///evil.com/x"},
-        {"octo\\tools", "/octo%5Ctools"},
+        {"octo/tools", "/octo/tools"},           {"octo/tools?tab=1", "/octo/tools%3Ftab=1"},
+        {"octo/tools#top", "/octo/tools%23top"}, {"evil.com@octo/x", "/evil.com@octo/x"},
+        {"//evil.com/x", "///evil.com/x"},       {"octo\\tools", "/octo%5Ctools"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.repo.toStdString());
@@ -204,9 +201,7 @@ class ConfirmDelistTest : public test::FloorTest {
         }
         return texts;
     }
-    bool listed(const QString& symbol) const {
-        return server.state().catalog.isListed(symbol);
-    }
+    bool listed(const QString& symbol) const { return server.state().catalog.isListed(symbol); }
 
     QWidget window;
     QWidget* caller = nullptr;

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cmath>
@@ -58,8 +60,8 @@ TEST(ProfileFigures, StandingNetAndWinRates) {
     EXPECT_EQ(app::profile::profileHandle(rowOf(1, 1, 1.0, true)), "@ann (you)");
     EXPECT_EQ(app::profile::profileHandle(rowOf(1, 1, 1.0)), "@ann");
     EXPECT_EQ(app::profile::netLine(12.5), "+12.50 ZLD net");
-    const std::vector<std::tuple<int, int, int>> rates{
-        {3, 8, 38}, {1, 3, 33}, {1, 2, 50}, {5, 8, 63}, {0, 0, 0}, {2, 3, 67}};
+    const std::vector<std::tuple<int, int, int>> rates{{3, 8, 38}, {1, 3, 33}, {1, 2, 50},
+                                                       {5, 8, 63}, {0, 0, 0},  {2, 3, 67}};
     for (const auto& [wins, trades, percent] : rates) {
         EXPECT_EQ(app::profile::winPercent(wins, trades), percent) << wins << "/" << trades;
     }
@@ -88,8 +90,8 @@ TEST(ProfileFigures, SlicesByExposureAndShortMoney) {
 
     const QString minus = app::i18n::Fmt::current().minusSign();
     const std::vector<std::pair<double, QString>> shorts{
-        {12'345, "+12k"}, {-1'500, minus + "1.5k"}, {2'500'000, "+2.5M"},
-        {999, "+999"},    {0, "0"},                 {0.4, "+0"}};
+        {12'345, "+12k"}, {-1'500, minus + "1.5k"}, {2'500'000, "+2.5M"}, {999, "+999"}, {0, "0"},
+        {0.4, "+0"}};
     for (const auto& [amount, text] : shorts) {
         EXPECT_EQ(app::profile::shortMoney(amount), text) << amount;
     }
@@ -199,8 +201,8 @@ TEST_F(ProfileViewTest, AFailedLoadOffersRetryAndTheHeaderStays) {
     remote.server.routeSequence(
         "/rpc/exchange/traderProfile",
         {test::HttpReply::withStatus(500, "Internal Server Error"),
-         test::HttpReply::ok(api::TraderProfileWire{.userId = "u1", .handle = "<b>ann</b>"}
-                                 .writeToBuffer())});
+         test::HttpReply::ok(
+             api::TraderProfileWire{.userId = "u1", .handle = "<b>ann</b>"}.writeToBuffer())});
     api::LeaderRow row = app::profile::zeroLeaderRow("u1", "<b>ann</b>", true, false);
     auto* view = new TraderProfileView(row, api::LeaderPeriod::day, options(), &window);
     view->show();
@@ -226,6 +228,46 @@ TEST_F(ProfileViewTest, AFailedLoadOffersRetryAndTheHeaderStays) {
     EXPECT_EQ(launcher.opened[0].path(QUrl::FullyEncoded), "/%3Cb%3Eann%3C%2Fb%3E");
 }
 
+TEST_F(ProfileViewTest, TheLegendFollowsTheDonutAndTheDaysTheServersOrder) {
+    const std::int64_t today = (QDateTime::currentMSecsSinceEpoch() / kDay) * kDay;
+    api::TraderProfileWire wire{.userId = "u1", .handle = "ann"};
+    wire.positions = {{.symbol = "SHO", .netQty = -20, .lastPrice = 1.0, .unrealizedPnl = -3.5},
+                      {.symbol = "LON", .netQty = 10, .lastPrice = 5.0, .unrealizedPnl = 12.0}};
+    for (int i = 0; i < 7; ++i) {
+        wire.days.push_back({.dayStartMs = today - i * kDay,
+                             .trades = 2,
+                             .wins = 1,
+                             .net = i % 2 == 0 ? 4.0 : -1.0});
+    }
+    remote.server.route("/rpc/exchange/traderProfile", test::HttpReply::ok(wire.writeToBuffer()));
+    auto* view =
+        new TraderProfileView(rowOf(8, 3, -2.0), api::LeaderPeriod::day, options(), &window);
+    view->show();
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return view->content() == TraderProfileView::Content::loaded; }));
+    EXPECT_EQ(view->findChild<QLabel*>("profile-exposure")->text(), "70");
+    const auto legend = view->findChildren<QWidget*>(QRegularExpression("^profile-legend:"));
+    ASSERT_EQ(legend.size(), 2);
+    EXPECT_EQ(legend[0]->objectName(), "profile-legend:LON") << "largest first";
+    EXPECT_EQ(legend[0]->findChild<QLabel*>("profile-side")->text(), "Long 10");
+    EXPECT_EQ(legend[1]->findChild<QLabel*>("profile-side")->text(), "Short 20");
+    EXPECT_EQ(legend[0]->findChild<QLabel*>("profile-legend-line")->text(), "71% · 50 at 5.00");
+    EXPECT_EQ(legend[0]->findChild<QLabel*>("profile-pnl")->text(), "+12.00 ZLD");
+    EXPECT_EQ(view->findChild<QLabel*>("profile-net")->text(),
+              app::profile::signedMoney(-2.0) + " net");
+    EXPECT_EQ(view->findChild<QLabel*>("profile-stat-trades")->text(), "14");
+    EXPECT_EQ(view->findChild<QLabel*>("profile-stat-win-rate")->text(), "50%");
+    EXPECT_EQ(view->findChild<QLabel*>("profile-stat-green-days")->text(), "4 of 7");
+    EXPECT_EQ(view->findChild<QLabel*>("profile-stat-net")->text(), "+13");
+    const auto dayLines = view->findChildren<QWidget*>("profile-day");
+    ASSERT_EQ(dayLines.size(), 5) << "the first five as sent";
+    EXPECT_EQ(dayLines[0]->findChild<QLabel*>("profile-day-label")->text(),
+              app::profile::dayLabel(today));
+    EXPECT_EQ(dayLines[0]->findChild<QLabel*>("profile-day-net")->text(), "+4.00");
+    EXPECT_EQ(dayLines[1]->findChild<QLabel*>("profile-day-trades")->text(), "2 trades · 50% won");
+    EXPECT_EQ(view->findChild<DayBarsPainter*>("profile-days")->layoutDirection(), Qt::LeftToRight);
+}
+
 QCoro::Task<void> openAndMark(QWidget* context, QString userId,
                               app::screens::OpenTraderProfileOptions options, bool* closed) {
     co_await app::screens::openTraderProfile(context, true, QStringLiteral("ann"), userId,
@@ -238,9 +280,9 @@ TEST_F(ProfileViewTest, WithoutAStandingTheOwnProfileOpensWithTheZeroRow) {
     remote.server.route("/rpc/exchange/traderProfile", test::HttpReply::held());
     bool closed = false;
     const QString me = test::kTraderA.toString(QUuid::WithoutBraces);
-    core::detach(openAndMark(&window, me, {.view = options(), .signedInUser = test::kTraderA},
-                             &closed),
-                 "test: ");
+    core::detach(
+        openAndMark(&window, me, {.view = options(), .signedInUser = test::kTraderA}, &closed),
+        "test: ");
     TraderProfileView* view = nullptr;
     ASSERT_TRUE(test::processEventsUntil([&] {
         view = window.findChild<TraderProfileView*>();
@@ -275,20 +317,20 @@ TEST_F(ProfileOnTheFloor, ASimulatedTradersProfileShowsItsHoldingsAndDays) {
     app::terminal::WindowContext::install(&window, {.styleWindow = false});
     window.show();
     core::FakeClock clock(server.clock().nowMilliseconds());
-    auto* view = new TraderProfileView(
-        *sim, api::LeaderPeriod::day,
-        {.source = app::profile::TraderProfileSource(&client.exchange),
-         .compact = false,
-         .clock = &clock,
-         .avatar = {.avatarHost = QUrl("http://127.0.0.1:9/")}},
-        &window);
+    auto* view =
+        new TraderProfileView(*sim, api::LeaderPeriod::day,
+                              {.source = app::profile::TraderProfileSource(&client.exchange),
+                               .compact = false,
+                               .clock = &clock,
+                               .avatar = {.avatarHost = QUrl("http://127.0.0.1:9/")}},
+                              &window);
     view->show();
     ASSERT_TRUE(test::processEventsUntil(
         [&] { return view->content() == TraderProfileView::Content::loaded; }));
-    EXPECT_TRUE(view->findChild<QLabel*>("profile-standing")->text().startsWith(
-        QStringLiteral("Rank #%1 today").arg(sim->rank)));
-    EXPECT_EQ(view->findChild<QLabel*>("profile-stat-trades")->text(),
-              QString::number(sim->trades))
+    EXPECT_TRUE(view->findChild<QLabel*>("profile-standing")
+                    ->text()
+                    .startsWith(QStringLiteral("Rank #%1 today").arg(sim->rank)));
+    EXPECT_EQ(view->findChild<QLabel*>("profile-stat-trades")->text(), QString::number(sim->trades))
         << "today's trades are the 30 days' trades of a floor that started today";
     EXPECT_NE(view->findChild<DayBarsPainter*>("profile-days"), nullptr);
     EXPECT_FALSE(view->findChildren<QWidget*>("profile-day").isEmpty());

@@ -188,7 +188,9 @@ ListRepoSheet::ListRepoSheet(Options options, QWidget* parent)
     repoField_->setFocus(Qt::OtherFocusReason);
 }
 
-ListRepoSheet::~ListRepoSheet() { state_.close(); }
+ListRepoSheet::~ListRepoSheet() {
+    state_.close();
+}
 
 QWidget* ListRepoSheet::makeHeader() {
     auto* header = new QWidget(this);
@@ -376,7 +378,8 @@ void ListRepoSheet::refreshCard() {
 
 void ListRepoSheet::refreshRules() {
     const ListRepoSheetState& s = state_.state();
-    if (rulesOf_ == &*s.result && rulesGeneration_ == s.generation && rules_->property("lang") == i18n::Fmt::current().localeName()) {
+    if (rulesOf_ == &*s.result && rulesGeneration_ == s.generation &&
+        rules_->property("lang") == i18n::Fmt::current().localeName()) {
         return;
     }
     rulesOf_ = &*s.result;
@@ -450,8 +453,7 @@ void ListRepoSheet::refreshForm() {
         chip->setText(name.value_or(texts.phone.markets.otherCategory()));
         chip->setChecked(s.category == code);
         chip->setEnabled(enabled);
-        chip->setAccessibleDescription(s.category == code ? QStringLiteral("selected")
-                                                          : QString());
+        chip->setAccessibleDescription(s.category == code ? QStringLiteral("selected") : QString());
     }
 
     const api::ListingCheckWire& result = *s.result;
@@ -517,8 +519,10 @@ QCoro::Task<std::optional<QString>> showListRepoSheet(QWidget* context, ListRepo
     terminal::WindowContext* window = terminal::WindowContext::find(context);
     auto symbol = std::make_shared<std::optional<QString>>();
     if (window != nullptr && window->isCompact()) {
-        auto* sheet = new ListRepoSheet(
-            {.listings = listings, .compact = true, .catalog = args.catalog, .images = args.images});
+        auto* sheet = new ListRepoSheet({.listings = listings,
+                                         .compact = true,
+                                         .catalog = args.catalog,
+                                         .images = args.images});
         terminal::OverlayHost& overlays = window->overlays();
         QObject::connect(sheet, &ListRepoSheet::closed, &overlays,
                          [&overlays, symbol](std::optional<QString> listed) {
@@ -533,9 +537,8 @@ QCoro::Task<std::optional<QString>> showListRepoSheet(QWidget* context, ListRepo
     auto* dialog = new ListRepoDialog(
         {.listings = listings, .compact = false, .catalog = args.catalog, .images = args.images},
         parent);
-    QObject::connect(dialog, &ListRepoDialog::finished, [dialog, symbol] {
-        *symbol = dialog->symbol();
-    });
+    QObject::connect(dialog, &ListRepoDialog::finished,
+                     [dialog, symbol] { *symbol = dialog->symbol(); });
     QString barrier = QStringLiteral("list-repo-barrier");
     co_await terminal::showOverBarrier(context, dialog, std::move(barrier));
     co_return *symbol;

@@ -127,6 +127,7 @@ struct ListRepoSheetArgs {
 // Opens the sheet over the window of `context`: a dialog at most 560 by 720 over a black
 // barrier, or in a compact window its bottom sheet at 90 % of the height. Completes with the
 // symbol just listed, or none when the sheet was closed without a listing.
-QCoro::Task<std::optional<QString>> showListRepoSheet(QWidget* context, ListRepoSheetArgs args = {});
+QCoro::Task<std::optional<QString>> showListRepoSheet(QWidget* context,
+                                                      ListRepoSheetArgs args = {});
 
 }  // namespace pm::app::listing

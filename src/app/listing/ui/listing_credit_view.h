@@ -77,6 +77,7 @@ struct ConfirmDelistOptions {
 
 // Asks in a dialog ("delist-confirm" answers yes), delists the contract and reports the result
 // in a toast of the caller's window, shown only while the caller exists. Changes nothing local.
-QCoro::Task<void> confirmDelist(QWidget* context, QString symbol, ConfirmDelistOptions options = {});
+QCoro::Task<void> confirmDelist(QWidget* context, QString symbol,
+                                ConfirmDelistOptions options = {});
 
 }  // namespace pm::app::listing

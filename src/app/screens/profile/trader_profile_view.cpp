@@ -245,8 +245,9 @@ QWidget* TraderProfileView::makeHeader() {
     lines->setSpacing(3);
     const QColor text = argb(theme.textPrimary());
     const QColor muted = argb(theme.textMuted());
-    lines->addWidget(profileLabel(header, profile::profileHandle(row_), profileFont(17, QFont::Bold),
-                                  text, QStringLiteral("profile-handle")));
+    lines->addWidget(profileLabel(header, profile::profileHandle(row_),
+                                  profileFont(17, QFont::Bold), text,
+                                  QStringLiteral("profile-handle")));
     lines->addWidget(profileLabel(header, profile::standingLine(row_, period_), profileFont(13),
                                   muted, QStringLiteral("profile-standing")));
     lines->addWidget(profileLabel(header, profile::netLine(row_.net), figureFont(14),
@@ -336,8 +337,8 @@ void TraderProfileView::showProfile(const api::TraderProfileWire& profile) {
     box->setSpacing(12);
     QFont section = profileFont(11, QFont::Bold);
     section.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-    box->addWidget(profileLabel(body_, texts.openPositions().toUpper(), section,
-                                argb(theme.textMuted())));
+    box->addWidget(
+        profileLabel(body_, texts.openPositions().toUpper(), section, argb(theme.textMuted())));
     box->addWidget(makePortfolio(profile.positions, body_));
     box->addWidget(profileLabel(body_, texts.last30Days(), section, argb(theme.textMuted())));
     box->addWidget(makeJournal(profile.days, body_));
@@ -360,7 +361,8 @@ QWidget* TraderProfileView::makePortfolio(const std::vector<api::HoldingWire>& p
     std::vector<QColor> colours;
     for (const profile::ProfileSlice& slice : portfolio.slices) {
         shares.push_back(slice.share);
-        const std::optional<terminal::SymbolGlyph> glyph = terminal::symbolGlyph(slice.holding.symbol, catalog);
+        const std::optional<terminal::SymbolGlyph> glyph =
+            terminal::symbolGlyph(slice.holding.symbol, catalog);
         colours.push_back(glyph && glyph->tint ? *glyph->tint : argb(theme.chrome.text));
     }
     auto* box = new QWidget(parent);
@@ -375,11 +377,10 @@ QWidget* TraderProfileView::makePortfolio(const std::vector<api::HoldingWire>& p
     centre->setSpacing(0);
     const QColor muted = argb(theme.textMuted());
     const QColor text = argb(theme.textPrimary());
-    for (QLabel* label :
-         {profileLabel(donut, texts.profile.exposure(), profileFont(11), muted),
-          profileLabel(donut, fmt.number(portfolio.total, 0), figureFont(16), text,
-                       QStringLiteral("profile-exposure")),
-          profileLabel(donut, texts.common.zld(), profileFont(11), muted)}) {
+    for (QLabel* label : {profileLabel(donut, texts.profile.exposure(), profileFont(11), muted),
+                          profileLabel(donut, fmt.number(portfolio.total, 0), figureFont(16), text,
+                                       QStringLiteral("profile-exposure")),
+                          profileLabel(donut, texts.common.zld(), profileFont(11), muted)}) {
         label->setAlignment(Qt::AlignCenter);
         centre->addWidget(label);
     }
@@ -459,8 +460,8 @@ QWidget* TraderProfileView::makeJournal(const std::vector<api::JournalDayWire>& 
     stat(texts.stat.winRate(), fmt.percent(summary.winPercent, {.decimals = 0}), text,
          QStringLiteral("profile-stat-win-rate"));
     stat(texts.stat.greenDays(),
-         texts.greenOf({.green = fmt.number(summary.greenDays, 0),
-                        .total = fmt.number(summary.days, 0)}),
+         texts.greenOf(
+             {.green = fmt.number(summary.greenDays, 0), .total = fmt.number(summary.days, 0)}),
          text, QStringLiteral("profile-stat-green-days"));
     column->addLayout(stats);
 
@@ -517,8 +518,7 @@ class TraderProfileDialog final : public QDialog {
         view->setParent(this);
         layout->addWidget(view);
         const QWidget* window = parent != nullptr ? parent->window() : nullptr;
-        const int maxHeight =
-            window != nullptr ? static_cast<int>(window->height() * 0.85) : 720;
+        const int maxHeight = window != nullptr ? static_cast<int>(window->height() * 0.85) : 720;
         setMaximumSize(kProfileDialogMaxWidth, maxHeight);
         resize(kProfileDialogMaxWidth, maxHeight);
     }

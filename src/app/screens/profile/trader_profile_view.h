@@ -62,8 +62,7 @@ class DayBarsPainter : public QWidget {
     static constexpr int kHeight = 56;
 
     explicit DayBarsPainter(QWidget* parent = nullptr);
-    void set(std::array<std::optional<double>, 30> values, QColor up, QColor down,
-             QColor baseline);
+    void set(std::array<std::optional<double>, 30> values, QColor up, QColor down, QColor baseline);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -128,8 +127,8 @@ class TraderProfileView : public QWidget {
 
 // Shows the profile of `row` for `period` over the window of `context`: a dialog at most 640
 // wide and 85 % high, or in a compact window its bottom sheet at 90 %. Completes when closed.
-QCoro::Task<void> showTraderProfile(QWidget* context, api::LeaderPeriod period,
-                                    api::LeaderRow row, TraderProfileOptions options = {});
+QCoro::Task<void> showTraderProfile(QWidget* context, api::LeaderPeriod period, api::LeaderRow row,
+                                    TraderProfileOptions options = {});
 
 struct OpenTraderProfileOptions {
     TraderProfileOptions view;
