@@ -37,14 +37,15 @@ function(pm_label_ui_free target out_labels)
 endfunction()
 
 # Build costs (the cold CI run must stay within its CPU budget):
-# - Unity builds (see the README) for the libraries below the views and for the test programs,
-#   the targets whose files share the most headers. The views are compiled file by file, so that
-#   touching one view recompiles only that view. -DPLOVERMINT_UNITY=OFF turns them off.
+# - Unity builds (see the README): the libraries below the views and the test programs in
+#   batches of 8 and 32 files, the views in batches of 4, so that touching one view recompiles
+#   only three more. -DPLOVERMINT_UNITY=OFF turns them off.
 # - Test programs compile at -O0: their own code is assertions and set-up, while the code under
 #   test keeps the libraries' optimisation; -O0 halves their compile time.
-option(PLOVERMINT_UNITY "Compile libraries below the views and test programs as unity builds" ON)
+option(PLOVERMINT_UNITY "Compile libraries and test programs as unity builds" ON)
 set(PLOVERMINT_UNITY_BATCH_LIBRARIES 8 CACHE STRING "Files per unity batch of a library")
-set(PLOVERMINT_UNITY_BATCH_TESTS 16 CACHE STRING "Files per unity batch of a test program")
+set(PLOVERMINT_UNITY_BATCH_TESTS 32 CACHE STRING "Files per unity batch of a test program")
+set(PLOVERMINT_UNITY_BATCH_VIEWS 4 CACHE STRING "Files per unity batch of a library of views")
 
 function(pm_unity target batch)
     if(PLOVERMINT_UNITY)
@@ -98,6 +99,7 @@ function(pm_library name)
         # Only an area that names Qt Widgets may use them (the views' layer).
         if("Qt6::Widgets" IN_LIST PM_LIBS)
             pm_use_pch(${target}_obj views)
+            pm_unity(${target}_obj ${PLOVERMINT_UNITY_BATCH_VIEWS})
         else()
             pm_forbid_widgets(${target}_obj)
             pm_use_pch(${target}_obj core)

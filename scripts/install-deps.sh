@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that the build and the tests need, and only those that are
 # missing. Runs 'apt-get update' only when something has to be installed.
-#   scripts/install-deps.sh [--fuzz]    (--fuzz: clang 14 and its fuzzer and sanitizer runtimes as
-#                                        well, for the fuzz build of the README; CI needs neither)
+#   scripts/install-deps.sh [--fuzz]    (--fuzz: clang 14's fuzzer and sanitizer runtimes as
+#                                        well, for the fuzz build of the README; CI needs only
+#                                        clang 14 itself, for scripts/clang_check.sh)
 set -euo pipefail
 
 packages=(
@@ -14,11 +15,11 @@ packages=(
     espeak-ng lame woff2 python3-fonttools xdg-utils desktop-file-utils
     gstreamer1.0-plugins-good
     qt6-httpserver-dev
-    gnome-keyring xvfb x11-utils
+    gnome-keyring xvfb x11-utils clang-14
     dbus-daemon appstream dpkg-dev fakeroot xauth openbox
 )
 if [ "${1:-}" = "--fuzz" ]; then
-    packages+=(clang-14 libclang-rt-14-dev)
+    packages+=(libclang-rt-14-dev)
 fi
 
 # npm builds the font and icon assets; a Node.js from elsewhere (which bundles npm and conflicts

@@ -33,18 +33,19 @@ phase "install" "$root/scripts/install-deps.sh"
 phase "build" "$root/scripts/build.sh"
 jobs="$(nproc)"
 phase "tests" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+# The studies and the fuzz harnesses' sources compile with clang 14 too (objects only), so that
+# the README's fuzz build keeps compiling.
+PLOVERMINT_JOBS="$jobs" phase "clang check" "$root/scripts/clang_check.sh"
 
 # Then the UI-free areas once more under AddressSanitizer and UndefinedBehaviorSanitizer (with
 # float-cast-overflow, which g++ leaves out of `undefined`), leaks included, in their own unity
 # build (several files compiled as one) at -O1 with line tables and assertions on, without the
 # built assets and the benchmarks (one replaces malloc). Each test executable runs as one process
-# there. PLOVERMINT_SANITIZED chooses how much (cold, without ccache, -j3):
+# there. PLOVERMINT_SANITIZED chooses how much (cold, without ccache):
 #   decoders: the tests of every decoder of outside input and every fuzz corpus replay (target
-#            decoder_tests, label `decoders`); about 750 CPU-seconds to build and 30 to test;
+#            decoder_tests, label `decoders`);
 #   all (or 1, the default, and what CI runs): every UI-free test as well (target ui_free_tests,
-#            labels `decoders`, `ui_free`); about 1,400 CPU-seconds to build and 50 to test, some
-#            12 minutes on 2 cores, 5 more than `decoders`. CI's machine has run the install,
-#            the normal build and its tests in under 15 minutes;
+#            labels `decoders`, `ui_free`); about 800 CPU-seconds to build and 65 to test;
 #   0: none.
 set_name="${PLOVERMINT_SANITIZED:-all}"
 case "$set_name" in

@@ -48,7 +48,7 @@ void BM_WatchlistFrame(benchmark::State& state) {
     bench::FeedRig rig(
         {.nowMs = all.next.timeMs, .replies = {{"sparklines", lines.writeToBuffer()}}});
     rig.clock.settle();
-    if (rig.feed.watched().size() != all.next.quotes.size()) {
+    if (rig.feed.watchlist().watched().size() != all.next.quotes.size()) {
         state.SkipWithError("the contracts did not load");
         return;
     }

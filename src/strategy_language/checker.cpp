@@ -61,15 +61,19 @@ QString outputFields(const StrategyFunction& f) {
 
 // ---------------------------------------------------------------------------------------------
 
+// A constant's value at the inputs' current values and its bounds over their ranges.
+// `alwaysNa`: the value is na wherever the inputs lie (a division by a divisor that is 0 over its
+// whole range), so its bounds say nothing.
 struct Const {
     double min = 0;
     double max = 0;
     double value = 0;
     bool whole = false;
+    bool alwaysNa = false;
 };
 
 Const fixedConst(double v) {
-    return {v, v, v, isWhole(v)};
+    return {v, v, v, isWhole(v), std::isnan(v)};
 }
 
 struct Record {
@@ -157,24 +161,26 @@ struct LetInfo {
 
 Const foldArithmetic(const QString& op, const Const& a, const Const& b) {
     const bool whole = a.whole && b.whole;
+    const bool na = a.alwaysNa || b.alwaysNa;
     if (op == u"+")
-        return {a.min + b.min, a.max + b.max, a.value + b.value, whole};
+        return {a.min + b.min, a.max + b.max, a.value + b.value, whole, na};
     if (op == u"-")
-        return {a.min - b.max, a.max - b.min, a.value - b.value, whole};
+        return {a.min - b.max, a.max - b.min, a.value - b.value, whole, na};
     if (op == u"*") {
         const double p[] = {a.min * b.min, a.min * b.max, a.max * b.min, a.max * b.max};
         // fmin/fmax skip a NaN product (0 times infinity) instead of propagating it.
         return {std::fmin(std::fmin(p[0], p[1]), std::fmin(p[2], p[3])),
-                std::fmax(std::fmax(p[0], p[1]), std::fmax(p[2], p[3])), a.value * b.value, whole};
+                std::fmax(std::fmax(p[0], p[1]), std::fmax(p[2], p[3])), a.value * b.value, whole,
+                na};
     }
     const double value = b.value == 0 ? kNaN : a.value / b.value;
     if (b.min <= 0 && 0 <= b.max)
-        return {-kInf, kInf, value, false};
+        return {-kInf, kInf, value, false, na || (b.min == 0 && b.max == 0)};
     const double q[] = {a.min / b.min, a.min / b.max, a.max / b.min, a.max / b.max};
     const bool fixed = a.min == a.max && b.min == b.max;
     return {std::fmin(std::fmin(q[0], q[1]), std::fmin(q[2], q[3])),
             std::fmax(std::fmax(q[0], q[1]), std::fmax(q[2], q[3])), value,
-            fixed && isWhole(value)};
+            fixed && isWhole(value), na};
 }
 
 // The outermost operation of an expression, parentheses aside.
@@ -480,7 +486,7 @@ T Checker::lowerUnary(const UnaryExpr& e, const Ctx& ctx) {
     }
     if (o.constant) {
         const Const& c = *o.constant;
-        return constant({-c.max, -c.min, -c.value, c.whole});
+        return constant({-c.max, -c.min, -c.value, c.whole, c.alwaysNa});
     }
     T t = typed(std::make_shared<UnaryOpExpr>(StrategyType::number, o.expr), StrategyType::number);
     withPosition(t, {&o});
@@ -833,12 +839,13 @@ T Checker::lowerBuiltIn(const CallExpr& e, const StrategyFunction& f, const Ctx&
     if (!anyOpen && allConstant) {
         const Const& a = *values[0].constant;
         if (f.name == u"math.round")
-            return constant({std::round(a.min), std::round(a.max), std::round(a.value), true});
+            return constant(
+                {std::round(a.min), std::round(a.max), std::round(a.value), true, a.alwaysNa});
         if (f.name == u"math.abs") {
             const double top = std::fmax(std::fabs(a.min), std::fabs(a.max));
             const double bottom =
                 a.min <= 0 && 0 <= a.max ? 0 : std::fmin(std::fabs(a.min), std::fabs(a.max));
-            return constant({bottom, top, std::fabs(a.value), a.whole});
+            return constant({bottom, top, std::fabs(a.value), a.whole, a.alwaysNa});
         }
         if (f.name == u"math.min" || f.name == u"math.max") {
             const Const& b = *values[1].constant;
@@ -847,7 +854,7 @@ T Checker::lowerBuiltIn(const CallExpr& e, const StrategyFunction& f, const Ctx&
                 return isMin ? std::fmin(x, y) : std::fmax(x, y);
             };
             return constant({pick(a.min, b.min), pick(a.max, b.max), pick(a.value, b.value),
-                             a.whole && b.whole});
+                             a.whole && b.whole, a.alwaysNa && b.alwaysNa});
         }
     }
     T t;
@@ -1004,8 +1011,10 @@ std::optional<StrategyLine> Checker::checkLine(const ExprStatement& s, StrategyL
         record(*value.positionPos,
                value.positionName + QStringLiteral(" can only be read in exit if and add if"));
     }
+    // Judged over the inputs' whole ranges: a value that is na at the inputs' current values
+    // still fails when other values in range reach 0 or less; only one na throughout passes.
     if ((kind == StrategyLineKind::stop || kind == StrategyLineKind::target) && value.constant &&
-        !std::isnan(value.constant->value) && !(value.constant->min > 0)) {
+        !value.constant->alwaysNa && !(value.constant->min > 0)) {
         record(start, keyword + QStringLiteral(" is a distance in price: more than 0"));
     }
     if (value.expr) {

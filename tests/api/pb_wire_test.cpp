@@ -254,6 +254,47 @@ TEST(PbWire, MapOfListsWrapsAndPacksDoubles) {
     EXPECT_EQ(back.curves, sample.curves);
 }
 
+TEST(PbWire, NegativeZeroIsReadWithItsSignAndWrittenWhereAValueIsWrittenAnyway) {
+    // A -0.0 reads back as -0.0 everywhere. A plain double or map value of either sign of 0 is a
+    // default and is not written; an optional double, and every element of a list (one field
+    // per element, or packed in a map's list), is written as it is, its sign bit with it.
+    struct Case {
+        const char* what;
+        const char* in;
+        const char* out;
+        double (*read)(const Sample&);
+    };
+    const Case cases[] = {
+        {"double", "11 00 00 00 00 00 00 00 80 30 03 3a 00 98 01 00", "30 03 3a 00 98 01 00",
+         [](const Sample& s) { return s.ratio; }},
+        {"optional double", "30 03 3a 00 69 00 00 00 00 00 00 00 80 98 01 00", nullptr,
+         [](const Sample& s) { return s.maybeRatio.value_or(1); }},
+        {"map value", "30 03 3a 00 7a 0c 0a 01 73 11 00 00 00 00 00 00 00 80 98 01 00",
+         "30 03 3a 00 7a 03 0a 01 73 98 01 00",
+         [](const Sample& s) { return s.scores.at(QStringLiteral("s")); }},
+        {"packed list in a map",
+         "30 03 3a 00 82 01 0f 0a 01 63 12 0a 0a 08 00 00 00 00 00 00 00 80 98 01 00", nullptr,
+         [](const Sample& s) { return s.curves.at(QStringLiteral("c")).at(0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Sample sample = Sample::fromBuffer(hex(c.in));
+        const double zero = c.read(sample);
+        EXPECT_EQ(zero, 0);
+        EXPECT_TRUE(std::signbit(zero));
+        EXPECT_EQ(hexOf(sample.writeToBuffer()), c.out ? c.out : c.in);
+    }
+    // A list of doubles, read one per field or packed, is written one per field.
+    for (const char* in : {"39 00 00 00 00 00 00 00 80 39 00 00 00 00 00 00 f0 3f",
+                           "3a 10 00 00 00 00 00 00 00 80 00 00 00 00 00 00 f0 3f"}) {
+        const Plain plain = Plain::fromBuffer(hex(in));
+        ASSERT_EQ(plain.prices.size(), 2u);
+        EXPECT_TRUE(std::signbit(plain.prices[0]));
+        EXPECT_EQ(hexOf(plain.writeToBuffer()),
+                  "39 00 00 00 00 00 00 00 80 39 00 00 00 00 00 00 f0 3f");
+    }
+}
+
 TEST(PbWire, SetsDropRepeatsKeepingTheFirst) {
     const Sample sample = Sample::fromBuffer(hex("8a 01 01 62 8a 01 01 61 8a 01 01 62"));
     EXPECT_EQ(sample.tags, (std::vector<QString>{QStringLiteral("b"), QStringLiteral("a")}));

@@ -80,7 +80,8 @@ TEST_F(FloorIdentityTest, EveryRefusalOfANameClaimIsReachableAndAClaimedNameIsTa
     EXPECT_FALSE(before.name.has_value());
     EXPECT_TRUE(before.github);
     EXPECT_FALSE(before.listingAdmin);
-    EXPECT_FALSE(before.strategyAvailable) << "no bots on this floor";
+    EXPECT_TRUE(before.strategyAvailable) << "bots are open on a launched floor";
+    EXPECT_FALSE(before.hasStrategy);
 
     struct Case {
         QString name;
@@ -172,16 +173,15 @@ TEST_F(FloorIdentityTest, TheStoresSaveAndRestoreWhatTheyHold) {
     EXPECT_EQ(to.prefs.document(ann), QStringLiteral("{\"b\":1, \"a\":2}")) << "kept on failure";
 }
 
-TEST_F(FloorIdentityTest, StrategyCallsAnswerNotFoundWithAPlainReason) {
+TEST_F(FloorIdentityTest, StrategyCallsAreServedAndAnUnknownOneAnswersNotFound) {
     const AuthSuccess session = signIn();
-    EXPECT_THROW(runTask(client.strategy.status()), CorvaneClientNotFound);
+    EXPECT_EQ(runTask(client.strategy.status()).state, QStringLiteral("none"));
     // The client keeps the status only; the text is for whoever reads the reply.
     const floor::RpcReply reply = server.rpc().handle(floor::RpcRequest{
-        .endpoint = "strategy", .method = "status", .bearerToken = session.token});
+        .endpoint = "strategy", .method = "nothing", .bearerToken = session.token});
     EXPECT_EQ(reply.status, 404);
     EXPECT_EQ(QString::fromUtf8(reply.body),
-              QStringLiteral("Bots are not on the local floor server yet: strategy.status is not "
-                             "served."));
+              QStringLiteral("No method strategy.nothing on this server."));
 }
 
 }  // namespace

@@ -106,7 +106,8 @@ TEST_F(FloorRpc, StatusesOfMissingSessionsUnservedMethodsAndBadBodies) {
     EXPECT_FALSE(runTask(client.modules.auth.status.isSignedIn()));
     signIn();
     EXPECT_TRUE(runTask(client.exchange.trades(ExchangeTradesRequest{.limit = 10})).empty());
-    EXPECT_THROW(runTask(client.strategy.status()), CorvaneClientNotFound);
+    EXPECT_THROW(runTask(client.rpc().call("strategy", "nothing", {}, true, false)),
+                 CorvaneClientNotFound);
     EXPECT_THROW(runTask(client.rpc().call("nothing", "here", {}, true, false)),
                  CorvaneClientNotFound);
     EXPECT_THROW(

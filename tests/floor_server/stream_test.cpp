@@ -317,7 +317,7 @@ TEST_F(FloorStream, DeletingTheAccountClosesTheTradersSocketsWithAccountDeleted)
     const AuthSuccess session = signIn();
     auto account = subscribe("account");
     ASSERT_TRUE(processEventsUntil([&] { return account->snapshots() == 1; }));
-    EXPECT_TRUE(account->frames.front().accountSnapshot->account.positions.empty());
+    EXPECT_TRUE(account->frames.front().accountSnapshot->account->positions.empty());
     runTask(client.account.deleteMyAccount());
     ASSERT_TRUE(processEventsUntil([&] { return account->ended; }));
     EXPECT_THROW(std::rethrow_exception(account->error), AccountDeletedException);

@@ -276,6 +276,20 @@ TEST(Checker, ExpressionMessages) {
         {u"skip if -true", u"6:9 - needs a number, not a condition"},
         {u"stop 2 * n\ninput n = 1 (0..5)", u"6:6 stop is a distance in price: more than 0"},
         {u"stop 2 * n\ninput n = 1 (1..5)", u""},
+        // na at the input's current value (a division by 0 there) is judged over the range too:
+        // a divisor whose range holds 0 takes the quotient anywhere from -infinity to infinity,
+        // whether that range crosses 0, ends at it, or lies at or above it.
+        {u"stop 10 / n\ninput n = 0 (-1..1)", u"6:6 stop is a distance in price: more than 0"},
+        {u"stop 10 / n\ninput n = 0 (0..5)", u"6:6 stop is a distance in price: more than 0"},
+        {u"stop 10 / (n - 1)\ninput n = 1 (1..5)", u"6:6 stop is a distance in price: more than 0"},
+        {u"stop 3 + 10 / n\ninput n = 0 (0..5)", u"6:6 stop is a distance in price: more than 0"},
+        {u"stop 1\ntarget 1 / n\ninput n = 0 (-2..2)",
+         u"7:8 target is a distance in price: more than 0"},
+        // Only a value that is na wherever the inputs lie passes.
+        {u"stop 10 / 0", u""},
+        {u"stop 2 - 10 / (n * 0)\ninput n = 2 (1..5)", u""},
+        {u"stop math.abs(-(n / 0))\ninput n = 2 (1..5)", u""},
+        {u"stop math.max(1 / 0, n)\ninput n = 0 (0..5)", u"6:6 stop is a distance in price: more than 0"},
         {u"stop ta.atr(14) * 2 - 100", u""},
         {u"stop na", u""},
         {u"input n = 50 (1..10)\nskip if ta.sma(close, n) > 0",

@@ -11,6 +11,15 @@ namespace {
 
 using Kind = FloorAccount::Kind;
 
+// The bot's tag of an open position in the symbol.
+std::optional<QString> bookTag(const FloorAccount& account, const QString& symbol) {
+    const auto it = account.books.find(symbol);
+    if (it == account.books.end() || it->second.net() == 0) {
+        return std::nullopt;
+    }
+    return it->second.tag;
+}
+
 [[noreturn]] void reject(api::OrderRejection code, const QString& symbol = {}) {
     api::OrderRejectedException error;
     error.code = code;
@@ -121,6 +130,9 @@ QString FloorAccounts::place(const QUuid& trader, const Placement& order, std::i
         reject(api::OrderRejection::stopCrossed, order.symbol);
     }
     FloorAccount& me = account(trader);
+    if (!order.tag) {
+        checkUnlocked(me, order.symbol);
+    }
     if (me.dayStartMs == 0) {
         ledger_.sampleEquity(trader, nowMs, kStartingCash, true);  // the curve starts here
     }
@@ -144,7 +156,7 @@ QString FloorAccounts::place(const QUuid& trader, const Placement& order, std::i
         checkBracketSides(terms, entry, buy, order.takeProfit, order.stopLoss);
     }
     if (marketable) {
-        fillAtMarket(me, order.symbol, signedQty, nowMs, Origin{.orderId = id});
+        fillAtMarket(me, order.symbol, signedQty, nowMs, Origin{.orderId = id, .tag = order.tag});
         if (order.takeProfit || order.stopLoss) {
             attachBrackets(me, order.symbol, order.takeProfit, order.stopLoss);
         }
@@ -157,7 +169,8 @@ QString FloorAccounts::place(const QUuid& trader, const Placement& order, std::i
                                             .qty = order.qty,
                                             .priceTicks = *priceTicks,
                                             .takeProfit = order.takeProfit,
-                                            .stopLoss = order.stopLoss});
+                                            .stopLoss = order.stopLoss,
+                                            .tag = order.tag});
     return id;
 }
 
@@ -169,6 +182,10 @@ void FloorAccounts::modify(const QUuid& trader, const QString& orderId, double p
             continue;
         }
         const ContractTerms& terms = contract(order.symbol);
+        checkUnlocked(me, order.symbol);
+        if (order.tag) {
+            reject(api::OrderRejection::managedByStrategy, order.symbol);
+        }
         if (!std::isfinite(price) || toTicks(terms, price) <= 0) {
             reject(api::OrderRejection::needsPrice, order.symbol);
         }
@@ -191,12 +208,17 @@ void FloorAccounts::cancel(const QUuid& trader, const QString& orderId) {
     if (it == me.orders.end()) {
         reject(api::OrderRejection::unknownOrder);
     }
+    checkUnlocked(me, it->symbol);
+    if (it->tag) {
+        reject(api::OrderRejection::managedByStrategy, it->symbol);
+    }
     me.orders.erase(it);
 }
 
 void FloorAccounts::flatten(const QUuid& trader, const QString& symbol, std::int64_t nowMs) {
     contract(symbol);
     FloorAccount& me = account(trader);
+    checkUnlocked(me, symbol);
     const std::int64_t net = me.books[symbol].net();
     if (net == 0) {
         reject(api::OrderRejection::noPosition, symbol);
@@ -209,6 +231,7 @@ void FloorAccounts::flatten(const QUuid& trader, const QString& symbol, std::int
 void FloorAccounts::reverse(const QUuid& trader, const QString& symbol, std::int64_t nowMs) {
     const ContractTerms& terms = contract(symbol);
     FloorAccount& me = account(trader);
+    checkUnlocked(me, symbol);
     const std::int64_t net = me.books[symbol].net();
     if (net == 0) {
         reject(api::OrderRejection::noPosition, symbol);
@@ -224,6 +247,7 @@ void FloorAccounts::setBrackets(const QUuid& trader, const QString& symbol,
                                 std::optional<double> takeProfit, std::optional<double> stopLoss) {
     const ContractTerms& terms = contract(symbol);
     FloorAccount& me = account(trader);
+    checkUnlocked(me, symbol);
     const std::int64_t net = me.books[symbol].net();
     if (net == 0) {
         reject(api::OrderRejection::noPosition, symbol);
@@ -233,9 +257,13 @@ void FloorAccounts::setBrackets(const QUuid& trader, const QString& symbol,
 }
 
 void FloorAccounts::setTrail(const QUuid& trader, const QString& symbol,
-                             const std::optional<QString>& planText, std::int64_t nowMs) {
+                             const std::optional<QString>& planText, std::int64_t nowMs,
+                             bool byBot) {
     contract(symbol);
     FloorAccount& me = account(trader);
+    if (!byBot) {
+        checkUnlocked(me, symbol);
+    }
     FloorAccount::Book& book = me.books[symbol];
     if (book.net() == 0) {
         reject(api::OrderRejection::noPosition, symbol);
@@ -424,7 +452,8 @@ void FloorAccounts::syncLegs(FloorAccount& account, const QString& symbol) {
     FloorAccount::Book& book = account.books[symbol];
     const std::int64_t net = book.net();
     if (net == 0) {
-        book.trail.reset();  // the trail belongs to the position
+        book.trail.reset();  // the trail and the bot's tag belong to the position
+        book.tag.reset();
     }
     std::erase_if(account.orders, [&](const auto& order) {
         return order.symbol == symbol && order.role && (net == 0 || order.buy == (net > 0));
@@ -469,6 +498,9 @@ void FloorAccounts::checkRisk(const FloorAccount& account, const ContractTerms& 
 
 void FloorAccounts::fillAtMarket(FloorAccount& account, const QString& symbol,
                                  std::int64_t signedQty, std::int64_t nowMs, const Origin& origin) {
+    if (origin.tag) {
+        account.books[symbol].tag = origin.tag;
+    }
     Closing closing;
     for (const auto& [price, qty] : market_.sweep(symbol, signedQty > 0, std::llabs(signedQty))) {
         fill(account, symbol, signedQty > 0 ? qty : -qty, price, nowMs, closing);
@@ -498,7 +530,8 @@ void FloorAccounts::announce(const FloorAccount& account, const QString& symbol,
         .price = roundMoney(static_cast<double>(closing.tradedTicks) /
                             static_cast<double>(closing.tradedQty) * terms->wire.tickSize),
         .closed = std::nullopt,
-        .atMs = nowMs};
+        .atMs = nowMs,
+        .strategy = origin.tag.has_value() || bookTag(account, symbol).has_value()};
     if (!closing.fills.empty()) {
         FillNotice::Closed closed{.qty = 0, .isLong = closing.isLong, .pnl = 0};
         std::int64_t pnlTicks = 0;
@@ -527,6 +560,7 @@ void FloorAccounts::closeTrade(FloorAccount& account, const QString& symbol, con
                                       .liquidation = origin.liquidation,
                                       .delisted = origin.delisted,
                                       .orderId = origin.orderId,
+                                      .tag = origin.tag ? origin.tag : account.books[symbol].tag,
                                       .tickSize = terms ? terms->wire.tickSize : 1,
                                       .feePerSide = terms ? terms->wire.feePerSide : 0});
     ledger_.sampleEquity(account.id, nowMs, equity(account), true);
@@ -725,6 +759,7 @@ api::AccountStateWire FloorAccounts::state(const QUuid& trader) const {
         api::PositionWire position;
         position.symbol = symbol;
         position.netQty = static_cast<double>(net);
+        position.tag = book.tag;
         std::int64_t cost = 0;
         position.lots.emplace();
         for (const FloorAccount::Lot& lot : book.lots) {
@@ -787,6 +822,10 @@ api::AccountStateWire FloorAccounts::state(const QUuid& trader) const {
         wireOrder.price =
             static_cast<double>(order.priceTicks) * (terms ? terms->wire.tickSize : 1);
         wireOrder.role = order.role;
+        wireOrder.tag = order.tag;
+        if (order.role) {
+            wireOrder.tag = bookTag(me, order.symbol);  // a leg of the bot's position is the bot's
+        }
         wire.orders.push_back(wireOrder);
     }
     wire.cash = cash;
@@ -812,6 +851,76 @@ void FloorAccounts::settle(const QString& symbol, std::int64_t priceTicks, std::
         closeTrade(account, symbol, closing, Origin{.delisted = true}, nowMs);
         syncLegs(account, symbol);
     }
+}
+
+}  // namespace pm::floor
+
+namespace pm::floor {
+
+void FloorAccounts::checkUnlocked(const FloorAccount& account, const QString& symbol) {
+    if (bookTag(account, symbol)) {
+        reject(api::OrderRejection::managedByStrategy, symbol);
+    }
+}
+
+std::optional<QString> FloorAccounts::tagOf(const QUuid& trader, const QString& symbol) const {
+    const auto it = accounts_.constFind(trader);
+    return it == accounts_.constEnd() ? std::nullopt : bookTag(*it, symbol);
+}
+
+void FloorAccounts::setBotStop(const QUuid& trader, const QString& symbol,
+                               std::optional<double> stopLoss) {
+    contract(symbol);
+    FloorAccount& me = account(trader);
+    if (me.books[symbol].net() == 0) {
+        reject(api::OrderRejection::noPosition, symbol);
+    }
+    attachBrackets(me, symbol, std::nullopt, stopLoss);
+}
+
+void FloorAccounts::handOver(const QUuid& trader) {
+    const auto it = accounts_.find(trader);
+    if (it == accounts_.end()) {
+        return;
+    }
+    for (auto& [symbol, book] : it->books) {
+        book.tag.reset();
+    }
+    for (FloorAccount::Order& order : it->orders) {
+        order.tag.reset();
+    }
+}
+
+double FloorAccounts::equityOf(const QUuid& trader) const {
+    const auto it = accounts_.constFind(trader);
+    return it == accounts_.constEnd() ? kStartingCash : equity(*it);
+}
+
+std::int64_t FloorAccounts::netOf(const QUuid& trader, const QString& symbol) const {
+    const auto it = accounts_.constFind(trader);
+    if (it == accounts_.constEnd()) {
+        return 0;
+    }
+    const auto book = it->books.find(symbol);
+    return book == it->books.end() ? 0 : book->second.net();
+}
+
+double FloorAccounts::entryPriceOf(const QUuid& trader, const QString& symbol) const {
+    const auto it = accounts_.constFind(trader);
+    const ContractTerms* terms = catalog_.find(symbol);
+    if (it == accounts_.constEnd() || terms == nullptr) {
+        return 0;
+    }
+    const auto book = it->books.find(symbol);
+    if (book == it->books.end() || book->second.net() == 0) {
+        return 0;
+    }
+    std::int64_t cost = 0;
+    for (const FloorAccount::Lot& lot : book->second.lots) {
+        cost += lot.qty * lot.entryTicks;
+    }
+    return static_cast<double>(cost) / static_cast<double>(book->second.net()) *
+           terms->wire.tickSize;
 }
 
 }  // namespace pm::floor

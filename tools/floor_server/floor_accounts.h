@@ -48,6 +48,8 @@ struct FloorAccount {
         std::int64_t dayRealizedTicks = 0;
         std::int64_t feeContracts = 0;  // contracts traded (each side pays the fee)
         std::int64_t dayFeeContracts = 0;
+        // "strategy:v<N>" while the trader's bot holds the position: the symbol is locked.
+        std::optional<QString> tag;
         std::int64_t net() const;
     };
     enum class Kind { market, limit, stop };
@@ -61,6 +63,7 @@ struct FloorAccount {
         std::optional<QString> role;  // "tp" or "sl": a bracket leg of the position
         // Brackets to attach to the position once this order fills.
         std::optional<double> takeProfit, stopLoss;
+        std::optional<QString> tag;  // the bot's order
     };
 
     QUuid id;  // the trader
@@ -88,6 +91,7 @@ struct FillNotice {
     double price = 0;      // the average over the levels it took
     std::optional<Closed> closed;
     std::int64_t atMs = 0;
+    bool strategy = false;  // an order of the trader's bot
 };
 
 // The accounts of every trader: order entry, fills against the simulated floor on the server's
@@ -106,6 +110,9 @@ class FloorAccounts final : public StateSection {
         std::int64_t qty = 0;
         std::optional<double> price;
         std::optional<double> takeProfit, stopLoss;
+        // The bot's own order, with its tag: it may trade a symbol the bot locks, and the
+        // position it leaves carries the tag.
+        std::optional<QString> tag;
     };
     // The new order's id; a market order (or a limit that crosses the touch) fills at once.
     // Throws the refusal (OrderRejectedException) when the order is refused.
@@ -117,10 +124,23 @@ class FloorAccounts final : public StateSection {
     // The position's take-profit and stop-loss legs after the change; an absent price removes
     // that leg. The legs are working orders of their own for the whole position.
     // Arms the position's trailing stop with the plan (JSON text of a TrailPlan), or clears it.
+    // `byBot`: the trader's bot arms it on a position it holds.
     void setTrail(const QUuid& trader, const QString& symbol, const std::optional<QString>& plan,
-                  std::int64_t nowMs);
+                  std::int64_t nowMs, bool byBot = false);
     void setBrackets(const QUuid& trader, const QString& symbol, std::optional<double> takeProfit,
                      std::optional<double> stopLoss);
+
+    // The bot's stop: the stop-loss leg of a position it holds (none removes it). Not locked.
+    void setBotStop(const QUuid& trader, const QString& symbol, std::optional<double> stopLoss);
+    // The tag of the trader's position in the symbol; none when the bot does not hold it.
+    std::optional<QString> tagOf(const QUuid& trader, const QString& symbol) const;
+    // Hands every position of the bot over to the trader: the tags go, the legs stay.
+    void handOver(const QUuid& trader);
+    // The trader's net position (signed contracts) and its average entry price.
+    std::int64_t netOf(const QUuid& trader, const QString& symbol) const;
+    double entryPriceOf(const QUuid& trader, const QString& symbol) const;
+    // The equity of the trader's account (the starting cash before the first order).
+    double equityOf(const QUuid& trader) const;
 
     // Told of every order that fills, once per order, after its trade is recorded.
     using FillListener = std::function<void(const FillNotice&)>;
@@ -158,7 +178,8 @@ class FloorAccounts final : public StateSection {
         std::optional<QString> orderId;
         std::optional<QString> role;  // the bracket leg that filled: "tp" or "sl"
         bool liquidation = false;
-        bool delisted = false;  // the settlement of a delisted contract
+        bool delisted = false;       // the settlement of a delisted contract
+        std::optional<QString> tag;  // the bot's order
     };
     // What one order closed of a position: one piece per lot and price.
     struct Closing {
@@ -185,6 +206,8 @@ class FloorAccounts final : public StateSection {
     // Why the floor cannot run the plan (past the bars it keeps, bars shorter than a minute).
     std::optional<api::TrailProblemWire> unrunnable(const broker::TrailPlan& plan) const;
     // Position limit, then margin, of an order that grows the position.
+    // Refuses managedByStrategy on a symbol the trader's bot holds.
+    static void checkUnlocked(const FloorAccount& account, const QString& symbol);
     void checkRisk(const FloorAccount& account, const ContractTerms& terms,
                    std::int64_t signedQty) const;
     void attachBrackets(FloorAccount& account, const QString& symbol,

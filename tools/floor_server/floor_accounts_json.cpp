@@ -89,6 +89,9 @@ core::Json accountJson(const FloorAccount& account) {
         if (book.trail) {
             entry["trail"] = trailJson(*book.trail);
         }
+        if (book.tag) {
+            entry["tag"] = text(*book.tag);
+        }
         books[text(symbol)] = std::move(entry);
     }
     core::Json orders = core::Json::array();
@@ -104,6 +107,9 @@ core::Json accountJson(const FloorAccount& account) {
         }
         if (order.stopLoss) {
             entry["stopLoss"] = *order.stopLoss;
+        }
+        if (order.tag) {
+            entry["tag"] = text(*order.tag);
         }
         orders.push_back(std::move(entry));
     }
@@ -147,6 +153,7 @@ FloorAccount accountFrom(const QUuid& id, const core::Json& json) {
         if (entry.contains("trail")) {
             book.trail = trailFrom(entry.at("trail"));
         }
+        book.tag = core::readOptionalQString(entry, "tag");
     }
     for (const core::Json& entry : json.at("orders")) {
         FloorAccount::Order order;
@@ -161,6 +168,7 @@ FloorAccount accountFrom(const QUuid& id, const core::Json& json) {
         }
         order.takeProfit = optionalOf<double>(entry, "takeProfit");
         order.stopLoss = optionalOf<double>(entry, "stopLoss");
+        order.tag = core::readOptionalQString(entry, "tag");
         if (order.qty < 1 || order.priceTicks < 1) {
             throw std::runtime_error("accounts: an order without quantity or price");
         }

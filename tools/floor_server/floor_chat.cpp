@@ -258,6 +258,7 @@ void FloorChat::postFill(const FillNotice& fill) {
     }
     item.symbol = fill.symbol;
     item.price = fill.price;
+    item.strategy = fill.strategy;
     const bool isOrder = fill.cause == FillNotice::Cause::order;
     if (isOrder) {
         item.qty = static_cast<double>(fill.qty);

@@ -5,7 +5,10 @@
 #include <QHttpServerResponse>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTcpSocket>
+
+#include <cmath>
 
 #include "floor_server/floor_methods.h"
 #include "floor_server/floor_server.h"
@@ -75,6 +78,33 @@ bool FloorHttp::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
             .value_or(QString())
             .compare(QLatin1String("websocket"), Qt::CaseInsensitive) == 0) {
         return true;
+    }
+    const QString path = request.url().path();
+    if (isPost(request) && path.startsWith(u"/rpc/") && request.body().size() <= kMaxBodyBytes) {
+        const QStringList parts = path.mid(5).split(u'/');
+        if (parts.size() == 2 && RpcService::repliesLater(parts[0], parts[1])) {
+            // The responder is kept until the work is done; a socket closed meanwhile drops the
+            // reply.
+            auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+            QPointer<QTcpSocket> alive(socket);
+            server_.rpc().handleLater(
+                RpcRequest{.endpoint = parts[0],
+                           .method = parts[1],
+                           .bearerToken = bearerOf(request),
+                           .idempotencyKey = headerValue(request, "idempotency-key"),
+                           .body = request.body()},
+                [responder, alive](const RpcReply& reply) {
+                    if (!alive || alive->state() != QAbstractSocket::ConnectedState) {
+                        return;
+                    }
+                    QHttpServerResponse response(
+                        reply.contentType, reply.body,
+                        static_cast<QHttpServerResponse::StatusCode>(reply.status));
+                    response.addHeader("Cache-Control", "no-store");
+                    response.write(std::move(*responder));
+                });
+            return true;
+        }
     }
     PageReply reply;
     if (request.body().size() > kMaxBodyBytes) {
@@ -207,6 +237,31 @@ PageReply FloorHttp::control(const QString& action, const QHttpServerRequest& re
         }
         server_.stream().listed(symbol);
         return textPage(200, QString::number(state.catalog.epoch()));
+    }
+    if (action == u"price") {
+        // A trade printed at the price: the floor's mid moves there, and a still market
+        // (--speed 0) stays there.
+        const ContractTerms* terms = state.catalog.find(symbol);
+        bool ok = false;
+        const double price = query.value("price").toDouble(&ok);
+        if (terms == nullptr || !ok || !(price > 0)) {
+            return textPage(
+                400, QStringLiteral("price takes symbol=<listed contract> and price=<above 0>."));
+        }
+        const auto ticks = static_cast<std::int64_t>(std::llround(price / terms->wire.tickSize));
+        if (!state.market.printAt(symbol, ticks, state.clock.nowMilliseconds())) {
+            return textPage(404, QStringLiteral("No listed contract ") + symbol);
+        }
+        return textPage(200, QString::number(static_cast<double>(ticks) * terms->wire.tickSize));
+    }
+    if (action == u"backtests") {
+        // Held backtests finish but reply only when let go.
+        const QString hold = query.value("hold");
+        if (hold != u"1" && hold != u"0") {
+            return textPage(400, QStringLiteral("backtests takes hold=1 or hold=0."));
+        }
+        server_.rpc().backtests().setHeld(hold == u"1");
+        return textPage(200, hold);
     }
     if (action == u"fault") {
         static const QHash<QString, OneShotFault> kinds{{"drop", OneShotFault::drop},

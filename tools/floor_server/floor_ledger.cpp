@@ -147,6 +147,7 @@ std::vector<api::TradeWire> FloorLedger::trades(const QUuid& trader,
         wire.liquidation = trade.liquidation;
         wire.delisted = trade.delisted;
         wire.orderId = trade.orderId;
+        wire.tag = trade.tag;
         if (request.fills) {
             wire.fills.emplace();
             for (const Fill& fill : trade.fills) {
@@ -171,10 +172,14 @@ std::vector<api::JournalDayWire> FloorLedger::journal(const QUuid& trader, std::
                                                       std::int64_t nowMs) const {
     const std::int64_t first = utcDayStart(nowMs) - (std::max<std::int64_t>(days, 1) - 1) * kDayMs;
     std::map<std::int64_t, Tally> byDay;
+    std::map<std::int64_t, double> botNet;  // the bot's trades' results after fees, by day
     for (const Trade& trade : tradesOf(trader)) {
         const std::int64_t day = utcDayStart(trade.closedAtMs());
         if (day >= first) {
             byDay[day].add(trade);
+            if (trade.tag) {
+                botNet[day] = roundMoney(botNet[day] + trade.net());
+            }
         }
     }
     std::vector<api::JournalDayWire> out;
@@ -187,6 +192,9 @@ std::vector<api::JournalDayWire> FloorLedger::journal(const QUuid& trader, std::
                                           .net = tally.net,
                                           .best = tally.best,
                                           .worst = tally.worst});
+        if (const auto bot = botNet.find(day); bot != botNet.end()) {
+            out.back().strategyPnl = bot->second;
+        }
     }
     return out;
 }
@@ -229,6 +237,9 @@ core::Json FloorLedger::save() const {
                                 {"delisted", trade.delisted},
                                 {"tickSize", trade.tickSize},
                                 {"feePerSide", trade.feePerSide}};
+            if (trade.tag) {
+                entry["tag"] = text(*trade.tag);
+            }
             if (trade.orderId) {
                 entry["orderId"] = text(*trade.orderId);
             }
@@ -271,6 +282,9 @@ void FloorLedger::restore(const core::Json& json) {
                 std::any_of(trade.fills.begin(), trade.fills.end(),
                             [](const Fill& f) { return f.qty < 1; })) {
                 throw std::runtime_error("ledger: a trade without fills, tick or fee");
+            }
+            if (entry.contains("tag")) {
+                trade.tag = qtext(entry.at("tag"));
             }
             if (entry.contains("orderId")) {
                 trade.orderId = qtext(entry.at("orderId"));

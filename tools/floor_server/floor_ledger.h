@@ -34,6 +34,7 @@ class FloorLedger {
         bool liquidation = false;
         bool delisted = false;
         std::optional<QString> orderId;
+        std::optional<QString> tag;  // "strategy:v<N>": the bot's trade
         double tickSize = 1;
         double feePerSide = 0;
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+
+#include <QFile>
 
 #include "api/stream/price_of_ticks.h"
 #include "floor_server/floor_shared.h"
@@ -65,7 +68,12 @@ void FloorMarket::add(const ContractTerms& terms, std::int64_t nowMs, int histor
     contract.mid = terms.startPrice / terms.wire.tickSize;
     contract.sigmaPerStep = terms.dailyVolatility * std::sqrt(options_.speed / kStepsPerDay);
     contract.tradesPerStep = terms.tradesPerSecond * options_.speed * kStepMs / 1000.0;
-    generateHistory(contract, floorTo(nowMs, kMinuteMs), historyDays);
+    if (const auto given = options_.history.find(terms.wire.symbol);
+        given != options_.history.end() && historyDays > 0) {
+        useHistory(contract, given->second, floorTo(nowMs, kMinuteMs));
+    } else {
+        generateHistory(contract, floorTo(nowMs, kMinuteMs), historyDays);
+    }
     contracts_.push_back(std::move(contract));
     ContractStep ignored;
     requote(contracts_.back(), ignored);
@@ -118,6 +126,106 @@ void FloorMarket::generateHistory(Contract& c, std::int64_t startMinute, int day
     }
 }
 
+void FloorMarket::useHistory(Contract& c, const std::vector<api::PbBar>& bars,
+                             std::int64_t startMinute) {
+    for (const api::PbBar& bar : bars) {
+        if (bar.timeMs < startMinute) {
+            c.bars.push_back(bar);
+        }
+    }
+    c.last = c.bars.empty() ? std::llround(c.mid) : c.bars.back().close;
+    c.mid = static_cast<double>(c.last);
+    c.dayStartMs = utcDayStart(startMinute);
+    c.dayOpen = c.last;
+    c.stats = api::PbDayStats{.high = c.last, .low = c.last, .volume = 0};
+    bool first = true;
+    for (const api::PbBar& bar : c.bars) {
+        if (bar.timeMs < c.dayStartMs) {
+            continue;
+        }
+        if (first) {
+            c.dayOpen = bar.open;
+            c.stats.high = bar.high;
+            c.stats.low = bar.low;
+            first = false;
+        }
+        c.stats.high = std::max(c.stats.high, bar.high);
+        c.stats.low = std::min(c.stats.low, bar.low);
+        c.stats.volume += bar.volume;
+        c.turnoverTicks += bar.close * bar.volume;
+    }
+}
+
+bool FloorMarket::printAt(const QString& symbol, std::int64_t priceTicks, std::int64_t nowMs) {
+    const auto it = std::find_if(contracts_.begin(), contracts_.end(), [&](const Contract& c) {
+        return c.terms->wire.symbol == symbol && c.terms->listed;
+    });
+    if (it == contracts_.end() || priceTicks < 1) {
+        return false;
+    }
+    Contract& c = *it;
+    ContractStep ignored;
+    const std::int64_t minute = floorTo(nowMs, kMinuteMs);
+    if (c.bar && c.bar->timeMs < minute) {
+        c.bars.push_back(*c.bar);
+        c.bar.reset();
+    }
+    rollDay(c, minute);
+    c.mid = static_cast<double>(priceTicks);
+    requote(c, ignored);
+    print(c, nowMs, priceTicks, 1, true, ignored);
+    return true;
+}
+
+std::vector<api::PbBar> FloorMarket::minuteBars(const QString& symbol, std::int64_t sinceMs) const {
+    const Contract* c = find(symbol);
+    if (c == nullptr) {
+        return {};
+    }
+    const auto from = std::lower_bound(
+        c->bars.begin(), c->bars.end(), sinceMs,
+        [](const api::PbBar& bar, std::int64_t t) { return bar.timeMs < t; });
+    return std::vector<api::PbBar>(from, c->bars.end());
+}
+
+std::map<QString, std::vector<api::PbBar>> readHistoryFile(const QString& path,
+                                                           const CatalogStore& catalog) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error("cannot read the history file " + path.toStdString());
+    }
+    const core::Json json = core::parseJson(file.readAll());
+    if (!json.is_object()) {
+        throw core::JsonFormatError("history file: not an object");
+    }
+    std::map<QString, std::vector<api::PbBar>> history;
+    for (const auto& [key, rows] : json.items()) {
+        const QString symbol = QString::fromStdString(key);
+        const ContractTerms* terms = catalog.find(symbol);
+        if (terms == nullptr || !rows.is_array()) {
+            throw std::runtime_error("history file: no contract " + key);
+        }
+        const double tick = terms->wire.tickSize;
+        std::vector<api::PbBar>& bars = history[symbol];
+        for (const core::Json& row : rows) {
+            if (!row.is_array() || row.size() != 6) {
+                throw core::JsonFormatError("history file: a bar is [time, o, h, l, c, v]");
+            }
+            const auto ticks = [&](std::size_t i) {
+                return std::max<std::int64_t>(1, std::llround(core::asDouble(row[i], "a price") / tick));
+            };
+            api::PbBar bar{.timeMs = floorTo(core::asInt(row[0], "a time"), kMinuteMs),
+                           .open = ticks(1), .high = ticks(2), .low = ticks(3), .close = ticks(4),
+                           .volume = core::asInt(row[5], "a volume")};
+            if (!bars.empty() && bar.timeMs <= bars.back().timeMs) {
+                throw core::JsonFormatError("history file: bars out of time order in " + key);
+            }
+            bars.push_back(bar);
+        }
+    }
+    return history;
+}
+
 std::vector<ContractStep> FloorMarket::step(std::int64_t nowMs) {
     std::vector<ContractStep> steps;
     steps.reserve(contracts_.size());
@@ -158,7 +266,9 @@ void FloorMarket::stepContract(Contract& c, std::int64_t nowMs, ContractStep& ou
     c.mid = std::max(2.0, c.mid * std::exp(c.sigmaPerStep * gaussian(c.random)));
     requote(c, out);
 
-    const auto trades = std::poisson_distribution<int>(c.tradesPerStep)(c.random);
+    // A still market (speed 0) prints nothing of its own.
+    const int trades =
+        c.tradesPerStep > 0 ? std::poisson_distribution<int>(c.tradesPerStep)(c.random) : 0;
     for (int i = 0; i < trades; ++i) {
         // Buyers lift the ask and sellers hit the bid; sizes are mostly small.
         const bool buy = (c.random() & 1U) != 0;

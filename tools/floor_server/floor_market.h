@@ -36,6 +36,8 @@ class FloorMarket {
         std::uint32_t seed = 1;
         double speed = 1.0;
         int historyDays = 30;
+        // Minute bars (ticks) of contracts whose past is given rather than made, oldest first.
+        std::map<QString, std::vector<api::PbBar>> history;
     };
     static constexpr std::int64_t kStepMs = 250;
     static constexpr int kBookLevels = 50;
@@ -55,6 +57,11 @@ class FloorMarket {
     api::PbSymbolSnapshot snapshot(const QString& symbol) const;
     api::PbQuote quote(const QString& symbol) const;
     std::int64_t lastTicks(const QString& symbol) const;
+    // A trade printed at the price now (the control endpoint's): the mid moves there. False for
+    // an unknown contract.
+    bool printAt(const QString& symbol, std::int64_t priceTicks, std::int64_t nowMs);
+    // The completed one-minute bars of a contract opened at or after `sinceMs`, oldest first.
+    std::vector<api::PbBar> minuteBars(const QString& symbol, std::int64_t sinceMs) const;
     // A market order of `qty` walking the book from the touch: (price, contracts) per level. The
     // simulated book is not depleted by it; beyond the last level the rest fills there.
     std::vector<std::pair<std::int64_t, std::int64_t>> sweep(const QString& symbol, bool buy,
@@ -89,6 +96,8 @@ class FloorMarket {
     };
 
     void generateHistory(Contract& contract, std::int64_t startMinute, int days);
+    void useHistory(Contract& contract, const std::vector<api::PbBar>& bars,
+                    std::int64_t startMinute);
     void stepContract(Contract& contract, std::int64_t nowMs, ContractStep& out);
     void rollDay(Contract& contract, std::int64_t minuteMs);
     void print(Contract& contract, std::int64_t timeMs, std::int64_t price, std::int64_t qty,
@@ -104,6 +113,12 @@ class FloorMarket {
     Options options_;
     std::vector<Contract> contracts_;
 };
+
+// The bars of a history file: {"<symbol>": [[openTimeMs, open, high, low, close, volume], ...]}
+// with prices in price units, made whole ticks of the contract. Throws std::runtime_error (or
+// core::JsonFormatError) when the file does not read or names an unknown contract.
+std::map<QString, std::vector<api::PbBar>> readHistoryFile(const QString& path,
+                                                           const CatalogStore& catalog);
 
 // The start of the UTC day of a time in milliseconds (rounding towards minus infinity).
 std::int64_t utcDayStart(std::int64_t ms);

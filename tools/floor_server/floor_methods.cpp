@@ -93,6 +93,7 @@ void FloorMethods::accountDeleteMyAccount(const api::AccountDeleteMyAccountReque
     state_.prefs.forget(id);
     state_.traderIdentity.forget(id);
     state_.chat.forget(id);
+    state_.strategy.bots().remove(id);  // the bot and its versions go with the account
 }
 
 api::CatalogWire FloorMethods::catalogGet(const api::CatalogGetRequest& request) {

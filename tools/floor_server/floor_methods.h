@@ -81,8 +81,34 @@ class FloorMethods final : public api::ServerMethods {
     api::ContractWire listingsList(const api::ListingsListRequest& request) override;
     void listingsDelist(const api::ListingsDelistRequest& request) override;
 
+    api::StrategyStatusWire strategyStatus(const api::StrategyStatusRequest& request) override;
+    std::vector<api::StrategyVersionWire> strategyVersions(
+        const api::StrategyVersionsRequest& request) override;
+    std::vector<api::StrategyContractWire> strategyContracts(
+        const api::StrategyContractsRequest& request) override;
+    std::vector<api::StrategyTemplateWire> strategyTemplates(
+        const api::StrategyTemplatesRequest& request) override;
+    api::StrategyCheckWire strategyCheck(const api::StrategyCheckRequest& request) override;
+    api::StrategyVersionWire strategySave(const api::StrategySaveRequest& request) override;
+    api::StrategyStatusWire strategyStart(const api::StrategyStartRequest& request) override;
+    api::StrategyStatusWire strategyPause(const api::StrategyPauseRequest& request) override;
+    api::StrategyStatusWire strategyStop(const api::StrategyStopRequest& request) override;
+    api::StrategyStatusWire strategyRebalanceNow(
+        const api::StrategyRebalanceNowRequest& request) override;
+    api::StrategyReportWire strategyReport(const api::StrategyReportRequest& request) override;
+    api::StrategyExplainWire strategyExplain(const api::StrategyExplainRequest& request) override;
+    api::StrategyLaunchWire strategyLaunchState(
+        const api::StrategyLaunchStateRequest& request) override;
+    api::StrategyLaunchWire strategySetLaunched(
+        const api::StrategySetLaunchedRequest& request) override;
+
   private:
     Trader& trader();
+    // Whether bots are open to the trader: launched, or a listing admin.
+    bool strategyAvailable(const Trader& trader) const;
+    // Refuses `unavailable` when they are not.
+    void requireStrategyAvailable(const Trader& trader) const;
+
     api::AuthSuccess signIn(const Identity& identity);
 
     FloorState& state_;

@@ -40,7 +40,12 @@ bool delistContract(FloorState& state, StreamServer& stream, const QString& symb
 }
 
 api::TraderNameWire FloorMethods::exchangeHandle(const api::ExchangeHandleRequest&) {
-    return state_.traderIdentity.nameOf(trader());
+    const Trader& me = trader();
+    api::TraderNameWire name = state_.traderIdentity.nameOf(me);
+    name.strategyAvailable = strategyAvailable(me);
+    const TraderBot* bot = state_.strategy.find(me.id);
+    name.hasStrategy = bot != nullptr && !bot->versions.empty();
+    return name;
 }
 
 api::UsernameStatus FloorMethods::usernameCheckUsername(

@@ -26,6 +26,8 @@ FloorOptions parseFloorOptions(const QStringList& arguments) {
         valueOption("start-time-ms", "Start of the stepped clock (ms since the epoch).", "0"),
         valueOption("history-days", "Days of one-minute bars made at start.",
                     number(defaults.historyDays)),
+        valueOption("history-file",
+                    "JSON of minute bars per contract, used instead of made ones.", ""),
         valueOption("data-dir", "Folder of contracts.json.", PLOVERMINT_FLOOR_DATA_DIR),
         valueOption("approve-as", "Trader name the authorize pages approve without asking.", ""),
         QCommandLineOption("listing-admin",
@@ -53,6 +55,9 @@ FloorOptions parseFloorOptions(const QStringList& arguments) {
                     "0"),
         valueOption("fault-close-after", "Close a socket after n frames.", "0"),
         valueOption("fault-stall-after", "Send nothing more to a socket after n frames.", "0"),
+        valueOption("strategy-launched", "Whether bots are open to every trader (1 or 0).", "1"),
+        valueOption("backtest-budget-ms", "Time one backtest or replay may take.",
+                    number(defaults.backtestBudgetMs)),
         valueOption("state-file", "JSON file the state is saved to and restored from.", ""),
         valueOption("state-save-seconds", "Seconds between saves of the state file.",
                     number(defaults.stateSaveSeconds)),
@@ -64,13 +69,14 @@ FloorOptions parseFloorOptions(const QStringList& arguments) {
     options.seed = static_cast<std::uint32_t>(integerOption(parser, "seed", 0, 0xffffffffLL));
     bool speedOk = false;
     options.speed = parser.value("speed").toDouble(&speedOk);
-    if (!speedOk || !(options.speed > 0.0) || options.speed > 100.0) {
-        failOption(QStringLiteral("--speed takes a number above 0 and at most 100"));
+    if (!speedOk || !(options.speed >= 0.0) || options.speed > 100.0) {
+        failOption(QStringLiteral("--speed takes a number from 0 (a still market) to 100"));
     }
     options.steppedClock = parser.isSet("stepped-clock");
     options.startTimeMs = integerOption(parser, "start-time-ms", 0, 253402300799000LL);
     options.historyDays = static_cast<int>(integerOption(parser, "history-days", 0, 365));
     options.dataDir = parser.value("data-dir");
+    options.historyFile = parser.value("history-file");
     if (!parser.value("approve-as").isEmpty()) {
         options.approveAs = parser.value("approve-as");
     }
@@ -100,6 +106,8 @@ FloorOptions parseFloorOptions(const QStringList& arguments) {
         static_cast<int>(integerOption(parser, "fault-close-after", 0, 1 << 30));
     options.faults.stallAfterFrames =
         static_cast<int>(integerOption(parser, "fault-stall-after", 0, 1 << 30));
+    options.strategyLaunched = integerOption(parser, "strategy-launched", 0, 1) == 1;
+    options.backtestBudgetMs = integerOption(parser, "backtest-budget-ms", 0, 3600LL * 1000);
     options.stateFile = parser.value("state-file");
     options.stateSaveSeconds =
         static_cast<int>(integerOption(parser, "state-save-seconds", 1, 24 * 3600));

@@ -25,6 +25,7 @@ struct FloorOptions {
     bool steppedClock = false;
     std::int64_t startTimeMs = 0;  // the stepped clock's start; 0: now
     int historyDays = 30;
+    QString historyFile;  // minute bars per contract instead of made ones
     QString dataDir;  // holds contracts.json
 
     // Sign-in.
@@ -43,6 +44,11 @@ struct FloorOptions {
 
     int maxSymbolsPerSocket = 50;
     StreamFaults faults;
+
+    // Bots: whether the feature is open to every trader (else only to listing admins), and the
+    // time one backtest or replay may take.
+    bool strategyLaunched = true;
+    std::int64_t backtestBudgetMs = 15000;
 
     // State file: empty keeps the state in memory only.
     QString stateFile;

@@ -1,4 +1,5 @@
 #include "floor_server/floor_server.h"
+#include "floor_server/strategy_live.h"
 
 #include <QHostAddress>
 #include <QWebSocket>
@@ -99,6 +100,7 @@ void FloorServer::step() {
     const std::vector<ContractStep> steps = state_->market.step(now);
     // Fills happen on the step's prices, before the frames go out.
     state_->accounts.step(now);
+    runBots(*state_, now);
     state_->standings.step(now);
     state_->chat.step(now);
     stream_->publish(steps);

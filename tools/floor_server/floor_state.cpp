@@ -16,14 +16,20 @@ FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUr
       identity(clock, options, serverUrl),
       market(catalog,
              FloorMarket::Options{
-                 .seed = options.seed, .speed = options.speed, .historyDays = options.historyDays},
+                 .seed = options.seed,
+                 .speed = options.speed,
+                 .historyDays = options.historyDays,
+                 .history = options.historyFile.isEmpty()
+                                ? std::map<QString, std::vector<api::PbBar>>{}
+                                : readHistoryFile(options.historyFile, catalog)},
              clock.nowMilliseconds()),
       accounts(catalog, market, std::max(1, options.historyDays)),
       standings(auth, accounts, catalog, market, options.seed),
       traderIdentity(auth, options.listingAdmins),
       chat(auth, catalog, market, FloorChat::Options{.seed = options.seed, .speed = options.speed}),
       listings(catalog, market, clock,
-               QDir(options.dataDir).filePath(QStringLiteral("repositories.json"))) {
+               QDir(options.dataDir).filePath(QStringLiteral("repositories.json"))),
+      strategy(options.strategyLaunched) {
     // The simulated traders who trade also talk, and their names are taken.
     for (const FloorStandings::Simulated& sim : standings.simulated()) {
         chat.addSimulated(sim.id, sim.handle);
@@ -46,6 +52,7 @@ void FloorState::addStateSections(StateFile& file) {
     file.add(QStringLiteral("prefs"), prefs);
     file.add(QStringLiteral("devices"), traderIdentity);
     file.add(QStringLiteral("chat"), chat);
+    file.add(QStringLiteral("strategy"), strategy);
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include "floor_server/floor_options.h"
 #include "floor_server/floor_prefs.h"
 #include "floor_server/floor_standings.h"
+#include "floor_server/floor_strategy.h"
 #include "floor_server/identity_providers.h"
 
 namespace pm::floor {
@@ -39,6 +40,7 @@ struct FloorState {
     FloorIdentity traderIdentity;  // public names, flags, e-mail and push settings
     FloorChat chat;
     FloorListings listings;
+    FloorStrategy strategy;
 
     // Registers the stores' sections of the state file, one per store that keeps state.
     void addStateSections(StateFile& file);

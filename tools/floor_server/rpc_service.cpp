@@ -5,6 +5,7 @@
 #include "api/runtime/pb_error.h"
 #include "floor_server/floor_errors.h"
 #include "floor_server/floor_methods.h"
+#include "floor_server/floor_strategy.h"
 
 namespace pm::floor {
 
@@ -95,11 +96,6 @@ RpcReply RpcService::run(const RpcRequest& request, const api::ServerRoute& rout
     } catch (const Unauthorized&) {
         return textReply(401, QStringLiteral("Unauthorized"));
     } catch (const api::MethodNotServed&) {
-        if (request.endpoint == u"strategy") {
-            return textReply(404, QStringLiteral("Bots are not on the local floor server yet: "
-                                                 "strategy.%1 is not served.")
-                                      .arg(request.method));
-        }
         return textReply(404, QStringLiteral("%1.%2 is not served by the local floor server yet.")
                                   .arg(request.endpoint, request.method));
     } catch (const api::PbFormatError& error) {
@@ -109,6 +105,84 @@ RpcReply RpcService::run(const RpcRequest& request, const api::ServerRoute& rout
     } catch (const std::exception& error) {
         return textReply(500, QStringLiteral("Internal error: ") + QString::fromUtf8(error.what()));
     }
+}
+
+bool RpcService::repliesLater(QStringView endpoint, QStringView method) {
+    return endpoint == u"strategy" && method == u"backtest";
+}
+
+void RpcService::handleLater(const RpcRequest& request, Done done) {
+    if (!repliesLater(request.endpoint, request.method)) {
+        done(handle(request));
+        return;
+    }
+    Grant grant;
+    const Trader* trader = nullptr;
+    if (request.bearerToken &&
+        state_.auth.check(*request.bearerToken, &grant) == TokenCheck::valid) {
+        trader = state_.auth.trader(grant.traderId);
+    }
+    if (trader == nullptr) {
+        done(textReply(401, QStringLiteral("Unauthorized")));
+        return;
+    }
+    const bool keyed = request.idempotencyKey && !request.idempotencyKey->isEmpty();
+    const QString scope = keyed ? grant.traderId.toString(QUuid::WithoutBraces) + u'|' +
+                                      request.endpoint + u'.' + request.method + u'|' +
+                                      *request.idempotencyKey
+                                : QUuid::createUuid().toString();
+    const QByteArray hash = QCryptographicHash::hash(request.body, QCryptographicHash::Sha256);
+    if (keyed) {
+        forgetStale();
+        if (const auto it = remembered_.find(scope); it != remembered_.end()) {
+            done(it->second.requestHash == hash
+                     ? it->second.reply
+                     : errorReply(400, QStringLiteral("IdempotencyKeyReused"), {},
+                                  QStringLiteral("This idempotency key was used for another "
+                                                 "request.")));
+            return;
+        }
+        if (const auto it = waiting_.find(scope); it != waiting_.end()) {
+            it->second.push_back(std::move(done));  // the first request's reply, when it comes
+            return;
+        }
+    }
+    waiting_[scope].push_back(std::move(done));
+    const auto finish = [this, scope, hash, keyed](const RpcReply& reply) {
+        if (keyed) {
+            remembered_[scope] =
+                Remembered{hash, reply, state_.clock.nowMilliseconds() + kIdempotencyWindowMs};
+        }
+        const std::vector<Done> waiters = std::move(waiting_[scope]);
+        waiting_.erase(scope);
+        for (const Done& waiter : waiters) {
+            waiter(reply);
+        }
+    };
+    ++runs_[request.endpoint + u'.' + request.method];
+    std::shared_ptr<const BacktestJob> job;
+    try {
+        if (backtests_.busy(trader->id)) {
+            throw refusal(strategyRefusal(api::StrategyRefusal::busy));
+        }
+        const bool available =
+            state_.strategy.launch().launched || state_.traderIdentity.isListingAdmin(*trader);
+        job = std::make_shared<const BacktestJob>(prepareBacktest(
+            state_, *trader, api::StrategyBacktestRequest::fromBuffer(request.body), available));
+    } catch (const Refusal& refused) {
+        finish(errorReply(400, refused.code, refused.payload, refused.message));
+        return;
+    } catch (const api::PbFormatError& error) {
+        finish(errorReply(
+            400, {}, {},
+            QStringLiteral("The request does not decode: ") + QString::fromUtf8(error.what())));
+        return;
+    }
+    backtests_.start(job, [finish](const BacktestResult& result) {
+        finish(result.ok ? RpcReply{200, "application/x-protobuf", result.body}
+                         : errorReply(400, QStringLiteral("StrategyRefusedException"), result.body,
+                                      result.message));
+    });
 }
 
 void RpcService::forgetStale() {

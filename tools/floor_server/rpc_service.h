@@ -4,10 +4,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 
 #include "core/ordered_map.h"
+#include "floor_server/floor_backtests.h"
 #include "floor_server/floor_state.h"
 #include "server_methods.h"
 
@@ -38,6 +40,13 @@ class RpcService {
     RpcService(FloorState& state, StreamServer& stream);
 
     RpcReply handle(const RpcRequest& request);
+    // The same, with a reply that may come later (a backtest, run on a worker): `done` is called
+    // once, now or later on this thread.
+    using Done = std::function<void(const RpcReply&)>;
+    void handleLater(const RpcRequest& request, Done done);
+    // Whether a method replies later.
+    static bool repliesLater(QStringView endpoint, QStringView method);
+    FloorBacktests& backtests() { return backtests_; }
 
     // How many times a method ran (not replayed), for tests and diagnostics.
     std::int64_t runs(const QString& endpoint, const QString& method) const;
@@ -57,6 +66,9 @@ class RpcService {
     StreamServer& stream_;
     std::unordered_map<QString, Remembered, core::KeyHash> remembered_;
     std::unordered_map<QString, std::int64_t, core::KeyHash> runs_;
+    // Replies still to come, by idempotency scope: a same-key request meanwhile waits for them.
+    std::unordered_map<QString, std::vector<Done>, core::KeyHash> waiting_;
+    FloorBacktests backtests_;
 };
 
 // The error envelope of a 400 reply.

@@ -54,7 +54,7 @@ const ChatFrameWire* chatFrameOf(const PbServerFrame& frame) {
 }
 
 AccountStateWire accountOfSnapshot(const PbAccountSnapshot& snapshot) {
-    return snapshot.account;
+    return snapshot.account.value_or(AccountStateWire{});
 }
 
 }  // namespace pm::api

@@ -1,81 +1,353 @@
 #include "app/phone/phone_shell.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QResizeEvent>
+#include <QStackedWidget>
 
+#include <stdexcept>
+
+#include "app/auth/identity.h"
+#include "app/phone/phone_bottom_bar.h"
+#include "app/phone/phone_input.h"
+#include "app/phone/phone_sheet.h"
+#include "app/phone/phone_stand_ins.h"
+#include "app/shell/floor_host.h"
 #include "app/shell/router.h"
 #include "app/shell/ui/floor_host_view.h"
+#include "app/terminal/floor_services.h"
+#include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/symbol_search.h"
+#include "app/terminal/ui/window_context.h"
+#include "core/detach.h"
 
 namespace pm::app::phone {
 
-PhoneShell::PhoneShell(shell::Router& router, std::optional<QString> symbol, QWidget* parent)
-    : QWidget(parent), router_(router) {
+namespace {
+
+constexpr int kSearchClearance = 72;
+constexpr int kSearchMargin = 16;
+
+std::size_t indexOf(PhoneTab tab) {
+    return static_cast<std::size_t>(tab);
+}
+
+}  // namespace
+
+// --- PhoneNav ---
+
+PhoneNav* PhoneNav::find(const QWidget* widget) {
+    for (const QWidget* at = widget; at != nullptr; at = at->parentWidget()) {
+        if (auto* shell = qobject_cast<const PhoneShell*>(at)) {
+            return const_cast<PhoneShell*>(shell);
+        }
+    }
+    return nullptr;
+}
+
+PhoneNav& PhoneNav::of(const QWidget* widget) {
+    if (PhoneNav* nav = find(widget)) {
+        return *nav;
+    }
+    throw std::logic_error("No PhoneNav above this widget.");
+}
+
+// --- PhoneTabPage ---
+
+void PhoneTabPage::setTickersEnabled(bool enabled) {
+    if (tickersEnabled_ == enabled) {
+        return;
+    }
+    tickersEnabled_ = enabled;
+    emit tickersEnabledChanged(enabled);
+}
+
+void PhoneTabPage::setBottomInset(int inset) {
+    if (bottomInset_ == inset) {
+        return;
+    }
+    bottomInset_ = inset;
+    emit bottomInsetChanged(inset);
+}
+
+// --- PhoneShell ---
+
+PhoneShell::Start PhoneShell::startFor(std::optional<int> branch,
+                                       const std::optional<QString>& symbol) {
+    Start start;
+    switch (branch.value_or(-1)) {
+        case 1:
+            start.tab = PhoneTab::markets;
+            start.requests.markets.emplace(MarketsView::heatmap);
+            break;
+        case 2:
+            start.tab = PhoneTab::markets;
+            start.requests.markets.emplace(MarketsView::rivals);
+            break;
+        case 3:
+            start.tab = PhoneTab::more;
+            start.requests.more.emplace(MoreSection::ranks);
+            break;
+        case 4:
+            start.tab = PhoneTab::portfolio;
+            start.requests.portfolio.emplace(PortfolioView::journal);
+            break;
+        case 5:
+            start.tab = PhoneTab::more;
+            start.requests.more.emplace(MoreSection::settings);
+            break;
+        case 6:
+            start.tab = PhoneTab::more;
+            start.requests.more.emplace(MoreSection::bot);
+            break;
+        default:
+            // The floor, and any branch the shell does not know.
+            start.tab = symbol ? PhoneTab::trade : PhoneTab::home;
+            break;
+    }
+    return start;
+}
+
+PhoneShell::PhoneShell(shell::Router& router, std::optional<QString> symbol, Options options,
+                       QWidget* parent)
+    : QWidget(parent), options_(std::move(options)) {
     setObjectName(QStringLiteral("phone-shell"));
-    auto* layout = new QVBoxLayout(this);
-    label_ = new QLabel(this);
-    label_->setObjectName(QStringLiteral("phone-shell-page"));
-    label_->setTextFormat(Qt::PlainText);
-    label_->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label_);
+    Start start = startFor(router.currentBranch(), symbol);
+    tab_ = start.tab;
+    requests_ = std::move(start.requests);
+
+    stack_ = new QStackedWidget(this);
+    stack_->setObjectName(QStringLiteral("phone-tabs"));
+    bar_ = new PhoneBottomBar(
+        tab_, [this](PhoneTab tab) { showTab(tab); }, this);
+    bar_->setBackdrop(stack_);
+    search_ = new PhoneSearchButton(
+        [this] { core::detach(searchMarkets(), QStringLiteral("phone: the search failed: ")); },
+        this);
+
     if (shell::FloorHostState* host = shell::FloorHost::find(this)) {
         host_ = host;
         host->setPhoneShell(this);
+        installSearchHook();
     }
-    const auto branch = router_.currentBranch();
-    if (branch == shell::kBotBranch) {
-        tab_ = push::PhoneTab::more;
-        more_ = push::MoreSection::bot;
-    } else if (branch == shell::kFloorBranch && symbol) {
-        tab_ = push::PhoneTab::trade;
-    }
-    routerListener_ = router_.addListener([this] { refresh(); });
+    // Back keys go to the shown tab only.
+    new BackKeys(*this, [this] {
+        if (PhoneTabPage* shown = page(tab_)) {
+            shown->goBack();
+        }
+    });
+    visit(tab_);
     refresh();
 }
 
 PhoneShell::~PhoneShell() {
     if (host_) {
         host_->clearPhoneShell(this);
+        terminal::WindowHook& hook = host_->window().onSearch;
+        if (hook.clearIf(this) && previousHook_) {
+            hook.set(hookOwner_, previousHook_);
+        }
     }
 }
 
-void PhoneShell::showTab(push::PhoneTab tab) {
+void PhoneShell::installSearchHook() {
+    terminal::WindowHook& hook = host_->window().onSearch;
+    hookOwner_ = hook.owner();
+    previousHook_ = hook.callback();
+    const QPointer<PhoneShell> self(this);
+    hook.set(this, [self] {
+        if (self) {
+            core::detach(self->searchMarkets(), QStringLiteral("phone: the search failed: "));
+        }
+    });
+}
+
+PhoneTabPage* PhoneShell::page(PhoneTab tab) const {
+    return pages_[indexOf(tab)];
+}
+
+PhoneTabPage* PhoneShell::makePage(PhoneTab tab) {
+    PhoneTabPage* made =
+        options_.pages ? options_.pages(tab, stack_) : makeStandIn(tab, identity(), stack_);
+    made->setObjectName(QStringLiteral("phone-tab-") + phoneTabName(tab));
+    return made;
+}
+
+void PhoneShell::visit(PhoneTab tab) {
+    auto& slot = pages_[indexOf(tab)];
+    if (!slot) {
+        slot = makePage(tab);
+        stack_->addWidget(slot);
+    }
+}
+
+auth::Identity& PhoneShell::identity() const {
+    return options_.identity != nullptr ? *options_.identity : auth::Identity::instance();
+}
+
+std::optional<PhoneFloor> PhoneShell::floor() const {
+    if (!host_ || !host_->mounted()) {
+        return std::nullopt;
+    }
+    return PhoneFloor{.desk = host_->desk(),
+                      .feed = host_->feed(),
+                      .tradeDesk = host_->desk(),
+                      .chat = host_->chat()};
+}
+
+int PhoneShell::bottomInsetFor(PhoneTab tab, bool barShown) {
+    const int bar = barShown ? PhoneBottomBar::kHeight : 0;
+    const bool search = tab == PhoneTab::home || tab == PhoneTab::markets;
+    return bar + (search ? kSearchClearance : 0);
+}
+
+void PhoneShell::refresh() {
+    ++refreshes_;
+    const bool barShown = !(barHidden_ && tab_ == PhoneTab::trade);
+    const std::optional<PhoneFloor> shownFloor = floor();
+    for (PhoneTab each : kPhoneTabs) {
+        PhoneTabPage* tabPage = page(each);
+        if (tabPage == nullptr) {
+            continue;
+        }
+        tabPage->setBottomInset(bottomInsetFor(each, barShown));
+        tabPage->setTickersEnabled(each == tab_);
+        if (shownFloor) {
+            tabPage->refresh(*shownFloor, requests_);
+        }
+    }
+    stack_->setCurrentWidget(page(tab_));
+    bar_->setTab(tab_);
+    bar_->setVisible(barShown);
+    search_->setVisible(tab_ == PhoneTab::home || tab_ == PhoneTab::markets);
+    placeOverlays();
+}
+
+void PhoneShell::showTab(PhoneTab tab) {
     if (tab == tab_) {
         return;
     }
     tab_ = tab;
+    visit(tab);
     refresh();
+    emit tabChanged(tab);
 }
 
-void PhoneShell::showMore(push::MoreSection section) {
-    tab_ = push::PhoneTab::more;
-    more_ = section;
-    refresh();
+void PhoneShell::showRequested(PhoneTab tab) {
+    // The tab hears its new request at once, even when it is the one shown.
+    if (tab == tab_) {
+        refresh();
+    } else {
+        showTab(tab);
+    }
+}
+
+void PhoneShell::showMarkets(MarketsView view) {
+    requests_.markets.emplace(view);
+    showRequested(PhoneTab::markets);
+}
+
+void PhoneShell::showPortfolio(PortfolioView view) {
+    requests_.portfolio.emplace(view);
+    showRequested(PhoneTab::portfolio);
+}
+
+void PhoneShell::showMore(MoreSection section) {
+    requests_.more.emplace(section);
+    showRequested(PhoneTab::more);
 }
 
 void PhoneShell::openChat() {
-    tab_ = push::PhoneTab::trade;
-    chatRequested_ = true;
-    refresh();
+    requests_.chat.emplace();
+    showRequested(PhoneTab::trade);
 }
 
 void PhoneShell::openChart(const QString& symbol) {
     if (host_) {
         host_->selectSymbol(symbol);
     }
-    showTab(push::PhoneTab::trade);
+    showTab(PhoneTab::trade);
 }
 
-void PhoneShell::setSymbol(const std::optional<QString>& symbol) {
-    if (symbol) {
-        showTab(push::PhoneTab::trade);
+void PhoneShell::setBarHidden(bool hidden) {
+    if (barHidden_ == hidden) {
+        return;
     }
+    barHidden_ = hidden;
+    refresh();
 }
 
-void PhoneShell::refresh() {
-    const auto branch = router_.currentBranch();
-    const QString path =
-        branch ? shell::branchPaths()[static_cast<std::size_t>(*branch)] : router_.path();
-    label_->setText(path);
+QCoro::Task<void> PhoneShell::searchMarkets() {
+    if (!host_ || !host_->mounted()) {
+        co_return;
+    }
+    // The search is the window's: it may outlive this shell (the window widened), and then a
+    // pick still lands on the floor host.
+    const QPointer<PhoneShell> self(this);
+    const QPointer<shell::FloorHostState> host = host_;
+    const auto open = [self, host](const QString& symbol) {
+        if (self) {
+            self->openChart(symbol);
+        } else if (host && host->mounted()) {
+            host->selectSymbol(symbol);
+        }
+    };
+    // Named, not a temporary of the co_await: g++ 12 destroys such temporaries twice.
+    terminal::SymbolSearchArgs args{.feed = host_->feed(), .onSymbol = open, .onPick = open};
+    QCoro::Task<void> search = searchOnFloor(std::move(args));
+    co_await std::move(search);
+}
+
+QCoro::Task<void> PhoneShell::searchOnFloor(terminal::SymbolSearchArgs args) {
+    // Not a coroutine itself: the search starts here and its sheet is up on return.
+    QCoro::Task<void> search = terminal::showSymbolSearch(this, std::move(args));
+    // The search sheet is up now; it reads the floor's feed, so it goes with the floor host.
+    if (auto* window = terminal::WindowContext::find(this); window && host_) {
+        if (QWidget* sheet = window->overlays().sheet()) {
+            closeWithFloor(sheet, *host_, window->overlays());
+        }
+    }
+    return search;
+}
+
+QCoro::Task<void> PhoneShell::pickSymbol() {
+    if (!host_ || !host_->mounted()) {
+        co_return;
+    }
+    const QPointer<PhoneShell> self(this);
+    const QPointer<shell::FloorHostState> host = host_;
+    const auto select = [host](const QString& symbol) {
+        if (host && host->mounted()) {
+            host->selectSymbol(symbol);
+        }
+    };
+    const auto listed = [self, host](const QString& symbol) {
+        if (self) {
+            self->openChart(symbol);
+        } else if (host && host->mounted()) {
+            host->selectSymbol(symbol);
+        }
+    };
+    terminal::SymbolSearchArgs args{.feed = host_->feed(), .onSymbol = listed, .onPick = select};
+    QCoro::Task<void> search = searchOnFloor(std::move(args));
+    co_await std::move(search);
+}
+
+void PhoneShell::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeOverlays();
+}
+
+void PhoneShell::placeOverlays() {
+    // The pages fill the shell; the bar and the search button float over their bottom.
+    stack_->setGeometry(rect());
+    const int barTop = height() - PhoneBottomBar::kHeight;
+    bar_->setGeometry(0, barTop, width(), PhoneBottomBar::kHeight);
+    const int size = PhoneSearchButton::kSize;
+    const int above = bar_->isHidden() ? height() : barTop;
+    const int x =
+        layoutDirection() == Qt::RightToLeft ? kSearchMargin : width() - kSearchMargin - size;
+    search_->setGeometry(x, above - kSearchMargin - size, size, size);
+    bar_->raise();
+    search_->raise();
 }
 
 }  // namespace pm::app::phone

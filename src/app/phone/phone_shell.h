@@ -3,54 +3,200 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <qcorotask.h>
+
+#include <array>
+#include <functional>
 #include <optional>
 
+#include "app/phone/phone_types.h"
 #include "app/push/push_targets.h"
-#include "core/observable.h"
 
-class QLabel;
+class QStackedWidget;
 
+namespace pm::app::auth {
+class Identity;
+}
+namespace pm::app::chat {
+class ChatController;
+}
 namespace pm::app::shell {
 class FloorHostState;
 class Router;
 }  // namespace pm::app::shell
+namespace pm::app::terminal {
+class AccountFeed;
+class SymbolDesk;
+struct SymbolSearchArgs;
+}  // namespace pm::app::terminal
 
 namespace pm::app::phone {
 
-// The narrow-window shell. It registers with the floor host around it while it lives, so that
-// tapped notifications switch its tabs.
-//
-// Placeholder until the phone layout lands: the tab shown and the More page are state only, and
-// the view shows the current branch's name ("phone-shell"); the cards, sheets and bottom bar come
-// with the phone layout's own work.
-class PhoneShell : public QWidget, public push::PhoneShellActions {
+class PhoneBottomBar;
+class PhoneSearchButton;
+
+// The floor objects a tab works on, all the floor host's: made afresh for every refresh, so a
+// tab never keeps it.
+struct PhoneFloor {
+    terminal::SymbolDesk& desk;
+    terminal::AccountFeed& feed;
+    // The same desk again; tabs read account figures, positions, orders and the ticket from it.
+    terminal::SymbolDesk& tradeDesk;
+    chat::ChatController& chat;
+};
+
+// The last request of each kind the shell made; each tab reads its own.
+struct PhoneRequests {
+    std::optional<PageRequest<MarketsView>> markets;
+    std::optional<PageRequest<PortfolioView>> portfolio;
+    std::optional<PageRequest<MoreSection>> more;
+    std::optional<PageRequest<void>> chat;
+};
+
+// The navigation every phone view uses, found above a widget with PhoneNav::of.
+class PhoneNav {
+  public:
+    virtual ~PhoneNav() = default;
+
+    // The shell above `widget`; std::logic_error "No PhoneNav above this widget." without one.
+    static PhoneNav& of(const QWidget* widget);
+    // As `of`, or null.
+    static PhoneNav* find(const QWidget* widget);
+
+    virtual PhoneTab tab() const = 0;
+    // Switches to the tab; nothing at all when it is shown.
+    virtual void showTab(PhoneTab tab) = 0;
+    // A new request for the page, then its tab; the tab hears it even when it was shown.
+    virtual void showMarkets(MarketsView view) = 0;
+    virtual void showPortfolio(PortfolioView view) = 0;
+    virtual void showMore(MoreSection section) = 0;
+    // The Trade tab with a new chat request.
+    virtual void openChat() = 0;
+    // Selects the symbol on the floor (and the address), then the Trade tab.
+    virtual void openChart(const QString& symbol) = 0;
+    // The symbol search; a pick opens its chart. Completes when the search closes.
+    virtual QCoro::Task<void> searchMarkets() = 0;
+    // The symbol search; a pick becomes the floor's symbol, the tab stays.
+    virtual QCoro::Task<void> pickSymbol() = 0;
+    // The full-screen chart hides the bar on the Trade tab.
+    virtual void setBarHidden(bool hidden) = 0;
+    // The object whose tabChanged(PhoneTab) signal tells of tab changes.
+    virtual QObject* navObject() = 0;
+};
+
+// A tab's page as the shell holds it. The shell tells it whether it is shown (hidden tabs stop
+// their timers and animations) and how much of its bottom the floating bar and search button
+// cover, and hands it the floor and the requests at every refresh.
+class PhoneTabPage : public QWidget {
     Q_OBJECT
 
   public:
-    // `router`: its current branch picks the first tab; `symbol` opens the trade tab.
-    PhoneShell(shell::Router& router, std::optional<QString> symbol, QWidget* parent);
+    explicit PhoneTabPage(QWidget* parent = nullptr) : QWidget(parent) {}
+
+    bool tickersEnabled() const { return tickersEnabled_; }
+    void setTickersEnabled(bool enabled);
+    int bottomInset() const { return bottomInset_; }
+    void setBottomInset(int inset);
+
+    // Every refresh of the shell; a page acts on requests it has not seen (isNewRequest).
+    virtual void refresh(const PhoneFloor& floor, const PhoneRequests& requests) = 0;
+    // A back key while the page is shown: it steps back inside itself and says whether it did.
+    virtual bool goBack() { return false; }
+
+  signals:
+    void tickersEnabledChanged(bool enabled);
+    void bottomInsetChanged(int inset);
+
+  private:
+    bool tickersEnabled_ = false;
+    int bottomInset_ = 0;
+};
+
+// The shell of the phone layout: five tabs over the floating bottom bar, the search button on
+// Home and Markets, and the navigation below it. It reads the route only when it is made (the
+// first tab and request), registers with the floor host around it for push taps while it lives,
+// and runs the main desk window's search hook. Tabs are made on their first visit and kept.
+class PhoneShell : public QWidget, public PhoneNav, public push::PhoneShellActions {
+    Q_OBJECT
+
+  public:
+    using PageFactory = std::function<PhoneTabPage*(PhoneTab tab, QWidget* parent)>;
+    struct Options {
+        // The tabs' pages; none: the app's.
+        PageFactory pages;
+        // The signed-in trader; none: the process's.
+        auth::Identity* identity = nullptr;
+    };
+
+    // The first tab and request from the router's branch (0-6) and the route's symbol.
+    struct Start {
+        PhoneTab tab = PhoneTab::home;
+        PhoneRequests requests;
+    };
+    static Start startFor(std::optional<int> branch, const std::optional<QString>& symbol);
+
+    PhoneShell(shell::Router& router, std::optional<QString> symbol, Options options,
+               QWidget* parent);
+    PhoneShell(shell::Router& router, std::optional<QString> symbol, QWidget* parent)
+        : PhoneShell(router, std::move(symbol), Options{}, parent) {}
     ~PhoneShell() override;
 
-    void showTab(push::PhoneTab tab) override;
-    void showMore(push::MoreSection section) override;
+    // PhoneNav (and the push opener's actions).
+    PhoneTab tab() const override { return tab_; }
+    void showTab(PhoneTab tab) override;
+    void showMarkets(MarketsView view) override;
+    void showPortfolio(PortfolioView view) override;
+    void showMore(MoreSection section) override;
     void openChat() override;
     void openChart(const QString& symbol) override;
+    QCoro::Task<void> searchMarkets() override;
+    QCoro::Task<void> pickSymbol() override;
+    void setBarHidden(bool hidden) override;
+    QObject* navObject() override { return this; }
 
-    push::PhoneTab tab() const { return tab_; }
-    std::optional<push::MoreSection> moreSection() const { return more_; }
-    bool chatRequested() const { return chatRequested_; }
-    void setSymbol(const std::optional<QString>& symbol);
+    bool barHidden() const { return barHidden_; }
+    const PhoneRequests& requests() const { return requests_; }
+    // The tab's page, or null before its first visit.
+    PhoneTabPage* page(PhoneTab tab) const;
+    PhoneBottomBar* bottomBar() const { return bar_; }
+    PhoneSearchButton* searchButton() const { return search_; }
+    // How often the shell refreshed its tabs.
+    int refreshCount() const { return refreshes_; }
+    // The page's bottom inset: the bar's height (when it shows), plus 72 on Home and Markets.
+    static int bottomInsetFor(PhoneTab tab, bool barShown);
+
+  signals:
+    void tabChanged(PhoneTab tab);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void refresh();
+    void visit(PhoneTab tab);
+    // The tab after a new request: switched to, or refreshed when shown.
+    void showRequested(PhoneTab tab);
+    void placeOverlays();
+    void installSearchHook();
+    PhoneTabPage* makePage(PhoneTab tab);
+    std::optional<PhoneFloor> floor() const;
+    auth::Identity& identity() const;
+    // The symbol search over the window, closed when the floor host goes.
+    QCoro::Task<void> searchOnFloor(terminal::SymbolSearchArgs args);
 
-    shell::Router& router_;
+    Options options_;
     QPointer<shell::FloorHostState> host_;
-    push::PhoneTab tab_ = push::PhoneTab::home;
-    std::optional<push::MoreSection> more_;
-    bool chatRequested_ = false;
-    QLabel* label_ = nullptr;
-    core::ListenerList<>::Handle routerListener_;
+    PhoneTab tab_ = PhoneTab::home;
+    PhoneRequests requests_;
+    bool barHidden_ = false;
+    int refreshes_ = 0;
+    QStackedWidget* stack_ = nullptr;
+    std::array<QPointer<PhoneTabPage>, kPhoneTabs.size()> pages_;
+    PhoneBottomBar* bar_ = nullptr;
+    PhoneSearchButton* search_ = nullptr;
+    // The desk window's search hook as it was before the shell took it.
+    const void* hookOwner_ = nullptr;
+    std::function<void()> previousHook_;
 };
 
 }  // namespace pm::app::phone

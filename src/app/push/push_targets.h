@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/phone/phone_types.h"
 #include "platform/push_messaging.h"
 
 namespace pm::app::push {
@@ -54,10 +55,8 @@ void setShowStrategyToday(std::function<void()> showToday);
 void openPushTarget(const PushTarget& target, PushOpener& opener,
                     const StrategyLink& strategy = StrategyLink::app());
 
-// The phone layout's tabs as the push opener uses them; the phone shell has more.
-enum class PhoneTab { home, trade, more };
-// The pages of the phone's More tab that notifications open.
-enum class MoreSection { bot, ranks };
+using phone::MoreSection;
+using phone::PhoneTab;
 
 // What the phone shell does for a push target; the phone shell's state implements it.
 class PhoneShellActions {

@@ -51,7 +51,6 @@ using terminal::argb;
 using terminal::SegmentedChoice;
 using terminal::ui::ToggleSwitch;
 
-constexpr char16_t kUserGlyph = 0xE19F;
 constexpr char16_t kTrashGlyph = 0xE18E;
 constexpr char16_t kPaletteGlyph = 0xE1DD;
 constexpr char16_t kSunMoonGlyph = 0xE2B2;
@@ -70,9 +69,6 @@ constexpr shell::ThemeMode kModes[] = {shell::ThemeMode::system, shell::ThemeMod
 constexpr shell::TextSize kTextSizes[] = {shell::TextSize::small, shell::TextSize::standard,
                                           shell::TextSize::large, shell::TextSize::larger};
 
-QColor textSoftOf(const TerminalTheme& theme) {
-    return argb(theme.chart->textSoft.value_or(theme.chart->text));
-}
 
 QFont scaledFont(const QWidget* widget, double pixels, QFont::Weight weight) {
     QFont font = widget->font();

@@ -37,16 +37,12 @@ using terminal::ui::ToggleSwitch;
 constexpr char16_t kBellGlyph = 0xE059;
 constexpr char16_t kMailGlyph = 0xE10F;
 constexpr char16_t kChatGlyph = 0xE116;
-constexpr char16_t kUserGlyph = 0xE19F;
 
 constexpr int kRowInsetX = 16;
 constexpr int kRowInsetY = 12;
 constexpr int kIconSize = 16;
 constexpr int kMinLabelRowForIcon = 64;
 
-QColor textSoftOf(const TerminalTheme& theme) {
-    return argb(theme.chart->textSoft.value_or(theme.chart->text));
-}
 
 QFont pixelFont(const QWidget* widget, double pixels, QFont::Weight weight) {
     QFont font =
@@ -168,6 +164,10 @@ const Field<Record>& fieldOf(const std::vector<Field<Record>>& fields, const QSt
 }
 
 }  // namespace
+
+QColor textSoftOf(const TerminalTheme& theme) {
+    return argb(theme.chart->textSoft.value_or(theme.chart->text));
+}
 
 bool settingsNarrow(double width) {
     return !std::isnan(width) && width < kSettingsNarrowWidth;

@@ -14,6 +14,8 @@
 #include "app/terminal/terminal_theme.h"
 #include "core/observable.h"
 
+#include <QColor>
+
 class QBoxLayout;
 class QLabel;
 class QPushButton;
@@ -29,6 +31,7 @@ class Push;
 }
 namespace pm::app::terminal {
 class OverlayHost;
+class TerminalTheme;
 }
 namespace pm::app::terminal::ui {
 class GlyphView;
@@ -42,6 +45,10 @@ using terminal::TerminalTheme;
 // The settings page stacks its rows below this width (a width that is not a number is wide).
 inline constexpr double kSettingsNarrowWidth = 520;
 bool settingsNarrow(double width);
+
+// The settings' person glyph (the account row, the e-mail hint) and their soft text colour.
+inline constexpr char16_t kUserGlyph = 0xE19F;
+QColor textSoftOf(const terminal::TerminalTheme& theme);
 
 // A pixel size of the design under the widget's text scale (its font against 14 pixels).
 double scaledPixels(const QWidget* widget, double pixels);

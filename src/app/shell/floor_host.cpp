@@ -118,6 +118,7 @@ void FloorHostState::dispose() {
         return;
     }
     disposed_ = true;
+    emit disposing();
     const auto& published = terminal::FloorServices::current().value();
     if (published && published->window == window_.get()) {
         terminal::FloorServices::current().set(nullptr);

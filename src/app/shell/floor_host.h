@@ -124,9 +124,15 @@ class FloorHostState : public QObject {
     // Unpublishes, stops listening and disposes every service; idempotent.
     void dispose();
 
+  signals:
+    // At the start of dispose(), while every service still lives: views that work on them from
+    // outside the host's content (sheets of the window) close here.
+    void disposing();
+
   private:
     void start();
     void openPendingTap();
+
 
     Services services_;
     Surface surface_;

@@ -37,6 +37,9 @@ class WindowHook {
 
     bool isSet() const { return static_cast<bool>(run_); }
     const void* owner() const { return owner_; }
+    // The callback held (empty when none), so a view that takes the hook for a while can put
+    // the previous one back.
+    const std::function<void()>& callback() const { return run_; }
     explicit operator bool() const { return isSet(); }
 
   private:

@@ -23,8 +23,8 @@ namespace {
 using Flags = std::optional<std::vector<std::uint8_t>>;
 using Extra = std::optional<std::vector<double>>;
 
-constexpr double kThinBarWidth = 2;
-constexpr double kBodyShare = 0.7;
+using paint::kThinBarWidth;
+using paint::kBodyShare;
 constexpr double kGlyphShare = 0.8;
 constexpr double kGlyphBoxShare = 0.9;
 constexpr double kMinGlyph = 4;

@@ -24,9 +24,9 @@ using paint::hairlinePen;
 
 namespace {
 
-constexpr std::uint32_t kDefaultLineColor = 0xFF2962FF;
-constexpr double kThinBarWidth = 2;
-constexpr double kBodyShare = 0.7;
+using paint::kDefaultLineColor;
+using paint::kThinBarWidth;
+using paint::kBodyShare;
 constexpr double kHollowMargin = 2;
 
 bool finiteBar(const market::BarSeries& bars, int i) {

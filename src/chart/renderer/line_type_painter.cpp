@@ -22,7 +22,7 @@ using paint::finite;
 
 namespace {
 
-constexpr std::uint32_t kDefaultLineColor = 0xFF2962FF;
+using paint::kDefaultLineColor;
 constexpr std::uint32_t kHlcCloseColor = 0xFF868993;
 constexpr double kAreaTopOpacity = 0.28;
 constexpr double kAreaBottomOpacity = 0.05;

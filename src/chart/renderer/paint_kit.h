@@ -22,6 +22,12 @@
 
 namespace pm::chart::paint {
 
+// Bars narrower than this draw as lines; a body or box takes this share of its bar's width.
+inline constexpr double kThinBarWidth = 2;
+inline constexpr double kBodyShare = 0.7;
+// The line colour of a series whose style names none.
+inline constexpr std::uint32_t kDefaultLineColor = 0xFF2962FF;
+
 inline QColor colorOf(std::uint32_t argb) {
     return QColor::fromRgba(argb);
 }

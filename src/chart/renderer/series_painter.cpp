@@ -18,10 +18,10 @@ using paint::drawSegments;
 
 namespace {
 
-constexpr std::uint32_t kDefaultLineColor = 0xFF2962FF;
+using paint::kDefaultLineColor;
 constexpr std::uint32_t kWhite = 0xFFFFFFFF;
-constexpr double kThinBarWidth = 2;
-constexpr double kBodyShare = 0.7;
+using paint::kThinBarWidth;
+using paint::kBodyShare;
 constexpr double kSkipMargin = 2;
 
 bool isBoxType(ChartType type) {

@@ -177,13 +177,13 @@ void reciprocalQuartics(const double* price, std::ptrdiff_t count, int n,
     }
 }
 
-// One step of McGinley's line in its quotient form. A zero price or average divides by zero:
-// NaN then, so the line restarts from the EMA at the next bar rather than carry an infinity.
+// One step of McGinley's line in its quotient form, as it stands: a zero price under a non-zero
+// average divides by zero and gives an infinity, the step after an infinity gives NaN
+// (infinity minus infinity), and only then does the line restart from the EMA.
 [[gnu::noinline]] double mcGinleyQuotientStep(double md, double c, int n) {
     const double ratio = c / md;
     const double square = ratio * ratio;
-    const double next = md + (c - md) / (n * (square * square));
-    return std::isfinite(next) ? next : kNaN;
+    return md + (c - md) / (n * (square * square));
 }
 
 // McGinley's dynamic line. Its step md + (c - md) / (n (c / md)^4) is taken as
@@ -217,8 +217,14 @@ Series mcGinley(View src, int n) {
             const bool fast = inverse != 0 && std::isnormal(quartic) &&
                               std::isnormal(quartic * inverse) && std::isfinite(next);
             // A branch, not a selection: the recurrence does not wait on the tests.
-            md = fast ? next : mcGinleyQuotientStep(md, c, n);
-            out[from + k] = md;
+            if (fast) [[likely]] {
+                md = next;
+                out[from + k] = md;
+            } else {
+                // An infinity is carried into the next step but cannot be drawn: NaN shows.
+                md = mcGinleyQuotientStep(md, c, n);
+                out[from + k] = std::isfinite(md) ? md : kNaN;
+            }
         }
     }
     return out;

@@ -21,7 +21,9 @@
 
 // A function whose loops run on whole vectors of doubles: compiled twice, for AVX2 and for the
 // baseline, and picked by the processor at load time. AVX2 brings no FMA, so no value changes.
-#if defined(__x86_64__) && defined(__GNUC__)
+// PM_STUDIES_PLAIN_FORMS (set by the build for a compiler that cannot clone these functions)
+// leaves the baseline form alone.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(PM_STUDIES_PLAIN_FORMS)
 #define PM_STUDIES_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define PM_STUDIES_VECTOR_CLONES
@@ -29,7 +31,7 @@
 
 // The same with AVX-512 too (the library never contracts to fused multiply-adds, so every form
 // gives the same values).
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(PM_STUDIES_PLAIN_FORMS)
 #define PM_STUDIES_WIDE_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define PM_STUDIES_WIDE_CLONES

@@ -5,6 +5,7 @@
 #include "../wire_test_support.h"
 #include "api/generated/records.h"
 #include "api/runtime/pb_error.h"
+#include "api/stream/stream_frames.h"
 
 using namespace pm::api;
 using pm::api::test::bytes;
@@ -107,12 +108,35 @@ TEST(StreamFrames, ReasonsReadByTheirOwnNumbers) {
     EXPECT_EQ(enumText(PbCloseReason::tooSlow), QStringLiteral("PbCloseReason.tooSlow"));
 }
 
-TEST(StreamFrames, AnAccountSnapshotWithoutAccountHasTheDefaultAccount) {
-    // Field 1 only (kept by the server, not by the client).
-    const PbServerFrame frame = PbServerFrame::fromBuffer(bytes({0xc2, 0x02, 0x02, 0x08, 0x05}));
-    ASSERT_TRUE(frame.accountSnapshot.has_value());
-    EXPECT_EQ(frame.accountSnapshot->account, AccountStateWire{});
-    EXPECT_FALSE(frame.accountSnapshot->account.liquidation.has_value());
+TEST(StreamFrames, AnAccountSnapshotTellsAnAbsentAccountFromAnEmptyOne) {
+    struct Case {
+        const char* what;
+        QByteArray frame;
+        bool present;
+        double cash;
+    };
+    const Case cases[] = {
+        // Field 1 only (kept by the server, not by the client).
+        {"absent", bytes({0xc2, 0x02, 0x02, 0x08, 0x05}), false, 0},
+        {"empty", bytes({0xc2, 0x02, 0x04, 0x08, 0x05, 0x12, 0x00}), true, 0},
+        {"cash 2", bytes({0xc2, 0x02, 0x0b, 0x12, 0x09, 0x09, 0, 0, 0, 0, 0, 0, 0, 0x40}), true,
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PbServerFrame frame = PbServerFrame::fromBuffer(c.frame);
+        ASSERT_TRUE(frame.accountSnapshot.has_value());
+        const PbAccountSnapshot& snapshot = *frame.accountSnapshot;
+        EXPECT_EQ(snapshot.account.has_value(), c.present);
+        // Whoever needs an account gets the one of all defaults for an absent one.
+        const AccountStateWire account = accountOfSnapshot(snapshot);
+        EXPECT_EQ(account.cash, c.cash);
+        EXPECT_FALSE(account.liquidation.has_value());
+        // Written back, the snapshot keeps the difference (field 1 is not kept).
+        const QByteArray field2 = c.present ? c.frame.mid(c.frame.indexOf('\x12')) : QByteArray();
+        EXPECT_EQ(snapshot.writeToBuffer().toHex(), field2.toHex());
+    }
+    EXPECT_EQ(accountOfSnapshot(PbAccountSnapshot{}), AccountStateWire{});
 }
 
 TEST(StreamFrames, SymbolSnapshotReadsItsLists) {

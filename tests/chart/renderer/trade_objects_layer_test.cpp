@@ -12,6 +12,8 @@
 using namespace pm::chart;
 using namespace pm::chart::test;
 
+namespace trade_objects_layer_test {
+
 namespace {
 
 const QSize kSize(800, 500);
@@ -105,3 +107,5 @@ TEST(TradeObjectsLayer, TouchSelectionShowsTheOrderButtons) {
     EXPECT_EQ(t.hitAt(close.center())->target,
               (HitTarget{t.order->id(), true, order_part::cancel}));
 }
+
+}  // namespace trade_objects_layer_test

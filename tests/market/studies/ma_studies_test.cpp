@@ -142,8 +142,9 @@ TEST(MaStudies, McGinleyStartsAtTheEma) {
     EXPECT_TRUE(seriesNear(md, {NaN, 1.5, 1.5 + 1.5 / 32}));
 }
 
-// The line straight from its definition: the EMA column, then md + (c - md) / (n (c / md)^4),
-// NaN after a step that is not finite.
+// The line straight from its definition: the EMA column while md is NaN, else
+// md + (c - md) / (n (c / md)^4), an infinity carried on as it is (the step after it gives NaN,
+// and the EMA takes over the bar after that). A value that is not finite shows as NaN.
 V mcGinleyRef(const V& c, int n) {
     const V e = ta::ema(c, n);
     V out(c.size(), NaN);
@@ -153,11 +154,8 @@ V mcGinleyRef(const V& c, int n) {
             md = e[i];
         } else {
             md = md + (c[i] - md) / (n * std::pow(c[i] / md, 4));
-            if (!std::isfinite(md)) {
-                md = NaN;
-            }
         }
-        out[i] = md;
+        out[i] = std::isfinite(md) ? md : NaN;
     }
     return out;
 }
@@ -192,12 +190,25 @@ TEST(MaStudies, McGinleyMatchesItsDefinitionOverALongHistory) {
 }
 
 TEST(MaStudies, McGinleyOfZeroPricesAndAverages) {
-    // A zero average stays 0 while the price is positive; a zero price gives no value, then the
-    // line restarts from the EMA.
-    const V md =
-        run(ma("mgd"), TestBars::fromCloses({0, 0, 5, 5, 0, 4}), {{"length", 2}}).values.at("ma");
-    EXPECT_TRUE(seriesNear(md, mcGinleyRef({0, 0, 5, 5, 0, 4}, 2)));
-    EXPECT_TRUE(seriesNear(md, {NaN, 0, 0, 0, NaN, 8.0 / 3 + 40.0 / 81}));  // the EMA at bar 5
+    struct Case {
+        const char* what;
+        V closes;
+        V expected;
+    };
+    const Case cases[] = {
+        // A zero average stays 0 while the price is positive; 0 / 0 at the zero price gives NaN,
+        // and the line restarts from the EMA at the next bar.
+        {"zero average", {0, 0, 5, 5, 0, 4}, {NaN, 0, 0, 0, NaN, 8.0 / 3 + 40.0 / 81}},
+        // A zero price under a positive average steps to minus infinity (shown as NaN); the
+        // step after it is NaN, and only the bar after that restarts from the EMA.
+        {"zero price", {90, 92, 91, 0, 88, 90}, {NaN, 91, 91, NaN, NaN, 2239.0 / 27}},  // the EMA at bar 5
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const V md = run(ma("mgd"), TestBars::fromCloses(c.closes), {{"length", 2}}).values.at("ma");
+        EXPECT_TRUE(seriesNear(md, mcGinleyRef(c.closes, 2)));
+        EXPECT_TRUE(seriesNear(md, c.expected));
+    }
 }
 
 TEST(MaStudies, KaufmanAdaptive) {

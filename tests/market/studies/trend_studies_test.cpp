@@ -133,9 +133,15 @@ TEST(TrendStudies, SmallWindowsByHand) {
     EXPECT_NEAR(valuesOf("trendstrength", TestBars::fromCloses(line))[19], -1, 1e-12);
     EXPECT_NEAR(valuesOf("lrslope", TestBars::fromCloses(line))[19], -0.25, 1e-12);
     EXPECT_EQ(firstValue(valuesOf("lrslope", TestBars::fromCloses(line), {{"length", 1}})), -1);
-    // Length 1 divides by log10(1) = 0: no value instead of an infinity.
-    for (double x : valuesOf("chop", wave(30), {{"length", 1}})) {
-        EXPECT_TRUE(std::isnan(x));
+    // Length 1 divides by log10(1) = 0. Where a gap makes the true range exceed the bar's range,
+    // that is a positive number over 0, an infinity, which a chart cannot draw: no value shows,
+    // as where the two are equal (0 / 0).
+    TestBars gaps;
+    gaps.add(10, 11, 9, 10, 1).add(13, 14, 12.5, 13, 1).add(13, 13.5, 12.5, 13, 1);
+    for (const TestBars& bars : {wave(30), gaps}) {
+        for (double x : valuesOf("chop", bars, {{"length", 1}})) {
+            EXPECT_TRUE(std::isnan(x));
+        }
     }
 }
 

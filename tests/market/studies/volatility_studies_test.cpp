@@ -124,11 +124,12 @@ TEST(VolatilityStudies, OhlcVolatilityHasNoWarmUp) {
 }
 
 TEST(VolatilityStudies, ChaikinAndRelativeVolatilityGiveNoInfinity) {
-    // Ranges 0 then 2: the earlier average range is 0, so there is no rate of change.
+    // After a flat stretch the earlier average range is 0: a rise over it is an infinite rate of
+    // change, which a chart cannot draw, so no value shows (nor for 0 over 0 inside the stretch).
     TestBars bars;
-    bars.add(5, 5, 5, 5, 1).add(5, 6, 4, 5, 1).add(5, 6, 4, 5, 1);
+    bars.add(5, 5, 5, 5, 1).add(5, 5, 5, 5, 1).add(5, 6, 4, 5, 1).add(5, 6, 4, 5, 1);
     EXPECT_TRUE(seriesNear(valuesOf("chaikinvol", bars, {{"periods", 1}, {"rocLookback", 1}}),
-                           {NaN, NaN, 0}));
+                           {NaN, NaN, NaN, 0}));
     for (double x : valuesOf("rvi", TestBars::fromCloses(V(60, 3.0)))) {
         EXPECT_TRUE(std::isnan(x));
     }

@@ -13,7 +13,7 @@
 namespace pm::app::fonts {
 namespace {
 
-constexpr int kPadding = 12;
+constexpr int kSettingPadding = 12;
 constexpr int kIconSize = 20;
 
 QFont sized(QFont font, int pixelSize, QFont::Weight weight) {
@@ -92,7 +92,7 @@ void FontSetting::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette& colours = palette();
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const QRect area = rect().adjusted(kPadding, 0, -kPadding, 0);
+    const QRect area = rect().adjusted(kSettingPadding, 0, -kSettingPadding, 0);
     // Mirrors a rectangle of the left-to-right layout for right-to-left languages.
     const auto place = [&](QRect box) {
         if (rtl) {

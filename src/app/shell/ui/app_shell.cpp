@@ -342,9 +342,6 @@ AppShell::AppShell(Router& router, Options options, QWidget* parent)
     row->addWidget(branches_, 1);
     layouts_->addWidget(desktop_);
 
-    phone_ = new phone::PhoneShell(router_, symbol_, layouts_);
-    layouts_->addWidget(phone_);
-
     routerListener_ = router_.addListener([this] { onRoute(); });
     onRoute();
     pickLayout();
@@ -414,14 +411,25 @@ void AppShell::onRoute() {
     if (symbol && symbol != symbol_) {
         symbol_ = symbol;
         host_->setSymbol(symbol);
-        phone_->setSymbol(symbol);
     }
 }
 
 void AppShell::pickLayout() {
-    QWidget* wanted = isCompact(this) ? static_cast<QWidget*>(phone_) : desktop_;
-    if (layouts_->currentWidget() != wanted) {
-        layouts_->setCurrentWidget(wanted);
+    // The phone shell lives only while the window is compact: it reads the route when it is made
+    // and registers with the floor host. The desktop layout stays built while hidden, so its dock
+    // arrangement survives a narrowing.
+    if (isCompact(this)) {
+        if (!phone_) {
+            phone_ = new phone::PhoneShell(router_, router_.symbol(), {.pages = {}, .identity = identity_},
+                                           layouts_);
+            layouts_->addWidget(phone_);
+        }
+        layouts_->setCurrentWidget(phone_);
+        return;
+    }
+    layouts_->setCurrentWidget(desktop_);
+    if (phone_) {
+        delete phone_.data();
     }
 }
 

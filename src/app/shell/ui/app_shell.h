@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/phone/phone_shell.h"
 #include "app/shell/floor_host.h"
 #include "app/terminal/terminal_theme.h"
 #include "core/observable.h"
@@ -19,9 +20,6 @@ class QVBoxLayout;
 
 namespace pm::app::auth {
 class Identity;
-}
-namespace pm::app::phone {
-class PhoneShell;
 }
 namespace pm::platform {
 class AssetBundle;
@@ -154,9 +152,10 @@ class ActivityBar : public QWidget {
 };
 
 // The frame of every signed-in page of the main window, inside one floor host: in a wide window
-// the activity bar beside the current branch's page, in a compact one the phone shell. Both live
-// side by side in one stack and the window's width picks one on every resize, so crossing 840
-// keeps the floor's services. Each branch's page is made the first time the branch is shown and
+// the activity bar beside the current branch's page, in a compact one the phone shell. The
+// window's width picks one on every resize, and crossing 840 keeps the floor's services: the
+// phone shell is made when the window narrows below 840 and deleted when it widens again, while
+// the desktop layout stays built throughout. Each branch's page is made the first time the branch is shown and
 // kept while the shell lives.
 class AppShell : public QWidget {
     Q_OBJECT
@@ -181,6 +180,7 @@ class AppShell : public QWidget {
 
     FloorHost* floorHost() const { return host_; }
     ActivityBar* bar() const { return bar_; }
+    // The phone shell while the window is compact, else null.
     phone::PhoneShell* phoneShell() const { return phone_; }
     // The desktop layout (bar and branch page) or the phone shell, whichever is shown.
     QWidget* shownLayout() const;
@@ -210,7 +210,7 @@ class AppShell : public QWidget {
     ActivityBar* bar_ = nullptr;
     QStackedWidget* branches_ = nullptr;
     std::array<QPointer<QWidget>, 7> pages_;
-    phone::PhoneShell* phone_ = nullptr;
+    QPointer<phone::PhoneShell> phone_;
     std::optional<QString> symbol_;
     QPointer<QWidget> watchedWindow_;
     core::ListenerList<>::Handle routerListener_;

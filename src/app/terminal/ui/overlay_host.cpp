@@ -102,6 +102,11 @@ std::uint32_t toastColour(ToastKind kind, const TerminalTheme& theme) {
     return theme.ask();
 }
 
+double sheetHeightCap(double fraction) {
+    // A fraction that is not a number, or outside (0, 1], keeps the default of 90 %.
+    return fraction > 0 && fraction <= 1 ? fraction : 0.9;
+}
+
 ToastMargins toastMargins(double windowWidth) {
     return {.side = std::max(12.0, (windowWidth - Toast::kMaxWidth) / 2.0),
             .bottom = windowWidth >= WindowContext::kCompactWidth ? 36.0 : 12.0};
@@ -358,14 +363,17 @@ void OverlayHost::showSheet(QWidget* sheet, SheetOptions options) {
     });
     sheet->setParent(context_.window());
     const int maxWidth = sheetOptions_.maxWidth;
-    setLayerWidget(Layer::sheet, sheet, [maxWidth](const QRect& window, const QWidget& widget) {
-        const int width = std::min(window.width(), std::max(1, maxWidth));
-        const int wanted =
-            widget.hasHeightForWidth() ? widget.heightForWidth(width) : widget.sizeHint().height();
-        const int height = std::clamp(wanted, 1, std::max(1, window.height() * 9 / 10));
-        return QRect(window.left() + (window.width() - width) / 2, window.bottom() + 1 - height,
-                     width, height);
-    });
+    const double maxHeight = sheetHeightCap(sheetOptions_.maxHeight);
+    setLayerWidget(Layer::sheet, sheet,
+                   [maxWidth, maxHeight](const QRect& window, const QWidget& widget) {
+                       const int width = std::min(window.width(), std::max(1, maxWidth));
+                       const int wanted = widget.hasHeightForWidth() ? widget.heightForWidth(width)
+                                                                     : widget.sizeHint().height();
+                       const int cap = static_cast<int>(std::floor(window.height() * maxHeight));
+                       const int height = std::clamp(wanted, 1, std::max(1, cap));
+                       return QRect(window.left() + (window.width() - width) / 2,
+                                    window.bottom() + 1 - height, width, height);
+                   });
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), sheet);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] {

@@ -35,6 +35,9 @@ struct ToastMargins {
     friend bool operator==(const ToastMargins&, const ToastMargins&) = default;
 };
 ToastMargins toastMargins(double windowWidth);
+// The share of the window's height a sheet may take: the fraction asked for when it lies in
+// (0, 1], else 0.9.
+double sheetHeightCap(double fraction);
 
 // One toast: the kind's icon and the message as plain text on a raised card with a border in
 // the kind's colour. Painted by itself; the host places it and ends it.

@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     (void)frame.toString();
-    if (frame.accountSnapshot) {
-        (void)frame.accountSnapshot->account.toString();
+    if (frame.accountSnapshot && frame.accountSnapshot->account) {
+        (void)frame.accountSnapshot->account->toString();
     }
     if (frame.chat && frame.chat->frame) {
         (void)frame.chat->frame->toString();

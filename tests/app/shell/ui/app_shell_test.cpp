@@ -110,7 +110,9 @@ TEST_F(AppShellTest, TheLayoutFollowsTheWidthUnderOneFloorHost) {
     auto* desk = &host.desk();
     auto* chat = &host.chat();
     resizeTo(839);
+    ASSERT_NE(shell->phoneShell(), nullptr);
     EXPECT_EQ(shell->shownLayout(), shell->phoneShell());
+    EXPECT_EQ(host.phoneShell(), shell->phoneShell()) << "the phone shell registered";
     resizeTo(1300);
     EXPECT_EQ(shell->shownLayout(), shell->desktop());
     EXPECT_EQ(&shell->floorHost()->state().feed(), feed);
@@ -119,7 +121,8 @@ TEST_F(AppShellTest, TheLayoutFollowsTheWidthUnderOneFloorHost) {
     EXPECT_EQ(feeds.size(), 1u);
     EXPECT_EQ(desks.size(), 1u);
     EXPECT_EQ(chats.size(), 1u);
-    EXPECT_EQ(host.phoneShell(), shell->phoneShell()) << "the phone shell registered";
+    EXPECT_EQ(shell->phoneShell(), nullptr) << "the phone shell lives only while compact";
+    EXPECT_EQ(host.phoneShell(), nullptr) << "and its registration went with it";
     delete shell;
     EXPECT_FALSE(terminal::FloorServices::current().value());
 }

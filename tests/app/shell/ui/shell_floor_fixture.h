@@ -31,9 +31,19 @@
 
 namespace pm::test {
 
+// The shell's floor is not open to bots, so that the bot branch appears only where a test grants
+// strategy access.
+inline floor::FloorOptions floorWithoutBots() {
+    floor::FloorOptions options = floorOptions();
+    options.strategyLaunched = false;
+    return options;
+}
+
 class ShellOnTheFloor : public FloorTest {
   protected:
     using FloorHostState = app::shell::FloorHostState;
+
+    ShellOnTheFloor() : FloorTest(floorWithoutBots()) {}
 
     void SetUp() override {
         signIn();
@@ -101,7 +111,7 @@ class ShellOnTheFloor : public FloorTest {
     platform::InMemoryPreferencesStore& preferences = parts.preferences;
     FakePrefs feedPrefs;
     core::Observable<bool> signingOut{false};
-    // The floor has no bots yet: a test grants strategy access on top of the floor's answer.
+    // A test grants strategy access on top of the floor's answer.
     QCoro::Task<api::TraderNameWire> fetchHandle() {
         api::TraderNameWire wire = co_await client.exchange.handle();
         wire.strategyAvailable = wire.strategyAvailable || grantBots;

@@ -74,9 +74,10 @@ void PaneCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     for (const auto& [on, kind] :
          {std::pair{cell.liquidated, &kLiquidatedTag}, std::pair{cell.bot, &kBotTag}}) {
         if (on) {
+            // Taken out here: the lambda may not capture the structured binding (clang 14).
             const QString label = kind->text();
-            tag(rowTagSize(label),
-                [&](QPointF at) { paintRowTag(*painter, at, label, kind->colour(theme)); });
+            const auto colour = kind->colour(theme);
+            tag(rowTagSize(label), [&](QPointF at) { paintRowTag(*painter, at, label, colour); });
         }
     }
     painter->restore();

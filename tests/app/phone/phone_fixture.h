@@ -1,0 +1,77 @@
+#pragma once
+
+// The app shell in a real top-level window on the local floor server, with stand-in branch
+// pages, for the phone layout's tests: resize the window below 840 and the phone shell appears.
+
+#include <QPushButton>
+#include <QTest>
+
+#include "app/phone/phone_shell.h"
+#include "app/phone/phone_stand_ins.h"
+#include "app/shell/ui/app_shell.h"
+#include "app/shell/ui/floor_host_view.h"
+#include "app/shell/ui/shell_floor_fixture.h"
+#include "app/terminal/ui/window_context.h"
+
+namespace pm::test {
+
+class PhoneOnTheFloor : public ShellOnTheFloor {
+  protected:
+    void SetUp() override {
+        ShellOnTheFloor::SetUp();
+        window.resize(1200, 800);
+        app::terminal::WindowContext::install(&window,
+                                              {.appearance = &appearance, .styleWindow = false});
+    }
+    void TearDown() override {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete appShell;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ShellOnTheFloor::TearDown();
+    }
+
+    app::shell::AppShell* makeShell(int width) {
+        app::shell::AppShell::Options options{
+            .services = services(),
+            .identity = &identity,
+            .appearance = &appearance,
+            .prefs = &traderPrefs,
+            .pages =
+                [](int branch, QWidget* parent) {
+                    auto* page = new QWidget(parent);
+                    page->setObjectName(QStringLiteral("page-") + QString::number(branch));
+                    return page;
+                },
+            .bar = {.identity = &identity,
+                    .assets = nullptr,
+                    .accountButton =
+                        [](std::function<void()>, QWidget* parent) {
+                            return new QPushButton(QStringLiteral("account"), parent);
+                        }},
+            .askForPush = [](QWidget*, const app::terminal::FloorAlert&) {},
+        };
+        window.resize(width, 800);
+        appShell = new app::shell::AppShell(router, std::move(options), &window);
+        appShell->resize(window.size());
+        window.show();
+        drainEvents();
+        return appShell;
+    }
+
+    void resizeTo(int width) {
+        window.resize(width, 800);
+        appShell->resize(window.size());
+        drainEvents();
+    }
+
+    app::phone::PhoneShell* phone() const { return appShell->phoneShell(); }
+    app::shell::FloorHostState& host() const { return appShell->floorHost()->state(); }
+    app::phone::PhoneStandInPage* standIn(app::phone::PhoneTab tab) const {
+        return qobject_cast<app::phone::PhoneStandInPage*>(phone()->page(tab));
+    }
+
+    QWidget window;
+    QPointer<app::shell::AppShell> appShell;
+};
+
+}  // namespace pm::test

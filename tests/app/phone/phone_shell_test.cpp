@@ -1,0 +1,271 @@
+#include "app/phone/phone_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QStackedWidget>
+
+#include "app/phone/phone_bottom_bar.h"
+#include "app/terminal/floor_services.h"
+#include "app/terminal/ui/overlay_host.h"
+#include "phone_fixture.h"
+
+namespace pm::app::phone {
+namespace {
+
+using test::drainEvents;
+using test::processEventsUntil;
+
+TEST(PhoneShellStart, TheBranchPicksTheFirstTabAndRequest) {
+    const struct {
+        std::optional<int> branch;
+        bool symbol;
+        PhoneTab tab;
+        const char* request;  // "" for none
+    } cases[] = {
+        {0, false, PhoneTab::home, ""},
+        {0, true, PhoneTab::trade, ""},
+        {1, false, PhoneTab::markets, "heatmap"},
+        {1, true, PhoneTab::markets, "heatmap"},
+        {2, false, PhoneTab::markets, "rivals"},
+        {3, true, PhoneTab::more, "ranks"},
+        {4, false, PhoneTab::portfolio, "journal"},
+        {5, false, PhoneTab::more, "settings"},
+        {6, true, PhoneTab::more, "bot"},
+        {7, false, PhoneTab::home, ""},
+        {7, true, PhoneTab::trade, ""},
+        {-1, true, PhoneTab::trade, ""},
+        {std::nullopt, false, PhoneTab::home, ""},
+    };
+    for (const auto& c : cases) {
+        const auto start = PhoneShell::startFor(
+            c.branch, c.symbol ? std::optional<QString>(QStringLiteral("GLD")) : std::nullopt);
+        const auto label = QStringLiteral("branch %1, symbol %2")
+                               .arg(c.branch.value_or(-99))
+                               .arg(c.symbol)
+                               .toStdString();
+        EXPECT_EQ(start.tab, c.tab) << label;
+        QString request;
+        if (start.requests.markets) {
+            request = requestName(start.requests.markets->value());
+        }
+        if (start.requests.portfolio) {
+            request = requestName(start.requests.portfolio->value());
+        }
+        if (start.requests.more) {
+            request = requestName(start.requests.more->value());
+        }
+        EXPECT_EQ(request, QString::fromUtf8(c.request)) << label;
+        EXPECT_FALSE(start.requests.chat) << label;
+    }
+}
+
+TEST(PageRequests, EveryRequestIsNewEvenForTheSamePage) {
+    const PageRequest<MarketsView> first(MarketsView::heatmap);
+    const PageRequest<MarketsView> second(MarketsView::heatmap);
+    EXPECT_FALSE(first.sameRequest(second));
+    EXPECT_TRUE(first.sameRequest(first));
+    const std::optional<PageRequest<MarketsView>> held = first;
+    EXPECT_TRUE(isNewRequest(held, std::nullopt));
+    EXPECT_FALSE(isNewRequest(held, first.serial()));
+    EXPECT_TRUE(isNewRequest(held, second.serial()));
+    EXPECT_FALSE(isNewRequest(std::optional<PageRequest<MarketsView>>(), std::nullopt));
+}
+
+class PhoneShellTest : public test::PhoneOnTheFloor {};
+
+TEST_F(PhoneShellTest, TheShellLivesOnlyWhileTheWindowIsCompact) {
+    makeShell(1200);
+    EXPECT_EQ(appShell->shownLayout(), appShell->desktop());
+    EXPECT_EQ(phone(), nullptr);
+    EXPECT_EQ(host().phoneShell(), nullptr);
+    auto* feed = &host().feed();
+    auto* desk = &host().desk();
+    auto* chat = &host().chat();
+
+    router.go(QStringLiteral("/floor?symbol=GLD"));
+    drainEvents();
+    resizeTo(839);
+    ASSERT_NE(phone(), nullptr);
+    EXPECT_EQ(appShell->shownLayout(), phone());
+    EXPECT_EQ(phone()->tab(), PhoneTab::trade) << "the route's symbol opens Trade";
+    EXPECT_NE(phone()->page(PhoneTab::trade), nullptr);
+    EXPECT_EQ(phone()->findChild<QWidget*>(QStringLiteral("phone-tab-trade")),
+              phone()->page(PhoneTab::trade));
+    EXPECT_EQ(host().phoneShell(), static_cast<push::PhoneShellActions*>(phone()));
+    phone()->setBarHidden(true);
+    phone()->showPortfolio(PortfolioView::trades);
+
+    const QPointer<PhoneShell> gone = phone();
+    resizeTo(1300);
+    EXPECT_TRUE(gone.isNull()) << "widening deletes the shell";
+    EXPECT_EQ(appShell->shownLayout(), appShell->desktop());
+    EXPECT_EQ(host().phoneShell(), nullptr);
+    push.pendingTap().set(
+        push::PushTarget{.symbol = std::nullopt, .to = push::PushDestination::ranks});
+    ASSERT_TRUE(processEventsUntil([this] { return router.path() == "/leaderboard"; }))
+        << "a ranks tap opens the desktop leaderboard";
+    EXPECT_EQ(&host().feed(), feed);
+    EXPECT_EQ(&host().desk(), desk);
+    EXPECT_EQ(&host().chat(), chat);
+    EXPECT_EQ(host().desk().activeSymbol.value(), std::optional<QString>(QStringLiteral("GLD")));
+
+    resizeTo(800);
+    ASSERT_NE(phone(), nullptr);
+    EXPECT_EQ(phone()->tab(), PhoneTab::more) << "a fresh shell reads the route again";
+    EXPECT_EQ(standIn(PhoneTab::more)->obeyed(), QStringList{"ranks"});
+    EXPECT_FALSE(phone()->barHidden());
+    EXPECT_FALSE(phone()->requests().portfolio) << "requests are not carried over";
+    EXPECT_EQ(phone()->page(PhoneTab::trade), nullptr) << "nor are its tabs";
+    EXPECT_EQ(host().phoneShell(), static_cast<push::PhoneShellActions*>(phone()));
+}
+
+TEST_F(PhoneShellTest, OnlyVisitedTabsExistAndRequestsReachTheirTab) {
+    makeShell(800);
+    PhoneShell* shell = phone();
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->tab(), PhoneTab::home);
+    for (PhoneTab tab : {PhoneTab::markets, PhoneTab::trade, PhoneTab::portfolio, PhoneTab::more}) {
+        EXPECT_EQ(shell->page(tab), nullptr) << phoneTabName(tab).toStdString();
+    }
+    EXPECT_TRUE(shell->page(PhoneTab::home)->tickersEnabled());
+
+    const int before = shell->refreshCount();
+    shell->showTab(PhoneTab::home);
+    EXPECT_EQ(shell->refreshCount(), before) << "the shown tab refreshes nothing";
+
+    shell->showMore(MoreSection::settings);
+    EXPECT_EQ(shell->tab(), PhoneTab::more);
+    EXPECT_FALSE(shell->page(PhoneTab::home)->tickersEnabled()) << "hidden tabs pause";
+    EXPECT_TRUE(shell->page(PhoneTab::more)->tickersEnabled());
+    shell->showMore(MoreSection::ranks);
+    EXPECT_EQ(standIn(PhoneTab::more)->obeyed(), (QStringList{"settings", "ranks"}))
+        << "the shown More tab still hears the new section";
+
+    shell->showPortfolio(PortfolioView::orders);
+    shell->showTab(PhoneTab::home);
+    shell->showPortfolio(PortfolioView::orders);
+    EXPECT_EQ(standIn(PhoneTab::portfolio)->obeyed(), (QStringList{"orders", "orders"}))
+        << "one view asked twice is two requests";
+    EXPECT_EQ(standIn(PhoneTab::more)->obeyed().size(), 2) << "a kept request is not re-obeyed";
+
+    shell->openChat();
+    shell->openChat();
+    EXPECT_EQ(shell->tab(), PhoneTab::trade);
+    EXPECT_EQ(standIn(PhoneTab::trade)->obeyed(), (QStringList{"chat", "chat"}));
+
+    shell->showMarkets(MarketsView::rivals);
+    EXPECT_EQ(standIn(PhoneTab::markets)->obeyed(), QStringList{"rivals"});
+    int visited = 0;
+    for (PhoneTab tab : kPhoneTabs) {
+        visited += shell->page(tab) != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(visited, 5);
+}
+
+TEST_F(PhoneShellTest, BarAndSearchButtonFollowTheTab) {
+    makeShell(800);
+    PhoneShell* shell = phone();
+    PhoneBottomBar* bar = shell->bottomBar();
+    const struct {
+        PhoneTab tab;
+        bool search;
+    } cases[] = {{PhoneTab::home, true},
+                 {PhoneTab::markets, true},
+                 {PhoneTab::trade, false},
+                 {PhoneTab::portfolio, false},
+                 {PhoneTab::more, false}};
+    for (const auto& c : cases) {
+        shell->showTab(c.tab);
+        EXPECT_EQ(shell->searchButton()->isVisible(), c.search)
+            << phoneTabName(c.tab).toStdString();
+        EXPECT_TRUE(bar->item(c.tab)->selected());
+        EXPECT_EQ(shell->page(c.tab)->bottomInset(), PhoneBottomBar::kHeight + (c.search ? 72 : 0));
+    }
+    shell->showTab(PhoneTab::trade);
+    shell->setBarHidden(true);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(shell->page(PhoneTab::trade)->bottomInset(), 0);
+    shell->showTab(PhoneTab::home);
+    EXPECT_TRUE(bar->isVisible()) << "a hidden bar shows on Home";
+    shell->showTab(PhoneTab::trade);
+    EXPECT_FALSE(bar->isVisible()) << "and hides again on Trade";
+    shell->setBarHidden(false);
+    EXPECT_TRUE(bar->isVisible());
+
+    // A tap on an item, by mouse and by touch.
+    QTest::mouseClick(bar->item(PhoneTab::portfolio), Qt::LeftButton);
+    EXPECT_EQ(shell->tab(), PhoneTab::portfolio);
+    QPointingDevice* touch = QTest::createTouchDevice();
+    const QPoint at = bar->item(PhoneTab::markets)->mapTo(&window, QPoint(20, 20));
+    QTest::touchEvent(&window, touch).press(0, at, &window);
+    QTest::touchEvent(&window, touch).release(0, at, &window);
+    drainEvents();
+    EXPECT_EQ(shell->tab(), PhoneTab::markets) << "a touch tap";
+    bar->item(PhoneTab::more)->setFocus();
+    QTest::keyClick(bar->item(PhoneTab::more), Qt::Key_Space);
+    EXPECT_EQ(shell->tab(), PhoneTab::more) << "Space on a focused item";
+    bar->item(PhoneTab::home)->setFocus();
+    QTest::keyClick(bar->item(PhoneTab::home), Qt::Key_Return);
+    EXPECT_EQ(shell->tab(), PhoneTab::home) << "Enter on a focused item";
+    bar->item(PhoneTab::home)->setFocus();
+    QTest::keyClick(bar->item(PhoneTab::home), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), bar->item(PhoneTab::home)) << "Tab moves on";
+    EXPECT_EQ(bar->item(PhoneTab::more)->accessibleName(), QStringLiteral("More"));
+}
+
+TEST_F(PhoneShellTest, PushTapsAndRegistrationFollowTheShell) {
+    makeShell(800);
+    push.pendingTap().set(
+        push::PushTarget{.symbol = std::nullopt, .to = push::PushDestination::ranks});
+    ASSERT_TRUE(processEventsUntil([this] { return phone()->tab() == PhoneTab::more; }));
+    EXPECT_EQ(standIn(PhoneTab::more)->obeyed(), QStringList{"ranks"});
+    EXPECT_EQ(router.path(), QStringLiteral("/floor")) << "the phone shell does not navigate";
+
+    // A shell deleted after another registered leaves that one registered.
+    auto* other = new PhoneShell(router, std::nullopt, {.pages = {}, .identity = &identity},
+                                 phone()->parentWidget());
+    EXPECT_EQ(host().phoneShell(), static_cast<push::PhoneShellActions*>(other));
+    const QPointer<PhoneShell> first = phone();
+    delete first.data();
+    EXPECT_EQ(host().phoneShell(), static_cast<push::PhoneShellActions*>(other));
+    delete other;
+    EXPECT_EQ(host().phoneShell(), nullptr);
+}
+
+TEST_F(PhoneShellTest, PhoneNavIsFoundOnlyInsideTheShell) {
+    makeShell(800);
+    QWidget* inside = phone()->page(PhoneTab::home);
+    EXPECT_EQ(&PhoneNav::of(inside), static_cast<PhoneNav*>(phone()));
+    QWidget outside;
+    try {
+        PhoneNav::of(&outside);
+        ADD_FAILURE() << "no error";
+    } catch (const std::logic_error& error) {
+        EXPECT_STREQ(error.what(), "No PhoneNav above this widget.");
+    }
+    int changes = 0;
+    QObject::connect(phone(), &PhoneShell::tabChanged, phone(), [&changes] { ++changes; });
+    phone()->showTab(PhoneTab::more);
+    phone()->showTab(PhoneTab::more);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(PhoneShellTest, TheMenuSearchRunsThePhoneSearchWhileTheShellShows) {
+    makeShell(1200);
+    terminal::WindowHook& hook = host().window().onSearch;
+    const void* desktopOwner = hook.owner();
+    resizeTo(800);
+    EXPECT_EQ(hook.owner(), static_cast<const void*>(phone()));
+    ASSERT_TRUE(hook.run());
+    drainEvents();
+    auto& overlays = terminal::WindowContext::of(&window).overlays();
+    EXPECT_NE(overlays.sheet(), nullptr) << "the menu's search opens the phone's search sheet";
+    overlays.closeSheet();
+    drainEvents();
+    resizeTo(1200);
+    EXPECT_EQ(hook.owner(), desktopOwner) << "the desktop's hook is back";
+}
+
+}  // namespace
+}  // namespace pm::app::phone

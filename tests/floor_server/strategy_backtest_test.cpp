@@ -1,0 +1,243 @@
+// Backtests on the local floor: a hand-computed table over given history (fills at the next
+// minute's open, fees per side, the periods' figures and the hold curve), a sweep that equals its
+// combinations' plain backtests, every refusal with its limit and fields, and the reply that
+// comes later on the kept connection (a held backtest makes the next one busy; a same-key
+// request meanwhile gets the first reply).
+#include <QNetworkRequest>
+
+#include "strategy_bot_fixture.h"
+
+using namespace pm;
+using namespace pm::api;
+using pm::test::kHourMs;
+using pm::test::kTenMs;
+using pm::test::runTask;
+using pm::test::strategyRefused;
+
+namespace strategy_backtest_test {
+
+namespace {
+
+constexpr std::int64_t kDay = 24 * kHourMs;
+constexpr int kHours = 32 * 24;
+
+// LNX flat at 1,000; RST at 500 until ten days before the start, then 2,000.
+std::map<QString, std::vector<double>> closes() {
+    std::vector<double> lnx(kHours, 1000), rst(kHours, 500);
+    for (int h = kHours - 10 * 24; h < kHours; ++h)
+        rst[h] = 2000;
+    return {{"LNX", lnx}, {"RST", rst}};
+}
+
+const QString kDaily = QStringLiteral(
+    "strategy \"Daily\"\nuniverse LNX, RST\ncap 10000\nscore close\npick top 1\n"
+    "rebalance daily at 00:00 UTC\n");
+
+class FloorBacktest : public test::BotFloorTest {
+  protected:
+    FloorBacktest() : BotFloorTest(closes()) {}
+
+    BacktestReportWire backtest(
+        const QString& text, core::InsertionOrderedMap<QString, std::vector<double>> sweep = {}) {
+        return runTask(client.strategy.backtest(text, std::move(sweep)), std::chrono::seconds(30));
+    }
+    // A backtest posted straight to the server, not awaited.
+    QNetworkReply* post(const QString& token, const QString& key, const QString& text) {
+        QNetworkRequest request(server.url().resolved(QUrl("rpc/strategy/backtest")));
+        request.setRawHeader("authorization", ("Bearer " + token).toUtf8());
+        request.setRawHeader("idempotency-key", key.toUtf8());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-protobuf");
+        return http.post(request,
+                         StrategyBacktestRequest{.text = text, .sweep = {}}.writeToBuffer());
+    }
+};
+
+TEST_F(FloorBacktest, ATradeAndTheFiguresFollowTheHandComputedTable) {
+    signIn();
+    const BacktestReportWire r = backtest(kDaily);
+    const std::int64_t to = kTenMs - 60'000;  // the last closed minute: 09:59
+    EXPECT_EQ(r.toMs, to);
+    EXPECT_EQ(r.fromMs, to - 30 * kDay);
+    EXPECT_EQ(r.splitMs, to - 14 * kDay);
+    EXPECT_EQ(r.startEquity, 10000.0);  // the cap
+    EXPECT_EQ(r.fillVolumePercent, 10.0);
+    EXPECT_FALSE(r.simulated);
+    EXPECT_FALSE(r.history);
+    EXPECT_FALSE(r.killedAtMs);
+    EXPECT_TRUE(r.inputs.empty());
+    EXPECT_TRUE(r.sweep.empty());
+    // Earlier: LNX (1,000 beats 500) at the first midnight, 10 at 1,000 at the next minute's
+    // open, a fee of 0.2 each: 2.
+    EXPECT_EQ(r.earlier.trades, 0);
+    EXPECT_DOUBLE_EQ(r.earlier.fees, 2.0);
+    EXPECT_DOUBLE_EQ(r.earlier.turnover, 10000.0);
+    EXPECT_NEAR(r.earlier.returnPercent, -0.02, 1e-9);
+    EXPECT_NEAR(r.earlier.maxDrawdownPercent, 0.02, 1e-9);
+    EXPECT_NEAR(r.earlier.holdReturnPercent, 0.0, 1e-9);
+    // Held back: RST at 2,000 wins the midnight after its jump: LNX sold (one trade, even), 5
+    // RST bought at 2,000; fees 2 + 1.
+    EXPECT_EQ(r.heldBack.trades, 1);
+    EXPECT_DOUBLE_EQ(r.heldBack.fees, 3.0);
+    EXPECT_DOUBLE_EQ(r.heldBack.turnover, 20000.0);
+    EXPECT_NEAR(r.heldBack.returnPercent, (9995.0 / 9998.0 - 1) * 100, 1e-9);
+    EXPECT_NEAR(r.heldBack.holdReturnPercent, 150.0, 1e-9);  // (1 + 4) / 2 - 1
+    // Hourly points, the last at the end.
+    ASSERT_EQ(r.equity.size(), r.hold.size());
+    EXPECT_EQ(r.equity.size(), 30u * 24 + 1);
+    EXPECT_EQ(r.equity.front().timeMs % kHourMs, 0);
+    EXPECT_EQ(r.equity.back().timeMs, to);
+    EXPECT_DOUBLE_EQ(r.equity.back().equity, 9995.0);
+    EXPECT_DOUBLE_EQ(r.hold.back().equity, 25000.0);
+    // The backtest traded nothing on the floor.
+    EXPECT_TRUE(server.state().accounts.state(me()).positions.empty());
+}
+
+TEST_F(FloorBacktest, ASweepEqualsItsCombinationsPlainBacktests) {
+    signIn();
+    const QString text = QStringLiteral(
+        "strategy \"Sweep\"\nuniverse LNX, RST\ncap 10000\ninput n = 1 (1..3)\n"
+        "input m = 1 (1..30)\nskip if close > 600 * n\nscore ta.ema(close, m)\npick top 1\n"
+        "rebalance every %1h\n");
+    const QString swept = text.arg(4);
+    core::InsertionOrderedMap<QString, std::vector<double>> sweep;
+    sweep.insertOrAssign("n", {1, 3});
+    sweep.insertOrAssign("m", {1, 30});  // a length: the runs' warm-ups differ
+    const BacktestReportWire r = backtest(swept, sweep);
+    EXPECT_EQ(r.inputs.size(), 2u);
+    ASSERT_EQ(r.sweep.size(), 4u);
+    // The request's keys go in code-point order (m, n); the last turns fastest.
+    const std::vector<std::pair<double, double>> order{{1, 1}, {3, 1}, {1, 30}, {3, 30}};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const auto [n, m] = order[i];
+        EXPECT_EQ(*r.sweep[i].inputs.find("n"), n);
+        EXPECT_EQ(*r.sweep[i].inputs.find("m"), m);
+        EXPECT_EQ(r.sweep[i].inputs.begin()->first, QStringLiteral("m"));
+        QString plain = swept;
+        plain.replace("input n = 1", QStringLiteral("input n = %1").arg(n));
+        plain.replace("input m = 1 ", QStringLiteral("input m = %1 ").arg(m));
+        const BacktestReportWire one = backtest(plain);
+        EXPECT_EQ(r.sweep[i].earlier, one.earlier) << i;
+        EXPECT_EQ(r.sweep[i].heldBack, one.heldBack) << i;
+    }
+    // n = 1 skips LNX (1,000 > 600) and trades RST; n = 3 trades LNX.
+    EXPECT_NE(r.sweep[0].heldBack, r.sweep[1].heldBack);
+}
+
+TEST_F(FloorBacktest, RefusalsCarryTheirLimitsAndFields) {
+    signIn();
+    const QString bad = QStringLiteral("strategy \"x\"\nuniverse LNX\nscore close\n");
+    const StrategyRefusedException notChecked = strategyRefused([&] { backtest(bad); });
+    EXPECT_EQ(notChecked.code, StrategyRefusal::doesNotCheck);
+    ASSERT_TRUE(notChecked.errors);
+    EXPECT_EQ(*notChecked.errors, runTask(client.strategy.check(bad)).errors);
+
+    const QString withInput = kDaily + "input n = 1 (1..9)\n";
+    core::InsertionOrderedMap<QString, std::vector<double>> unknown;
+    unknown.insertOrAssign("q", {1});
+    StrategyRefusedException refused = strategyRefused([&] { backtest(withInput, unknown); });
+    EXPECT_EQ(refused.code, StrategyRefusal::badSweep);
+    EXPECT_EQ(refused.input, QStringLiteral("q"));
+    core::InsertionOrderedMap<QString, std::vector<double>> outside;
+    outside.insertOrAssign("n", {1, 12});
+    refused = strategyRefused([&] { backtest(withInput, outside); });
+    EXPECT_EQ(refused.code, StrategyRefusal::badSweep);
+    EXPECT_EQ(refused.input, QStringLiteral("n"));
+    const QString two = kDaily + "input n = 1 (1..9)\ninput m = 1 (1..9)\n";
+    core::InsertionOrderedMap<QString, std::vector<double>> many;
+    many.insertOrAssign("n", {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    many.insertOrAssign("m", {1, 2, 3, 4, 5, 6, 7, 8});  // 72 combinations
+    refused = strategyRefused([&] { backtest(two, many); });
+    EXPECT_EQ(refused.code, StrategyRefusal::badSweep);
+    EXPECT_EQ(refused.limit, 64);
+
+    refused = strategyRefused([&] {
+        backtest(
+            QStringLiteral("strategy \"Long\"\nuniverse LNX, RST\nscore ta.sma(close, 150) on "
+                           "1d\npick top 1\nrebalance hourly\n"));
+    });
+    EXPECT_EQ(refused.code, StrategyRefusal::lookbackTooLong);
+    EXPECT_EQ(refused.limit, 120);
+
+    server.state().options.backtestBudgetMs = 0;
+    refused = strategyRefused([&] { backtest(kDaily); });
+    EXPECT_EQ(refused.code, StrategyRefusal::tooLong);
+    EXPECT_EQ(refused.limit, 0);
+    server.state().options.backtestBudgetMs = 15000;
+
+    // 30 an hour: the refusals above that ran count, those refused before running do not.
+    floor::TraderBot& mine = bot();
+    while (mine.backtests.size() < 30)
+        mine.backtests.push_back(server.clock().nowMilliseconds());
+    refused = strategyRefused([&] { backtest(kDaily); });
+    EXPECT_EQ(refused.code, StrategyRefusal::tooMany);
+    EXPECT_EQ(refused.limit, 30);
+}
+
+TEST_F(FloorBacktest, TheReplyComesLaterAndAHeldBacktestMakesTheNextOneBusy) {
+    const AuthSuccess session = signIn();
+    const auto control = [&](const char* hold) {
+        QUrl url = server.url().resolved(QUrl("control/backtests"));
+        url.setQuery(QStringLiteral("hold=%1").arg(hold));
+        ASSERT_EQ(test::fetch(http, url, {}, true).status, 200);
+    };
+    control("1");
+    QNetworkReply* first = post(session.token, "k1", kDaily);
+    QNetworkReply* again = post(session.token, "k1", kDaily);  // the same key meanwhile
+    test::processEventsUntil([&] { return server.rpc().runs("strategy", "backtest") == 1; });
+    // The market steps meanwhile, and another backtest of the trader is busy.
+    const std::int64_t before = server.clock().nowMilliseconds();
+    step(4);
+    EXPECT_EQ(server.clock().nowMilliseconds(), before + 1000);
+    const StrategyRefusedException busy =
+        strategyRefused([&] { runTask(client.strategy.backtest(kDaily, {})); });
+    EXPECT_EQ(busy.code, StrategyRefusal::busy);
+    test::processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_FALSE(first->isFinished());
+    control("0");
+    ASSERT_TRUE(test::processEventsUntil([&] { return first->isFinished() && again->isFinished(); },
+                                         std::chrono::seconds(20)));
+    EXPECT_EQ(first->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    const QByteArray body = first->readAll();
+    EXPECT_EQ(again->readAll(), body);
+    EXPECT_EQ(BacktestReportWire::fromBuffer(body).heldBack.trades, 1);
+    EXPECT_EQ(server.rpc().runs("strategy", "backtest"), 2);  // the first and the busy one
+    first->deleteLater();
+    again->deleteLater();
+}
+
+// RST climbs from 500 to 2,000 ten days before the start and falls to 1,500 five days later.
+std::map<QString, std::vector<double>> climbAndFall() {
+    std::vector<double> rst(kHours, 500);
+    for (int h = kHours - 10 * 24; h < kHours; ++h)
+        rst[h] = h < kHours - 5 * 24 ? 2000 : 1500;
+    return {{"RST", rst}};
+}
+
+class FloorBacktestTrail : public test::BotFloorTest {
+  protected:
+    FloorBacktestTrail() : BotFloorTest(climbAndFall()) {}
+};
+
+TEST_F(FloorBacktestTrail, TheTrailMovesTheStopUpAndTheFallClosesThePosition) {
+    signIn();
+    const QString base = QStringLiteral(
+        "strategy \"Trail\"\nuniverse RST\ncap 10000\nscore close\npick top 1\n"
+        "rebalance daily at 00:00 UTC\nstop 100\n");
+    const BacktestReportWire fixed =
+        runTask(client.strategy.backtest(base, {}), std::chrono::seconds(30));
+    const BacktestReportWire trailed =
+        runTask(client.strategy.backtest(base + "trail after 150 ticks by 100 ticks\n", {}),
+                std::chrono::seconds(30));
+    // Without the trail the stop stays at 400 and the position is held to the end; with it the
+    // stop follows 2,000 up to 1,999 and the fall to 1,500 closes the position at that open.
+    EXPECT_EQ(fixed.heldBack.trades, 0);
+    EXPECT_EQ(trailed.heldBack.trades, 1);
+    // 20 bought at 500, sold at 1,500, fees 0.2 a side; the next midnight buys RST again with
+    // the cap: 6 at 1,500, a fee of 1.2.
+    EXPECT_NEAR(trailed.equity.back().equity, 10000 + 20 * 1000 - 8 - 1.2, 1e-9);
+    EXPECT_DOUBLE_EQ(fixed.equity.back().equity, 10000 + 20 * 1000 - 4);
+}
+
+}  // namespace
+
+}  // namespace strategy_backtest_test

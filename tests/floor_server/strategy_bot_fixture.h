@@ -1,0 +1,122 @@
+#pragma once
+
+// A floor for the bot's tests: a still market (speed 0) whose contracts have the hourly closes a
+// test gives, through a history file of flat minute bars; prints move prices by hand.
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <map>
+#include <vector>
+
+#include "api/client_exceptions.h"
+#include "floor_fixture.h"
+
+namespace pm::test {
+
+// 2026-01-05 (a Monday) 09:59:30 UTC: the bot starts half a minute before the 10:00 rebalance.
+inline constexpr std::int64_t kBotStartMs = kFloorStartMs - 60'000;
+inline constexpr std::int64_t kHourMs = 3'600'000;
+inline constexpr std::int64_t kTenMs = kBotStartMs + 30'000;  // 10:00:00
+
+// Flat minute bars, one hourly close per hour, the last hour ending at 10:00; every contract in
+// the map gets `closes.size()` hours.
+inline QString writeHistory(const QTemporaryDir& dir,
+                            const std::map<QString, std::vector<double>>& closes) {
+    core::Json json = core::Json::object();
+    for (const auto& [symbol, hours] : closes) {
+        core::Json rows = core::Json::array();
+        const std::int64_t first = kTenMs - static_cast<std::int64_t>(hours.size()) * kHourMs;
+        for (std::size_t h = 0; h < hours.size(); ++h) {
+            for (int m = 0; m < 60; ++m) {
+                const std::int64_t t = first + static_cast<std::int64_t>(h) * kHourMs + m * 60'000;
+                rows.push_back({t, hours[h], hours[h], hours[h], hours[h], 10});
+            }
+        }
+        json[symbol.toStdString()] = rows;
+    }
+    const QString path = dir.filePath("history.json");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArray::fromStdString(core::writeJson(json)));
+    return path;
+}
+
+inline floor::FloorOptions botOptions(const QString& historyFile) {
+    floor::FloorOptions options = floorOptions();
+    options.startTimeMs = kBotStartMs;
+    options.speed = 0;
+    options.historyFile = historyFile;
+    // The tests span hours of the floor's clock.
+    options.accessTokenLifetimeSeconds = 7 * 24 * 3600;
+    options.refreshTokenLifetimeSeconds = 30 * 24 * 3600;
+    return options;
+}
+
+inline api::StrategyRefusedException strategyRefused(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const api::StrategyRefusedException& e) {
+        return e;
+    }
+    ADD_FAILURE() << "not refused";
+    return {};
+}
+
+inline api::OrderRejection orderRejected(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const api::OrderRejectedException& e) {
+        return e.code;
+    }
+    ADD_FAILURE() << "not rejected";
+    return api::OrderRejection::unknown;
+}
+
+// Made before the floor, which reads the history file at start.
+struct HistoryDir {
+    QTemporaryDir historyDir;
+};
+
+class BotFloorTest : private HistoryDir, public FloorTest {
+  protected:
+    explicit BotFloorTest(const std::map<QString, std::vector<double>>& closes)
+        : FloorTest(botOptions(writeHistory(historyDir, closes))) {}
+
+    void advanceTo(std::int64_t ms) {
+        const std::int64_t now = server.clock().nowMilliseconds();
+        if (ms > now) {
+            server.steppedClock()->advance(std::chrono::milliseconds(ms - now));
+        }
+    }
+    void print(const QString& symbol, double price) {
+        QUrl url = server.url().resolved(QUrl(QStringLiteral("control/price")));
+        url.setQuery(QStringLiteral("symbol=%1&price=%2").arg(symbol).arg(price));
+        ASSERT_EQ(fetch(http, url, {}, true).status, 200);
+    }
+    void startWith(const QString& text) {
+        runTask(client.strategy.save(
+            api::StrategySaveRequest{.text = text, .note = std::nullopt, .applyNow = false}));
+        runTask(client.strategy.start());
+    }
+    std::optional<api::PositionWire> position(const QString& symbol) {
+        for (const api::PositionWire& p : server.state().accounts.state(me()).positions) {
+            if (p.symbol == symbol)
+                return p;
+        }
+        return std::nullopt;
+    }
+    QUuid me() { return server.state().auth.traders().keys().front(); }
+    floor::TraderBot& bot() { return server.state().strategy.bot(me()); }
+    // The details of the bot's events of a kind, oldest first.
+    std::vector<core::Json> events(const QString& kind) {
+        std::vector<core::Json> out;
+        for (const api::StrategyEventWire& e : bot().events) {
+            if (e.kind == kind)
+                out.push_back(core::parseJson(e.detail));
+        }
+        return out;
+    }
+};
+
+}  // namespace pm::test

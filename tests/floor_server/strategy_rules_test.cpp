@@ -1,0 +1,197 @@
+// The bot's rules between rebalances on a still floor whose prices move only by hand: skip if
+// and enter only if (a pick waits until a print makes it hold), exit if, exit after a count of
+// bars, the stop as the position's stop-loss leg, and the kill switch that closes all and pauses.
+#include "strategy_bot_fixture.h"
+
+using namespace pm;
+using namespace pm::api;
+using pm::test::kHourMs;
+using pm::test::kTenMs;
+using pm::test::runTask;
+
+namespace strategy_rules_test {
+
+namespace {
+
+constexpr std::int64_t kMinute = 60'000;
+
+const std::map<QString, std::vector<double>> kCloses{
+    {"LNX", {100, 103}}, {"RST", {100, 101}}, {"VSC", {100, 103}}, {"RCT", {100, 98}}};
+
+class FloorBotRules : public test::BotFloorTest {
+  protected:
+    FloorBotRules() : BotFloorTest(kCloses) {}
+
+    std::optional<StrategyPickWire> pick(const QString& symbol) {
+        const StrategyStatusWire status = runTask(client.strategy.status());
+        for (const StrategyPickWire& p : status.picks.value_or(std::vector<StrategyPickWire>{})) {
+            if (p.symbol == symbol)
+                return p;
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(FloorBotRules, SkipIfAndAPickThatWaitsUntilAPrintMakesItsEntryHold) {
+    signIn();
+    startWith(QStringLiteral(
+        "strategy \"Wait\"\nuniverse LNX, RST, VSC, RCT\ncap 10000\nskip if close < 100\n"
+        "score close - close[1]\npick top 2\nenter only if close > 103.5 on 5m\n"
+        "rebalance hourly\n"));
+    advanceTo(kTenMs + 1000);
+    const auto rct = pick("RCT");
+    ASSERT_TRUE(rct);
+    EXPECT_EQ(rct->state, QStringLiteral("skipped"));
+    EXPECT_EQ(rct->reason->kind, QStringLiteral("skipIf"));
+    for (const QString symbol : {"LNX", "VSC"}) {
+        const auto p = pick(symbol);
+        ASSERT_TRUE(p) << symbol.toStdString();
+        EXPECT_EQ(p->state, QStringLiteral("waiting"));
+        EXPECT_EQ(p->units, 48.0);
+        ASSERT_TRUE(p->reason);
+        EXPECT_EQ(p->reason->kind, QStringLiteral("enterOnlyIf"));
+        EXPECT_EQ(p->reason->holds, false);
+        EXPECT_EQ(p->reason->op, QStringLiteral(">"));
+        EXPECT_EQ(p->reason->right, 103.5);
+    }
+    EXPECT_FALSE(position("LNX"));
+    const core::Json outcome = events("rebalance").back()["outcome"];
+    EXPECT_EQ(outcome["waiting"], (core::Json{"LNX", "VSC"}));
+    EXPECT_TRUE(outcome["buys"].empty());
+
+    // A print at 104 in the 10:10 bar: when that 5-minute bar closes, LNX enters.
+    advanceTo(kTenMs + 11 * kMinute);
+    print("LNX", 104);
+    advanceTo(kTenMs + 14 * kMinute + 1000);
+    EXPECT_FALSE(position("LNX"));
+    advanceTo(kTenMs + 15 * kMinute + 1000);
+    ASSERT_TRUE(position("LNX"));
+    EXPECT_EQ(position("LNX")->netQty, 48.0);
+    EXPECT_EQ(position("LNX")->tag, QStringLiteral("strategy:v1"));
+    EXPECT_EQ(pick("LNX")->state, QStringLiteral("held"));
+    EXPECT_EQ(pick("VSC")->state, QStringLiteral("waiting"));
+    ASSERT_EQ(events("entry").size(), 1u);
+    EXPECT_EQ(events("entry")[0]["symbol"], "LNX");
+}
+
+TEST_F(FloorBotRules, ExitIfExitAfterThreeBarsAndTheStopLeg) {
+    signIn();
+    startWith(QStringLiteral(
+        "strategy \"Exits\"\nuniverse LNX, RST, VSC\ncap 9000\nscore close\npick top 3\n"
+        "rebalance daily at 10:00 UTC\nexit if close < 100 on 5m\nexit after 3 bars\nstop 5\n"));
+    advanceTo(kTenMs + 1000);
+    for (const QString symbol : {"LNX", "RST", "VSC"}) {
+        const auto p = position(symbol);
+        ASSERT_TRUE(p) << symbol.toStdString();
+        ASSERT_TRUE(p->stopLoss) << symbol.toStdString();
+        // The stop is the stop-loss leg, 5 below the entry, and the bot's.
+        EXPECT_NEAR(*p->stopLoss, p->avgPrice - 5, 0.011);
+        ASSERT_TRUE(p->legs);
+        EXPECT_EQ(p->tag, QStringLiteral("strategy:v1"));
+    }
+    // VSC closes its 10:00 five minutes at 99.5: exit if.
+    advanceTo(kTenMs + 2 * kMinute);
+    print("VSC", 99.5);
+    advanceTo(kTenMs + 5 * kMinute + 1000);
+    EXPECT_FALSE(position("VSC"));
+    std::vector<core::Json> exits = events("exit");
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(exits[0]["symbol"], "VSC");
+    EXPECT_EQ(exits[0]["reason"], "exitIf");
+
+    // LNX trades through its stop: the leg closes it, and the bot records the stop.
+    advanceTo(kTenMs + 7 * kMinute);
+    print("LNX", 97.5);
+    advanceTo(kTenMs + 9 * kMinute + 1000);
+    EXPECT_FALSE(position("LNX"));
+    const std::vector<core::Json> stops = events("stop");
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0]["symbol"], "LNX");
+    const std::vector<TradeWire> trades =
+        runTask(client.exchange.trades(ExchangeTradesRequest{.limit = 10}));
+    ASSERT_EQ(trades.size(), 2u);
+    EXPECT_EQ(trades[0].tag, QStringLiteral("strategy:v1"));
+
+    // RST, untouched, leaves when its third hourly bar since the entry has closed.
+    advanceTo(kTenMs + 3 * kHourMs - kMinute + 1000);
+    EXPECT_TRUE(position("RST"));
+    advanceTo(kTenMs + 3 * kHourMs + 1000);
+    EXPECT_FALSE(position("RST"));
+    exits = events("exit");
+    ASSERT_EQ(exits.size(), 2u);
+    EXPECT_EQ(exits[1]["symbol"], "RST");
+    EXPECT_EQ(exits[1]["reason"], "exitAfter");
+}
+
+TEST_F(FloorBotRules, AnExitThatReadsThePositionSeesItsEntry) {
+    signIn();
+    startWith(
+        QStringLiteral("strategy \"Loss\"\nuniverse LNX\ncap 5000\nscore close\npick top 1\n"
+                       "rebalance daily at 10:00 UTC\n"
+                       "exit if position.profit_percent < -2 on 5m\n"));
+    advanceTo(kTenMs + 1000);
+    ASSERT_TRUE(position("LNX"));
+    advanceTo(kTenMs + 2 * kMinute);
+    print("LNX", 101.5);  // about -1.5 %: held
+    advanceTo(kTenMs + 5 * kMinute + 1000);
+    EXPECT_TRUE(position("LNX"));
+    print("LNX", 100);  // about -2.9 % when the 10:05 bar closes
+    advanceTo(kTenMs + 10 * kMinute + 1000);
+    EXPECT_FALSE(position("LNX"));
+    ASSERT_EQ(events("exit").size(), 1u);
+    EXPECT_EQ(events("exit")[0]["reason"], "exitIf");
+    EXPECT_GE(events("exit")[0]["price"].get<double>(), 99.99);
+}
+
+TEST_F(FloorBotRules, TheTrailMovesTheStopLegOfTheBotsPosition) {
+    signIn();
+    startWith(
+        QStringLiteral("strategy \"Trail\"\nuniverse LNX\ncap 5000\nscore close\npick top 1\n"
+                       "rebalance daily at 10:00 UTC\nstop 5\n"
+                       "trail after 20 ticks by 10 ticks\n"));
+    advanceTo(kTenMs + 1000);
+    ASSERT_TRUE(position("LNX"));
+    ASSERT_TRUE(position("LNX")->trail);
+    const double first = *position("LNX")->stopLoss;
+    EXPECT_NEAR(first, position("LNX")->avgPrice - 5, 0.011);
+    print("LNX", 104);
+    advanceTo(kTenMs + 2000);
+    // The best price 104 (the ask above it) less 10 ticks.
+    const auto moved = position("LNX");
+    EXPECT_GT(*moved->stopLoss, first + 4);
+    EXPECT_NEAR(*moved->stopLoss, 103.9, 0.021);
+    EXPECT_EQ(moved->trail->phase, QStringLiteral("trailing"));
+    EXPECT_EQ(moved->tag, QStringLiteral("strategy:v1"));
+}
+
+TEST_F(FloorBotRules, TheKillSwitchClosesEverythingAndPauses) {
+    signIn();
+    startWith(
+        QStringLiteral("strategy \"Kill\"\nuniverse LNX\ncap 20000\nscore close\npick top 1\n"
+                       "rebalance hourly\nkill at drawdown 5%\n"));
+    advanceTo(kTenMs + 1000);
+    ASSERT_TRUE(position("LNX"));
+    EXPECT_EQ(position("LNX")->netQty, 194.0);  // floor(20,000 / 103)
+    advanceTo(kTenMs + 20 * kMinute);
+    print("LNX", 95);  // about 1,600 down: not yet 5 %
+    advanceTo(kTenMs + 22 * kMinute + 1000);
+    EXPECT_TRUE(position("LNX"));
+    print("LNX", 75);
+    advanceTo(kTenMs + 24 * kMinute + 1000);
+    EXPECT_FALSE(position("LNX"));
+    const StrategyStatusWire status = runTask(client.strategy.status());
+    EXPECT_EQ(status.state, QStringLiteral("paused"));
+    EXPECT_TRUE(status.locked.empty());
+    ASSERT_EQ(events("kill").size(), 1u);
+    EXPECT_GE(events("kill")[0]["drawdownPercent"].get<double>(), 5.0);
+    const core::Json last = events("state").back();
+    EXPECT_EQ(last["state"], "paused");
+    EXPECT_EQ(last["reason"], "kill");
+    // Paused, it trades nothing at the next rebalance.
+    advanceTo(kTenMs + kHourMs + 1000);
+    EXPECT_FALSE(position("LNX"));
+}
+
+}  // namespace
+
+}  // namespace strategy_rules_test

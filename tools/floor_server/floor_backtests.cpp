@@ -1,0 +1,235 @@
+#include "floor_server/floor_backtests.h"
+
+#include <QMetaObject>
+#include <QRunnable>
+
+#include "floor_server/floor_errors.h"
+#include "floor_server/floor_shared.h"
+#include "floor_server/floor_state.h"
+#include "floor_server/floor_strategy_status.h"
+#include "floor_server/strategy_live.h"
+
+namespace pm::floor {
+
+namespace sl = strategy_language;
+
+namespace {
+
+[[noreturn]] void refuse(api::StrategyRefusedException refused) {
+    throw refusal(refused);
+}
+
+api::StrategyRefusedException refusedWith(api::StrategyRefusal code) {
+    return strategyRefusal(code);
+}
+
+// The text with the inputs' values put in place of their defaults.
+QString withInputs(const QString& text, const sl::StrategyProgram& program,
+                   const core::InsertionOrderedMap<QString, double>& values) {
+    QStringList lines = text.split(u'\n');
+    for (const sl::StatementPtr& statement : program.statements) {
+        if (statement->kind != sl::StatementKind::input)
+            continue;
+        const auto& input = sl::as<sl::InputStatement>(*statement);
+        const double* value = values.find(input.name);
+        if (value == nullptr)
+            continue;
+        QString& line = lines[input.value->pos.line - 1];
+        line.replace(input.value->pos.column - 1, input.value->text.size(),
+                     QString::number(*value, 'g', 15));
+    }
+    return lines.join(u'\n');
+}
+
+core::InsertionOrderedMap<QString, double> defaultInputs(const sl::StrategyProgram& program) {
+    core::InsertionOrderedMap<QString, double> inputs;
+    for (const sl::StatementPtr& statement : program.statements) {
+        if (statement->kind == sl::StatementKind::input) {
+            const auto& input = sl::as<sl::InputStatement>(*statement);
+            inputs.insertOrAssign(input.name, input.value->value);
+        }
+    }
+    return inputs;
+}
+
+}  // namespace
+
+BacktestJob prepareBacktest(FloorState& state, const Trader& trader,
+                            const api::StrategyBacktestRequest& request, bool available) {
+    if (!available) {
+        refuse(refusedWith(api::StrategyRefusal::unavailable));
+    }
+    const std::int64_t now = state.clock.nowMilliseconds();
+    const sl::StrategyCheck check = checkStrategyText(state, request.text);
+    if (!check.strategy) {
+        api::StrategyRefusedException refused = refusedWith(api::StrategyRefusal::doesNotCheck);
+        refused.errors = strategyErrors(check);
+        refuse(refused);
+    }
+    BacktestJob job;
+    job.trader = trader.id;
+    job.budgetMs = state.options.backtestBudgetMs;
+    job.inputs = defaultInputs(check.program);
+    // The sweep: every input named must be the strategy's, with values; at most 64 runs.
+    std::size_t combinations = request.sweep.empty() ? 0 : 1;
+    for (const auto& [name, values] : request.sweep) {
+        if (!job.inputs.contains(name) || values.empty()) {
+            api::StrategyRefusedException refused = refusedWith(api::StrategyRefusal::badSweep);
+            refused.input = name;
+            refuse(refused);
+        }
+        combinations *= values.size();
+        if (combinations > kMaxSweepCombinations) {
+            api::StrategyRefusedException refused = refusedWith(api::StrategyRefusal::badSweep);
+            refused.limit = kMaxSweepCombinations;
+            refuse(refused);
+        }
+    }
+    const auto compiled = compileStrategy(state, 0, request.text);
+    if (warmupOf(compiled->strategy) > kMaxWarmupDays * kDayMs) {
+        api::StrategyRefusedException refused = refusedWith(api::StrategyRefusal::lookbackTooLong);
+        refused.limit = kMaxWarmupDays;
+        refuse(refused);
+    }
+    // Every combination in the request's key order, the last key turning fastest.
+    std::vector<std::pair<QString, std::vector<double>>> keys;
+    for (const auto& [name, values] : request.sweep)
+        keys.emplace_back(name, values);
+    std::vector<std::pair<core::InsertionOrderedMap<QString, double>,
+                          std::shared_ptr<const CompiledStrategy>>>
+        variants;
+    std::int64_t longestWarmup = warmupOf(compiled->strategy);
+    for (std::size_t n = 0; n < combinations; ++n) {
+        core::InsertionOrderedMap<QString, double> values = job.inputs;
+        std::size_t rest = n;
+        core::InsertionOrderedMap<QString, double> chosen;
+        for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
+            const double v = it->second[rest % it->second.size()];
+            rest /= it->second.size();
+            values.insertOrAssign(it->first, v);
+        }
+        for (const auto& [name, v] : keys)
+            chosen.insertOrAssign(name, *values.find(name));
+        const QString text = withInputs(request.text, check.program, values);
+        const sl::StrategyCheck variant = checkStrategyText(state, text);
+        if (!variant.strategy) {
+            // A value outside the input's range.
+            api::StrategyRefusedException refused = refusedWith(api::StrategyRefusal::badSweep);
+            refused.input = keys.front().first;
+            for (const auto& [name, v] : keys) {
+                if (!checkStrategyText(state, withInputs(request.text, check.program,
+                                                         {{name, *values.find(name)}}))
+                         .strategy) {
+                    refused.input = name;
+                }
+            }
+            refuse(refused);
+        }
+        auto variantStrategy = compileStrategy(state, 0, text);
+        const std::int64_t warmup = warmupOf(variantStrategy->strategy);
+        if (warmup > kMaxWarmupDays * kDayMs) {
+            api::StrategyRefusedException refused =
+                refusedWith(api::StrategyRefusal::lookbackTooLong);
+            refused.limit = kMaxWarmupDays;
+            refuse(refused);
+        }
+        longestWarmup = std::max(longestWarmup, warmup);
+        variants.emplace_back(std::move(chosen), std::move(variantStrategy));
+    }
+    TraderBot& bot = state.strategy.bot(trader.id);
+    if (FloorStrategy::waitFor(bot.backtests, FloorStrategy::kBacktestsPerHour, now)) {
+        api::StrategyRefusedException refused = refusedWith(api::StrategyRefusal::tooMany);
+        refused.limit = FloorStrategy::kBacktestsPerHour;
+        refuse(refused);
+    }
+    bot.backtests.push_back(now);
+    // One copy of the bars, long enough for every run's warm-up, shared by all of them.
+    job.plain = backtestSnapshot(state, compiled, now, longestWarmup);
+    for (auto& [inputs, variantStrategy] : variants) {
+        job.sweep.push_back(
+            BacktestJob::Combination{std::move(inputs), withStrategy(job.plain, variantStrategy)});
+    }
+    return job;
+}
+
+BacktestResult runBacktestJob(const BacktestJob& job) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(job.budgetMs);
+    const auto failed = [&](BacktestFailure failure) {
+        api::StrategyRefusedException refused = refusedWith(
+            failure == BacktestFailure::tooLong ? api::StrategyRefusal::tooLong
+                                                : api::StrategyRefusal::lookbackTooLong);
+        refused.limit = failure == BacktestFailure::tooLong ? job.budgetMs : kMaxWarmupDays;
+        return BacktestResult{false, refused.writeToBuffer(), refused.toString()};
+    };
+    if (job.budgetMs <= 0) {
+        return failed(BacktestFailure::tooLong);
+    }
+    BacktestOutcome plain = runBacktest(job.plain, deadline);
+    if (plain.failure) {
+        return failed(*plain.failure);
+    }
+    api::BacktestReportWire report = std::move(*plain.report);
+    report.inputs = job.inputs;
+    for (const BacktestJob::Combination& c : job.sweep) {
+        BacktestOutcome run = runBacktest(c.snapshot, deadline);
+        if (run.failure) {
+            return failed(*run.failure);
+        }
+        api::BacktestSweepWire wire;
+        wire.inputs = c.inputs;
+        wire.earlier = run.report->earlier;
+        wire.heldBack = run.report->heldBack;
+        report.sweep.push_back(std::move(wire));
+    }
+    return BacktestResult{true, report.writeToBuffer(), {}};
+}
+
+FloorBacktests::FloorBacktests(QObject* parent) : QObject(parent) {
+    pool_.setMaxThreadCount(2);
+}
+
+FloorBacktests::~FloorBacktests() {
+    pool_.waitForDone();
+}
+
+void FloorBacktests::start(std::shared_ptr<const BacktestJob> job, Done done) {
+    const QUuid trader = job->trader;
+    running_.insert(trader, std::move(done));
+    FloorBacktests* owner = this;
+    pool_.start([owner, job, trader] {
+        BacktestResult result = runBacktestJob(*job);
+        // The pool is waited for before the owner goes, so the queued call finds it alive; the
+        // reply goes out on the server's thread.
+        QMetaObject::invokeMethod(
+            owner, [owner, trader, result] { owner->finished(trader, result); },
+            Qt::QueuedConnection);
+    });
+}
+
+void FloorBacktests::setHeld(bool held) {
+    held_ = held;
+    if (!held_) {
+        std::vector<std::pair<QUuid, BacktestResult>> parked = std::move(parked_);
+        parked_.clear();
+        for (const auto& [trader, result] : parked) {
+            finished(trader, result);
+        }
+    }
+}
+
+void FloorBacktests::finished(const QUuid& trader, const BacktestResult& result) {
+    if (held_) {
+        parked_.emplace_back(trader, result);
+        return;
+    }
+    const auto it = running_.find(trader);
+    if (it == running_.end()) {
+        return;
+    }
+    Done done = std::move(*it);
+    running_.erase(it);
+    done(result);
+}
+
+}  // namespace pm::floor

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "floor_server/strategy_backtest.h"
+
+namespace pm::floor {
+
+struct FloorState;
+struct Trader;
+
+// One backtest request, checked and snapshotted on the server thread: the plain run and one run
+// per combination of the sweep, in the request's key order.
+struct BacktestJob {
+    QUuid trader;
+    BacktestSnapshot plain;
+    core::InsertionOrderedMap<QString, double> inputs;  // the plain run's input values
+    struct Combination {
+        core::InsertionOrderedMap<QString, double> inputs;
+        BacktestSnapshot snapshot;
+    };
+    std::vector<Combination> sweep;
+    std::int64_t budgetMs = 0;
+};
+
+inline constexpr int kMaxSweepCombinations = 64;
+
+// Checks a backtest request and takes the snapshot; throws the refusal (doesNotCheck, badSweep,
+// lookbackTooLong, tooMany, unavailable) when it cannot run. Counts toward the trader's hour.
+BacktestJob prepareBacktest(FloorState& state, const Trader& trader,
+                            const api::StrategyBacktestRequest& request, bool available);
+
+// Runs a job and gives the report, or the refusal (tooLong) as an error reply body.
+struct BacktestResult {
+    bool ok = false;
+    QByteArray body;  // the encoded report, or the encoded refusal
+    QString message;
+};
+BacktestResult runBacktestJob(const BacktestJob& job);
+
+// The backtests in flight: each on a worker over its immutable snapshot, the reply given later
+// on the server thread; the market steps meanwhile. One at a time per trader (`busy`). Held
+// (the control endpoint's hold) they finish but reply only when let go.
+class FloorBacktests : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit FloorBacktests(QObject* parent = nullptr);
+    ~FloorBacktests() override;
+
+    using Done = std::function<void(const BacktestResult&)>;
+    bool busy(const QUuid& trader) const { return running_.contains(trader); }
+    void start(std::shared_ptr<const BacktestJob> job, Done done);
+    void setHeld(bool held);
+
+  private:
+    void finished(const QUuid& trader, const BacktestResult& result);
+
+    QThreadPool pool_;
+    QHash<QUuid, Done> running_;
+    std::vector<std::pair<QUuid, BacktestResult>> parked_;
+    bool held_ = false;
+};
+
+}  // namespace pm::floor

@@ -1,0 +1,307 @@
+#include "floor_server/floor_strategy.h"
+
+#include <algorithm>
+
+#include "floor_server/floor_shared.h"
+
+namespace pm::floor {
+
+namespace {
+
+template <class T>
+void putOptional(core::Json& json, const char* key, const std::optional<T>& value) {
+    if (value) {
+        if constexpr (std::is_same_v<T, QString>) {
+            json[key] = text(*value);
+        } else {
+            json[key] = *value;
+        }
+    }
+}
+
+std::optional<int> optionalInt(const core::Json& json, std::string_view key) {
+    const std::optional<std::int64_t> value = core::readOptionalInt(json, key);
+    return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
+}
+
+core::Json timesJson(const std::deque<std::int64_t>& times) {
+    core::Json array = core::Json::array();
+    for (const std::int64_t t : times) {
+        array.push_back(t);
+    }
+    return array;
+}
+
+std::deque<std::int64_t> timesOf(const core::Json& array) {
+    std::deque<std::int64_t> times;
+    for (const core::Json& t : array) {
+        times.push_back(core::asInt(t, "a time"));
+    }
+    return times;
+}
+
+core::Json holdingJson(const TraderBot::Holding& h) {
+    core::Json json{{"qty", h.qty},
+                    {"entryQty", h.entryQty},
+                    {"entryPrice", h.entryPrice},
+                    {"enteredAtMs", h.enteredAtMs},
+                    {"enteredBarMs", h.enteredBarMs},
+                    {"adds", h.adds},
+                    {"version", h.version}};
+    putOptional(json, "stop", h.stop);
+    putOptional(json, "rebalanceAtMs", h.rebalanceAtMs);
+    json["targets"] = h.targets;
+    return json;
+}
+
+TraderBot::Holding holdingOf(const core::Json& json) {
+    TraderBot::Holding h;
+    h.qty = core::readInt(json, "qty");
+    h.entryQty = core::readInt(json, "entryQty");
+    h.entryPrice = core::readDouble(json, "entryPrice");
+    h.enteredAtMs = core::readInt(json, "enteredAtMs");
+    h.enteredBarMs = core::readInt(json, "enteredBarMs");
+    h.adds = static_cast<int>(core::readInt(json, "adds"));
+    h.version = static_cast<int>(core::readInt(json, "version"));
+    h.stop = core::readOptionalDouble(json, "stop");
+    h.rebalanceAtMs = core::readOptionalInt(json, "rebalanceAtMs");
+    for (const core::Json& level : core::readArray(json, "targets")) {
+        h.targets.push_back(core::asDouble(level, "a target"));
+    }
+    return h;
+}
+
+core::Json rebalanceJson(const TraderBot::Rebalance& r) {
+    core::Json candidates = core::Json::array();
+    for (const TraderBot::Candidate& c : r.candidates) {
+        core::Json json{{"symbol", text(c.symbol)}};
+        putOptional(json, "score", c.score);
+        putOptional(json, "rank", c.rank);
+        putOptional(json, "skip", c.skip);
+        candidates.push_back(std::move(json));
+    }
+    return core::Json{{"atMs", r.atMs}, {"version", r.version}, {"candidates", candidates}};
+}
+
+TraderBot::Rebalance rebalanceOf(const core::Json& json) {
+    TraderBot::Rebalance r;
+    r.atMs = core::readInt(json, "atMs");
+    r.version = static_cast<int>(core::readInt(json, "version"));
+    for (const core::Json& c : core::readArray(json, "candidates")) {
+        r.candidates.push_back(TraderBot::Candidate{
+            .symbol = core::readQString(c, "symbol"),
+            .score = core::readOptionalDouble(c, "score"),
+            .rank = optionalInt(c, "rank"),
+            .skip = core::readOptionalQString(c, "skip"),
+        });
+    }
+    return r;
+}
+
+core::Json botJson(const TraderBot& bot) {
+    core::Json versions = core::Json::array();
+    for (const TraderBot::Version& v : bot.versions) {
+        core::Json json{{"version", v.version},
+                        {"name", text(v.name)},
+                        {"text", text(v.text)},
+                        {"createdAtMs", v.createdAtMs}};
+        putOptional(json, "note", v.note);
+        versions.push_back(std::move(json));
+    }
+    core::Json json{{"versions", versions}, {"state", text(bot.state)}};
+    putOptional(json, "version", bot.version);
+    putOptional(json, "tradingVersion", bot.tradingVersion);
+    putOptional(json, "startedAtMs", bot.startedAtMs);
+    putOptional(json, "startEquity", bot.startEquity);
+    putOptional(json, "peakEquity", bot.peakEquity);
+    putOptional(json, "lastRebalanceMs", bot.lastRebalanceMs);
+    putOptional(json, "lastCheckMs", bot.lastCheckMs);
+    core::Json holdings = core::Json::object();
+    for (const auto& [symbol, h] : bot.holdings) {
+        holdings[text(symbol)] = holdingJson(h);
+    }
+    json["holdings"] = holdings;
+    core::Json waits = core::Json::object();
+    for (const auto& [symbol, left] : bot.waitLeft) {
+        waits[text(symbol)] = left;
+    }
+    json["waitLeft"] = waits;
+    core::Json events = core::Json::array();
+    for (const api::StrategyEventWire& e : bot.events) {
+        events.push_back(core::Json{{"atMs", e.atMs},
+                                    {"version", e.version},
+                                    {"kind", text(e.kind)},
+                                    {"detail", text(e.detail)}});
+    }
+    json["events"] = events;
+    core::Json rebalances = core::Json::array();
+    for (const TraderBot::Rebalance& r : bot.rebalances) {
+        rebalances.push_back(rebalanceJson(r));
+    }
+    json["rebalances"] = rebalances;
+    core::Json trades = core::Json::object();
+    for (const auto& [id, at] : bot.tradeRebalance) {
+        trades[text(id)] = at;
+    }
+    json["tradeRebalance"] = trades;
+    json["manualRebalances"] = timesJson(bot.manualRebalances);
+    json["backtests"] = timesJson(bot.backtests);
+    return json;
+}
+
+TraderBot botOf(const core::Json& json) {
+    TraderBot bot;
+    for (const core::Json& v : core::readArray(json, "versions")) {
+        bot.versions.push_back(TraderBot::Version{
+            .version = static_cast<int>(core::readInt(v, "version")),
+            .name = core::readQString(v, "name"),
+            .text = core::readQString(v, "text"),
+            .note = core::readOptionalQString(v, "note"),
+            .createdAtMs = core::readInt(v, "createdAtMs"),
+        });
+    }
+    bot.state = core::readQString(json, "state");
+    static const QStringList kStates{"none", "running", "paused", "stopped"};
+    if (!kStates.contains(bot.state)) {
+        throw core::JsonFormatError("strategy: not a bot state: " + text(bot.state));
+    }
+    bot.version = optionalInt(json, "version");
+    bot.tradingVersion = optionalInt(json, "tradingVersion");
+    bot.startedAtMs = core::readOptionalInt(json, "startedAtMs");
+    bot.startEquity = core::readOptionalDouble(json, "startEquity");
+    bot.peakEquity = core::readOptionalDouble(json, "peakEquity");
+    bot.lastRebalanceMs = core::readOptionalInt(json, "lastRebalanceMs");
+    bot.lastCheckMs = core::readOptionalInt(json, "lastCheckMs");
+    for (const auto& [symbol, h] : core::readObject(json, "holdings").items()) {
+        bot.holdings[QString::fromStdString(symbol)] = holdingOf(h);
+    }
+    for (const auto& [symbol, left] : core::readObject(json, "waitLeft").items()) {
+        bot.waitLeft[QString::fromStdString(symbol)] =
+            static_cast<int>(core::asInt(left, "a wait"));
+    }
+    for (const core::Json& e : core::readArray(json, "events")) {
+        api::StrategyEventWire event;
+        event.atMs = core::readInt(e, "atMs");
+        event.version = core::readInt(e, "version");
+        event.kind = core::readQString(e, "kind");
+        event.detail = core::readQString(e, "detail");
+        bot.events.push_back(std::move(event));
+    }
+    for (const core::Json& r : core::readArray(json, "rebalances")) {
+        bot.rebalances.push_back(rebalanceOf(r));
+    }
+    for (const auto& [id, at] : core::readObject(json, "tradeRebalance").items()) {
+        bot.tradeRebalance[QString::fromStdString(id)] = core::asInt(at, "a rebalance time");
+    }
+    bot.manualRebalances = timesOf(core::readArray(json, "manualRebalances"));
+    bot.backtests = timesOf(core::readArray(json, "backtests"));
+    return bot;
+}
+
+}  // namespace
+
+const TraderBot::Version* TraderBot::find(int number) const {
+    const auto it = std::find_if(versions.begin(), versions.end(),
+                                 [number](const Version& v) { return v.version == number; });
+    return it == versions.end() ? nullptr : &*it;
+}
+
+const TraderBot* FloorStrategy::find(const QUuid& trader) const {
+    const auto it = bots_.constFind(trader);
+    return it == bots_.constEnd() ? nullptr : &*it;
+}
+
+void FloorStrategy::setLaunched(bool launched, const QString& by, std::int64_t nowMs) {
+    launch_ = Launch{.launched = launched, .changedBy = by, .changedAtMs = nowMs};
+}
+
+const TraderBot::Version& FloorStrategy::addVersion(const QUuid& trader, const QString& name,
+                                                    const QString& text,
+                                                    std::optional<QString> note,
+                                                    std::int64_t nowMs) {
+    TraderBot& b = bot(trader);
+    if (note && note->size() > kMaxNoteUnits) {
+        // Never between the two halves of a surrogate pair.
+        qsizetype cut = kMaxNoteUnits;
+        if (note->at(cut - 1).isHighSurrogate()) {
+            --cut;
+        }
+        note->truncate(cut);
+    }
+    const int number = b.versions.empty() ? 1 : b.versions.back().version + 1;
+    b.versions.push_back(TraderBot::Version{.version = number,
+                                            .name = name,
+                                            .text = text,
+                                            .note = std::move(note),
+                                            .createdAtMs = nowMs});
+    return b.versions.back();
+}
+
+void FloorStrategy::addEvent(TraderBot& bot, std::int64_t atMs, int version, const QString& kind,
+                             const core::Json& detail) {
+    api::StrategyEventWire event;
+    event.atMs = atMs;
+    event.version = version;
+    event.kind = kind;
+    event.detail = core::writeJsonQString(detail);
+    bot.events.push_back(std::move(event));
+    forgetStale(bot, atMs);
+}
+
+void FloorStrategy::forgetStale(TraderBot& bot, std::int64_t nowMs) {
+    while (!bot.events.empty() && bot.events.front().atMs < nowMs - kKeptMs) {
+        bot.events.pop_front();
+    }
+    while (!bot.rebalances.empty() && bot.rebalances.front().atMs < nowMs - kKeptMs) {
+        bot.rebalances.pop_front();
+    }
+    std::erase_if(bot.tradeRebalance,
+                  [nowMs](const auto& entry) { return entry.second < nowMs - kKeptMs; });
+}
+
+std::optional<std::int64_t> FloorStrategy::waitFor(std::deque<std::int64_t>& window, int limit,
+                                                   std::int64_t nowMs) {
+    while (!window.empty() && window.front() <= nowMs - kRateWindowMs) {
+        window.pop_front();
+    }
+    if (static_cast<int>(window.size()) < limit) {
+        return std::nullopt;
+    }
+    return window[window.size() - static_cast<std::size_t>(limit)] + kRateWindowMs - nowMs;
+}
+
+core::Json FloorStrategy::save() const {
+    core::Json launch{{"launched", launch_.launched}};
+    putOptional(launch, "changedBy", launch_.changedBy);
+    putOptional(launch, "changedAtMs", launch_.changedAtMs);
+    core::Json bots = core::Json::object();
+    for (auto it = bots_.constBegin(); it != bots_.constEnd(); ++it) {
+        bots[text(uuidText(it.key()))] = botJson(*it);
+    }
+    return core::Json{{"launch", launch}, {"bots", bots}};
+}
+
+void FloorStrategy::restore(const core::Json& json) {
+    const core::Json& launchJson = core::readObject(json, "launch");
+    Launch launch{.launched = core::readBool(launchJson, "launched"),
+                  .changedBy = core::readOptionalQString(launchJson, "changedBy"),
+                  .changedAtMs = core::readOptionalInt(launchJson, "changedAtMs")};
+    QHash<QUuid, TraderBot> bots;
+    for (const auto& [key, value] : core::readObject(json, "bots").items()) {
+        const QUuid trader(QString::fromStdString(key));
+        if (trader.isNull()) {
+            throw core::JsonFormatError("strategy: not a trader id: " + key);
+        }
+        bots.insert(trader, botOf(value));
+    }
+    bots_ = std::move(bots);
+    launch_ = std::move(launch);
+}
+
+api::StrategyRefusedException strategyRefusal(api::StrategyRefusal code) {
+    api::StrategyRefusedException refused;
+    refused.code = code;
+    return refused;
+}
+
+}  // namespace pm::floor

@@ -1,0 +1,513 @@
+#include "floor_server/strategy_backtest.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <random>
+#include <set>
+
+#include "floor_server/floor_shared.h"
+#include "floor_server/floor_state.h"
+#include "floor_server/strategy_live.h"
+#include "market/studies/ta.h"
+
+namespace pm::floor {
+
+namespace sl = strategy_language;
+
+namespace {
+
+constexpr std::int64_t kHourMs = 3600LL * 1000;
+
+std::uint64_t stableHash(const QString& text) {
+    std::uint64_t hash = 1469598103934665603ULL;
+    for (const char byte : text.toUtf8()) {
+        hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
+    }
+    return hash;
+}
+
+// Minute bars before the first real one, made backwards by the floor's random walk.
+std::vector<MinuteBar> simulatedBefore(const ContractTerms& terms, std::uint32_t seed,
+                                       double firstOpen, std::int64_t firstMs,
+                                       std::int64_t fromMs) {
+    std::mt19937_64 random(seed ^ stableHash(terms.wire.symbol) ^ 0x5eedULL);
+    std::normal_distribution<double> gaussian(0.0, 1.0);
+    const double sigma = terms.dailyVolatility / std::sqrt(1440.0);
+    const double perMinute = terms.tradesPerSecond * 60.0;
+    std::vector<MinuteBar> bars;
+    double close = firstOpen;
+    for (std::int64_t t = firstMs - kMinuteMs; t >= fromMs; t -= kMinuteMs) {
+        const double open = close * std::exp(-sigma * gaussian(random));
+        const double wick = sigma * 0.5;
+        MinuteBar bar{.timeMs = t, .open = open, .high = 0, .low = 0, .close = close, .volume = 0};
+        bar.high = std::max(open, close) * std::exp(std::abs(gaussian(random)) * wick);
+        bar.low = std::min(open, close) * std::exp(-std::abs(gaussian(random)) * wick);
+        bar.volume = 1 + static_cast<double>(
+                             std::poisson_distribution<std::int64_t>(perMinute * 2.0)(random));
+        bars.push_back(bar);
+        close = open;
+    }
+    std::reverse(bars.begin(), bars.end());
+    return bars;
+}
+
+// The simulated account of a backtest.
+class BacktestBroker final : public StrategyBroker {
+  public:
+    struct Period {
+        double fees = 0, turnover = 0;
+        std::int64_t trades = 0;
+    };
+
+    BacktestBroker(const BacktestSnapshot& s, const StrategyBars& bars) : s_(s), bars_(bars) {}
+
+    void setNow(std::int64_t nowMs) { now_ = nowMs; }
+    Period& period() { return now_ <= s_.splitMs ? earlier_ : heldBack_; }
+    const Period& earlier() const { return earlier_; }
+    const Period& heldBack() const { return heldBack_; }
+
+    double equity() const override {
+        double value = s_.startEquity + realized_ - fees_;
+        for (const auto& [symbol, p] : positions_) {
+            if (p.qty != 0) {
+                value += static_cast<double>(p.qty) * (price(symbol).value_or(p.avg) - p.avg);
+            }
+        }
+        return value;
+    }
+    std::optional<double> price(const QString& symbol) const override {
+        const MinuteBar* bar = barBefore(symbol, now_);
+        return bar ? std::optional(bar->close) : std::nullopt;
+    }
+    std::int64_t held(const QString& symbol) const override {
+        std::int64_t qty = 0;
+        if (const auto it = positions_.find(symbol); it != positions_.end())
+            qty = it->second.qty;
+        for (const Pending& p : pending_) {
+            if (p.symbol == symbol)
+                qty += p.qty;
+        }
+        return qty;
+    }
+    double entryPrice(const QString& symbol) const override {
+        const auto it = positions_.find(symbol);
+        if (it != positions_.end() && it->second.qty != 0)
+            return it->second.avg;
+        return price(symbol).value_or(0);
+    }
+    bool traderHolds(const QString&) const override { return false; }
+    std::optional<QString> order(const QString& symbol, std::int64_t signedQty, int) override {
+        const auto terms = s_.terms.find(symbol);
+        if (terms == s_.terms.end() || signedQty == 0) {
+            return terms == s_.terms.end() ? std::optional(QStringLiteral("unknownSymbol"))
+                                           : std::nullopt;
+        }
+        const std::int64_t before = held(symbol);
+        const std::int64_t after = before + signedQty;
+        if (std::llabs(after) > std::llabs(before)) {
+            if (terms->second.positionLimit > 0 &&
+                std::llabs(after) > terms->second.positionLimit) {
+                return QStringLiteral("positionLimit");
+            }
+            double margin = 0;
+            for (const auto& [other, t] : s_.terms) {
+                const std::int64_t q = other == symbol ? after : held(other);
+                margin += static_cast<double>(std::llabs(q)) * t.initialMargin;
+            }
+            if (margin > equity()) {
+                return QStringLiteral("insufficientMargin");
+            }
+        }
+        pending_.push_back(Pending{symbol, signedQty});
+        return std::nullopt;
+    }
+    void setStop(const QString& symbol, std::optional<double> level) override {
+        stops_[symbol] = level;
+    }
+    void setTrail(const QString& symbol, const broker::TrailPlan& plan) override {
+        trails_[symbol] = Trail{plan, std::nullopt};
+    }
+
+    // The minute bar opening at `t`: pending orders fill at its open, up to the volume share;
+    // then a stop within its range closes the position.
+    void processBar(std::int64_t t) {
+        std::map<QString, double> room;
+        for (auto it = pending_.begin(); it != pending_.end();) {
+            const MinuteBar* bar = barAt(it->symbol, t);
+            if (bar == nullptr) {
+                ++it;
+                continue;
+            }
+            double& left =
+                room.try_emplace(it->symbol,
+                                 std::floor(bar->volume * kBacktestFillVolumePercent / 100))
+                    .first->second;
+            const auto qty = static_cast<std::int64_t>(
+                std::min<double>(static_cast<double>(std::llabs(it->qty)), left));
+            if (qty > 0) {
+                const std::int64_t signedQty = it->qty > 0 ? qty : -qty;
+                fill(it->symbol, signedQty, bar->open, t);
+                left -= static_cast<double>(qty);
+                it->qty -= signedQty;
+            }
+            it = it->qty == 0 ? pending_.erase(it) : std::next(it);
+        }
+        for (auto& [symbol, p] : positions_) {
+            const std::optional<double> stop = stops_[symbol];
+            const MinuteBar* bar = barAt(symbol, t);
+            if (p.qty == 0 || !stop || bar == nullptr)
+                continue;
+            const bool hit = p.qty > 0 ? bar->low <= *stop : bar->high >= *stop;
+            if (!hit)
+                continue;
+            const double at = p.qty > 0 ? std::min(bar->open, *stop) : std::max(bar->open, *stop);
+            std::erase_if(pending_, [&](const Pending& o) { return o.symbol == symbol; });
+            fill(symbol, -p.qty, at, t);
+        }
+        moveTrails(t);
+    }
+
+    // The trails at the bar's close: each moves its stop by the plan from the best price since
+    // the entry (an ATR plan by the ATR of its timeframe's last closed bar).
+    void moveTrails(std::int64_t t) {
+        for (auto& [symbol, trail] : trails_) {
+            const auto p = positions_.find(symbol);
+            const MinuteBar* bar = barAt(symbol, t);
+            const std::optional<double> stop = stops_[symbol];
+            if (p == positions_.end() || p->second.qty == 0 || bar == nullptr || !stop) {
+                trail.best.reset();
+                continue;
+            }
+            const bool isLong = p->second.qty > 0;
+            trail.best = trail.best ? (isLong ? std::max(*trail.best, bar->high)
+                                              : std::min(*trail.best, bar->low))
+                                    : (isLong ? bar->high : bar->low);
+            std::optional<double> atr;
+            if (trail.plan.distance == broker::TrailDistance::atr) {
+                atr = atrAt(symbol, t + kMinuteMs, static_cast<int>(trail.plan.atrLength));
+            }
+            if (const std::optional<double> moved =
+                    broker::trailStop(atr, isLong, trail.plan, *trail.best, p->second.avg,
+                                      bar->close, *stop, s_.terms.at(symbol).tickSize)) {
+                stops_[symbol] = *moved;
+            }
+        }
+    }
+
+  private:
+    struct Position {
+        std::int64_t qty = 0;
+        double avg = 0;
+    };
+    struct Pending {
+        QString symbol;
+        std::int64_t qty = 0;  // signed, what is left to fill
+    };
+    struct Trail {
+        broker::TrailPlan plan;
+        std::optional<double> best;
+    };
+
+    std::optional<double> atrAt(const QString& symbol, std::int64_t now, int length) {
+        const sl::StrategyTimeframe tf = s_.strategy->settings.trailTimeframe;
+        const BarColumnsOf* b = bars_.bars(symbol, tf);
+        if (b == nullptr)
+            return std::nullopt;
+        auto& column = atr_[symbol];
+        if (column.empty()) {
+            column = market::ta::atr(
+                market::BarColumns{b->time, b->open, b->high, b->low, b->close, b->volume}, length);
+        }
+        const auto last = static_cast<double>(now - sl::timeframeMinutes(tf) * kMinuteMs);
+        const auto n = static_cast<std::size_t>(
+            std::upper_bound(b->time.begin(), b->time.end(), last) - b->time.begin());
+        if (n == 0 || n > column.size() || std::isnan(column[n - 1]))
+            return std::nullopt;
+        return column[n - 1];
+    }
+
+    const MinuteBar* barAt(const QString& symbol, std::int64_t t) const {
+        const auto it = s_.minutes.find(symbol);
+        if (it == s_.minutes.end())
+            return nullptr;
+        const auto& bars = *it->second;
+        const auto found =
+            std::lower_bound(bars.begin(), bars.end(), t,
+                             [](const MinuteBar& b, std::int64_t x) { return b.timeMs < x; });
+        return found != bars.end() && found->timeMs == t ? &*found : nullptr;
+    }
+    // The last bar that closed by `t`.
+    const MinuteBar* barBefore(const QString& symbol, std::int64_t t) const {
+        const auto it = s_.minutes.find(symbol);
+        if (it == s_.minutes.end())
+            return nullptr;
+        const auto& bars = *it->second;
+        auto found =
+            std::lower_bound(bars.begin(), bars.end(), t - kMinuteMs + 1,
+                             [](const MinuteBar& b, std::int64_t x) { return b.timeMs < x; });
+        if (found == bars.begin())
+            return nullptr;
+        return &*std::prev(found);
+    }
+    void fill(const QString& symbol, std::int64_t signedQty, double price, std::int64_t t) {
+        Position& p = positions_[symbol];
+        const BacktestTerms& terms = s_.terms.at(symbol);
+        const double fee = static_cast<double>(std::llabs(signedQty)) * terms.feePerSide;
+        fees_ += fee;
+        Period& into = t < s_.splitMs ? earlier_ : heldBack_;
+        into.fees += fee;
+        into.turnover += static_cast<double>(std::llabs(signedQty)) * price;
+        const bool reduces = p.qty != 0 && (p.qty > 0) != (signedQty > 0);
+        if (reduces) {
+            const std::int64_t closed = std::min(std::llabs(signedQty), std::llabs(p.qty));
+            realized_ += static_cast<double>(p.qty > 0 ? closed : -closed) * (price - p.avg);
+            const std::int64_t rest = p.qty + signedQty;
+            if (rest == 0 || (rest > 0) != (p.qty > 0)) {
+                ++into.trades;  // a position closed
+                p.avg = price;
+            }
+            p.qty = rest;
+        } else {
+            p.avg = (p.avg * static_cast<double>(p.qty) + price * static_cast<double>(signedQty)) /
+                    static_cast<double>(p.qty + signedQty);
+            p.qty += signedQty;
+        }
+    }
+
+    const BacktestSnapshot& s_;
+    const StrategyBars& bars_;
+    std::int64_t now_ = 0;
+    std::map<QString, Position> positions_;
+    std::deque<Pending> pending_;
+    std::map<QString, std::optional<double>> stops_;
+    std::map<QString, Trail> trails_;
+    std::map<QString, std::vector<double>> atr_;
+    double realized_ = 0, fees_ = 0;
+    Period earlier_, heldBack_;
+};
+
+api::BacktestPeriodWire periodOf(std::int64_t from, std::int64_t to, double startEquity,
+                                 double endEquity, double maxDrawdown,
+                                 const BacktestBroker::Period& p, double holdStart,
+                                 double holdEnd) {
+    api::BacktestPeriodWire wire;
+    wire.fromMs = from;
+    wire.toMs = to;
+    wire.returnPercent = startEquity > 0 ? (endEquity / startEquity - 1) * 100 : 0;
+    wire.maxDrawdownPercent = maxDrawdown * 100;
+    wire.trades = p.trades;
+    wire.turnover = roundMoney(p.turnover);
+    wire.fees = roundMoney(p.fees);
+    wire.holdReturnPercent = holdStart > 0 ? (holdEnd / holdStart - 1) * 100 : 0;
+    return wire;
+}
+
+}  // namespace
+
+std::int64_t warmupOf(const sl::Strategy& strategy) {
+    std::int64_t longest = 0;
+    const auto add = [&](const sl::StrategyLine& line) {
+        for (const auto* counts : {&line.lookback.lookback, &line.lookback.warmup}) {
+            for (const auto& [tf, bars] : *counts) {
+                longest = std::max<std::int64_t>(longest,
+                                                 (bars + 1) * sl::timeframeMinutes(tf) * kMinuteMs);
+            }
+        }
+        longest = std::max<std::int64_t>(longest, sl::timeframeMinutes(line.timeframe) * kMinuteMs);
+    };
+    for (const sl::StrategyLine& l : strategy.skips)
+        add(l);
+    add(strategy.score);
+    if (strategy.weight)
+        add(*strategy.weight);
+    if (strategy.enter)
+        add(*strategy.enter);
+    for (const sl::StrategyLine& l : strategy.exits)
+        add(l);
+    if (strategy.add)
+        add(strategy.add->line);
+    if (strategy.stop)
+        add(*strategy.stop);
+    for (const sl::StrategyTarget& t : strategy.targets)
+        add(t.line);
+    return longest;
+}
+
+BacktestSnapshot withStrategy(const BacktestSnapshot& base,
+                              std::shared_ptr<const CompiledStrategy> strategy) {
+    BacktestSnapshot s = base;
+    s.warmupMs = warmupOf(strategy->strategy);
+    s.startEquity = strategy->settings.cap.value_or(100000);
+    s.strategy = std::move(strategy);
+    return s;
+}
+
+BacktestSnapshot backtestSnapshot(const FloorState& state,
+                                  std::shared_ptr<const CompiledStrategy> strategy,
+                                  std::int64_t nowMs, std::int64_t barsWarmupMs) {
+    BacktestSnapshot s;
+    s.toMs = nowMs / kMinuteMs * kMinuteMs;
+    s.fromMs = s.toMs - 30 * kDayMs;
+    s.splitMs = s.toMs - 14 * kDayMs;
+    s.warmupMs = warmupOf(strategy->strategy);
+    s.startEquity = strategy->settings.cap.value_or(100000);
+    std::set<QString> symbols(strategy->universe.begin(), strategy->universe.end());
+    const auto lines = [&] {
+        std::vector<const sl::StrategyLine*> all{&strategy->strategy.score};
+        for (const auto& l : strategy->strategy.skips)
+            all.push_back(&l);
+        for (const auto& l : strategy->strategy.exits)
+            all.push_back(&l);
+        if (strategy->strategy.weight)
+            all.push_back(&*strategy->strategy.weight);
+        if (strategy->strategy.enter)
+            all.push_back(&*strategy->strategy.enter);
+        if (strategy->strategy.stop)
+            all.push_back(&*strategy->strategy.stop);
+        if (strategy->strategy.add)
+            all.push_back(&strategy->strategy.add->line);
+        for (const auto& t : strategy->strategy.targets)
+            all.push_back(&t.line);
+        return all;
+    }();
+    for (const sl::StrategyLine* line : lines) {
+        for (const QString& sym : line->symbols)
+            symbols.insert(sym);
+        for (const sl::StrategyUniverse& u : line->universes) {
+            s.universes[u.key()] = resolveUniverse(state, u);
+            for (const QString& sym : s.universes[u.key()])
+                symbols.insert(sym);
+        }
+    }
+    const std::int64_t start = s.fromMs - std::max(s.warmupMs, barsWarmupMs);
+    std::int64_t realSince = start;
+    for (const QString& symbol : symbols) {
+        const ContractTerms* terms = state.catalog.find(symbol);
+        if (terms == nullptr || !state.market.has(symbol))
+            continue;
+        const double tick = terms->wire.tickSize;
+        auto bars = std::make_shared<std::vector<MinuteBar>>();
+        for (const api::PbBar& b : state.market.minuteBars(symbol, start)) {
+            if (b.timeMs >= s.toMs)
+                break;
+            bars->push_back(minuteBarOf(b, tick));
+        }
+        const std::int64_t first = bars->empty() ? s.toMs : bars->front().timeMs;
+        if (first > start) {
+            // Too little real history: the rest is made up, backwards from the first real bar.
+            realSince = std::max(realSince, first);
+            const double open = bars->empty()
+                                    ? static_cast<double>(state.market.lastTicks(symbol)) * tick
+                                    : bars->front().open;
+            std::vector<MinuteBar> made =
+                simulatedBefore(*terms, state.options.seed, open, first, start);
+            made.insert(made.end(), bars->begin(), bars->end());
+            *bars = std::move(made);
+            s.simulated = true;
+        }
+        s.minutes[symbol] = std::move(bars);
+        s.terms[symbol] = BacktestTerms{.tickSize = tick,
+                                        .feePerSide = terms->wire.feePerSide,
+                                        .initialMargin = terms->wire.initialMargin,
+                                        .positionLimit = terms->wire.positionLimit};
+    }
+    if (s.simulated) {
+        api::BacktestHistoryWire history;
+        history.sinceMs = realSince;
+        history.days = std::max<std::int64_t>(0, (s.toMs - realSince) / kDayMs);
+        history.neededDays = (s.toMs - (s.fromMs - s.warmupMs) + kDayMs - 1) / kDayMs;
+        s.history = history;
+    }
+    s.strategy = std::move(strategy);
+    return s;
+}
+
+BacktestOutcome runBacktest(const BacktestSnapshot& s,
+                            std::chrono::steady_clock::time_point deadline) {
+    if (s.warmupMs > kMaxWarmupDays * kDayMs) {
+        return BacktestOutcome{std::nullopt, BacktestFailure::lookbackTooLong};
+    }
+    const BacktestSnapshot* snapshot = &s;
+    StrategyBars bars(
+        s.minutes, s.toMs,
+        [snapshot](const sl::StrategyUniverse& u) {
+            const auto it = snapshot->universes.find(u.key());
+            return it == snapshot->universes.end() ? std::vector<QString>{} : it->second;
+        },
+        s.fromMs - s.warmupMs);
+    BacktestBroker broker(s, bars);
+    StrategyEngine engine(*s.strategy, broker, bars);
+    TraderBot bot;
+    bot.state = QStringLiteral("running");
+    bot.version = s.strategy->version;
+    bot.tradingVersion = s.strategy->version;
+
+    // The hold curve: the universe in equal shares from the first minute.
+    std::map<QString, double> holdBase;
+    broker.setNow(s.fromMs);
+    for (const QString& symbol : s.strategy->universe) {
+        if (const auto p = broker.price(symbol); p && *p > 0)
+            holdBase[symbol] = *p;
+    }
+    const auto holdValue = [&]() {
+        if (holdBase.empty())
+            return s.startEquity;
+        double sum = 0;
+        for (const auto& [symbol, base] : holdBase)
+            sum += broker.price(symbol).value_or(base) / base;
+        return s.startEquity * sum / static_cast<double>(holdBase.size());
+    };
+
+    api::BacktestReportWire report;
+    report.fromMs = s.fromMs;
+    report.splitMs = s.splitMs;
+    report.toMs = s.toMs;
+    report.startEquity = s.startEquity;
+    report.fillVolumePercent = kBacktestFillVolumePercent;
+    report.simulated = s.simulated;
+    report.history = s.history;
+    double peak = s.startEquity, drawEarlier = 0, drawHeld = 0;
+    double splitEquity = s.startEquity, splitHold = s.startEquity;
+    for (std::int64_t t = s.fromMs; t < s.toMs; t += kMinuteMs) {
+        if ((t - s.fromMs) % (360 * kMinuteMs) == 0 &&
+            std::chrono::steady_clock::now() > deadline) {
+            return BacktestOutcome{std::nullopt, BacktestFailure::tooLong};
+        }
+        broker.setNow(t);
+        broker.processBar(t);
+        const std::int64_t now = t + kMinuteMs;
+        broker.setNow(now);
+        bars.setCursor(now);
+        if (bot.state == u"running") {
+            engine.minute(bot, now, s.strategy->strategy.schedule.isDue(now), false);
+            if (bot.state != u"running") {
+                report.killedAtMs = now;
+            }
+        }
+        const double equity = broker.equity();
+        if (now == s.splitMs) {
+            splitEquity = equity;
+            splitHold = holdValue();
+            peak = equity;
+        }
+        peak = std::max(peak, equity);
+        double& draw = now <= s.splitMs ? drawEarlier : drawHeld;
+        draw = std::max(draw, peak > 0 ? 1 - equity / peak : 0);
+        if (now % kHourMs == 0 || now == s.toMs) {
+            report.equity.push_back(
+                api::EquityPointWire{.timeMs = now, .equity = roundMoney(equity)});
+            report.hold.push_back(
+                api::EquityPointWire{.timeMs = now, .equity = roundMoney(holdValue())});
+        }
+    }
+    broker.setNow(s.toMs);
+    const double endEquity = broker.equity();
+    report.earlier = periodOf(s.fromMs, s.splitMs, s.startEquity, splitEquity, drawEarlier,
+                              broker.earlier(), s.startEquity, splitHold);
+    report.heldBack = periodOf(s.splitMs, s.toMs, splitEquity, endEquity, drawHeld,
+                               broker.heldBack(), splitHold, holdValue());
+    return BacktestOutcome{std::move(report), std::nullopt};
+}
+
+}  // namespace pm::floor

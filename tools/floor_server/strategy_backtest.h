@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "api/generated/records.h"
+#include "floor_server/strategy_engine.h"
+
+namespace pm::floor {
+
+struct FloorState;
+
+// The terms a backtest trades a contract on.
+struct BacktestTerms {
+    double tickSize = 0.01;
+    double feePerSide = 0;
+    double initialMargin = 0;
+    std::int64_t positionLimit = 0;
+};
+
+// Everything one backtest reads, taken on the server thread and never changed after: the
+// compiled strategy, every contract's minute bars and terms, the span.
+struct BacktestSnapshot {
+    std::shared_ptr<const CompiledStrategy> strategy;
+    std::map<QString, std::shared_ptr<const std::vector<MinuteBar>>> minutes;
+    std::map<QString, BacktestTerms> terms;
+    std::map<QString, std::vector<QString>> universes;  // by universe key
+    std::int64_t fromMs = 0, splitMs = 0, toMs = 0;
+    std::int64_t warmupMs = 0;
+    double startEquity = 100000;
+    bool simulated = false;
+    std::optional<api::BacktestHistoryWire> history;
+};
+
+// Why a backtest could not run.
+enum class BacktestFailure { tooLong, lookbackTooLong };
+
+struct BacktestOutcome {
+    std::optional<api::BacktestReportWire> report;
+    std::optional<BacktestFailure> failure;
+};
+
+inline constexpr double kBacktestFillVolumePercent = 10;
+inline constexpr int kMaxWarmupDays = 120;
+
+// The warm-up a strategy needs before its first check, from its lines' lookbacks.
+std::int64_t warmupOf(const strategy_language::Strategy& strategy);
+
+// A snapshot of the floor for a backtest of the compiled strategy ending at the last closed
+// minute; too little real history is made up backwards by the floor's price process, seeded per
+// contract (then `simulated`).
+// `barsWarmupMs`: take bars for at least this warm-up (a sweep's longest), so that every run
+// of the sweep shares them.
+BacktestSnapshot backtestSnapshot(const FloorState& state,
+                                  std::shared_ptr<const CompiledStrategy> strategy,
+                                  std::int64_t nowMs, std::int64_t barsWarmupMs = 0);
+// The same snapshot (its bars shared, not copied) for another strategy of the same contracts.
+BacktestSnapshot withStrategy(const BacktestSnapshot& base,
+                              std::shared_ptr<const CompiledStrategy> strategy);
+
+// Runs the engine over the snapshot with a simulated account: orders fill at the next minute's
+// open, at most kBacktestFillVolumePercent of its volume, the rest later; every fill pays the
+// fee per side; a stop is checked within each bar before the rules of that minute. Gives up
+// with tooLong past the deadline.
+BacktestOutcome runBacktest(const BacktestSnapshot& snapshot,
+                            std::chrono::steady_clock::time_point deadline);
+
+}  // namespace pm::floor

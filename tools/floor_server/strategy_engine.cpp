@@ -1,0 +1,622 @@
+#include "floor_server/strategy_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "floor_server/floor_shared.h"
+
+namespace pm::floor {
+
+namespace sl = strategy_language;
+
+namespace {
+
+core::Json symbolsJson(const std::vector<QString>& symbols) {
+    core::Json array = core::Json::array();
+    for (const QString& s : symbols) {
+        array.push_back(text(s));
+    }
+    return array;
+}
+
+int sideOf(std::int64_t qty) {
+    return qty < 0 ? -1 : 1;
+}
+
+std::optional<double> finite(double x) {
+    return std::isfinite(x) ? std::optional(x) : std::nullopt;
+}
+
+}  // namespace
+
+StrategySettings StrategySettings::of(const sl::StrategyProgram& program) {
+    StrategySettings s;
+    for (const sl::StatementPtr& statement : program.statements) {
+        switch (statement->kind) {
+            case sl::StatementKind::cap:
+                s.cap = sl::as<sl::CapStatement>(*statement).value->value;
+                break;
+            case sl::StatementKind::sizeRisk:
+                s.sizeRiskPercent = sl::as<sl::SizeRiskStatement>(*statement).percent->value;
+                break;
+            case sl::StatementKind::resize:
+                s.resizePercent = sl::as<sl::ResizeStatement>(*statement).percent->value;
+                break;
+            case sl::StatementKind::kill:
+                s.killPercent = sl::as<sl::KillStatement>(*statement).percent->value;
+                break;
+            case sl::StatementKind::score:
+                s.ascending = sl::as<sl::ScoreStatement>(*statement).ascending;
+                break;
+            case sl::StatementKind::moveStop:
+                s.moveStopToEntry = true;
+                break;
+            case sl::StatementKind::target: {
+                const auto& t = sl::as<sl::TargetStatement>(*statement);
+                s.targetSells.push_back(t.sell ? std::optional(t.sell->value) : std::nullopt);
+                break;
+            }
+            case sl::StatementKind::exitAfter: {
+                const auto& e = sl::as<sl::ExitAfterStatement>(*statement);
+                s.exitAfterUnit = e.unit;
+                s.exitAfterTimeframe = e.timeframe;
+                break;
+            }
+            case sl::StatementKind::add:
+                s.addPercent = sl::as<sl::AddStatement>(*statement).percent->value;
+                break;
+            case sl::StatementKind::trail: {
+                const auto& t = sl::as<sl::TrailStatement>(*statement);
+                broker::TrailPlan plan;
+                plan.breakEven = t.breakeven;
+                plan.stepTicks = 1;
+                s.trailTimeframe = t.timeframe.value_or(sl::StrategyTimeframe::h1);
+                if (t.unit == sl::TrailUnit::atr) {
+                    plan.distance = broker::TrailDistance::atr;
+                    plan.startAfterAtr = t.after->value;
+                    plan.atrMultiple = t.by->value;
+                    plan.update = broker::TrailUpdate::barClose;
+                    const int minutes = sl::timeframeMinutes(s.trailTimeframe);
+                    plan.interval = minutes % 1440 == 0 ? QStringLiteral("%1D").arg(minutes / 1440)
+                                                        : QString::number(minutes);
+                } else {
+                    plan.distance = broker::TrailDistance::ticks;
+                    plan.startAfterTicks = static_cast<std::int64_t>(std::llround(t.after->value));
+                    plan.trailByTicks = static_cast<std::int64_t>(std::llround(t.by->value));
+                }
+                s.trail = plan;
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return s;
+}
+
+StrategyEngine::StrategyEngine(const CompiledStrategy& strategy, StrategyBroker& broker,
+                               const StrategyBars& bars)
+    : strategy_(strategy), broker_(broker), bars_(bars) {}
+
+std::optional<double> StrategyEngine::lineValue(const QString& symbol, const sl::StrategyLine& line,
+                                                const TraderBot::Holding* holding) {
+    std::optional<PositionView> position;
+    // A line that reads no position is the same column for every holding: shared, and cached.
+    if (holding != nullptr && line.usesPosition) {
+        position = PositionView{.entryMs = holding->enteredAtMs,
+                                .entryPrice = holding->entryPrice,
+                                .size = static_cast<double>(holding->qty),
+                                .adds = holding->adds};
+    }
+    StrategyEvaluator evaluator(bars_, symbol, position);
+    return evaluator.last(line);
+}
+
+// A pick reason for a condition line: its text, the two sides and their values at the check.
+core::Json StrategyEngine::conditionReason(const QString& kind, const QString& symbol,
+                                           const sl::StrategyLine& line) {
+    StrategyEvaluator evaluator(bars_, symbol);
+    core::Json reason{{"kind", text(kind)}, {"expression", text(line.text)}};
+    const std::optional<double> value = evaluator.last(line);
+    reason["holds"] = value && *value == 1;
+    if (line.expr->kind == sl::StrategyExprKind::binary) {
+        const auto& b = sl::as<sl::BinaryOpExpr>(*line.expr);
+        if (sl::binaryOpCompares(b.op)) {
+            reason["op"] = text(sl::binaryOpText(b.op));
+            const auto side = [&](const sl::StrategyExpr& e) -> std::optional<double> {
+                return evaluator.atCursor(evaluator.column(e, line.timeframe), line.timeframe);
+            };
+            if (line.left)
+                reason["leftText"] = text(*line.left);
+            if (line.right)
+                reason["rightText"] = text(*line.right);
+            if (const auto l = side(*b.left))
+                reason["left"] = *l;
+            if (const auto r = side(*b.right))
+                reason["right"] = *r;
+        }
+    }
+    return reason;
+}
+
+std::int64_t StrategyEngine::barsHeld(const TraderBot::Holding& h, std::int64_t nowMs) const {
+    // Bars of the line's timeframe (an hour unless the rule names one).
+    const sl::StrategyTimeframe tf =
+        strategy_.settings.exitAfterTimeframe.value_or(sl::StrategyTimeframe::h1);
+    const std::int64_t span = static_cast<std::int64_t>(sl::timeframeMinutes(tf)) * kMinuteMs;
+    const std::int64_t entryBar = h.enteredAtMs / span * span;
+    // Bars of the timeframe that closed since the bar of the entry began.
+    return std::max<std::int64_t>(0, (nowMs / span * span - entryBar) / span);
+}
+
+void StrategyEngine::minute(TraderBot& bot, std::int64_t nowMs, bool rebalanceNow, bool manual) {
+    reconcile(bot, nowMs);
+    if (killed(bot, nowMs)) {
+        bot.lastCheckMs = nowMs;
+        return;
+    }
+    holdingRules(bot, nowMs);
+    waitingPicks(bot, nowMs);
+    if (rebalanceNow) {
+        rebalance(bot, nowMs, manual);
+    }
+    bot.lastCheckMs = nowMs;
+}
+
+// Positions that went without the bot (the stop leg, a liquidation, a delisting) are no longer
+// its holdings.
+void StrategyEngine::reconcile(TraderBot& bot, std::int64_t nowMs) {
+    for (auto it = bot.holdings.begin(); it != bot.holdings.end();) {
+        const std::int64_t held = broker_.held(it->first);
+        if (held != 0) {
+            it->second.qty = held;
+            ++it;
+            continue;
+        }
+        core::Json detail{{"symbol", text(it->first)}};
+        if (it->second.stop) {
+            detail["price"] = *it->second.stop;
+        }
+        FloorStrategy::addEvent(bot, nowMs, it->second.version, QStringLiteral("stop"), detail);
+        if (strategy_.strategy.waitRebalances) {
+            bot.waitLeft[it->first] = *strategy_.strategy.waitRebalances;
+        }
+        it = bot.holdings.erase(it);
+    }
+    std::erase_if(bot.picks, [&](const TraderBot::Pick& p) {
+        return p.state == u"held" && !bot.holdings.contains(p.symbol);
+    });
+}
+
+bool StrategyEngine::killed(TraderBot& bot, std::int64_t nowMs) {
+    const double equity = broker_.equity();
+    bot.peakEquity = std::max(bot.peakEquity.value_or(equity), equity);
+    const std::optional<double> kill = strategy_.settings.killPercent;
+    if (!kill || equity > *bot.peakEquity * (1 - *kill / 100)) {
+        return false;
+    }
+    const double drawdown = (1 - equity / *bot.peakEquity) * 100;
+    FloorStrategy::addEvent(bot, nowMs, strategy_.version, QStringLiteral("kill"),
+                            core::Json{{"drawdownPercent", drawdown}, {"limitPercent", *kill}});
+    closeAll(bot, nowMs, QStringLiteral("kill"));
+    bot.state = QStringLiteral("paused");
+    FloorStrategy::addEvent(bot, nowMs, strategy_.version, QStringLiteral("state"),
+                            core::Json{{"state", "paused"}, {"reason", "kill"}});
+    return true;
+}
+
+void StrategyEngine::closeAll(TraderBot& bot, std::int64_t nowMs, const QString& reason) {
+    std::vector<QString> symbols;
+    for (const auto& [symbol, h] : bot.holdings) {
+        symbols.push_back(symbol);
+    }
+    for (const QString& symbol : symbols) {
+        exit(bot, symbol, nowMs, QStringLiteral("exit"),
+             core::Json{{"symbol", text(symbol)}, {"reason", text(reason)}});
+    }
+    bot.picks.clear();
+}
+
+bool StrategyEngine::exit(TraderBot& bot, const QString& symbol, std::int64_t nowMs,
+                          const QString& kind, core::Json detail) {
+    const auto it = bot.holdings.find(symbol);
+    if (it == bot.holdings.end()) {
+        return true;
+    }
+    const std::int64_t qty = broker_.held(symbol);
+    if (qty != 0) {
+        if (const std::optional<QString> refused =
+                broker_.order(symbol, -qty, it->second.version)) {
+            FloorStrategy::addEvent(bot, nowMs, it->second.version, QStringLiteral("refusal"),
+                                    core::Json{{"symbol", text(symbol)}, {"code", text(*refused)}});
+            return false;
+        }
+    }
+    detail["qty"] = std::llabs(qty);
+    if (const auto p = broker_.price(symbol)) {
+        detail["price"] = *p;
+    }
+    FloorStrategy::addEvent(bot, nowMs, it->second.version, kind, detail);
+    bot.holdings.erase(it);
+    if (strategy_.strategy.waitRebalances) {
+        bot.waitLeft[symbol] = *strategy_.strategy.waitRebalances;
+    }
+    std::erase_if(bot.picks, [&](const TraderBot::Pick& p) { return p.symbol == symbol; });
+    return true;
+}
+
+void StrategyEngine::holdingRules(TraderBot& bot, std::int64_t nowMs) {
+    const sl::Strategy& s = strategy_.strategy;
+    std::vector<QString> symbols;
+    for (const auto& [symbol, h] : bot.holdings) {
+        symbols.push_back(symbol);
+    }
+    for (const QString& symbol : symbols) {
+        TraderBot::Holding& h = bot.holdings.at(symbol);
+        bool gone = false;
+        for (const sl::StrategyLine& line : s.exits) {
+            const std::optional<double> value = lineValue(symbol, line, &h);
+            if (value && *value == 1) {
+                gone = exit(
+                    bot, symbol, nowMs, QStringLiteral("exit"),
+                    core::Json{
+                        {"symbol", text(symbol)}, {"reason", "exitIf"}, {"rule", text(line.text)}});
+                break;
+            }
+        }
+        if (gone || !bot.holdings.contains(symbol)) {
+            continue;
+        }
+        if (s.exitAfter) {
+            const std::int64_t n = *s.exitAfter;
+            const std::int64_t heldMs = nowMs - h.enteredAtMs;
+            const bool due = strategy_.settings.exitAfterUnit == sl::ExitAfterUnit::bars
+                                 ? barsHeld(h, nowMs) >= n
+                             : strategy_.settings.exitAfterUnit == sl::ExitAfterUnit::hours
+                                 ? heldMs >= n * 3600 * 1000
+                                 : heldMs >= n * kDayMs;
+            if (due && exit(bot, symbol, nowMs, QStringLiteral("exit"),
+                            core::Json{{"symbol", text(symbol)}, {"reason", "exitAfter"}})) {
+                continue;
+            }
+        }
+        const std::optional<double> price = broker_.price(symbol);
+        const int side = sideOf(h.qty);
+        // Targets: the bot's own levels, nearest first; each sells its share of the entry.
+        while (price && !h.targets.empty() &&
+               (side > 0 ? *price >= h.targets.front() : *price <= h.targets.front())) {
+            const std::size_t index = strategy_.settings.targetSells.size() - h.targets.size();
+            const std::optional<double> sell = index < strategy_.settings.targetSells.size()
+                                                   ? strategy_.settings.targetSells[index]
+                                                   : std::nullopt;
+            std::int64_t qty = std::llabs(h.qty);
+            if (sell) {
+                qty = std::min<std::int64_t>(
+                    qty,
+                    static_cast<std::int64_t>(std::floor(std::llabs(h.entryQty) * *sell / 100)));
+            }
+            const double level = h.targets.front();
+            h.targets.erase(h.targets.begin());
+            if (qty <= 0) {
+                continue;
+            }
+            if (qty >= std::llabs(h.qty)) {
+                exit(bot, symbol, nowMs, QStringLiteral("target"),
+                     core::Json{{"symbol", text(symbol)}, {"level", level}});
+                break;
+            }
+            if (!broker_.order(symbol, -side * qty, h.version)) {
+                h.qty = broker_.held(symbol);
+                FloorStrategy::addEvent(
+                    bot, nowMs, h.version, QStringLiteral("target"),
+                    core::Json{{"symbol", text(symbol)}, {"level", level}, {"qty", qty}});
+                if (strategy_.settings.moveStopToEntry && h.stop) {
+                    h.stop = h.entryPrice;
+                    broker_.setStop(symbol, h.stop);
+                }
+            }
+        }
+        if (!bot.holdings.contains(symbol) || !s.add || h.adds >= s.add->times) {
+            continue;
+        }
+        const std::optional<double> add = lineValue(symbol, s.add->line, &h);
+        const auto qty = static_cast<std::int64_t>(
+            std::floor(std::llabs(h.entryQty) * strategy_.settings.addPercent / 100));
+        if (add && *add == 1 && qty > 0 && !broker_.order(symbol, side * qty, h.version)) {
+            ++h.adds;
+            h.qty = broker_.held(symbol);
+            h.entryPrice = broker_.entryPrice(symbol);
+            FloorStrategy::addEvent(bot, nowMs, h.version, QStringLiteral("add"),
+                                    core::Json{{"symbol", text(symbol)}, {"qty", qty}});
+        }
+    }
+}
+
+void StrategyEngine::waitingPicks(TraderBot& bot, std::int64_t nowMs) {
+    const std::optional<sl::StrategyLine>& enterLine = strategy_.strategy.enter;
+    for (TraderBot::Pick& pick : bot.picks) {
+        if (pick.state != u"waiting" || !pick.units || !enterLine) {
+            continue;
+        }
+        const core::Json reason =
+            conditionReason(QStringLiteral("enterOnlyIf"), pick.symbol, *enterLine);
+        pick.reason = reason;
+        if (!reason.at("holds").get<bool>()) {
+            continue;
+        }
+        const auto qty = static_cast<std::int64_t>(*pick.units);
+        const std::optional<QString> refused =
+            enter(bot, pick.symbol, qty, nowMs, bot.lastRebalanceMs);
+        pick.state = refused ? QStringLiteral("skipped") : QStringLiteral("held");
+        pick.reason = refused ? core::Json{{"kind", "refused"}, {"code", text(*refused)}}
+                              : core::Json{{"kind", "entering"}};
+    }
+}
+
+std::optional<QString> StrategyEngine::enter(TraderBot& bot, const QString& symbol,
+                                             std::int64_t signedQty, std::int64_t nowMs,
+                                             std::optional<std::int64_t> rebalanceAtMs) {
+    if (const std::optional<QString> refused =
+            broker_.order(symbol, signedQty, strategy_.version)) {
+        FloorStrategy::addEvent(bot, nowMs, strategy_.version, QStringLiteral("refusal"),
+                                core::Json{{"symbol", text(symbol)}, {"code", text(*refused)}});
+        return refused;
+    }
+    TraderBot::Holding h;
+    h.qty = broker_.held(symbol);
+    h.entryQty = signedQty;
+    h.entryPrice = broker_.entryPrice(symbol);
+    h.enteredAtMs = nowMs;
+    h.version = strategy_.version;
+    h.rebalanceAtMs = rebalanceAtMs;
+    const int side = sideOf(signedQty);
+    const sl::Strategy& s = strategy_.strategy;
+    if (s.stop) {
+        if (const std::optional<double> distance = lineValue(symbol, *s.stop);
+            distance && *distance > 0) {
+            h.stop = h.entryPrice - side * *distance;
+        }
+    }
+    for (const sl::StrategyTarget& target : s.targets) {
+        if (const std::optional<double> distance = lineValue(symbol, target.line);
+            distance && *distance > 0) {
+            h.targets.push_back(h.entryPrice + side * *distance);
+        }
+    }
+    std::sort(h.targets.begin(), h.targets.end(),
+              [side](double a, double b) { return side > 0 ? a < b : a > b; });
+    bot.holdings[symbol] = h;
+    if (h.stop) {
+        broker_.setStop(symbol, h.stop);
+        if (strategy_.settings.trail) {
+            broker_.setTrail(symbol, *strategy_.settings.trail);
+        }
+    }
+    FloorStrategy::addEvent(
+        bot, nowMs, strategy_.version, QStringLiteral("entry"),
+        core::Json{{"symbol", text(symbol)}, {"qty", signedQty}, {"price", h.entryPrice}});
+    return std::nullopt;
+}
+
+StrategyEngine::Sized StrategyEngine::size(const QString& symbol, double share, double budget) {
+    const std::optional<double> price = broker_.price(symbol);
+    if (!price || *price <= 0) {
+        return Sized{0, QStringLiteral("noPrice")};
+    }
+    std::int64_t qty = 0;
+    if (const std::optional<double> risk = strategy_.settings.sizeRiskPercent) {
+        const std::optional<double> distance =
+            strategy_.strategy.stop ? lineValue(symbol, *strategy_.strategy.stop) : std::nullopt;
+        if (!distance || *distance <= 0) {
+            return Sized{0, QStringLiteral("noStop")};
+        }
+        qty = static_cast<std::int64_t>(std::floor(*risk / 100 * broker_.equity() / *distance));
+    } else {
+        qty = static_cast<std::int64_t>(std::floor(budget * share / *price));
+    }
+    if (qty <= 0) {
+        return Sized{0, QStringLiteral("noRoom")};
+    }
+    return Sized{qty, std::nullopt};
+}
+
+void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) {
+    const sl::Strategy& s = strategy_.strategy;
+    TraderBot::Rebalance record{.atMs = nowMs, .version = strategy_.version, .candidates = {}};
+    std::vector<TraderBot::Pick> picks;
+    std::vector<std::pair<double, QString>> ranked;
+    for (const QString& symbol : strategy_.universe) {
+        TraderBot::Candidate c{
+            .symbol = symbol, .score = std::nullopt, .rank = std::nullopt, .skip = std::nullopt};
+        c.score = lineValue(symbol, s.score);
+        const bool held = bot.holdings.contains(symbol);
+        if (!held && broker_.traderHolds(symbol)) {
+            c.skip = QStringLiteral("trader");
+        } else if (std::any_of(s.skips.begin(), s.skips.end(), [&](const sl::StrategyLine& line) {
+                       const std::optional<double> v = lineValue(symbol, line);
+                       return v && *v == 1;
+                   })) {
+            c.skip = QStringLiteral("skipIf");
+        } else if (bot.waitLeft[symbol] > 0 && !held) {
+            c.skip = QStringLiteral("afterExitWait");
+        } else if (!c.score) {
+            c.skip = QStringLiteral("noScore");
+        }
+        if (c.skip) {
+            core::Json reason{{"kind", text(*c.skip)}};
+            if (*c.skip == u"afterExitWait") {
+                reason["rebalances"] = bot.waitLeft[symbol];
+            }
+            picks.push_back(TraderBot::Pick{.symbol = symbol,
+                                            .state = "skipped",
+                                            .rank = {},
+                                            .score = c.score,
+                                            .units = {},
+                                            .reason = reason});
+        } else {
+            ranked.emplace_back(*c.score, symbol);
+        }
+        record.candidates.push_back(std::move(c));
+    }
+    for (auto& [symbol, left] : bot.waitLeft) {
+        left = std::max(0, left - 1);
+    }
+    std::erase_if(bot.waitLeft, [](const auto& entry) { return entry.second == 0; });
+    // Best first; ties by symbol in code-unit order.
+    const bool ascending = strategy_.settings.ascending;
+    std::sort(ranked.begin(), ranked.end(), [ascending](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return ascending ? a.first < b.first : a.first > b.first;
+        return a.second < b.second;
+    });
+    std::map<QString, int> rankOf;
+    for (std::size_t i = 0; i < ranked.size(); ++i) {
+        rankOf[ranked[i].second] = static_cast<int>(i) + 1;
+    }
+    for (TraderBot::Candidate& c : record.candidates) {
+        if (const auto it = rankOf.find(c.symbol); it != rankOf.end())
+            c.rank = it->second;
+    }
+    // The picks: the top N long, the bottom M short, and held ones still within keep.
+    std::map<QString, int> wanted;  // symbol -> side
+    for (std::size_t i = 0; i < ranked.size() && i < static_cast<std::size_t>(s.pickTop); ++i) {
+        wanted[ranked[i].second] = 1;
+    }
+    if (s.shortBottom) {
+        int taken = 0;
+        for (auto it = ranked.rbegin(); it != ranked.rend() && taken < *s.shortBottom; ++it) {
+            if (!wanted.contains(it->second)) {
+                wanted[it->second] = -1;
+                ++taken;
+            }
+        }
+    }
+    if (s.keepRank) {
+        for (const auto& [symbol, h] : bot.holdings) {
+            const auto r = rankOf.find(symbol);
+            if (r != rankOf.end() && r->second <= *s.keepRank && h.qty > 0) {
+                wanted.emplace(symbol, 1);
+            }
+        }
+    }
+    std::vector<QString> sells, buys, waiting, skipped;
+    std::vector<QString> heldSymbols;
+    for (const auto& [symbol, h] : bot.holdings)
+        heldSymbols.push_back(symbol);
+    for (const QString& symbol : heldSymbols) {
+        const auto w = wanted.find(symbol);
+        if (w == wanted.end() || w->second != sideOf(bot.holdings.at(symbol).qty)) {
+            if (exit(bot, symbol, nowMs, QStringLiteral("exit"),
+                     core::Json{{"symbol", text(symbol)}, {"reason", "rebalance"}})) {
+                sells.push_back(symbol);
+            }
+        }
+    }
+    // Shares: by weight (na or not above 0 leaves the pick out), or equal.
+    std::map<QString, double> weights;
+    for (const auto& [symbol, side] : wanted) {
+        if (!s.weight) {
+            weights[symbol] = 1;
+            continue;
+        }
+        const std::optional<double> w = lineValue(symbol, *s.weight);
+        if (w && *w > 0) {
+            weights[symbol] = *w;
+        } else {
+            picks.push_back(TraderBot::Pick{.symbol = symbol,
+                                            .state = "skipped",
+                                            .rank = rankOf[symbol],
+                                            .score = {},
+                                            .units = {},
+                                            .reason = core::Json{{"kind", "weight"}}});
+            skipped.push_back(symbol);
+        }
+    }
+    double total = 0;
+    for (const auto& [symbol, w] : weights)
+        total += w;
+    const double budget = strategy_.settings.cap.value_or(broker_.equity());
+    for (const auto& [symbol, w] : weights) {
+        const int side = wanted[symbol];
+        const std::optional<double> score =
+            ranked.empty() ? std::nullopt : lineValue(symbol, s.score);
+        TraderBot::Pick pick{.symbol = symbol,
+                             .state = "held",
+                             .rank = rankOf[symbol],
+                             .score = score,
+                             .units = {},
+                             .reason = core::Json{{"kind", "rebalance"}}};
+        const Sized sized = size(symbol, w / total, budget);
+        const auto holding = bot.holdings.find(symbol);
+        if (holding != bot.holdings.end()) {
+            // A held pick is resized only with a resize line, past its tolerance.
+            const std::int64_t have = std::llabs(holding->second.qty);
+            const std::optional<double> tolerance = strategy_.settings.resizePercent;
+            if (tolerance && sized.qty > 0 &&
+                std::abs(static_cast<double>(sized.qty - have)) > have * *tolerance / 100) {
+                if (!broker_.order(symbol, side * (sized.qty - have), holding->second.version)) {
+                    holding->second.qty = broker_.held(symbol);
+                }
+            }
+            pick.units = static_cast<double>(std::llabs(holding->second.qty));
+            picks.push_back(std::move(pick));
+            continue;
+        }
+        if (sized.refusal) {
+            pick.state = QStringLiteral("skipped");
+            pick.reason = core::Json{{"kind", text(*sized.refusal)}};
+            skipped.push_back(symbol);
+            picks.push_back(std::move(pick));
+            continue;
+        }
+        pick.units = static_cast<double>(side * sized.qty);
+        if (s.enter) {
+            core::Json reason = conditionReason(QStringLiteral("enterOnlyIf"), symbol, *s.enter);
+            if (!reason.at("holds").get<bool>()) {
+                pick.state = QStringLiteral("waiting");
+                pick.reason = std::move(reason);
+                waiting.push_back(symbol);
+                picks.push_back(std::move(pick));
+                continue;
+            }
+        }
+        if (const std::optional<QString> refused =
+                enter(bot, symbol, side * sized.qty, nowMs, nowMs)) {
+            pick.state = QStringLiteral("skipped");
+            pick.reason = core::Json{{"kind", "refused"}, {"code", text(*refused)}};
+            skipped.push_back(symbol);
+        } else {
+            buys.push_back(symbol);
+        }
+        picks.push_back(std::move(pick));
+    }
+    std::sort(picks.begin(), picks.end(), [](const auto& a, const auto& b) {
+        if (a.rank.has_value() != b.rank.has_value())
+            return a.rank.has_value();
+        if (a.rank && *a.rank != *b.rank)
+            return *a.rank < *b.rank;
+        return a.symbol < b.symbol;
+    });
+    bot.picks = std::move(picks);
+    std::vector<QString> pickedSymbols;
+    for (const auto& [symbol, side] : wanted)
+        pickedSymbols.push_back(symbol);
+    for (const TraderBot::Candidate& c : record.candidates) {
+        if (c.skip)
+            skipped.push_back(c.symbol);
+    }
+    FloorStrategy::addEvent(bot, nowMs, strategy_.version, QStringLiteral("rebalance"),
+                            core::Json{{"outcome",
+                                        {{"ranked", static_cast<std::int64_t>(ranked.size())},
+                                         {"picks", symbolsJson(pickedSymbols)},
+                                         {"buys", symbolsJson(buys)},
+                                         {"sells", symbolsJson(sells)},
+                                         {"waiting", symbolsJson(waiting)},
+                                         {"skipped", symbolsJson(skipped)}}},
+                                       {"manual", manual}});
+    bot.rebalances.push_back(std::move(record));
+    bot.lastRebalanceMs = nowMs;
+}
+
+}  // namespace pm::floor

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "broker/trail_plan.h"
+#include "floor_server/floor_strategy.h"
+#include "floor_server/strategy_eval.h"
+#include "strategy_language/checked_model.h"
+
+namespace pm::floor {
+
+// The settings the checked strategy does not repeat, read from the program's statements.
+struct StrategySettings {
+    std::optional<double> cap;
+    std::optional<double> sizeRiskPercent;
+    std::optional<double> resizePercent;
+    std::optional<double> killPercent;
+    bool ascending = false;
+    bool moveStopToEntry = false;
+    std::vector<std::optional<double>> targetSells;  // per target, in order
+    strategy_language::ExitAfterUnit exitAfterUnit = strategy_language::ExitAfterUnit::bars;
+    std::optional<strategy_language::StrategyTimeframe> exitAfterTimeframe;
+    double addPercent = 100;
+    // The trail: it moves the stop from the entry on (the plan the floor's trailing stops run).
+    std::optional<broker::TrailPlan> trail;
+    strategy_language::StrategyTimeframe trailTimeframe = strategy_language::StrategyTimeframe::h1;
+
+    static StrategySettings of(const strategy_language::StrategyProgram& program);
+};
+
+// A saved version, checked and ready to run.
+struct CompiledStrategy {
+    int version = 0;
+    strategy_language::Strategy strategy;
+    StrategySettings settings;
+    std::vector<QString> universe;  // the contracts it ranks, in code-unit order
+};
+
+// Where the engine trades: the trader's account on the floor, or a backtest's simulated one.
+class StrategyBroker {
+  public:
+    virtual ~StrategyBroker() = default;
+    virtual double equity() const = 0;
+    virtual std::optional<double> price(const QString& symbol) const = 0;
+    // The bot's position (signed contracts) and its average entry price.
+    virtual std::int64_t held(const QString& symbol) const = 0;
+    virtual double entryPrice(const QString& symbol) const = 0;
+    // Whether the trader holds the contract by hand: the bot leaves it alone.
+    virtual bool traderHolds(const QString& symbol) const = 0;
+    // A market order of the bot; the refusal code ("insufficientMargin", ...) when refused.
+    virtual std::optional<QString> order(const QString& symbol, std::int64_t signedQty,
+                                         int version) = 0;
+    virtual void setStop(const QString& symbol, std::optional<double> level) = 0;
+    // Arms the trail of the bot's position: it moves the stop by the plan.
+    virtual void setTrail(const QString& symbol, const broker::TrailPlan& plan) = 0;
+};
+
+// The bot's rules, one engine for the floor and for backtests: every minute the exits, targets,
+// adds, the kill switch and the waiting picks; at the rebalance minutes the ranking and the
+// picks with their sizes.
+class StrategyEngine {
+  public:
+    StrategyEngine(const CompiledStrategy& strategy, StrategyBroker& broker,
+                   const StrategyBars& bars);
+
+    // One minute of the bot at `nowMs`; `rebalance` when the schedule is due or one is asked
+    // for (`manual`). May pause the bot (the kill switch).
+    void minute(TraderBot& bot, std::int64_t nowMs, bool rebalance, bool manual);
+    // Closes every position of the bot at market.
+    void closeAll(TraderBot& bot, std::int64_t nowMs, const QString& reason);
+
+  private:
+    struct Sized {
+        std::int64_t qty = 0;
+        std::optional<QString> refusal;  // "weight", "noStop", "noPrice", "noRoom"
+    };
+    void reconcile(TraderBot& bot, std::int64_t nowMs);
+    bool killed(TraderBot& bot, std::int64_t nowMs);
+    void holdingRules(TraderBot& bot, std::int64_t nowMs);
+    void waitingPicks(TraderBot& bot, std::int64_t nowMs);
+    void rebalance(TraderBot& bot, std::int64_t nowMs, bool manual);
+    // Closes the bot's position; true when it is gone.
+    bool exit(TraderBot& bot, const QString& symbol, std::int64_t nowMs, const QString& kind,
+              core::Json detail);
+    // Enters a pick; the refusal code when the floor refused the order.
+    std::optional<QString> enter(TraderBot& bot, const QString& symbol, std::int64_t signedQty,
+                                 std::int64_t nowMs, std::optional<std::int64_t> rebalanceAtMs);
+    Sized size(const QString& symbol, double share, double budget);
+    std::optional<double> lineValue(const QString& symbol,
+                                    const strategy_language::StrategyLine& line,
+                                    const TraderBot::Holding* holding = nullptr);
+    core::Json conditionReason(const QString& kind, const QString& symbol,
+                               const strategy_language::StrategyLine& line);
+    std::int64_t barsHeld(const TraderBot::Holding& h, std::int64_t nowMs) const;
+
+    const CompiledStrategy& strategy_;
+    StrategyBroker& broker_;
+    const StrategyBars& bars_;
+};
+
+}  // namespace pm::floor

@@ -1,0 +1,470 @@
+#include "floor_server/strategy_eval.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "market/studies/ta.h"
+
+namespace pm::floor {
+
+namespace sl = strategy_language;
+
+namespace {
+
+constexpr std::int64_t kMinute = 60'000;
+
+std::int64_t tfMs(sl::StrategyTimeframe tf) {
+    return static_cast<std::int64_t>(sl::timeframeMinutes(tf)) * kMinute;
+}
+
+std::int64_t floorTo(std::int64_t value, std::int64_t step) {
+    const std::int64_t q = value / step;
+    return (value % step != 0 && value < 0 ? q - 1 : q) * step;
+}
+
+bool isNa(double x) {
+    return std::isnan(x);
+}
+
+double compare(sl::BinaryOp op, double a, double b) {
+    if (isNa(a) || isNa(b)) {
+        return kNa;
+    }
+    switch (op) {
+        case sl::BinaryOp::less:
+            return a < b ? 1 : 0;
+        case sl::BinaryOp::lessOrEqual:
+            return a <= b ? 1 : 0;
+        case sl::BinaryOp::greater:
+            return a > b ? 1 : 0;
+        case sl::BinaryOp::greaterOrEqual:
+            return a >= b ? 1 : 0;
+        case sl::BinaryOp::equal:
+            return a == b ? 1 : 0;
+        case sl::BinaryOp::notEqual:
+            return a != b ? 1 : 0;
+        default:
+            return kNa;
+    }
+}
+
+double binary(sl::BinaryOp op, double a, double b) {
+    switch (op) {
+        case sl::BinaryOp::add:
+            return a + b;
+        case sl::BinaryOp::subtract:
+            return a - b;
+        case sl::BinaryOp::multiply:
+            return a * b;
+        case sl::BinaryOp::divide:
+            return b == 0 || isNa(b) ? kNa : a / b;
+        case sl::BinaryOp::and_:
+            // Three-valued: false wins over na, na over true.
+            if (a == 0 || b == 0)
+                return 0;
+            return isNa(a) || isNa(b) ? kNa : 1;
+        case sl::BinaryOp::or_:
+            if (a == 1 || b == 1)
+                return 1;
+            return isNa(a) || isNa(b) ? kNa : 0;
+        default:
+            return compare(op, a, b);
+    }
+}
+
+double timeField(sl::TimeField f, double openMs) {
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(openMs), Qt::UTC);
+    switch (f) {
+        case sl::TimeField::dayofweek:
+            return t.date().dayOfWeek() % 7 + 1;  // 1 Sunday
+        case sl::TimeField::hour:
+            return t.time().hour();
+        case sl::TimeField::minute:
+            return t.time().minute();
+    }
+    return kNa;
+}
+
+}  // namespace
+
+BarColumnsOf aggregateBars(const std::vector<MinuteBar>& minutes, sl::StrategyTimeframe tf,
+                           std::int64_t untilMs, std::int64_t sinceMs) {
+    const std::int64_t span = tfMs(tf);
+    BarColumnsOf out;
+    const std::size_t reserve = minutes.size() / static_cast<std::size_t>(span / kMinute) + 1;
+    for (auto* column : {&out.time, &out.open, &out.high, &out.low, &out.close, &out.volume}) {
+        column->reserve(reserve);
+    }
+    for (const MinuteBar& m : minutes) {
+        if (m.timeMs < sinceMs) {
+            continue;
+        }
+        const std::int64_t start = floorTo(m.timeMs, span);
+        if (start + span > untilMs) {
+            break;  // the bar in progress and everything after it
+        }
+        if (!out.time.empty() && static_cast<std::int64_t>(out.time.back()) == start) {
+            out.high.back() = std::max(out.high.back(), m.high);
+            out.low.back() = std::min(out.low.back(), m.low);
+            out.close.back() = m.close;
+            out.volume.back() += m.volume;
+            continue;
+        }
+        out.time.push_back(static_cast<double>(start));
+        out.open.push_back(m.open);
+        out.high.push_back(m.high);
+        out.low.push_back(m.low);
+        out.close.push_back(m.close);
+        out.volume.push_back(m.volume);
+    }
+    return out;
+}
+
+std::vector<double> barField(const BarColumnsOf& b, sl::BarField f) {
+    const std::size_t n = b.size();
+    std::vector<double> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        switch (f) {
+            case sl::BarField::open:
+                out[i] = b.open[i];
+                break;
+            case sl::BarField::high:
+                out[i] = b.high[i];
+                break;
+            case sl::BarField::low:
+                out[i] = b.low[i];
+                break;
+            case sl::BarField::close:
+                out[i] = b.close[i];
+                break;
+            case sl::BarField::volume:
+                out[i] = b.volume[i];
+                break;
+            case sl::BarField::hl2:
+                out[i] = (b.high[i] + b.low[i]) / 2;
+                break;
+            case sl::BarField::hlc3:
+                out[i] = (b.high[i] + b.low[i] + b.close[i]) / 3;
+                break;
+            case sl::BarField::ohlc4:
+                out[i] = (b.open[i] + b.high[i] + b.low[i] + b.close[i]) / 4;
+                break;
+        }
+    }
+    return out;
+}
+
+StrategyBars::StrategyBars(std::map<QString, std::shared_ptr<const std::vector<MinuteBar>>> minutes,
+                           std::int64_t untilMs, Resolver resolve, std::int64_t sinceMs)
+    : minutes_(std::move(minutes)),
+      untilMs_(untilMs),
+      sinceMs_(sinceMs),
+      cursorMs_(untilMs),
+      resolve_(std::move(resolve)) {}
+
+std::size_t StrategyBars::visible(const BarColumnsOf& b, sl::StrategyTimeframe tf) const {
+    const auto last = static_cast<double>(cursorMs_ - tfMs(tf));
+    return static_cast<std::size_t>(std::upper_bound(b.time.begin(), b.time.end(), last) -
+                                    b.time.begin());
+}
+
+const BarColumnsOf* StrategyBars::bars(const QString& symbol, sl::StrategyTimeframe tf) const {
+    const auto key = std::make_pair(symbol, static_cast<int>(tf));
+    if (const auto it = built_.find(key); it != built_.end()) {
+        return &it->second;
+    }
+    const auto source = minutes_.find(symbol);
+    if (source == minutes_.end()) {
+        return nullptr;
+    }
+    return &built_.emplace(key, aggregateBars(*source->second, tf, untilMs_, sinceMs_))
+                .first->second;
+}
+
+StrategyEvaluator::StrategyEvaluator(const StrategyBars& bars, QString symbol,
+                                     std::optional<PositionView> position)
+    : bars_(bars), symbol_(std::move(symbol)), position_(position) {}
+
+std::size_t StrategyEvaluator::sizeOf(sl::StrategyTimeframe tf) const {
+    const BarColumnsOf* own = bars_.bars(symbol_, tf);
+    return own ? own->size() : 0;
+}
+
+std::optional<double> StrategyEvaluator::atCursor(const std::vector<double>& column,
+                                                  sl::StrategyTimeframe tf) const {
+    const BarColumnsOf* own = bars_.bars(symbol_, tf);
+    if (own == nullptr) {
+        return std::nullopt;
+    }
+    const std::size_t n = std::min(bars_.visible(*own, tf), column.size());
+    if (n == 0 || isNa(column[n - 1])) {
+        return std::nullopt;
+    }
+    return column[n - 1];
+}
+
+std::vector<double> StrategyEvaluator::column(const sl::StrategyExpr& expr,
+                                              sl::StrategyTimeframe tf) {
+    return eval(expr, tf);
+}
+
+std::optional<double> StrategyEvaluator::last(const sl::StrategyLine& line) {
+    return atCursor(eval(*line.expr, line.timeframe), line.timeframe);
+}
+
+bool StrategyEvaluator::holds(const sl::StrategyLine& line) {
+    const std::optional<double> value = last(line);
+    return value && *value == 1;
+}
+
+StrategyEvaluator::Series StrategyEvaluator::eval(const sl::StrategyExpr& e,
+                                                  sl::StrategyTimeframe tf) {
+    const auto key = std::make_pair(&e, static_cast<int>(tf));
+    if (const auto it = cache_.find(key); it != cache_.end()) {
+        return it->second;
+    }
+    // Without a position the column is the same for every evaluator of these bars.
+    const StrategyBars::ColumnKey shared{&e, symbol_, static_cast<int>(tf)};
+    if (!position_) {
+        if (const auto it = bars_.columns.find(shared); it != bars_.columns.end()) {
+            return it->second;
+        }
+    }
+    Series values = evalUncached(e, tf);
+    cache_[key] = values;
+    if (!position_) {
+        bars_.columns[shared] = values;
+    }
+    return values;
+}
+
+StrategyEvaluator::Series StrategyEvaluator::field(const BarColumnsOf* b, sl::BarField f,
+                                                   std::size_t n) const {
+    return b ? barField(*b, f) : Series(n, kNa);
+}
+
+// Values on the bars of `fromTf`, read at each bar of tf: the value of the last bar of `fromTf`
+// that closed by the close of this bar.
+StrategyEvaluator::Series StrategyEvaluator::alignedTo(sl::StrategyTimeframe fromTf,
+                                                       const Series& values,
+                                                       sl::StrategyTimeframe tf) const {
+    const BarColumnsOf* own = bars_.bars(symbol_, tf);
+    const BarColumnsOf* from = bars_.bars(symbol_, fromTf);
+    const std::size_t n = own ? own->size() : 0;
+    Series out(n, kNa);
+    if (from == nullptr || own == nullptr) {
+        return out;
+    }
+    const auto ownSpan = static_cast<double>(tfMs(tf));
+    const auto fromSpan = static_cast<double>(tfMs(fromTf));
+    std::size_t j = 0;
+    std::optional<std::size_t> lastClosed;
+    for (std::size_t i = 0; i < n; ++i) {
+        while (j < from->size() && from->time[j] + fromSpan <= own->time[i] + ownSpan) {
+            lastClosed = j++;
+        }
+        if (lastClosed) {
+            out[i] = values[*lastClosed];
+        }
+    }
+    return out;
+}
+
+StrategyEvaluator::Series StrategyEvaluator::index(const sl::IndexFieldExpr& e,
+                                                   sl::StrategyTimeframe tf) {
+    const BarColumnsOf* own = bars_.bars(symbol_, tf);
+    const std::size_t n = own ? own->size() : 0;
+    Series out(n, kNa);
+    if (n == 0) {
+        return out;
+    }
+    std::vector<std::map<std::int64_t, std::pair<double, double>>> members;  // time -> close, vol
+    for (const QString& symbol : bars_.symbols(e.universe)) {
+        const BarColumnsOf* b = bars_.bars(symbol, tf);
+        if (b == nullptr) {
+            continue;
+        }
+        auto& m = members.emplace_back();
+        for (std::size_t i = 0; i < b->size(); ++i) {
+            m[static_cast<std::int64_t>(b->time[i])] = {b->close[i], b->volume[i]};
+        }
+    }
+    // An equal-weight chained index: 1000 at the first bar, then the mean return of the members
+    // that have this bar and the one before.
+    double level = 1000;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto t = static_cast<std::int64_t>(own->time[i]);
+        if (e.field == sl::BarField::volume) {
+            double sum = 0;
+            for (const auto& m : members) {
+                if (const auto it = m.find(t); it != m.end())
+                    sum += it->second.second;
+            }
+            out[i] = sum;
+            continue;
+        }
+        if (i > 0) {
+            const auto prev = static_cast<std::int64_t>(own->time[i - 1]);
+            double sum = 0;
+            int count = 0;
+            for (const auto& m : members) {
+                const auto now = m.find(t);
+                const auto before = m.find(prev);
+                if (now != m.end() && before != m.end() && before->second.first > 0) {
+                    sum += now->second.first / before->second.first - 1;
+                    ++count;
+                }
+            }
+            if (count > 0) {
+                level *= 1 + sum / count;
+            }
+        }
+        out[i] = level;
+    }
+    return out;
+}
+
+StrategyEvaluator::Series StrategyEvaluator::position(sl::PositionField f,
+                                                      sl::StrategyTimeframe tf) {
+    const BarColumnsOf* own = bars_.bars(symbol_, tf);
+    const std::size_t n = own ? own->size() : 0;
+    Series out(n, kNa);
+    if (!position_ || n == 0) {
+        return out;
+    }
+    const std::int64_t span = tfMs(tf);
+    const double entryBar = static_cast<double>(floorTo(position_->entryMs, span));
+    std::optional<std::size_t> first;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (own->time[i] < entryBar) {
+            continue;
+        }
+        if (!first)
+            first = i;
+        const double sign = position_->size < 0 ? -1 : 1;
+        switch (f) {
+            case sl::PositionField::barsHeld:
+                out[i] = static_cast<double>(i - *first);
+                break;
+            case sl::PositionField::profitPercent:
+                out[i] = position_->entryPrice > 0
+                             ? sign * (own->close[i] / position_->entryPrice - 1) * 100
+                             : kNa;
+                break;
+            case sl::PositionField::entryPrice:
+                out[i] = position_->entryPrice;
+                break;
+            case sl::PositionField::size:
+                out[i] = position_->size;
+                break;
+            case sl::PositionField::adds:
+                out[i] = position_->adds;
+                break;
+        }
+    }
+    return out;
+}
+
+StrategyEvaluator::Series StrategyEvaluator::evalUncached(const sl::StrategyExpr& e,
+                                                          sl::StrategyTimeframe tf) {
+    const std::size_t n = sizeOf(tf);
+    switch (e.kind) {
+        case sl::StrategyExprKind::constant:
+            return Series(n, sl::as<sl::ConstExpr>(e).value);
+        case sl::StrategyExprKind::bar:
+            return field(bars_.bars(symbol_, tf), sl::as<sl::BarExpr>(e).field, n);
+        case sl::StrategyExprKind::symbolField: {
+            const auto& s = sl::as<sl::SymbolFieldExpr>(e);
+            const BarColumnsOf* other = bars_.bars(s.symbol, tf);
+            const BarColumnsOf* own = bars_.bars(symbol_, tf);
+            Series out(n, kNa);
+            if (other == nullptr || own == nullptr)
+                return out;
+            const Series values = barField(*other, s.field);
+            // By bar time: both columns are in time order.
+            std::size_t j = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                while (j < other->size() && other->time[j] < own->time[i])
+                    ++j;
+                if (j < other->size() && other->time[j] == own->time[i])
+                    out[i] = values[j];
+            }
+            return out;
+        }
+        case sl::StrategyExprKind::indexField:
+            return index(sl::as<sl::IndexFieldExpr>(e), tf);
+        case sl::StrategyExprKind::time: {
+            const BarColumnsOf* own = bars_.bars(symbol_, tf);
+            Series out(n, kNa);
+            for (std::size_t i = 0; i < n; ++i) {
+                out[i] = timeField(sl::as<sl::TimeExpr>(e).field, own->time[i]);
+            }
+            return out;
+        }
+        case sl::StrategyExprKind::history: {
+            const auto& h = sl::as<sl::HistoryOpExpr>(e);
+            const Series inner = eval(*h.expr, tf);
+            return market::ta::shift(inner, h.bars);
+        }
+        case sl::StrategyExprKind::timeframe: {
+            const auto& t = sl::as<sl::TimeframeExpr>(e);
+            const Series inner = eval(*t.expr, t.timeframe);
+            return alignedTo(t.timeframe, inner, tf);
+        }
+        case sl::StrategyExprKind::conditional: {
+            const auto& c = sl::as<sl::ConditionalExpr>(e);
+            const Series cond = eval(*c.condition, tf);
+            const Series a = eval(*c.then, tf);
+            const Series b = eval(*c.otherwise, tf);
+            Series out(n, kNa);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (!isNa(cond[i]))
+                    out[i] = cond[i] == 1 ? a[i] : b[i];
+            }
+            return out;
+        }
+        case sl::StrategyExprKind::binary: {
+            const auto& b = sl::as<sl::BinaryOpExpr>(e);
+            const Series l = eval(*b.left, tf);
+            const Series r = eval(*b.right, tf);
+            Series out(n);
+            for (std::size_t i = 0; i < n; ++i)
+                out[i] = binary(b.op, l[i], r[i]);
+            return out;
+        }
+        case sl::StrategyExprKind::unary: {
+            const auto& u = sl::as<sl::UnaryOpExpr>(e);
+            Series out = eval(*u.operand, tf);
+            const bool negation = u.type == sl::StrategyType::condition;
+            for (double& x : out) {
+                if (!isNa(x))
+                    x = negation ? (x == 1 ? 0 : 1) : -x;
+            }
+            return out;
+        }
+        case sl::StrategyExprKind::position:
+            return position(sl::as<sl::PositionExpr>(e).field, tf);
+        case sl::StrategyExprKind::call:
+            return call(sl::as<sl::CallOpExpr>(e), tf);
+    }
+    return Series(n, kNa);
+}
+
+StrategyEvaluator::Series StrategyEvaluator::call(const sl::CallOpExpr& e,
+                                                  sl::StrategyTimeframe tf) {
+    std::vector<Series> args;
+    args.reserve(e.args.size());
+    for (const sl::StrategyExprPtr& a : e.args) {
+        args.push_back(eval(*a, tf));
+    }
+    static const BarColumnsOf kNone;
+    const BarColumnsOf* own = bars_.bars(symbol_, tf);
+    Series out = callBuiltin(e, args, own ? *own : kNone);
+    out.resize(sizeOf(tf), kNa);
+    return out;
+}
+
+}  // namespace pm::floor

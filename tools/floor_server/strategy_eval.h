@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+#include "strategy_language/checked_model.h"
+
+namespace pm::floor {
+
+// A strategy value that is not available (before enough bars, a division by zero, ...).
+inline constexpr double kNa = std::numeric_limits<double>::quiet_NaN();
+
+// One minute of a contract, in price units.
+struct MinuteBar {
+    std::int64_t timeMs = 0;  // open time
+    double open = 0, high = 0, low = 0, close = 0, volume = 0;
+};
+
+// Closed bars of one timeframe, as columns, aligned to multiples of the timeframe since the
+// epoch (a day starts at 00:00 UTC), as exchange.history aligns them.
+struct BarColumnsOf {
+    std::vector<double> time, open, high, low, close, volume;
+    std::size_t size() const { return close.size(); }
+};
+
+// The bars of `tf` built from minute bars opened at or after `sinceMs`, those that closed by
+// `untilMs` only.
+BarColumnsOf aggregateBars(const std::vector<MinuteBar>& minutes,
+                           strategy_language::StrategyTimeframe tf, std::int64_t untilMs,
+                           std::int64_t sinceMs = std::numeric_limits<std::int64_t>::min());
+
+// Every contract's bars on every timeframe a strategy reads; immutable once built, so that a
+// worker may read it while the floor moves on.
+class StrategyBars {
+  public:
+    using Resolver =
+        std::function<std::vector<QString>(const strategy_language::StrategyUniverse&)>;
+
+    // Only minutes opened at or after `sinceMs` count (a backtest's own warm-up over bars shared
+    // with runs that need more).
+    StrategyBars(std::map<QString, std::shared_ptr<const std::vector<MinuteBar>>> minutes,
+                 std::int64_t untilMs, Resolver resolve,
+                 std::int64_t sinceMs = std::numeric_limits<std::int64_t>::min());
+
+    const BarColumnsOf* bars(const QString& symbol, strategy_language::StrategyTimeframe tf) const;
+    std::vector<QString> symbols(const strategy_language::StrategyUniverse& universe) const {
+        return resolve_(universe);
+    }
+    const std::map<QString, std::shared_ptr<const std::vector<MinuteBar>>>& minutes() const {
+        return minutes_;
+    }
+    std::int64_t untilMs() const { return untilMs_; }
+
+    // The time the evaluators read at: the bars that closed by it (a backtest moves it through
+    // the bars built once; live it is `untilMs`).
+    std::int64_t cursorMs() const { return cursorMs_; }
+    void setCursor(std::int64_t ms) { cursorMs_ = ms; }
+    // How many of the bars had closed by the cursor.
+    std::size_t visible(const BarColumnsOf& bars, strategy_language::StrategyTimeframe tf) const;
+
+    // Columns of expressions that read no position, shared by every evaluator of these bars.
+    using ColumnKey = std::tuple<const strategy_language::StrategyExpr*, QString, int>;
+    mutable std::map<ColumnKey, std::vector<double>> columns;
+
+  private:
+    std::map<QString, std::shared_ptr<const std::vector<MinuteBar>>> minutes_;
+    std::int64_t untilMs_;
+    std::int64_t sinceMs_;
+    std::int64_t cursorMs_;
+    Resolver resolve_;
+    mutable std::map<std::pair<QString, int>, BarColumnsOf> built_;
+};
+
+// The bot's position in a contract, as position.* reads it.
+struct PositionView {
+    std::int64_t entryMs = 0;
+    double entryPrice = 0;
+    double size = 0;  // signed units
+    int adds = 0;
+};
+
+// Columns of a checked strategy's expressions on one contract: one value per closed bar of the
+// line's timeframe, NaN for na. A condition is 1, 0 or na.
+class StrategyEvaluator {
+  public:
+    StrategyEvaluator(const StrategyBars& bars, QString symbol,
+                      std::optional<PositionView> position = std::nullopt);
+
+    std::vector<double> column(const strategy_language::StrategyExpr& expr,
+                               strategy_language::StrategyTimeframe tf);
+    // The value at the timeframe's last closed bar; none for na or without bars.
+    std::optional<double> last(const strategy_language::StrategyLine& line);
+    // Whether a condition line holds (only at 1), and the values of its two sides.
+    bool holds(const strategy_language::StrategyLine& line);
+    // A column's value at the cursor's last closed bar; none for na.
+    std::optional<double> atCursor(const std::vector<double>& column,
+                                   strategy_language::StrategyTimeframe tf) const;
+
+  private:
+    using Series = std::vector<double>;
+    Series eval(const strategy_language::StrategyExpr& e, strategy_language::StrategyTimeframe tf);
+    Series evalUncached(const strategy_language::StrategyExpr& e,
+                        strategy_language::StrategyTimeframe tf);
+    Series call(const strategy_language::CallOpExpr& e, strategy_language::StrategyTimeframe tf);
+    Series field(const BarColumnsOf* bars, strategy_language::BarField f, std::size_t n) const;
+    Series alignedTo(strategy_language::StrategyTimeframe fromTf, const Series& values,
+                     strategy_language::StrategyTimeframe tf) const;
+    Series index(const strategy_language::IndexFieldExpr& e,
+                 strategy_language::StrategyTimeframe tf);
+    Series position(strategy_language::PositionField f, strategy_language::StrategyTimeframe tf);
+    std::size_t sizeOf(strategy_language::StrategyTimeframe tf) const;
+
+    const StrategyBars& bars_;
+    QString symbol_;
+    std::optional<PositionView> position_;
+    std::map<std::pair<const strategy_language::StrategyExpr*, int>, Series> cache_;
+};
+
+// One bar-field column of bar columns.
+std::vector<double> barField(const BarColumnsOf& bars, strategy_language::BarField f);
+
+// The built-in call `e` over argument columns already evaluated (constants as filled columns),
+// on bars `bars` (for the functions that read the bars themselves).
+std::vector<double> callBuiltin(const strategy_language::CallOpExpr& e,
+                                const std::vector<std::vector<double>>& args,
+                                const BarColumnsOf& bars);
+
+}  // namespace pm::floor

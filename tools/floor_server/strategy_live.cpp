@@ -1,0 +1,349 @@
+#include "floor_server/strategy_live.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "floor_server/floor_errors.h"
+#include "floor_server/floor_shared.h"
+#include "floor_server/floor_state.h"
+#include "floor_server/floor_strategy_status.h"
+
+namespace pm::floor {
+
+namespace sl = strategy_language;
+
+namespace {
+
+// The longest span of history a live step reads.
+constexpr std::int64_t kMaxLiveSpanMs = 121 * kDayMs;
+
+[[noreturn]] void refuse(api::StrategyRefusal code) {
+    throw refusal(strategyRefusal(code));
+}
+
+TraderBot& botOf(FloorState& state, const QUuid& trader) {
+    return state.strategy.bot(trader);
+}
+
+void stateEvent(TraderBot& bot, std::int64_t nowMs, const QString& word) {
+    FloorStrategy::addEvent(bot, nowMs, bot.tradingVersion.value_or(bot.version.value_or(0)),
+                            QStringLiteral("state"), core::Json{{"state", text(word)}});
+}
+
+std::int64_t spanOf(const sl::StrategyLine& line) {
+    std::int64_t longest = 0;
+    const auto add = [&](const sl::TimeframeCounts& counts) {
+        for (const auto& [tf, bars] : counts) {
+            longest =
+                std::max<std::int64_t>(longest, (bars + 2) * sl::timeframeMinutes(tf) * kMinuteMs);
+        }
+    };
+    add(line.lookback.lookback);
+    add(line.lookback.warmup);
+    return std::max<std::int64_t>(longest, 2LL * sl::timeframeMinutes(line.timeframe) * kMinuteMs);
+}
+
+std::vector<const sl::StrategyLine*> linesOf(const sl::Strategy& s) {
+    std::vector<const sl::StrategyLine*> lines;
+    for (const sl::StrategyLine& l : s.skips)
+        lines.push_back(&l);
+    lines.push_back(&s.score);
+    if (s.weight)
+        lines.push_back(&*s.weight);
+    if (s.enter)
+        lines.push_back(&*s.enter);
+    for (const sl::StrategyLine& l : s.exits)
+        lines.push_back(&l);
+    if (s.add)
+        lines.push_back(&s.add->line);
+    if (s.stop)
+        lines.push_back(&*s.stop);
+    for (const sl::StrategyTarget& t : s.targets)
+        lines.push_back(&t.line);
+    return lines;
+}
+
+// Runs one minute of the bot with the version it trades, switching to the pending one at a
+// rebalance.
+void runMinute(FloorState& state, const QUuid& trader, TraderBot& bot, std::int64_t nowMs,
+               bool forced) {
+    const TraderBot::Version* trading = bot.find(bot.tradingVersion.value_or(0));
+    std::shared_ptr<const CompiledStrategy> compiled =
+        trading ? compileStrategy(state, trading->version, trading->text) : nullptr;
+    bool due = forced || (compiled && compiled->strategy.schedule.isDue(nowMs));
+    if (due && bot.version && bot.version != bot.tradingVersion) {
+        if (const TraderBot::Version* pending = bot.find(*bot.version)) {
+            if (auto next = compileStrategy(state, pending->version, pending->text)) {
+                compiled = std::move(next);
+                bot.tradingVersion = pending->version;
+            }
+        }
+    }
+    if (!compiled) {
+        return;
+    }
+    const StrategyBars bars = liveBars(state, *compiled, bot, nowMs);
+    LiveBroker broker(state, trader, nowMs);
+    StrategyEngine(*compiled, broker, bars).minute(bot, nowMs, due, forced);
+}
+
+}  // namespace
+
+MinuteBar minuteBarOf(const api::PbBar& b, double tick) {
+    return MinuteBar{.timeMs = b.timeMs,
+                     .open = static_cast<double>(b.open) * tick,
+                     .high = static_cast<double>(b.high) * tick,
+                     .low = static_cast<double>(b.low) * tick,
+                     .close = static_cast<double>(b.close) * tick,
+                     .volume = static_cast<double>(b.volume)};
+}
+
+QString strategyTag(int version) {
+    return QStringLiteral("strategy:v%1").arg(version);
+}
+
+std::vector<QString> resolveUniverse(const FloorState& state, const sl::StrategyUniverse& u) {
+    std::vector<QString> symbols;
+    for (const ContractTerms& terms : state.catalog.contracts()) {
+        const QString& symbol = terms.wire.symbol;
+        const QString& category = terms.wire.category;
+        if (!terms.listed || !state.market.has(symbol)) {
+            continue;
+        }
+        const bool in =
+            u.all() || u.categories().contains(category) || u.symbols().contains(symbol);
+        const bool out =
+            u.exceptCategories().contains(category) || u.exceptSymbols().contains(symbol);
+        if (in && !out) {
+            symbols.push_back(symbol);
+        }
+    }
+    std::sort(symbols.begin(), symbols.end());
+    return symbols;
+}
+
+std::shared_ptr<const CompiledStrategy> compileStrategy(const FloorState& state, int version,
+                                                        const QString& text) {
+    // Checked once per text and catalog of this floor: a live step runs every minute.
+    auto& cache = state.strategy.compiled;
+    const auto key = std::make_pair(text, state.catalog.epoch());
+    if (const auto it = cache.find(key); it != cache.end() && it->second->version == version) {
+        return it->second;
+    }
+    const sl::StrategyCheck check = checkStrategyText(state, text);
+    if (!check.strategy) {
+        return nullptr;
+    }
+    auto compiled = std::make_shared<CompiledStrategy>(CompiledStrategy{
+        .version = version,
+        .strategy = *check.strategy,
+        .settings = StrategySettings::of(check.program),
+        .universe = resolveUniverse(state, check.strategy->universe),
+    });
+    if (cache.size() > 256) {
+        cache.clear();
+    }
+    cache[key] = compiled;
+    return compiled;
+}
+
+StrategyBars liveBars(const FloorState& state, const CompiledStrategy& strategy,
+                      const TraderBot& bot, std::int64_t nowMs) {
+    std::int64_t span = kDayMs;
+    std::set<QString> symbols(strategy.universe.begin(), strategy.universe.end());
+    for (const sl::StrategyLine* line : linesOf(strategy.strategy)) {
+        span = std::max(span, spanOf(*line));
+        for (const QString& s : line->symbols)
+            symbols.insert(s);
+        for (const sl::StrategyUniverse& u : line->universes) {
+            for (const QString& s : resolveUniverse(state, u))
+                symbols.insert(s);
+        }
+    }
+    for (const auto& [symbol, h] : bot.holdings) {
+        symbols.insert(symbol);
+        span = std::max(span, nowMs - h.enteredAtMs + kDayMs);
+    }
+    span = std::min(span, kMaxLiveSpanMs);
+    std::map<QString, std::shared_ptr<const std::vector<MinuteBar>>> minutes;
+    for (const QString& symbol : symbols) {
+        const ContractTerms* terms = state.catalog.find(symbol);
+        if (terms == nullptr || !state.market.has(symbol)) {
+            continue;
+        }
+        const double tick = terms->wire.tickSize;
+        auto bars = std::make_shared<std::vector<MinuteBar>>();
+        for (const api::PbBar& b : state.market.minuteBars(symbol, nowMs - span)) {
+            bars->push_back(minuteBarOf(b, tick));
+        }
+        minutes[symbol] = std::move(bars);
+    }
+    const FloorState* floor = &state;
+    return StrategyBars(std::move(minutes), nowMs, [floor](const sl::StrategyUniverse& u) {
+        return resolveUniverse(*floor, u);
+    });
+}
+
+double LiveBroker::equity() const {
+    return state_.accounts.equityOf(trader_);
+}
+
+std::optional<double> LiveBroker::price(const QString& symbol) const {
+    const ContractTerms* terms = state_.catalog.find(symbol);
+    if (terms == nullptr || !state_.market.has(symbol)) {
+        return std::nullopt;
+    }
+    return static_cast<double>(state_.market.lastTicks(symbol)) * terms->wire.tickSize;
+}
+
+std::int64_t LiveBroker::held(const QString& symbol) const {
+    return state_.accounts.tagOf(trader_, symbol) ? state_.accounts.netOf(trader_, symbol) : 0;
+}
+
+double LiveBroker::entryPrice(const QString& symbol) const {
+    return state_.accounts.entryPriceOf(trader_, symbol);
+}
+
+bool LiveBroker::traderHolds(const QString& symbol) const {
+    return state_.accounts.netOf(trader_, symbol) != 0 && !state_.accounts.tagOf(trader_, symbol);
+}
+
+std::optional<QString> LiveBroker::order(const QString& symbol, std::int64_t signedQty,
+                                         int version) {
+    if (signedQty == 0) {
+        return std::nullopt;
+    }
+    try {
+        state_.accounts.place(trader_,
+                              FloorAccounts::Placement{.symbol = symbol,
+                                                       .side = signedQty > 0 ? "buy" : "sell",
+                                                       .kind = "market",
+                                                       .qty = std::llabs(signedQty),
+                                                       .price = std::nullopt,
+                                                       .takeProfit = std::nullopt,
+                                                       .stopLoss = std::nullopt,
+                                                       .tag = strategyTag(version)},
+                              nowMs_);
+    } catch (const Refusal& refused) {
+        const api::OrderRejectedException error =
+            api::OrderRejectedException::fromBuffer(refused.payload);
+        return QString::fromLatin1(
+            api::PbEnum<api::OrderRejection>::names[static_cast<std::size_t>(error.code)].data());
+    }
+    return std::nullopt;
+}
+
+void LiveBroker::setStop(const QString& symbol, std::optional<double> level) {
+    try {
+        state_.accounts.setBotStop(trader_, symbol, level);
+    } catch (const Refusal&) {
+        // No position left to guard.
+    }
+}
+
+void LiveBroker::setTrail(const QString& symbol, const broker::TrailPlan& plan) {
+    try {
+        state_.accounts.setTrail(trader_, symbol, core::writeJsonQString(plan.toJson()), nowMs_,
+                                 true);
+    } catch (const Refusal&) {
+        // A plan the floor cannot run leaves the stop where the bot set it.
+    }
+}
+
+void requireManualRebalance(TraderBot& bot, std::int64_t nowMs) {
+    const std::optional<std::int64_t> wait = FloorStrategy::waitFor(
+        bot.manualRebalances, FloorStrategy::kManualRebalancesPerHour, nowMs);
+    if (wait) {
+        api::StrategyRefusedException refused = strategyRefusal(api::StrategyRefusal::rateLimited);
+        refused.limit = FloorStrategy::kManualRebalancesPerHour;
+        refused.retryAfterMs = *wait;
+        throw refusal(refused);
+    }
+}
+
+void startBot(FloorState& state, const QUuid& trader, std::int64_t nowMs) {
+    TraderBot& bot = botOf(state, trader);
+    if (bot.state == u"running") {
+        refuse(api::StrategyRefusal::alreadyRunning);
+    }
+    if (bot.state == u"paused") {
+        bot.state = QStringLiteral("running");  // a resume keeps everything
+        stateEvent(bot, nowMs, bot.state);
+        return;
+    }
+    const TraderBot::Version* newest = bot.newest();
+    if (newest == nullptr) {
+        refuse(api::StrategyRefusal::noVersion);
+    }
+    const double equity = state.accounts.equityOf(trader);
+    bot.state = QStringLiteral("running");
+    bot.version = newest->version;
+    bot.tradingVersion = newest->version;
+    bot.startedAtMs = nowMs;
+    bot.startEquity = equity;
+    bot.peakEquity = equity;
+    bot.lastRebalanceMs.reset();
+    bot.lastCheckMs.reset();
+    bot.picks.clear();
+    bot.holdings.clear();
+    bot.waitLeft.clear();
+    stateEvent(bot, nowMs, bot.state);
+}
+
+void pauseBot(FloorState& state, const QUuid& trader, std::int64_t nowMs) {
+    TraderBot& bot = botOf(state, trader);
+    if (bot.state != u"running") {
+        refuse(api::StrategyRefusal::notRunning);
+    }
+    bot.state = QStringLiteral("paused");
+    stateEvent(bot, nowMs, bot.state);
+}
+
+void stopBot(FloorState& state, const QUuid& trader, bool closePositions, std::int64_t nowMs) {
+    TraderBot& bot = botOf(state, trader);
+    if (!bot.active()) {
+        refuse(api::StrategyRefusal::notStarted);
+    }
+    if (closePositions) {
+        const TraderBot::Version* trading = bot.find(bot.tradingVersion.value_or(0));
+        const auto compiled =
+            trading ? compileStrategy(state, trading->version, trading->text) : nullptr;
+        if (compiled) {
+            const StrategyBars bars = liveBars(state, *compiled, bot, nowMs);
+            LiveBroker broker(state, trader, nowMs);
+            StrategyEngine(*compiled, broker, bars).closeAll(bot, nowMs, QStringLiteral("stop"));
+        }
+    }
+    // What is left is the trader's now: the tags go, the stops stay.
+    state.accounts.handOver(trader);
+    bot.holdings.clear();
+    bot.picks.clear();
+    bot.state = QStringLiteral("stopped");
+    stateEvent(bot, nowMs, bot.state);
+}
+
+void rebalanceBotNow(FloorState& state, const QUuid& trader, std::int64_t nowMs) {
+    TraderBot& bot = botOf(state, trader);
+    if (bot.state != u"running") {
+        refuse(api::StrategyRefusal::notRunning);
+    }
+    requireManualRebalance(bot, nowMs);
+    bot.manualRebalances.push_back(nowMs);
+    runMinute(state, trader, bot, nowMs, true);
+}
+
+void runBots(FloorState& state, std::int64_t nowMs) {
+    const std::int64_t minute = nowMs / kMinuteMs * kMinuteMs;
+    if (state.strategy.lastRunMinute && *state.strategy.lastRunMinute >= minute) {
+        return;
+    }
+    state.strategy.lastRunMinute = minute;
+    for (auto it = state.strategy.bots().begin(); it != state.strategy.bots().end(); ++it) {
+        if (it->state == u"running") {
+            runMinute(state, it.key(), *it, nowMs, false);
+        }
+    }
+}
+
+}  // namespace pm::floor
