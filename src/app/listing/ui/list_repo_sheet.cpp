@@ -29,9 +29,6 @@
 namespace pm::app::listing {
 namespace {
 
-using terminal::argb;
-using terminal::plainLabel;
-using terminal::setLabelLook;
 
 constexpr int kListDialogMaxWidth = 560;
 constexpr int kListDialogMaxHeight = 720;
@@ -83,7 +80,7 @@ class RepoAvatar final : public QWidget {
     QColor text_;
 };
 
-QString avatarLetter(const QString& repo) {
+QString repoAvatarLetter(const QString& repo) {
     const int slash = repo.lastIndexOf(u'/');
     const QString name = slash >= 0 ? repo.mid(slash + 1) : repo;
     return name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper();
@@ -119,11 +116,11 @@ ListRepoSheet::ListRepoSheet(Options options, QWidget* parent)
     box->setContentsMargins(sizes_.sidePadding, 4, sizes_.sidePadding, 16);
     box->setSpacing(10);
 
-    intro_ = plainLabel(body);
+    intro_ = terminal::plainLabel(body);
     intro_->setWordWrap(true);
     box->addWidget(intro_);
 
-    repoLabel_ = plainLabel(body);
+    repoLabel_ = terminal::plainLabel(body);
     box->addWidget(repoLabel_);
     auto* repoRow = new QHBoxLayout();
     repoRow->setSpacing(8);
@@ -142,7 +139,7 @@ ListRepoSheet::ListRepoSheet(Options options, QWidget* parent)
     repoRow->addWidget(check_);
     box->addLayout(repoRow);
 
-    checking_ = plainLabel(body);
+    checking_ = terminal::plainLabel(body);
     checking_->setObjectName(QStringLiteral("list-repo-checking"));
     box->addWidget(checking_);
 
@@ -154,10 +151,10 @@ ListRepoSheet::ListRepoSheet(Options options, QWidget* parent)
     avatar_ = new RepoAvatar(card_);
     cardRow->addWidget(avatar_, 0, Qt::AlignTop);
     auto* cardText = new QVBoxLayout();
-    repoName_ = plainLabel(card_);
+    repoName_ = terminal::plainLabel(card_);
     repoName_->setObjectName(QStringLiteral("list-repo-name"));
     repoName_->setWordWrap(true);
-    facts_ = plainLabel(card_);
+    facts_ = terminal::plainLabel(card_);
     facts_->setObjectName(QStringLiteral("list-repo-facts"));
     facts_->setWordWrap(true);
     cardText->addWidget(repoName_);
@@ -173,7 +170,7 @@ ListRepoSheet::ListRepoSheet(Options options, QWidget* parent)
 
     box->addWidget(makeForm());
 
-    error_ = plainLabel(body);
+    error_ = terminal::plainLabel(body);
     error_->setObjectName(QStringLiteral("list-repo-error"));
     error_->setWordWrap(true);
     box->addWidget(error_);
@@ -196,7 +193,7 @@ QWidget* ListRepoSheet::makeHeader() {
     auto* header = new QWidget(this);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(sizes_.sidePadding, 12, sizes_.sidePadding - 6, 8);
-    title_ = plainLabel(header);
+    title_ = terminal::plainLabel(header);
     title_->setObjectName(QStringLiteral("list-repo-title"));
     row->addWidget(title_, 1);
     close_ = sheetButton(QStringLiteral("list-repo-close"), header);
@@ -216,7 +213,7 @@ QWidget* ListRepoSheet::makeForm() {
     auto* box = new QVBoxLayout(form_);
     box->setContentsMargins(0, 6, 0, 0);
     box->setSpacing(6);
-    tickerLabel_ = plainLabel(form_);
+    tickerLabel_ = terminal::plainLabel(form_);
     box->addWidget(tickerLabel_);
     ticker_ = new QLineEdit(form_);
     ticker_->setObjectName(QStringLiteral("list-repo-ticker"));
@@ -226,13 +223,13 @@ QWidget* ListRepoSheet::makeForm() {
     connect(ticker_, &QLineEdit::textEdited, this,
             [this](const QString& text) { onTickerEdited(text); });
     box->addWidget(ticker_);
-    tickerHint_ = plainLabel(form_);
+    tickerHint_ = terminal::plainLabel(form_);
     box->addWidget(tickerHint_);
-    tickerError_ = plainLabel(form_);
+    tickerError_ = terminal::plainLabel(form_);
     tickerError_->setObjectName(QStringLiteral("list-repo-ticker-error"));
     box->addWidget(tickerError_);
 
-    categoryLabel_ = plainLabel(form_);
+    categoryLabel_ = terminal::plainLabel(form_);
     box->addWidget(categoryLabel_);
     auto* chips = new QWidget(form_);
     auto* flow = new terminal::FlowLayout(chips, 6, 6);
@@ -254,17 +251,17 @@ QWidget* ListRepoSheet::makeForm() {
     auto* ipoRow = new QHBoxLayout(ipo_);
     ipoRow->setContentsMargins(0, 4, 0, 4);
     auto* ipoText = new QVBoxLayout();
-    ipoLabel_ = plainLabel(ipo_);
-    ipoNote_ = plainLabel(ipo_);
+    ipoLabel_ = terminal::plainLabel(ipo_);
+    ipoNote_ = terminal::plainLabel(ipo_);
     ipoText->addWidget(ipoLabel_);
     ipoText->addWidget(ipoNote_);
     ipoRow->addLayout(ipoText, 1);
-    ipoPrice_ = plainLabel(ipo_);
+    ipoPrice_ = terminal::plainLabel(ipo_);
     ipoPrice_->setObjectName(QStringLiteral("list-repo-ipo-price"));
     ipoRow->addWidget(ipoPrice_);
     box->addWidget(ipo_);
 
-    dailyLimit_ = plainLabel(form_);
+    dailyLimit_ = terminal::plainLabel(form_);
     dailyLimit_->setObjectName(QStringLiteral("list-repo-daily-limit"));
     dailyLimit_->setWordWrap(true);
     box->addWidget(dailyLimit_);
@@ -304,29 +301,29 @@ void ListRepoSheet::onTickerEdited(const QString& text) {
 
 void ListRepoSheet::paintEvent(QPaintEvent*) {
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
-    QPainter(this).fillRect(rect(), argb(theme.chart->background));
+    QPainter(this).fillRect(rect(), terminal::argb(theme.chart->background));
 }
 
 void ListRepoSheet::refresh() {
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     const auto& texts = i18n::t();
     const ListRepoSheetState& s = state_.state();
-    const QColor text = argb(theme.textPrimary());
-    const QColor muted = argb(theme.textMuted());
+    const QColor text = terminal::argb(theme.textPrimary());
+    const QColor muted = terminal::argb(theme.textMuted());
 
     title_->setText(texts.listing.title());
-    setLabelLook(title_, sheetFont(16, QFont::Bold), text);
+    terminal::setLabelLook(title_, sheetFont(16, QFont::Bold), text);
     close_->setToolTip(texts.common.close());
     close_->setAccessibleName(texts.common.close());
     intro_->setText(texts.listing.intro());
-    setLabelLook(intro_, sheetFont(13), muted);
+    terminal::setLabelLook(intro_, sheetFont(13), muted);
     repoLabel_->setText(texts.listing.repoLabel());
-    setLabelLook(repoLabel_, sheetFont(12, QFont::DemiBold), text);
+    terminal::setLabelLook(repoLabel_, sheetFont(12, QFont::DemiBold), text);
     repoField_->setPlaceholderText(texts.listing.repoHint());
     check_->setText(texts.listing.check());
     check_->setEnabled(!s.checking && !s.listing);
     checking_->setText(texts.listing.checking());
-    setLabelLook(checking_, sheetFont(12), muted);
+    terminal::setLabelLook(checking_, sheetFont(12), muted);
     checking_->setVisible(s.checking);
 
     const bool shown = s.result && !s.result->notFound;
@@ -340,7 +337,7 @@ void ListRepoSheet::refresh() {
     }
     error_->setVisible(s.error.has_value());
     error_->setText(s.error.value_or(QString()));
-    setLabelLook(error_, sheetFont(12), argb(theme.chart->down));
+    terminal::setLabelLook(error_, sheetFont(12), terminal::argb(theme.chart->down));
 }
 
 void ListRepoSheet::refreshCard() {
@@ -357,10 +354,10 @@ void ListRepoSheet::refreshCard() {
     if (result.iconUrl && !result.iconUrl->isEmpty()) {
         repoImage_ = images_.image(*result.iconUrl);
     }
-    static_cast<RepoAvatar*>(avatar_)->set(avatarLetter(repo), repoImage_,
-                                           argb(theme.chrome.sunken), argb(theme.textPrimary()));
+    static_cast<RepoAvatar*>(avatar_)->set(repoAvatarLetter(repo), repoImage_,
+                                           terminal::argb(theme.chrome.sunken), terminal::argb(theme.textPrimary()));
     repoName_->setText(fmt.ltr(repo));
-    setLabelLook(repoName_, sheetFont(14, QFont::Bold), argb(theme.textPrimary()));
+    terminal::setLabelLook(repoName_, sheetFont(14, QFont::Bold), terminal::argb(theme.textPrimary()));
     QStringList facts;
     if (result.stars) {
         facts << QStringLiteral("\u2605 ") + fmt.number(static_cast<double>(*result.stars), 0);
@@ -373,7 +370,7 @@ void ListRepoSheet::refreshCard() {
     }
     facts_->setText(facts.join(QStringLiteral("  \u00B7  ")));
     facts_->setToolTip(result.stars ? texts.listing.stars() : QString());
-    setLabelLook(facts_, sheetFont(12), argb(theme.textMuted()));
+    terminal::setLabelLook(facts_, sheetFont(12), terminal::argb(theme.textMuted()));
 }
 
 void ListRepoSheet::refreshRules() {
@@ -390,34 +387,34 @@ void ListRepoSheet::refreshRules() {
         delete item;
     }
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
-    const QColor up = argb(theme.chart->up);
-    const QColor down = argb(theme.chart->down);
+    const QColor up = terminal::argb(theme.chart->up);
+    const QColor down = terminal::argb(theme.chart->down);
     for (const ListingRuleRow& rule : listingRuleRows(*s.result)) {
         auto* row = new QWidget(rules_);
         row->setObjectName(QStringLiteral("list-repo-rule-") + rule.code);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
-        QLabel* icon = plainLabel(row);
+        QLabel* icon = terminal::plainLabel(row);
         icon->setObjectName(rule.passed ? QStringLiteral("rule-passed")
                                         : QStringLiteral("rule-failed"));
         icon->setText(rule.passed ? QStringLiteral("\u2713") : QStringLiteral("\u2715"));
-        setLabelLook(icon, sheetFont(14, QFont::Bold), rule.passed ? up : down);
+        terminal::setLabelLook(icon, sheetFont(14, QFont::Bold), rule.passed ? up : down);
         line->addWidget(icon, 0, Qt::AlignTop);
         auto* words = new QVBoxLayout();
         words->setSpacing(1);
-        QLabel* label = plainLabel(row);
+        QLabel* label = terminal::plainLabel(row);
         label->setObjectName(QStringLiteral("rule-label"));
         label->setText(rule.label);
         label->setWordWrap(true);
-        setLabelLook(label, sheetFont(13), argb(theme.textPrimary()));
+        terminal::setLabelLook(label, sheetFont(13), terminal::argb(theme.textPrimary()));
         words->addWidget(label);
         if (rule.reason) {
-            QLabel* reason = plainLabel(row);
+            QLabel* reason = terminal::plainLabel(row);
             reason->setObjectName(QStringLiteral("rule-reason"));
             reason->setText(*rule.reason);
             reason->setWordWrap(true);
-            setLabelLook(reason, sheetFont(12), down);
+            terminal::setLabelLook(reason, sheetFont(12), down);
             words->addWidget(reason);
         }
         line->addLayout(words, 1);
@@ -429,25 +426,25 @@ void ListRepoSheet::refreshForm() {
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     const auto& texts = i18n::t();
     const ListRepoSheetState& s = state_.state();
-    const QColor text = argb(theme.textPrimary());
-    const QColor muted = argb(theme.textMuted());
+    const QColor text = terminal::argb(theme.textPrimary());
+    const QColor muted = terminal::argb(theme.textMuted());
     const bool enabled = state_.formEnabled();
 
     tickerLabel_->setText(texts.listing.ticker());
-    setLabelLook(tickerLabel_, sheetFont(12, QFont::DemiBold), text);
+    terminal::setLabelLook(tickerLabel_, sheetFont(12, QFont::DemiBold), text);
     if (ticker_->text() != s.tickerText) {
         ticker_->setText(s.tickerText);
     }
     ticker_->setEnabled(enabled);
     tickerHint_->setText(texts.listing.tickerHint());
-    setLabelLook(tickerHint_, sheetFont(11), muted);
+    terminal::setLabelLook(tickerHint_, sheetFont(11), muted);
     const std::optional<QString> tickerError = state_.tickerError();
     tickerError_->setVisible(tickerError.has_value());
     tickerError_->setText(tickerError.value_or(QString()));
-    setLabelLook(tickerError_, sheetFont(12), argb(theme.chart->down));
+    terminal::setLabelLook(tickerError_, sheetFont(12), terminal::argb(theme.chart->down));
 
     categoryLabel_->setText(texts.listing.category());
-    setLabelLook(categoryLabel_, sheetFont(12, QFont::DemiBold), text);
+    terminal::setLabelLook(categoryLabel_, sheetFont(12, QFont::DemiBold), text);
     for (const auto& [code, chip] : chips_) {
         const std::optional<QString> name = catalog_.categoryName(code);
         chip->setText(name.value_or(texts.phone.markets.otherCategory()));
@@ -460,18 +457,18 @@ void ListRepoSheet::refreshForm() {
     ipo_->setVisible(result.ipoPrice.has_value());
     if (result.ipoPrice) {
         ipoLabel_->setText(texts.listing.ipoPrice());
-        setLabelLook(ipoLabel_, sheetFont(12, QFont::DemiBold), text);
+        terminal::setLabelLook(ipoLabel_, sheetFont(12, QFont::DemiBold), text);
         ipoNote_->setText(texts.listing.ipoNote());
-        setLabelLook(ipoNote_, sheetFont(11), muted);
+        terminal::setLabelLook(ipoNote_, sheetFont(11), muted);
         ipoPrice_->setText(ipoPriceText(*result.ipoPrice, result.tickSize));
         QFont figures(terminal::kNumberFontFamily);
         figures.setPixelSize(16);
         figures.setBold(true);
-        setLabelLook(ipoPrice_, figures, text);
+        terminal::setLabelLook(ipoPrice_, figures, text);
     }
     dailyLimit_->setVisible(!result.canListToday);
     dailyLimit_->setText(texts.listing.dailyLimit());
-    setLabelLook(dailyLimit_, sheetFont(12), argb(theme.chrome.warning));
+    terminal::setLabelLook(dailyLimit_, sheetFont(12), terminal::argb(theme.chrome.warning));
 
     submit_->setText(s.listing ? texts.listing.listing() : texts.listing.list());
     submit_->setEnabled(state_.canList());

@@ -25,7 +25,6 @@
 namespace pm::app::listing {
 namespace {
 
-using terminal::argb;
 
 QFont creditFont(int pixels, bool underline = false) {
     QFont font(terminal::uiFontFamily());
@@ -168,7 +167,7 @@ void ListingCredit::refresh() {
         return;
     }
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
-    const QColor muted = argb(theme.textMuted());
+    const QColor muted = terminal::argb(theme.textMuted());
     repo_ = lines->repo;
     credit_->setText(lines->credit.value_or(QString()));
     credit_->setVisible(lines->credit.has_value());
@@ -185,8 +184,8 @@ void ListingCredit::refresh() {
     for (QLabel* label : {stars_, gap_, graduated_}) {
         terminal::setLabelLook(label, creditFont(11), muted);
     }
-    terminal::setLabelLook(starIcon_, creditFont(11), argb(kStarColour));
-    terminal::setLabelLook(graduatedIcon_, creditFont(11), argb(theme.chart->up));
+    terminal::setLabelLook(starIcon_, creditFont(11), terminal::argb(kStarColour));
+    terminal::setLabelLook(graduatedIcon_, creditFont(11), terminal::argb(theme.chart->up));
 
     const auto& fmt = i18n::Fmt::current();
     link_->setText(fmt.ltr(lines->repo));

@@ -34,9 +34,6 @@
 namespace pm::app::screens {
 namespace {
 
-using terminal::argb;
-using terminal::plainLabel;
-using terminal::setLabelLook;
 
 constexpr int kProfileAvatarSize = 52;
 constexpr int kProfileDialogMaxWidth = 640;
@@ -48,30 +45,30 @@ QFont profileFont(int pixels, QFont::Weight weight = QFont::Normal) {
     return font;
 }
 
-QFont figureFont(int pixels) {
+QFont profileFigureFont(int pixels) {
     QFont font(terminal::kNumberFontFamily);
     font.setPixelSize(pixels);
     font.setBold(true);
     return font;
 }
 
-QColor toneColour(profile::ProfileTone tone, const terminal::TerminalTheme& theme) {
+QColor profileToneColour(profile::ProfileTone tone, const terminal::TerminalTheme& theme) {
     switch (tone) {
         case profile::ProfileTone::up:
-            return argb(theme.chart->up);
+            return terminal::argb(theme.chart->up);
         case profile::ProfileTone::down:
-            return argb(theme.chart->down);
+            return terminal::argb(theme.chart->down);
         case profile::ProfileTone::muted:
             break;
     }
-    return argb(theme.textMuted());
+    return terminal::argb(theme.textMuted());
 }
 
 QLabel* profileLabel(QWidget* parent, const QString& text, const QFont& font, const QColor& colour,
                      const QString& name = {}) {
-    QLabel* label = plainLabel(parent);
+    QLabel* label = terminal::plainLabel(parent);
     label->setText(text);
-    setLabelLook(label, font, colour);
+    terminal::setLabelLook(label, font, colour);
     if (!name.isEmpty()) {
         label->setObjectName(name);
     }
@@ -215,7 +212,7 @@ bool TraderProfileView::compact() const {
 
 void TraderProfileView::paintEvent(QPaintEvent*) {
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
-    QPainter(this).fillRect(rect(), argb(theme.chart->background));
+    QPainter(this).fillRect(rect(), terminal::argb(theme.chart->background));
 }
 
 QWidget* TraderProfileView::makeHeader() {
@@ -243,15 +240,15 @@ QWidget* TraderProfileView::makeHeader() {
 
     auto* lines = new QVBoxLayout();
     lines->setSpacing(3);
-    const QColor text = argb(theme.textPrimary());
-    const QColor muted = argb(theme.textMuted());
+    const QColor text = terminal::argb(theme.textPrimary());
+    const QColor muted = terminal::argb(theme.textMuted());
     lines->addWidget(profileLabel(header, profile::profileHandle(row_),
                                   profileFont(17, QFont::Bold), text,
                                   QStringLiteral("profile-handle")));
     lines->addWidget(profileLabel(header, profile::standingLine(row_, period_), profileFont(13),
                                   muted, QStringLiteral("profile-standing")));
-    lines->addWidget(profileLabel(header, profile::netLine(row_.net), figureFont(14),
-                                  toneColour(profile::toneOf(row_.net), theme),
+    lines->addWidget(profileLabel(header, profile::netLine(row_.net), profileFigureFont(14),
+                                  profileToneColour(profile::toneOf(row_.net), theme),
                                   QStringLiteral("profile-net")));
     if (row_.github) {
         auto* link = new QPushButton(header);
@@ -262,7 +259,7 @@ QWidget* TraderProfileView::makeHeader() {
         link->setToolTip(i18n::t().profile.openGitHub());
         link->setMinimumHeight(44);
         QPalette palette = link->palette();
-        palette.setColor(QPalette::ButtonText, argb(theme.chrome.accent));
+        palette.setColor(QPalette::ButtonText, terminal::argb(theme.chrome.accent));
         link->setPalette(palette);
         const QUrl url = profile::gitHubProfileUrl(row_.handle);
         platform::UrlLauncher* launcher = options_.launcher;
@@ -314,7 +311,7 @@ void TraderProfileView::showNote(const QString& text, bool retry) {
     body_ = new QWidget(this);
     auto* line = new QHBoxLayout(body_);
     line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(profileLabel(body_, text, profileFont(13), argb(theme.textMuted()),
+    line->addWidget(profileLabel(body_, text, profileFont(13), terminal::argb(theme.textMuted()),
                                  QStringLiteral("profile-note")),
                     1);
     if (retry) {
@@ -338,9 +335,9 @@ void TraderProfileView::showProfile(const api::TraderProfileWire& profile) {
     QFont section = profileFont(11, QFont::Bold);
     section.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     box->addWidget(
-        profileLabel(body_, texts.openPositions().toUpper(), section, argb(theme.textMuted())));
+        profileLabel(body_, texts.openPositions().toUpper(), section, terminal::argb(theme.textMuted())));
     box->addWidget(makePortfolio(profile.positions, body_));
-    box->addWidget(profileLabel(body_, texts.last30Days(), section, argb(theme.textMuted())));
+    box->addWidget(profileLabel(body_, texts.last30Days(), section, terminal::argb(theme.textMuted())));
     box->addWidget(makeJournal(profile.days, body_));
     column_->insertWidget(1, body_);
 }
@@ -352,7 +349,7 @@ QWidget* TraderProfileView::makePortfolio(const std::vector<api::HoldingWire>& p
     const auto& fmt = i18n::Fmt::current();
     if (positions.empty()) {
         return profileLabel(parent, texts.profile.noPositions(), profileFont(13),
-                            argb(theme.textMuted()), QStringLiteral("profile-note"));
+                            terminal::argb(theme.textMuted()), QStringLiteral("profile-note"));
     }
     const terminal::ContractCatalog& catalog =
         options_.catalog != nullptr ? *options_.catalog : terminal::ContractCatalog::instance();
@@ -363,7 +360,7 @@ QWidget* TraderProfileView::makePortfolio(const std::vector<api::HoldingWire>& p
         shares.push_back(slice.share);
         const std::optional<terminal::SymbolGlyph> glyph =
             terminal::symbolGlyph(slice.holding.symbol, catalog);
-        colours.push_back(glyph && glyph->tint ? *glyph->tint : argb(theme.chrome.text));
+        colours.push_back(glyph && glyph->tint ? *glyph->tint : terminal::argb(theme.chrome.text));
     }
     auto* box = new QWidget(parent);
     QBoxLayout* layout = compact() ? static_cast<QBoxLayout*>(new QVBoxLayout(box))
@@ -371,14 +368,14 @@ QWidget* TraderProfileView::makePortfolio(const std::vector<api::HoldingWire>& p
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
     auto* donut = new DonutPainter(box);
-    donut->set(shares, colours, argb(theme.chrome.sunken));
+    donut->set(shares, colours, terminal::argb(theme.chrome.sunken));
     auto* centre = new QVBoxLayout(donut);
     centre->setAlignment(Qt::AlignCenter);
     centre->setSpacing(0);
-    const QColor muted = argb(theme.textMuted());
-    const QColor text = argb(theme.textPrimary());
+    const QColor muted = terminal::argb(theme.textMuted());
+    const QColor text = terminal::argb(theme.textPrimary());
     for (QLabel* label : {profileLabel(donut, texts.profile.exposure(), profileFont(11), muted),
-                          profileLabel(donut, fmt.number(portfolio.total, 0), figureFont(16), text,
+                          profileLabel(donut, fmt.number(portfolio.total, 0), profileFigureFont(16), text,
                                        QStringLiteral("profile-exposure")),
                           profileLabel(donut, texts.common.zld(), profileFont(11), muted)}) {
         label->setAlignment(Qt::AlignCenter);
@@ -405,7 +402,7 @@ QWidget* TraderProfileView::makePortfolio(const std::vector<api::HoldingWire>& p
         const bool isLong = holding.netQty > 0;
         top->addWidget(profileLabel(
             row, isLong ? texts.profile.long_({.qty = qty}) : texts.profile.short_({.qty = qty}),
-            profileFont(12), argb(isLong ? theme.chart->up : theme.chart->down),
+            profileFont(12), terminal::argb(isLong ? theme.chart->up : theme.chart->down),
             QStringLiteral("profile-side")));
         top->addStretch(1);
         words->addLayout(top);
@@ -417,8 +414,8 @@ QWidget* TraderProfileView::makePortfolio(const std::vector<api::HoldingWire>& p
                  .value = fmt.number(slice.exposure, 0)}),
             profileFont(11), muted, QStringLiteral("profile-legend-line")));
         line->addLayout(words, 1);
-        QLabel* pnl = profileLabel(row, profile::signedMoney(holding.unrealizedPnl), figureFont(12),
-                                   toneColour(profile::toneOf(holding.unrealizedPnl), theme),
+        QLabel* pnl = profileLabel(row, profile::signedMoney(holding.unrealizedPnl), profileFigureFont(12),
+                                   profileToneColour(profile::toneOf(holding.unrealizedPnl), theme),
                                    QStringLiteral("profile-pnl"));
         pnl->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(pnl, 0);
@@ -433,8 +430,8 @@ QWidget* TraderProfileView::makeJournal(const std::vector<api::JournalDayWire>& 
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     const auto& texts = i18n::t().profile;
     const auto& fmt = i18n::Fmt::current();
-    const QColor muted = argb(theme.textMuted());
-    const QColor text = argb(theme.textPrimary());
+    const QColor muted = terminal::argb(theme.textMuted());
+    const QColor text = terminal::argb(theme.textPrimary());
     if (days.empty()) {
         return profileLabel(parent, texts.noClosedTrades(), profileFont(13), muted,
                             QStringLiteral("profile-note"));
@@ -450,11 +447,11 @@ QWidget* TraderProfileView::makeJournal(const std::vector<api::JournalDayWire>& 
                           const QString& key) {
         auto* cell = new QVBoxLayout();
         cell->addWidget(profileLabel(box, label, profileFont(11), muted));
-        cell->addWidget(profileLabel(box, value, figureFont(15), colour, key));
+        cell->addWidget(profileLabel(box, value, profileFigureFont(15), colour, key));
         stats->addLayout(cell, 1);
     };
     stat(texts.stat.net(), profile::shortMoney(summary.net),
-         toneColour(profile::toneOf(summary.net), theme), QStringLiteral("profile-stat-net"));
+         profileToneColour(profile::toneOf(summary.net), theme), QStringLiteral("profile-stat-net"));
     stat(texts.stat.trades(), fmt.number(static_cast<double>(summary.trades), 0), text,
          QStringLiteral("profile-stat-trades"));
     stat(texts.stat.winRate(), fmt.percent(summary.winPercent, {.decimals = 0}), text,
@@ -467,8 +464,8 @@ QWidget* TraderProfileView::makeJournal(const std::vector<api::JournalDayWire>& 
 
     const core::Clock& clock = options_.clock != nullptr ? *options_.clock : core::Clock::system();
     auto* bars = new DayBarsPainter(box);
-    bars->set(profile::dayBarValues(days, clock.nowMilliseconds()), argb(theme.chart->up),
-              argb(theme.chart->down), argb(theme.chrome.border));
+    bars->set(profile::dayBarValues(days, clock.nowMilliseconds()), terminal::argb(theme.chart->up),
+              terminal::argb(theme.chart->down), terminal::argb(theme.chrome.border));
     column->addWidget(bars);
     auto* ends = new QWidget(box);
     ends->setLayoutDirection(Qt::LeftToRight);
@@ -492,8 +489,8 @@ QWidget* TraderProfileView::makeJournal(const std::vector<api::JournalDayWire>& 
                                     profileFont(13, QFont::DemiBold), text,
                                     QStringLiteral("profile-day-label")));
         top->addStretch(1);
-        top->addWidget(profileLabel(row, fmt.signed_(day.net, 2), figureFont(13),
-                                    toneColour(profile::toneOf(day.net), theme),
+        top->addWidget(profileLabel(row, fmt.signed_(day.net, 2), profileFigureFont(13),
+                                    profileToneColour(profile::toneOf(day.net), theme),
                                     QStringLiteral("profile-day-net")));
         grid->addLayout(top);
         grid->addWidget(profileLabel(row, profile::dayTradesLine(day), profileFont(11), muted,

@@ -38,7 +38,7 @@ bool isCompact(const QWidget* widget) {
                    : widget->window()->width() < WindowContext::kCompactWidth;
 }
 
-QFont pixelFont(const QFont& base, int size, QFont::Weight weight) {
+QFont intervalPixelFont(const QFont& base, int size, QFont::Weight weight) {
     QFont font = base;
     font.setPixelSize(size);
     font.setWeight(weight);
@@ -214,7 +214,7 @@ void IntervalRow::paintEvent(QPaintEvent*) {
         if (button && button->isVisible())
             right = std::min(right, button->x());
     }
-    const QFont font = pixelFont(this->font(), 13, QFont::Normal);
+    const QFont font = intervalPixelFont(this->font(), 13, QFont::Normal);
     painter.setFont(font);
     painter.setPen(args_.selected ? style.panel : style.textStrong);
     const QRect label(10, 0, std::max(0, right - 10), height());
@@ -234,7 +234,7 @@ IntervalMenu::IntervalMenu(Args args, QWidget* parent) : QWidget(parent), args_(
         const ChartControlsStyle style = ChartControlsStyle::of(&button);
         QRect area = button.rect().adjusted(6, 0, -4, 0);
         if (!button.text().isEmpty()) {
-            painter.setFont(pixelFont(button.font(), 13, QFont::Bold));
+            painter.setFont(intervalPixelFont(button.font(), 13, QFont::Bold));
             painter.setPen(style.textStrong);
             painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, button.text());
             area.setLeft(area.right() - 16);
@@ -288,7 +288,7 @@ void IntervalMenu::refresh() {
     anchor->setToolTip(t.chart.interval.tooltip());
     anchor->setAccessibleName(anchor->toolTip());
     anchor->setText(favorites.empty() ? args_.current.label() : QString());
-    const QFontMetrics metrics(pixelFont(font(), 13, QFont::Bold));
+    const QFontMetrics metrics(intervalPixelFont(font(), 13, QFont::Bold));
     anchor->hint = {favorites.empty() ? metrics.horizontalAdvance(anchor->text()) + 30 : 26, 28};
     anchor->updateGeometry();
     anchor->update();
@@ -309,7 +309,7 @@ void IntervalMenu::refresh() {
         chip->setCheckable(true);
         chip->setChecked(interval == args_.current);
         chip->setCursor(Qt::PointingHandCursor);
-        const QFontMetrics chipMetrics(pixelFont(font(), 12, QFont::Bold));
+        const QFontMetrics chipMetrics(intervalPixelFont(font(), 12, QFont::Bold));
         chip->hint = {
             std::max(compactRow ? 44 : 0, chipMetrics.horizontalAdvance(chip->text()) + 14), 26};
         chip->paint = [](QPainter& painter, TextButton& button) {
@@ -320,7 +320,7 @@ void IntervalMenu::refresh() {
                 painter.drawRoundedRect(button.rect(), style.radiusSm, style.radiusSm);
             }
             painter.setFont(
-                pixelFont(button.font(), 12, button.isChecked() ? QFont::Bold : QFont::Medium));
+                intervalPixelFont(button.font(), 12, button.isChecked() ? QFont::Bold : QFont::Medium));
             painter.setPen(button.isChecked() ? style.textStrong : style.textSoft);
             painter.drawText(button.rect(), Qt::AlignCenter, button.text());
         };
@@ -385,7 +385,7 @@ void IntervalMenu::rebuildPanel() {
     add->paint = [](QPainter& painter, TextButton& button) {
         const ChartControlsStyle style = ChartControlsStyle::of(&button);
         drawGlyph(painter, QRect(8, 0, 16, button.height()), glyph::plus, style.textStrong, 16);
-        painter.setFont(pixelFont(button.font(), 13, QFont::Normal));
+        painter.setFont(intervalPixelFont(button.font(), 13, QFont::Normal));
         painter.setPen(style.textStrong);
         painter.drawText(button.rect().adjusted(32, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
                          button.text());
@@ -416,7 +416,7 @@ void IntervalMenu::rebuildPanel() {
         header->hint = {kPanelWidth - 8, 28};
         header->paint = [](QPainter& painter, TextButton& button) {
             const ChartControlsStyle style = ChartControlsStyle::of(&button);
-            QFont font = pixelFont(button.font(), 11, QFont::DemiBold);
+            QFont font = intervalPixelFont(button.font(), 11, QFont::DemiBold);
             font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
             painter.setFont(font);
             painter.setPen(style.textSoft);
