@@ -44,7 +44,7 @@ class FloorSocial : public test::FloorTest {
         return ListingRefusal::unknown;
     }
     ContractWire list(Client& who, const QString& repo, const QString& ticker,
-                      const QString& category = QStringLiteral("repos")) {
+                      const QString& category = QStringLiteral("languages")) {
         return runTask(who.listings.list(
             ListingsListRequest{.repo = repo, .ticker = ticker, .category = category}));
     }
@@ -295,13 +295,13 @@ TEST_F(FloorSocial, ListingRefusalsListingAndDelistingRights) {
         ListingRefusal code;
     };
     const std::vector<Case> cases{
-        {"nobody/nothing", "NOPE", "repos", ListingRefusal::notFound},
-        {"torvalds/linux", "LNXX", "repos", ListingRefusal::alreadyListed},
-        {"small-org/tiny-lib", "TINY", "repos", ListingRefusal::rules},
-        {"ziglang/zig", "zig", "repos", ListingRefusal::tickerInvalid},
-        {"ziglang/zig", "ZIGLAN", "repos", ListingRefusal::tickerInvalid},
-        {"ziglang/zig", "SCAM", "repos", ListingRefusal::tickerObjectionable},
-        {"ziglang/zig", "CLD", "repos", ListingRefusal::tickerTaken},
+        {"nobody/nothing", "NOPE", "languages", ListingRefusal::notFound},
+        {"torvalds/linux", "LNXX", "languages", ListingRefusal::alreadyListed},
+        {"small-org/tiny-lib", "TINY", "languages", ListingRefusal::rules},
+        {"ziglang/zig", "zig", "languages", ListingRefusal::tickerInvalid},
+        {"ziglang/zig", "ZIGLAN", "languages", ListingRefusal::tickerInvalid},
+        {"ziglang/zig", "SCAM", "languages", ListingRefusal::tickerObjectionable},
+        {"ziglang/zig", "CLD", "languages", ListingRefusal::tickerTaken},
         {"ziglang/zig", "ZIG", "", ListingRefusal::categoryInvalid},
     };
     for (const Case& c : cases) {
@@ -320,6 +320,22 @@ TEST_F(FloorSocial, ListingRefusalsListingAndDelistingRights) {
     EXPECT_EQ(zig.source, QStringLiteral("listing"));
     const CatalogWire catalog = runTask(client.catalog.get("en"));
     EXPECT_EQ(catalog.epoch, 2);
+    // Every category the listing sheet offers is one of the catalog's, and so is the category
+    // of every repository contract.
+    const auto hasCategory = [&](const QString& code) {
+        return std::ranges::any_of(catalog.categories,
+                                   [&](const auto& category) { return category.code == code; });
+    };
+    for (const char* code :
+         {"agents", "languages", "runtimes", "frameworks", "databases", "devTools", "ai"}) {
+        EXPECT_TRUE(hasCategory(QString::fromLatin1(code))) << code;
+    }
+    for (const ContractWire& contract : catalog.contracts) {
+        if (contract.repo) {
+            EXPECT_TRUE(hasCategory(contract.category)) << contract.symbol.toStdString();
+            EXPECT_NE(contract.category, QStringLiteral("repos"));
+        }
+    }
     EXPECT_TRUE(
         std::ranges::any_of(catalog.contracts, [](const auto& c) { return c.symbol == "ZIG"; }));
     step();
@@ -404,7 +420,7 @@ TEST(FloorSocialStateFile, ARestartKeepsPreferencesDevicesChatAndListedContracts
         state.traderIdentity.registerDevice(trader, "device-1", "macos", "en", now);
         firstItem = state.chat.send(trader, "hello floor", now).id;
         state.chat.setShareTrades(ann, true);
-        state.listings.list(trader, "ziglang/zig", "ZIG", "repos", now);
+        state.listings.list(trader, "ziglang/zig", "ZIG", "languages", now);
         state.accounts.place(ann,
                              floor::FloorAccounts::Placement{
                                  .symbol = "ZIG", .side = "buy", .kind = "market", .qty = 3},

@@ -166,6 +166,12 @@ TEST_F(FloorLedger, TradesAndTheJournalAgreeWithTheFills) {
         EXPECT_NEAR(journal[i].worst, t.pnl - t.fees, 1e-9);
         EXPECT_FALSE(journal[i].strategyPnl.has_value());
     }
+
+    // The public profile carries the same days, newest first.
+    const TraderProfileWire profile = runTask(client.exchange.traderProfile(myId()));
+    ASSERT_EQ(profile.days.size(), 2u);
+    EXPECT_EQ(profile.days[0].toString(), journal[1].toString()) << "today leads";
+    EXPECT_EQ(profile.days[1].toString(), journal[0].toString());
 }
 
 TEST_F(FloorLedger, TheEquityCurveStartsAtTheStartingCashAndFollowsTheAccount) {

@@ -9,6 +9,9 @@ namespace pm::floor {
 
 namespace {
 
+// A public profile's journal covers this many UTC days, today included.
+constexpr std::int64_t kProfileDays = 30;
+
 // How a simulated trader decides.
 enum class Rule {
     trend,  // goes with the last move and holds a while
@@ -291,7 +294,9 @@ std::optional<api::TraderProfileWire> FloorStandings::profile(const QString& use
                                                      .lastPrice = position.lastPrice,
                                                      .unrealizedPnl = position.unrealizedPnl});
     }
-    profile.days = accounts_.ledger().journal(id, 400, nowMs);
+    // The last 30 UTC days, today included, newest first: the profile's latest days lead.
+    profile.days = accounts_.ledger().journal(id, kProfileDays, nowMs);
+    std::ranges::reverse(profile.days);
     return profile;
 }
 

@@ -10,6 +10,7 @@
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/listing/ui/listing_credit_view.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/ui/flow_layout.h"
@@ -134,6 +135,11 @@ QWidget* QuotePanel::makeCard() {
     changePill_->setObjectName(QStringLiteral("quote-change"));
     first->addWidget(changePill_, 0, Qt::AlignVCenter | Qt::AlignTrailing);
     box->addLayout(first);
+
+    // Who listed the contract and its repository, under the first line, above the data credit.
+    listingCredit_ = new listing::ListingCredit(
+        QString(), {.catalog = &feed_.catalog(), .launcher = launcher_}, card_);
+    box->addWidget(listingCredit_);
 
     credit_ = new quote_detail::CreditLink(card_);
     credit_->onTap = [this] { openCredit(); };
@@ -356,6 +362,7 @@ void QuotePanel::refreshCard(const TerminalTheme& theme) {
     changePill_->set(shown_.changeText, numberFont(11, QFont::DemiBold), change,
                      withOpacity(change, kPillOpacity));
 
+    listingCredit_->setSymbol(shown_.symbol);
     refreshCredit(theme);
     refreshRivals(theme);
 

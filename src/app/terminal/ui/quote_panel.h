@@ -23,6 +23,9 @@ class QStackedWidget;
 namespace pm::platform {
 class UrlLauncher;
 }
+namespace pm::app::listing {
+class ListingCredit;
+}
 
 namespace pm::app::terminal {
 
@@ -66,7 +69,7 @@ class QuotePanel : public QWidget {
     using DayPath = std::function<QCoro::Task<std::vector<double>>()>;
 
     struct Options {
-        // Opens the data credit; none: the platform's launcher.
+        // Opens the data credit and the listed repository; none: the platform's launcher.
         platform::UrlLauncher* launcher = nullptr;
         // Plain http credits to a loopback host may open; none: when this build's server is on
         // loopback.
@@ -89,6 +92,8 @@ class QuotePanel : public QWidget {
     bool active() const { return active_; }
     // How many day-path loads were started, for checks of the reload rule.
     int pathLoads() const { return pathLoads_; }
+    // The listing credit of the contract shown (hidden for contracts without a repository).
+    listing::ListingCredit* listingCredit() const { return listingCredit_; }
     // The data credit's address when it is tappable.
     std::optional<QUrl> creditUrl() const { return creditUrl_; }
 
@@ -138,6 +143,7 @@ class QuotePanel : public QWidget {
     QLabel* symbolLabel_ = nullptr;
     quote_detail::ElidedLine* nameLabel_ = nullptr;
     quote_detail::ChangePill* changePill_ = nullptr;
+    listing::ListingCredit* listingCredit_ = nullptr;
     quote_detail::CreditLink* credit_ = nullptr;
     QWidget* rivalsLine_ = nullptr;
     quote_detail::FlowBox* rivalsFlow_ = nullptr;

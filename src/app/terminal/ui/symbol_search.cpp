@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
+#include <QPushButton>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -16,14 +18,17 @@
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/listing/ui/list_repo_sheet.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/ui/flow_layout.h"
+#include "app/terminal/ui/modal_views.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/symbol_search_parts.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/clock.h"
+#include "core/detach.h"
 #include "core/shared_task.h"
 
 namespace pm::app::terminal {
@@ -68,23 +73,6 @@ class Rule final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour); }
-};
-
-// Black at 55 % over the window while the dialog is up.
-class DialogBarrier final : public QWidget {
-  public:
-    explicit DialogBarrier(QWidget* parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("symbol-search-barrier"));
-        setAttribute(Qt::WA_NoSystemBackground);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), QColor(0, 0, 0, kBarrierAlpha));
-    }
-
-  private:
-    static constexpr int kBarrierAlpha = 140;  // 55 % of 255
 };
 
 }  // namespace
@@ -172,6 +160,24 @@ SymbolSearchView::SymbolSearchView(SymbolSearchArgs args, bool sheet, QWidget* p
 
 SymbolSearchView::~SymbolSearchView() = default;
 
+QCoro::Task<void> SymbolSearchView::listRepo() {
+    QPointer<SymbolSearchView> self = this;
+    std::optional<QString> symbol;
+    if (args_.listRepo) {
+        symbol = co_await args_.listRepo(this);
+    } else {
+        symbol = co_await listing::showListRepoSheet(this);
+    }
+    if (!symbol || !self) {
+        co_return;  // closed without a listing, or the search is gone
+    }
+    const std::function<void(QString)> onSymbol = args_.onSymbol;
+    emit closeRequested();
+    if (onSymbol) {
+        onSymbol(*symbol);
+    }
+}
+
 QWidget* SymbolSearchView::makeHeader() {
     auto* header = new QWidget(this);
     auto* row = new QHBoxLayout(header);
@@ -180,7 +186,14 @@ QWidget* SymbolSearchView::makeHeader() {
     title_ = plainLabel(header);
     title_->setObjectName(QStringLiteral("symbol-search-title"));
     row->addWidget(title_, 1);
-    // Listing a repository from here comes with the listing screens.
+    listRepo_ = new QPushButton(header);
+    listRepo_->setObjectName(QStringLiteral("symbol-search-list-repo"));
+    listRepo_->setFlat(true);
+    listRepo_->setMinimumHeight(sheet_ ? 44 : 32);
+    connect(listRepo_, &QPushButton::clicked, this, [this] {
+        core::detach(listRepo(), QStringLiteral("symbol search: listing a repository: "));
+    });
+    row->addWidget(listRepo_);
     close_ = new GlyphButton(search_detail::kCloseGlyph, sheet_ ? 22 : 18, header);
     close_->setObjectName(QStringLiteral("symbol-search-close"));
     connect(close_, &QAbstractButton::clicked, this, [this] { emit closeRequested(); });
@@ -433,6 +446,8 @@ void SymbolSearchView::refreshTexts() {
     const auto& fmt = i18n::Fmt::current();
     const QColor dim = argb(theme.chrome.textSecondary);
     title_->setText(t.search.title());
+    listRepo_->setText(QStringLiteral("\u002B ") + t.listing.listRepo());
+    listRepo_->setFont(searchFont(13, QFont::DemiBold));
     setLabelLook(title_, searchFont(15, QFont::Bold), strongOf(theme));
     close_->setToolTip(t.search.close());
     close_->setAccessibleName(t.search.close());
@@ -527,7 +542,7 @@ QCoro::Task<void> showSymbolSearch(QWidget* context, SymbolSearchArgs args) {
     QPointer<SymbolSearchDialog> dialog = new SymbolSearchDialog(std::move(args), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     if (window != nullptr) {
-        auto* barrier = new DialogBarrier(window->window());
+        auto* barrier = new DialogBarrier(window->window(), QStringLiteral("symbol-search-barrier"));
         window->overlays().setLayerWidget(OverlayHost::Layer::barrier, barrier,
                                           [](const QRect& area, const QWidget&) { return area; });
         barrier->show();

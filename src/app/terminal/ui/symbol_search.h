@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/terminal/contract_catalog.h"
@@ -17,6 +18,7 @@
 class QLabel;
 class QLineEdit;
 class QListView;
+class QPushButton;
 class QScrollArea;
 
 namespace pm::core {
@@ -42,6 +44,9 @@ struct SymbolSearchArgs {
     std::function<void(QString)> onPick;
     // "Now" for the new-listings chip; none: the feed's clock.
     core::Clock* clock = nullptr;
+    // Opens the list-a-repository sheet over a view and gives the symbol listed; none: the
+    // listing's own sheet over the app's client.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget*)> listRepo;
 };
 
 // The search's content: header, query field, filter chips, the result list and the footer. In
@@ -94,6 +99,7 @@ class SymbolSearchView : public QWidget {
 
   private:
     QWidget* makeHeader();
+    QCoro::Task<void> listRepo();
     QWidget* makeQueryBox();
     QWidget* makeFooter();
     void onQueryEdited();
@@ -113,6 +119,7 @@ class SymbolSearchView : public QWidget {
 
     QLabel* title_ = nullptr;
     QAbstractButton* close_ = nullptr;
+    QPushButton* listRepo_ = nullptr;
     QLineEdit* query_ = nullptr;
     QAbstractButton* clear_ = nullptr;
     QWidget* chipBox_ = nullptr;

@@ -23,6 +23,8 @@
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/listing/listing_credit.h"
+#include "app/listing/ui/listing_credit_view.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/ui/open_in_window_menu.h"
 #include "app/terminal/ui/pane_table.h"
@@ -628,6 +630,13 @@ QMenu* WatchlistPanel::makeMenu(const QString& symbol) {
     openInWindowItem(*menu);
     QAction* remove = menu->addAction(i18n::t().watchlist.removeSymbol({.symbol = symbol}));
     remove->setObjectName(QStringLiteral("remove"));
+    const bool delistable = options_.canDelist
+                                ? options_.canDelist(symbol)
+                                : listing::canDelist(symbol, &options_.feed.catalog());
+    if (delistable) {
+        QAction* delist = menu->addAction(i18n::t().listing.delist());
+        delist->setObjectName(QStringLiteral("delist"));
+    }
     return menu;
 }
 
@@ -638,6 +647,13 @@ void WatchlistPanel::chooseFromMenu(const QString& symbol, const QAction* chosen
     }
     if (chosen->objectName() == u"remove") {
         options_.feed.watchlist().unwatch(symbol);
+    } else if (chosen->objectName() == u"delist") {
+        if (options_.onDelist) {
+            options_.onDelist(symbol);
+        } else {
+            core::detach(listing::confirmDelist(this, symbol),
+                         QStringLiteral("watchlist: delisting failed: "));
+        }
     } else if (chosen->objectName() == kOpenInWindow && options_.openSymbolWindow) {
         core::detach(options_.openSymbolWindow(symbol),
                      QStringLiteral("watchlist: opening a symbol window failed: "));

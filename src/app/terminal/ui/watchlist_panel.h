@@ -120,6 +120,11 @@ class WatchlistPanel : public QWidget {
         core::Clock& clock = core::Clock::system();
         // What the row menu's open-in-new-window item asks for; none: the item does nothing.
         OpenSymbolWindow openSymbolWindow;
+        // Whether the row menu offers "delist" for a symbol; none: the listing rule over the
+        // feed's catalog and the signed-in trader.
+        std::function<bool(const QString&)> canDelist;
+        // What "delist" asks for; none: the listing's confirm-and-delist.
+        std::function<void(const QString&)> onDelist;
     };
 
     enum class Content { skeleton, empty, rows };

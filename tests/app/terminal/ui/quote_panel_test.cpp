@@ -1,4 +1,5 @@
 #include "app/terminal/ui/quote_panel.h"
+#include "app/listing/ui/listing_credit_view.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,28 @@ TEST_F(QuotePanelTest, TheDataCreditOpensOnlyAddressesThatMayBeOpened) {
             EXPECT_TRUE(launcher.opened.isEmpty());
         }
     }
+}
+
+TEST_F(QuotePanelTest, AListedContractShowsItsCreditUnderTheFirstLineAboveTheDataCredit) {
+    listed[0].creditName = QStringLiteral("Acme Data");
+    listed[0].repo = QStringLiteral("<i>octo</i>/tools");
+    listed[0].listedBy = QStringLiteral("ann");
+    listed[0].source = QStringLiteral("listing");
+    auto& view = make();
+    price(101.25);
+    auto* credit = view.listingCredit();
+    ASSERT_NE(credit, nullptr);
+    ASSERT_TRUE(credit->isVisible());
+    EXPECT_EQ(credit->creditLine()->text(), "Listed by @ann");
+    EXPECT_EQ(credit->repoLink()->text(), "<i>octo</i>/tools");
+    auto* data = find<quote_detail::CreditLink>("quote-data-credit");
+    ASSERT_TRUE(data->isVisible());
+    EXPECT_GT(credit->geometry().top(), find("quote-symbol")->geometry().bottom());
+    EXPECT_LT(credit->geometry().bottom(), data->geometry().top());
+    credit->repoLink()->click();
+    ASSERT_EQ(launcher.opened.size(), 1);
+    EXPECT_EQ(launcher.opened[0].host(), "github.com");
+    EXPECT_EQ(launcher.opened[0].path(), "/<i>octo</i>/tools");
 }
 
 TEST_F(QuotePanelTest, LoadsTheDayPathOnlyWhileShownAndEveryFiveMinutes) {

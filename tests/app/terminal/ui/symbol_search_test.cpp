@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 
@@ -14,6 +15,7 @@
 #include "app/terminal/ui/symbol_search_parts.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
+#include "core/shared_task.h"
 
 namespace pm::test {
 namespace {
@@ -63,7 +65,8 @@ class SymbolSearchTest : public AccountFeedTest {
         SymbolSearchArgs args{.feed = *feed,
                               .onSymbol = [this](QString s) { listedFromSearch.push_back(s); },
                               .onPick = {},
-                              .clock = &clock};
+                              .clock = &clock,
+                              .listRepo = [this](QWidget*) { return listRepoAnswer(); }};
         if (pick) {
             args.onPick = [this](QString s) { picks.push_back(s); };
         }
@@ -102,7 +105,16 @@ class SymbolSearchTest : public AccountFeedTest {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // The list-a-repository sheet as the search sees it: open until the test answers.
+    QCoro::Task<std::optional<QString>> listRepoAnswer() {
+        ++listRepoOpened;
+        const core::SharedTask<std::optional<QString>> answer = listRepoResult.future();
+        co_return co_await answer;
+    }
+
     std::unique_ptr<QWidget> window;
+    int listRepoOpened = 0;
+    core::Completer<std::optional<QString>> listRepoResult;
     std::vector<QString> picks;
     std::vector<QString> listedFromSearch;
     int closed = 0;
@@ -191,6 +203,31 @@ TEST_F(SymbolSearchTest, ATapOnARowPicksIt) {
     settle();
     EXPECT_EQ(picks, (std::vector<QString>{"DOGE"}));
     EXPECT_EQ(closed, 1);
+}
+
+TEST_F(SymbolSearchTest, AListedRepositoryClosesTheSearchAndGoesToOnSymbol) {
+    auto& view = open();
+    auto* button = view.findChild<QPushButton*>("symbol-search-list-repo");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "+ List a repo");
+    EXPECT_GE(button->minimumHeight(), 32);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listRepoOpened, 1);
+    EXPECT_EQ(closed, 0) << "the search waits for the sheet";
+    listRepoResult.complete(QStringLiteral("ZIG"));
+    settle();
+    EXPECT_EQ(listedFromSearch, (std::vector<QString>{"ZIG"}));
+    EXPECT_EQ(closed, 1);
+
+    // Closed without a listing: the search stays.
+    listRepoResult = {};
+    auto& again = open();
+    QTest::mouseClick(again.findChild<QPushButton*>("symbol-search-list-repo"), Qt::LeftButton);
+    listRepoResult.complete(std::nullopt);
+    settle();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(listedFromSearch.size(), 1u);
 }
 
 TEST_F(SymbolSearchTest, PickModeClosesThenHandsTheSymbolOver) {

@@ -48,7 +48,9 @@ class WatchlistPanelTest : public AccountFeedTest {
         panel = new WatchlistPanel({.feed = *feed,
                                     .activeSymbol = std::move(active),
                                     .onSymbol = [this](const QString& s) { picked.push_back(s); },
-                                    .clock = clock},
+                                    .clock = clock,
+                                    .canDelist = canDelist,
+                                    .onDelist = [this](const QString& s) { delisted.push_back(s); }},
                                    window.get());
         panel->resize(width, 400);
         window->show();
@@ -120,6 +122,8 @@ class WatchlistPanelTest : public AccountFeedTest {
     std::unique_ptr<QWidget> window;
     WatchlistPanel* panel = nullptr;
     std::vector<QString> picked;
+    std::function<bool(const QString&)> canDelist;
+    QStringList delisted;
 };
 
 TEST(WatchlistLayoutTest, ColumnsFollowThePanelsWidth) {
@@ -461,6 +465,26 @@ TEST_F(WatchlistPanelTest, MenuRemovesOnlyWhenChosen) {
     EXPECT_EQ(watchedSymbols(), (QStringList{"CLD", "SLV"}));
     view.chooseFromMenu("GLD", actions[1]);
     EXPECT_EQ(watchedSymbols(), (QStringList{"CLD", "SLV"})) << "the row is no longer shown";
+}
+
+TEST_F(WatchlistPanelTest, TheMenuOffersDelistAfterRemoveOnlyWhereItMayBeDelisted) {
+    listed[1].repo = QStringLiteral("octo/gold");
+    // The listing rule itself: a contract with a repository, for a listing admin only (nobody
+    // is signed in here).
+    auto& plain = show();
+    EXPECT_EQ(plain.makeMenu("GLD")->actions().size(), 2);
+    canDelist = [](const QString& symbol) { return symbol == "GLD"; };
+    auto& view = show();
+    std::unique_ptr<QMenu> menu(view.makeMenu("GLD"));
+    const auto actions = menu->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[1]->objectName(), "remove");
+    EXPECT_EQ(actions[2]->objectName(), "delist");
+    EXPECT_EQ(actions[2]->text(), "Delist");
+    EXPECT_EQ(std::unique_ptr<QMenu>(view.makeMenu("CLD"))->actions().size(), 2);
+    view.chooseFromMenu("GLD", actions[2]);
+    EXPECT_EQ(delisted, QStringList{"GLD"});
+    EXPECT_EQ(watchedSymbols(), (QStringList{"CLD", "GLD", "SLV"})) << "nothing local changes";
 }
 
 TEST_F(WatchlistPanelTest, TheNameTooltipIsTextOverTheSymbolOnly) {

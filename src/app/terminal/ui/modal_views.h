@@ -1,0 +1,35 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QString>
+#include <QWidget>
+
+#include "app/terminal/ui/overlay_host.h"
+
+class QDialog;
+
+namespace pm::app::terminal {
+
+// Black at 55 % over a window while a dialog is up.
+class DialogBarrier final : public QWidget {
+  public:
+    DialogBarrier(QWidget* parent, const QString& name);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    static constexpr int kBarrierAlpha = 140;  // 55 % of 255
+};
+
+// Opens `dialog` (window modal) over a DialogBarrier of the window of `context`, and completes
+// when the dialog finished or was destroyed; the barrier goes with it. The dialog is deleted
+// later; `barrierName` names the barrier for tests.
+QCoro::Task<void> showOverBarrier(QWidget* context, QDialog* dialog, QString barrierName);
+
+// Shows `view` (taken over) as the bottom sheet of `overlays` and completes when the sheet
+// closed or the view was destroyed.
+QCoro::Task<void> showAsSheet(OverlayHost& overlays, QWidget* view,
+                              OverlayHost::SheetOptions options);
+
+}  // namespace pm::app::terminal
