@@ -4,13 +4,12 @@
 #include <memory>
 
 #include "core/shared_task.h"
+#include "core/delete_later.h"
 
 namespace pm::platform {
 namespace {
 
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
+using core::DeleteLater;
 
 template <typename Job>
 std::unique_ptr<Job, DeleteLater> makeJob(const QString& service, const QString& key) {

@@ -11,13 +11,12 @@
 
 #include "core/log.h"
 #include "platform/deployment_settings.h"
+#include "core/delete_later.h"
 
 namespace pm::app::shell {
 namespace {
 
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
+using core::DeleteLater;
 
 }  // namespace
 

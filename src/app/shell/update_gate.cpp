@@ -14,6 +14,7 @@
 #include "platform/deployment_settings.h"
 #include "platform/platform_services.h"
 #include "platform/url_launcher.h"
+#include "core/delete_later.h"
 
 namespace pm::app::shell {
 namespace {
@@ -28,9 +29,7 @@ QUrl siteBase(QUrl url) {
 
 // Abort and the time-out finish the reply from inside its own signals and timers, which
 // resumes the check there: the reply goes on the next turn of the event loop, not in its signal.
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
+using core::DeleteLater;
 
 }  // namespace
 

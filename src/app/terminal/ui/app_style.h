@@ -65,7 +65,7 @@ QString cssRgba(const QColor& colour);
 void setWindowTextColour(QWidget* widget, const QColor& colour);
 
 // The base font at a size in pixels and a weight.
-inline QFont pixelFont(QFont font, int pixels, QFont::Weight weight = QFont::Normal) {
+inline QFont fontAtPixels(QFont font, int pixels, QFont::Weight weight = QFont::Normal) {
     font.setPixelSize(pixels);
     font.setWeight(weight);
     return font;

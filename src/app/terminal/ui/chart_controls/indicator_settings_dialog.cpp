@@ -66,7 +66,7 @@ IndicatorSettingsDialog::IndicatorSettingsDialog(chart::ChartController* control
     title_ = new ElidedLabel(this);
     title_->setObjectName(QStringLiteral("indicator-settings-title"));
     title_->setTextFormat(Qt::PlainText);
-    title_->setFont(pixelFont(title_->font(), kTitleSize, QFont::DemiBold));
+    title_->setFont(fontAtPixels(title_->font(), kTitleSize, QFont::DemiBold));
     header->addWidget(title_, 1);
     close_ = makeDialogClose(*this, QStringLiteral("indicator-close"));
     header->addWidget(close_);
@@ -151,7 +151,7 @@ QWidget* IndicatorSettingsDialog::buildInputs() {
         row->setContentsMargins(0, 4, 0, 4);
         auto* label = new QLabel(content);
         label->setTextFormat(Qt::PlainText);
-        label->setFont(pixelFont(label->font(), kTextSize));
+        label->setFont(fontAtPixels(label->font(), kTextSize));
         label->setText(chart_controls::studyEntryText(
                            texts, meta, chart_controls::StudySection::inputs, fromStd(input.key))
                            .value_or(fromStd(input.label)));

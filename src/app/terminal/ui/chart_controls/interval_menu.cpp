@@ -209,7 +209,7 @@ void IntervalRow::paintEvent(QPaintEvent*) {
         if (button && button->isVisible())
             right = std::min(right, button->x());
     }
-    const QFont font = pixelFont(this->font(), 13, QFont::Normal);
+    const QFont font = fontAtPixels(this->font(), 13, QFont::Normal);
     painter.setFont(font);
     painter.setPen(args_.selected ? style.panel : style.textStrong);
     const QRect label(10, 0, std::max(0, right - 10), height());
@@ -229,7 +229,7 @@ IntervalMenu::IntervalMenu(Args args, QWidget* parent) : QWidget(parent), args_(
         const ChartControlsStyle style = ChartControlsStyle::of(&button);
         QRect area = button.rect().adjusted(6, 0, -4, 0);
         if (!button.text().isEmpty()) {
-            painter.setFont(pixelFont(button.font(), 13, QFont::Bold));
+            painter.setFont(fontAtPixels(button.font(), 13, QFont::Bold));
             painter.setPen(style.textStrong);
             painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, button.text());
             area.setLeft(area.right() - 16);
@@ -283,7 +283,7 @@ void IntervalMenu::refresh() {
     anchor->setToolTip(t.chart.interval.tooltip());
     anchor->setAccessibleName(anchor->toolTip());
     anchor->setText(favorites.empty() ? args_.current.label() : QString());
-    const QFontMetrics metrics(pixelFont(font(), 13, QFont::Bold));
+    const QFontMetrics metrics(fontAtPixels(font(), 13, QFont::Bold));
     anchor->hint = {favorites.empty() ? metrics.horizontalAdvance(anchor->text()) + 30 : 26, 28};
     anchor->updateGeometry();
     anchor->update();
@@ -304,7 +304,7 @@ void IntervalMenu::refresh() {
         chip->setCheckable(true);
         chip->setChecked(interval == args_.current);
         chip->setCursor(Qt::PointingHandCursor);
-        const QFontMetrics chipMetrics(pixelFont(font(), 12, QFont::Bold));
+        const QFontMetrics chipMetrics(fontAtPixels(font(), 12, QFont::Bold));
         chip->hint = {
             std::max(compactRow ? 44 : 0, chipMetrics.horizontalAdvance(chip->text()) + 14), 26};
         chip->paint = [](QPainter& painter, TextButton& button) {
@@ -315,7 +315,7 @@ void IntervalMenu::refresh() {
                 painter.drawRoundedRect(button.rect(), style.radiusSm, style.radiusSm);
             }
             painter.setFont(
-                pixelFont(button.font(), 12, button.isChecked() ? QFont::Bold : QFont::Medium));
+                fontAtPixels(button.font(), 12, button.isChecked() ? QFont::Bold : QFont::Medium));
             painter.setPen(button.isChecked() ? style.textStrong : style.textSoft);
             painter.drawText(button.rect(), Qt::AlignCenter, button.text());
         };
@@ -380,7 +380,7 @@ void IntervalMenu::rebuildPanel() {
     add->paint = [](QPainter& painter, TextButton& button) {
         const ChartControlsStyle style = ChartControlsStyle::of(&button);
         drawGlyph(painter, QRect(8, 0, 16, button.height()), glyph::plus, style.textStrong, 16);
-        painter.setFont(pixelFont(button.font(), 13, QFont::Normal));
+        painter.setFont(fontAtPixels(button.font(), 13, QFont::Normal));
         painter.setPen(style.textStrong);
         painter.drawText(button.rect().adjusted(32, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
                          button.text());
@@ -411,7 +411,7 @@ void IntervalMenu::rebuildPanel() {
         header->hint = {kPanelWidth - 8, 28};
         header->paint = [](QPainter& painter, TextButton& button) {
             const ChartControlsStyle style = ChartControlsStyle::of(&button);
-            QFont font = pixelFont(button.font(), 11, QFont::DemiBold);
+            QFont font = fontAtPixels(button.font(), 11, QFont::DemiBold);
             font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
             painter.setFont(font);
             painter.setPen(style.textSoft);

@@ -41,7 +41,7 @@ void TrailSegment::setSelected(bool selected) {
 }
 
 QSize TrailSegment::sizeHint() const {
-    const QFontMetrics metrics(pixelFont(font(), kSegmentText, QFont::Bold));
+    const QFontMetrics metrics(fontAtPixels(font(), kSegmentText, QFont::Bold));
     return {metrics.horizontalAdvance(text()) + 12, TrailChoice::kBoxHeight};
 }
 
@@ -56,7 +56,7 @@ void TrailSegment::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(box, 4, 4);
     }
     // One line, scaled down until it fits.
-    QFont font = pixelFont(this->font(), kSegmentText, selected_ ? QFont::Bold : QFont::Medium);
+    QFont font = fontAtPixels(this->font(), kSegmentText, selected_ ? QFont::Bold : QFont::Medium);
     const int room = std::max(1, width() - 8);
     const int natural = QFontMetrics(font).horizontalAdvance(text());
     if (natural > room) {
@@ -76,7 +76,7 @@ TrailChoice::TrailChoice(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     label_->setTextFormat(Qt::PlainText);
-    label_->setFont(pixelFont(label_->font(), 10, QFont::Normal));
+    label_->setFont(fontAtPixels(label_->font(), 10, QFont::Normal));
     column->addWidget(label_);
     auto* row = new QHBoxLayout(box_);
     row->setContentsMargins(0, 0, 0, 0);
@@ -163,11 +163,11 @@ TrailServerNote::TrailServerNote(QWidget* parent)
     row->setSpacing(6);
     icon_->setTextFormat(Qt::PlainText);
     icon_->setText(QStringLiteral("\u24D8"));  // circled i
-    icon_->setFont(pixelFont(icon_->font(), 13, QFont::Normal));
+    icon_->setFont(fontAtPixels(icon_->font(), 13, QFont::Normal));
     icon_->setAlignment(Qt::AlignTop);
     text_->setTextFormat(Qt::PlainText);
     text_->setWordWrap(true);
-    text_->setFont(pixelFont(text_->font(), 10, QFont::Normal));
+    text_->setFont(fontAtPixels(text_->font(), 10, QFont::Normal));
     row->addWidget(icon_, 0, Qt::AlignTop);
     row->addWidget(text_, 1);
     refresh();
