@@ -38,14 +38,14 @@ endfunction()
 
 # Build costs (the cold CI run must stay within its CPU budget):
 # - Unity builds (see the README): the libraries below the views and the test programs in
-#   batches of 16 and 32 files, the views in batches of 6, so that touching one view recompiles
-#   only five more. -DPLOVERMINT_UNITY=OFF turns them off.
+#   batches of 16 and 32 files, the views in batches of 8, so that touching one view recompiles
+#   only seven more. -DPLOVERMINT_UNITY=OFF turns them off.
 # - Test programs compile at -O0: their own code is assertions and set-up, while the code under
 #   test keeps the libraries' optimisation; -O0 halves their compile time.
 option(PLOVERMINT_UNITY "Compile libraries and test programs as unity builds" ON)
 set(PLOVERMINT_UNITY_BATCH_LIBRARIES 16 CACHE STRING "Files per unity batch of a library")
 set(PLOVERMINT_UNITY_BATCH_TESTS 32 CACHE STRING "Files per unity batch of a test program")
-set(PLOVERMINT_UNITY_BATCH_VIEWS 6 CACHE STRING "Files per unity batch of a library of views")
+set(PLOVERMINT_UNITY_BATCH_VIEWS 8 CACHE STRING "Files per unity batch of a library of views")
 
 function(pm_unity target batch)
     if(PLOVERMINT_UNITY)

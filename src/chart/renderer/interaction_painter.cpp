@@ -23,16 +23,13 @@ using paint::colorOf;
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+using paint::kWhite;
 
 QString twoDigits(std::int64_t v) {
     return QString::number(v).rightJustified(2, QLatin1Char('0'));
 }
 
-bool isBoxType(ChartType type) {
-    return type == ChartType::renko || type == ChartType::lineBreak || type == ChartType::kagi ||
-           type == ChartType::pointAndFigure;
-}
+using paint::isBoxType;
 
 // Halves away from zero.
 double snapToTick(double v, double tick) {

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "chart/chart_type.h"
+
 namespace pm::chart::paint {
 
 // Bars narrower than this draw as lines; a body or box takes this share of its bar's width.
@@ -27,6 +29,13 @@ inline constexpr double kThinBarWidth = 2;
 inline constexpr double kBodyShare = 0.7;
 // The line colour of a series whose style names none.
 inline constexpr std::uint32_t kDefaultLineColor = 0xFF2962FF;
+inline constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+
+// The chart types whose bars are price boxes (bricks, lines, swings, columns of marks).
+inline bool isBoxType(ChartType type) {
+    return type == ChartType::renko || type == ChartType::lineBreak || type == ChartType::kagi ||
+           type == ChartType::pointAndFigure;
+}
 
 inline QColor colorOf(std::uint32_t argb) {
     return QColor::fromRgba(argb);

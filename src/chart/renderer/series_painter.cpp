@@ -19,15 +19,12 @@ using paint::drawSegments;
 namespace {
 
 using paint::kDefaultLineColor;
-constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+using paint::kWhite;
 using paint::kThinBarWidth;
 using paint::kBodyShare;
 constexpr double kSkipMargin = 2;
 
-bool isBoxType(ChartType type) {
-    return type == ChartType::renko || type == ChartType::lineBreak || type == ChartType::kagi ||
-           type == ChartType::pointAndFigure;
-}
+using paint::isBoxType;
 
 bool drawsLineColor(ChartType type) {
     return type == ChartType::line || type == ChartType::lineWithMarkers ||

@@ -14,7 +14,7 @@
 namespace pm::app::shell {
 namespace {
 
-QFont sized(QFont font, int pixelSize, QFont::Weight weight) {
+QFont sizedFont(QFont font, int pixelSize, QFont::Weight weight) {
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
     return font;
@@ -56,12 +56,12 @@ QWidget* UpdateRequired::makeScreen() {
     title_->setTextFormat(Qt::PlainText);
     title_->setAlignment(Qt::AlignHCenter);
     title_->setWordWrap(true);
-    title_->setFont(sized(font(), 15, QFont::DemiBold));
+    title_->setFont(sizedFont(font(), 15, QFont::DemiBold));
     body_ = new QLabel(content);
     body_->setTextFormat(Qt::RichText);  // for the line height; the text is escaped
     body_->setAlignment(Qt::AlignHCenter);
     body_->setWordWrap(true);
-    body_->setFont(sized(font(), 12, QFont::Normal));
+    body_->setFont(sizedFont(font(), 12, QFont::Normal));
     body_->setForegroundRole(QPalette::PlaceholderText);
     button_ = new QPushButton(content);
     button_->setObjectName(QStringLiteral("update-now"));

@@ -13,7 +13,7 @@
 namespace pm::app::terminal {
 namespace {
 
-constexpr int kPaddingX = 10;
+constexpr int kButtonPaddingX = 10;
 constexpr int kIconGap = 8;
 
 struct ButtonLook {
@@ -108,10 +108,10 @@ void SymbolSearchButton::paintEvent(QPaintEvent*) {
     const QColor dim = argb(theme.chrome.textSecondary);
     const QRect icon =
         QStyle::visualRect(layoutDirection(), rect(),
-                           QRect(kPaddingX, (height() - look.icon) / 2, look.icon, look.icon));
+                           QRect(kButtonPaddingX, (height() - look.icon) / 2, look.icon, look.icon));
     ui::drawGlyph(painter, icon, search_detail::kSearchGlyph, dim, look.icon);
 
-    int end = width() - kPaddingX;
+    int end = width() - kButtonPaddingX;
     if (small) {
         const QFont keyFont = search_detail::searchFont(10, QFont::Medium);
         const QString key = shortcutText();
@@ -123,7 +123,7 @@ void SymbolSearchButton::paintEvent(QPaintEvent*) {
                          Qt::AlignCenter, key);
         end -= keyWidth + kIconGap;
     }
-    const int left = kPaddingX + look.icon + kIconGap;
+    const int left = kButtonPaddingX + look.icon + kIconGap;
     const QFont labelFont = search_detail::searchFont(look.label, QFont::Normal);
     painter.setFont(labelFont);
     painter.setPen(dim);

@@ -16,7 +16,7 @@ namespace pm::app::terminal::ui {
 namespace {
 constexpr double kPanelOpacity = 0.86;
 constexpr double kActiveFill = 0.22;
-constexpr int kIconSize = 16;
+constexpr int kSnapIconSize = 16;
 constexpr int kChipHeight = 32;
 constexpr int kChipSpace = 6;
 }  // namespace
@@ -44,7 +44,7 @@ void SnapButton::paintEvent(QPaintEvent*) {
         painter.setBrush(fill);
         painter.drawRoundedRect(rect(), style.radiusSm, style.radiusSm);
     }
-    drawGlyph(painter, rect(), glyph_, active_ ? style.accent : style.textStrong, kIconSize);
+    drawGlyph(painter, rect(), glyph_, active_ ? style.accent : style.textStrong, kSnapIconSize);
 }
 
 SnapBackButtons::SnapBackButtons(Args args, QWidget* parent)
@@ -131,7 +131,7 @@ QSize LiveChip::sizeHint() const {
     QFont font = this->font();
     font.setPixelSize(12);
     font.setBold(true);
-    const int pill = 12 + kIconSize + 6 + QFontMetrics(font).horizontalAdvance(text()) + 12;
+    const int pill = 12 + kSnapIconSize + 6 + QFontMetrics(font).horizontalAdvance(text()) + 12;
     return {pill + 2 * kChipSpace, kChipHeight + 2 * kChipSpace};
 }
 
@@ -153,14 +153,14 @@ void LiveChip::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(style.accent);
     painter.drawRoundedRect(pill, kChipHeight / 2.0, kChipHeight / 2.0);
-    const QRectF icon(pill.left() + 12, pill.top(), kIconSize, pill.height());
-    drawGlyph(painter, icon, glyph::snapBack, style.onAccent, kIconSize);
+    const QRectF icon(pill.left() + 12, pill.top(), kSnapIconSize, pill.height());
+    drawGlyph(painter, icon, glyph::snapBack, style.onAccent, kSnapIconSize);
     QFont font = this->font();
     font.setPixelSize(12);
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(style.onAccent);
-    painter.drawText(pill.adjusted(12 + kIconSize + 6, 0, -12, 0), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(pill.adjusted(12 + kSnapIconSize + 6, 0, -12, 0), Qt::AlignLeft | Qt::AlignVCenter,
                      text());
 }
 
