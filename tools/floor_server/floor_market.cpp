@@ -102,28 +102,7 @@ void FloorMarket::generateHistory(Contract& c, std::int64_t startMinute, int day
         bar.volume = 1 + std::poisson_distribution<std::int64_t>(tradesPerMinute * 2.0)(c.random);
         close = open;
     }
-    c.last = c.bars.empty() ? std::llround(c.mid) : c.bars.back().close;
-    c.mid = static_cast<double>(c.last);
-    // The day so far, from the same bars.
-    c.dayStartMs = utcDayStart(startMinute);
-    c.dayOpen = c.last;
-    c.stats = api::PbDayStats{.high = c.last, .low = c.last, .volume = 0};
-    bool first = true;
-    for (const api::PbBar& bar : c.bars) {
-        if (bar.timeMs < c.dayStartMs) {
-            continue;
-        }
-        if (first) {
-            c.dayOpen = bar.open;
-            c.stats.high = bar.high;
-            c.stats.low = bar.low;
-            first = false;
-        }
-        c.stats.high = std::max(c.stats.high, bar.high);
-        c.stats.low = std::min(c.stats.low, bar.low);
-        c.stats.volume += bar.volume;
-        c.turnoverTicks += bar.close * bar.volume;
-    }
+    settleFromHistory(c, startMinute);
 }
 
 void FloorMarket::useHistory(Contract& c, const std::vector<api::PbBar>& bars,
@@ -133,8 +112,13 @@ void FloorMarket::useHistory(Contract& c, const std::vector<api::PbBar>& bars,
             c.bars.push_back(bar);
         }
     }
+    settleFromHistory(c, startMinute);
+}
+
+void FloorMarket::settleFromHistory(Contract& c, std::int64_t startMinute) {
     c.last = c.bars.empty() ? std::llround(c.mid) : c.bars.back().close;
     c.mid = static_cast<double>(c.last);
+    // The day so far, from the same bars.
     c.dayStartMs = utcDayStart(startMinute);
     c.dayOpen = c.last;
     c.stats = api::PbDayStats{.high = c.last, .low = c.last, .volume = 0};

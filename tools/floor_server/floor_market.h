@@ -98,6 +98,8 @@ class FloorMarket {
     void generateHistory(Contract& contract, std::int64_t startMinute, int days);
     void useHistory(Contract& contract, const std::vector<api::PbBar>& bars,
                     std::int64_t startMinute);
+    // The last price and the day so far (open, high, low, volume, turnover) from the bars.
+    static void settleFromHistory(Contract& contract, std::int64_t startMinute);
     void stepContract(Contract& contract, std::int64_t nowMs, ContractStep& out);
     void rollDay(Contract& contract, std::int64_t minuteMs);
     void print(Contract& contract, std::int64_t timeMs, std::int64_t price, std::int64_t qty,
