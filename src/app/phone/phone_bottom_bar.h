@@ -9,7 +9,7 @@
 #include <array>
 #include <functional>
 
-#include "app/phone/phone_types.h"
+#include "app/shell/phone_types.h"
 #include "app/terminal/terminal_theme.h"
 
 class QVariantAnimation;

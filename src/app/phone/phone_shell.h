@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/phone/phone_types.h"
+#include "app/shell/phone_types.h"
 #include "app/push/push_targets.h"
 
 class QStackedWidget;

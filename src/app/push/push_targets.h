@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/phone/phone_types.h"
+#include "app/shell/phone_types.h"
 #include "platform/push_messaging.h"
 
 namespace pm::app::push {

@@ -1,7 +1,7 @@
 #pragma once
 
-// The phone layout's navigation values. QtCore only and header-only: app state (the push
-// opener) uses them too, and the phone's views live in another target.
+// The phone layout's navigation values. They live with the shell's routing state, not with the
+// phone's views: the push opener (app state) takes them too, and state never includes a view.
 
 #include <QString>
 
