@@ -15,10 +15,12 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/strategy/assistant/open_router.h"
+#include "app/strategy/assistant/ui/assistant_glyphs.h"
 #include "app/strategy/assistant/ui/model_picker.h"
 #include "app/strategy/assistant/ui/open_router_dialogs.h"
 #include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/progress_spinner.h"
 #include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/window_context.h"
@@ -31,6 +33,7 @@ namespace {
 constexpr char16_t kAssistantGlyph = 0xE116;
 constexpr char16_t kKeyGlyph = 0xE19F;
 constexpr char16_t kAdminGlyph = 0xE19F;
+constexpr int kModelButtonIcon = 14;
 
 QPointer<terminal::OverlayHost> assistantSnackHost(const QWidget* widget) {
     terminal::WindowContext* context = terminal::WindowContext::find(widget);
@@ -79,7 +82,8 @@ OpenRouterSettings::OpenRouterSettings(strategy::OpenRouter& router, QWidget* pa
     disconnect_ = assistantButton(QStringLiteral("settings-openrouter-disconnect"), controls);
     pasteKey_ = assistantButton(QStringLiteral("settings-openrouter-paste-key"), controls);
     pasteKey_->setFlat(true);
-    connect_ = assistantButton(QStringLiteral("settings-openrouter-connect"), controls);
+    connect_ = new terminal::ui::BusyButton(terminal::ui::BusyButton::SpinnerAt::icon, controls);
+    connect_->setObjectName(QStringLiteral("settings-openrouter-connect"));
     connect_->setProperty("filled", true);
     group->addWidget(disconnect_);
     group->addWidget(pasteKey_);
@@ -88,6 +92,7 @@ OpenRouterSettings::OpenRouterSettings(strategy::OpenRouter& router, QWidget* pa
     connection_->setObjectName(QStringLiteral("settings-openrouter-connection"));
 
     modelButton_ = assistantButton(QStringLiteral("settings-openrouter-model"), this);
+    modelButton_->setIconSize(QSize(kModelButtonIcon, kModelButtonIcon));
     model_ = new SettingRow(kAssistantGlyph, modelButton_);
 
     spend_ = new SettingRow(kKeyGlyph, nullptr);
@@ -183,8 +188,9 @@ void OpenRouterSettings::refresh() {
     disconnect_->setVisible(connected);
     pasteKey_->setText(i18n::t().strategyChat.connect.pasteKey());
     pasteKey_->setVisible(!connected);
-    connect_->setText(texts.connect());
+    connect_->setLabel(texts.connect());
     connect_->setVisible(!connected);
+    connect_->setBusy(router_.busy());
     connect_->setEnabled(router_.loaded() && !router_.busy());
 
     model_->setVisible(connected);
@@ -211,8 +217,11 @@ void OpenRouterSettings::refresh() {
             creditText_->setText(dollarsText(*spend->credit));
         }
     }
-    terminal::setWindowTextColour(creditText_,
-                                  terminal::argb(terminal::WindowContext::themeOf(this).chrome.text));
+    const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
+    modelButton_->setIcon(strategy::ui::assistantGlyphIcon(strategy::ui::assistant_glyph::bot,
+                                                           terminal::argb(theme.chrome.text),
+                                                           kModelButtonIcon, *this));
+    terminal::setWindowTextColour(creditText_, terminal::argb(theme.chrome.text));
     updateDividers();
 }
 

@@ -16,6 +16,9 @@ class QPushButton;
 namespace pm::app::strategy {
 class OpenRouter;
 }
+namespace pm::app::terminal::ui {
+class BusyButton;
+}
 
 namespace pm::app::screens {
 
@@ -47,7 +50,7 @@ class OpenRouterSettings final : public SettingsSection {
     SettingRow* connection_;
     QPushButton* disconnect_;
     QPushButton* pasteKey_;
-    QPushButton* connect_;
+    terminal::ui::BusyButton* connect_;
     SettingRow* model_;
     QPushButton* modelButton_;
     SettingRow* spend_;

@@ -3,8 +3,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/screens/assistant_settings.h"
+#include "app/terminal/ui/progress_spinner.h"
 #include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/window_context.h"
@@ -12,6 +14,7 @@
 #include "floor_server/floor_other_trader.h"
 #include "open_router_fixture.h"
 #include "platform/platform_services.h"
+#include "support/widget_probes.h"
 
 namespace assistant_settings_test {
 
@@ -57,6 +60,13 @@ class GatedKeychain final : public pm::platform::SecureKeyValueStorage {
 
 bool shown(const QWidget* row, const QWidget* in) { return row->isVisibleTo(in); }
 
+// Lays out what changed since, then clicks the middle of the control.
+void press(QWidget* control) {
+    ASSERT_TRUE(control);
+    pm::test::settle();
+    QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
+}
+
 TEST(OpenRouterSettings, ConnectWaitsForTheLoadAndDisconnectSaysWhereTheKeyStays) {
     GatewayRig rig;
     SettingsWindow shownWindow;
@@ -71,6 +81,7 @@ TEST(OpenRouterSettings, ConnectWaitsForTheLoadAndDisconnectSaysWhereTheKeyStays
         .settings = rig.settings(),
     });
     OpenRouterSettings section(*router, &shownWindow.window);
+    section.resize(800, 600);
     section.show();
     auto* connect = section.findChild<QPushButton*>("settings-openrouter-connect");
     auto* paste = section.findChild<QPushButton*>("settings-openrouter-paste-key");
@@ -104,7 +115,7 @@ TEST(OpenRouterSettings, ConnectWaitsForTheLoadAndDisconnectSaysWhereTheKeyStays
     router->setModel("openai/gpt-5");
     EXPECT_EQ(section.findChild<QPushButton*>("settings-openrouter-model")->text(), "GPT-5");
 
-    section.findChild<QPushButton*>("settings-openrouter-disconnect")->click();
+    press(section.findChild<QPushButton*>("settings-openrouter-disconnect"));
     processEventsUntil([&] { return !router->key(); });
     processEventsUntil([&] { return !shownWindow.snackText().isEmpty(); });
     EXPECT_EQ(shownWindow.snackText(),
@@ -125,19 +136,26 @@ TEST(OpenRouterSettings, ShowsTheKeysLimitByItsPeriodAndIsBusyWhileAConnectRuns)
     pm::core::Completer<QString> sheet;
     auto router = rig.makeRouter([&](QUrl, QString) { return sheet.future().task(); });
     OpenRouterSettings section(*router, &shownWindow.window);
+    section.resize(800, 600);
     section.show();
     processEventsUntil([&] { return router->spend().has_value(); });
     EXPECT_TRUE(shown(section.limitRow(), &section));
     EXPECT_EQ(section.limitRow()->hint()->text(), "$5.00 left of $5.00 today");
 
     runTask(router->disconnect());
-    auto* connect = section.findChild<QPushButton*>("settings-openrouter-connect");
-    connect->click();
+    auto* connect =
+        section.findChild<pm::app::terminal::ui::BusyButton*>("settings-openrouter-connect");
+    ASSERT_TRUE(connect);
+    EXPECT_FALSE(connect->isBusy());
+    press(connect);
     EXPECT_TRUE(router->busy());
     EXPECT_FALSE(connect->isEnabled());
+    EXPECT_TRUE(connect->isBusy()) << "a spinner while the connect runs";
+    EXPECT_EQ(connect->text(), "Connect");
     sheet.complete(QString("plovermint://auth/callback"));
     processEventsUntil([&] { return !router->busy(); });
     EXPECT_TRUE(connect->isEnabled());
+    EXPECT_FALSE(connect->isBusy());
     processEventsUntil([&] { return !shownWindow.snackText().isEmpty(); });
     EXPECT_EQ(shownWindow.snackText(),
               "The OpenRouter connection could not be verified. Please try again.");
@@ -183,13 +201,14 @@ TEST(AdminSettings, TheSwitchMovesOnlyAfterTheServersAnswer) {
     ScriptedAdmin admin;
     admin.failLoad = true;
     AdminSettings section(admin.calls(), &shownWindow.window);
+    section.resize(800, 600);
     section.show();
     processEventsUntil([&] { return section.failed(); });
     auto* retry = section.findChild<QPushButton*>("settings-admin-retry");
     ASSERT_TRUE(retry);
     EXPECT_TRUE(retry->isVisibleTo(&section));
     admin.failLoad = false;
-    retry->click();
+    press(retry);
     processEventsUntil([&] { return section.launch().has_value(); });
     auto* bot = section.findChild<pm::app::screens::SettingRow*>("settings-admin-bot");
     EXPECT_EQ(bot->hint()->text(), "Only listing admins see the Bot.");
@@ -198,12 +217,12 @@ TEST(AdminSettings, TheSwitchMovesOnlyAfterTheServersAnswer) {
 
     bool answer = false;
     section.confirm = [&](bool) -> QCoro::Task<bool> { co_return answer; };
-    toggle->click();
+    press(toggle);
     processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_TRUE(admin.saves.isEmpty()) << "a cancelled dialog sends nothing";
 
     answer = true;
-    toggle->click();
+    press(toggle);
     processEventsUntil([&] { return section.busy(); });
     EXPECT_EQ(admin.saves, QList<bool>{true});
     EXPECT_FALSE(toggle->isOn()) << "not optimistic";
@@ -216,7 +235,7 @@ TEST(AdminSettings, TheSwitchMovesOnlyAfterTheServersAnswer) {
         << bot->hint()->text().toStdString();
 
     admin.failSave = true;
-    toggle->click();
+    press(toggle);
     processEventsUntil([&] { return !section.busy() && !shownWindow.snackText().isEmpty(); });
     EXPECT_EQ(shownWindow.snackText(), "Couldn't save that: try again.");
     EXPECT_TRUE(toggle->isOn());
@@ -256,6 +275,7 @@ TEST(AdminSettings, LaunchesTheBotOnTheFloorServerForAListingAdminOnly) {
         };
     };
     AdminSettings section(callsOf(bob.client), &shownWindow.window);
+    section.resize(800, 600);
     section.show();
     section.confirm = [](bool) -> QCoro::Task<bool> { co_return true; };
     processEventsUntil([&] { return section.launch().has_value(); });
@@ -263,7 +283,7 @@ TEST(AdminSettings, LaunchesTheBotOnTheFloorServerForAListingAdminOnly) {
     ASSERT_TRUE(toggle);
     EXPECT_FALSE(toggle->isOn());
     EXPECT_FALSE(runTask(ann.client.exchange.handle()).strategyAvailable);
-    toggle->click();
+    press(toggle);
     processEventsUntil([&] { return reloads == 1; });
     EXPECT_TRUE(toggle->isOn());
     EXPECT_EQ(section.launch()->changedBy, QStringLiteral("bob"));
@@ -272,12 +292,13 @@ TEST(AdminSettings, LaunchesTheBotOnTheFloorServerForAListingAdminOnly) {
 
     // A trader who is no listing admin is refused by the server: the switch stays.
     AdminSettings refused(callsOf(ann.client), &shownWindow.window);
+    refused.resize(800, 600);
     refused.show();
     refused.confirm = [](bool) -> QCoro::Task<bool> { co_return true; };
     processEventsUntil([&] { return refused.launch().has_value(); });
     auto* annToggle = refused.findChild<pm::app::terminal::ui::ToggleSwitch*>("settings-admin-bot-switch");
     EXPECT_TRUE(annToggle->isOn());
-    annToggle->click();
+    press(annToggle);
     processEventsUntil([&] { return !refused.busy() && !shownWindow.snackText().isEmpty(); });
     EXPECT_EQ(shownWindow.snackText(), "Couldn't save that: try again.");
     EXPECT_TRUE(annToggle->isOn());

@@ -3,7 +3,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/i18n/fmt.h"
 #include "app/strategy/assistant/consent.h"
@@ -11,11 +13,14 @@
 #include "app/strategy/assistant/ui/model_picker.h"
 #include "app/strategy/assistant/ui/open_router_dialogs.h"
 #include "app/strategy/assistant/ui/strategy_consent_dialog.h"
+#include "app/terminal/ui/chart_controls/chart_icons.h"
+#include "app/terminal/ui/progress_spinner.h"
 #include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/window_context.h"
 #include "open_router_fixture.h"
 #include "platform/platform_error.h"
 #include "platform/platform_services.h"
+#include "support/widget_probes.h"
 
 namespace open_router_views_test {
 
@@ -29,7 +34,49 @@ using pm::app::strategy::ui::PasteMode;
 using pm::app::strategy::ui::StrategyConsentDialog;
 using pm::test::GatewayRig;
 using pm::test::processEventsUntil;
+using pm::test::rendered;
 using pm::test::runTask;
+using pm::test::settle;
+
+// Replaces the field's text as a trader would: select all, then type.
+void typeInto(QLineEdit* field, const QString& text) {
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty()) {
+        QTest::keyClick(field, Qt::Key_Delete);
+        return;
+    }
+    QTest::keyClicks(field, text);
+}
+
+void clickOn(QWidget* widget) {
+    ASSERT_TRUE(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+}
+
+// The pixels of `area` within a small distance of `colour`.
+int pixelsNear(const QImage& image, const QRect& area, const QColor& colour, int tolerance = 48) {
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor seen = image.pixelColor(x, y);
+            if (seen.alpha() > 128 && std::abs(seen.red() - colour.red()) <= tolerance &&
+                std::abs(seen.green() - colour.green()) <= tolerance &&
+                std::abs(seen.blue() - colour.blue()) <= tolerance) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+QRect areaIn(const QWidget* child, const QWidget* ancestor) {
+    return QRect(child->mapTo(ancestor, QPoint(0, 0)), child->size());
+}
+
+QColor chromeAccent(const QWidget* widget) {
+    return pm::app::terminal::argb(pm::app::terminal::WindowContext::themeOf(widget).chrome.accent);
+}
 
 // A shown window with a window context (and so a snack-bar host), over fake platform services.
 struct ShownWindow {
@@ -59,34 +106,46 @@ TEST(PasteDialog, TheCodeDialogConnectsOnlyAfterItsPageWasOpened) {
     auto router = rig.makeRouter();
     PasteDialog dialog(*router, PasteMode::code, &shown.window);
     dialog.show();
-    auto* connect = dialog.findChild<QPushButton*>("openrouter-paste-connect");
+    auto* connect = dialog.findChild<pm::app::terminal::ui::BusyButton*>("openrouter-paste-connect");
     auto* open = dialog.findChild<QPushButton*>("openrouter-open");
     ASSERT_TRUE(connect && open);
     EXPECT_EQ(dialog.field()->echoMode(), QLineEdit::Normal);
+    EXPECT_FALSE(open->icon().isNull()) << "a text button with an icon";
 
-    dialog.field()->setText("typed-before-opening");
+    QTest::keyClicks(dialog.field(), "typed-before-opening");
     EXPECT_FALSE(connect->isEnabled());
-    emit dialog.field()->returnPressed();
+    QTest::keyClick(dialog.field(), Qt::Key_Return);
     EXPECT_FALSE(dialog.busy()) << "Enter follows the rule";
+    EXPECT_TRUE(dialog.isVisible()) << "Enter is no default button's either";
 
-    open->click();
+    clickOn(open);
     EXPECT_TRUE(dialog.opened());
     ASSERT_EQ(rig.launcher.opened.size(), 1);
     EXPECT_TRUE(connect->isEnabled());
-    dialog.field()->setText("   ");
+    typeInto(dialog.field(), "   ");
     EXPECT_FALSE(connect->isEnabled());
 
     const QString code = rig.codeShownAt(rig.launcher.opened.back());
-    dialog.field()->setText(code);
-    emit dialog.field()->returnPressed();
+    typeInto(dialog.field(), code);
+    EXPECT_TRUE(connect->isEnabled());
+    const QImage idle = rendered(*connect);
+    QTest::keyClick(dialog.field(), Qt::Key_Return);
     EXPECT_TRUE(dialog.busy());
     EXPECT_FALSE(connect->isEnabled());
     EXPECT_FALSE(open->isEnabled());
-    dialog.reject();  // refused while busy
+    EXPECT_FALSE(dialog.field()->isEnabled());
+    // Busy: a spinner in place of the label, the button as wide as before.
+    EXPECT_TRUE(connect->isBusy());
+    EXPECT_TRUE(connect->text().isEmpty());
+    EXPECT_EQ(connect->accessibleName(), "Connect");
+    EXPECT_GE(connect->width(), idle.width());
+    EXPECT_NE(rendered(*connect), idle) << "the label gave way to the spinner";
+    QTest::keyClick(&dialog, Qt::Key_Escape);  // refused while busy
     EXPECT_TRUE(dialog.isVisible());
     processEventsUntil([&] { return !dialog.isVisible(); });
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(router->key());
+    EXPECT_FALSE(connect->isBusy());
 }
 
 TEST(PasteDialog, ARefusedKeyStaysInTheFieldWithTheErrorInTheDownColour) {
@@ -105,30 +164,36 @@ TEST(PasteDialog, ARefusedKeyStaysInTheFieldWithTheErrorInTheDownColour) {
     EXPECT_EQ(dialog->objectName(), "openrouter-key-dialog");
     EXPECT_EQ(dialog->field()->echoMode(), QLineEdit::Password);
     auto* connect = dialog->findChild<QPushButton*>("openrouter-paste-connect");
-    dialog->field()->setText("sk-or-local-wrong");
-    EXPECT_TRUE(connect->isEnabled());
-    connect->click();
+    EXPECT_FALSE(connect->isEnabled());
+    QTest::keyClicks(dialog->field(), "sk-or-local-wrong");
+    EXPECT_TRUE(connect->isEnabled()) << "key mode needs no opened page";
+    clickOn(connect);
+    EXPECT_TRUE(dialog->busy());
     processEventsUntil([&] { return !dialog->busy(); });
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->field()->text(), "sk-or-local-wrong");
     EXPECT_EQ(dialog->errorLabel()->text(), "OpenRouter did not accept this key.");
     EXPECT_TRUE(dialog->errorLabel()->isVisibleTo(dialog));
-    EXPECT_EQ(dialog->errorLabel()->palette().color(QPalette::WindowText),
-              pm::app::terminal::argb(
-                  pm::app::terminal::WindowContext::themeOf(&shown.window).chart->down));
+    const QColor down = pm::app::terminal::argb(
+        pm::app::terminal::WindowContext::themeOf(&shown.window).chart->down);
+    EXPECT_EQ(dialog->errorLabel()->palette().color(QPalette::WindowText), down);
+    EXPECT_GT(pixelsNear(rendered(*dialog), areaIn(dialog->errorLabel(), dialog), down), 20)
+        << "the error is drawn in the down colour";
 
-    dialog->field()->setText("  " + pm::test::kTestKey + "  ");
-    connect->click();
+    typeInto(dialog->field(), "  " + pm::test::kTestKey + "  ");
+    QTest::keyClick(dialog->field(), Qt::Key_Enter);
     EXPECT_FALSE(dialog->error()) << "a second try clears the error while it runs";
+    EXPECT_FALSE(dialog->errorLabel()->isVisibleTo(dialog));
     processEventsUntil([&] { return finished; });
     EXPECT_TRUE(result);
     EXPECT_EQ(router->key(), pm::test::kTestKey);
 
     // Closed from outside: false.
     finished = false;
+    settle();
     auto again = keyDialog();
     auto* second = shown.waitFor<PasteDialog>();
-    second->reject();
+    QTest::keyClick(second, Qt::Key_Escape);
     processEventsUntil([&] { return finished; });
     EXPECT_FALSE(result);
 }
@@ -177,22 +242,37 @@ TEST(ModelPicker, MarksTheDefaultSearchesAndStoresTheChoice) {
     auto running = picking();
     auto* picker = shown.waitFor<ModelPicker>();
     ASSERT_TRUE(picker);
+    processEventsUntil([&] { return picker->search()->hasFocus(); });
+    EXPECT_TRUE(picker->search()->hasFocus()) << "the search takes the focus as the picker opens";
+    EXPECT_FALSE(picker->pending()->isVisibleTo(picker)) << "the list was already loaded";
     auto* marked = picker->findChild<QWidget*>("openrouter-model-anthropic/claude-sonnet-4.5");
     ASSERT_TRUE(marked);
     EXPECT_TRUE(marked->property("marked").toBool());
-    picker->search()->setText("gpt");
+
+    // The search icon stands at the start of the field, in the secondary text colour.
+    const QList<QAction*> actions = picker->search()->actions();
+    ASSERT_EQ(actions.size(), 1);
+    const QColor secondary = pm::app::terminal::argb(
+        pm::app::terminal::WindowContext::themeOf(&shown.window).chrome.textSecondary);
+    const QImage field = rendered(*picker->search());
+    const int start = pixelsNear(field, QRect(0, 0, 32, field.height()), secondary, 40);
+    const int end = pixelsNear(field, QRect(field.width() - 32, 0, 32, field.height()), secondary, 40);
+    EXPECT_GT(start, 10) << "an icon at the start";
+    EXPECT_LT(end, start / 3) << "and none at the end";
+
+    QTest::keyClicks(picker->search(), "gpt");
     EXPECT_FALSE(picker->findChild<QWidget*>("openrouter-model-anthropic/claude-sonnet-4.5"));
     auto* gpt = picker->findChild<QWidget*>("openrouter-model-openai/gpt-5");
     ASSERT_TRUE(gpt);
-    picker->search()->setText("zzz");
+    typeInto(picker->search(), "zzz");
     auto* message = picker->findChild<QLabel*>("openrouter-models-message");
     EXPECT_EQ(message->text(), "No models found");
     EXPECT_TRUE(message->isVisibleTo(picker));
-    picker->search()->setText("gpt");
+    typeInto(picker->search(), "  GPT ");
     gpt = picker->findChild<QWidget*>("openrouter-model-openai/gpt-5");
-    QMouseEvent press(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(gpt, &press);
+    ASSERT_TRUE(gpt);
+    settle();
+    clickOn(gpt);
     processEventsUntil([&] { return finished; });
     EXPECT_EQ(router->chosenModelId(), "openai/gpt-5");
     EXPECT_EQ(rig.preferences.getString(OpenRouter::kModelPreference), "openai/gpt-5");
@@ -208,10 +288,15 @@ TEST(ModelPicker, AFailedLoadSaysSoAndKeepsTheChoice) {
     ModelPicker picker(*router, &shown.window);
     picker.show();
     auto* message = picker.findChild<QLabel*>("openrouter-models-message");
+    EXPECT_TRUE(picker.pending()->isVisibleTo(&picker)) << "a spinner while the list loads";
+    EXPECT_FALSE(message->isVisibleTo(&picker));
     processEventsUntil([&] { return message->text() == "The models could not be loaded."; });
     EXPECT_EQ(message->text(), "The models could not be loaded.");
+    EXPECT_TRUE(message->isVisibleTo(&picker));
+    EXPECT_FALSE(picker.pending()->isVisibleTo(&picker));
     EXPECT_FALSE(picker.search()->isVisibleTo(&picker));
-    picker.reject();
+    clickOn(picker.findChild<QPushButton*>("openrouter-models-cancel"));
+    EXPECT_FALSE(picker.isVisible());
     EXPECT_EQ(router->model(), "x/y");
 }
 
@@ -239,20 +324,90 @@ TEST(ConnectOpenRouter, ShowsAFailureInTheWindowsSnackBarOnly) {
     EXPECT_FALSE(pm::app::terminal::currentSnackBar(host)) << "a closed sheet shows nothing";
 }
 
-TEST(ConnectCard, ItsButtonIsBusyWhileAnyConnectRuns) {
+TEST(ConnectCard, ItsButtonSpinsWhileAnyConnectRuns) {
     GatewayRig rig;
     ShownWindow shown;
     pm::core::Completer<QString> answer;
     auto router = rig.makeRouter([&](QUrl, QString) { return answer.future().task(); });
     pm::app::strategy::ui::OpenRouterConnectCard card(*router, &shown.window);
-    EXPECT_EQ(card.connectButton()->text(), "Connect OpenRouter");
-    auto connecting = router->connect();
-    EXPECT_FALSE(card.connectButton()->isEnabled());
-    EXPECT_EQ(card.connectButton()->text(), "Connecting…");
+    card.resize(500, 600);
+    card.show();
+    settle();
+    auto* button = card.connectButton();
+    EXPECT_EQ(button->text(), "Connect OpenRouter");
+    EXPECT_FALSE(button->isBusy());
+    EXPECT_FALSE(button->icon().isNull()) << "the button's own icon";
+    const QImage idle = rendered(*button);
+
+    // Pressed with the mouse: the card's own connect runs.
+    clickOn(button);
+    EXPECT_TRUE(router->busy());
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->text(), "Connecting…");
+    EXPECT_TRUE(button->isBusy()) << "a spinner in place of the icon";
     EXPECT_TRUE(card.findChild<QPushButton*>("openrouter-paste-key")->isEnabled());
+    EXPECT_TRUE(card.findChild<QPushButton*>("openrouter-use-code")->isEnabled());
+    const QImage first = rendered(*button);
+    QTest::qWait(120);
+    EXPECT_NE(rendered(*button), first) << "the spinner turns";
+    EXPECT_NE(first, idle);
     answer.complete(QString("plovermint://auth/callback"));
     processEventsUntil([&] { return !router->busy(); });
-    EXPECT_TRUE(card.connectButton()->isEnabled());
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_FALSE(button->isBusy());
+    EXPECT_EQ(button->text(), "Connect OpenRouter");
+
+    // A connect started elsewhere makes it busy too.
+    pm::core::Completer<QString> second;
+    auto elsewhere = rig.makeRouter([&](QUrl, QString) { return second.future().task(); });
+    pm::app::strategy::ui::OpenRouterConnectCard other(*elsewhere, &shown.window);
+    auto connecting = elsewhere->connect();
+    EXPECT_TRUE(other.connectButton()->isBusy());
+    EXPECT_FALSE(other.connectButton()->isEnabled());
+    second.complete(QString("plovermint://auth/callback"));
+    processEventsUntil([&] { return !elsewhere->busy(); });
+}
+
+TEST(ConnectCard, TheAccentIconHeadsACentredColumnThatScrollsWhenShort) {
+    GatewayRig rig;
+    ShownWindow shown;
+    auto router = rig.makeRouter();
+    pm::app::strategy::ui::OpenRouterConnectCard card(*router, &shown.window);
+    EXPECT_EQ(card.objectName(), "openrouter-connect");
+    card.resize(700, 700);
+    card.show();
+    settle();
+    auto* column = card.column();
+    EXPECT_LE(column->width(), pm::app::strategy::ui::OpenRouterConnectCard::kMaxColumnWidth);
+    const QRect columnArea = areaIn(column, card.viewport());
+    EXPECT_NEAR(columnArea.center().x(), card.viewport()->width() / 2, 2) << "centred across";
+    EXPECT_NEAR(columnArea.center().y(), card.viewport()->height() / 2, 2) << "and down";
+    EXPECT_EQ(card.verticalScrollBar()->maximum(), 0) << "no scrolling when it fits";
+
+    // The icon leads, drawn in the accent colour.
+    const QImage image = rendered(*card.viewport());
+    const QRect icon = areaIn(card.icon(), card.viewport());
+    const QColor accent = chromeAccent(&shown.window);
+    EXPECT_GT(pixelsNear(image, icon, accent, 24), 30);
+    for (const char* below : {"openrouter-connect-button", "openrouter-paste-key"}) {
+        EXPECT_GT(areaIn(card.findChild<QWidget*>(below), card.viewport()).top(), icon.bottom())
+            << below;
+    }
+    auto* title = card.findChild<QLabel*>("openrouter-connect-title");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), "Build your bot with an AI");
+
+    // Short: the column keeps its height and scrolls; the button can be scrolled to.
+    card.resize(320, 160);
+    settle();
+    EXPECT_GT(card.verticalScrollBar()->maximum(), 0);
+    EXPECT_GT(column->height(), card.viewport()->height());
+    card.ensureWidgetVisible(card.connectButton());
+    settle();
+    const QRect button = areaIn(card.connectButton(), card.viewport());
+    EXPECT_TRUE(card.viewport()->rect().contains(button)) << "scrolled into view";
+    // Narrow: the two text buttons wrap rather than widen the column.
+    EXPECT_LE(column->width(), card.viewport()->width());
 }
 
 TEST(StrategyConsent, AsksOnceNamingWhoGetsTheChat) {
@@ -272,18 +427,19 @@ TEST(StrategyConsent, AsksOnceNamingWhoGetsTheChat) {
     EXPECT_EQ(dialog->findChild<QLabel*>("strategy-consent-to-whom")->text(),
               "OpenRouter, which passes it to Anthropic to run Claude Sonnet 4.5. Their privacy "
               "policies apply to it.");
-    dialog->findChild<QPushButton*>("strategy-consent-privacy")->click();
+    clickOn(dialog->findChild<QPushButton*>("strategy-consent-privacy"));
     EXPECT_EQ(rig.launcher.opened.back().path(), "/privacy");
     EXPECT_TRUE(dialog->isVisible());
-    dialog->findChild<QPushButton*>("strategy-consent-decline")->click();
+    clickOn(dialog->findChild<QPushButton*>("strategy-consent-decline"));
     processEventsUntil([&] { return finished; });
     EXPECT_FALSE(result);
     EXPECT_FALSE(preferences.containsKey(StrategyConsent::kPreference));
 
     finished = false;
+    settle();
     auto second = asking();
     dialog = shown.waitFor<StrategyConsentDialog>();
-    dialog->findChild<QPushButton*>("strategy-consent-agree")->click();
+    clickOn(dialog->findChild<QPushButton*>("strategy-consent-agree"));
     processEventsUntil([&] { return finished; });
     EXPECT_TRUE(result);
     EXPECT_TRUE(StrategyConsent::given());
@@ -315,7 +471,7 @@ TEST(StrategyConsent, NamesComeFromTheIdWhenTheModelsAreUnreachable) {
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->provider(), "mistral");
     EXPECT_EQ(dialog->model(), "mistral/large");
-    dialog->reject();
+    QTest::keyClick(dialog, Qt::Key_Escape);
     processEventsUntil([&] { return finished; });
 
     auto none = rig.makeRouter({}, nowhere);

@@ -14,12 +14,17 @@
 #include "app/i18n/translations.h"
 #include "app/strategy/assistant/model_picker_rows.h"
 #include "app/strategy/assistant/open_router.h"
+#include "app/strategy/assistant/ui/assistant_glyphs.h"
+#include "app/terminal/ui/progress_spinner.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 
 namespace pm::app::strategy::ui {
 
 namespace {
+
+constexpr int kModelSearchIconSize = 16;
+constexpr int kModelsPendingSize = 24;
 
 // One model: the name, and the id with the prices in smaller type; a click picks it.
 class ModelPickerRowView final : public QWidget {
@@ -78,13 +83,23 @@ ModelPicker::ModelPicker(OpenRouter& router, QWidget* parent)
     search_ = new QLineEdit(content);
     search_->setObjectName(QStringLiteral("openrouter-models-search"));
     search_->setPlaceholderText(texts.search());
+    search_->addAction(assistantGlyphIcon(assistant_glyph::search,
+                                          terminal::argb(terminal::WindowContext::themeOf(parent)
+                                                             .chrome.textSecondary),
+                                          kModelSearchIconSize, *this),
+                       QLineEdit::LeadingPosition);
     search_->hide();
     inner->addWidget(search_);
 
-    message_ = new QLabel(QStringLiteral("…"), content);
+    pending_ = new terminal::ui::ProgressSpinner(kModelsPendingSize, content);
+    pending_->setObjectName(QStringLiteral("openrouter-models-pending"));
+    inner->addWidget(pending_, 1, Qt::AlignCenter);
+
+    message_ = new QLabel(content);
     message_->setObjectName(QStringLiteral("openrouter-models-message"));
     message_->setTextFormat(Qt::PlainText);
     message_->setAlignment(Qt::AlignCenter);
+    message_->hide();
     inner->addWidget(message_, 1);
 
     auto* scroll = new QScrollArea(content);
@@ -137,12 +152,14 @@ QCoro::Task<void> ModelPicker::fetch() {
 }
 
 void ModelPicker::showMessage(const QString& text) {
+    pending_->hide();
     message_->setText(text);
     message_->show();
 }
 
 void ModelPicker::showModels(std::vector<OpenRouterModel> models) {
     models_ = std::move(models);
+    pending_->hide();
     search_->show();
     search_->setFocus();
     rebuildRows();

@@ -26,6 +26,8 @@ class ModelPicker final : public QDialog {
     ModelPicker(OpenRouter& router, QWidget* parent);
     const std::optional<QString>& chosen() const { return chosen_; }
     QLineEdit* search() const { return search_; }
+    // The centred spinner shown while the list loads.
+    QWidget* pending() const { return pending_; }
 
   private:
     void showModels(std::vector<OpenRouterModel> models);
@@ -38,6 +40,7 @@ class ModelPicker final : public QDialog {
     std::optional<QString> markedId_;
     std::optional<QString> chosen_;
     QLabel* message_;
+    QWidget* pending_;
     QLineEdit* search_;
     QWidget* list_;
     QVBoxLayout* rows_;

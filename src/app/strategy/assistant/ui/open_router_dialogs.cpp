@@ -10,7 +10,11 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/strategy/assistant/open_router.h"
+#include "app/strategy/assistant/ui/assistant_glyphs.h"
+#include "app/terminal/ui/chart_controls/chart_icons.h"
+#include "app/terminal/ui/flow_layout.h"
 #include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/progress_spinner.h"
 #include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
@@ -27,13 +31,19 @@ QLabel* plainTextLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
+constexpr int kPasteButtonIconSize = 16;
+
 // Enter in the field is the dialog's own rule, never a default button's.
-QPushButton* dialogButton(const QString& key, const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
+template <typename Button = QPushButton>
+Button* dialogButton(Button* button, const QString& key) {
     button->setObjectName(key);
     button->setAutoDefault(false);
     button->setDefault(false);
     return button;
+}
+
+QPushButton* dialogButton(const QString& key, const QString& text, QWidget* parent) {
+    return dialogButton(new QPushButton(text, parent), key);
 }
 
 QPointer<terminal::OverlayHost> overlayHostOf(const QWidget* context) {
@@ -95,6 +105,10 @@ PasteDialog::PasteDialog(OpenRouter& router, PasteMode mode, QWidget* parent)
     open_ = dialogButton(QStringLiteral("openrouter-open"),
                          key ? texts.openKeys() : texts.codeOpen(), this);
     open_->setFlat(true);
+    open_->setIcon(assistantGlyphIcon(
+        assistant_glyph::externalLink,
+        terminal::argb(terminal::WindowContext::themeOf(parent).chrome.accent), kPasteButtonIconSize,
+        *this));
     column->addWidget(open_, 0, Qt::AlignLeading);
 
     field_ = new QLineEdit(this);
@@ -119,7 +133,9 @@ PasteDialog::PasteDialog(OpenRouter& router, PasteMode mode, QWidget* parent)
     actions->addStretch(1);
     cancel_ = dialogButton(QStringLiteral("openrouter-paste-cancel"), i18n::t().common.cancel(),
                            this);
-    connect_ = dialogButton(QStringLiteral("openrouter-paste-connect"), texts.connect(), this);
+    connect_ = dialogButton(
+        new terminal::ui::BusyButton(terminal::ui::BusyButton::SpinnerAt::label, this),
+        QStringLiteral("openrouter-paste-connect"));
     connect_->setProperty("filled", true);
     actions->addWidget(cancel_);
     actions->addWidget(connect_);
@@ -145,7 +161,8 @@ void PasteDialog::reject() {
 
 void PasteDialog::refresh() {
     connect_->setEnabled(mayConnect());
-    connect_->setText(busy_ ? QStringLiteral("…") : i18n::t().strategyChat.connect.connect());
+    connect_->setLabel(i18n::t().strategyChat.connect.connect());
+    connect_->setBusy(busy_);
     open_->setEnabled(!busy_);
     cancel_->setEnabled(!busy_);
     field_->setEnabled(!busy_);
@@ -194,14 +211,11 @@ QCoro::Task<void> PasteDialog::connectStep() {
         co_return;
     }
     busy_ = false;
-    if (!failure) {
-        if (isVisible()) {
-            accept();
-        }
-        co_return;
-    }
     error_ = failure;
     refresh();
+    if (!failure && isVisible()) {
+        accept();
+    }
 }
 
 QCoro::Task<bool> showOpenRouterKeyDialog(QWidget* context, OpenRouter& router) {
@@ -213,56 +227,93 @@ QCoro::Task<bool> showOpenRouterCodeDialog(QWidget* context, OpenRouter& router)
 }
 
 OpenRouterConnectCard::OpenRouterConnectCard(OpenRouter& router, QWidget* parent)
-    : QWidget(parent), router_(router) {
+    : QScrollArea(parent), router_(router) {
     setObjectName(QStringLiteral("openrouter-connect"));
-    setMaximumWidth(380);
-    const auto& texts = i18n::t().strategyChat.connect;
-    auto* column = new QVBoxLayout(this);
-    auto* title = plainTextLabel(texts.title(), this);
-    title->setAlignment(Qt::AlignHCenter);
-    QFont titleFont = title->font();
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
-    auto* body = plainTextLabel(texts.body(), this);
-    body->setAlignment(Qt::AlignHCenter);
-    column->addWidget(title);
-    column->addWidget(body);
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    connect_ = new QPushButton(this);
+    // The column stands centred in the view; a view shorter than the column scrolls it.
+    auto* ground = new QWidget(this);
+    ground->setAutoFillBackground(false);
+    auto* centring = new QVBoxLayout(ground);
+    centring->addStretch(1);
+    column_ = new QWidget(ground);
+    column_->setObjectName(QStringLiteral("openrouter-connect-column"));
+    column_->setMaximumWidth(kMaxColumnWidth);
+    centring->addWidget(column_, 0, Qt::AlignHCenter);
+    centring->addStretch(1);
+
+    auto* column = new QVBoxLayout(column_);
+    column->setSpacing(12);
+    icon_ = new terminal::ui::GlyphView(assistant_glyph::sparkles, kIconSize, column_);
+    icon_->setObjectName(QStringLiteral("openrouter-connect-icon"));
+    column->addWidget(icon_, 0, Qt::AlignHCenter);
+    title_ = plainTextLabel(QString(), column_);
+    title_->setObjectName(QStringLiteral("openrouter-connect-title"));
+    title_->setAlignment(Qt::AlignHCenter);
+    QFont titleFont = title_->font();
+    titleFont.setWeight(QFont::DemiBold);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    title_->setFont(titleFont);
+    body_ = plainTextLabel(QString(), column_);
+    body_->setAlignment(Qt::AlignHCenter);
+    QFont smaller = body_->font();
+    smaller.setPointSizeF(smaller.pointSizeF() * 0.9);
+    body_->setFont(smaller);
+    column->addWidget(title_);
+    column->addWidget(body_);
+
+    connect_ = new terminal::ui::BusyButton(terminal::ui::BusyButton::SpinnerAt::icon, column_);
     connect_->setObjectName(QStringLiteral("openrouter-connect-button"));
     connect_->setProperty("filled", true);
     column->addWidget(connect_, 0, Qt::AlignHCenter);
 
-    auto* alternatives = new QHBoxLayout();
-    auto* pasteKey = new QPushButton(texts.pasteKey(), this);
-    pasteKey->setObjectName(QStringLiteral("openrouter-paste-key"));
-    pasteKey->setFlat(true);
-    auto* useCode = new QPushButton(texts.useCode(), this);
-    useCode->setObjectName(QStringLiteral("openrouter-use-code"));
-    useCode->setFlat(true);
-    alternatives->addStretch(1);
-    alternatives->addWidget(pasteKey);
-    alternatives->addWidget(useCode);
-    alternatives->addStretch(1);
-    column->addLayout(alternatives);
+    auto* alternatives = new QWidget(column_);
+    auto* flow = new terminal::FlowLayout(alternatives, 8, 4);
+    pasteKey_ = new QPushButton(alternatives);
+    pasteKey_->setObjectName(QStringLiteral("openrouter-paste-key"));
+    pasteKey_->setFlat(true);
+    useCode_ = new QPushButton(alternatives);
+    useCode_->setObjectName(QStringLiteral("openrouter-use-code"));
+    useCode_->setFlat(true);
+    flow->addWidget(pasteKey_);
+    flow->addWidget(useCode_);
+    column->addWidget(alternatives, 0, Qt::AlignHCenter);
+    setWidget(ground);
 
     QObject::connect(connect_, &QPushButton::clicked, this, [this] {
         core::detach(connectOpenRouter(this, router_), QStringLiteral("OpenRouter connect: "));
     });
-    QObject::connect(pasteKey, &QPushButton::clicked, this, [this] {
+    QObject::connect(pasteKey_, &QPushButton::clicked, this, [this] {
         core::detach(showOpenRouterKeyDialog(this, router_), QStringLiteral("OpenRouter key: "));
     });
-    QObject::connect(useCode, &QPushButton::clicked, this, [this] {
+    QObject::connect(useCode_, &QPushButton::clicked, this, [this] {
         core::detach(showOpenRouterCodeDialog(this, router_), QStringLiteral("OpenRouter code: "));
     });
     listening_ = router_.addListener([this] { refresh(); });
+    terminal::WindowContext::keepFollowing(*this, [this] { refresh(); });
     refresh();
 }
 
 void OpenRouterConnectCard::refresh() {
     const auto& texts = i18n::t().strategyChat.connect;
-    connect_->setText(router_.busy() ? texts.connecting() : texts.button());
-    connect_->setEnabled(!router_.busy());
+    const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
+    icon_->setColor(terminal::argb(theme.chrome.accent));
+    title_->setText(texts.title());
+    body_->setText(texts.body());
+    QPalette secondary = body_->palette();
+    secondary.setColor(QPalette::WindowText, terminal::argb(theme.chrome.textSecondary));
+    body_->setPalette(secondary);
+    const bool busy = router_.busy();
+    connect_->setLabel(busy ? texts.connecting() : texts.button());
+    connect_->setIdleIcon(assistantGlyphIcon(assistant_glyph::plug,
+                                             terminal::argb(theme.chrome.onAccent),
+                                             kPasteButtonIconSize, *this));
+    connect_->setBusy(busy);
+    connect_->setEnabled(!busy);
+    pasteKey_->setText(texts.pasteKey());
+    useCode_->setText(texts.useCode());
 }
 
 }  // namespace pm::app::strategy::ui

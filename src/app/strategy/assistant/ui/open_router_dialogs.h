@@ -8,6 +8,8 @@
 
 #include "core/observable.h"
 
+#include <QScrollArea>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -15,6 +17,10 @@ class QPushButton;
 namespace pm::app::strategy {
 class OpenRouter;
 }
+namespace pm::app::terminal::ui {
+class BusyButton;
+class GlyphView;
+}  // namespace pm::app::terminal::ui
 
 namespace pm::app::strategy::ui {
 
@@ -54,7 +60,7 @@ class PasteDialog final : public QDialog {
     QLabel* errorLabel_;
     QPushButton* open_;
     QPushButton* cancel_;
-    QPushButton* connect_;
+    terminal::ui::BusyButton* connect_;
     bool busy_ = false;
     bool opened_ = false;
     std::optional<QString> error_;
@@ -64,19 +70,31 @@ class PasteDialog final : public QDialog {
 QCoro::Task<bool> showOpenRouterKeyDialog(QWidget* context, OpenRouter& router);
 QCoro::Task<bool> showOpenRouterCodeDialog(QWidget* context, OpenRouter& router);
 
-// What the assistant's chat shows while no key is kept: the pitch, the connect button (busy
-// while any connect runs) and the two paste dialogs.
-class OpenRouterConnectCard final : public QWidget {
+// What the assistant's chat shows while no key is kept: the accent icon, the pitch, the connect
+// button (with a spinner while any connect runs) and the two paste dialogs, in a centred column
+// that scrolls when the view is short.
+class OpenRouterConnectCard final : public QScrollArea {
     Q_OBJECT
   public:
+    static constexpr int kMaxColumnWidth = 380;
+    static constexpr int kIconSize = 40;
+
     explicit OpenRouterConnectCard(OpenRouter& router, QWidget* parent = nullptr);
-    QPushButton* connectButton() const { return connect_; }
+    terminal::ui::BusyButton* connectButton() const { return connect_; }
+    QWidget* column() const { return column_; }
+    terminal::ui::GlyphView* icon() const { return icon_; }
 
   private:
     void refresh();
 
     OpenRouter& router_;
-    QPushButton* connect_;
+    QWidget* column_;
+    terminal::ui::GlyphView* icon_;
+    QLabel* title_;
+    QLabel* body_;
+    terminal::ui::BusyButton* connect_;
+    QPushButton* pasteKey_;
+    QPushButton* useCode_;
     core::ListenerList<>::Handle listening_;
 };
 
