@@ -18,12 +18,15 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/listing/ui/list_repo_sheet.h"
+#include "app/phone/phone_sheet.h"
+#include "app/terminal/ui/progress_spinner.h"
 #include "app/terminal/icon_images.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 #include "floor_server/floor_fixture.h"
 #include "support/http_test_server.h"
 #include "support/signed_in_client.h"
+#include "support/widget_probes.h"
 
 namespace list_repo_test {
 namespace {
@@ -280,6 +283,30 @@ TEST_F(ListRepoOnTheFloor, TheDialogOrTheCompactSheetCompletesWithTheSymbolOrNon
     ASSERT_NE(compact, nullptr);
     EXPECT_TRUE(compact->compact());
     EXPECT_EQ(compact->findChild<QPushButton*>("list-repo-check")->height(), 48);
+
+    // A phone sheet with its drag handle at 90 % of the window; an on-screen keyboard keeps
+    // its height free below the content, and the sheet's top stays where it was.
+    test::settle();
+    auto* frame = view.find<app::phone::PhoneSheet>("list-repo-phone-sheet");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->content(), compact);
+    EXPECT_EQ(frame->height(), 720);
+    EXPECT_EQ(frame->geometry().bottom(), view.window.height() - 1);
+    const int top = frame->geometry().top();
+    EXPECT_GE(compact->mapTo(frame, QPoint(0, 0)).y(), app::phone::PhoneSheet::kHandleHeight);
+    const int keyboard = 300;
+    frame->setKeyboardInset(keyboard);
+    test::settle();
+    EXPECT_EQ(frame->geometry().top(), top);
+    EXPECT_EQ(compact->height(), 720 - app::phone::PhoneSheet::kHandleHeight - keyboard)
+        << "90 % of the height less the keyboard";
+    EXPECT_LE(compact->mapTo(&view.window, QPoint(0, compact->height())).y(),
+              view.window.height() - keyboard);
+    auto* field = compact->findChild<QLineEdit*>("list-repo-field");
+    EXPECT_TRUE(field->visibleRegion().boundingRect().height() > 0) << "the field stays in view";
+    frame->setKeyboardInset(0);
+    test::settle();
+    EXPECT_EQ(compact->height(), 720 - app::phone::PhoneSheet::kHandleHeight);
     sheet = compact;
     check("ziglang/zig");
     QTest::mouseClick(compact->findChild<QPushButton*>("list-repo-category-languages"),
@@ -364,6 +391,57 @@ TEST_F(ListRepoReplies, OnlyTheNewestCheckCountsAndAnEditDropsTheReply) {
     test::SignedInClient::idle(500ms);
     EXPECT_FALSE(state().state().result.has_value());
     EXPECT_FALSE(state().state().error.has_value());
+}
+
+TEST_F(ListRepoReplies, TheSheetSpinsWhileItChecksAndWhileItLists) {
+    sheet->resize(560, 720);
+    sheet->show();
+    test::HttpReply checkReply = answer("octo/tools", 300ms);
+    remote.server.route("/rpc/listings/check", checkReply);
+    auto* row = sheet->findChild<QWidget*>("list-repo-checking-row");
+    auto* spinner =
+        sheet->findChild<app::terminal::ui::ProgressSpinner*>("list-repo-checking-spinner");
+    ASSERT_TRUE(row && spinner);
+    EXPECT_FALSE(row->isVisible());
+    auto* field = sheet->findChild<QLineEdit*>("list-repo-field");
+    QTest::keyClicks(field, "octo/tools");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(state().state().checking);
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_TRUE(spinner->turning());
+    EXPECT_EQ(sheet->findChild<QLabel*>("list-repo-checking")->text(), "Checking the repo…");
+    const app::terminal::TerminalTheme theme = app::terminal::WindowContext::themeOf(sheet);
+    EXPECT_EQ(spinner->shownColor(), app::terminal::argb(theme.textMuted()));
+    test::settle();
+    const QImage first = test::rendered(*spinner);
+    QTest::qWait(120);
+    EXPECT_NE(test::rendered(*spinner), first) << "it turns";
+    ASSERT_TRUE(test::processEventsUntil([&] { return checked(); }));
+    EXPECT_FALSE(row->isVisible());
+    EXPECT_FALSE(spinner->turning());
+
+    QTest::mouseClick(sheet->findChild<QPushButton*>("list-repo-category-devTools"), Qt::LeftButton);
+    auto* submit = sheet->findChild<app::terminal::ui::BusyButton*>("list-repo-submit");
+    ASSERT_TRUE(submit);
+    ASSERT_TRUE(submit->isEnabled());
+    EXPECT_EQ(submit->text(), "List");
+    EXPECT_FALSE(submit->isBusy());
+    test::settle();
+    const QImage idle = test::rendered(*submit);
+    test::HttpReply listed = test::HttpReply::ok(test::contractWire("OCT").writeToBuffer());
+    listed.delay = 300ms;
+    remote.server.route("/rpc/listings/list", listed);
+    std::optional<std::optional<QString>> closedWith;
+    QObject::connect(sheet, &ListRepoSheet::closed,
+                     [&](std::optional<QString> symbol) { closedWith = symbol; });
+    QTest::mouseClick(submit, Qt::LeftButton);
+    ASSERT_TRUE(state().state().listing);
+    EXPECT_EQ(submit->text(), "Listing…");
+    EXPECT_TRUE(submit->isBusy()) << "a spinner beside the label";
+    EXPECT_FALSE(submit->isEnabled());
+    EXPECT_NE(test::rendered(*submit), idle);
+    ASSERT_TRUE(test::processEventsUntil([&] { return closedWith.has_value(); }));
+    EXPECT_EQ(*closedWith, std::optional<QString>("OCT"));
 }
 
 TEST_F(ListRepoReplies, AListWithoutAnAnswerIsSentAgainWithItsKey) {

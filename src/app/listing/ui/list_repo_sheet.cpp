@@ -16,12 +16,14 @@
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/phone/phone_sheet.h"
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/icon_images.h"
 #include "app/terminal/terminal_theme.h"
 #include "app/terminal/ui/flow_layout.h"
 #include "app/terminal/ui/modal_views.h"
 #include "app/terminal/ui/plain_label.h"
+#include "app/terminal/ui/progress_spinner.h"
 #include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
@@ -33,6 +35,9 @@ namespace {
 constexpr int kListDialogMaxWidth = 560;
 constexpr int kListDialogMaxHeight = 720;
 constexpr int kAvatarSize = 40;
+constexpr int kListSpinnerSize = 14;
+// Taller than any window: the bottom sheet's cap decides the compact sheet's height.
+constexpr int kCompactWantedHeight = 1 << 20;
 
 QFont sheetFont(int pixels, QFont::Weight weight = QFont::Normal) {
     QFont font(terminal::uiFontFamily());
@@ -139,9 +144,18 @@ ListRepoSheet::ListRepoSheet(Options options, QWidget* parent)
     repoRow->addWidget(check_);
     box->addLayout(repoRow);
 
-    checking_ = terminal::plainLabel(body);
+    checkingRow_ = new QWidget(body);
+    checkingRow_->setObjectName(QStringLiteral("list-repo-checking-row"));
+    auto* checkingLine = new QHBoxLayout(checkingRow_);
+    checkingLine->setContentsMargins(0, 0, 0, 0);
+    checkingLine->setSpacing(8);
+    checkingSpinner_ = new terminal::ui::ProgressSpinner(kListSpinnerSize, checkingRow_);
+    checkingSpinner_->setObjectName(QStringLiteral("list-repo-checking-spinner"));
+    checkingLine->addWidget(checkingSpinner_);
+    checking_ = terminal::plainLabel(checkingRow_);
     checking_->setObjectName(QStringLiteral("list-repo-checking"));
-    box->addWidget(checking_);
+    checkingLine->addWidget(checking_, 1);
+    box->addWidget(checkingRow_);
 
     card_ = new QWidget(body);
     card_->setObjectName(QStringLiteral("list-repo-card"));
@@ -266,7 +280,8 @@ QWidget* ListRepoSheet::makeForm() {
     dailyLimit_->setWordWrap(true);
     box->addWidget(dailyLimit_);
 
-    submit_ = sheetButton(QStringLiteral("list-repo-submit"), form_);
+    submit_ = new terminal::ui::BusyButton(terminal::ui::BusyButton::SpinnerAt::icon, form_);
+    submit_->setObjectName(QStringLiteral("list-repo-submit"));
     submit_->setFixedHeight(sizes_.buttonHeight);
     connect(submit_, &QPushButton::clicked, this, [this] { startList(); });
     box->addWidget(submit_);
@@ -299,6 +314,11 @@ void ListRepoSheet::onTickerEdited(const QString& text) {
     state_.tickerEdited(formatted);
 }
 
+QSize ListRepoSheet::sizeHint() const {
+    const QSize natural = QWidget::sizeHint();
+    return compact_ ? QSize(natural.width(), kCompactWantedHeight) : natural;
+}
+
 void ListRepoSheet::paintEvent(QPaintEvent*) {
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     QPainter(this).fillRect(rect(), terminal::argb(theme.chart->background));
@@ -324,7 +344,8 @@ void ListRepoSheet::refresh() {
     check_->setEnabled(!s.checking && !s.listing);
     checking_->setText(texts.listing.checking());
     terminal::setLabelLook(checking_, sheetFont(12), muted);
-    checking_->setVisible(s.checking);
+    checkingSpinner_->setColor(muted);
+    checkingRow_->setVisible(s.checking);
 
     const bool shown = s.result && !s.result->notFound;
     card_->setVisible(shown);
@@ -470,7 +491,8 @@ void ListRepoSheet::refreshForm() {
     dailyLimit_->setText(texts.listing.dailyLimit());
     terminal::setLabelLook(dailyLimit_, sheetFont(12), terminal::argb(theme.chrome.warning));
 
-    submit_->setText(s.listing ? texts.listing.listing() : texts.listing.list());
+    submit_->setLabel(s.listing ? texts.listing.listing() : texts.listing.list());
+    submit_->setBusy(s.listing);
     submit_->setEnabled(state_.canList());
 }
 
@@ -520,14 +542,14 @@ QCoro::Task<std::optional<QString>> showListRepoSheet(QWidget* context, ListRepo
                                          .compact = true,
                                          .catalog = args.catalog,
                                          .images = args.images});
-        terminal::OverlayHost& overlays = window->overlays();
-        QObject::connect(sheet, &ListRepoSheet::closed, &overlays,
-                         [&overlays, symbol](std::optional<QString> listed) {
+        auto* frame = new phone::PhoneSheet(sheet);
+        frame->setObjectName(QStringLiteral("list-repo-phone-sheet"));
+        QObject::connect(sheet, &ListRepoSheet::closed, frame,
+                         [frame, symbol](std::optional<QString> listed) {
                              *symbol = std::move(listed);
-                             overlays.closeSheet();
+                             frame->dismiss();
                          });
-        terminal::OverlayHost::SheetOptions options{.maxWidth = 640, .maxHeight = 0.9};
-        co_await terminal::showAsSheet(overlays, sheet, std::move(options));
+        co_await phone::openPhoneSheet(context, frame, {.maxHeight = 0.9});
         co_return *symbol;
     }
     QWidget* parent = context != nullptr ? context->window() : nullptr;

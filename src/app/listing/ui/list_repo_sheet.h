@@ -23,6 +23,10 @@ namespace pm::app::terminal {
 class ContractCatalog;
 class IconImages;
 }  // namespace pm::app::terminal
+namespace pm::app::terminal::ui {
+class BusyButton;
+class ProgressSpinner;
+}  // namespace pm::app::terminal::ui
 
 namespace pm::app::listing {
 
@@ -58,6 +62,8 @@ class ListRepoSheet : public QWidget {
     bool compact() const { return compact_; }
     // The repository picture shown: the letter tile, or the image once it arrived.
     bool showsRepoImage() const { return repoImage_.has_value(); }
+    // Compact, the sheet asks for all the height its bottom sheet allows.
+    QSize sizeHint() const override;
 
   signals:
     void closed(std::optional<QString> symbol);
@@ -92,6 +98,8 @@ class ListRepoSheet : public QWidget {
     QLabel* repoLabel_ = nullptr;
     QLineEdit* repoField_ = nullptr;
     QPushButton* check_ = nullptr;
+    QWidget* checkingRow_ = nullptr;
+    terminal::ui::ProgressSpinner* checkingSpinner_ = nullptr;
     QLabel* checking_ = nullptr;
     QWidget* card_ = nullptr;
     QWidget* avatar_ = nullptr;
@@ -111,7 +119,7 @@ class ListRepoSheet : public QWidget {
     QLabel* ipoNote_ = nullptr;
     QLabel* ipoPrice_ = nullptr;
     QLabel* dailyLimit_ = nullptr;
-    QPushButton* submit_ = nullptr;
+    terminal::ui::BusyButton* submit_ = nullptr;
     QLabel* error_ = nullptr;
     core::ListenerList<>::Handle stateListener_;
     core::ListenerList<>::Handle imagesListener_;
@@ -125,7 +133,8 @@ struct ListRepoSheetArgs {
 };
 
 // Opens the sheet over the window of `context`: a dialog at most 560 by 720 over a black
-// barrier, or in a compact window its bottom sheet at 90 % of the height. Completes with the
+// barrier, or in a compact window a phone sheet with a drag handle at 90 % of the height, with
+// the on-screen keyboard's height kept free below the sheet's content. Completes with the
 // symbol just listed, or none when the sheet was closed without a listing.
 QCoro::Task<std::optional<QString>> showListRepoSheet(QWidget* context,
                                                       ListRepoSheetArgs args = {});
