@@ -197,6 +197,66 @@ TEST_F(FloorLedger, TheEquityCurveStartsAtTheStartingCashAndFollowsTheAccount) {
     EXPECT_NEAR(flat.equity, flat.cash, 1e-9);
 }
 
+// A trader whose trades span more than 30 UTC days: the profile keeps the last 30, the
+// journal all of them.
+class FloorProfileDays : public FloorLedger {
+  protected:
+    FloorProfileDays() : FloorLedger(optionsAt(test::kFloorStartMs)) {}
+
+    // One closed trade now, then the floor's calendar moves on by `days` (the market does not
+    // run through them).
+    void tradeThenSkip(int days) {
+        market("CLD", "buy", 1);
+        step(2);
+        runTask(client.exchange.flatten("CLD"));
+        step(1);
+        skip(days);
+    }
+    // The session has expired by then: the same trader signs in again.
+    void skip(int days) {
+        if (days == 0) {
+            return;
+        }
+        const QUuid trader = me.authUserId;
+        server.steppedClock()->shiftWallClock(std::chrono::milliseconds(days * kDayMs));
+        me = signIn();
+        ASSERT_EQ(me.authUserId, trader);
+    }
+    std::vector<std::int64_t> profileDays() {
+        std::vector<std::int64_t> days;
+        for (const JournalDayWire& day : runTask(client.exchange.traderProfile(myId())).days) {
+            days.push_back(day.dayStartMs);
+        }
+        return days;
+    }
+};
+
+TEST_F(FloorProfileDays, TheProfileKeepsTheLast30UtcDaysTodayIncluded) {
+    const std::int64_t first = (now() / kDayMs) * kDayMs;
+    tradeThenSkip(29);
+    tradeThenSkip(0);  // 29 days later
+    const std::int64_t today = (now() / kDayMs) * kDayMs;
+    ASSERT_EQ(today, first + 29 * kDayMs);
+    EXPECT_EQ(profileDays(), (std::vector<std::int64_t>{today, first}))
+        << "29 days back is the oldest of the 30, newest first";
+
+    // A day later the first day is 30 days old: it leaves the profile, not the journal.
+    skip(1);
+    tradeThenSkip(0);
+    const std::int64_t later = (now() / kDayMs) * kDayMs;
+    ASSERT_EQ(later, first + 30 * kDayMs);
+    const TraderProfileWire profile = runTask(client.exchange.traderProfile(myId()));
+    EXPECT_EQ(profileDays(), (std::vector<std::int64_t>{later, today}));
+    ASSERT_FALSE(profile.days.empty());
+    EXPECT_EQ(profile.days.front().trades, 1);
+    std::vector<std::int64_t> journal;
+    for (const JournalDayWire& day : runTask(client.exchange.journal())) {
+        journal.push_back(day.dayStartMs);
+    }
+    EXPECT_EQ(journal, (std::vector<std::int64_t>{first, today, later}))
+        << "the journal keeps every day, oldest first";
+}
+
 // In the middle of a day, so that the day's standing and the whole board hold the same trades.
 class FloorBoard : public FloorLedger {
   protected:
