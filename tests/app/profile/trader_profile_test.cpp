@@ -18,12 +18,14 @@
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/phone/phone_sheet.h"
 #include "app/screens/profile/trader_profile_view.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 #include "floor_server/floor_fixture.h"
 #include "platform/url_launcher.h"
 #include "support/signed_in_client.h"
+#include "support/widget_probes.h"
 
 namespace trader_profile_test {
 namespace {
@@ -296,6 +298,43 @@ TEST_F(ProfileViewTest, WithoutAStandingTheOwnProfileOpensWithTheZeroRow) {
     EXPECT_LE(dialog->maximumWidth(), 640);
     EXPECT_LE(dialog->maximumHeight(), 800 * 85 / 100);
     dialog->reject();
+    ASSERT_TRUE(test::processEventsUntil([&] { return closed; }));
+}
+
+QCoro::Task<void> showAndMark(QWidget* context, app::screens::TraderProfileOptions options,
+                              bool* closed) {
+    co_await app::screens::showTraderProfile(context, api::LeaderPeriod::week,
+                                             rowOf(3, 1, 5.0), std::move(options));
+    *closed = true;
+}
+
+TEST_F(ProfileViewTest, CompactItIsASheetWithAHandleAt90PercentOfTheHeight) {
+    remote.server.route("/rpc/exchange/traderProfile", test::HttpReply::held());
+    window.resize(400, 800);
+    QCoreApplication::processEvents();
+    bool closed = false;
+    core::detach(showAndMark(&window, options(), &closed), "test: ");
+    app::phone::PhoneSheet* frame = nullptr;
+    ASSERT_TRUE(test::processEventsUntil([&] {
+        frame = window.findChild<app::phone::PhoneSheet*>("trader-profile-sheet");
+        return frame != nullptr;
+    }));
+    test::settle();
+    auto* view = qobject_cast<TraderProfileView*>(frame->content());
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(window.findChild<QDialog*>("trader-profile-dialog"));
+    EXPECT_EQ(frame->height(), 720) << "90 % of the window, whatever the content";
+    EXPECT_EQ(frame->geometry().bottom(), window.height() - 1);
+    EXPECT_EQ(view->height(), 720 - app::phone::PhoneSheet::kHandleHeight);
+
+    // The drag handle in the border colour above the view, on the chart background.
+    const app::terminal::TerminalTheme theme = app::terminal::WindowContext::themeOf(&window);
+    const QImage image = test::rendered(*frame);
+    EXPECT_EQ(image.pixelColor(frame->width() / 2, app::phone::PhoneSheet::kHandleHeight / 2),
+              app::terminal::argb(theme.chrome.border));
+    EXPECT_EQ(image.pixelColor(4, frame->height() - 4), app::terminal::argb(theme.chart->background));
+
+    QTest::keyClick(view, Qt::Key_Escape);
     ASSERT_TRUE(test::processEventsUntil([&] { return closed; }));
 }
 

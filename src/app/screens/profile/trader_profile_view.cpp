@@ -19,6 +19,7 @@
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/phone/phone_sheet.h"
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/terminal_theme.h"
 #include "app/terminal/ui/modal_views.h"
@@ -201,6 +202,13 @@ TraderProfileView::TraderProfileView(api::LeaderRow row, api::LeaderPeriod perio
 }
 
 TraderProfileView::~TraderProfileView() = default;
+
+QSize TraderProfileView::sizeHint() const {
+    // Taller than any window: the bottom sheet's cap decides the compact height.
+    constexpr int kProfileSheetWanted = 1 << 20;
+    const QSize natural = QWidget::sizeHint();
+    return compact() ? QSize(natural.width(), kProfileSheetWanted) : natural;
+}
 
 bool TraderProfileView::compact() const {
     if (options_.compact) {
@@ -529,8 +537,9 @@ QCoro::Task<void> showTraderProfile(QWidget* context, api::LeaderPeriod period, 
     if (window != nullptr && window->isCompact()) {
         options.compact = true;
         auto* view = new TraderProfileView(std::move(row), period, std::move(options));
-        terminal::OverlayHost::SheetOptions sheet{.maxWidth = 640, .maxHeight = 0.9};
-        co_await terminal::showAsSheet(window->overlays(), view, std::move(sheet));
+        auto* frame = new phone::PhoneSheet(view);
+        frame->setObjectName(QStringLiteral("trader-profile-sheet"));
+        co_await phone::openPhoneSheet(context, frame, {.maxHeight = 0.9});
         co_return;
     }
     options.compact = false;

@@ -99,6 +99,8 @@ class TraderProfileView : public QWidget {
     Content content() const { return content_; }
     QPushButton* retryButton() const { return retry_; }
     shell::HandleAvatar* avatar() const { return avatar_; }
+    // Compact, the view asks for all the height its bottom sheet allows.
+    QSize sizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -126,7 +128,8 @@ class TraderProfileView : public QWidget {
 };
 
 // Shows the profile of `row` for `period` over the window of `context`: a dialog at most 640
-// wide and 85 % high, or in a compact window its bottom sheet at 90 %. Completes when closed.
+// wide and 85 % high, or in a compact window a phone sheet with a drag handle at 90 % of the
+// height. Completes when closed.
 QCoro::Task<void> showTraderProfile(QWidget* context, api::LeaderPeriod period, api::LeaderRow row,
                                     TraderProfileOptions options = {});
 
