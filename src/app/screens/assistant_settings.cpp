@@ -46,7 +46,9 @@ QPushButton* assistantButton(const QString& key, QWidget* parent) {
     return button;
 }
 
-QString dollarsText(double amount) { return strategy::usdText(i18n::Fmt::current(), amount); }
+QString dollarsText(double amount) {
+    return strategy::usdText(i18n::Fmt::current(), amount);
+}
 
 QString keyLimitHint(const strategy::OpenRouterSpend& spend) {
     const auto& texts = i18n::t().strategyChat.settings;
@@ -118,9 +120,8 @@ OpenRouterSettings::OpenRouterSettings(strategy::OpenRouter& router, QWidget* pa
     QObject::connect(connect_, &QPushButton::clicked, this, [this] {
         core::detach(connectInSheet(), QStringLiteral("OpenRouter connect: "));
     });
-    QObject::connect(pasteKey_, &QPushButton::clicked, this, [this] {
-        core::detach(pasteKey(), QStringLiteral("OpenRouter key: "));
-    });
+    QObject::connect(pasteKey_, &QPushButton::clicked, this,
+                     [this] { core::detach(pasteKey(), QStringLiteral("OpenRouter key: ")); });
     QObject::connect(disconnect_, &QPushButton::clicked, this, [this] {
         core::detach(disconnect(), QStringLiteral("OpenRouter disconnect: "));
     });
@@ -198,7 +199,7 @@ void OpenRouterSettings::refresh() {
     const auto id = router_.model();
     modelButton_->setText(router_.chosenModelId() && selected ? selected->shortName()
                           : id                                ? *id
-                                                              : i18n::t().strategyChat.model.pick());
+                               : i18n::t().strategyChat.model.pick());
 
     const auto& spend = router_.spend();
     const bool spendShown = connected && spend.has_value();
@@ -288,9 +289,8 @@ std::optional<QString> AdminSettings::changedText(const api::StrategyLaunchWire&
     if (!launch.changedBy) {
         return texts.changedAt({.date = fmt.date(at), .time = fmt.time(at)});
     }
-    return texts.changedBy({.date = fmt.date(at),
-                            .handle = fmt.ltr(u'@' + *launch.changedBy),
-                            .time = fmt.time(at)});
+    return texts.changedBy(
+        {.date = fmt.date(at), .handle = fmt.ltr(u'@' + *launch.changedBy), .time = fmt.time(at)});
 }
 
 QCoro::Task<void> AdminSettings::load() {

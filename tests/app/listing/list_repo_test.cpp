@@ -19,8 +19,8 @@
 #include "app/i18n/translations.h"
 #include "app/listing/ui/list_repo_sheet.h"
 #include "app/phone/phone_sheet.h"
-#include "app/terminal/ui/progress_spinner.h"
 #include "app/terminal/icon_images.h"
+#include "app/terminal/ui/progress_spinner.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 #include "floor_server/floor_fixture.h"
@@ -420,7 +420,8 @@ TEST_F(ListRepoReplies, TheSheetSpinsWhileItChecksAndWhileItLists) {
     EXPECT_FALSE(row->isVisible());
     EXPECT_FALSE(spinner->turning());
 
-    QTest::mouseClick(sheet->findChild<QPushButton*>("list-repo-category-devTools"), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QPushButton*>("list-repo-category-devTools"),
+                      Qt::LeftButton);
     auto* submit = sheet->findChild<app::terminal::ui::BusyButton*>("list-repo-submit");
     ASSERT_TRUE(submit);
     ASSERT_TRUE(submit->isEnabled());

@@ -303,8 +303,8 @@ TEST_F(ProfileViewTest, WithoutAStandingTheOwnProfileOpensWithTheZeroRow) {
 
 QCoro::Task<void> showAndMark(QWidget* context, app::screens::TraderProfileOptions options,
                               bool* closed) {
-    co_await app::screens::showTraderProfile(context, api::LeaderPeriod::week,
-                                             rowOf(3, 1, 5.0), std::move(options));
+    co_await app::screens::showTraderProfile(context, api::LeaderPeriod::week, rowOf(3, 1, 5.0),
+                                             std::move(options));
     *closed = true;
 }
 
@@ -332,7 +332,8 @@ TEST_F(ProfileViewTest, CompactItIsASheetWithAHandleAt90PercentOfTheHeight) {
     const QImage image = test::rendered(*frame);
     EXPECT_EQ(image.pixelColor(frame->width() / 2, app::phone::PhoneSheet::kHandleHeight / 2),
               app::terminal::argb(theme.chrome.border));
-    EXPECT_EQ(image.pixelColor(4, frame->height() - 4), app::terminal::argb(theme.chart->background));
+    EXPECT_EQ(image.pixelColor(4, frame->height() - 4),
+              app::terminal::argb(theme.chart->background));
 
     QTest::keyClick(view, Qt::Key_Escape);
     ASSERT_TRUE(test::processEventsUntil([&] { return closed; }));

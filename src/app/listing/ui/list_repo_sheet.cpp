@@ -31,7 +31,6 @@
 namespace pm::app::listing {
 namespace {
 
-
 constexpr int kListDialogMaxWidth = 560;
 constexpr int kListDialogMaxHeight = 720;
 constexpr int kAvatarSize = 40;
@@ -376,9 +375,11 @@ void ListRepoSheet::refreshCard() {
         repoImage_ = images_.image(*result.iconUrl);
     }
     static_cast<RepoAvatar*>(avatar_)->set(repoAvatarLetter(repo), repoImage_,
-                                           terminal::argb(theme.chrome.sunken), terminal::argb(theme.textPrimary()));
+                                           terminal::argb(theme.chrome.sunken),
+                                           terminal::argb(theme.textPrimary()));
     repoName_->setText(fmt.ltr(repo));
-    terminal::setLabelLook(repoName_, sheetFont(14, QFont::Bold), terminal::argb(theme.textPrimary()));
+    terminal::setLabelLook(repoName_, sheetFont(14, QFont::Bold),
+                           terminal::argb(theme.textPrimary()));
     QStringList facts;
     if (result.stars) {
         facts << QStringLiteral("\u2605 ") + fmt.number(static_cast<double>(*result.stars), 0);

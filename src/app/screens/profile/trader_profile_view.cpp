@@ -35,7 +35,6 @@
 namespace pm::app::screens {
 namespace {
 
-
 constexpr int kProfileAvatarSize = 52;
 constexpr int kProfileDialogMaxWidth = 640;
 
@@ -342,10 +341,11 @@ void TraderProfileView::showProfile(const api::TraderProfileWire& profile) {
     box->setSpacing(12);
     QFont section = profileFont(11, QFont::Bold);
     section.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-    box->addWidget(
-        profileLabel(body_, texts.openPositions().toUpper(), section, terminal::argb(theme.textMuted())));
+    box->addWidget(profileLabel(body_, texts.openPositions().toUpper(), section,
+                                terminal::argb(theme.textMuted())));
     box->addWidget(makePortfolio(profile.positions, body_));
-    box->addWidget(profileLabel(body_, texts.last30Days(), section, terminal::argb(theme.textMuted())));
+    box->addWidget(
+        profileLabel(body_, texts.last30Days(), section, terminal::argb(theme.textMuted())));
     box->addWidget(makeJournal(profile.days, body_));
     column_->insertWidget(1, body_);
 }
@@ -383,8 +383,8 @@ QWidget* TraderProfileView::makePortfolio(const std::vector<api::HoldingWire>& p
     const QColor muted = terminal::argb(theme.textMuted());
     const QColor text = terminal::argb(theme.textPrimary());
     for (QLabel* label : {profileLabel(donut, texts.profile.exposure(), profileFont(11), muted),
-                          profileLabel(donut, fmt.number(portfolio.total, 0), profileFigureFont(16), text,
-                                       QStringLiteral("profile-exposure")),
+                          profileLabel(donut, fmt.number(portfolio.total, 0), profileFigureFont(16),
+                                       text, QStringLiteral("profile-exposure")),
                           profileLabel(donut, texts.common.zld(), profileFont(11), muted)}) {
         label->setAlignment(Qt::AlignCenter);
         centre->addWidget(label);
@@ -422,9 +422,10 @@ QWidget* TraderProfileView::makePortfolio(const std::vector<api::HoldingWire>& p
                  .value = fmt.number(slice.exposure, 0)}),
             profileFont(11), muted, QStringLiteral("profile-legend-line")));
         line->addLayout(words, 1);
-        QLabel* pnl = profileLabel(row, profile::signedMoney(holding.unrealizedPnl), profileFigureFont(12),
-                                   profileToneColour(profile::toneOf(holding.unrealizedPnl), theme),
-                                   QStringLiteral("profile-pnl"));
+        QLabel* pnl =
+            profileLabel(row, profile::signedMoney(holding.unrealizedPnl), profileFigureFont(12),
+                         profileToneColour(profile::toneOf(holding.unrealizedPnl), theme),
+                         QStringLiteral("profile-pnl"));
         pnl->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(pnl, 0);
         legend->addWidget(row);
@@ -459,7 +460,8 @@ QWidget* TraderProfileView::makeJournal(const std::vector<api::JournalDayWire>& 
         stats->addLayout(cell, 1);
     };
     stat(texts.stat.net(), profile::shortMoney(summary.net),
-         profileToneColour(profile::toneOf(summary.net), theme), QStringLiteral("profile-stat-net"));
+         profileToneColour(profile::toneOf(summary.net), theme),
+         QStringLiteral("profile-stat-net"));
     stat(texts.stat.trades(), fmt.number(static_cast<double>(summary.trades), 0), text,
          QStringLiteral("profile-stat-trades"));
     stat(texts.stat.winRate(), fmt.percent(summary.winPercent, {.decimals = 0}), text,

@@ -110,9 +110,9 @@ void BusyButton::setBusy(bool busy) {
 
 void BusyButton::changeEvent(QEvent* event) {
     QPushButton::changeEvent(event);
-    if (isBusy() && (event->type() == QEvent::EnabledChange ||
-                     event->type() == QEvent::PaletteChange ||
-                     event->type() == QEvent::StyleChange)) {
+    if (isBusy() &&
+        (event->type() == QEvent::EnabledChange || event->type() == QEvent::PaletteChange ||
+         event->type() == QEvent::StyleChange)) {
         setIcon(spinnerIcon());
     }
 }

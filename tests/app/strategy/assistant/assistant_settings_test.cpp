@@ -5,12 +5,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "api/stream/stream_session.h"
 #include "app/screens/assistant_settings.h"
 #include "app/terminal/ui/progress_spinner.h"
 #include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/window_context.h"
-#include "api/stream/stream_session.h"
 #include "floor_server/floor_other_trader.h"
 #include "open_router_fixture.h"
 #include "platform/platform_services.h"
@@ -58,7 +58,9 @@ class GatedKeychain final : public pm::platform::SecureKeyValueStorage {
     pm::platform::InMemorySecureKeyValueStorage inner;
 };
 
-bool shown(const QWidget* row, const QWidget* in) { return row->isVisibleTo(in); }
+bool shown(const QWidget* row, const QWidget* in) {
+    return row->isVisibleTo(in);
+}
 
 // Lays out what changed since, then clicks the middle of the control.
 void press(QWidget* control) {
@@ -147,11 +149,14 @@ TEST(OpenRouterSettings, ShowsTheKeysLimitByItsPeriodAndIsBusyWhileAConnectRuns)
         section.findChild<pm::app::terminal::ui::BusyButton*>("settings-openrouter-connect");
     ASSERT_TRUE(connect);
     EXPECT_FALSE(connect->isBusy());
+    pm::test::settle();
+    const QImage idle = pm::test::rendered(*connect);
     press(connect);
     EXPECT_TRUE(router->busy());
     EXPECT_FALSE(connect->isEnabled());
     EXPECT_TRUE(connect->isBusy()) << "a spinner while the connect runs";
     EXPECT_EQ(connect->text(), "Connect");
+    EXPECT_NE(pm::test::rendered(*connect), idle);
     sheet.complete(QString("plovermint://auth/callback"));
     processEventsUntil([&] { return !router->busy(); });
     EXPECT_TRUE(connect->isEnabled());
@@ -184,8 +189,8 @@ struct ScriptedAdmin {
                 if (failSave) {
                     throw std::runtime_error("refused");
                 }
-                state = StrategyLaunchWire{.launched = launched, .changedBy = "ann",
-                                           .changedAtMs = 1767657540000};
+                state = StrategyLaunchWire{
+                    .launched = launched, .changedBy = "ann", .changedAtMs = 1767657540000};
                 co_return *state;
             },
             .reloadIdentity = [this]() -> QCoro::Task<void> {
@@ -212,7 +217,8 @@ TEST(AdminSettings, TheSwitchMovesOnlyAfterTheServersAnswer) {
     processEventsUntil([&] { return section.launch().has_value(); });
     auto* bot = section.findChild<pm::app::screens::SettingRow*>("settings-admin-bot");
     EXPECT_EQ(bot->hint()->text(), "Only listing admins see the Bot.");
-    auto* toggle = section.findChild<pm::app::terminal::ui::ToggleSwitch*>("settings-admin-bot-switch");
+    auto* toggle =
+        section.findChild<pm::app::terminal::ui::ToggleSwitch*>("settings-admin-bot-switch");
     EXPECT_FALSE(toggle->isOn());
 
     bool answer = false;
@@ -267,7 +273,8 @@ TEST(AdminSettings, LaunchesTheBotOnTheFloorServerForAListingAdminOnly) {
     auto callsOf = [&](pm::api::Client& client) {
         return AdminCalls{
             .launchState = [&client] { return client.strategy.launchState(); },
-            .setLaunched = [&client](bool launched) { return client.strategy.setLaunched(launched); },
+            .setLaunched =
+                [&client](bool launched) { return client.strategy.setLaunched(launched); },
             .reloadIdentity = [&reloads]() -> QCoro::Task<void> {
                 ++reloads;
                 co_return;
@@ -279,7 +286,8 @@ TEST(AdminSettings, LaunchesTheBotOnTheFloorServerForAListingAdminOnly) {
     section.show();
     section.confirm = [](bool) -> QCoro::Task<bool> { co_return true; };
     processEventsUntil([&] { return section.launch().has_value(); });
-    auto* toggle = section.findChild<pm::app::terminal::ui::ToggleSwitch*>("settings-admin-bot-switch");
+    auto* toggle =
+        section.findChild<pm::app::terminal::ui::ToggleSwitch*>("settings-admin-bot-switch");
     ASSERT_TRUE(toggle);
     EXPECT_FALSE(toggle->isOn());
     EXPECT_FALSE(runTask(ann.client.exchange.handle()).strategyAvailable);
@@ -296,7 +304,8 @@ TEST(AdminSettings, LaunchesTheBotOnTheFloorServerForAListingAdminOnly) {
     refused.show();
     refused.confirm = [](bool) -> QCoro::Task<bool> { co_return true; };
     processEventsUntil([&] { return refused.launch().has_value(); });
-    auto* annToggle = refused.findChild<pm::app::terminal::ui::ToggleSwitch*>("settings-admin-bot-switch");
+    auto* annToggle =
+        refused.findChild<pm::app::terminal::ui::ToggleSwitch*>("settings-admin-bot-switch");
     EXPECT_TRUE(annToggle->isOn());
     press(annToggle);
     processEventsUntil([&] { return !refused.busy() && !shownWindow.snackText().isEmpty(); });

@@ -80,8 +80,7 @@ QColor chromeAccent(const QWidget* widget) {
 
 // A shown window with a window context (and so a snack-bar host), over fake platform services.
 struct ShownWindow {
-    ShownWindow()
-        : platform(pm::platform::PlatformServices::createFakes(directory.path())) {
+    ShownWindow() : platform(pm::platform::PlatformServices::createFakes(directory.path())) {
         window.resize(900, 700);
         pm::app::terminal::WindowContext::install(&window);
         window.show();
@@ -106,7 +105,8 @@ TEST(PasteDialog, TheCodeDialogConnectsOnlyAfterItsPageWasOpened) {
     auto router = rig.makeRouter();
     PasteDialog dialog(*router, PasteMode::code, &shown.window);
     dialog.show();
-    auto* connect = dialog.findChild<pm::app::terminal::ui::BusyButton*>("openrouter-paste-connect");
+    auto* connect =
+        dialog.findChild<pm::app::terminal::ui::BusyButton*>("openrouter-paste-connect");
     auto* open = dialog.findChild<QPushButton*>("openrouter-open");
     ASSERT_TRUE(connect && open);
     EXPECT_EQ(dialog.field()->echoMode(), QLineEdit::Normal);
@@ -256,7 +256,8 @@ TEST(ModelPicker, MarksTheDefaultSearchesAndStoresTheChoice) {
         pm::app::terminal::WindowContext::themeOf(&shown.window).chrome.textSecondary);
     const QImage field = rendered(*picker->search());
     const int start = pixelsNear(field, QRect(0, 0, 32, field.height()), secondary, 40);
-    const int end = pixelsNear(field, QRect(field.width() - 32, 0, 32, field.height()), secondary, 40);
+    const int end =
+        pixelsNear(field, QRect(field.width() - 32, 0, 32, field.height()), secondary, 40);
     EXPECT_GT(start, 10) << "an icon at the start";
     EXPECT_LT(end, start / 3) << "and none at the end";
 
@@ -304,8 +305,8 @@ TEST(ConnectOpenRouter, ShowsAFailureInTheWindowsSnackBarOnly) {
     GatewayRig rig;
     ShownWindow shown;
     auto router = rig.makeRouter([](QUrl address, QString) -> QCoro::Task<QString> {
-        co_return "plovermint://auth/callback?state=" +
-            QUrlQuery(address).queryItemValue("state") + "&error=access_denied";
+        co_return "plovermint://auth/callback?state=" + QUrlQuery(address).queryItemValue("state") +
+            "&error=access_denied";
     });
     EXPECT_FALSE(runTask(pm::app::strategy::ui::connectOpenRouter(&shown.window, *router)));
     auto& host = pm::app::terminal::WindowContext::of(&shown.window).overlays();
@@ -446,7 +447,8 @@ TEST(StrategyConsent, AsksOnceNamingWhoGetsTheChat) {
 
     // Given: no dialog and no model list asked for.
     QStringList requests;
-    rig.models.setLogSink([&](const QByteArray& line) { requests.append(QString::fromUtf8(line)); });
+    rig.models.setLogSink(
+        [&](const QByteArray& line) { requests.append(QString::fromUtf8(line)); });
     auto fresh = rig.makeRouter();
     EXPECT_TRUE(runTask(pm::app::strategy::ui::consentFor(&shown.window, *fresh)));
     EXPECT_TRUE(requests.isEmpty()) << requests.join('\n').toStdString();

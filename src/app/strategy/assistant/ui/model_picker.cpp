@@ -83,11 +83,12 @@ ModelPicker::ModelPicker(OpenRouter& router, QWidget* parent)
     search_ = new QLineEdit(content);
     search_->setObjectName(QStringLiteral("openrouter-models-search"));
     search_->setPlaceholderText(texts.search());
-    search_->addAction(assistantGlyphIcon(assistant_glyph::search,
-                                          terminal::argb(terminal::WindowContext::themeOf(parent)
-                                                             .chrome.textSecondary),
-                                          kModelSearchIconSize, *this),
-                       QLineEdit::LeadingPosition);
+    search_->addAction(
+        assistantGlyphIcon(
+            assistant_glyph::search,
+            terminal::argb(terminal::WindowContext::themeOf(parent).chrome.textSecondary),
+            kModelSearchIconSize, *this),
+        QLineEdit::LeadingPosition);
     search_->hide();
     inner->addWidget(search_);
 
@@ -174,18 +175,22 @@ void ModelPicker::rebuildRows() {
         delete item->widget();
         delete item;
     }
-    const auto rows = modelPickerRows(*models_, search_->text(), markedId_,
-                                      i18n::Fmt::current());
-    const QColor highlight = terminal::argb(terminal::WindowContext::themeOf(this).chrome.highlight);
+    const auto rows = modelPickerRows(*models_, search_->text(), markedId_, i18n::Fmt::current());
+    const QColor highlight =
+        terminal::argb(terminal::WindowContext::themeOf(this).chrome.highlight);
     int at = 0;
     for (const ModelPickerRow& row : rows) {
-        auto* view = new ModelPickerRowView(row, highlight, [this, id = row.id] {
-            chosen_ = id;
-            accept();
-        }, list_);
+        auto* view = new ModelPickerRowView(
+            row, highlight,
+            [this, id = row.id] {
+                chosen_ = id;
+                accept();
+            },
+            list_);
         rows_->insertWidget(at++, view);
     }
-    auto* scroll = list_->parentWidget() != nullptr ? list_->parentWidget()->parentWidget() : nullptr;
+    auto* scroll =
+        list_->parentWidget() != nullptr ? list_->parentWidget()->parentWidget() : nullptr;
     if (scroll != nullptr) {
         scroll->setVisible(!rows.empty());
     }

@@ -105,10 +105,10 @@ PasteDialog::PasteDialog(OpenRouter& router, PasteMode mode, QWidget* parent)
     open_ = dialogButton(QStringLiteral("openrouter-open"),
                          key ? texts.openKeys() : texts.codeOpen(), this);
     open_->setFlat(true);
-    open_->setIcon(assistantGlyphIcon(
-        assistant_glyph::externalLink,
-        terminal::argb(terminal::WindowContext::themeOf(parent).chrome.accent), kPasteButtonIconSize,
-        *this));
+    open_->setIcon(
+        assistantGlyphIcon(assistant_glyph::externalLink,
+                           terminal::argb(terminal::WindowContext::themeOf(parent).chrome.accent),
+                           kPasteButtonIconSize, *this));
     column->addWidget(open_, 0, Qt::AlignLeading);
 
     field_ = new QLineEdit(this);
@@ -131,11 +131,11 @@ PasteDialog::PasteDialog(OpenRouter& router, PasteMode mode, QWidget* parent)
 
     auto* actions = new QHBoxLayout();
     actions->addStretch(1);
-    cancel_ = dialogButton(QStringLiteral("openrouter-paste-cancel"), i18n::t().common.cancel(),
-                           this);
-    connect_ = dialogButton(
-        new terminal::ui::BusyButton(terminal::ui::BusyButton::SpinnerAt::label, this),
-        QStringLiteral("openrouter-paste-connect"));
+    cancel_ =
+        dialogButton(QStringLiteral("openrouter-paste-cancel"), i18n::t().common.cancel(), this);
+    connect_ =
+        dialogButton(new terminal::ui::BusyButton(terminal::ui::BusyButton::SpinnerAt::label, this),
+                     QStringLiteral("openrouter-paste-connect"));
     connect_->setProperty("filled", true);
     actions->addWidget(cancel_);
     actions->addWidget(connect_);
@@ -197,8 +197,8 @@ QCoro::Task<void> PasteDialog::connectStep() {
     const QString text = field_->text();
     std::optional<QString> failure;
     try {
-        QCoro::Task<void> step = mode_ == PasteMode::key ? router_.useKey(text)
-                                                         : router_.connectWithCode(text);
+        QCoro::Task<void> step =
+            mode_ == PasteMode::key ? router_.useKey(text) : router_.connectWithCode(text);
         co_await std::move(step);
     } catch (const OpenRouterException& error) {
         failure = error.message();
@@ -307,9 +307,8 @@ void OpenRouterConnectCard::refresh() {
     body_->setPalette(secondary);
     const bool busy = router_.busy();
     connect_->setLabel(busy ? texts.connecting() : texts.button());
-    connect_->setIdleIcon(assistantGlyphIcon(assistant_glyph::plug,
-                                             terminal::argb(theme.chrome.onAccent),
-                                             kPasteButtonIconSize, *this));
+    connect_->setIdleIcon(assistantGlyphIcon(
+        assistant_glyph::plug, terminal::argb(theme.chrome.onAccent), kPasteButtonIconSize, *this));
     connect_->setBusy(busy);
     connect_->setEnabled(!busy);
     pasteKey_->setText(texts.pasteKey());
