@@ -28,7 +28,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{u"trades.count", {{u"count", "2"}, {u"n", 2}}, u"2 affärer"},
                       Row{u"trades.count", {{u"count", "1,5"}, {u"n", 1.5}}, u"1,5 affärer"},
                       Row{u"orders.workingCount", {{u"count", "1"}, {u"n", 1}}, u"1 aktiv"},
-                      Row{u"orders.workingCount", {{u"count", "4"}, {u"n", 4}}, u"4 aktiva"}));
+                      Row{u"orders.workingCount", {{u"count", "4"}, {u"n", 4}}, u"4 aktiva"},
+                      // One text for both forms, and no tail after the fourteen days.
+                      Row{u"chat.event.graduated",
+                          {{u"count", "1"}, {u"n", 1}, {u"symbol", "ABC"}},
+                          u"ABC är nu fast listad: 1 handlare handlade den på 14 dagar"},
+                      Row{u"chat.event.graduated",
+                          {{u"count", "12"}, {u"n", 12}, {u"symbol", "ABC"}},
+                          u"ABC är nu fast listad: 12 handlare handlade den på 14 dagar"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Exact, SwedishText,
