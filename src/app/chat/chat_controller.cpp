@@ -435,23 +435,24 @@ QCoro::Task<api::ChatItemWire> ChatController::send(QString text) {
     const bool retrying = unsettled_ && unsettled_->text == trimmed;
     const QString key =
         retrying ? unsettled_->key : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    std::optional<api::ChatItemWire> stored;
     std::exception_ptr failure;
     try {
-        api::ChatItemWire stored =
-            co_await endpoint().send(std::move(text), api::CallOptions{.idempotencyKey = key});
-        if (self && unsettled_ && unsettled_->key == key) {
-            unsettled_.reset();
-        }
-        co_return stored;
+        // A named value: g++ 12 destroys a temporary inside a co_await expression twice.
+        api::CallOptions options{.idempotencyKey = key};
+        stored = co_await endpoint().send(std::move(text), std::move(options));
     } catch (...) {
         failure = std::current_exception();
     }
     if (self) {
-        if (chatOutcomeUnknown(failure)) {
+        if (failure && chatOutcomeUnknown(failure)) {
             unsettled_ = UnsettledSend{.text = trimmed, .key = key};
         } else if (unsettled_ && unsettled_->key == key) {
             unsettled_.reset();
         }
+    }
+    if (stored) {
+        co_return api::ChatItemWire(*stored);
     }
     std::rethrow_exception(failure);
 }
