@@ -342,6 +342,9 @@ QCoro::Task<void> ChatRow::act(MenuChoice choice) {
     // The snack bar outlives the row (a deleted row goes before the answer).
     const auto snack = actions_.snack;
     std::optional<QString> message;
+    if (!chat) {
+        co_return;
+    }
     try {
         if (choice == MenuChoice::deleteItem) {
             co_await chat->delete_(id);
