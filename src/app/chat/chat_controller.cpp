@@ -68,8 +68,7 @@ std::map<QString, QString> mutedOf(const core::Json& section) {
 
 }  // namespace
 
-ChatController::Services ChatController::servicesOf(api::Client& client,
-                                                    shell::TraderPrefs& prefs,
+ChatController::Services ChatController::servicesOf(api::Client& client, shell::TraderPrefs& prefs,
                                                     auth::Identity& identity,
                                                     platform::PreferencesStore& preferences,
                                                     terminal::SignInState signIn,
@@ -129,7 +128,8 @@ void ChatController::start() {
     identityListener_ = services_->identity.addListener([this] { notify(); });
     subscribe();
     try {
-        connection_ = services_->connection.listen([this](bool welcomed) { onConnection(welcomed); });
+        connection_ =
+            services_->connection.listen([this](bool welcomed) { onConnection(welcomed); });
     } catch (const core::StateError&) {
         core::logDebug(QStringLiteral("chat: no connection states to follow"));
     }
@@ -246,8 +246,9 @@ void ChatController::onFrame(const api::ChatFrameWire& frame) {
             }
         }
         if (received_.size() > kRoomCap) {
-            received_.erase(received_.begin(),
-                            received_.begin() + static_cast<std::ptrdiff_t>(received_.size() - kRoomCap));
+            received_.erase(
+                received_.begin(),
+                received_.begin() + static_cast<std::ptrdiff_t>(received_.size() - kRoomCap));
         }
         tellMentions(added);
     } else if (frame.kind == u"deleted" && frame.deletedId) {
@@ -352,7 +353,8 @@ QCoro::Task<void> ChatController::markMentionsSeen() {
     }
 }
 
-// --- Muting ----------------------------------------------------------------------------------------
+// --- Muting
+// ----------------------------------------------------------------------------------------
 
 void ChatController::mute(const QString& userId, const QString& handle) {
     std::map<QString, QString> muted = mutedHandles();
@@ -427,7 +429,8 @@ QCoro::Task<void> ChatController::setShareTrades(bool share) {
     }
 }
 
-// --- Calls -----------------------------------------------------------------------------------------
+// --- Calls
+// -----------------------------------------------------------------------------------------
 
 QCoro::Task<api::ChatItemWire> ChatController::send(QString text) {
     const QPointer<ChatController> self(this);

@@ -152,9 +152,9 @@ TEST_F(ChatRoom, MutedTradersMessagesLeaveTheRoomAndTheCountButTheirEventsStay) 
     ChatController& room = start();
     prefs.put(QStringLiteral("chat"), core::Json{{"theme", "x"}, {"muted", 5}});
     EXPECT_TRUE(room.mutedHandles().empty()) << "a muted value that is no object reads as empty";
-    feed(chatFrame("snapshot", {chatItem(1, "message", "u-bob", "hi @ann"),
-                                chatItem(2, "buy", "u-bob"),
-                                chatItem(3, "message", "u-cat", "@ANN, look")}));
+    feed(chatFrame("snapshot",
+                   {chatItem(1, "message", "u-bob", "hi @ann"), chatItem(2, "buy", "u-bob"),
+                    chatItem(3, "message", "u-cat", "@ANN, look")}));
     EXPECT_EQ(room.unread.value(), 2);
 
     room.mute(QStringLiteral("u-bob"), QStringLiteral("bob"));
@@ -176,9 +176,9 @@ TEST_F(ChatRoom, UnreadCountsOthersMentionsAfterTheSeenTimeOnceItIsRead) {
     preferences.setInt(ChatController::kSeenKey, 1002);
     ChatController& room = start();
     rooms.back()->add(chatFrame("snapshot", {chatItem(1, "message", "u-bob", "@ann early"),
-                                            chatItem(2, "message", "u-bob", "@ann at seen"),
-                                            chatItem(3, "message", "u-bob", "@ann later"),
-                                            chatItem(4, "message", me(), "@ann myself")}));
+                                             chatItem(2, "message", "u-bob", "@ann at seen"),
+                                             chatItem(3, "message", "u-bob", "@ann later"),
+                                             chatItem(4, "message", me(), "@ann myself")}));
     clock.settle();
     EXPECT_EQ(room.seenMs(), 1002);
     EXPECT_EQ(room.unread.value(), 1) << "only the one after the seen time, not my own";
@@ -201,15 +201,15 @@ TEST_F(ChatRoom, MarkingMentionsSeenInAnEmptyRoomStoresNow) {
 TEST_F(ChatRoom, UnreadStaysZeroUntilTheSeenTimeHasBeenRead) {
     start();
     // The read has completed by now; a fresh controller whose read has not run yet:
-    ChatController early(ChatController::Services{.room = [this] { return rooms.back()->stream(); },
-                                                  .connection = {},
-                                                  .caller = caller,
-                                                  .prefs = prefs,
-                                                  .identity = identity,
-                                                  .preferences = preferences,
-                                                  .signIn = {.signingOut = &signingOut,
-                                                             .session = &session},
-                                                  .clock = clock});
+    ChatController early(
+        ChatController::Services{.room = [this] { return rooms.back()->stream(); },
+                                 .connection = {},
+                                 .caller = caller,
+                                 .prefs = prefs,
+                                 .identity = identity,
+                                 .preferences = preferences,
+                                 .signIn = {.signingOut = &signingOut, .session = &session},
+                                 .clock = clock});
     rooms.push_back(std::make_unique<core::StreamController<api::ChatFrameWire>>());
     rooms.back()->add(chatFrame("snapshot", {chatItem(1, "message", "u-bob", "@ann hi")}));
     early.start();
@@ -286,9 +286,9 @@ TEST_F(ChatRoom, DisposeWithARetryPendingEndsEverythingAndALostConnectionClearsC
 TEST_F(ChatRoom, AFailedShareSaveRestoresTheFlagAndPassesTheFailureOn) {
     ChatController& room = start();
     EXPECT_EQ(room.shareTrades(), true);
-    caller.replies.insert(QStringLiteral("chat/setShareTrades"), [](const QByteArray&) -> QByteArray {
-        throw api::CorvaneClientException("refused", 500);
-    });
+    caller.replies.insert(
+        QStringLiteral("chat/setShareTrades"),
+        [](const QByteArray&) -> QByteArray { throw api::CorvaneClientException("refused", 500); });
     std::vector<std::optional<bool>> seen;
     auto listening = room.addListener([&] { seen.push_back(room.shareTrades()); });
     EXPECT_THROW(runTask(room.setShareTrades(false)), api::CorvaneClientException);
@@ -319,8 +319,7 @@ TEST_F(ChatRoom, ASendWithoutAnAnswerLendsItsKeyToTheSameTextSentAgain) {
     ASSERT_EQ(keys.size(), 3u);
     EXPECT_FALSE(keys[0].empty());
     EXPECT_EQ(keys[0], keys[1]);
-    EXPECT_NE(keys[1], keys[2])
-        << "a settled send keeps its key to itself";
+    EXPECT_NE(keys[1], keys[2]) << "a settled send keeps its key to itself";
 }
 
 TEST_F(ChatRoom, NewMessagesMentioningTheTraderAreTold) {
@@ -335,7 +334,8 @@ TEST_F(ChatRoom, NewMessagesMentioningTheTraderAreTold) {
     EXPECT_EQ(told, std::vector<std::int64_t>{2});
 }
 
-// --- Mention rules ---------------------------------------------------------------------------------
+// --- Mention rules
+// ---------------------------------------------------------------------------------
 
 TEST(ChatMentions, TheMentionPatternFindsHandlesAsTheRoomWritesThem) {
     struct Case {
@@ -344,21 +344,11 @@ TEST(ChatMentions, TheMentionPatternFindsHandlesAsTheRoomWritesThem) {
         bool mentioned;
     };
     const std::vector<Case> cases = {
-        {"hi @ann", "ann", true},
-        {"hi @ANN", "ann", true},
-        {"hi @Ann", "ANN", true},
-        {"mail a@ann.c", "ann", false},
-        {"x.@ann", "ann", false},
-        {"@@ann", "ann", false},
-        {"-@ann", "ann", false},
-        {"@an", "an", false},
-        {"@abc", "abc", true},
-        {"@ann.", "ann", true},
-        {"@ann,", "ann", true},
-        {"(@ann)", "ann", true},
-        {"@ann-b", "ann", false},
-        {"@ann_b", "ann", false},
-        {"@ann-b", "ann-b", true},
+        {"hi @ann", "ann", true},       {"hi @ANN", "ann", true}, {"hi @Ann", "ANN", true},
+        {"mail a@ann.c", "ann", false}, {"x.@ann", "ann", false}, {"@@ann", "ann", false},
+        {"-@ann", "ann", false},        {"@an", "an", false},     {"@abc", "abc", true},
+        {"@ann.", "ann", true},         {"@ann,", "ann", true},   {"(@ann)", "ann", true},
+        {"@ann-b", "ann", false},       {"@ann_b", "ann", false}, {"@ann-b", "ann-b", true},
         {"@_ann", "_ann", false},
     };
     for (const Case& c : cases) {

@@ -56,7 +56,8 @@ QString ChatComposer::counter() const {
     if (length < kCounterFrom) {
         return {};
     }
-    return i18n::Fmt::current().number(static_cast<double>(std::max<qsizetype>(0, kMaxLength - length)), 0);
+    return i18n::Fmt::current().number(
+        static_cast<double>(std::max<qsizetype>(0, kMaxLength - length)), 0);
 }
 
 std::optional<TypedMention> ChatComposer::typed() const {
@@ -117,8 +118,8 @@ void ChatComposer::onTyped() {
         suggestions_.clear();
         return;
     }
-    lookUpTimer_ = services_.timers.singleShot(
-        kLookUpDelay, [this, prefix = mention->prefix, generation] {
+    lookUpTimer_ =
+        services_.timers.singleShot(kLookUpDelay, [this, prefix = mention->prefix, generation] {
             core::detach(lookUp(prefix, generation),
                          QStringLiteral("chat: the handle look-up failed: "));
         });

@@ -25,8 +25,7 @@ struct TypedMention {
 
 // The mention being typed, on the text before the caret: an "@" that follows no handle
 // character, then 1 to 39 handle characters up to the caret.
-std::optional<TypedMention> typedMention(const QString& text, int selectionStart,
-                                         int selectionEnd);
+std::optional<TypedMention> typedMention(const QString& text, int selectionStart, int selectionEnd);
 
 // The chat panel's composer without its widgets: the text and selection, the counter, the
 // mention suggestions with their 200 ms look-up, and sending with its error. Lengths are UTF-16

@@ -66,8 +66,9 @@ class ChatInput : public QPlainTextEdit {
     }
 
     void fitHeight() {
-        const int lines = std::clamp(static_cast<int>(document()->documentLayout()->documentSize().height()), 1,
-                                     kChatInputLines);
+        const int lines =
+            std::clamp(static_cast<int>(document()->documentLayout()->documentSize().height()), 1,
+                       kChatInputLines);
         const int lineHeight = fontMetrics().lineSpacing();
         const int frame = static_cast<int>(document()->documentMargin() * 2) + frameWidth() * 2;
         setFixedHeight(lines * lineHeight + frame);
@@ -228,8 +229,8 @@ QWidget* ChatPanel::makeComposer() {
             return;
         }
         QTextCursor cursor = input_->textCursor();
-        const ChatComposer::Edit kept = composer_->edit(
-            input_->toPlainText(), cursor.selectionStart(), cursor.selectionEnd());
+        const ChatComposer::Edit kept =
+            composer_->edit(input_->toPlainText(), cursor.selectionStart(), cursor.selectionEnd());
         if (kept.text != input_->toPlainText()) {
             refreshComposer();
         }
@@ -280,9 +281,9 @@ void ChatPanel::refresh() {
     figures.setPixelSize(11);
     terminal::setLabelLook(status_, figures, soft);
     const int online = chat_->online();
-    status_->setText(connected ? texts.online({.count = i18n::Fmt::current().number(online, 0),
-                                               .n = online})
-                               : texts.connectingShort());
+    status_->setText(
+        connected ? texts.online({.count = i18n::Fmt::current().number(online, 0), .n = online})
+                  : texts.connectingShort());
     terminal::setLabelLook(empty_, chatPanelFont(12), soft);
     input_->setPlaceholderText(texts.hint());
     send_->setToolTip(texts.send());
@@ -314,8 +315,9 @@ ChatRowActions ChatPanel::rowActions() {
                     self->options_.openTrader(item);
                     return;
                 }
-                core::detach(screens::openTraderProfile(self, item.github, item.handle, item.userId),
-                             QStringLiteral("chat: the trader profile failed: "));
+                core::detach(
+                    screens::openTraderProfile(self, item.github, item.handle, item.userId),
+                    QStringLiteral("chat: the trader profile failed: "));
             },
         .openRepo = [](const QString& repo) { listing::openRepo(repo); },
         .snack =
@@ -324,9 +326,8 @@ ChatRowActions ChatPanel::rowActions() {
                     self->snack(text);
                 }
             },
-        .lists = [catalog = options_.catalog](const QString& symbol) {
-            return catalog->lists(symbol);
-        },
+        .lists = [catalog =
+                      options_.catalog](const QString& symbol) { return catalog->lists(symbol); },
     };
 }
 

@@ -117,7 +117,8 @@ void ChatRow::buildMessage() {
     more_->hide();
     connect(more_, &QToolButton::clicked, this, [this] {
         const bool rtl = layoutDirection() == Qt::RightToLeft;
-        openMenu(more_->mapToGlobal(rtl ? more_->rect().bottomRight() : more_->rect().bottomLeft()));
+        openMenu(
+            more_->mapToGlobal(rtl ? more_->rect().bottomRight() : more_->rect().bottomLeft()));
     });
     cell->addWidget(more_, 0, Qt::AlignTop | Qt::AlignTrailing);
     cell->addStretch(1);
@@ -188,8 +189,9 @@ void ChatRow::refresh() {
         return;
     }
 
-    icon_->setStyleSheet(QStringLiteral("color: %1;")
-                             .arg(chatToneColour(chatEventTone(item_.kind), look).name(QColor::HexArgb)));
+    icon_->setStyleSheet(
+        QStringLiteral("color: %1;")
+            .arg(chatToneColour(chatEventTone(item_.kind), look).name(QColor::HexArgb)));
     const QString handleText = item_.handle.isEmpty() ? QString() : fmt.ltr(u'@' + item_.handle);
     const QString symbolText = item_.symbol ? fmt.ltr(*item_.symbol) : QString();
     const QString repoText =
@@ -224,16 +226,16 @@ void ChatRow::refresh() {
                     .mentionColour = strong,
                     .mineColour = strong,
                     .mineBackground = Qt::transparent});
-    text_->setContent({.spec = {.text = chatEventText(texts, fmt, item_, handleText, repoText,
-                                                      symbolText),
-                                .links = std::move(labels),
-                                .tickers = false,
-                                .mentions = false,
-                                .handle = std::nullopt,
-                                .lists = {}},
-                       .linkActions = std::move(linkActions),
-                       .onSymbol = onSymbol,
-                       .detectDirection = false});
+    text_->setContent(
+        {.spec = {.text = chatEventText(texts, fmt, item_, handleText, repoText, symbolText),
+                  .links = std::move(labels),
+                  .tickers = false,
+                  .mentions = false,
+                  .handle = std::nullopt,
+                  .lists = {}},
+         .linkActions = std::move(linkActions),
+         .onSymbol = onSymbol,
+         .detectDirection = false});
 }
 
 // --- Hover and menu ------------------------------------------------------------------------------

@@ -51,16 +51,17 @@ class ChatOnTheFloor : public test::FloorTest {
         app::terminal::WindowContext::install(window);
         window->resize(420, 640);
         auto* box = new QVBoxLayout(window);
-        panel = new ChatPanel({.chat = chat,
-                               .onSymbol = [this](const QString& s) { symbols.push_back(s); },
-                               .touch = false,
-                               .catalog = &parts.catalog,
-                               .lifecycle = &lifecycle,
-                               .keyView = &keyView,
-                               .isWindowOf = [](std::int64_t id, const QWidget*) { return id == 0; },
-                               .timers = nullptr,
-                               .openTrader = {}},
-                              window);
+        panel =
+            new ChatPanel({.chat = chat,
+                           .onSymbol = [this](const QString& s) { symbols.push_back(s); },
+                           .touch = false,
+                           .catalog = &parts.catalog,
+                           .lifecycle = &lifecycle,
+                           .keyView = &keyView,
+                           .isWindowOf = [](std::int64_t id, const QWidget*) { return id == 0; },
+                           .timers = nullptr,
+                           .openTrader = {}},
+                          window);
         box->addWidget(panel);
         window->show();
     }
@@ -78,9 +79,7 @@ class ChatOnTheFloor : public test::FloorTest {
             app::terminal::currentSnackBar(app::terminal::WindowContext::of(window).overlays());
         return bar ? std::optional(bar->text()) : std::nullopt;
     }
-    QString me() const {
-        return manager.current()->authUserId.toString(QUuid::WithoutBraces);
-    }
+    QString me() const { return manager.current()->authUserId.toString(QUuid::WithoutBraces); }
 
     test::OtherTrader bob{server, "bob"};
     test::FloorFeedParts parts{client, server.clock().nowMilliseconds()};
@@ -92,9 +91,9 @@ class ChatOnTheFloor : public test::FloorTest {
          .save = [](QString) -> QCoro::Task<void> { co_return; }}};
     platform::InMemoryPreferencesStore preferences;
     core::Observable<bool> signingOut{false};
-    ChatController chat{ChatController::servicesOf(
-        client, prefs, identity, preferences, {.signingOut = &signingOut, .session = &manager},
-        core::Clock::system())};
+    ChatController chat{ChatController::servicesOf(client, prefs, identity, preferences,
+                                                   {.signingOut = &signingOut, .session = &manager},
+                                                   core::Clock::system())};
     platform::FakeAppLifecycle lifecycle;
     core::Observable<std::optional<std::int64_t>> keyView;
     QWidget* window = nullptr;
@@ -149,7 +148,8 @@ TEST_F(ChatOnTheFloor, ReportsAndRefusalsAnswerInTheSnackBarAndTheComposer) {
     open();
     ASSERT_TRUE(until([&] { return rowWith("report me") != nullptr; }));
     rowWith("report me")->choose(ChatRow::MenuChoice::report, false);
-    ASSERT_TRUE(until([&] { return snack() == QStringLiteral("Reported. Thanks for flagging it."); }));
+    ASSERT_TRUE(
+        until([&] { return snack() == QStringLiteral("Reported. Thanks for flagging it."); }));
 
     const api::ChatItemWire gone = runTask(bob.client.chat.send("gone soon"));
     // A row whose menu was opened before the writer deleted the message.

@@ -9,6 +9,7 @@
 #include "app/auth/identity.h"
 #include "app/chat/chat_controller.h"
 #include "app/chat/ui/chat_composer.h"
+#include "app/chat/ui/chat_panel.h"
 #include "app/chat/ui/chat_presenter.h"
 #include "app/chat/ui/chat_row.h"
 #include "app/chat/ui/linked_text.h"
@@ -16,6 +17,15 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/shell/trader_prefs.h"
+#include "app/terminal/contract_catalog.h"
+#include "app/terminal/ui/window_context.h"
+#include "platform/app_lifecycle.h"
+#include "support/widget_probes.h"
+
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
 
 namespace chat_views_test {
 
@@ -210,6 +220,10 @@ class Composer : public ::testing::Test {
         },
         .handles = [this](QString prefix) -> QCoro::Task<std::vector<QString>> {
             lookedUp.push_back(prefix);
+            if (hold) {
+                const core::SharedTask<std::vector<QString>> held = holding.future();
+                co_return co_await held;
+            }
             co_return answer;
         },
         .timers = clock,
@@ -221,7 +235,20 @@ class Composer : public ::testing::Test {
     std::vector<QString> lookedUp;
     std::vector<QString> answer;
     bool refuse = false;
+    bool hold = false;
+    core::Completer<std::vector<QString>> holding;
 };
+
+TEST_F(Composer, AnAnswerThatArrivesAfterAnotherEditIsDropped) {
+    hold = true;
+    type("@bo");
+    clock.advance(std::chrono::milliseconds(200));
+    ASSERT_EQ(lookedUp, std::vector<QString>{"bo"});
+    type("@bob x");
+    holding.complete(std::vector<QString>{"bob", "bobby"});
+    clock.settle();
+    EXPECT_TRUE(composer.suggestions().empty());
+}
 
 TEST_F(Composer, TheCounterAndTheLimitCountUtf16Units) {
     const std::vector<std::pair<int, QString>> counts = {{239, ""}, {240, "40"}, {280, "0"}};
@@ -344,14 +371,64 @@ class Rows : public ::testing::Test {
                          .signIn = {.signingOut = &signingOut, .session = &session},
                          .clock = clock}};
     int ids = 0;
+    std::unique_ptr<core::RandomSource> random = core::RandomSource::seeded(3);
+    app::terminal::ContractCatalog catalog{
+        {.fetch = [](QString) -> QCoro::Task<api::CatalogWire> { co_return api::CatalogWire{}; },
+         .languageTag = [] { return QStringLiteral("en"); },
+         .language = nullptr,
+         .preferences = preferences,
+         .clock = clock,
+         .random = *random}};
+    platform::FakeAppLifecycle lifecycle;
+    core::Observable<std::optional<std::int64_t>> keyView;
 };
+
+TEST_F(Rows, ThePanelWaitsForTheRoomAndShowsAtMostFourTouchSuggestionRows) {
+    std::vector<QString> nine;
+    for (int i = 1; i <= 9; ++i) {
+        nine.push_back(QStringLiteral("bob%1").arg(i));
+    }
+    caller.replies.insert(QStringLiteral("chat/handles"), [nine](const QByteArray&) {
+        return api::ChatHandlesResponse{.value = nine}.writeToBuffer();
+    });
+    ChatPanel panel({.chat = chat,
+                     .onSymbol = {},
+                     .touch = true,
+                     .catalog = &catalog,
+                     .lifecycle = &lifecycle,
+                     .keyView = &keyView,
+                     .isWindowOf = [](std::int64_t, const QWidget*) { return true; },
+                     .timers = &clock,
+                     .openTrader = {}});
+    panel.resize(400, 600);
+    panel.show();
+    EXPECT_EQ(panel.findChild<QLabel*>("chat-online")->text(), QStringLiteral("connecting"));
+    EXPECT_EQ(panel.findChild<QLabel*>("chat-empty")->text(),
+              QStringLiteral("Connecting to the floor chat…"));
+
+    auto* input = panel.findChild<QPlainTextEdit*>("chat-input");
+    QTest::keyClicks(input, "@b");
+    clock.advance(std::chrono::milliseconds(200));
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return panel.composer().suggestions().size() == 8; }));
+    auto* list = panel.findChild<QScrollArea*>("chat-suggestions");
+    EXPECT_FALSE(list->isHidden());
+    EXPECT_EQ(list->height(), 4 * ChatPanel::kTouchSuggestionRow);
+    EXPECT_NE(panel.findChild<QToolButton*>("chat-suggestion-bob8"), nullptr);
+    EXPECT_EQ(panel.findChild<QToolButton*>("chat-suggestion-bob9"), nullptr);
+
+    QTest::keyClicks(input, QString(300, u'a'));
+    EXPECT_EQ(input->toPlainText().size(), ChatComposer::kMaxLength);
+    EXPECT_EQ(panel.composer().counter(), QStringLiteral("0"));
+}
 
 TEST_F(Rows, OwnAndOthersMessagesOfferTheirMenusAndEventsNone) {
     ChatRow own(message(kMe.toString(QUuid::WithoutBraces), "mine"), chat, {});
     EXPECT_EQ(entries(own.makeMenu().get()), (QStringList{"View profile", "Delete"}));
 
     ChatRow other(message("u-bob", "theirs"), chat, {});
-    EXPECT_EQ(entries(other.makeMenu().get()), (QStringList{"View profile", "Mute @bob", "Report"}));
+    EXPECT_EQ(entries(other.makeMenu().get()),
+              (QStringList{"View profile", "Mute @bob", "Report"}));
     other.choose(ChatRow::MenuChoice::mute, false);
     EXPECT_TRUE(chat.muted().contains("u-bob"));
     EXPECT_EQ(entries(other.makeMenu().get()),
@@ -377,6 +454,29 @@ TEST_F(Rows, AHebrewMessageIsLaidOutRightToLeftAndTheNameIsPlainText) {
     EXPECT_EQ(name->textFormat(), Qt::PlainText);
     EXPECT_EQ(name->text(), QStringLiteral("@<i>bob</i>"));
     ASSERT_EQ(row.text()->ranges().size(), 1u) << "the ticker inside the markup-like text links";
+}
+
+TEST_F(Rows, TheTradersOwnMentionIsDrawnOnTheAccent) {
+    const auto accentPixels = [&](const QString& text) {
+        ChatRow row(message("u-bob", text), chat, {});
+        row.resize(400, 60);
+        row.show();
+        test::settle();
+        const QImage image = test::rendered(row);
+        const QRgb accent =
+            app::terminal::argb(app::terminal::WindowContext::themeOf(&row).chrome.accent).rgb();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                count += image.pixel(x, y) == accent ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    const int mine = accentPixels("hey @ann look");
+    const int theirs = accentPixels("hey @cat look");
+    EXPECT_GT(mine, 100) << "the mention's cell is filled with the accent";
+    EXPECT_GT(mine, 3 * theirs);
 }
 
 }  // namespace chat_views_test
