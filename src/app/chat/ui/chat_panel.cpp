@@ -39,6 +39,7 @@ namespace {
 constexpr char16_t kChatTitleGlyph = 0xE116;
 constexpr char16_t kChatSendGlyph = 0xE152;
 constexpr int kChatInputLines = 4;
+constexpr int kChatInputMinHeight = 36;
 
 QFont chatPanelFont(int pixels, QFont::Weight weight = QFont::Normal) {
     QFont font(terminal::uiFontFamily());
@@ -69,12 +70,21 @@ class ChatInput : public QPlainTextEdit {
         const int lines =
             std::clamp(static_cast<int>(document()->documentLayout()->documentSize().height()), 1,
                        kChatInputLines);
-        const int lineHeight = fontMetrics().lineSpacing();
-        const int frame = static_cast<int>(document()->documentMargin() * 2) + frameWidth() * 2;
-        setFixedHeight(lines * lineHeight + frame);
+        // What the frame, the style's padding and the document's margin take around the lines.
+        const QMargins margins = contentsMargins() + viewportMargins();
+        const int chrome = margins.top() + margins.bottom() + frameWidth() * 2 +
+                           static_cast<int>(document()->documentMargin() * 2);
+        setFixedHeight(
+            std::max(kChatInputMinHeight, lines * QFontMetrics(font()).lineSpacing() + chrome));
     }
 
   protected:
+    void changeEvent(QEvent* event) override {
+        QPlainTextEdit::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            fitHeight();
+        }
+    }
     void keyPressEvent(QKeyEvent* event) override {
         if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
             !(event->modifiers() & Qt::ShiftModifier)) {
@@ -178,6 +188,11 @@ ChatPanel::~ChatPanel() = default;
 
 QPlainTextEdit* ChatPanel::input() const {
     return input_;
+}
+
+bool ChatPanel::atBottom() const {
+    const QScrollBar* bar = list_->verticalScrollBar();
+    return bar->value() >= bar->maximum() - 2;
 }
 
 QWidget* ChatPanel::makeHeader() {
@@ -409,15 +424,20 @@ void ChatPanel::refreshSuggestions() {
         button->setMinimumHeight(height);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setAutoRaise(true);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setText(i18n::Fmt::current().ltr(u'@' + handle));
-        button->setFont(chatPanelFont(12, QFont::DemiBold));
+        const QString shown = i18n::Fmt::current().ltr(u'@' + handle);
+        button->setAccessibleName(shown);
         auto* row = new QHBoxLayout(button);
         row->setContentsMargins(8, 0, 8, 0);
+        row->setSpacing(8);
         auto* avatar = new shell::HandleAvatar(handle, false, std::nullopt, 20, button);
         avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(avatar);
-        row->addStretch(1);
+        QLabel* name = terminal::plainLabel(button);
+        name->setText(shown);
+        name->setFont(chatPanelFont(12, QFont::DemiBold));
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        name->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(name, 1);
         const QPointer<ChatPanel> self(this);
         connect(button, &QToolButton::clicked, this, [self, handle] {
             if (self) {

@@ -113,6 +113,8 @@ TEST_F(ChatOnTheFloor, TheRoomFillsThePanelCountsMentionsAndFollowsMutesAndDelet
     runTask(client.chat.send("@ann note to self"));
     ASSERT_TRUE(until([&] { return rowWith("@ann note to self") && rowWith("@ann hi"); }));
     ASSERT_TRUE(until([&] { return chat.seenMs().has_value(); }));
+    test::drainEvents();
+    EXPECT_TRUE(panel->atBottom()) << "the list opens at its newest item";
     EXPECT_EQ(chat.unread.value(), 1) << "the other's mention, not my own";
 
     ChatRow* hers = rowWith("@ann hi");
