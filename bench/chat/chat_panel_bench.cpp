@@ -50,7 +50,8 @@ api::ChatItemWire benchItem(std::int64_t id) {
     item.symbol = QStringLiteral("CLD");
     item.qty = 2;
     item.price = 70.25;
-    item.text = QStringLiteral("CLD looks heavy today, @ann what do you think about $GLD %1").arg(id);
+    item.text =
+        QStringLiteral("CLD looks heavy today, @ann what do you think about $GLD %1").arg(id);
     item.atMs = 1'700'000'000'000 + id * 1000;
     return item;
 }
