@@ -134,6 +134,8 @@ class MacWindows : public QObject {
     terminal::DeskWindow* keyDeskWindow() const;
 
     core::Observable<std::optional<std::int64_t>>& keyView() { return keyView_; }
+    // The window (host view) of a view id, or null when the host has none for it.
+    QObject* windowOf(std::int64_t viewId) const { return viewOf(viewId); }
     // Named so because "slots" is a Qt keyword.
     WindowSlots& windowSlots() { return slots_; }
     core::Observable<int>& deskEpoch() { return deskEpoch_; }

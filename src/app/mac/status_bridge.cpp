@@ -192,7 +192,7 @@ void StatusBridge::onServices() {
             servicesListeners_.push_back(feed->account.addListener([this] { send_.call(); }));
         }
         if (chat::ChatController* chat = services_->chat) {
-            servicesListeners_.push_back(chat->unreadMentionCount.addListener([this] { badge(); }));
+            servicesListeners_.push_back(chat->unread.addListener([this] { badge(); }));
         }
     }
     send_.call();
@@ -216,7 +216,7 @@ void StatusBridge::update() {
 
 void StatusBridge::badge() {
     const chat::ChatController* chat = services_ ? services_->chat : nullptr;
-    const qint64 count = chat ? chat->unreadMentionCount.value() : 0;
+    const qint64 count = chat ? chat->unread.value() : 0;
     invoke(QStringLiteral("badge"), QVariantMap{{QStringLiteral("count"), count}});
 }
 

@@ -26,7 +26,7 @@ std::uint32_t strongText(const terminal::TerminalTheme& theme) {
     return theme.chart->textStrong.value_or(theme.chart->text);
 }
 
-std::uint32_t softText(const terminal::TerminalTheme& theme) {
+std::uint32_t portfolioSoftText(const terminal::TerminalTheme& theme) {
     return theme.chart->textSoft.value_or(theme.chart->text);
 }
 
@@ -45,7 +45,7 @@ std::uint32_t portfolioTone(const terminal::TerminalTheme& theme, double value) 
     if (value < 0) {
         return theme.chart->down;
     }
-    return softText(theme);
+    return portfolioSoftText(theme);
 }
 
 QMargins portfolioListPadding(int bottomInset) {
@@ -337,7 +337,7 @@ QSize PortfolioNote::sizeHint() const {
 void PortfolioNote::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setFont(textFont());
-    painter.setPen(terminal::argb(softText(themeOf(this))));
+    painter.setPen(terminal::argb(portfolioSoftText(themeOf(this))));
     painter.drawText(rect().adjusted(kSpace, kSpace, -kSpace, -kSpace),
                      Qt::AlignCenter | Qt::TextWordWrap, text_);
 }

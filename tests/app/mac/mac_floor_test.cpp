@@ -182,7 +182,7 @@ TEST_F(StatusOnTheFloor, TheTrayShowsTheDayTheEquityAndThePositionsAfterSignIn) 
 
 TEST_F(StatusOnTheFloor, SigningOutLeavesTheSignedOutMenuAndNoBadge) {
     signInToTheFloor();
-    floorHost->chat().unreadMentionCount.set(3);
+    floorHost->chat().unread.set(3);
     drainEvents();
     EXPECT_EQ(item->badgeCount(), 3);
     settle();

@@ -255,10 +255,10 @@ TEST_F(StatusBridgeTest, NothingGoesOutBeforeTheFloorAndALanguageChangeSendsTheS
 TEST_F(StatusBridgeTest, TheBadgeFollowsTheUnreadMentionsAtOnceAndIsZeroWhenTheFloorGoes) {
     start();
     app::chat::ChatController chat;
-    chat.unreadMentionCount.set(2);
+    chat.unread.set(2);
     publish({.feed = nullptr, .chat = &chat, .window = nullptr});
-    chat.unreadMentionCount.set(3);
-    chat.unreadMentionCount.set(4);
+    chat.unread.set(3);
+    chat.unread.set(4);
     drainEvents();
     std::vector<qint64> counts;
     for (const QVariantMap& badge : host.argumentsOf("badge")) {

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/auth/identity.h"
+#include "app/chat/ui/chat_panel.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/phone/phone_shell.h"
@@ -24,6 +25,7 @@
 #include "app/strategy/ui/bot_route_page.h"
 #include "app/terminal/ui/window_context.h"
 #include "app/terminal/ui/workspace.h"
+#include "app/terminal/workspace_dock.h"
 #include "core/detach.h"
 #include "platform/font_registrar.h"
 #include "platform/platform_services.h"
@@ -356,7 +358,16 @@ QWidget* AppShell::defaultPage(int branch, QWidget* parent) {
             return new terminal::FloorPage(
                 {.services = host.floorServices(),
                  .onSymbol = [&host](const QString& symbol) { host.selectSymbol(symbol); },
-                 .identity = identity_},
+                 .identity = identity_,
+                 .parts = {.panel = [&host](const QString& id) -> QWidget* {
+                     if (id != terminal::panel_ids::chat) {
+                         return nullptr;
+                     }
+                     return new chat::ChatPanel(
+                         {.chat = host.chat(),
+                          .onSymbol = [&host](const QString& symbol) { host.selectSymbol(symbol); },
+                          .touch = false});
+                 }}},
                 parent);
         }
         case 1:

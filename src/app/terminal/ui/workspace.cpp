@@ -378,8 +378,8 @@ QWidget* Workspace::makePanel(const DockNode& item) {
         return new QuotePanel(inputs_.coordinator, inputs_.feed,
                               [onSymbol = inputs_.onSymbol](const QString& s) { onSymbol(s); });
     }
-    // The chat and bot panels come with their own areas (parts.panel); until then they hold an
-    // empty panel with their id. An unknown id gets an empty view of no size.
+    // The chat and bot panels come from the workspace's maker (parts.panel); without one they
+    // hold an empty panel with their id. An unknown id gets an empty view of no size.
     QWidget* empty = placeholder(id);
     if (panelEntryOf(id).title.isEmpty()) {
         empty->setFixedSize(0, 0);

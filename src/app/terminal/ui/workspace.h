@@ -41,8 +41,9 @@ struct ChartMoves {
     std::function<void(double anchorX, double plotRight, double factor)> zoomAt;
 };
 
-// Views the workspace takes from its maker instead of its own: a panel by id (null: the
-// workspace's own, an empty placeholder for the chat and bot panels), the top and status bars
+// Views the workspace takes from its maker instead of its own: a panel by id (the shell gives
+// the chat panel; null: the workspace's own, an empty placeholder for the chat and bot panels
+// when none is given), the top and status bars
 // (none: TopBar and FloorStatusBar), the symbol search (none: showSymbolSearch in watchlist
 // mode) and the study settings (none: showIndicatorSettings).
 struct WorkspaceParts {

@@ -85,8 +85,11 @@ class ShellOnTheFloor : public FloorTest {
                     return desk;
                 },
             .makeChat =
-                [this] {
-                    auto chat = std::make_unique<app::chat::ChatController>();
+                [this, signInState] {
+                    auto chat = std::make_unique<app::chat::ChatController>(
+                        app::chat::ChatController::servicesOf(client, traderPrefs, identity,
+                                                              preferences, signInState,
+                                                              deskClock));
                     chats.push_back(chat.get());
                     return chat;
                 },

@@ -1,0 +1,201 @@
+#include "app/chat/ui/linked_text.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextLine>
+
+#include <cmath>
+
+namespace pm::app::chat {
+
+LinkedText::LinkedText(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void LinkedText::setContent(Content content) {
+    content_ = std::move(content);
+    ranges_ = linkedRanges(content_.spec);
+    pressed_ = nullptr;
+    setAccessibleName(content_.spec.text);
+    relayout();
+}
+
+void LinkedText::setLook(Look look) {
+    look_ = std::move(look);
+    relayout();
+}
+
+Qt::LayoutDirection LinkedText::textDirection() const {
+    return content_.detectDirection ? textDirectionOf(content_.spec.text, layoutDirection())
+                                    : layoutDirection();
+}
+
+void LinkedText::prepare(QTextLayout& layout) const {
+    layout.setText(content_.spec.text);
+    layout.setFont(look_.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(textDirection());
+    option.setAlignment(Qt::AlignLeading | Qt::AlignAbsolute);
+    option.setAlignment(textDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+    layout.setTextOption(option);
+    QList<QTextLayout::FormatRange> formats;
+    for (const LinkedRange& range : ranges_) {
+        QTextLayout::FormatRange format{range.start, range.end - range.start, {}};
+        switch (range.style) {
+            case LinkedStyle::link:
+                format.format.setForeground(look_.linkColour);
+                format.format.setFontWeight(QFont::DemiBold);
+                break;
+            case LinkedStyle::mention:
+                format.format.setForeground(look_.mentionColour);
+                format.format.setFontWeight(QFont::DemiBold);
+                break;
+            case LinkedStyle::mine:
+                format.format.setForeground(look_.mineColour);
+                format.format.setBackground(look_.mineBackground);
+                format.format.setFontWeight(QFont::Bold);
+                break;
+        }
+        formats.append(format);
+    }
+    layout.setFormats(formats);
+}
+
+int LinkedText::layOut(QTextLayout& layout, int width) const {
+    const qreal usable = std::max(1, width);
+    const qreal leading = (kLineHeight - QFontMetricsF(look_.font).height()) / 2.0;
+    qreal y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(usable);
+        line.setPosition(QPointF(0, y + leading));
+        y += kLineHeight;
+    }
+    layout.endLayout();
+    return std::max(kLineHeight, static_cast<int>(std::ceil(y)));
+}
+
+void LinkedText::relayout() {
+    prepare(layout_);
+    laidWidth_ = width();
+    layOut(layout_, laidWidth_);
+    updateGeometry();
+    update();
+}
+
+int LinkedText::heightForWidth(int width) const {
+    QTextLayout probe;
+    prepare(probe);
+    return layOut(probe, width);
+}
+
+QSize LinkedText::sizeHint() const {
+    const int w = std::max(width(), 120);
+    return {w, heightForWidth(w)};
+}
+
+QSize LinkedText::minimumSizeHint() const {
+    return {0, kLineHeight};
+}
+
+void LinkedText::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (width() != laidWidth_) {
+        relayout();
+    }
+}
+
+void LinkedText::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(look_.colour);
+    layout_.draw(&painter, QPointF(0, 0));
+}
+
+const LinkedRange* LinkedText::rangeAt(QPoint point) const {
+    for (int i = 0; i < layout_.lineCount(); ++i) {
+        const QTextLine line = layout_.lineAt(i);
+        const QRectF rect = line.naturalTextRect();
+        if (point.y() < rect.top() || point.y() >= rect.top() + kLineHeight) {
+            continue;
+        }
+        const int position = line.xToCursor(point.x(), QTextLine::CursorOnCharacter);
+        for (const LinkedRange& range : ranges_) {
+            if (position >= range.start && position < range.end) {
+                return &range;
+            }
+        }
+    }
+    return nullptr;
+}
+
+QPoint LinkedText::pointOf(int position) const {
+    for (int i = 0; i < layout_.lineCount(); ++i) {
+        const QTextLine line = layout_.lineAt(i);
+        if (position >= line.textStart() && position < line.textStart() + line.textLength()) {
+            const qreal a = line.cursorToX(position);
+            const qreal b = line.cursorToX(position + 1);
+            return QPointF((a + b) / 2.0, line.y() + line.height() / 2.0).toPoint();
+        }
+    }
+    return {};
+}
+
+void LinkedText::activate(const LinkedRange& range) const {
+    if (range.link) {
+        const auto index = static_cast<std::size_t>(*range.link);
+        if (index < content_.linkActions.size() && content_.linkActions[index]) {
+            content_.linkActions[index]();
+        }
+    } else if (range.symbol && content_.onSymbol) {
+        content_.onSymbol(*range.symbol);
+    }
+}
+
+namespace {
+bool linkedRangeActs(const LinkedRange* range) {
+    return range != nullptr && (range->link || range->symbol);
+}
+}  // namespace
+
+void LinkedText::mouseMoveEvent(QMouseEvent* event) {
+    if (linkedRangeActs(rangeAt(event->position().toPoint()))) {
+        setCursor(Qt::PointingHandCursor);
+    } else {
+        unsetCursor();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void LinkedText::mousePressEvent(QMouseEvent* event) {
+    const LinkedRange* range = rangeAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && linkedRangeActs(range)) {
+        pressed_ = range;
+        event->accept();
+        return;
+    }
+    pressed_ = nullptr;
+    QWidget::mousePressEvent(event);
+}
+
+void LinkedText::mouseReleaseEvent(QMouseEvent* event) {
+    const LinkedRange* pressed = pressed_;
+    pressed_ = nullptr;
+    if (pressed != nullptr && rangeAt(event->position().toPoint()) == pressed) {
+        event->accept();
+        activate(*pressed);  // may replace this text's content: nothing of it is read after
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void LinkedText::leaveEvent(QEvent* event) {
+    unsetCursor();
+    QWidget::leaveEvent(event);
+}
+
+}  // namespace pm::app::chat

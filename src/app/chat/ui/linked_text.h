@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QTextLayout>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/chat/ui/chat_presenter.h"
+
+namespace pm::app::chat {
+
+// A paragraph of outside text with some ranges styled and some tappable: painted with a text
+// layout over format ranges (never read as markup), wrapped to the width on 16-pixel lines.
+// The pointer turns into a hand over a range that runs something.
+class LinkedText : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr int kLineHeight = 16;
+
+    struct Look {
+        QFont font;
+        QColor colour;
+        QColor linkColour;
+        QColor mentionColour;
+        QColor mineColour;
+        QColor mineBackground;
+    };
+    struct Content {
+        LinkedTextSpec spec;
+        // The actions of the explicit links, by index.
+        std::vector<std::function<void()>> linkActions;
+        std::function<void(const QString& symbol)> onSymbol;
+        // Off: the surrounding direction.
+        bool detectDirection = false;
+    };
+
+    explicit LinkedText(QWidget* parent = nullptr);
+
+    void setContent(Content content);
+    void setLook(Look look);
+    const QString& text() const { return content_.spec.text; }
+    const std::vector<LinkedRange>& ranges() const { return ranges_; }
+    Qt::LayoutDirection textDirection() const;
+    // The range under a point, or none.
+    const LinkedRange* rangeAt(QPoint point) const;
+    // Runs what the range does (nothing for a mention).
+    void activate(const LinkedRange& range) const;
+    // Where a character of the text is drawn (the middle of its cell), for tests and probes.
+    QPoint pointOf(int position) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+  private:
+    void relayout();
+    // Lays the layout out at `width`; its height.
+    int layOut(QTextLayout& layout, int width) const;
+    void prepare(QTextLayout& layout) const;
+
+    Content content_;
+    Look look_;
+    std::vector<LinkedRange> ranges_;
+    QTextLayout layout_;
+    int laidWidth_ = -1;
+    const LinkedRange* pressed_ = nullptr;
+};
+
+}  // namespace pm::app::chat
