@@ -1,0 +1,481 @@
+#include "app/strategy/rule_sentences.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QDate>
+#include <QDateTime>
+#include <QStringList>
+#include <QTime>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <unordered_map>
+
+#include "app/i18n/fmt.h"
+#include "app/i18n/translations.h"
+#include "app/terminal/contract_catalog.h"
+
+namespace pm::app::strategy {
+
+namespace {
+
+using nlohmann::json;
+
+const QString kMarker{QChar(kExpressionMarker)};
+
+QString fromJsonText(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A value as the sentences quote it: a string's own characters, anything else as JSON writes
+// it ("null" for an argument that is absent).
+QString valueText(const json& value) {
+    if (value.is_string())
+        return fromJsonText(value.get_ref<const std::string&>());
+    return fromJsonText(value.dump());
+}
+
+const json& argument(const json& args, const char* key) {
+    static const json absent;
+    if (!args.is_object())
+        return absent;
+    const auto found = args.find(key);
+    return found == args.end() ? absent : *found;
+}
+
+// s(k): an argument as text, empty when absent.
+QString textOf(const json& args, const char* key) {
+    const json& value = argument(args, key);
+    return value.is_null() ? QString() : valueText(value);
+}
+
+// A number at or past this has no fraction a double can hold.
+constexpr double kNoFractionPast = 1e15;
+
+// n(k): a whole number with grouping and no decimals, another number with the decimals it needs,
+// anything else as its text.
+QString numberOf(const i18n::Fmt& fmt, const json& args, const char* key) {
+    const json& value = argument(args, key);
+    if (!value.is_number())
+        return valueText(value);
+    const double number = value.get<double>();
+    if (std::isfinite(number) && number == std::floor(number))
+        return fmt.number(number, 0);
+    return fmt.number(number, sentenceDecimals(number));
+}
+
+// An argument as a whole number for choosing a plural form: 0 when absent or no number,
+// saturated at the ends of the range.
+std::int64_t wholeOf(const json& args, const char* key) {
+    const json& value = argument(args, key);
+    if (value.is_number_integer())
+        return value.is_number_unsigned()
+                   ? static_cast<std::int64_t>(std::min<std::uint64_t>(
+                         value.get<std::uint64_t>(),
+                         static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())))
+                   : value.get<std::int64_t>();
+    if (!value.is_number_float())
+        return 0;
+    const double number = std::trunc(value.get<double>());
+    if (!std::isfinite(number))
+        return 0;
+    constexpr auto kLargest = static_cast<double>(std::numeric_limits<std::int64_t>::max());
+    return static_cast<std::int64_t>(std::clamp(number, -kLargest, kLargest));
+}
+
+bool isTrue(const json& args, const char* key) {
+    const json& value = argument(args, key);
+    return value.is_boolean() && value.get<bool>();
+}
+
+// The three wordings of a rule with an expression, chosen by its "bars" argument.
+enum class Bars { line, otherwise, ownBars };
+
+Bars barsOf(const json& args) {
+    const QString bars = textOf(args, "bars");
+    if (bars == u"rest")
+        return Bars::otherwise;
+    if (bars == u"none")
+        return Bars::ownBars;
+    return Bars::line;
+}
+
+struct SentenceInput {
+    const i18n::Translations& texts;
+    const i18n::Fmt& fmt;
+    const terminal::ContractCatalog& catalog;
+    const json& args;
+
+    QString n(const char* key) const { return numberOf(fmt, args, key); }
+    QString s(const char* key) const { return textOf(args, key); }
+    QString tf() const { return s("timeframe"); }
+    Bars bars() const { return barsOf(args); }
+};
+
+using Rules = i18n::Translations_strategy_rules;
+
+using Sentence = std::function<QString(const SentenceInput&)>;
+
+// A rule whose three wordings only place the expression and, but for the own-bars one, the
+// timeframe.
+template <typename Line, typename Otherwise, typename Own>
+Sentence expressionRule(QString (Rules::*line)(const Line&) const,
+                        QString (Rules::*otherwise)(const Otherwise&) const,
+                        QString (Rules::*own)(const Own&) const) {
+    return [=](const SentenceInput& in) {
+        const Rules& rules = in.texts.strategy.rules;
+        switch (in.bars()) {
+            case Bars::otherwise:
+                return (rules.*otherwise)(Otherwise{.expr = kMarker, .tf = in.tf()});
+            case Bars::ownBars:
+                return (rules.*own)(Own{.expr = kMarker});
+            case Bars::line:
+                break;
+        }
+        return (rules.*line)(Line{.expr = kMarker, .tf = in.tf()});
+    };
+}
+
+const std::unordered_map<std::string, Sentence>& sentences() {
+    static const std::unordered_map<std::string, Sentence> table = {
+        {"strategy",
+         [](const SentenceInput& in) {
+             return in.texts.strategy.rules.strategy({.name = in.s("name")});
+         }},
+        {"cap",
+         [](const SentenceInput& in) {
+             const json& amount = argument(in.args, "amount");
+             const QString text =
+                 amount.is_number() ? in.fmt.number(amount.get<double>(), 0) : valueText(amount);
+             return in.texts.strategy.rules.cap({.amount = text});
+         }},
+        {"capAllMargin",
+         [](const SentenceInput& in) { return in.texts.strategy.rules.capAllMargin(); }},
+        {"universe",
+         [](const SentenceInput& in) { return universeSentence(in.texts, in.args, in.catalog); }},
+        {"input",
+         [](const SentenceInput& in) {
+             return in.texts.strategy.rules.input({.max = in.n("max"),
+                                                   .min = in.n("min"),
+                                                   .name = in.s("name"),
+                                                   .value = in.n("value")});
+         }},
+        {"let",
+         [](const SentenceInput& in) {
+             return in.texts.strategy.rules.let({.expr = kMarker, .name = in.s("name")});
+         }},
+        {"function",
+         [](const SentenceInput& in) {
+             QStringList params;
+             const json& list = argument(in.args, "params");
+             if (list.is_array())
+                 for (const json& param : list)
+                     params << valueText(param);
+             return in.texts.strategy.rules.function(
+                 {.expr = kMarker, .name = in.s("name"), .params = params.join(u", ")});
+         }},
+        {"calc", [](const SentenceInput& in) { return in.texts.strategy.rules.calc(); }},
+        {"skip", expressionRule(&Rules::skip, &Rules::skipOtherwise, &Rules::skipOwnBars)},
+        {"score", expressionRule(&Rules::score, &Rules::scoreOtherwise, &Rules::scoreOwnBars)},
+        {"scoreAscending", expressionRule(&Rules::scoreAscending, &Rules::scoreAscendingOtherwise,
+                                          &Rules::scoreAscendingOwnBars)},
+        {"pickTop",
+         [](const SentenceInput& in) {
+             return in.texts.strategy.rules.pickTop(
+                 {.count = in.n("top"), .n = wholeOf(in.args, "top")});
+         }},
+        {"pickTopShortBottom",
+         [](const SentenceInput& in) {
+             return in.texts.strategy.rules.pickTopShortBottom(
+                 {.bottom = in.n("bottom"), .top = in.n("top")});
+         }},
+        {"weightEqual",
+         [](const SentenceInput& in) { return in.texts.strategy.rules.weightEqual(); }},
+        {"weight", expressionRule(&Rules::weight, &Rules::weightOtherwise, &Rules::weightOwnBars)},
+        {"sizeRisk",
+         [](const SentenceInput& in) {
+             return in.texts.strategy.rules.sizeRisk({.percent = in.n("percent")});
+         }},
+        {"rebalanceHourly",
+         [](const SentenceInput& in) { return in.texts.strategy.rules.rebalanceHourly(); }},
+        {"rebalanceEvery",
+         [](const SentenceInput& in) {
+             return in.texts.strategy.rules.rebalanceEvery({.hours = in.n("hours")});
+         }},
+        {"rebalanceDaily",
+         [](const SentenceInput& in) {
+             return in.texts.strategy.rules.rebalanceDaily({.time = in.s("time")});
+         }},
+        {"rebalanceWeekly",
+         [](const SentenceInput& in) {
+             return in.texts.strategy.rules.rebalanceWeekly(
+                 {.day = ruleWeekday(in.fmt, in.s("day")), .time = in.s("time")});
+         }},
+        {"keep",
+         [](const SentenceInput& in) {
+             return in.texts.strategy.rules.keep({.rank = in.n("rank")});
+         }},
+        {"resize",
+         [](const SentenceInput& in) {
+             return in.texts.strategy.rules.resize({.percent = in.n("percent")});
+         }},
+        {"enter", expressionRule(&Rules::enter, &Rules::enterOtherwise, &Rules::enterOwnBars)},
+        {"exitIf", expressionRule(&Rules::exitIf, &Rules::exitIfOtherwise, &Rules::exitIfOwnBars)},
+        {"exitAfterBars",
+         [](const SentenceInput& in) {
+             return in.texts.strategy.rules.exitAfterBars({.count = in.n("count"), .tf = in.tf()});
+         }},
+        {"exitAfterHours",
+         [](const SentenceInput& in) {
+             return in.texts.strategy.rules.exitAfterHours({.count = in.n("count")});
+         }},
+        {"exitAfterDays",
+         [](const SentenceInput& in) {
+             return in.texts.strategy.rules.exitAfterDays({.count = in.n("count")});
+         }},
+        {"add",
+         [](const SentenceInput& in) {
+             const Rules& r = in.texts.strategy.rules;
+             const QString percent = in.n("percent");
+             const QString times = in.n("times");
+             switch (in.bars()) {
+                 case Bars::otherwise:
+                     return r.addOtherwise(
+                         {.expr = kMarker, .percent = percent, .tf = in.tf(), .times = times});
+                 case Bars::ownBars:
+                     return r.addOwnBars({.expr = kMarker, .percent = percent, .times = times});
+                 case Bars::line:
+                     break;
+             }
+             return r.add({.expr = kMarker, .percent = percent, .tf = in.tf(), .times = times});
+         }},
+        {"stop", expressionRule(&Rules::stop, &Rules::stopOtherwise, &Rules::stopOwnBars)},
+        {"target", expressionRule(&Rules::target, &Rules::targetOtherwise, &Rules::targetOwnBars)},
+        {"targetSell",
+         [](const SentenceInput& in) {
+             const Rules& r = in.texts.strategy.rules;
+             const QString percent = in.n("percent");
+             switch (in.bars()) {
+                 case Bars::otherwise:
+                     return r.targetSellOtherwise(
+                         {.expr = kMarker, .percent = percent, .tf = in.tf()});
+                 case Bars::ownBars:
+                     return r.targetSellOwnBars({.expr = kMarker, .percent = percent});
+                 case Bars::line:
+                     break;
+             }
+             return r.targetSell({.expr = kMarker, .percent = percent, .tf = in.tf()});
+         }},
+        {"moveStopToEntry",
+         [](const SentenceInput& in) { return in.texts.strategy.rules.moveStopToEntry(); }},
+        {"trailAtr",
+         [](const SentenceInput& in) {
+             const Rules& r = in.texts.strategy.rules;
+             const QString after = in.n("after");
+             const QString by = in.n("by");
+             return isTrue(in.args, "breakeven")
+                        ? r.trailAtrBreakeven({.after = after, .by = by, .tf = in.tf()})
+                        : r.trailAtr({.after = after, .by = by, .tf = in.tf()});
+         }},
+        {"trailTicks",
+         [](const SentenceInput& in) {
+             const Rules& r = in.texts.strategy.rules;
+             const QString after = in.n("after");
+             const QString by = in.n("by");
+             return isTrue(in.args, "breakeven") ? r.trailTicksBreakeven({.after = after, .by = by})
+                                                 : r.trailTicks({.after = after, .by = by});
+         }},
+        {"afterExitWait",
+         [](const SentenceInput& in) {
+             return in.texts.strategy.rules.afterExitWait(
+                 {.count = in.n("rebalances"), .n = wholeOf(in.args, "rebalances")});
+         }},
+        {"killAtDrawdown",
+         [](const SentenceInput& in) {
+             return in.texts.strategy.rules.killAtDrawdown({.percent = in.n("percent")});
+         }},
+    };
+    return table;
+}
+
+// The display names of a list of category ids, then the listed symbols, in order.
+void appendUniverseItems(QStringList& items, const json& categories, const json& symbols,
+                         const terminal::ContractCatalog& catalog) {
+    if (categories.is_array())
+        for (const json& id : categories) {
+            const QString text = valueText(id);
+            items << catalog.categoryName(categoryCode(text)).value_or(text);
+        }
+    if (symbols.is_array())
+        for (const json& symbol : symbols)
+            items << valueText(symbol);
+}
+
+std::optional<int> spanOffset(const json& value) {
+    if (value.is_number_integer() && !value.is_number_unsigned())
+        return static_cast<int>(std::clamp<std::int64_t>(value.get<std::int64_t>(), -1,
+                                                         std::numeric_limits<int>::max()));
+    if (value.is_number_unsigned())
+        return static_cast<int>(
+            std::min<std::uint64_t>(value.get<std::uint64_t>(), std::numeric_limits<int>::max()));
+    return std::nullopt;
+}
+
+std::optional<QString> builtInDescription(const i18n::Translations& texts, const QString& name) {
+    // "ta.sma" is described under strategy.functions.ta_sma.
+    const QString key = QStringLiteral("strategy.functions.") + QString(name).replace(u'.', u'_');
+    const std::optional<i18n::TextValue> value = texts[key];
+    if (!value || value->isFunction())
+        return std::nullopt;
+    return value->text();
+}
+
+}  // namespace
+
+json ruleArgs(const api::StrategyRuleWire& rule) {
+    json parsed = json::parse(rule.args.toStdString(), nullptr, false);
+    if (!parsed.is_object())
+        return json::object();
+    return parsed;
+}
+
+std::optional<RuleExpression> ruleExpression(const api::StrategyRuleWire& rule) {
+    const json args = ruleArgs(rule);
+    const json& expr = argument(args, "expr");
+    if (!expr.is_object())
+        return std::nullopt;
+    RuleExpression expression{.text = textOf(expr, "text"), .names = {}};
+    const json& names = argument(expr, "names");
+    if (!names.is_array())
+        return expression;
+    for (const json& entry : names) {
+        if (!entry.is_object())
+            continue;
+        const std::optional<int> start = spanOffset(argument(entry, "start"));
+        const std::optional<int> end = spanOffset(argument(entry, "end"));
+        if (!start || !end)
+            continue;
+        expression.names.push_back({.start = *start,
+                                    .end = *end,
+                                    .name = textOf(entry, "name"),
+                                    .builtIn = isTrue(entry, "builtIn")});
+    }
+    return expression;
+}
+
+QString ruleSentence(const i18n::Translations& texts, const api::StrategyRuleWire& rule,
+                     const i18n::Fmt& fmt, const terminal::ContractCatalog& catalog) {
+    const json args = ruleArgs(rule);
+    const auto found = sentences().find(rule.key.toStdString());
+    if (found == sentences().end())
+        return texts.strategy.rules.unknown({.text = rule.key});
+    return found->second(
+        SentenceInput{.texts = texts, .fmt = fmt, .catalog = catalog, .args = args});
+}
+
+QString ruleSentence(const i18n::Translations& texts, const api::StrategyRuleWire& rule) {
+    return ruleSentence(texts, rule, i18n::Fmt::current(), terminal::ContractCatalog::instance());
+}
+
+QString plainRuleSentence(const i18n::Translations& texts, const api::StrategyRuleWire& rule,
+                          const i18n::Fmt& fmt, const terminal::ContractCatalog& catalog) {
+    const std::optional<RuleExpression> expression = ruleExpression(rule);
+    return ruleSentence(texts, rule, fmt, catalog)
+        .replace(QChar(kExpressionMarker), expression ? expression->text : QString());
+}
+
+QString plainRuleSentence(const i18n::Translations& texts, const api::StrategyRuleWire& rule) {
+    return plainRuleSentence(texts, rule, i18n::Fmt::current(),
+                             terminal::ContractCatalog::instance());
+}
+
+QString universeSentence(const i18n::Translations& texts, const json& args,
+                         const terminal::ContractCatalog& catalog) {
+    QStringList items;
+    if (isTrue(args, "all"))
+        items << texts.strategy.rules.universeAll();
+    appendUniverseItems(items, argument(args, "categories"), argument(args, "symbols"), catalog);
+    QStringList excluded;
+    appendUniverseItems(excluded, argument(args, "exceptCategories"),
+                        argument(args, "exceptSymbols"), catalog);
+    const QString joined = items.join(u", ");
+    if (excluded.isEmpty())
+        return texts.strategy.rules.universe({.items = joined});
+    return texts.strategy.rules.universeExcept({.except = excluded.join(u", "), .items = joined});
+}
+
+int sentenceDecimals(double value) {
+    if (!std::isfinite(value) || std::abs(value) >= kNoFractionPast)
+        return 4;
+    for (int decimals = 1; decimals <= 3; ++decimals) {
+        const double scaled = value * std::pow(10.0, decimals);
+        if (std::abs(scaled - std::round(scaled)) <= 1e-9)
+            return decimals;
+    }
+    return 4;
+}
+
+QString ruleWeekday(const i18n::Fmt& fmt, const QString& word) {
+    static constexpr std::array<const char16_t*, 7> kDays = {
+        u"monday", u"tuesday", u"wednesday", u"thursday", u"friday", u"saturday", u"sunday"};
+    const QString lower = word.toLower();
+    for (std::size_t i = 0; i < kDays.size(); ++i)
+        if (lower == QStringView(kDays[i])) {
+            // 2024-01-01 was a Monday.
+            const QDateTime day(QDate(2024, 1, static_cast<int>(i) + 1), QTime(12, 0), Qt::UTC);
+            return fmt.weekdayLong(day);
+        }
+    return word;
+}
+
+QString categoryCode(const QString& id) {
+    QString code;
+    code.reserve(id.size());
+    for (qsizetype i = 0; i < id.size(); ++i) {
+        const QChar c = id[i];
+        if (c == u'-' && i + 1 < id.size() && id[i + 1].isLower()) {
+            code += id[++i].toUpper();
+            continue;
+        }
+        code += c;
+    }
+    return code;
+}
+
+std::vector<ExpressionSpan> exprSpans(const i18n::Translations& texts,
+                                      const RuleExpression& expression) {
+    std::vector<ExpressionName> names = expression.names;
+    std::stable_sort(
+        names.begin(), names.end(),
+        [](const ExpressionName& a, const ExpressionName& b) { return a.start < b.start; });
+    const QString& text = expression.text;
+    std::vector<ExpressionSpan> spans;
+    int p = 0;
+    for (const ExpressionName& name : names) {
+        if (name.start < p || name.end > text.size() || name.end < name.start)
+            continue;
+        if (p < name.start)
+            spans.push_back({.text = text.mid(p, name.start - p), .description = std::nullopt});
+        spans.push_back(
+            {.text = text.mid(name.start, name.end - name.start),
+             .description = name.builtIn ? builtInDescription(texts, name.name) : std::nullopt});
+        p = name.end;
+    }
+    if (p < text.size())
+        spans.push_back({.text = text.mid(p), .description = std::nullopt});
+    return spans;
+}
+
+std::vector<std::pair<QString, QString>> ruleSections(const i18n::Translations& texts) {
+    const auto& s = texts.strategy.sections;
+    return {{QStringLiteral("setup"), s.setup()},
+            {QStringLiteral("inputs"), s.inputs()},
+            {QStringLiteral("ranking"), s.ranking()},
+            {QStringLiteral("entries"), s.entries()},
+            {QStringLiteral("brackets"), s.brackets()}};
+}
+
+}  // namespace pm::app::strategy
