@@ -8,10 +8,7 @@
 
 #include "app/i18n/fmt.h"
 #include "app/i18n/translations.h"
-#include "app/terminal/contract_catalog.h"
-#include "core/clock.h"
-#include "core/random.h"
-#include "platform/preferences_store.h"
+#include "own_catalog.h"
 
 namespace pm::app::strategy {
 namespace {
@@ -28,12 +25,7 @@ QString marked(QString sentence) {
 
 class RuleSentences : public ::testing::Test {
   protected:
-    void SetUp() override {
-        api::CatalogWire wire;
-        wire.epoch = 1;
-        wire.categories = {{.code = "devTools", .name = "Developer tools"}};
-        catalog.replace(wire);
-    }
+    void SetUp() override { own.install({}, {{.code = "devTools", .name = "Developer tools"}}); }
 
     QString english(const api::StrategyRuleWire& wire) const {
         return marked(
@@ -47,15 +39,8 @@ class RuleSentences : public ::testing::Test {
     const i18n::Translations englishTexts;
     const i18n::Translations germanTexts{i18n::AppLocale::de,
                                          i18n::builtInTable(i18n::AppLocale::de)};
-    core::FakeClock clock;
-    std::unique_ptr<core::RandomSource> random = core::RandomSource::fixed({0x80000000u});
-    platform::InMemoryPreferencesStore preferences;
-    terminal::ContractCatalog catalog{
-        {.fetch = [](QString) -> QCoro::Task<api::CatalogWire> { co_return api::CatalogWire{}; },
-         .languageTag = [] { return QStringLiteral("en"); },
-         .preferences = preferences,
-         .clock = clock,
-         .random = *random}};
+    test::OwnCatalog own;
+    const terminal::ContractCatalog& catalog = own.catalog;
 };
 
 TEST_F(RuleSentences, EveryRuleKeyReadsAsItsEnglishSentence) {
