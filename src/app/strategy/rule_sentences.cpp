@@ -1,7 +1,5 @@
 #include "app/strategy/rule_sentences.h"
 
-#include <nlohmann/json.hpp>
-
 #include <QDate>
 #include <QDateTime>
 #include <QStringList>
@@ -16,34 +14,25 @@
 
 #include "app/i18n/fmt.h"
 #include "app/i18n/translations.h"
+#include "app/strategy/lenient_json.h"
 #include "app/terminal/contract_catalog.h"
 
 namespace pm::app::strategy {
 
 namespace {
 
-using nlohmann::json;
+using json = core::Json;
 
 const QString kMarker{QChar(kExpressionMarker)};
-
-QString fromJsonText(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A value as the sentences quote it: a string's own characters, anything else as JSON writes
 // it ("null" for an argument that is absent).
 QString valueText(const json& value) {
-    if (value.is_string())
-        return fromJsonText(value.get_ref<const std::string&>());
-    return fromJsonText(value.dump());
+    return lenient::quoted(value);
 }
 
 const json& argument(const json& args, const char* key) {
-    static const json absent;
-    if (!args.is_object())
-        return absent;
-    const auto found = args.find(key);
-    return found == args.end() ? absent : *found;
+    return lenient::member(args, key);
 }
 
 // s(k): an argument as text, empty when absent.
@@ -67,28 +56,13 @@ QString numberOf(const i18n::Fmt& fmt, const json& args, const char* key) {
     return fmt.number(number, sentenceDecimals(number));
 }
 
-// An argument as a whole number for choosing a plural form: 0 when absent or no number,
-// saturated at the ends of the range.
+// An argument as a whole number for choosing a plural form: 0 when absent or no number.
 std::int64_t wholeOf(const json& args, const char* key) {
-    const json& value = argument(args, key);
-    if (value.is_number_integer())
-        return value.is_number_unsigned()
-                   ? static_cast<std::int64_t>(std::min<std::uint64_t>(
-                         value.get<std::uint64_t>(),
-                         static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())))
-                   : value.get<std::int64_t>();
-    if (!value.is_number_float())
-        return 0;
-    const double number = std::trunc(value.get<double>());
-    if (!std::isfinite(number))
-        return 0;
-    constexpr auto kLargest = static_cast<double>(std::numeric_limits<std::int64_t>::max());
-    return static_cast<std::int64_t>(std::clamp(number, -kLargest, kLargest));
+    return lenient::whole(argument(args, key)).value_or(0);
 }
 
 bool isTrue(const json& args, const char* key) {
-    const json& value = argument(args, key);
-    return value.is_boolean() && value.get<bool>();
+    return lenient::isTrue(argument(args, key));
 }
 
 // The three wordings of a rule with an expression, chosen by its "bars" argument.
@@ -314,14 +288,13 @@ void appendUniverseItems(QStringList& items, const json& categories, const json&
             items << valueText(symbol);
 }
 
+// An offset into the expression's text: a whole number, clamped so that any offset outside the
+// text stays outside it.
 std::optional<int> spanOffset(const json& value) {
-    if (value.is_number_integer() && !value.is_number_unsigned())
-        return static_cast<int>(std::clamp<std::int64_t>(value.get<std::int64_t>(), -1,
-                                                         std::numeric_limits<int>::max()));
-    if (value.is_number_unsigned())
-        return static_cast<int>(
-            std::min<std::uint64_t>(value.get<std::uint64_t>(), std::numeric_limits<int>::max()));
-    return std::nullopt;
+    if (!value.is_number_integer())
+        return std::nullopt;
+    return static_cast<int>(
+        std::clamp<std::int64_t>(*lenient::whole(value), -1, std::numeric_limits<int>::max()));
 }
 
 std::optional<QString> builtInDescription(const i18n::Translations& texts, const QString& name) {
@@ -336,10 +309,7 @@ std::optional<QString> builtInDescription(const i18n::Translations& texts, const
 }  // namespace
 
 json ruleArgs(const api::StrategyRuleWire& rule) {
-    json parsed = json::parse(rule.args.toStdString(), nullptr, false);
-    if (!parsed.is_object())
-        return json::object();
-    return parsed;
+    return lenient::parseObject(rule.args);
 }
 
 std::optional<RuleExpression> ruleExpression(const api::StrategyRuleWire& rule) {

@@ -2,13 +2,12 @@
 
 #include <QString>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "api/generated/records.h"
+#include "core/json.h"
 
 namespace pm::app::i18n {
 class Fmt;
@@ -54,7 +53,7 @@ struct ExpressionSpan {
 };
 
 // The rule's argument object; an empty object when its text is no JSON object.
-nlohmann::json ruleArgs(const api::StrategyRuleWire& rule);
+core::Json ruleArgs(const api::StrategyRuleWire& rule);
 
 // The rule's expression, when its arguments hold an "expr" object.
 std::optional<RuleExpression> ruleExpression(const api::StrategyRuleWire& rule);
@@ -72,7 +71,7 @@ QString plainRuleSentence(const i18n::Translations& texts, const api::StrategyRu
 QString plainRuleSentence(const i18n::Translations& texts, const api::StrategyRuleWire& rule);
 
 // The sentence of a universe rule from its argument object.
-QString universeSentence(const i18n::Translations& texts, const nlohmann::json& args,
+QString universeSentence(const i18n::Translations& texts, const core::Json& args,
                          const terminal::ContractCatalog& catalog);
 
 // How many decimals a sentence shows a number with: the first of 1, 2, 3 that writes it within
