@@ -1,5 +1,7 @@
 #include "app/strategy/bot_events.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -132,12 +134,10 @@ struct ReadEvent {
     const api::StrategyEventWire* event;
     Json detail;
     std::optional<QString> symbol;
-    bool closing;  // a target or a stop, which a fill may have carried out
 };
 
-bool closes(const ReadEvent& read, const BotFill& fill) {
-    return read.closing && read.symbol == fill.symbol &&
-           std::llabs(read.event->atMs - fill.timeMs) <= kClosingWindowMs;
+bool isClosing(const api::StrategyEventWire& event) {
+    return event.kind == u"target" || event.kind == u"stop";
 }
 
 }  // namespace
@@ -273,13 +273,16 @@ std::optional<QString> botRefusalText(const i18n::Translations& texts, const i18
 std::vector<BotEventRow> eventRows(const BotEventRowsArgs& args) {
     std::vector<ReadEvent> events;
     events.reserve(args.events.size());
+    // The target and stop events of each symbol, in their given order: the ones a fill may have
+    // carried out.
+    QHash<QString, std::vector<std::size_t>> closingBySymbol;
     for (const api::StrategyEventWire& event : args.events) {
         Json detail = eventDetail(event);
         std::optional<QString> symbol = lenient::text(lenient::member(detail, "symbol"));
-        events.push_back({.event = &event,
-                          .detail = std::move(detail),
-                          .symbol = std::move(symbol),
-                          .closing = event.kind == u"target" || event.kind == u"stop"});
+        if (symbol && isClosing(event))
+            closingBySymbol[*symbol].push_back(events.size());
+        events.push_back(
+            {.event = &event, .detail = std::move(detail), .symbol = std::move(symbol)});
     }
 
     std::vector<bool> consumed(events.size(), false);
@@ -287,12 +290,14 @@ std::vector<BotEventRow> eventRows(const BotEventRowsArgs& args) {
     rows.reserve(args.fills.size() + events.size());
     for (const BotFill& fill : args.fills) {
         std::optional<QString> closedBy;
-        for (std::size_t i = 0; i < events.size(); ++i)
-            if (closes(events[i], fill)) {
-                consumed[i] = true;
-                closedBy = events[i].event->kind;
-                break;
-            }
+        const auto closing = closingBySymbol.constFind(fill.symbol);
+        if (closing != closingBySymbol.cend())
+            for (const std::size_t i : *closing)
+                if (std::llabs(events[i].event->atMs - fill.timeMs) <= kClosingWindowMs) {
+                    consumed[i] = true;
+                    closedBy = events[i].event->kind;
+                    break;
+                }
         rows.push_back(
             {.atMs = fill.timeMs,
              .mark = fill.buy ? args.theme.chart->up : args.theme.chart->down,
