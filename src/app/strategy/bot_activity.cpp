@@ -17,33 +17,34 @@ namespace pm::app::strategy {
 
 namespace {
 
-constexpr std::int64_t kMinuteMs = 60'000;
+constexpr std::int64_t kActivityMinuteMs = 60'000;
 // A rebalance at least this far ahead shows its day too.
-constexpr std::int64_t kShowDayFromMs = 20 * 60 * kMinuteMs;
+constexpr std::int64_t kShowDayFromMs = 20 * 60 * kActivityMinuteMs;
 
-QDateTime localTime(std::int64_t ms) {
+QDateTime activityLocalTime(std::int64_t ms) {
     return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
 }
 
-std::int64_t nowOr(std::optional<std::int64_t> nowMs) {
+std::int64_t activityNow(std::optional<std::int64_t> nowMs) {
     return nowMs.value_or(QDateTime::currentMSecsSinceEpoch());
 }
 
 // Whole minutes between two instants, cut toward zero, saturated into the texts' integers.
 int minutesBetween(std::int64_t fromMs, std::int64_t toMs) {
-    const std::int64_t minutes = (toMs - fromMs) / kMinuteMs;
+    const std::int64_t minutes = (toMs - fromMs) / kActivityMinuteMs;
     return static_cast<int>(std::clamp<std::int64_t>(minutes, std::numeric_limits<int>::min(),
                                                      std::numeric_limits<int>::max()));
 }
 
-QString dayAndTime(const i18n::Fmt& fmt, const QDateTime& at) {
+QString activityDayAndTime(const i18n::Fmt& fmt, const QDateTime& at) {
     return fmt.dayMonth(at) + u' ' + fmt.time(at);
 }
 
 // An instant as a time of day when it falls on today's local date, else with its day.
-QString whenText(const i18n::Fmt& fmt, std::int64_t atMs, std::int64_t nowMs) {
-    const QDateTime at = localTime(atMs);
-    return at.date() == localTime(nowMs).date() ? fmt.time(at) : dayAndTime(fmt, at);
+QString activityWhen(const i18n::Fmt& fmt, std::int64_t atMs, std::int64_t nowMs) {
+    const QDateTime at = activityLocalTime(atMs);
+    return at.date() == activityLocalTime(nowMs).date() ? fmt.time(at)
+                                                        : activityDayAndTime(fmt, at);
 }
 
 QString lastCheckPhrase(const i18n::Translations& texts, std::optional<std::int64_t> lastMs,
@@ -182,8 +183,8 @@ QStringList heartbeatParts(const i18n::Translations& texts, const i18n::Fmt& fmt
 }
 
 QString rebalanceTimeText(const i18n::Fmt& fmt, std::int64_t timeMs, std::int64_t nowMs) {
-    const QDateTime at = localTime(timeMs);
-    return timeMs - nowMs < kShowDayFromMs ? fmt.time(at) : dayAndTime(fmt, at);
+    const QDateTime at = activityLocalTime(timeMs);
+    return timeMs - nowMs < kShowDayFromMs ? fmt.time(at) : activityDayAndTime(fmt, at);
 }
 
 QStringList botVersionParts(const i18n::Translations& texts, const i18n::Fmt& fmt,
@@ -242,9 +243,9 @@ std::optional<QString> reasonText(const i18n::Translations& texts, const i18n::F
     if (kind == u"noPrice")
         return activity.noPrice();
     if (kind == u"exitAfter")
-        return reason.atMs
-                   ? activity.exitsAfter({.time = whenText(fmt, *reason.atMs, nowOr(nowMs))})
-                   : activity.exitAfter();
+        return reason.atMs ? activity.exitsAfter(
+                                 {.time = activityWhen(fmt, *reason.atMs, activityNow(nowMs))})
+                           : activity.exitAfter();
     if (kind == u"rebalance")
         return activity.sellingAtRebalance();
     return std::nullopt;
@@ -277,7 +278,7 @@ QString pickSentence(const i18n::Translations& texts, const i18n::Fmt& fmt,
                      const api::StrategyPickWire& pick, const terminal::ContractCatalog& catalog,
                      std::optional<std::int64_t> nowMs) {
     const int decimals = catalog.decimalsOf(pick.symbol);
-    const std::int64_t now = nowOr(nowMs);
+    const std::int64_t now = activityNow(nowMs);
     QStringList reasons;
     const auto add = [&](const api::StrategyPickReasonWire& reason, ReasonUse use) {
         if (std::optional<QString> text = reasonText(texts, fmt, reason, now, decimals, use))

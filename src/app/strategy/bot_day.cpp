@@ -13,9 +13,9 @@ namespace pm::app::strategy {
 
 namespace {
 
-constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
+constexpr std::int64_t kBotDayMs = 24LL * 60 * 60 * 1000;
 
-terminal::AccountFeed* currentFeed() {
+terminal::AccountFeed* floorFeed() {
     const terminal::FloorServices::Handle& handle = terminal::FloorServices::current().value();
     return handle ? handle->feed : nullptr;
 }
@@ -24,13 +24,13 @@ terminal::AccountFeed* currentFeed() {
 
 AccountValue& floorAccount() {
     static AccountValue noAccount;
-    terminal::AccountFeed* feed = currentFeed();
+    terminal::AccountFeed* feed = floorFeed();
     return feed ? feed->account : noAccount;
 }
 
 BotFillsValue& floorBotFills() {
     static BotFillsValue noFills{std::make_shared<const std::vector<BotFill>>()};
-    terminal::AccountFeed* feed = currentFeed();
+    terminal::AccountFeed* feed = floorFeed();
     return feed ? feed->botFills : noFills;
 }
 
@@ -48,7 +48,7 @@ std::optional<double> botOpenPnl(const api::StrategyStatusWire* status,
 
 std::vector<BotFill> fillsToday(const std::vector<BotFill>& fills, std::int64_t nowMs) {
     // Floor division, so an instant before 1970 still finds its own day's start.
-    const std::int64_t startOfDay = nowMs - ((nowMs % kDayMs) + kDayMs) % kDayMs;
+    const std::int64_t startOfDay = nowMs - ((nowMs % kBotDayMs) + kBotDayMs) % kBotDayMs;
     std::vector<BotFill> today;
     for (const BotFill& fill : fills)
         if (fill.timeMs >= startOfDay)

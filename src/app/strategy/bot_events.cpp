@@ -21,11 +21,11 @@ using core::Json;
 // A target or stop event carried out by a fill lies at most this far from it.
 constexpr std::int64_t kClosingWindowMs = 5000;
 
-QString symbolOf(const Json& detail) {
+QString detailSymbol(const Json& detail) {
     return lenient::text(lenient::member(detail, "symbol")).value_or(QString());
 }
 
-QStringList textsOf(const Json& list) {
+QStringList detailTexts(const Json& list) {
     QStringList texts;
     if (list.is_array())
         for (const Json& element : list)
@@ -56,14 +56,14 @@ std::vector<PickWithReason> picksWithReasons(const Json& list) {
 }
 
 // A count that only a plural form reads; saturated into the texts' integer range.
-int countOf(std::int64_t value) {
+int textCount(std::int64_t value) {
     return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
                                                      std::numeric_limits<int>::max()));
 }
 
 QString entrySentence(const i18n::Translations& texts, const Json& detail) {
     const auto& today = texts.strategy.today;
-    const QString symbol = symbolOf(detail);
+    const QString symbol = detailSymbol(detail);
     const std::optional<QString> skipped = lenient::text(lenient::member(detail, "skipped"));
     if (skipped == u"taken")
         return today.entryTaken({.symbol = symbol});
@@ -74,7 +74,7 @@ QString entrySentence(const i18n::Translations& texts, const Json& detail) {
 
 QString exitSentence(const i18n::Translations& texts, const Json& detail) {
     const auto& today = texts.strategy.today;
-    const QString symbol = symbolOf(detail);
+    const QString symbol = detailSymbol(detail);
     const std::optional<QString> reason = lenient::text(lenient::member(detail, "reason"));
     if (reason == u"exitIf")
         return today.exitIf({.symbol = symbol});
@@ -101,24 +101,26 @@ std::optional<QString> stateSentence(const i18n::Translations& texts, const Json
 }
 
 QString refusalSentence(const i18n::Translations& texts, const Json& detail) {
-    const int count = countOf(lenient::whole(lenient::member(detail, "count")).value_or(1));
-    return texts.strategy.today.refusal({.count = count, .n = count, .symbol = symbolOf(detail)});
+    const int count = textCount(lenient::whole(lenient::member(detail, "count")).value_or(1));
+    return texts.strategy.today.refusal(
+        {.count = count, .n = count, .symbol = detailSymbol(detail)});
 }
 
-QString sentenceOf(const i18n::Translations& texts, const QString& kind, const Json& detail) {
+QString eventKindSentence(const i18n::Translations& texts, const QString& kind,
+                          const Json& detail) {
     const auto& today = texts.strategy.today;
     if (kind == u"rebalance")
         return rebalanceSentence(texts, detail);
     if (kind == u"entry")
         return entrySentence(texts, detail);
     if (kind == u"add")
-        return today.add({.symbol = symbolOf(detail)});
+        return today.add({.symbol = detailSymbol(detail)});
     if (kind == u"exit")
         return exitSentence(texts, detail);
     if (kind == u"target")
-        return today.target({.symbol = symbolOf(detail)});
+        return today.target({.symbol = detailSymbol(detail)});
     if (kind == u"stop")
-        return today.stop({.symbol = symbolOf(detail)});
+        return today.stop({.symbol = detailSymbol(detail)});
     if (kind == u"kill")
         return today.kill();
     if (kind == u"refusal")
@@ -130,13 +132,13 @@ QString sentenceOf(const i18n::Translations& texts, const QString& kind, const J
 }
 
 // An event read once for the merge with the fills.
-struct ReadEvent {
+struct ReadBotEvent {
     const api::StrategyEventWire* event;
     Json detail;
     std::optional<QString> symbol;
 };
 
-bool isClosing(const api::StrategyEventWire& event) {
+bool closesAPosition(const api::StrategyEventWire& event) {
     return event.kind == u"target" || event.kind == u"stop";
 }
 
@@ -151,11 +153,11 @@ std::optional<RebalanceOutcome> rebalanceOutcome(const Json& detail) {
     if (!outcome.is_object())
         return std::nullopt;
     return RebalanceOutcome{
-        .buys = textsOf(lenient::member(outcome, "buys")),
+        .buys = detailTexts(lenient::member(outcome, "buys")),
         .manual = lenient::isTrue(lenient::member(detail, "manual")),
-        .picks = textsOf(lenient::member(outcome, "picks")),
+        .picks = detailTexts(lenient::member(outcome, "picks")),
         .ranked = lenient::whole(lenient::member(outcome, "ranked")).value_or(0),
-        .sells = textsOf(lenient::member(outcome, "sells")),
+        .sells = detailTexts(lenient::member(outcome, "sells")),
         .skipped = picksWithReasons(lenient::member(outcome, "skipped")),
         .waiting = picksWithReasons(lenient::member(outcome, "waiting")),
     };
@@ -171,7 +173,7 @@ QString symbolList(const i18n::Translations& texts, const QStringList& symbols) 
 
 QString outcomeSummary(const i18n::Translations& texts, const RebalanceOutcome& outcome) {
     const auto& activity = texts.strategy.activity;
-    const int ranked = countOf(outcome.ranked);
+    const int ranked = textCount(outcome.ranked);
     QStringList parts{activity.ranked({.count = ranked, .n = ranked})};
     parts << (outcome.picks.isEmpty()
                   ? activity.pickedNone()
@@ -199,7 +201,7 @@ QString rebalanceSentence(const i18n::Translations& texts, const Json& detail) {
     }
     QStringList parts{outcomeSummary(texts, *outcome)};
     if (!outcome->waiting.empty()) {
-        const int waiting = countOf(static_cast<std::int64_t>(outcome->waiting.size()));
+        const int waiting = textCount(static_cast<std::int64_t>(outcome->waiting.size()));
         parts << activity.waitingCount({.count = waiting, .n = waiting});
     }
     const QString summary = parts.join(activity.listComma());
@@ -208,7 +210,7 @@ QString rebalanceSentence(const i18n::Translations& texts, const Json& detail) {
 }
 
 QString eventSentence(const i18n::Translations& texts, const api::StrategyEventWire& event) {
-    return sentenceOf(texts, event.kind, eventDetail(event));
+    return eventKindSentence(texts, event.kind, eventDetail(event));
 }
 
 std::uint32_t eventColor(const terminal::TerminalTheme& theme,
@@ -271,7 +273,7 @@ std::optional<QString> botRefusalText(const i18n::Translations& texts, const i18
 }
 
 std::vector<BotEventRow> eventRows(const BotEventRowsArgs& args) {
-    std::vector<ReadEvent> events;
+    std::vector<ReadBotEvent> events;
     events.reserve(args.events.size());
     // The target and stop events of each symbol, in their given order: the ones a fill may have
     // carried out.
@@ -279,7 +281,7 @@ std::vector<BotEventRow> eventRows(const BotEventRowsArgs& args) {
     for (const api::StrategyEventWire& event : args.events) {
         Json detail = eventDetail(event);
         std::optional<QString> symbol = lenient::text(lenient::member(detail, "symbol"));
-        if (symbol && isClosing(event))
+        if (symbol && closesAPosition(event))
             closingBySymbol[*symbol].push_back(events.size());
         events.push_back(
             {.event = &event, .detail = std::move(detail), .symbol = std::move(symbol)});
@@ -307,11 +309,11 @@ std::vector<BotEventRow> eventRows(const BotEventRowsArgs& args) {
     for (std::size_t i = 0; i < events.size(); ++i) {
         if (consumed[i])
             continue;
-        const ReadEvent& read = events[i];
+        const ReadBotEvent& read = events[i];
         rows.push_back({.atMs = read.event->atMs,
                         .mark = eventColor(args.theme, *read.event),
                         .symbol = read.symbol,
-                        .text = sentenceOf(args.texts, read.event->kind, read.detail)});
+                        .text = eventKindSentence(args.texts, read.event->kind, read.detail)});
     }
     // Newest first; equal times keep their order, fills before events.
     std::stable_sort(rows.begin(), rows.end(),

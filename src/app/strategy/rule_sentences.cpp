@@ -23,22 +23,22 @@ namespace {
 
 using json = core::Json;
 
-const QString kMarker{QChar(kExpressionMarker)};
+const QString kRuleMarker{QChar(kExpressionMarker)};
 
-// A value as the sentences quote it: a string's own characters, anything else as JSON writes
-// it ("null" for an argument that is absent).
-QString valueText(const json& value) {
+// A value as the ruleSentenceTable quote it: a string's own characters, anything else as JSON
+// writes it ("null" for an argOf that is absent).
+QString argText(const json& value) {
     return lenient::quoted(value);
 }
 
-const json& argument(const json& args, const char* key) {
+const json& argOf(const json& args, const char* key) {
     return lenient::member(args, key);
 }
 
-// s(k): an argument as text, empty when absent.
-QString textOf(const json& args, const char* key) {
-    const json& value = argument(args, key);
-    return value.is_null() ? QString() : valueText(value);
+// s(k): an argOf as text, empty when absent.
+QString argString(const json& args, const char* key) {
+    const json& value = argOf(args, key);
+    return value.is_null() ? QString() : argText(value);
 }
 
 // A number at or past this has no fraction a double can hold.
@@ -46,229 +46,240 @@ constexpr double kNoFractionPast = 1e15;
 
 // n(k): a whole number with grouping and no decimals, another number with the decimals it needs,
 // anything else as its text.
-QString numberOf(const i18n::Fmt& fmt, const json& args, const char* key) {
-    const json& value = argument(args, key);
+QString argNumber(const i18n::Fmt& fmt, const json& args, const char* key) {
+    const json& value = argOf(args, key);
     if (!value.is_number())
-        return valueText(value);
+        return argText(value);
     const double number = value.get<double>();
     if (std::isfinite(number) && number == std::floor(number))
         return fmt.number(number, 0);
     return fmt.number(number, sentenceDecimals(number));
 }
 
-// An argument as a whole number for choosing a plural form: 0 when absent or no number.
-std::int64_t wholeOf(const json& args, const char* key) {
-    return lenient::whole(argument(args, key)).value_or(0);
+// An argOf as a whole number for choosing a plural form: 0 when absent or no number.
+std::int64_t argWhole(const json& args, const char* key) {
+    return lenient::whole(argOf(args, key)).value_or(0);
 }
 
-bool isTrue(const json& args, const char* key) {
-    return lenient::isTrue(argument(args, key));
+bool argTrue(const json& args, const char* key) {
+    return lenient::isTrue(argOf(args, key));
 }
 
-// The three wordings of a rule with an expression, chosen by its "bars" argument.
-enum class Bars { line, otherwise, ownBars };
+// The three wordings of a rule with an expression, chosen by its "bars" argOf.
+enum class RuleBars { line, otherwise, ownBars };
 
-Bars barsOf(const json& args) {
-    const QString bars = textOf(args, "bars");
+RuleBars ruleBarsOf(const json& args) {
+    const QString bars = argString(args, "bars");
     if (bars == u"rest")
-        return Bars::otherwise;
+        return RuleBars::otherwise;
     if (bars == u"none")
-        return Bars::ownBars;
-    return Bars::line;
+        return RuleBars::ownBars;
+    return RuleBars::line;
 }
 
-struct SentenceInput {
+struct RuleSentenceInput {
     const i18n::Translations& texts;
     const i18n::Fmt& fmt;
     const terminal::ContractCatalog& catalog;
     const json& args;
 
-    QString n(const char* key) const { return numberOf(fmt, args, key); }
-    QString s(const char* key) const { return textOf(args, key); }
+    QString n(const char* key) const { return argNumber(fmt, args, key); }
+    QString s(const char* key) const { return argString(args, key); }
     QString tf() const { return s("timeframe"); }
-    Bars bars() const { return barsOf(args); }
+    RuleBars bars() const { return ruleBarsOf(args); }
 };
 
-using Rules = i18n::Translations_strategy_rules;
+using RuleTexts = i18n::Translations_strategy_rules;
 
-using Sentence = std::function<QString(const SentenceInput&)>;
+using RuleSentenceFn = std::function<QString(const RuleSentenceInput&)>;
 
 // A rule whose three wordings only place the expression and, but for the own-bars one, the
 // timeframe.
 template <typename Line, typename Otherwise, typename Own>
-Sentence expressionRule(QString (Rules::*line)(const Line&) const,
-                        QString (Rules::*otherwise)(const Otherwise&) const,
-                        QString (Rules::*own)(const Own&) const) {
-    return [=](const SentenceInput& in) {
-        const Rules& rules = in.texts.strategy.rules;
+RuleSentenceFn expressionRule(QString (RuleTexts::*line)(const Line&) const,
+                              QString (RuleTexts::*otherwise)(const Otherwise&) const,
+                              QString (RuleTexts::*own)(const Own&) const) {
+    return [=](const RuleSentenceInput& in) {
+        const RuleTexts& rules = in.texts.strategy.rules;
         switch (in.bars()) {
-            case Bars::otherwise:
-                return (rules.*otherwise)(Otherwise{.expr = kMarker, .tf = in.tf()});
-            case Bars::ownBars:
-                return (rules.*own)(Own{.expr = kMarker});
-            case Bars::line:
+            case RuleBars::otherwise:
+                return (rules.*otherwise)(Otherwise{.expr = kRuleMarker, .tf = in.tf()});
+            case RuleBars::ownBars:
+                return (rules.*own)(Own{.expr = kRuleMarker});
+            case RuleBars::line:
                 break;
         }
-        return (rules.*line)(Line{.expr = kMarker, .tf = in.tf()});
+        return (rules.*line)(Line{.expr = kRuleMarker, .tf = in.tf()});
     };
 }
 
-const std::unordered_map<std::string, Sentence>& sentences() {
-    static const std::unordered_map<std::string, Sentence> table = {
+const std::unordered_map<std::string, RuleSentenceFn>& ruleSentenceTable() {
+    static const std::unordered_map<std::string, RuleSentenceFn> table = {
         {"strategy",
-         [](const SentenceInput& in) {
+         [](const RuleSentenceInput& in) {
              return in.texts.strategy.rules.strategy({.name = in.s("name")});
          }},
         {"cap",
-         [](const SentenceInput& in) {
-             const json& amount = argument(in.args, "amount");
+         [](const RuleSentenceInput& in) {
+             const json& amount = argOf(in.args, "amount");
              const QString text =
-                 amount.is_number() ? in.fmt.number(amount.get<double>(), 0) : valueText(amount);
+                 amount.is_number() ? in.fmt.number(amount.get<double>(), 0) : argText(amount);
              return in.texts.strategy.rules.cap({.amount = text});
          }},
         {"capAllMargin",
-         [](const SentenceInput& in) { return in.texts.strategy.rules.capAllMargin(); }},
+         [](const RuleSentenceInput& in) { return in.texts.strategy.rules.capAllMargin(); }},
         {"universe",
-         [](const SentenceInput& in) { return universeSentence(in.texts, in.args, in.catalog); }},
+         [](const RuleSentenceInput& in) {
+             return universeSentence(in.texts, in.args, in.catalog);
+         }},
         {"input",
-         [](const SentenceInput& in) {
+         [](const RuleSentenceInput& in) {
              return in.texts.strategy.rules.input({.max = in.n("max"),
                                                    .min = in.n("min"),
                                                    .name = in.s("name"),
                                                    .value = in.n("value")});
          }},
         {"let",
-         [](const SentenceInput& in) {
-             return in.texts.strategy.rules.let({.expr = kMarker, .name = in.s("name")});
+         [](const RuleSentenceInput& in) {
+             return in.texts.strategy.rules.let({.expr = kRuleMarker, .name = in.s("name")});
          }},
         {"function",
-         [](const SentenceInput& in) {
+         [](const RuleSentenceInput& in) {
              QStringList params;
-             const json& list = argument(in.args, "params");
+             const json& list = argOf(in.args, "params");
              if (list.is_array())
                  for (const json& param : list)
-                     params << valueText(param);
+                     params << argText(param);
              return in.texts.strategy.rules.function(
-                 {.expr = kMarker, .name = in.s("name"), .params = params.join(u", ")});
+                 {.expr = kRuleMarker, .name = in.s("name"), .params = params.join(u", ")});
          }},
-        {"calc", [](const SentenceInput& in) { return in.texts.strategy.rules.calc(); }},
-        {"skip", expressionRule(&Rules::skip, &Rules::skipOtherwise, &Rules::skipOwnBars)},
-        {"score", expressionRule(&Rules::score, &Rules::scoreOtherwise, &Rules::scoreOwnBars)},
-        {"scoreAscending", expressionRule(&Rules::scoreAscending, &Rules::scoreAscendingOtherwise,
-                                          &Rules::scoreAscendingOwnBars)},
+        {"calc", [](const RuleSentenceInput& in) { return in.texts.strategy.rules.calc(); }},
+        {"skip",
+         expressionRule(&RuleTexts::skip, &RuleTexts::skipOtherwise, &RuleTexts::skipOwnBars)},
+        {"score",
+         expressionRule(&RuleTexts::score, &RuleTexts::scoreOtherwise, &RuleTexts::scoreOwnBars)},
+        {"scoreAscending",
+         expressionRule(&RuleTexts::scoreAscending, &RuleTexts::scoreAscendingOtherwise,
+                        &RuleTexts::scoreAscendingOwnBars)},
         {"pickTop",
-         [](const SentenceInput& in) {
+         [](const RuleSentenceInput& in) {
              return in.texts.strategy.rules.pickTop(
-                 {.count = in.n("top"), .n = wholeOf(in.args, "top")});
+                 {.count = in.n("top"), .n = argWhole(in.args, "top")});
          }},
         {"pickTopShortBottom",
-         [](const SentenceInput& in) {
+         [](const RuleSentenceInput& in) {
              return in.texts.strategy.rules.pickTopShortBottom(
                  {.bottom = in.n("bottom"), .top = in.n("top")});
          }},
         {"weightEqual",
-         [](const SentenceInput& in) { return in.texts.strategy.rules.weightEqual(); }},
-        {"weight", expressionRule(&Rules::weight, &Rules::weightOtherwise, &Rules::weightOwnBars)},
+         [](const RuleSentenceInput& in) { return in.texts.strategy.rules.weightEqual(); }},
+        {"weight", expressionRule(&RuleTexts::weight, &RuleTexts::weightOtherwise,
+                                  &RuleTexts::weightOwnBars)},
         {"sizeRisk",
-         [](const SentenceInput& in) {
+         [](const RuleSentenceInput& in) {
              return in.texts.strategy.rules.sizeRisk({.percent = in.n("percent")});
          }},
         {"rebalanceHourly",
-         [](const SentenceInput& in) { return in.texts.strategy.rules.rebalanceHourly(); }},
+         [](const RuleSentenceInput& in) { return in.texts.strategy.rules.rebalanceHourly(); }},
         {"rebalanceEvery",
-         [](const SentenceInput& in) {
+         [](const RuleSentenceInput& in) {
              return in.texts.strategy.rules.rebalanceEvery({.hours = in.n("hours")});
          }},
         {"rebalanceDaily",
-         [](const SentenceInput& in) {
+         [](const RuleSentenceInput& in) {
              return in.texts.strategy.rules.rebalanceDaily({.time = in.s("time")});
          }},
         {"rebalanceWeekly",
-         [](const SentenceInput& in) {
+         [](const RuleSentenceInput& in) {
              return in.texts.strategy.rules.rebalanceWeekly(
                  {.day = ruleWeekday(in.fmt, in.s("day")), .time = in.s("time")});
          }},
         {"keep",
-         [](const SentenceInput& in) {
+         [](const RuleSentenceInput& in) {
              return in.texts.strategy.rules.keep({.rank = in.n("rank")});
          }},
         {"resize",
-         [](const SentenceInput& in) {
+         [](const RuleSentenceInput& in) {
              return in.texts.strategy.rules.resize({.percent = in.n("percent")});
          }},
-        {"enter", expressionRule(&Rules::enter, &Rules::enterOtherwise, &Rules::enterOwnBars)},
-        {"exitIf", expressionRule(&Rules::exitIf, &Rules::exitIfOtherwise, &Rules::exitIfOwnBars)},
+        {"enter",
+         expressionRule(&RuleTexts::enter, &RuleTexts::enterOtherwise, &RuleTexts::enterOwnBars)},
+        {"exitIf", expressionRule(&RuleTexts::exitIf, &RuleTexts::exitIfOtherwise,
+                                  &RuleTexts::exitIfOwnBars)},
         {"exitAfterBars",
-         [](const SentenceInput& in) {
+         [](const RuleSentenceInput& in) {
              return in.texts.strategy.rules.exitAfterBars({.count = in.n("count"), .tf = in.tf()});
          }},
         {"exitAfterHours",
-         [](const SentenceInput& in) {
+         [](const RuleSentenceInput& in) {
              return in.texts.strategy.rules.exitAfterHours({.count = in.n("count")});
          }},
         {"exitAfterDays",
-         [](const SentenceInput& in) {
+         [](const RuleSentenceInput& in) {
              return in.texts.strategy.rules.exitAfterDays({.count = in.n("count")});
          }},
         {"add",
-         [](const SentenceInput& in) {
-             const Rules& r = in.texts.strategy.rules;
+         [](const RuleSentenceInput& in) {
+             const RuleTexts& r = in.texts.strategy.rules;
              const QString percent = in.n("percent");
              const QString times = in.n("times");
              switch (in.bars()) {
-                 case Bars::otherwise:
+                 case RuleBars::otherwise:
                      return r.addOtherwise(
-                         {.expr = kMarker, .percent = percent, .tf = in.tf(), .times = times});
-                 case Bars::ownBars:
-                     return r.addOwnBars({.expr = kMarker, .percent = percent, .times = times});
-                 case Bars::line:
+                         {.expr = kRuleMarker, .percent = percent, .tf = in.tf(), .times = times});
+                 case RuleBars::ownBars:
+                     return r.addOwnBars({.expr = kRuleMarker, .percent = percent, .times = times});
+                 case RuleBars::line:
                      break;
              }
-             return r.add({.expr = kMarker, .percent = percent, .tf = in.tf(), .times = times});
+             return r.add({.expr = kRuleMarker, .percent = percent, .tf = in.tf(), .times = times});
          }},
-        {"stop", expressionRule(&Rules::stop, &Rules::stopOtherwise, &Rules::stopOwnBars)},
-        {"target", expressionRule(&Rules::target, &Rules::targetOtherwise, &Rules::targetOwnBars)},
+        {"stop",
+         expressionRule(&RuleTexts::stop, &RuleTexts::stopOtherwise, &RuleTexts::stopOwnBars)},
+        {"target", expressionRule(&RuleTexts::target, &RuleTexts::targetOtherwise,
+                                  &RuleTexts::targetOwnBars)},
         {"targetSell",
-         [](const SentenceInput& in) {
-             const Rules& r = in.texts.strategy.rules;
+         [](const RuleSentenceInput& in) {
+             const RuleTexts& r = in.texts.strategy.rules;
              const QString percent = in.n("percent");
              switch (in.bars()) {
-                 case Bars::otherwise:
+                 case RuleBars::otherwise:
                      return r.targetSellOtherwise(
-                         {.expr = kMarker, .percent = percent, .tf = in.tf()});
-                 case Bars::ownBars:
-                     return r.targetSellOwnBars({.expr = kMarker, .percent = percent});
-                 case Bars::line:
+                         {.expr = kRuleMarker, .percent = percent, .tf = in.tf()});
+                 case RuleBars::ownBars:
+                     return r.targetSellOwnBars({.expr = kRuleMarker, .percent = percent});
+                 case RuleBars::line:
                      break;
              }
-             return r.targetSell({.expr = kMarker, .percent = percent, .tf = in.tf()});
+             return r.targetSell({.expr = kRuleMarker, .percent = percent, .tf = in.tf()});
          }},
         {"moveStopToEntry",
-         [](const SentenceInput& in) { return in.texts.strategy.rules.moveStopToEntry(); }},
+         [](const RuleSentenceInput& in) { return in.texts.strategy.rules.moveStopToEntry(); }},
         {"trailAtr",
-         [](const SentenceInput& in) {
-             const Rules& r = in.texts.strategy.rules;
+         [](const RuleSentenceInput& in) {
+             const RuleTexts& r = in.texts.strategy.rules;
              const QString after = in.n("after");
              const QString by = in.n("by");
-             return isTrue(in.args, "breakeven")
+             return argTrue(in.args, "breakeven")
                         ? r.trailAtrBreakeven({.after = after, .by = by, .tf = in.tf()})
                         : r.trailAtr({.after = after, .by = by, .tf = in.tf()});
          }},
         {"trailTicks",
-         [](const SentenceInput& in) {
-             const Rules& r = in.texts.strategy.rules;
+         [](const RuleSentenceInput& in) {
+             const RuleTexts& r = in.texts.strategy.rules;
              const QString after = in.n("after");
              const QString by = in.n("by");
-             return isTrue(in.args, "breakeven") ? r.trailTicksBreakeven({.after = after, .by = by})
-                                                 : r.trailTicks({.after = after, .by = by});
+             return argTrue(in.args, "breakeven")
+                        ? r.trailTicksBreakeven({.after = after, .by = by})
+                        : r.trailTicks({.after = after, .by = by});
          }},
         {"afterExitWait",
-         [](const SentenceInput& in) {
+         [](const RuleSentenceInput& in) {
              return in.texts.strategy.rules.afterExitWait(
-                 {.count = in.n("rebalances"), .n = wholeOf(in.args, "rebalances")});
+                 {.count = in.n("rebalances"), .n = argWhole(in.args, "rebalances")});
          }},
         {"killAtDrawdown",
-         [](const SentenceInput& in) {
+         [](const RuleSentenceInput& in) {
              return in.texts.strategy.rules.killAtDrawdown({.percent = in.n("percent")});
          }},
     };
@@ -280,17 +291,17 @@ void appendUniverseItems(QStringList& items, const json& categories, const json&
                          const terminal::ContractCatalog& catalog) {
     if (categories.is_array())
         for (const json& id : categories) {
-            const QString text = valueText(id);
+            const QString text = argText(id);
             items << catalog.categoryName(categoryCode(text)).value_or(text);
         }
     if (symbols.is_array())
         for (const json& symbol : symbols)
-            items << valueText(symbol);
+            items << argText(symbol);
 }
 
 // An offset into the expression's text: a whole number, clamped so that any offset outside the
 // text stays outside it.
-std::optional<int> spanOffset(const json& value) {
+std::optional<int> exprSpanOffset(const json& value) {
     if (!value.is_number_integer())
         return std::nullopt;
     return static_cast<int>(
@@ -314,24 +325,24 @@ json ruleArgs(const api::StrategyRuleWire& rule) {
 
 std::optional<RuleExpression> ruleExpression(const api::StrategyRuleWire& rule) {
     const json args = ruleArgs(rule);
-    const json& expr = argument(args, "expr");
+    const json& expr = argOf(args, "expr");
     if (!expr.is_object())
         return std::nullopt;
-    RuleExpression expression{.text = textOf(expr, "text"), .names = {}};
-    const json& names = argument(expr, "names");
+    RuleExpression expression{.text = argString(expr, "text"), .names = {}};
+    const json& names = argOf(expr, "names");
     if (!names.is_array())
         return expression;
     for (const json& entry : names) {
         if (!entry.is_object())
             continue;
-        const std::optional<int> start = spanOffset(argument(entry, "start"));
-        const std::optional<int> end = spanOffset(argument(entry, "end"));
+        const std::optional<int> start = exprSpanOffset(argOf(entry, "start"));
+        const std::optional<int> end = exprSpanOffset(argOf(entry, "end"));
         if (!start || !end)
             continue;
         expression.names.push_back({.start = *start,
                                     .end = *end,
-                                    .name = textOf(entry, "name"),
-                                    .builtIn = isTrue(entry, "builtIn")});
+                                    .name = argString(entry, "name"),
+                                    .builtIn = argTrue(entry, "builtIn")});
     }
     return expression;
 }
@@ -339,11 +350,11 @@ std::optional<RuleExpression> ruleExpression(const api::StrategyRuleWire& rule) 
 QString ruleSentence(const i18n::Translations& texts, const api::StrategyRuleWire& rule,
                      const i18n::Fmt& fmt, const terminal::ContractCatalog& catalog) {
     const json args = ruleArgs(rule);
-    const auto found = sentences().find(rule.key.toStdString());
-    if (found == sentences().end())
+    const auto found = ruleSentenceTable().find(rule.key.toStdString());
+    if (found == ruleSentenceTable().end())
         return texts.strategy.rules.unknown({.text = rule.key});
     return found->second(
-        SentenceInput{.texts = texts, .fmt = fmt, .catalog = catalog, .args = args});
+        RuleSentenceInput{.texts = texts, .fmt = fmt, .catalog = catalog, .args = args});
 }
 
 QString ruleSentence(const i18n::Translations& texts, const api::StrategyRuleWire& rule) {
@@ -365,12 +376,12 @@ QString plainRuleSentence(const i18n::Translations& texts, const api::StrategyRu
 QString universeSentence(const i18n::Translations& texts, const json& args,
                          const terminal::ContractCatalog& catalog) {
     QStringList items;
-    if (isTrue(args, "all"))
+    if (argTrue(args, "all"))
         items << texts.strategy.rules.universeAll();
-    appendUniverseItems(items, argument(args, "categories"), argument(args, "symbols"), catalog);
+    appendUniverseItems(items, argOf(args, "categories"), argOf(args, "symbols"), catalog);
     QStringList excluded;
-    appendUniverseItems(excluded, argument(args, "exceptCategories"),
-                        argument(args, "exceptSymbols"), catalog);
+    appendUniverseItems(excluded, argOf(args, "exceptCategories"), argOf(args, "exceptSymbols"),
+                        catalog);
     const QString joined = items.join(u", ");
     if (excluded.isEmpty())
         return texts.strategy.rules.universe({.items = joined});
