@@ -375,9 +375,9 @@ QString Fmt::formatDate(DatePattern pattern, const QDateTime& at) const {
     if (!entry) {
         // Skeletons are localised; the fixed 24-hour times and "d MMMM" are used as written.
         static constexpr std::array<const char16_t*, kDatePatterns> patterns = {
-            u"HH:mm", u"HH:mm:ss", u"yMMMd", u"MMMd", u"E", u"MMM", u"yMMMM", u"d MMMM"};
-        static constexpr std::array<bool, kDatePatterns> skeleton = {false, false, true, true,
-                                                                     true,  true,  true, false};
+            u"HH:mm", u"HH:mm:ss", u"yMMMd", u"MMMd", u"E", u"MMM", u"yMMMM", u"d MMMM", u"EEEE"};
+        static constexpr std::array<bool, kDatePatterns> skeleton = {
+            false, false, true, true, true, true, true, false, false};
         const auto index = static_cast<std::size_t>(pattern);
         const icu::Locale icuLocale(icuName_.c_str());
         UErrorCode status = U_ZERO_ERROR;
@@ -431,6 +431,10 @@ QString Fmt::dayMonth(const QDateTime& at) const {
 
 QString Fmt::weekday(const QDateTime& at) const {
     return formatDate(DatePattern::weekday, at);
+}
+
+QString Fmt::weekdayLong(const QDateTime& at) const {
+    return formatDate(DatePattern::weekdayLong, at);
 }
 
 QString Fmt::month(const QDateTime& at) const {

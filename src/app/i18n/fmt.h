@@ -98,6 +98,8 @@ class Fmt {
     QString date(const QDateTime& at) const;
     QString dayMonth(const QDateTime& at) const;
     QString weekday(const QDateTime& at) const;
+    // The weekday's full name ("Friday", "Freitag").
+    QString weekdayLong(const QDateTime& at) const;
     QString month(const QDateTime& at) const;
     QString monthYearLong(const QDateTime& at) const;
     // The month name as it stands inside a date (genitive where the language inflects it); the
@@ -114,8 +116,9 @@ class Fmt {
         month,
         monthYearLong,
         dayLongMonth,
+        weekdayLong,
     };
-    static constexpr std::size_t kDatePatterns = 8;
+    static constexpr std::size_t kDatePatterns = 9;
     struct DateFormat;
 
     explicit Fmt(AppLocale locale);

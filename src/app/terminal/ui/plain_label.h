@@ -14,6 +14,12 @@ inline QLabel* plainLabel(QWidget* parent) {
     return label;
 }
 
+// A tooltip that shows outside or computed text as it is: QToolTip would read text that looks
+// like markup as markup.
+inline QString plainToolTip(const QString& text) {
+    return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
+}
+
 // Only what changed: a new font or palette relays the label out.
 inline void setLabelLook(QLabel* label, const QFont& font, const QColor& colour) {
     if (label->font() != font) {

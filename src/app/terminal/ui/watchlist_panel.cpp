@@ -28,6 +28,7 @@
 #include "app/terminal/account_feed.h"
 #include "app/terminal/ui/open_in_window_menu.h"
 #include "app/terminal/ui/pane_table.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/sparkline_view.h"
 #include "app/terminal/ui/symbol_icon.h"
@@ -65,11 +66,6 @@ QColor over(const QColor& top, double opacity, const QColor& ground) {
 QColor withOpacity(QColor color, double opacity) {
     color.setAlphaF(color.alphaF() * opacity);
     return color;
-}
-
-// Listing names reach tooltips as text, never as markup.
-QString plainTip(const QString& text) {
-    return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
 }
 
 void paintRow(QPainter& painter, const QRectF& rect, const WatchRowView& row,
@@ -335,7 +331,7 @@ bool WatchlistList::viewportEvent(QEvent* event) {
                 row != nullptr && watchRowBoxes(visualRect(index), layout_, isRightToLeft())
                                       .symbol.contains(help->pos());
             if (overSymbol && !row->name.isEmpty()) {
-                QToolTip::showText(help->globalPos(), plainTip(row->name), viewport());
+                QToolTip::showText(help->globalPos(), plainToolTip(row->name), viewport());
             } else {
                 QToolTip::hideText();
             }

@@ -27,8 +27,8 @@ using market::Timeframe;
 
 namespace {
 
-constexpr int kRowHeight = 34;
-constexpr int kCompactRowHeight = 44;
+constexpr int kIntervalRowHeight = 34;
+constexpr int kIntervalCompactRowHeight = 44;
 constexpr int kIconButton = 28;
 constexpr int kCompactIconButton = 44;
 constexpr QRgb kFavoriteAmber = 0xFFF7A600;
@@ -94,7 +94,7 @@ IntervalRow::IntervalRow(Args args, IntervalPrefs& prefs, platform::AnimationSet
     const QString code = args_.interval.code();
     setObjectName(QStringLiteral("interval-row-") + code);
     setCursor(Qt::PointingHandCursor);
-    setFixedHeight(args_.compact ? kCompactRowHeight : kRowHeight);
+    setFixedHeight(args_.compact ? kIntervalCompactRowHeight : kIntervalRowHeight);
     setMouseTracking(true);
     const int button = args_.compact ? kCompactIconButton : kIconButton;
     auto* row = new QHBoxLayout(this);
@@ -155,7 +155,7 @@ void IntervalRow::fadeTo(double target) {
 }
 
 QSize IntervalRow::sizeHint() const {
-    return {IntervalMenu::kPanelWidth - 8, args_.compact ? kCompactRowHeight : kRowHeight};
+    return {IntervalMenu::kPanelWidth - 8, args_.compact ? kIntervalCompactRowHeight : kIntervalRowHeight};
 }
 
 void IntervalRow::refresh() {
@@ -368,7 +368,7 @@ void IntervalMenu::rebuildPanel() {
     previous.swap(rows_);
     const auto& t = i18n::t();
     const bool compactRows = compact();
-    const int rowHeight = compactRows ? kCompactRowHeight : kRowHeight;
+    const int rowHeight = compactRows ? kIntervalCompactRowHeight : kIntervalRowHeight;
     QWidget* host = popup_;
 
     auto* add = new TextButton(host);

@@ -1,0 +1,289 @@
+#include "app/strategy/ui/bot_event_list.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "app/i18n/fmt.h"
+#include "app/i18n/locale_settings.h"
+#include "app/i18n/translations.h"
+#include "app/strategy/ui/bot_views.h"
+#include "app/terminal/contract_catalog.h"
+#include "app/terminal/terminal_theme.h"
+#include "app/terminal/ui/plain_label.h"
+#include "app/terminal/ui/shown_theme.h"
+#include "app/terminal/ui/window_context.h"
+
+namespace pm::app::strategy {
+
+namespace {
+
+using terminal::argb;
+using terminal::WindowContext;
+
+constexpr int kEventTimeWidth = 44;
+constexpr int kEventMark = 6;
+
+QFont eventListFont(int pixels) {
+    QFont font(terminal::uiFontFamily());
+    font.setPixelSize(pixels);
+    return font;
+}
+
+QColor eventListSoft(const terminal::TerminalTheme& theme) {
+    return argb(theme.chart->textSoft.value_or(theme.chart->text));
+}
+
+// The round mark before a row's text, 4 from the row's top.
+class EventMark : public QWidget {
+  public:
+    explicit EventMark(QWidget* parent) : QWidget(parent) {
+        setFixedSize(kEventMark, kEventMark + 4);
+    }
+    void setColour(const QColor& colour) {
+        if (colour != colour_) {
+            colour_ = colour;
+            update();
+        }
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour_);
+        painter.drawEllipse(QRectF(0, 4, kEventMark, kEventMark));
+    }
+
+  private:
+    QColor colour_;
+};
+
+// One row: the time, the mark and the sentence; a click on a row that names a contract opens it.
+class EventRowView : public QWidget {
+  public:
+    explicit EventRowView(QWidget* parent)
+        : QWidget(parent),
+          time_(terminal::plainLabel(this)),
+          mark_(new EventMark(this)),
+          text_(terminal::plainLabel(this)) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 4, 0, 4);
+        row->setSpacing(0);
+        time_->setFixedWidth(kEventTimeWidth);
+        row->addWidget(time_, 0, Qt::AlignTop);
+        row->addWidget(mark_, 0, Qt::AlignTop);
+        row->addSpacing(8);
+        text_->setWordWrap(true);
+        text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        row->addWidget(text_, 1, Qt::AlignTop);
+    }
+
+    void show(const BotEventRow& data, const terminal::TerminalTheme& theme,
+              std::function<void(const QString&)> onSymbol) {
+        symbol_ = data.symbol;
+        onSymbol_ = std::move(onSymbol);
+        time_->setText(
+            i18n::Fmt::current().time(QDateTime::fromMSecsSinceEpoch(data.atMs).toLocalTime()));
+        const terminal::TextStyle timeStyle =
+            theme.number({.color = theme.chart->textSoft.value_or(theme.chart->text),
+                          .size = 11,
+                          .weight = QFont::Medium});
+        terminal::setLabelLook(time_, timeStyle.font, timeStyle.color);
+        mark_->setColour(argb(data.mark));
+        text_->setText(data.text);
+        terminal::setLabelLook(text_, eventListFont(12), argb(theme.chrome.textSecondary));
+        setCursor(symbol_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        setAccessibleName(time_->text() + u' ' + data.text);
+    }
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && symbol_ && onSymbol_ &&
+            rect().contains(event->pos()))
+            onSymbol_(*symbol_);
+        QWidget::mouseReleaseEvent(event);
+    }
+
+  private:
+    QLabel* time_;
+    EventMark* mark_;
+    QLabel* text_;
+    std::optional<QString> symbol_;
+    std::function<void(const QString&)> onSymbol_;
+};
+
+}  // namespace
+
+// --- BotEventList ---
+
+BotEventList::BotEventList(Options options, QWidget* parent)
+    : QWidget(parent),
+      options_(std::move(options)),
+      catalog_(options_.catalog ? *options_.catalog : terminal::ContractCatalog::instance()),
+      column_(new QVBoxLayout(this)),
+      empty_(terminal::plainLabel(this)) {
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    empty_->setContentsMargins(0, 8, 0, 8);
+    column_->addWidget(empty_);
+    WindowContext::keepFollowing(*this, [this] { refresh(); });
+    refresh();
+}
+
+BotEventList::~BotEventList() = default;
+
+void BotEventList::setData(std::vector<api::StrategyEventWire> events, std::vector<BotFill> fills) {
+    events_ = std::move(events);
+    fills_ = std::move(fills);
+    refresh();
+}
+
+QWidget* BotEventList::rowView(std::size_t index) const {
+    return index < rows_.size() ? rowViews_[index] : nullptr;
+}
+
+void BotEventList::refresh() {
+    const terminal::TerminalTheme theme = WindowContext::themeOf(this);
+    rows_ = eventRows({.texts = i18n::t(),
+                       .fmt = i18n::Fmt::current(),
+                       .theme = theme,
+                       .catalog = catalog_,
+                       .events = events_,
+                       .fills = fills_,
+                       .limit = options_.limit});
+    empty_->setText(i18n::t().strategy.today.none());
+    terminal::setLabelLook(empty_, eventListFont(12), eventListSoft(theme));
+    empty_->setVisible(rows_.empty());
+    // Row widgets are kept and refilled; only their number changes.
+    while (rowViews_.size() < rows_.size()) {
+        auto* view = new EventRowView(this);
+        view->setObjectName(QStringLiteral("bot-event-%1").arg(rowViews_.size()));
+        column_->addWidget(view);
+        rowViews_.push_back(view);
+    }
+    for (std::size_t i = 0; i < rowViews_.size(); ++i) {
+        auto* view = static_cast<EventRowView*>(rowViews_[i]);
+        view->setVisible(i < rows_.size());
+        if (i < rows_.size())
+            view->show(rows_[i], theme, options_.onSymbol);
+    }
+}
+
+// --- BotDayPnl ---
+
+BotDayPnl::BotDayPnl(api::StrategyStatusWire status, Options options, QWidget* parent)
+    : QWidget(parent),
+      status_(std::move(status)),
+      account_(options.account ? *options.account : floorAccount()),
+      size_(options.size),
+      today_(new PnlText(0.0,
+                         {.size = options.size,
+                          .label =
+                              [](const QString& amount) {
+                                  return i18n::t().strategy.todayPnl({.amount = amount});
+                              }},
+                         this)),
+      separator_(terminal::plainLabel(this)),
+      open_(new PnlText(0.0,
+                        {.size = options.size,
+                         .label =
+                             [](const QString& amount) {
+                                 return i18n::t().strategyTrading.openPnl({.amount = amount});
+                             }},
+                        this)) {
+    open_->setObjectName(QStringLiteral("bot-open-pnl"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(today_, 0, Qt::AlignVCenter);
+    row->addWidget(separator_, 0, Qt::AlignVCenter);
+    row->addWidget(open_, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    separator_->setText(QStringLiteral(" · "));
+    accountListener_ = account_.addListener([this] { refresh(); });
+    WindowContext::keepFollowing(*this, [this] { refresh(); });
+    refresh();
+}
+
+void BotDayPnl::setStatus(api::StrategyStatusWire status) {
+    status_ = std::move(status);
+    refresh();
+}
+
+void BotDayPnl::refresh() {
+    today_->setValue(status_.todayPnl);
+    const std::optional<double> open = botOpenPnl(&status_, account_.value().get());
+    separator_->setVisible(open.has_value());
+    open_->setVisible(open.has_value());
+    if (open)
+        open_->setValue(*open);
+    const terminal::TerminalTheme theme = WindowContext::themeOf(this);
+    terminal::setLabelLook(separator_, eventListFont(static_cast<int>(size_)),
+                           argb(theme.textMuted()));
+}
+
+// --- BotOpenPnl ---
+
+BotOpenPnl::BotOpenPnl(api::StrategyStatusWire status, QWidget* parent)
+    : QWidget(parent),
+      status_(std::move(status)),
+      account_(floorAccount()),
+      dash_(terminal::plainLabel(this)),
+      figure_(new PnlText(0.0, {.size = 13, .label = {}}, this)) {
+    figure_->setObjectName(QStringLiteral("bot-open-pnl"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(dash_);
+    row->addWidget(figure_);
+    dash_->setText(QStringLiteral("\u2014"));
+    accountListener_ = account_.addListener([this] { refresh(); });
+    WindowContext::keepFollowing(*this, [this] { refresh(); });
+    refresh();
+}
+
+void BotOpenPnl::setStatus(api::StrategyStatusWire status) {
+    status_ = std::move(status);
+    refresh();
+}
+
+std::optional<double> BotOpenPnl::value() const {
+    return botOpenPnl(&status_, account_.value().get());
+}
+
+void BotOpenPnl::refresh() {
+    const std::optional<double> open = value();
+    dash_->setVisible(!open);
+    figure_->setVisible(open.has_value());
+    if (open)
+        figure_->setValue(*open);
+    const terminal::TerminalTheme theme = WindowContext::themeOf(this);
+    const terminal::TextStyle muted = theme.number({.color = theme.textMuted(), .size = 13});
+    terminal::setLabelLook(dash_, muted.font, muted.color);
+}
+
+// --- BotDayFeed ---
+
+BotDayFeed::BotDayFeed(std::vector<api::StrategyEventWire> events, Options options, QWidget* parent)
+    : BotEventList(std::move(options), parent),
+      events_(std::move(events)),
+      fills_(floorBotFills()) {
+    fillsListener_ = fills_.addListener([this] { follow(); });
+    follow();
+}
+
+void BotDayFeed::setEvents(std::vector<api::StrategyEventWire> events) {
+    events_ = std::move(events);
+    follow();
+}
+
+void BotDayFeed::follow() {
+    const auto& fills = fills_.value();
+    setData(events_, fills ? fillsToday(*fills, QDateTime::currentMSecsSinceEpoch())
+                           : std::vector<BotFill>{});
+}
+
+}  // namespace pm::app::strategy

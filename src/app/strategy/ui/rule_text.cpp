@@ -1,0 +1,234 @@
+#include "app/strategy/ui/rule_text.h"
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextLine>
+#include <QTimer>
+#include <QToolTip>
+
+#include <cmath>
+
+#include "app/i18n/locale_settings.h"
+#include "app/i18n/translations.h"
+#include "app/strategy/lenient_json.h"
+#include "app/strategy/rule_sentences.h"
+#include "app/terminal/terminal_theme.h"
+#include "app/terminal/ui/plain_label.h"
+#include "app/terminal/ui/shown_theme.h"
+#include "app/terminal/ui/window_context.h"
+
+namespace pm::app::strategy {
+
+namespace {
+
+constexpr int kRuleTextPreferredWidth = 320;
+constexpr int kCodeGap = 4;
+
+// Lays a paragraph out in lines of `width`, from `top`; returns its height.
+qreal layParagraph(QTextLayout& layout, qreal width, qreal top) {
+    layout.beginLayout();
+    qreal y = top;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(std::max<qreal>(width, 1));
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y - top;
+}
+
+}  // namespace
+
+RuleText::RuleText(api::StrategyRuleWire rule, Options options, QWidget* parent)
+    : QWidget(parent), rule_(std::move(rule)), options_(std::move(options)) {
+    setMouseTracking(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    terminal::WindowContext::keepFollowing(*this, [this] { rebuild(); });
+    rebuild();
+}
+
+void RuleText::setRule(api::StrategyRuleWire rule) {
+    rule_ = std::move(rule);
+    rebuild();
+}
+
+QFont RuleText::sentenceFont() const {
+    if (options_.font)
+        return *options_.font;
+    QFont font(terminal::uiFontFamily());
+    font.setPixelSize(12);
+    return font;
+}
+
+QFont RuleText::codeFont() const {
+    QFont font = sentenceFont();
+    font.setFamily(QStringLiteral("GeistMono"));
+    return font;
+}
+
+void RuleText::rebuild() {
+    const i18n::Translations& texts = i18n::t();
+    const QString sentence = ruleSentence(texts, rule_);
+    paragraph_.clear();
+    formats_.clear();
+    described_.clear();
+    code_.clear();
+
+    QTextCharFormat code;
+    code.setFont(codeFont());
+    const auto addCode = [&](const QString& text, const std::optional<QString>& description) {
+        const int start = static_cast<int>(paragraph_.size());
+        paragraph_ += text;
+        QTextCharFormat format = code;
+        if (description) {
+            format.setUnderlineStyle(QTextCharFormat::DotLine);
+            described_.push_back({.start = start,
+                                  .length = static_cast<int>(text.size()),
+                                  .description = *description});
+        }
+        formats_.append(
+            {.start = start, .length = static_cast<int>(text.size()), .format = format});
+    };
+
+    if (rule_.key == u"calc") {
+        paragraph_ = sentence;
+        const core::Json args = ruleArgs(rule_);
+        const core::Json& script = lenient::member(args, "code");
+        code_ = script.is_null() ? QString() : lenient::quoted(script);
+        // A layout breaks lines only at the line separator.
+        code_.replace(u'\n', QChar::LineSeparator);
+    } else {
+        const std::optional<RuleExpression> expression = ruleExpression(rule_);
+        const std::vector<ExpressionSpan> spans =
+            expression ? exprSpans(texts, *expression) : std::vector<ExpressionSpan>{};
+        const QStringList pieces = sentence.split(QChar(kExpressionMarker));
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            if (i > 0)
+                for (const ExpressionSpan& span : spans)
+                    addCode(span.text, span.description);
+            paragraph_ += pieces[i];
+        }
+    }
+    setAccessibleName(plainRuleSentence(texts, rule_));
+    laidOutWidth_ = -1;
+    updateGeometry();
+    update();
+}
+
+void RuleText::layOut(int width) const {
+    if (width == laidOutWidth_)
+        return;
+    laidOutWidth_ = width;
+    layout_.setText(paragraph_);
+    layout_.setFont(sentenceFont());
+    layout_.setFormats(formats_);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(layoutDirection());
+    layout_.setTextOption(option);
+    height_ = layParagraph(layout_, width, 0);
+    if (!code_.isEmpty()) {
+        codeLayout_.setText(code_);
+        codeLayout_.setFont(codeFont());
+        QTextOption codeOption;
+        codeOption.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        codeOption.setTextDirection(Qt::LeftToRight);  // code reads left to right everywhere
+        codeLayout_.setTextOption(codeOption);
+        height_ += kCodeGap + layParagraph(codeLayout_, width, height_ + kCodeGap);
+    }
+}
+
+int RuleText::heightForWidth(int width) const {
+    layOut(width);
+    return static_cast<int>(std::ceil(height_));
+}
+
+QSize RuleText::sizeHint() const {
+    return {kRuleTextPreferredWidth, heightForWidth(kRuleTextPreferredWidth)};
+}
+
+QSize RuleText::minimumSizeHint() const {
+    return {40, heightForWidth(std::max(width(), 40))};
+}
+
+void RuleText::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layOut(width());
+}
+
+void RuleText::paintEvent(QPaintEvent*) {
+    layOut(width());
+    const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
+    QPainter painter(this);
+    painter.setPen(options_.color.value_or(terminal::argb(theme.textPrimary())));
+    layout_.draw(&painter, QPointF(0, 0));
+    if (!code_.isEmpty())
+        codeLayout_.draw(&painter, QPointF(0, 0));
+}
+
+QRectF RuleText::describedRect(std::size_t index) const {
+    if (index >= described_.size())
+        return {};
+    layOut(width());
+    const Described& span = described_[index];
+    const QTextLine line = layout_.lineForTextPosition(span.start);
+    if (!line.isValid())
+        return {};
+    const qreal from = line.cursorToX(span.start);
+    const qreal to = line.cursorToX(span.start + span.length);
+    return QRectF(std::min(from, to), line.y(), std::abs(to - from), line.height());
+}
+
+std::optional<std::size_t> RuleText::describedAt(QPointF point) const {
+    for (std::size_t i = 0; i < described_.size(); ++i)
+        if (describedRect(i).contains(point))
+            return i;
+    return std::nullopt;
+}
+
+bool RuleText::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (const std::optional<std::size_t> at = describedAt(help->pos()))
+            QToolTip::showText(help->globalPos(),
+                               terminal::plainToolTip(described_[*at].description), this,
+                               describedRect(*at).toAlignedRect());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void RuleText::mouseMoveEvent(QMouseEvent* event) {
+    setCursor(describedAt(event->position()) ? Qt::WhatsThisCursor : Qt::ArrowCursor);
+    QWidget::mouseMoveEvent(event);
+}
+
+void RuleText::mousePressEvent(QMouseEvent* event) {
+    // A press on a described built-in is ours, so its release comes here too.
+    if (describedAt(event->position()))
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}
+
+void RuleText::mouseReleaseEvent(QMouseEvent* event) {
+    // A tap shows the description as hovering does, once the click's own events are through
+    // (they would close a tooltip opened while they are delivered).
+    if (const std::optional<std::size_t> at = describedAt(event->position())) {
+        const QPoint global = event->globalPosition().toPoint();
+        const QString tip = terminal::plainToolTip(described_[*at].description);
+        QTimer::singleShot(0, this, [this, global, tip] { QToolTip::showText(global, tip, this); });
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+}  // namespace pm::app::strategy

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <QHelpEvent>
+#include <QLabel>
+#include <QTest>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include "app/i18n/fmt.h"
+#include "app/i18n/locale_settings.h"
+#include "app/i18n/translations.h"
+#include "app/strategy/ui/bot_event_list.h"
+#include "app/strategy/ui/bot_views.h"
+#include "app/strategy/ui/rule_text.h"
+#include "app/terminal/terminal_theme.h"
+#include "app/terminal/ui/plain_label.h"
+#include "app/terminal/ui/window_context.h"
+#include "broker/broker_records.h"
+#include "support/widget_probes.h"
+
+namespace pm::app::strategy {
+namespace {
+
+using terminal::argb;
+
+// A window with its context, the way the pages place these views.
+class BotViews : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        terminal::WindowContext::install(&window, {.styleWindow = false});
+        window.resize(420, 300);
+        column = new QVBoxLayout(&window);
+    }
+
+    template <typename View>
+    View* place(View* view) {
+        column->addWidget(view);
+        window.show();
+        pm::test::settle();
+        return view;
+    }
+
+    terminal::TerminalTheme theme() const { return terminal::WindowContext::themeOf(&window); }
+    QColor textColour(const QLabel& label) const {
+        return label.palette().color(QPalette::WindowText);
+    }
+
+    QWidget window;
+    QVBoxLayout* column = nullptr;
+};
+
+TEST_F(BotViews, APnlIsColouredBySignAndZeroShowsNoSign) {
+    auto* zero = place(new PnlText(0.0));
+    auto* tiny = place(new PnlText(0.004));
+    auto* loss = place(new PnlText(
+        -1.0, {.size = 13, .label = [](const QString& amount) { return "Today " + amount; }}));
+    const terminal::TerminalTheme shown = theme();
+    EXPECT_EQ(textColour(*zero), argb(shown.chart->textSoft.value_or(shown.chart->text)));
+    EXPECT_EQ(textColour(*tiny), argb(shown.chart->up));
+    EXPECT_EQ(textColour(*loss), argb(shown.chart->down));
+    EXPECT_FALSE(zero->text().contains(u'+'));
+    EXPECT_FALSE(tiny->text().contains(u'+'));
+    EXPECT_TRUE(loss->text().startsWith(u"Today "));
+    EXPECT_EQ(loss->textFormat(), Qt::PlainText);
+}
+
+TEST_F(BotViews, TheClosedBannerWashesInTheWarningColour) {
+    auto* banner = place(new BotClosedBanner);
+    EXPECT_EQ(banner->objectName(), "bot-closed-banner");
+    EXPECT_EQ(banner->label()->text(), i18n::t().strategy.closed.banner());
+    const QImage image = pm::test::rendered(*banner);
+    QColor wash = argb(theme().chrome.warning);
+    const QColor probe = image.pixelColor(image.width() - 2, 1);
+    EXPECT_NEAR(probe.alphaF(), 0.12, 0.02);
+    EXPECT_NEAR(probe.red(), wash.red(), 3);
+}
+
+TEST_F(BotViews, TheStateLabelPaintsItsDotInTheStateColour) {
+    auto* label = place(new BotStateLabel(QStringLiteral("paused")));
+    EXPECT_EQ(label->word(), "Paused");
+    const QImage image = pm::test::rendered(*label);
+    EXPECT_EQ(image.pixelColor(4, image.height() / 2).rgb(), argb(theme().chrome.warning).rgb());
+    label->setState(QStringLiteral("whatever"));
+    EXPECT_EQ(label->word(), "Not set up");
+}
+
+api::StrategyRuleWire scoreRule() {
+    return {.section = "ranking",
+            .key = "score",
+            .args = R"({"timeframe":"1h","expr":{"text":"ta.sma(close, 20) - fast","names":[)"
+                    R"({"start":0,"end":6,"name":"ta.sma","builtIn":true},)"
+                    R"({"start":20,"end":24,"name":"fast","builtIn":false}]}})",
+            .line = {}};
+}
+
+TEST_F(BotViews, ARuleDescribesItsBuiltInsOnAClickAndLeavesNamesPlain) {
+    auto* text = place(new RuleText(scoreRule()));
+    EXPECT_EQ(text->paragraph(), "Ranks them by ta.sma(close, 20) - fast, highest first (1h bars)");
+    ASSERT_EQ(text->described().size(), 1u);  // ta.sma, not the let name
+    const QString description = i18n::t()[u"strategy.functions.ta_sma"]->text();
+    EXPECT_EQ(text->described()[0].description, description);
+
+    const QRectF builtIn = text->describedRect(0);
+    ASSERT_FALSE(builtIn.isEmpty());
+    // A click shows the description as hovering does.
+    QTest::mouseClick(text, Qt::LeftButton, {}, builtIn.center().toPoint());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QToolTip::isVisible()) << "on a click";
+    EXPECT_EQ(QToolTip::text(), terminal::plainToolTip(description));
+    QToolTip::hideText();
+    QHelpEvent hover(QEvent::ToolTip, builtIn.center().toPoint(),
+                     text->mapToGlobal(builtIn.center().toPoint()));
+    QCoreApplication::sendEvent(text, &hover);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QToolTip::isVisible()) << "on hover";
+    EXPECT_EQ(QToolTip::text(), terminal::plainToolTip(description));
+    QToolTip::hideText();
+    EXPECT_EQ(text->accessibleName(),
+              "Ranks them by ta.sma(close, 20) - fast, highest first (1h bars)");
+}
+
+TEST_F(BotViews, AScriptRuleShowsItsCodeBelowTheSentence) {
+    auto* text = place(new RuleText(
+        {.section = "ranking", .key = "calc", .args = R"({"code":"x = 1\ny = 2"})", .line = {}}));
+    EXPECT_EQ(text->paragraph(), "Runs a script:");
+    const int oneLine = RuleText({.section = "ranking", .key = "calc", .args = "{}", .line = {}})
+                            .heightForWidth(300);
+    EXPECT_GT(text->heightForWidth(300), oneLine + 20);
+}
+
+api::StrategyEventWire eventAt(const char* kind, const char* detail, std::int64_t atMs) {
+    return {.atMs = atMs, .version = 1, .kind = kind, .detail = detail};
+}
+
+TEST_F(BotViews, TheEventListOpensARowsContractAndSaysWhenThereIsNothing) {
+    QStringList opened;
+    auto* list =
+        place(new BotEventList({.limit = std::nullopt,
+                                .onSymbol = [&](const QString& symbol) { opened << symbol; },
+                                .catalog = nullptr}));
+    EXPECT_TRUE(list->findChild<QLabel*>()->isVisible());
+    EXPECT_EQ(list->findChild<QLabel*>()->text(), "Nothing yet today.");
+
+    list->setData({eventAt("add", R"({"symbol":"AAA"})", 2000), eventAt("kill", "{}", 1000)}, {});
+    pm::test::settle();
+    ASSERT_EQ(list->rows().size(), 2u);
+    QWidget* withSymbol = list->rowView(0);
+    QWidget* without = list->rowView(1);
+    ASSERT_NE(withSymbol, nullptr);
+    EXPECT_EQ(withSymbol->objectName(), "bot-event-0");
+    QTest::mouseClick(withSymbol, Qt::LeftButton);
+    QTest::mouseClick(without, Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{"AAA"});
+
+    list->setData({}, {});
+    pm::test::settle();
+    EXPECT_FALSE(withSymbol->isVisible());
+}
+
+TEST_F(BotViews, TheDayPnlShowsTheOpenFigureOnlyWhileTheBotHoldsAPosition) {
+    AccountValue account;
+    api::StrategyStatusWire status;
+    status.todayPnl = 12.5;
+    status.locked = {QStringLiteral("AAA")};
+    auto* day = place(new BotDayPnl(status, {.account = &account, .size = 12}));
+    EXPECT_TRUE(day->today()->text().startsWith(u"Today "));
+    EXPECT_FALSE(day->open()->isVisible());
+
+    broker::AccountState holding;
+    holding.positions = {{.symbol = "AAA",
+                          .qty = 2,
+                          .avgPrice = 1,
+                          .unrealizedPnl = 0.0,
+                          .takeProfit = std::nullopt,
+                          .stopLoss = std::nullopt}};
+    account.set(std::make_shared<const broker::AccountState>(holding));
+    pm::test::settle();
+    EXPECT_TRUE(day->open()->isVisible());  // an open P&L of exactly 0 is a figure
+    EXPECT_EQ(day->open()->objectName(), "bot-open-pnl");
+    EXPECT_TRUE(day->open()->text().startsWith(u"open "));
+}
+
+TEST_F(BotViews, WithoutAFloorTheOpenFigureIsADash) {
+    api::StrategyStatusWire status;
+    status.locked = {QStringLiteral("AAA")};
+    auto* open = place(new BotOpenPnl(status));
+    EXPECT_EQ(open->value(), std::nullopt);
+    EXPECT_TRUE(open->dash()->isVisible());
+    EXPECT_EQ(open->dash()->text(), QStringLiteral("\u2014"));
+    EXPECT_FALSE(open->figure()->isVisible());
+}
+
+}  // namespace
+}  // namespace pm::app::strategy
