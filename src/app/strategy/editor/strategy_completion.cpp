@@ -396,4 +396,22 @@ std::optional<StrategyCompletions> completeStrategy(QStringView text, int caret,
                   range, lineStart);
 }
 
+int completionListHeight(int rows) {
+    return std::clamp(rows, 0, kCompletionRowsShown) * kCompletionRowHeight +
+           2 * kCompletionListPadding;
+}
+
+QPoint completionListPosition(const QRect& caret, const QSize& overlay, int rows) {
+    const int height = completionListHeight(rows);
+    // QRect's bottom() is the last row inside; the edge below it is top + height.
+    int top = caret.top() + caret.height() + 2;
+    if (top + height > overlay.height()) {
+        const int above = caret.top() - 2 - height;
+        if (above >= 0)
+            top = above;
+    }
+    const int left = std::clamp(caret.left(), 0, std::max(0, overlay.width() - kCompletionListWidth));
+    return {left, top};
+}
+
 }  // namespace pm::app::strategy

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -77,5 +80,17 @@ bool tokensTouch(const strategy_language::StrategyToken& first,
 // kind and label; at most 40.
 std::vector<StrategyCompletion> rankCompletions(const std::vector<StrategyCompletion>& candidates,
                                                 QStringView prefix);
+
+// The completion list's box: 300 wide, rows of 30 with 4 above and below, at most 8 rows shown.
+inline constexpr int kCompletionListWidth = 300;
+inline constexpr int kCompletionRowHeight = 30;
+inline constexpr int kCompletionListPadding = 4;
+inline constexpr int kCompletionRowsShown = 8;
+int completionListHeight(int rows);
+
+// Where the list's top-left corner goes in an overlay of that size, for the caret rectangle at
+// the completed range's start: 2 below the caret; above it (2 above its top) when it would reach
+// past the overlay's bottom and fits there; the left edge kept within 0 .. width - 300.
+QPoint completionListPosition(const QRect& caret, const QSize& overlay, int rows);
 
 }  // namespace pm::app::strategy

@@ -139,4 +139,42 @@ std::vector<StrategyDiffLine> diffStrategy(QStringView before, QStringView after
     return out;
 }
 
+std::vector<StrategyDiffRow> strategyDiffRows(const std::vector<StrategyDiffLine>& diff,
+                                              int context, const std::set<int>& openedFolds) {
+    const int n = int(diff.size());
+    std::vector<bool> shown(std::size_t(n), false);
+    bool changed = false;
+    for (int i = 0; i < n; ++i) {
+        if (diff[std::size_t(i)].kind == StrategyDiffKind::same)
+            continue;
+        changed = true;
+        for (int j = std::max(0, i - context); j <= std::min(n - 1, i + context); ++j)
+            shown[std::size_t(j)] = true;
+    }
+    std::vector<StrategyDiffRow> rows;
+    auto lineRow = [](int i) { return StrategyDiffRow{StrategyDiffRowKind::line, i, 1}; };
+    if (!changed) {
+        rows.push_back({StrategyDiffRowKind::none, 0, 0});
+        for (int i = 0; i < n; ++i)
+            rows.push_back(lineRow(i));
+        return rows;
+    }
+    for (int i = 0; i < n;) {
+        if (shown[std::size_t(i)]) {
+            rows.push_back(lineRow(i++));
+            continue;
+        }
+        int end = i;
+        while (end < n && !shown[std::size_t(end)])
+            ++end;
+        if (openedFolds.count(i))
+            for (int j = i; j < end; ++j)
+                rows.push_back(lineRow(j));
+        else
+            rows.push_back({StrategyDiffRowKind::fold, i, end - i});
+        i = end;
+    }
+    return rows;
+}
+
 }  // namespace pm::app::strategy

@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace pm::app::strategy {
@@ -38,5 +39,21 @@ inline constexpr std::int64_t kStrategyDiffMaxCells = 4'000'000;
 // The lines that turn the first text into the second, in reading order: a longest common
 // subsequence of whole lines, compared exactly; on a tie the removal comes first.
 std::vector<StrategyDiffLine> diffStrategy(QStringView before, QStringView after);
+
+// One row of the diff view: a line of the diff, a fold standing for a run of unchanged lines,
+// or the "No changes" note above equal texts.
+enum class StrategyDiffRowKind { line, fold, none };
+struct StrategyDiffRow {
+    StrategyDiffRowKind kind = StrategyDiffRowKind::line;
+    int index = 0;   // the line's (or the fold's first line's) index in the diff
+    int length = 1;  // lines a fold stands for
+    friend bool operator==(const StrategyDiffRow&, const StrategyDiffRow&) = default;
+};
+
+// The rows the diff view shows: lines within `context` of a change, each other run of lines as
+// one fold unless that fold (by the index of its first line) was opened; with no change, the
+// note and then every line.
+std::vector<StrategyDiffRow> strategyDiffRows(const std::vector<StrategyDiffLine>& diff,
+                                              int context, const std::set<int>& openedFolds);
 
 }  // namespace pm::app::strategy

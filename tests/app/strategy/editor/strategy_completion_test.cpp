@@ -216,3 +216,33 @@ TEST(StrategyCompletion, TokenHelpers) {
 
 }  // namespace strategy_completion_test
 }  // namespace pm::app::strategy
+
+namespace pm::app::strategy {
+namespace strategy_completion_place_test {
+
+TEST(StrategyCompletion, ListPlacementTable) {
+    struct Case {
+        const char* what;
+        QRect caret;
+        QSize overlay;
+        int rows;
+        QPoint at;
+    };
+    // A caret 20 high; 8 rows make a box of 248, 3 rows one of 98.
+    const Case cases[] = {
+        {"below the caret", {100, 50, 2, 20}, {800, 600}, 8, {100, 72}},
+        {"above near the bottom", {100, 500, 2, 20}, {800, 600}, 8, {100, 250}},
+        {"below when above does not fit", {100, 200, 2, 20}, {800, 300}, 8, {100, 222}},
+        {"fewer rows fit below", {100, 470, 2, 20}, {800, 600}, 3, {100, 492}},
+        {"moved left near the right edge", {700, 50, 2, 20}, {800, 600}, 8, {500, 72}},
+        {"never left of 0", {-20, 50, 2, 20}, {800, 600}, 8, {0, 72}},
+        {"a narrow overlay", {100, 50, 2, 20}, {200, 600}, 8, {0, 72}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(completionListPosition(c.caret, c.overlay, c.rows), c.at) << c.what;
+    EXPECT_EQ(completionListHeight(40), 248);
+    EXPECT_EQ(completionListHeight(1), 38);
+}
+
+}  // namespace strategy_completion_place_test
+}  // namespace pm::app::strategy

@@ -134,3 +134,52 @@ TEST(StrategyDiff, PastTheTableBoundTheRestIsRemovedThenAdded) {
 
 }  // namespace strategy_diff_test
 }  // namespace pm::app::strategy
+
+namespace pm::app::strategy {
+namespace strategy_diff_rows_test {
+
+using namespace Qt::StringLiterals;
+
+// "n" for the note, "L3" for a line row, "F0x4" for a fold of four lines from line 0.
+QString rows(const QString& before, const QString& after, std::set<int> opened = {}) {
+    QStringList out;
+    for (const StrategyDiffRow& row : strategyDiffRows(diffStrategy(before, after), 3, opened)) {
+        if (row.kind == StrategyDiffRowKind::none)
+            out.append(u"n"_s);
+        else if (row.kind == StrategyDiffRowKind::line)
+            out.append(u"L"_s + QString::number(row.index));
+        else
+            out.append(u"F"_s + QString::number(row.index) + u'x' + QString::number(row.length));
+    }
+    return out.join(u' ');
+}
+
+QString numbered(int from, int to, int changed = -1) {
+    QStringList lines;
+    for (int i = from; i <= to; ++i)
+        lines.append(i == changed ? u"changed"_s : u"line "_s + QString::number(i));
+    return lines.join(u'\n');
+}
+
+TEST(StrategyDiff, RowsTable) {
+    EXPECT_EQ(rows(u"a\nb"_s, u"a\nb"_s), u"n L0 L1"_s);
+    // One changed line among twenty (line 10): folds around three lines of context each side.
+    const QString twenty = numbered(1, 20);
+    EXPECT_EQ(rows(twenty, numbered(1, 20, 10)), u"F0x6 L6 L7 L8 L9 L10 L11 L12 L13 F14x7"_s);
+    EXPECT_EQ(rows(twenty, numbered(1, 20, 10), {0}),
+              u"L0 L1 L2 L3 L4 L5 L6 L7 L8 L9 L10 L11 L12 L13 F14x7"_s);
+    // Six unchanged lines between two changes are all context; seven leave a fold of one.
+    QStringList six = numbered(1, 12).split(u'\n');
+    six[2] = u"x"_s;
+    six[9] = u"y"_s;
+    EXPECT_EQ(rows(numbered(1, 12), six.join(u'\n')),
+              u"L0 L1 L2 L3 L4 L5 L6 L7 L8 L9 L10 L11 L12 L13"_s);
+    QStringList seven = numbered(1, 13).split(u'\n');
+    seven[2] = u"x"_s;
+    seven[10] = u"y"_s;
+    EXPECT_EQ(rows(numbered(1, 13), seven.join(u'\n')),
+              u"L0 L1 L2 L3 L4 L5 L6 F7x1 L8 L9 L10 L11 L12 L13 L14"_s);
+}
+
+}  // namespace strategy_diff_rows_test
+}  // namespace pm::app::strategy
