@@ -280,7 +280,6 @@ void StrategyEditor::buildViews() {
     errors_->setFrameShape(QFrame::NoFrame);
     errors_->setWidgetResizable(true);
     errors_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    errors_->setMaximumHeight(strategy_editor::kErrorListHeight);
     auto* content = new QWidget(errors_);
     content->setAutoFillBackground(false);
     errorRows_ = new QVBoxLayout(content);
@@ -479,6 +478,10 @@ void StrategyEditor::refreshErrors() {
     }
     errorsDivider_->setVisible(!errors.empty());
     errors_->setVisible(!errors.empty());
+    // As high as its rows, at most 112; beyond that it scrolls.
+    errors_->widget()->adjustSize();
+    errors_->setFixedHeight(std::min(strategy_editor::kErrorListHeight,
+                                     errors_->widget()->sizeHint().height()));
 }
 
 void StrategyEditor::paintEvent(QPaintEvent*) {
