@@ -169,32 +169,87 @@ std::optional<StrategyCompletions> inUniverse(QStringView line, Tokens before, R
     return result(rankCompletions(candidates, prefix), range, lineStart);
 }
 
+// 0: the label starts with the prefix as typed (or its lower case does); 1: only without regard
+// to case; 2: the part after the label's first dot starts with it; -1: no match.
+int rankOf(const QString& label, QStringView prefix) {
+    if (label.startsWith(prefix, Qt::CaseInsensitive)) {
+        if (label.startsWith(prefix))
+            return 0;
+        return label.toLower().startsWith(prefix) ? 0 : 1;
+    }
+    const qsizetype dot = label.indexOf(u'.');
+    if (dot >= 1 && QStringView(label).mid(dot + 1).startsWith(prefix, Qt::CaseInsensitive))
+        return 2;
+    return -1;
+}
+
+using Candidates = std::vector<const StrategyCompletion*>;
+
+std::vector<StrategyCompletion> ranked(const Candidates& candidates, QStringView prefix) {
+    struct Ranked {
+        int rank;
+        const StrategyCompletion* entry;
+    };
+    std::vector<Ranked> matches;
+    for (const StrategyCompletion* candidate : candidates) {
+        if (candidate->insert == prefix)
+            continue;
+        // A repeated label has the rank of its first: only matches need the check.
+        const int rank = rankOf(candidate->label, prefix);
+        if (rank < 0)
+            continue;
+        const bool seen = std::any_of(matches.begin(), matches.end(), [&](const Ranked& m) {
+            return m.entry->label == candidate->label;
+        });
+        if (!seen)
+            matches.push_back({rank, candidate});
+    }
+    std::stable_sort(matches.begin(), matches.end(), [](const Ranked& a, const Ranked& b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        if (a.entry->kind != b.entry->kind)
+            return a.entry->kind < b.entry->kind;
+        return a.entry->label < b.entry->label;
+    });
+    std::vector<StrategyCompletion> items;
+    for (std::size_t i = 0; i < matches.size() && i < std::size_t(kMaxStrategyCompletions); ++i)
+        items.push_back(*matches[i].entry);
+    return items;
+}
+
+Candidates pointers(const std::vector<StrategyCompletion>& entries) {
+    Candidates out;
+    out.reserve(entries.size());
+    for (const StrategyCompletion& entry : entries)
+        out.push_back(&entry);
+    return out;
+}
+
 std::vector<StrategyCompletion> elsewhere(QStringView text, QStringView prefix, bool opensLine,
                                           bool all, const StrategyCompletionLists& lists) {
     if (opensLine)
-        return strategyOpenings();
-    std::vector<StrategyCompletion> candidates;
+        return ranked(pointers(strategyOpenings()), prefix);
+    std::vector<StrategyCompletion> own;
     if (!prefix.isEmpty() && prefix[0] >= u'A' && prefix[0] <= u'Z') {
-        appendSymbols(candidates, lists.symbols);
-        candidates.push_back(plain(QStringLiteral("UTC"), Kind::keyword));
-        return candidates;
+        appendSymbols(own, lists.symbols);
+        own.push_back(plain(QStringLiteral("UTC"), Kind::keyword));
+        return ranked(pointers(own), prefix);
     }
-    appendOwnNames(candidates, text);
-    const std::vector<StrategyCompletion>& tail = generalTail();
-    candidates.insert(candidates.end(), tail.begin(), tail.end());
+    appendOwnNames(own, text);
+    const std::size_t names = own.size();
     if (all)
-        appendSymbols(candidates, lists.symbols);
-    return candidates;
-}
-
-int rankOf(const QString& label, QStringView prefix, const QString& lowerPrefix) {
-    const QString lower = label.toLower();
-    if (lower.startsWith(lowerPrefix))
-        return lower.startsWith(prefix) || label.startsWith(prefix) ? 0 : 1;
-    const qsizetype dot = label.indexOf(u'.');
-    if (dot >= 1 && QStringView(lower).mid(dot + 1).startsWith(lowerPrefix))
-        return 2;
-    return -1;
+        appendSymbols(own, lists.symbols);
+    // The fixed entries are ranked where they stand, without copies.
+    const std::vector<StrategyCompletion>& tail = generalTail();
+    Candidates candidates;
+    candidates.reserve(own.size() + tail.size());
+    for (std::size_t i = 0; i < names; ++i)
+        candidates.push_back(&own[i]);
+    for (const StrategyCompletion& entry : tail)
+        candidates.push_back(&entry);
+    for (std::size_t i = names; i < own.size(); ++i)
+        candidates.push_back(&own[i]);
+    return ranked(candidates, prefix);
 }
 
 }  // namespace strategy_completion
@@ -329,32 +384,7 @@ bool insideIndexCall(const std::vector<sl::StrategyToken>& tokens) {
 
 std::vector<StrategyCompletion> rankCompletions(const std::vector<StrategyCompletion>& candidates,
                                                 QStringView prefix) {
-    struct Ranked {
-        int rank;
-        const StrategyCompletion* entry;
-    };
-    const QString lowerPrefix = prefix.toString().toLower();
-    QSet<QString> seen;
-    std::vector<Ranked> ranked;
-    for (const StrategyCompletion& candidate : candidates) {
-        if (candidate.insert == prefix || seen.contains(candidate.label))
-            continue;
-        seen.insert(candidate.label);
-        const int rank = strategy_completion::rankOf(candidate.label, prefix, lowerPrefix);
-        if (rank >= 0)
-            ranked.push_back({rank, &candidate});
-    }
-    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
-        if (a.rank != b.rank)
-            return a.rank < b.rank;
-        if (a.entry->kind != b.entry->kind)
-            return a.entry->kind < b.entry->kind;
-        return a.entry->label < b.entry->label;
-    });
-    std::vector<StrategyCompletion> items;
-    for (std::size_t i = 0; i < ranked.size() && i < std::size_t(kMaxStrategyCompletions); ++i)
-        items.push_back(*ranked[i].entry);
-    return items;
+    return strategy_completion::ranked(strategy_completion::pointers(candidates), prefix);
 }
 
 std::optional<StrategyCompletions> completeStrategy(QStringView text, int caret, bool all,
@@ -392,7 +422,7 @@ std::optional<StrategyCompletions> completeStrategy(QStringView text, int caret,
     const QStringView prefix = line.mid(range.start, column - range.start);
     if (!all && prefix.isEmpty())
         return std::nullopt;
-    return result(rankCompletions(elsewhere(text, prefix, before.empty(), all, lists), prefix),
+    return result(elsewhere(text, prefix, before.empty(), all, lists),
                   range, lineStart);
 }
 

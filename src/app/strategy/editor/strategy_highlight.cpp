@@ -179,27 +179,72 @@ std::vector<StrategyHighlight> classifyTokens(const std::vector<sl::StrategyToke
     return result;
 }
 
-StrategyHighlightSpans highlightStrategy(QStringView text) {
+namespace strategy_highlight {
+
+StrategyHighlightSpans lineSpans(QStringView body, int lineNumber, int offset) {
+    const std::vector<sl::StrategyToken> tokens = sl::lexLine(body, lineNumber, {.offset = offset});
+    const std::vector<StrategyHighlight> classes = classifyTokens(tokens);
     StrategyHighlightSpans spans;
+    spans.reserve(tokens.size());
+    for (std::size_t i = 0; i < tokens.size(); ++i)
+        spans.push_back({.start = tokens[i].offset,
+                         .end = tokens[i].offset + int(tokens[i].text.size()),
+                         .highlight = classes[i]});
+    return spans;
+}
+
+// Calls `visit(line, lineNumber, offset)` for every line of the text, split at "\n".
+template <class Visit>
+void forEachLine(QStringView text, Visit&& visit) {
     int offset = 0;
     int lineNumber = 1;
     qsizetype from = 0;
     while (true) {
         const qsizetype newline = text.indexOf(u'\n', from);
         const QStringView line = text.mid(from, (newline < 0 ? text.size() : newline) - from);
-        const std::vector<sl::StrategyToken> tokens =
-            sl::lexLine(lineBody(line), lineNumber, {.offset = offset});
-        const std::vector<StrategyHighlight> classes = classifyTokens(tokens);
-        for (std::size_t i = 0; i < tokens.size(); ++i)
-            spans.push_back({.start = tokens[i].offset,
-                             .end = tokens[i].offset + int(tokens[i].text.size()),
-                             .highlight = classes[i]});
+        visit(line, lineNumber, offset);
         if (newline < 0)
             break;
         offset += int(line.size()) + 1;
         from = newline + 1;
         ++lineNumber;
     }
+}
+
+}  // namespace strategy_highlight
+
+const StrategyHighlightSpans& StrategyHighlightCache::spans(const QString& text) {
+    if (filled_ && text == text_)
+        return spans_;
+    QHash<QString, StrategyHighlightSpans> lines;
+    lines.reserve(lines_.size() + 1);
+    StrategyHighlightSpans spans;
+    spans.reserve(spans_.size() + 8);
+    strategy_highlight::forEachLine(text, [&](QStringView line, int lineNumber, int offset) {
+        const QString body = lineBody(line).toString();
+        auto known = lines.constFind(body);
+        if (known == lines.cend()) {
+            auto previous = lines_.constFind(body);
+            known = lines.insert(body, previous != lines_.cend()
+                                           ? *previous
+                                           : strategy_highlight::lineSpans(body, lineNumber, 0));
+        }
+        for (const StrategyHighlightSpan& span : *known)
+            spans.push_back({span.start + offset, span.end + offset, span.highlight});
+    });
+    text_ = text;
+    filled_ = true;
+    spans_ = std::move(spans);
+    lines_ = std::move(lines);
+    return spans_;
+}
+
+StrategyHighlightSpans highlightStrategy(QStringView text) {
+    StrategyHighlightSpans spans;
+    strategy_highlight::forEachLine(text, [&](QStringView line, int lineNumber, int offset) {
+        const StrategyHighlightSpans own = strategy_highlight::lineSpans(lineBody(line), lineNumber, offset);
+        spans.insert(spans.end(), own.begin(), own.end());
+    });
     return spans;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -50,6 +51,20 @@ QStringView lineBody(QStringView line);
 
 // The spans of every token of a whole text, in text order. Blanks and a line's "\r" get none.
 StrategyHighlightSpans highlightStrategy(QStringView text);
+
+// The spans of whole texts, as highlightStrategy gives them, reusing the spans of the lines the
+// previous text had: after one keystroke only the edited line is lexed again. Holds the lines of
+// the last text only.
+class StrategyHighlightCache {
+  public:
+    const StrategyHighlightSpans& spans(const QString& text);
+
+  private:
+    QString text_;
+    bool filled_ = false;
+    StrategyHighlightSpans spans_;
+    QHash<QString, StrategyHighlightSpans> lines_;  // offsets from the line's start
+};
 
 // One class per token of one line, in the same order.
 std::vector<StrategyHighlight> classifyTokens(const std::vector<strategy_language::StrategyToken>& tokens);

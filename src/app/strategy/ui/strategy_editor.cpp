@@ -339,7 +339,7 @@ void StrategyEditor::replaceText(const QString& text, int caret) {
 }
 
 void StrategyEditor::runCheck(const QString& text) {
-    spans_ = highlightStrategy(text);
+    spans_ = highlightCache_.spans(text);
     check_ = sl::checkStrategy(text, *catalog_);
     parses_ = check_.program.errors.empty();
     errorStarts_ = strategyErrorStarts(text, spans_, check_.errors);

@@ -104,6 +104,7 @@ class StrategyEditor : public QWidget {
     bool rehighlightPending_ = false;
     strategy_language::StrategyCheck check_;
     bool parses_ = true;
+    StrategyHighlightCache highlightCache_;
     StrategyHighlightSpans spans_;
     std::set<int> errorStarts_;
     QString errorsFor_;

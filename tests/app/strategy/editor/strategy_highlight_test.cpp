@@ -89,6 +89,21 @@ TEST(StrategyHighlight, WordSets) {
     EXPECT_FALSE(isStrategyKeyword(u"close"_s));
 }
 
+TEST(StrategyHighlight, TheCacheGivesTheSpansOfEveryText) {
+    StrategyHighlightCache cache;
+    QString text = u"strategy \"s\"\nuniverse ai, dev-tools\nscore ta.sma(close, 9)\n# end"_s;
+    const QString inserts[] = {u"x"_s, u"\n"_s, u"\r\n"_s, u"."_s, u" "_s, u"\"q"_s, u"universe "_s};
+    for (int round = 0; round < 60; ++round) {
+        const int at = (round * 7) % int(text.size() + 1);
+        if (round % 4 == 3)
+            text.remove(at, 3);
+        else
+            text.insert(at, inserts[round % 7]);
+        EXPECT_EQ(cache.spans(text), highlightStrategy(text)) << text.toStdString();
+        EXPECT_EQ(cache.spans(text), highlightStrategy(text));
+    }
+}
+
 sl::StrategyError at(int line, int column) {
     return {{line, column}, u"message"_s};
 }

@@ -179,6 +179,14 @@ TEST(StrategyEditor, StatusFormatAndErrors) {
     EXPECT_EQ(shown.caret(), offset + pos.column - 1);
     EXPECT_TRUE(shown.field()->hasFocus());
 
+    // Many errors scroll within 112.
+    QString many;
+    for (int i = 0; i < 12; ++i)
+        many += u"score (\n"_s;
+    shown.editor->setText(many);
+    EXPECT_EQ(shown.editor->check().errors.size(), 12u);
+    EXPECT_EQ(errors->height(), 112);
+
     // A parse error disables Format, with the reason as its tooltip.
     shown.editor->setText(u"score ("_s);
     EXPECT_FALSE(shown.editor->parses());
