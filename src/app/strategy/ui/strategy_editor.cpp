@@ -6,13 +6,14 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "app/i18n/translations.h"
 #include "app/strategy/ui/strategy_editor_list.h"
@@ -31,6 +32,16 @@ constexpr char16_t kOkGlyph = 0xE226;
 constexpr char16_t kErrorGlyph = 0xE077;
 constexpr char16_t kFormatGlyph = 0xE357;
 constexpr int kFieldLines = 24;
+constexpr double kLineHeight = 13 * 1.5;
+
+// Every line of the field is 1.5 times the code size high.
+void spaceLines(QTextDocument* document) {
+    QTextBlockFormat spaced;
+    spaced.setLineHeight(kLineHeight, QTextBlockFormat::FixedHeight);
+    QTextCursor all(document);
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(spaced);
+}
 constexpr int kErrorListHeight = 112;
 
 bool opensCompletion(QChar c) {
@@ -72,21 +83,24 @@ void setColour(QWidget* widget, const QColor& colour) {
 
 }  // namespace strategy_editor
 
-// The text field: plain text, its keys offered to the completion list first.
-class StrategyEditorField : public QPlainTextEdit {
+// The text field: plain text only (pasted and dropped text too), its keys offered to the
+// completion list first. A text edit rather than a plain one: only its layout spaces lines.
+class StrategyEditorField : public QTextEdit {
   public:
-    explicit StrategyEditorField(StrategyEditor& editor) : QPlainTextEdit(&editor), editor_(editor) {}
+    explicit StrategyEditorField(StrategyEditor& editor) : QTextEdit(&editor), editor_(editor) {
+        setAcceptRichText(false);
+    }
 
     QSize sizeHint() const override {
-        const int lines = QFontMetrics(font()).lineSpacing() * strategy_editor::kFieldLines;
-        return {QPlainTextEdit::sizeHint().width(),
+        const int lines = int(std::ceil(strategy_editor::kLineHeight * strategy_editor::kFieldLines));
+        return {QTextEdit::sizeHint().width(),
                 lines + 2 * int(document()->documentMargin()) + 2 * frameWidth()};
     }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (!editor_.handleKey(event))
-            QPlainTextEdit::keyPressEvent(event);
+            QTextEdit::keyPressEvent(event);
     }
 
   private:
@@ -113,6 +127,21 @@ class StrategyEditorHighlighter : public QSyntaxHighlighter {
 
   private:
     StrategyEditor& editor_;
+};
+
+// The status text on one line, cut with an ellipsis when the toolbar is narrow.
+class StrategyStatusLabel : public QLabel {
+  public:
+    using QLabel::QLabel;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, width()));
+    }
 };
 
 // The Format button: its glyph and label, enabled only while the text parses.
@@ -211,7 +240,7 @@ StrategyEditor::StrategyEditor(const sl::StrategyCatalog& catalog, StrategyCompl
     // Before the highlighter's own connection: the spans are fresh when it formats a block.
     connect(document, &QTextDocument::contentsChange, this, [this] { onContentsChange(); });
     connect(document, &QTextDocument::contentsChanged, this, [this] { onContentsChanged(); });
-    connect(field_, &QPlainTextEdit::cursorPositionChanged, this, [this] { onCaretMoved(); });
+    connect(field_, &QTextEdit::cursorPositionChanged, this, [this] { onCaretMoved(); });
     connect(field_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeList(); });
     highlighter_ = new StrategyEditorHighlighter(*this, document);
     field_->installEventFilter(this);
@@ -221,6 +250,8 @@ StrategyEditor::StrategyEditor(const sl::StrategyCatalog& catalog, StrategyCompl
         errorFormat_ = strategyErrorFormat(theme_);
         highlighter_->rehighlight();
         refresh();
+        if (completions_ && list_)
+            list_->setEntries(completions_->items, selected_, theme_);
     });
     refresh();
 }
@@ -239,7 +270,7 @@ void StrategyEditor::buildViews() {
     toolbar->setSpacing(6);
     statusIcon_ = new QLabel(this);
     statusIcon_->setFont(platform::iconFont(QStringLiteral("Lucide"), 13));
-    status_ = new QLabel(this);
+    status_ = new StrategyStatusLabel(this);
     status_->setObjectName(QStringLiteral("strategy-editor-status"));
     status_->setTextFormat(Qt::PlainText);
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -270,6 +301,7 @@ void StrategyEditor::buildViews() {
     field_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     field_->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     field_->document()->setDocumentMargin(10);
+    strategy_editor::spaceLines(field_->document());
     last_ = field_->toPlainText();
     column->addWidget(field_, 1);
 
@@ -295,7 +327,7 @@ QString StrategyEditor::text() const {
     return field_->toPlainText();
 }
 
-QPlainTextEdit* StrategyEditor::field() const {
+QTextEdit* StrategyEditor::field() const {
     return field_;
 }
 
@@ -332,6 +364,7 @@ void StrategyEditor::replaceText(const QString& text, int caret) {
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
     cursor.insertText(text);
+    strategy_editor::spaceLines(field_->document());
     cursor.endEditBlock();
     QTextCursor placed = field_->textCursor();
     placed.setPosition(std::clamp(caret, 0, int(field_->toPlainText().size())));
@@ -489,7 +522,16 @@ void StrategyEditor::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), terminal::argb(theme_.chrome.sunken));
 }
 
+void StrategyEditor::hideEvent(QHideEvent* event) {
+    closeList();
+    QWidget::hideEvent(event);
+}
+
 bool StrategyEditor::eventFilter(QObject* watched, QEvent* event) {
+    // The list follows the field when the window or the field changes size.
+    if (list_ && (watched == list_->parentWidget() || watched == field_) &&
+        event->type() == QEvent::Resize)
+        placeList();
     // Input methods on Linux take Control-Space before the field sees it.
     if (watched == field_ &&
         (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
@@ -575,6 +617,7 @@ void StrategyEditor::showList() {
         delete list_.data();
     if (!list_) {
         list_ = new StrategyCompletionList(overlay);
+        overlay->installEventFilter(this);
         list_->onTake = [this](int index) {
             if (!completions_ || index >= int(completions_->items.size()))
                 return;

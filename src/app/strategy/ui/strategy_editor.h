@@ -12,7 +12,7 @@
 #include "strategy_language/checker.h"
 
 class QLabel;
-class QPlainTextEdit;
+class QTextEdit;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -60,7 +60,7 @@ class StrategyEditor : public QWidget {
     // The completion list, when one is open.
     const std::optional<StrategyCompletions>& completions() const { return completions_; }
     int selectedCompletion() const { return selected_; }
-    QPlainTextEdit* field() const;
+    QTextEdit* field() const;
     QWidget* completionList() const;
 
   signals:
@@ -70,6 +70,7 @@ class StrategyEditor : public QWidget {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     friend class StrategyEditorField;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -44,7 +44,7 @@ struct ShownEditor {
         pm::test::settle();
         field()->setFocus();
     }
-    QPlainTextEdit* field() const { return editor->field(); }
+    QTextEdit* field() const { return editor->field(); }
     void type(const QString& keys) { QTest::keyClicks(field(), keys); }
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(field(), key, modifiers);
@@ -208,6 +208,9 @@ TEST(StrategyEditor, StatusFormatAndErrors) {
     EXPECT_EQ(edited.count(), 1);
     QTest::mouseClick(shown.formatButton(), Qt::LeftButton);
     EXPECT_EQ(edited.count(), 1);
+    // Lines stand 1.5 times the code size apart, after an edit of the whole text too.
+    EXPECT_NEAR(shown.caretRect(int(canonical.indexOf(u'\n')) + 1).top() - shown.caretRect(0).top(),
+                19.5, 1);
 }
 
 TEST(StrategyEditor, TheOwnersTextReplacesTheFieldsQuietly) {
