@@ -3,6 +3,7 @@
 // line cache agrees with a fresh colouring, error marks start spans, every completion range lies
 // inside the text, and a diff of the text's two halves rebuilds both.
 #include <QString>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
