@@ -93,8 +93,9 @@ void BM_Diff2000Lines(benchmark::State& state) {
     const QStringList unit = typicalStrategy().split(u'\n');
     QStringList before;
     while (before.size() < 2000)
-        before.append(unit[before.size() % unit.size()] +
-                      (before.size() % 3 == 0 ? QString() : QStringLiteral(" # %1").arg(before.size())));
+        before.append(
+            unit[before.size() % unit.size()] +
+            (before.size() % 3 == 0 ? QString() : QStringLiteral(" # %1").arg(before.size())));
     QStringList after = before;
     for (int i = 0; i < 50; ++i)
         after[17 + i * 39] += QStringLiteral(" # changed");

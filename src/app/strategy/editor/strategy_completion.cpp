@@ -96,9 +96,8 @@ std::optional<StrategyCompletions> result(std::vector<StrategyCompletion> ranked
                                           int lineStart) {
     if (ranked.empty())
         return std::nullopt;
-    return StrategyCompletions{.start = lineStart + range.start,
-                               .end = lineStart + range.end,
-                               .items = std::move(ranked)};
+    return StrategyCompletions{
+        .start = lineStart + range.start, .end = lineStart + range.end, .items = std::move(ranked)};
 }
 
 // Inside a comment, or in a string that is still open at the caret.
@@ -268,7 +267,8 @@ QString StrategyCompletion::toString() const {
     return completionKindValueName(kind) + u'(' + label + u')';
 }
 
-StrategyTextEdit StrategyCompletions::apply(QStringView text, const StrategyCompletion& entry) const {
+StrategyTextEdit StrategyCompletions::apply(QStringView text,
+                                            const StrategyCompletion& entry) const {
     const int from = std::clamp(start, 0, int(text.size()));
     const int to = std::clamp(end, from, int(text.size()));
     return {.text = text.left(from).toString() + entry.insert + text.mid(to).toString(),
@@ -422,8 +422,7 @@ std::optional<StrategyCompletions> completeStrategy(QStringView text, int caret,
     const QStringView prefix = line.mid(range.start, column - range.start);
     if (!all && prefix.isEmpty())
         return std::nullopt;
-    return result(elsewhere(text, prefix, before.empty(), all, lists),
-                  range, lineStart);
+    return result(elsewhere(text, prefix, before.empty(), all, lists), range, lineStart);
 }
 
 int completionListHeight(int rows) {
@@ -440,7 +439,8 @@ QPoint completionListPosition(const QRect& caret, const QSize& overlay, int rows
         if (above >= 0)
             top = above;
     }
-    const int left = std::clamp(caret.left(), 0, std::max(0, overlay.width() - kCompletionListWidth));
+    const int left =
+        std::clamp(caret.left(), 0, std::max(0, overlay.width() - kCompletionListWidth));
     return {left, top};
 }
 

@@ -20,8 +20,7 @@ Numbered numbered(const QStringList& a, const QStringList& b, qsizetype from) {
     auto number = [&](const QStringList& lines) {
         std::vector<int> out;
         out.reserve(std::size_t(lines.size() - from));
-        for (qsizetype i = from; i < lines.size(); ++i)
-        {
+        for (qsizetype i = from; i < lines.size(); ++i) {
             auto it = ids.constFind(lines[i]);
             if (it == ids.cend())
                 it = ids.insert(lines[i], int(ids.size()));

@@ -40,7 +40,8 @@ bool isNamePrefix(const QString& word) {
 bool opensMember(const std::vector<sl::StrategyToken>& tokens, std::size_t i) {
     return i + 2 < tokens.size() && isNamePrefix(tokens[i].text) && tokens[i + 1].isOp(u".") &&
            touching(tokens[i], tokens[i + 1]) &&
-           tokens[i + 2].kind == sl::StrategyTokenKind::word && touching(tokens[i + 1], tokens[i + 2]);
+           tokens[i + 2].kind == sl::StrategyTokenKind::word &&
+           touching(tokens[i + 1], tokens[i + 2]);
 }
 
 StrategyHighlight ofKind(sl::StrategyTokenKind kind) {
@@ -67,8 +68,8 @@ StrategyHighlight ofKind(sl::StrategyTokenKind kind) {
 
 QString highlightValueName(StrategyHighlight highlight) {
     static const char16_t* const names[kStrategyHighlightCount] = {
-        u"keyword", u"function", u"value",     u"name",   u"symbol",   u"category",
-        u"number",  u"timeframe", u"string",   u"operator", u"comment", u"invalid"};
+        u"keyword", u"function",  u"value",  u"name",     u"symbol",  u"category",
+        u"number",  u"timeframe", u"string", u"operator", u"comment", u"invalid"};
     return QString::fromUtf16(names[int(highlight)]);
 }
 
@@ -87,18 +88,18 @@ QStringView lineBody(QStringView line) {
 
 const QStringList& strategyKeywords() {
     static const QStringList words = {
-        "strategy", "cap",     "universe",  "input",      "let",      "skip",     "if",
-        "score",    "ascending", "on",      "pick",       "top",      "short",    "bottom",
-        "weight",   "equal",   "size",      "risk",       "per",      "position", "rebalance",
-        "hourly",   "every",   "daily",     "at",         "weekly",   "monday",   "tuesday",
-        "wednesday", "thursday", "friday",  "saturday",   "sunday",   "keep",     "while",
-        "rank",     "resize",  "when",      "off",        "by",       "enter",    "only",
-        "exit",     "after",   "bars",      "bar",        "hours",    "days",     "day",
-        "add",      "up",      "to",        "times",      "time",     "each",     "stop",
-        "target",   "sell",    "move",      "entry",      "first",    "trail",    "atr",
-        "ticks",    "tick",    "breakeven", "wait",       "rebalances", "kill",   "drawdown",
-        "calc",     "and",     "or",        "not",        "true",     "false",    "na",
-        "all",      "except"};
+        "strategy",  "cap",       "universe",  "input",    "let",        "skip",     "if",
+        "score",     "ascending", "on",        "pick",     "top",        "short",    "bottom",
+        "weight",    "equal",     "size",      "risk",     "per",        "position", "rebalance",
+        "hourly",    "every",     "daily",     "at",       "weekly",     "monday",   "tuesday",
+        "wednesday", "thursday",  "friday",    "saturday", "sunday",     "keep",     "while",
+        "rank",      "resize",    "when",      "off",      "by",         "enter",    "only",
+        "exit",      "after",     "bars",      "bar",      "hours",      "days",     "day",
+        "add",       "up",        "to",        "times",    "time",       "each",     "stop",
+        "target",    "sell",      "move",      "entry",    "first",      "trail",    "atr",
+        "ticks",     "tick",      "breakeven", "wait",     "rebalances", "kill",     "drawdown",
+        "calc",      "and",       "or",        "not",      "true",       "false",    "na",
+        "all",       "except"};
     return words;
 }
 
@@ -107,13 +108,14 @@ bool isStrategyKeyword(const QString& word) {
 }
 
 const QStringList& strategyBarFields() {
-    static const QStringList words = {"open", "high", "low",  "close",
-                                      "volume", "hl2", "hlc3", "ohlc4"};
+    static const QStringList words = {"open",   "high", "low",  "close",
+                                      "volume", "hl2",  "hlc3", "ohlc4"};
     return words;
 }
 
 const QStringList& strategyValueWords() {
-    static const QStringList words = strategyBarFields() + QStringList{"dayofweek", "hour", "minute"};
+    static const QStringList words =
+        strategyBarFields() + QStringList{"dayofweek", "hour", "minute"};
     return words;
 }
 
@@ -143,7 +145,8 @@ std::vector<StrategyHighlight> classifyTokens(const std::vector<sl::StrategyToke
         if (classes[i])
             continue;
         if (token.kind == sl::StrategyTokenKind::symbol) {
-            classes[i] = token.text == u"UTC" ? StrategyHighlight::keyword : StrategyHighlight::symbol;
+            classes[i] =
+                token.text == u"UTC" ? StrategyHighlight::keyword : StrategyHighlight::symbol;
             continue;
         }
         if (token.kind != sl::StrategyTokenKind::word) {
@@ -156,10 +159,9 @@ std::vector<StrategyHighlight> classifyTokens(const std::vector<sl::StrategyToke
             classes[i] = StrategyHighlight::value;
         } else if (((universeLine && i > 0) || indexDepth) && !isUniverseWord(token.text)) {
             classes[i] = StrategyHighlight::category;
-            for (std::size_t j = i; j + 2 < n && tokens[j + 1].isOp(u"-") &&
-                                    touching(tokens[j], tokens[j + 1]) &&
-                                    isWordOrNumber(tokens[j + 2]) &&
-                                    touching(tokens[j + 1], tokens[j + 2]);
+            for (std::size_t j = i;
+                 j + 2 < n && tokens[j + 1].isOp(u"-") && touching(tokens[j], tokens[j + 1]) &&
+                 isWordOrNumber(tokens[j + 2]) && touching(tokens[j + 1], tokens[j + 2]);
                  j += 2)
                 classes[j + 1] = classes[j + 2] = StrategyHighlight::category;
         } else if (token.text == u"index") {
@@ -242,7 +244,8 @@ const StrategyHighlightSpans& StrategyHighlightCache::spans(const QString& text)
 StrategyHighlightSpans highlightStrategy(QStringView text) {
     StrategyHighlightSpans spans;
     strategy_highlight::forEachLine(text, [&](QStringView line, int lineNumber, int offset) {
-        const StrategyHighlightSpans own = strategy_highlight::lineSpans(lineBody(line), lineNumber, offset);
+        const StrategyHighlightSpans own =
+            strategy_highlight::lineSpans(lineBody(line), lineNumber, offset);
         spans.insert(spans.end(), own.begin(), own.end());
     });
     return spans;
@@ -265,8 +268,9 @@ std::set<int> strategyErrorStarts(QStringView text, const StrategyHighlightSpans
         const int lineStart = lineStarts[line - 1];
         const int lineEnd = line < lineCount ? lineStarts[line] - 1 : int(text.size());
         const int offset = lineStart + error.pos.column - 1;
-        auto it = std::lower_bound(spans.begin(), spans.end(), lineStart,
-                                   [](const StrategyHighlightSpan& s, int at) { return s.start < at; });
+        auto it =
+            std::lower_bound(spans.begin(), spans.end(), lineStart,
+                             [](const StrategyHighlightSpan& s, int at) { return s.start < at; });
         const StrategyHighlightSpan* marked = nullptr;
         for (; it != spans.end() && it->start < lineEnd; ++it) {
             marked = &*it;

@@ -67,7 +67,8 @@ class StrategyHighlightCache {
 };
 
 // One class per token of one line, in the same order.
-std::vector<StrategyHighlight> classifyTokens(const std::vector<strategy_language::StrategyToken>& tokens);
+std::vector<StrategyHighlight> classifyTokens(
+    const std::vector<strategy_language::StrategyToken>& tokens);
 
 // The starts of the spans that carry an error: each error marks the token under it, else the
 // next one on its line, else the line's last token; an error on a line without tokens or

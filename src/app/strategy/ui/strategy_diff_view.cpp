@@ -70,12 +70,12 @@ class DiffLineRow : public QWidget {
             const auto classes = classifyTokens(tokens);
             StrategyHighlightSpans out;
             for (std::size_t i = 0; i < tokens.size(); ++i)
-                out.push_back({tokens[i].offset, tokens[i].offset + int(tokens[i].text.size()),
-                               classes[i]});
+                out.push_back(
+                    {tokens[i].offset, tokens[i].offset + int(tokens[i].text.size()), classes[i]});
             return out;
         }();
-        ranges_ = strategyFormatRanges(spans, 0, int(line.text.size()),
-                                       strategyHighlightFormats(theme));
+        ranges_ =
+            strategyFormatRanges(spans, 0, int(line.text.size()), strategyHighlightFormats(theme));
         updateGeometry();
         update();
     }
@@ -105,8 +105,9 @@ class DiffLineRow : public QWidget {
         const QFont code = strategyCodeFont(kCodeSize);
         painter.setFont(code);
         painter.setPen(marker);
-        painter.drawText(QRect(kSideMargin, kRowPadding, kMarkerColumn, QFontMetrics(code).height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, glyph);
+        painter.drawText(
+            QRect(kSideMargin, kRowPadding, kMarkerColumn, QFontMetrics(code).height()),
+            Qt::AlignLeft | Qt::AlignVCenter, glyph);
         QTextLayout layout;
         lay(layout, width());
         painter.setPen(strategyCodeColour(theme_));

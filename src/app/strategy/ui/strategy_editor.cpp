@@ -6,11 +6,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -92,7 +92,8 @@ class StrategyEditorField : public QTextEdit {
     }
 
     QSize sizeHint() const override {
-        const int lines = int(std::ceil(strategy_editor::kLineHeight * strategy_editor::kFieldLines));
+        const int lines =
+            int(std::ceil(strategy_editor::kLineHeight * strategy_editor::kFieldLines));
         return {QTextEdit::sizeHint().width(),
                 lines + 2 * int(document()->documentMargin()) + 2 * frameWidth()};
     }
@@ -117,10 +118,9 @@ class StrategyEditorHighlighter : public QSyntaxHighlighter {
     void highlightBlock(const QString& text) override {
         static const std::set<int> none;
         const bool current = editor_.errorsFor_ == editor_.last_;
-        const auto ranges = strategyFormatRanges(editor_.spans_, currentBlock().position(),
-                                                 int(text.size()), editor_.formats_,
-                                                 current ? editor_.errorStarts_ : none,
-                                                 editor_.errorFormat_);
+        const auto ranges = strategyFormatRanges(
+            editor_.spans_, currentBlock().position(), int(text.size()), editor_.formats_,
+            current ? editor_.errorStarts_ : none, editor_.errorFormat_);
         for (const QTextLayout::FormatRange& range : ranges)
             setFormat(range.start, range.length, range.format);
     }
@@ -165,7 +165,8 @@ class StrategyFormatButton : public QAbstractButton {
         painter.setOpacity(isEnabled() ? (underMouse() ? 1.0 : 0.9) : 0.4);
         painter.setPen(colour_);
         painter.setFont(platform::iconFont(QStringLiteral("Lucide"), 13));
-        painter.drawText(QRect(8, 0, 13, height()), Qt::AlignCenter, QString(QChar(strategy_editor::kFormatGlyph)));
+        painter.drawText(QRect(8, 0, 13, height()), Qt::AlignCenter,
+                         QString(QChar(strategy_editor::kFormatGlyph)));
         painter.setFont(font());
         painter.drawText(rect().adjusted(8 + 13 + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                          text());
@@ -463,10 +464,9 @@ void StrategyEditor::refresh() {
     const bool ok = check_.errors.empty();
     statusIcon_->setText(QString(QChar(ok ? kOkGlyph : kErrorGlyph)));
     setColour(statusIcon_, terminal::argb(ok ? theme_.chart->up : theme_.chart->down));
-    const QString status =
-        ok ? texts.ok()
-           : texts.errors({.count = QString::number(check_.errors.size()),
-                           .n = int(check_.errors.size())});
+    const QString status = ok ? texts.ok()
+                              : texts.errors({.count = QString::number(check_.errors.size()),
+                                              .n = int(check_.errors.size())});
     status_->setText(status);
     status_->setAccessibleName(status);
     setColour(status_, ok ? soft(theme_) : terminal::argb(theme_.chart->down));
@@ -513,8 +513,8 @@ void StrategyEditor::refreshErrors() {
     errors_->setVisible(!errors.empty());
     // As high as its rows, at most 112; beyond that it scrolls.
     errors_->widget()->adjustSize();
-    errors_->setFixedHeight(std::min(strategy_editor::kErrorListHeight,
-                                     errors_->widget()->sizeHint().height()));
+    errors_->setFixedHeight(
+        std::min(strategy_editor::kErrorListHeight, errors_->widget()->sizeHint().height()));
 }
 
 void StrategyEditor::paintEvent(QPaintEvent*) {
@@ -639,7 +639,8 @@ void StrategyEditor::placeList() {
     at.setPosition(std::clamp(completions_->start, 0, int(field_->toPlainText().size())));
     const QRect caret = field_->cursorRect(at);
     const QRect inOverlay(field_->viewport()->mapTo(overlay, caret.topLeft()), caret.size());
-    list_->move(completionListPosition(inOverlay, overlay->size(), int(completions_->items.size())));
+    list_->move(
+        completionListPosition(inOverlay, overlay->size(), int(completions_->items.size())));
 }
 
 }  // namespace pm::app::strategy

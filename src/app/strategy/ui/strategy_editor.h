@@ -42,7 +42,8 @@ class StrategyEditor : public QWidget {
     // caret kept where it was (clamped), checked, the list closed; `edited` is not emitted.
     void setText(const QString& text);
     // Another catalog checks the text again.
-    void setCatalog(const strategy_language::StrategyCatalog& catalog, StrategyCompletionLists lists);
+    void setCatalog(const strategy_language::StrategyCatalog& catalog,
+                    StrategyCompletionLists lists);
 
     const strategy_language::StrategyCheck& check() const { return check_; }
     // No parse errors: Format is enabled.

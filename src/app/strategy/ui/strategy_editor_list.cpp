@@ -74,7 +74,8 @@ class StrategyCompletionRow : public QWidget {
         painter.setFont(labelFont);
         painter.setPen(strategyCodeColour(theme_));
         const QFontMetrics labelMetrics(labelFont);
-        const QString label = labelMetrics.elidedText(entry_.label, Qt::ElideRight, textRect.width());
+        const QString label =
+            labelMetrics.elidedText(entry_.label, Qt::ElideRight, textRect.width());
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, label);
         if (!entry_.detail)
             return;
@@ -82,9 +83,10 @@ class StrategyCompletionRow : public QWidget {
         const QFont detailFont = strategyCodeFont(11);
         painter.setFont(detailFont);
         painter.setPen(terminal::argb(theme_.chart->textSoft.value_or(theme_.chart->text)));
-        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetrics(detailFont).elidedText(*entry_.detail, Qt::ElideRight,
-                                                             std::max(0, textRect.width())));
+        painter.drawText(
+            textRect, Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(detailFont)
+                .elidedText(*entry_.detail, Qt::ElideRight, std::max(0, textRect.width())));
     }
 
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }

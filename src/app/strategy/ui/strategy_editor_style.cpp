@@ -58,8 +58,8 @@ QColor strategyCodeColour(const terminal::TerminalTheme& theme) {
     return terminal::argb(theme.chart->textStrong.value_or(theme.chart->text));
 }
 
-QList<QTextLayout::FormatRange> strategyFormatRanges(const StrategyHighlightSpans& spans,
-                                                     int from, int length,
+QList<QTextLayout::FormatRange> strategyFormatRanges(const StrategyHighlightSpans& spans, int from,
+                                                     int length,
                                                      const StrategyHighlightFormats& formats,
                                                      const std::set<int>& errorStarts,
                                                      const QTextCharFormat& errorFormat) {

@@ -27,8 +27,8 @@ QColor strategyCodeColour(const terminal::TerminalTheme& theme);
 
 // The formats of the spans of one piece of text starting at `from` and `length` long, offsets
 // relative to `from`; spans whose start is in `errorStarts` carry the error format too.
-QList<QTextLayout::FormatRange> strategyFormatRanges(const StrategyHighlightSpans& spans,
-                                                     int from, int length,
+QList<QTextLayout::FormatRange> strategyFormatRanges(const StrategyHighlightSpans& spans, int from,
+                                                     int length,
                                                      const StrategyHighlightFormats& formats,
                                                      const std::set<int>& errorStarts = {},
                                                      const QTextCharFormat& errorFormat = {});

@@ -68,8 +68,9 @@ TEST(StrategyCompletion, OffersTable) {
         {u"input len = 5 (1..9)\nlet len = 3\nscore le|"_s, false, u"len,let"_s},
         {u"input len = 5 (1..9)\ninput len = 6 (1..9)\nscore le|"_s, false, u"len,let"_s},
         {u"let avg(a, b) = a\nscore av|"_s, false, u"avg"_s},
-        {u"score pos|"_s, false, u"position.adds,position.bars_held,position.entry_price,"
-                                  u"position.profit_percent,position.size"_s},
+        {u"score pos|"_s, false,
+         u"position.adds,position.bars_held,position.entry_price,"
+         u"position.profit_percent,position.size"_s},
         {u"score dayofweek.m|"_s, false, u"dayofweek.monday"_s},
         {u"score math.m|"_s, false, u"math.max,math.min"_s},
         {u"# score s|"_s, false, u"none"_s},
@@ -109,8 +110,9 @@ TEST(StrategyCompletion, TakingAnEntryReplacesTheRange) {
         const AtCaret at = atCaret(c.marked);
         const auto result = completeStrategy(at.text, at.caret, false, kLists);
         ASSERT_TRUE(result) << c.marked.toStdString();
-        const auto item = std::find_if(result->items.begin(), result->items.end(),
-                                       [&](const StrategyCompletion& i) { return i.label == c.label; });
+        const auto item =
+            std::find_if(result->items.begin(), result->items.end(),
+                         [&](const StrategyCompletion& i) { return i.label == c.label; });
         ASSERT_NE(item, result->items.end()) << c.marked.toStdString();
         const StrategyTextEdit edit = result->apply(at.text, *item);
         EXPECT_EQ(edit.text.left(edit.caret) + u'|' + edit.text.mid(edit.caret), c.after);
@@ -156,9 +158,10 @@ TEST(StrategyCompletion, OpeningsAndKeywords) {
     // The general case with Control-Space: every keyword but "position".
     const auto all = complete(u"score p|"_s, true);
     ASSERT_TRUE(all);
-    EXPECT_EQ(labels(all), u"position.adds,position.bars_held,position.entry_price,"
-                           u"position.profit_percent,position.size,per,pick,math.pow,"
-                           u"ta.percentrank,ta.pivothigh,ta.pivotlow"_s);
+    EXPECT_EQ(labels(all),
+              u"position.adds,position.bars_held,position.entry_price,"
+              u"position.profit_percent,position.size,per,pick,math.pow,"
+              u"ta.percentrank,ta.pivothigh,ta.pivotlow"_s);
     for (const StrategyCompletion& item : all->items)
         EXPECT_FALSE(item.label == u"position" && item.kind == StrategyCompletionKind::keyword);
 }
@@ -204,13 +207,15 @@ TEST(StrategyCompletion, TokenHelpers) {
     EXPECT_FALSE(insideIndexCall(sl::lexLine(u"score ))", 1)));
     EXPECT_EQ(fieldsAfterCall(sl::lexLine(u"score ta.bb(close, 20, 2)", 1)),
               (QStringList{"basis", "upper", "lower"}));
-    EXPECT_EQ(fieldsAfterCall(sl::lexLine(u"score index(ai)", 1)), (QStringList{"close", "volume"}));
+    EXPECT_EQ(fieldsAfterCall(sl::lexLine(u"score index(ai)", 1)),
+              (QStringList{"close", "volume"}));
     EXPECT_TRUE(fieldsAfterCall(sl::lexLine(u"score (1))", 1)).isEmpty());
     EXPECT_TRUE(fieldsAfterCall(sl::lexLine(u"score ta.nope(1)", 1)).isEmpty());
     const auto tokens = sl::lexLine(u"ta.sma ta", 1);
     EXPECT_TRUE(tokensTouch(tokens[0], tokens[1]));
     EXPECT_FALSE(tokensTouch(tokens[2], tokens[3]));
-    EXPECT_EQ(completionKindName(StrategyCompletionKind::symbol), u"StrategyCompletionKind.symbol"_s);
+    EXPECT_EQ(completionKindName(StrategyCompletionKind::symbol),
+              u"StrategyCompletionKind.symbol"_s);
     EXPECT_TRUE(strategyMembers(u"close").empty());
 }
 

@@ -58,8 +58,8 @@ int lcsLength(const QStringList& a, const QStringList& b) {
     std::vector<std::vector<int>> table(a.size() + 1, std::vector<int>(b.size() + 1, 0));
     for (qsizetype i = a.size() - 1; i >= 0; --i)
         for (qsizetype j = b.size() - 1; j >= 0; --j)
-            table[i][j] = a[i] == b[j] ? table[i + 1][j + 1] + 1
-                                       : std::max(table[i + 1][j], table[i][j + 1]);
+            table[i][j] =
+                a[i] == b[j] ? table[i + 1][j + 1] + 1 : std::max(table[i + 1][j], table[i][j + 1]);
     return table[0][0];
 }
 
@@ -101,8 +101,8 @@ TEST(StrategyDiff, RandomPairsRebuildBothTextsWithALongestCommonSubsequence) {
         const auto same = std::count_if(diff.begin(), diff.end(), [](const StrategyDiffLine& l) {
             return l.kind == StrategyDiffKind::same;
         });
-        EXPECT_EQ(same, lcsLength(la, lb)) << a.join(u'/').toStdString() << " -> "
-                                           << b.join(u'/').toStdString();
+        EXPECT_EQ(same, lcsLength(la, lb))
+            << a.join(u'/').toStdString() << " -> " << b.join(u'/').toStdString();
     }
 }
 

@@ -92,7 +92,8 @@ TEST(StrategyHighlight, WordSets) {
 TEST(StrategyHighlight, TheCacheGivesTheSpansOfEveryText) {
     StrategyHighlightCache cache;
     QString text = u"strategy \"s\"\nuniverse ai, dev-tools\nscore ta.sma(close, 9)\n# end"_s;
-    const QString inserts[] = {u"x"_s, u"\n"_s, u"\r\n"_s, u"."_s, u" "_s, u"\"q"_s, u"universe "_s};
+    const QString inserts[] = {u"x"_s, u"\n"_s,  u"\r\n"_s,     u"."_s,
+                               u" "_s, u"\"q"_s, u"universe "_s};
     for (int round = 0; round < 60; ++round) {
         const int at = (round * 7) % int(text.size() + 1);
         if (round % 4 == 3)

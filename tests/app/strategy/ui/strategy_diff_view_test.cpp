@@ -74,18 +74,16 @@ TEST(StrategyDiffView, FoldsOpenOnAClickAndStayOpen) {
     const QString after = numbered(20, 10);
     shown.view->setTexts(before, after);
     pm::test::settle();
-    EXPECT_EQ(shown.keys(),
-              (QStringList{"fold-0", "same-7", "same-8", "same-9", "removed-10", "added-10",
-                           "same-11", "same-12", "same-13", "fold-14"}));
+    EXPECT_EQ(shown.keys(), (QStringList{"fold-0", "same-7", "same-8", "same-9", "removed-10",
+                                         "added-10", "same-11", "same-12", "same-13", "fold-14"}));
     auto* fold = qobject_cast<QLabel*>(shown.row(u"strategy-diff-fold-14"_s));
     ASSERT_NE(fold, nullptr);
     EXPECT_EQ(fold->text(), u"7 unchanged lines"_s);
     QTest::mouseClick(fold, Qt::LeftButton);
     pm::test::settle();
     EXPECT_EQ(shown.row(u"strategy-diff-fold-14"_s), nullptr);
-    EXPECT_EQ(shown.keys().mid(9),
-              (QStringList{"same-14", "same-15", "same-16", "same-17", "same-18", "same-19",
-                           "same-20"}));
+    EXPECT_EQ(shown.keys().mid(9), (QStringList{"same-14", "same-15", "same-16", "same-17",
+                                                "same-18", "same-19", "same-20"}));
     // The same texts again keep the fold open; other texts forget it.
     shown.view->setTexts(before, after);
     EXPECT_EQ(shown.view->openedFolds(), (std::set<int>{14}));

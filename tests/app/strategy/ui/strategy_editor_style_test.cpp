@@ -9,7 +9,8 @@ using pm::app::terminal::argb;
 using pm::app::terminal::TerminalTheme;
 
 TEST(StrategyEditorStyle, EveryClassHasItsColourWeightAndSlant) {
-    for (const TerminalTheme* theme : {&TerminalTheme::builtInDark(), &TerminalTheme::builtInLight()}) {
+    for (const TerminalTheme* theme :
+         {&TerminalTheme::builtInDark(), &TerminalTheme::builtInLight()}) {
         const auto formats = pm::app::strategy::strategyHighlightFormats(*theme);
         const auto& chart = *theme->chart;
         const auto& chrome = theme->chrome;

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QTextEdit>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "app/terminal/ui/window_context.h"
@@ -35,10 +35,10 @@ struct ShownEditor {
         WindowContext::install(&window);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        editor = new StrategyEditor(catalog,
-                                    StrategyCompletionLists{.categories = {"defi", "energy"},
-                                                            .symbols = {"BTC", "ETH"}},
-                                    &window);
+        editor = new StrategyEditor(
+            catalog,
+            StrategyCompletionLists{.categories = {"defi", "energy"}, .symbols = {"BTC", "ETH"}},
+            &window);
         layout->addWidget(editor);
         window.show();
         pm::test::settle();
@@ -156,8 +156,9 @@ TEST(StrategyEditor, StatusFormatAndErrors) {
     EXPECT_FALSE(shown.editor->findChild<QScrollArea*>(u"strategy-editor-errors"_s)->isVisible());
     EXPECT_EQ(edited.count(), 0);
 
-    shown.editor->setText(u"strategy \"s\"\nuniverse all\nscore nope\npick top 3\n"
-                          u"rebalance hourly\nexit if nope2 > 1"_s);
+    shown.editor->setText(
+        u"strategy \"s\"\nuniverse all\nscore nope\npick top 3\n"
+        u"rebalance hourly\nexit if nope2 > 1"_s);
     ASSERT_EQ(shown.editor->check().errors.size(), 2u);
     EXPECT_EQ(shown.status(), u"2 errors"_s);
     auto* errors = shown.editor->findChild<QScrollArea*>(u"strategy-editor-errors"_s);
@@ -196,7 +197,8 @@ TEST(StrategyEditor, StatusFormatAndErrors) {
     EXPECT_EQ(shown.editor->text(), u"score ("_s);
 
     // Format rewrites a valid text with one edit, and does nothing on a canonical text.
-    const QString loose = u"rebalance hourly\npick top 3\nscore close\nuniverse all\nstrategy \"s\""_s;
+    const QString loose =
+        u"rebalance hourly\npick top 3\nscore close\nuniverse all\nstrategy \"s\""_s;
     shown.editor->setText(loose);
     EXPECT_TRUE(shown.formatButton()->isEnabled());
     EXPECT_EQ(shown.formatButton()->toolTip(), u"Lay the text out in the standard layout"_s);
@@ -237,7 +239,8 @@ TEST(StrategyEditor, TheOwnersTextReplacesTheFieldsQuietly) {
 // blended into the ground).
 bool hasRed(const QImage& image, const QRect& area) {
     for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
-        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x) {
+        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right());
+             ++x) {
             const QColor c = image.pixelColor(x, y);
             if (c.red() > c.green() + 50 && c.red() > c.blue() + 50)
                 return true;
@@ -248,9 +251,11 @@ bool hasRed(const QImage& image, const QRect& area) {
 // Whether some pixel of the area is close to the colour.
 bool hasColour(const QImage& image, const QRect& area, const QColor& colour, int tolerance = 40) {
     for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
-        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x) {
+        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right());
+             ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (c.alpha() > 200 && std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+            if (c.alpha() > 200 && std::abs(c.red() - colour.red()) +
+                                           std::abs(c.green() - colour.green()) +
                                            std::abs(c.blue() - colour.blue()) <
                                        tolerance)
                 return true;
@@ -260,7 +265,8 @@ bool hasColour(const QImage& image, const QRect& area, const QColor& colour, int
 
 TEST(StrategyEditor, RenderedColoursAndWavyLine) {
     ShownEditor shown;
-    shown.editor->setText(u"strategy \"s\"\nuniverse all\nscore nope\npick top 3\nrebalance hourly"_s);
+    shown.editor->setText(
+        u"strategy \"s\"\nuniverse all\nscore nope\npick top 3\nrebalance hourly"_s);
     shown.field()->clearFocus();
     pm::test::settle();
     const TerminalTheme theme = WindowContext::themeOf(shown.editor);

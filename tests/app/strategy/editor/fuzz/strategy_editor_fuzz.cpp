@@ -38,8 +38,9 @@ void checkSpans(const QString& text) {
         std::abort();
     const auto check = pm::strategy_language::checkStrategy(text, FuzzCatalog());
     for (const int start : strategyErrorStarts(text, spans, check.errors)) {
-        const bool found = std::any_of(spans.begin(), spans.end(),
-                                       [&](const StrategyHighlightSpan& s) { return s.start == start; });
+        const bool found =
+            std::any_of(spans.begin(), spans.end(),
+                        [&](const StrategyHighlightSpan& s) { return s.start == start; });
         if (!found)
             std::abort();
     }
@@ -53,9 +54,9 @@ void checkCompletions(const QString& text) {
             const auto result = completeStrategy(text, caret, all, lists);
             if (!result)
                 continue;
-            if (result->items.empty() || result->items.size() > std::size_t(kMaxStrategyCompletions) ||
-                result->start < 0 || result->start > caret || result->end < caret ||
-                result->end > text.size())
+            if (result->items.empty() ||
+                result->items.size() > std::size_t(kMaxStrategyCompletions) || result->start < 0 ||
+                result->start > caret || result->end < caret || result->end > text.size())
                 std::abort();
             const StrategyTextEdit edit = result->apply(text, result->items.front());
             if (edit.caret < 0 || edit.caret > edit.text.size())
