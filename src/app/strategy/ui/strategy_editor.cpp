@@ -58,21 +58,17 @@ QColor soft(const terminal::TerminalTheme& theme) {
     return terminal::argb(theme.chart->textSoft.value_or(theme.chart->text));
 }
 
-// Underlined tokens as (line, column) pairs: what the painted marks look like.
-std::vector<std::pair<int, int>> markPlaces(const QString& text, const std::set<int>& starts) {
-    std::vector<std::pair<int, int>> places;
-    int line = 0;
-    int lineStart = 0;
-    int at = 0;
-    for (const int start : starts) {
-        for (; at < start && at < text.size(); ++at)
-            if (text[at] == u'\n') {
-                ++line;
-                lineStart = at + 1;
-            }
-        places.emplace_back(line, start - lineStart);
+// What a block's underlines look like, as its highlighter state: 0 for none, else a hash of the
+// marked columns. A block whose state differs from the marks of the current text is formatted
+// again, wherever the edit moved it.
+int markState(const std::set<int>& starts, int from, int length) {
+    unsigned hash = 0;
+    bool any = false;
+    for (auto it = starts.lower_bound(from); it != starts.end() && *it < from + length; ++it) {
+        hash = hash * 31u + unsigned(*it - from) + 1u;
+        any = true;
     }
-    return places;
+    return any ? int((hash & 0x3fffffffu) | 1u) : 0;
 }
 
 void setColour(QWidget* widget, const QColor& colour) {
@@ -123,6 +119,8 @@ class StrategyEditorHighlighter : public QSyntaxHighlighter {
             current ? editor_.errorStarts_ : none, editor_.errorFormat_);
         for (const QTextLayout::FormatRange& range : ranges)
             setFormat(range.start, range.length, range.format);
+        setCurrentBlockState(strategy_editor::markState(
+            current ? editor_.errorStarts_ : none, currentBlock().position(), int(text.size())));
     }
 
   private:
@@ -384,26 +382,17 @@ void StrategyEditor::onContentsChange() {
     const QString text = field_->toPlainText();
     if (text == last_)
         return;  // formats only
-    const auto before = strategy_editor::markPlaces(last_, errorStarts());
-    const auto linesBefore = last_.count(u'\n');
     oldLength_ = int(last_.size());
     last_ = text;
     changed_ = true;
     runCheck(text);
-    const auto after = strategy_editor::markPlaces(text, errorStarts_);
-    const bool moved = linesBefore != text.count(u'\n') && !(before.empty() && after.empty());
-    if (before != after || moved)
-        rehighlightPending_ = true;
 }
 
 void StrategyEditor::onContentsChanged() {
-    if (rehighlightPending_) {
-        rehighlightPending_ = false;
-        highlighter_->rehighlight();
-    }
     if (!changed_)
         return;
     changed_ = false;
+    remark();
     refresh();
     if (fromOwner_)
         return;
@@ -419,6 +408,15 @@ void StrategyEditor::onContentsChanged() {
         complete(false);
     else
         closeList();
+}
+
+void StrategyEditor::remark() {
+    const std::set<int> marks = errorStarts();
+    for (QTextBlock block = field_->document()->begin(); block.isValid(); block = block.next()) {
+        const int drawn = std::max(0, block.userState());
+        if (drawn != strategy_editor::markState(marks, block.position(), block.length() - 1))
+            highlighter_->rehighlightBlock(block);
+    }
 }
 
 void StrategyEditor::onCaretMoved() {

@@ -84,6 +84,8 @@ class StrategyEditor : public QWidget {
     void onContentsChange();
     void onContentsChanged();
     void onCaretMoved();
+    // Formats again the blocks whose underlines no longer match the current text's marks.
+    void remark();
     void replaceText(const QString& text, int caret);
     // Completion.
     bool handleKey(QKeyEvent* event);
@@ -103,7 +105,6 @@ class StrategyEditor : public QWidget {
     int oldLength_ = 0;
     bool changed_ = false;
     bool fromOwner_ = false;
-    bool rehighlightPending_ = false;
     strategy_language::StrategyCheck check_;
     bool parses_ = true;
     StrategyHighlightCache highlightCache_;

@@ -289,6 +289,33 @@ TEST(StrategyEditor, RenderedColoursAndWavyLine) {
     const QRect underScore(score.left(), score.top() + score.height() / 2, score.width(),
                            score.height() / 2 + 3);
     EXPECT_FALSE(hasRed(image, underScore));
+
+    // A line typed above moves the mark with its token; fixing the token clears it.
+    shown.caretAt(0);
+    shown.key(Qt::Key_Return);
+    shown.field()->clearFocus();
+    ASSERT_EQ(shown.editor->errorStarts(), (std::set<int>{33}));
+    const QImage moved = pm::test::rendered(shown.window);
+    const QRect movedFrom = shown.caretRect(33);
+    const QRect movedTo = shown.caretRect(37);
+    EXPECT_TRUE(
+        hasRed(moved, QRect(movedFrom.left() + 1, movedFrom.top() + movedFrom.height() / 2,
+                            movedTo.left() - movedFrom.left() - 2, movedFrom.height() / 2 + 3)));
+    const QRect oldPlace = shown.caretRect(27);  // "universe" stands where "nope" stood
+    EXPECT_FALSE(hasRed(moved, QRect(oldPlace.left(), movedFrom.top() - 20, 60, 20)));
+    // A let written on another line clears the mark of the line that uses the name.
+    shown.caretAt(int(shown.editor->text().size()));
+    shown.key(Qt::Key_Return);
+    shown.type(u"let nope = 1"_s);
+    shown.key(Qt::Key_Escape);
+    shown.field()->clearFocus();
+    EXPECT_TRUE(shown.editor->errorStarts().empty());
+    EXPECT_EQ(shown.status(), u"No errors"_s);
+    const QImage fixed = pm::test::rendered(shown.window);
+    const QRect fixedTo = shown.caretRect(37);
+    EXPECT_FALSE(
+        hasRed(fixed, QRect(movedFrom.left() + 1, movedFrom.top() + movedFrom.height() / 2,
+                            fixedTo.left() - movedFrom.left() - 2, movedFrom.height() / 2 + 3)));
 }
 
 TEST(StrategyEditor, TheListOpensAboveNearTheBottomAndMovesLeftNearTheRightEdge) {
