@@ -46,12 +46,6 @@ QString rowLabel(const StrategyDiffLine& line) {
     return line.text;
 }
 
-void setColour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-}
-
 // One line of the diff: the marker in its column, the line coloured as the editor colours it,
 // wrapped to the row's width.
 class DiffLineRow : public QWidget {
@@ -140,21 +134,12 @@ class DiffLineRow : public QWidget {
 };
 
 // A run of unchanged lines folded into one row; a click opens it.
-class DiffFoldRow : public QLabel {
+class DiffFoldRow : public StrategyClickable<QLabel> {
   public:
-    explicit DiffFoldRow(QWidget* parent) : QLabel(parent) {
+    explicit DiffFoldRow(QWidget* parent) : StrategyClickable<QLabel>(parent) {
         setTextFormat(Qt::PlainText);
         setCursor(Qt::PointingHandCursor);
         setContentsMargins(kSideMargin + kMarkerColumn, 4, kSideMargin, 4);
-    }
-    std::function<void()> onClick;
-
-  protected:
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-            onClick)
-            onClick();
     }
 };
 
@@ -219,7 +204,7 @@ QWidget* StrategyDiffView::rowFor(const StrategyDiffRow& row) {
             fold = new DiffFoldRow(this);
         fold->setText(texts.unchanged({.count = QString::number(row.length), .n = row.length}));
         fold->setFont(small);
-        setColour(fold, terminal::argb(theme_.chrome.textFaint));
+        setStrategyTextColour(fold, terminal::argb(theme_.chrome.textFaint));
         const int index = row.index;
         fold->onClick = [this, index] { openFold(index); };
         widget = fold;
@@ -232,7 +217,8 @@ QWidget* StrategyDiffView::rowFor(const StrategyDiffRow& row) {
         }
         none->setText(texts.noChanges());
         none->setFont(small);
-        setColour(none, terminal::argb(theme_.chart->textSoft.value_or(theme_.chart->text)));
+        setStrategyTextColour(none,
+                              terminal::argb(theme_.chart->textSoft.value_or(theme_.chart->text)));
         widget = none;
     }
     widget->setObjectName(key);

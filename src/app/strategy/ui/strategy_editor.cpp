@@ -71,12 +71,6 @@ int markState(const std::set<int>& starts, int from, int length) {
     return any ? int((hash & 0x3fffffffu) | 1u) : 0;
 }
 
-void setColour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-}
-
 }  // namespace strategy_editor
 
 // The text field: plain text only (pasted and dropped text too), its keys offered to the
@@ -175,9 +169,9 @@ class StrategyFormatButton : public QAbstractButton {
 };
 
 // One row of the error list: the icon, "line l, col c" and the message.
-class StrategyErrorRow : public QWidget {
+class StrategyErrorRow : public StrategyClickable<QWidget> {
   public:
-    explicit StrategyErrorRow(QWidget* parent) : QWidget(parent) {
+    explicit StrategyErrorRow(QWidget* parent) : StrategyClickable<QWidget>(parent) {
         setCursor(Qt::PointingHandCursor);
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(12, 3, 12, 3);
@@ -204,22 +198,12 @@ class StrategyErrorRow : public QWidget {
         messageFont.setPixelSize(11);
         message_->setFont(messageFont);
         message_->setText(error.message);
-        strategy_editor::setColour(icon_, terminal::argb(theme.chart->down));
-        strategy_editor::setColour(at_, strategy_editor::soft(theme));
-        strategy_editor::setColour(message_, terminal::argb(theme.chrome.textSecondary));
+        setStrategyTextColour(icon_, terminal::argb(theme.chart->down));
+        setStrategyTextColour(at_, strategy_editor::soft(theme));
+        setStrategyTextColour(message_, terminal::argb(theme.chrome.textSecondary));
         setAccessibleName(at_->text() + QStringLiteral(": ") + error.message);
     }
 
-    QString positionText() const { return at_->text(); }
-    std::function<void()> onClick;
-
-  protected:
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-            onClick)
-            onClick();
-    }
 
   private:
     QLabel* icon_;
@@ -461,13 +445,13 @@ void StrategyEditor::refresh() {
     const auto& texts = i18n::t().strategyEditor;
     const bool ok = check_.errors.empty();
     statusIcon_->setText(QString(QChar(ok ? kOkGlyph : kErrorGlyph)));
-    setColour(statusIcon_, terminal::argb(ok ? theme_.chart->up : theme_.chart->down));
+    setStrategyTextColour(statusIcon_, terminal::argb(ok ? theme_.chart->up : theme_.chart->down));
     const QString status = ok ? texts.ok()
                               : texts.errors({.count = QString::number(check_.errors.size()),
                                               .n = int(check_.errors.size())});
     status_->setText(status);
     status_->setAccessibleName(status);
-    setColour(status_, ok ? soft(theme_) : terminal::argb(theme_.chart->down));
+    setStrategyTextColour(status_, ok ? soft(theme_) : terminal::argb(theme_.chart->down));
     formatButton_->setText(texts.format());
     formatButton_->setAccessibleName(texts.format());
     formatButton_->setToolTip(parses_ ? texts.formatHint() : texts.formatBlocked());

@@ -37,9 +37,9 @@ QString kindText(StrategyCompletionKind kind) {
 }  // namespace strategy_editor_list
 
 // One painted row: the label, its parameter list and, at the right, the kind's name.
-class StrategyCompletionRow : public QWidget {
+class StrategyCompletionRow : public StrategyClickable<QWidget> {
   public:
-    explicit StrategyCompletionRow(QWidget* parent) : QWidget(parent) {
+    explicit StrategyCompletionRow(QWidget* parent) : StrategyClickable<QWidget>(parent) {
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
     }
@@ -52,8 +52,6 @@ class StrategyCompletionRow : public QWidget {
         setAccessibleName(entry.label);
         update();
     }
-
-    std::function<void()> onClick;
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -87,13 +85,6 @@ class StrategyCompletionRow : public QWidget {
             textRect, Qt::AlignLeft | Qt::AlignVCenter,
             QFontMetrics(detailFont)
                 .elidedText(*entry_.detail, Qt::ElideRight, std::max(0, textRect.width())));
-    }
-
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-            onClick)
-            onClick();
     }
 
   private:

@@ -76,4 +76,10 @@ QList<QTextLayout::FormatRange> strategyFormatRanges(const StrategyHighlightSpan
     return ranges;
 }
 
+void setStrategyTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
 }  // namespace pm::app::strategy

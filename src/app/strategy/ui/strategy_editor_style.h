@@ -3,9 +3,12 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QMouseEvent>
 #include <QTextCharFormat>
 #include <QTextLayout>
+#include <QWidget>
 #include <array>
+#include <functional>
 #include <set>
 
 #include "app/strategy/editor/strategy_highlight.h"
@@ -32,5 +35,24 @@ QList<QTextLayout::FormatRange> strategyFormatRanges(const StrategyHighlightSpan
                                                      const StrategyHighlightFormats& formats,
                                                      const std::set<int>& errorStarts = {},
                                                      const QTextCharFormat& errorFormat = {});
+
+// Sets the colour a widget's own text is drawn in.
+void setStrategyTextColour(QWidget* widget, const QColor& colour);
+
+// A widget (a row, a fold) that calls `onClick` when a left click is released inside it.
+template <class Base>
+class StrategyClickable : public Base {
+  public:
+    using Base::Base;
+    std::function<void()> onClick;
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton &&
+            this->rect().contains(event->position().toPoint()) && onClick)
+            onClick();
+    }
+};
 
 }  // namespace pm::app::strategy
