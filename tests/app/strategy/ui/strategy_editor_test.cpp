@@ -271,8 +271,6 @@ TEST(StrategyEditor, RenderedColoursAndWavyLine) {
     pm::test::settle();
     const TerminalTheme theme = WindowContext::themeOf(shown.editor);
     const QImage image = pm::test::rendered(shown.window);
-    if (qEnvironmentVariableIsSet("PM_SAVE_PROBE"))
-        image.save(u"/tmp/r2_editor.png"_s);
     // "strategy" in the keyword colour, between the caret places of its first and last letters.
     const QRect first = shown.caretRect(1);
     const QRect last = shown.caretRect(7);
