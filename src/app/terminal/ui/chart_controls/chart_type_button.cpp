@@ -24,8 +24,8 @@ using terminal::chart_controls::offeredChartTypes;
 
 namespace {
 constexpr int kIconSize = 18;
-constexpr int kRowHeight = 32;
-constexpr int kCompactRowHeight = 48;
+constexpr int kTypeRowHeight = 32;
+constexpr int kCompactTypeRowHeight = 48;
 constexpr int kFadeMs = 200;
 }  // namespace
 
@@ -37,7 +37,7 @@ ChartTypeRow::ChartTypeRow(ChartType type, bool current, bool compact, QWidget* 
     setText(chartTypeName(i18n::t(), type));
     setAccessibleName(text());
     setCursor(Qt::PointingHandCursor);
-    setMinimumHeight(compact ? kCompactRowHeight : kRowHeight);
+    setMinimumHeight(compact ? kCompactTypeRowHeight : kTypeRowHeight);
     if (current) {
         check_ = new GlyphView(glyph::check, kIconSize, this);
         check_->setObjectName(QStringLiteral("chart-type-check"));
@@ -52,7 +52,7 @@ ChartTypeRow::ChartTypeRow(ChartType type, bool current, bool compact, QWidget* 
 }
 
 QSize ChartTypeRow::sizeHint() const {
-    return {ChartTypeButton::kMenuWidth - 8, compact_ ? kCompactRowHeight : kRowHeight};
+    return {ChartTypeButton::kMenuWidth - 8, compact_ ? kCompactTypeRowHeight : kTypeRowHeight};
 }
 
 void ChartTypeRow::paintEvent(QPaintEvent*) {
