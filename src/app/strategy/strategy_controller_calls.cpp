@@ -117,8 +117,8 @@ QCoro::Task<void> StrategyController::refreshToday() {
     const std::int64_t now = clock_.nowMilliseconds();
     const std::int64_t midnight =
         core::floorDiv(now, strategy_controller_calls::kDayMs) * strategy_controller_calls::kDayMs;
-    api::StrategyReportWire report =
-        co_await strategy_.report(api::StrategyReportRequest{.fromMs = midnight, .toMs = now});
+    const api::StrategyReportRequest span{.fromMs = midnight, .toMs = now};
+    api::StrategyReportWire report = co_await strategy_.report(span);
     if (!guard || generation != generation_) {
         co_return;
     }
@@ -236,8 +236,10 @@ QCoro::Task<api::StrategyVersionWire> StrategyController::saveWork(QString note,
     const QString source = options.text ? *options.text : text_;
     const sl::StrategyProgram parsed = sl::parseStrategy(source);
     const QString sent = parsed.errors.empty() ? sl::formatStrategy(parsed) : source;
-    api::StrategyVersionWire version = co_await strategy_.save(api::StrategySaveRequest{
-        .text = sent, .note = std::move(note), .applyNow = options.applyNow});
+    // A named request: g++ 12 destroys a braced temporary inside a co_await expression twice.
+    api::StrategySaveRequest request{
+        .text = sent, .note = std::move(note), .applyNow = options.applyNow};
+    api::StrategyVersionWire version = co_await strategy_.save(std::move(request));
     if (!(guard && generation == generation_)) {
         co_return version;
     }
