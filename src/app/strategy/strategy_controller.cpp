@@ -193,7 +193,8 @@ void StrategyController::detach() {
 }
 
 void StrategyController::localCheck() {
-    if (text_.trimmed().isEmpty()) {
+    const bool blank = std::all_of(text_.cbegin(), text_.cend(), [](QChar c) { return c.isSpace(); });
+    if (blank) {
         check_.reset();
         rules_.clear();
         return;

@@ -1,9 +1,14 @@
 #include "app/strategy/strategy_rules.h"
 
+#include <QStringView>
+
+#include <charconv>
 #include <cmath>
+#include <optional>
+#include <type_traits>
+#include <variant>
 
 #include "core/int_math.h"
-#include "core/json.h"
 #include "core/number_text.h"
 #include "strategy_language/parser.h"
 #include "strategy_language/rule_renderer.h"
@@ -13,14 +18,151 @@ namespace pm::app::strategy {
 
 namespace sl = strategy_language;
 
+namespace strategy_rules {
+
+// The rule's arguments are written straight to text: it runs on every keystroke, and a JSON
+// document built first costs more than the rendering itself.
+// The escape of one character, or none when it stands as it is.
+std::optional<QString> jsonEscapeOf(QStringView text, qsizetype i) {
+    const QChar c = text[i];
+    switch (c.unicode()) {
+        case u'"':
+            return QStringLiteral("\\\"");
+        case u'\\':
+            return QStringLiteral("\\\\");
+        case u'\b':
+            return QStringLiteral("\\b");
+        case u'\f':
+            return QStringLiteral("\\f");
+        case u'\n':
+            return QStringLiteral("\\n");
+        case u'\r':
+            return QStringLiteral("\\r");
+        case u'\t':
+            return QStringLiteral("\\t");
+        default:
+            break;
+    }
+    const bool lone = (c.isHighSurrogate() && (i + 1 >= text.size() || !text[i + 1].isLowSurrogate())) ||
+                      (c.isLowSurrogate() && (i == 0 || !text[i - 1].isHighSurrogate()));
+    if (c.unicode() < 0x20 || lone) {
+        // Control characters, and a lone surrogate, which has no UTF-8 form.
+        return QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
+    }
+    return std::nullopt;
+}
+
+void appendJsonString(QString& out, QStringView text) {
+    out += u'"';
+    qsizetype plain = 0;  // start of the run of characters that need no escape
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= 0x20 && u != u'"' && u != u'\\' && (u < 0xD800 || u > 0xDFFF)) {
+            continue;
+        }
+        if (const std::optional<QString> escape = jsonEscapeOf(text, i)) {
+            out += text.sliced(plain, i - plain);
+            out += *escape;
+            plain = i + 1;
+        }
+    }
+    out += text.sliced(plain);
+    out += u'"';
+}
+
+void appendDigits(QString& out, std::int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out += QLatin1StringView(digits, end - digits);
+}
+
+void appendJsonNumber(QString& out, double value) {
+    if (!std::isfinite(value)) {
+        out += u"null";  // JSON has no NaN or infinity
+    } else if (value == std::floor(value) && std::abs(value) < 1e15 && value != 0.0) {
+        // The common case, a whole number, as Dart writes it ("14.0"), without the general path.
+        appendDigits(out, std::int64_t(value));
+        out += u".0";
+    } else {
+        out += core::dartDoubleToQString(value);
+    }
+}
+
+void appendExpression(QString& out, const sl::RenderedExpression& expression) {
+    out += u"{\"text\":";
+    appendJsonString(out, expression.text);
+    out += u",\"names\":[";
+    bool first = true;
+    for (const sl::NameSpan& span : expression.names) {
+        out += first ? u"{\"name\":" : u",{\"name\":";
+        first = false;
+        appendJsonString(out, span.name);
+        out += u",\"start\":";
+        appendDigits(out, span.start);
+        out += u",\"end\":";
+        appendDigits(out, span.end);
+        out += span.builtIn ? u",\"builtIn\":true}" : u",\"builtIn\":false}";
+    }
+    out += u"]}";
+}
+
+void appendArg(QString& out, const sl::RenderArg& value) {
+    std::visit(
+        [&out](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, double>) {
+                appendJsonNumber(out, v);
+            } else if constexpr (std::is_same_v<T, int>) {
+                appendDigits(out, v);
+            } else if constexpr (std::is_same_v<T, bool>) {
+                out += v ? u"true" : u"false";
+            } else if constexpr (std::is_same_v<T, QString>) {
+                appendJsonString(out, v);
+            } else if constexpr (std::is_same_v<T, QStringList>) {
+                out += u'[';
+                for (qsizetype i = 0; i < v.size(); ++i) {
+                    if (i > 0) {
+                        out += u',';
+                    }
+                    appendJsonString(out, v[i]);
+                }
+                out += u']';
+            } else {
+                appendExpression(out, v);
+            }
+        },
+        value);
+}
+
+QString argsJsonOf(const sl::RenderedRule& rule) {
+    QString out;
+    out.reserve(256);
+    out += u'{';
+    bool first = true;
+    for (const auto& [name, value] : rule.args) {
+        if (!first) {
+            out += u',';
+        }
+        first = false;
+        appendJsonString(out, name);
+        out += u':';
+        appendArg(out, value);
+    }
+    out += u'}';
+    return out;
+}
+
+}  // namespace strategy_rules
+
 std::vector<api::StrategyRuleWire> rulesOf(const sl::StrategyProgram& program) {
+    std::vector<sl::RenderedRule> rendered = sl::renderStrategy(program);
     std::vector<api::StrategyRuleWire> rules;
-    for (const sl::RenderedRule& rule : sl::renderStrategy(program)) {
-        const core::Json json = rule.toJson();
+    rules.reserve(rendered.size());
+    for (sl::RenderedRule& rule : rendered) {
         rules.push_back(api::StrategyRuleWire{
             .section = sl::renderSectionName(rule.section),
-            .key = rule.key,
-            .args = core::writeJsonQString(json["args"]),
+            .key = std::move(rule.key),
+            .args = strategy_rules::argsJsonOf(rule),
             .line = rule.line ? std::optional<int64_t>(*rule.line) : std::nullopt});
     }
     return rules;

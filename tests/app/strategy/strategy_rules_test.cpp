@@ -7,7 +7,9 @@
 #include <random>
 
 #include "app/strategy/strategy_catalog.h"
+#include "core/json.h"
 #include "strategy_language/parser.h"
+#include "strategy_language/rule_renderer.h"
 
 namespace pm::app::strategy {
 namespace strategy_rules_test {
@@ -52,6 +54,34 @@ TEST(RulesOf, RecordsOfTheRenderedRulesWithArgumentsInOrder) {
         EXPECT_EQ(rules[i].key, expected[i].key);
         EXPECT_EQ(rules[i].args, expected[i].args);
         EXPECT_EQ(rules[i].line, expected[i].line);
+    }
+}
+
+TEST(RulesOf, ArgumentsReadAsTheRenderersJson) {
+    const QString text =
+        u"strategy \"Ünïcode 📈 name\"\ncap 10000\nuniverse all except energy, XYZ, ai\n"
+        "input fast = 12 (2..50)\ninput band = 2.5 (1..4)\n"
+        "let trend = ta.ema(close, fast) > ta.ema(close, 26)\nlet rel(x, y) = (x - y) / y\n"
+        "skip if not trend\nscore ta.roc(close, 168) / ta.stdev(close, 20) on 4h\n"
+        "pick top 5, short bottom 2\nweight 1 / ta.atr(14)\n"
+        "rebalance weekly on monday at 09:30 UTC\nkeep while rank <= 8\n"
+        "enter only if ta.rsi(close, 14) > 50 and close > ta.sma(close, 20)@1d\n"
+        "exit if rel(close, ta.sma(close, 200)) < -0.3\nexit after 500 bars on 1h\n"
+        "add if position.profit_percent > 5, up to 2 times, 50% each\n"
+        "stop ta.atr(14) * 2.5\ntarget ta.atr(14) * 3, sell 30%\nmove stop to entry after first "
+        "target\ntrail after 3 atr by 1.5 atr on 1h, breakeven\nafter exit wait 2 rebalances\n"
+        "kill at drawdown 25%\n"_s;
+    const sl::StrategyProgram program = sl::parseStrategy(text);
+    ASSERT_TRUE(program.errors.empty()) << program.errors.front().toString().toStdString();
+    const std::vector<sl::RenderedRule> rendered = sl::renderStrategy(program);
+    const std::vector<api::StrategyRuleWire> rules = rulesOf(program);
+    ASSERT_EQ(rules.size(), rendered.size());
+    ASSERT_GT(rules.size(), 20u);
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        SCOPED_TRACE(rules[i].key.toStdString());
+        const core::Json json = rendered[i].toJson();
+        EXPECT_EQ(rules[i].args, core::writeJsonQString(json["args"]));
+        EXPECT_EQ(core::parseJson(rules[i].args), json["args"]);
     }
 }
 
