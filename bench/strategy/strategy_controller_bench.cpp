@@ -38,9 +38,8 @@ struct Rig {
             QStringLiteral("bench")),
         &pm::core::Clock::system()};
     pm::core::FakeClock clock;
-    pm::app::strategy::StrategyController controller{{.strategy = client.strategy,
-                                                      .signIns = session.authInfo(),
-                                                      .clock = clock}};
+    pm::app::strategy::StrategyController controller{
+        {.strategy = client.strategy, .signIns = session.authInfo(), .clock = clock}};
 };
 
 void BM_EditAgainstCheck(benchmark::State& state) {
@@ -76,9 +75,8 @@ void BM_EditAgainstCheck(benchmark::State& state) {
                        benchmark::DoNotOptimize(
                            pm::strategy_language::renderStrategy(checked.program));
                    }});
-    all.push_back({"rules", [&] {
-                       benchmark::DoNotOptimize(pm::app::strategy::rulesOf(checked.program));
-                   }});
+    all.push_back(
+        {"rules", [&] { benchmark::DoNotOptimize(pm::app::strategy::rulesOf(checked.program)); }});
     pm::bench::reportTurns(state, all, kRounds);
     state.counters["rules"] = double(rig.controller.rules().size());
     if (rig.controller.rules().empty() || views == 0) {

@@ -193,7 +193,8 @@ void StrategyController::detach() {
 }
 
 void StrategyController::localCheck() {
-    const bool blank = std::all_of(text_.cbegin(), text_.cend(), [](QChar c) { return c.isSpace(); });
+    const bool blank =
+        std::all_of(text_.cbegin(), text_.cend(), [](QChar c) { return c.isSpace(); });
     if (blank) {
         check_.reset();
         rules_.clear();
@@ -257,9 +258,8 @@ void StrategyController::discardComposing() {
 
 void StrategyController::setInput(const QString& name, double value) {
     const auto all = inputs();
-    const auto input = std::find_if(all.begin(), all.end(), [&](const sl::InputStatement* line) {
-        return line->name == name;
-    });
+    const auto input = std::find_if(
+        all.begin(), all.end(), [&](const sl::InputStatement* line) { return line->name == name; });
     if (input == all.end()) {
         return;
     }

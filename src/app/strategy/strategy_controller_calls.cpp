@@ -203,8 +203,7 @@ QCoro::Task<void> StrategyController::actionWork(Action action, std::uint64_t ge
 
 // ---- Save
 
-QCoro::Task<api::StrategyVersionWire> StrategyController::save(QString note,
-                                                               SaveOptions options) {
+QCoro::Task<api::StrategyVersionWire> StrategyController::save(QString note, SaveOptions options) {
     const core::LifeGuard guard = life_.guard();
     const std::uint64_t generation = generation_;
     busy_ = true;

@@ -43,8 +43,9 @@ std::optional<QString> jsonEscapeOf(QStringView text, qsizetype i) {
         default:
             break;
     }
-    const bool lone = (c.isHighSurrogate() && (i + 1 >= text.size() || !text[i + 1].isLowSurrogate())) ||
-                      (c.isLowSurrogate() && (i == 0 || !text[i - 1].isHighSurrogate()));
+    const bool lone =
+        (c.isHighSurrogate() && (i + 1 >= text.size() || !text[i + 1].isLowSurrogate())) ||
+        (c.isLowSurrogate() && (i == 0 || !text[i - 1].isHighSurrogate()));
     if (c.unicode() < 0x20 || lone) {
         // Control characters, and a lone surrogate, which has no UTF-8 form.
         return QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));

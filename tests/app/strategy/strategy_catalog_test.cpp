@@ -11,7 +11,7 @@ api::StrategyContractWire contract(const QString& symbol, const QString& categor
 }
 
 TEST(ClientStrategyCatalog, FixedCategoriesSortedSymbolsAndLastContractWins) {
-    const QStringList fixed{"agents",    "ai",     "databases", "dev-tools", "frameworks",
+    const QStringList fixed{"agents",  "ai",        "databases", "dev-tools", "frameworks",
                             "indices", "languages", "models",    "runtimes"};
     const auto& empty = ClientStrategyCatalog::empty();
     EXPECT_EQ(empty.get(), ClientStrategyCatalog::empty().get()) << "one shared instance";
@@ -20,9 +20,9 @@ TEST(ClientStrategyCatalog, FixedCategoriesSortedSymbolsAndLastContractWins) {
     EXPECT_TRUE(empty->isCategory("dev-tools"));
     EXPECT_FALSE(empty->isSymbol("CLD"));
 
-    const ClientStrategyCatalog catalog({contract("ZED", "zines", "first"),
-                                         contract("CLD", "ai"), contract("Abc", "Beta"),
-                                         contract("ZED", "apps", "second"), contract("BTC", "zines")});
+    const ClientStrategyCatalog catalog({contract("ZED", "zines", "first"), contract("CLD", "ai"),
+                                         contract("Abc", "Beta"), contract("ZED", "apps", "second"),
+                                         contract("BTC", "zines")});
     EXPECT_EQ(catalog.contracts().size(), 5u);
     EXPECT_EQ(catalog.symbols(), (QStringList{"Abc", "BTC", "CLD", "ZED", "ZED"}))
         << "code-unit order, a repeated symbol twice";
@@ -38,8 +38,8 @@ TEST(ClientStrategyCatalog, FixedCategoriesSortedSymbolsAndLastContractWins) {
         QString name;
         bool symbol;
         bool category;
-    } cases[] = {{"CLD", true, false},   {"zines", false, true}, {"apps", false, true},
-                 {"models", false, true}, {"cld", false, false}, {"", false, false}};
+    } cases[] = {{"CLD", true, false},    {"zines", false, true}, {"apps", false, true},
+                 {"models", false, true}, {"cld", false, false},  {"", false, false}};
     for (const auto& c : cases) {
         EXPECT_EQ(catalog.isSymbol(c.name), c.symbol) << c.name.toStdString();
         EXPECT_EQ(catalog.isCategory(c.name), c.category) << c.name.toStdString();

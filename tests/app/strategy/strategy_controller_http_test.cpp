@@ -26,8 +26,8 @@ using test::HttpRequest;
 using test::processEventsUntil;
 using test::runTask;
 
-const QString kBase = QStringLiteral(
-    "strategy \"s\"\nuniverse all\nscore close\npick top 3\nrebalance hourly\n");
+const QString kBase =
+    QStringLiteral("strategy \"s\"\nuniverse all\nscore close\npick top 3\nrebalance hourly\n");
 const QString kWithInput = QStringLiteral(
     "strategy \"s\"\nuniverse all\ninput lookback = 14 (5..50)\n"
     "score ta.roc(close, lookback)\npick top 3\nrebalance hourly\n");
@@ -138,8 +138,9 @@ TEST_F(ControllerOverHttp, APollAnswerThatArrivesAfterStartsIsDropped) {
 }
 
 TEST_F(ControllerOverHttp, ASaveThatWorkedReturnsItsVersionWhenTheStatusAfterItFails) {
-    const QString typed = QStringLiteral("strategy  \"s\"\nuniverse all\nscore close\npick top 3\n"
-                                         "rebalance hourly");
+    const QString typed = QStringLiteral(
+        "strategy  \"s\"\nuniverse all\nscore close\npick top 3\n"
+        "rebalance hourly");
     controller->edit(typed);
     status.version = 7;
     runTask(controller->refresh());
@@ -394,8 +395,8 @@ TEST_F(ControllerOverHttp, DraftModesAndTheLocalCheck) {
     EXPECT_FALSE(controller->lastBacktest().has_value());
 
     // Until the contracts are loaded a named contract fails the check; the rules stay.
-    controller->edit(QString(kBase).replace(QStringLiteral("universe all"),
-                                            QStringLiteral("universe CLD")));
+    controller->edit(
+        QString(kBase).replace(QStringLiteral("universe all"), QStringLiteral("universe CLD")));
     ASSERT_TRUE(controller->check().has_value());
     EXPECT_FALSE(controller->check()->errors.empty());
     EXPECT_EQ(controller->rules(), rules);

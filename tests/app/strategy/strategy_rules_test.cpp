@@ -35,10 +35,11 @@ TEST(RulesOf, RecordsOfTheRenderedRulesWithArgumentsInOrder) {
         {"setup", "strategy", R"({"name":"s"})", 5},
         {"setup", "capAllMargin", "{}", std::nullopt},
         {"setup", "universe",
-         R"({"all":true,"categories":[],"symbols":[],"exceptCategories":[],"exceptSymbols":[]})", 4},
+         R"({"all":true,"categories":[],"symbols":[],"exceptCategories":[],"exceptSymbols":[]})",
+         4},
         {"inputs", "input", R"({"name":"lookback","value":14.0,"min":5.0,"max":50.0})", 6},
-        {"ranking", "score", R"({"expr":{"text":"close","names":[]},"timeframe":"1h","bars":"all"})",
-         3},
+        {"ranking", "score",
+         R"({"expr":{"text":"close","names":[]},"timeframe":"1h","bars":"all"})", 3},
         {"ranking", "score",
          R"x({"expr":{"text":"ta.roc(close, lookback = 14)","names":[{"name":"ta.roc","start":0,)x"
          R"x("end":6,"builtIn":true}]},"timeframe":"4h","bars":"all"})x",
@@ -140,10 +141,17 @@ TEST(InputSpelling, WholeDigitsElseFourDecimalsCanonical) {
     const struct {
         double value;
         std::optional<QString> spelled;
-    } cases[] = {{20.0, "20"},        {3.0, "3"},          {0.12345, "0.1235"},
-                 {2.5, "2.5"},        {-0.5, "-0.5"},      {-3.0, "-3"},
-                 {0.125, "0.125"},    {1e6, "1000000"},    {0.00004, "0"},
-                 {std::nan(""), std::nullopt},             {INFINITY, std::nullopt}};
+    } cases[] = {{20.0, "20"},
+                 {3.0, "3"},
+                 {0.12345, "0.1235"},
+                 {2.5, "2.5"},
+                 {-0.5, "-0.5"},
+                 {-3.0, "-3"},
+                 {0.125, "0.125"},
+                 {1e6, "1000000"},
+                 {0.00004, "0"},
+                 {std::nan(""), std::nullopt},
+                 {INFINITY, std::nullopt}};
     for (const auto& c : cases) {
         EXPECT_EQ(inputSpelling(c.value), c.spelled) << c.value;
     }

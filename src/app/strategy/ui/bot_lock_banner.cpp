@@ -111,7 +111,7 @@ void BotLockBanner::refresh() {
     const terminal::ui::ViewColors colors = terminal::ui::ViewColors::of(this);
 
     static_cast<terminal::ui::ElidedLabel*>(title_)->setFullText(paused ? texts.paused()
-                                                                         : texts.managed());
+                                                                        : texts.managed());
     detail_->setText(paused ? texts.pausedDetail() : texts.managedDetail({.symbol = symbol_}));
     for (QLabel* label : {icon_, title_}) {
         QPalette palette = label->palette();
@@ -128,14 +128,13 @@ void BotLockBanner::refresh() {
     if (button_->text() != label) {
         button_->setText(label);
     }
-    button_->setIcon(bot_lock_banner::glyphIcon(bot_lock_banner::kPauseGlyph, colors.text,
-                                                devicePixelRatioF()));
-    terminal::ui::restyle(button_,
-                          QStringLiteral("QPushButton#bot-pause { background: transparent; "
-                                         "border: 1px solid %1; border-radius: 6px; color: %2; }"
-                                         "QPushButton#bot-pause:disabled { color: %3; }")
-                              .arg(colors.border.name(), colors.text.name(),
-                                   colors.textSoft.name()));
+    button_->setIcon(
+        bot_lock_banner::glyphIcon(bot_lock_banner::kPauseGlyph, colors.text, devicePixelRatioF()));
+    terminal::ui::restyle(
+        button_, QStringLiteral("QPushButton#bot-pause { background: transparent; "
+                                "border: 1px solid %1; border-radius: 6px; color: %2; }"
+                                "QPushButton#bot-pause:disabled { color: %3; }")
+                     .arg(colors.border.name(), colors.text.name(), colors.textSoft.name()));
 }
 
 QCoro::Task<void> BotLockBanner::pauseBot() {

@@ -19,8 +19,8 @@ namespace bot_lock_banner_test {
 using test::processEventsUntil;
 using test::runTask;
 
-const QString kStrategy = QStringLiteral(
-    "strategy \"s\"\nuniverse all\nscore close\npick top 3\nrebalance hourly\n");
+const QString kStrategy =
+    QStringLiteral("strategy \"s\"\nuniverse all\nscore close\npick top 3\nrebalance hourly\n");
 
 class BotLockBannerView : public test::DeskOnTheFloor {
   protected:
@@ -62,8 +62,9 @@ TEST_F(BotLockBannerView, ManagedOrPausedTextsAndTheButtonsHeight) {
         BotLockBanner* view = show(touch);
         EXPECT_EQ(view->objectName(), "bot-lock-banner");
         EXPECT_EQ(view->title(), "Managed by your bot");
-        EXPECT_EQ(view->detail(),
-                  "The position and orders in CLD are your bot's. Orders by hand are refused here.");
+        EXPECT_EQ(
+            view->detail(),
+            "The position and orders in CLD are your bot's. Orders by hand are refused here.");
         QPushButton* button = view->findChild<QPushButton*>("bot-pause");
         ASSERT_EQ(button, view->pauseButton());
         EXPECT_TRUE(button->isVisible());
