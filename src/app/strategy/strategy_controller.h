@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -175,10 +176,16 @@ class StrategyController : public core::ChangeNotifier {
     bool storeStatus(api::StrategyStatusWire status, std::uint64_t ticket);
     QCoro::Task<void> poll();
     QCoro::Task<void> refreshSteps(std::uint64_t generation);
+    // The work of an action, started with the generation it belongs to; a save gives its version.
+    using ActionWork =
+        std::function<QCoro::Task<std::optional<api::StrategyVersionWire>>(std::uint64_t)>;
+    // Busy while the work runs; its failure is kept in error() and thrown on.
+    QCoro::Task<std::optional<api::StrategyVersionWire>> asAction(ActionWork work);
     QCoro::Task<void> act(Action action);
-    QCoro::Task<void> actionWork(Action action, std::uint64_t generation);
-    QCoro::Task<api::StrategyVersionWire> saveWork(QString note, SaveOptions options,
-                                                   std::uint64_t generation);
+    QCoro::Task<std::optional<api::StrategyVersionWire>> actionWork(Action action,
+                                                                    std::uint64_t generation);
+    QCoro::Task<std::optional<api::StrategyVersionWire>> saveWork(QString note, SaveOptions options,
+                                                                  std::uint64_t generation);
     QCoro::Task<void> backtestQuietly();
     void onInputTimer();
 

@@ -145,13 +145,19 @@ QCoro::Task<void> StrategyController::rebalanceNow() {
 }
 
 QCoro::Task<void> StrategyController::act(Action action) {
+    co_await asAction(
+        [this, action](std::uint64_t generation) { return actionWork(action, generation); });
+}
+
+QCoro::Task<std::optional<api::StrategyVersionWire>> StrategyController::asAction(ActionWork work) {
     const core::LifeGuard guard = life_.guard();
     const std::uint64_t generation = generation_;
     busy_ = true;
     notify();
     std::exception_ptr failure;
+    std::optional<api::StrategyVersionWire> result;
     try {
-        co_await actionWork(action, generation);
+        result = co_await work(generation);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -165,9 +171,11 @@ QCoro::Task<void> StrategyController::act(Action action) {
     if (failure) {
         std::rethrow_exception(failure);
     }
+    co_return result;
 }
 
-QCoro::Task<void> StrategyController::actionWork(Action action, std::uint64_t generation) {
+QCoro::Task<std::optional<api::StrategyVersionWire>> StrategyController::actionWork(
+    Action action, std::uint64_t generation) {
     const core::LifeGuard guard = life_.guard();
     const std::uint64_t ticket = nextStatusTicket();
     api::StrategyStatusWire status;
@@ -187,7 +195,7 @@ QCoro::Task<void> StrategyController::actionWork(Action action, std::uint64_t ge
             break;
     }
     if (!guard || generation != generation_) {
-        co_return;
+        co_return std::nullopt;
     }
     storeStatus(std::move(status), ticket);
     if (action == Action::rebalanceNow) {
@@ -199,38 +207,22 @@ QCoro::Task<void> StrategyController::actionWork(Action action, std::uint64_t ge
                 QStringLiteral("strategy: today's report after a rebalance: "));
         }
     }
+    co_return std::nullopt;
 }
 
 // ---- Save
 
 QCoro::Task<api::StrategyVersionWire> StrategyController::save(QString note, SaveOptions options) {
-    const core::LifeGuard guard = life_.guard();
-    const std::uint64_t generation = generation_;
-    busy_ = true;
-    notify();
-    std::exception_ptr failure;
-    std::optional<api::StrategyVersionWire> saved;
-    try {
-        saved = co_await saveWork(std::move(note), std::move(options), generation);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (guard) {
-        if (generation == generation_) {
-            error_ = failure;
-        }
-        busy_ = false;
-        notify();
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    std::optional<api::StrategyVersionWire> saved =
+        co_await asAction([this, note = std::move(note),
+                           options = std::move(options)](std::uint64_t generation) mutable {
+            return saveWork(std::move(note), std::move(options), generation);
+        });
     co_return std::move(*saved);
 }
 
-QCoro::Task<api::StrategyVersionWire> StrategyController::saveWork(QString note,
-                                                                   SaveOptions options,
-                                                                   std::uint64_t generation) {
+QCoro::Task<std::optional<api::StrategyVersionWire>> StrategyController::saveWork(
+    QString note, SaveOptions options, std::uint64_t generation) {
     const core::LifeGuard guard = life_.guard();
     const QString source = options.text ? *options.text : text_;
     const sl::StrategyProgram parsed = sl::parseStrategy(source);

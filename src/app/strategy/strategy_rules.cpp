@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "core/int_math.h"
@@ -24,24 +25,14 @@ namespace strategy_rules {
 // document built first costs more than the rendering itself.
 // The escape of one character, or none when it stands as it is.
 std::optional<QString> jsonEscapeOf(QStringView text, qsizetype i) {
+    static constexpr std::pair<char16_t, const char16_t*> kShort[] = {
+        {u'"', u"\\\""}, {u'\\', u"\\\\"}, {u'\b', u"\\b"}, {u'\f', u"\\f"},
+        {u'\n', u"\\n"}, {u'\r', u"\\r"},  {u'\t', u"\\t"}};
     const QChar c = text[i];
-    switch (c.unicode()) {
-        case u'"':
-            return QStringLiteral("\\\"");
-        case u'\\':
-            return QStringLiteral("\\\\");
-        case u'\b':
-            return QStringLiteral("\\b");
-        case u'\f':
-            return QStringLiteral("\\f");
-        case u'\n':
-            return QStringLiteral("\\n");
-        case u'\r':
-            return QStringLiteral("\\r");
-        case u'\t':
-            return QStringLiteral("\\t");
-        default:
-            break;
+    for (const auto& [plain, escaped] : kShort) {
+        if (c.unicode() == plain) {
+            return QString::fromUtf16(escaped);
+        }
     }
     const bool lone =
         (c.isHighSurrogate() && (i + 1 >= text.size() || !text[i + 1].isLowSurrogate())) ||

@@ -71,7 +71,8 @@ TEST(RulesOf, ArgumentsReadAsTheRenderersJson) {
         "add if position.profit_percent > 5, up to 2 times, 50% each\n"
         "stop ta.atr(14) * 2.5\ntarget ta.atr(14) * 3, sell 30%\nmove stop to entry after first "
         "target\ntrail after 3 atr by 1.5 atr on 1h, breakeven\nafter exit wait 2 rebalances\n"
-        "kill at drawdown 25%\n"_s;
+        "kill at drawdown 25%\n"
+        "calc\n  s = \"a \\\"quoted\\\" \\\\ path\"\t# tab\n  t = '\u0001'\n"_s;
     const sl::StrategyProgram program = sl::parseStrategy(text);
     ASSERT_TRUE(program.errors.empty()) << program.errors.front().toString().toStdString();
     const std::vector<sl::RenderedRule> rendered = sl::renderStrategy(program);
