@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -21,8 +22,14 @@ namespace sl = strategy_language;
 
 namespace strategy_rules {
 
-// The rule's arguments are written straight to text: it runs on every keystroke, and a JSON
-// document built first costs more than the rendering itself.
+// The rule's arguments are written straight to text into one buffer reused for every rule: it
+// runs on every keystroke, and a JSON document built first costs more than the rendering itself.
+using JsonOut = std::u16string;
+
+void appendView(JsonOut& out, QStringView text) {
+    out.append(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
+}
+
 // The escape of one character, or none when it stands as it is.
 std::optional<QString> jsonEscapeOf(QStringView text, qsizetype i) {
     static constexpr std::pair<char16_t, const char16_t*> kShort[] = {
@@ -44,7 +51,7 @@ std::optional<QString> jsonEscapeOf(QStringView text, qsizetype i) {
     return std::nullopt;
 }
 
-void appendJsonString(QString& out, QStringView text) {
+void appendJsonString(JsonOut& out, QStringView text) {
     out += u'"';
     qsizetype plain = 0;  // start of the run of characters that need no escape
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -53,22 +60,24 @@ void appendJsonString(QString& out, QStringView text) {
             continue;
         }
         if (const std::optional<QString> escape = jsonEscapeOf(text, i)) {
-            out += text.sliced(plain, i - plain);
-            out += *escape;
+            appendView(out, text.sliced(plain, i - plain));
+            appendView(out, *escape);
             plain = i + 1;
         }
     }
-    out += text.sliced(plain);
+    appendView(out, text.sliced(plain));
     out += u'"';
 }
 
-void appendDigits(QString& out, std::int64_t value) {
+void appendDigits(JsonOut& out, std::int64_t value) {
     char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out += QLatin1StringView(digits, end - digits);
+    const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    for (const char* digit = digits; digit != end; ++digit) {
+        out += char16_t(*digit);
+    }
 }
 
-void appendJsonNumber(QString& out, double value) {
+void appendJsonNumber(JsonOut& out, double value) {
     if (!std::isfinite(value)) {
         out += u"null";  // JSON has no NaN or infinity
     } else if (value == std::floor(value) && std::abs(value) < 1e15 && value != 0.0) {
@@ -76,11 +85,11 @@ void appendJsonNumber(QString& out, double value) {
         appendDigits(out, std::int64_t(value));
         out += u".0";
     } else {
-        out += core::dartDoubleToQString(value);
+        appendView(out, core::dartDoubleToQString(value));
     }
 }
 
-void appendExpression(QString& out, const sl::RenderedExpression& expression) {
+void appendExpression(JsonOut& out, const sl::RenderedExpression& expression) {
     out += u"{\"text\":";
     appendJsonString(out, expression.text);
     out += u",\"names\":[";
@@ -98,7 +107,7 @@ void appendExpression(QString& out, const sl::RenderedExpression& expression) {
     out += u"]}";
 }
 
-void appendArg(QString& out, const sl::RenderArg& value) {
+void appendArg(JsonOut& out, const sl::RenderArg& value) {
     std::visit(
         [&out](const auto& v) {
             using T = std::decay_t<decltype(v)>;
@@ -126,9 +135,8 @@ void appendArg(QString& out, const sl::RenderArg& value) {
         value);
 }
 
-QString argsJsonOf(const sl::RenderedRule& rule) {
-    QString out;
-    out.reserve(256);
+QString argsJsonOf(const sl::RenderedRule& rule, JsonOut& out) {
+    out.clear();
     out += u'{';
     bool first = true;
     for (const auto& [name, value] : rule.args) {
@@ -141,7 +149,7 @@ QString argsJsonOf(const sl::RenderedRule& rule) {
         appendArg(out, value);
     }
     out += u'}';
-    return out;
+    return QString::fromUtf16(out.data(), qsizetype(out.size()));
 }
 
 }  // namespace strategy_rules
@@ -150,11 +158,13 @@ std::vector<api::StrategyRuleWire> rulesOf(const sl::StrategyProgram& program) {
     std::vector<sl::RenderedRule> rendered = sl::renderStrategy(program);
     std::vector<api::StrategyRuleWire> rules;
     rules.reserve(rendered.size());
+    strategy_rules::JsonOut buffer;
+    buffer.reserve(1024);
     for (sl::RenderedRule& rule : rendered) {
         rules.push_back(api::StrategyRuleWire{
             .section = sl::renderSectionName(rule.section),
             .key = std::move(rule.key),
-            .args = strategy_rules::argsJsonOf(rule),
+            .args = strategy_rules::argsJsonOf(rule, buffer),
             .line = rule.line ? std::optional<int64_t>(*rule.line) : std::nullopt});
     }
     return rules;
