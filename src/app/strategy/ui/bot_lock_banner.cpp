@@ -3,14 +3,13 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/i18n/translations.h"
 #include "app/terminal/symbol_desk.h"
+#include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/view_colors.h"
 #include "broker/broker_records.h"
@@ -24,17 +23,6 @@ namespace bot_lock_banner {
 constexpr char16_t kBotGlyph = 0xE1BB;    // the bot panel's icon
 constexpr char16_t kPauseGlyph = 0xE12E;  // the bot page's pause
 constexpr int kIconSize = 16;
-
-QIcon glyphIcon(char16_t glyph, const QColor& color, qreal devicePixelRatio) {
-    QPixmap pixmap(QSize(kIconSize, kIconSize) * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setFont(platform::iconFont(QStringLiteral("Lucide"), kIconSize));
-    painter.setPen(color);
-    painter.drawText(QRect(0, 0, kIconSize, kIconSize), Qt::AlignCenter, QString(QChar(glyph)));
-    return QIcon(pixmap);
-}
 
 }  // namespace bot_lock_banner
 
@@ -113,14 +101,9 @@ void BotLockBanner::refresh() {
     static_cast<terminal::ui::ElidedLabel*>(title_)->setFullText(paused ? texts.paused()
                                                                         : texts.managed());
     detail_->setText(paused ? texts.pausedDetail() : texts.managedDetail({.symbol = symbol_}));
-    for (QLabel* label : {icon_, title_}) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, colors.text);
-        label->setPalette(palette);
-    }
-    QPalette muted = detail_->palette();
-    muted.setColor(QPalette::WindowText, colors.secondary);
-    detail_->setPalette(muted);
+    terminal::setWindowTextColour(icon_, colors.text);
+    terminal::setWindowTextColour(title_, colors.text);
+    terminal::setWindowTextColour(detail_, colors.secondary);
 
     button_->setVisible(!paused);
     button_->setEnabled(!pausing_);
@@ -128,8 +111,8 @@ void BotLockBanner::refresh() {
     if (button_->text() != label) {
         button_->setText(label);
     }
-    button_->setIcon(
-        bot_lock_banner::glyphIcon(bot_lock_banner::kPauseGlyph, colors.text, devicePixelRatioF()));
+    button_->setIcon(terminal::lucideIcon(bot_lock_banner::kPauseGlyph, bot_lock_banner::kIconSize,
+                                          colors.text, this));
     terminal::ui::restyle(
         button_, QStringLiteral("QPushButton#bot-pause { background: transparent; "
                                 "border: 1px solid %1; border-radius: 6px; color: %2; }"
