@@ -7,16 +7,18 @@
 #include <QString>
 #include <QStringList>
 
-#include "../strategy_language/typical_strategy.h"
 #include "app/strategy/editor/strategy_completion.h"
 #include "app/strategy/editor/strategy_diff.h"
 #include "app/strategy/editor/strategy_highlight.h"
 #include "strategy_language/checker.h"
 #include "strategy_language/parser.h"
+#include "support/typical_strategy.h"
 
 namespace strategy_editor_bench {
 
 namespace sl = pm::strategy_language;
+using pm::bench::TypicalCatalog;
+using pm::bench::typicalStrategy;
 using namespace pm::app::strategy;
 
 // The text with one letter typed in the middle of a rule, as after a keystroke.

@@ -7,12 +7,13 @@
 #include "strategy_language/formatter.h"
 #include "strategy_language/parser.h"
 #include "strategy_language/rule_renderer.h"
-#include "typical_strategy.h"
+#include "support/typical_strategy.h"
 
 namespace {
 
 using namespace pm::strategy_language;
-using BenchCatalog = TypicalCatalog;
+using BenchCatalog = pm::bench::TypicalCatalog;
+using pm::bench::typicalStrategy;
 
 QString largeText() {
     QString text;

@@ -16,6 +16,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/screens/landing_page.h"
+#include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 #include "platform/font_registrar.h"
@@ -40,19 +41,6 @@ void setTextColour(QWidget& widget, const QColor& colour) {
 
 QColor softOf(const terminal::TerminalTheme& theme) {
     return terminal::argb(theme.chart->textSoft.value_or(theme.chart->text));
-}
-
-// A glyph of the icon font as an icon.
-QIcon glyphIcon(int codePoint, int size, const QColor& colour, const QWidget* widget) {
-    const qreal ratio = widget->devicePixelRatioF();
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setFont(platform::iconFont(QStringLiteral("Lucide"), size));
-    painter.setPen(colour);
-    painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QString(QChar(codePoint)));
-    return QIcon(pixmap);
 }
 
 bool knownStatus(api::UsernameStatus status) {
@@ -394,8 +382,8 @@ void UsernameScreen::refresh() {
     setTextColour(*title_, scheme.onSurface);
     setTextColour(*intro_, softOf(theme));
     setTextColour(*label_, scheme.onSurfaceVariant);
-    suggest_->setIcon(glyphIcon(kSuggestIcon, 20, scheme.onSurfaceVariant, this));
-    signOut_->setIcon(glyphIcon(kSignOutIcon, 16, scheme.primary, this));
+    suggest_->setIcon(terminal::lucideIcon(kSuggestIcon, 20, scheme.onSurfaceVariant, this));
+    signOut_->setIcon(terminal::lucideIcon(kSignOutIcon, 16, scheme.primary, this));
     signOut_->setText(texts.signOut());
     setTextColour(*signOut_, scheme.primary);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/observable.h"
+
 namespace pm::app::strategy {
 namespace {
 
@@ -136,6 +138,37 @@ TEST(BotFillsTest, FillsOfOneMomentPriceAndSideMerge) {
         (BotFill{.buy = false, .price = 70.0, .quantity = 4.0, .symbol = "CLD", .timeMs = 100}));
     EXPECT_EQ(fills[2].timeMs, 200);
     EXPECT_EQ(fills[2].quantity, 1.0);
+}
+
+TEST(BotMarksTest, TakeProfitsOfEveryOwnerAndLocksThatDoNotNotify) {
+    api::AccountStateWire account;
+    auto manual = position("SLV", 1.0, "manual");
+    manual.legs = std::vector<api::BracketLegWire>{{.orderId = "tp-hand", .role = "tp"}};
+    account.positions = {manual, position("CLD", 1.0, "Strategy:v1"), position("GLD", 2.0, kBot)};
+    account.orders = {order("o9", "GLD", kBot, "tp"), order("o8", "ABC", "strategyv1")};
+    const BotMarks marks = BotMarks::of(account);
+    EXPECT_EQ(marks.takeProfits(), QSet<QString>({"tp-hand", "o9"})) << "the hand's legs too";
+    EXPECT_EQ(marks.botOrders(), QSet<QString>({"o9"}));
+    EXPECT_EQ(marks.held(), QSet<QString>({"GLD"})) << "only the exact prefix is the bot's";
+    EXPECT_EQ(marks.locked(), QSet<QString>({"GLD"}));
+
+    // The feed's value notifies only when the marks change.
+    core::Observable<BotMarks> feedMarks{marks};
+    EXPECT_FALSE(feedMarks.set(feedMarks.value().lock(QStringLiteral("GLD"))));
+    EXPECT_TRUE(feedMarks.set(feedMarks.value().lock(QStringLiteral("SLV"))));
+    EXPECT_TRUE(feedMarks.value().locks(QStringLiteral("SLV")));
+    EXPECT_FALSE(feedMarks.value().holds(QStringLiteral("SLV")));
+    EXPECT_TRUE(BotMarks().lock(QStringLiteral("X")).locks(QStringLiteral("X")));
+}
+
+TEST(BotFillsTest, OnlyTagsThatBeginWithTheBotsPrefixGiveFills) {
+    const std::vector<api::TradeWire> trades = {
+        trade("CLD", "long", 1.0, 100, 70.0, 200, 71.0, QStringLiteral("Strategy:v1")),
+        trade("CLD", "long", 1.0, 100, 70.0, 200, 71.0, QStringLiteral("xstrategy:v1")),
+        trade("CLD", "long", 1.0, 100, 70.0, 200, 71.0, QString()),
+    };
+    api::PositionWire noLots = position("GLD", 2.0, kBot);
+    EXPECT_TRUE(botFillsOf(trades, {noLots}).empty());
 }
 
 }  // namespace

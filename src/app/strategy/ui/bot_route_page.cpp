@@ -7,6 +7,8 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/strategy/strategy_controller.h"
+#include "core/errors.h"
+#include "core/log.h"
 
 namespace pm::app::strategy {
 
@@ -14,7 +16,12 @@ BotRoutePage::BotRoutePage(auth::Identity& identity, QWidget* parent)
     : QWidget(parent), identity_(identity) {
     setObjectName(QStringLiteral("bot-route-page"));
     // Made here, so a strategy notification's tab hook is in place once bots are shown.
-    StrategyController::instance();
+    try {
+        StrategyController::instance();
+    } catch (const core::StateError& error) {
+        core::logDebug(QStringLiteral("bot: no strategy controller: ") +
+                       QString::fromUtf8(error.what()));
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     listening_ = identity_.addListener([this] { refresh(); });

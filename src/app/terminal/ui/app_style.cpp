@@ -2,11 +2,14 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QWidget>
 
 #include <cmath>
 
 #include "app/terminal/ui/shown_theme.h"
+#include "platform/font_registrar.h"
 
 namespace pm::app::terminal {
 
@@ -275,6 +278,18 @@ QString cssRgba(const QColor& colour) {
         .arg(colour.green())
         .arg(colour.blue())
         .arg(colour.alphaF());
+}
+
+QIcon lucideIcon(char16_t glyph, int size, const QColor& colour, const QWidget* widget) {
+    const qreal ratio = widget->devicePixelRatioF();
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setFont(platform::iconFont(QStringLiteral("Lucide"), size));
+    painter.setPen(colour);
+    painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QString(QChar(glyph)));
+    return QIcon(pixmap);
 }
 
 void setWindowTextColour(QWidget* widget, const QColor& colour) {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QPalette>
 #include <QString>
 
@@ -63,6 +64,10 @@ QString cssRgba(const QColor& colour);
 // Gives the widget's text the colour. A widget whose text has it already keeps its palette, and
 // hears no PaletteChange.
 void setWindowTextColour(QWidget* widget, const QColor& colour);
+
+// A glyph of the Lucide icon font as an icon of `size` pixels in the colour, sharp at the
+// widget's device pixel ratio.
+QIcon lucideIcon(char16_t glyph, int size, const QColor& colour, const QWidget* widget);
 
 // The base font at a size in pixels and a weight.
 inline QFont fontAtPixels(QFont font, int pixels, QFont::Weight weight = QFont::Normal) {

@@ -11,6 +11,7 @@
 
 #include "../trading/ticket_fixture.h"
 #include "app/i18n/fmt.h"
+#include "app/strategy/ui/bot_lock_banner.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/ticket/ticket_actions_presenter.h"
 #include "app/terminal/ui/ticket/ticket_position_actions.h"
@@ -169,11 +170,12 @@ TEST_F(TicketActionsView, TheSubmitButtonShowsTheOrderSendsItAndGivesWayToTheBot
     EXPECT_EQ(toast->text(), "Auto trail: the step must be at least one tick");
 
     feed->botMarks.set(feed->botMarks.value().lock("CLD"));
-    auto* banner = block->findChild<QLabel*>("bot-lock-banner");
+    auto* banner = block->findChild<app::strategy::BotLockBanner*>("bot-lock-banner");
     ASSERT_NE(banner, nullptr);
     EXPECT_TRUE(banner->isVisible());
     EXPECT_FALSE(button->isVisible());
-    EXPECT_EQ(banner->text(), "Managed by your bot");
+    EXPECT_EQ(banner->title(), "Managed by your bot");
+    EXPECT_EQ(banner->symbol(), "CLD");
 }
 
 TEST_F(TicketActionsView, FlattenShowsThePositionAndWaitsForTheClose) {

@@ -8,6 +8,7 @@
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/strategy/ui/bot_lock_banner.h"
 #include "app/terminal/trading/ticket_model.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
@@ -44,13 +45,8 @@ TicketSubmitBlock::TicketSubmitBlock(trading::TicketModel& ticket, QWidget* pare
     connect(button_, &QPushButton::clicked, this, &TicketSubmitBlock::press);
     stack_->addWidget(button_);
 
-    // Stands in for the bot's own banner until the bot views come.
-    banner_ = new QLabel(this);
-    banner_->setObjectName(QStringLiteral("bot-lock-banner"));
-    banner_->setTextFormat(Qt::PlainText);
-    banner_->setAlignment(Qt::AlignCenter);
-    banner_->setWordWrap(true);
-    banner_->setMinimumHeight(ticket.fit() == trading::TicketFit::docked ? 36 : 44);
+    banner_ = new strategy::BotLockBanner(ticket.desk(), ticket.symbol(),
+                                          ticket.fit() != trading::TicketFit::docked, this);
     stack_->addWidget(banner_);
 
     // The ticket's own errors (at the touch, the trail plan) as toasts of this window.
@@ -80,7 +76,7 @@ void TicketSubmitBlock::refresh() {
         return;
     }
     view_ = submitBlockOf(input);
-    banner_->setText(i18n::t().strategyTrading.managed());
+    banner_->setSymbol(ticket_.symbol());
     stack_->setCurrentWidget(view_.locked ? static_cast<QWidget*>(banner_) : button_);
 
     side_->setText(view_.sideText);

@@ -15,6 +15,10 @@ namespace pm::app::terminal::trading {
 class TicketModel;
 }
 
+namespace pm::app::strategy {
+class BotLockBanner;
+}
+
 namespace pm::app::terminal::ui {
 
 // The foot of the ticket: the submit button ("ticket-submit") in the side's colour with the side
@@ -29,6 +33,7 @@ class TicketSubmitBlock : public QWidget {
 
     const SubmitBlockView& view() const { return view_; }
     QPushButton* button() const { return button_; }
+    strategy::BotLockBanner* banner() const { return banner_; }
 
   protected:
     void changeEvent(QEvent* event) override;
@@ -42,7 +47,7 @@ class TicketSubmitBlock : public QWidget {
     QPushButton* button_ = nullptr;
     QLabel* side_ = nullptr;
     QLabel* summary_ = nullptr;
-    QLabel* banner_ = nullptr;
+    strategy::BotLockBanner* banner_ = nullptr;
     SubmitBlockView view_;
     struct Shown {
         SubmitBlockInput input;

@@ -1,10 +1,14 @@
 #pragma once
 
+// A strategy of about 60 lines, the size of a typical one, that checks without errors against
+// a catalog listing BTC and XYZ and the category "energy".
+
 #include <QString>
 
 #include "strategy_language/checker.h"
 
-// About 60 lines, the size of a typical strategy; the strategy benchmarks share it.
+namespace pm::bench {
+
 inline QString typicalStrategy() {
     return QStringLiteral(
         "strategy \"Momentum rotation\" # main bot\n"
@@ -77,3 +81,5 @@ class TypicalCatalog : public pm::strategy_language::StrategyCatalog {
     }
     bool isCategory(const QString& id) const override { return id == u"energy"; }
 };
+
+}  // namespace pm::bench
