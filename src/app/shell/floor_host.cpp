@@ -191,6 +191,16 @@ void FloorHostState::showTicket() {
     if (disposed_) {
         return;
     }
+    if (phoneShell_ != nullptr) {
+        // The narrow window has no docked ticket: the side asked for opens as a sheet.
+        const terminal::trading::TicketAsks* asks = window_->asks();
+        const std::optional<broker::OrderSide> side = asks != nullptr ? asks->pending() : std::nullopt;
+        if (side) {
+            core::detach(phoneShell_->openTicket(*side),
+                         QStringLiteral("floor: the ticket sheet failed: "));
+        }
+        return;
+    }
     if (const auto& active = desk_->activeSymbol.value()) {
         selectSymbol(*active);
     } else {

@@ -55,6 +55,10 @@ class RecordingOpener final : public PushOpener {
     void openChat() override { calls << "chat"; }
     void openRanks() override { calls << "ranks"; }
     void openChart(const QString& symbol) override { calls << "chart " + symbol; }
+    QCoro::Task<void> openTicket(broker::OrderSide) override {
+        calls << "ticket";
+        co_return;
+    }
     QStringList calls;
 };
 
@@ -87,6 +91,10 @@ class RecordingPhone final : public PhoneShellActions {
     }
     void openChat() override { calls << "chat"; }
     void openChart(const QString& symbol) override { calls << "chart " + symbol; }
+    QCoro::Task<void> openTicket(broker::OrderSide) override {
+        calls << "ticket";
+        co_return;
+    }
     QStringList calls;
 };
 
