@@ -93,10 +93,10 @@ QLabel* lineLabel(const QString& key, QWidget* parent) {
 // --- The rules ---
 
 LegPrices legPricesOf(const broker::PositionExits& exits) {
-    return {.takeProfit =
-                exits.targetLeg ? std::optional(exits.targetLeg->price) : exits.position.takeProfit,
-            .stopLoss =
-                exits.stopLeg ? std::optional(exits.stopLeg->price) : exits.position.stopLoss};
+    return {
+        .takeProfit =
+            exits.targetLeg ? std::optional(exits.targetLeg->price) : exits.position.takeProfit,
+        .stopLoss = exits.stopLeg ? std::optional(exits.stopLeg->price) : exits.position.stopLoss};
 }
 
 std::vector<LegChange> bracketChanges(const PriceGrid& grid, std::optional<double> typedTakeProfit,
@@ -390,8 +390,8 @@ BracketSheet::BracketSheet(terminal::SymbolDesk& desk, PriceGrid grid, broker::P
     setObjectName(QStringLiteral("bracket-sheet"));
     // The legs as they stand now; later account changes leave the fields alone.
     const auto& state = desk_.feed().account.value();
-    current_ = legPricesOf(broker::exitsOf(
-        position_, state ? state->orders : std::vector<broker::WorkingOrder>{}));
+    current_ = legPricesOf(
+        broker::exitsOf(position_, state ? state->orders : std::vector<broker::WorkingOrder>{}));
 
     const auto& texts = i18n::t();
     const QString size = i18n::Fmt::current().number(std::abs(position_.qty), 0);
@@ -520,7 +520,11 @@ QCoro::Task<void> BracketSheet::apply(std::vector<LegChange> changes) {
 MoveOrderSheet::MoveOrderSheet(terminal::SymbolDesk& desk, PriceGrid grid,
                                broker::WorkingOrder order, std::function<void()> close,
                                QWidget* parent)
-    : QWidget(parent), desk_(desk), grid_(grid), order_(std::move(order)), close_(std::move(close)) {
+    : QWidget(parent),
+      desk_(desk),
+      grid_(grid),
+      order_(std::move(order)),
+      close_(std::move(close)) {
     setObjectName(QStringLiteral("move-order-sheet"));
     const auto& texts = i18n::t();
     const auto& order_texts = texts.phone.order;
@@ -534,12 +538,12 @@ MoveOrderSheet::MoveOrderSheet(terminal::SymbolDesk& desk, PriceGrid grid,
     } else {
         const QString type = order_.type == broker::OrderType::stop    ? order_texts.stopLower()
                              : order_.type == broker::OrderType::limit ? order_texts.limitLower()
-                                                                        : order_texts.marketLower();
+                                                                       : order_texts.marketLower();
         title = texts.phone.sheets.moveOrderTitle(
             {.quantity = quantity, .side = side, .symbol = order_.symbol, .type = type});
     }
-    frame_ = new SheetFrame(title, texts.phone.sheets.move(), QStringLiteral("order-move-save"),
-                            this);
+    frame_ =
+        new SheetFrame(title, texts.phone.sheets.move(), QStringLiteral("order-move-save"), this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(frame_);
@@ -561,9 +565,9 @@ void MoveOrderSheet::refresh() {
     const std::optional<double> typed = price_->typed();
     const bool number = typed && !isNotAPrice(typed);
     const std::optional<double> mark = desk_.markForSymbol(order_.symbol);
-    price_->setHelp(mark ? std::optional(i18n::t().phone.sheets.lastPrice(
-                               {.price = grid_.format(*mark)}))
-                         : std::nullopt);
+    price_->setHelp(
+        mark ? std::optional(i18n::t().phone.sheets.lastPrice({.price = grid_.format(*mark)}))
+             : std::nullopt);
     // Here an empty field is an error too.
     price_->setError(number ? std::nullopt : std::optional(i18n::t().phone.sheets.notAPrice()));
     frame_->setActionState(number, busy_);

@@ -57,7 +57,8 @@ LegPrices legPricesOf(const broker::PositionExits& exits);
 // the leg, an empty field removes an existing one, and a leg left where it is sends nothing.
 // A typed value that is not a price sends nothing for its leg.
 std::vector<LegChange> bracketChanges(const PriceGrid& grid, std::optional<double> typedTakeProfit,
-                                      std::optional<double> typedStopLoss, const LegPrices& current);
+                                      std::optional<double> typedStopLoss,
+                                      const LegPrices& current);
 
 // Whether the account shows the leg at `wanted` (within the tolerance): also when the symbol
 // holds no position any more; never before an account state.
@@ -68,8 +69,7 @@ bool legShown(const broker::AccountState* state, const QString& symbol, chart::B
 // listener goes when the wait ends, either way.
 inline constexpr std::chrono::seconds kLegWait{5};
 QCoro::Task<bool> untilLeg(terminal::AccountFeed& feed, core::TimerFactory& timers, QString symbol,
-                           chart::BracketKind kind, std::optional<double> wanted,
-                           double tolerance);
+                           chart::BracketKind kind, std::optional<double> wanted, double tolerance);
 
 // --- The views ---
 

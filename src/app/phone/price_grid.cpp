@@ -34,8 +34,7 @@ PriceGrid PriceGrid::of(const QHash<QString, terminal::WatchQuote>& quotes,
     if (found != nullptr && found->tickSize > 0) {
         return {.tick = found->tickSize, .decimals = found->decimals};
     }
-    const double tick =
-        deskContract && deskContract->tickSize > 0 ? deskContract->tickSize : 0.01;
+    const double tick = deskContract && deskContract->tickSize > 0 ? deskContract->tickSize : 0.01;
     return {.tick = tick, .decimals = market::ContractSpecs::decimalsForTick(tick)};
 }
 

@@ -60,9 +60,8 @@ std::vector<PositionSpan> positionLineSpans(const std::optional<broker::Position
                      isLong ? SpanTone::up : SpanTone::down, true});
     spans.push_back({fmt.number(std::abs(position->qty), 0), SpanTone::strong, true});
     spans.push_back({QStringLiteral("  ") + texts.trade.avg() + u' ', SpanTone::soft, false});
-    spans.push_back(
-        {fmt.number(position->avgPrice, trade_actions::decimalsOf(contract)), SpanTone::strong,
-         true});
+    spans.push_back({fmt.number(position->avgPrice, trade_actions::decimalsOf(contract)),
+                     SpanTone::strong, true});
     spans.push_back({QStringLiteral("  ") + texts.trade.pnl() + u' ', SpanTone::soft, false});
     if (!pnl || !std::isfinite(*pnl)) {
         spans.push_back({QStringLiteral("—"), SpanTone::soft, false});
@@ -188,8 +187,8 @@ SideButton::SideButton(QWidget* parent) : QAbstractButton(parent) {
     clickOnEnter(*this);
 }
 
-void SideButton::present(QString label, QString price, std::uint32_t fill,
-                         std::uint32_t textColour, int radius) {
+void SideButton::present(QString label, QString price, std::uint32_t fill, std::uint32_t textColour,
+                         int radius) {
     if (label == label_ && price == price_ && fill == fill_ && textColour == text_ &&
         radius == radius_) {
         return;

@@ -147,7 +147,8 @@ QCoro::Task<void> OrderActions::place(QString fingerprint, trading::PlaceOutcome
         if (const auto* refused = std::get_if<trading::PlaceRefusal>(&outcome)) {
             throw broker::BrokerException(refused->message);
         }
-        return placed(feed_.exchange_, std::get<api::ExchangePlaceRequest>(outcome), std::move(call));
+        return placed(feed_.exchange_, std::get<api::ExchangePlaceRequest>(outcome),
+                      std::move(call));
     };
     co_await act<void>(std::move(fingerprint), std::move(send), std::move(options));
 }

@@ -30,18 +30,16 @@ class OrderSheetsTest : public test::PhoneOnTheFloor {
         makeShell(800);
         ASSERT_TRUE(stepUntil([&] { return desk().contract() && desk().bid() && desk().ask(); }));
         tick = desk().contract()->tickSize;
-        alertsHeard = host().feed().alerts().listen(
-            [this](const app::terminal::FloorAlert& alert) {
-                // Only what the sheets' calls announce; fills and placements come and go.
-                static const std::set<VoiceLine> changes{
-                    VoiceLine::orderMoved,       VoiceLine::takeProfitSet,
-                    VoiceLine::takeProfitMoved,  VoiceLine::takeProfitRemoved,
-                    VoiceLine::stopLossSet,      VoiceLine::stopLossMoved,
-                    VoiceLine::stopLossRemoved};
-                if (changes.contains(alert.line)) {
-                    lines.push_back(alert.line);
-                }
-            });
+        alertsHeard = host().feed().alerts().listen([this](const app::terminal::FloorAlert& alert) {
+            // Only what the sheets' calls announce; fills and placements come and go.
+            static const std::set<VoiceLine> changes{
+                VoiceLine::orderMoved,        VoiceLine::takeProfitSet, VoiceLine::takeProfitMoved,
+                VoiceLine::takeProfitRemoved, VoiceLine::stopLossSet,   VoiceLine::stopLossMoved,
+                VoiceLine::stopLossRemoved};
+            if (changes.contains(alert.line)) {
+                lines.push_back(alert.line);
+            }
+        });
     }
     void TearDown() override {
         alertsHeard.cancel();
@@ -77,7 +75,7 @@ class OrderSheetsTest : public test::PhoneOnTheFloor {
     int legsOnClient() {
         const auto& state = feed().account.value();
         return state ? static_cast<int>(std::count_if(state->orders.begin(), state->orders.end(),
-                                                       [](const auto& o) { return o.bracket; }))
+                                                      [](const auto& o) { return o.bracket; }))
                      : 0;
     }
     // The leg's price as the floor holds it now.
@@ -112,7 +110,9 @@ class OrderSheetsTest : public test::PhoneOnTheFloor {
             QTest::keyClicks(field->edit(), text);
         }
     }
-    QString priceText(double price) { return PriceGrid{tick, desk().contract()->decimals}.field(price); }
+    QString priceText(double price) {
+        return PriceGrid{tick, desk().contract()->decimals}.field(price);
+    }
     bool closed() { return overlays().sheet() == nullptr; }
 
     double tick = 0.01;
@@ -153,10 +153,9 @@ TEST_F(OrderSheetsTest, NotAPriceDisablesSaveAndTheHelpCountsTicksFromTheAverage
     type(sheet->takeProfit(), grid.field(grid.snap(position.avgPrice) + 12 * tick));
     EXPECT_TRUE(sheet->takeProfit()->errorText().isEmpty());
     const int ticks = grid.ticks(position.avgPrice, grid.snap(position.avgPrice) + 12 * tick);
-    EXPECT_EQ(sheet->takeProfit()->helpText(),
-              QStringLiteral("%1%2 ticks from the average price")
-                  .arg(ticks > 0 ? "+" : "")
-                  .arg(ticks));
+    EXPECT_EQ(
+        sheet->takeProfit()->helpText(),
+        QStringLiteral("%1%2 ticks from the average price").arg(ticks > 0 ? "+" : "").arg(ticks));
     EXPECT_TRUE(sheet->frame()->action()->isEnabled());
     // Enter in a field saves while Save is enabled: nothing else changed, the one change goes.
     QTest::keyClick(sheet->takeProfit()->edit(), Qt::Key_Return);
@@ -221,8 +220,8 @@ TEST_F(OrderSheetsTest, WithoutAStepTheStopLossGoesAfterFiveSecondsAndKeepsTheNe
     EXPECT_EQ(floorLeg("tp"), target);
     ASSERT_TRUE(processEventsUntil([&] { return closed(); }));
     ASSERT_TRUE(stepUntil([&] { return legsOnClient() == 2; }));
-    const auto exits = legPricesOf(
-        broker::exitsOf(*feed().positionFor("CLD"), feed().account.value()->orders));
+    const auto exits =
+        legPricesOf(broker::exitsOf(*feed().positionFor("CLD"), feed().account.value()->orders));
     EXPECT_EQ(exits.takeProfit, target);
     EXPECT_EQ(exits.stopLoss, stop);
 }
@@ -285,7 +284,8 @@ TEST_F(OrderSheetsTest, TheMoveSheetMovesAnOrderAndALegByItsOwnPath) {
     lines.clear();
     openLong(std::nullopt, 40);
     const auto& orders = feed().account.value()->orders;
-    const auto leg = std::find_if(orders.begin(), orders.end(), [](const auto& o) { return o.bracket; });
+    const auto leg =
+        std::find_if(orders.begin(), orders.end(), [](const auto& o) { return o.bracket; });
     ASSERT_NE(leg, orders.end());
     sheet = openMoveSheet(*leg);
     ASSERT_NE(sheet, nullptr);

@@ -11,10 +11,10 @@
 
 #include "app/i18n/fmt.h"
 #include "app/phone/phone_bottom_bar.h"
+#include "app/phone/trade_tab.h"
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/symbol_search.h"
-#include "app/phone/trade_tab.h"
 #include "phone_fixture.h"
 
 namespace pm::app::phone {

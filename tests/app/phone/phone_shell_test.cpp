@@ -6,9 +6,9 @@
 #include <QStackedWidget>
 
 #include "app/phone/phone_bottom_bar.h"
+#include "app/phone/trade_tab.h"
 #include "app/terminal/floor_services.h"
 #include "app/terminal/ui/overlay_host.h"
-#include "app/phone/trade_tab.h"
 #include "phone_fixture.h"
 
 namespace pm::app::phone {

@@ -154,8 +154,7 @@ TEST(OrderTexts, TheFourDetailFormsAndTheLabels) {
     const auto& t = app::i18n::t();
     EXPECT_EQ(phoneOrderDetail(t, std::nullopt, "3", "Buy", std::nullopt), "Buy 3");
     EXPECT_EQ(phoneOrderDetail(t, std::nullopt, "3", "Buy", QString("Limit")), "Buy 3 Limit");
-    EXPECT_EQ(phoneOrderDetail(t, QString("101.50"), "3", "Sell", std::nullopt),
-              "Sell 3 @ 101.50");
+    EXPECT_EQ(phoneOrderDetail(t, QString("101.50"), "3", "Sell", std::nullopt), "Sell 3 @ 101.50");
     EXPECT_EQ(phoneOrderDetail(t, QString("101.50"), "3", "Sell", QString("Stop")),
               "Sell 3 Stop @ 101.50");
     EXPECT_EQ(orderSideLabel(OrderSide::buy), "Buy");
@@ -181,14 +180,21 @@ TEST(BracketChanges, TakeProfitFirstAndOnlyWhatChanged) {
         {"unchanged", 110.0, 95.0, both, {}},
         {"snaps onto the current price", 110.1, 94.9, both, {}},
         {"an empty side without a leg", 110.0, std::nullopt, tpOnly, {}},
-        {"cleared take profit", std::nullopt, 95.0, both, {{BracketKind::takeProfit, std::nullopt}}},
+        {"cleared take profit",
+         std::nullopt,
+         95.0,
+         both,
+         {{BracketKind::takeProfit, std::nullopt}}},
         {"both moved, take profit first",
          111.13,
          94.0,
          both,
          {{BracketKind::takeProfit, 111.25}, {BracketKind::stopLoss, 94.0}}},
         {"a stop loss added", 110.0, 96.0, tpOnly, {{BracketKind::stopLoss, 96.0}}},
-        {"not a price sends nothing for its side", nan, 96.0, both,
+        {"not a price sends nothing for its side",
+         nan,
+         96.0,
+         both,
          {{BracketKind::stopLoss, 96.0}}},
     };
     for (const auto& c : cases) {
@@ -239,8 +245,8 @@ TEST(PositionLine, SpansInEnglishAndGerman) {
         EXPECT_TRUE(positionLineSpans(longThree, std::nullopt, 1.0, fmt, app::i18n::t()).empty());
     }
     const Language german(app::i18n::AppLocale::de);
-    const auto spans = positionLineSpans(longThree, cld, 1234.0, app::i18n::Fmt::current(),
-                                         app::i18n::t());
+    const auto spans =
+        positionLineSpans(longThree, cld, 1234.0, app::i18n::Fmt::current(), app::i18n::t());
     EXPECT_EQ(plainText(spans), QStringLiteral("Long 3  Ø 101,50  GuV +1.234,00 ZLD"));
 }
 
@@ -248,10 +254,14 @@ TEST(TicketSheet, TheHeightCap) {
     const struct {
         int screen, keyboard, top, cap;
     } cases[] = {
-        {800, 300, 50, 360}, {800, 0, 0, 640}, {100, 300, 0, 0}, {0, 0, 0, 0},
+        {800, 300, 50, 360},
+        {800, 0, 0, 640},
+        {100, 300, 0, 0},
+        {0, 0, 0, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ticketSheetCap(c.screen, c.keyboard, c.top), c.cap) << c.screen << "/" << c.keyboard;
+        EXPECT_EQ(ticketSheetCap(c.screen, c.keyboard, c.top), c.cap)
+            << c.screen << "/" << c.keyboard;
     }
 }
 

@@ -83,7 +83,8 @@ TEST_F(TradeTabTest, ViewsAreBuiltOnFirstUseAndFullScreenEndsByButtonOrBackKey) 
     EXPECT_FALSE(tab->built(TradeView::quote));
     // The current button draws its accent underline; the others none.
     const QImage drawn = test::rendered(*book);
-    const QColor accent = app::terminal::argb(app::terminal::WindowContext::themeOf(book).chrome.accent);
+    const QColor accent =
+        app::terminal::argb(app::terminal::WindowContext::themeOf(book).chrome.accent);
     EXPECT_EQ(drawn.pixelColor(book->width() / 2, book->height() - 1).rgb(), accent.rgb());
     const QImage other = test::rendered(*tab->bar()->button(TradeView::chart));
     EXPECT_NE(other.pixelColor(book->width() / 2, book->height() - 1).rgb(), accent.rgb());
@@ -162,9 +163,10 @@ TEST_F(TradeTabTest, StudySettingsOpenOnlyWhileTradeIsShown) {
     chart.addIndicator(std::make_shared<chart::StudyIndicator>(market::studyById("bb"), false,
                                                                QStringLiteral("bb#1")));
     const auto ask = [&] {
-        chart.indicatorLegendTap(chart::IndicatorLegendHit{
-            .rect = {}, .uid = QStringLiteral("bb#1"),
-            .action = chart::IndicatorLegendAction::settings});
+        chart.indicatorLegendTap(
+            chart::IndicatorLegendHit{.rect = {},
+                                      .uid = QStringLiteral("bb#1"),
+                                      .action = chart::IndicatorLegendAction::settings});
         drainEvents();
         return window.findChild<app::terminal::ui::IndicatorSettingsDialog*>();
     };
@@ -203,8 +205,8 @@ TEST_F(TradeTabTest, TheStripShowsThePositionAndTheTouchAndTheBotsBanner) {
     EXPECT_EQ(tab->actions()->positionLine()->height(), 0) << "no position: no line";
 
     // A position: the line tells its side, size and average.
-    runTask(client.exchange.place(api::ExchangePlaceRequest{
-        .symbol = "CLD", .side = "buy", .kind = "market", .qty = 3}));
+    runTask(client.exchange.place(
+        api::ExchangePlaceRequest{.symbol = "CLD", .side = "buy", .kind = "market", .qty = 3}));
     ASSERT_TRUE(stepUntil([&] { return position().has_value(); }));
     ASSERT_TRUE(stepUntil([&] { return !tab->actions()->positionLine()->spans().empty(); }));
     EXPECT_TRUE(tab->actions()->positionLine()->text().startsWith(QStringLiteral("Long 3  avg ")));
@@ -214,11 +216,14 @@ TEST_F(TradeTabTest, TheStripShowsThePositionAndTheTouchAndTheBotsBanner) {
     // A bot's order on the symbol locks it: the banner takes the buttons' place.
     const QUuid me = server.state().auth.traders().keys().front();
     const double low = *desk().bid() - 5;
-    const QString botOrder = server.state().accounts.place(
-        me,
-        {.symbol = "CLD", .side = "buy", .kind = "limit", .qty = 1, .price = low,
-         .tag = QStringLiteral("strategy:v1")},
-        server.clock().nowMilliseconds());
+    const QString botOrder = server.state().accounts.place(me,
+                                                           {.symbol = "CLD",
+                                                            .side = "buy",
+                                                            .kind = "limit",
+                                                            .qty = 1,
+                                                            .price = low,
+                                                            .tag = QStringLiteral("strategy:v1")},
+                                                           server.clock().nowMilliseconds());
     ASSERT_TRUE(stepUntil([&] { return buttons->locked(); }));
     EXPECT_EQ(buttons->banner()->objectName(), QStringLiteral("bot-lock-banner"));
     EXPECT_TRUE(buttons->banner()->isVisible());
