@@ -103,6 +103,7 @@ PositionLine::PositionLine(terminal::SymbolDesk& desk, QWidget* parent)
     marketListener_ = desk_.market().addListener([this] { refresh(); });
     accountListener_ = desk_.account().addListener([this] { refresh(); });
     terminal::WindowContext::keepFollowing(*this, [this] { refresh(); });
+    setHidden(true);
     refresh();
 }
 
@@ -119,18 +120,16 @@ void PositionLine::refresh() {
     std::vector<PositionSpan> spans =
         positionLineSpans(position, contract, pnl, i18n::Fmt::current(), i18n::t());
     if (spans != spans_) {
-        const bool resized = spans.empty() != spans_.empty();
         spans_ = std::move(spans);
         setAccessibleName(plainText(spans_));
-        if (resized) {
-            updateGeometry();
-        }
+        // Nothing to show takes no room, not even the strip's spacing.
+        setHidden(spans_.empty());
+        updateGeometry();
         update();
     }
 }
 
 QSize PositionLine::sizeHint() const {
-    // Nothing to show takes no room.
     return spans_.empty() ? QSize(0, 0) : QSize(200, trade_actions::kLineHeight);
 }
 

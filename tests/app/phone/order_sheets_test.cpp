@@ -110,12 +110,28 @@ class OrderSheetsTest : public test::PhoneOnTheFloor {
             QTest::keyClicks(field->edit(), text);
         }
     }
+    // A long with a take-profit leg; the sheet moves the target 4 ticks up and adds a stop 30
+    // ticks under the bid, and Save is pressed.
+    BracketSheet* moveTargetAndAddAStop() {
+        const broker::Position position = openLong(40, std::nullopt);
+        target = *floorLeg("tp") + 4 * tick;
+        stop = *desk().bid() - 30 * tick;
+        BracketSheet* sheet = openBracketSheet(position);
+        if (sheet != nullptr) {
+            type(sheet->takeProfit(), priceText(target));
+            type(sheet->stopLoss(), priceText(stop));
+            QTest::mouseClick(sheet->frame()->action(), Qt::LeftButton);
+        }
+        return sheet;
+    }
     QString priceText(double price) {
         return PriceGrid{tick, desk().contract()->decimals}.field(price);
     }
     bool closed() { return overlays().sheet() == nullptr; }
 
     double tick = 0.01;
+    double target = 0;
+    double stop = 0;
     std::vector<VoiceLine> lines;
     core::StreamSubscription alertsHeard;
 };
@@ -164,7 +180,7 @@ TEST_F(OrderSheetsTest, NotAPriceDisablesSaveAndTheHelpCountsTicksFromTheAverage
 
 TEST_F(OrderSheetsTest, ClearingTheTakeProfitRemovesItAndKeepsTheStopLoss) {
     const broker::Position position = openLong(40, 40);
-    const double stop = *floorLeg("sl");
+    const double kept = *floorLeg("sl");
     BracketSheet* sheet = openBracketSheet(position);
     ASSERT_NE(sheet, nullptr);
     type(sheet->takeProfit(), QString());
@@ -173,19 +189,13 @@ TEST_F(OrderSheetsTest, ClearingTheTakeProfitRemovesItAndKeepsTheStopLoss) {
     QTest::mouseClick(sheet->frame()->action(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return closed(); }));
     EXPECT_FALSE(floorLeg("tp"));
-    EXPECT_EQ(floorLeg("sl"), stop);
+    EXPECT_EQ(floorLeg("sl"), kept);
     EXPECT_EQ(lines, std::vector<VoiceLine>{VoiceLine::takeProfitRemoved});
 }
 
 TEST_F(OrderSheetsTest, TheStopLossWaitsForTheStepThatShowsTheMovedTakeProfit) {
-    const broker::Position position = openLong(40, std::nullopt);
-    const double target = *floorLeg("tp") + 4 * tick;
-    const double stop = *desk().bid() - 30 * tick;
-    BracketSheet* sheet = openBracketSheet(position);
+    BracketSheet* sheet = moveTargetAndAddAStop();
     ASSERT_NE(sheet, nullptr);
-    type(sheet->takeProfit(), priceText(target));
-    type(sheet->stopLoss(), priceText(stop));
-    QTest::mouseClick(sheet->frame()->action(), Qt::LeftButton);
     EXPECT_TRUE(sheet->busy());
     EXPECT_FALSE(sheet->frame()->action()->isEnabled());
     ASSERT_TRUE(processEventsUntil([&] { return floorLeg("tp") == target; }));
@@ -199,14 +209,7 @@ TEST_F(OrderSheetsTest, TheStopLossWaitsForTheStepThatShowsTheMovedTakeProfit) {
 }
 
 TEST_F(OrderSheetsTest, WithoutAStepTheStopLossGoesAfterFiveSecondsAndKeepsTheNewTarget) {
-    const broker::Position position = openLong(40, std::nullopt);
-    const double target = *floorLeg("tp") + 4 * tick;
-    const double stop = *desk().bid() - 30 * tick;
-    BracketSheet* sheet = openBracketSheet(position);
-    ASSERT_NE(sheet, nullptr);
-    type(sheet->takeProfit(), priceText(target));
-    type(sheet->stopLoss(), priceText(stop));
-    QTest::mouseClick(sheet->frame()->action(), Qt::LeftButton);
+    ASSERT_NE(moveTargetAndAddAStop(), nullptr);
     ASSERT_TRUE(processEventsUntil([&] { return floorLeg("tp") == target; }));
     // The target's move has ended (its alert is out): the wait for the account runs now.
     ASSERT_TRUE(processEventsUntil([&] { return !lines.empty(); }));
@@ -291,12 +294,12 @@ TEST_F(OrderSheetsTest, TheMoveSheetMovesAnOrderAndALegByItsOwnPath) {
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->frame()->title()->text(), QStringLiteral("Move CLD stop loss · sell 2"));
     EXPECT_EQ(sheet->price()->minus()->toolTip(), QStringLiteral("Stop price one tick lower"));
-    const double stop = leg->price - 3 * tick;
-    type(sheet->price(), priceText(stop));
+    const double lower = leg->price - 3 * tick;
+    type(sheet->price(), priceText(lower));
     QTest::mouseClick(sheet->frame()->action(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return closed(); }));
     EXPECT_EQ(lines, std::vector<VoiceLine>{VoiceLine::stopLossMoved}) << "not order-moved";
-    EXPECT_EQ(floorLeg("sl"), stop);
+    EXPECT_EQ(floorLeg("sl"), lower);
 }
 
 TEST_F(OrderSheetsTest, ATouchDragOfTheHandleClosesTheSheet) {

@@ -202,7 +202,7 @@ TEST_F(TradeTabTest, TheStripShowsThePositionAndTheTouchAndTheBotsBanner) {
     EXPECT_EQ(sell->fill(), theme.bid());
     const QImage drawn = test::rendered(*buy);
     EXPECT_EQ(drawn.pixelColor(3, buy->height() / 2).rgb(), app::terminal::argb(theme.ask()).rgb());
-    EXPECT_EQ(tab->actions()->positionLine()->height(), 0) << "no position: no line";
+    EXPECT_TRUE(tab->actions()->positionLine()->isHidden()) << "no position: no line";
 
     // A position: the line tells its side, size and average.
     runTask(client.exchange.place(
@@ -211,6 +211,7 @@ TEST_F(TradeTabTest, TheStripShowsThePositionAndTheTouchAndTheBotsBanner) {
     ASSERT_TRUE(stepUntil([&] { return !tab->actions()->positionLine()->spans().empty(); }));
     EXPECT_TRUE(tab->actions()->positionLine()->text().startsWith(QStringLiteral("Long 3  avg ")));
     drainEvents();
+    EXPECT_TRUE(tab->actions()->positionLine()->isVisible());
     EXPECT_GT(tab->actions()->positionLine()->height(), 0);
 
     // A bot's order on the symbol locks it: the banner takes the buttons' place.

@@ -55,10 +55,6 @@ class RecordingOpener final : public PushOpener {
     void openChat() override { calls << "chat"; }
     void openRanks() override { calls << "ranks"; }
     void openChart(const QString& symbol) override { calls << "chart " + symbol; }
-    QCoro::Task<void> openTicket(broker::OrderSide) override {
-        calls << "ticket";
-        co_return;
-    }
     QStringList calls;
 };
 
