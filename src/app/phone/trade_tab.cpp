@@ -195,6 +195,12 @@ void TradeBar::changeEvent(QEvent* event) {
     }
 }
 
+void TradeBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The label is cut to the room it has now.
+    refresh();
+}
+
 void TradeBar::paintEvent(QPaintEvent*) {
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     QPainter painter(this);
