@@ -10,6 +10,8 @@
 #include "app/phone/phone_input.h"
 #include "app/phone/phone_sheet.h"
 #include "app/phone/phone_stand_ins.h"
+#include "app/phone/ticket_sheet.h"
+#include "app/phone/trade_tab.h"
 #include "app/shell/floor_host.h"
 #include "app/shell/router.h"
 #include "app/shell/ui/floor_host_view.h"
@@ -165,8 +167,14 @@ PhoneTabPage* PhoneShell::page(PhoneTab tab) const {
 }
 
 PhoneTabPage* PhoneShell::makePage(PhoneTab tab) {
-    PhoneTabPage* made =
-        options_.pages ? options_.pages(tab, stack_) : makeStandIn(tab, identity(), stack_);
+    PhoneTabPage* made = nullptr;
+    if (options_.pages) {
+        made = options_.pages(tab, stack_);
+    } else if (tab == PhoneTab::trade) {
+        made = new TradeTab(stack_);
+    } else {
+        made = makeStandIn(tab, identity(), stack_);
+    }
     made->setObjectName(QStringLiteral("phone-tab-") + phoneTabName(tab));
     return made;
 }
@@ -265,6 +273,15 @@ void PhoneShell::openChart(const QString& symbol) {
         host_->selectSymbol(symbol);
     }
     showTab(PhoneTab::trade);
+}
+
+QCoro::Task<void> PhoneShell::openTicket(broker::OrderSide side) {
+    if (!host_ || !host_->mounted()) {
+        return []() -> QCoro::Task<void> { co_return; }();
+    }
+    // Not a coroutine: the sheet is the window's and outlives a shell that goes as the window
+    // widens; it closes with the floor host.
+    return showTicketSheet(this, host_->desk(), side);
 }
 
 void PhoneShell::setBarHidden(bool hidden) {

@@ -9,8 +9,8 @@
 #include <functional>
 #include <optional>
 
-#include "app/shell/phone_types.h"
 #include "app/push/push_targets.h"
+#include "app/shell/phone_types.h"
 
 class QStackedWidget;
 
@@ -74,6 +74,8 @@ class PhoneNav {
     virtual void openChat() = 0;
     // Selects the symbol on the floor (and the address), then the Trade tab.
     virtual void openChart(const QString& symbol) = 0;
+    // The ticket sheet on the floor's desk, on that side; completes when the sheet has closed.
+    virtual QCoro::Task<void> openTicket(broker::OrderSide side) = 0;
     // The symbol search; a pick opens its chart. Completes when the search closes.
     virtual QCoro::Task<void> searchMarkets() = 0;
     // The symbol search; a pick becomes the floor's symbol, the tab stays.
@@ -149,6 +151,7 @@ class PhoneShell : public QWidget, public PhoneNav, public push::PhoneShellActio
     void showMore(MoreSection section) override;
     void openChat() override;
     void openChart(const QString& symbol) override;
+    QCoro::Task<void> openTicket(broker::OrderSide side) override;
     QCoro::Task<void> searchMarkets() override;
     QCoro::Task<void> pickSymbol() override;
     void setBarHidden(bool hidden) override;

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/i18n/locale_settings.h"
+#include "app/i18n/translations.h"
 #include "app/phone/phone_bottom_bar.h"
 #include "app/phone/phone_header.h"
 #include "app/terminal/ui/window_context.h"
@@ -123,6 +125,31 @@ void PhoneStandInPage::refresh(const PhoneFloor& floor, const PhoneRequests& req
 bool PhoneStandInPage::goBack() {
     ++backs_;
     return false;
+}
+
+PhoneChatStandIn::PhoneChatStandIn(chat::ChatController& chat,
+                                   std::function<void(QString)> onSymbol, bool touch,
+                                   QWidget* parent)
+    : QWidget(parent), chat_(chat), onSymbol_(std::move(onSymbol)), touch_(touch) {
+    setObjectName(QStringLiteral("phone-chat"));
+    auto* column = new QVBoxLayout(this);
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("phone-chat-title"));
+    title_->setTextFormat(Qt::PlainText);
+    title_->setAlignment(Qt::AlignCenter);
+    column->addWidget(title_, 1);
+    terminal::WindowContext::followLanguage(*this, [this] { retitle(); });
+    retitle();
+}
+
+void PhoneChatStandIn::retitle() {
+    title_->setText(i18n::t().phone.trade.chat());
+}
+
+void PhoneChatStandIn::tapTicker(const QString& symbol) {
+    if (onSymbol_) {
+        onSymbol_(symbol);
+    }
 }
 
 PhoneTabPage* makeStandIn(PhoneTab tab, auth::Identity& identity, QWidget* parent) {

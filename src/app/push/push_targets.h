@@ -1,11 +1,13 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
 #include "app/shell/phone_types.h"
+#include "broker/broker_records.h"
 #include "platform/push_messaging.h"
 
 namespace pm::app::push {
@@ -70,6 +72,8 @@ class PhoneShellActions {
     virtual void openChat() = 0;
     // Selects the symbol on the floor and switches to the trade tab.
     virtual void openChart(const QString& symbol) = 0;
+    // The order ticket on that side as a sheet; completes when the sheet has closed.
+    virtual QCoro::Task<void> openTicket(broker::OrderSide side) = 0;
 };
 
 class PhonePushOpener final : public PushOpener {

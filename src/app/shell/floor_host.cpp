@@ -24,7 +24,6 @@ namespace pm::app::shell {
 
 namespace {
 
-
 QString floorAddressWith(const QString& symbol) {
     QUrl address(kFloorPath);
     QUrlQuery query;
@@ -189,6 +188,17 @@ void FloorHostState::onAlert(const terminal::FloorAlert& alert) {
 
 void FloorHostState::showTicket() {
     if (disposed_) {
+        return;
+    }
+    if (phoneShell_ != nullptr) {
+        // The narrow window has no docked ticket: the side asked for opens as a sheet.
+        const terminal::trading::TicketAsks* asks = window_->asks();
+        const std::optional<broker::OrderSide> side =
+            asks != nullptr ? asks->pending() : std::nullopt;
+        if (side) {
+            core::detach(phoneShell_->openTicket(*side),
+                         QStringLiteral("floor: the ticket sheet failed: "));
+        }
         return;
     }
     if (const auto& active = desk_->activeSymbol.value()) {

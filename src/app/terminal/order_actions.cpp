@@ -147,7 +147,8 @@ QCoro::Task<void> OrderActions::place(QString fingerprint, trading::PlaceOutcome
         if (const auto* refused = std::get_if<trading::PlaceRefusal>(&outcome)) {
             throw broker::BrokerException(refused->message);
         }
-        return placed(feed_.exchange_, std::get<api::ExchangePlaceRequest>(outcome), std::move(call));
+        return placed(feed_.exchange_, std::get<api::ExchangePlaceRequest>(outcome),
+                      std::move(call));
     };
     co_await act<void>(std::move(fingerprint), std::move(send), std::move(options));
 }
@@ -219,6 +220,11 @@ QCoro::Task<void> OrderActions::moveOrder(QString id, double price) {
 }
 
 QCoro::Task<void> OrderActions::moveBracket(QString symbol, chart::BracketKind kind, double price) {
+    return moveBracket(std::move(symbol), kind, price, std::nullopt);
+}
+
+QCoro::Task<void> OrderActions::moveBracket(QString symbol, chart::BracketKind kind, double price,
+                                            std::optional<OtherLeg> other) {
     const auto position = feed_.positionFor(symbol);
     const auto state = feed_.account.value();
     if (!position || !state) {
@@ -239,10 +245,12 @@ QCoro::Task<void> OrderActions::moveBracket(QString symbol, chart::BracketKind k
         co_await act<void>(QStringLiteral("modify:") + legId + u':' + priceKey(target),
                            std::move(modify));
     } else {
+        const std::optional<double> otherPrice =
+            other ? other->price : (takeProfit ? inForce.stopLoss : inForce.takeProfit);
         api::ExchangeSetBracketsRequest request{
             .symbol = symbol,
-            .takeProfit = takeProfit ? std::optional(target) : inForce.takeProfit,
-            .stopLoss = takeProfit ? inForce.stopLoss : std::optional(target)};
+            .takeProfit = takeProfit ? std::optional(target) : otherPrice,
+            .stopLoss = takeProfit ? otherPrice : std::optional(target)};
         const QString fingerprint = QStringLiteral("brackets:") + request.toString();
         Action<void> setBrackets = [this, request](api::CallOptions options) {
             return feed_.exchange_.setBrackets(request, std::move(options));
@@ -255,6 +263,11 @@ QCoro::Task<void> OrderActions::moveBracket(QString symbol, chart::BracketKind k
 }
 
 QCoro::Task<void> OrderActions::removeBracket(QString symbol, chart::BracketKind kind) {
+    return removeBracket(std::move(symbol), kind, std::nullopt);
+}
+
+QCoro::Task<void> OrderActions::removeBracket(QString symbol, chart::BracketKind kind,
+                                              std::optional<OtherLeg> other) {
     const auto position = feed_.positionFor(symbol);
     const auto state = feed_.account.value();
     if (!position || !state) {
@@ -266,10 +279,11 @@ QCoro::Task<void> OrderActions::removeBracket(QString symbol, chart::BracketKind
     if (!before) {
         co_return;
     }
-    api::ExchangeSetBracketsRequest request{
-        .symbol = symbol,
-        .takeProfit = takeProfit ? std::nullopt : inForce.takeProfit,
-        .stopLoss = takeProfit ? inForce.stopLoss : std::nullopt};
+    const std::optional<double> kept =
+        other ? other->price : (takeProfit ? inForce.stopLoss : inForce.takeProfit);
+    api::ExchangeSetBracketsRequest request{.symbol = symbol,
+                                            .takeProfit = takeProfit ? std::nullopt : kept,
+                                            .stopLoss = takeProfit ? kept : std::nullopt};
     const QString fingerprint = QStringLiteral("brackets:") + request.toString();
     const core::LifeGuard guard = life_.guard();
     Action<void> setBrackets = [this, request](api::CallOptions options) {

@@ -69,6 +69,15 @@ class OrderActions {
     QCoro::Task<void> moveOrder(QString id, double price);
     QCoro::Task<void> moveBracket(QString symbol, chart::BracketKind kind, double price);
     QCoro::Task<void> removeBracket(QString symbol, chart::BracketKind kind);
+    // The other leg's price (none: no leg) that a "setBrackets" of the calls below carries
+    // instead of the account's: a change of it was sent that the account does not show yet.
+    struct OtherLeg {
+        std::optional<double> price;
+    };
+    QCoro::Task<void> moveBracket(QString symbol, chart::BracketKind kind, double price,
+                                  std::optional<OtherLeg> other);
+    QCoro::Task<void> removeBracket(QString symbol, chart::BracketKind kind,
+                                    std::optional<OtherLeg> other);
     QCoro::Task<void> flatten(QString symbol);
     QCoro::Task<void> reverse(QString symbol);
     QCoro::Task<void> setTrail(QString symbol, std::optional<broker::TrailPlan> plan);

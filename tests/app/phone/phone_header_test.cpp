@@ -11,6 +11,7 @@
 
 #include "app/i18n/fmt.h"
 #include "app/phone/phone_bottom_bar.h"
+#include "app/phone/trade_tab.h"
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/symbol_search.h"
@@ -118,7 +119,7 @@ class PhoneHeaderTest : public test::PhoneOnTheFloor {
   protected:
     PhoneHeader* tradeHeader() {
         phone()->showTab(PhoneTab::trade);
-        return qobject_cast<PhoneHeader*>(standIn(PhoneTab::trade)->header());
+        return qobject_cast<TradeTab*>(phone()->page(PhoneTab::trade))->header();
     }
     terminal::SymbolDesk& desk() { return host().desk(); }
     bool loaded() { return desk().contract() && desk().last() > 0; }

@@ -6,6 +6,7 @@
 #include <QStackedWidget>
 
 #include "app/phone/phone_bottom_bar.h"
+#include "app/phone/trade_tab.h"
 #include "app/terminal/floor_services.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "phone_fixture.h"
@@ -150,9 +151,13 @@ TEST_F(PhoneShellTest, OnlyVisitedTabsExistAndRequestsReachTheirTab) {
     EXPECT_EQ(standIn(PhoneTab::more)->obeyed().size(), 2) << "a kept request is not re-obeyed";
 
     shell->openChat();
+    auto* trade = qobject_cast<TradeTab*>(shell->page(PhoneTab::trade));
+    ASSERT_NE(trade, nullptr);
+    EXPECT_EQ(trade->view(), TradeView::chat);
+    trade->choose(TradeView::book);
     shell->openChat();
     EXPECT_EQ(shell->tab(), PhoneTab::trade);
-    EXPECT_EQ(standIn(PhoneTab::trade)->obeyed(), (QStringList{"chat", "chat"}));
+    EXPECT_EQ(trade->view(), TradeView::chat) << "a second chat request is a new one";
 
     shell->showMarkets(MarketsView::rivals);
     EXPECT_EQ(standIn(PhoneTab::markets)->obeyed(), QStringList{"rivals"});

@@ -87,6 +87,10 @@ class RecordingPhone final : public PhoneShellActions {
     }
     void openChat() override { calls << "chat"; }
     void openChart(const QString& symbol) override { calls << "chart " + symbol; }
+    QCoro::Task<void> openTicket(broker::OrderSide) override {
+        calls << "ticket";
+        co_return;
+    }
     QStringList calls;
 };
 

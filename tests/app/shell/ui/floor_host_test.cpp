@@ -179,6 +179,10 @@ class RecordingPhone final : public push::PhoneShellActions {
     void showMore(push::MoreSection) override { calls.push_back("more"); }
     void openChat() override { calls.push_back("chat"); }
     void openChart(const QString& symbol) override { calls.push_back(symbol.toStdString()); }
+    QCoro::Task<void> openTicket(broker::OrderSide side) override {
+        calls.push_back(side == broker::OrderSide::buy ? "ticket buy" : "ticket sell");
+        co_return;
+    }
     std::vector<std::string> calls;
 };
 
@@ -209,6 +213,18 @@ TEST_F(FloorHostTest, TicketAsksBringTheFloorForward) {
     state->window().asks()->ask(broker::OrderSide::buy);
     EXPECT_EQ(router.path(), QStringLiteral("/floor"));
     EXPECT_EQ(router.symbol(), QStringLiteral("CLD"));
+}
+
+TEST_F(FloorHostTest, TicketAsksOpenTheTicketSheetWhileThePhoneShellIsShown) {
+    auto state = host();
+    RecordingPhone phone;
+    state->setPhoneShell(&phone);
+    router.go(QStringLiteral("/heatmap"));
+    state->window().asks()->ask(broker::OrderSide::sell);
+    state->window().asks()->ask(broker::OrderSide::buy);
+    EXPECT_EQ(phone.calls, (std::vector<std::string>{"ticket sell", "ticket buy"}));
+    EXPECT_EQ(router.path(), QStringLiteral("/heatmap")) << "the sheet opens where the trader is";
+    state->clearPhoneShell(&phone);
 }
 
 TEST_F(FloorHostTest, TheViewIsFoundFromBelowAndShowsToastsInItsWindow) {

@@ -1,0 +1,104 @@
+// The trader's real bot on the local floor locks the symbols it trades: the Trade tab's side
+// buttons give way to the bot's banner there, and stay on the symbols it leaves alone.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <memory>
+
+#include "app/phone/trade_actions.h"
+#include "app/terminal/account_feed.h"
+#include "app/terminal/account_feed_fixture.h"
+#include "app/terminal/symbol_desk.h"
+#include "app/terminal/ui/window_context.h"
+#include "floor_server/strategy_bot_fixture.h"
+
+namespace bot_lock_test {
+
+using namespace pm;
+using pm::test::runTask;
+
+// Hourly closes: LNX and VSC rise most and are picked at 10:00.
+const std::map<QString, std::vector<double>> kCloses{
+    {"LNX", {100, 103}}, {"RST", {100, 101}}, {"VSC", {100, 103}}, {"RCT", {100, 98}}};
+
+const QString kMomentum = QStringLiteral(
+    "strategy \"Momentum\"\nuniverse LNX, RST, VSC, RCT\ncap 10000\nscore close - close[1]\n"
+    "pick top 2\nrebalance hourly\n");
+
+class BotLockOnThePhone : public test::BotFloorTest {
+  protected:
+    BotLockOnThePhone() : BotFloorTest(kCloses) {}
+    ~BotLockOnThePhone() override {
+        delete buttons.data();
+        if (desk) {
+            desk->dispose();
+        }
+        if (feed) {
+            feed->dispose();
+        }
+        desk.reset();
+        feed.reset();
+        test::drainEvents();
+    }
+
+    void openFeed() {
+        const app::terminal::SignInState signIn{.signingOut = &signingOut, .session = &manager};
+        feed = std::make_unique<app::terminal::AccountFeed>(app::terminal::AccountFeed::servicesOf(
+            client, prefs, parts.catalog, signIn, parts.clock, *parts.random));
+        ASSERT_TRUE(stepUntil([&] { return feed->account.value() != nullptr; }));
+        desk = std::make_unique<app::terminal::SymbolDesk>(
+            app::terminal::SymbolDesk::Services{.feed = *feed,
+                                                .floorStream = {},
+                                                .signIn = signIn,
+                                                .clock = parts.clock,
+                                                .random = *parts.random,
+                                                .chartStore = nullptr},
+            QStringLiteral("LNX"));
+        app::terminal::WindowContext::install(&window, {.styleWindow = false});
+        window.resize(390, 120);
+        buttons = new app::phone::SideButtons(*desk, &window);
+        buttons->setGeometry(0, 0, 390, 48);
+        window.show();
+    }
+
+    test::FloorFeedParts parts{client, server.clock().nowMilliseconds()};
+    test::FakePrefs prefs;
+    core::Observable<bool> signingOut{false};
+    std::unique_ptr<app::terminal::AccountFeed> feed;
+    std::unique_ptr<app::terminal::SymbolDesk> desk;
+    QWidget window;
+    QPointer<app::phone::SideButtons> buttons;
+};
+
+TEST_F(BotLockOnThePhone, TheBotsSymbolsShowItsBannerInsteadOfTheButtons) {
+    signIn();
+    startWith(kMomentum);
+    advanceTo(test::kTenMs + 1000);
+    // The bot's rebalance bought its picks; what it holds and works carries its tag.
+    for (const QString symbol : {"LNX", "VSC"}) {
+        const auto held = position(symbol);
+        ASSERT_TRUE(held) << symbol.toStdString();
+        EXPECT_EQ(held->tag, QStringLiteral("strategy:v1"));
+    }
+    for (const api::WorkingOrderWire& order : server.state().accounts.state(me()).orders) {
+        EXPECT_EQ(order.tag, QStringLiteral("strategy:v1")) << order.id.toStdString();
+    }
+
+    openFeed();
+    ASSERT_TRUE(stepUntil([&] { return desk->contract() && buttons->locked(); }));
+    EXPECT_TRUE(feed->botMarks.value().holds(QStringLiteral("LNX")));
+    EXPECT_EQ(buttons->banner()->objectName(), QStringLiteral("bot-lock-banner"));
+    EXPECT_TRUE(buttons->banner()->isVisible());
+    EXPECT_FALSE(buttons->buy()->isVisible());
+
+    // A symbol the bot did not pick trades by hand.
+    runTask(desk->selectSymbol(QStringLiteral("RST")));
+    ASSERT_TRUE(stepUntil([&] { return desk->contract() && desk->contract()->symbol == "RST"; }));
+    EXPECT_FALSE(buttons->locked());
+    EXPECT_TRUE(buttons->buy()->isVisible());
+    runTask(desk->selectSymbol(QStringLiteral("VSC")));
+    ASSERT_TRUE(stepUntil([&] { return buttons->locked(); }));
+}
+
+}  // namespace bot_lock_test
