@@ -17,6 +17,12 @@ enum class PushPermission { unknown, notAsked, granted, denied, blocked };
 // The key-value data of a notification as the platform delivers it ("kind", "symbol").
 using PushData = QMap<QString, QString>;
 
+// The public parts of a Web Push subscription that the server encrypts to (base64url).
+struct PushSubscriptionKeys {
+    QString p256dh;
+    QString auth;
+};
+
 // The push platform's adapter. start() fails when the platform has no push service; the other
 // calls are made only after a successful start.
 class PushMessaging {
@@ -37,6 +43,9 @@ class PushMessaging {
     // Data of notifications tapped while the program runs; new registration tokens.
     virtual core::Stream<PushData> opened() const = 0;
     virtual core::Stream<QString> tokenRefresh() const = 0;
+    // What the server needs besides the token to encrypt to this device; none on platforms that
+    // encrypt on their own.
+    virtual std::optional<PushSubscriptionKeys> subscriptionKeys() const { return std::nullopt; }
 
     // The registration token, or none. The service needs the system's device token first: it is
     // asked for up to kDeviceTokenTries times, kDeviceTokenWait after each miss, then once more.
