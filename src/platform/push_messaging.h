@@ -90,6 +90,7 @@ class FakePushMessaging final : public PushMessaging {
     void presentInFront(bool shown) override { presentsInFront = shown; }
     core::Stream<PushData> opened() const override { return opened_.stream(); }
     core::Stream<QString> tokenRefresh() const override { return tokens_.stream(); }
+    std::optional<PushSubscriptionKeys> subscriptionKeys() const override { return keys; }
 
     void tap(const PushData& data) { opened_.add(data); }
     void refreshToken(const QString& token) {
@@ -103,6 +104,7 @@ class FakePushMessaging final : public PushMessaging {
     int deviceTokenMisses = 0;  // the system's device token comes after this many
     QString registration = QStringLiteral("fcm-token-1");
     std::optional<PushData> launchTap;
+    std::optional<PushSubscriptionKeys> keys;
     std::optional<bool> presentsInFront;  // what the program last chose
     int deviceTokenCalls = 0;
     int permissionRequests = 0;

@@ -13,6 +13,7 @@
 #include "floor_server/floor_chat.h"
 #include "floor_server/floor_identity.h"
 #include "floor_server/floor_listings.h"
+#include "floor_server/floor_push.h"
 #include "floor_server/floor_market.h"
 #include "floor_server/floor_options.h"
 #include "floor_server/floor_prefs.h"
@@ -41,6 +42,7 @@ struct FloorState {
     FloorChat chat;
     FloorListings listings;
     FloorStrategy strategy;
+    FloorPush push;  // Web Push to the traders' devices
 
     // Registers the stores' sections of the state file, one per store that keeps state.
     void addStateSections(StateFile& file);
