@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "plovermint-push-distributor: %s\n", qPrintable(error));
         return 1;
     }
-    std::printf("plovermint-push-distributor: endpoints under %s\n",
+    std::printf("plovermint-push-distributor listening on %s\n",
                 qPrintable(distributor.baseUrl().toString()));
     std::fflush(stdout);
     const auto stop = pm::tools::onStopSignal([&] { QCoreApplication::quit(); });
