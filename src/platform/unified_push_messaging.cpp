@@ -1,5 +1,6 @@
 #include "platform/unified_push_messaging.h"
 
+#include <qcoro/qcorosignal.h>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -9,7 +10,6 @@
 #include <QJsonObject>
 #include <QUrl>
 #include <QUuid>
-#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 
@@ -224,9 +224,8 @@ QCoro::Task<void> UnifiedPushMessaging::save() {
 
 QCoro::Task<bool> UnifiedPushMessaging::registerWithDistributor() {
     const core::LifeGuard guard = life_.guard();
-    QDBusMessage call = QDBusMessage::createMethodCall(distributor_, kDistributorPath,
-                                                       kDistributorInterface,
-                                                       QStringLiteral("Register"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        distributor_, kDistributorPath, kDistributorInterface, QStringLiteral("Register"));
     call << options_.serviceName << instance_ << options_.applicationName;
     const QDBusMessage reply = co_await callAsync(options_.bus, call);
     if (!guard) {
@@ -238,9 +237,9 @@ QCoro::Task<bool> UnifiedPushMessaging::registerWithDistributor() {
     const bool registered = reply.arguments().front().toString() == kRegistered;
     refused_ = !registered;
     if (!registered) {
-        core::logDebug(QStringLiteral("push: the distributor refused: ") +
-                       (reply.arguments().size() > 1 ? reply.arguments()[1].toString()
-                                                     : QString()));
+        core::logDebug(
+            QStringLiteral("push: the distributor refused: ") +
+            (reply.arguments().size() > 1 ? reply.arguments()[1].toString() : QString()));
     }
     co_return registered;
 }

@@ -76,8 +76,8 @@ unsigned char* bytes(QByteArray& array) {
 Pkey keyFrom(QByteArrayView publicKey, const BIGNUM* privateKey) {
     std::unique_ptr<OSSL_PARAM_BLD, ParamBldFree> build(OSSL_PARAM_BLD_new());
     if (!build ||
-        OSSL_PARAM_BLD_push_utf8_string(build.get(), OSSL_PKEY_PARAM_GROUP_NAME, "prime256v1",
-                                        0) != 1 ||
+        OSSL_PARAM_BLD_push_utf8_string(build.get(), OSSL_PKEY_PARAM_GROUP_NAME, "prime256v1", 0) !=
+            1 ||
         OSSL_PARAM_BLD_push_octet_string(build.get(), OSSL_PKEY_PARAM_PUB_KEY, publicKey.data(),
                                          static_cast<size_t>(publicKey.size())) != 1 ||
         (privateKey != nullptr &&
@@ -185,9 +185,9 @@ QByteArray aesGcm(bool encrypting, const ContentKeys& keys, QByteArrayView input
                            static_cast<int>(input.size())),
           "webpush: cipher");
     if (!encrypting) {
-        check(EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, 16,
-                                  const_cast<char*>(tag.data())),
-              "webpush: cipher");
+        check(
+            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, 16, const_cast<char*>(tag.data())),
+            "webpush: cipher");
     }
     int last = 0;
     if (EVP_CipherFinal_ex(ctx.get(), bytes(out) + written, &last) != 1) {
@@ -216,8 +216,9 @@ QByteArray jsonPart(const QJsonObject& object) {
 }
 
 QString originOf(const QUrl& url) {
-    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                        QUrl::RemoveUserInfo)
+    return url
+        .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                  QUrl::RemoveUserInfo)
         .toString(QUrl::FullyEncoded);
 }
 
@@ -341,8 +342,8 @@ QByteArray encrypt(QByteArrayView plaintext, const Subscription& to, const KeyPa
     }
     const Pkey receiver = publicKeyFrom(to.publicKey);
     const QByteArray senderPublic = sender.publicKey();
-    const ContentKeys keys = contentKeys(ecdh(sender, receiver.get()), to.authSecret,
-                                         to.publicKey, senderPublic, salt);
+    const ContentKeys keys =
+        contentKeys(ecdh(sender, receiver.get()), to.authSecret, to.publicKey, senderPublic, salt);
     QByteArray record(plaintext.data(), plaintext.size());
     record.append('\x02');
     QByteArray message(salt.data(), salt.size());
@@ -379,10 +380,9 @@ QByteArray decrypt(QByteArrayView message, const KeyPair& receiver, QByteArrayVi
     }
     const Pkey sender = publicKeyFrom(senderPublic);
     const QByteArray receiverPublic = receiver.publicKey();
-    const ContentKeys keys = contentKeys(ecdh(receiver, sender.get()), authSecret,
-                                         receiverPublic, senderPublic, salt);
-    QByteArray plain =
-        aesGcm(false, keys, body.first(body.size() - 16), body.last(16));
+    const ContentKeys keys =
+        contentKeys(ecdh(receiver, sender.get()), authSecret, receiverPublic, senderPublic, salt);
+    QByteArray plain = aesGcm(false, keys, body.first(body.size() - 16), body.last(16));
     // Padding: zeros after the delimiter, which is 2 for the last record.
     qsizetype end = plain.size();
     while (end > 0 && plain[end - 1] == '\0') {
@@ -398,10 +398,8 @@ QByteArray decrypt(QByteArrayView message, const KeyPair& receiver, QByteArrayVi
 QByteArray vapidAuthorization(const QUrl& endpoint, const KeyPair& key, const QString& subject,
                               std::int64_t expiresAt) {
     const QByteArray header = jsonPart(QJsonObject{{"typ", "JWT"}, {"alg", "ES256"}});
-    const QByteArray claims =
-        jsonPart(QJsonObject{{"aud", originOf(endpoint)},
-                             {"exp", static_cast<qint64>(expiresAt)},
-                             {"sub", subject}});
+    const QByteArray claims = jsonPart(QJsonObject{
+        {"aud", originOf(endpoint)}, {"exp", static_cast<qint64>(expiresAt)}, {"sub", subject}});
     const QByteArray signingInput = header + '.' + claims;
     std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
     size_t size = 0;

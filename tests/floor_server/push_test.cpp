@@ -166,8 +166,8 @@ TEST(FloorPushRules, SwitchesKindsAndTexts) {
     const struct {
         const char* kind;
         bool wanted;
-    } cases[] = {{"stopLossHit", true}, {"takeProfitHit", true}, {"liquidated", false},
-                 {"orderBought", false}, {"orderSold", false},   {"rankFirst", true},
+    } cases[] = {{"stopLossHit", true},  {"takeProfitHit", true}, {"liquidated", false},
+                 {"orderBought", false}, {"orderSold", false},    {"rankFirst", true},
                  {"mention", false},     {"strategyDaily", true}, {"somethingElse", false}};
     for (const auto& c : cases) {
         EXPECT_EQ(floor::pushWanted(settings, c.kind), c.wanted) << c.kind;
@@ -202,7 +202,8 @@ TEST(FloorPushState, TheVapidKeyKeepsAcrossARestartInAnOwnerOnlyFile) {
     EXPECT_TRUE(permissions.testFlag(QFileDevice::ReadOwner));
     EXPECT_EQ(permissions & (QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                              QFileDevice::ReadOther | QFileDevice::WriteOther),
-              QFileDevice::Permissions()) << "the file holds keys: its owner's only";
+              QFileDevice::Permissions())
+        << "the file holds keys: its owner's only";
     floor::FloorServer second(options);
     EXPECT_EQ(second.state().push.vapidPublicKey(), key);
 }

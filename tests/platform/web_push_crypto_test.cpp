@@ -18,10 +18,12 @@ struct Rfc8291 {
     const QByteArray asPublic = raw(
         "BP4z9KsN6nGRTbVYI_c7VJSPQTBtkgcy27mlmlMoZIIgDll6e3vCYLocInmYWAmS6TlzAC8wEqKK6PBru3jl7A8");
     const QByteArray salt = raw("DGv6ra1nlYgDCS1FRnbzlw");
-    const QByteArray message = raw(
-        "DGv6ra1nlYgDCS1FRnbzlwAAEABBBP4z9KsN6nGRTbVYI_c7VJSPQTBtkgcy27mlmlMoZIIgDll6e3vCYLocInmYWAmS"
-        "6TlzAC8wEqKK6PBru3jl7A_yl95bQpu6cVPTpK4Mqgkf1CXztLVBSt2Ks3oZwbuwXPXLWyouBWLVWGNWQexSgSxsj_Qu"
-        "lcy4a-fN");
+    const QByteArray message =
+        raw("DGv6ra1nlYgDCS1FRnbzlwAAEABBBP4z9KsN6nGRTbVYI_"
+            "c7VJSPQTBtkgcy27mlmlMoZIIgDll6e3vCYLocInmYWAmS"
+            "6TlzAC8wEqKK6PBru3jl7A_"
+            "yl95bQpu6cVPTpK4Mqgkf1CXztLVBSt2Ks3oZwbuwXPXLWyouBWLVWGNWQexSgSxsj_Qu"
+            "lcy4a-fN");
 };
 
 TEST(WebPushCrypto, EncryptsTheRfcExampleByteForByte) {
@@ -90,9 +92,8 @@ TEST(WebPushCrypto, VapidHeadersVerifyForTheirOriginAndTimeOnly) {
     const KeyPair key = KeyPair::generate();
     const QUrl endpoint(QStringLiteral("https://push.example:8443/up/abc?x=1"));
     const std::int64_t now = 1'800'000'000;
-    const QByteArray header =
-        vapidAuthorization(endpoint, key, QStringLiteral("mailto:floor@example.invalid"),
-                           now + 3600);
+    const QByteArray header = vapidAuthorization(
+        endpoint, key, QStringLiteral("mailto:floor@example.invalid"), now + 3600);
     ASSERT_TRUE(header.startsWith("vapid t="));
     EXPECT_EQ(verifyVapid(header, endpoint, now), key.publicKey());
     EXPECT_EQ(verifyVapid(header, QUrl(QStringLiteral("https://push.example:8443/other")), now),

@@ -225,14 +225,14 @@ void FloorIdentity::restore(const core::Json& state) {
         if (trader.isNull()) {
             throw core::JsonFormatError("identity: a device of no trader");
         }
-        devices[qtext(entry, "token")] =
-            Device{.traderId = trader,
-                   .platform = qtext(entry, "platform"),
-                   .language = qtext(entry, "language"),
-                   .registeredAtMs = core::readInt(entry, "registeredAtMs"),
-                   .p256dh = QString::fromStdString(entry.value("p256dh", std::string())),
-                   .auth = QString::fromStdString(entry.value("auth", std::string())),
-                   .sessionId = QUuid(QString::fromStdString(entry.value("session", std::string())))};
+        devices[qtext(entry, "token")] = Device{
+            .traderId = trader,
+            .platform = qtext(entry, "platform"),
+            .language = qtext(entry, "language"),
+            .registeredAtMs = core::readInt(entry, "registeredAtMs"),
+            .p256dh = QString::fromStdString(entry.value("p256dh", std::string())),
+            .auth = QString::fromStdString(entry.value("auth", std::string())),
+            .sessionId = QUuid(QString::fromStdString(entry.value("session", std::string())))};
     }
     devices_ = std::move(devices);
 }

@@ -145,10 +145,10 @@ void FloorPush::checkSubscription(const QString& token, const QString& p256dh,
     try {
         const QByteArray secret = platform::webpush::fromBase64Url(auth.toLatin1());
         // Encrypting to the key checks that it is a point of the curve.
-        platform::webpush::encrypt(QByteArray(), platform::webpush::Subscription{
-                                                     .publicKey = platform::webpush::fromBase64Url(
-                                                         p256dh.toLatin1()),
-                                                     .authSecret = secret});
+        platform::webpush::encrypt(
+            QByteArray(), platform::webpush::Subscription{
+                              .publicKey = platform::webpush::fromBase64Url(p256dh.toLatin1()),
+                              .authSecret = secret});
     } catch (const platform::webpush::WebPushError&) {
         throw invalidSubscription(
             QStringLiteral("A Web Push subscription needs a P-256 key and a 16-byte secret."));
@@ -188,10 +188,9 @@ void FloorPush::post(const QString& token, const FloorIdentity::Device& device,
     request.setRawHeader("TTL", "86400");
     request.setRawHeader("Urgency", "normal");
     // The VAPID token's expiry is wall-clock time, whatever clock the market runs on.
-    request.setRawHeader("Authorization",
-                         platform::webpush::vapidAuthorization(
-                             endpoint, vapid_, kSubject,
-                             QDateTime::currentSecsSinceEpoch() + 12 * 3600));
+    request.setRawHeader("Authorization", platform::webpush::vapidAuthorization(
+                                              endpoint, vapid_, kSubject,
+                                              QDateTime::currentSecsSinceEpoch() + 12 * 3600));
     QNetworkReply* reply = network_.post(request, body);
     ++inFlight_;
     connect(reply, &QNetworkReply::finished, this, [this, reply, token] {
@@ -217,8 +216,8 @@ void FloorPush::onFill(const FillNotice& fill) {
     }
     const QString price = priceText(fill.symbol, fill.price);
     const QString pnl = fill.closed ? moneyText(fill.closed->pnl) : moneyText(0);
-    PushEvent event{.kind = {}, .symbol = fill.symbol, .titleArgs = {{"symbol", fill.symbol}},
-                    .bodyArgs = {}};
+    PushEvent event{
+        .kind = {}, .symbol = fill.symbol, .titleArgs = {{"symbol", fill.symbol}}, .bodyArgs = {}};
     switch (fill.cause) {
         case FillNotice::Cause::takeProfit:
         case FillNotice::Cause::stopLoss:
@@ -241,17 +240,23 @@ void FloorPush::onFill(const FillNotice& fill) {
 
 void FloorPush::onRankEntered(const QUuid& trader, std::int64_t rank) {
     if (rank == 1) {
-        notify(trader, PushEvent{.kind = QStringLiteral("rankFirst"), .symbol = {},
-                                 .titleArgs = {}, .bodyArgs = {}});
+        notify(trader, PushEvent{.kind = QStringLiteral("rankFirst"),
+                                 .symbol = {},
+                                 .titleArgs = {},
+                                 .bodyArgs = {}});
         return;
     }
-    notify(trader, PushEvent{.kind = QStringLiteral("rankEntered"), .symbol = {}, .titleArgs = {},
+    notify(trader, PushEvent{.kind = QStringLiteral("rankEntered"),
+                             .symbol = {},
+                             .titleArgs = {},
                              .bodyArgs = {{"rank", QString::number(rank)}}});
 }
 
 void FloorPush::onRankDropped(const QUuid& trader) {
-    notify(trader, PushEvent{.kind = QStringLiteral("rankDropped"), .symbol = {}, .titleArgs = {},
-                             .bodyArgs = {}});
+    notify(
+        trader,
+        PushEvent{
+            .kind = QStringLiteral("rankDropped"), .symbol = {}, .titleArgs = {}, .bodyArgs = {}});
 }
 
 core::Json FloorPush::save() const {

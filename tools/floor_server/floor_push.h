@@ -57,8 +57,7 @@ class FloorPush final : public QObject, public StateSection {
 
     // Checks a registration's subscription; throws a Refusal ("PushTokenInvalid") for an
     // endpoint the server does not post to or keys that do not read.
-    static void checkSubscription(const QString& token, const QString& p256dh,
-                                  const QString& auth);
+    static void checkSubscription(const QString& token, const QString& p256dh, const QString& auth);
 
     // Sends the event to every device of the trader with a subscription, when the trader's
     // switch for its kind is on.

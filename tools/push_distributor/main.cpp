@@ -18,17 +18,17 @@ int main(int argc, char** argv) {
     parser.addOption(pm::tools::valueOption(QStringLiteral("port"),
                                             QStringLiteral("The loopback HTTP port (0: any)."),
                                             QStringLiteral("0")));
-    parser.addOption(pm::tools::valueOption(
-        QStringLiteral("name"), QStringLiteral("The distributor's name on the bus."),
-        QStringLiteral("plovermint_dev")));
+    parser.addOption(pm::tools::valueOption(QStringLiteral("name"),
+                                            QStringLiteral("The distributor's name on the bus."),
+                                            QStringLiteral("plovermint_dev")));
     parser.process(app);
 
-    pm::tools::PushDistributor distributor(pm::tools::PushDistributor::Options{
-        .bus = QDBusConnection::sessionBus(),
-        .name = parser.value(QStringLiteral("name")),
-        .port = static_cast<quint16>(
-            pm::tools::integerOption(parser, QStringLiteral("port"), 0, 65535)),
-        .now = {}});
+    pm::tools::PushDistributor distributor(
+        pm::tools::PushDistributor::Options{.bus = QDBusConnection::sessionBus(),
+                                            .name = parser.value(QStringLiteral("name")),
+                                            .port = static_cast<quint16>(pm::tools::integerOption(
+                                                parser, QStringLiteral("port"), 0, 65535)),
+                                            .now = {}});
     QString error;
     if (!distributor.start(&error)) {
         std::fprintf(stderr, "plovermint-push-distributor: %s\n", qPrintable(error));

@@ -112,15 +112,15 @@ QString PushDistributor::Register(const QString& serviceName, const QString& tok
         }
     }
     if (id.isEmpty()) {
-        id = QString::fromLatin1(platform::webpush::toBase64Url(platform::webpush::randomBytes(18)));
+        id =
+            QString::fromLatin1(platform::webpush::toBase64Url(platform::webpush::randomBytes(18)));
         byId_[id] = Registration{.serviceName = serviceName, .token = token, .owner = caller};
     }
     const QString endpoint = baseUrl().resolved(QUrl(QStringLiteral("up/") + id)).toString();
     // The endpoint follows the reply, as its own call to the connector.
     const Registration registration = byId_[id];
     QTimer::singleShot(0, this, [this, registration, endpoint] {
-        tellConnector(registration, QStringLiteral("NewEndpoint"),
-                      {registration.token, endpoint});
+        tellConnector(registration, QStringLiteral("NewEndpoint"), {registration.token, endpoint});
     });
     registrationResultReason.clear();
     return QStringLiteral("REGISTRATION_SUCCEEDED");

@@ -41,9 +41,9 @@ class PrivateSessionBus {
                                  .arg(folder_.path());
         file.write(text.toUtf8());
         file.close();
-        process_.start(daemon, {QStringLiteral("--config-file=") + config,
-                                QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                                QStringLiteral("--print-address=1")});
+        process_.start(daemon,
+                       {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                        QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
         if (!process_.waitForStarted(5000) || !process_.waitForReadyRead(5000)) {
             return;
         }

@@ -269,7 +269,8 @@ TEST_F(UnifiedPushEndToEnd, OnlyTheDistributorMayCallTheConnector) {
     // Asynchronously: the connector answers on this thread's event loop.
     QDBusPendingCall refused = stranger.asyncCall(call);
     ASSERT_TRUE(test::processEventsUntil([&] { return refused.isFinished(); }));
-    EXPECT_EQ(refused.error().type(), QDBusError::AccessDenied) << refused.error().message().toStdString();
+    EXPECT_EQ(refused.error().type(), QDBusError::AccessDenied)
+        << refused.error().message().toStdString();
     // Nor may a stranger unregister the program at the distributor.
     QDBusMessage unregister = QDBusMessage::createMethodCall(
         up::kDistributorPrefix + "plovermint_dev", up::kDistributorPath, up::kDistributorInterface,
