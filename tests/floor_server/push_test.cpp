@@ -128,6 +128,60 @@ TEST_F(FloorPushTest, AnEndpointAnswering410OrUnknownIsDropped) {
     EXPECT_EQ(pushService.requests().size(), 1) << "nothing more goes to a gone endpoint";
 }
 
+TEST_F(FloorPushTest, EachFillCauseAndRankMoveHasItsKindTextsAndTarget) {
+    registerDevice("en");
+    using Cause = floor::FillNotice::Cause;
+    const floor::FillNotice::Closed closed{.qty = 2, .isLong = true, .pnl = -12.5};
+    const auto fill = [&](Cause cause, bool buy, bool strategy) {
+        return floor::FillNotice{.trader = trader(),
+                                 .symbol = QStringLiteral("CLD"),
+                                 .cause = cause,
+                                 .buy = buy,
+                                 .qty = 2,
+                                 .price = 101.25,
+                                 .closed = closed,
+                                 .atMs = 0,
+                                 .strategy = strategy};
+    };
+    floor::FloorPush& push = server.state().push;
+    push.onFill(fill(Cause::stopLoss, false, false));
+    push.onFill(fill(Cause::takeProfit, false, false));
+    push.onFill(fill(Cause::liquidation, false, false));
+    push.onFill(fill(Cause::order, false, false));
+    push.onFill(fill(Cause::order, true, true));  // the bot's: it reports itself
+    push.onRankEntered(trader(), 3);
+    push.onRankEntered(trader(), 1);
+    push.onRankDropped(trader());
+    ASSERT_TRUE(pushService.waitForRequests(7));
+    settlePushes();
+    const struct {
+        const char* kind;
+        const char* title;
+        const char* body;
+        const char* symbol;
+    } expected[] = {
+        {"stopLossHit", "CLD stop loss hit", "Closed near 101.25, ", "CLD"},
+        {"takeProfitHit", "CLD", "101.25", "CLD"},
+        {"liquidated", "CLD", "12.50 ZLD", "CLD"},
+        {"orderSold", "CLD", "2", "CLD"},
+        {"rankEntered", "top 10", "#3", ""},
+        {"rankFirst", "", "", ""},
+        {"rankDropped", "", "", ""},
+    };
+    ASSERT_EQ(pushService.requests().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const QJsonObject payload = device.open(pushService.requests()[static_cast<int>(i)].body);
+        const QJsonObject data = payload.value("data").toObject();
+        EXPECT_EQ(data.value("kind").toString(), expected[i].kind) << i;
+        EXPECT_EQ(data.value("symbol").toString(), expected[i].symbol) << i;
+        EXPECT_FALSE(payload.value("title").toString().isEmpty()) << i;
+        EXPECT_TRUE(payload.value("title").toString().contains(expected[i].title))
+            << payload.value("title").toString().toStdString();
+        EXPECT_TRUE(payload.value("body").toString().contains(expected[i].body))
+            << payload.value("body").toString().toStdString();
+    }
+}
+
 TEST_F(FloorPushTest, ARegistrationWithASubscriptionThatCannotBeUsedIsRefused) {
     const QString loopback = pushService.url("/up/device").toString();
     const struct {

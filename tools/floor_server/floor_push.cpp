@@ -11,6 +11,7 @@
 #include <map>
 
 #include "app/i18n/app_locale.h"
+#include "app/i18n/fmt.h"
 #include "app/i18n/translations.h"
 #include "floor_server/auth_store.h"
 #include "floor_server/catalog_store.h"
@@ -24,9 +25,12 @@ using app::i18n::AppLocale;
 using app::i18n::NamedArg;
 using app::i18n::Translations;
 
-const Translations& textsFor(const QString& tag) {
+AppLocale localeOf(const QString& tag) {
+    return app::i18n::appLocaleFromTag(tag).value_or(AppLocale::en);
+}
+
+const Translations& textsFor(AppLocale locale) {
     static std::map<AppLocale, std::unique_ptr<Translations>> built;
-    const AppLocale locale = app::i18n::appLocaleFromTag(tag).value_or(AppLocale::en);
     std::unique_ptr<Translations>& texts = built[locale];
     if (!texts) {
         texts = std::make_unique<Translations>(locale, app::i18n::builtInTable(locale));
@@ -34,8 +38,18 @@ const Translations& textsFor(const QString& tag) {
     return *texts;
 }
 
-QString textOf(const Translations& texts, const QString& key,
-               const std::vector<std::pair<QString, QString>>& args) {
+QString argText(const app::i18n::Fmt& fmt, const PushArg& arg) {
+    if (const auto* price = std::get_if<PushNumber>(&arg)) {
+        return fmt.number(price->value, price->decimals);
+    }
+    if (const auto* money = std::get_if<PushMoney>(&arg)) {
+        return fmt.zld(money->zld, app::i18n::ZldOptions{.decimals = 2, .signed_ = true});
+    }
+    return std::get<QString>(arg);
+}
+
+QString textOf(const Translations& texts, const app::i18n::Fmt& fmt, const QString& key,
+               const std::vector<std::pair<QString, PushArg>>& args) {
     const std::optional<app::i18n::TextValue> value = texts[key];
     if (!value) {
         return {};
@@ -43,10 +57,15 @@ QString textOf(const Translations& texts, const QString& key,
     if (!value->isFunction()) {
         return value->text();
     }
+    std::vector<QString> values;
+    values.reserve(args.size());
+    for (const auto& arg : args) {
+        values.push_back(argText(fmt, arg.second));
+    }
     std::vector<NamedArg> named;
     named.reserve(args.size());
-    for (const auto& [name, text] : args) {
-        named.push_back(NamedArg{.name = name, .value = text});
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        named.push_back(NamedArg{.name = args[i].first, .value = values[i]});
     }
     return value->call(named);
 }
@@ -58,11 +77,6 @@ int tickDecimals(double tickSize) {
         ++decimals;
     }
     return decimals;
-}
-
-QString moneyText(double zld) {
-    const QString sign = zld > 0 ? QStringLiteral("+") : zld < 0 ? QStringLiteral("−") : QString();
-    return sign + QString::number(std::abs(zld), 'f', 2) + QStringLiteral(" ZLD");
 }
 
 Refusal invalidSubscription(const QString& why) {
@@ -99,10 +113,12 @@ bool pushWanted(const api::PushSettingsWire& settings, const QString& kind) {
 }
 
 std::pair<QString, QString> pushTexts(const QString& languageTag, const PushEvent& event) {
-    const Translations& texts = textsFor(languageTag);
+    const AppLocale locale = localeOf(languageTag);
+    const Translations& texts = textsFor(locale);
+    const app::i18n::Fmt& fmt = app::i18n::Fmt::forLocale(locale);
     const QString stem = QStringLiteral("push.") + event.kind;
-    return {textOf(texts, stem + QStringLiteral("Title"), event.titleArgs),
-            textOf(texts, stem + QStringLiteral("Body"), event.bodyArgs)};
+    return {textOf(texts, fmt, stem + QStringLiteral("Title"), event.titleArgs),
+            textOf(texts, fmt, stem + QStringLiteral("Body"), event.bodyArgs)};
 }
 
 QByteArray pushPayload(const QString& title, const QString& body, const PushEvent& event) {
@@ -205,17 +221,18 @@ void FloorPush::post(const QString& token, const FloorIdentity::Device& device,
     });
 }
 
-QString FloorPush::priceText(const QString& symbol, double price) const {
+PushNumber FloorPush::priceOf(const QString& symbol, double price) const {
     const ContractTerms* terms = catalog_.find(symbol);
-    return QString::number(price, 'f', terms != nullptr ? tickDecimals(terms->wire.tickSize) : 2);
+    return PushNumber{.value = price,
+                      .decimals = terms != nullptr ? tickDecimals(terms->wire.tickSize) : 2};
 }
 
 void FloorPush::onFill(const FillNotice& fill) {
     if (fill.strategy) {
         return;
     }
-    const QString price = priceText(fill.symbol, fill.price);
-    const QString pnl = fill.closed ? moneyText(fill.closed->pnl) : moneyText(0);
+    const PushNumber price = priceOf(fill.symbol, fill.price);
+    const PushMoney pnl{.zld = fill.closed ? fill.closed->pnl : 0.0};
     PushEvent event{
         .kind = {}, .symbol = fill.symbol, .titleArgs = {{"symbol", fill.symbol}}, .bodyArgs = {}};
     switch (fill.cause) {
@@ -232,7 +249,9 @@ void FloorPush::onFill(const FillNotice& fill) {
             break;
         case FillNotice::Cause::order:
             event.kind = fill.buy ? QStringLiteral("orderBought") : QStringLiteral("orderSold");
-            event.bodyArgs = {{"price", price}, {"qty", QString::number(fill.qty)}};
+            event.bodyArgs = {
+                {"price", price},
+                {"qty", PushNumber{.value = static_cast<double>(fill.qty), .decimals = 0}}};
             break;
     }
     notify(fill.trader, event);
@@ -249,7 +268,8 @@ void FloorPush::onRankEntered(const QUuid& trader, std::int64_t rank) {
     notify(trader, PushEvent{.kind = QStringLiteral("rankEntered"),
                              .symbol = {},
                              .titleArgs = {},
-                             .bodyArgs = {{"rank", QString::number(rank)}}});
+                             .bodyArgs = {{"rank", PushNumber{.value = static_cast<double>(rank),
+                                                              .decimals = 0}}}});
 }
 
 void FloorPush::onRankDropped(const QUuid& trader) {

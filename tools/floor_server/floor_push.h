@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "api/generated/records.h"
@@ -22,14 +23,25 @@ class CatalogStore;
 struct FillNotice;
 struct Trader;
 
+// A value of a push text, formatted in each device's language: a text as it is, a number (a
+// price with the contract's decimals, a count with none), or an amount of ZLD with its sign.
+struct PushNumber {
+    double value = 0;
+    int decimals = 2;
+};
+struct PushMoney {
+    double zld = 0;
+};
+using PushArg = std::variant<QString, PushNumber, PushMoney>;
+
 // One push to a trader: its kind (the stem of its "push.<kind>Title" and "push.<kind>Body"
 // texts, and the "kind" its tap reads), the symbol a chart kind opens, and the named values of
-// the title and the body, already formatted.
+// the title and the body.
 struct PushEvent {
     QString kind;
     QString symbol;
-    std::vector<std::pair<QString, QString>> titleArgs;
-    std::vector<std::pair<QString, QString>> bodyArgs;
+    std::vector<std::pair<QString, PushArg>> titleArgs;
+    std::vector<std::pair<QString, PushArg>> bodyArgs;
 };
 
 // Whether the trader's switches want pushes of the kind (a bot's switch that was never set is
@@ -80,7 +92,7 @@ class FloorPush final : public QObject, public StateSection {
 
   private:
     void post(const QString& token, const FloorIdentity::Device& device, const QByteArray& body);
-    QString priceText(const QString& symbol, double price) const;
+    PushNumber priceOf(const QString& symbol, double price) const;
 
     AuthStore& auth_;
     FloorIdentity& identity_;
