@@ -98,9 +98,10 @@ class FloorPush final : public QObject, public StateSection {
     FloorIdentity& identity_;
     const CatalogStore& catalog_;
     platform::webpush::KeyPair vapid_;
-    QNetworkAccessManager network_;
     int inFlight_ = 0;
     int sent_ = 0;
+    // Last: its replies, aborted when it goes, still find the members above.
+    QNetworkAccessManager network_;
 };
 
 }  // namespace pm::floor

@@ -271,6 +271,14 @@ TEST_F(UnifiedPushEndToEnd, OnlyTheDistributorMayCallTheConnector) {
     ASSERT_TRUE(test::processEventsUntil([&] { return refused.isFinished(); }));
     EXPECT_EQ(refused.error().type(), QDBusError::AccessDenied)
         << refused.error().message().toStdString();
+    // The program's own handlers of the notification service are not on the bus.
+    QDBusMessage fakeClick = QDBusMessage::createMethodCall(
+        QStringLiteral("org.plovermint.PlovermintTest"), up::kConnectorPath,
+        up::kConnectorInterface, QStringLiteral("onActionInvoked"));
+    fakeClick << uint(41) << QStringLiteral("default");
+    QDBusPendingCall unknown = stranger.asyncCall(fakeClick);
+    ASSERT_TRUE(test::processEventsUntil([&] { return unknown.isFinished(); }));
+    EXPECT_TRUE(unknown.isError());
     // Nor may a stranger unregister the program at the distributor.
     QDBusMessage unregister = QDBusMessage::createMethodCall(
         up::kDistributorPrefix + "plovermint_dev", up::kDistributorPath, up::kDistributorInterface,
