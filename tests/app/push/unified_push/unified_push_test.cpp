@@ -15,7 +15,7 @@
 #include "platform/app_lifecycle.h"
 #include "platform/preferences_store.h"
 #include "platform/unified_push_messaging.h"
-#include "private_session_bus.h"
+#include "support/private_session_bus.h"
 #include "push_distributor/push_distributor.h"
 
 namespace unified_push_test {
