@@ -124,7 +124,7 @@ if ! grep -qs "^PLOVERMINT_SERVER_URL:STRING=$base/\$" "$build/CMakeCache.txt" |
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${PLOVERMINT_BUILD_TYPE:-RelWithDebInfo}" \
         -Wno-dev "${local_args[@]}" >/dev/null
 fi
-cmake --build "$build" ${PLOVERMINT_BUILD_JOBS:+-j "$PLOVERMINT_BUILD_JOBS"} --target plovermint-floor plovermint-models Plovermint
+cmake --build "$build" ${PLOVERMINT_BUILD_JOBS:+-j "$PLOVERMINT_BUILD_JOBS"} --target plovermint-floor plovermint-models plovermint-push-distributor Plovermint
 
 servers=()
 # shellcheck disable=SC2317  # run by the trap
@@ -174,6 +174,17 @@ models_log="$build/plovermint-models.log"
 start_server "model server" "$models_log" PLOVERMINT_MODELS_PORT \
     "$build/tools/model_server/plovermint-models" --port "$models_port" ${PLOVERMINT_MODELS_ARGS:-}
 echo "run: model server at $models_base/ (log: $models_log)"
+
+# Push notifications need a UnifiedPush distributor on the session bus: a real one (ntfy,
+# KUnifiedPush) is used when it is there, else the development one gives loopback endpoints.
+if command -v dbus-send >/dev/null 2>&1 && ! dbus-send --session --print-reply \
+    --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.ListNames 2>/dev/null |
+    grep -q '"org.unifiedpush.Distributor\.'; then
+    push_log="$build/plovermint-push-distributor.log"
+    start_server "push distributor" "$push_log" PLOVERMINT_PUSH_PORT \
+        "$build/tools/push_distributor/plovermint-push-distributor"
+    echo "run: push distributor on the session bus (log: $push_log)"
+fi
 
 # Makes this build's program the handler of "plovermint:" addresses (the sign-in callback).
 if command -v xdg-mime >/dev/null 2>&1 && [ -f "$build/packaging/plovermint-dev.desktop" ]; then

@@ -1,5 +1,7 @@
 #include "platform/platform_services.h"
 
+#include "platform/unified_push_messaging.h"
+
 namespace pm::platform {
 namespace {
 
@@ -21,7 +23,10 @@ std::unique_ptr<PlatformServices> PlatformServices::createSystem() {
     services->googleSignIn = std::make_unique<LoopbackGoogleSignIn>(*services->urlLauncher);
     services->lifecycle = std::make_unique<QtAppLifecycle>();
     services->deviceLocales = std::make_unique<SystemDeviceLocales>();
-    services->push = std::make_unique<UnavailablePushMessaging>();
+    // UnifiedPush on the session bus; without a distributor it fails to start and push stays
+    // unavailable, as on a platform without push.
+    services->push = std::make_unique<UnifiedPushMessaging>(UnifiedPushMessaging::Options{},
+                                                            *services->secureStorage);
     services->makeClipPlayer = [] { return std::make_unique<MediaClipPlayer>(); };
     services->errorReporter = std::make_unique<EnvelopeErrorReporter>();
     services->analytics = std::make_unique<BatchAnalyticsClient>(*services->preferences);

@@ -17,6 +17,12 @@ enum class PushPermission { unknown, notAsked, granted, denied, blocked };
 // The key-value data of a notification as the platform delivers it ("kind", "symbol").
 using PushData = QMap<QString, QString>;
 
+// The public parts of a Web Push subscription that the server encrypts to (base64url).
+struct PushSubscriptionKeys {
+    QString p256dh;
+    QString auth;
+};
+
 // The push platform's adapter. start() fails when the platform has no push service; the other
 // calls are made only after a successful start.
 class PushMessaging {
@@ -37,6 +43,9 @@ class PushMessaging {
     // Data of notifications tapped while the program runs; new registration tokens.
     virtual core::Stream<PushData> opened() const = 0;
     virtual core::Stream<QString> tokenRefresh() const = 0;
+    // What the server needs besides the token to encrypt to this device; none on platforms that
+    // encrypt on their own.
+    virtual std::optional<PushSubscriptionKeys> subscriptionKeys() const { return std::nullopt; }
 
     // The registration token, or none. The service needs the system's device token first: it is
     // asked for up to kDeviceTokenTries times, kDeviceTokenWait after each miss, then once more.
@@ -81,6 +90,7 @@ class FakePushMessaging final : public PushMessaging {
     void presentInFront(bool shown) override { presentsInFront = shown; }
     core::Stream<PushData> opened() const override { return opened_.stream(); }
     core::Stream<QString> tokenRefresh() const override { return tokens_.stream(); }
+    std::optional<PushSubscriptionKeys> subscriptionKeys() const override { return keys; }
 
     void tap(const PushData& data) { opened_.add(data); }
     void refreshToken(const QString& token) {
@@ -94,6 +104,7 @@ class FakePushMessaging final : public PushMessaging {
     int deviceTokenMisses = 0;  // the system's device token comes after this many
     QString registration = QStringLiteral("fcm-token-1");
     std::optional<PushData> launchTap;
+    std::optional<PushSubscriptionKeys> keys;
     std::optional<bool> presentsInFront;  // what the program last chose
     int deviceTokenCalls = 0;
     int permissionRequests = 0;

@@ -243,7 +243,7 @@ TEST_F(FloorStateFile, SectionsNoStoreClaimsAreKeptAndTheWriteIsAtomic) {
         names.push_back(key);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"auth", "listings", "accounts", "prefs", "devices",
-                                               "chat", "strategy", "later"}));
+                                               "chat", "strategy", "push", "later"}));
 }
 
 }  // namespace

@@ -139,18 +139,47 @@ void FloorIdentity::setEmailLanguage(Trader& trader, const QString& tag) {
 void FloorIdentity::registerDevice(const Trader& trader, const QString& token,
                                    const QString& platform, const QString& language,
                                    std::int64_t nowMs) {
-    if (token.isEmpty() || token.size() > kMaxTokenLength || platform.isEmpty() ||
-        platform.size() > kMaxPlatformLength) {
+    registerDevice(trader, token,
+                   Device{.traderId = trader.id,
+                          .platform = platform,
+                          .language = language,
+                          .registeredAtMs = nowMs});
+}
+
+void FloorIdentity::registerDevice(const Trader& trader, const QString& token, Device device) {
+    if (token.isEmpty() || token.size() > kMaxTokenLength || device.platform.isEmpty() ||
+        device.platform.size() > kMaxPlatformLength) {
         throw plainRefusal(QStringLiteral("PushTokenInvalid"),
                            QStringLiteral("A push registration needs a token of at most %1 "
                                           "characters and a platform of at most %2.")
                                .arg(kMaxTokenLength)
                                .arg(kMaxPlatformLength));
     }
-    devices_[token] = Device{.traderId = trader.id,
-                             .platform = platform,
-                             .language = language.left(35),
-                             .registeredAtMs = nowMs};
+    device.traderId = trader.id;
+    device.language = device.language.left(35);
+    devices_[token] = std::move(device);
+}
+
+std::vector<std::pair<QString, FloorIdentity::Device>> FloorIdentity::devicesOf(
+    const QUuid& trader) const {
+    std::vector<std::pair<QString, Device>> devices;
+    for (const auto& [token, device] : devices_) {
+        if (device.traderId == trader) {
+            devices.emplace_back(token, device);
+        }
+    }
+    return devices;
+}
+
+void FloorIdentity::dropDevice(const QString& token) {
+    devices_.erase(token);
+}
+
+void FloorIdentity::dropSession(const QUuid& sessionId) {
+    if (!sessionId.isNull()) {
+        std::erase_if(devices_,
+                      [&](const auto& entry) { return entry.second.sessionId == sessionId; });
+    }
 }
 
 void FloorIdentity::unregisterDevice(const Trader& trader, const QString& token) {
@@ -181,7 +210,10 @@ core::Json FloorIdentity::save() const {
                            {"trader", text(device.traderId.toString(QUuid::WithoutBraces))},
                            {"platform", text(device.platform)},
                            {"language", text(device.language)},
-                           {"registeredAtMs", device.registeredAtMs}});
+                           {"registeredAtMs", device.registeredAtMs},
+                           {"p256dh", text(device.p256dh)},
+                           {"auth", text(device.auth)},
+                           {"session", text(device.sessionId.toString(QUuid::WithoutBraces))}});
     }
     return core::Json{{"devices", std::move(devices)}};
 }
@@ -193,11 +225,14 @@ void FloorIdentity::restore(const core::Json& state) {
         if (trader.isNull()) {
             throw core::JsonFormatError("identity: a device of no trader");
         }
-        devices[qtext(entry, "token")] =
-            Device{.traderId = trader,
-                   .platform = qtext(entry, "platform"),
-                   .language = qtext(entry, "language"),
-                   .registeredAtMs = core::readInt(entry, "registeredAtMs")};
+        devices[qtext(entry, "token")] = Device{
+            .traderId = trader,
+            .platform = qtext(entry, "platform"),
+            .language = qtext(entry, "language"),
+            .registeredAtMs = core::readInt(entry, "registeredAtMs"),
+            .p256dh = QString::fromStdString(entry.value("p256dh", std::string())),
+            .auth = QString::fromStdString(entry.value("auth", std::string())),
+            .sessionId = QUuid(QString::fromStdString(entry.value("session", std::string())))};
     }
     devices_ = std::move(devices);
 }

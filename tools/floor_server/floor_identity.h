@@ -31,6 +31,10 @@ class FloorIdentity final : public StateSection {
         QString platform;
         QString language;
         std::int64_t registeredAtMs = 0;
+        // The Web Push subscription (base64url), empty for a push service that encrypts itself.
+        QString p256dh;
+        QString auth;
+        QUuid sessionId;  // the sign-in that registered it
     };
 
     // `listingAdmins`: "provider:subject" of the traders who administer listings.
@@ -56,6 +60,14 @@ class FloorIdentity final : public StateSection {
     // Throws a Refusal ("PushTokenInvalid") for an empty or oversized token or platform.
     void registerDevice(const Trader& trader, const QString& token, const QString& platform,
                         const QString& language, std::int64_t nowMs);
+    // Registers with a Web Push subscription; `device` carries the keys and the session.
+    void registerDevice(const Trader& trader, const QString& token, Device device);
+    // Every device of the trader, by token.
+    std::vector<std::pair<QString, Device>> devicesOf(const QUuid& trader) const;
+    // Forgets a token whoever holds it: its push service said it is gone.
+    void dropDevice(const QString& token);
+    // Forgets the devices that a sign-in registered, when it signs out.
+    void dropSession(const QUuid& sessionId);
     // Forgets the token when it is the trader's; another trader's token is left alone.
     void unregisterDevice(const Trader& trader, const QString& token);
     std::vector<QString> tokensOf(const QUuid& trader) const;

@@ -81,6 +81,8 @@ bool FloorMethods::statusIsSignedIn(const api::StatusIsSignedInRequest&) {
 
 void FloorMethods::statusSignOutDevice(const api::StatusSignOutDeviceRequest&) {
     trader();
+    // The devices this sign-in registered hear nothing more.
+    state_.traderIdentity.dropSession(grant_->sessionId);
     state_.auth.signOut(grant_->sessionId);
 }
 

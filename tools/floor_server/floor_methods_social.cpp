@@ -87,8 +87,17 @@ void FloorMethods::pushSetSettings(const api::PushSetSettingsRequest& request) {
 }
 
 void FloorMethods::pushRegister(const api::PushRegisterRequest& request) {
-    state_.traderIdentity.registerDevice(trader(), request.token, request.platform,
-                                         request.language, state_.clock.nowMilliseconds());
+    const Trader& me = trader();
+    FloorPush::checkSubscription(request.token, request.p256dh, request.auth);
+    state_.traderIdentity.registerDevice(
+        me, request.token,
+        FloorIdentity::Device{.traderId = me.id,
+                              .platform = request.platform,
+                              .language = request.language,
+                              .registeredAtMs = state_.clock.nowMilliseconds(),
+                              .p256dh = request.p256dh,
+                              .auth = request.auth,
+                              .sessionId = grant_->sessionId});
 }
 
 void FloorMethods::pushUnregister(const api::PushUnregisterRequest& request) {

@@ -29,7 +29,8 @@ FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUr
       chat(auth, catalog, market, FloorChat::Options{.seed = options.seed, .speed = options.speed}),
       listings(catalog, market, clock,
                QDir(options.dataDir).filePath(QStringLiteral("repositories.json"))),
-      strategy(options.strategyLaunched) {
+      strategy(options.strategyLaunched),
+      push(auth, traderIdentity, catalog) {
     // The simulated traders who trade also talk, and their names are taken.
     for (const FloorStandings::Simulated& sim : standings.simulated()) {
         chat.addSimulated(sim.id, sim.handle);
@@ -38,6 +39,7 @@ FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUr
     // The room hears of the fills of traders who share them; the accounts know nothing of it.
     accounts.setFillListener([this](const FillNotice& fill) {
         chat.postFill(fill);
+        push.onFill(fill);
         if (fill.closed) {
             noteRankMoves(fill.atMs);
         }
@@ -53,6 +55,7 @@ void FloorState::addStateSections(StateFile& file) {
     file.add(QStringLiteral("devices"), traderIdentity);
     file.add(QStringLiteral("chat"), chat);
     file.add(QStringLiteral("strategy"), strategy);
+    file.add(QStringLiteral("push"), push);
 }
 
 namespace {
@@ -86,11 +89,15 @@ void FloorState::noteRankMoves(std::int64_t nowMs) {
                     row);
                 item.rank = row.rank;
                 chat.post(std::move(item), nowMs);
+                if (before == nullptr || row.rank == 1) {
+                    push.onRankEntered(QUuid::fromString(row.userId), row.rank);
+                }
             }
         }
         for (const api::LeaderRow& row : topToday_->rows) {
             if (rowOf(now.rows, row.userId) == nullptr) {
                 chat.post(rankItem(QStringLiteral("rankDropped"), row), nowMs);
+                push.onRankDropped(QUuid::fromString(row.userId));
             }
         }
     }

@@ -16,6 +16,7 @@
 #include "floor_server/floor_market.h"
 #include "floor_server/floor_options.h"
 #include "floor_server/floor_prefs.h"
+#include "floor_server/floor_push.h"
 #include "floor_server/floor_standings.h"
 #include "floor_server/floor_strategy.h"
 #include "floor_server/identity_providers.h"
@@ -41,6 +42,7 @@ struct FloorState {
     FloorChat chat;
     FloorListings listings;
     FloorStrategy strategy;
+    FloorPush push;  // Web Push to the traders' devices
 
     // Registers the stores' sections of the state file, one per store that keeps state.
     void addStateSections(StateFile& file);

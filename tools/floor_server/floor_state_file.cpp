@@ -103,7 +103,9 @@ bool StateFile::save(std::int64_t timeMs, QString* error) const {
                              {"sections", std::move(sections)}};
     const std::string text = json.dump(1);
     QSaveFile file(path_);
+    // The file holds the server's VAPID key and the devices' push secrets: its owner's only.
     if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         file.write(text.data(), static_cast<qint64>(text.size())) !=
             static_cast<qint64>(text.size()) ||
         !file.commit()) {

@@ -206,6 +206,12 @@ QCoro::Task<void> Push::registrationPass() {
     }
     api::PushRegisterRequest request{
         .token = next.token, .platform = kPlatform, .language = next.languageTag};
+    // The Web Push subscription the server encrypts to, where the platform needs one.
+    if (const std::optional<platform::PushSubscriptionKeys> keys =
+            deps_.messaging.subscriptionKeys()) {
+        request.p256dh = keys->p256dh;
+        request.auth = keys->auth;
+    }
     co_await deps_.endpoint.register_(std::move(request));
     if (guard) {
         last_ = std::move(next);

@@ -32,6 +32,21 @@ TEST_F(PushTest, StartRegistersOnceAndAnUnchangedTriggerSendsNothing) {
     EXPECT_EQ(registered.size(), 1u);
 }
 
+TEST_F(PushTest, TheWebPushSubscriptionTravelsWithTheTokenWhereThePlatformHasOne) {
+    messaging.keys = platform::PushSubscriptionKeys{.p256dh = QStringLiteral("BPublicKey"),
+                                                    .auth = QStringLiteral("c2VjcmV0")};
+    remote.signIn(test::kTraderA);
+    startGranted();
+    ASSERT_EQ(remote.server.requestsTo(kRegister).size(), 1u);
+    const auto sent =
+        api::PushRegisterRequest::fromBuffer(remote.server.requestsTo(kRegister).front().body);
+    EXPECT_EQ(sent.p256dh, QStringLiteral("BPublicKey"));
+    EXPECT_EQ(sent.auth, QStringLiteral("c2VjcmV0"));
+    // The auth secret and the endpoint never reach a log line through the request's text.
+    EXPECT_FALSE(sent.toString().contains(QStringLiteral("c2VjcmV0")));
+    EXPECT_FALSE(sent.toString().contains(QStringLiteral("fcm-token-1")));
+}
+
 TEST_F(PushTest, ALanguageOrTokenChangeWhileGrantedRegistersAgain) {
     remote.signIn(test::kTraderA);
     startGranted();

@@ -1,0 +1,265 @@
+// The floor server's Web Push: a registered device hears of its trader's fills in its own
+// language, encrypted to its subscription and signed with the server's VAPID key; the trader's
+// switches, unregistering, signing out and a push service's 410 each stop the pushes.
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "api/client_exceptions.h"
+#include "floor_fixture.h"
+#include "floor_server/floor_push.h"
+#include "platform/web_push_crypto.h"
+#include "support/http_test_server.h"
+
+namespace floor_push_test {
+
+using namespace pm;
+using namespace pm::api;
+using pm::test::HttpReply;
+using pm::test::runTask;
+namespace webpush = pm::platform::webpush;
+
+// A device's side of a subscription: its key pair, auth secret and push endpoint.
+struct Device {
+    webpush::KeyPair keys = webpush::KeyPair::generate();
+    QByteArray auth = webpush::randomBytes(webpush::kAuthSecretSize);
+
+    PushRegisterRequest request(const QString& endpoint, const QString& language) const {
+        return PushRegisterRequest{
+            .token = endpoint,
+            .platform = "linux",
+            .language = language,
+            .p256dh = QString::fromLatin1(webpush::toBase64Url(keys.publicKey())),
+            .auth = QString::fromLatin1(webpush::toBase64Url(auth))};
+    }
+    QJsonObject open(const QByteArray& message) const {
+        return QJsonDocument::fromJson(webpush::decrypt(message, keys, auth)).object();
+    }
+};
+
+class FloorPushTest : public test::FloorTest {
+  protected:
+    FloorPushTest() {
+        signIn();
+        pushService.route("/up/device", HttpReply::withStatus(201, "Created"));
+    }
+
+    void registerDevice(const QString& language = QStringLiteral("de"),
+                        const QString& path = QStringLiteral("/up/device")) {
+        runTask(client.push.register_(device.request(pushService.url(path).toString(), language)));
+    }
+
+    void buy(int qty = 2) {
+        runTask(client.exchange.place(ExchangePlaceRequest{
+            .symbol = "CLD", .side = "buy", .kind = "market", .qty = qty, .price = std::nullopt}));
+    }
+
+    // Waits until the server's posts have been answered.
+    void settlePushes() {
+        ASSERT_TRUE(test::processEventsUntil([&] { return server.state().push.inFlight() == 0; }));
+    }
+
+    int devicesOfTrader() {
+        return static_cast<int>(server.state().traderIdentity.devicesOf(trader()).size());
+    }
+
+    QUuid trader() { return server.state().auth.traders().begin()->first; }
+
+    test::HttpTestServer pushService;
+    Device device;
+};
+
+TEST_F(FloorPushTest, AFilledMarketOrderSendsOneEncryptedSignedPushInTheDevicesLanguage) {
+    registerDevice("de");
+    buy(2);
+    ASSERT_TRUE(pushService.waitForRequests(1));
+    settlePushes();
+    ASSERT_EQ(pushService.requests().size(), 1);
+    const test::HttpRequest& post = pushService.requests().front();
+    EXPECT_EQ(post.method, "POST");
+    EXPECT_EQ(post.header("content-encoding"), "aes128gcm");
+    EXPECT_FALSE(post.header("ttl").isEmpty());
+    EXPECT_EQ(webpush::verifyVapid(post.header("authorization"), pushService.url(),
+                                   QDateTime::currentSecsSinceEpoch()),
+              server.state().push.vapidPublicKey());
+
+    const QJsonObject payload = device.open(post.body);
+    EXPECT_EQ(payload.value("title").toString(), QStringLiteral("CLD: Kauf ausgeführt"));
+    EXPECT_TRUE(payload.value("body").toString().startsWith(QStringLiteral("2 gekauft zu ")))
+        << payload.value("body").toString().toStdString();
+    const QJsonObject data = payload.value("data").toObject();
+    EXPECT_EQ(data.value("kind").toString(), QStringLiteral("orderBought"));
+    EXPECT_EQ(data.value("symbol").toString(), QStringLiteral("CLD"));
+    EXPECT_EQ(server.state().push.sent(), 1);
+}
+
+TEST_F(FloorPushTest, TheFillsSwitchOffUnregisteringAndSigningOutEachSendNothing) {
+    registerDevice("en");
+    PushSettingsWire off = runTask(client.push.settings());
+    off.fills = false;
+    runTask(client.push.setSettings(off));
+    buy();
+    settlePushes();
+
+    off.fills = true;
+    runTask(client.push.setSettings(off));
+    runTask(client.push.unregister(pushService.url("/up/device").toString()));
+    buy();
+    settlePushes();
+
+    registerDevice("en");
+    EXPECT_EQ(devicesOfTrader(), 1);
+    runTask(client.modules.auth.status.signOutDevice());
+    EXPECT_EQ(devicesOfTrader(), 0) << "the sign-in that registered it ended";
+    test::drainEvents();
+    EXPECT_TRUE(pushService.requests().isEmpty());
+}
+
+TEST_F(FloorPushTest, AnEndpointAnswering410OrUnknownIsDropped) {
+    pushService.route("/up/gone", HttpReply::withStatus(410, "Gone"));
+    registerDevice("en", QStringLiteral("/up/gone"));
+    buy();
+    ASSERT_TRUE(pushService.waitForRequests(1));
+    settlePushes();
+    EXPECT_EQ(devicesOfTrader(), 0);
+    buy();
+    settlePushes();
+    EXPECT_EQ(pushService.requests().size(), 1) << "nothing more goes to a gone endpoint";
+}
+
+TEST_F(FloorPushTest, EachFillCauseAndRankMoveHasItsKindTextsAndTarget) {
+    registerDevice("en");
+    using Cause = floor::FillNotice::Cause;
+    const floor::FillNotice::Closed closed{.qty = 2, .isLong = true, .pnl = -12.5};
+    const auto fill = [&](Cause cause, bool buy, bool strategy) {
+        return floor::FillNotice{.trader = trader(),
+                                 .symbol = QStringLiteral("CLD"),
+                                 .cause = cause,
+                                 .buy = buy,
+                                 .qty = 2,
+                                 .price = 101.25,
+                                 .closed = closed,
+                                 .atMs = 0,
+                                 .strategy = strategy};
+    };
+    floor::FloorPush& push = server.state().push;
+    push.onFill(fill(Cause::stopLoss, false, false));
+    push.onFill(fill(Cause::takeProfit, false, false));
+    push.onFill(fill(Cause::liquidation, false, false));
+    push.onFill(fill(Cause::order, false, false));
+    push.onFill(fill(Cause::order, true, true));  // the bot's: it reports itself
+    push.onRankEntered(trader(), 3);
+    push.onRankEntered(trader(), 1);
+    push.onRankDropped(trader());
+    ASSERT_TRUE(pushService.waitForRequests(7));
+    settlePushes();
+    const struct {
+        const char* kind;
+        const char* title;
+        const char* body;
+        const char* symbol;
+    } expected[] = {
+        {"stopLossHit", "CLD stop loss hit", "Closed near 101.25, ", "CLD"},
+        {"takeProfitHit", "CLD", "101.25", "CLD"},
+        {"liquidated", "CLD", "12.50 ZLD", "CLD"},
+        {"orderSold", "CLD", "2", "CLD"},
+        {"rankEntered", "top 10", "#3", ""},
+        {"rankFirst", "", "", ""},
+        {"rankDropped", "", "", ""},
+    };
+    ASSERT_EQ(pushService.requests().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const QJsonObject payload = device.open(pushService.requests()[static_cast<int>(i)].body);
+        const QJsonObject data = payload.value("data").toObject();
+        EXPECT_EQ(data.value("kind").toString(), expected[i].kind) << i;
+        EXPECT_EQ(data.value("symbol").toString(), expected[i].symbol) << i;
+        EXPECT_FALSE(payload.value("title").toString().isEmpty()) << i;
+        EXPECT_TRUE(payload.value("title").toString().contains(expected[i].title))
+            << payload.value("title").toString().toStdString();
+        EXPECT_TRUE(payload.value("body").toString().contains(expected[i].body))
+            << payload.value("body").toString().toStdString();
+    }
+}
+
+TEST_F(FloorPushTest, ARegistrationWithASubscriptionThatCannotBeUsedIsRefused) {
+    const QString loopback = pushService.url("/up/device").toString();
+    const struct {
+        const char* what;
+        PushRegisterRequest request;
+    } cases[] = {
+        {"plain http off loopback", device.request("http://push.example/up/1", "en")},
+        {"user info in the address", device.request("https://user@push.example/up/1", "en")},
+        {"not an address", device.request("fcm:abc", "en")},
+        {"a key off the curve",
+         [&] {
+             PushRegisterRequest r = device.request(loopback, "en");
+             r.p256dh = QString::fromLatin1(webpush::toBase64Url(QByteArray(65, '\x04')));
+             return r;
+         }()},
+        {"a short auth secret",
+         [&] {
+             PushRegisterRequest r = device.request(loopback, "en");
+             r.auth = "AAAA";
+             return r;
+         }()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_THROW(runTask(client.push.register_(c.request)), CorvaneClientException) << c.what;
+    }
+    EXPECT_EQ(devicesOfTrader(), 0);
+    // A token without a subscription is the original platform's, and is kept as before.
+    runTask(client.push.register_(
+        PushRegisterRequest{.token = "fcm-token", .platform = "macos", .language = "en"}));
+    EXPECT_EQ(devicesOfTrader(), 1);
+}
+
+TEST(FloorPushRules, SwitchesKindsAndTexts) {
+    PushSettingsWire settings{
+        .stops = true, .liquidation = false, .fills = false, .rank = true, .mentions = false};
+    const struct {
+        const char* kind;
+        bool wanted;
+    } cases[] = {{"stopLossHit", true},  {"takeProfitHit", true}, {"liquidated", false},
+                 {"orderBought", false}, {"orderSold", false},    {"rankFirst", true},
+                 {"mention", false},     {"strategyDaily", true}, {"somethingElse", false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(floor::pushWanted(settings, c.kind), c.wanted) << c.kind;
+    }
+    settings.strategy = false;
+    EXPECT_FALSE(floor::pushWanted(settings, "strategyDaily"));
+
+    const floor::PushEvent mention{.kind = "mention",
+                                   .symbol = {},
+                                   .titleArgs = {{"handle", "ana"}},
+                                   .bodyArgs = {{"text", "<b>hi</b> @bob"}}};
+    const auto [title, body] = floor::pushTexts("xx-unknown", mention);
+    EXPECT_TRUE(title.contains("ana"));
+    EXPECT_TRUE(body.contains("<b>hi</b> @bob")) << "texts stay as typed; the device escapes";
+    const QJsonObject payload =
+        QJsonDocument::fromJson(floor::pushPayload(title, body, mention)).object();
+    EXPECT_EQ(payload.value("data").toObject().value("kind").toString(), "mention");
+    EXPECT_FALSE(payload.value("data").toObject().contains("symbol"));
+}
+
+TEST(FloorPushState, TheVapidKeyKeepsAcrossARestartInAnOwnerOnlyFile) {
+    QTemporaryDir dir;
+    floor::FloorOptions options = test::floorOptions();
+    options.stateFile = dir.filePath("state.json");
+    QByteArray key;
+    {
+        floor::FloorServer first(options);
+        key = first.state().push.vapidPublicKey();
+        ASSERT_TRUE(first.saveState());
+    }
+    const QFileDevice::Permissions permissions = QFile::permissions(options.stateFile);
+    EXPECT_TRUE(permissions.testFlag(QFileDevice::ReadOwner));
+    EXPECT_EQ(permissions & (QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                             QFileDevice::ReadOther | QFileDevice::WriteOther),
+              QFileDevice::Permissions())
+        << "the file holds keys: its owner's only";
+    floor::FloorServer second(options);
+    EXPECT_EQ(second.state().push.vapidPublicKey(), key);
+}
+
+}  // namespace floor_push_test

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "api/generated/records.h"
+#include "floor_server/floor_identity.h"
+#include "floor_server/floor_state_file.h"
+#include "platform/web_push_crypto.h"
+
+namespace pm::floor {
+
+class AuthStore;
+class CatalogStore;
+struct FillNotice;
+struct Trader;
+
+// A value of a push text, formatted in each device's language: a text as it is, a number (a
+// price with the contract's decimals, a count with none), or an amount of ZLD with its sign.
+struct PushNumber {
+    double value = 0;
+    int decimals = 2;
+};
+struct PushMoney {
+    double zld = 0;
+};
+using PushArg = std::variant<QString, PushNumber, PushMoney>;
+
+// One push to a trader: its kind (the stem of its "push.<kind>Title" and "push.<kind>Body"
+// texts, and the "kind" its tap reads), the symbol a chart kind opens, and the named values of
+// the title and the body.
+struct PushEvent {
+    QString kind;
+    QString symbol;
+    std::vector<std::pair<QString, PushArg>> titleArgs;
+    std::vector<std::pair<QString, PushArg>> bodyArgs;
+};
+
+// Whether the trader's switches want pushes of the kind (a bot's switch that was never set is
+// on); unknown kinds are never sent.
+bool pushWanted(const api::PushSettingsWire& settings, const QString& kind);
+// The title and the body in the language of the tag (English for a tag without a table).
+std::pair<QString, QString> pushTexts(const QString& languageTag, const PushEvent& event);
+// The JSON a device decrypts: {"title", "body", "data": {"kind", "symbol"}}.
+QByteArray pushPayload(const QString& title, const QString& body, const PushEvent& event);
+// Where the server posts: https anywhere, plain http to loopback only, never with user info.
+bool isPushEndpoint(const QUrl& url);
+
+// The server's side of push notifications: Web Push (RFC 8030) to the devices of a trader,
+// encrypted to each device's subscription (RFC 8291) and signed with the server's VAPID key
+// (RFC 8292), which is made once and kept in the state file. A device whose push service
+// answers 404 or 410 is dropped.
+//
+// notify() is the one door: fills, rank moves, chat mentions and the bots' reports all go
+// through it.
+class FloorPush final : public QObject, public StateSection {
+    Q_OBJECT
+
+  public:
+    FloorPush(AuthStore& auth, FloorIdentity& identity, const CatalogStore& catalog);
+
+    // Checks a registration's subscription; throws a Refusal ("PushTokenInvalid") for an
+    // endpoint the server does not post to or keys that do not read.
+    static void checkSubscription(const QString& token, const QString& p256dh, const QString& auth);
+
+    // Sends the event to every device of the trader with a subscription, when the trader's
+    // switch for its kind is on.
+    void notify(const QUuid& trader, const PushEvent& event);
+    // The pushes of a fill: a take profit, a stop loss, a liquidation, an order of the trader's
+    // own (a bot's orders report through the bot).
+    void onFill(const FillNotice& fill);
+    // Entering today's top ten (first place has its own push), and dropping out of it.
+    void onRankEntered(const QUuid& trader, std::int64_t rank);
+    void onRankDropped(const QUuid& trader);
+
+    QByteArray vapidPublicKey() const { return vapid_.publicKey(); }
+    int inFlight() const { return inFlight_; }
+    int sent() const { return sent_; }
+
+    core::Json save() const override;
+    void restore(const core::Json& json) override;
+
+    static inline const QString kSubject = QStringLiteral("mailto:floor@plovermint.invalid");
+
+  private:
+    void post(const QString& token, const FloorIdentity::Device& device, const QByteArray& body);
+    PushNumber priceOf(const QString& symbol, double price) const;
+
+    AuthStore& auth_;
+    FloorIdentity& identity_;
+    const CatalogStore& catalog_;
+    platform::webpush::KeyPair vapid_;
+    int inFlight_ = 0;
+    int sent_ = 0;
+    // Last: its replies, aborted when it goes, still find the members above.
+    QNetworkAccessManager network_;
+};
+
+}  // namespace pm::floor

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QObject>
+#include <QUrl>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace pm::tools {
+
+// A UnifiedPush distributor (org.unifiedpush.Distributor1) for development and tests. Each
+// registration gets an endpoint "http://127.0.0.1:<port>/up/<random id>"; a Web Push message
+// posted there (RFC 8030: "Content-Encoding: aes128gcm", a TTL, at most 4096 bytes, a VAPID
+// header that verifies when one is sent) is answered 201 and handed to the program's connector
+// (org.unifiedpush.Connector1.Message). An endpoint unregistered since answers 410; an unknown
+// one 404.
+//
+// Only the owner of a service name may register it, and only that registration's owner may
+// unregister it.
+class PushDistributor;
+
+// The distributor's loopback HTTP side: push services take Web Push posts.
+class DistributorHttp final : public QAbstractHttpServer {
+  public:
+    explicit DistributorHttp(PushDistributor& distributor) : distributor_(distributor) {}
+
+  protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+  private:
+    PushDistributor& distributor_;
+};
+
+class PushDistributor final : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.unifiedpush.Distributor1")
+
+  public:
+    struct Options {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        // The bus name is "org.unifiedpush.Distributor.<name>".
+        QString name = QStringLiteral("plovermint_dev");
+        quint16 port = 0;  // 0: any free port
+        // Seconds since the epoch, for the VAPID expiry check.
+        std::function<std::int64_t()> now;
+    };
+
+    explicit PushDistributor(Options options, QObject* parent = nullptr);
+    ~PushDistributor() override;
+
+    // Listens on loopback and takes the name on the bus; false with `error` set when either
+    // fails.
+    bool start(QString* error);
+    QUrl baseUrl() const;
+    int registrations() const { return static_cast<int>(byId_.size()); }
+    // Messages handed to connectors so far.
+    int delivered() const { return delivered_; }
+
+  public slots:
+    QString Register(const QString& serviceName, const QString& token, const QString& description,
+                     QString& registrationResultReason);
+    void Unregister(const QString& token);
+
+  private:
+    friend class DistributorHttp;
+    struct Registration {
+        QString serviceName;
+        QString token;
+        QString owner;  // the unique bus name that registered it
+    };
+
+    QString ownerOf(const QString& serviceName) const;
+    void tellConnector(const Registration& registration, const QString& method,
+                       const QVariantList& arguments);
+    // The HTTP status of a post to an endpoint, after handing it on when it is accepted.
+    int post(const QHttpServerRequest& request, QByteArray* why);
+
+    Options options_;
+    DistributorHttp http_{*this};
+    quint16 port_ = 0;
+    std::map<QString, Registration> byId_;  // endpoint id -> registration
+    std::set<QString> gone_;                // endpoint ids unregistered
+    int delivered_ = 0;
+    std::uint64_t messageSerial_ = 0;
+};
+
+}  // namespace pm::tools
