@@ -157,6 +157,32 @@ class TableArea final : public QWidget {
     }
 };
 
+// The table's frame, drawn over its rows so they may run to its edges.
+class BorderItem final : public QWidget {
+  public:
+    explicit BorderItem(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double radius = theme.radii().lg;
+        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        // What lies outside the rounded frame takes the colour behind the table.
+        QPainterPath outside;
+        outside.addRect(QRectF(rect()));
+        QPainterPath inside;
+        inside.addRoundedRect(frame, radius, radius);
+        painter.fillPath(outside.subtracted(inside), palette().color(QPalette::Window));
+        painter.setPen(QPen(terminal::argb(theme.chrome.border), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(inside);
+    }
+};
+
 }  // namespace leader_board
 
 // ---- one row ----
@@ -354,6 +380,7 @@ LeaderBoard::LeaderBoard(std::vector<api::LeaderRow> rows, shell::HandleAvatar::
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setWidgetResizable(false);
     scroll_->viewport()->setAutoFillBackground(false);
+    border_ = new leader_board::BorderItem(this);
     rebuild(false);
 }
 
@@ -379,13 +406,13 @@ int LeaderBoard::tableWidth() const {
         trader = std::max(trader, line->traderWidth());
     }
     const int wanted = 2 * leader_board::kSide + leader_board::kRankCell + trader + leader_board::kFigures;
-    return std::max(wanted, width() - 2);
+    return std::max(wanted, width());
 }
 
 int LeaderBoard::heightForWidth(int width) const {
     const bool narrow = width < kTableWidth;
-    int height = contentHeight(narrow) + 2;
-    if (!narrow && tableWidth() > width - 2) {
+    int height = contentHeight(narrow);
+    if (!narrow && tableWidth() > width) {
         height += scroll_->horizontalScrollBar()->sizeHint().height();
     }
     return height;
@@ -422,13 +449,15 @@ void LeaderBoard::place() {
         rebuild(narrow);
         return;
     }
-    scroll_->setGeometry(rect().adjusted(1, 1, -1, -1));
+    scroll_->setGeometry(rect());
+    border_->setGeometry(rect());
+    border_->raise();
     int trader = leader_board::kMinTrader;
     for (auto* line : lines_) {
         trader = std::max(trader, line->traderWidth());
     }
     traderCells_ = trader;
-    const int w = narrow_ ? std::max(0, width() - 2) : tableWidth();
+    const int w = narrow_ ? width() : tableWidth();
     auto* area = static_cast<leader_board::TableArea*>(table_);
     area->dividers.clear();
     int y = 0;
@@ -464,7 +493,7 @@ void LeaderBoard::paintEvent(QPaintEvent*) {
     const double radius = theme.radii().lg;
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setBrush(terminal::argb(theme.chrome.background));
-    painter.setPen(QPen(terminal::argb(theme.chrome.border), 1));
+    painter.setPen(Qt::NoPen);
     painter.drawRoundedRect(frame, radius, radius);
 }
 

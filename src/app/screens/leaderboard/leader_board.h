@@ -94,6 +94,7 @@ class LeaderBoard : public QWidget {
     bool built_ = false;
     int traderCells_ = 180;  // the wide trader column, read by the header
     QScrollArea* scroll_ = nullptr;
+    QWidget* border_ = nullptr;
     QWidget* table_ = nullptr;
     std::vector<LeaderLine*> lines_;
     std::vector<QWidget*> items_;  // header, rows and gap lines, top to bottom
