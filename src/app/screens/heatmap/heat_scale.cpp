@@ -1,5 +1,7 @@
 #include "app/screens/heatmap/heat_scale.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 
@@ -103,11 +105,25 @@ QColor HeatPalette::inkOn(const QColor& color) {
 }
 
 QString signedPercent(double changePercent) {
-    double x = std::round(changePercent * 100) / 100;
-    if (x == 0 || !std::isfinite(x)) {
-        x = 0;  // no negative zero; a change that is not a number reads as none
+    double hundredths = std::round(changePercent * 100);
+    if (hundredths == 0 || !std::isfinite(hundredths) || std::abs(hundredths) > 1e15) {
+        hundredths = 0;  // no negative zero; a change that is not a number reads as none
     }
-    return i18n::Fmt::current().percent(x, {.decimals = 2, .signed_ = true});
+    // The map re-lays its tiles on every poll and hover with mostly the same changes: the texts
+    // are kept per format, so ICU formats each value once. Main thread only.
+    static const i18n::Fmt* cachedFor = nullptr;
+    static QHash<qint64, QString> cache;
+    const i18n::Fmt& fmt = i18n::Fmt::current();
+    if (cachedFor != &fmt || cache.size() > 4096) {
+        cache.clear();
+        cachedFor = &fmt;
+    }
+    const auto key = static_cast<qint64>(hundredths);
+    auto found = cache.constFind(key);
+    if (found == cache.cend()) {
+        found = cache.insert(key, fmt.percent(hundredths / 100, {.decimals = 2, .signed_ = true}));
+    }
+    return *found;
 }
 
 }  // namespace pm::app::screens

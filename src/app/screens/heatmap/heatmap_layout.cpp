@@ -3,7 +3,9 @@
 #include <QFontMetricsF>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
@@ -31,18 +33,18 @@ struct Group {
 
 std::vector<Group> groupsOf(const std::vector<HeatEntry>& entries,
                             const std::vector<double>& weights) {
+    // A map has a dozen categories or so: a scan of the groups so far beats hashing.
     std::vector<Group> groups;
-    QHash<QString, std::size_t> byCategory;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const QString& category = entries[i].contract.category;
-        auto found = byCategory.constFind(category);
-        if (found == byCategory.cend()) {
-            found = byCategory.insert(category, groups.size());
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const Group& g) { return g.category == category; });
+        if (group == groups.end()) {
             groups.push_back({.category = category});
+            group = groups.end() - 1;
         }
-        Group& group = groups[*found];
-        group.entries.push_back(static_cast<int>(i));
-        group.weight += weights[i];
+        group->entries.push_back(static_cast<int>(i));
+        group->weight += weights[i];
     }
     return groups;
 }
@@ -57,6 +59,41 @@ double weightedChange(const Group& group, const std::vector<HeatEntry>& entries,
     }
     return sum > 0 ? weighted / sum : 0.0;
 }
+
+// The colours of each step on tiles and on group boxes, and their inks, worked out once a layout.
+struct StepColours {
+    std::array<QColor, kHeatStepCount> tile, tileInk, group, groupInk;
+
+    explicit StepColours(const HeatPalette& palette) {
+        const QColor black(0, 0, 0);
+        for (int step = 0; step < kHeatStepCount; ++step) {
+            const auto i = static_cast<std::size_t>(step);
+            tile[i] = palette.colorOf(step);
+            tileInk[i] = HeatPalette::inkOn(tile[i]);
+            group[i] = blendColor(tile[i], black, kGroupShade);
+            groupInk[i] = HeatPalette::inkOn(group[i]);
+        }
+    }
+};
+
+// Text widths by whole pixel size (the fonts round to whole pixels), measured once a layout.
+class WidthCache {
+  public:
+    WidthCache(const QFont& base, QFont (*fontAt)(const QFont&, double)) : base_(base), fontAt_(fontAt) {}
+    double width(double size, const QString& text) {
+        const auto px = static_cast<std::size_t>(std::clamp<long>(std::lround(size), 1, 63));
+        auto& metrics = metrics_[px];
+        if (!metrics) {
+            metrics.emplace(fontAt_(base_, static_cast<double>(px)));
+        }
+        return metrics->horizontalAdvance(text);
+    }
+
+  private:
+    QFont base_;
+    QFont (*fontAt_)(const QFont&, double);
+    std::array<std::optional<QFontMetricsF>, 64> metrics_;
+};
 
 }  // namespace heatmap_layout
 
@@ -152,7 +189,9 @@ HeatmapLayout heatmapLayout(const HeatmapLayoutInput& input) {
     const std::vector<QRectF> groupRects =
         squarify(groupWeights, QRectF(QPointF(0, 0), input.size));
     const std::optional<int> highlight = input.compact ? std::nullopt : input.highlight;
-    const QColor black(0, 0, 0);
+    const StepColours colours(input.palette);
+    WidthCache symbolWidths(input.font, &heatSymbolFont);
+    WidthCache changeWidths(input.font, &heatFigureFont);
     const auto& texts = i18n::t();
     std::vector<double> tileWeights;
     for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -169,8 +208,9 @@ HeatmapLayout heatmapLayout(const HeatmapLayoutInput& input) {
         groupBox.header = box.width() >= kHeaderMinWidth && box.height() >= kHeaderMinHeight
                               ? kHeaderHeight
                               : 0;
-        groupBox.fill = blendColor(input.palette.colorOf(heatStep(groupBox.change)), black, kGroupShade);
-        groupBox.ink = HeatPalette::inkOn(groupBox.fill);
+        const auto groupStep = static_cast<std::size_t>(heatStep(groupBox.change));
+        groupBox.fill = colours.group[groupStep];
+        groupBox.ink = colours.groupInk[groupStep];
         const std::optional<QString> name =
             input.categoryName ? input.categoryName(group.category) : std::nullopt;
         groupBox.label = name.value_or(texts.phone.markets.otherCategory());
@@ -190,21 +230,15 @@ HeatmapLayout heatmapLayout(const HeatmapLayoutInput& input) {
             tile.entry = index;
             tile.rect = tileRects[k].adjusted(kTileInset, kTileInset, -kTileInset, -kTileInset);
             tile.step = heatStep(entry.change);
-            tile.fill = input.palette.colorOf(tile.step);
-            tile.ink = HeatPalette::inkOn(tile.fill);
+            tile.fill = colours.tile[static_cast<std::size_t>(tile.step)];
+            tile.ink = colours.tileInk[static_cast<std::size_t>(tile.step)];
             tile.dimmed = highlight.has_value() && *highlight != tile.step;
             tile.changeText = signedPercent(entry.change);
             const QSizeF inner = tile.rect.adjusted(kTileFrame, kTileFrame, -kTileFrame, -kTileFrame).size();
             tile.content = heatTileContent(
                 inner,
-                [&](double size) {
-                    return QFontMetricsF(heatSymbolFont(input.font, size))
-                        .horizontalAdvance(entry.contract.symbol);
-                },
-                [&](double size) {
-                    return QFontMetricsF(heatFigureFont(input.font, size))
-                        .horizontalAdvance(tile.changeText);
-                });
+                [&](double size) { return symbolWidths.width(size, entry.contract.symbol); },
+                [&](double size) { return changeWidths.width(size, tile.changeText); });
             out.tiles.push_back(std::move(tile));
         }
     }

@@ -371,48 +371,84 @@ void TreemapView::paintTile(QPainter& painter, const HeatTileBox& tile, bool hov
     painter.setOpacity(opacity);
     painter.fillRect(rect, fill);
     using treemap_view::kFrameWidth;
-    const QRectF frame = rect.adjusted(kFrameWidth / 2, kFrameWidth / 2, -kFrameWidth / 2,
-                                       -kFrameWidth / 2);
-    painter.setPen(QPen(hovered ? treemap_view::withAlpha(tile.ink, 0.85) : fill, kFrameWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(frame);
-    const HeatTileContent& content = tile.content;
-    if (!content.empty) {
-        const HeatEntry& entry = entries_[static_cast<std::size_t>(tile.entry)];
-        const QRectF inner = rect.adjusted(kFrameWidth, kFrameWidth, -kFrameWidth, -kFrameWidth);
-        painter.save();
-        painter.translate(inner.center());
-        painter.scale(content.scale, content.scale);
-        double y = -content.column.height() / 2;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 56));
-        painter.drawEllipse(QRectF(-content.disc / 2, y, content.disc, content.disc));
-        const terminal::TerminalTheme& theme = terminal::WindowContext::themeOf(this);
-        terminal::paintSymbolIcon(painter,
-                                  QPointF(-content.icon / 2, y + (content.disc - content.icon) / 2),
-                                  content.icon, entry.contract.symbol,
-                                  terminal::SymbolIconLook::of(theme), catalog());
-        y += content.disc;
-        const double halfWidth = content.column.width() / 2;
-        if (content.symbol) {
-            y += content.gap;
-            const double line = content.symbolSize * 1.25;
-            painter.setFont(heatSymbolFont(font(), content.symbolSize));
-            painter.setPen(tile.ink);
-            painter.drawText(QRectF(-halfWidth, y, 2 * halfWidth, line),
-                             Qt::AlignCenter | Qt::TextSingleLine, entry.contract.symbol);
-            y += line;
-        }
-        if (content.change) {
-            const double line = content.changeSize * 1.25;
-            painter.setFont(heatFigureFont(font(), content.changeSize));
-            painter.setPen(treemap_view::withAlpha(tile.ink, 0.85));
-            painter.drawText(QRectF(-halfWidth, y, 2 * halfWidth, line),
-                             Qt::AlignCenter | Qt::TextSingleLine, tile.changeText);
-        }
-        painter.restore();
+    if (hovered) {
+        // At rest the frame is in the fill colour, so only the hovered tile strokes one.
+        const QRectF frame = rect.adjusted(kFrameWidth / 2, kFrameWidth / 2, -kFrameWidth / 2,
+                                           -kFrameWidth / 2);
+        painter.setPen(QPen(treemap_view::withAlpha(tile.ink, 0.85), kFrameWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(frame);
     }
-    painter.setOpacity(1.0);
+    if (!tile.content.empty) {
+        paintContent(painter, tile, rect);
+    }
+    if (opacity != 1.0) {
+        painter.setOpacity(1.0);
+    }
+}
+
+const QImage& TreemapView::discImage(int diameter, qreal dpr) {
+    // A filled antialiased circle is slow to rasterise: each size is drawn once.
+    const auto key = std::make_pair(diameter, dpr);
+    auto found = discs_.find(key);
+    if (found == discs_.end()) {
+        QImage image(QSize(diameter, diameter) * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 56));  // black at 22 %
+        painter.drawEllipse(QRectF(0, 0, diameter, diameter));
+        painter.end();
+        found = discs_.emplace(key, std::move(image)).first;
+    }
+    return found->second;
+}
+
+void TreemapView::paintContent(QPainter& painter, const HeatTileBox& tile, const QRectF& rect) {
+    // The column is scaled by sizing its parts, not by a painter transform: scaled text and
+    // images leave the fast paths.
+    const HeatTileContent& content = tile.content;
+    const HeatEntry& entry = entries_[static_cast<std::size_t>(tile.entry)];
+    const double k = content.scale;
+    const QPointF centre = rect.center();
+    double y = centre.y() - content.column.height() * k / 2;
+    const double disc = content.disc * k;
+    const double icon = std::round(content.icon * k);
+    if (icon < 1) {
+        return;
+    }
+    const int discEdge = static_cast<int>(std::lround(disc));
+    painter.drawImage(QPointF(std::round(centre.x() - discEdge / 2.0), std::round(y + (disc - discEdge) / 2)),
+                      discImage(discEdge, painter.device()->devicePixelRatioF()));
+    const terminal::TerminalTheme& theme = terminal::WindowContext::themeOf(this);
+    if (!iconLook_ || iconTheme_ != theme.id) {
+        iconLook_ = terminal::SymbolIconLook::of(theme);
+        iconTheme_ = theme.id;
+    }
+    terminal::paintSymbolIcon(painter,
+                              QPointF(std::round(centre.x() - icon / 2),
+                                      std::round(y + (disc - icon) / 2)),
+                              icon, entry.contract.symbol, *iconLook_, catalog());
+    y += disc;
+    const double width = std::max(content.column.width() * k, rect.width());
+    if (content.symbol) {
+        y += content.gap * k;
+        const double line = content.symbolSize * k * 1.25;
+        painter.setFont(heatSymbolFont(font(), content.symbolSize * k));
+        painter.setPen(tile.ink);
+        painter.drawText(QRectF(centre.x() - width / 2, y, width, line),
+                         Qt::AlignCenter | Qt::TextSingleLine, entry.contract.symbol);
+        y += line;
+    }
+    if (content.change) {
+        const double line = content.changeSize * k * 1.25;
+        painter.setFont(heatFigureFont(font(), content.changeSize * k));
+        painter.setPen(treemap_view::withAlpha(tile.ink, 0.85));
+        painter.drawText(QRectF(centre.x() - width / 2, y, width, line),
+                         Qt::AlignCenter | Qt::TextSingleLine, tile.changeText);
+    }
 }
 
 }  // namespace pm::app::screens

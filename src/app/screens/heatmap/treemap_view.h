@@ -5,11 +5,15 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <QImage>
+
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
 #include "app/screens/heatmap/heatmap_layout.h"
+#include "app/terminal/ui/symbol_icon.h"
 
 namespace pm::app::terminal {
 class ContractCatalog;
@@ -89,6 +93,8 @@ class TreemapView : public QWidget {
     const terminal::ContractCatalog& catalog() const;
     void paintGroup(QPainter& painter, const HeatGroupBox& group);
     void paintTile(QPainter& painter, const HeatTileBox& tile, bool hovered);
+    void paintContent(QPainter& painter, const HeatTileBox& tile, const QRectF& rect);
+    const QImage& discImage(int diameter, qreal dpr);
 
     Options options_;
     std::vector<HeatEntry> entries_;
@@ -105,6 +111,9 @@ class TreemapView : public QWidget {
     QPoint lastGlobal_;
     QTimer tipTimer_;
     QTimer longPressTimer_;
+    std::optional<terminal::SymbolIconLook> iconLook_;
+    QString iconTheme_;
+    std::map<std::pair<int, qreal>, QImage> discs_;
 };
 
 // The tooltip of an entry: "{name} · {symbol}\nLast {last}   {change} today\nValue traded
