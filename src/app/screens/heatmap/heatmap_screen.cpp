@@ -17,6 +17,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/screens/heatmap/treemap_view.h"
+#include "app/screens/screen_frame.h"
 #include "app/screens/shown_poller.h"
 #include "app/shell/ui/floor_host_view.h"
 #include "app/shell/floor_host.h"
@@ -143,7 +144,6 @@ HeatmapScreen::HeatmapScreen(HeatmapScreenOptions options, QWidget* parent)
     setObjectName(QStringLiteral("heatmap-screen"));
     auto* outer = new QHBoxLayout(this);
     auto* column = new QWidget(this);
-    column->setMaximumWidth(kMaxWidth);
     outer->addWidget(column, 1);
     frame_ = outer;
     auto* layout = new QVBoxLayout(column);
@@ -224,11 +224,9 @@ void HeatmapScreen::refresh() {
     const auto& texts = i18n::t().heatmap;
     const HeatPalette palette = HeatPalette::of(theme);
     if (isCompact) {
-        frame_->setContentsMargins(12, 12, 12, 12);
         highlight_.reset();  // no chips to point at
-    } else {
-        frame_->setContentsMargins(24, 32, 24, 32);
     }
+    placeFrame();
     title_->setVisible(!isCompact);
     legend_->setVisible(!isCompact);
     title_->setText(texts.title());
@@ -239,12 +237,9 @@ void HeatmapScreen::refresh() {
     caption_->setText(isCompact ? texts.captionPhone() : texts.captionDesktop());
     terminal::setLabelLook(caption_, sizedFont(font(), 13), terminal::argb(theme.textMuted()));
     legend_->set(palette, highlight_, terminal::argb(theme.chrome.text));
-    // The legend wraps below the title when the two do not fit side by side.
-    const bool wrap = width() < legend_->sizeHint().width() + 360;
-    header_->setDirection(wrap ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 
     entries_ = heatEntries(catalog().contracts(), tiles_);
-    treemap_->setLongPress(isCompact && options_.onOpenChart
+    treemap_->setLongPress(isCompact
                                ? std::function<void(const HeatEntry&)>(
                                      [this](const HeatEntry& entry) { showFigures(entry); })
                                : std::function<void(const HeatEntry&)>());
@@ -257,6 +252,25 @@ void HeatmapScreen::refresh() {
     }
     treemap_->setEntries(entries_, palette, highlight_, isCompact);
     body_->setCurrentWidget(treemap_);
+}
+
+void HeatmapScreen::placeFrame() {
+    if (compact()) {
+        frame_->setContentsMargins(12, 12, 12, 12);
+    } else {
+        const int side = centringMargin(width(), 24, kMaxWidth);
+        frame_->setContentsMargins(side, 32, side, 32);
+    }
+    // The legend wraps below the title when the two do not fit side by side.
+    const int room = width() - frame_->contentsMargins().left() - frame_->contentsMargins().right();
+    const bool wrap = room < legend_->sizeHint().width() + 360;
+    header_->setDirection(wrap ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    header_->setAlignment(legend_, wrap ? Qt::AlignLeading : Qt::AlignBottom);
+}
+
+void HeatmapScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeFrame();
 }
 
 void HeatmapScreen::setHighlight(std::optional<int> step) {

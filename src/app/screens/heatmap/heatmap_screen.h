@@ -107,8 +107,12 @@ class HeatmapScreen : public QWidget {
     // Opens a contract: the phone's chart when given, else the floor with it.
     void open(const QString& symbol);
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     void refresh();
+    void placeFrame();
     void load();
     QCoro::Task<void> fetch();
     void setHighlight(std::optional<int> step);

@@ -14,6 +14,7 @@
 #include "app/screens/leaderboard/leader_board.h"
 #include "app/screens/leaderboard/leaderboard_texts.h"
 #include "app/screens/profile/trader_profile_view.h"
+#include "app/screens/screen_frame.h"
 #include "app/screens/shown_poller.h"
 #include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/shown_theme.h"
@@ -74,7 +75,6 @@ LeaderboardScreen::LeaderboardScreen(bool page, LeaderboardScreenOptions options
     auto* centre = new QHBoxLayout(surface);
     centre->setContentsMargins(0, 0, 0, 0);
     column_ = new QWidget(surface);
-    column_->setMaximumWidth(kMaxWidth);
     centre->addWidget(column_, 1);
     scroll->setWidget(surface);
     columnLayout_ = new QVBoxLayout(column_);
@@ -144,6 +144,17 @@ void LeaderboardScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if ((width() < kNarrowWidth) != narrow_) {
         refresh();
+    } else {
+        placeColumn();
+    }
+}
+
+void LeaderboardScreen::placeColumn() {
+    if (narrow_) {
+        columnLayout_->setContentsMargins(16, 16, 16, 16);
+    } else {
+        const int side = centringMargin(width(), 24, kMaxWidth);
+        columnLayout_->setContentsMargins(side, 32, side, 32);
     }
 }
 
@@ -152,11 +163,7 @@ void LeaderboardScreen::refresh() {
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     const auto& texts = i18n::t();
     narrow_ = width() < kNarrowWidth;
-    if (narrow_) {
-        columnLayout_->setContentsMargins(16, 16, 16, 16);
-    } else {
-        columnLayout_->setContentsMargins(24, 32, 24, 32);
-    }
+    placeColumn();
     auto* header = static_cast<QBoxLayout*>(header_->layout());
     header->setDirection(narrow_ ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     header->setSpacing(narrow_ ? 12 : 16);

@@ -80,6 +80,7 @@ class LeaderboardScreen : public QWidget {
 
   private:
     void refresh();
+    void placeColumn();
     void refreshBody();
     void load();
     QCoro::Task<void> fetch(api::LeaderPeriod period);

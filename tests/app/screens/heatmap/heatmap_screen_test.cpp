@@ -215,6 +215,38 @@ TEST_F(HeatmapLoopback, TheLegendHighlightsAStepAndDimsOtherTiles) {
     QToolTip::hideText();
 }
 
+app::screens::HeatEntry entryOf(const QString& symbol, double change, double turnover) {
+    const api::HeatTileWire tile{.symbol = symbol, .last = 100 + change, .dayOpen = 100,
+                                 .turnover = turnover};
+    return {.contract = contractOf(symbol, symbol), .tile = tile,
+            .change = app::screens::dayChange(tile)};
+}
+
+TEST(TreemapViewMotion, KnownKeysSlideNewOnesAppearAndDimmingFades) {
+    QWidget window;
+    window.resize(500, 400);
+    app::terminal::WindowContext::install(&window, {.styleWindow = false});
+    core::FakeClock clock;
+    TestCatalog catalog(clock);
+    TreemapView view({.catalog = &catalog.catalog}, &window);
+    view.resize(400, 300);
+    window.show();
+    const auto palette = app::screens::HeatPalette::of(app::terminal::TerminalTheme::builtInDark());
+    view.setEntries({entryOf("AAA", 1.5, 300), entryOf("BBB", -0.5, 100)}, palette, std::nullopt, false);
+    EXPECT_FALSE(view.animating()) << "a first layout appears where it belongs";
+    const QRectF before = *view.tileRect("AAA");
+    view.setEntries({entryOf("AAA", 1.5, 100), entryOf("BBB", -0.5, 300)}, palette, std::nullopt, false);
+    EXPECT_TRUE(view.animating()) << "the tiles slide to their new places";
+    EXPECT_NE(*view.tileRect("AAA"), before);
+    ASSERT_TRUE(test::processEventsUntil([&] { return !view.animating(); }, 2s));
+    view.setEntries({entryOf("AAA", 1.5, 100), entryOf("BBB", -0.5, 300)}, palette, 6, false);
+    EXPECT_TRUE(view.animating()) << "the dimming fades";
+    view.finishAnimations();
+    EXPECT_FALSE(view.animating());
+    view.setEntries({entryOf("AAA", 1.5, 100), entryOf("BBB", -0.5, 300)}, palette, 6, false);
+    EXPECT_FALSE(view.animating()) << "nothing changed";
+}
+
 // Over the local floor.
 class HeatmapOnTheFloor : public test::FloorTest {
   protected:
@@ -305,8 +337,10 @@ TEST_F(HeatmapOnTheFloor, ThePhoneChartsOnTapAndShowsTheFiguresOnLongPress) {
     QStringList charted;
     HeatmapScreen* screen = make(window, [&](const QString& symbol) { charted << symbol; });
     EXPECT_FALSE(screen->legend()->isVisible()) << "no scale chips on the phone";
-    EXPECT_EQ(screen->message()->parentWidget()->isVisible(), true);
     const QPoint cld = centreOf(screen, "CLD");
+    QTest::mouseMove(screen->treemap(), cld);
+    test::SignedInClient::idle(2 * TreemapView::kTooltipMs);
+    EXPECT_FALSE(QToolTip::isVisible()) << "no tooltip on the phone";
     QTest::mouseClick(screen->treemap(), Qt::LeftButton, {}, cld);
     EXPECT_EQ(charted, QStringList{"CLD"});
     EXPECT_TRUE(navigated.isEmpty());
