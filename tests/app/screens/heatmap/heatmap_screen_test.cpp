@@ -339,7 +339,7 @@ TEST_F(HeatmapOnTheFloor, ThePhoneChartsOnTapAndShowsTheFiguresOnLongPress) {
     EXPECT_FALSE(screen->legend()->isVisible()) << "no scale chips on the phone";
     const QPoint cld = centreOf(screen, "CLD");
     QTest::mouseMove(screen->treemap(), cld);
-    test::SignedInClient::idle(2 * TreemapView::kTooltipMs);
+    test::SignedInClient::idle(std::chrono::milliseconds(2 * TreemapView::kTooltipMs));
     EXPECT_FALSE(QToolTip::isVisible()) << "no tooltip on the phone";
     QTest::mouseClick(screen->treemap(), Qt::LeftButton, {}, cld);
     EXPECT_EQ(charted, QStringList{"CLD"});
