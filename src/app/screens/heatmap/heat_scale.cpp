@@ -81,8 +81,7 @@ std::array<HeatStepText, kHeatStepCount> heatSteps() {
     }};
 }
 
-HeatPalette HeatPalette::of(const terminal::TerminalTheme& theme,
-                            terminal::Brightness brightness) {
+HeatPalette HeatPalette::of(const terminal::TerminalTheme& theme, terminal::Brightness brightness) {
     const QColor up = terminal::argb(theme.chart->up);
     const QColor down = terminal::argb(theme.chart->down);
     if (brightness == terminal::Brightness::dark) {

@@ -44,7 +44,9 @@ struct HeatPalette {
     static constexpr double kDarkShade = 0.18;
 
     static HeatPalette of(const terminal::TerminalTheme& theme, terminal::Brightness brightness);
-    static HeatPalette of(const terminal::TerminalTheme& theme) { return of(theme, theme.brightness); }
+    static HeatPalette of(const terminal::TerminalTheme& theme) {
+        return of(theme, theme.brightness);
+    }
 
     QColor colorOf(int step) const { return heatColor(step, down, flat, up); }
     // Black at 90 % on a colour brighter than 0.42 relative luminance, else white.

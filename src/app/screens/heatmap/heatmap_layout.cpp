@@ -54,7 +54,8 @@ double weightedChange(const Group& group, const std::vector<HeatEntry>& entries,
     double sum = 0;
     double weighted = 0;
     for (const int i : group.entries) {
-        weighted += entries[static_cast<std::size_t>(i)].change * weights[static_cast<std::size_t>(i)];
+        weighted +=
+            entries[static_cast<std::size_t>(i)].change * weights[static_cast<std::size_t>(i)];
         sum += weights[static_cast<std::size_t>(i)];
     }
     return sum > 0 ? weighted / sum : 0.0;
@@ -79,7 +80,8 @@ struct StepColours {
 // Text widths by whole pixel size (the fonts round to whole pixels), measured once a layout.
 class WidthCache {
   public:
-    WidthCache(const QFont& base, QFont (*fontAt)(const QFont&, double)) : base_(base), fontAt_(fontAt) {}
+    WidthCache(const QFont& base, QFont (*fontAt)(const QFont&, double))
+        : base_(base), fontAt_(fontAt) {}
     double width(double size, const QString& text) {
         const auto px = static_cast<std::size_t>(std::clamp<long>(std::lround(size), 1, 63));
         auto& metrics = metrics_[px];
@@ -108,7 +110,8 @@ double dayChange(const api::HeatTileWire& tile) {
 std::vector<HeatEntry> heatEntries(const std::vector<api::ContractWire>& contracts,
                                    const QHash<QString, api::HeatTileWire>& tiles) {
     std::vector<HeatEntry> entries;
-    entries.reserve(std::min<std::size_t>(contracts.size(), static_cast<std::size_t>(tiles.size())));
+    entries.reserve(
+        std::min<std::size_t>(contracts.size(), static_cast<std::size_t>(tiles.size())));
     for (const auto& contract : contracts) {
         const auto tile = tiles.constFind(contract.symbol);
         if (tile != tiles.cend()) {
@@ -160,8 +163,8 @@ HeatTileContent heatTileContent(QSizeF inner, const std::function<double(double)
     }
     content.column = QSizeF(width, height);
     const double room = 2 * heatmap_layout::kPadding;
-    content.scale = std::clamp(std::min((inner.width() - room) / width, (inner.height() - room) / height),
-                               0.0, 1.0);
+    content.scale = std::clamp(
+        std::min((inner.width() - room) / width, (inner.height() - room) / height), 0.0, 1.0);
     return content;
 }
 
@@ -196,7 +199,8 @@ HeatmapLayout heatmapLayout(const HeatmapLayoutInput& input) {
     std::vector<double> tileWeights;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const Group& group = groups[g];
-        const QRectF box = groupRects[g].adjusted(kGroupInset, kGroupInset, -kGroupInset, -kGroupInset);
+        const QRectF box =
+            groupRects[g].adjusted(kGroupInset, kGroupInset, -kGroupInset, -kGroupInset);
         if (!(box.width() > 0) || !(box.height() > 0)) {
             continue;
         }
@@ -205,9 +209,8 @@ HeatmapLayout heatmapLayout(const HeatmapLayoutInput& input) {
         groupBox.change = weightedChange(group, entries, weights);
         groupBox.changeText = signedPercent(groupBox.change);
         groupBox.rect = box;
-        groupBox.header = box.width() >= kHeaderMinWidth && box.height() >= kHeaderMinHeight
-                              ? kHeaderHeight
-                              : 0;
+        groupBox.header =
+            box.width() >= kHeaderMinWidth && box.height() >= kHeaderMinHeight ? kHeaderHeight : 0;
         const auto groupStep = static_cast<std::size_t>(heatStep(groupBox.change));
         groupBox.fill = colours.group[groupStep];
         groupBox.ink = colours.groupInk[groupStep];
@@ -234,10 +237,10 @@ HeatmapLayout heatmapLayout(const HeatmapLayoutInput& input) {
             tile.ink = colours.tileInk[static_cast<std::size_t>(tile.step)];
             tile.dimmed = highlight.has_value() && *highlight != tile.step;
             tile.changeText = signedPercent(entry.change);
-            const QSizeF inner = tile.rect.adjusted(kTileFrame, kTileFrame, -kTileFrame, -kTileFrame).size();
+            const QSizeF inner =
+                tile.rect.adjusted(kTileFrame, kTileFrame, -kTileFrame, -kTileFrame).size();
             tile.content = heatTileContent(
-                inner,
-                [&](double size) { return symbolWidths.width(size, entry.contract.symbol); },
+                inner, [&](double size) { return symbolWidths.width(size, entry.contract.symbol); },
                 [&](double size) { return changeWidths.width(size, tile.changeText); });
             out.tiles.push_back(std::move(tile));
         }

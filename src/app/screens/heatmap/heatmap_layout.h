@@ -61,7 +61,7 @@ struct HeatGroupBox {
 };
 
 struct HeatTileBox {
-    QString key;  // "tile:<SYMBOL>"
+    QString key;    // "tile:<SYMBOL>"
     int entry = 0;  // index into the entries
     QRectF rect;
     QColor fill;

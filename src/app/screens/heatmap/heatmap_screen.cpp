@@ -19,8 +19,8 @@
 #include "app/screens/heatmap/treemap_view.h"
 #include "app/screens/screen_frame.h"
 #include "app/screens/shown_poller.h"
-#include "app/shell/ui/floor_host_view.h"
 #include "app/shell/floor_host.h"
+#include "app/shell/ui/floor_host_view.h"
 #include "app/terminal/floor_services.h"
 #include "app/terminal/ui/modal_views.h"
 #include "app/terminal/ui/open_in_window_menu.h"
@@ -94,8 +94,8 @@ bool HeatLegend::event(QEvent* event) {
         const auto step = chipAt(help->pos());
         if (step) {
             QToolTip::showText(help->globalPos(),
-                               heatSteps()[static_cast<std::size_t>(*step)].range.toHtmlEscaped(), this,
-                               chipRect(*step));
+                               heatSteps()[static_cast<std::size_t>(*step)].range.toHtmlEscaped(),
+                               this, chipRect(*step));
         } else {
             QToolTip::hideText();
         }
@@ -191,9 +191,8 @@ HeatmapScreen::HeatmapScreen(HeatmapScreenOptions options, QWidget* parent)
         }
     });
     catalog().want();
-    poller_ = new ShownPoller(*this, {.interval = kPollInterval,
-                                      .load = [this] { load(); },
-                                      .timers = options_.timers});
+    poller_ = new ShownPoller(
+        *this, {.interval = kPollInterval, .load = [this] { load(); }, .timers = options_.timers});
     terminal::WindowContext::keepFollowing(*this, [this] { refresh(); });
     refresh();
 }
@@ -239,10 +238,9 @@ void HeatmapScreen::refresh() {
     legend_->set(palette, highlight_, terminal::argb(theme.chrome.text));
 
     entries_ = heatEntries(catalog().contracts(), tiles_);
-    treemap_->setLongPress(isCompact
-                               ? std::function<void(const HeatEntry&)>(
-                                     [this](const HeatEntry& entry) { showFigures(entry); })
-                               : std::function<void(const HeatEntry&)>());
+    treemap_->setLongPress(isCompact ? std::function<void(const HeatEntry&)>(
+                                           [this](const HeatEntry& entry) { showFigures(entry); })
+                                     : std::function<void(const HeatEntry&)>());
     if (entries_.empty()) {
         message_->setText(failed_ ? texts.loadFailed() : texts.loading());
         terminal::setLabelLook(message_, sizedFont(font(), 13), terminal::argb(theme.textMuted()));
@@ -366,8 +364,9 @@ QWidget* makeHeatFigures(const HeatEntry& entry, const terminal::TerminalTheme& 
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     const std::uint32_t panel = theme.chart->panel.value_or(theme.chart->background);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }")
-                              .arg(terminal::argb(panel).name(QColor::HexArgb)));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }")
+            .arg(terminal::argb(panel).name(QColor::HexArgb)));
     auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
@@ -383,8 +382,9 @@ QWidget* makeHeatFigures(const HeatEntry& entry, const terminal::TerminalTheme& 
     top->addWidget(disc);
     auto* names = new QVBoxLayout();
     const QFont base = content->font();
-    names->addWidget(styledLabel(content, QStringLiteral("heatmap-figures-name"), entry.contract.name,
-                                 sizedFont(base, 15, QFont::Bold), terminal::argb(theme.textPrimary())));
+    names->addWidget(styledLabel(content, QStringLiteral("heatmap-figures-name"),
+                                 entry.contract.name, sizedFont(base, 15, QFont::Bold),
+                                 terminal::argb(theme.textPrimary())));
     const QString category = terminal::categoryName(texts, entry.contract.category, catalog);
     names->addWidget(styledLabel(content, QStringLiteral("heatmap-figures-symbol"),
                                  fmt.ltr(entry.contract.symbol) + QStringLiteral(" · ") + category,
@@ -408,7 +408,8 @@ QWidget* makeHeatFigures(const HeatEntry& entry, const terminal::TerminalTheme& 
         column->addLayout(row);
     };
     line(QStringLiteral("heatmap-figures-last"), texts.heatmap.last(),
-         fmt.number(entry.tile.last, catalog.decimalsOf(entry.contract.symbol)), theme.textPrimary());
+         fmt.number(entry.tile.last, catalog.decimalsOf(entry.contract.symbol)),
+         theme.textPrimary());
     line(QStringLiteral("heatmap-figures-change"), texts.heatmap.changeToday(),
          signedPercent(entry.change), changeColour);
     line(QStringLiteral("heatmap-figures-traded"), texts.heatmap.valueTradedToday(),

@@ -89,7 +89,8 @@ class HeatmapScreen : public QWidget {
     static constexpr std::chrono::milliseconds kPollInterval{2000};
     static constexpr int kMaxWidth = 1200;
 
-    explicit HeatmapScreen(QWidget* parent = nullptr) : HeatmapScreen(HeatmapScreenOptions{}, parent) {}
+    explicit HeatmapScreen(QWidget* parent = nullptr)
+        : HeatmapScreen(HeatmapScreenOptions{}, parent) {}
     explicit HeatmapScreen(HeatmapScreenOptions options, QWidget* parent = nullptr);
     ~HeatmapScreen() override;
 

@@ -44,8 +44,8 @@ std::size_t rowEnd(const std::vector<double>& areas, std::size_t start, double s
     std::size_t end = start + 1;
     while (end < areas.size()) {
         const double next = areas[end];
-        const double with = worstRatio(sum + next, std::max(largest, next),
-                                       std::min(smallest, next), side);
+        const double with =
+            worstRatio(sum + next, std::max(largest, next), std::min(smallest, next), side);
         if (with > worstRatio(sum, largest, smallest, side)) {
             break;
         }
@@ -86,8 +86,9 @@ std::vector<QRectF> squarify(const std::vector<double>& weights, const QRectF& a
         const double side = std::min(free.width(), free.height());
         const std::size_t end = treemap::rowEnd(areas, start, side);
         const bool last = end == n;
-        const double rowSum = std::accumulate(areas.begin() + static_cast<std::ptrdiff_t>(start),
-                                              areas.begin() + static_cast<std::ptrdiff_t>(end), 0.0);
+        const double rowSum =
+            std::accumulate(areas.begin() + static_cast<std::ptrdiff_t>(start),
+                            areas.begin() + static_cast<std::ptrdiff_t>(end), 0.0);
         if (free.width() >= free.height()) {
             // A column at the left edge; its areas stack from the top.
             const double width =

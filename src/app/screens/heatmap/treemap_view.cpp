@@ -102,8 +102,12 @@ TreemapView::Motion& TreemapView::motionOf(const QString& key, const QRectF& rec
                                            const QColor& fill, double opacity,
                                            QHash<QString, Motion>& next, bool* moved,
                                            bool* dimmed) {
-    Motion motion{.from = rect, .to = rect, .fromFill = fill, .toFill = fill,
-                  .fromOpacity = opacity, .toOpacity = opacity};
+    Motion motion{.from = rect,
+                  .to = rect,
+                  .fromFill = fill,
+                  .toFill = fill,
+                  .fromOpacity = opacity,
+                  .toOpacity = opacity};
     const auto old = motions_.constFind(key);
     if (old != motions_.cend()) {
         // From wherever it is shown now, so a layout during a slide turns smoothly.
@@ -208,7 +212,8 @@ std::optional<QString> TreemapView::hoveredSymbol() const {
     if (hovered_ < 0) {
         return std::nullopt;
     }
-    return entries_[static_cast<std::size_t>(layout_.tiles[static_cast<std::size_t>(hovered_)].entry)]
+    return entries_[static_cast<std::size_t>(
+                        layout_.tiles[static_cast<std::size_t>(hovered_)].entry)]
         .contract.symbol;
 }
 
@@ -286,9 +291,9 @@ void TreemapView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     if (options_.onOpen) {
-        options_.onOpen(
-            entries_[static_cast<std::size_t>(layout_.tiles[static_cast<std::size_t>(pressed)].entry)]
-                .contract.symbol);
+        options_.onOpen(entries_[static_cast<std::size_t>(
+                                     layout_.tiles[static_cast<std::size_t>(pressed)].entry)]
+                            .contract.symbol);
     }
 }
 
@@ -348,13 +353,14 @@ void TreemapView::paintGroup(QPainter& painter, const HeatGroupBox& group) {
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     painter.setFont(labelFont);
     painter.setPen(group.ink);
-    const QRectF labelBox = rtl ? QRectF(strip.right() - labelWidth, strip.top(), labelWidth, strip.height())
-                                : QRectF(strip.left(), strip.top(), labelWidth, strip.height());
+    const QRectF labelBox =
+        rtl ? QRectF(strip.right() - labelWidth, strip.top(), labelWidth, strip.height())
+            : QRectF(strip.left(), strip.top(), labelWidth, strip.height());
     painter.drawText(labelBox, Qt::AlignVCenter | Qt::TextSingleLine, label);
     painter.setFont(changeFont);
     painter.setPen(treemap_view::withAlpha(group.ink, 0.8));
-    const double changeX = rtl ? labelBox.left() - kHeaderInset - changeWidth
-                               : labelBox.right() + kHeaderInset;
+    const double changeX =
+        rtl ? labelBox.left() - kHeaderInset - changeWidth : labelBox.right() + kHeaderInset;
     painter.drawText(QRectF(changeX, strip.top(), changeWidth, strip.height()),
                      Qt::AlignVCenter | Qt::TextSingleLine, group.changeText);
 }
@@ -373,8 +379,8 @@ void TreemapView::paintTile(QPainter& painter, const HeatTileBox& tile, bool hov
     using treemap_view::kFrameWidth;
     if (hovered) {
         // At rest the frame is in the fill colour, so only the hovered tile strokes one.
-        const QRectF frame = rect.adjusted(kFrameWidth / 2, kFrameWidth / 2, -kFrameWidth / 2,
-                                           -kFrameWidth / 2);
+        const QRectF frame =
+            rect.adjusted(kFrameWidth / 2, kFrameWidth / 2, -kFrameWidth / 2, -kFrameWidth / 2);
         painter.setPen(QPen(treemap_view::withAlpha(tile.ink, 0.85), kFrameWidth));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(frame);
@@ -420,17 +426,17 @@ void TreemapView::paintContent(QPainter& painter, const HeatTileBox& tile, const
         return;
     }
     const int discEdge = static_cast<int>(std::lround(disc));
-    painter.drawImage(QPointF(std::round(centre.x() - discEdge / 2.0), std::round(y + (disc - discEdge) / 2)),
-                      discImage(discEdge, painter.device()->devicePixelRatioF()));
+    painter.drawImage(
+        QPointF(std::round(centre.x() - discEdge / 2.0), std::round(y + (disc - discEdge) / 2)),
+        discImage(discEdge, painter.device()->devicePixelRatioF()));
     const terminal::TerminalTheme& theme = terminal::WindowContext::themeOf(this);
     if (!iconLook_ || iconTheme_ != theme.id) {
         iconLook_ = terminal::SymbolIconLook::of(theme);
         iconTheme_ = theme.id;
     }
-    terminal::paintSymbolIcon(painter,
-                              QPointF(std::round(centre.x() - icon / 2),
-                                      std::round(y + (disc - icon) / 2)),
-                              icon, entry.contract.symbol, *iconLook_, catalog());
+    terminal::paintSymbolIcon(
+        painter, QPointF(std::round(centre.x() - icon / 2), std::round(y + (disc - icon) / 2)),
+        icon, entry.contract.symbol, *iconLook_, catalog());
     y += disc;
     const double width = std::max(content.column.width() * k, rect.width());
     if (content.symbol) {

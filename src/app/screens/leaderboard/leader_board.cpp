@@ -194,9 +194,9 @@ LeaderLine::LeaderLine(api::LeaderRow row, bool narrow, shell::HandleAvatar::Opt
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(row_.handle);
     texts_ = leaderRowTexts(row_, terminal::WindowContext::themeOf(this));
-    avatar_ = new shell::HandleAvatar(row_.handle, row_.github, std::nullopt,
-                                      narrow ? leader_board::kNarrowAvatar : leader_board::kWideAvatar,
-                                      avatar, this);
+    avatar_ = new shell::HandleAvatar(
+        row_.handle, row_.github, std::nullopt,
+        narrow ? leader_board::kNarrowAvatar : leader_board::kWideAvatar, avatar, this);
     avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -248,8 +248,7 @@ QRectF LeaderLine::paintChip(QPainter& painter, QPointF at, double lineHeight,
     const QString label = i18n::t().ranks.you();
     const double w = QFontMetricsF(chipFont).horizontalAdvance(label) + 12;
     const double h = 16;
-    const QRectF chip =
-        leader_board::startRect(*this, at.x(), at.y() + (lineHeight - h) / 2, w, h);
+    const QRectF chip = leader_board::startRect(*this, at.x(), at.y() + (lineHeight - h) / 2, w, h);
     const double radius = theme.radii().md;
     painter.setPen(Qt::NoPen);
     painter.setBrush(leader_board::alpha(theme.chrome.accent, 0.18));
@@ -314,8 +313,8 @@ void LeaderLine::paintNarrow(QPainter& painter, const terminal::TerminalTheme& t
     painter.translate(rankCell.center());
     painter.scale(scale, scale);
     drawFigure(painter, font(), texts_.rank,
-               QRectF(-rankCell.width() / 2 / scale, -rankCell.height() / 2, rankCell.width() / scale,
-                      rankCell.height()),
+               QRectF(-rankCell.width() / 2 / scale, -rankCell.height() / 2,
+                      rankCell.width() / scale, rankCell.height()),
                startAlign(*this));
     painter.restore();
 
@@ -329,7 +328,8 @@ void LeaderLine::paintNarrow(QPainter& painter, const terminal::TerminalTheme& t
     const double netRoom = block / 2;
     const double netScale = netWidth > netRoom && netWidth > 0 ? netRoom / netWidth : 1.0;
     const double netShown = netWidth * netScale;
-    const QRectF netBox = startRect(*this, blockX + block - netShown, firstTop, netShown, firstHeight);
+    const QRectF netBox =
+        startRect(*this, blockX + block - netShown, firstTop, netShown, firstHeight);
     painter.save();
     painter.translate(netBox.center());
     painter.scale(netScale, netScale);
@@ -341,8 +341,9 @@ void LeaderLine::paintNarrow(QPainter& painter, const terminal::TerminalTheme& t
 
     const QFont handleFont = textFont(font(), 13, QFont::DemiBold);
     const QFontMetricsF metrics(handleFont);
-    const double chipRoom = row_.you ? 6 + QFontMetricsF(textFont(font(), 10, QFont::DemiBold))
-                                                   .horizontalAdvance(i18n::t().ranks.you()) +
+    const double chipRoom = row_.you ? 6 +
+                                           QFontMetricsF(textFont(font(), 10, QFont::DemiBold))
+                                               .horizontalAdvance(i18n::t().ranks.you()) +
                                            12
                                      : 0;
     const double handleRoom = std::max(0.0, block - netShown - 10 - chipRoom);
@@ -368,7 +369,10 @@ void LeaderLine::paintNarrow(QPainter& painter, const terminal::TerminalTheme& t
 
 LeaderBoard::LeaderBoard(std::vector<api::LeaderRow> rows, shell::HandleAvatar::Options avatar,
                          std::function<void(const api::LeaderRow&)> onOpen, QWidget* parent)
-    : QWidget(parent), rows_(std::move(rows)), avatar_(std::move(avatar)), onOpen_(std::move(onOpen)) {
+    : QWidget(parent),
+      rows_(std::move(rows)),
+      avatar_(std::move(avatar)),
+      onOpen_(std::move(onOpen)) {
     setObjectName(QStringLiteral("leader-board"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
@@ -405,7 +409,8 @@ int LeaderBoard::tableWidth() const {
     for (const auto* line : lines_) {
         trader = std::max(trader, line->traderWidth());
     }
-    const int wanted = 2 * leader_board::kSide + leader_board::kRankCell + trader + leader_board::kFigures;
+    const int wanted =
+        2 * leader_board::kSide + leader_board::kRankCell + trader + leader_board::kFigures;
     return std::max(wanted, width());
 }
 

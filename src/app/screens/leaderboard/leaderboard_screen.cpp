@@ -86,8 +86,8 @@ LeaderboardScreen::LeaderboardScreen(bool page, LeaderboardScreenOptions options
     title_ = terminal::plainLabel(header_);
     title_->setObjectName(QStringLiteral("leaderboard-title"));
     title_->setVisible(page_);
-    choice_ = new terminal::SegmentedChoiceOf<api::LeaderPeriod>(leaderboard_screen::periodOptions(),
-                                                                 period_, false, header_);
+    choice_ = new terminal::SegmentedChoiceOf<api::LeaderPeriod>(
+        leaderboard_screen::periodOptions(), period_, false, header_);
     choice_->setObjectName(QStringLiteral("leaderboard-period"));
     choice_->onChanged = [this](api::LeaderPeriod period) { select(period); };
     header->addWidget(title_, 1);
@@ -116,9 +116,8 @@ LeaderboardScreen::LeaderboardScreen(bool page, LeaderboardScreenOptions options
     columnLayout_->addWidget(messageFrame_);
     columnLayout_->addStretch(1);
 
-    poller_ = new ShownPoller(*this, {.interval = kPollInterval,
-                                      .load = [this] { load(); },
-                                      .timers = options_.clock});
+    poller_ = new ShownPoller(
+        *this, {.interval = kPollInterval, .load = [this] { load(); }, .timers = options_.clock});
     terminal::WindowContext::keepFollowing(*this, [this] {
         bodyStale_ = true;
         refresh();
@@ -177,8 +176,9 @@ void LeaderboardScreen::refresh() {
     display.setFamily(terminal::displayFontOf(theme.style));
     terminal::setLabelLook(title_, display, terminal::argb(theme.textPrimary()));
     const QTimeZone zone = options_.zone.value_or(QTimeZone::systemTimeZone());
-    subtitle_->setText(texts.ranks.subtitle(
-        {.span = leaderSpan(texts, i18n::Fmt::current(), period_, clock().nowMilliseconds(), zone)}));
+    subtitle_->setText(
+        texts.ranks.subtitle({.span = leaderSpan(texts, i18n::Fmt::current(), period_,
+                                                 clock().nowMilliseconds(), zone)}));
     terminal::setLabelLook(subtitle_, sized(font(), 12), terminal::argb(theme.textMuted()));
     if (bodyStale_) {
         refreshBody();
@@ -194,8 +194,8 @@ void LeaderboardScreen::refreshBody() {
     board_ = nullptr;
     if (rows_ && !rows_->empty()) {
         messageFrame_->hide();
-        board_ = new LeaderBoard(*rows_, options_.avatar,
-                                 [this](const api::LeaderRow& row) { openRow(row); }, column_);
+        board_ = new LeaderBoard(
+            *rows_, options_.avatar, [this](const api::LeaderRow& row) { openRow(row); }, column_);
         columnLayout_->insertWidget(columnLayout_->indexOf(messageFrame_), board_);
         return;
     }

@@ -79,10 +79,9 @@ LeaderRowTexts leaderRowTexts(const api::LeaderRow& row, const terminal::Termina
     out.gross = signedFigure(row.gross, false);
     out.fees = {.text = leaderboard_texts::money(fmt, row.fees), .colour = theme.textMuted()};
     out.net = signedFigure(row.net, true);
-    out.summary = texts.rowSummary(
-        {.fees = out.fees.text,
-         .trades = texts.trades({.count = trades, .n = row.trades}),
-         .winRate = rate});
+    out.summary = texts.rowSummary({.fees = out.fees.text,
+                                    .trades = texts.trades({.count = trades, .n = row.trades}),
+                                    .winRate = rate});
     return out;
 }
 

@@ -177,8 +177,9 @@ void SegmentedChoice::paintEvent(QPaintEvent*) {
         painter.save();
         painter.translate(box.center());
         painter.scale(scale, scale);
-        painter.drawText(QRectF(-wanted / 2, -box.height() / 2 / scale, wanted, box.height() / scale),
-                         Qt::AlignCenter | Qt::TextSingleLine, text);
+        painter.drawText(
+            QRectF(-wanted / 2, -box.height() / 2 / scale, wanted, box.height() / scale),
+            Qt::AlignCenter | Qt::TextSingleLine, text);
         painter.restore();
     }
 }

@@ -17,10 +17,9 @@ using pm::app::terminal::TerminalTheme;
 
 TEST(HeatStep, RoundsToTwoDecimalsHalvesAwayFromZero) {
     const std::vector<std::pair<double, int>> cases{
-        {0.004, 4},  {0.005, 5},  {-0.005, 3}, {2.994, 7}, {2.995, 8}, {-0.995, 2},
-        {1.0, 6},    {-1.0, 2},   {3.0, 8},    {-3.0, 0},  {2.0, 7},   {-2.0, 1},
-        {0.0, 4},    {-0.0, 4},   {0.99, 5},   {-0.99, 3}, {12.0, 8},  {-40.0, 0},
-        {std::nan(""), 4},
+        {0.004, 4}, {0.005, 5}, {-0.005, 3}, {2.994, 7}, {2.995, 8},        {-0.995, 2}, {1.0, 6},
+        {-1.0, 2},  {3.0, 8},   {-3.0, 0},   {2.0, 7},   {-2.0, 1},         {0.0, 4},    {-0.0, 4},
+        {0.99, 5},  {-0.99, 3}, {12.0, 8},   {-40.0, 0}, {std::nan(""), 4},
     };
     for (const auto& [change, step] : cases) {
         EXPECT_EQ(heatStep(change), step) << change;

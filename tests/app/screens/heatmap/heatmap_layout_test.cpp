@@ -20,25 +20,25 @@ api::ContractWire contractOf(const QString& symbol, const QString& category) {
 }
 
 HeatEntry entryOf(const QString& symbol, const QString& category, double change, double turnover) {
-    const api::HeatTileWire tile{.symbol = symbol, .last = 100 + change, .dayOpen = 100,
-                                 .turnover = turnover};
+    const api::HeatTileWire tile{
+        .symbol = symbol, .last = 100 + change, .dayOpen = 100, .turnover = turnover};
     return {.contract = contractOf(symbol, category), .tile = tile, .change = dayChange(tile)};
 }
 
 HeatmapLayout layoutOf(const std::vector<HeatEntry>& entries, QSizeF size,
                        std::optional<int> highlight = std::nullopt, bool compact = false) {
-    return heatmapLayout({.entries = entries,
-                          .palette = HeatPalette::of(app::terminal::TerminalTheme::builtInDark()),
-                          .size = size,
-                          .highlight = highlight,
-                          .compact = compact,
-                          .categoryName =
-                              [](const std::optional<QString>& code) -> std::optional<QString> {
-                              if (code == QStringLiteral("tech")) {
-                                  return QStringLiteral("Technology");
-                              }
-                              return std::nullopt;
-                          }});
+    return heatmapLayout(
+        {.entries = entries,
+         .palette = HeatPalette::of(app::terminal::TerminalTheme::builtInDark()),
+         .size = size,
+         .highlight = highlight,
+         .compact = compact,
+         .categoryName = [](const std::optional<QString>& code) -> std::optional<QString> {
+             if (code == QStringLiteral("tech")) {
+                 return QStringLiteral("Technology");
+             }
+             return std::nullopt;
+         }});
 }
 
 TEST(HeatEntries, CatalogOrderAndOnlyCatalogContracts) {
@@ -78,7 +78,8 @@ TEST(HeatmapLayout, GroupsInFirstOrderWithWeightedChangeAndShadedColour) {
     EXPECT_EQ(layout.tiles[1].changeText, "0.00%");
     for (const auto& tile : layout.tiles) {
         const auto& group = layout.groups[tile.key == "tile:BBB" ? 1 : 0];
-        EXPECT_TRUE(group.rect.adjusted(0, group.header, 0, 0).contains(tile.rect)) << tile.key.toStdString();
+        EXPECT_TRUE(group.rect.adjusted(0, group.header, 0, 0).contains(tile.rect))
+            << tile.key.toStdString();
     }
 }
 
@@ -109,8 +110,8 @@ TEST(HeatmapLayout, TileContentFollowsTheInnerSpace) {
         bool empty, symbol, change;
     };
     const std::vector<Case> cases{
-        {{25, 200}, true, false, false}, {{26, 26}, false, false, false},
-        {{60, 60}, false, true, false},  {{54, 74}, false, true, true},
+        {{25, 200}, true, false, false},  {{26, 26}, false, false, false},
+        {{60, 60}, false, true, false},   {{54, 74}, false, true, true},
         {{53, 120}, false, false, false}, {{54, 49}, false, false, false},
     };
     for (const auto& c : cases) {

@@ -77,11 +77,12 @@ class HeatmapLoopback : public ::testing::Test {
         stack->addWidget(other);
     }
     HeatmapScreen* make() {
-        auto* screen = new HeatmapScreen({.exchange = &remote.client.exchange,
-                                          .catalog = &catalog.catalog,
-                                          .timers = &clock,
-                                          .navigate = [this](const QString& to) { navigated << to; }},
-                                         stack);
+        auto* screen =
+            new HeatmapScreen({.exchange = &remote.client.exchange,
+                               .catalog = &catalog.catalog,
+                               .timers = &clock,
+                               .navigate = [this](const QString& to) { navigated << to; }},
+                              stack);
         stack->addWidget(screen);
         stack->setCurrentWidget(screen);
         return screen;
@@ -98,13 +99,13 @@ class HeatmapLoopback : public ::testing::Test {
 };
 
 TEST_F(HeatmapLoopback, AFailureBeforeTilesSaysSoAndAfterThemIsSilent) {
-    remote.server.routeSequence(
-        "/rpc/exchange/heatmap",
-        {test::HttpReply::withStatus(500, "Internal Server Error"),
-         test::HttpReply::ok(tilesReply({{.symbol = "CLD", .last = 10, .dayOpen = 0, .turnover = 50},
-                                         {.symbol = "ORE", .last = 21, .dayOpen = 20, .turnover = 10},
-                                         {.symbol = "XXX", .last = 1, .dayOpen = 1, .turnover = 10}})),
-         test::HttpReply::withStatus(500, "Internal Server Error")});
+    remote.server.routeSequence("/rpc/exchange/heatmap",
+                                {test::HttpReply::withStatus(500, "Internal Server Error"),
+                                 test::HttpReply::ok(tilesReply(
+                                     {{.symbol = "CLD", .last = 10, .dayOpen = 0, .turnover = 50},
+                                      {.symbol = "ORE", .last = 21, .dayOpen = 20, .turnover = 10},
+                                      {.symbol = "XXX", .last = 1, .dayOpen = 1, .turnover = 10}})),
+                                 test::HttpReply::withStatus(500, "Internal Server Error")});
     HeatmapScreen* screen = make();
     window.show();
     EXPECT_EQ(screen->message()->text(), "Loading the market…");
@@ -126,22 +127,25 @@ TEST_F(HeatmapLoopback, AFailureBeforeTilesSaysSoAndAfterThemIsSilent) {
 
     // dayOpen 0: no change, the flat colour, "0.00%".
     const auto& layout = screen->treemap()->layout();
-    const auto cld = std::ranges::find_if(layout.tiles, [](const auto& t) { return t.key == "tile:CLD"; });
+    const auto cld =
+        std::ranges::find_if(layout.tiles, [](const auto& t) { return t.key == "tile:CLD"; });
     ASSERT_NE(cld, layout.tiles.end());
-    const auto palette = app::screens::HeatPalette::of(app::terminal::WindowContext::themeOf(screen));
+    const auto palette =
+        app::screens::HeatPalette::of(app::terminal::WindowContext::themeOf(screen));
     EXPECT_EQ(cld->fill, palette.flat);
     EXPECT_EQ(cld->changeText, "0.00%");
     screen->treemap()->finishAnimations();
     const QImage image = test::rendered(*screen->treemap());
     EXPECT_EQ(image.pixelColor(cld->rect.topLeft().toPoint() + QPoint(4, 4)), palette.flat);
-    EXPECT_TRUE(screen->treemap()->toolTipOf("CLD").startsWith("<b>Cloud</b> Co · CLD\nLast 10.00   0.00% today"))
+    EXPECT_TRUE(screen->treemap()->toolTipOf("CLD").startsWith(
+        "<b>Cloud</b> Co · CLD\nLast 10.00   0.00% today"))
         << screen->treemap()->toolTipOf("CLD").toStdString();
 }
 
 TEST_F(HeatmapLoopback, AHiddenScreenRequestsNothingAndLoadsAtOnceWhenShownAgain) {
     remote.server.route("/rpc/exchange/heatmap",
-                        test::HttpReply::ok(tilesReply({{.symbol = "CLD", .last = 10, .dayOpen = 9,
-                                                         .turnover = 50}})));
+                        test::HttpReply::ok(tilesReply(
+                            {{.symbol = "CLD", .last = 10, .dayOpen = 9, .turnover = 50}})));
     HeatmapScreen* screen = make();
     stack->setCurrentWidget(other);
     window.show();
@@ -211,14 +215,16 @@ TEST_F(HeatmapLoopback, TheLegendHighlightsAStepAndDimsOtherTiles) {
     const QRectF cld = *screen->treemap()->tileRect("CLD");
     QTest::mouseMove(screen->treemap(), cld.center().toPoint());
     ASSERT_TRUE(test::processEventsUntil([] { return QToolTip::isVisible(); }, 2s));
-    EXPECT_TRUE(QToolTip::text().contains("&lt;b&gt;Cloud&lt;/b&gt;")) << QToolTip::text().toStdString();
+    EXPECT_TRUE(QToolTip::text().contains("&lt;b&gt;Cloud&lt;/b&gt;"))
+        << QToolTip::text().toStdString();
     QToolTip::hideText();
 }
 
 app::screens::HeatEntry entryOf(const QString& symbol, double change, double turnover) {
-    const api::HeatTileWire tile{.symbol = symbol, .last = 100 + change, .dayOpen = 100,
-                                 .turnover = turnover};
-    return {.contract = contractOf(symbol, symbol), .tile = tile,
+    const api::HeatTileWire tile{
+        .symbol = symbol, .last = 100 + change, .dayOpen = 100, .turnover = turnover};
+    return {.contract = contractOf(symbol, symbol),
+            .tile = tile,
             .change = app::screens::dayChange(tile)};
 }
 
@@ -232,10 +238,12 @@ TEST(TreemapViewMotion, KnownKeysSlideNewOnesAppearAndDimmingFades) {
     view.resize(400, 300);
     window.show();
     const auto palette = app::screens::HeatPalette::of(app::terminal::TerminalTheme::builtInDark());
-    view.setEntries({entryOf("AAA", 1.5, 300), entryOf("BBB", -0.5, 100)}, palette, std::nullopt, false);
+    view.setEntries({entryOf("AAA", 1.5, 300), entryOf("BBB", -0.5, 100)}, palette, std::nullopt,
+                    false);
     EXPECT_FALSE(view.animating()) << "a first layout appears where it belongs";
     const QRectF before = *view.tileRect("AAA");
-    view.setEntries({entryOf("AAA", 1.5, 100), entryOf("BBB", -0.5, 300)}, palette, std::nullopt, false);
+    view.setEntries({entryOf("AAA", 1.5, 100), entryOf("BBB", -0.5, 300)}, palette, std::nullopt,
+                    false);
     EXPECT_TRUE(view.animating()) << "the tiles slide to their new places";
     EXPECT_NE(*view.tileRect("AAA"), before);
     ASSERT_TRUE(test::processEventsUntil([&] { return !view.animating(); }, 2s));
@@ -259,15 +267,16 @@ class HeatmapOnTheFloor : public test::FloorTest {
     HeatmapScreen* make(QWidget& window, std::function<void(const QString&)> onOpenChart = {}) {
         app::terminal::WindowContext::install(&window, {.styleWindow = false});
         auto* layout = new QVBoxLayout(&window);
-        auto* screen = new HeatmapScreen({.onOpenChart = std::move(onOpenChart),
-                                          .exchange = &client.exchange,
-                                          .catalog = &catalog,
-                                          .navigate = [this](const QString& to) { navigated << to; },
-                                          .openSymbolWindow = [this](QString symbol) -> QCoro::Task<void> {
-                                              windows << symbol;
-                                              co_return;
-                                          }},
-                                         &window);
+        auto* screen =
+            new HeatmapScreen({.onOpenChart = std::move(onOpenChart),
+                               .exchange = &client.exchange,
+                               .catalog = &catalog,
+                               .navigate = [this](const QString& to) { navigated << to; },
+                               .openSymbolWindow = [this](QString symbol) -> QCoro::Task<void> {
+                                   windows << symbol;
+                                   co_return;
+                               }},
+                              &window);
         layout->addWidget(screen);
         window.show();
         EXPECT_TRUE(test::processEventsUntil([&] { return !screen->entries().empty(); }));
@@ -352,9 +361,8 @@ TEST_F(HeatmapOnTheFloor, ThePhoneChartsOnTapAndShowsTheFiguresOnLongPress) {
     EXPECT_EQ(charted, QStringList{"CLD"}) << "a long press does not chart";
     QWidget* sheet = overlays.sheet();
     ASSERT_NE(sheet->findChild<QLabel*>("heatmap-figures-change"), nullptr);
-    const auto entry = std::ranges::find_if(screen->entries(), [](const auto& e) {
-        return e.contract.symbol == "CLD";
-    });
+    const auto entry = std::ranges::find_if(
+        screen->entries(), [](const auto& e) { return e.contract.symbol == "CLD"; });
     EXPECT_EQ(sheet->findChild<QLabel*>("heatmap-figures-change")->text(),
               app::screens::signedPercent(entry->change));
     EXPECT_EQ(sheet->findChild<QLabel*>("heatmap-figures-name")->text(), entry->contract.name);

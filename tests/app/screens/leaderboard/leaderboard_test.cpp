@@ -34,8 +34,15 @@ using app::terminal::TerminalTheme;
 
 api::LeaderRow rowOf(std::int64_t rank, const QString& id, std::int64_t trades = 3,
                      std::int64_t wins = 2, double net = 1.5, bool you = false) {
-    return {.rank = rank, .userId = id, .handle = QStringLiteral("t-") + id, .trades = trades,
-            .wins = wins, .gross = net + 0.5, .fees = 0.5, .net = net, .you = you};
+    return {.rank = rank,
+            .userId = id,
+            .handle = QStringLiteral("t-") + id,
+            .trades = trades,
+            .wins = wins,
+            .gross = net + 0.5,
+            .fees = 0.5,
+            .net = net,
+            .you = you};
 }
 
 const app::shell::HandleAvatar::Options kNoPictures{.avatarHost = QUrl("http://127.0.0.1:9/")};
@@ -44,7 +51,8 @@ TEST(LeaderFigures, WinRatesHalvesAwayFromZero) {
     const std::vector<std::tuple<int, int, int>> cases{
         {0, 0, 0}, {2, 3, 67}, {1, 8, 13}, {5, 8, 63}, {3, 8, 38}, {1, 1, 100}, {0, 4, 0}};
     for (const auto& [wins, trades, rate] : cases) {
-        EXPECT_EQ(app::screens::winRate(rowOf(1, "a", trades, wins)), rate) << wins << "/" << trades;
+        EXPECT_EQ(app::screens::winRate(rowOf(1, "a", trades, wins)), rate)
+            << wins << "/" << trades;
     }
 }
 
@@ -124,9 +132,9 @@ class BoardTest : public ::testing::Test {
         window.show();
     }
     LeaderBoard* board(std::vector<api::LeaderRow> rows, int width) {
-        auto* made = new LeaderBoard(std::move(rows), kNoPictures,
-                                     [this](const api::LeaderRow& row) { opened << row.userId; },
-                                     &window);
+        auto* made = new LeaderBoard(
+            std::move(rows), kNoPictures,
+            [this](const api::LeaderRow& row) { opened << row.userId; }, &window);
         made->resize(width, made->heightForWidth(width));
         made->show();
         test::settle();
@@ -137,7 +145,8 @@ class BoardTest : public ::testing::Test {
 };
 
 TEST_F(BoardTest, GapLinesWhereRanksWereLeftOutAndRowsOpenTheirTrader) {
-    LeaderBoard* table = board({rowOf(24, "a"), rowOf(25, "b"), rowOf(40, "me", 3, 2, -1, true)}, 800);
+    LeaderBoard* table =
+        board({rowOf(24, "a"), rowOf(25, "b"), rowOf(40, "me", 3, 2, -1, true)}, 800);
     EXPECT_EQ(table->gapLines(), 1);
     EXPECT_EQ(table->findChildren<QWidget*>("leader-gap").size(), 1);
     auto* mine = table->findChild<LeaderLine*>("leader-row-me");
@@ -181,15 +190,17 @@ class LeaderboardLoopback : public ::testing::Test {
         layout = new QVBoxLayout(&window);
     }
     LeaderboardScreen* make(bool page = true) {
-        auto* screen = new LeaderboardScreen(
-            page,
-            {.exchange = &remote.client.exchange,
-             .clock = &clock,
-             .zone = QTimeZone::utc(),
-             .onOpen = [this](const api::LeaderRow& row,
-                              api::LeaderPeriod period) { opened.emplace_back(row.userId, period); },
-             .avatar = kNoPictures},
-            &window);
+        auto* screen =
+            new LeaderboardScreen(page,
+                                  {.exchange = &remote.client.exchange,
+                                   .clock = &clock,
+                                   .zone = QTimeZone::utc(),
+                                   .onOpen =
+                                       [this](const api::LeaderRow& row, api::LeaderPeriod period) {
+                                           opened.emplace_back(row.userId, period);
+                                       },
+                                   .avatar = kNoPictures},
+                                  &window);
         layout->addWidget(screen);
         window.show();
         return screen;
@@ -202,8 +213,8 @@ class LeaderboardLoopback : public ::testing::Test {
     }
 
     test::SignedInClient remote;
-    core::FakeClock clock{QDateTime(QDate(2026, 12, 16), QTime(10, 0), QTimeZone::utc())
-                              .toMSecsSinceEpoch()};
+    core::FakeClock clock{
+        QDateTime(QDate(2026, 12, 16), QTime(10, 0), QTimeZone::utc()).toMSecsSinceEpoch()};
     QWidget window;
     QVBoxLayout* layout = nullptr;
     std::vector<std::pair<QString, api::LeaderPeriod>> opened;
@@ -285,8 +296,8 @@ class LeaderboardOnTheFloor : public test::FloorTest {};
 TEST_F(LeaderboardOnTheFloor, TheSimulatedTradersBoardMarksTheOwnRow) {
     signIn();
     test::runTask(client.username.claimUsername(QStringLiteral("ann")));
-    test::runTask(client.exchange.place(api::ExchangePlaceRequest{
-        .symbol = "CLD", .side = "buy", .kind = "market", .qty = 1}));
+    test::runTask(client.exchange.place(
+        api::ExchangePlaceRequest{.symbol = "CLD", .side = "buy", .kind = "market", .qty = 1}));
     step(2);
     test::runTask(client.exchange.flatten("CLD"));
     for (int i = 0; i < 4 * 60 * 10; ++i) {
@@ -310,9 +321,8 @@ TEST_F(LeaderboardOnTheFloor, TheSimulatedTradersBoardMarksTheOwnRow) {
     ASSERT_NE(mine, lines.end());
     EXPECT_EQ((*mine)->row().handle, "ann");
     EXPECT_EQ((*mine)->objectName(), "leader-row-" + (*mine)->row().userId);
-    EXPECT_TRUE(std::ranges::any_of(lines, [](const LeaderLine* l) {
-        return l->row().handle.startsWith("sim-");
-    }));
+    EXPECT_TRUE(std::ranges::any_of(
+        lines, [](const LeaderLine* l) { return l->row().handle.startsWith("sim-"); }));
     EXPECT_LE(lines.size(), 26u) << "the top 25, and the own row below them";
 }
 

@@ -61,8 +61,9 @@ TEST_F(SegmentedChoiceTest, CompactIsAsWideAsItsLabelsAndFillingTakesTheWidth) {
     EXPECT_EQ(filling.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
     filling.resize(480, filling.sizeHint().height());
     filling.show();
-    EXPECT_EQ(filling.segment(0)->width() + filling.segment(1)->width() + filling.segment(2)->width(),
-              480);
+    EXPECT_EQ(
+        filling.segment(0)->width() + filling.segment(1)->width() + filling.segment(2)->width(),
+        480);
     EXPECT_LT(labels, 480);
 }
 
@@ -90,7 +91,8 @@ TEST_F(SegmentedChoiceTest, ALongFillingLabelShrinksInsideItsSegment) {
     pm::test::settle();
     const QImage image = pm::test::rendered(choice);
     const QRect segment = choice.segment(2)->geometry();
-    const auto [first, last] = inkColumns(image, segment.adjusted(2, 0, -2, 0), image.pixelColor(segment.center().x(), 1));
+    const auto [first, last] =
+        inkColumns(image, segment.adjusted(2, 0, -2, 0), image.pixelColor(segment.center().x(), 1));
     ASSERT_GE(first, 0) << "the label is drawn";
     EXPECT_GE(first, segment.left() + 8 - 1) << "8 points at the segment's start";
     EXPECT_LE(last, segment.right() - 8 + 1) << "and at its end";
