@@ -166,20 +166,11 @@ class BorderItem final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override {
-        const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const double radius = theme.radii().lg;
-        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         // What lies outside the rounded frame takes the colour behind the table.
-        QPainterPath outside;
-        outside.addRect(QRectF(rect()));
-        QPainterPath inside;
-        inside.addRoundedRect(frame, radius, radius);
-        painter.fillPath(outside.subtracted(inside), palette().color(QPalette::Window));
-        painter.setPen(QPen(terminal::argb(theme.chrome.border), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(inside);
+        paintBoardFrame(
+            painter, rect(), terminal::WindowContext::themeOf(this),
+            {.fill = false, .border = true, .outside = palette().color(QPalette::Window)});
     }
 };
 
@@ -492,14 +483,29 @@ void LeaderBoard::resizeEvent(QResizeEvent* event) {
 }
 
 void LeaderBoard::paintEvent(QPaintEvent*) {
-    const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     QPainter painter(this);
+    // The border is drawn over the rows, by the border item.
+    paintBoardFrame(painter, rect(), terminal::WindowContext::themeOf(this),
+                    {.fill = true, .border = false});
+}
+
+void paintBoardFrame(QPainter& painter, const QRect& bounds, const terminal::TerminalTheme& theme,
+                     BoardFrameParts parts) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const double radius = theme.radii().lg;
-    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setBrush(terminal::argb(theme.chrome.background));
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(frame, radius, radius);
+    const QRectF frame = QRectF(bounds).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath inside;
+    inside.addRoundedRect(frame, radius, radius);
+    if (parts.outside) {
+        QPainterPath outside;
+        outside.addRect(QRectF(bounds));
+        painter.fillPath(outside.subtracted(inside), *parts.outside);
+    }
+    painter.setBrush(parts.fill ? QBrush(terminal::argb(theme.chrome.background)) : QBrush());
+    painter.setPen(parts.border ? QPen(terminal::argb(theme.chrome.border), 1) : QPen(Qt::NoPen));
+    painter.drawPath(inside);
+    painter.restore();
 }
 
 }  // namespace pm::app::screens

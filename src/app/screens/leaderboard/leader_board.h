@@ -2,13 +2,17 @@
 
 #include <QWidget>
 
+#include <QColor>
+
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "api/generated/records.h"
 #include "app/screens/leaderboard/leaderboard_texts.h"
 #include "app/shell/ui/avatars.h"
 
+class QPainter;
 class QScrollArea;
 
 namespace pm::app::screens {
@@ -99,5 +103,16 @@ class LeaderBoard : public QWidget {
     std::vector<LeaderLine*> lines_;
     std::vector<QWidget*> items_;  // header, rows and gap lines, top to bottom
 };
+
+// The board's frame, which the leaderboard's messages share: the window colour inside a 1-point
+// border in the theme's border colour, with the large radius.
+struct BoardFrameParts {
+    bool fill = true;
+    bool border = true;
+    // Paints what lies outside the rounded corners in this colour.
+    std::optional<QColor> outside;
+};
+void paintBoardFrame(QPainter& painter, const QRect& bounds, const terminal::TerminalTheme& theme,
+                     BoardFrameParts parts = {});
 
 }  // namespace pm::app::screens

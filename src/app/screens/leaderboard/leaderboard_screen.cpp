@@ -34,13 +34,8 @@ class MessageFrame final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override {
-        const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const double radius = theme.radii().lg;
-        painter.setBrush(terminal::argb(theme.chrome.background));
-        painter.setPen(QPen(terminal::argb(theme.chrome.border), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        paintBoardFrame(painter, rect(), terminal::WindowContext::themeOf(this));
     }
 };
 
