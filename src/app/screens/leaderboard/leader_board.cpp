@@ -379,6 +379,13 @@ LeaderBoard::LeaderBoard(std::vector<api::LeaderRow> rows, shell::HandleAvatar::
     rebuild(false);
 }
 
+void LeaderBoard::setRows(std::vector<api::LeaderRow> rows) {
+    const int scrolled = scroll_->horizontalScrollBar()->value();
+    rows_ = std::move(rows);
+    rebuild(width() < kTableWidth);
+    scroll_->horizontalScrollBar()->setValue(scrolled);
+}
+
 int LeaderBoard::gapLines() const {
     int gaps = 0;
     for (std::size_t i = 1; i < rows_.size(); ++i) {
@@ -415,7 +422,7 @@ int LeaderBoard::heightForWidth(int width) const {
 }
 
 QSize LeaderBoard::sizeHint() const {
-    return {kTableWidth, heightForWidth(std::max(width(), kTableWidth))};
+    return {kTableWidth, heightForWidth(width() > 0 ? width() : kTableWidth)};
 }
 
 void LeaderBoard::rebuild(bool narrow) {
@@ -436,6 +443,8 @@ void LeaderBoard::rebuild(bool narrow) {
         items_.push_back(line);
     }
     scroll_->setWidget(table_);
+    table_->setAutoFillBackground(false);  // the board's frame shows through
+    updateGeometry();                      // the rows' height follows the form
     place();
 }
 
@@ -475,6 +484,11 @@ void LeaderBoard::place() {
     }
     table_->resize(w, y);
     area->update();
+    // The height follows the form and the rows; the width is the layout's.
+    const int height = heightForWidth(width());
+    if (minimumHeight() != height || maximumHeight() != height) {
+        setFixedHeight(height);
+    }
 }
 
 void LeaderBoard::resizeEvent(QResizeEvent* event) {

@@ -72,6 +72,8 @@ class LeaderBoard : public QWidget {
     LeaderBoard(std::vector<api::LeaderRow> rows, shell::HandleAvatar::Options avatar,
                 std::function<void(const api::LeaderRow&)> onOpen, QWidget* parent = nullptr);
 
+    // New rows in place: the sideways scroll stays where it was.
+    void setRows(std::vector<api::LeaderRow> rows);
     bool narrow() const { return narrow_; }
     int gapLines() const;
     // The width the wide table takes (at least the board's).

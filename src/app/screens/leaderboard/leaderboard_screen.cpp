@@ -185,15 +185,19 @@ void LeaderboardScreen::refreshBody() {
     bodyStale_ = false;
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     const auto& texts = i18n::t();
-    delete board_;
-    board_ = nullptr;
     if (rows_ && !rows_->empty()) {
         messageFrame_->hide();
+        if (board_ != nullptr) {
+            board_->setRows(*rows_);
+            return;
+        }
         board_ = new LeaderBoard(
             *rows_, options_.avatar, [this](const api::LeaderRow& row) { openRow(row); }, column_);
         columnLayout_->insertWidget(columnLayout_->indexOf(messageFrame_), board_);
         return;
     }
+    delete board_;
+    board_ = nullptr;
     QString text;
     if (!rows_) {
         text = failed_ ? texts.ranks.loadFailed() : texts.ranks.loading();

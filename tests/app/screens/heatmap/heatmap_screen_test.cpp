@@ -306,6 +306,9 @@ TEST_F(HeatmapOnTheFloor, TilesAreTheCatalogsAndAClickTradesOnTheFloor) {
     EXPECT_EQ(screen->entries().size(), catalog.contracts().size())
         << "the floor has a tile for every contract";
     ASSERT_TRUE(screen->treemap()->tileRect("CLD"));
+    if (qEnvironmentVariableIsSet("PM_SNAPSHOT")) {
+        window.grab().save(QStringLiteral("/tmp/h3_heatmap.png"));
+    }
     QTest::mouseClick(screen->treemap(), Qt::LeftButton, {}, centreOf(screen, "CLD"));
     EXPECT_EQ(navigated, QStringList{"/floor?symbol=CLD"});
 

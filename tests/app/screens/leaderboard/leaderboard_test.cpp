@@ -281,13 +281,21 @@ TEST_F(LeaderboardLoopback, AFailureOffersRetryAndAnEmptyPeriodSaysSo) {
 }
 
 TEST_F(LeaderboardLoopback, ANarrowScreenFillsTheSwitch) {
-    remote.server.route("/rpc/exchange/leaderboard", test::HttpReply::ok(reply({rowOf(1, "a")})));
+    remote.server.route("/rpc/exchange/leaderboard",
+                        test::HttpReply::ok(reply({rowOf(1, "a"), rowOf(2, "b"), rowOf(9, "c")})));
     window.resize(500, 800);
     LeaderboardScreen* screen = make();
+    ASSERT_TRUE(test::processEventsUntil([&] { return screen->board() != nullptr; }));
     test::settle();
     EXPECT_TRUE(screen->narrow());
     EXPECT_TRUE(screen->periodChoice()->fills());
     EXPECT_GT(screen->periodChoice()->width(), 400);
+    // The narrow rows are taller than the wide ones: the board grows to hold them all.
+    LeaderBoard* board = screen->board();
+    EXPECT_TRUE(board->narrow());
+    const LeaderLine* last = board->lines().back();
+    EXPECT_LE(last->mapTo(board, QPoint(0, last->height())).y(), board->height());
+    EXPECT_EQ(board->height(), board->heightForWidth(board->width()));
 }
 
 // Over the local floor: the simulated traders and the signed-in trader's own row.
@@ -306,7 +314,8 @@ TEST_F(LeaderboardOnTheFloor, TheSimulatedTradersBoardMarksTheOwnRow) {
     test::drainEvents();
     QWidget window;
     window.resize(1100, 900);
-    app::terminal::WindowContext::install(&window, {.styleWindow = false});
+    app::terminal::WindowContext::install(
+        &window, {.styleWindow = qEnvironmentVariableIsSet("PM_SNAPSHOT")});
     auto* layout = new QVBoxLayout(&window);
     core::FakeClock clock(server.clock().nowMilliseconds());
     auto* screen = new LeaderboardScreen(
@@ -324,6 +333,13 @@ TEST_F(LeaderboardOnTheFloor, TheSimulatedTradersBoardMarksTheOwnRow) {
     EXPECT_TRUE(std::ranges::any_of(
         lines, [](const LeaderLine* l) { return l->row().handle.startsWith("sim-"); }));
     EXPECT_LE(lines.size(), 26u) << "the top 25, and the own row below them";
+    if (qEnvironmentVariableIsSet("PM_SNAPSHOT")) {
+        test::settle();
+        window.grab().save(QStringLiteral("/tmp/h3_leaderboard.png"));
+        window.resize(480, 900);
+        test::settle();
+        window.grab().save(QStringLiteral("/tmp/h3_leaderboard_narrow.png"));
+    }
 }
 
 }  // namespace
