@@ -65,10 +65,10 @@ TreemapView::TreemapView(Options options, QWidget* parent)
     longPressTimer_.setSingleShot(true);
     longPressTimer_.setInterval(kLongPressMs);
     connect(&longPressTimer_, &QTimer::timeout, this, [this] {
-        if (pressed_ >= 0 && options_.onFigures) {
+        const HeatEntry* entry = entryOf(pressed_);
+        if (entry != nullptr && options_.onFigures) {
             longPressed_ = true;
-            options_.onFigures(entries_[static_cast<std::size_t>(
-                layout_.tiles[static_cast<std::size_t>(pressed_)].entry)]);
+            options_.onFigures(*entry);
         }
     });
 }
@@ -143,10 +143,10 @@ void TreemapView::relayout() {
     }
     motions_ = std::move(next);
     restartAnimations(moved, dimmed);
-    if (hovered_ >= static_cast<int>(layout_.tiles.size())) {
-        hovered_ = -1;
+    // Hover and press follow their symbol across layouts: a poll during a press keeps the tap.
+    if (entryOf(hovered_) == nullptr) {
+        hovered_.reset();
     }
-    pressed_ = -1;
     update();
 }
 
@@ -209,12 +209,20 @@ std::optional<QRectF> TreemapView::tileRect(const QString& symbol) const {
 }
 
 std::optional<QString> TreemapView::hoveredSymbol() const {
-    if (hovered_ < 0) {
-        return std::nullopt;
+    return hovered_;
+}
+
+const HeatEntry* TreemapView::entryOf(const std::optional<QString>& symbol) const {
+    if (!symbol) {
+        return nullptr;
     }
-    return entries_[static_cast<std::size_t>(
-                        layout_.tiles[static_cast<std::size_t>(hovered_)].entry)]
-        .contract.symbol;
+    for (const auto& tile : layout_.tiles) {
+        const HeatEntry& entry = entries_[static_cast<std::size_t>(tile.entry)];
+        if (entry.contract.symbol == *symbol) {
+            return &entry;
+        }
+    }
+    return nullptr;
 }
 
 QString TreemapView::toolTipOf(const QString& symbol) const {
@@ -226,25 +234,25 @@ QString TreemapView::toolTipOf(const QString& symbol) const {
     return {};
 }
 
-int TreemapView::tileAt(QPointF point) const {
-    for (std::size_t i = 0; i < layout_.tiles.size(); ++i) {
-        if (layout_.tiles[i].rect.contains(point)) {
-            return static_cast<int>(i);
+std::optional<QString> TreemapView::symbolAt(QPointF point) const {
+    for (const auto& tile : layout_.tiles) {
+        if (tile.rect.contains(point)) {
+            return entries_[static_cast<std::size_t>(tile.entry)].contract.symbol;
         }
     }
-    return -1;
+    return std::nullopt;
 }
 
-void TreemapView::setHovered(int tile, QPoint globalPos) {
+void TreemapView::setHovered(std::optional<QString> symbol, QPoint globalPos) {
     lastGlobal_ = globalPos;
-    if (tile == hovered_) {
+    if (symbol == hovered_) {
         return;
     }
-    hovered_ = tile;
-    setCursor(tile >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    hovered_ = std::move(symbol);
+    setCursor(hovered_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
     QToolTip::hideText();
     tipTimer_.stop();
-    if (tile >= 0 && !options_.onFigures) {
+    if (hovered_ && !options_.onFigures) {
         tipTimer_.start();
     }
     update();
@@ -263,20 +271,20 @@ void TreemapView::showToolTip() {
 }
 
 void TreemapView::mouseMoveEvent(QMouseEvent* event) {
-    const int tile = tileAt(event->position());
-    setHovered(tile, event->globalPosition().toPoint());
-    if (pressed_ >= 0 && tile != pressed_) {
+    const std::optional<QString> symbol = symbolAt(event->position());
+    if (pressed_ && symbol != pressed_) {
         longPressTimer_.stop();  // a press that moves off its tile is no long press
     }
+    setHovered(symbol, event->globalPosition().toPoint());
 }
 
 void TreemapView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         return;
     }
-    pressed_ = tileAt(event->position());
+    pressed_ = symbolAt(event->position());
     longPressed_ = false;
-    if (pressed_ >= 0 && options_.onFigures) {
+    if (pressed_ && options_.onFigures) {
         longPressTimer_.start();
     }
 }
@@ -286,33 +294,28 @@ void TreemapView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     longPressTimer_.stop();
-    const int pressed = std::exchange(pressed_, -1);
-    if (longPressed_ || pressed < 0 || tileAt(event->position()) != pressed) {
+    const std::optional<QString> pressed = std::exchange(pressed_, std::nullopt);
+    if (longPressed_ || !pressed || symbolAt(event->position()) != pressed) {
         return;
     }
     if (options_.onOpen) {
-        options_.onOpen(entries_[static_cast<std::size_t>(
-                                     layout_.tiles[static_cast<std::size_t>(pressed)].entry)]
-                            .contract.symbol);
+        options_.onOpen(*pressed);
     }
 }
 
 void TreemapView::contextMenuEvent(QContextMenuEvent* event) {
-    const int tile = tileAt(event->pos());
-    if (tile < 0 || !options_.onMenu) {
+    const std::optional<QString> symbol = symbolAt(event->pos());
+    if (!symbol || !options_.onMenu) {
         return;
     }
     tipTimer_.stop();
     QToolTip::hideText();
-    options_.onMenu(
-        entries_[static_cast<std::size_t>(layout_.tiles[static_cast<std::size_t>(tile)].entry)]
-            .contract.symbol,
-        event->globalPos());
+    options_.onMenu(*symbol, event->globalPos());
 }
 
 void TreemapView::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
-    setHovered(-1, lastGlobal_);
+    setHovered(std::nullopt, lastGlobal_);
 }
 
 void TreemapView::paintEvent(QPaintEvent*) {
@@ -325,8 +328,10 @@ void TreemapView::paintInto(QPainter& painter) {
     for (const auto& group : layout_.groups) {
         paintGroup(painter, group);
     }
-    for (std::size_t i = 0; i < layout_.tiles.size(); ++i) {
-        paintTile(painter, layout_.tiles[i], static_cast<int>(i) == hovered_);
+    for (const auto& tile : layout_.tiles) {
+        paintTile(painter, tile,
+                  hovered_ &&
+                      entries_[static_cast<std::size_t>(tile.entry)].contract.symbol == *hovered_);
     }
 }
 

@@ -87,8 +87,9 @@ class TreemapView : public QWidget {
     QRectF shownRect(const Motion& motion) const;
     QColor shownFill(const Motion& motion) const;
     double shownOpacity(const Motion& motion) const;
-    int tileAt(QPointF point) const;
-    void setHovered(int tile, QPoint globalPos);
+    std::optional<QString> symbolAt(QPointF point) const;
+    const HeatEntry* entryOf(const std::optional<QString>& symbol) const;
+    void setHovered(std::optional<QString> symbol, QPoint globalPos);
     void showToolTip();
     const terminal::ContractCatalog& catalog() const;
     void paintGroup(QPainter& painter, const HeatGroupBox& group);
@@ -105,8 +106,8 @@ class TreemapView : public QWidget {
     QHash<QString, Motion> motions_;
     QVariantAnimation move_;
     QVariantAnimation dim_;
-    int hovered_ = -1;
-    int pressed_ = -1;
+    std::optional<QString> hovered_;
+    std::optional<QString> pressed_;
     bool longPressed_ = false;
     QPoint lastGlobal_;
     QTimer tipTimer_;

@@ -255,6 +255,29 @@ TEST(TreemapViewMotion, KnownKeysSlideNewOnesAppearAndDimmingFades) {
     EXPECT_FALSE(view.animating()) << "nothing changed";
 }
 
+TEST(TreemapViewMotion, APollBetweenPressAndReleaseKeepsTheTap) {
+    QWidget window;
+    window.resize(500, 400);
+    app::terminal::WindowContext::install(&window, {.styleWindow = false});
+    core::FakeClock clock;
+    TestCatalog catalog(clock);
+    QStringList opened;
+    TreemapView view({.onOpen = [&](const QString& symbol) { opened << symbol; },
+                      .catalog = &catalog.catalog},
+                     &window);
+    view.resize(400, 300);
+    window.show();
+    const auto palette = app::screens::HeatPalette::of(app::terminal::TerminalTheme::builtInDark());
+    const std::vector<app::screens::HeatEntry> entries{entryOf("AAA", 1.5, 300),
+                                                       entryOf("BBB", -0.5, 100)};
+    view.setEntries(entries, palette, std::nullopt, false);
+    const QPoint at = view.tileRect("AAA")->center().toPoint();
+    QTest::mousePress(&view, Qt::LeftButton, {}, at);
+    view.setEntries(entries, palette, std::nullopt, false);  // the next poll's map
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, at);
+    EXPECT_EQ(opened, QStringList{"AAA"});
+}
+
 // Over the local floor.
 class HeatmapOnTheFloor : public test::FloorTest {
   protected:
