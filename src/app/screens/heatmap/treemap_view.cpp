@@ -90,7 +90,9 @@ void TreemapView::setEntries(std::vector<HeatEntry> entries, HeatPalette palette
 
 void TreemapView::setLongPress(std::function<void(const HeatEntry& entry)> onFigures) {
     options_.onFigures = std::move(onFigures);
-    longPressTimer_.stop();
+    if (!options_.onFigures) {
+        longPressTimer_.stop();  // a press under way keeps its long press through a refresh
+    }
 }
 
 void TreemapView::resizeEvent(QResizeEvent* event) {
@@ -98,10 +100,9 @@ void TreemapView::resizeEvent(QResizeEvent* event) {
     relayout();
 }
 
-TreemapView::Motion& TreemapView::motionOf(const QString& key, const QRectF& rect,
-                                           const QColor& fill, double opacity,
-                                           QHash<QString, Motion>& next, bool* moved,
-                                           bool* dimmed) {
+void TreemapView::motionOf(const QString& key, const QRectF& rect, const QColor& fill,
+                           double opacity, QHash<QString, Motion>& next, bool* moved,
+                           bool* dimmed) {
     Motion motion{.from = rect,
                   .to = rect,
                   .fromFill = fill,
@@ -117,7 +118,7 @@ TreemapView::Motion& TreemapView::motionOf(const QString& key, const QRectF& rec
         *moved = *moved || motion.from != rect || motion.fromFill != fill;
         *dimmed = *dimmed || motion.fromOpacity != opacity;
     }
-    return next.insert(key, motion).value();
+    next.insert(key, motion);
 }
 
 void TreemapView::relayout() {

@@ -82,8 +82,8 @@ class TreemapView : public QWidget {
     };
     void relayout();
     void restartAnimations(bool moved, bool dimmed);
-    Motion& motionOf(const QString& key, const QRectF& rect, const QColor& fill, double opacity,
-                     QHash<QString, Motion>& next, bool* moved, bool* dimmed);
+    void motionOf(const QString& key, const QRectF& rect, const QColor& fill, double opacity,
+                  QHash<QString, Motion>& next, bool* moved, bool* dimmed);
     QRectF shownRect(const Motion& motion) const;
     QColor shownFill(const Motion& motion) const;
     double shownOpacity(const Motion& motion) const;
