@@ -180,6 +180,19 @@ TEST_F(BoardTest, NarrowRowsBelow700) {
     EXPECT_TRUE(scrolling->scroller()->horizontalScrollBar()->maximum() > 0);
 }
 
+TEST_F(BoardTest, RightToLeftMirrorsTheRows) {
+    window.setLayoutDirection(Qt::RightToLeft);
+    LeaderBoard* table = board({rowOf(1, "a")}, 800);
+    auto* line = table->findChild<LeaderLine*>("leader-row-a");
+    ASSERT_NE(line, nullptr);
+    auto* avatar = line->findChild<app::shell::HandleAvatar*>();
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_GT(avatar->geometry().left(), line->width() / 2) << "the trader cell at the right";
+    window.setLayoutDirection(Qt::LeftToRight);
+    test::settle();
+    EXPECT_LT(avatar->geometry().left(), line->width() / 2);
+}
+
 // The screen over a loopback server.
 class LeaderboardLoopback : public ::testing::Test {
   protected:
