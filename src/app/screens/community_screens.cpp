@@ -23,15 +23,8 @@ TitledScreen::TitledScreen(const QString& objectName, const QString& title, QWid
     column->addStretch();
 }
 
-HeatmapScreen::HeatmapScreen(QWidget* parent)
-    : TitledScreen(QStringLiteral("heatmap-screen"), i18n::t().heatmap.title(), parent) {}
-
 RivalsScreen::RivalsScreen(QWidget* parent)
     : TitledScreen(QStringLiteral("rivals-screen"), i18n::t().rivalsPage.title(), parent) {}
-
-LeaderboardScreen::LeaderboardScreen(bool page, QWidget* parent)
-    : TitledScreen(QStringLiteral("leaderboard-screen"), page ? i18n::t().ranks.title() : QString(),
-                   parent) {}
 
 JournalScreen::JournalScreen(JournalSource source, QWidget* parent)
     : TitledScreen(QStringLiteral("journal-screen"), i18n::t().journal.title(), parent) {

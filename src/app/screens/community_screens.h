@@ -2,13 +2,16 @@
 
 #include <QWidget>
 
+#include "app/screens/heatmap/heatmap_screen.h"
+#include "app/screens/leaderboard/leaderboard_screen.h"
+
 namespace pm::app::screens {
 
 // The community screens of the shell's branches.
 //
-// Placeholders until the community screens land: each is a page with its title, so the shell's
-// branches have their pages (object names "heatmap-screen", "rivals-screen",
-// "leaderboard-screen", "journal-screen").
+// The heatmap and the leaderboard have headers of their own; the rivals and journal screens are
+// placeholders until they land: each a page with its title, so the shell's branches have their
+// pages (object names "rivals-screen", "journal-screen").
 
 class TitledScreen : public QWidget {
     Q_OBJECT
@@ -17,26 +20,11 @@ class TitledScreen : public QWidget {
     TitledScreen(const QString& objectName, const QString& title, QWidget* parent = nullptr);
 };
 
-class HeatmapScreen : public TitledScreen {
-    Q_OBJECT
-
-  public:
-    explicit HeatmapScreen(QWidget* parent = nullptr);
-};
-
 class RivalsScreen : public TitledScreen {
     Q_OBJECT
 
   public:
     explicit RivalsScreen(QWidget* parent = nullptr);
-};
-
-// As a page it shows its own header.
-class LeaderboardScreen : public TitledScreen {
-    Q_OBJECT
-
-  public:
-    explicit LeaderboardScreen(bool page, QWidget* parent = nullptr);
 };
 
 // Where the journal's days come from; the server's journal.

@@ -13,7 +13,8 @@ namespace pm::app::terminal {
 namespace {
 
 constexpr int kCompactPadding = 10;
-constexpr int kFillPadding = 16;
+// Filling, each segment keeps 8 points at its sides.
+constexpr int kFillPadding = 8;
 
 // A segment is a transparent target: the choice draws every segment itself.
 class Segment final : public QAbstractButton {
@@ -158,19 +159,28 @@ void SegmentedChoice::paintEvent(QPaintEvent*) {
             (layoutDirection() == Qt::RightToLeft ? box.right() + 1 : box.left()) + 0.5;
         painter.drawLine(QPointF(x, outline.top()), QPointF(x, outline.bottom()));
     }
-    const QFont base = labelFont();
-    const int padding = fill_ ? 4 : kCompactPadding / 2;
+    const QFont label = labelFont();
+    const QFontMetricsF metrics(label);
+    painter.setFont(label);
+    const int padding = fill_ ? kFillPadding : kCompactPadding / 2;
     for (int i = 0; i < count(); ++i) {
-        const QRect box = segment(i)->geometry().adjusted(padding, 0, -padding, 0);
-        QFont label = base;
-        // Filling, a label that does not fit on one line is drawn smaller.
-        const int wanted = QFontMetrics(label).horizontalAdvance(segment(i)->text());
-        if (fill_ && wanted > box.width() && box.width() > 0) {
-            label.setPixelSize(std::max(7, kLabelSize * box.width() / wanted));
-        }
-        painter.setFont(label);
+        const QRectF box = QRectF(segment(i)->geometry()).adjusted(padding, 0, -padding, 0);
+        const QString& text = segment(i)->text();
         painter.setPen(argb(i == selected_ ? theme.chrome.onAccent : theme.textMuted()));
-        painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, segment(i)->text());
+        const double wanted = metrics.horizontalAdvance(text);
+        if (!fill_ || wanted <= box.width() || box.width() <= 0) {
+            painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
+            continue;
+        }
+        // Filling, a label too long for its segment stays on one line, scaled down as a whole.
+        const double scale = box.width() / wanted;
+        painter.save();
+        painter.translate(box.center());
+        painter.scale(scale, scale);
+        painter.drawText(
+            QRectF(-wanted / 2, -box.height() / 2 / scale, wanted, box.height() / scale),
+            Qt::AlignCenter | Qt::TextSingleLine, text);
+        painter.restore();
     }
 }
 
