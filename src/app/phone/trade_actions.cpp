@@ -16,6 +16,7 @@
 #include "app/i18n/translations.h"
 #include "app/phone/phone_input.h"
 #include "app/phone/phone_shell.h"
+#include "app/strategy/ui/bot_lock_banner.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/ui/window_context.h"
@@ -357,15 +358,9 @@ void TradeActions::paintEvent(QPaintEvent*) {
 
 // --- The bot's banner ---
 
-QWidget* makeBotLockBanner(terminal::SymbolDesk&, const QString&, QWidget* parent) {
-    // Stands in for the bot's own banner (with its pause button) until the bot views come.
-    auto* banner = new QLabel(i18n::t().strategyTrading.managed(), parent);
-    banner->setObjectName(QStringLiteral("bot-lock-banner"));
-    banner->setTextFormat(Qt::PlainText);
-    banner->setAlignment(Qt::AlignCenter);
-    banner->setWordWrap(true);
-    banner->setMinimumHeight(SideButton::kMinHeight);
-    return banner;
+QWidget* makeBotLockBanner(terminal::SymbolDesk& desk, const QString& symbol, QWidget* parent) {
+    // The phone's is the touch size, with the taller pause button.
+    return new strategy::BotLockBanner(desk, symbol, /*touch=*/true, parent);
 }
 
 }  // namespace pm::app::phone

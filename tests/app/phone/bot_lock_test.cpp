@@ -2,6 +2,10 @@
 // buttons give way to the bot's banner there, and stay on the symbols it leaves alone.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+
+#include "app/strategy/ui/bot_lock_banner.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -90,6 +94,10 @@ TEST_F(BotLockOnThePhone, TheBotsSymbolsShowItsBannerInsteadOfTheButtons) {
     EXPECT_TRUE(feed->botMarks.value().holds(QStringLiteral("LNX")));
     EXPECT_EQ(buttons->banner()->objectName(), QStringLiteral("bot-lock-banner"));
     EXPECT_TRUE(buttons->banner()->isVisible());
+    // The bot's own banner, with its touch-size pause button.
+    const auto* pause = buttons->banner()->findChild<QPushButton*>(QStringLiteral("bot-pause"));
+    ASSERT_NE(pause, nullptr);
+    EXPECT_EQ(pause->height(), app::strategy::BotLockBanner::kTouchButtonHeight);
     EXPECT_FALSE(buttons->buy()->isVisible());
 
     // A symbol the bot did not pick trades by hand.
