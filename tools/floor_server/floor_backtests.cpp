@@ -207,6 +207,28 @@ void FloorBacktests::start(std::shared_ptr<const BacktestJob> job, Done done) {
     });
 }
 
+void FloorBacktests::startReplay(std::shared_ptr<const ReplayJob> job, ReplayDone done) {
+    const QUuid trader = job->trader;
+    replaying_.insert(trader, std::move(done));
+    FloorBacktests* owner = this;
+    pool_.start([owner, job, trader] {
+        ReplayOutcome outcome = runReplayJob(*job);
+        QMetaObject::invokeMethod(
+            owner, [owner, trader, outcome] { owner->replayed(trader, outcome); },
+            Qt::QueuedConnection);
+    });
+}
+
+void FloorBacktests::replayed(const QUuid& trader, const ReplayOutcome& outcome) {
+    const auto it = replaying_.find(trader);
+    if (it == replaying_.end()) {
+        return;
+    }
+    ReplayDone done = std::move(*it);
+    replaying_.erase(it);
+    done(outcome);
+}
+
 void FloorBacktests::setHeld(bool held) {
     held_ = held;
     if (!held_) {

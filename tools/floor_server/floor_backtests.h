@@ -9,9 +9,11 @@
 
 #include <functional>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "floor_server/strategy_backtest.h"
+#include "floor_server/strategy_replay.h"
 
 namespace pm::floor {
 
@@ -62,13 +64,21 @@ class FloorBacktests : public QObject {
     void start(std::shared_ptr<const BacktestJob> job, Done done);
     void setHeld(bool held);
 
+    // Today's replays, on the same workers; one at a time per trader, never held.
+    using ReplayOutcome = std::variant<api::StrategyReplayWire, api::StrategyRefusal>;
+    using ReplayDone = std::function<void(const ReplayOutcome&)>;
+    bool replaying(const QUuid& trader) const { return replaying_.contains(trader); }
+    void startReplay(std::shared_ptr<const ReplayJob> job, ReplayDone done);
+
   private:
     void finished(const QUuid& trader, const BacktestResult& result);
+    void replayed(const QUuid& trader, const ReplayOutcome& outcome);
 
     QThreadPool pool_;
     QHash<QUuid, Done> running_;
     std::vector<std::pair<QUuid, BacktestResult>> parked_;
     bool held_ = false;
+    QHash<QUuid, ReplayDone> replaying_;
 };
 
 }  // namespace pm::floor

@@ -75,6 +75,22 @@ struct TraderBot {
         int version = 0;
         std::vector<Candidate> candidates;
     };
+    // A stretch the bot traded one version: from a start, a resume or the version's takeover to
+    // a pause, a stop, the kill switch or the next version (open while it still runs).
+    struct Run {
+        int version = 0;
+        std::int64_t fromMs = 0;
+        std::optional<std::int64_t> toMs;
+    };
+    // The bot as the UTC day began (or as its first run of the day began): what today's replay
+    // starts from.
+    struct DayStart {
+        std::int64_t atMs = 0;
+        double equity = 0;
+        std::optional<double> peakEquity;
+        std::map<QString, Holding> holdings;
+        std::map<QString, int> waitLeft;
+    };
 
     std::vector<Version> versions;  // oldest first; numbered from 1
     QString state = QStringLiteral("none");
@@ -91,6 +107,8 @@ struct TraderBot {
     std::map<QString, std::int64_t> tradeRebalance;  // trade id -> rebalance time
     std::deque<std::int64_t> manualRebalances;       // times, oldest first
     std::deque<std::int64_t> backtests;              // times, oldest first
+    std::deque<Run> runs;                            // oldest first, kept 30 days
+    std::optional<DayStart> dayStart;
 
     const Version* find(int number) const;
     const Version* newest() const { return versions.empty() ? nullptr : &versions.back(); }

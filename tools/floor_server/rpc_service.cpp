@@ -6,6 +6,7 @@
 #include "floor_server/floor_errors.h"
 #include "floor_server/floor_methods.h"
 #include "floor_server/floor_strategy.h"
+#include "floor_server/strategy_report.h"
 
 namespace pm::floor {
 
@@ -108,7 +109,45 @@ RpcReply RpcService::run(const RpcRequest& request, const api::ServerRoute& rout
 }
 
 bool RpcService::repliesLater(QStringView endpoint, QStringView method) {
-    return endpoint == u"strategy" && method == u"backtest";
+    return endpoint == u"strategy" && (method == u"backtest" || method == u"report");
+}
+
+void RpcService::reportLater(const Trader& trader, const RpcRequest& request, Done done) {
+    const auto reply = [](const api::StrategyReportWire& report) {
+        return RpcReply{200, "application/x-protobuf", report.writeToBuffer()};
+    };
+    api::StrategyReportWire report;
+    std::optional<ReplayJob> job;
+    try {
+        const auto asked = api::StrategyReportRequest::fromBuffer(request.body);
+        ++runs_[request.endpoint + u'.' + request.method];
+        report = strategyReport(state_, trader.id, asked.fromMs, asked.toMs);
+        job = prepareReplay(state_, trader.id, asked.fromMs, asked.toMs);
+    } catch (const api::PbFormatError& error) {
+        done(errorReply(
+            400, {}, {},
+            QStringLiteral("The request does not decode: ") + QString::fromUtf8(error.what())));
+        return;
+    }
+    if (!job) {
+        done(reply(report));  // the bot did not run today: nothing to replay
+        return;
+    }
+    if (backtests_.busy(trader.id) || backtests_.replaying(trader.id)) {
+        report.replayRefusal = api::StrategyRefusal::busy;
+        done(reply(report));
+        return;
+    }
+    backtests_.startReplay(
+        std::make_shared<const ReplayJob>(std::move(*job)),
+        [report, reply, done](const FloorBacktests::ReplayOutcome& outcome) mutable {
+            if (const auto* replay = std::get_if<api::StrategyReplayWire>(&outcome)) {
+                report.replay = *replay;
+            } else {
+                report.replayRefusal = std::get<api::StrategyRefusal>(outcome);
+            }
+            done(reply(report));
+        });
 }
 
 void RpcService::handleLater(const RpcRequest& request, Done done) {
@@ -124,6 +163,10 @@ void RpcService::handleLater(const RpcRequest& request, Done done) {
     }
     if (trader == nullptr) {
         done(textReply(401, QStringLiteral("Unauthorized")));
+        return;
+    }
+    if (request.method == u"report") {
+        reportLater(*trader, request, std::move(done));
         return;
     }
     const bool keyed = request.idempotencyKey && !request.idempotencyKey->isEmpty();

@@ -52,6 +52,17 @@ std::vector<MinuteBar> simulatedBefore(const ContractTerms& terms, std::uint32_t
     return bars;
 }
 
+const MinuteBar* lastClosedBy(const BacktestSnapshot& s, const QString& symbol, std::int64_t t) {
+    const auto it = s.minutes.find(symbol);
+    if (it == s.minutes.end())
+        return nullptr;
+    const auto& bars = *it->second;
+    const auto found =
+        std::lower_bound(bars.begin(), bars.end(), t - kMinuteMs + 1,
+                         [](const MinuteBar& b, std::int64_t x) { return b.timeMs < x; });
+    return found == bars.begin() ? nullptr : &*std::prev(found);
+}
+
 // The simulated account of a backtest.
 class BacktestBroker final : public StrategyBroker {
   public:
@@ -63,6 +74,16 @@ class BacktestBroker final : public StrategyBroker {
     BacktestBroker(const BacktestSnapshot& s, const StrategyBars& bars) : s_(s), bars_(bars) {}
 
     void setNow(std::int64_t nowMs) { now_ = nowMs; }
+    // A position held as the run begins (a replay's), with the bot's stop on it.
+    void hold(const QString& symbol, std::int64_t qty, double avg, std::optional<double> stop) {
+        positions_[symbol] = Position{qty, avg};
+        stops_[symbol] = stop;
+    }
+    const std::map<QString, FillFlow>& flows() const { return flows_; }
+    std::int64_t positionOf(const QString& symbol) const {
+        const auto it = positions_.find(symbol);
+        return it == positions_.end() ? 0 : it->second.qty;
+    }
     Period& period() { return now_ <= s_.splitMs ? earlier_ : heldBack_; }
     const Period& earlier() const { return earlier_; }
     const Period& heldBack() const { return heldBack_; }
@@ -239,22 +260,18 @@ class BacktestBroker final : public StrategyBroker {
     }
     // The last bar that closed by `t`.
     const MinuteBar* barBefore(const QString& symbol, std::int64_t t) const {
-        const auto it = s_.minutes.find(symbol);
-        if (it == s_.minutes.end())
-            return nullptr;
-        const auto& bars = *it->second;
-        auto found =
-            std::lower_bound(bars.begin(), bars.end(), t - kMinuteMs + 1,
-                             [](const MinuteBar& b, std::int64_t x) { return b.timeMs < x; });
-        if (found == bars.begin())
-            return nullptr;
-        return &*std::prev(found);
+        return lastClosedBy(s_, symbol, t);
     }
     void fill(const QString& symbol, std::int64_t signedQty, double price, std::int64_t t) {
         Position& p = positions_[symbol];
         const BacktestTerms& terms = s_.terms.at(symbol);
         const double fee = static_cast<double>(std::llabs(signedQty)) * terms.feePerSide;
         fees_ += fee;
+        FillFlow& flow = flows_[symbol];
+        flow.fees += fee;
+        (signedQty > 0 ? flow.bought : flow.sold) += std::llabs(signedQty);
+        (signedQty > 0 ? flow.boughtValue : flow.soldValue) +=
+            static_cast<double>(std::llabs(signedQty)) * price;
         Period& into = t < s_.splitMs ? earlier_ : heldBack_;
         into.fees += fee;
         into.turnover += static_cast<double>(std::llabs(signedQty)) * price;
@@ -265,6 +282,7 @@ class BacktestBroker final : public StrategyBroker {
             const std::int64_t rest = p.qty + signedQty;
             if (rest == 0 || (rest > 0) != (p.qty > 0)) {
                 ++into.trades;  // a position closed
+                ++flow.closed;
                 p.avg = price;
             }
             p.qty = rest;
@@ -283,6 +301,7 @@ class BacktestBroker final : public StrategyBroker {
     std::map<QString, std::optional<double>> stops_;
     std::map<QString, Trail> trails_;
     std::map<QString, std::vector<double>> atr_;
+    std::map<QString, FillFlow> flows_;
     double realized_ = 0, fees_ = 0;
     Period earlier_, heldBack_;
 };
@@ -345,11 +364,12 @@ BacktestSnapshot withStrategy(const BacktestSnapshot& base,
 
 BacktestSnapshot backtestSnapshot(const FloorState& state,
                                   std::shared_ptr<const CompiledStrategy> strategy,
-                                  std::int64_t nowMs, std::int64_t barsWarmupMs) {
+                                  std::int64_t nowMs, std::int64_t barsWarmupMs,
+                                  std::optional<std::int64_t> fromMs) {
     BacktestSnapshot s;
     s.toMs = nowMs / kMinuteMs * kMinuteMs;
-    s.fromMs = s.toMs - 30 * kDayMs;
-    s.splitMs = s.toMs - 14 * kDayMs;
+    s.fromMs = fromMs ? std::min(s.toMs, *fromMs / kMinuteMs * kMinuteMs) : s.toMs - 30 * kDayMs;
+    s.splitMs = fromMs ? s.toMs : s.toMs - 14 * kDayMs;
     s.warmupMs = warmupOf(strategy->strategy);
     s.startEquity = strategy->settings.cap.value_or(100000);
     std::set<QString> symbols(strategy->universe.begin(), strategy->universe.end());
@@ -508,6 +528,91 @@ BacktestOutcome runBacktest(const BacktestSnapshot& s,
     report.heldBack = periodOf(s.splitMs, s.toMs, splitEquity, endEquity, drawHeld,
                                broker.heldBack(), splitHold, holdValue());
     return BacktestOutcome{std::move(report), std::nullopt};
+}
+
+std::optional<double> closeBefore(const BacktestSnapshot& s, const QString& symbol,
+                                  std::int64_t t) {
+    const MinuteBar* bar = lastClosedBy(s, symbol, t);
+    return bar ? std::optional(bar->close) : std::nullopt;
+}
+
+ReplayRun runReplay(const ReplaySnapshot& r, std::chrono::steady_clock::time_point deadline) {
+    const BacktestSnapshot& s = r.bars;
+    const BacktestSnapshot* snapshot = &s;
+    StrategyBars bars(
+        s.minutes, s.toMs,
+        [snapshot](const sl::StrategyUniverse& u) {
+            const auto it = snapshot->universes.find(u.key());
+            return it == snapshot->universes.end() ? std::vector<QString>{} : it->second;
+        },
+        s.fromMs - s.warmupMs);
+    BacktestBroker broker(s, bars);
+    for (const auto& [symbol, position] : r.positions) {
+        const auto holding = r.start.holdings.find(symbol);
+        broker.hold(symbol, position.first, position.second,
+                    holding == r.start.holdings.end() ? std::nullopt : holding->second.stop);
+    }
+    TraderBot bot = r.start;
+    std::vector<StrategyEngine> engines;
+    engines.reserve(r.spans.size());
+    for (const ReplaySpan& span : r.spans) {
+        engines.emplace_back(*span.strategy, broker, bars);
+    }
+    std::size_t current = r.spans.size();
+    for (std::int64_t t = s.fromMs;; t += kMinuteMs) {
+        if ((t - s.fromMs) % (360 * kMinuteMs) == 0 &&
+            std::chrono::steady_clock::now() > deadline) {
+            return ReplayRun{BacktestFailure::tooLong, {}, {}};
+        }
+        broker.setNow(t);
+        bars.setCursor(t);
+        // The stretch the bot traded in at this minute, if any: its version checks the rules (a
+        // stretch begun within a minute checks from the next; one asked for by hand at once).
+        const auto manualIn = [&](const ReplaySpan& span) {
+            return std::any_of(r.manualRebalances.begin(), r.manualRebalances.end(),
+                               [&](std::int64_t at) {
+                                   return at / kMinuteMs * kMinuteMs == t && at >= span.fromMs &&
+                                          at < span.toMs;
+                               });
+        };
+        std::size_t in = r.spans.size();
+        bool manual = false;
+        for (std::size_t i = 0; i < r.spans.size(); ++i) {
+            const ReplaySpan& span = r.spans[i];
+            const bool byHand = manualIn(span);
+            if ((span.fromMs + kMinuteMs - 1) / kMinuteMs * kMinuteMs <= t && t < span.toMs) {
+                in = i;
+            }
+            if (byHand) {
+                in = i;
+                manual = true;
+            }
+        }
+        if (in < r.spans.size()) {
+            const CompiledStrategy& strategy = *r.spans[in].strategy;
+            if (in != current) {
+                bot.state = QStringLiteral("running");  // a start, a resume or a new version
+                bot.version = strategy.version;
+                bot.tradingVersion = strategy.version;
+                current = in;
+            }
+            if (bot.state == u"running") {
+                engines[in].minute(bot, t, manual || strategy.strategy.schedule.isDue(t), manual);
+            }
+        }
+        if (t >= s.toMs) {
+            break;
+        }
+        broker.processBar(t);
+    }
+    ReplayRun run;
+    run.flows = broker.flows();
+    for (const auto& [symbol, terms] : s.terms) {
+        if (const std::int64_t qty = broker.positionOf(symbol)) {
+            run.endQty[symbol] = qty;
+        }
+    }
+    return run;
 }
 
 }  // namespace pm::floor

@@ -31,6 +31,32 @@ void stateEvent(TraderBot& bot, std::int64_t nowMs, const QString& word) {
                             QStringLiteral("state"), core::Json{{"state", text(word)}});
 }
 
+// The stretches the bot trades one version, for today's replay.
+void closeRun(TraderBot& bot, std::int64_t nowMs) {
+    if (!bot.runs.empty() && !bot.runs.back().toMs) {
+        bot.runs.back().toMs = nowMs;
+    }
+}
+
+void openRun(TraderBot& bot, std::int64_t nowMs) {
+    closeRun(bot, nowMs);
+    bot.runs.push_back(TraderBot::Run{.version = bot.tradingVersion.value_or(0), .fromMs = nowMs});
+}
+
+// The bot as the UTC day begins, taken once a day before its first minute of the day runs (and
+// at a start when there is none of today yet).
+void noteDayStart(const FloorState& state, const QUuid& trader, TraderBot& bot,
+                  std::int64_t nowMs) {
+    if (bot.dayStart && utcDayStart(bot.dayStart->atMs) == utcDayStart(nowMs)) {
+        return;
+    }
+    bot.dayStart = TraderBot::DayStart{.atMs = nowMs,
+                                       .equity = state.accounts.equityOf(trader),
+                                       .peakEquity = bot.peakEquity,
+                                       .holdings = bot.holdings,
+                                       .waitLeft = bot.waitLeft};
+}
+
 std::int64_t spanOf(const sl::StrategyLine& line) {
     std::int64_t longest = 0;
     const auto add = [&](const sl::TimeframeCounts& counts) {
@@ -77,6 +103,7 @@ void runMinute(FloorState& state, const QUuid& trader, TraderBot& bot, std::int6
             if (auto next = compileStrategy(state, pending->version, pending->text)) {
                 compiled = std::move(next);
                 bot.tradingVersion = pending->version;
+                openRun(bot, nowMs);
             }
         }
     }
@@ -86,6 +113,9 @@ void runMinute(FloorState& state, const QUuid& trader, TraderBot& bot, std::int6
     const StrategyBars bars = liveBars(state, *compiled, bot, nowMs);
     LiveBroker broker(state, trader, nowMs);
     StrategyEngine(*compiled, broker, bars).minute(bot, nowMs, due, forced);
+    if (bot.state != u"running") {
+        closeRun(bot, nowMs);  // the kill switch paused it
+    }
 }
 
 }  // namespace
@@ -270,6 +300,8 @@ void startBot(FloorState& state, const QUuid& trader, std::int64_t nowMs) {
     if (bot.state == u"paused") {
         bot.state = QStringLiteral("running");  // a resume keeps everything
         stateEvent(bot, nowMs, bot.state);
+        noteDayStart(state, trader, bot, nowMs);
+        openRun(bot, nowMs);
         return;
     }
     const TraderBot::Version* newest = bot.newest();
@@ -289,6 +321,8 @@ void startBot(FloorState& state, const QUuid& trader, std::int64_t nowMs) {
     bot.holdings.clear();
     bot.waitLeft.clear();
     stateEvent(bot, nowMs, bot.state);
+    noteDayStart(state, trader, bot, nowMs);
+    openRun(bot, nowMs);
 }
 
 void pauseBot(FloorState& state, const QUuid& trader, std::int64_t nowMs) {
@@ -298,6 +332,7 @@ void pauseBot(FloorState& state, const QUuid& trader, std::int64_t nowMs) {
     }
     bot.state = QStringLiteral("paused");
     stateEvent(bot, nowMs, bot.state);
+    closeRun(bot, nowMs);
 }
 
 void stopBot(FloorState& state, const QUuid& trader, bool closePositions, std::int64_t nowMs) {
@@ -321,6 +356,7 @@ void stopBot(FloorState& state, const QUuid& trader, bool closePositions, std::i
     bot.picks.clear();
     bot.state = QStringLiteral("stopped");
     stateEvent(bot, nowMs, bot.state);
+    closeRun(bot, nowMs);
 }
 
 void rebalanceBotNow(FloorState& state, const QUuid& trader, std::int64_t nowMs) {
@@ -330,6 +366,7 @@ void rebalanceBotNow(FloorState& state, const QUuid& trader, std::int64_t nowMs)
     }
     requireManualRebalance(bot, nowMs);
     bot.manualRebalances.push_back(nowMs);
+    noteDayStart(state, trader, bot, nowMs);
     runMinute(state, trader, bot, nowMs, true);
 }
 
@@ -340,6 +377,9 @@ void runBots(FloorState& state, std::int64_t nowMs) {
     }
     state.strategy.lastRunMinute = minute;
     for (auto it = state.strategy.bots().begin(); it != state.strategy.bots().end(); ++it) {
+        if (it->active()) {
+            noteDayStart(state, it.key(), *it, nowMs);
+        }
         if (it->state == u"running") {
             runMinute(state, it.key(), *it, nowMs, false);
         }
