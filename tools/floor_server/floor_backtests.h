@@ -36,6 +36,12 @@ struct BacktestJob {
 
 inline constexpr int kMaxSweepCombinations = 64;
 
+// The inputs a checked program declares, with their default values, in declaration order.
+core::InsertionOrderedMap<QString, double> defaultInputs(
+    const strategy_language::StrategyProgram& program);
+
+struct TemplateSamples;
+
 // Checks a backtest request and takes the snapshot; throws the refusal (doesNotCheck, badSweep,
 // lookbackTooLong, tooMany, unavailable) when it cannot run. Counts toward the trader's hour.
 BacktestJob prepareBacktest(FloorState& state, const Trader& trader,
@@ -69,6 +75,11 @@ class FloorBacktests : public QObject {
     using ReplayDone = std::function<void(const ReplayOutcome&)>;
     bool replaying(const QUuid& trader) const { return replaying_.contains(trader); }
     void startReplay(std::shared_ptr<const ReplayJob> job, ReplayDone done);
+
+    // The templates' daily samples, on the same workers; `done` gets the reports on this thread.
+    using SamplesDone =
+        std::function<void(const std::vector<std::pair<QString, api::BacktestReportWire>>&)>;
+    void startTemplateSamples(std::shared_ptr<const TemplateSamples> samples, SamplesDone done);
 
   private:
     void finished(const QUuid& trader, const BacktestResult& result);

@@ -150,6 +150,12 @@ class FloorStrategy final : public StateSection {
         return it == templateBacktests_.constEnd() ? std::nullopt : std::optional(*it);
     }
     void setLaunched(bool launched, const QString& by, std::int64_t nowMs);
+    void setTemplateBacktest(const QString& id, api::BacktestReportWire report) {
+        templateBacktests_.insert(id, std::move(report));
+    }
+    // The UTC day whose template samples were asked for (not kept: a restarted floor runs them
+    // again).
+    std::optional<std::int64_t> templateSamplesDay;
 
     // Stores a new version of a checked text; the note is cut at kMaxNoteUnits.
     const TraderBot::Version& addVersion(const QUuid& trader, const QString& name,

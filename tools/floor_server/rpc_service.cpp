@@ -7,6 +7,7 @@
 #include "floor_server/floor_methods.h"
 #include "floor_server/floor_strategy.h"
 #include "floor_server/strategy_report.h"
+#include "floor_server/strategy_templates.h"
 
 namespace pm::floor {
 
@@ -109,7 +110,8 @@ RpcReply RpcService::run(const RpcRequest& request, const api::ServerRoute& rout
 }
 
 bool RpcService::repliesLater(QStringView endpoint, QStringView method) {
-    return endpoint == u"strategy" && (method == u"backtest" || method == u"report");
+    return endpoint == u"strategy" &&
+           (method == u"backtest" || method == u"report" || method == u"templates");
 }
 
 void RpcService::reportLater(const Trader& trader, const RpcRequest& request, Done done) {
@@ -167,6 +169,21 @@ void RpcService::handleLater(const RpcRequest& request, Done done) {
     }
     if (request.method == u"report") {
         reportLater(*trader, request, std::move(done));
+        return;
+    }
+    if (request.method == u"templates") {
+        // The day's first look starts the samples on a worker; this reply has what ran before.
+        if (std::optional<TemplateSamples> samples = prepareTemplateSamples(state_)) {
+            FloorState* state = &state_;
+            backtests_.startTemplateSamples(
+                std::make_shared<const TemplateSamples>(std::move(*samples)),
+                [state](const auto& reports) {
+                    for (const auto& [id, report] : reports) {
+                        state->strategy.setTemplateBacktest(id, report);
+                    }
+                });
+        }
+        done(handle(request));
         return;
     }
     const bool keyed = request.idempotencyKey && !request.idempotencyKey->isEmpty();

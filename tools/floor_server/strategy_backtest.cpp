@@ -28,23 +28,21 @@ std::uint64_t stableHash(const QString& text) {
 }
 
 // Minute bars before the first real one, made backwards by the floor's random walk.
-std::vector<MinuteBar> simulatedBefore(const ContractTerms& terms, std::uint32_t seed,
-                                       double firstOpen, std::int64_t firstMs,
-                                       std::int64_t fromMs) {
-    std::mt19937_64 random(seed ^ stableHash(terms.wire.symbol) ^ 0x5eedULL);
+std::vector<MinuteBar> simulatedBefore(const QString& symbol, const SimulatedStretch& s) {
+    std::mt19937_64 random(s.seed ^ stableHash(symbol) ^ 0x5eedULL);
     std::normal_distribution<double> gaussian(0.0, 1.0);
-    const double sigma = terms.dailyVolatility / std::sqrt(1440.0);
-    const double perMinute = terms.tradesPerSecond * 60.0;
+    const double sigma = s.dailyVolatility / std::sqrt(1440.0);
+    std::poisson_distribution<std::int64_t> trades(s.tradesPerSecond * 60.0 * 2.0);
     std::vector<MinuteBar> bars;
-    double close = firstOpen;
-    for (std::int64_t t = firstMs - kMinuteMs; t >= fromMs; t -= kMinuteMs) {
+    bars.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, (s.firstMs - s.fromMs) / kMinuteMs)));
+    double close = s.firstOpen;
+    for (std::int64_t t = s.firstMs - kMinuteMs; t >= s.fromMs; t -= kMinuteMs) {
         const double open = close * std::exp(-sigma * gaussian(random));
         const double wick = sigma * 0.5;
         MinuteBar bar{.timeMs = t, .open = open, .high = 0, .low = 0, .close = close, .volume = 0};
         bar.high = std::max(open, close) * std::exp(std::abs(gaussian(random)) * wick);
         bar.low = std::min(open, close) * std::exp(-std::abs(gaussian(random)) * wick);
-        bar.volume = 1 + static_cast<double>(
-                             std::poisson_distribution<std::int64_t>(perMinute * 2.0)(random));
+        bar.volume = 1 + static_cast<double>(trades(random));
         bars.push_back(bar);
         close = open;
     }
@@ -353,6 +351,18 @@ std::int64_t warmupOf(const sl::Strategy& strategy) {
     return longest;
 }
 
+void makeUpHistory(BacktestSnapshot& s) {
+    for (const auto& [symbol, stretch] : s.toSimulate) {
+        std::vector<MinuteBar> made = simulatedBefore(symbol, stretch);
+        const auto real = s.minutes.find(symbol);
+        if (real != s.minutes.end()) {
+            made.insert(made.end(), real->second->begin(), real->second->end());
+        }
+        s.minutes[symbol] = std::make_shared<const std::vector<MinuteBar>>(std::move(made));
+    }
+    s.toSimulate.clear();
+}
+
 BacktestSnapshot withStrategy(const BacktestSnapshot& base,
                               std::shared_ptr<const CompiledStrategy> strategy) {
     BacktestSnapshot s = base;
@@ -420,10 +430,12 @@ BacktestSnapshot backtestSnapshot(const FloorState& state,
             const double open = bars->empty()
                                     ? static_cast<double>(state.market.lastTicks(symbol)) * tick
                                     : bars->front().open;
-            std::vector<MinuteBar> made =
-                simulatedBefore(*terms, state.options.seed, open, first, start);
-            made.insert(made.end(), bars->begin(), bars->end());
-            *bars = std::move(made);
+            s.toSimulate[symbol] = SimulatedStretch{.dailyVolatility = terms->dailyVolatility,
+                                                    .tradesPerSecond = terms->tradesPerSecond,
+                                                    .seed = state.options.seed,
+                                                    .firstOpen = open,
+                                                    .firstMs = first,
+                                                    .fromMs = start};
             s.simulated = true;
         }
         s.minutes[symbol] = std::move(bars);
@@ -445,6 +457,11 @@ BacktestSnapshot backtestSnapshot(const FloorState& state,
 
 BacktestOutcome runBacktest(const BacktestSnapshot& s,
                             std::chrono::steady_clock::time_point deadline) {
+    if (!s.toSimulate.empty()) {
+        BacktestSnapshot complete = s;
+        makeUpHistory(complete);
+        return runBacktest(complete, deadline);
+    }
     if (s.warmupMs > kMaxWarmupDays * kDayMs) {
         return BacktestOutcome{std::nullopt, BacktestFailure::lookbackTooLong};
     }
@@ -537,6 +554,11 @@ std::optional<double> closeBefore(const BacktestSnapshot& s, const QString& symb
 }
 
 ReplayRun runReplay(const ReplaySnapshot& r, std::chrono::steady_clock::time_point deadline) {
+    if (!r.bars.toSimulate.empty()) {
+        ReplaySnapshot complete = r;
+        makeUpHistory(complete.bars);
+        return runReplay(complete, deadline);
+    }
     const BacktestSnapshot& s = r.bars;
     const BacktestSnapshot* snapshot = &s;
     StrategyBars bars(

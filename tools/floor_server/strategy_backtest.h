@@ -24,6 +24,16 @@ struct BacktestTerms {
     std::int64_t positionLimit = 0;
 };
 
+// Minute bars to make up before a contract's first real one, by the floor's price process
+// seeded per contract: made on the worker, not the server thread.
+struct SimulatedStretch {
+    double dailyVolatility = 0;
+    double tradesPerSecond = 0;
+    std::uint32_t seed = 0;
+    double firstOpen = 0;
+    std::int64_t firstMs = 0, fromMs = 0;
+};
+
 // Everything one backtest reads, taken on the server thread and never changed after: the
 // compiled strategy, every contract's minute bars and terms, the span.
 struct BacktestSnapshot {
@@ -36,7 +46,11 @@ struct BacktestSnapshot {
     double startEquity = 100000;
     bool simulated = false;
     std::optional<api::BacktestHistoryWire> history;
+    std::map<QString, SimulatedStretch> toSimulate;  // until madeUp() ran
 };
+
+// The snapshot with its made-up stretches in front of the real bars; on the worker.
+void makeUpHistory(BacktestSnapshot& snapshot);
 
 // Why a backtest could not run.
 enum class BacktestFailure { tooLong, lookbackTooLong };
