@@ -20,6 +20,7 @@
 namespace pm::floor {
 
 struct CompiledStrategy;
+class FloorMinuteHistory;
 
 // The contracts and categories a strategy may name: the floor's listed ones.
 class FloorStrategyCatalog final : public strategy_language::StrategyCatalog {
@@ -137,6 +138,8 @@ class FloorStrategy final : public StateSection {
     // Texts checked against the catalog of an epoch, ready to run (a cache, not kept).
     mutable std::map<std::pair<QString, std::int64_t>, std::shared_ptr<const CompiledStrategy>>
         compiled;
+    // The minute bars the bots and backtests read, in shared day chunks (a cache, not kept).
+    mutable std::shared_ptr<FloorMinuteHistory> minuteHistory;
 
     TraderBot& bot(const QUuid& trader) { return bots_[trader]; }
     const TraderBot* find(const QUuid& trader) const;

@@ -8,6 +8,7 @@
 
 #include "floor_server/floor_shared.h"
 #include "floor_server/floor_state.h"
+#include "floor_server/strategy_history.h"
 #include "floor_server/strategy_live.h"
 #include "market/studies/ta.h"
 
@@ -52,13 +53,7 @@ std::vector<MinuteBar> simulatedBefore(const QString& symbol, const SimulatedStr
 
 const MinuteBar* lastClosedBy(const BacktestSnapshot& s, const QString& symbol, std::int64_t t) {
     const auto it = s.minutes.find(symbol);
-    if (it == s.minutes.end())
-        return nullptr;
-    const auto& bars = *it->second;
-    const auto found =
-        std::lower_bound(bars.begin(), bars.end(), t - kMinuteMs + 1,
-                         [](const MinuteBar& b, std::int64_t x) { return b.timeMs < x; });
-    return found == bars.begin() ? nullptr : &*std::prev(found);
+    return it == s.minutes.end() ? nullptr : it->second.lastOpenedBy(t - kMinuteMs);
 }
 
 // The simulated account of a backtest.
@@ -248,13 +243,7 @@ class BacktestBroker final : public StrategyBroker {
 
     const MinuteBar* barAt(const QString& symbol, std::int64_t t) const {
         const auto it = s_.minutes.find(symbol);
-        if (it == s_.minutes.end())
-            return nullptr;
-        const auto& bars = *it->second;
-        const auto found =
-            std::lower_bound(bars.begin(), bars.end(), t,
-                             [](const MinuteBar& b, std::int64_t x) { return b.timeMs < x; });
-        return found != bars.end() && found->timeMs == t ? &*found : nullptr;
+        return it == s_.minutes.end() ? nullptr : it->second.at(t);
     }
     // The last bar that closed by `t`.
     const MinuteBar* barBefore(const QString& symbol, std::int64_t t) const {
@@ -353,12 +342,14 @@ std::int64_t warmupOf(const sl::Strategy& strategy) {
 
 void makeUpHistory(BacktestSnapshot& s) {
     for (const auto& [symbol, stretch] : s.toSimulate) {
-        std::vector<MinuteBar> made = simulatedBefore(symbol, stretch);
-        const auto real = s.minutes.find(symbol);
-        if (real != s.minutes.end()) {
-            made.insert(made.end(), real->second->begin(), real->second->end());
+        MinuteSeries series(std::make_shared<const std::vector<MinuteBar>>(
+            simulatedBefore(symbol, stretch)));
+        if (const auto real = s.minutes.find(symbol); real != s.minutes.end()) {
+            for (const MinuteSeries::Chunk& chunk : real->second.chunks()) {
+                series.append(chunk);  // the real bars stay shared
+            }
         }
-        s.minutes[symbol] = std::make_shared<const std::vector<MinuteBar>>(std::move(made));
+        s.minutes[symbol] = std::move(series);
     }
     s.toSimulate.clear();
 }
@@ -417,19 +408,14 @@ BacktestSnapshot backtestSnapshot(const FloorState& state,
         if (terms == nullptr || !state.market.has(symbol))
             continue;
         const double tick = terms->wire.tickSize;
-        auto bars = std::make_shared<std::vector<MinuteBar>>();
-        for (const api::PbBar& b : state.market.minuteBars(symbol, start)) {
-            if (b.timeMs >= s.toMs)
-                break;
-            bars->push_back(minuteBarOf(b, tick));
-        }
-        const std::int64_t first = bars->empty() ? s.toMs : bars->front().timeMs;
+        MinuteSeries bars = minuteHistory(state).series(state, symbol, start, s.toMs);
+        const std::int64_t first = bars.empty() ? s.toMs : bars.front().timeMs;
         if (first > start) {
             // Too little real history: the rest is made up, backwards from the first real bar.
             realSince = std::max(realSince, first);
-            const double open = bars->empty()
+            const double open = bars.empty()
                                     ? static_cast<double>(state.market.lastTicks(symbol)) * tick
-                                    : bars->front().open;
+                                    : bars.front().open;
             s.toSimulate[symbol] = SimulatedStretch{.dailyVolatility = terms->dailyVolatility,
                                                     .tradesPerSecond = terms->tradesPerSecond,
                                                     .seed = state.options.seed,

@@ -38,7 +38,7 @@ struct SimulatedStretch {
 // compiled strategy, every contract's minute bars and terms, the span.
 struct BacktestSnapshot {
     std::shared_ptr<const CompiledStrategy> strategy;
-    std::map<QString, std::shared_ptr<const std::vector<MinuteBar>>> minutes;
+    std::map<QString, MinuteSeries> minutes;
     std::map<QString, BacktestTerms> terms;
     std::map<QString, std::vector<QString>> universes;  // by universe key
     std::int64_t fromMs = 0, splitMs = 0, toMs = 0;

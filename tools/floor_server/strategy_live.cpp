@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <map>
+#include <limits>
 #include <set>
 
 #include "floor_server/floor_errors.h"
 #include "floor_server/floor_shared.h"
 #include "floor_server/floor_state.h"
 #include "floor_server/floor_strategy_status.h"
+#include "floor_server/strategy_history.h"
 
 namespace pm::floor {
 
@@ -196,23 +198,19 @@ StrategyBars liveBars(const FloorState& state, const CompiledStrategy& strategy,
         span = std::max(span, nowMs - h.enteredAtMs + kDayMs);
     }
     span = std::min(span, kMaxLiveSpanMs);
-    std::map<QString, std::shared_ptr<const std::vector<MinuteBar>>> minutes;
+    // Shared with every other bot of this minute and every backtest: nothing copied per bot.
+    std::map<QString, MinuteSeries> minutes;
     for (const QString& symbol : symbols) {
-        const ContractTerms* terms = state.catalog.find(symbol);
-        if (terms == nullptr || !state.market.has(symbol)) {
-            continue;
+        if (state.catalog.find(symbol) != nullptr && state.market.has(symbol)) {
+            minutes[symbol] = minuteHistory(state).series(
+                state, symbol, nowMs - span, std::numeric_limits<std::int64_t>::max());
         }
-        const double tick = terms->wire.tickSize;
-        auto bars = std::make_shared<std::vector<MinuteBar>>();
-        for (const api::PbBar& b : state.market.minuteBars(symbol, nowMs - span)) {
-            bars->push_back(minuteBarOf(b, tick));
-        }
-        minutes[symbol] = std::move(bars);
     }
     const FloorState* floor = &state;
-    return StrategyBars(std::move(minutes), nowMs, [floor](const sl::StrategyUniverse& u) {
-        return resolveUniverse(*floor, u);
-    });
+    return StrategyBars(
+        std::move(minutes), nowMs,
+        [floor](const sl::StrategyUniverse& u) { return resolveUniverse(*floor, u); },
+        nowMs - span);
 }
 
 double LiveBroker::equity() const {
