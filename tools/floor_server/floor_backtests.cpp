@@ -153,7 +153,7 @@ BacktestJob prepareBacktest(FloorState& state, const Trader& trader,
     return job;
 }
 
-BacktestResult runBacktestJob(const BacktestJob& job) {
+BacktestResult runBacktestJob(const BacktestJob& job, const std::atomic<bool>* stop) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(job.budgetMs);
     const auto failed = [&](BacktestFailure failure) {
@@ -169,7 +169,7 @@ BacktestResult runBacktestJob(const BacktestJob& job) {
     // The made-up history once, shared by every run of the sweep.
     BacktestSnapshot bars = job.plain;
     makeUpHistory(bars);
-    BacktestOutcome plain = runBacktest(bars, deadline);
+    BacktestOutcome plain = runBacktest(bars, deadline, stop);
     if (plain.failure) {
         return failed(*plain.failure);
     }
@@ -179,7 +179,7 @@ BacktestResult runBacktestJob(const BacktestJob& job) {
         BacktestSnapshot combination = c.snapshot;
         combination.minutes = bars.minutes;
         combination.toSimulate.clear();
-        BacktestOutcome run = runBacktest(combination, deadline);
+        BacktestOutcome run = runBacktest(combination, deadline, stop);
         if (run.failure) {
             return failed(*run.failure);
         }
@@ -197,6 +197,7 @@ FloorBacktests::FloorBacktests(QObject* parent) : QObject(parent) {
 }
 
 FloorBacktests::~FloorBacktests() {
+    *closing_ = true;
     pool_.waitForDone();
 }
 
@@ -240,8 +241,8 @@ void FloorBacktests::startTemplateSamples(std::shared_ptr<const TemplateSamples>
                                           SamplesDone done) {
     FloorBacktests* owner = this;
     auto finished = std::make_shared<SamplesDone>(std::move(done));
-    pool_.start([owner, samples, finished] {
-        auto reports = runTemplateSamples(*samples);
+    pool_.start([owner, samples, finished, closing = closing_] {
+        auto reports = runTemplateSamples(*samples, *closing);
         QMetaObject::invokeMethod(
             owner, [finished, reports] { (*finished)(reports); }, Qt::QueuedConnection);
     });

@@ -7,6 +7,7 @@
 #include <QThreadPool>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <variant>
@@ -53,7 +54,7 @@ struct BacktestResult {
     QByteArray body;  // the encoded report, or the encoded refusal
     QString message;
 };
-BacktestResult runBacktestJob(const BacktestJob& job);
+BacktestResult runBacktestJob(const BacktestJob& job, const std::atomic<bool>* stop = nullptr);
 
 // The backtests in flight: each on a worker over its immutable snapshot, the reply given later
 // on the server thread; the market steps meanwhile. One at a time per trader (`busy`). Held
@@ -90,6 +91,7 @@ class FloorBacktests : public QObject {
     std::vector<std::pair<QUuid, BacktestResult>> parked_;
     bool held_ = false;
     QHash<QUuid, ReplayDone> replaying_;
+    std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace pm::floor

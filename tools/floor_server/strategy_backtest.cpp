@@ -442,11 +442,12 @@ BacktestSnapshot backtestSnapshot(const FloorState& state,
 }
 
 BacktestOutcome runBacktest(const BacktestSnapshot& s,
-                            std::chrono::steady_clock::time_point deadline) {
+                            std::chrono::steady_clock::time_point deadline,
+                            const std::atomic<bool>* stop) {
     if (!s.toSimulate.empty()) {
         BacktestSnapshot complete = s;
         makeUpHistory(complete);
-        return runBacktest(complete, deadline);
+        return runBacktest(complete, deadline, stop);
     }
     if (s.warmupMs > kMaxWarmupDays * kDayMs) {
         return BacktestOutcome{std::nullopt, BacktestFailure::lookbackTooLong};
@@ -494,7 +495,7 @@ BacktestOutcome runBacktest(const BacktestSnapshot& s,
     double splitEquity = s.startEquity, splitHold = s.startEquity;
     for (std::int64_t t = s.fromMs; t < s.toMs; t += kMinuteMs) {
         if ((t - s.fromMs) % (360 * kMinuteMs) == 0 &&
-            std::chrono::steady_clock::now() > deadline) {
+            (std::chrono::steady_clock::now() > deadline || (stop != nullptr && *stop))) {
             return BacktestOutcome{std::nullopt, BacktestFailure::tooLong};
         }
         broker.setNow(t);

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -84,8 +85,10 @@ BacktestSnapshot withStrategy(const BacktestSnapshot& base,
 // open, at most kBacktestFillVolumePercent of its volume, the rest later; every fill pays the
 // fee per side; a stop is checked within each bar before the rules of that minute. Gives up
 // with tooLong past the deadline.
+// `stop`, when set, ends it as tooLong too (the floor shuts down).
 BacktestOutcome runBacktest(const BacktestSnapshot& snapshot,
-                            std::chrono::steady_clock::time_point deadline);
+                            std::chrono::steady_clock::time_point deadline,
+                            const std::atomic<bool>* stop = nullptr);
 
 // What one contract's fills came to over a stretch: contracts and value bought and sold, the
 // fees, and the positions closed.

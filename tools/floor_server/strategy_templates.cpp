@@ -51,10 +51,13 @@ std::optional<TemplateSamples> prepareTemplateSamples(FloorState& state) {
 }
 
 std::vector<std::pair<QString, api::BacktestReportWire>> runTemplateSamples(
-    const TemplateSamples& samples) {
+    const TemplateSamples& samples, const std::atomic<bool>& stop) {
     std::vector<std::pair<QString, api::BacktestReportWire>> reports;
     for (const auto& [id, job] : samples.jobs) {
-        const BacktestResult result = runBacktestJob(job);
+        if (stop) {
+            break;
+        }
+        const BacktestResult result = runBacktestJob(job, &stop);
         if (result.ok) {
             reports.emplace_back(id, api::BacktestReportWire::fromBuffer(result.body));
         }

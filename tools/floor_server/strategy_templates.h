@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -32,8 +33,9 @@ struct TemplateSamples {
 // The samples still to run today; none when today's have been asked for already. Marks today.
 std::optional<TemplateSamples> prepareTemplateSamples(FloorState& state);
 
-// Runs them one after the other; a template whose run fails (past the budget) has none.
+// Runs them one after the other; a template whose run fails (past the budget) has none, and
+// none runs once `stop` is set (the floor shuts down).
 std::vector<std::pair<QString, api::BacktestReportWire>> runTemplateSamples(
-    const TemplateSamples& samples);
+    const TemplateSamples& samples, const std::atomic<bool>& stop);
 
 }  // namespace pm::floor
