@@ -107,16 +107,16 @@ TEST_F(FloorReplay, ABacktestStillRunningMakesItWaitAndABudgetOfZeroRunsOut) {
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-protobuf");
     QNetworkReply* held =
         http.post(request, StrategyBacktestRequest{.text = kMomentum, .sweep = {}}.writeToBuffer());
-    ASSERT_TRUE(test::processEventsUntil(
-        [&] { return server.rpc().runs("strategy", "backtest") == 1; }));
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return server.rpc().runs("strategy", "backtest") == 1; }));
     report = today();
     EXPECT_FALSE(report.replay);
     EXPECT_EQ(report.replayRefusal, StrategyRefusal::busy);
     EXPECT_EQ(events("rebalance").size(), 1u);  // the rest of the report is served
     EXPECT_EQ(report.events.size(), bot().events.size());
     holdBacktests(false);
-    ASSERT_TRUE(test::processEventsUntil([&] { return held->isFinished(); },
-                                         std::chrono::seconds(20)));
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return held->isFinished(); }, std::chrono::seconds(20)));
     held->deleteLater();
 
     report = today();
@@ -131,7 +131,8 @@ TEST_F(FloorReplay, ABacktestStillRunningMakesItWaitAndABudgetOfZeroRunsOut) {
 class FloorReplayAtMidnight : public FloorReplay {
   protected:
     FloorReplayAtMidnight()
-        : FloorReplay([](floor::FloorOptions& o) { o.startTimeMs = kTenMs - 10 * kHourMs - 90'000; }) {}
+        : FloorReplay(
+              [](floor::FloorOptions& o) { o.startTimeMs = kTenMs - 10 * kHourMs - 90'000; }) {}
 };
 
 TEST_F(FloorReplayAtMidnight, ADayTheBotDidNotRunHasNoReplayAndNoRefusal) {

@@ -57,16 +57,16 @@ class MinuteSeries {
     }
     // The last bar opened at or before `t`; none before the first.
     const MinuteBar* lastOpenedBy(std::int64_t t) const {
-        const auto chunk = std::upper_bound(
-            chunks_.begin(), chunks_.end(), t,
-            [](std::int64_t x, const Chunk& c) { return x < c->front().timeMs; });
+        const auto chunk =
+            std::upper_bound(chunks_.begin(), chunks_.end(), t,
+                             [](std::int64_t x, const Chunk& c) { return x < c->front().timeMs; });
         if (chunk == chunks_.begin()) {
             return nullptr;
         }
         const std::vector<MinuteBar>& bars = **std::prev(chunk);
-        const auto bar = std::upper_bound(
-            bars.begin(), bars.end(), t,
-            [](std::int64_t x, const MinuteBar& b) { return x < b.timeMs; });
+        const auto bar =
+            std::upper_bound(bars.begin(), bars.end(), t,
+                             [](std::int64_t x, const MinuteBar& b) { return x < b.timeMs; });
         return &*std::prev(bar);  // the chunk's first bar opened at or before t
     }
 

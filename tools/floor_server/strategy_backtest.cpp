@@ -293,6 +293,18 @@ class BacktestBroker final : public StrategyBroker {
     Period earlier_, heldBack_;
 };
 
+// The snapshot's bars as the engine reads them, from the start of its warm-up.
+StrategyBars snapshotBars(const BacktestSnapshot& s) {
+    const BacktestSnapshot* snapshot = &s;
+    return StrategyBars(
+        s.minutes, s.toMs,
+        [snapshot](const sl::StrategyUniverse& u) {
+            const auto it = snapshot->universes.find(u.key());
+            return it == snapshot->universes.end() ? std::vector<QString>{} : it->second;
+        },
+        s.fromMs - s.warmupMs);
+}
+
 api::BacktestPeriodWire periodOf(std::int64_t from, std::int64_t to, double startEquity,
                                  double endEquity, double maxDrawdown,
                                  const BacktestBroker::Period& p, double holdStart,
@@ -452,14 +464,7 @@ BacktestOutcome runBacktest(const BacktestSnapshot& s,
     if (s.warmupMs > kMaxWarmupDays * kDayMs) {
         return BacktestOutcome{std::nullopt, BacktestFailure::lookbackTooLong};
     }
-    const BacktestSnapshot* snapshot = &s;
-    StrategyBars bars(
-        s.minutes, s.toMs,
-        [snapshot](const sl::StrategyUniverse& u) {
-            const auto it = snapshot->universes.find(u.key());
-            return it == snapshot->universes.end() ? std::vector<QString>{} : it->second;
-        },
-        s.fromMs - s.warmupMs);
+    StrategyBars bars = snapshotBars(s);
     BacktestBroker broker(s, bars);
     StrategyEngine engine(*s.strategy, broker, bars);
     TraderBot bot;
@@ -547,14 +552,7 @@ ReplayRun runReplay(const ReplaySnapshot& r, std::chrono::steady_clock::time_poi
         return runReplay(complete, deadline);
     }
     const BacktestSnapshot& s = r.bars;
-    const BacktestSnapshot* snapshot = &s;
-    StrategyBars bars(
-        s.minutes, s.toMs,
-        [snapshot](const sl::StrategyUniverse& u) {
-            const auto it = snapshot->universes.find(u.key());
-            return it == snapshot->universes.end() ? std::vector<QString>{} : it->second;
-        },
-        s.fromMs - s.warmupMs);
+    StrategyBars bars = snapshotBars(s);
     BacktestBroker broker(s, bars);
     for (const auto& [symbol, position] : r.positions) {
         const auto holding = r.start.holdings.find(symbol);

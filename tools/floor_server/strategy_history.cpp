@@ -19,8 +19,7 @@ FloorMinuteHistory& minuteHistory(const FloorState& state) {
 
 void FloorMinuteHistory::refresh(const FloorState& state, const QString& symbol, Contract& c) {
     const ContractTerms* terms = state.catalog.find(symbol);
-    const std::int64_t after =
-        c.lastMs ? *c.lastMs + 1 : std::numeric_limits<std::int64_t>::min();
+    const std::int64_t after = c.lastMs ? *c.lastMs + 1 : std::numeric_limits<std::int64_t>::min();
     const std::vector<api::PbBar> added = state.market.minuteBars(symbol, after);
     if (added.empty() || terms == nullptr) {
         return;
@@ -34,9 +33,8 @@ void FloorMinuteHistory::refresh(const FloorState& state, const QString& symbol,
     auto from = rest.begin();
     while (from != rest.end()) {
         const std::int64_t day = utcDayStart(from->timeMs);
-        const auto next = std::find_if(from, rest.end(), [day](const MinuteBar& b) {
-            return b.timeMs >= day + kDayMs;
-        });
+        const auto next = std::find_if(
+            from, rest.end(), [day](const MinuteBar& b) { return b.timeMs >= day + kDayMs; });
         if (next == rest.end()) {
             break;
         }
@@ -68,12 +66,12 @@ MinuteSeries FloorMinuteHistory::series(const FloorState& state, const QString& 
             return;
         }
         // The span begins or ends inside it: only that part, copied.
-        const auto first = std::lower_bound(
-            chunk->begin(), chunk->end(), sinceMs,
-            [](const MinuteBar& b, std::int64_t t) { return b.timeMs < t; });
-        const auto last = std::lower_bound(
-            first, chunk->end(), untilMs,
-            [](const MinuteBar& b, std::int64_t t) { return b.timeMs < t; });
+        const auto first =
+            std::lower_bound(chunk->begin(), chunk->end(), sinceMs,
+                             [](const MinuteBar& b, std::int64_t t) { return b.timeMs < t; });
+        const auto last =
+            std::lower_bound(first, chunk->end(), untilMs,
+                             [](const MinuteBar& b, std::int64_t t) { return b.timeMs < t; });
         series.append(std::make_shared<const std::vector<MinuteBar>>(first, last));
     };
     for (auto it = c.days.lower_bound(utcDayStart(sinceMs)); it != c.days.end(); ++it) {

@@ -155,7 +155,8 @@ std::optional<ReplayJob> prepareReplay(const FloorState& state, const QUuid& tra
             job.snapshot.manualRebalances.push_back(e.atMs);
         }
         if (e.kind == u"refusal" && detail.value("code", std::string()) == "insufficientMargin") {
-            job.refusedSymbols.insert(QString::fromStdString(detail.value("symbol", std::string())));
+            job.refusedSymbols.insert(
+                QString::fromStdString(detail.value("symbol", std::string())));
             ++job.refusalCount;
         }
     }

@@ -39,10 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;  // refused with its reason
     }
     // What was read runs: the market starts on it, steps, and serves its history.
-    pm::floor::FloorMarket market(
-        catalog(), pm::floor::FloorMarket::Options{.seed = 1, .speed = 1, .historyDays = 1,
-                                                   .history = history},
-        kStartMs);
+    pm::floor::FloorMarket market(catalog(),
+                                  pm::floor::FloorMarket::Options{
+                                      .seed = 1, .speed = 1, .historyDays = 1, .history = history},
+                                  kStartMs);
     market.step(kStartMs + 250);
     for (const auto& [symbol, bars] : history) {
         (void)market.history(symbol, 60, std::nullopt, 100);
