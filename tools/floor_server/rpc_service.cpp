@@ -130,6 +130,9 @@ void RpcService::reportLater(const Trader& trader, const RpcRequest& request, Do
             400, {}, {},
             QStringLiteral("The request does not decode: ") + QString::fromUtf8(error.what())));
         return;
+    } catch (const std::exception& error) {
+        done(textReply(500, QStringLiteral("Internal error: ") + QString::fromUtf8(error.what())));
+        return;
     }
     if (!job) {
         done(reply(report));  // the bot did not run today: nothing to replay
@@ -173,15 +176,19 @@ void RpcService::handleLater(const RpcRequest& request, Done done) {
     }
     if (request.method == u"templates") {
         // The day's first look starts the samples on a worker; this reply has what ran before.
-        if (std::optional<TemplateSamples> samples = prepareTemplateSamples(state_)) {
-            FloorState* state = &state_;
-            backtests_.startTemplateSamples(
-                std::make_shared<const TemplateSamples>(std::move(*samples)),
-                [state](const auto& reports) {
-                    for (const auto& [id, report] : reports) {
-                        state->strategy.setTemplateBacktest(id, report);
-                    }
-                });
+        try {
+            if (std::optional<TemplateSamples> samples = prepareTemplateSamples(state_)) {
+                FloorState* state = &state_;
+                backtests_.startTemplateSamples(
+                    std::make_shared<const TemplateSamples>(std::move(*samples)),
+                    [state](const auto& reports) {
+                        for (const auto& [id, report] : reports) {
+                            state->strategy.setTemplateBacktest(id, report);
+                        }
+                    });
+            }
+        } catch (const std::exception&) {
+            // A templates file that does not read: the reply below says so.
         }
         done(handle(request));
         return;

@@ -6,9 +6,17 @@
 #include "floor_server/floor_market.h"
 #include "floor_server/floor_shared.h"
 #include "floor_server/floor_state.h"
+#include "floor_server/strategy_backtest.h"
 #include "floor_server/strategy_live.h"
 
 namespace pm::floor {
+
+namespace {
+
+// A backtest's 30 days and a warm-up of at most 120, with a day to spare.
+constexpr std::int64_t kKeptDays = 30 + kMaxWarmupDays + 1;
+
+}  // namespace
 
 FloorMinuteHistory& minuteHistory(const FloorState& state) {
     if (!state.strategy.minuteHistory) {
@@ -41,6 +49,8 @@ void FloorMinuteHistory::refresh(const FloorState& state, const QString& symbol,
         c.days[day] = std::make_shared<const std::vector<MinuteBar>>(from, next);
         from = next;
     }
+    // Nothing reads further back than a backtest's span and its longest warm-up.
+    c.days.erase(c.days.begin(), c.days.lower_bound(utcDayStart(*c.lastMs) - kKeptDays * kDayMs));
     c.rest = from == rest.end() ? nullptr
                                 : std::make_shared<const std::vector<MinuteBar>>(from, rest.end());
 }
