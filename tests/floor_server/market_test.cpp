@@ -179,6 +179,7 @@ TEST(FloorMarket, AHistoryFileOfBarsThatCannotBePricesIsRefusedWithItsReason) {
         {R"({"LNX":[[1767603600000,1,1,1,1,1],[1767603600030,1,1,1,1,1]]})", "time order"},
         {R"({"LNX":[[1767603600000,1,1,1]]})", "[time, o, h, l, c, v]"},
         {R"({"NOPE":[]})", "no contract NOPE"},
+        {R"({"LNX":[[-9223372036854775808,1,1,1,1,1]]})", "outside 1970 to 3000"},
         {R"([1,2,3])", "not an object"},
     };
     QTemporaryDir dir;

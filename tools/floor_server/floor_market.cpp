@@ -177,6 +177,8 @@ namespace {
 // The most ticks a price of a history file may be: far past any contract's range, well inside
 // what the market's tick arithmetic holds.
 constexpr double kMaxHistoryTicks = 1e12;
+// 3000-01-01 UTC: past any floor's clock.
+constexpr std::int64_t kLastHistoryMs = 32503680000000;
 
 api::PbBar historyBar(const core::Json& row, double tick, const std::string& symbol) {
     if (!row.is_array() || row.size() != 6) {
@@ -191,7 +193,12 @@ api::PbBar historyBar(const core::Json& row, double tick, const std::string& sym
         }
         return std::max<std::int64_t>(1, std::llround(inTicks));
     };
-    api::PbBar bar{.timeMs = floorTo(core::asInt(row[0], "a time"), kMinuteMs),
+    const std::int64_t time = core::asInt(row[0], "a time");
+    if (time < 0 || time > kLastHistoryMs) {
+        throw core::JsonFormatError("history file: a time of " + symbol +
+                                    " outside 1970 to 3000");
+    }
+    api::PbBar bar{.timeMs = floorTo(time, kMinuteMs),
                    .open = ticks(1),
                    .high = ticks(2),
                    .low = ticks(3),
