@@ -115,7 +115,7 @@ class InstantBroker final : public StrategyBroker {
     explicit InstantBroker(const StrategyBars& bars) : bars_(bars) {}
     double equity() const override { return 100000; }
     std::optional<double> price(const QString& symbol) const override {
-        return bars_.minutes().at(symbol)->back().close;
+        return bars_.minutes().at(symbol).back().close;
     }
     std::int64_t held(const QString& symbol) const override {
         const auto it = held_.find(symbol);
@@ -138,10 +138,10 @@ class InstantBroker final : public StrategyBroker {
 void BM_LiveRebalanceStep(benchmark::State& state) {
     const Setup& s = setup();
     // The live step reads its lookback: a few days of minutes, as the floor hands them over.
-    std::map<QString, std::shared_ptr<const std::vector<MinuteBar>>> recent;
+    std::map<QString, MinuteSeries> recent;
     for (const auto& [symbol, bars] : s.snapshot.minutes) {
-        recent[symbol] =
-            std::make_shared<std::vector<MinuteBar>>(bars->end() - 3 * 1440, bars->end());
+        const std::vector<MinuteBar>& all = *bars.chunks().back();
+        recent[symbol] = std::make_shared<std::vector<MinuteBar>>(all.end() - 3 * 1440, all.end());
     }
     const CompiledStrategy& strategy = *s.snapshot.strategy;
     for (auto _ : state) {

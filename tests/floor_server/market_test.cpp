@@ -2,6 +2,9 @@
 // same bars as the live stream, and the day's statistics come from the bars since 00:00 UTC.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <map>
 #include <optional>
 
@@ -160,6 +163,51 @@ TEST(FloorMarket, BookDeltasTurnTheOldBookIntoTheNewOne) {
         expected[level.price] = level.size;
     }
     EXPECT_EQ(bids, expected);
+}
+
+// A history file that cannot be bars is refused with its reason, whatever is wrong with it.
+TEST(FloorMarket, AHistoryFileOfBarsThatCannotBePricesIsRefusedWithItsReason) {
+    const struct {
+        const char* file;
+        const char* says;
+    } cases[] = {
+        {R"({"LNX":[[1767603600000,100,99,101,100,1]]})", "high and low"},
+        {R"({"LNX":[[1767603600000,1e300,1e300,1e300,1e300,1]]})", "not a positive price"},
+        {R"({"LNX":[[1767603600000,-5,1,-6,1,1]]})", "not a positive price"},
+        {R"({"LNX":[[1767603600000,1,1,1,1,-4]]})", "volume"},
+        {R"({"LNX":[[1767603660000,1,1,1,1,1],[1767603600000,1,1,1,1,1]]})", "time order"},
+        {R"({"LNX":[[1767603600000,1,1,1,1,1],[1767603600030,1,1,1,1,1]]})", "time order"},
+        {R"({"LNX":[[1767603600000,1,1,1]]})", "[time, o, h, l, c, v]"},
+        {R"({"NOPE":[]})", "no contract NOPE"},
+        {R"({"LNX":[[-9223372036854775808,1,1,1,1,1]]})", "outside 1970 to 3000"},
+        {R"([1,2,3])", "not an object"},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        const QString path = dir.filePath("history.json");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.file);
+        file.close();
+        try {
+            readHistoryFile(path, catalog());
+            ADD_FAILURE() << "read: " << c.file;
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos)
+                << c.file << ": " << e.what();
+        }
+    }
+    // Good bars read, in ticks of the contract.
+    const QString path = dir.filePath("good.json");
+    QFile good(path);
+    ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+    good.write(R"({"LNX":[[1767603600000,100,101,99,100.5,10]]})");
+    good.close();
+    const auto bars = readHistoryFile(path, catalog());
+    const double tick = catalog().find("LNX")->wire.tickSize;
+    ASSERT_EQ(bars.at("LNX").size(), 1u);
+    EXPECT_EQ(bars.at("LNX")[0].close, std::llround(100.5 / tick));
+    EXPECT_EQ(bars.at("LNX")[0].volume, 10);
 }
 
 }  // namespace

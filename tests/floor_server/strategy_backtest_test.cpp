@@ -205,6 +205,29 @@ TEST_F(FloorBacktest, TheReplyComesLaterAndAHeldBacktestMakesTheNextOneBusy) {
     again->deleteLater();
 }
 
+TEST_F(FloorBacktest, TheTemplatesDailySampleIsTheirPlainBacktestOnceItHasRun) {
+    signIn();
+    for (const StrategyTemplateWire& t : runTask(client.strategy.templates())) {
+        EXPECT_FALSE(t.backtest) << t.id.toStdString();  // none until it has run
+    }
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return server.state().strategy.templateBacktest("dailyTrend").has_value(); },
+        std::chrono::seconds(60)));
+    const std::vector<StrategyTemplateWire> templates = runTask(client.strategy.templates());
+    ASSERT_GE(templates.size(), 3u);
+    for (const StrategyTemplateWire& t : templates) {
+        ASSERT_TRUE(t.backtest) << t.id.toStdString();
+        // The clock stands still: the sample is what a backtest of its text gives now.
+        EXPECT_EQ(*t.backtest, backtest(t.text)) << t.id.toStdString();
+    }
+    // Once a day: a later look the same day runs nothing again.
+    EXPECT_EQ(server.state().strategy.templateSamplesDay, floor::utcDayStart(kTenMs));
+    const std::optional<BacktestReportWire> before =
+        server.state().strategy.templateBacktest("momentum");
+    runTask(client.strategy.templates());
+    EXPECT_EQ(server.state().strategy.templateBacktest("momentum"), before);
+}
+
 // RST climbs from 500 to 2,000 ten days before the start and falls to 1,500 five days later.
 std::map<QString, std::vector<double>> climbAndFall() {
     std::vector<double> rst(kHours, 500);

@@ -82,6 +82,14 @@ class BotFloorTest : private HistoryDir, public FloorTest {
   protected:
     explicit BotFloorTest(const std::map<QString, std::vector<double>>& closes)
         : FloorTest(botOptions(writeHistory(historyDir, closes))) {}
+    // The same floor with options of the test's own (a moving market, another start).
+    BotFloorTest(const std::map<QString, std::vector<double>>& closes,
+                 const std::function<void(floor::FloorOptions&)>& adjust)
+        : FloorTest([&] {
+              floor::FloorOptions options = botOptions(writeHistory(historyDir, closes));
+              adjust(options);
+              return options;
+          }()) {}
 
     void advanceTo(std::int64_t ms) {
         const std::int64_t now = server.clock().nowMilliseconds();

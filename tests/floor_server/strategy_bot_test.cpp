@@ -174,8 +174,33 @@ TEST_F(FloorBot, PicksRanksBuysAndTagsFollowTheWorkedTable) {
     EXPECT_DOUBLE_EQ(report.fees, trades[0].fees);
     EXPECT_EQ(report.wins, trades[0].pnl - trades[0].fees > 0 ? 1 : 0);
     EXPECT_EQ(report.worst, trades[0]);
-    EXPECT_FALSE(report.replay);
+    // Today's replay, from the start at 09:59:30: the still market prints nothing the replay's
+    // orders could fill (a print of one contract leaves no tenth to take), so it holds nothing
+    // and the whole gap is the live bot's fills. Live: the LNX trade after fees, VSC and RCT
+    // marked at their last closes (106, 99) after the opening fee.
+    ASSERT_TRUE(report.replay);
     EXPECT_FALSE(report.replayRefusal);
+    const StrategyReplayWire& replay = *report.replay;
+    ASSERT_EQ(replay.spans.size(), 1u);
+    EXPECT_EQ(replay.spans[0].version, 1);
+    EXPECT_EQ(replay.spans[0].fromMs, test::kBotStartMs);
+    EXPECT_EQ(replay.spans[0].toMs, now);
+    const double vscFee = server.state().catalog.find("VSC")->wire.feePerSide;
+    const double rctFee = server.state().catalog.find("RCT")->wire.feePerSide;
+    const double live = trades[0].pnl - trades[0].fees +
+                        48 * (106 - position("VSC")->avgPrice) - 48 * vscFee +
+                        50 * (99 - position("RCT")->avgPrice) - 50 * rctFee;
+    EXPECT_NEAR(replay.livePnl, live, 1e-6);
+    EXPECT_EQ(replay.liveTrades, 1);
+    EXPECT_NEAR(replay.liveFees, trades[0].fees + 48 * vscFee + 50 * rctFee, 1e-6);
+    EXPECT_EQ(replay.replayPnl, 0.0);
+    EXPECT_EQ(replay.replayTrades, 0);
+    EXPECT_NEAR(replay.gap, replay.livePnl - replay.replayPnl, 1e-6);
+    EXPECT_EQ(replay.slippage, 0.0);
+    EXPECT_NEAR(replay.partialFills, replay.gap, 1e-6);
+    EXPECT_EQ(replay.skippedSymbols, (std::vector<QString>{"RST"}));
+    EXPECT_EQ(replay.skipped, 0.0);  // neither traded it
+    EXPECT_EQ(replay.refusalCount, 0);
     std::map<QString, std::int64_t> held;
     for (const StrategyHeldWire& h : report.held)
         held[h.symbol] = h.ms;

@@ -905,6 +905,18 @@ std::int64_t FloorAccounts::netOf(const QUuid& trader, const QString& symbol) co
     return book == it->books.end() ? 0 : book->second.net();
 }
 
+std::vector<FloorAccount::Lot> FloorAccounts::lotsOf(const QUuid& trader,
+                                                     const QString& symbol) const {
+    const auto it = accounts_.constFind(trader);
+    if (it == accounts_.constEnd()) {
+        return {};
+    }
+    const auto book = it->books.find(symbol);
+    return book == it->books.end()
+               ? std::vector<FloorAccount::Lot>{}
+               : std::vector<FloorAccount::Lot>(book->second.lots.begin(), book->second.lots.end());
+}
+
 double FloorAccounts::entryPriceOf(const QUuid& trader, const QString& symbol) const {
     const auto it = accounts_.constFind(trader);
     const ContractTerms* terms = catalog_.find(symbol);

@@ -139,6 +139,8 @@ class FloorAccounts final : public StateSection {
     // The trader's net position (signed contracts) and its average entry price.
     std::int64_t netOf(const QUuid& trader, const QString& symbol) const;
     double entryPriceOf(const QUuid& trader, const QString& symbol) const;
+    // The open lots of the trader's position, first in first; none without one.
+    std::vector<FloorAccount::Lot> lotsOf(const QUuid& trader, const QString& symbol) const;
     // The equity of the trader's account (the starting cash before the first order).
     double equityOf(const QUuid& trader) const;
 

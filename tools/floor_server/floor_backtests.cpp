@@ -8,6 +8,7 @@
 #include "floor_server/floor_state.h"
 #include "floor_server/floor_strategy_status.h"
 #include "floor_server/strategy_live.h"
+#include "floor_server/strategy_templates.h"
 
 namespace pm::floor {
 
@@ -41,6 +42,8 @@ QString withInputs(const QString& text, const sl::StrategyProgram& program,
     return lines.join(u'\n');
 }
 
+}  // namespace
+
 core::InsertionOrderedMap<QString, double> defaultInputs(const sl::StrategyProgram& program) {
     core::InsertionOrderedMap<QString, double> inputs;
     for (const sl::StatementPtr& statement : program.statements) {
@@ -51,8 +54,6 @@ core::InsertionOrderedMap<QString, double> defaultInputs(const sl::StrategyProgr
     }
     return inputs;
 }
-
-}  // namespace
 
 BacktestJob prepareBacktest(FloorState& state, const Trader& trader,
                             const api::StrategyBacktestRequest& request, bool available) {
@@ -152,7 +153,7 @@ BacktestJob prepareBacktest(FloorState& state, const Trader& trader,
     return job;
 }
 
-BacktestResult runBacktestJob(const BacktestJob& job) {
+BacktestResult runBacktestJob(const BacktestJob& job, const std::atomic<bool>* stop) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(job.budgetMs);
     const auto failed = [&](BacktestFailure failure) {
@@ -165,14 +166,20 @@ BacktestResult runBacktestJob(const BacktestJob& job) {
     if (job.budgetMs <= 0) {
         return failed(BacktestFailure::tooLong);
     }
-    BacktestOutcome plain = runBacktest(job.plain, deadline);
+    // The made-up history once, shared by every run of the sweep.
+    BacktestSnapshot bars = job.plain;
+    makeUpHistory(bars);
+    BacktestOutcome plain = runBacktest(bars, deadline, stop);
     if (plain.failure) {
         return failed(*plain.failure);
     }
     api::BacktestReportWire report = std::move(*plain.report);
     report.inputs = job.inputs;
     for (const BacktestJob::Combination& c : job.sweep) {
-        BacktestOutcome run = runBacktest(c.snapshot, deadline);
+        BacktestSnapshot combination = c.snapshot;
+        combination.minutes = bars.minutes;
+        combination.toSimulate.clear();
+        BacktestOutcome run = runBacktest(combination, deadline, stop);
         if (run.failure) {
             return failed(*run.failure);
         }
@@ -190,6 +197,7 @@ FloorBacktests::FloorBacktests(QObject* parent) : QObject(parent) {
 }
 
 FloorBacktests::~FloorBacktests() {
+    *closing_ = true;
     pool_.waitForDone();
 }
 
@@ -204,6 +212,39 @@ void FloorBacktests::start(std::shared_ptr<const BacktestJob> job, Done done) {
         QMetaObject::invokeMethod(
             owner, [owner, trader, result] { owner->finished(trader, result); },
             Qt::QueuedConnection);
+    });
+}
+
+void FloorBacktests::startReplay(std::shared_ptr<const ReplayJob> job, ReplayDone done) {
+    const QUuid trader = job->trader;
+    replaying_.insert(trader, std::move(done));
+    FloorBacktests* owner = this;
+    pool_.start([owner, job, trader] {
+        ReplayOutcome outcome = runReplayJob(*job);
+        QMetaObject::invokeMethod(
+            owner, [owner, trader, outcome] { owner->replayed(trader, outcome); },
+            Qt::QueuedConnection);
+    });
+}
+
+void FloorBacktests::replayed(const QUuid& trader, const ReplayOutcome& outcome) {
+    const auto it = replaying_.find(trader);
+    if (it == replaying_.end()) {
+        return;
+    }
+    ReplayDone done = std::move(*it);
+    replaying_.erase(it);
+    done(outcome);
+}
+
+void FloorBacktests::startTemplateSamples(std::shared_ptr<const TemplateSamples> samples,
+                                          SamplesDone done) {
+    FloorBacktests* owner = this;
+    auto finished = std::make_shared<SamplesDone>(std::move(done));
+    pool_.start([owner, samples, finished, closing = closing_] {
+        auto reports = runTemplateSamples(*samples, *closing);
+        QMetaObject::invokeMethod(
+            owner, [finished, reports] { (*finished)(reports); }, Qt::QueuedConnection);
     });
 }
 

@@ -7,11 +7,14 @@
 #include <QThreadPool>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "floor_server/strategy_backtest.h"
+#include "floor_server/strategy_replay.h"
 
 namespace pm::floor {
 
@@ -34,6 +37,12 @@ struct BacktestJob {
 
 inline constexpr int kMaxSweepCombinations = 64;
 
+// The inputs a checked program declares, with their default values, in declaration order.
+core::InsertionOrderedMap<QString, double> defaultInputs(
+    const strategy_language::StrategyProgram& program);
+
+struct TemplateSamples;
+
 // Checks a backtest request and takes the snapshot; throws the refusal (doesNotCheck, badSweep,
 // lookbackTooLong, tooMany, unavailable) when it cannot run. Counts toward the trader's hour.
 BacktestJob prepareBacktest(FloorState& state, const Trader& trader,
@@ -45,7 +54,7 @@ struct BacktestResult {
     QByteArray body;  // the encoded report, or the encoded refusal
     QString message;
 };
-BacktestResult runBacktestJob(const BacktestJob& job);
+BacktestResult runBacktestJob(const BacktestJob& job, const std::atomic<bool>* stop = nullptr);
 
 // The backtests in flight: each on a worker over its immutable snapshot, the reply given later
 // on the server thread; the market steps meanwhile. One at a time per trader (`busy`). Held
@@ -62,13 +71,27 @@ class FloorBacktests : public QObject {
     void start(std::shared_ptr<const BacktestJob> job, Done done);
     void setHeld(bool held);
 
+    // Today's replays, on the same workers; one at a time per trader, never held.
+    using ReplayOutcome = std::variant<api::StrategyReplayWire, api::StrategyRefusal>;
+    using ReplayDone = std::function<void(const ReplayOutcome&)>;
+    bool replaying(const QUuid& trader) const { return replaying_.contains(trader); }
+    void startReplay(std::shared_ptr<const ReplayJob> job, ReplayDone done);
+
+    // The templates' daily samples, on the same workers; `done` gets the reports on this thread.
+    using SamplesDone =
+        std::function<void(const std::vector<std::pair<QString, api::BacktestReportWire>>&)>;
+    void startTemplateSamples(std::shared_ptr<const TemplateSamples> samples, SamplesDone done);
+
   private:
     void finished(const QUuid& trader, const BacktestResult& result);
+    void replayed(const QUuid& trader, const ReplayOutcome& outcome);
 
     QThreadPool pool_;
     QHash<QUuid, Done> running_;
     std::vector<std::pair<QUuid, BacktestResult>> parked_;
     bool held_ = false;
+    QHash<QUuid, ReplayDone> replaying_;
+    std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace pm::floor

@@ -172,6 +172,50 @@ std::vector<api::PbBar> FloorMarket::minuteBars(const QString& symbol, std::int6
     return std::vector<api::PbBar>(from, c->bars.end());
 }
 
+namespace {
+
+// The most ticks a price of a history file may be: far past any contract's range, well inside
+// what the market's tick arithmetic holds.
+constexpr double kMaxHistoryTicks = 1e12;
+// 3000-01-01 UTC: past any floor's clock.
+constexpr std::int64_t kLastHistoryMs = 32503680000000;
+
+api::PbBar historyBar(const core::Json& row, double tick, const std::string& symbol) {
+    if (!row.is_array() || row.size() != 6) {
+        throw core::JsonFormatError("history file: a bar is [time, o, h, l, c, v]");
+    }
+    const auto ticks = [&](std::size_t i) {
+        const double price = core::asDouble(row[i], "a price");
+        const double inTicks = price / tick;
+        if (!std::isfinite(inTicks) || price <= 0 || inTicks > kMaxHistoryTicks) {
+            throw core::JsonFormatError("history file: a price of " + symbol +
+                                        " is not a positive price");
+        }
+        return std::max<std::int64_t>(1, std::llround(inTicks));
+    };
+    const std::int64_t time = core::asInt(row[0], "a time");
+    if (time < 0 || time > kLastHistoryMs) {
+        throw core::JsonFormatError("history file: a time of " + symbol +
+                                    " outside 1970 to 3000");
+    }
+    api::PbBar bar{.timeMs = floorTo(time, kMinuteMs),
+                   .open = ticks(1),
+                   .high = ticks(2),
+                   .low = ticks(3),
+                   .close = ticks(4),
+                   .volume = core::asInt(row[5], "a volume")};
+    if (bar.volume < 0) {
+        throw core::JsonFormatError("history file: a volume of " + symbol + " below 0");
+    }
+    if (bar.low > std::min(bar.open, bar.close) || bar.high < std::max(bar.open, bar.close)) {
+        throw core::JsonFormatError("history file: a bar of " + symbol +
+                                    " whose high and low do not hold its open and close");
+    }
+    return bar;
+}
+
+}  // namespace
+
 std::map<QString, std::vector<api::PbBar>> readHistoryFile(const QString& path,
                                                            const CatalogStore& catalog) {
     QFile file(path);
@@ -189,18 +233,9 @@ std::map<QString, std::vector<api::PbBar>> readHistoryFile(const QString& path,
         if (terms == nullptr || !rows.is_array()) {
             throw std::runtime_error("history file: no contract " + key);
         }
-        const double tick = terms->wire.tickSize;
         std::vector<api::PbBar>& bars = history[symbol];
         for (const core::Json& row : rows) {
-            if (!row.is_array() || row.size() != 6) {
-                throw core::JsonFormatError("history file: a bar is [time, o, h, l, c, v]");
-            }
-            const auto ticks = [&](std::size_t i) {
-                return std::max<std::int64_t>(1, std::llround(core::asDouble(row[i], "a price") / tick));
-            };
-            api::PbBar bar{.timeMs = floorTo(core::asInt(row[0], "a time"), kMinuteMs),
-                           .open = ticks(1), .high = ticks(2), .low = ticks(3), .close = ticks(4),
-                           .volume = core::asInt(row[5], "a volume")};
+            const api::PbBar bar = historyBar(row, terms->wire.tickSize, key);
             if (!bars.empty() && bar.timeMs <= bars.back().timeMs) {
                 throw core::JsonFormatError("history file: bars out of time order in " + key);
             }

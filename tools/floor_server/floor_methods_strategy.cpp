@@ -1,7 +1,5 @@
 // The "strategy" endpoint: saved versions, checks, the trader's bot and the launch state.
 
-#include <QDir>
-#include <QFile>
 
 #include "floor_server/floor_errors.h"
 #include "floor_server/floor_methods.h"
@@ -9,6 +7,7 @@
 #include "floor_server/floor_strategy_status.h"
 #include "floor_server/strategy_live.h"
 #include "floor_server/strategy_report.h"
+#include "floor_server/strategy_templates.h"
 #include "floor_server/stream_server.h"
 #include "strategy_language/rule_renderer.h"
 
@@ -52,26 +51,6 @@ api::StrategyLaunchWire launchWire(const FloorStrategy::Launch& launch) {
     wire.changedBy = launch.changedBy;
     wire.changedAtMs = launch.changedAtMs;
     return wire;
-}
-
-// The templates of data/strategy_templates.json, read once per server.
-struct StrategyTemplate {
-    QString id, name, text;
-};
-
-std::vector<StrategyTemplate> readTemplates(const QString& dataDir) {
-    QFile file(QDir(dataDir).filePath(QStringLiteral("strategy_templates.json")));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    std::vector<StrategyTemplate> templates;
-    const core::Json json = core::parseJson(file.readAll());
-    for (const core::Json& entry : core::readArray(json, "templates")) {
-        templates.push_back(StrategyTemplate{core::readQString(entry, "id"),
-                                             core::readQString(entry, "name"),
-                                             core::readQString(entry, "text")});
-    }
-    return templates;
 }
 
 }  // namespace
@@ -142,7 +121,7 @@ std::vector<api::StrategyTemplateWire> FloorMethods::strategyTemplates(
     const api::StrategyTemplatesRequest&) {
     trader();
     std::vector<api::StrategyTemplateWire> out;
-    for (const StrategyTemplate& t : readTemplates(state_.options.dataDir)) {
+    for (const StrategyTemplate& t : readStrategyTemplates(state_.options.dataDir)) {
         api::StrategyTemplateWire wire;
         wire.id = t.id;
         wire.name = t.name;

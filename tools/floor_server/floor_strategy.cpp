@@ -98,6 +98,75 @@ TraderBot::Rebalance rebalanceOf(const core::Json& json) {
     return r;
 }
 
+core::Json holdingsJson(const std::map<QString, TraderBot::Holding>& of) {
+    core::Json holdings = core::Json::object();
+    for (const auto& [symbol, h] : of) {
+        holdings[text(symbol)] = holdingJson(h);
+    }
+    return holdings;
+}
+
+core::Json waitsJson(const std::map<QString, int>& of) {
+    core::Json waits = core::Json::object();
+    for (const auto& [symbol, left] : of) {
+        waits[text(symbol)] = left;
+    }
+    return waits;
+}
+
+std::map<QString, TraderBot::Holding> holdingsOf(const core::Json& json) {
+    std::map<QString, TraderBot::Holding> holdings;
+    for (const auto& [symbol, h] : json.items()) {
+        holdings[QString::fromStdString(symbol)] = holdingOf(h);
+    }
+    return holdings;
+}
+
+std::map<QString, int> waitsOf(const core::Json& json) {
+    std::map<QString, int> waits;
+    for (const auto& [symbol, left] : json.items()) {
+        waits[QString::fromStdString(symbol)] = static_cast<int>(core::asInt(left, "a wait"));
+    }
+    return waits;
+}
+
+core::Json runsJson(const std::deque<TraderBot::Run>& runs) {
+    core::Json out = core::Json::array();
+    for (const TraderBot::Run& r : runs) {
+        core::Json json{{"version", r.version}, {"fromMs", r.fromMs}};
+        putOptional(json, "toMs", r.toMs);
+        out.push_back(std::move(json));
+    }
+    return out;
+}
+
+std::deque<TraderBot::Run> runsOf(const core::Json& json) {
+    std::deque<TraderBot::Run> runs;
+    for (const core::Json& r : json) {
+        runs.push_back(TraderBot::Run{.version = static_cast<int>(core::readInt(r, "version")),
+                                      .fromMs = core::readInt(r, "fromMs"),
+                                      .toMs = core::readOptionalInt(r, "toMs")});
+    }
+    return runs;
+}
+
+core::Json dayStartJson(const TraderBot::DayStart& d) {
+    core::Json json{{"atMs", d.atMs},
+                    {"equity", d.equity},
+                    {"holdings", holdingsJson(d.holdings)},
+                    {"waitLeft", waitsJson(d.waitLeft)}};
+    putOptional(json, "peakEquity", d.peakEquity);
+    return json;
+}
+
+TraderBot::DayStart dayStartOf(const core::Json& json) {
+    return TraderBot::DayStart{.atMs = core::readInt(json, "atMs"),
+                               .equity = core::readDouble(json, "equity"),
+                               .peakEquity = core::readOptionalDouble(json, "peakEquity"),
+                               .holdings = holdingsOf(core::readObject(json, "holdings")),
+                               .waitLeft = waitsOf(core::readObject(json, "waitLeft"))};
+}
+
 core::Json botJson(const TraderBot& bot) {
     core::Json versions = core::Json::array();
     for (const TraderBot::Version& v : bot.versions) {
@@ -116,16 +185,8 @@ core::Json botJson(const TraderBot& bot) {
     putOptional(json, "peakEquity", bot.peakEquity);
     putOptional(json, "lastRebalanceMs", bot.lastRebalanceMs);
     putOptional(json, "lastCheckMs", bot.lastCheckMs);
-    core::Json holdings = core::Json::object();
-    for (const auto& [symbol, h] : bot.holdings) {
-        holdings[text(symbol)] = holdingJson(h);
-    }
-    json["holdings"] = holdings;
-    core::Json waits = core::Json::object();
-    for (const auto& [symbol, left] : bot.waitLeft) {
-        waits[text(symbol)] = left;
-    }
-    json["waitLeft"] = waits;
+    json["holdings"] = holdingsJson(bot.holdings);
+    json["waitLeft"] = waitsJson(bot.waitLeft);
     core::Json events = core::Json::array();
     for (const api::StrategyEventWire& e : bot.events) {
         events.push_back(core::Json{{"atMs", e.atMs},
@@ -146,6 +207,10 @@ core::Json botJson(const TraderBot& bot) {
     json["tradeRebalance"] = trades;
     json["manualRebalances"] = timesJson(bot.manualRebalances);
     json["backtests"] = timesJson(bot.backtests);
+    json["runs"] = runsJson(bot.runs);
+    if (bot.dayStart) {
+        json["dayStart"] = dayStartJson(*bot.dayStart);
+    }
     return json;
 }
 
@@ -172,13 +237,8 @@ TraderBot botOf(const core::Json& json) {
     bot.peakEquity = core::readOptionalDouble(json, "peakEquity");
     bot.lastRebalanceMs = core::readOptionalInt(json, "lastRebalanceMs");
     bot.lastCheckMs = core::readOptionalInt(json, "lastCheckMs");
-    for (const auto& [symbol, h] : core::readObject(json, "holdings").items()) {
-        bot.holdings[QString::fromStdString(symbol)] = holdingOf(h);
-    }
-    for (const auto& [symbol, left] : core::readObject(json, "waitLeft").items()) {
-        bot.waitLeft[QString::fromStdString(symbol)] =
-            static_cast<int>(core::asInt(left, "a wait"));
-    }
+    bot.holdings = holdingsOf(core::readObject(json, "holdings"));
+    bot.waitLeft = waitsOf(core::readObject(json, "waitLeft"));
     for (const core::Json& e : core::readArray(json, "events")) {
         api::StrategyEventWire event;
         event.atMs = core::readInt(e, "atMs");
@@ -195,6 +255,13 @@ TraderBot botOf(const core::Json& json) {
     }
     bot.manualRebalances = timesOf(core::readArray(json, "manualRebalances"));
     bot.backtests = timesOf(core::readArray(json, "backtests"));
+    // Files of floors before replays have neither.
+    if (json.contains("runs")) {
+        bot.runs = runsOf(core::readArray(json, "runs"));
+    }
+    if (json.contains("dayStart")) {
+        bot.dayStart = dayStartOf(core::readObject(json, "dayStart"));
+    }
     return bot;
 }
 
@@ -257,6 +324,9 @@ void FloorStrategy::forgetStale(TraderBot& bot, std::int64_t nowMs) {
     }
     std::erase_if(bot.tradeRebalance,
                   [nowMs](const auto& entry) { return entry.second < nowMs - kKeptMs; });
+    while (!bot.runs.empty() && bot.runs.front().toMs && *bot.runs.front().toMs < nowMs - kKeptMs) {
+        bot.runs.pop_front();
+    }
 }
 
 std::optional<std::int64_t> FloorStrategy::waitFor(std::deque<std::int64_t>& window, int limit,

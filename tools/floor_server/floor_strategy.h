@@ -20,6 +20,7 @@
 namespace pm::floor {
 
 struct CompiledStrategy;
+class FloorMinuteHistory;
 
 // The contracts and categories a strategy may name: the floor's listed ones.
 class FloorStrategyCatalog final : public strategy_language::StrategyCatalog {
@@ -75,6 +76,22 @@ struct TraderBot {
         int version = 0;
         std::vector<Candidate> candidates;
     };
+    // A stretch the bot traded one version: from a start, a resume or the version's takeover to
+    // a pause, a stop, the kill switch or the next version (open while it still runs).
+    struct Run {
+        int version = 0;
+        std::int64_t fromMs = 0;
+        std::optional<std::int64_t> toMs;
+    };
+    // The bot as the UTC day began (or as its first run of the day began): what today's replay
+    // starts from.
+    struct DayStart {
+        std::int64_t atMs = 0;
+        double equity = 0;
+        std::optional<double> peakEquity;
+        std::map<QString, Holding> holdings;
+        std::map<QString, int> waitLeft;
+    };
 
     std::vector<Version> versions;  // oldest first; numbered from 1
     QString state = QStringLiteral("none");
@@ -91,6 +108,8 @@ struct TraderBot {
     std::map<QString, std::int64_t> tradeRebalance;  // trade id -> rebalance time
     std::deque<std::int64_t> manualRebalances;       // times, oldest first
     std::deque<std::int64_t> backtests;              // times, oldest first
+    std::deque<Run> runs;                            // oldest first, kept 30 days
+    std::optional<DayStart> dayStart;
 
     const Version* find(int number) const;
     const Version* newest() const { return versions.empty() ? nullptr : &versions.back(); }
@@ -119,6 +138,8 @@ class FloorStrategy final : public StateSection {
     // Texts checked against the catalog of an epoch, ready to run (a cache, not kept).
     mutable std::map<std::pair<QString, std::int64_t>, std::shared_ptr<const CompiledStrategy>>
         compiled;
+    // The minute bars the bots and backtests read, in shared day chunks (a cache, not kept).
+    mutable std::shared_ptr<FloorMinuteHistory> minuteHistory;
 
     TraderBot& bot(const QUuid& trader) { return bots_[trader]; }
     const TraderBot* find(const QUuid& trader) const;
@@ -132,6 +153,12 @@ class FloorStrategy final : public StateSection {
         return it == templateBacktests_.constEnd() ? std::nullopt : std::optional(*it);
     }
     void setLaunched(bool launched, const QString& by, std::int64_t nowMs);
+    void setTemplateBacktest(const QString& id, api::BacktestReportWire report) {
+        templateBacktests_.insert(id, std::move(report));
+    }
+    // The UTC day whose template samples were asked for (not kept: a restarted floor runs them
+    // again).
+    std::optional<std::int64_t> templateSamplesDay;
 
     // Stores a new version of a checked text; the note is cut at kMaxNoteUnits.
     const TraderBot::Version& addVersion(const QUuid& trader, const QString& name,

@@ -6,6 +6,8 @@
 #include "floor_server/floor_errors.h"
 #include "floor_server/floor_methods.h"
 #include "floor_server/floor_strategy.h"
+#include "floor_server/strategy_report.h"
+#include "floor_server/strategy_templates.h"
 
 namespace pm::floor {
 
@@ -108,7 +110,49 @@ RpcReply RpcService::run(const RpcRequest& request, const api::ServerRoute& rout
 }
 
 bool RpcService::repliesLater(QStringView endpoint, QStringView method) {
-    return endpoint == u"strategy" && method == u"backtest";
+    return endpoint == u"strategy" &&
+           (method == u"backtest" || method == u"report" || method == u"templates");
+}
+
+void RpcService::reportLater(const Trader& trader, const RpcRequest& request, Done done) {
+    const auto reply = [](const api::StrategyReportWire& report) {
+        return RpcReply{200, "application/x-protobuf", report.writeToBuffer()};
+    };
+    api::StrategyReportWire report;
+    std::optional<ReplayJob> job;
+    try {
+        const auto asked = api::StrategyReportRequest::fromBuffer(request.body);
+        ++runs_[request.endpoint + u'.' + request.method];
+        report = strategyReport(state_, trader.id, asked.fromMs, asked.toMs);
+        job = prepareReplay(state_, trader.id, asked.fromMs, asked.toMs);
+    } catch (const api::PbFormatError& error) {
+        done(errorReply(
+            400, {}, {},
+            QStringLiteral("The request does not decode: ") + QString::fromUtf8(error.what())));
+        return;
+    } catch (const std::exception& error) {
+        done(textReply(500, QStringLiteral("Internal error: ") + QString::fromUtf8(error.what())));
+        return;
+    }
+    if (!job) {
+        done(reply(report));  // the bot did not run today: nothing to replay
+        return;
+    }
+    if (backtests_.busy(trader.id) || backtests_.replaying(trader.id)) {
+        report.replayRefusal = api::StrategyRefusal::busy;
+        done(reply(report));
+        return;
+    }
+    backtests_.startReplay(
+        std::make_shared<const ReplayJob>(std::move(*job)),
+        [report, reply, done](const FloorBacktests::ReplayOutcome& outcome) mutable {
+            if (const auto* replay = std::get_if<api::StrategyReplayWire>(&outcome)) {
+                report.replay = *replay;
+            } else {
+                report.replayRefusal = std::get<api::StrategyRefusal>(outcome);
+            }
+            done(reply(report));
+        });
 }
 
 void RpcService::handleLater(const RpcRequest& request, Done done) {
@@ -124,6 +168,29 @@ void RpcService::handleLater(const RpcRequest& request, Done done) {
     }
     if (trader == nullptr) {
         done(textReply(401, QStringLiteral("Unauthorized")));
+        return;
+    }
+    if (request.method == u"report") {
+        reportLater(*trader, request, std::move(done));
+        return;
+    }
+    if (request.method == u"templates") {
+        // The day's first look starts the samples on a worker; this reply has what ran before.
+        try {
+            if (std::optional<TemplateSamples> samples = prepareTemplateSamples(state_)) {
+                FloorState* state = &state_;
+                backtests_.startTemplateSamples(
+                    std::make_shared<const TemplateSamples>(std::move(*samples)),
+                    [state](const auto& reports) {
+                        for (const auto& [id, report] : reports) {
+                            state->strategy.setTemplateBacktest(id, report);
+                        }
+                    });
+            }
+        } catch (const std::exception&) {
+            // A templates file that does not read: the reply below says so.
+        }
+        done(handle(request));
         return;
     }
     const bool keyed = request.idempotencyKey && !request.idempotencyKey->isEmpty();

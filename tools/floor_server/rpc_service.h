@@ -60,6 +60,8 @@ class RpcService {
 
     RpcReply run(const RpcRequest& request, const api::ServerRoute& route,
                  const std::optional<Grant>& grant);
+    // The bot's report, with today's replay from a worker when the bot ran today.
+    void reportLater(const Trader& trader, const RpcRequest& request, Done done);
     void forgetStale();
 
     FloorState& state_;

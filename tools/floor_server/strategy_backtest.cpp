@@ -8,6 +8,7 @@
 
 #include "floor_server/floor_shared.h"
 #include "floor_server/floor_state.h"
+#include "floor_server/strategy_history.h"
 #include "floor_server/strategy_live.h"
 #include "market/studies/ta.h"
 
@@ -28,28 +29,31 @@ std::uint64_t stableHash(const QString& text) {
 }
 
 // Minute bars before the first real one, made backwards by the floor's random walk.
-std::vector<MinuteBar> simulatedBefore(const ContractTerms& terms, std::uint32_t seed,
-                                       double firstOpen, std::int64_t firstMs,
-                                       std::int64_t fromMs) {
-    std::mt19937_64 random(seed ^ stableHash(terms.wire.symbol) ^ 0x5eedULL);
+std::vector<MinuteBar> simulatedBefore(const QString& symbol, const SimulatedStretch& s) {
+    std::mt19937_64 random(s.seed ^ stableHash(symbol) ^ 0x5eedULL);
     std::normal_distribution<double> gaussian(0.0, 1.0);
-    const double sigma = terms.dailyVolatility / std::sqrt(1440.0);
-    const double perMinute = terms.tradesPerSecond * 60.0;
+    const double sigma = s.dailyVolatility / std::sqrt(1440.0);
+    std::poisson_distribution<std::int64_t> trades(s.tradesPerSecond * 60.0 * 2.0);
     std::vector<MinuteBar> bars;
-    double close = firstOpen;
-    for (std::int64_t t = firstMs - kMinuteMs; t >= fromMs; t -= kMinuteMs) {
+    bars.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, (s.firstMs - s.fromMs) / kMinuteMs)));
+    double close = s.firstOpen;
+    for (std::int64_t t = s.firstMs - kMinuteMs; t >= s.fromMs; t -= kMinuteMs) {
         const double open = close * std::exp(-sigma * gaussian(random));
         const double wick = sigma * 0.5;
         MinuteBar bar{.timeMs = t, .open = open, .high = 0, .low = 0, .close = close, .volume = 0};
         bar.high = std::max(open, close) * std::exp(std::abs(gaussian(random)) * wick);
         bar.low = std::min(open, close) * std::exp(-std::abs(gaussian(random)) * wick);
-        bar.volume = 1 + static_cast<double>(
-                             std::poisson_distribution<std::int64_t>(perMinute * 2.0)(random));
+        bar.volume = 1 + static_cast<double>(trades(random));
         bars.push_back(bar);
         close = open;
     }
     std::reverse(bars.begin(), bars.end());
     return bars;
+}
+
+const MinuteBar* lastClosedBy(const BacktestSnapshot& s, const QString& symbol, std::int64_t t) {
+    const auto it = s.minutes.find(symbol);
+    return it == s.minutes.end() ? nullptr : it->second.lastOpenedBy(t - kMinuteMs);
 }
 
 // The simulated account of a backtest.
@@ -63,6 +67,16 @@ class BacktestBroker final : public StrategyBroker {
     BacktestBroker(const BacktestSnapshot& s, const StrategyBars& bars) : s_(s), bars_(bars) {}
 
     void setNow(std::int64_t nowMs) { now_ = nowMs; }
+    // A position held as the run begins (a replay's), with the bot's stop on it.
+    void hold(const QString& symbol, std::int64_t qty, double avg, std::optional<double> stop) {
+        positions_[symbol] = Position{qty, avg};
+        stops_[symbol] = stop;
+    }
+    const std::map<QString, FillFlow>& flows() const { return flows_; }
+    std::int64_t positionOf(const QString& symbol) const {
+        const auto it = positions_.find(symbol);
+        return it == positions_.end() ? 0 : it->second.qty;
+    }
     Period& period() { return now_ <= s_.splitMs ? earlier_ : heldBack_; }
     const Period& earlier() const { return earlier_; }
     const Period& heldBack() const { return heldBack_; }
@@ -229,32 +243,22 @@ class BacktestBroker final : public StrategyBroker {
 
     const MinuteBar* barAt(const QString& symbol, std::int64_t t) const {
         const auto it = s_.minutes.find(symbol);
-        if (it == s_.minutes.end())
-            return nullptr;
-        const auto& bars = *it->second;
-        const auto found =
-            std::lower_bound(bars.begin(), bars.end(), t,
-                             [](const MinuteBar& b, std::int64_t x) { return b.timeMs < x; });
-        return found != bars.end() && found->timeMs == t ? &*found : nullptr;
+        return it == s_.minutes.end() ? nullptr : it->second.at(t);
     }
     // The last bar that closed by `t`.
     const MinuteBar* barBefore(const QString& symbol, std::int64_t t) const {
-        const auto it = s_.minutes.find(symbol);
-        if (it == s_.minutes.end())
-            return nullptr;
-        const auto& bars = *it->second;
-        auto found =
-            std::lower_bound(bars.begin(), bars.end(), t - kMinuteMs + 1,
-                             [](const MinuteBar& b, std::int64_t x) { return b.timeMs < x; });
-        if (found == bars.begin())
-            return nullptr;
-        return &*std::prev(found);
+        return lastClosedBy(s_, symbol, t);
     }
     void fill(const QString& symbol, std::int64_t signedQty, double price, std::int64_t t) {
         Position& p = positions_[symbol];
         const BacktestTerms& terms = s_.terms.at(symbol);
         const double fee = static_cast<double>(std::llabs(signedQty)) * terms.feePerSide;
         fees_ += fee;
+        FillFlow& flow = flows_[symbol];
+        flow.fees += fee;
+        (signedQty > 0 ? flow.bought : flow.sold) += std::llabs(signedQty);
+        (signedQty > 0 ? flow.boughtValue : flow.soldValue) +=
+            static_cast<double>(std::llabs(signedQty)) * price;
         Period& into = t < s_.splitMs ? earlier_ : heldBack_;
         into.fees += fee;
         into.turnover += static_cast<double>(std::llabs(signedQty)) * price;
@@ -265,6 +269,7 @@ class BacktestBroker final : public StrategyBroker {
             const std::int64_t rest = p.qty + signedQty;
             if (rest == 0 || (rest > 0) != (p.qty > 0)) {
                 ++into.trades;  // a position closed
+                ++flow.closed;
                 p.avg = price;
             }
             p.qty = rest;
@@ -283,9 +288,22 @@ class BacktestBroker final : public StrategyBroker {
     std::map<QString, std::optional<double>> stops_;
     std::map<QString, Trail> trails_;
     std::map<QString, std::vector<double>> atr_;
+    std::map<QString, FillFlow> flows_;
     double realized_ = 0, fees_ = 0;
     Period earlier_, heldBack_;
 };
+
+// The snapshot's bars as the engine reads them, from the start of its warm-up.
+StrategyBars snapshotBars(const BacktestSnapshot& s) {
+    const BacktestSnapshot* snapshot = &s;
+    return StrategyBars(
+        s.minutes, s.toMs,
+        [snapshot](const sl::StrategyUniverse& u) {
+            const auto it = snapshot->universes.find(u.key());
+            return it == snapshot->universes.end() ? std::vector<QString>{} : it->second;
+        },
+        s.fromMs - s.warmupMs);
+}
 
 api::BacktestPeriodWire periodOf(std::int64_t from, std::int64_t to, double startEquity,
                                  double endEquity, double maxDrawdown,
@@ -334,6 +352,20 @@ std::int64_t warmupOf(const sl::Strategy& strategy) {
     return longest;
 }
 
+void makeUpHistory(BacktestSnapshot& s) {
+    for (const auto& [symbol, stretch] : s.toSimulate) {
+        MinuteSeries series(std::make_shared<const std::vector<MinuteBar>>(
+            simulatedBefore(symbol, stretch)));
+        if (const auto real = s.minutes.find(symbol); real != s.minutes.end()) {
+            for (const MinuteSeries::Chunk& chunk : real->second.chunks()) {
+                series.append(chunk);  // the real bars stay shared
+            }
+        }
+        s.minutes[symbol] = std::move(series);
+    }
+    s.toSimulate.clear();
+}
+
 BacktestSnapshot withStrategy(const BacktestSnapshot& base,
                               std::shared_ptr<const CompiledStrategy> strategy) {
     BacktestSnapshot s = base;
@@ -345,11 +377,12 @@ BacktestSnapshot withStrategy(const BacktestSnapshot& base,
 
 BacktestSnapshot backtestSnapshot(const FloorState& state,
                                   std::shared_ptr<const CompiledStrategy> strategy,
-                                  std::int64_t nowMs, std::int64_t barsWarmupMs) {
+                                  std::int64_t nowMs, std::int64_t barsWarmupMs,
+                                  std::optional<std::int64_t> fromMs) {
     BacktestSnapshot s;
     s.toMs = nowMs / kMinuteMs * kMinuteMs;
-    s.fromMs = s.toMs - 30 * kDayMs;
-    s.splitMs = s.toMs - 14 * kDayMs;
+    s.fromMs = fromMs ? std::min(s.toMs, *fromMs / kMinuteMs * kMinuteMs) : s.toMs - 30 * kDayMs;
+    s.splitMs = fromMs ? s.toMs : s.toMs - 14 * kDayMs;
     s.warmupMs = warmupOf(strategy->strategy);
     s.startEquity = strategy->settings.cap.value_or(100000);
     std::set<QString> symbols(strategy->universe.begin(), strategy->universe.end());
@@ -387,23 +420,20 @@ BacktestSnapshot backtestSnapshot(const FloorState& state,
         if (terms == nullptr || !state.market.has(symbol))
             continue;
         const double tick = terms->wire.tickSize;
-        auto bars = std::make_shared<std::vector<MinuteBar>>();
-        for (const api::PbBar& b : state.market.minuteBars(symbol, start)) {
-            if (b.timeMs >= s.toMs)
-                break;
-            bars->push_back(minuteBarOf(b, tick));
-        }
-        const std::int64_t first = bars->empty() ? s.toMs : bars->front().timeMs;
+        MinuteSeries bars = minuteHistory(state).series(state, symbol, start, s.toMs);
+        const std::int64_t first = bars.empty() ? s.toMs : bars.front().timeMs;
         if (first > start) {
             // Too little real history: the rest is made up, backwards from the first real bar.
             realSince = std::max(realSince, first);
-            const double open = bars->empty()
+            const double open = bars.empty()
                                     ? static_cast<double>(state.market.lastTicks(symbol)) * tick
-                                    : bars->front().open;
-            std::vector<MinuteBar> made =
-                simulatedBefore(*terms, state.options.seed, open, first, start);
-            made.insert(made.end(), bars->begin(), bars->end());
-            *bars = std::move(made);
+                                    : bars.front().open;
+            s.toSimulate[symbol] = SimulatedStretch{.dailyVolatility = terms->dailyVolatility,
+                                                    .tradesPerSecond = terms->tradesPerSecond,
+                                                    .seed = state.options.seed,
+                                                    .firstOpen = open,
+                                                    .firstMs = first,
+                                                    .fromMs = start};
             s.simulated = true;
         }
         s.minutes[symbol] = std::move(bars);
@@ -424,18 +454,17 @@ BacktestSnapshot backtestSnapshot(const FloorState& state,
 }
 
 BacktestOutcome runBacktest(const BacktestSnapshot& s,
-                            std::chrono::steady_clock::time_point deadline) {
+                            std::chrono::steady_clock::time_point deadline,
+                            const std::atomic<bool>* stop) {
+    if (!s.toSimulate.empty()) {
+        BacktestSnapshot complete = s;
+        makeUpHistory(complete);
+        return runBacktest(complete, deadline, stop);
+    }
     if (s.warmupMs > kMaxWarmupDays * kDayMs) {
         return BacktestOutcome{std::nullopt, BacktestFailure::lookbackTooLong};
     }
-    const BacktestSnapshot* snapshot = &s;
-    StrategyBars bars(
-        s.minutes, s.toMs,
-        [snapshot](const sl::StrategyUniverse& u) {
-            const auto it = snapshot->universes.find(u.key());
-            return it == snapshot->universes.end() ? std::vector<QString>{} : it->second;
-        },
-        s.fromMs - s.warmupMs);
+    StrategyBars bars = snapshotBars(s);
     BacktestBroker broker(s, bars);
     StrategyEngine engine(*s.strategy, broker, bars);
     TraderBot bot;
@@ -471,7 +500,7 @@ BacktestOutcome runBacktest(const BacktestSnapshot& s,
     double splitEquity = s.startEquity, splitHold = s.startEquity;
     for (std::int64_t t = s.fromMs; t < s.toMs; t += kMinuteMs) {
         if ((t - s.fromMs) % (360 * kMinuteMs) == 0 &&
-            std::chrono::steady_clock::now() > deadline) {
+            (std::chrono::steady_clock::now() > deadline || (stop != nullptr && *stop))) {
             return BacktestOutcome{std::nullopt, BacktestFailure::tooLong};
         }
         broker.setNow(t);
@@ -508,6 +537,89 @@ BacktestOutcome runBacktest(const BacktestSnapshot& s,
     report.heldBack = periodOf(s.splitMs, s.toMs, splitEquity, endEquity, drawHeld,
                                broker.heldBack(), splitHold, holdValue());
     return BacktestOutcome{std::move(report), std::nullopt};
+}
+
+std::optional<double> closeBefore(const BacktestSnapshot& s, const QString& symbol,
+                                  std::int64_t t) {
+    const MinuteBar* bar = lastClosedBy(s, symbol, t);
+    return bar ? std::optional(bar->close) : std::nullopt;
+}
+
+ReplayRun runReplay(const ReplaySnapshot& r, std::chrono::steady_clock::time_point deadline) {
+    if (!r.bars.toSimulate.empty()) {
+        ReplaySnapshot complete = r;
+        makeUpHistory(complete.bars);
+        return runReplay(complete, deadline);
+    }
+    const BacktestSnapshot& s = r.bars;
+    StrategyBars bars = snapshotBars(s);
+    BacktestBroker broker(s, bars);
+    for (const auto& [symbol, position] : r.positions) {
+        const auto holding = r.start.holdings.find(symbol);
+        broker.hold(symbol, position.first, position.second,
+                    holding == r.start.holdings.end() ? std::nullopt : holding->second.stop);
+    }
+    TraderBot bot = r.start;
+    std::vector<StrategyEngine> engines;
+    engines.reserve(r.spans.size());
+    for (const ReplaySpan& span : r.spans) {
+        engines.emplace_back(*span.strategy, broker, bars);
+    }
+    std::size_t current = r.spans.size();
+    for (std::int64_t t = s.fromMs;; t += kMinuteMs) {
+        if ((t - s.fromMs) % (360 * kMinuteMs) == 0 &&
+            std::chrono::steady_clock::now() > deadline) {
+            return ReplayRun{BacktestFailure::tooLong, {}, {}};
+        }
+        broker.setNow(t);
+        bars.setCursor(t);
+        // The stretch the bot traded in at this minute, if any: its version checks the rules (a
+        // stretch begun within a minute checks from the next; one asked for by hand at once).
+        const auto manualIn = [&](const ReplaySpan& span) {
+            return std::any_of(r.manualRebalances.begin(), r.manualRebalances.end(),
+                               [&](std::int64_t at) {
+                                   return at / kMinuteMs * kMinuteMs == t && at >= span.fromMs &&
+                                          at < span.toMs;
+                               });
+        };
+        std::size_t in = r.spans.size();
+        bool manual = false;
+        for (std::size_t i = 0; i < r.spans.size(); ++i) {
+            const ReplaySpan& span = r.spans[i];
+            const bool byHand = manualIn(span);
+            if ((span.fromMs + kMinuteMs - 1) / kMinuteMs * kMinuteMs <= t && t < span.toMs) {
+                in = i;
+            }
+            if (byHand) {
+                in = i;
+                manual = true;
+            }
+        }
+        if (in < r.spans.size()) {
+            const CompiledStrategy& strategy = *r.spans[in].strategy;
+            if (in != current) {
+                bot.state = QStringLiteral("running");  // a start, a resume or a new version
+                bot.version = strategy.version;
+                bot.tradingVersion = strategy.version;
+                current = in;
+            }
+            if (bot.state == u"running") {
+                engines[in].minute(bot, t, manual || strategy.strategy.schedule.isDue(t), manual);
+            }
+        }
+        if (t >= s.toMs) {
+            break;
+        }
+        broker.processBar(t);
+    }
+    ReplayRun run;
+    run.flows = broker.flows();
+    for (const auto& [symbol, terms] : s.terms) {
+        if (const std::int64_t qty = broker.positionOf(symbol)) {
+            run.endQty[symbol] = qty;
+        }
+    }
+    return run;
 }
 
 }  // namespace pm::floor

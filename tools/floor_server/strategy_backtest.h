@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -24,11 +25,21 @@ struct BacktestTerms {
     std::int64_t positionLimit = 0;
 };
 
+// Minute bars to make up before a contract's first real one, by the floor's price process
+// seeded per contract: made on the worker, not the server thread.
+struct SimulatedStretch {
+    double dailyVolatility = 0;
+    double tradesPerSecond = 0;
+    std::uint32_t seed = 0;
+    double firstOpen = 0;
+    std::int64_t firstMs = 0, fromMs = 0;
+};
+
 // Everything one backtest reads, taken on the server thread and never changed after: the
 // compiled strategy, every contract's minute bars and terms, the span.
 struct BacktestSnapshot {
     std::shared_ptr<const CompiledStrategy> strategy;
-    std::map<QString, std::shared_ptr<const std::vector<MinuteBar>>> minutes;
+    std::map<QString, MinuteSeries> minutes;
     std::map<QString, BacktestTerms> terms;
     std::map<QString, std::vector<QString>> universes;  // by universe key
     std::int64_t fromMs = 0, splitMs = 0, toMs = 0;
@@ -36,7 +47,11 @@ struct BacktestSnapshot {
     double startEquity = 100000;
     bool simulated = false;
     std::optional<api::BacktestHistoryWire> history;
+    std::map<QString, SimulatedStretch> toSimulate;  // until madeUp() ran
 };
+
+// The snapshot with its made-up stretches in front of the real bars; on the worker.
+void makeUpHistory(BacktestSnapshot& snapshot);
 
 // Why a backtest could not run.
 enum class BacktestFailure { tooLong, lookbackTooLong };
@@ -57,9 +72,11 @@ std::int64_t warmupOf(const strategy_language::Strategy& strategy);
 // contract (then `simulated`).
 // `barsWarmupMs`: take bars for at least this warm-up (a sweep's longest), so that every run
 // of the sweep shares them.
+// `fromMs`: start there instead of 30 days back (a replay of today), with no held-back part.
 BacktestSnapshot backtestSnapshot(const FloorState& state,
                                   std::shared_ptr<const CompiledStrategy> strategy,
-                                  std::int64_t nowMs, std::int64_t barsWarmupMs = 0);
+                                  std::int64_t nowMs, std::int64_t barsWarmupMs = 0,
+                                  std::optional<std::int64_t> fromMs = std::nullopt);
 // The same snapshot (its bars shared, not copied) for another strategy of the same contracts.
 BacktestSnapshot withStrategy(const BacktestSnapshot& base,
                               std::shared_ptr<const CompiledStrategy> strategy);
@@ -68,7 +85,49 @@ BacktestSnapshot withStrategy(const BacktestSnapshot& base,
 // open, at most kBacktestFillVolumePercent of its volume, the rest later; every fill pays the
 // fee per side; a stop is checked within each bar before the rules of that minute. Gives up
 // with tooLong past the deadline.
+// `stop`, when set, ends it as tooLong too (the floor shuts down).
 BacktestOutcome runBacktest(const BacktestSnapshot& snapshot,
-                            std::chrono::steady_clock::time_point deadline);
+                            std::chrono::steady_clock::time_point deadline,
+                            const std::atomic<bool>* stop = nullptr);
+
+// What one contract's fills came to over a stretch: contracts and value bought and sold, the
+// fees, and the positions closed.
+struct FillFlow {
+    std::int64_t bought = 0, sold = 0;
+    double boughtValue = 0, soldValue = 0, fees = 0;
+    std::int64_t closed = 0;
+};
+
+// One stretch of a replay: the version the bot traded then. Its minutes are those from `fromMs`
+// (the first the bot checked) to before `toMs`.
+struct ReplaySpan {
+    std::shared_ptr<const CompiledStrategy> strategy;
+    std::int64_t fromMs = 0, toMs = 0;
+};
+
+// Everything a replay of the bot's day reads, immutable once taken: the bars (`bars.fromMs` to
+// `bars.toMs` the replayed stretch), the versions by stretch, the rebalances asked for by hand,
+// and the bot and its positions as the stretch began.
+struct ReplaySnapshot {
+    BacktestSnapshot bars;
+    std::vector<ReplaySpan> spans;
+    std::vector<std::int64_t> manualRebalances;
+    TraderBot start;
+    std::map<QString, std::pair<std::int64_t, double>> positions;  // signed qty, average price
+};
+
+struct ReplayRun {
+    std::optional<BacktestFailure> failure;
+    std::map<QString, FillFlow> flows;
+    std::map<QString, std::int64_t> endQty;  // signed
+};
+
+// The same engine over the snapshot with the backtest's simulated account, starting from the
+// bot's positions; orders fill as in a backtest. Gives up with tooLong past the deadline.
+ReplayRun runReplay(const ReplaySnapshot& snapshot, std::chrono::steady_clock::time_point deadline);
+
+// The close of the last minute that closed by `t`, of the snapshot's bars.
+std::optional<double> closeBefore(const BacktestSnapshot& snapshot, const QString& symbol,
+                                  std::int64_t t);
 
 }  // namespace pm::floor

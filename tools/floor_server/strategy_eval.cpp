@@ -90,7 +90,7 @@ double timeField(sl::TimeField f, double openMs) {
 
 }  // namespace
 
-BarColumnsOf aggregateBars(const std::vector<MinuteBar>& minutes, sl::StrategyTimeframe tf,
+BarColumnsOf aggregateBars(const MinuteSeries& minutes, sl::StrategyTimeframe tf,
                            std::int64_t untilMs, std::int64_t sinceMs) {
     const std::int64_t span = tfMs(tf);
     BarColumnsOf out;
@@ -98,20 +98,20 @@ BarColumnsOf aggregateBars(const std::vector<MinuteBar>& minutes, sl::StrategyTi
     for (auto* column : {&out.time, &out.open, &out.high, &out.low, &out.close, &out.volume}) {
         column->reserve(reserve);
     }
-    for (const MinuteBar& m : minutes) {
+    minutes.each([&](const MinuteBar& m) {
         if (m.timeMs < sinceMs) {
-            continue;
+            return true;
         }
         const std::int64_t start = floorTo(m.timeMs, span);
         if (start + span > untilMs) {
-            break;  // the bar in progress and everything after it
+            return false;  // the bar in progress and everything after it
         }
         if (!out.time.empty() && static_cast<std::int64_t>(out.time.back()) == start) {
             out.high.back() = std::max(out.high.back(), m.high);
             out.low.back() = std::min(out.low.back(), m.low);
             out.close.back() = m.close;
             out.volume.back() += m.volume;
-            continue;
+            return true;
         }
         out.time.push_back(static_cast<double>(start));
         out.open.push_back(m.open);
@@ -119,7 +119,8 @@ BarColumnsOf aggregateBars(const std::vector<MinuteBar>& minutes, sl::StrategyTi
         out.low.push_back(m.low);
         out.close.push_back(m.close);
         out.volume.push_back(m.volume);
-    }
+        return true;
+    });
     return out;
 }
 
@@ -157,7 +158,7 @@ std::vector<double> barField(const BarColumnsOf& b, sl::BarField f) {
     return out;
 }
 
-StrategyBars::StrategyBars(std::map<QString, std::shared_ptr<const std::vector<MinuteBar>>> minutes,
+StrategyBars::StrategyBars(std::map<QString, MinuteSeries> minutes,
                            std::int64_t untilMs, Resolver resolve, std::int64_t sinceMs)
     : minutes_(std::move(minutes)),
       untilMs_(untilMs),
@@ -180,7 +181,7 @@ const BarColumnsOf* StrategyBars::bars(const QString& symbol, sl::StrategyTimefr
     if (source == minutes_.end()) {
         return nullptr;
     }
-    return &built_.emplace(key, aggregateBars(*source->second, tf, untilMs_, sinceMs_))
+    return &built_.emplace(key, aggregateBars(source->second, tf, untilMs_, sinceMs_))
                 .first->second;
 }
 

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "floor_server/minute_series.h"
 #include "strategy_language/checked_model.h"
 
 namespace pm::floor {
@@ -20,11 +21,6 @@ namespace pm::floor {
 // A strategy value that is not available (before enough bars, a division by zero, ...).
 inline constexpr double kNa = std::numeric_limits<double>::quiet_NaN();
 
-// One minute of a contract, in price units.
-struct MinuteBar {
-    std::int64_t timeMs = 0;  // open time
-    double open = 0, high = 0, low = 0, close = 0, volume = 0;
-};
 
 // Closed bars of one timeframe, as columns, aligned to multiples of the timeframe since the
 // epoch (a day starts at 00:00 UTC), as exchange.history aligns them.
@@ -35,7 +31,7 @@ struct BarColumnsOf {
 
 // The bars of `tf` built from minute bars opened at or after `sinceMs`, those that closed by
 // `untilMs` only.
-BarColumnsOf aggregateBars(const std::vector<MinuteBar>& minutes,
+BarColumnsOf aggregateBars(const MinuteSeries& minutes,
                            strategy_language::StrategyTimeframe tf, std::int64_t untilMs,
                            std::int64_t sinceMs = std::numeric_limits<std::int64_t>::min());
 
@@ -48,7 +44,7 @@ class StrategyBars {
 
     // Only minutes opened at or after `sinceMs` count (a backtest's own warm-up over bars shared
     // with runs that need more).
-    StrategyBars(std::map<QString, std::shared_ptr<const std::vector<MinuteBar>>> minutes,
+    StrategyBars(std::map<QString, MinuteSeries> minutes,
                  std::int64_t untilMs, Resolver resolve,
                  std::int64_t sinceMs = std::numeric_limits<std::int64_t>::min());
 
@@ -56,7 +52,7 @@ class StrategyBars {
     std::vector<QString> symbols(const strategy_language::StrategyUniverse& universe) const {
         return resolve_(universe);
     }
-    const std::map<QString, std::shared_ptr<const std::vector<MinuteBar>>>& minutes() const {
+    const std::map<QString, MinuteSeries>& minutes() const {
         return minutes_;
     }
     std::int64_t untilMs() const { return untilMs_; }
@@ -73,7 +69,7 @@ class StrategyBars {
     mutable std::map<ColumnKey, std::vector<double>> columns;
 
   private:
-    std::map<QString, std::shared_ptr<const std::vector<MinuteBar>>> minutes_;
+    std::map<QString, MinuteSeries> minutes_;
     std::int64_t untilMs_;
     std::int64_t sinceMs_;
     std::int64_t cursorMs_;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <map>
+#include <limits>
 #include <set>
 
 #include "floor_server/floor_errors.h"
 #include "floor_server/floor_shared.h"
 #include "floor_server/floor_state.h"
 #include "floor_server/floor_strategy_status.h"
+#include "floor_server/strategy_history.h"
 
 namespace pm::floor {
 
@@ -29,6 +31,32 @@ TraderBot& botOf(FloorState& state, const QUuid& trader) {
 void stateEvent(TraderBot& bot, std::int64_t nowMs, const QString& word) {
     FloorStrategy::addEvent(bot, nowMs, bot.tradingVersion.value_or(bot.version.value_or(0)),
                             QStringLiteral("state"), core::Json{{"state", text(word)}});
+}
+
+// The stretches the bot trades one version, for today's replay.
+void closeRun(TraderBot& bot, std::int64_t nowMs) {
+    if (!bot.runs.empty() && !bot.runs.back().toMs) {
+        bot.runs.back().toMs = nowMs;
+    }
+}
+
+void openRun(TraderBot& bot, std::int64_t nowMs) {
+    closeRun(bot, nowMs);
+    bot.runs.push_back(TraderBot::Run{.version = bot.tradingVersion.value_or(0), .fromMs = nowMs});
+}
+
+// The bot as the UTC day begins, taken once a day before its first minute of the day runs (and
+// at a start when there is none of today yet).
+void noteDayStart(const FloorState& state, const QUuid& trader, TraderBot& bot,
+                  std::int64_t nowMs) {
+    if (bot.dayStart && utcDayStart(bot.dayStart->atMs) == utcDayStart(nowMs)) {
+        return;
+    }
+    bot.dayStart = TraderBot::DayStart{.atMs = nowMs,
+                                       .equity = state.accounts.equityOf(trader),
+                                       .peakEquity = bot.peakEquity,
+                                       .holdings = bot.holdings,
+                                       .waitLeft = bot.waitLeft};
 }
 
 std::int64_t spanOf(const sl::StrategyLine& line) {
@@ -77,6 +105,7 @@ void runMinute(FloorState& state, const QUuid& trader, TraderBot& bot, std::int6
             if (auto next = compileStrategy(state, pending->version, pending->text)) {
                 compiled = std::move(next);
                 bot.tradingVersion = pending->version;
+                openRun(bot, nowMs);
             }
         }
     }
@@ -86,6 +115,9 @@ void runMinute(FloorState& state, const QUuid& trader, TraderBot& bot, std::int6
     const StrategyBars bars = liveBars(state, *compiled, bot, nowMs);
     LiveBroker broker(state, trader, nowMs);
     StrategyEngine(*compiled, broker, bars).minute(bot, nowMs, due, forced);
+    if (bot.state != u"running") {
+        closeRun(bot, nowMs);  // the kill switch paused it
+    }
 }
 
 }  // namespace
@@ -166,23 +198,19 @@ StrategyBars liveBars(const FloorState& state, const CompiledStrategy& strategy,
         span = std::max(span, nowMs - h.enteredAtMs + kDayMs);
     }
     span = std::min(span, kMaxLiveSpanMs);
-    std::map<QString, std::shared_ptr<const std::vector<MinuteBar>>> minutes;
+    // Shared with every other bot of this minute and every backtest: nothing copied per bot.
+    std::map<QString, MinuteSeries> minutes;
     for (const QString& symbol : symbols) {
-        const ContractTerms* terms = state.catalog.find(symbol);
-        if (terms == nullptr || !state.market.has(symbol)) {
-            continue;
+        if (state.catalog.find(symbol) != nullptr && state.market.has(symbol)) {
+            minutes[symbol] = minuteHistory(state).series(
+                state, symbol, nowMs - span, std::numeric_limits<std::int64_t>::max());
         }
-        const double tick = terms->wire.tickSize;
-        auto bars = std::make_shared<std::vector<MinuteBar>>();
-        for (const api::PbBar& b : state.market.minuteBars(symbol, nowMs - span)) {
-            bars->push_back(minuteBarOf(b, tick));
-        }
-        minutes[symbol] = std::move(bars);
     }
     const FloorState* floor = &state;
-    return StrategyBars(std::move(minutes), nowMs, [floor](const sl::StrategyUniverse& u) {
-        return resolveUniverse(*floor, u);
-    });
+    return StrategyBars(
+        std::move(minutes), nowMs,
+        [floor](const sl::StrategyUniverse& u) { return resolveUniverse(*floor, u); },
+        nowMs - span);
 }
 
 double LiveBroker::equity() const {
@@ -270,6 +298,8 @@ void startBot(FloorState& state, const QUuid& trader, std::int64_t nowMs) {
     if (bot.state == u"paused") {
         bot.state = QStringLiteral("running");  // a resume keeps everything
         stateEvent(bot, nowMs, bot.state);
+        noteDayStart(state, trader, bot, nowMs);
+        openRun(bot, nowMs);
         return;
     }
     const TraderBot::Version* newest = bot.newest();
@@ -289,6 +319,8 @@ void startBot(FloorState& state, const QUuid& trader, std::int64_t nowMs) {
     bot.holdings.clear();
     bot.waitLeft.clear();
     stateEvent(bot, nowMs, bot.state);
+    noteDayStart(state, trader, bot, nowMs);
+    openRun(bot, nowMs);
 }
 
 void pauseBot(FloorState& state, const QUuid& trader, std::int64_t nowMs) {
@@ -298,6 +330,7 @@ void pauseBot(FloorState& state, const QUuid& trader, std::int64_t nowMs) {
     }
     bot.state = QStringLiteral("paused");
     stateEvent(bot, nowMs, bot.state);
+    closeRun(bot, nowMs);
 }
 
 void stopBot(FloorState& state, const QUuid& trader, bool closePositions, std::int64_t nowMs) {
@@ -321,6 +354,7 @@ void stopBot(FloorState& state, const QUuid& trader, bool closePositions, std::i
     bot.picks.clear();
     bot.state = QStringLiteral("stopped");
     stateEvent(bot, nowMs, bot.state);
+    closeRun(bot, nowMs);
 }
 
 void rebalanceBotNow(FloorState& state, const QUuid& trader, std::int64_t nowMs) {
@@ -330,6 +364,7 @@ void rebalanceBotNow(FloorState& state, const QUuid& trader, std::int64_t nowMs)
     }
     requireManualRebalance(bot, nowMs);
     bot.manualRebalances.push_back(nowMs);
+    noteDayStart(state, trader, bot, nowMs);
     runMinute(state, trader, bot, nowMs, true);
 }
 
@@ -340,6 +375,9 @@ void runBots(FloorState& state, std::int64_t nowMs) {
     }
     state.strategy.lastRunMinute = minute;
     for (auto it = state.strategy.bots().begin(); it != state.strategy.bots().end(); ++it) {
+        if (it->active()) {
+            noteDayStart(state, it.key(), *it, nowMs);
+        }
         if (it->state == u"running") {
             runMinute(state, it.key(), *it, nowMs, false);
         }

@@ -11,8 +11,9 @@ namespace pm::floor {
 struct FloorState;
 
 // What the trader's bot did in [fromMs, toMs]: its events, its closed trades (those tagged
-// "strategy:v<N>"), their totals and how long it held each contract. No replay yet: `replay`
-// and `replayRefusal` stay none.
+// "strategy:v<N>"), their totals and how long it held each contract. `replay` and
+// `replayRefusal` stay none here: today's replay runs on a worker (strategy_replay.h) and the
+// RPC service adds it.
 api::StrategyReportWire strategyReport(const FloorState& state, const QUuid& trader,
                                        std::int64_t fromMs, std::int64_t toMs);
 
