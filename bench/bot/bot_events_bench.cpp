@@ -52,7 +52,7 @@ std::vector<strategy::BotFill> botFills() {
 
 void BM_EventRows(benchmark::State& state) {
     const i18n::Translations texts;
-    strategy::test::OwnCatalog own;
+    pm::test::OwnCatalog own;
     const auto events = reportEvents();
     const auto fills = botFills();
     for (auto _ : state) {
@@ -80,7 +80,7 @@ BENCHMARK(BM_ReadDetails);
 
 void BM_FillSentences(benchmark::State& state) {
     const i18n::Translations texts;
-    strategy::test::OwnCatalog own;
+    pm::test::OwnCatalog own;
     const auto fills = botFills();
     const i18n::Fmt& fmt = i18n::Fmt::forLocale(i18n::AppLocale::en);
     for (auto _ : state)

@@ -36,7 +36,7 @@ class BotActivity : public ::testing::Test {
 
     const i18n::Translations texts;
     const i18n::Fmt& fmt = i18n::Fmt::forLocale(i18n::AppLocale::en);
-    test::OwnCatalog own;
+    pm::test::OwnCatalog own;
     // Noon of a local day, so that a few hours either way stay on it.
     const std::int64_t now =
         QDateTime(QDate(2026, 12, 19), QTime(12, 0), Qt::LocalTime).toMSecsSinceEpoch();

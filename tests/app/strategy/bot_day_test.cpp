@@ -78,7 +78,7 @@ TEST(BotDay, TodaysFillsStartAtMidnightUtc) {
 }
 
 TEST(BotDay, AFillReadsWithTheContractsDecimalsAndItsEventKind) {
-    test::OwnCatalog own;
+    pm::test::OwnCatalog own;
     api::ContractWire abc;
     abc.symbol = QStringLiteral("ABC");
     abc.tickSize = 0.0001;

@@ -154,7 +154,7 @@ class EventRows : public BotEvents {
     }
 
     static constexpr std::int64_t kTen = 36'000'000;  // 10:00:00 of 1970-01-01
-    test::OwnCatalog own;
+    pm::test::OwnCatalog own;
 };
 
 BotFill buy(const char* symbol, std::int64_t atMs) {

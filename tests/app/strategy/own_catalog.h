@@ -8,7 +8,7 @@
 #include "core/random.h"
 #include "platform/preferences_store.h"
 
-namespace pm::app::strategy::test {
+namespace pm::test {
 
 // A contract catalog that the test fills itself; it never fetches.
 struct OwnCatalog {
@@ -25,7 +25,7 @@ struct OwnCatalog {
     std::unique_ptr<core::RandomSource> random = core::RandomSource::fixed({0x80000000u});
     platform::InMemoryPreferencesStore preferences;
     int epoch = 0;
-    terminal::ContractCatalog catalog{
+    app::terminal::ContractCatalog catalog{
         {.fetch = [](QString) -> QCoro::Task<api::CatalogWire> { co_return api::CatalogWire{}; },
          .languageTag = [] { return QStringLiteral("en"); },
          .preferences = preferences,
@@ -33,4 +33,4 @@ struct OwnCatalog {
          .random = *random}};
 };
 
-}  // namespace pm::app::strategy::test
+}  // namespace pm::test

@@ -37,7 +37,7 @@ class RuleSentences : public ::testing::Test {
     const i18n::Translations englishTexts;
     const i18n::Translations germanTexts{i18n::AppLocale::de,
                                          i18n::builtInTable(i18n::AppLocale::de)};
-    test::OwnCatalog own;
+    pm::test::OwnCatalog own;
     const terminal::ContractCatalog& catalog = own.catalog;
 };
 

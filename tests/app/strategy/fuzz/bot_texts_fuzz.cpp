@@ -30,7 +30,7 @@ void check(bool holds) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const i18n::Translations texts;
     static const i18n::Fmt& fmt = i18n::Fmt::forLocale(i18n::AppLocale::en);
-    static strategy::test::OwnCatalog own;
+    static pm::test::OwnCatalog own;
     const QString input =
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const qsizetype lineEnd = input.indexOf(u'\n');
