@@ -388,8 +388,8 @@ LastRebalanceText lastRebalanceText(const i18n::Translations& texts, const i18n:
                 text = waiting ? activity.waitingWhy({.symbol = symbol, .why = *why})
                                : activity.skippedWhy({.symbol = symbol, .why = *why});
             card.lines.push_back(
-                {.text = text, .expression = reason ? reason->expression.value_or(QString())
-                                                    : QString()});
+                {.text = text,
+                 .expression = reason ? reason->expression.value_or(QString()) : QString()});
         }
     };
     addLines(outcome->waiting, true);

@@ -195,7 +195,8 @@ TEST_F(BotActivity, TheLastRebalanceCardTellsWhatWaitsAndWhy) {
     };
     const LastRebalanceText manual = lastRebalanceText(
         texts, fmt, own.catalog,
-        rebalance(R"json({"manual": true, "outcome": {"ranked": 4, "picks": ["ABC"], "buys": ["ABC"],
+        rebalance(
+            R"json({"manual": true, "outcome": {"ranked": 4, "picks": ["ABC"], "buys": ["ABC"],
             "sells": [], "waiting": [{"symbol": "AAA"}, {"symbol": "ABC", "reason": {
             "kind": "enterOnlyIf", "expression": "ta.rsi(close, 14) < 30",
             "leftText": "ta.rsi(close, 14)", "op": "<", "rightText": "30", "left": 55.25,
@@ -213,9 +214,9 @@ TEST_F(BotActivity, TheLastRebalanceCardTellsWhatWaitsAndWhy) {
     EXPECT_EQ(manual.lines[2].text, "FINE skipped: you trade it yourself");
     EXPECT_EQ(manual.lines[3].text, "NEW skipped") << "a reason of an unknown kind";
 
-    const LastRebalanceText older = lastRebalanceText(
-        texts, fmt, own.catalog, rebalance(R"({"candidates": [{"rank": 1}, {"rank": 2}, {}]})"),
-        now);
+    const LastRebalanceText older =
+        lastRebalanceText(texts, fmt, own.catalog,
+                          rebalance(R"({"candidates": [{"rank": 1}, {"rank": 2}, {}]})"), now);
     EXPECT_EQ(older.caption, "Last rebalance " + localTime(now));
     EXPECT_EQ(older.sentence, "Rebalanced: 2 contracts ranked");
     EXPECT_TRUE(older.lines.empty());

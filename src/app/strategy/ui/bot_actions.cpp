@@ -255,7 +255,7 @@ QCoro::Task<void> confirmRebalanceNow(QWidget* context, StrategyController& cont
     } else {
         const std::optional<api::StrategyEventWire> after = bot->lastRebalance();
         message = !after || (before && *before >= after->atMs) ? texts.strategy.activity.done()
-                                                              : eventSentence(texts, *after);
+                                                               : eventSentence(texts, *after);
     }
     terminal::showSnackBar(*messenger, message);
 }

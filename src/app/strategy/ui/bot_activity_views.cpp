@@ -222,8 +222,8 @@ void BotPhrases::refresh() {
 
 // --- BotHeartbeat ---
 
-BotHeartbeat::BotHeartbeat(StrategyController& controller,
-                           std::optional<terminal::TextStyle> style, QWidget* parent)
+BotHeartbeat::BotHeartbeat(StrategyController& controller, std::optional<terminal::TextStyle> style,
+                           QWidget* parent)
     : BotPhrases({}, std::move(style), parent), controller_(controller) {
     setObjectName(QStringLiteral("bot-heartbeat"));
     listener_ = controller_.addListener([this] { redraw(); });
@@ -255,8 +255,8 @@ void BotVersionLabel::refresh() {
     const terminal::TerminalTheme theme = WindowContext::themeOf(this);
     const BotVersions versions = botVersionsOf(controller_);
     parts_ = botVersionParts(texts, i18n::Fmt::current(), versions, activityNowMs(controller_));
-    const terminal::TextStyle look = style_.value_or(theme.number(
-        {.color = theme.chart->textSoft.value_or(theme.chart->text), .size = 11}));
+    const terminal::TextStyle look = style_.value_or(
+        theme.number({.color = theme.chart->textSoft.value_or(theme.chart->text), .size = 11}));
     terminal::setLabelLook(this, look.font, look.color);
     if (parts_.size() < 2) {
         setTextFormat(Qt::PlainText);

@@ -46,11 +46,11 @@ class ActivityViews : public ::testing::Test {
   protected:
     ActivityViews() {
         client.setAuthSessionManager(&session);
-        runTask(session.updateSignedInUser(
-            api::AuthSuccess{.authStrategy = QStringLiteral("google"),
-                             .token = QStringLiteral("tok"),
-                             .authUserId = QUuid::fromString(
-                                 QStringLiteral("{00000000-0000-4000-8000-00000000000a}"))}));
+        runTask(session.updateSignedInUser(api::AuthSuccess{
+            .authStrategy = QStringLiteral("google"),
+            .token = QStringLiteral("tok"),
+            .authUserId =
+                QUuid::fromString(QStringLiteral("{00000000-0000-4000-8000-00000000000a}"))}));
         answer("status", [this] { return status.writeToBuffer(); });
         answer("versions", [] { return api::StrategyVersionsResponse{}.writeToBuffer(); });
         answer("contracts", [] { return api::StrategyContractsResponse{}.writeToBuffer(); });
@@ -94,9 +94,7 @@ class ActivityViews : public ::testing::Test {
         return view;
     }
 
-    terminal::TerminalTheme theme() const {
-        return terminal::WindowContext::themeOf(window.get());
-    }
+    terminal::TerminalTheme theme() const { return terminal::WindowContext::themeOf(window.get()); }
     QString snackBarText() const {
         const terminal::SnackBar* bar =
             terminal::currentSnackBar(terminal::WindowContext::of(window.get()).overlays());
@@ -166,8 +164,9 @@ TEST_F(ActivityViews, TheVersionLabelShowsTheWaitingVersionInTheWarningColour) {
     const QString from = "v5 from " + localTime(*status.nextRebalanceMs);
     EXPECT_EQ(label->parts(), (QStringList{"v4 trading", from}));
     EXPECT_EQ(label->accessibleName(), "v4 trading · " + from);
-    EXPECT_EQ(label->toolTip(), terminal::plainToolTip(i18n::t().strategy.pending.detail(
-                                    {.trading = 4, .version = 5})));
+    EXPECT_EQ(
+        label->toolTip(),
+        terminal::plainToolTip(i18n::t().strategy.pending.detail({.trading = 4, .version = 5})));
     // The second part is drawn in the warning colour, the first in the soft one.
     label->adjustSize();
     const QImage image = pm::test::rendered(*label);
