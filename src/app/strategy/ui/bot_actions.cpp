@@ -59,13 +59,6 @@ QPushButton* stopChoice(QWidget* parent, const QString& key, const QString& titl
     return button;
 }
 
-void showBotMessage(const QPointer<QWidget>& context, const QString& text) {
-    if (!context)
-        return;
-    if (terminal::WindowContext* window = terminal::WindowContext::find(context))
-        terminal::showSnackBar(window->overlays(), text);
-}
-
 // The snack bars of the context's window, taken before anything may close the context.
 QPointer<terminal::OverlayHost> botMessengerOf(const QWidget* context) {
     terminal::WindowContext* window = terminal::WindowContext::find(context);
@@ -93,18 +86,19 @@ QCoro::Task<void> stopTheBot(QPointer<StrategyController> controller, bool close
 }  // namespace
 
 QCoro::Task<void> runBotAction(QWidget* context, std::function<QCoro::Task<void>()> action) {
-    const QPointer<QWidget> caller = context;
+    // Taken first: the view that started the action may be gone when it ends, its window not.
+    const QPointer<terminal::OverlayHost> messenger = botMessengerOf(context);
     std::exception_ptr failure;
     try {
         co_await action();
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure)
+    if (!failure || !messenger)
         co_return;
     const i18n::Translations& texts = i18n::t();
     const std::optional<QString> refusal = botRefusalText(texts, i18n::Fmt::current(), failure);
-    showBotMessage(caller, refusal.value_or(texts.strategy.actionFailed()));
+    terminal::showSnackBar(*messenger, refusal.value_or(texts.strategy.actionFailed()));
 }
 
 StopBotDialog::StopBotDialog(QWidget* parent) : QDialog(parent) {
@@ -215,6 +209,7 @@ RebalanceNowDialog::RebalanceNowDialog(std::int64_t version, QWidget* parent)
     confirm_->setObjectName(QStringLiteral("bot-rebalance-confirm"));
     confirm_->setText(texts.strategy.activity.confirm());
     confirm_->setDefault(true);
+    confirm_->setProperty("filled", true);
     actions->addWidget(cancel_);
     actions->addWidget(confirm_);
     column->addLayout(actions);

@@ -415,7 +415,7 @@ void RebalanceNowButton::refresh() {
     const terminal::TerminalTheme theme = WindowContext::themeOf(this);
     setText(rebalanceNowLabel(i18n::t(), botVersionsOf(controller_)));
     setAccessibleName(text());
-    setIcon(terminal::lucideIcon(kRebalanceGlyph, 16, argb(theme.chrome.accent), this));
+    setIcon(terminal::lucideIcon(kRebalanceGlyph, 16, activityStrong(theme), this));
     setIconSize(QSize(16, 16));
     setEnabled(!controller_.busy());
 }
@@ -428,6 +428,8 @@ BotMoreMenu::BotMoreMenu(StrategyController& controller, QWidget* parent)
     setPopupMode(QToolButton::InstantPopup);
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
+    // The glyph says there is a menu; no arrow beside it.
+    setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     menu_->setObjectName(QStringLiteral("bot-more-menu"));
     auto* action = new QWidgetAction(menu_);
     auto* row = new MenuItemRow(menu_, itemLabel_);

@@ -276,6 +276,14 @@ TEST_F(ActivityViews, TheRebalanceButtonNamesTheWaitingVersionAndWaitsWhileBusy)
     status.tradingVersion = 4;
     load();
     EXPECT_EQ(button->text(), "Apply v5 now");
+    QTest::mouseClick(button, Qt::LeftButton);
+    pm::test::settle();
+    auto* dialog = window->findChild<RebalanceNowDialog*>();
+    ASSERT_NE(dialog, nullptr) << "a press asks first";
+    EXPECT_TRUE(dialog->confirmButton()->property("filled").toBool());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    pm::test::settle();
+    EXPECT_EQ(window->findChild<RebalanceNowDialog*>(), nullptr);
 
     // A rebalance whose answer is held keeps the button disabled until it times out.
     server.route("/rpc/strategy/rebalanceNow", HttpReply::held());
@@ -297,6 +305,15 @@ TEST_F(ActivityViews, TheMoreMenuIsThereOnlyWhileTheBotRunsAndTheFeatureIsOpen) 
     EXPECT_EQ(more->rebalanceItem()->height(), BotMoreMenu::kItemHeight);
     EXPECT_EQ(more->actions()->actions().size(), 1);
     EXPECT_EQ(more->actions()->actions().front()->text(), "Rebalance now");
+    // The item asks first; Cancel sends nothing.
+    more->actions()->actions().front()->trigger();
+    pm::test::settle();
+    auto* dialog = window->findChild<RebalanceNowDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    pm::test::settle();
+    EXPECT_EQ(window->findChild<RebalanceNowDialog*>(), nullptr);
+    EXPECT_TRUE(server.requestsTo("/rpc/strategy/rebalanceNow").isEmpty());
 
     struct Case {
         const char* state;
