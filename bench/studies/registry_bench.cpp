@@ -48,8 +48,7 @@ void everyStudy(benchmark::State& state) {
 [[maybe_unused]] const bool registered = [] {
     for (const StudyPtr& s : specialStudies()) {
         if (s->meta().needs == StudyNeeds::bars) {
-            benchmark::RegisterBenchmark(("Study/" + s->meta().id).c_str(), specialStudy,
-                                         s.get());
+            benchmark::RegisterBenchmark(("Study/" + s->meta().id).c_str(), specialStudy, s.get());
         }
     }
     benchmark::RegisterBenchmark("Registry/all", everyStudy)->Unit(benchmark::kMillisecond);

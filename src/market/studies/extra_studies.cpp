@@ -8,6 +8,7 @@
 #include "market/studies/extra_study_parts.h"
 #include "market/studies/study_builders.h"
 #include "market/studies/study_families.h"
+#include "market/studies/ta_moments.h"
 
 namespace pm::market {
 
@@ -31,7 +32,7 @@ inline double gapExtreme(double a, double b) {
 // are): on short windows straight from their values, on long ones from the extremes of blocks of
 // n taken from both ends (van Herk and Gil-Werman), which cost the same for every length.
 template <bool High>
-ta::Series pivotWindowExtremes(std::span<const double> v, std::size_t n) {
+PM_STUDIES_WIDE_CLONES ta::Series pivotWindowExtremes(std::span<const double> v, std::size_t n) {
     const std::size_t size = v.size();
     ta::Series out = ta::blankColumn(size);
     if (n == 0 || size < n) {
@@ -155,7 +156,7 @@ inline bool fractalLevel(double other, double x) {
 }
 
 template <bool High>
-ta::Series fractalLine(std::span<const double> v, std::size_t n) {
+PM_STUDIES_WIDE_CLONES ta::Series fractalLine(std::span<const double> v, std::size_t n) {
     const std::size_t count = v.size();
     ta::Series line = ta::column(count);
     if (count < 2 * n + 1) {
@@ -176,7 +177,7 @@ ta::Series fractalLine(std::span<const double> v, std::size_t n) {
     for (; i + n < count && i < n + 4; ++i) {
         line[i] = at(i, i - n + 1);
     }
-    // Every bar from here has all five candidates: one loop without branches, on whole vectors.
+    // Every bar from here has all five candidates: one loop without branches.
     const double* values = v.data();
     const double* ends = beyond.data();
     double* into = line.data();
@@ -214,11 +215,10 @@ class YearExtremes {
     explicit YearExtremes(std::size_t bars) : bars_(bars) {}
 
     // Takes bar m in and drops the bars at or before `cutoff`; returns the extreme.
-    double step(std::span<const double> v, std::size_t m, std::int64_t time,
-                std::int64_t cutoff) {
+    double step(std::span<const double> v, std::size_t m, std::int64_t time, std::int64_t cutoff) {
         const double x = v[m];
-        while (tail_ > head_ && (High ? v[bars_[tail_ - 1].bar] <= x
-                                      : v[bars_[tail_ - 1].bar] >= x)) {
+        while (tail_ > head_ &&
+               (High ? v[bars_[tail_ - 1].bar] <= x : v[bars_[tail_ - 1].bar] >= x)) {
             --tail_;
         }
         bars_[tail_++] = {m, time};
@@ -254,8 +254,8 @@ void yearRangeInOrder(const BarColumns& bars, std::span<const std::int64_t> time
     const std::size_t n = times.size();
     ta::Scratch frontHigh(ta::blankColumn(n));
     ta::Scratch frontLow(ta::blankColumn(n));
-    std::size_t first = 0;   // the window's first bar
-    std::size_t rebuilt = 0; // the front holds the bars before this one
+    std::size_t first = 0;    // the window's first bar
+    std::size_t rebuilt = 0;  // the front holds the bars before this one
     double backHigh = 0;
     double backLow = 0;
     for (std::size_t m = 0; m < n; ++m) {

@@ -53,8 +53,8 @@ TestBars gridBars(std::uint32_t seed, int count, bool hostile, double stepMs) {
     }
     for (std::size_t i = 0; i < actual.size(); ++i) {
         const bool bothNaN = std::isnan(actual[i]) && std::isnan(expected[i]);
-        if (!bothNaN && std::bit_cast<std::uint64_t>(actual[i]) !=
-                            std::bit_cast<std::uint64_t>(expected[i])) {
+        if (!bothNaN &&
+            std::bit_cast<std::uint64_t>(actual[i]) != std::bit_cast<std::uint64_t>(expected[i])) {
             return ::testing::AssertionFailure()
                    << "at " << i << ": " << actual[i] << ", expected " << expected[i];
         }
@@ -191,7 +191,8 @@ V yearRef(const TestBars& b, bool high) {
     return out;
 }
 
-// --- The rows -------------------------------------------------------------------------------------
+// --- The rows
+// -------------------------------------------------------------------------------------
 
 TEST(SpecialStudiesProperty, FractalsMatchTheRescanOnShortAndLongWindows) {
     const Study& study = studyIn(specialStudies(), "fractals");
@@ -217,9 +218,9 @@ TEST(SpecialStudiesProperty, ZigZagPivotsMatchTheRescan) {
         for (const int depth : {2, 4, 10, 17, 18, 40}) {
             for (const double deviation : {0.00001, 1.0, 5.0}) {
                 const TestBars bars = gridBars(depth * 3 + hostile, 4000, hostile, 60'000);
-                const StudyOutput out = run(
-                    study, bars,
-                    Json{{"depth", depth}, {"deviation", deviation}, {"extend", false}});
+                const StudyOutput out =
+                    run(study, bars,
+                        Json{{"depth", depth}, {"deviation", deviation}, {"extend", false}});
                 SCOPED_TRACE(::testing::Message() << "depth " << depth << " hostile " << hostile
                                                   << " deviation " << deviation);
                 EXPECT_TRUE(sameBits(zigZagEnds(out), zigZagRef(bars, depth, deviation)));
@@ -245,9 +246,9 @@ TEST(SpecialStudiesProperty, YearRangeMatchesTheQueue) {
         bool shuffleTimes;
     };
     // Minutes keep the whole run in one year; days and weeks slide the window along.
-    for (const Case c : {Case{false, 60'000, false}, Case{false, kDayMs, false},
-                         Case{false, 7 * kDayMs, false}, Case{true, kDayMs, false},
-                         Case{false, kDayMs, true}, Case{true, 3 * kDayMs, true}}) {
+    for (const Case c :
+         {Case{false, 60'000, false}, Case{false, kDayMs, false}, Case{false, 7 * kDayMs, false},
+          Case{true, kDayMs, false}, Case{false, kDayMs, true}, Case{true, 3 * kDayMs, true}}) {
         TestBars bars = gridBars(static_cast<std::uint32_t>(c.stepMs / 1000) + c.hostile, 2000,
                                  c.hostile, c.stepMs);
         if (c.shuffleTimes) {
