@@ -283,7 +283,7 @@ void yearRangeInOrder(const BarColumns& bars, std::span<const std::int64_t> time
     }
 }
 
-bool hasGap(std::span<const double> v) {
+bool holdsGap(std::span<const double> v) {
     bool gap = false;
     for (const double x : v) {
         gap |= x != x;
@@ -301,7 +301,7 @@ StudyOutput high52(const BarColumns& bars, const StudyArgs&) {
         times[m] = bars.timeMs(m);
         inOrder &= m == 0 || times[m] >= times[m - 1];
     }
-    if (inOrder && !hasGap(bars.high) && !hasGap(bars.low)) {
+    if (inOrder && !holdsGap(bars.high) && !holdsGap(bars.low)) {
         yearRangeInOrder(bars, times, highs, lows);
     } else {
         YearExtremes<true> highQueue(n);

@@ -39,27 +39,38 @@ StudyMeta withPrecision(StudyMeta meta, int precision) {
 
 // The bar's share of its volume that closed toward the high: ((C - L) - (H - C)) / (H - L) * V,
 // 0 for a bar without range.
+inline double moneyFlowAt(const BarColumns& bars, std::size_t i) {
+    const double h = bars.high[i];
+    const double l = bars.low[i];
+    return h != l ? (2 * bars.close[i] - l - h) / (h - l) * bars.volume[i] : 0.0;
+}
+
 Series moneyFlowVolume(const BarColumns& bars) {
-    Series out = column(bars.size(), 0.0);
+    Series out = blankColumn(bars.size());
     for (std::size_t i = 0; i < bars.size(); ++i) {
-        const double h = bars.high[i];
-        const double l = bars.low[i];
-        const double c = bars.close[i];
-        out[i] = h != l ? (2 * c - l - h) / (h - l) * bars.volume[i] : 0.0;
+        out[i] = moneyFlowAt(bars, i);
     }
     return out;
 }
 
 // The running total of the money-flow volume; like `cum`, an unusable bar adds 0.
+class AccumulationTotal {
+  public:
+    double next(const BarColumns& bars, std::size_t i) {
+        const double flow = moneyFlowAt(bars, i);
+        total_ += usable(flow) ? flow : 0.0;
+        return total_;
+    }
+
+  private:
+    double total_ = 0;
+};
+
 Series accumulationDistribution(const BarColumns& bars) {
-    Series out = column(bars.size(), 0.0);
-    double total = 0;
+    Series out = blankColumn(bars.size());
+    AccumulationTotal total;
     for (std::size_t i = 0; i < bars.size(); ++i) {
-        const double h = bars.high[i];
-        const double l = bars.low[i];
-        const double flow = h != l ? (2 * bars.close[i] - l - h) / (h - l) * bars.volume[i] : 0.0;
-        total += usable(flow) ? flow : 0.0;
-        out[i] = total;
+        out[i] = total.next(bars, i);
     }
     return out;
 }
@@ -253,12 +264,23 @@ Series chaikinMoneyFlow(const BarColumns& bars, const StudyArgs& args) {
                          [](double flow, double volume) { return flow / volume; });
 }
 
+// The two averages of the accumulation/distribution line in the pass that totals it, so that
+// the total's additions overlap the averages' chains; once both are seeded, without the
+// seeding's branches.
 Series chaikinOscillator(const BarColumns& bars, const StudyArgs& args) {
     SeededAverage fast = SeededAverage::ema(args.integer("fast"));
     SeededAverage slow = SeededAverage::ema(args.integer("slow"));
-    Series out = accumulationDistribution(bars);
-    for (double& ad : out) {
-        ad = fast.step(ad) - slow.step(ad);
+    const std::size_t n = bars.size();
+    Series out = blankColumn(n);
+    AccumulationTotal total;
+    std::size_t i = 0;
+    for (; i < n && !(fast.seeded() && slow.seeded()); ++i) {
+        const double ad = total.next(bars, i);
+        out[i] = fast.step(ad) - slow.step(ad);
+    }
+    for (; i < n; ++i) {
+        const double ad = total.next(bars, i);
+        out[i] = fast.stepSeeded(ad) - slow.stepSeeded(ad);
     }
     return out;
 }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -45,21 +44,6 @@ TestBars gridBars(std::uint32_t seed, int count, bool hostile, double stepMs) {
         bars.times.back() = i * stepMs;
     }
     return bars;
-}
-
-::testing::AssertionResult sameBits(const V& actual, const V& expected) {
-    if (actual.size() != expected.size()) {
-        return ::testing::AssertionFailure() << "length " << actual.size();
-    }
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        const bool bothNaN = std::isnan(actual[i]) && std::isnan(expected[i]);
-        if (!bothNaN &&
-            std::bit_cast<std::uint64_t>(actual[i]) != std::bit_cast<std::uint64_t>(expected[i])) {
-            return ::testing::AssertionFailure()
-                   << "at " << i << ": " << actual[i] << ", expected " << expected[i];
-        }
-    }
-    return ::testing::AssertionSuccess();
 }
 
 // --- The definitions, rescanning every window ---------------------------------------------------
@@ -201,14 +185,15 @@ TEST(SpecialStudiesProperty, FractalsMatchTheRescanOnShortAndLongWindows) {
             const TestBars bars = gridBars(periods * 7 + hostile, 3000, hostile, 60'000);
             const StudyOutput out = run(study, bars, Json{{"periods", periods}});
             SCOPED_TRACE(::testing::Message() << "periods " << periods << " hostile " << hostile);
-            EXPECT_TRUE(sameBits(out.values.at("up"), fractalsRef(bars.high, periods, true)));
-            EXPECT_TRUE(sameBits(out.values.at("down"), fractalsRef(bars.low, periods, false)));
+            EXPECT_TRUE(bitIdentical(out.values.at("up"), fractalsRef(bars.high, periods, true)));
+            EXPECT_TRUE(bitIdentical(out.values.at("down"), fractalsRef(bars.low, periods, false)));
         }
     }
     // Shorter than a fractal and its five left candidates.
     for (const int count : {0, 1, 4, 5, 6, 9}) {
         const TestBars bars = gridBars(count, count, false, 60'000);
-        EXPECT_TRUE(sameBits(run(study, bars).values.at("up"), fractalsRef(bars.high, 2, true)));
+        EXPECT_TRUE(
+            bitIdentical(run(study, bars).values.at("up"), fractalsRef(bars.high, 2, true)));
     }
 }
 
@@ -223,7 +208,7 @@ TEST(SpecialStudiesProperty, ZigZagPivotsMatchTheRescan) {
                         Json{{"depth", depth}, {"deviation", deviation}, {"extend", false}});
                 SCOPED_TRACE(::testing::Message() << "depth " << depth << " hostile " << hostile
                                                   << " deviation " << deviation);
-                EXPECT_TRUE(sameBits(zigZagEnds(out), zigZagRef(bars, depth, deviation)));
+                EXPECT_TRUE(bitIdentical(zigZagEnds(out), zigZagRef(bars, depth, deviation)));
                 if (deviation < 1) {
                     EXPECT_GT(out.segments.size(), 10u);
                 }
@@ -235,7 +220,7 @@ TEST(SpecialStudiesProperty, ZigZagPivotsMatchTheRescan) {
     bars.high[20] = Inf;
     bars.high[22] = NaN;
     const StudyOutput out = run(study, bars, Json{{"depth", 4}, {"extend", false}});
-    EXPECT_TRUE(sameBits(zigZagEnds(out), zigZagRef(bars, 4, 5.0)));
+    EXPECT_TRUE(bitIdentical(zigZagEnds(out), zigZagRef(bars, 4, 5.0)));
 }
 
 TEST(SpecialStudiesProperty, YearRangeMatchesTheQueue) {
@@ -263,8 +248,8 @@ TEST(SpecialStudiesProperty, YearRangeMatchesTheQueue) {
         }
         const StudyOutput out = run(study, bars);
         SCOPED_TRACE(::testing::Message() << "step " << c.stepMs << " hostile " << c.hostile);
-        EXPECT_TRUE(sameBits(out.values.at("high"), yearRef(bars, true)));
-        EXPECT_TRUE(sameBits(out.values.at("low"), yearRef(bars, false)));
+        EXPECT_TRUE(bitIdentical(out.values.at("high"), yearRef(bars, true)));
+        EXPECT_TRUE(bitIdentical(out.values.at("low"), yearRef(bars, false)));
     }
 }
 

@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "market/studies/study_families.h"
+#include "market/studies/ta.h"
 #include "study_test_support.h"
+#include "window_reference.h"
 
 using namespace pm::market;
 using namespace pm::market::testing;
@@ -179,6 +181,37 @@ TEST(VolumeStudies, AccumulativeSwingIndex) {
     TestBars still;
     still.add(10, 10, 10, 10, 1).add(10, 10, 10, 10, 1);
     EXPECT_TRUE(seriesNear(valuesOf("asi", still), {0, 0}));
+}
+
+// The accumulation/distribution line and the Chaikin oscillator, which average it in the pass
+// that totals it, against their formulas in plain steps, bit for bit, on hostile bars (gaps and
+// infinities in every price).
+TEST(VolumeStudies, ChaikinOscillatorAveragesTheLineAsItsFormulaDoes) {
+    for (const windows::Walk& walk : windows::kWalks) {
+        const TestBars bars = windows::hostileBars(walk.seed, 3000, walk.level);
+        V line(bars.size());
+        double total = 0;
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            const double h = bars.high[i];
+            const double l = bars.low[i];
+            const double flow =
+                h != l ? (2 * bars.close[i] - l - h) / (h - l) * bars.volume[i] : 0.0;
+            total += std::isfinite(flow) ? flow : 0.0;
+            line[i] = total;
+        }
+        EXPECT_TRUE(bitIdentical(valuesOf("ad", bars), line)) << walk.seed;
+        for (const auto& [fast, slow] : {std::pair{3, 10}, std::pair{1, 1}, std::pair{12, 5}}) {
+            const V fastLine = ta::ema(line, fast);
+            const V slowLine = ta::ema(line, slow);
+            V expected(bars.size());
+            for (std::size_t i = 0; i < bars.size(); ++i) {
+                expected[i] = fastLine[i] - slowLine[i];
+            }
+            EXPECT_TRUE(bitIdentical(
+                valuesOf("chaikinosc", bars, Json{{"fast", fast}, {"slow", slow}}), expected))
+                << walk.seed << " " << fast << " " << slow;
+        }
+    }
 }
 
 }  // namespace volume_studies_test
