@@ -19,7 +19,7 @@ using namespace builders;
 using ta::kNaN;
 constexpr std::int64_t kFiftyTwoWeeksMs = 52LL * 7 * 86'400'000;
 
-// --- Windows of the pivots and fractals -------------------------------------------------------
+// --- Windows of the fractals -----------------------------------------------------------------
 
 // The larger (High) or smaller of two values, a gap winning over any value: a comparison with the
 // extreme of a window then fails whenever one comparison with a value of the window would.
@@ -32,7 +32,7 @@ inline double gapExtreme(double a, double b) {
 // are): on short windows straight from their values, on long ones from the extremes of blocks of
 // n taken from both ends (van Herk and Gil-Werman), which cost the same for every length.
 template <bool High>
-PM_STUDIES_WIDE_CLONES ta::Series pivotWindowExtremes(std::span<const double> v, std::size_t n) {
+PM_STUDIES_WIDE_CLONES ta::Series fractalWindowExtremes(std::span<const double> v, std::size_t n) {
     const std::size_t size = v.size();
     ta::Series out = ta::blankColumn(size);
     if (n == 0 || size < n) {
@@ -96,28 +96,33 @@ void offerPivot(std::vector<Pivot>& pivots, const Pivot& found, double deviation
     }
 }
 
-// Bar c is a high pivot when its high is above every one of the `half` highs before it and not
-// below any of the `half` after it (a low pivot the other way round); a gap among them rules it
-// out. With the windows' extremes, each bar costs two comparisons.
+bool isPivot(std::span<const double> column, std::size_t c, std::size_t half, bool high) {
+    const double v = column[c];
+    for (std::size_t k = 1; k <= half; ++k) {
+        const double before = column[c - k];
+        const double after = column[c + k];
+        if (high ? !(v > before && v >= after) : !(v < before && v <= after)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Most bars fail on their nearest neighbours, so a rescan that stops there costs less than
+// taking the windows' extremes first (as the fractals do).
 StudyOutput zigZag(const BarColumns& bars, const StudyArgs& args) {
     const int depth = args.integer("depth");
     const std::size_t half = static_cast<std::size_t>(std::max(depth / 2, 2));
     const double deviation = args.decimal("deviation");
     const std::size_t n = bars.size();
     std::vector<Pivot> pivots;
-    if (n > 2 * half) {
-        const ta::Scratch top(pivotWindowExtremes<true>(bars.high, half));
-        const ta::Scratch bottom(pivotWindowExtremes<false>(bars.low, half));
-        for (std::size_t i = 2 * half; i < n; ++i) {
-            const std::size_t c = i - half;
-            const double high = bars.high[c];
-            const double low = bars.low[c];
-            if ((top[c - 1] < high) & (top[i] <= high)) {
-                offerPivot(pivots, {c, high, true}, deviation);
-            }
-            if ((bottom[c - 1] > low) & (bottom[i] >= low)) {
-                offerPivot(pivots, {c, low, false}, deviation);
-            }
+    for (std::size_t i = 2 * half; i < n; ++i) {
+        const std::size_t c = i - half;
+        if (isPivot(bars.high, c, half, true)) {
+            offerPivot(pivots, {c, bars.high[c], true}, deviation);
+        }
+        if (isPivot(bars.low, c, half, false)) {
+            offerPivot(pivots, {c, bars.low[c], false}, deviation);
         }
     }
     StudyOutput out;
@@ -162,7 +167,7 @@ PM_STUDIES_WIDE_CLONES ta::Series fractalLine(std::span<const double> v, std::si
     if (count < 2 * n + 1) {
         return line;
     }
-    const ta::Scratch beyond(pivotWindowExtremes<High>(v, n));
+    const ta::Scratch beyond(fractalWindowExtremes<High>(v, n));
     const auto at = [&](std::size_t i, std::size_t lefts) {
         const double x = v[i];
         bool left = false;

@@ -208,8 +208,9 @@ StudyPtr moneyFlowIndexStudy() {
         .precision = 2};
     return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
         const std::size_t n = bars.size();
-        Series positive = column(n, 0.0);
-        Series negative = column(n, 0.0);
+        // Both written at every bar, and given back to the pool once summed.
+        Scratch positive(blankColumn(n));
+        Scratch negative(blankColumn(n));
         double previous = kNaN;
         for (std::size_t i = 0; i < n; ++i) {
             const double typical = (bars.high[i] + bars.low[i] + bars.close[i]) / 3;
