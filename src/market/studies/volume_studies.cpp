@@ -208,25 +208,33 @@ StudyPtr moneyFlowIndexStudy() {
         .precision = 2};
     return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
         const std::size_t n = bars.size();
-        // Both written at every bar, and given back to the pool once summed.
+        // Both written at every bar, and given back to the pool once summed. Each bar works out
+        // its previous typical price again (the same value), so that no value is carried from
+        // one bar to the next and the loop runs on whole vectors.
         Scratch positive(blankColumn(n));
         Scratch negative(blankColumn(n));
-        double previous = kNaN;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double typical = (bars.high[i] + bars.low[i] + bars.close[i]) / 3;
-            const double move = typical - previous;
-            previous = typical;
+        const auto typicalAt = [&bars](std::size_t i) {
+            return (bars.high[i] + bars.low[i] + bars.close[i]) / 3;
+        };
+        double* __restrict up = positive.data();
+        double* __restrict down = negative.data();
+        if (n > 0) {
             // Bar 0 has no move and counts on both sides.
-            const double flow = bars.volume[i] * typical;
-            positive[i] = move > 0 || std::isnan(move) ? flow : 0.0;
-            negative[i] = move < 0 || std::isnan(move) ? flow : 0.0;
+            up[0] = down[0] = bars.volume[0] * typicalAt(0);
         }
+        for (std::size_t i = 1; i < n; ++i) {
+            const double typical = typicalAt(i);
+            const double move = typical - typicalAt(i - 1);
+            const double flow = bars.volume[i] * typical;
+            up[i] = (move > 0) | (move != move) ? flow : 0.0;
+            down[i] = (move < 0) | (move != move) ? flow : 0.0;
+        }
+        // Both quotients are taken and one is kept, without a branch.
         return combineMoving(positive, negative, args.integer("length"), true,
                              [](double up, double down) {
-                                 if (down == 0) {
-                                     return up == 0 || std::isnan(up) ? kNaN : 100.0;
-                                 }
-                                 return 100 - 100 / (up / down + 1);
+                                 const double ratio = 100 - 100 / (up / down + 1);
+                                 const double none = up == 0 || up != up ? kNaN : 100.0;
+                                 return down == 0 ? none : ratio;
                              });
     });
 }

@@ -214,4 +214,56 @@ TEST(VolumeStudies, ChaikinOscillatorAveragesTheLineAsItsFormulaDoes) {
     }
 }
 
+// The money flow index from its formula: the flows of rising and falling typical prices (a bar
+// without a move counts on both sides), summed afresh over each window from its oldest bar.
+// Windows of up to 16 bars are summed that way by the study too, so they match bit for bit; a
+// longer one matches a long-double recompute to rounding.
+V moneyFlowIndexRef(const TestBars& b, int length) {
+    const std::size_t size = b.size();
+    V up(size);
+    V down(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        const double typical = (b.high[i] + b.low[i] + b.close[i]) / 3;
+        const double previous = i == 0 ? NaN : (b.high[i - 1] + b.low[i - 1] + b.close[i - 1]) / 3;
+        const double move = typical - previous;
+        const double flow = b.volume[i] * typical;
+        up[i] = move > 0 || std::isnan(move) ? flow : 0.0;
+        down[i] = move < 0 || std::isnan(move) ? flow : 0.0;
+    }
+    V out(size, NaN);
+    for (std::size_t i = length - 1; i < size; ++i) {
+        long double u = 0;
+        long double d = 0;
+        double uShort = 0;
+        double dShort = 0;
+        for (std::size_t j = i + 1 - length; j <= i; ++j) {
+            u += up[j];
+            d += down[j];
+            uShort += up[j];
+            dShort += down[j];
+        }
+        const double su = length <= 16 ? uShort : static_cast<double>(u);
+        const double sd = length <= 16 ? dShort : static_cast<double>(d);
+        if (!std::isfinite(su) || !std::isfinite(sd)) {
+            continue;
+        }
+        out[i] = sd == 0 ? (su == 0 ? NaN : 100.0) : 100 - 100 / (su / sd + 1);
+    }
+    return out;
+}
+
+TEST(VolumeStudies, MoneyFlowIndexFollowsItsFormula) {
+    for (const windows::Walk& walk : windows::kWalks) {
+        const TestBars bars = windows::hostileBars(walk.seed, 3000, walk.level);
+        for (const int length : {1, 2, 14, 16}) {
+            EXPECT_TRUE(bitIdentical(valuesOf("mfi", bars, Json{{"length", length}}),
+                                     moneyFlowIndexRef(bars, length)))
+                << walk.seed << " " << length;
+        }
+        EXPECT_TRUE(seriesNear(valuesOf("mfi", bars, Json{{"length", 40}}),
+                               moneyFlowIndexRef(bars, 40), 1e-9))
+            << walk.seed;
+    }
+}
+
 }  // namespace volume_studies_test
