@@ -277,7 +277,10 @@ std::vector<Entry> entries() {
         {.name = "mom", .projectRun = project("mom", "mom")},
         {.name = "dpo", .projectRun = project("dpo", "dpo")},
         {.name = "ppo_ema", .projectRun = project("ppo", "po", {{"exp", true}})},
+        // The whole volume study (its volume column and colours too), and its average alone.
         {.name = "vol_ma", .projectRun = project("vol", "ma")},
+        {.name = "sma20_volume",
+         .projectRun = toolkit([](const BarColumns& b) { return ta::sma(b.volume, 20); })},
         {.name = "volosc", .projectRun = project("volosc", "osc")},
         {.name = "mfi", .projectRun = project("mfi", "mf")},
     };
@@ -440,9 +443,11 @@ void addTalib(std::vector<Entry>& list) {
     set("ppo_ema", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
             TA_PPO(0, last, b.close.data(), 10, 21, TA_MAType_EMA, &begin, &count, out);
         }));
-    set("vol_ma", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
-            TA_SMA(0, last, b.volume.data(), 20, &begin, &count, out);
-        }));
+    for (const char* name : {"vol_ma", "sma20_volume"}) {
+        set(name, talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+                TA_SMA(0, last, b.volume.data(), 20, &begin, &count, out);
+            }));
+    }
     set("volosc", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
             TA_PPO(0, last, b.volume.data(), 5, 10, TA_MAType_EMA, &begin, &count, out);
         }));
@@ -572,9 +577,11 @@ void addTulip(std::vector<Entry>& list) {
     set("chaikinosc", tulipOne("adosc", {3, 10}, hlcv));
     set("mom", tulipOne("mom", {10}, tulipClose));
     set("ppo_ema", tulipOne("ppo", {10, 21}, tulipClose));
-    set("vol_ma", tulipOne("sma", {20}, [](const BarColumns& b) {
-            return std::vector<const double*>{b.volume.data()};
-        }));
+    for (const char* name : {"vol_ma", "sma20_volume"}) {
+        set(name, tulipOne("sma", {20}, [](const BarColumns& b) {
+                return std::vector<const double*>{b.volume.data()};
+            }));
+    }
     set("mfi", tulipOne("mfi", {14}, hlcv));
 }
 #endif

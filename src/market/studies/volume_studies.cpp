@@ -106,10 +106,17 @@ StudyPtr volumeStudy() {
                   {.key = "ma", .label = "Volume MA", .visible = false, .color = kBlue}}};
     return fnStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
         const bool byPreviousClose = args.boolean("prevClose");
+        // One loop per colouring, each on whole vectors.
         std::vector<std::uint8_t> falling(bars.size());
-        for (std::size_t i = 0; i < bars.size(); ++i) {
-            falling[i] = byPreviousClose ? (i > 0 && bars.close[i] < bars.close[i - 1])
-                                         : bars.open[i] > bars.close[i];
+        std::uint8_t* into = falling.data();
+        if (byPreviousClose) {
+            for (std::size_t i = 1; i < bars.size(); ++i) {
+                into[i] = bars.close[i] < bars.close[i - 1];
+            }
+        } else {
+            for (std::size_t i = 0; i < bars.size(); ++i) {
+                into[i] = bars.open[i] > bars.close[i];
+            }
         }
         StudyOutput out;
         out.values["vol"] = volumes(bars);
