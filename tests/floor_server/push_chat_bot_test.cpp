@@ -1,7 +1,8 @@
 // The floor's pushes of the chat and of the bots: a mention reaches the mentioned trader in the
 // language of their device, never its writer, nor a trader who muted the writer or switched
-// mentions off; a bot's rebalance, target, stop and day reach its own trader only; each bot kind
-// has its texts, and a refusal minute after minute is told once.
+// mentions off; a bot's rebalance, target, stop and day reach its own trader only, as do its
+// kill switch and the pause of a liquidation; each bot kind has its texts, what is no news
+// sends nothing, and a refusal minute after minute is told once.
 #include "app/i18n/fmt.h"
 #include "floor_push_fixture.h"
 #include "floor_server/floor_push.h"
@@ -195,7 +196,7 @@ TEST_F(FloorBotDayPush, ARebalanceATargetAStopAndTheDayReachTheBotsTraderOnly) {
     EXPECT_TRUE(pushes.received("bob").empty()) << "the bot acts on its own trader's account";
 }
 
-TEST_F(FloorBotPush, TheKillSwitchAndALiquidationPauseTellTheTrader) {
+TEST_F(FloorBotPush, TheKillSwitchTellsTheEquityItLeft) {
     signIn();
     pushes.registerAt(client, "ann", "de");
     startWith(
@@ -214,19 +215,36 @@ TEST_F(FloorBotPush, TheKillSwitchAndALiquidationPauseTellTheTrader) {
     const QString body = toAnn[1].value("body").toString();
     EXPECT_TRUE(body.startsWith(QStringLiteral("Eigenkapital fiel auf 9"))) << body.toStdString();
     EXPECT_FALSE(body.contains(u'+')) << "an equity, not a gain";
+}
 
-    // Running again, the exchange liquidates the account: the bot pauses and says why.
-    runTask(client.strategy.start());
-    floor::pauseBotForLiquidation(server.state(), me(), test::kTenMs + 3 * kMinute);
-    floor::pauseBotForLiquidation(server.state(), me(), test::kTenMs + 3 * kMinute);
-    EXPECT_EQ(bot().state, QStringLiteral("paused"));
+TEST_F(FloorBotPush, ALiquidationPausesTheBotOnceAndTellsWhy) {
+    signIn();
+    pushes.registerAt(client, "ann", "en");
+    startWith(
+        QStringLiteral("strategy \"Pair\"\nuniverse LNX, RST\ncap 30000\nscore close\n"
+                       "pick top 1, short bottom 1\nrebalance hourly\n"));
+    advanceTo(test::kTenMs + 1000);
+    ASSERT_TRUE(position("RST"));
+    ASSERT_LT(position("RST")->netQty, 0);
+    // RST runs away from the short: equity falls under half the margin in use.
+    print("RST", 500);
+    advanceTo(test::kTenMs + 2 * kMinute + 1000);
+    EXPECT_FALSE(position("RST"));
+    EXPECT_FALSE(position("LNX"));
+    EXPECT_EQ(runTask(client.strategy.status()).state, QStringLiteral("paused"));
     EXPECT_EQ(events("state").back()["reason"], "liquidation");
-    ASSERT_TRUE(pushes.http.waitForRequests(3));
+    ASSERT_TRUE(pushes.http.waitForRequests(4));
     settlePushes();
-    toAnn = pushes.received("ann");
-    ASSERT_EQ(toAnn.size(), 3u) << "a paused bot pauses once";
-    EXPECT_EQ(PushService::kindOf(toAnn[2]), QStringLiteral("strategyPaused"));
-    EXPECT_EQ(toAnn[2].value("title").toString(), QStringLiteral("Dein Bot ist pausiert"));
+    const std::vector<QString> kinds = pushes.kinds("ann");
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), QStringLiteral("liquidated")), 2)
+        << "the exchange's liquidation of each position, the bot's too";
+    ASSERT_EQ(std::count(kinds.begin(), kinds.end(), QStringLiteral("strategyPaused")), 1);
+    const QJsonObject paused = pushes.received("ann")[static_cast<std::size_t>(
+        std::find(kinds.begin(), kinds.end(), QStringLiteral("strategyPaused")) - kinds.begin())];
+    EXPECT_EQ(paused.value("title").toString(), QStringLiteral("Your bot is paused"));
+    // Paused, it trades nothing at the next rebalance.
+    advanceTo(test::kTenMs + test::kHourMs + 1000);
+    EXPECT_FALSE(position("LNX"));
 }
 
 TEST_F(FloorBotPush, EachBotEventHasItsTextsAndWhatIsNoNewsSendsNothing) {
