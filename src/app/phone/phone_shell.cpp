@@ -10,6 +10,7 @@
 #include "app/phone/phone_input.h"
 #include "app/phone/phone_sheet.h"
 #include "app/phone/phone_stand_ins.h"
+#include "app/phone/portfolio_tab.h"
 #include "app/phone/ticket_sheet.h"
 #include "app/phone/trade_tab.h"
 #include "app/shell/floor_host.h"
@@ -172,6 +173,8 @@ PhoneTabPage* PhoneShell::makePage(PhoneTab tab) {
         made = options_.pages(tab, stack_);
     } else if (tab == PhoneTab::trade) {
         made = new TradeTab(stack_);
+    } else if (tab == PhoneTab::portfolio) {
+        made = new PortfolioTab(stack_);
     } else {
         made = makeStandIn(tab, identity(), stack_);
     }

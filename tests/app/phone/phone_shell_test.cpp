@@ -6,6 +6,7 @@
 #include <QStackedWidget>
 
 #include "app/phone/phone_bottom_bar.h"
+#include "app/phone/portfolio_tab.h"
 #include "app/phone/trade_tab.h"
 #include "app/terminal/floor_services.h"
 #include "app/terminal/ui/overlay_host.h"
@@ -144,10 +145,16 @@ TEST_F(PhoneShellTest, OnlyVisitedTabsExistAndRequestsReachTheirTab) {
         << "the shown More tab still hears the new section";
 
     shell->showPortfolio(PortfolioView::orders);
+    auto* portfolio = qobject_cast<PortfolioTab*>(shell->page(PhoneTab::portfolio));
+    ASSERT_NE(portfolio, nullptr);
+    EXPECT_EQ(portfolio->view(), PortfolioView::orders);
+    portfolio->choose(PortfolioView::trades);
+    shell->showTab(PhoneTab::home);
+    shell->showTab(PhoneTab::portfolio);
+    EXPECT_EQ(portfolio->view(), PortfolioView::trades) << "a kept request is not obeyed again";
     shell->showTab(PhoneTab::home);
     shell->showPortfolio(PortfolioView::orders);
-    EXPECT_EQ(standIn(PhoneTab::portfolio)->obeyed(), (QStringList{"orders", "orders"}))
-        << "one view asked twice is two requests";
+    EXPECT_EQ(portfolio->view(), PortfolioView::orders) << "one view asked twice is two requests";
     EXPECT_EQ(standIn(PhoneTab::more)->obeyed().size(), 2) << "a kept request is not re-obeyed";
 
     shell->openChat();
