@@ -385,12 +385,6 @@ QWidget* PositionCards::makeCard(const broker::Position& position,
         view.trailOn ? texts.phone.position.trailOn() : texts.phone.position.trail(),
         std::move(trail), card);
     trailButton->setObjectName(key("position-trail:"));
-    if (view.trailEnabled) {
-        // A right click is the mouse's long press.
-        trailButton->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(trailButton, &QWidget::customContextMenuRequested, this,
-                [this, symbol] { editTrail(symbol); });
-    }
     PortfolioButton::Options brackets{.onTap = [self, desk, feed, position] {
         if (self) {
             core::detach(showBracketSheet(self, *desk, position, *feed),
