@@ -62,8 +62,8 @@ QSize FitText::minimumSizeHint() const {
 
 int FitText::heightForWidth(int width) const {
     const QFontMetrics metrics(textFont());
-    const QRect bounds = metrics.boundingRect(QRect(0, 0, std::max(1, width), 10000),
-                                              Qt::TextWordWrap, text_);
+    const QRect bounds =
+        metrics.boundingRect(QRect(0, 0, std::max(1, width), 10000), Qt::TextWordWrap, text_);
     return std::min(bounds.height(), metrics.height() * style_.lines);
 }
 
@@ -99,7 +99,8 @@ void FitText::paintEvent(QPaintEvent*) {
     }
     const double natural = QFontMetricsF(font).horizontalAdvance(text_);
     if (natural > width() && natural > 0) {
-        font.setPixelSize(std::max(1, static_cast<int>(std::floor(style_.size * width() / natural))));
+        font.setPixelSize(
+            std::max(1, static_cast<int>(std::floor(style_.size * width() / natural))));
     }
     painter.setFont(font);
     painter.drawText(rect(), align, text_);
@@ -128,8 +129,8 @@ QWidget* makeCardHeader(const CardHeader& header, QWidget* parent) {
     auto* sideRow = new QHBoxLayout(sideLine);
     sideRow->setContentsMargins(0, 0, 0, 0);
     sideRow->setSpacing(6);
-    auto* side = new FitText(header.side,
-                             {.size = 13, .weight = QFont::Bold, .colour = header.sideColour}, sideLine);
+    auto* side = new FitText(
+        header.side, {.size = 13, .weight = QFont::Bold, .colour = header.sideColour}, sideLine);
     side->setObjectName(QStringLiteral("card-side"));
     sideRow->addWidget(side);
     for (const auto& [kind, key] : header.tags) {

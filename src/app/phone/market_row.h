@@ -44,7 +44,7 @@ struct MarketRowView {
 
 struct MarketRowInput {
     market::SymbolInfo contract;
-    std::optional<double> last;     // the quote's, none without one
+    std::optional<double> last;  // the quote's, none without one
     std::optional<double> dayOpen;
     bool watched = false;
     bool watchlistMode = false;

@@ -90,8 +90,9 @@ class ExitWarning : public QWidget {
 };
 
 // What an order card shows, so an unchanged card is kept through a frame.
-QString signatureOf(const broker::WorkingOrder& order, const std::optional<broker::Position>& position,
-                    bool excess, bool locked, bool botPlaced, const PriceGrid& grid) {
+QString signatureOf(const broker::WorkingOrder& order,
+                    const std::optional<broker::Position>& position, bool excess, bool locked,
+                    bool botPlaced, const PriceGrid& grid) {
     return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
         .arg(static_cast<int>(order.side))
         .arg(static_cast<int>(order.type))
@@ -132,8 +133,8 @@ OrdersView ordersView(const broker::AccountState& state, const strategy::BotMark
                                                                  true, position.symbol, held));
         }
         if (exits.targetQty > held + broker::kExitQtyTolerance) {
-            view.warnings.push_back(terminal::excessExitsMessage(
-                exits.targetCount, exits.targetQty, false, position.symbol, held));
+            view.warnings.push_back(terminal::excessExitsMessage(exits.targetCount, exits.targetQty,
+                                                                 false, position.symbol, held));
         }
         for (const auto* surplus : {&exits.excessStops, &exits.excessTargets}) {
             for (const broker::WorkingOrder& order : *surplus) {
@@ -148,8 +149,7 @@ CancelAllTexts cancelAllTexts(const OrdersView& view) {
     const auto& texts = i18n::t();
     const int n = static_cast<int>(view.cancellable.size());
     CancelAllTexts result;
-    result.title =
-        texts.phone.orders.cancelAllTitle({.count = order_cards::countText(n), .n = n});
+    result.title = texts.phone.orders.cancelAllTitle({.count = order_cards::countText(n), .n = n});
     QStringList symbols;
     QHash<QString, int> counts;
     for (const broker::WorkingOrder& order : view.cancellable) {
@@ -230,7 +230,8 @@ void OrderCards::showNote(const QString& text) {
         }
     }
     cards_.clear();
-    if (auto* shown = qobject_cast<PortfolioNote*>(note_); shown != nullptr && shown->text() == text) {
+    if (auto* shown = qobject_cast<PortfolioNote*>(note_);
+        shown != nullptr && shown->text() == text) {
         return;
     }
     if (note_ != nullptr) {
@@ -287,8 +288,8 @@ void OrderCards::rebuild() {
             order, position, view_.excess.contains(order.id), view_.managed.contains(order.id),
             marks.placed(order.id), grid);
         QPointer<QWidget> shown;
-        if (auto it = cards_.find(order.id); it != cards_.end() && it->first == signature &&
-                                             it->second) {
+        if (auto it = cards_.find(order.id);
+            it != cards_.end() && it->first == signature && it->second) {
             shown = it->second;
             cards_.erase(it);
             column_->removeWidget(shown);
@@ -316,8 +317,8 @@ QWidget* OrderCards::makeHeader() {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 4);
     const int n = static_cast<int>(view_.listed.size());
-    auto* count = new FitText(texts.working({.count = order_cards::countText(n), .n = n}),
-                              {.size = 13}, row);
+    auto* count =
+        new FitText(texts.working({.count = order_cards::countText(n), .n = n}), {.size = 13}, row);
     count->setObjectName(QStringLiteral("orders-working"));
     layout->addWidget(count, 1);
     if (!view_.cancellable.empty()) {
@@ -325,8 +326,9 @@ QWidget* OrderCards::makeHeader() {
         cancelAll->setObjectName(QStringLiteral("orders-cancel-all"));
         cancelAll->setFlat(true);
         cancelAll->setMinimumHeight(44);
-        cancelAll->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0 8px; }")
-                                     .arg(terminal::argb(theme.chart->down).name(QColor::HexArgb)));
+        cancelAll->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; border: none; padding: 0 8px; }")
+                .arg(terminal::argb(theme.chart->down).name(QColor::HexArgb)));
         connect(cancelAll, &QPushButton::clicked, this, &OrderCards::confirmCancelAll);
         layout->addWidget(cancelAll);
     } else {
@@ -335,7 +337,8 @@ QWidget* OrderCards::makeHeader() {
     return row;
 }
 
-QWidget* OrderCards::makeCard(const broker::WorkingOrder& order, const broker::AccountState& state) {
+QWidget* OrderCards::makeCard(const broker::WorkingOrder& order,
+                              const broker::AccountState& state) {
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     const auto& texts = i18n::t();
     const PriceGrid grid = PriceGrid::of(feed_, desk_, order.symbol);
@@ -368,20 +371,19 @@ QWidget* OrderCards::makeCard(const broker::WorkingOrder& order, const broker::A
         legLine->setObjectName(QStringLiteral("order-leg:") + order.id);
         card->addWidget(spacedAbove(legLine, 4, card));
     }
-    const QString type = !kind                              ? orderTypeLabel(order.type)
+    const QString type = !kind                                   ? orderTypeLabel(order.type)
                          : *kind == chart::BracketKind::stopLoss ? texts.phone.stopLoss()
-                                                             : texts.phone.takeProfit();
+                                                                 : texts.phone.takeProfit();
     const QString priceLabel = order.type == broker::OrderType::stop
                                    ? texts.phone.sheets.stopPrice()
                                    : texts.phone.orders.price();
-    card->addWidget(makeFigureRow({{texts.phone.orders.type(), type},
-                                   {priceLabel, grid.format(order.price)}},
-                                  8, card));
+    card->addWidget(makeFigureRow(
+        {{texts.phone.orders.type(), type}, {priceLabel, grid.format(order.price)}}, 8, card));
     if (excess) {
-        auto* warning = new FitText(terminal::extraExitWarning(order),
-                                    {.size = 12, .weight = QFont::DemiBold,
-                                     .colour = kExitWarningColour, .lines = 3},
-                                    card);
+        auto* warning = new FitText(
+            terminal::extraExitWarning(order),
+            {.size = 12, .weight = QFont::DemiBold, .colour = kExitWarningColour, .lines = 3},
+            card);
         warning->setObjectName(QStringLiteral("order-excess:") + order.id);
         card->addWidget(spacedAbove(warning, 6, card));
     }
@@ -410,8 +412,8 @@ QWidget* OrderCards::makeCard(const broker::WorkingOrder& order, const broker::A
     auto* moveButton = new PortfolioButton(texts.phone.sheets.move(), std::move(move), card);
     moveButton->setObjectName(QStringLiteral("order-move:") + order.id);
     auto* cancelButton = new PortfolioButton(
-        order.bracket ? texts.phone.orders.remove() : texts.phone.orders.cancel(), std::move(cancel),
-        card);
+        order.bracket ? texts.phone.orders.remove() : texts.phone.orders.cancel(),
+        std::move(cancel), card);
     cancelButton->setObjectName(QStringLiteral("order-cancel:") + order.id);
     card->addWidget(makeButtonRow({moveButton, cancelButton}, 8, 10, card));
     return card;

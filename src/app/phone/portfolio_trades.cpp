@@ -71,10 +71,10 @@ QString tradeTimeText(std::int64_t closedAtMs, const QDateTime& now) {
 
 QString tallyText(const Tally& tally) {
     const auto& texts = i18n::t().phone.trades;
-    return texts.tally(
-        {.losses = portfolio_trades::wholeCount(tally.losses),
-         .trades = texts.count({.count = portfolio_trades::wholeCount(tally.trades), .n = tally.trades}),
-         .wins = portfolio_trades::wholeCount(tally.wins)});
+    return texts.tally({.losses = portfolio_trades::wholeCount(tally.losses),
+                        .trades = texts.count({.count = portfolio_trades::wholeCount(tally.trades),
+                                               .n = tally.trades}),
+                        .wins = portfolio_trades::wholeCount(tally.wins)});
 }
 
 // --- PortfolioTrades ---
@@ -192,13 +192,15 @@ QWidget* PortfolioTrades::makeTally(const QDateTime& now) {
     row->setObjectName(QStringLiteral("trades-tally"));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 4, 4, 10);
-    auto* figure = new PortfolioFigure(i18n::t().phone.trades.today(), tallyText(tally),
-                                       std::nullopt, row);
+    auto* figure =
+        new PortfolioFigure(i18n::t().phone.trades.today(), tallyText(tally), std::nullopt, row);
     figure->setObjectName(QStringLiteral("trades-tally-count"));
     layout->addWidget(figure, 1);
     auto* net = new FitText(i18n::Fmt::current().zld(tally.net, {.signed_ = true}),
-                            {.size = 15, .weight = QFont::Bold,
-                             .colour = portfolioTone(theme, tally.net), .alignEnd = true,
+                            {.size = 15,
+                             .weight = QFont::Bold,
+                             .colour = portfolioTone(theme, tally.net),
+                             .alignEnd = true,
                              .figures = true},
                             row);
     net->setObjectName(QStringLiteral("trades-tally-net"));
@@ -214,10 +216,12 @@ QWidget* PortfolioTrades::makeCard(const broker::TradeRecord& trade, const QDate
     const double net = portfolio_trades::netOf(trade);
     auto* card = new PortfolioCard(std::function<void()>{});
     card->setObjectName(QStringLiteral("trade-card"));
-    auto* result = new FitText(fmt.zld(net, {.signed_ = true}),
-                               {.size = 15, .weight = QFont::Bold,
-                                .colour = portfolioTone(theme, net), .alignEnd = true,
-                                .figures = true});
+    auto* result =
+        new FitText(fmt.zld(net, {.signed_ = true}), {.size = 15,
+                                                      .weight = QFont::Bold,
+                                                      .colour = portfolioTone(theme, net),
+                                                      .alignEnd = true,
+                                                      .figures = true});
     result->setObjectName(QStringLiteral("trade-net"));
     CardHeader header{.symbol = trade.symbol,
                       .side = phonePositionSide(texts, trade.long_, tradeQtyText(trade.qty)),
@@ -233,11 +237,11 @@ QWidget* PortfolioTrades::makeCard(const broker::TradeRecord& trade, const QDate
     card->addWidget(makeFigureRow({{texts.phone.trades.entry(), grid.format(trade.entryPrice)},
                                    {texts.phone.trades.exit(), grid.format(trade.exitPrice)}},
                                   8, card));
-    auto* detail = new FitText(
-        texts.phone.trades.detail({.fees = fmt.zld(trade.fees),
-                                   .gross = fmt.zld(trade.pnl, {.signed_ = true}),
-                                   .time = tradeTimeText(trade.closedAtMs, now)}),
-        {.size = 12, .figures = true}, card);
+    auto* detail =
+        new FitText(texts.phone.trades.detail({.fees = fmt.zld(trade.fees),
+                                               .gross = fmt.zld(trade.pnl, {.signed_ = true}),
+                                               .time = tradeTimeText(trade.closedAtMs, now)}),
+                    {.size = 12, .figures = true}, card);
     detail->setObjectName(QStringLiteral("trade-detail"));
     card->addWidget(spacedAbove(detail, 6, card));
     return card;

@@ -48,8 +48,8 @@ QString trailLineOf(const PositionCardInput& input, bool hasStop, const PriceGri
     const broker::TrailStatus& status = *input.trail;
     const bool isLong = input.position.qty > 0;
     const broker::TrailOutlook outlook =
-        broker::nextTrailMove(status.atr, status.best, isLong, status.plan,
-                              input.position.stopLoss, input.position.avgPrice, grid.tick);
+        broker::nextTrailMove(status.atr, status.best, isLong, status.plan, input.position.stopLoss,
+                              input.position.avgPrice, grid.tick);
     const QString state = terminal::trading::trailStateText(
         isLong, outlook, status.phase, status.plan, i18n::trailReasonText(status),
         terminal::trading::TrailUnits{.tickSize = grid.tick});
@@ -239,9 +239,10 @@ void PositionCards::rebuild() {
         }
         if (auto* percent = shown->findChild<FitText*>(QStringLiteral("position-pnl-percent"))) {
             percent->setVisible(view.pnlPercent.has_value());
-            percent->setText(view.pnlPercent ? i18n::Fmt::current().percent(
-                                                   *view.pnlPercent, {.decimals = 2, .signed_ = true})
-                                             : QString(),
+            percent->setText(view.pnlPercent
+                                 ? i18n::Fmt::current().percent(*view.pnlPercent,
+                                                                {.decimals = 2, .signed_ = true})
+                                 : QString(),
                              portfolioTone(theme, view.pnl.value_or(0)));
         }
         if (auto* last = shown->findChild<PortfolioFigure*>(QStringLiteral("position-last"))) {
@@ -260,8 +261,7 @@ void PositionCards::rebuild() {
     cards_ = std::move(kept);
 }
 
-QWidget* PositionCards::makeCard(const broker::Position& position,
-                                 const PositionCardView& view) {
+QWidget* PositionCards::makeCard(const broker::Position& position, const PositionCardView& view) {
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     const auto& texts = i18n::t();
     const QString symbol = position.symbol;
@@ -281,13 +281,11 @@ QWidget* PositionCards::makeCard(const broker::Position& position,
     auto* rightColumn = new QVBoxLayout(right);
     rightColumn->setContentsMargins(0, 0, 0, 0);
     rightColumn->setSpacing(2);
-    auto* pnl = new FitText(QString(), {.size = 15, .weight = QFont::Bold, .alignEnd = true,
-                                        .figures = true},
-                            right);
+    auto* pnl = new FitText(
+        QString(), {.size = 15, .weight = QFont::Bold, .alignEnd = true, .figures = true}, right);
     pnl->setObjectName(QStringLiteral("position-pnl"));
-    auto* percent = new FitText(QString(), {.size = 12, .weight = QFont::Bold, .alignEnd = true,
-                                            .figures = true},
-                                right);
+    auto* percent = new FitText(
+        QString(), {.size = 12, .weight = QFont::Bold, .alignEnd = true, .figures = true}, right);
     percent->setObjectName(QStringLiteral("position-pnl-percent"));
     rightColumn->addWidget(pnl);
     rightColumn->addWidget(percent);
@@ -299,16 +297,16 @@ QWidget* PositionCards::makeCard(const broker::Position& position,
         header.tags.emplace_back(&terminal::kBotTag, QStringLiteral("position-bot"));
     }
     card->addWidget(makeCardHeader(header, card));
-    QWidget* figures = makeFigureRow({{texts.phone.position.average(), view.average},
-                                      {texts.phone.position.last(), view.last}},
-                                     8, card);
+    QWidget* figures = makeFigureRow(
+        {{texts.phone.position.average(), view.average}, {texts.phone.position.last(), view.last}},
+        8, card);
     if (const auto all = figures->findChildren<PortfolioFigure*>(); all.size() == 2) {
         all[1]->setObjectName(QStringLiteral("position-last"));
     }
     card->addWidget(figures);
-    card->addWidget(makeFigureRow({{texts.phone.takeProfit(), view.takeProfit},
-                                   {texts.phone.stopLoss(), view.stopLoss}},
-                                  8, card));
+    card->addWidget(makeFigureRow(
+        {{texts.phone.takeProfit(), view.takeProfit}, {texts.phone.stopLoss(), view.stopLoss}}, 8,
+        card));
     auto* trailLine = new FitText(view.trailLine, {.size = 12, .lines = 2}, card);
     trailLine->setObjectName(QStringLiteral("position-trail-line:") + symbol);
     card->addWidget(spacedAbove(trailLine, 8, card));
@@ -394,8 +392,8 @@ QWidget* PositionCards::makeCard(const broker::Position& position,
     auto* bracketsButton =
         new PortfolioButton(texts.phone.position.brackets(), std::move(brackets), card);
     bracketsButton->setObjectName(key("position-brackets:"));
-    card->addWidget(makeButtonRow({closeButton, reverseButton, trailButton, bracketsButton}, 6, 10,
-                                  card));
+    card->addWidget(
+        makeButtonRow({closeButton, reverseButton, trailButton, bracketsButton}, 6, 10, card));
     return card;
 }
 

@@ -30,19 +30,19 @@ enum class TrailTone { plain, armed, trailing, paused };
 // What one position card shows and offers, from its position, exits and marks.
 struct PositionCardView {
     bool isLong = true;
-    QString side;                       // "Long 3"
-    std::optional<double> pnl;          // unrealised, none when unknown
+    QString side;               // "Long 3"
+    std::optional<double> pnl;  // unrealised, none when unknown
     std::optional<double> pnlPercent;
     QString average;
-    QString last;                       // "—" without a mark
-    QString takeProfit;                 // the target leg's price, else the position's value, else "—"
+    QString last;        // "—" without a mark
+    QString takeProfit;  // the target leg's price, else the position's value, else "—"
     QString stopLoss;
     bool hasStop = false;
-    bool locked = false;                // the bot locks the symbol
+    bool locked = false;  // the bot locks the symbol
     bool botHolds = false;
     bool closing = false;
-    bool trailEnabled = false;          // a stop or a status
-    bool trailOn = false;               // a status
+    bool trailEnabled = false;  // a stop or a status
+    bool trailOn = false;       // a status
     TrailTone trailTone = TrailTone::plain;
     QString trailLine;
 };
@@ -67,7 +67,8 @@ class PositionCards : public QWidget {
     Q_OBJECT
 
   public:
-    PositionCards(terminal::SymbolDesk& desk, terminal::AccountFeed& feed, QWidget* parent = nullptr);
+    PositionCards(terminal::SymbolDesk& desk, terminal::AccountFeed& feed,
+                  QWidget* parent = nullptr);
     ~PositionCards() override;
 
     QWidget* card(const QString& symbol) const;

@@ -113,7 +113,8 @@ UnderlineTabs::Metrics UnderlineTabs::metricsOf(int index) const {
     // The selected weight is the wider one: a tab does not change width as it is chosen.
     metrics.label = QFontMetricsF(labelFont(true)).horizontalAdvance(shown.label);
     if (const auto number = badge(index)) {
-        const double text = QFontMetricsF(badgeFont()).horizontalAdvance(underline_tabs::badgeText(*number));
+        const double text =
+            QFontMetricsF(badgeFont()).horizontalAdvance(underline_tabs::badgeText(*number));
         metrics.badge = kBadgeGap + std::max<double>(kBadgeMinWidth, text + 2 * kBadgePaddingX);
     }
     return metrics;
@@ -175,8 +176,7 @@ void UnderlineTabs::reveal(bool animated) {
     }
     const QRect tab = tabRect(selected_);
     // Centred in the strip, as far as the scroll extent allows.
-    const int wanted =
-        std::clamp(tab.center().x() + offset_ - width() / 2, 0, maxScroll());
+    const int wanted = std::clamp(tab.center().x() + offset_ - width() / 2, 0, maxScroll());
     revealAnimation_->stop();
     if (!animated || wanted == offset_) {
         setOffset(wanted);
@@ -263,8 +263,9 @@ void UnderlineTabs::paintTab(QPainter& painter, int index, const QRect& rect) co
     }
     painter.restore();
     if (isSelected) {
-        painter.fillRect(QRect(rect.left(), rect.bottom() + 1 - kUnderline, rect.width(), kUnderline),
-                         terminal::argb(theme.chrome.accent));
+        painter.fillRect(
+            QRect(rect.left(), rect.bottom() + 1 - kUnderline, rect.width(), kUnderline),
+            terminal::argb(theme.chrome.accent));
     }
 }
 
@@ -338,7 +339,8 @@ void UnderlineTabs::wheelEvent(QWheelEvent* event) {
         event->ignore();
         return;
     }
-    const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 4 : event->pixelDelta();
+    const QPoint delta =
+        event->pixelDelta().isNull() ? event->angleDelta() / 4 : event->pixelDelta();
     const int step = delta.x() != 0 ? delta.x() : delta.y();
     revealAnimation_->stop();
     setOffset(offset_ - step);

@@ -38,7 +38,7 @@ class UnderlineTabs : public QWidget {
     struct Option {
         QString label;
         std::optional<char16_t> icon;  // a Lucide code point
-        QString key;                    // the tab's view key ("portfolio-view-orders")
+        QString key;                   // the tab's view key ("portfolio-view-orders")
     };
     struct Options {
         bool scrollable = false;
@@ -118,15 +118,14 @@ class TypedUnderlineTabs {
         QString key;
     };
 
-    TypedUnderlineTabs(std::vector<Entry> entries, bool scrollable,
-                       std::function<void(T)> onSelect, QWidget* parent)
+    TypedUnderlineTabs(std::vector<Entry> entries, bool scrollable, std::function<void(T)> onSelect,
+                       QWidget* parent)
         : entries_(std::move(entries)),
-          strip_(new UnderlineTabs({.scrollable = scrollable,
-                                    .onSelect =
-                                        [this, onSelect = std::move(onSelect)](int index) {
-                                            onSelect(entries_.at(index).value);
-                                        }},
-                                   parent)) {
+          strip_(new UnderlineTabs(
+              {.scrollable = scrollable,
+               .onSelect = [this, onSelect = std::move(onSelect)](
+                               int index) { onSelect(entries_.at(index).value); }},
+              parent)) {
         relabel(entries_);
     }
 

@@ -30,11 +30,10 @@ QStringList keys(const MarketsPages& pages) {
 
 TEST(MarketsPages, CatalogOrderThenUnknownCategoriesInOrderOfOccurrence) {
     const std::vector<market::SymbolInfo> contracts{
-        contract("A", "zeta"), contract("B", "energy"), contract("C", "metal"),
+        contract("A", "zeta"),  contract("B", "energy"), contract("C", "metal"),
         contract("D", "alpha"), contract("E", "energy"), contract("F", "")};
     const std::vector<QString> catalog{"metal", "energy", "grain"};
-    const MarketsPages pages =
-        marketsPages(contracts, catalog, MarketsPage::ofCategory("energy"));
+    const MarketsPages pages = marketsPages(contracts, catalog, MarketsPage::ofCategory("energy"));
     EXPECT_EQ(keys(pages), (QStringList{"watchlist", "all", "category:metal", "category:energy",
                                         "category:zeta", "category:alpha", "heatmap", "rivals"}));
     EXPECT_EQ(pages.current, 3);
@@ -110,8 +109,8 @@ TEST(MarketRowView, PriceChangeToneSparklineAndToggle) {
     const auto toggle = [](bool watched, bool watchlist) {
         const MarketRowView view = marketRowView(
             {.contract = contract("CLD", ""), .watched = watched, .watchlistMode = watchlist});
-        return std::tuple(int(view.toggleIcon), view.toggleSize, view.toggleTone, view.toggleWatches,
-                          view.toggleTip);
+        return std::tuple(int(view.toggleIcon), view.toggleSize, view.toggleTone,
+                          view.toggleWatches, view.toggleTip);
     };
     EXPECT_EQ(toggle(true, true),
               std::tuple(57778, 20, RowTone::soft, false, QString("Remove from watchlist")));

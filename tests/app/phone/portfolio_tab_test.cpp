@@ -319,19 +319,31 @@ TEST_F(PortfolioTabTest, TradesLoadOnceMoreAfterChangesDuringALoadAndRetryAFirst
     QTimer release;
     release.setSingleShot(true);
     bool fail = true;
-    std::vector<broker::TradeRecord> trades{
-        {.symbol = "CLD", .long_ = true, .qty = 2, .entryPrice = 100, .closedAtMs = 1000,
-         .exitPrice = 101, .pnl = 2, .fees = 0.1},
-        {.symbol = "CLD", .long_ = false, .qty = 0.5, .entryPrice = 100, .closedAtMs = 5000,
-         .exitPrice = 99, .pnl = 0.5, .fees = 0.1, .tag = "strategy:abc", .liquidation = true}};
-    PortfolioTrades::Options options{
-        .load = [&]() -> QCoro::Task<PortfolioTrades::Trades> {
-            co_await qCoro(&release, &QTimer::timeout);
-            if (fail) {
-                throw std::runtime_error("held load failed");
-            }
-            co_return trades;
-        }};
+    std::vector<broker::TradeRecord> trades{{.symbol = "CLD",
+                                             .long_ = true,
+                                             .qty = 2,
+                                             .entryPrice = 100,
+                                             .closedAtMs = 1000,
+                                             .exitPrice = 101,
+                                             .pnl = 2,
+                                             .fees = 0.1},
+                                            {.symbol = "CLD",
+                                             .long_ = false,
+                                             .qty = 0.5,
+                                             .entryPrice = 100,
+                                             .closedAtMs = 5000,
+                                             .exitPrice = 99,
+                                             .pnl = 0.5,
+                                             .fees = 0.1,
+                                             .tag = "strategy:abc",
+                                             .liquidation = true}};
+    PortfolioTrades::Options options{.load = [&]() -> QCoro::Task<PortfolioTrades::Trades> {
+        co_await qCoro(&release, &QTimer::timeout);
+        if (fail) {
+            throw std::runtime_error("held load failed");
+        }
+        co_return trades;
+    }};
     auto* view = new PortfolioTrades(desk(), feed(), options, &window);
     view->resize(390, 600);
     view->show();

@@ -38,7 +38,12 @@ struct Language {
 
 WorkingOrder order(const char* id, const char* symbol, OrderSide side, OrderType type, double qty,
                    double price, bool bracket = false) {
-    return {.id = id, .symbol = symbol, .side = side, .type = type, .qty = qty, .price = price,
+    return {.id = id,
+            .symbol = symbol,
+            .side = side,
+            .type = type,
+            .qty = qty,
+            .price = price,
             .bracket = bracket};
 }
 
@@ -126,7 +131,11 @@ TEST(CancelAllTexts, SymbolsInOrderThenTheLegsAndBotLines) {
          "Cancel 2 working orders?",
          "OIL: 2\n\nStop losses and take profits stay on their positions.\n\nYour bot's 2 orders "
          "stay working."},
-        {"bot, one", {o("a", "OIL")}, false, 1, "Cancel 1 working order?",
+        {"bot, one",
+         {o("a", "OIL")},
+         false,
+         1,
+         "Cancel 1 working order?",
          "OIL: 1\n\nYour bot's order stays working."},
     };
     for (const auto& c : cases) {
@@ -218,14 +227,14 @@ class FixedZone : public ::testing::Test {
 TEST_F(FixedZone, TallyCountsTodayOnlyAndZeroIsNeitherWinNorLoss) {
     const QDateTime now = QDateTime(QDate(2026, 3, 10), QTime(9, 30), Qt::LocalTime);
     const auto trade = [](std::int64_t closedAt, double pnl, double fees) {
-        return broker::TradeRecord{.symbol = "CLD", .qty = 1, .closedAtMs = closedAt, .pnl = pnl,
-                                   .fees = fees};
+        return broker::TradeRecord{
+            .symbol = "CLD", .qty = 1, .closedAtMs = closedAt, .pnl = pnl, .fees = fees};
     };
     const std::vector<broker::TradeRecord> trades{
-        trade(at(2026, 3, 10, 9, 0), 12, 2),      // win: +10
-        trade(at(2026, 3, 10, 0, 1), 1, 1),       // net 0
-        trade(at(2026, 3, 10, 8, 0), -4, 0.5),    // loss: -4.5
-        trade(at(2026, 3, 9, 23, 59), 100, 0),    // yesterday
+        trade(at(2026, 3, 10, 9, 0), 12, 2),    // win: +10
+        trade(at(2026, 3, 10, 0, 1), 1, 1),     // net 0
+        trade(at(2026, 3, 10, 8, 0), -4, 0.5),  // loss: -4.5
+        trade(at(2026, 3, 9, 23, 59), 100, 0),  // yesterday
     };
     const Tally tally = tradesTally(trades, now);
     EXPECT_EQ(tally, (Tally{.trades = 3, .wins = 1, .losses = 1, .net = 5.5}));
@@ -237,9 +246,10 @@ TEST_F(FixedZone, TallyCountsTodayOnlyAndZeroIsNeitherWinNorLoss) {
     const QString yesterday = tradeTimeText(at(2026, 3, 9, 23, 59), now);
     const app::i18n::Fmt& fmt = app::i18n::Fmt::current();
     EXPECT_EQ(today, fmt.time(QDateTime::fromMSecsSinceEpoch(at(2026, 3, 10, 9, 0))));
-    EXPECT_TRUE(yesterday.endsWith(fmt.time(QDateTime::fromMSecsSinceEpoch(at(2026, 3, 9, 23, 59)))));
-    EXPECT_TRUE(yesterday.startsWith(
-        fmt.dayMonth(QDateTime::fromMSecsSinceEpoch(at(2026, 3, 9, 23, 59)))))
+    EXPECT_TRUE(
+        yesterday.endsWith(fmt.time(QDateTime::fromMSecsSinceEpoch(at(2026, 3, 9, 23, 59)))));
+    EXPECT_TRUE(
+        yesterday.startsWith(fmt.dayMonth(QDateTime::fromMSecsSinceEpoch(at(2026, 3, 9, 23, 59)))))
         << yesterday.toStdString();
     EXPECT_TRUE(yesterday.contains("23:59") || yesterday.contains("11:59"));
 }
