@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -21,6 +22,117 @@ std::uint32_t cardStrong(const terminal::TerminalTheme& theme) {
 
 std::uint32_t cardSoft(const terminal::TerminalTheme& theme) {
     return theme.chart->textSoft.value_or(theme.chart->text);
+}
+
+// --- CardList ---
+
+namespace card_rows {
+
+QVBoxLayout* columnOf(QWidget* widget) {
+    return static_cast<QVBoxLayout*>(widget->layout());
+}
+
+}  // namespace card_rows
+
+CardList::CardList(const QString& name, QWidget* parent) : QWidget(parent), name_(name) {
+    setObjectName(name);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(name + QStringLiteral("-scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    list_ = new QWidget;
+    auto* column = new QVBoxLayout(list_);
+    column->setSpacing(0);
+    column->setContentsMargins(portfolioListPadding(this));
+    column->addStretch(1);
+    scroll->setWidget(list_);
+    outer->addWidget(scroll);
+    scroll_ = scroll;
+}
+
+CardList::~CardList() = default;
+
+QWidget* CardList::card(const QString& key) const {
+    const auto it = cards_.find(key);
+    return it == cards_.end() ? nullptr : it->second.data();
+}
+
+void CardList::drop(QWidget* widget) {
+    if (widget != nullptr) {
+        card_rows::columnOf(list_)->removeWidget(widget);
+        widget->hide();
+        widget->deleteLater();
+    }
+}
+
+void CardList::showNote(const QString& text) {
+    scroll_->hide();
+    for (auto& [signature, shown] : cards_) {
+        drop(shown);
+    }
+    cards_.clear();
+    for (const QPointer<QWidget>& extra : extras_) {
+        drop(extra);
+    }
+    extras_.clear();
+    if (auto* note = qobject_cast<PortfolioNote*>(note_); note != nullptr && note->text() == text) {
+        return;
+    }
+    if (note_ != nullptr) {
+        note_->deleteLater();
+    }
+    note_ = new PortfolioNote(text, this);
+    note_->setObjectName(name_ + QStringLiteral("-note"));
+    layout()->addWidget(note_);
+}
+
+void CardList::beginPass() {
+    if (note_ != nullptr) {
+        note_->deleteLater();
+        note_ = nullptr;
+    }
+    scroll_->show();
+    card_rows::columnOf(list_)->setContentsMargins(portfolioListPadding(this));
+    for (const QPointer<QWidget>& extra : extras_) {
+        drop(extra);
+    }
+    extras_.clear();
+    next_.clear();
+    placed_ = 0;
+}
+
+void CardList::addExtra(QWidget* extra) {
+    card_rows::columnOf(list_)->insertWidget(placed_++, extra);
+    extras_.emplace_back(extra);
+}
+
+QWidget* CardList::takeCard(const QString& key, const QString& signature) {
+    const auto it = cards_.find(key);
+    if (it == cards_.end() || it->first != signature || !it->second) {
+        return nullptr;
+    }
+    QWidget* kept = it->second;
+    cards_.erase(it);
+    card_rows::columnOf(list_)->removeWidget(kept);
+    return kept;
+}
+
+void CardList::placeCard(const QString& key, const QString& signature, QWidget* card) {
+    card_rows::columnOf(list_)->insertWidget(placed_++, card);
+    next_.insert(key, {signature, card});
+}
+
+void CardList::endPass() {
+    for (auto& [signature, gone] : cards_) {
+        drop(gone);
+    }
+    cards_ = std::move(next_);
+    next_.clear();
 }
 
 // --- FitText ---

@@ -3,6 +3,8 @@
 // The rows the phone's position, order and trade cards are made of. Widgets only; they make no
 // calls and keep no state beyond what they show.
 
+#include <QHash>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -20,6 +22,45 @@ struct RowTagKind;
 namespace pm::app::phone {
 
 class PortfolioButton;
+
+// A scrolling list of cards kept by key between passes (a card whose signature is unchanged
+// stays, so its state and focus do), or a centred note in the list's place. A pass: beginPass,
+// then take or make each card in order and place it, then endPass drops the rest.
+class CardList : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit CardList(const QString& name, QWidget* parent);
+    ~CardList() override;
+
+    QWidget* card(const QString& key) const;
+    int cardCount() const { return static_cast<int>(cards_.size()); }
+
+  protected:
+    // The note alone; every card and extra goes.
+    void showNote(const QString& text);
+    // The list again (the note goes), with the portfolio padding; the extras of the last pass go.
+    void beginPass();
+    QWidget* listWidget() const { return list_; }
+    // Rows above the cards (headers, warnings), rebuilt every pass.
+    void addExtra(QWidget* extra);
+    // The kept card of the key when its signature is unchanged, else null.
+    QWidget* takeCard(const QString& key, const QString& signature);
+    void placeCard(const QString& key, const QString& signature, QWidget* card);
+    void endPass();
+
+  private:
+    void drop(QWidget* widget);
+
+    QString name_;
+    QWidget* scroll_ = nullptr;
+    QWidget* list_ = nullptr;
+    QWidget* note_ = nullptr;
+    int placed_ = 0;
+    QHash<QString, std::pair<QString, QPointer<QWidget>>> cards_;
+    QHash<QString, std::pair<QString, QPointer<QWidget>>> next_;
+    std::vector<QPointer<QWidget>> extras_;
+};
 
 // One line of text in a size and weight, aligned to the start or the end, in its colour (else
 // the soft text colour), shrunk (never enlarged) to fit its width. Tabular figures for numbers.

@@ -6,24 +6,13 @@
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/phone/phone_stand_ins.h"
 
 namespace pm::app::phone {
 
 QString MarketsPage::key() const {
-    if (category) {
-        return QStringLiteral("category:") + *category;
-    }
-    switch (view.value_or(MarketsView::all)) {
-        case MarketsView::watchlist:
-            return QStringLiteral("watchlist");
-        case MarketsView::all:
-            return QStringLiteral("all");
-        case MarketsView::heatmap:
-            return QStringLiteral("heatmap");
-        case MarketsView::rivals:
-            return QStringLiteral("rivals");
-    }
-    return QStringLiteral("all");
+    return category ? QStringLiteral("category:") + *category
+                    : requestName(view.value_or(MarketsView::all));
 }
 
 MarketsPages marketsPages(const std::vector<market::SymbolInfo>& contracts,

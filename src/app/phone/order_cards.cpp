@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/i18n/fmt.h"
@@ -188,58 +187,15 @@ std::optional<broker::Position> legPositionOf(const broker::AccountState& state,
 // --- OrderCards ---
 
 OrderCards::OrderCards(terminal::SymbolDesk& desk, terminal::AccountFeed& feed, QWidget* parent)
-    : QWidget(parent), desk_(desk), feed_(feed) {
-    setObjectName(QStringLiteral("order-cards"));
-    outer_ = new QVBoxLayout(this);
-    outer_->setContentsMargins(0, 0, 0, 0);
-    outer_->setSpacing(0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setObjectName(QStringLiteral("order-cards-scroll"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    list_ = new QWidget;
-    list_->setAutoFillBackground(false);
-    column_ = new QVBoxLayout(list_);
-    column_->setContentsMargins(portfolioListPadding(this));
-    column_->setSpacing(0);
-    column_->addStretch(1);
-    scroll_->setWidget(list_);
-    outer_->addWidget(scroll_);
+    : CardList(QStringLiteral("order-cards"), parent), desk_(desk), feed_(feed) {
     accountListener_ = feed_.account.addListener([this] { rebuild(); });
     rebuild();
 }
 
 OrderCards::~OrderCards() = default;
 
-QWidget* OrderCards::card(const QString& id) const {
-    const auto it = cards_.find(id);
-    return it == cards_.end() ? nullptr : it->second.data();
-}
-
 int OrderCards::warningCount() const {
     return static_cast<int>(view_.warnings.size());
-}
-
-void OrderCards::showNote(const QString& text) {
-    scroll_->hide();
-    for (auto& [signature, card] : cards_) {
-        if (card) {
-            card->deleteLater();
-        }
-    }
-    cards_.clear();
-    if (auto* shown = qobject_cast<PortfolioNote*>(note_);
-        shown != nullptr && shown->text() == text) {
-        return;
-    }
-    if (note_ != nullptr) {
-        note_->deleteLater();
-    }
-    note_ = new PortfolioNote(text, this);
-    note_->setObjectName(QStringLiteral("order-cards-note"));
-    outer_->addWidget(note_);
 }
 
 void OrderCards::rebuild() {
@@ -255,64 +211,28 @@ void OrderCards::rebuild() {
         showNote(texts.noOrders());
         return;
     }
-    if (note_ != nullptr) {
-        note_->deleteLater();
-        note_ = nullptr;
-    }
-    scroll_->show();
-    column_->setContentsMargins(portfolioListPadding(this));
-    for (const QPointer<QWidget>& extra : extras_) {
-        if (extra) {
-            column_->removeWidget(extra);
-            extra->hide();
-            extra->deleteLater();
-        }
-    }
-    extras_.clear();
-    // Header and warnings first, then the cards in list order; the stretch stays last.
-    int at = 0;
-    QWidget* header = makeHeader();
-    column_->insertWidget(at++, header);
-    extras_.emplace_back(header);
+    // Header and warnings first, then the cards in list order.
+    beginPass();
+    addExtra(makeHeader());
     for (const QString& warning : view_.warnings) {
-        auto* box = new order_cards::ExitWarning(warning, list_);
-        column_->insertWidget(at++, box);
-        extras_.emplace_back(box);
+        addExtra(new order_cards::ExitWarning(warning, listWidget()));
     }
-    QHash<QString, std::pair<QString, QPointer<QWidget>>> kept;
     const strategy::BotMarks& marks = feed_.botMarks.value();
     for (const broker::WorkingOrder& order : view_.listed) {
-        const std::optional<broker::Position> position = legPositionOf(*state, order);
-        const PriceGrid grid = PriceGrid::of(feed_, desk_, order.symbol);
         const QString signature = order_cards::signatureOf(
-            order, position, view_.excess.contains(order.id), view_.managed.contains(order.id),
-            marks.placed(order.id), grid);
-        QPointer<QWidget> shown;
-        if (auto it = cards_.find(order.id);
-            it != cards_.end() && it->first == signature && it->second) {
-            shown = it->second;
-            cards_.erase(it);
-            column_->removeWidget(shown);
-        } else {
-            shown = makeCard(order, *state);
-        }
-        column_->insertWidget(at++, shown);
-        kept.insert(order.id, {signature, shown});
+            order, legPositionOf(*state, order), view_.excess.contains(order.id),
+            view_.managed.contains(order.id), marks.placed(order.id),
+            PriceGrid::of(feed_, desk_, order.symbol));
+        QWidget* shown = takeCard(order.id, signature);
+        placeCard(order.id, signature, shown != nullptr ? shown : makeCard(order, *state));
     }
-    for (auto& [signature, card] : cards_) {
-        if (card) {
-            column_->removeWidget(card);
-            card->hide();
-            card->deleteLater();
-        }
-    }
-    cards_ = std::move(kept);
+    endPass();
 }
 
 QWidget* OrderCards::makeHeader() {
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     const auto& texts = i18n::t().phone.orders;
-    auto* row = new QWidget(list_);
+    auto* row = new QWidget(listWidget());
     row->setObjectName(QStringLiteral("orders-header"));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 4);
@@ -348,7 +268,7 @@ QWidget* OrderCards::makeCard(const broker::WorkingOrder& order,
     const bool excess = view_.excess.contains(order.id);
     const bool buy = order.side == broker::OrderSide::buy;
 
-    auto* card = new PortfolioCard(std::function<void()>{}, list_);
+    auto* card = new PortfolioCard(std::function<void()>{}, listWidget());
     card->setObjectName(QStringLiteral("order:") + order.id);
     CardHeader header{
         .symbol = order.symbol,

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/phone/card_rows.h"
 #include "broker/broker_records.h"
 #include "core/observable.h"
 
@@ -61,7 +62,7 @@ std::optional<broker::Position> legPositionOf(const broker::AccountState& state,
 // (only with cancellable orders), the surplus-exit warnings and one card per listed order
 // ("order:<id>"), rebuilt on every account frame. Cards are kept by id and replaced only when
 // what they show changed.
-class OrderCards : public QWidget {
+class OrderCards : public CardList {
     Q_OBJECT
 
   public:
@@ -69,29 +70,18 @@ class OrderCards : public QWidget {
     ~OrderCards() override;
 
     const OrdersView& shown() const { return view_; }
-    QWidget* card(const QString& id) const;
     int warningCount() const;
     // The confirmation, then the cancel of the cancellable orders on yes.
     void confirmCancelAll();
 
   private:
     void rebuild();
-    void showNote(const QString& text);
     QWidget* makeCard(const broker::WorkingOrder& order, const broker::AccountState& state);
     QWidget* makeHeader();
 
     terminal::SymbolDesk& desk_;
     terminal::AccountFeed& feed_;
     OrdersView view_;
-    QVBoxLayout* outer_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
-    QWidget* list_ = nullptr;
-    QVBoxLayout* column_ = nullptr;
-    QWidget* note_ = nullptr;
-    // Cards by id with the signature of what they show.
-    QHash<QString, std::pair<QString, QPointer<QWidget>>> cards_;
-    std::vector<QPointer<QWidget>> extras_;  // header and warnings, rebuilt every frame
-    bool rebuildQueued_ = false;
     core::ListenerList<>::Handle accountListener_;
 };
 

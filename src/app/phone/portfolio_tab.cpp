@@ -8,6 +8,7 @@
 #include "app/i18n/translations.h"
 #include "app/phone/order_cards.h"
 #include "app/phone/order_texts.h"
+#include "app/phone/phone_stand_ins.h"
 #include "app/phone/portfolio_blocks.h"
 #include "app/phone/portfolio_trades.h"
 #include "app/phone/position_cards.h"
@@ -17,20 +18,6 @@
 #include "app/terminal/ui/window_context.h"
 
 namespace pm::app::phone {
-
-QString portfolioViewName(PortfolioView view) {
-    switch (view) {
-        case PortfolioView::positions:
-            return QStringLiteral("positions");
-        case PortfolioView::orders:
-            return QStringLiteral("orders");
-        case PortfolioView::trades:
-            return QStringLiteral("trades");
-        case PortfolioView::journal:
-            return QStringLiteral("journal");
-    }
-    return QStringLiteral("positions");
-}
 
 PortfolioViewLook portfolioViewLook(PortfolioView view) {
     const auto& texts = i18n::t().phone.lists;
@@ -128,7 +115,7 @@ void PortfolioTab::build(const PhoneFloor& floor) {
         entries.push_back({.value = each,
                            .label = look.label,
                            .icon = look.icon,
-                           .key = QStringLiteral("portfolio-view-") + portfolioViewName(each)});
+                           .key = QStringLiteral("portfolio-view-") + requestName(each)});
     }
     strip_ = std::make_unique<TypedUnderlineTabs<PortfolioView>>(
         std::move(entries), true, [this](PortfolioView view) { choose(view); }, this);

@@ -44,7 +44,6 @@ struct PortfolioViewLook {
     char16_t icon;
 };
 PortfolioViewLook portfolioViewLook(PortfolioView view);
-QString portfolioViewName(PortfolioView view);
 
 // The phone's Portfolio tab: the summary, the strip of four views with the position and order
 // counts, and only the chosen view (switching away disposes it). A new request chooses its view;

@@ -1,7 +1,6 @@
 #include "app/phone/position_cards.h"
 
 #include <QDialog>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -126,23 +125,7 @@ QString positionCardSignature(const PositionCardView& view) {
 
 PositionCards::PositionCards(terminal::SymbolDesk& desk, terminal::AccountFeed& feed,
                              QWidget* parent)
-    : QWidget(parent), desk_(desk), feed_(feed) {
-    setObjectName(QStringLiteral("position-cards"));
-    outer_ = new QVBoxLayout(this);
-    outer_->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setObjectName(QStringLiteral("position-cards-scroll"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    list_ = new QWidget;
-    column_ = new QVBoxLayout(list_);
-    column_->setSpacing(0);
-    column_->setContentsMargins(portfolioListPadding(this));
-    column_->addStretch(1);
-    scroll_->setWidget(list_);
-    outer_->addWidget(scroll_);
+    : CardList(QStringLiteral("position-cards"), parent), desk_(desk), feed_(feed) {
     const auto again = [this] { rebuild(); };
     listeners_.push_back(feed_.account.addListener(again));
     listeners_.push_back(desk_.market().addListener(again));
@@ -153,30 +136,6 @@ PositionCards::PositionCards(terminal::SymbolDesk& desk, terminal::AccountFeed& 
 }
 
 PositionCards::~PositionCards() = default;
-
-QWidget* PositionCards::card(const QString& symbol) const {
-    const auto it = cards_.find(symbol);
-    return it == cards_.end() ? nullptr : it->second.data();
-}
-
-void PositionCards::showNote(const QString& text) {
-    scroll_->hide();
-    for (auto& [signature, shown] : cards_) {
-        if (shown) {
-            shown->deleteLater();
-        }
-    }
-    cards_.clear();
-    if (auto* note = qobject_cast<PortfolioNote*>(note_); note != nullptr && note->text() == text) {
-        return;
-    }
-    if (note_ != nullptr) {
-        note_->deleteLater();
-    }
-    note_ = new PortfolioNote(text, this);
-    note_->setObjectName(QStringLiteral("position-cards-note"));
-    outer_->addWidget(note_);
-}
 
 PositionCardInput PositionCards::inputFor(const broker::Position& position,
                                           const broker::AccountState& state) const {
@@ -209,26 +168,14 @@ void PositionCards::rebuild() {
         showNote(texts.noPositions());
         return;
     }
-    if (note_ != nullptr) {
-        note_->deleteLater();
-        note_ = nullptr;
-    }
-    scroll_->show();
-    column_->setContentsMargins(portfolioListPadding(this));
+    beginPass();
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
-    QHash<QString, std::pair<QString, QPointer<QWidget>>> kept;
-    int at = 0;
     for (const broker::Position& position : open) {
         const PriceGrid grid = PriceGrid::of(feed_, desk_, position.symbol);
         const PositionCardView view = positionCardView(inputFor(position, *state), grid);
         const QString signature = positionCardSignature(view) + QString::number(grid.decimals);
-        QPointer<QWidget> shown;
-        if (auto it = cards_.find(position.symbol);
-            it != cards_.end() && it->first == signature && it->second) {
-            shown = it->second;
-            cards_.erase(it);
-            column_->removeWidget(shown);
-        } else {
+        QWidget* shown = takeCard(position.symbol, signature);
+        if (shown == nullptr) {
             shown = makeCard(position, view);
         }
         // The live figures, written in place.
@@ -248,17 +195,9 @@ void PositionCards::rebuild() {
         if (auto* last = shown->findChild<PortfolioFigure*>(QStringLiteral("position-last"))) {
             last->setValue(view.last);
         }
-        column_->insertWidget(at++, shown);
-        kept.insert(position.symbol, {signature, shown});
+        placeCard(position.symbol, signature, shown);
     }
-    for (auto& [signature, gone] : cards_) {
-        if (gone) {
-            column_->removeWidget(gone);
-            gone->hide();
-            gone->deleteLater();
-        }
-    }
-    cards_ = std::move(kept);
+    endPass();
 }
 
 QWidget* PositionCards::makeCard(const broker::Position& position, const PositionCardView& view) {
@@ -274,7 +213,7 @@ QWidget* PositionCards::makeCard(const broker::Position& position, const Positio
                 }
             }
         },
-        list_);
+        listWidget());
     card->setObjectName(QStringLiteral("position:") + symbol);
 
     auto* right = new QWidget;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/phone/card_rows.h"
 #include "broker/broker_records.h"
 #include "broker/exit_legs.h"
 #include "core/observable.h"
@@ -63,7 +64,7 @@ PositionCardView positionCardView(const PositionCardInput& input, const PriceGri
 // The Positions view of the Portfolio tab: one card per open position ("position:<symbol>"),
 // kept by symbol and refreshed in place on every account frame, market tick, closing mark or
 // trail change.
-class PositionCards : public QWidget {
+class PositionCards : public CardList {
     Q_OBJECT
 
   public:
@@ -71,26 +72,17 @@ class PositionCards : public QWidget {
                   QWidget* parent = nullptr);
     ~PositionCards() override;
 
-    QWidget* card(const QString& symbol) const;
-    int cardCount() const { return static_cast<int>(cards_.size()); }
     // The plan editor for the symbol's trail (the running plan, else the trader's).
     void editTrail(const QString& symbol);
 
   private:
     void rebuild();
-    void showNote(const QString& text);
     QWidget* makeCard(const broker::Position& position, const PositionCardView& view);
     PositionCardInput inputFor(const broker::Position& position,
                                const broker::AccountState& state) const;
 
     terminal::SymbolDesk& desk_;
     terminal::AccountFeed& feed_;
-    QVBoxLayout* outer_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
-    QWidget* list_ = nullptr;
-    QVBoxLayout* column_ = nullptr;
-    QWidget* note_ = nullptr;
-    QHash<QString, std::pair<QString, QPointer<QWidget>>> cards_;
     std::vector<core::ListenerList<>::Handle> listeners_;
 };
 

@@ -63,7 +63,7 @@ class PortfolioTabTest : public test::PhoneOnTheFloor {
         ASSERT_TRUE(stepUntil([&] { return feed().account.value() != nullptr; }));
         tick = desk().contract()->tickSize;
     }
-    void place(const char* symbol, const char* side, const char* kind, double qty,
+    void place(const char* symbol, const char* side, const char* kind, std::int64_t qty,
                std::optional<double> price = {}, std::optional<double> tp = {},
                std::optional<double> sl = {}) {
         runTask(client.exchange.place(api::ExchangePlaceRequest{.symbol = symbol,
