@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -84,17 +85,16 @@ MarketRowGeometry marketRowGeometry(const QRect& row, bool sparkline) {
     const int left = row.left() + MarketRowView::kStartPadding;
     geometry.icon = QRect(left, centre - MarketRowView::kIconSize / 2, MarketRowView::kIconSize,
                           MarketRowView::kIconSize);
-    geometry.toggle = QRect(row.right() + 1 - MarketRowView::kToggle,
-                            centre - MarketRowView::kToggle / 2, MarketRowView::kToggle,
-                            MarketRowView::kToggle);
+    geometry.toggle =
+        QRect(row.right() + 1 - MarketRowView::kToggle, centre - MarketRowView::kToggle / 2,
+              MarketRowView::kToggle, MarketRowView::kToggle);
     geometry.price = QRect(geometry.toggle.left() - MarketRowView::kPriceColumn, row.top(),
                            MarketRowView::kPriceColumn, row.height());
     int textRight = geometry.price.left() - 8;
     if (sparkline) {
-        geometry.sparkline =
-            QRect(textRight - MarketRowView::kSparklineWidth,
-                  centre - MarketRowView::kSparklineHeight / 2, MarketRowView::kSparklineWidth,
-                  MarketRowView::kSparklineHeight);
+        geometry.sparkline = QRect(textRight - MarketRowView::kSparklineWidth,
+                                   centre - MarketRowView::kSparklineHeight / 2,
+                                   MarketRowView::kSparklineWidth, MarketRowView::kSparklineHeight);
         textRight = geometry.sparkline->left() - 6;
     }
     const int textLeft = geometry.icon.right() + 1 + 10;
@@ -151,10 +151,10 @@ void paintMarketRow(QPainter& painter, const QRect& row, const MarketRowView& vi
         geometry.text.center().y() - (symbolMetrics.height() + nameMetrics.height()) / 2;
     painter.setPen(strong);
     painter.setFont(symbolFont);
-    painter.drawText(QRect(geometry.text.left(), textTop, geometry.text.width(),
-                           symbolMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     symbolMetrics.elidedText(view.symbol, Qt::ElideRight, geometry.text.width()));
+    painter.drawText(
+        QRect(geometry.text.left(), textTop, geometry.text.width(), symbolMetrics.height()),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        symbolMetrics.elidedText(view.symbol, Qt::ElideRight, geometry.text.width()));
     painter.setPen(soft);
     painter.setFont(nameFont);
     painter.drawText(QRect(geometry.text.left(), textTop + symbolMetrics.height(),
@@ -181,14 +181,14 @@ void paintMarketRow(QPainter& painter, const QRect& row, const MarketRowView& vi
     const int changeHeight = QFontMetrics(changeFont).height();
     const int priceTop = geometry.price.center().y() - (priceHeight + changeHeight) / 2;
     painter.setPen(strong);
-    market_row::drawFitted(painter,
-                           QRect(geometry.price.left(), priceTop, geometry.price.width(), priceHeight),
-                           priceFont, view.price);
+    market_row::drawFitted(
+        painter, QRect(geometry.price.left(), priceTop, geometry.price.width(), priceHeight),
+        priceFont, view.price);
     painter.setPen(tone);
-    market_row::drawFitted(painter,
-                           QRect(geometry.price.left(), priceTop + priceHeight,
-                                 geometry.price.width(), changeHeight),
-                           changeFont, view.change);
+    market_row::drawFitted(
+        painter,
+        QRect(geometry.price.left(), priceTop + priceHeight, geometry.price.width(), changeHeight),
+        changeFont, view.change);
     painter.setPen(market_row::toneColour(view.toggleTone, theme));
     painter.setFont(platform::iconFont(QStringLiteral("Lucide"), view.toggleSize));
     painter.drawText(geometry.toggle, Qt::AlignCenter, QString(QChar(view.toggleIcon)));
@@ -217,7 +217,13 @@ MarketRow::MarketRow(terminal::AccountFeed& feed, market::SymbolInfo contract, b
             }
         });
     }
-    feedListener_ = feed_.addListener([this] { update(); });
+    // A list may drop its rows while the feed is still telling its listeners.
+    const QPointer<MarketRow> self(this);
+    feedListener_ = feed_.addListener([self] {
+        if (self) {
+            self->update();
+        }
+    });
     terminal::WindowContext::keepFollowing(*this, [this] { update(); });
 }
 

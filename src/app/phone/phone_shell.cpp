@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/auth/identity.h"
+#include "app/phone/markets_tab.h"
 #include "app/phone/phone_bottom_bar.h"
 #include "app/phone/phone_input.h"
 #include "app/phone/phone_sheet.h"
@@ -173,6 +174,8 @@ PhoneTabPage* PhoneShell::makePage(PhoneTab tab) {
         made = options_.pages(tab, stack_);
     } else if (tab == PhoneTab::trade) {
         made = new TradeTab(stack_);
+    } else if (tab == PhoneTab::markets) {
+        made = new MarketsTab(stack_);
     } else if (tab == PhoneTab::portfolio) {
         made = new PortfolioTab(stack_);
     } else {

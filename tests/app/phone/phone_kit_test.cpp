@@ -409,14 +409,12 @@ class PhoneKitShellTest : public test::PhoneOnTheFloor {};
 
 TEST_F(PhoneKitShellTest, BackKeysReachTheShownTabOnly) {
     makeShell(800);
-    phone()->showTab(PhoneTab::markets);
     phone()->showTab(PhoneTab::more);
     phone()->page(PhoneTab::more)->setFocus();
     QTest::keyClick(phone()->page(PhoneTab::more), Qt::Key_Escape);
     QTest::keyClick(phone()->page(PhoneTab::more), Qt::Key_Left, Qt::AltModifier);
     QTest::mouseClick(phone()->page(PhoneTab::more), Qt::BackButton);
     EXPECT_EQ(standIn(PhoneTab::more)->backs(), 3);
-    EXPECT_EQ(standIn(PhoneTab::markets)->backs(), 0);
     EXPECT_EQ(standIn(PhoneTab::home)->backs(), 0);
 }
 

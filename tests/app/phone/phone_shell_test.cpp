@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QStackedWidget>
 
+#include "app/phone/markets_tab.h"
 #include "app/phone/phone_bottom_bar.h"
 #include "app/phone/portfolio_tab.h"
 #include "app/phone/trade_tab.h"
@@ -167,7 +168,9 @@ TEST_F(PhoneShellTest, OnlyVisitedTabsExistAndRequestsReachTheirTab) {
     EXPECT_EQ(trade->view(), TradeView::chat) << "a second chat request is a new one";
 
     shell->showMarkets(MarketsView::rivals);
-    EXPECT_EQ(standIn(PhoneTab::markets)->obeyed(), QStringList{"rivals"});
+    auto* markets = qobject_cast<MarketsTab*>(shell->page(PhoneTab::markets));
+    ASSERT_NE(markets, nullptr);
+    EXPECT_EQ(markets->page(), MarketsPage::of(MarketsView::rivals));
     int visited = 0;
     for (PhoneTab tab : kPhoneTabs) {
         visited += shell->page(tab) != nullptr ? 1 : 0;
