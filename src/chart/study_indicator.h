@@ -89,6 +89,7 @@ class StudyIndicator final : public Indicator {
 
     QString id() const override { return uid_; }
     QString label() const override;  // the study's short name
+    QString title(const ChartStrings& strings) const override;  // through studyName
     IndicatorPlacement placement() const override;
     core::Json params() const override;
     double stripFraction() const override { return stripFraction_; }
