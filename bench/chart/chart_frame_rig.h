@@ -42,7 +42,15 @@ struct ChartRig {
     }
     void frame() {
         QPainter painter(&image);
-        renderer.paint(painter, QSizeF(kScreen), 1);
+        renderer.paint(painter, QSizeF(kScreen), ratio);
+    }
+    // Paints at `r` device pixels per logical pixel from now on, into an image of that many.
+    void setRatio(double r) {
+        ratio = r;
+        image = QImage(kScreen * r, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(r);
+        image.fill(Qt::black);
+        frame();
     }
     void invalidateAll() {
         for (const auto layer : kLayers) {
@@ -63,6 +71,7 @@ struct ChartRig {
     ChartController controller{clock};
     ChartRenderer renderer{controller};
     QImage image{kScreen, QImage::Format_ARGB32_Premultiplied};
+    double ratio = 1;
 };
 
 // A full frame (every layer re-recorded) against `bare`, taking turns; "ratio" is frame / bare.
@@ -82,6 +91,49 @@ inline void measureFullFrame(benchmark::State& state, ChartRig& chart,
         state.SetIterationTime(seconds(t2 - t1));
     }
     state.counters["ratio"] = frameTime / bareTime;
+}
+
+// A frame after the chart scrolled by one bar (the layers the scroll marks re-recorded)
+// against `bare`, taking turns; "ratio" is frame / bare. The scroll goes back and forth so the
+// view stays over the same bars.
+inline void measurePanFrame(benchmark::State& state, ChartRig& chart,
+                            const std::function<void()>& bare) {
+    double frameTime = 0;
+    double bareTime = 0;
+    double direction = 1;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        bare();
+        const auto t1 = Clock::now();
+        chart.controller.panBy(direction * chart.controller.viewport().barWidth);
+        chart.frame();
+        const auto t2 = Clock::now();
+        direction = -direction;
+        bareTime += seconds(t1 - t0);
+        frameTime += seconds(t2 - t1);
+        state.SetIterationTime(seconds(t2 - t1));
+    }
+    state.counters["ratio"] = frameTime / bareTime;
+}
+
+// A full frame at the rig's ratio against one at ratio 1, taking turns; "ratio" is the first
+// over the second.
+inline void measureRatioFrame(benchmark::State& state, ChartRig& chart, ChartRig& atOne) {
+    double frameTime = 0;
+    double oneTime = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        atOne.invalidateAll();
+        atOne.frame();
+        const auto t1 = Clock::now();
+        chart.invalidateAll();
+        chart.frame();
+        const auto t2 = Clock::now();
+        oneTime += seconds(t1 - t0);
+        frameTime += seconds(t2 - t1);
+        state.SetIterationTime(seconds(t2 - t1));
+    }
+    state.counters["ratio"] = frameTime / oneTime;
 }
 
 // A frame after a crosshair move (the rest replayed) against a full frame; "ratio" is the first
