@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -60,31 +61,53 @@ inline void blendOver(std::uint32_t& dst, std::uint32_t premultiplied, double co
     dst = src + byteMul(dst, 255 - (src >> 24));
 }
 
-// The union of the spans (sorted by `from` on return), added to `rows` as each row's covered
-// length times `weight`; rows[0] is device row `top`.
-void addUnion(std::vector<Span>& spans, double weight, int top, std::vector<double>& rows,
-              int& minRow, int& maxRow) {
+// One device column's coverage, row by row: whole rows a span covers go into a running step
+// (added at the first row, taken off after the last), the rows its ends cut into directly.
+struct ColumnCoverage {
+    explicit ColumnCoverage(int top, int height)
+        : top(top), step(static_cast<std::size_t>(height) + 1, 0.0),
+          partial(static_cast<std::size_t>(height), 0.0) {}
+
+    void addRow(int row, double amount) { partial[static_cast<std::size_t>(row - top)] += amount; }
+    // Rows first..last (inclusive) covered for `weight` of the column's width.
+    void addRows(int first, int last, double weight) {
+        if (first > last) {
+            return;
+        }
+        step[static_cast<std::size_t>(first - top)] += weight;
+        step[static_cast<std::size_t>(last - top + 1)] -= weight;
+    }
+
+    int top;
+    std::vector<double> step;
+    std::vector<double> partial;
+    int minRow = std::numeric_limits<int>::max();
+    int maxRow = std::numeric_limits<int>::min();
+};
+
+// Adds the union of the spans (sorted by `from` on return) for `weight` of the column's width.
+void addUnion(std::vector<Span>& spans, double weight, ColumnCoverage& column) {
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
         return a.from < b.from;
     });
     std::size_t k = 0;
     while (k < spans.size()) {
-        double from = spans[k].from;
+        const double from = spans[k].from;
         double to = spans[k].to;
         for (++k; k < spans.size() && spans[k].from <= to; ++k) {
             to = std::max(to, spans[k].to);
         }
         const int first = static_cast<int>(std::floor(from));
         const int last = static_cast<int>(std::ceil(to)) - 1;
-        for (int row = first; row <= last; ++row) {
-            const double covered =
-                std::min(to, static_cast<double>(row + 1)) - std::max(from, static_cast<double>(row));
-            if (covered > 0) {
-                rows[static_cast<std::size_t>(row - top)] += covered * weight;
-            }
+        column.minRow = std::min(column.minRow, first);
+        column.maxRow = std::max(column.maxRow, last);
+        if (first == last) {
+            column.addRow(first, (to - from) * weight);
+            continue;
         }
-        minRow = std::min(minRow, first);
-        maxRow = std::max(maxRow, last);
+        column.addRow(first, (first + 1 - from) * weight);
+        column.addRow(last, (to - last) * weight);
+        column.addRows(first + 1, last - 1, weight);
     }
 }
 
@@ -93,7 +116,7 @@ void sweep(QImage& image, const QRect& area, std::vector<QRectF>& rects,
            std::uint32_t premultiplied) {
     std::sort(rects.begin(), rects.end(),
               [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
-    std::vector<double> rows(static_cast<std::size_t>(area.height()), 0.0);
+    ColumnCoverage column(area.top(), area.height());
     std::vector<const QRectF*> active;
     std::vector<double> edges;
     std::vector<Span> spans;
@@ -120,8 +143,8 @@ void sweep(QImage& image, const QRect& area, std::vector<QRectF>& rects,
             }
         }
         std::sort(edges.begin(), edges.end());
-        int minRow = area.bottom() + 1;
-        int maxRow = area.top() - 1;
+        column.minRow = std::numeric_limits<int>::max();
+        column.maxRow = std::numeric_limits<int>::min();
         for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
             const double a = edges[e];
             const double b = edges[e + 1];
@@ -135,14 +158,20 @@ void sweep(QImage& image, const QRect& area, std::vector<QRectF>& rects,
                 }
             }
             if (!spans.empty()) {
-                addUnion(spans, b - a, area.top(), rows, minRow, maxRow);
+                addUnion(spans, b - a, column);
             }
         }
-        for (int row = minRow; row <= maxRow; ++row) {
-            double& coverage = rows[static_cast<std::size_t>(row - area.top())];
+        double whole = 0;
+        for (int row = column.minRow; row <= column.maxRow; ++row) {
+            const auto i = static_cast<std::size_t>(row - area.top());
+            whole += column.step[i];
+            column.step[i] = 0;
             auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(row));
-            blendOver(line[x], premultiplied, coverage);
-            coverage = 0;
+            blendOver(line[x], premultiplied, whole + column.partial[i]);
+            column.partial[i] = 0;
+        }
+        if (column.maxRow >= column.minRow) {
+            column.step[static_cast<std::size_t>(column.maxRow + 1 - area.top())] = 0;
         }
         ++x;
     }
