@@ -74,87 +74,73 @@ struct ChartRig {
     double ratio = 1;
 };
 
-// A full frame (every layer re-recorded) against `bare`, taking turns; "ratio" is frame / bare.
-inline void measureFullFrame(benchmark::State& state, ChartRig& chart,
-                             const std::function<void()>& bare) {
-    double frameTime = 0;
-    double bareTime = 0;
+// Runs `baseline` and then `measured` in turns, timing `measured`; "ratio" is the time of
+// `measured` over that of `baseline`.
+inline void measureAgainst(benchmark::State& state, const std::function<void()>& baseline,
+                           const std::function<void()>& measured) {
+    double measuredTime = 0;
+    double baselineTime = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        bare();
+        baseline();
         const auto t1 = Clock::now();
-        chart.invalidateAll();
-        chart.frame();
+        measured();
         const auto t2 = Clock::now();
-        bareTime += seconds(t1 - t0);
-        frameTime += seconds(t2 - t1);
+        baselineTime += seconds(t1 - t0);
+        measuredTime += seconds(t2 - t1);
         state.SetIterationTime(seconds(t2 - t1));
     }
-    state.counters["ratio"] = frameTime / bareTime;
+    state.counters["ratio"] = measuredTime / baselineTime;
+}
+
+// A full frame (every layer re-recorded) against `bare`.
+inline void measureFullFrame(benchmark::State& state, ChartRig& chart,
+                             const std::function<void()>& bare) {
+    measureAgainst(state, bare, [&] {
+        chart.invalidateAll();
+        chart.frame();
+    });
 }
 
 // A frame after the chart scrolled by one bar (the layers the scroll marks re-recorded)
-// against `bare`, taking turns; "ratio" is frame / bare. The scroll goes back and forth so the
-// view stays over the same bars.
+// against `bare`. The scroll goes back and forth so the view stays over the same bars.
 inline void measurePanFrame(benchmark::State& state, ChartRig& chart,
                             const std::function<void()>& bare) {
-    double frameTime = 0;
-    double bareTime = 0;
     double direction = 1;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        bare();
-        const auto t1 = Clock::now();
+    measureAgainst(state, bare, [&] {
         chart.controller.panBy(direction * chart.controller.viewport().barWidth);
         chart.frame();
-        const auto t2 = Clock::now();
         direction = -direction;
-        bareTime += seconds(t1 - t0);
-        frameTime += seconds(t2 - t1);
-        state.SetIterationTime(seconds(t2 - t1));
-    }
-    state.counters["ratio"] = frameTime / bareTime;
+    });
 }
 
-// A full frame at the rig's ratio against one at ratio 1, taking turns; "ratio" is the first
-// over the second.
+// A full frame at the rig's ratio against one of `atOne` at ratio 1.
 inline void measureRatioFrame(benchmark::State& state, ChartRig& chart, ChartRig& atOne) {
-    double frameTime = 0;
-    double oneTime = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        atOne.invalidateAll();
-        atOne.frame();
-        const auto t1 = Clock::now();
-        chart.invalidateAll();
-        chart.frame();
-        const auto t2 = Clock::now();
-        oneTime += seconds(t1 - t0);
-        frameTime += seconds(t2 - t1);
-        state.SetIterationTime(seconds(t2 - t1));
-    }
-    state.counters["ratio"] = frameTime / oneTime;
+    measureAgainst(
+        state,
+        [&] {
+            atOne.invalidateAll();
+            atOne.frame();
+        },
+        [&] {
+            chart.invalidateAll();
+            chart.frame();
+        });
 }
 
-// A frame after a crosshair move (the rest replayed) against a full frame; "ratio" is the first
-// over the second.
+// A frame after a crosshair move (the rest replayed) against a full frame.
 inline void measureCrosshairFrame(benchmark::State& state, ChartRig& chart) {
-    double fullTime = 0;
-    double crossTime = 0;
     int step = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        chart.invalidateAll();
-        chart.frame();
-        const auto t1 = Clock::now();
-        chart.controller.setCrosshair(QPointF(100 + (++step % 500), 300));
-        chart.frame();
-        const auto t2 = Clock::now();
-        fullTime += seconds(t1 - t0);
-        crossTime += seconds(t2 - t1);
-        state.SetIterationTime(seconds(t2 - t1));
-    }
-    state.counters["ratio"] = crossTime / fullTime;
+    measureAgainst(
+        state,
+        [&] {
+            chart.invalidateAll();
+            chart.frame();
+        },
+        [&] {
+            chart.controller.setCrosshair(QPointF(100 + (++step % 500), 300));
+            chart.frame();
+        });
 }
 
 }  // namespace pm::chart::bench
