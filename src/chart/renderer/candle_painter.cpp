@@ -77,7 +77,8 @@ void paintCandles(QPainter& canvas, const RenderFrame& frame, const ChartTheme& 
         paint::addBody(up ? upBorderPath : downBorderPath, up ? upBodyPath : downBodyPath, body,
                        up ? upBordered : downBordered, style.showBody);
     }
-    paint::drawSegments(canvas, upLines, paint::hairlinePen(paint::colorOf(thin ? upBody : upWick)));
+    paint::drawSegments(canvas, upLines,
+                        paint::hairlinePen(paint::colorOf(thin ? upBody : upWick)));
     paint::drawSegments(canvas, downLines,
                         paint::hairlinePen(paint::colorOf(thin ? downBody : downWick)));
     if (thin) {

@@ -37,8 +37,8 @@ std::optional<QRect> writableArea(const QPainter& canvas, const QImage& image) {
 
 bool plainScale(const QPainter& canvas, double ratio) {
     const QTransform& t = canvas.deviceTransform();
-    return t.type() <= QTransform::TxScale && t.m11() == ratio && t.m22() == ratio &&
-           t.dx() == 0 && t.dy() == 0;
+    return t.type() <= QTransform::TxScale && t.m11() == ratio && t.m22() == ratio && t.dx() == 0 &&
+           t.dy() == 0;
 }
 
 // Premultiplied `pixel` scaled by a (0..255), rounded as the raster engine's byte multiply.
@@ -65,7 +65,8 @@ inline void blendOver(std::uint32_t& dst, std::uint32_t premultiplied, double co
 // (added at the first row, taken off after the last), the rows its ends cut into directly.
 struct ColumnCoverage {
     explicit ColumnCoverage(int top, int height)
-        : top(top), step(static_cast<std::size_t>(height) + 1, 0.0),
+        : top(top),
+          step(static_cast<std::size_t>(height) + 1, 0.0),
           partial(static_cast<std::size_t>(height), 0.0) {}
 
     void addRow(int row, double amount) { partial[static_cast<std::size_t>(row - top)] += amount; }
@@ -87,9 +88,8 @@ struct ColumnCoverage {
 
 // Adds the union of the spans (sorted by `from` on return) for `weight` of the column's width.
 void addUnion(std::vector<Span>& spans, double weight, ColumnCoverage& column) {
-    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
-        return a.from < b.from;
-    });
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.from < b.from; });
     std::size_t k = 0;
     while (k < spans.size()) {
         const double from = spans[k].from;

@@ -55,7 +55,9 @@ int channelDiff(QRgb a, QRgb b) {
 
 QRgb over(QRgb background, QRgb color, double coverage) {
     const double a = qAlpha(color) / 255.0 * coverage;
-    const auto mix = [&](int c, int b) { return static_cast<int>(std::lround(c * a + b * (1 - a))); };
+    const auto mix = [&](int c, int b) {
+        return static_cast<int>(std::lround(c * a + b * (1 - a)));
+    };
     return qRgba(mix(qRed(color), qRed(background)), mix(qGreen(color), qGreen(background)),
                  mix(qBlue(color), qBlue(background)), 255);
 }
@@ -69,8 +71,8 @@ struct Case {
 // The light and dark chart backgrounds with the translucent volume colours and an opaque
 // histogram colour, at ratios 1, 1.5 and 2.
 const Case kCases[] = {
-    {1, 0xFFFFFFFF, 0x662E7D32},   {1.5, 0xFFFFFFFF, 0x66C62828}, {2, 0xFFFFFFFF, 0xFF26A69A},
-    {1, 0xFF131722, 0x6626A69A},   {1.5, 0xFF131722, 0xFFEF5350}, {2, 0xFF131722, 0x66EF5350},
+    {1, 0xFFFFFFFF, 0x662E7D32}, {1.5, 0xFFFFFFFF, 0x66C62828}, {2, 0xFFFFFFFF, 0xFF26A69A},
+    {1, 0xFF131722, 0x6626A69A}, {1.5, 0xFF131722, 0xFFEF5350}, {2, 0xFF131722, 0x66EF5350},
 };
 
 TEST(ColumnFill, EachDevicePixelGetsTheColourAtTheUnionsExactCoverage) {
@@ -86,9 +88,9 @@ TEST(ColumnFill, EachDevicePixelGetsTheColourAtTheUnionsExactCoverage) {
             ASSERT_TRUE(fillExactCoverage(painter, rects, QColor::fromRgba(c.color), c.ratio));
         }
         std::vector<QRectF> device;
-        const QRectF clip(QPointF(std::round(kClip.left() * c.ratio), std::round(kClip.top() * c.ratio)),
-                          QPointF(std::round(kClip.right() * c.ratio),
-                                  std::round(kClip.bottom() * c.ratio)));
+        const QRectF clip(
+            QPointF(std::round(kClip.left() * c.ratio), std::round(kClip.top() * c.ratio)),
+            QPointF(std::round(kClip.right() * c.ratio), std::round(kClip.bottom() * c.ratio)));
         for (const QRectF& r : rects) {
             device.push_back(QRectF(r.x() * c.ratio, r.y() * c.ratio, r.width() * c.ratio,
                                     r.height() * c.ratio) &
