@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/ui/app_style.h"

@@ -6,6 +6,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/strategy/editor/strategy_highlight.h"
 #include "app/strategy/ui/strategy_editor_style.h"

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/strategy/ui/strategy_editor_list.h"
 #include "app/terminal/ui/window_context.h"
