@@ -437,6 +437,7 @@ BacktestTab::BacktestTab(StrategyController& controller, QWidget* parent)
     });
     connect(&controller_, &core::ChangeNotifier::changed, this, [this] { refresh(); });
     WindowContext::keepFollowing(*this, [this] { refresh(); });
+    refresh();
 }
 
 void BacktestTab::refresh() {
