@@ -18,6 +18,7 @@
 #include "app/i18n/translations.h"
 #include "app/strategy/backtest_text.h"
 #include "app/strategy/strategy_controller.h"
+#include "app/strategy/ui/bot_view_style.h"
 #include "app/strategy/ui/bot_views.h"
 #include "app/terminal/terminal_theme.h"
 #include "app/terminal/ui/flow_layout.h"
@@ -30,40 +31,12 @@ namespace pm::app::strategy {
 
 namespace backtest_views_parts {
 
+using namespace bot_view_style;
 using terminal::argb;
 using terminal::WindowContext;
 
 constexpr double kShadeOpacity = 0.07;
 constexpr int kLegendGap = 14;
-
-QFont backtestFont(double pixels, QFont::Weight weight = QFont::Normal) {
-    QFont font(terminal::uiFontFamily());
-    font.setPixelSize(static_cast<int>(std::lround(pixels)));
-    font.setWeight(weight);
-    return font;
-}
-
-QColor backtestSoft(const terminal::TerminalTheme& theme) {
-    return argb(theme.chart->textSoft.value_or(theme.chart->text));
-}
-
-QColor backtestStrong(const terminal::TerminalTheme& theme) {
-    return argb(theme.chart->textStrong.value_or(theme.chart->text));
-}
-
-QColor toneColour(const terminal::TerminalTheme& theme, FigureTone tone) {
-    switch (tone) {
-        case FigureTone::up:
-            return argb(theme.chart->up);
-        case FigureTone::down:
-            return argb(theme.chart->down);
-        case FigureTone::soft:
-            return backtestSoft(theme);
-        case FigureTone::strong:
-            break;
-    }
-    return backtestStrong(theme);
-}
 
 QString localDayMonth(std::int64_t ms) {
     return i18n::Fmt::current().dayMonth(QDateTime::fromMSecsSinceEpoch(ms).toLocalTime());
@@ -72,7 +45,7 @@ QString localDayMonth(std::int64_t ms) {
 // A caption's look: upper case, small, semibold, spaced, faint.
 void setCaptionLook(QLabel* label, double pixels, double spacing,
                     const terminal::TerminalTheme& theme) {
-    QFont font = backtestFont(pixels, QFont::DemiBold);
+    QFont font = interfaceFont(pixels, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
     terminal::setLabelLook(label, font, argb(theme.chrome.textFaint));
 }
@@ -82,12 +55,12 @@ EquityLook equityLookOf(const terminal::TerminalTheme& theme) {
     QColor shade = argb(theme.chrome.accent);
     shade.setAlphaF(static_cast<float>(shade.alphaF() * kShadeOpacity));
     return {.strategy = argb(theme.chrome.accent),
-            .hold = backtestSoft(theme),
+            .hold = softText(theme),
             .shade = shade,
             .startLine = argb(theme.chrome.divider),
             .kill = argb(theme.chart->down),
             .label = argb(theme.chrome.textFaint),
-            .labelFont = backtestFont(9),
+            .labelFont = interfaceFont(9),
             .heldBackLabel = texts.strategy.backtest.heldBack(),
             .killLabel = texts.strategy.backtest.killMarker()};
 }
@@ -107,17 +80,10 @@ QWidget* legendItem(const QString& key, const QSize& mark, const QColor& colour,
     swatch->setPalette(palette);
     QLabel* label = terminal::plainLabel(item);
     label->setText(text);
-    terminal::setLabelLook(label, backtestFont(10), backtestSoft(theme));
+    terminal::setLabelLook(label, interfaceFont(10), softText(theme));
     row->addWidget(swatch, 0, Qt::AlignVCenter);
     row->addWidget(label);
     return item;
-}
-
-QVBoxLayout* bareColumn(QWidget* widget, int spacing = 0) {
-    auto* column = new QVBoxLayout(widget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    return column;
 }
 
 }  // namespace backtest_views_parts
@@ -291,14 +257,14 @@ void BacktestFigures::refresh() {
     simulated_->setVisible(simulated);
     if (simulated)
         simulated_->setText(simulatedText(texts, *report_.history, fmt));
-    terminal::setLabelLook(simulated_, backtestFont(noteSize), argb(theme.chrome.warning));
+    terminal::setLabelLook(simulated_, interfaceFont(noteSize), argb(theme.chrome.warning));
     killed_->setVisible(report_.killedAtMs.has_value());
     if (report_.killedAtMs)
         killed_->setText(texts.strategy.backtest.killed({.date = localDayMonth(*report_.killedAtMs)}));
-    terminal::setLabelLook(killed_, backtestFont(noteSize), argb(theme.chart->down));
+    terminal::setLabelLook(killed_, interfaceFont(noteSize), argb(theme.chart->down));
     fillLimit_->setText(texts.strategy.backtest.fillLimit(
         {.percent = fmt.percent(report_.fillVolumePercent, {.decimals = 0})}));
-    terminal::setLabelLook(fillLimit_, backtestFont(10), argb(theme.chrome.textFaint));
+    terminal::setLabelLook(fillLimit_, interfaceFont(10), argb(theme.chrome.textFaint));
 }
 
 // --- BacktestSweepTable ---
@@ -351,7 +317,7 @@ void BacktestSweepTable::rebuild() {
                              QString(backtest.sweepHeldBack())};
     for (int column = 0; column < 3; ++column) {
         QLabel* label = put(0, column, header[column]);
-        terminal::setLabelLook(label, backtestFont(10, QFont::DemiBold),
+        terminal::setLabelLook(label, interfaceFont(10, QFont::DemiBold),
                                argb(theme.chrome.textFaint));
     }
     QFont mono(QStringLiteral("GeistMono"));
@@ -362,7 +328,7 @@ void BacktestSweepTable::rebuild() {
     for (const api::BacktestSweepWire& entry : sweep_) {
         QLabel* inputs = put(row, 0, sweepInputsText(fmt, entry.inputs));
         inputs->setContentsMargins(0, 3, 0, 3);
-        terminal::setLabelLook(inputs, mono, backtestStrong(theme));
+        terminal::setLabelLook(inputs, mono, strongText(theme));
         int column = 1;
         for (const double percent : {entry.earlier.returnPercent, entry.heldBack.returnPercent}) {
             QLabel* value = put(row, column++, fmt.percent(percent, {.decimals = 1, .signed_ = true}));
@@ -457,17 +423,17 @@ void BacktestTab::refresh() {
     range_->setText(report ? backtest.range({.from = localDayMonth(report->fromMs),
                                              .to = localDayMonth(report->toMs)})
                            : QString());
-    terminal::setLabelLook(range_, backtestFont(12), backtestSoft(theme));
+    terminal::setLabelLook(range_, interfaceFont(12), softText(theme));
 
     const std::exception_ptr& error = controller_.backtestError();
     failure_->setVisible(static_cast<bool>(error));
     if (error)
         failure_->setText(backtestFailure(texts, error));
-    terminal::setLabelLook(failure_, backtestFont(12), argb(theme.chart->down));
+    terminal::setLabelLook(failure_, interfaceFont(12), argb(theme.chart->down));
 
     placeholder_->setVisible(report == nullptr);
     placeholder_->setText(controller_.lastBacktest() ? backtest.stale() : backtest.none());
-    terminal::setLabelLook(placeholder_, backtestFont(12), backtestSoft(theme));
+    terminal::setLabelLook(placeholder_, interfaceFont(12), softText(theme));
     showReport(report);
 }
 

@@ -14,6 +14,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/strategy/explain_rows.h"
+#include "app/strategy/ui/bot_view_style.h"
 #include "app/terminal/terminal_theme.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/plain_label.h"
@@ -28,6 +29,7 @@ namespace pm::app::strategy {
 
 namespace strategy_explain_parts {
 
+using namespace bot_view_style;
 using terminal::argb;
 using terminal::WindowContext;
 
@@ -37,30 +39,6 @@ constexpr int kExplainGrip = 20;
 constexpr double kTradedOpacity = 0.12;
 // The four columns' shares of the width.
 constexpr int kExplainColumns[] = {4, 3, 2, 5};
-
-QFont explainFont(double pixels, QFont::Weight weight = QFont::Normal) {
-    QFont font(terminal::uiFontFamily());
-    font.setPixelSize(static_cast<int>(std::lround(pixels)));
-    font.setWeight(weight);
-    return font;
-}
-
-QColor explainSoft(const terminal::TerminalTheme& theme) {
-    return argb(theme.chart->textSoft.value_or(theme.chart->text));
-}
-
-QColor explainStrong(const terminal::TerminalTheme& theme) {
-    return argb(theme.chart->textStrong.value_or(theme.chart->text));
-}
-
-QLabel* explainLabel(QWidget* parent, const QString& text, const QFont& font, const QColor& colour,
-                     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
-    QLabel* label = terminal::plainLabel(parent);
-    label->setText(text);
-    label->setAlignment(alignment);
-    terminal::setLabelLook(label, font, colour);
-    return label;
-}
 
 // A row of the table: four cells 4 : 3 : 2 : 5, 12 before the fourth.
 QWidget* explainRow(QWidget* parent, const std::vector<QWidget*>& cells) {
@@ -238,30 +216,30 @@ void StrategyExplainView::showAnswer(const api::StrategyExplainWire& answer) {
         auto* column = new QVBoxLayout(card);
         column->setContentsMargins(1, 1, 1, 1);
         column->setSpacing(0);
-        QFont header = explainFont(10, QFont::DemiBold);
+        QFont header = interfaceFont(10, QFont::DemiBold);
         header.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
         const QColor faint = argb(theme.chrome.textFaint);
         const Qt::Alignment end = Qt::AlignRight | Qt::AlignVCenter;
         column->addWidget(explainRow(
-            card, {explainLabel(card, words.columns.symbol().toUpper(), header, faint),
-                   explainLabel(card, words.columns.score().toUpper(), header, faint, end),
-                   explainLabel(card, words.columns.rank().toUpper(), header, faint, end),
-                   explainLabel(card, words.columns.outcome().toUpper(), header, faint)}));
+            card, {styledLabel(card, words.columns.symbol().toUpper(), header, faint),
+                   styledLabel(card, words.columns.score().toUpper(), header, faint, end),
+                   styledLabel(card, words.columns.rank().toUpper(), header, faint, end),
+                   styledLabel(card, words.columns.outcome().toUpper(), header, faint)}));
         const terminal::TextStyle symbolStyle =
-            theme.number({.color = explainStrong(theme).rgba(), .size = 12, .weight = QFont::DemiBold});
+            theme.number({.color = strongText(theme).rgba(), .size = 12, .weight = QFont::DemiBold});
         const terminal::TextStyle figureStyle =
-            theme.number({.color = explainStrong(theme).rgba(), .size = 12, .weight = QFont::Medium});
+            theme.number({.color = strongText(theme).rgba(), .size = 12, .weight = QFont::Medium});
         QColor tradedFill = argb(theme.chrome.accent);
         tradedFill.setAlphaF(static_cast<float>(tradedFill.alphaF() * kTradedOpacity));
         for (const ExplainRow& row : rows) {
             auto* outcome = new ExplainOutcome(row.outcome, card);
             terminal::setLabelLook(
-                outcome, explainFont(12, row.traded ? QFont::Bold : QFont::Medium),
-                row.traded ? argb(theme.chrome.accent) : explainSoft(theme));
+                outcome, interfaceFont(12, row.traded ? QFont::Bold : QFont::Medium),
+                row.traded ? argb(theme.chrome.accent) : softText(theme));
             QWidget* line = explainRow(
                 card, {new terminal::SymbolCell(row.symbol, symbolStyle, 14, card),
-                       explainLabel(card, row.score, figureStyle.font, figureStyle.color, end),
-                       explainLabel(card, row.rank, figureStyle.font, figureStyle.color, end),
+                       styledLabel(card, row.score, figureStyle.font, figureStyle.color, end),
+                       styledLabel(card, row.rank, figureStyle.font, figureStyle.color, end),
                        outcome});
             line->setObjectName(QStringLiteral("explain-") + row.symbol);
             if (row.traded) {
@@ -283,9 +261,9 @@ void StrategyExplainView::refreshLook() {
     const auto& words = texts.strategyTrading.explain;
     const terminal::TerminalTheme theme = WindowContext::themeOf(this);
     title_->setText(words.title({.symbol = symbol_}));
-    terminal::setLabelLook(title_, explainFont(15, QFont::Bold), argb(theme.chrome.text));
-    const QFont small = explainFont(12);
-    const QColor soft = explainSoft(theme);
+    terminal::setLabelLook(title_, interfaceFont(15, QFont::Bold), argb(theme.chrome.text));
+    const QFont small = interfaceFont(12);
+    const QColor soft = softText(theme);
     for (QLabel* label : {message_, version_, rebalance_, noCandidates_})
         terminal::setLabelLook(label, small, soft);
     retry_->setText(texts.common.retry());

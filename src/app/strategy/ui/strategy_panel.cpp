@@ -23,6 +23,7 @@
 #include "app/strategy/bot_events.h"
 #include "app/strategy/rule_sentences.h"
 #include "app/strategy/strategy_controller.h"
+#include "app/strategy/ui/bot_view_style.h"
 #include "app/strategy/ui/bot_views.h"
 #include "app/strategy/ui/rule_text.h"
 #include "app/strategy/ui/strategy_editor.h"
@@ -43,33 +44,12 @@ namespace pm::app::strategy {
 
 namespace strategy_panel_view {
 
+using namespace bot_view_style;
 using terminal::argb;
 using terminal::WindowContext;
 
 constexpr int kRuleDot = 4;
 constexpr int kChipGap = 6;
-
-QFont panelFont(double pixels, QFont::Weight weight = QFont::Normal) {
-    QFont font(terminal::uiFontFamily());
-    font.setPixelSize(static_cast<int>(std::lround(pixels)));
-    font.setWeight(weight);
-    return font;
-}
-
-QFont codeFont(double pixels) {
-    QFont font(QStringLiteral("GeistMono"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(static_cast<int>(std::lround(pixels)));
-    return font;
-}
-
-QColor softText(const terminal::TerminalTheme& theme) {
-    return argb(theme.chart->textSoft.value_or(theme.chart->text));
-}
-
-QColor strongText(const terminal::TerminalTheme& theme) {
-    return argb(theme.chart->textStrong.value_or(theme.chart->text));
-}
 
 QLabel* wrappedLabel(QWidget* parent) {
     QLabel* label = terminal::plainLabel(parent);
@@ -273,7 +253,7 @@ void PendingVersionNotice::refresh() {
                                .version = version_})
              : pending.noticeUnscheduled({.trading = trading, .version = version_}));
     const terminal::TerminalTheme theme = WindowContext::themeOf(this);
-    terminal::setLabelLook(label_, panelFont(12), argb(theme.chrome.warning));
+    terminal::setLabelLook(label_, interfaceFont(12), argb(theme.chrome.warning));
     apply_->setText(pending.applyNow({.version = version_}));
     apply_->setVisible(showApply_);
     apply_->setEnabled(static_cast<bool>(options_.applyNow) && !controller_.busy());
@@ -360,7 +340,7 @@ void StrategyEnglish::refresh() {
     const bool hasErrors = controller_.check() && !controller_.check()->errors.empty();
     doesNotCheck_->setVisible(!closed && hasErrors);
     doesNotCheck_->setText(panel.doesNotCheck());
-    terminal::setLabelLook(doesNotCheck_, panelFont(12), argb(theme.chart->down));
+    terminal::setLabelLook(doesNotCheck_, interfaceFont(12), argb(theme.chart->down));
 
     const bool inputsShown = !closed && !controller_.inputs().empty();
     const std::vector<api::StrategyRuleWire>& rules = controller_.rules();
@@ -372,7 +352,7 @@ void StrategyEnglish::refresh() {
     terminal::setLabelLook(savedText_, codeFont(12), strongText(theme));
     empty_->setVisible(rules.empty() && !showSaved);
     empty_->setText(panel.empty());
-    terminal::setLabelLook(empty_, panelFont(12), softText(theme));
+    terminal::setLabelLook(empty_, interfaceFont(12), softText(theme));
     rules_->setVisible(!rules.empty());
     rules_->setRules(rules, inputsShown);
 
@@ -386,7 +366,7 @@ void StrategyEnglish::refreshInputs(bool shown) {
     inputs_->findChild<BotCaption*>()->setText(texts.strategy.panel.inputs());
     auto* hint = inputs_->findChild<QLabel*>(QStringLiteral("strategy-input-hint"));
     hint->setText(texts.strategy.panel.inputHint());
-    terminal::setLabelLook(hint, panelFont(10),
+    terminal::setLabelLook(hint, interfaceFont(10),
                            argb(WindowContext::themeOf(this).chrome.textFaint));
 
     std::vector<InputSliderSpec> specs;
@@ -444,7 +424,7 @@ void StrategyEnglish::refreshWaiting() {
         chip->setContentsMargins(8, 3, 8, 3);
         chip->setStyleSheet(QStringLiteral("border:1px solid %1;border-radius:4px;")
                                 .arg(argb(theme.chrome.border).name(QColor::HexArgb)));
-        terminal::setLabelLook(chip, panelFont(11, QFont::DemiBold), strongText(theme));
+        terminal::setLabelLook(chip, interfaceFont(11, QFont::DemiBold), strongText(theme));
         chips_->layout()->addWidget(chip);
         chipViews_.push_back(chip);
     }
@@ -532,7 +512,7 @@ void StrategyPanel::refresh() {
     const bool unsaved = showsUnsaved(closed, controller_.dirty(), controller_.text());
     unsaved_->setVisible(unsaved);
     unsaved_->setText(texts.strategy.panel.unsaved());
-    terminal::setLabelLook(unsaved_, panelFont(11), argb(theme.chrome.warning));
+    terminal::setLabelLook(unsaved_, interfaceFont(11), argb(theme.chrome.warning));
     discard_->setVisible(unsaved && controller_.hasBot());
     discard_->setText(texts.strategy.discard());
     // Without a saved version known there is nothing to go back to.
@@ -586,7 +566,7 @@ SaveDialog::SaveDialog(std::int64_t version, bool running, std::optional<QString
     column->setSpacing(8);
     QLabel* heading = terminal::plainLabel(this);
     heading->setText(title);
-    terminal::setLabelLook(heading, panelFont(15, QFont::Bold), argb(theme.chrome.text));
+    terminal::setLabelLook(heading, interfaceFont(15, QFont::Bold), argb(theme.chrome.text));
     column->addWidget(heading);
 
     note_ = new QLineEdit(this);
@@ -596,7 +576,7 @@ SaveDialog::SaveDialog(std::int64_t version, bool running, std::optional<QString
     note_->setMaxLength(kNoteLimit);  // UTF-16 units, as the server counts
     counter_ = terminal::plainLabel(this);
     counter_->setAlignment(Qt::AlignRight);
-    terminal::setLabelLook(counter_, panelFont(10), argb(theme.chrome.textFaint));
+    terminal::setLabelLook(counter_, interfaceFont(10), argb(theme.chrome.textFaint));
     const auto count = [this] {
         counter_->setText(QStringLiteral("%1/%2").arg(note_->text().size()).arg(kNoteLimit));
     };
@@ -621,7 +601,7 @@ SaveDialog::SaveDialog(std::int64_t version, bool running, std::optional<QString
         detail->setText(texts.strategy.apply.nowDetail(
             {.limit = i18n::Fmt::current().number(kHandRebalanceLimit, 0)}));
         detail->setContentsMargins(24, 0, 0, 0);
-        terminal::setLabelLook(detail, panelFont(11), softText(theme));
+        terminal::setLabelLook(detail, interfaceFont(11), softText(theme));
         column->addWidget(next_);
         column->addWidget(now_);
         column->addWidget(detail);

@@ -18,6 +18,7 @@
 #include "app/strategy/strategy_controller.h"
 #include "app/strategy/today_rows.h"
 #include "app/strategy/ui/bot_event_list.h"
+#include "app/strategy/ui/bot_view_style.h"
 #include "app/strategy/ui/bot_views.h"
 #include "app/strategy/ui/strategy_explain.h"
 #include "app/terminal/contract_catalog.h"
@@ -32,65 +33,21 @@ namespace pm::app::strategy {
 
 namespace today_tabs_parts {
 
+using namespace bot_view_style;
 using terminal::argb;
 using terminal::WindowContext;
 
 constexpr int kReplayMaxWidth = 460;
 
-QFont todayFont(double pixels, QFont::Weight weight = QFont::Normal) {
-    QFont font(terminal::uiFontFamily());
-    font.setPixelSize(static_cast<int>(std::lround(pixels)));
-    font.setWeight(weight);
-    return font;
-}
-
-QColor todaySoft(const terminal::TerminalTheme& theme) {
-    return argb(theme.chart->textSoft.value_or(theme.chart->text));
-}
-
-QColor todayStrong(const terminal::TerminalTheme& theme) {
-    return argb(theme.chart->textStrong.value_or(theme.chart->text));
-}
-
-QColor todayTone(const terminal::TerminalTheme& theme, FigureTone tone) {
-    switch (tone) {
-        case FigureTone::up:
-            return argb(theme.chart->up);
-        case FigureTone::down:
-            return argb(theme.chart->down);
-        case FigureTone::strong:
-            return todayStrong(theme);
-        case FigureTone::soft:
-            break;
-    }
-    return todaySoft(theme);
-}
-
-QLabel* todayLabel(QWidget* parent, const QString& text, const QFont& font, const QColor& colour,
-                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
-    QLabel* label = terminal::plainLabel(parent);
-    label->setText(text);
-    label->setAlignment(alignment);
-    terminal::setLabelLook(label, font, colour);
-    return label;
-}
-
 // A number in the number style, coloured by its tone or in the style's own colour.
 QLabel* todayNumber(QWidget* parent, const QString& text, std::optional<FigureTone> tone,
                     const terminal::TerminalTheme& theme, double size, QFont::Weight weight) {
     const terminal::TextStyle style = theme.number(
-        {.color = tone ? std::optional<std::uint32_t>(todayTone(theme, *tone).rgba())
+        {.color = tone ? std::optional<std::uint32_t>(toneColour(theme, *tone).rgba())
                        : std::nullopt,
          .size = size,
          .weight = weight});
-    return todayLabel(parent, text, style.font, style.color, Qt::AlignRight | Qt::AlignVCenter);
-}
-
-QVBoxLayout* todayColumn(QWidget* widget, int spacing = 0) {
-    auto* column = new QVBoxLayout(widget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    return column;
+    return styledLabel(parent, text, style.font, style.color, Qt::AlignRight | Qt::AlignVCenter);
 }
 
 QScrollArea* todayScroll(QWidget* owner, QWidget* content) {
@@ -98,7 +55,7 @@ QScrollArea* todayScroll(QWidget* owner, QWidget* content) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(content);
-    todayColumn(owner)->addWidget(scroll);
+    bareColumn(owner)->addWidget(scroll);
     return scroll;
 }
 
@@ -120,7 +77,7 @@ using namespace today_tabs_parts;
 
 Figure::Figure(QString label, QWidget* value, QWidget* parent)
     : QWidget(parent), text_(std::move(label)), value_(value) {
-    QVBoxLayout* column = todayColumn(this, 2);
+    QVBoxLayout* column = bareColumn(this, 2);
     label_ = terminal::plainLabel(this);
     column->addWidget(label_);
     value_->setParent(this);
@@ -131,7 +88,7 @@ Figure::Figure(QString label, QWidget* value, QWidget* parent)
 
 void Figure::refresh() {
     label_->setText(text_.toUpper());
-    QFont font = todayFont(9, QFont::DemiBold);
+    QFont font = interfaceFont(9, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     terminal::setLabelLook(label_, font, argb(WindowContext::themeOf(this).chrome.textFaint));
 }
@@ -141,7 +98,7 @@ void Figure::refresh() {
 ReplayView::ReplayView(api::StrategyReportWire report, QWidget* parent)
     : QWidget(parent), report_(std::move(report)) {
     setObjectName(QStringLiteral("replay-view"));
-    todayColumn(this);
+    bareColumn(this);
     rebuild();
 }
 
@@ -171,18 +128,18 @@ void ReplayView::rebuild() {
     const auto& words = texts.strategy.today.replay;
     const terminal::TerminalTheme theme = WindowContext::themeOf(this);
     auto* inner = new QWidget;
-    QVBoxLayout* column = todayColumn(inner, 0);
+    QVBoxLayout* column = bareColumn(inner, 0);
     column->addWidget(new BotCaption(words.title(), nullptr, inner));
     column->addSpacing(6);
     if (!report_.replay) {
-        reason_ = todayLabel(inner, replayLine(texts, report_.replayRefusal), todayFont(11),
-                             todaySoft(theme));
+        reason_ = styledLabel(inner, replayLine(texts, report_.replayRefusal), interfaceFont(11),
+                             softText(theme));
         reason_->setObjectName(QStringLiteral("replay-reason"));
         reason_->setWordWrap(true);
         column->addWidget(reason_);
     } else {
         const ReplayRows rows = replayRows(texts, i18n::Fmt::current(), *report_.replay);
-        QLabel* detail = todayLabel(inner, words.detail(), todayFont(11), todaySoft(theme));
+        QLabel* detail = styledLabel(inner, words.detail(), interfaceFont(11), softText(theme));
         detail->setWordWrap(true);
         column->addWidget(detail);
         column->addSpacing(10);
@@ -195,14 +152,14 @@ void ReplayView::rebuild() {
         grid->setColumnStretch(0, 20);
         grid->setColumnStretch(1, 14);
         grid->setColumnStretch(2, 14);
-        const QFont header = todayFont(10, QFont::DemiBold);
+        const QFont header = interfaceFont(10, QFont::DemiBold);
         const QColor faint = argb(theme.chrome.textFaint);
         const Qt::Alignment end = Qt::AlignRight | Qt::AlignVCenter;
-        cells_.push_back({todayLabel(table, QString(), header, faint),
-                          todayLabel(table, words.live(), header, faint, end),
-                          todayLabel(table, words.replay(), header, faint, end)});
+        cells_.push_back({styledLabel(table, QString(), header, faint),
+                          styledLabel(table, words.live(), header, faint, end),
+                          styledLabel(table, words.replay(), header, faint, end)});
         for (const ReplayTableRow& row : rows.table) {
-            cells_.push_back({todayLabel(table, row.label, todayFont(11), todaySoft(theme)),
+            cells_.push_back({styledLabel(table, row.label, interfaceFont(11), softText(theme)),
                               todayNumber(table, row.live, row.liveTone, theme, 12, QFont::Medium),
                               todayNumber(table, row.replay, row.replayTone, theme, 12,
                                           QFont::Medium)});
@@ -218,10 +175,10 @@ void ReplayView::rebuild() {
 
         auto* block = new QWidget(inner);
         block->setMaximumWidth(kReplayMaxWidth);
-        QVBoxLayout* blockColumn = todayColumn(block, 3);
+        QVBoxLayout* blockColumn = bareColumn(block, 3);
         auto* gapRow = new QHBoxLayout;
         gapRow->addWidget(
-            todayLabel(block, words.gap(), todayFont(12, QFont::DemiBold), todayStrong(theme)), 1);
+            styledLabel(block, words.gap(), interfaceFont(12, QFont::DemiBold), strongText(theme)), 1);
         gap_ = todayNumber(block, rows.gap, rows.gapTone, theme, 12, QFont::Bold);
         gap_->setObjectName(QStringLiteral("replay-gap"));
         gapRow->addWidget(gap_);
@@ -232,7 +189,7 @@ void ReplayView::rebuild() {
             row->setObjectName(QStringLiteral("replay-part-%1").arg(index++));
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(12, 0, 0, 0);
-            line->addWidget(todayLabel(row, part.label, todayFont(11), todaySoft(theme)), 1);
+            line->addWidget(styledLabel(row, part.label, interfaceFont(11), softText(theme)), 1);
             line->addWidget(todayNumber(row, part.amount, part.tone, theme, 12, QFont::Medium));
             // The tip names contracts: plain text, never markup.
             row->setToolTip(terminal::plainToolTip(part.tip));
@@ -274,14 +231,14 @@ TodayTab::TodayTab(StrategyController& controller, TodayTabOptions options, QWid
 
     lastRebalance_ = new QWidget(content);
     lastRebalance_->setObjectName(QStringLiteral("today-last-rebalance"));
-    QVBoxLayout* lastColumn = todayColumn(lastRebalance_);
+    QVBoxLayout* lastColumn = bareColumn(lastRebalance_);
     if (options_.makeLastRebalance)
         lastColumn->addWidget(options_.makeLastRebalance(controller_, lastRebalance_));
     column->addWidget(lastRebalance_);
 
     picks_ = new QWidget(content);
     picks_->setObjectName(QStringLiteral("today-picks"));
-    QVBoxLayout* picksColumn = todayColumn(picks_, 6);
+    QVBoxLayout* picksColumn = bareColumn(picks_, 6);
     picksCaption_ = new BotCaption(QString(), nullptr, picks_);
     picksColumn->addWidget(picksCaption_);
     if (options_.makePicks)
@@ -313,7 +270,7 @@ void TodayTab::refresh() {
         wins_->setText(fmt.number(static_cast<double>(report->wins), 0) + QStringLiteral(" / ") +
                        fmt.number(static_cast<double>(report->trades.size()), 0));
         const terminal::TextStyle style = theme.number(
-            {.color = todayStrong(theme).rgba(), .size = 13, .weight = QFont::DemiBold});
+            {.color = strongText(theme).rgba(), .size = 13, .weight = QFont::DemiBold});
         terminal::setLabelLook(fees_, style.font, style.color);
         terminal::setLabelLook(wins_, style.font, style.color);
         replay_->setReport(*report);
@@ -385,9 +342,9 @@ void BotTradeRow::refresh() {
     symbol_->setText(
         symbol_->fontMetrics().elidedText(text.symbol, Qt::ElideRight, kSymbolWidth));
     symbol_->setToolTip(terminal::plainToolTip(text.symbol));
-    terminal::setLabelLook(symbol_, todayFont(12, QFont::DemiBold), todayStrong(theme));
+    terminal::setLabelLook(symbol_, interfaceFont(12, QFont::DemiBold), strongText(theme));
     detail_->setText(text.detail);
-    terminal::setLabelLook(detail_, todayFont(11), todaySoft(theme));
+    terminal::setLabelLook(detail_, interfaceFont(11), softText(theme));
     why_->setText(i18n::t().strategy.trades.why());
 }
 
@@ -402,7 +359,7 @@ TradesTab::TradesTab(StrategyController& controller, SymbolAction onSymbol, QWid
     outer->setContentsMargins(14, 6, 14, 6);
     outer->setSpacing(0);
     list_ = new QWidget(content);
-    column_ = todayColumn(list_);
+    column_ = bareColumn(list_);
     none_ = terminal::plainLabel(content);
     none_->setObjectName(QStringLiteral("trades-none"));
     none_->setWordWrap(true);
@@ -417,7 +374,7 @@ TradesTab::TradesTab(StrategyController& controller, SymbolAction onSymbol, QWid
 void TradesTab::refresh() {
     const terminal::TerminalTheme theme = WindowContext::themeOf(this);
     none_->setText(i18n::t().strategy.trades.none());
-    terminal::setLabelLook(none_, todayFont(12), todaySoft(theme));
+    terminal::setLabelLook(none_, interfaceFont(12), softText(theme));
     std::vector<api::TradeWire> trades = tradesNewestFirst(controller_.today());
     none_->setVisible(trades.empty());
     list_->setVisible(!trades.empty());
