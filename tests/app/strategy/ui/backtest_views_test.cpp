@@ -15,8 +15,8 @@
 #include "app/terminal/ui/window_context.h"
 #include "core/clock.h"
 #include "core/detach.h"
-#include "floor_server/floor_fixture.h"
 #include "support/widget_probes.h"
+#include "controller_views_fixture.h"
 
 namespace pm::app::strategy {
 namespace backtest_views_test {
@@ -128,32 +128,19 @@ TEST_F(BacktestReportViews, FiguresAndSweepTable) {
     EXPECT_EQ(sweep->cell(1, 1)->text(), i18n::Fmt::current().percent(3, {.decimals = 1, .signed_ = true}));
 }
 
-class BacktestTabOnTheFloor : public test::FloorTest {
+class BacktestTabOnTheFloor : public test::ControllerViewsTest<test::FloorTest> {
   protected:
     explicit BacktestTabOnTheFloor(floor::FloorOptions options = test::floorOptions())
-        : test::FloorTest(std::move(options)) {}
+        : ControllerViewsTest(std::move(options)) {}
 
     void SetUp() override {
-        signIn();
-        window->resize(700, 800);
-        terminal::WindowContext::install(window.get(), {.timers = &clock, .styleWindow = false});
-        test::runTask(controller->refresh());
+        ControllerViewsTest::SetUp();
         tab = new BacktestTab(*controller, window.get());
         tab->resize(window->size());
         window->show();
         pm::test::settle();
     }
-    void TearDown() override {
-        window.reset();
-        controller.reset();
-        test::drainEvents();
-    }
 
-    core::FakeClock clock{server.clock().nowMilliseconds()};
-    std::unique_ptr<StrategyController> controller =
-        std::make_unique<StrategyController>(StrategyController::Dependencies{
-            .strategy = client.strategy, .signIns = manager.authInfo(), .clock = clock});
-    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     BacktestTab* tab = nullptr;
 };
 
@@ -204,12 +191,7 @@ TEST_F(BacktestTabOnTheFloor, ShowsEachStateOfTheDraftsBacktest) {
 
 class ClosedBacktestTab : public BacktestTabOnTheFloor {
   protected:
-    static floor::FloorOptions closed() {
-        floor::FloorOptions options = test::floorOptions();
-        options.strategyLaunched = false;
-        return options;
-    }
-    ClosedBacktestTab() : BacktestTabOnTheFloor(closed()) {}
+    ClosedBacktestTab() : BacktestTabOnTheFloor(test::closedBotFloor()) {}
 };
 
 TEST_F(ClosedBacktestTab, ShowsOnlyTheClosedBanner) {

@@ -21,8 +21,8 @@
 #include "app/terminal/ui/window_context.h"
 #include "core/clock.h"
 #include "core/detach.h"
-#include "floor_server/floor_fixture.h"
 #include "support/widget_probes.h"
+#include "controller_views_fixture.h"
 
 namespace pm::app::strategy {
 namespace strategy_panel_test {
@@ -33,29 +33,10 @@ const QString kWithInput = QStringLiteral(
     "strategy \"s\"\nuniverse all\ninput lookback = 14 (5..50)\n"
     "score ta.roc(close, lookback)\npick top 3\nrebalance hourly\n");
 
-floor::FloorOptions closedFloor() {
-    floor::FloorOptions options = test::floorOptions();
-    options.strategyLaunched = false;
-    return options;
-}
-
-class PanelOnTheFloor : public test::FloorTest {
+class PanelOnTheFloor : public test::ControllerViewsTest<test::FloorTest> {
   protected:
     explicit PanelOnTheFloor(floor::FloorOptions options = test::floorOptions())
-        : test::FloorTest(std::move(options)) {}
-
-    void SetUp() override {
-        signIn();
-        window->resize(900, 700);
-        context = &terminal::WindowContext::install(window.get(),
-                                                    {.timers = &clock, .styleWindow = false});
-        test::runTask(controller->refresh());
-    }
-    void TearDown() override {
-        window.reset();
-        controller.reset();
-        test::drainEvents();
-    }
+        : ControllerViewsTest(std::move(options)) {}
 
     StrategyPanel& showPanel(StrategyPanelOptions options = {}) {
         panel = new StrategyPanel(*controller, std::move(options), window.get());
@@ -94,12 +75,6 @@ class PanelOnTheFloor : public test::FloorTest {
         return snackBarText();
     }
 
-    core::FakeClock clock{server.clock().nowMilliseconds()};
-    std::unique_ptr<StrategyController> controller =
-        std::make_unique<StrategyController>(StrategyController::Dependencies{
-            .strategy = client.strategy, .signIns = manager.authInfo(), .clock = clock});
-    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
-    terminal::WindowContext* context = nullptr;
     StrategyPanel* panel = nullptr;
     bool lastDialogHadTiming = false;
 };
@@ -251,7 +226,7 @@ TEST_F(PanelOnTheFloor, ARefusedSaveShowsWhyAndCancelSavesNothing) {
 
 class ClosedPanelOnTheFloor : public PanelOnTheFloor {
   protected:
-    ClosedPanelOnTheFloor() : PanelOnTheFloor(closedFloor()) {}
+    ClosedPanelOnTheFloor() : PanelOnTheFloor(test::closedBotFloor()) {}
 };
 
 TEST_F(ClosedPanelOnTheFloor, ShowsNoUnsavedRowNoSlidersAndTheTextReadOnly) {

@@ -19,6 +19,7 @@
 #include "core/clock.h"
 #include "floor_server/strategy_bot_fixture.h"
 #include "support/widget_probes.h"
+#include "controller_views_fixture.h"
 
 namespace pm::app::strategy {
 namespace today_tabs_test {
@@ -99,9 +100,9 @@ TEST_F(TodayViews, ATradeRowShowsItsPnlAfterFeesAndOpensItsSymbol) {
     EXPECT_EQ(opened, "ABC");
 }
 
-class TodayOnTheFloor : public test::BotFloorTest {
+class TodayOnTheFloor : public test::ControllerViewsTest<test::BotFloorTest> {
   protected:
-    TodayOnTheFloor() : BotFloorTest(kCloses) {}
+    TodayOnTheFloor() : ControllerViewsTest(kCloses) {}
 
     // Moves the floor's clock and the controller's together.
     void advanceBoth(std::int64_t ms) {
@@ -110,26 +111,6 @@ class TodayOnTheFloor : public test::BotFloorTest {
             clock.advance(std::chrono::milliseconds(ms - clock.nowMilliseconds()));
         test::drainEvents();
     }
-
-    void SetUp() override {
-        signIn();
-        window->resize(800, 900);
-        context = &terminal::WindowContext::install(window.get(),
-                                                    {.timers = &clock, .styleWindow = false});
-        test::runTask(controller->refresh());
-    }
-    void TearDown() override {
-        window.reset();
-        controller.reset();
-        test::drainEvents();
-    }
-
-    core::FakeClock clock{server.clock().nowMilliseconds()};
-    std::unique_ptr<StrategyController> controller =
-        std::make_unique<StrategyController>(StrategyController::Dependencies{
-            .strategy = client.strategy, .signIns = manager.authInfo(), .clock = clock});
-    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
-    terminal::WindowContext* context = nullptr;
 };
 
 TEST_F(TodayOnTheFloor, TodayAndTradesAfterALiveRebalance) {
@@ -145,9 +126,9 @@ TEST_F(TodayOnTheFloor, TodayAndTradesAfterALiveRebalance) {
                                  QWidget* parent) { return new QLabel(QStringLiteral("last"), parent); }},
         window.get());
     auto* trades = new TradesTab(*controller, {}, window.get());
-    today->resize(800, 500);
-    trades->move(0, 500);
-    trades->resize(800, 400);
+    today->resize(900, 450);
+    trades->move(0, 450);
+    trades->resize(900, 350);
     window->show();
     pm::test::settle();
     EXPECT_EQ(picksMade, 1);
