@@ -79,7 +79,8 @@ BotVersions versionsOf(const StrategyController& controller) {
 }
 
 // A row of a rule: a faint dot and the sentence.
-QWidget* ruleRow(const api::StrategyRuleWire& rule, const QColor& dotColour, QWidget* parent) {
+QWidget* ruleRow(const api::StrategyRuleWire& rule, const QColor& dotColour,
+                 const QColor& textColour, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 2, 0, 2);
@@ -92,7 +93,7 @@ QWidget* ruleRow(const api::StrategyRuleWire& rule, const QColor& dotColour, QWi
     line->addWidget(dot, 0, Qt::AlignTop);
     line->setAlignment(dot, Qt::AlignTop);
     dot->setContentsMargins(0, 6, 0, 0);
-    auto* sentence = new RuleText(rule, row);
+    auto* sentence = new RuleText(rule, {.color = textColour}, row);
     sentence->setObjectName(QStringLiteral("rule-sentence"));
     line->addWidget(sentence, 1);
     return row;
@@ -150,7 +151,7 @@ void RuleList::rebuild() {
         first = false;
         column_->addWidget(new BotCaption(title, nullptr, this));
         for (const api::StrategyRuleWire* rule : shown)
-            column_->addWidget(ruleRow(*rule, dot, this));
+            column_->addWidget(ruleRow(*rule, dot, softText(theme), this));
     }
 }
 
@@ -561,8 +562,18 @@ SaveDialog::SaveDialog(std::int64_t version, bool running, std::optional<QString
     const QString title = texts.strategy.saveVersion({.version = QString::number(version)});
     setWindowTitle(title);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 18, 20, 14);
+    // The content scrolls on a short window; the actions stay below it.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 14);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget(scroll);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 18, 20, 0);
     column->setSpacing(8);
     QLabel* heading = terminal::plainLabel(this);
     heading->setText(title);
@@ -615,9 +626,12 @@ SaveDialog::SaveDialog(std::int64_t version, bool running, std::optional<QString
     save_ = new QPushButton(texts.common.save(), this);
     save_->setObjectName(QStringLiteral("strategy-save-confirm"));
     save_->setAutoDefault(false);
+    actions->setContentsMargins(20, 0, 20, 0);
     actions->addWidget(cancel_);
     actions->addWidget(save_);
-    column->addLayout(actions);
+    outer->addLayout(actions);
+    body->adjustSize();
+    scroll->setMinimumHeight(std::min(body->sizeHint().height(), kMaxBodyHeight));
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(save_, &QPushButton::clicked, this, [this] { confirm(); });
     note_->setFocus();

@@ -215,6 +215,8 @@ class SaveDialog : public QDialog {
     static constexpr int kWidth = 380;
     static constexpr int kNoteLimit = 200;
     static constexpr int kHandRebalanceLimit = 3;
+    // Taller content scrolls.
+    static constexpr int kMaxBodyHeight = 420;
 
     SaveDialog(std::int64_t version, bool running, std::optional<QString> nextTime,
                QWidget* parent = nullptr);

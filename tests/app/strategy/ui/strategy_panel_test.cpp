@@ -16,6 +16,7 @@
 #include "app/strategy/strategy_controller.h"
 #include "app/strategy/ui/rule_text.h"
 #include "app/strategy/ui/strategy_editor.h"
+#include "app/terminal/terminal_theme.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/window_context.h"
@@ -52,13 +53,13 @@ class PanelOnTheFloor : public test::ControllerViewsTest<test::FloorTest> {
     }
 
     // Presses Save, fills the dialog and waits for the snack bar.
-    QString saveWith(const QString& note, bool applyNow = false) {
+    QString saveWith(const QString& note, bool applyNow = false, bool pressEnter = false) {
         terminal::clearSnackBars(context->overlays());
         QTest::mouseClick(panel->saveButton(), Qt::LeftButton);
-        return answerDialog(note, applyNow);
+        return answerDialog(note, applyNow, pressEnter);
     }
 
-    QString answerDialog(const QString& note, bool applyNow) {
+    QString answerDialog(const QString& note, bool applyNow, bool pressEnter = false) {
         SaveDialog* dialog = nullptr;
         EXPECT_TRUE(test::processEventsUntil([&] {
             dialog = window->findChild<SaveDialog*>();
@@ -70,7 +71,10 @@ class PanelOnTheFloor : public test::ControllerViewsTest<test::FloorTest> {
         dialog->note()->setText(note);
         if (applyNow && dialog->nowChoice())
             dialog->nowChoice()->setChecked(true);
-        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        if (pressEnter)
+            QTest::keyClick(dialog->note(), Qt::Key_Return);
+        else
+            QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
         EXPECT_TRUE(test::processEventsUntil([&] { return !snackBarText().isEmpty(); }, 20s));
         return snackBarText();
     }
@@ -91,6 +95,23 @@ TEST_F(PanelOnTheFloor, UnsavedRowSavesVersionsAndDiscardsWithABot) {
     EXPECT_FALSE(panel->discardButton()->isVisible()) << "no bot yet";
     EXPECT_EQ(panel->saveButton()->text(), "Save v1");
     EXPECT_TRUE(panel->saveButton()->isEnabled());
+    {  // the unsaved text is drawn in the warning colour
+        const QImage image = pm::test::rendered(*panel);
+        const QRect where(panel->unsavedLabel()->mapTo(panel, QPoint()),
+                          panel->unsavedLabel()->size());
+        const QColor warning =
+            terminal::argb(terminal::WindowContext::themeOf(panel).chrome.warning);
+        bool found = false;
+        for (int x = where.left(); x <= where.right() && !found; ++x) {
+            for (int y = where.top(); y <= where.bottom() && !found; ++y) {
+                const QColor pixel = image.pixelColor(x, y);
+                found = pixel.alpha() == 255 && std::abs(pixel.red() - warning.red()) < 24 &&
+                        std::abs(pixel.green() - warning.green()) < 24 &&
+                        std::abs(pixel.blue() - warning.blue()) < 24;
+            }
+        }
+        EXPECT_TRUE(found);
+    }
 
     EXPECT_EQ(saveWith(QStringLiteral("  ")),
               "Saved as v1. A running bot trades it from its next rebalance.");
@@ -113,7 +134,7 @@ TEST_F(PanelOnTheFloor, UnsavedRowSavesVersionsAndDiscardsWithABot) {
     EXPECT_FALSE(panel->unsavedLabel()->isVisible());
 
     controller->edit(QString(kWithInput).replace(QStringLiteral("top 3"), QStringLiteral("top 2")));
-    EXPECT_EQ(saveWith(QStringLiteral(" x ")),
+    EXPECT_EQ(saveWith(QStringLiteral(" x "), false, true),
               "Saved as v2. A running bot trades it from its next rebalance.");
     EXPECT_EQ(controller->versions().front().note, " x ") << "sent as typed";
 }
