@@ -30,7 +30,9 @@ constexpr QSize kChartSize(900, 160);
 constexpr int kPoints = 43'200;
 constexpr std::int64_t kMinuteMs = 60'000;
 
-double benchSeconds(BenchClock::duration d) { return std::chrono::duration<double>(d).count(); }
+double benchSeconds(BenchClock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 const api::BacktestReportWire& monthReport() {
     static const api::BacktestReportWire made = [] {

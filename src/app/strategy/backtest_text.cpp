@@ -34,7 +34,9 @@ double largerDrawdown(double earlier, double heldBack) {
     return std::max(earlier, heldBack);
 }
 
-bool isFinitePoint(const api::EquityPointWire& point) { return std::isfinite(point.equity); }
+bool isFinitePoint(const api::EquityPointWire& point) {
+    return std::isfinite(point.equity);
+}
 
 }  // namespace
 
@@ -96,8 +98,7 @@ std::vector<FigureRow> figureRows(const i18n::Translations& texts, const i18n::F
          .value = signedPercent(fmt, report.earlier.returnPercent),
          .tone = returnTone(report.earlier.returnPercent),
          .tip = backtest.returnTip()},
-        {.label = backtest.drawdown(),
-         .value = fmt.percent(-std::abs(drawdown), {.decimals = 1})},
+        {.label = backtest.drawdown(), .value = fmt.percent(-std::abs(drawdown), {.decimals = 1})},
         {.label = backtest.trades(), .value = fmt.number(trades, 0)},
         {.label = backtest.fees(),
          .value = fmt.zld(report.earlier.fees + report.heldBack.fees, {.decimals = 0})},

@@ -68,7 +68,8 @@ std::vector<ExplainRow> explainRows(const i18n::Translations& texts, const i18n:
 QString explainRebalanceLine(const i18n::Translations& texts, const i18n::Fmt& fmt,
                              std::int64_t rebalanceAtMs) {
     const QDateTime at = QDateTime::fromMSecsSinceEpoch(rebalanceAtMs).toLocalTime();
-    return texts.strategyTrading.explain.rebalance({.time = fmt.dayMonth(at) + u' ' + fmt.time(at)});
+    return texts.strategyTrading.explain.rebalance(
+        {.time = fmt.dayMonth(at) + u' ' + fmt.time(at)});
 }
 
 }  // namespace pm::app::strategy

@@ -10,7 +10,9 @@ namespace pm::app::strategy {
 
 namespace {
 
-bool isWholeNumber(double value) { return std::isfinite(value) && std::floor(value) == value; }
+bool isWholeNumber(double value) {
+    return std::isfinite(value) && std::floor(value) == value;
+}
 
 double numberOrZero(const strategy_language::NumberPtr& number) {
     return number && std::isfinite(number->value) ? number->value : 0.0;
@@ -72,7 +74,8 @@ InputSliderSpec inputSliderSpec(const strategy_language::InputStatement& input,
     spec.name = input.name;
     const double min = numberOrZero(input.min);
     const double max = numberOrZero(input.max);
-    const double value = input.value && std::isfinite(input.value->value) ? input.value->value : min;
+    const double value =
+        input.value && std::isfinite(input.value->value) ? input.value->value : min;
     spec.whole = isWholeNumber(min) && isWholeNumber(max) && isWholeNumber(value);
     spec.min = min;
     spec.enabled = max > min;

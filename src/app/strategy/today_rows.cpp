@@ -58,10 +58,10 @@ ReplayRows replayRows(const i18n::Translations& texts, const i18n::Fmt& fmt,
                    words.skippedTip({.symbols = QStringList(replay.skippedSymbols.begin(),
                                                             replay.skippedSymbols.end())
                                                     .join(QStringLiteral(", "))})),
-        replayPart(fmt, words.refusals(), replay.refusals,
-                   words.refusalsTip(
-                       {.count = fmt.number(static_cast<double>(replay.refusalCount), 0),
-                        .n = replay.refusalCount})),
+        replayPart(
+            fmt, words.refusals(), replay.refusals,
+            words.refusalsTip({.count = fmt.number(static_cast<double>(replay.refusalCount), 0),
+                               .n = replay.refusalCount})),
     };
     return rows;
 }

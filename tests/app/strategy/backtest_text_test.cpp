@@ -75,13 +75,13 @@ TEST_F(BacktestText, SimulatedHistoryCountsTheMissingDays) {
     history.neededDays = 30;
     const QString date = fmt.date(QDateTime::fromMSecsSinceEpoch(history.sinceMs).toLocalTime());
     history.days = 29;
-    EXPECT_EQ(simulatedText(texts, history, fmt),
-              "Simulated history: the market changed on " + date +
-                  ". Real history replaces it in 1 day.");
+    EXPECT_EQ(simulatedText(texts, history, fmt), "Simulated history: the market changed on " +
+                                                      date +
+                                                      ". Real history replaces it in 1 day.");
     history.days = 25;
-    EXPECT_EQ(simulatedText(texts, history, fmt),
-              "Simulated history: the market changed on " + date +
-                  ". Real history replaces it in 5 days.");
+    EXPECT_EQ(simulatedText(texts, history, fmt), "Simulated history: the market changed on " +
+                                                      date +
+                                                      ". Real history replaces it in 5 days.");
 }
 
 TEST_F(BacktestText, FiguresSumThePeriodsAndTakeTheLargerDrawdown) {

@@ -21,7 +21,9 @@ sl::InputStatement input(double value, double min, double max) {
                               number(value), number(min), number(max));
 }
 
-const i18n::Fmt& english() { return i18n::Fmt::forLocale(i18n::AppLocale::en); }
+const i18n::Fmt& english() {
+    return i18n::Fmt::forLocale(i18n::AppLocale::en);
+}
 
 TEST(InputSliderSpecs, RangeStepsValueAndEnabledByTheStatement) {
     struct Case {

@@ -103,9 +103,9 @@ void paintEquity(QPainter& painter, const api::BacktestReportWire& report, const
         painter.fillRect(*layout.shade, look.shade);
     if (layout.heldBackLabel) {
         painter.setPen(look.label);
-        painter.drawText(QRectF(*layout.heldBackLabel, QSizeF(labels.heldBackWidth + 1,
-                                                              labels.height)),
-                         Qt::AlignLeft | Qt::AlignTop, look.heldBackLabel);
+        painter.drawText(
+            QRectF(*layout.heldBackLabel, QSizeF(labels.heldBackWidth + 1, labels.height)),
+            Qt::AlignLeft | Qt::AlignTop, look.heldBackLabel);
     }
     if (layout.startY) {
         painter.setPen(QPen(look.startLine, 1));
@@ -123,9 +123,8 @@ void paintEquity(QPainter& painter, const api::BacktestReportWire& report, const
         painter.setPen(QPen(look.kill, 1));
         painter.drawLine(QPointF(*layout.killX, 0), QPointF(*layout.killX, size.height()));
         if (layout.killLabel) {
-            painter.drawText(
-                QRectF(*layout.killLabel, QSizeF(labels.killWidth + 1, labels.height)),
-                Qt::AlignLeft | Qt::AlignTop, look.killLabel);
+            painter.drawText(QRectF(*layout.killLabel, QSizeF(labels.killWidth + 1, labels.height)),
+                             Qt::AlignLeft | Qt::AlignTop, look.killLabel);
         }
     }
 }
@@ -183,8 +182,8 @@ void BacktestChart::refresh() {
     QLayout* row = legend_->layout();
     row->addWidget(legendItem(QStringLiteral("legend-strategy"), {12, 2}, look_.strategy,
                               backtest.strategy(), theme, legend_));
-    row->addWidget(legendItem(QStringLiteral("legend-hold"), {12, 2}, look_.hold,
-                              backtest.hold(), theme, legend_));
+    row->addWidget(legendItem(QStringLiteral("legend-hold"), {12, 2}, look_.hold, backtest.hold(),
+                              theme, legend_));
     QWidget* heldBack = legendItem(QStringLiteral("legend-held-back"), {12, 8}, look_.shade,
                                    backtest.heldBack(), theme, legend_);
     heldBack->setToolTip(backtest.heldBackTip());
@@ -247,8 +246,8 @@ void BacktestFigures::refresh() {
         values_[i]->setText(rows[i].value);
         const terminal::TextStyle style =
             theme.number({.color = toneColour(theme, rows[i].tone).rgba(),
-                           .size = compact_ ? 12.0 : 13.0,
-                           .weight = QFont::Bold});
+                          .size = compact_ ? 12.0 : 13.0,
+                          .weight = QFont::Bold});
         terminal::setLabelLook(values_[i], style.font, style.color);
         values_[i]->parentWidget()->setToolTip(rows[i].tip.value_or(QString()));
     }
@@ -260,7 +259,8 @@ void BacktestFigures::refresh() {
     terminal::setLabelLook(simulated_, interfaceFont(noteSize), argb(theme.chrome.warning));
     killed_->setVisible(report_.killedAtMs.has_value());
     if (report_.killedAtMs)
-        killed_->setText(texts.strategy.backtest.killed({.date = localDayMonth(*report_.killedAtMs)}));
+        killed_->setText(
+            texts.strategy.backtest.killed({.date = localDayMonth(*report_.killedAtMs)}));
     terminal::setLabelLook(killed_, interfaceFont(noteSize), argb(theme.chart->down));
     fillLimit_->setText(texts.strategy.backtest.fillLimit(
         {.percent = fmt.percent(report_.fillVolumePercent, {.decimals = 0})}));
@@ -295,7 +295,9 @@ QLabel* BacktestSweepTable::cell(int row, int column) const {
     return item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
 }
 
-int BacktestSweepTable::rows() const { return static_cast<int>(sweep_.size()) + 1; }
+int BacktestSweepTable::rows() const {
+    return static_cast<int>(sweep_.size()) + 1;
+}
 
 void BacktestSweepTable::rebuild() {
     while (QLayoutItem* item = grid_->takeAt(0)) {
@@ -331,9 +333,10 @@ void BacktestSweepTable::rebuild() {
         terminal::setLabelLook(inputs, mono, strongText(theme));
         int column = 1;
         for (const double percent : {entry.earlier.returnPercent, entry.heldBack.returnPercent}) {
-            QLabel* value = put(row, column++, fmt.percent(percent, {.decimals = 1, .signed_ = true}));
-            const terminal::TextStyle style = theme.number(
-                {.color = toneColour(theme, returnTone(percent)).rgba(), .size = 11});
+            QLabel* value =
+                put(row, column++, fmt.percent(percent, {.decimals = 1, .signed_ = true}));
+            const terminal::TextStyle style =
+                theme.number({.color = toneColour(theme, returnTone(percent)).rgba(), .size = 11});
             terminal::setLabelLook(value, style.font, style.color);
         }
         ++row;
@@ -388,7 +391,8 @@ BacktestTab::BacktestTab(StrategyController& controller, QWidget* parent)
     sweepBlock_ = new QWidget(reportBlock_);
     QVBoxLayout* sweepColumn = bareColumn(sweepBlock_, 6);
     sweepColumn->setContentsMargins(0, 16, 0, 0);
-    sweepColumn->addWidget(new BotCaption(i18n::t().strategy.backtest.sweep(), nullptr, sweepBlock_));
+    sweepColumn->addWidget(
+        new BotCaption(i18n::t().strategy.backtest.sweep(), nullptr, sweepBlock_));
     sweep_ = new BacktestSweepTable({}, sweepBlock_);
     sweepColumn->addWidget(sweep_);
     reportColumn->addWidget(chart_);

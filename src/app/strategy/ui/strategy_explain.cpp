@@ -82,8 +82,8 @@ class ExplainScroll : public QScrollArea {
     QSize sizeHint() const override {
         QSize hint = widget() ? widget()->sizeHint() : QSize(kExplainSheetWidth, 100);
         if (const QWidget* top = window())
-            hint.setHeight(std::min(hint.height(),
-                                    static_cast<int>(top->height() * kExplainSheetHeight)));
+            hint.setHeight(
+                std::min(hint.height(), static_cast<int>(top->height() * kExplainSheetHeight)));
         return hint;
     }
 };
@@ -153,7 +153,9 @@ void StrategyExplainView::showEvent(QShowEvent* event) {
         start();
 }
 
-void StrategyExplainView::retry() { start(); }
+void StrategyExplainView::retry() {
+    start();
+}
 
 void StrategyExplainView::start() {
     if (state_ != State::failed)
@@ -192,7 +194,8 @@ void StrategyExplainView::showAnswer(const api::StrategyExplainWire& answer) {
     const i18n::Fmt& fmt = i18n::Fmt::current();
     const auto& words = texts.strategyTrading.explain;
     const terminal::TerminalTheme theme = WindowContext::themeOf(this);
-    version_->setText(words.version({.version = fmt.number(static_cast<double>(answer.version), 0)}));
+    version_->setText(
+        words.version({.version = fmt.number(static_cast<double>(answer.version), 0)}));
     delete table_;
     table_ = nullptr;
     if (!answer.rebalanceAtMs) {
@@ -225,22 +228,22 @@ void StrategyExplainView::showAnswer(const api::StrategyExplainWire& answer) {
                    styledLabel(card, words.columns.score().toUpper(), header, faint, end),
                    styledLabel(card, words.columns.rank().toUpper(), header, faint, end),
                    styledLabel(card, words.columns.outcome().toUpper(), header, faint)}));
-        const terminal::TextStyle symbolStyle =
-            theme.number({.color = strongText(theme).rgba(), .size = 12, .weight = QFont::DemiBold});
+        const terminal::TextStyle symbolStyle = theme.number(
+            {.color = strongText(theme).rgba(), .size = 12, .weight = QFont::DemiBold});
         const terminal::TextStyle figureStyle =
             theme.number({.color = strongText(theme).rgba(), .size = 12, .weight = QFont::Medium});
         QColor tradedFill = argb(theme.chrome.accent);
         tradedFill.setAlphaF(static_cast<float>(tradedFill.alphaF() * kTradedOpacity));
         for (const ExplainRow& row : rows) {
             auto* outcome = new ExplainOutcome(row.outcome, card);
-            terminal::setLabelLook(
-                outcome, interfaceFont(12, row.traded ? QFont::Bold : QFont::Medium),
-                row.traded ? argb(theme.chrome.accent) : softText(theme));
+            terminal::setLabelLook(outcome,
+                                   interfaceFont(12, row.traded ? QFont::Bold : QFont::Medium),
+                                   row.traded ? argb(theme.chrome.accent) : softText(theme));
             QWidget* line = explainRow(
-                card, {new terminal::SymbolCell(row.symbol, symbolStyle, 14, card),
-                       styledLabel(card, row.score, figureStyle.font, figureStyle.color, end),
-                       styledLabel(card, row.rank, figureStyle.font, figureStyle.color, end),
-                       outcome});
+                card,
+                {new terminal::SymbolCell(row.symbol, symbolStyle, 14, card),
+                 styledLabel(card, row.score, figureStyle.font, figureStyle.color, end),
+                 styledLabel(card, row.rank, figureStyle.font, figureStyle.color, end), outcome});
             line->setObjectName(QStringLiteral("explain-") + row.symbol);
             if (row.traded) {
                 line->setAutoFillBackground(true);
@@ -274,8 +277,8 @@ void StrategyExplainView::refreshLook() {
     answer_->setVisible(state_ == State::answered);
 }
 
-QCoro::Task<void> showStrategyExplain(QWidget* context, StrategyExplainCall explain,
-                                      QString symbol, std::int64_t tradeId) {
+QCoro::Task<void> showStrategyExplain(QWidget* context, StrategyExplainCall explain, QString symbol,
+                                      std::int64_t tradeId) {
     terminal::WindowContext* window = context ? WindowContext::find(context) : nullptr;
     if (!window)
         co_return;

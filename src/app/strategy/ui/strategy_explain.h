@@ -78,7 +78,7 @@ class StrategyExplainView : public QWidget {
 
 // Opens the sheet over the context's window (at most 640 wide, the view at most 80 % of the
 // window's height) and completes when it closes. Without an overlay host it completes at once.
-QCoro::Task<void> showStrategyExplain(QWidget* context, StrategyExplainCall explain,
-                                      QString symbol, std::int64_t tradeId);
+QCoro::Task<void> showStrategyExplain(QWidget* context, StrategyExplainCall explain, QString symbol,
+                                      std::int64_t tradeId);
 
 }  // namespace pm::app::strategy

@@ -194,8 +194,7 @@ void InputSlider::setSpec(InputSliderSpec spec) {
     slider_->setValue(spec_.positionOf(spec_.value));
     slider_->setEnabled(spec_.enabled);
     slider_->setAccessibleName(spec_.name);
-    name_->setText(
-        name_->fontMetrics().elidedText(spec_.name, Qt::ElideRight, kNameWidth));
+    name_->setText(name_->fontMetrics().elidedText(spec_.name, Qt::ElideRight, kNameWidth));
     name_->setToolTip(terminal::plainToolTip(spec_.name));
     value_->setText(spec_.valueText);
 }
@@ -323,9 +322,13 @@ StrategyEnglish::StrategyEnglish(StrategyController& controller, StrategyPanelOp
     refresh();
 }
 
-std::vector<InputSlider*> StrategyEnglish::sliders() const { return sliders_; }
+std::vector<InputSlider*> StrategyEnglish::sliders() const {
+    return sliders_;
+}
 
-std::vector<QLabel*> StrategyEnglish::waitingChips() const { return chipViews_; }
+std::vector<QLabel*> StrategyEnglish::waitingChips() const {
+    return chipViews_;
+}
 
 void StrategyEnglish::refresh() {
     const i18n::Translations& texts = i18n::t();
@@ -600,10 +603,9 @@ SaveDialog::SaveDialog(std::int64_t version, bool running, std::optional<QString
     if (running) {
         column->addSpacing(8);
         column->addWidget(new BotCaption(texts.strategy.apply.title(), nullptr, this));
-        next_ = new QRadioButton(
-            nextTime ? texts.strategy.apply.next({.time = *nextTime})
-                     : texts.strategy.apply.nextUnscheduled(),
-            this);
+        next_ = new QRadioButton(nextTime ? texts.strategy.apply.next({.time = *nextTime})
+                                          : texts.strategy.apply.nextUnscheduled(),
+                                 this);
         next_->setObjectName(QStringLiteral("strategy-apply-next"));
         next_->setChecked(true);
         now_ = new QRadioButton(texts.strategy.apply.now(), this);
@@ -683,15 +685,15 @@ QCoro::Task<void> saveDraft(QWidget* context, StrategyController& controller) {
         const bool running = controller.running();
         std::optional<QString> nextTime;
         if (const std::optional<std::int64_t> next = controller.nextRebalance())
-            nextTime = i18n::Fmt::current().time(QDateTime::fromMSecsSinceEpoch(*next).toLocalTime());
+            nextTime =
+                i18n::Fmt::current().time(QDateTime::fromMSecsSinceEpoch(*next).toLocalTime());
         const std::optional<SaveChoice> choice =
             co_await askToSave(caller, version, running, std::move(nextTime));
         if (!choice)
             co_return;
         // The note is sent as typed, unless it holds nothing but blanks.
-        const std::optional<QString> note = choice->note.trimmed().isEmpty()
-                                                ? std::nullopt
-                                                : std::optional<QString>(choice->note);
+        const std::optional<QString> note =
+            choice->note.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(choice->note);
         const StrategySaveOptions options{.applyNow = choice->applyNow};
         const api::StrategyVersionWire saved = co_await controller.save(note, options);
         const i18n::Translations& texts = i18n::t();
@@ -700,8 +702,9 @@ QCoro::Task<void> saveDraft(QWidget* context, StrategyController& controller) {
                                     : texts.strategy.saved({.version = saved.version}));
     } catch (...) {
         const i18n::Translations& texts = i18n::t();
-        showSaveMessage(caller, botRefusalText(texts, i18n::Fmt::current(), std::current_exception())
-                                    .value_or(texts.strategy.saveFailed()));
+        showSaveMessage(caller,
+                        botRefusalText(texts, i18n::Fmt::current(), std::current_exception())
+                            .value_or(texts.strategy.saveFailed()));
     }
 }
 

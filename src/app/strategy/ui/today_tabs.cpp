@@ -42,11 +42,11 @@ constexpr int kReplayMaxWidth = 460;
 // A number in the number style, coloured by its tone or in the style's own colour.
 QLabel* todayNumber(QWidget* parent, const QString& text, std::optional<FigureTone> tone,
                     const terminal::TerminalTheme& theme, double size, QFont::Weight weight) {
-    const terminal::TextStyle style = theme.number(
-        {.color = tone ? std::optional<std::uint32_t>(toneColour(theme, *tone).rgba())
-                       : std::nullopt,
-         .size = size,
-         .weight = weight});
+    const terminal::TextStyle style =
+        theme.number({.color = tone ? std::optional<std::uint32_t>(toneColour(theme, *tone).rgba())
+                                    : std::nullopt,
+                      .size = size,
+                      .weight = weight});
     return styledLabel(parent, text, style.font, style.color, Qt::AlignRight | Qt::AlignVCenter);
 }
 
@@ -133,7 +133,7 @@ void ReplayView::rebuild() {
     column->addSpacing(6);
     if (!report_.replay) {
         reason_ = styledLabel(inner, replayLine(texts, report_.replayRefusal), interfaceFont(11),
-                             softText(theme));
+                              softText(theme));
         reason_->setObjectName(QStringLiteral("replay-reason"));
         reason_->setWordWrap(true);
         column->addWidget(reason_);
@@ -159,10 +159,10 @@ void ReplayView::rebuild() {
                           styledLabel(table, words.live(), header, faint, end),
                           styledLabel(table, words.replay(), header, faint, end)});
         for (const ReplayTableRow& row : rows.table) {
-            cells_.push_back({styledLabel(table, row.label, interfaceFont(11), softText(theme)),
-                              todayNumber(table, row.live, row.liveTone, theme, 12, QFont::Medium),
-                              todayNumber(table, row.replay, row.replayTone, theme, 12,
-                                          QFont::Medium)});
+            cells_.push_back(
+                {styledLabel(table, row.label, interfaceFont(11), softText(theme)),
+                 todayNumber(table, row.live, row.liveTone, theme, 12, QFont::Medium),
+                 todayNumber(table, row.replay, row.replayTone, theme, 12, QFont::Medium)});
         }
         for (std::size_t r = 0; r < cells_.size(); ++r) {
             for (std::size_t c = 0; c < cells_[r].size(); ++c)
@@ -178,7 +178,8 @@ void ReplayView::rebuild() {
         QVBoxLayout* blockColumn = bareColumn(block, 3);
         auto* gapRow = new QHBoxLayout;
         gapRow->addWidget(
-            styledLabel(block, words.gap(), interfaceFont(12, QFont::DemiBold), strongText(theme)), 1);
+            styledLabel(block, words.gap(), interfaceFont(12, QFont::DemiBold), strongText(theme)),
+            1);
         gap_ = todayNumber(block, rows.gap, rows.gapTone, theme, 12, QFont::Bold);
         gap_->setObjectName(QStringLiteral("replay-gap"));
         gapRow->addWidget(gap_);
@@ -282,13 +283,13 @@ void TodayTab::refresh() {
     picks_->setVisible(running);
     if (running) {
         const auto& status = controller_.status();
-        picksCaption_->setText(ofTradingVersion(
-            texts,
-            {.version = status ? status->version : std::nullopt,
-             .tradingVersion = status ? status->tradingVersion : std::nullopt,
-             .pendingVersion = controller_.pendingVersion(),
-             .nextRebalanceMs = controller_.nextRebalance()},
-            texts.strategy.activity.picks()));
+        picksCaption_->setText(
+            ofTradingVersion(texts,
+                             {.version = status ? status->version : std::nullopt,
+                              .tradingVersion = status ? status->tradingVersion : std::nullopt,
+                              .pendingVersion = controller_.pendingVersion(),
+                              .nextRebalanceMs = controller_.nextRebalance()},
+                             texts.strategy.activity.picks()));
     }
     feed_->setEvents(report ? report->events : std::vector<api::StrategyEventWire>{});
 }
@@ -339,8 +340,7 @@ void BotTradeRow::refresh() {
     const TradeRowText text =
         tradeRowText(i18n::Fmt::current(), trade_,
                      terminal::ContractCatalog::instance().decimalsOf(trade_.symbol));
-    symbol_->setText(
-        symbol_->fontMetrics().elidedText(text.symbol, Qt::ElideRight, kSymbolWidth));
+    symbol_->setText(symbol_->fontMetrics().elidedText(text.symbol, Qt::ElideRight, kSymbolWidth));
     symbol_->setToolTip(terminal::plainToolTip(text.symbol));
     terminal::setLabelLook(symbol_, interfaceFont(12, QFont::DemiBold), strongText(theme));
     detail_->setText(text.detail);
@@ -394,13 +394,12 @@ void TradesTab::refresh() {
             trade,
             [this, symbol = trade.symbol, id = trade.id] {
                 StrategyController* controller = &controller_;
-                core::detach(showStrategyExplain(
-                                 this,
-                                 [controller](std::int64_t tradeId) {
-                                     return controller->explain(tradeId);
-                                 },
-                                 symbol, id),
-                             QStringLiteral("explain trade"));
+                core::detach(
+                    showStrategyExplain(
+                        this,
+                        [controller](std::int64_t tradeId) { return controller->explain(tradeId); },
+                        symbol, id),
+                    QStringLiteral("explain trade"));
             },
             onSymbol_, list_);
         column_->addWidget(row);

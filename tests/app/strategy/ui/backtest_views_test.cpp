@@ -13,10 +13,10 @@
 #include "app/strategy/strategy_controller.h"
 #include "app/strategy/ui/bot_views.h"
 #include "app/terminal/ui/window_context.h"
+#include "controller_views_fixture.h"
 #include "core/clock.h"
 #include "core/detach.h"
 #include "support/widget_probes.h"
-#include "controller_views_fixture.h"
 
 namespace pm::app::strategy {
 namespace backtest_views_test {
@@ -88,15 +88,15 @@ TEST_F(BacktestReportViews, TheChartPaintsShadeCurvesAndStartLine) {
     // The strategy rises from the start line at the bottom to the top.
     EXPECT_TRUE(columnHas(image, 200, look.strategy));
     const QColor topRight = image.pixelColor(398, 5);
-    EXPECT_TRUE(near(topRight, look.strategy) || near(topRight, look.shade)) << topRight.name().toStdString();
+    EXPECT_TRUE(near(topRight, look.strategy) || near(topRight, look.shade))
+        << topRight.name().toStdString();
     // The flat hold curve and the start line lie on the bottom margin (y = 156); above the
     // strategy curve the earlier part is empty.
-    EXPECT_GT(std::max(image.pixelColor(100, 155).alpha(), image.pixelColor(100, 156).alpha()), 150);
+    EXPECT_GT(std::max(image.pixelColor(100, 155).alpha(), image.pixelColor(100, 156).alpha()),
+              150);
     EXPECT_EQ(image.pixelColor(100, 60).alpha(), 0);
     EXPECT_NE(chart->legend()->findChild<QWidget*>(QStringLiteral("legend-held-back")), nullptr);
-    EXPECT_EQ(chart->legend()
-                  ->findChild<QWidget*>(QStringLiteral("legend-held-back"))
-                  ->toolTip(),
+    EXPECT_EQ(chart->legend()->findChild<QWidget*>(QStringLiteral("legend-held-back"))->toolTip(),
               "The last 14 days, not used to choose the inputs");
 }
 
@@ -125,7 +125,8 @@ TEST_F(BacktestReportViews, FiguresAndSweepTable) {
     EXPECT_EQ(sweep->cell(0, 0)->text(), "Inputs");
     EXPECT_EQ(sweep->cell(1, 0)->text(), "<b>fast</b> 10 · slow 2.50");
     EXPECT_EQ(sweep->cell(1, 0)->textFormat(), Qt::PlainText) << "input names are outside text";
-    EXPECT_EQ(sweep->cell(1, 1)->text(), i18n::Fmt::current().percent(3, {.decimals = 1, .signed_ = true}));
+    EXPECT_EQ(sweep->cell(1, 1)->text(),
+              i18n::Fmt::current().percent(3, {.decimals = 1, .signed_ = true}));
 }
 
 class BacktestTabOnTheFloor : public test::ControllerViewsTest<test::FloorTest> {

@@ -25,8 +25,8 @@ class ControllerViewsTest : public Floor {
     void SetUp() override {
         this->signIn();
         window->resize(900, 800);
-        context = &app::terminal::WindowContext::install(
-            window.get(), {.timers = &clock, .styleWindow = false});
+        context = &app::terminal::WindowContext::install(window.get(),
+                                                         {.timers = &clock, .styleWindow = false});
         runTask(controller->refresh());
     }
     void TearDown() override {
@@ -39,8 +39,8 @@ class ControllerViewsTest : public Floor {
     std::unique_ptr<app::strategy::StrategyController> controller =
         std::make_unique<app::strategy::StrategyController>(
             app::strategy::StrategyController::Dependencies{.strategy = this->client.strategy,
-                                                           .signIns = this->manager.authInfo(),
-                                                           .clock = clock});
+                                                            .signIns = this->manager.authInfo(),
+                                                            .clock = clock});
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     app::terminal::WindowContext* context = nullptr;
 };

@@ -48,8 +48,8 @@ class ExplainSheet : public ::testing::Test {
                   .symbol = QStringLiteral("BBB"),
                   .version = 3,
                   .rebalanceAtMs = 1'760'000'000'000,
-                  .candidates = {weighed("CCC", 2), weighed("BBB", 1), weighed("AAA", std::nullopt,
-                                                                                QStringLiteral("trader"))}};
+                  .candidates = {weighed("CCC", 2), weighed("BBB", 1),
+                                 weighed("AAA", std::nullopt, QStringLiteral("trader"))}};
         window->resize(1000, 600);
         context = &terminal::WindowContext::install(window.get(), {.styleWindow = false});
         window->show();

@@ -20,10 +20,10 @@
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/window_context.h"
+#include "controller_views_fixture.h"
 #include "core/clock.h"
 #include "core/detach.h"
 #include "support/widget_probes.h"
-#include "controller_views_fixture.h"
 
 namespace pm::app::strategy {
 namespace strategy_panel_test {
@@ -186,8 +186,8 @@ TEST_F(PanelOnTheFloor, SliderMovesWithin600MsRunOneBacktest) {
     EXPECT_TRUE(controller->text().contains(u"input lookback = 35 (5..50)"));
     EXPECT_EQ(panel->english()->sliders().front()->valueLabel()->text(), "35");
     clock.advance(600ms);
-    ASSERT_TRUE(test::processEventsUntil([&] { return runs > 0 && !controller->backtesting(); },
-                                         60s));
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return runs > 0 && !controller->backtesting(); }, 60s));
     EXPECT_EQ(runs, 1);
     EXPECT_NE(controller->backtest(), nullptr);
 }
@@ -235,7 +235,8 @@ TEST_F(PanelOnTheFloor, ARefusedSaveShowsWhyAndCancelSavesNothing) {
     controller->edit(kWithInput);
     QTest::mouseClick(panel->saveButton(), Qt::LeftButton);
     SaveDialog* dialog = nullptr;
-    ASSERT_TRUE(test::processEventsUntil([&] { return (dialog = window->findChild<SaveDialog*>()); }));
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return (dialog = window->findChild<SaveDialog*>()); }));
     EXPECT_EQ(dialog->width(), SaveDialog::kWidth);
     EXPECT_EQ(dialog->note()->maxLength(), 200);
     EXPECT_EQ(dialog->windowTitle(), "Save v1");

@@ -16,10 +16,10 @@
 #include "app/strategy/ui/strategy_explain.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/window_context.h"
+#include "controller_views_fixture.h"
 #include "core/clock.h"
 #include "floor_server/strategy_bot_fixture.h"
 #include "support/widget_probes.h"
-#include "controller_views_fixture.h"
 
 namespace pm::app::strategy {
 namespace today_tabs_test {
@@ -115,16 +115,17 @@ class TodayOnTheFloor : public test::ControllerViewsTest<test::BotFloorTest> {
 
 TEST_F(TodayOnTheFloor, TodayAndTradesAfterALiveRebalance) {
     int picksMade = 0;
-    auto* today = new TodayTab(
-        *controller,
-        {.makePicks =
-             [&](StrategyController&, SymbolAction, QWidget* parent) {
-                 ++picksMade;
-                 return new QLabel(QStringLiteral("picks"), parent);
-             },
-         .makeLastRebalance = [](StrategyController&,
-                                 QWidget* parent) { return new QLabel(QStringLiteral("last"), parent); }},
-        window.get());
+    auto* today = new TodayTab(*controller,
+                               {.makePicks =
+                                    [&](StrategyController&, SymbolAction, QWidget* parent) {
+                                        ++picksMade;
+                                        return new QLabel(QStringLiteral("picks"), parent);
+                                    },
+                                .makeLastRebalance =
+                                    [](StrategyController&, QWidget* parent) {
+                                        return new QLabel(QStringLiteral("last"), parent);
+                                    }},
+                               window.get());
     auto* trades = new TradesTab(*controller, {}, window.get());
     today->resize(900, 450);
     trades->move(0, 450);
@@ -172,10 +173,12 @@ TEST_F(TodayOnTheFloor, TodayAndTradesAfterALiveRebalance) {
     BotTradeRow* row = trades->rows().front();
     QTest::mouseClick(row->whyButton(), Qt::LeftButton);
     StrategyExplainView* why = nullptr;
-    ASSERT_TRUE(test::processEventsUntil([&] {
-        why = window->findChild<StrategyExplainView*>();
-        return why && why->state() == StrategyExplainView::State::answered;
-    }, 20s));
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] {
+            why = window->findChild<StrategyExplainView*>();
+            return why && why->state() == StrategyExplainView::State::answered;
+        },
+        20s));
     EXPECT_EQ(why->title()->text(), "Why your bot traded " + row->trade().symbol);
     ASSERT_NE(why->table(), nullptr) << "the floor keeps today's rebalance";
     EXPECT_NE(why->row(row->trade().symbol), nullptr) << "the traded contract was weighed";
