@@ -30,7 +30,10 @@ phase() {
 }
 
 phase "install" "$root/scripts/install-deps.sh"
-phase "build" "$root/scripts/build.sh"
+# The benchmarks are built by a plain build (README) and not here: CI never runs them, and the
+# clang check below compiles their sources, so they cannot rot unseen.
+PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF ${PLOVERMINT_CMAKE_ARGS:-}" \
+    phase "build" "$root/scripts/build.sh"
 jobs="$(nproc)"
 phase "tests" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 # The studies and the fuzz harnesses' sources compile with clang 14 too (objects only), so that

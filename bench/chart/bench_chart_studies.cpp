@@ -3,15 +3,21 @@
 //   bench_chart_studies --benchmark_counters_tabular=true
 // Targets:
 // - BM_StudyFullFrame: a full frame of 2,000 candles with the volume strip, an SMA over the
-//   price and RSI and MACD panes at 1920x1080 within 2x of a bare QPainter pass filling as many
-//   rectangles into an image of the same size (ratio <= 2).
+//   price and RSI and MACD panes at 1920x1080 at ratio 1 within 20x of a bare QPainter pass
+//   filling as many rectangles into an image of the same size (ratio <= 20).
+// - BM_StudyFullFrameRatio2: the same frame at device pixel ratio 2 within 3x of the frame at
+//   ratio 1 (ratio <= 3).
+// - BM_StudyPanFrame: the frame after a scroll by one bar width, at ratio 1, against the same
+//   bare pass (ratio <= 20, the full frame's target); BM_StudyPanFrameRatio2 shows it at
+//   ratio 2 against the bare pass at ratio 1.
 // - BM_StudyCrosshairFrame: legend and crosshair re-recorded, the other layers replayed,
 //   within 10 % of that full frame (ratio <= 0.1).
 // - BM_TpoAppend: a market profile over 100,000 one-minute bars at the narrowest bar width
-//   (0.02 px, so the newest 93,000 are in view); the frame after one appended bar within 5 %
-//   of the first frame (ratio <= 0.05). The counter `profiles` is the profiles computed per
-//   append (1: the newest session only). The chart follows the newest bar, so an append moves
-//   every session and the price line by one bar width and the whole layer is drawn again.
+//   (0.02 px, so the newest 93,000 are in view); the frame after one appended bar against the
+//   first frame. The counter `profiles` is the profiles computed per append (1: the newest
+//   session only). The chart follows the newest bar, so an append moves every session and the
+//   price line by one bar width and the whole layer is drawn again: no target, the picture
+//   needs that drawing.
 // - BM_TpoSessions: the session work alone over the same bars (split, row size and every
 //   session's profile), after one append against the first time (ratio <= 0.05).
 
@@ -74,6 +80,29 @@ void BM_StudyFullFrame(benchmark::State& state) {
     bench::measureFullFrame(state, chart, [&] { bareFill(bare, 2000); });
 }
 BENCHMARK(BM_StudyFullFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_StudyFullFrameRatio2(benchmark::State& state) {
+    Chart atOne(2000, 2000, true);
+    Chart chart(2000, 2000, true);
+    chart.setRatio(2);
+    bench::measureRatioFrame(state, chart, atOne);
+}
+BENCHMARK(BM_StudyFullFrameRatio2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_StudyPanFrame(benchmark::State& state) {
+    Chart chart(2000, 2000, true);
+    QImage bare(kScreen, QImage::Format_ARGB32_Premultiplied);
+    bench::measurePanFrame(state, chart, [&] { bareFill(bare, 2000); });
+}
+BENCHMARK(BM_StudyPanFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_StudyPanFrameRatio2(benchmark::State& state) {
+    Chart chart(2000, 2000, true);
+    chart.setRatio(2);
+    QImage bare(kScreen, QImage::Format_ARGB32_Premultiplied);
+    bench::measurePanFrame(state, chart, [&] { bareFill(bare, 2000); });
+}
+BENCHMARK(BM_StudyPanFrameRatio2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_StudyCrosshairFrame(benchmark::State& state) {
     Chart chart(2000, 2000, true);

@@ -42,7 +42,15 @@ struct ChartRig {
     }
     void frame() {
         QPainter painter(&image);
-        renderer.paint(painter, QSizeF(kScreen), 1);
+        renderer.paint(painter, QSizeF(kScreen), ratio);
+    }
+    // Paints at `r` device pixels per logical pixel from now on, into an image of that many.
+    void setRatio(double r) {
+        ratio = r;
+        image = QImage(kScreen * r, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(r);
+        image.fill(Qt::black);
+        frame();
     }
     void invalidateAll() {
         for (const auto layer : kLayers) {
@@ -63,46 +71,76 @@ struct ChartRig {
     ChartController controller{clock};
     ChartRenderer renderer{controller};
     QImage image{kScreen, QImage::Format_ARGB32_Premultiplied};
+    double ratio = 1;
 };
 
-// A full frame (every layer re-recorded) against `bare`, taking turns; "ratio" is frame / bare.
-inline void measureFullFrame(benchmark::State& state, ChartRig& chart,
-                             const std::function<void()>& bare) {
-    double frameTime = 0;
-    double bareTime = 0;
+// Runs `baseline` and then `measured` in turns, timing `measured`; "ratio" is the time of
+// `measured` over that of `baseline`.
+inline void measureAgainst(benchmark::State& state, const std::function<void()>& baseline,
+                           const std::function<void()>& measured) {
+    double measuredTime = 0;
+    double baselineTime = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        bare();
+        baseline();
         const auto t1 = Clock::now();
-        chart.invalidateAll();
-        chart.frame();
+        measured();
         const auto t2 = Clock::now();
-        bareTime += seconds(t1 - t0);
-        frameTime += seconds(t2 - t1);
+        baselineTime += seconds(t1 - t0);
+        measuredTime += seconds(t2 - t1);
         state.SetIterationTime(seconds(t2 - t1));
     }
-    state.counters["ratio"] = frameTime / bareTime;
+    state.counters["ratio"] = measuredTime / baselineTime;
 }
 
-// A frame after a crosshair move (the rest replayed) against a full frame; "ratio" is the first
-// over the second.
-inline void measureCrosshairFrame(benchmark::State& state, ChartRig& chart) {
-    double fullTime = 0;
-    double crossTime = 0;
-    int step = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
+// A full frame (every layer re-recorded) against `bare`.
+inline void measureFullFrame(benchmark::State& state, ChartRig& chart,
+                             const std::function<void()>& bare) {
+    measureAgainst(state, bare, [&] {
         chart.invalidateAll();
         chart.frame();
-        const auto t1 = Clock::now();
-        chart.controller.setCrosshair(QPointF(100 + (++step % 500), 300));
+    });
+}
+
+// A frame after the chart scrolled by one bar (the layers the scroll marks re-recorded)
+// against `bare`. The scroll goes back and forth so the view stays over the same bars.
+inline void measurePanFrame(benchmark::State& state, ChartRig& chart,
+                            const std::function<void()>& bare) {
+    double direction = 1;
+    measureAgainst(state, bare, [&] {
+        chart.controller.panBy(direction * chart.controller.viewport().barWidth);
         chart.frame();
-        const auto t2 = Clock::now();
-        fullTime += seconds(t1 - t0);
-        crossTime += seconds(t2 - t1);
-        state.SetIterationTime(seconds(t2 - t1));
-    }
-    state.counters["ratio"] = crossTime / fullTime;
+        direction = -direction;
+    });
+}
+
+// A full frame at the rig's ratio against one of `atOne` at ratio 1.
+inline void measureRatioFrame(benchmark::State& state, ChartRig& chart, ChartRig& atOne) {
+    measureAgainst(
+        state,
+        [&] {
+            atOne.invalidateAll();
+            atOne.frame();
+        },
+        [&] {
+            chart.invalidateAll();
+            chart.frame();
+        });
+}
+
+// A frame after a crosshair move (the rest replayed) against a full frame.
+inline void measureCrosshairFrame(benchmark::State& state, ChartRig& chart) {
+    int step = 0;
+    measureAgainst(
+        state,
+        [&] {
+            chart.invalidateAll();
+            chart.frame();
+        },
+        [&] {
+            chart.controller.setCrosshair(QPointF(100 + (++step % 500), 300));
+            chart.frame();
+        });
 }
 
 }  // namespace pm::chart::bench

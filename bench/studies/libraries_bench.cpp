@@ -272,6 +272,17 @@ std::vector<Entry> entries() {
              [](const BarColumns& b) {
                  return perWindow(closeOf(b), 14, [](const auto& w) { return lineOf(w).second; });
              }},
+        {.name = "ad", .projectRun = project("ad", "ad")},
+        {.name = "chaikinosc", .projectRun = project("chaikinosc", "osc")},
+        {.name = "mom", .projectRun = project("mom", "mom")},
+        {.name = "dpo", .projectRun = project("dpo", "dpo")},
+        {.name = "ppo_ema", .projectRun = project("ppo", "po", {{"exp", true}})},
+        // The whole volume study (its volume column and colours too), and its average alone.
+        {.name = "vol_ma", .projectRun = project("vol", "ma")},
+        {.name = "sma20_volume",
+         .projectRun = toolkit([](const BarColumns& b) { return ta::sma(b.volume, 20); })},
+        {.name = "volosc", .projectRun = project("volosc", "osc")},
+        {.name = "mfi", .projectRun = project("mfi", "mf")},
     };
     return list;
 }
@@ -405,6 +416,45 @@ void addTalib(std::vector<Entry>& list) {
     set("linreg14", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
             TA_LINEARREG(0, last, b.close.data(), 14, &begin, &count, out);
         }));
+    set("ad", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+            TA_AD(0, last, b.high.data(), b.low.data(), b.close.data(), b.volume.data(), &begin,
+                  &count, out);
+        }));
+    set("chaikinosc", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+            TA_ADOSC(0, last, b.high.data(), b.low.data(), b.close.data(), b.volume.data(), 3, 10,
+                     &begin, &count, out);
+        }));
+    set("mom", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+            TA_MOM(0, last, b.close.data(), 10, &begin, &count, out);
+        }));
+    // The detrended oscillator as the study has it (not centred): the close less the simple
+    // average of 21 bars as it was 11 bars before.
+    set("dpo", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+            static Column average(kBars);
+            int b2 = 0;
+            int c2 = 0;
+            TA_SMA(0, last, b.close.data(), 21, &b2, &c2, average.data());
+            begin = b2 + 11;
+            count = c2 - 11;
+            for (int i = 0; i < count; ++i) {
+                out[i] = b.close[begin + i] - average[i];
+            }
+        }));
+    set("ppo_ema", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+            TA_PPO(0, last, b.close.data(), 10, 21, TA_MAType_EMA, &begin, &count, out);
+        }));
+    for (const char* name : {"vol_ma", "sma20_volume"}) {
+        set(name, talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+                TA_SMA(0, last, b.volume.data(), 20, &begin, &count, out);
+            }));
+    }
+    set("volosc", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+            TA_PPO(0, last, b.volume.data(), 5, 10, TA_MAType_EMA, &begin, &count, out);
+        }));
+    set("mfi", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+            TA_MFI(0, last, b.high.data(), b.low.data(), b.close.data(), b.volume.data(), 14,
+                   &begin, &count, out);
+        }));
 }
 #endif
 
@@ -519,6 +569,20 @@ void addTulip(std::vector<Entry>& list) {
             return std::vector<const double*>{b.high.data()};
         }));
     set("linreg14", tulipOne("linreg", {14}, tulipClose));
+    const auto hlcv = [](const BarColumns& b) {
+        return std::vector<const double*>{b.high.data(), b.low.data(), b.close.data(),
+                                          b.volume.data()};
+    };
+    set("ad", tulipOne("ad", {}, hlcv));
+    set("chaikinosc", tulipOne("adosc", {3, 10}, hlcv));
+    set("mom", tulipOne("mom", {10}, tulipClose));
+    set("ppo_ema", tulipOne("ppo", {10, 21}, tulipClose));
+    for (const char* name : {"vol_ma", "sma20_volume"}) {
+        set(name, tulipOne("sma", {20}, [](const BarColumns& b) {
+                return std::vector<const double*>{b.volume.data()};
+            }));
+    }
+    set("mfi", tulipOne("mfi", {14}, hlcv));
 }
 #endif
 

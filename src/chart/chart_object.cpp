@@ -42,36 +42,6 @@ double tagContentStart(TagGrip grip) {
 
 }  // namespace
 
-double ChartPaintContext::priceOf(int part, double price) const {
-    if (priceOverrides) {
-        if (const auto it = priceOverrides->find(part); it != priceOverrides->end()) {
-            return it->second;
-        }
-    }
-    return price;
-}
-
-QString ChartPaintContext::money(const QString& text) const {
-    if (currency && !currency->isEmpty()) {
-        return text + QLatin1Char(' ') + *currency;
-    }
-    return text;
-}
-
-std::optional<double> ChartPaintContext::barHigh(int index) const {
-    if (!bars || index < 0 || index >= bars->length()) {
-        return std::nullopt;
-    }
-    return bars->high(index);
-}
-
-std::optional<double> ChartPaintContext::barLow(int index) const {
-    if (!bars || index < 0 || index >= bars->length()) {
-        return std::nullopt;
-    }
-    return bars->low(index);
-}
-
 void drawDashedLine(QPainter& canvas, QPointF from, QPointF to, const QPen& pen, double dash,
                     double gap) {
     const QPointF delta = to - from;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chart/chart_intent.h"
+#include "chart/chart_paint_context.h"
 #include "chart/chart_theme.h"
 #include "chart/hit_testing.h"
 #include "chart/pane_geometry.h"
@@ -26,7 +27,6 @@ struct DisplaySeries;
 
 namespace pm::chart {
 
-class ChartPaintContext;
 class ChartHitRegistrar;
 class LabelCache;
 class ChartLabel;
@@ -90,46 +90,6 @@ enum class ControlIcon { close, reverse };
 enum class LevelStyle { solid, dashed, dotted };
 enum class TrailBadge { active, paused };
 enum class TagGrip { none, outline, filled };
-
-// What an object may read while it paints or registers: built by the renderer for one
-// recording of the objects layer or one paint of the drag ghost. Objects never keep it.
-class ChartPaintContext {
-  public:
-    double devicePixelRatio = 1;
-    QPainter* canvas = nullptr;
-    ChartViewport viewport;
-    PaneGeometry mainPane;
-    double firstVisible = 0;
-    double lastVisible = 0;
-    ChartThemePtr theme;
-    LabelCache* labels = nullptr;
-    std::optional<std::map<int, double>> priceOverrides;
-    std::optional<HitTarget> hover;
-    std::optional<double> lastPrice;
-    int priceDecimals = 2;
-    std::optional<double> tickSize;
-    double legendWrap = 0;
-    bool showTradeChips = true;
-    std::optional<QString> tradeLock;
-    std::optional<double> quickQty;
-    bool legendCollapsed = false;
-    std::optional<int> selectedBracket;
-    std::optional<QString> selectedObject;
-    bool touchInput = false;
-    std::optional<QString> currency;
-    const market::BarSeries* bars = nullptr;
-    std::shared_ptr<const market::DisplaySeries> display;
-    const market::BarSeries* sourceBars = nullptr;
-
-    double crisp(double v) const { return crispCoordinate(v, devicePixelRatio); }
-    double crispStroke() const { return crispStrokeWidth(devicePixelRatio); }
-    // The dragged price of the part while the drag ghost paints, else the given price.
-    double priceOf(int part, double price) const;
-    // The text followed by the currency word, when one is set.
-    QString money(const QString& text) const;
-    std::optional<double> barHigh(int index) const;
-    std::optional<double> barLow(int index) const;
-};
 
 // --- Drawing helpers shared by the object kinds ---
 

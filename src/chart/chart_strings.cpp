@@ -1,7 +1,6 @@
 #include "chart/chart_strings.h"
 
 #include "chart/indicators_plugin.h"
-#include "chart/study_indicator.h"
 
 namespace pm::chart {
 
@@ -43,10 +42,7 @@ QString ChartStrings::weekday(int weekday) const {
 }
 
 QString ChartStrings::indicatorName(const Indicator& indicator) const {
-    if (const auto* study = dynamic_cast<const StudyIndicator*>(&indicator)) {
-        return studyName(study->meta());
-    }
-    return indicator.label();
+    return indicator.title(*this);
 }
 
 QString ChartStrings::indicatorNote(const IndicatorNote& note) const {

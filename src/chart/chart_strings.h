@@ -72,7 +72,7 @@ class ChartStrings {
     // Month 1..12 (January is 1), weekday 1..7 (Monday is 1).
     QString month(int month) const;
     QString weekday(int weekday) const;
-    // A study's name through studyName; a built-in average's own label.
+    // The indicator's title: a study's name through studyName, a built-in average's own label.
     QString indicatorName(const Indicator& indicator) const;
     QString indicatorNote(const IndicatorNote& note) const;
     // The undo and redo text of an edit.

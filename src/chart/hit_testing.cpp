@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "chart/chart_object.h"
+#include "chart/chart_paint_context.h"
 
 namespace pm::chart {
 

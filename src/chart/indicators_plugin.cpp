@@ -5,8 +5,6 @@
 #include <set>
 
 #include "chart/chart_theme.h"
-#include "chart/study_indicator.h"
-#include "chart/style_json.h"
 #include "market/bar_series.h"
 
 namespace pm::chart {
@@ -15,48 +13,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kBuiltInWidth = 1.4;
-
-// The integer part of a required number, saturated to int.
-int requiredPeriod(const core::Json& params) {
-    const core::Json* value = style_json::member(params, "period");
-    if (value == nullptr || !value->is_number()) {
-        throwWrongParamType("period", "a number");
-    }
-    return static_cast<int>(style_json::saturate(*value, style_json::kIntMin, style_json::kIntMax));
-}
-
-bool optionalHidden(const core::Json& params) {
-    const core::Json* value = style_json::member(params, "hidden");
-    if (value == nullptr) {
-        return false;
-    }
-    if (!value->is_boolean()) {
-        throwWrongParamType("hidden", "a boolean");
-    }
-    return value->get<bool>();
-}
-
-template <typename Kind>
-IndicatorRegistry::Builder builtIn() {
-    return [](const core::Json& params, const IndicatorBuildOptions&) -> IndicatorPtr {
-        if (!params.is_object()) {
-            throw core::JsonFormatError("indicator params must be an object");
-        }
-        auto indicator = std::make_shared<Kind>(requiredPeriod(params));
-        indicator->setHidden(optionalHidden(params));
-        return indicator;
-    };
-}
-
-IndicatorPtr buildStudy(const core::Json& params, const IndicatorBuildOptions& options) {
-    auto indicator = StudyIndicator::fromParams(params, options);
-    if (!indicator) {
-        const core::Json* study = style_json::member(params, "study");
-        throw core::ArgumentError("unknown study: " +
-                                  (study != nullptr ? study->get<std::string>() : std::string()));
-    }
-    return indicator;
-}
 
 }  // namespace
 
@@ -71,6 +27,10 @@ Argb roleColor(PlotColorRole role, const ChartTheme& theme) {
             break;
     }
     return theme.plotFast;
+}
+
+QString Indicator::title(const ChartStrings& /*strings*/) const {
+    return label();
 }
 
 // --- LinePlot ---
@@ -210,28 +170,6 @@ std::vector<LinePlot> BuiltInIndicator::update(const market::BarSeries& series,
         return previous;
     }
     return {plotOf(std::move(values), last->carry)};
-}
-
-// --- Registry ---
-
-const std::map<std::string, IndicatorRegistry::Builder>& IndicatorRegistry::builders() {
-    static const std::map<std::string, Builder> map{
-        {"sma", builtIn<SmaIndicator>()},
-        {"ema", builtIn<EmaIndicator>()},
-        {"rsi", builtIn<RsiIndicator>()},
-        {"study", buildStudy},
-    };
-    return map;
-}
-
-const IndicatorRegistry::Builder* IndicatorRegistry::builderFor(const core::Json& params) {
-    const core::Json* type = style_json::member(params, "type");
-    if (type == nullptr || !type->is_string()) {
-        return nullptr;
-    }
-    const auto& map = builders();
-    const auto it = map.find(type->get<std::string>());
-    return it == map.end() ? nullptr : &it->second;
 }
 
 QString nextStudyUid(const market::Study& study, const std::vector<QString>& ids) {

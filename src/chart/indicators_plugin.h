@@ -24,6 +24,7 @@ class BarSeries;
 
 namespace pm::chart {
 
+class ChartStrings;
 class ChartTheme;
 
 using Argb = std::uint32_t;
@@ -119,6 +120,9 @@ class Indicator {
     // Unique within one chart; computed from the indicator's own fields.
     virtual QString id() const = 0;
     virtual QString label() const = 0;
+    // The name the legend and the edit history show, in the chart's language; the label
+    // unless the kind has a translated name.
+    virtual QString title(const ChartStrings& strings) const;
     virtual IndicatorPlacement placement() const = 0;
     // The saved form; a new object on every call.
     virtual core::Json params() const = 0;

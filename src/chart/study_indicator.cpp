@@ -274,6 +274,10 @@ StudyIndicatorPtr StudyIndicator::fromParams(const Json& params,
                 .stripFraction = stripFraction});
 }
 
+QString StudyIndicator::title(const ChartStrings& strings) const {
+    return strings.studyName(meta());
+}
+
 QString StudyIndicator::label() const {
     return q(meta().shortName);
 }

@@ -89,6 +89,8 @@ class StudyIndicator final : public Indicator {
 
     QString id() const override { return uid_; }
     QString label() const override;  // the study's short name
+    // The study's name through the strings' studyName.
+    QString title(const ChartStrings& strings) const override;
     IndicatorPlacement placement() const override;
     core::Json params() const override;
     double stripFraction() const override { return stripFraction_; }

@@ -8,6 +8,7 @@
 
 #include "api/client_exceptions.h"
 #include "floor_fixture.h"
+#include "floor_push_fixture.h"
 #include "floor_server/floor_push.h"
 #include "platform/web_push_crypto.h"
 #include "support/http_test_server.h"
@@ -20,23 +21,7 @@ using pm::test::HttpReply;
 using pm::test::runTask;
 namespace webpush = pm::platform::webpush;
 
-// A device's side of a subscription: its key pair, auth secret and push endpoint.
-struct Device {
-    webpush::KeyPair keys = webpush::KeyPair::generate();
-    QByteArray auth = webpush::randomBytes(webpush::kAuthSecretSize);
-
-    PushRegisterRequest request(const QString& endpoint, const QString& language) const {
-        return PushRegisterRequest{
-            .token = endpoint,
-            .platform = "linux",
-            .language = language,
-            .p256dh = QString::fromLatin1(webpush::toBase64Url(keys.publicKey())),
-            .auth = QString::fromLatin1(webpush::toBase64Url(auth))};
-    }
-    QJsonObject open(const QByteArray& message) const {
-        return QJsonDocument::fromJson(webpush::decrypt(message, keys, auth)).object();
-    }
-};
+using Device = pm::test::PushDevice;
 
 class FloorPushTest : public test::FloorTest {
   protected:

@@ -19,14 +19,15 @@ inline constexpr std::int64_t kBotStartMs = kFloorStartMs - 60'000;
 inline constexpr std::int64_t kHourMs = 3'600'000;
 inline constexpr std::int64_t kTenMs = kBotStartMs + 30'000;  // 10:00:00
 
-// Flat minute bars, one hourly close per hour, the last hour ending at 10:00; every contract in
-// the map gets `closes.size()` hours.
+// Flat minute bars, one hourly close per hour, the last hour ending at `endMs` (10:00 unless a
+// test says otherwise); every contract in the map gets `closes.size()` hours.
 inline QString writeHistory(const QTemporaryDir& dir,
-                            const std::map<QString, std::vector<double>>& closes) {
+                            const std::map<QString, std::vector<double>>& closes,
+                            std::int64_t endMs = kTenMs) {
     core::Json json = core::Json::object();
     for (const auto& [symbol, hours] : closes) {
         core::Json rows = core::Json::array();
-        const std::int64_t first = kTenMs - static_cast<std::int64_t>(hours.size()) * kHourMs;
+        const std::int64_t first = endMs - static_cast<std::int64_t>(hours.size()) * kHourMs;
         for (std::size_t h = 0; h < hours.size(); ++h) {
             for (int m = 0; m < 60; ++m) {
                 const std::int64_t t = first + static_cast<std::int64_t>(h) * kHourMs + m * 60'000;
@@ -84,9 +85,11 @@ class BotFloorTest : private HistoryDir, public FloorTest {
         : FloorTest(botOptions(writeHistory(historyDir, closes))) {}
     // The same floor with options of the test's own (a moving market, another start).
     BotFloorTest(const std::map<QString, std::vector<double>>& closes,
-                 const std::function<void(floor::FloorOptions&)>& adjust)
+                 const std::function<void(floor::FloorOptions&)>& adjust,
+                 std::int64_t historyEndMs = kTenMs)
         : FloorTest([&] {
-              floor::FloorOptions options = botOptions(writeHistory(historyDir, closes));
+              floor::FloorOptions options =
+                  botOptions(writeHistory(historyDir, closes, historyEndMs));
               adjust(options);
               return options;
           }()) {}

@@ -531,7 +531,8 @@ void FloorAccounts::announce(const FloorAccount& account, const QString& symbol,
                             static_cast<double>(closing.tradedQty) * terms->wire.tickSize),
         .closed = std::nullopt,
         .atMs = nowMs,
-        .strategy = origin.tag.has_value() || bookTag(account, symbol).has_value()};
+        .strategy = origin.tag.has_value() || closing.tag.has_value() ||
+                    bookTag(account, symbol).has_value()};
     if (!closing.fills.empty()) {
         FillNotice::Closed closed{.qty = 0, .isLong = closing.isLong, .pnl = 0};
         std::int64_t pnlTicks = 0;
@@ -569,6 +570,9 @@ void FloorAccounts::closeTrade(FloorAccount& account, const QString& symbol, con
 void FloorAccounts::fill(FloorAccount& account, const QString& symbol, std::int64_t signedQty,
                          std::int64_t priceTicks, std::int64_t nowMs, Closing& closing) {
     FloorAccount::Book& book = account.books[symbol];
+    if (!closing.tag) {
+        closing.tag = book.tag;
+    }
     const std::int64_t traded = std::llabs(signedQty);
     closing.tradedQty += traded;
     closing.tradedTicks += traded * priceTicks;

@@ -189,6 +189,9 @@ class FloorAccounts final : public StateSection {
         bool isLong = true;
         std::int64_t tradedQty = 0;    // contracts, unsigned, opening and closing
         std::int64_t tradedTicks = 0;  // ticks x contracts of what it traded
+        // The bot's tag of the position as the order met it: a leg that closes the position
+        // takes the tag away with it, and the fill is still the bot's.
+        std::optional<QString> tag;
     };
     // Fills `qty` (signed) at the price given, updating lots, realised P&L and fees; the pieces
     // of the position it closed go to `closing`.

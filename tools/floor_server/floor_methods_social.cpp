@@ -116,6 +116,7 @@ api::ChatItemWire FloorMethods::chatSend(const api::ChatSendRequest& request) {
     api::ChatItemWire item =
         state_.chat.send(trader(), request.text, state_.clock.nowMilliseconds());
     stream_.flushChat();
+    state_.push.onMessage(item);
     return item;
 }
 

@@ -35,6 +35,28 @@ void FloorPrefs::save(const QUuid& trader, const QString& doc) {
     documents_.insert(trader, doc);
 }
 
+bool FloorPrefs::hasMuted(const QUuid& trader, const QString& userId) const {
+    const auto it = documents_.constFind(trader);
+    if (it == documents_.constEnd()) {
+        return false;
+    }
+    try {
+        const core::Json doc = core::parseJson(*it);
+        const auto chat = doc.find("chat");
+        if (chat == doc.end() || !chat->is_object()) {
+            return false;
+        }
+        const auto muted = chat->find("muted");
+        if (muted == chat->end() || !muted->is_object()) {
+            return false;
+        }
+        const auto entry = muted->find(userId.toStdString());
+        return entry != muted->end() && entry->is_string();
+    } catch (const core::JsonFormatError&) {
+        return false;  // a restored document that no longer reads mutes nobody
+    }
+}
+
 core::Json FloorPrefs::save() const {
     // Sorted by trader id, so that the same state writes the same file.
     std::vector<QUuid> traders(documents_.keyBegin(), documents_.keyEnd());

@@ -43,7 +43,7 @@ QString argText(const app::i18n::Fmt& fmt, const PushArg& arg) {
         return fmt.number(price->value, price->decimals);
     }
     if (const auto* money = std::get_if<PushMoney>(&arg)) {
-        return fmt.zld(money->zld, app::i18n::ZldOptions{.decimals = 2, .signed_ = true});
+        return fmt.zld(money->zld, app::i18n::ZldOptions{.decimals = 2, .signed_ = money->signed_});
     }
     return std::get<QString>(arg);
 }
@@ -141,10 +141,12 @@ bool isPushEndpoint(const QUrl& url) {
     return url.scheme() == u"http" && (url.host() == u"localhost" || host.isLoopback());
 }
 
-FloorPush::FloorPush(AuthStore& auth, FloorIdentity& identity, const CatalogStore& catalog)
+FloorPush::FloorPush(AuthStore& auth, FloorIdentity& identity, const CatalogStore& catalog,
+                     const FloorPrefs& prefs)
     : auth_(auth),
       identity_(identity),
       catalog_(catalog),
+      prefs_(prefs),
       vapid_(platform::webpush::KeyPair::generate()) {
     // A push service's redirect is not followed: the message goes where the device said.
     network_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -228,10 +230,17 @@ PushNumber FloorPush::priceOf(const QString& symbol, double price) const {
 }
 
 void FloorPush::onFill(const FillNotice& fill) {
-    if (fill.strategy) {
+    const PushNumber price = priceOf(fill.symbol, fill.price);
+    // A liquidation is the exchange's, whoever held the position.
+    if (fill.strategy && fill.cause != FillNotice::Cause::liquidation) {
+        if (fill.cause == FillNotice::Cause::stopLoss) {
+            notify(fill.trader, PushEvent{.kind = QStringLiteral("strategyStopHit"),
+                                          .symbol = fill.symbol,
+                                          .titleArgs = {{"symbol", fill.symbol}},
+                                          .bodyArgs = {{"price", price}, {"symbol", fill.symbol}}});
+        }
         return;
     }
-    const PushNumber price = priceOf(fill.symbol, fill.price);
     const PushMoney pnl{.zld = fill.closed ? fill.closed->pnl : 0.0};
     PushEvent event{
         .kind = {}, .symbol = fill.symbol, .titleArgs = {{"symbol", fill.symbol}}, .bodyArgs = {}};

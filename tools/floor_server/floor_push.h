@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -20,6 +22,7 @@ namespace pm::floor {
 
 class AuthStore;
 class CatalogStore;
+class FloorPrefs;
 struct FillNotice;
 struct Trader;
 
@@ -31,6 +34,7 @@ struct PushNumber {
 };
 struct PushMoney {
     double zld = 0;
+    bool signed_ = true;  // a profit or loss; an equity goes without its sign
 };
 using PushArg = std::variant<QString, PushNumber, PushMoney>;
 
@@ -65,7 +69,8 @@ class FloorPush final : public QObject, public StateSection {
     Q_OBJECT
 
   public:
-    FloorPush(AuthStore& auth, FloorIdentity& identity, const CatalogStore& catalog);
+    FloorPush(AuthStore& auth, FloorIdentity& identity, const CatalogStore& catalog,
+              const FloorPrefs& prefs);
 
     // Checks a registration's subscription; throws a Refusal ("PushTokenInvalid") for an
     // endpoint the server does not post to or keys that do not read.
@@ -75,8 +80,28 @@ class FloorPush final : public QObject, public StateSection {
     // switch for its kind is on.
     void notify(const QUuid& trader, const PushEvent& event);
     // The pushes of a fill: a take profit, a stop loss, a liquidation, an order of the trader's
-    // own (a bot's orders report through the bot).
+    // own. Of a bot's fills only its stop leg's is pushed here, at the moment it fills; the rest
+    // report through the bot's events.
     void onFill(const FillNotice& fill);
+    // A message of the room: each trader it mentions by handle hears of it, except its writer
+    // and those who muted the writer.
+    void onMessage(const api::ChatItemWire& message);
+
+    // What a bot's minute (or an action on it) recorded, oldest first: its rebalance with the
+    // orders it placed, its target fills, its kill switch and its refused orders (at most once
+    // an hour, so that an order refused minute after minute is told once).
+    void onBotEvents(const QUuid& trader, const std::vector<api::StrategyEventWire>& events);
+    // The bot was paused because the exchange liquidated the account.
+    void onBotLiquidated(const QUuid& trader);
+    // One UTC day of the bot, told once the day has closed.
+    struct BotDay {
+        double pnl = 0;
+        int trades = 0;
+        int targets = 0;
+        int stops = 0;
+    };
+    void onBotDay(const QUuid& trader, const BotDay& day);
+    static constexpr std::int64_t kRefusalPushGapMs = 3600LL * 1000;
     // Entering today's top ten (first place has its own push), and dropping out of it.
     void onRankEntered(const QUuid& trader, std::int64_t rank);
     void onRankDropped(const QUuid& trader);
@@ -93,11 +118,14 @@ class FloorPush final : public QObject, public StateSection {
   private:
     void post(const QString& token, const FloorIdentity::Device& device, const QByteArray& body);
     PushNumber priceOf(const QString& symbol, double price) const;
+    void botEvent(const QUuid& trader, const api::StrategyEventWire& event);
 
     AuthStore& auth_;
     FloorIdentity& identity_;
     const CatalogStore& catalog_;
+    const FloorPrefs& prefs_;
     platform::webpush::KeyPair vapid_;
+    std::map<QUuid, std::int64_t> refusalPushedAtMs_;  // not kept: a restart may tell one again
     int inFlight_ = 0;
     int sent_ = 0;
     // Last: its replies, aborted when it goes, still find the members above.

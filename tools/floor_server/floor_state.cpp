@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "floor_server/strategy_live.h"
+
 namespace pm::floor {
 
 FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUrl_)
@@ -30,7 +32,7 @@ FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUr
       listings(catalog, market, clock,
                QDir(options.dataDir).filePath(QStringLiteral("repositories.json"))),
       strategy(options.strategyLaunched),
-      push(auth, traderIdentity, catalog) {
+      push(auth, traderIdentity, catalog, prefs) {
     // The simulated traders who trade also talk, and their names are taken.
     for (const FloorStandings::Simulated& sim : standings.simulated()) {
         chat.addSimulated(sim.id, sim.handle);
@@ -40,6 +42,9 @@ FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUr
     accounts.setFillListener([this](const FillNotice& fill) {
         chat.postFill(fill);
         push.onFill(fill);
+        if (fill.cause == FillNotice::Cause::liquidation) {
+            pauseBotForLiquidation(*this, fill.trader, fill.atMs);
+        }
         if (fill.closed) {
             noteRankMoves(fill.atMs);
         }

@@ -312,6 +312,7 @@ void FloorStrategy::addEvent(TraderBot& bot, std::int64_t atMs, int version, con
     event.kind = kind;
     event.detail = core::writeJsonQString(detail);
     bot.events.push_back(std::move(event));
+    ++bot.eventsAdded;
     forgetStale(bot, atMs);
 }
 

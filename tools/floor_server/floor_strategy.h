@@ -110,6 +110,9 @@ struct TraderBot {
     std::deque<std::int64_t> backtests;              // times, oldest first
     std::deque<Run> runs;                            // oldest first, kept 30 days
     std::optional<DayStart> dayStart;
+    // How many events were ever added (not kept): the newest ones since a count are the last
+    // ones of `events`, which drops only old ones.
+    std::uint64_t eventsAdded = 0;
 
     const Version* find(int number) const;
     const Version* newest() const { return versions.empty() ? nullptr : &versions.back(); }

@@ -197,8 +197,9 @@ bool StrategyEngine::killed(TraderBot& bot, std::int64_t nowMs) {
         return false;
     }
     const double drawdown = (1 - equity / *bot.peakEquity) * 100;
-    FloorStrategy::addEvent(bot, nowMs, strategy_.version, QStringLiteral("kill"),
-                            core::Json{{"drawdownPercent", drawdown}, {"limitPercent", *kill}});
+    FloorStrategy::addEvent(
+        bot, nowMs, strategy_.version, QStringLiteral("kill"),
+        core::Json{{"drawdownPercent", drawdown}, {"limitPercent", *kill}, {"equity", equity}});
     closeAll(bot, nowMs, QStringLiteral("kill"));
     bot.state = QStringLiteral("paused");
     FloorStrategy::addEvent(bot, nowMs, strategy_.version, QStringLiteral("state"),
@@ -308,9 +309,11 @@ void StrategyEngine::holdingRules(TraderBot& bot, std::int64_t nowMs) {
             }
             if (!broker_.order(symbol, -side * qty, h.version)) {
                 h.qty = broker_.held(symbol);
-                FloorStrategy::addEvent(
-                    bot, nowMs, h.version, QStringLiteral("target"),
-                    core::Json{{"symbol", text(symbol)}, {"level", level}, {"qty", qty}});
+                core::Json detail{{"symbol", text(symbol)}, {"level", level}, {"qty", qty}};
+                if (const auto p = broker_.price(symbol)) {
+                    detail["price"] = *p;
+                }
+                FloorStrategy::addEvent(bot, nowMs, h.version, QStringLiteral("target"), detail);
                 if (strategy_.settings.moveStopToEntry && h.stop) {
                     h.stop = h.entryPrice;
                     broker_.setStop(symbol, h.stop);

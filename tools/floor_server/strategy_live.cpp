@@ -10,6 +10,7 @@
 #include "floor_server/floor_state.h"
 #include "floor_server/floor_strategy_status.h"
 #include "floor_server/strategy_history.h"
+#include "floor_server/strategy_report.h"
 
 namespace pm::floor {
 
@@ -45,12 +46,50 @@ void openRun(TraderBot& bot, std::int64_t nowMs) {
     bot.runs.push_back(TraderBot::Run{.version = bot.tradingVersion.value_or(0), .fromMs = nowMs});
 }
 
+// The pushes of what the bot recorded since it had added `before` events.
+void pushNewEvents(FloorState& state, const QUuid& trader, const TraderBot& bot,
+                   std::uint64_t before) {
+    const auto added = static_cast<std::size_t>(
+        std::min<std::uint64_t>(bot.eventsAdded - before, bot.events.size()));
+    if (added == 0) {
+        return;
+    }
+    const auto first = bot.events.end() - static_cast<std::ptrdiff_t>(added);
+    state.push.onBotEvents(trader, std::vector<api::StrategyEventWire>(first, bot.events.end()));
+}
+
+// Yesterday's summary, for a bot that ran in it: the day's closed trades and their profit and
+// loss, and how many targets and stops it recorded. An older day is not news any more.
+void pushDaySummary(FloorState& state, const QUuid& trader, const TraderBot& bot,
+                    std::int64_t nowMs) {
+    const std::int64_t day = utcDayStart(bot.dayStart->atMs);
+    const std::int64_t end = day + kDayMs;
+    const bool ran = std::any_of(bot.runs.begin(), bot.runs.end(), [&](const TraderBot::Run& r) {
+        return r.fromMs < end && r.toMs.value_or(end) > day;
+    });
+    if (end != utcDayStart(nowMs) || !ran) {
+        return;
+    }
+    const api::StrategyReportWire report = strategyReport(state, trader, day, end - 1);
+    FloorPush::BotDay summary{.pnl = report.pnl,
+                              .trades = static_cast<int>(report.trades.size()),
+                              .targets = 0,
+                              .stops = 0};
+    for (const api::StrategyEventWire& e : report.events) {
+        summary.targets += e.kind == u"target" ? 1 : 0;
+        summary.stops += e.kind == u"stop" ? 1 : 0;
+    }
+    state.push.onBotDay(trader, summary);
+}
+
 // The bot as the UTC day begins, taken once a day before its first minute of the day runs (and
-// at a start when there is none of today yet).
-void noteDayStart(const FloorState& state, const QUuid& trader, TraderBot& bot,
-                  std::int64_t nowMs) {
+// at a start when there is none of today yet); the day before is told as it goes.
+void noteDayStart(FloorState& state, const QUuid& trader, TraderBot& bot, std::int64_t nowMs) {
     if (bot.dayStart && utcDayStart(bot.dayStart->atMs) == utcDayStart(nowMs)) {
         return;
+    }
+    if (bot.dayStart) {
+        pushDaySummary(state, trader, bot, nowMs);
     }
     bot.dayStart = TraderBot::DayStart{.atMs = nowMs,
                                        .equity = state.accounts.equityOf(trader),
@@ -114,10 +153,12 @@ void runMinute(FloorState& state, const QUuid& trader, TraderBot& bot, std::int6
     }
     const StrategyBars bars = liveBars(state, *compiled, bot, nowMs);
     LiveBroker broker(state, trader, nowMs);
+    const std::uint64_t before = bot.eventsAdded;
     StrategyEngine(*compiled, broker, bars).minute(bot, nowMs, due, forced);
     if (bot.state != u"running") {
         closeRun(bot, nowMs);  // the kill switch paused it
     }
+    pushNewEvents(state, trader, bot, before);
 }
 
 }  // namespace
@@ -345,7 +386,9 @@ void stopBot(FloorState& state, const QUuid& trader, bool closePositions, std::i
         if (compiled) {
             const StrategyBars bars = liveBars(state, *compiled, bot, nowMs);
             LiveBroker broker(state, trader, nowMs);
+            const std::uint64_t before = bot.eventsAdded;
             StrategyEngine(*compiled, broker, bars).closeAll(bot, nowMs, QStringLiteral("stop"));
+            pushNewEvents(state, trader, bot, before);
         }
     }
     // What is left is the trader's now: the tags go, the stops stay.
@@ -355,6 +398,19 @@ void stopBot(FloorState& state, const QUuid& trader, bool closePositions, std::i
     bot.state = QStringLiteral("stopped");
     stateEvent(bot, nowMs, bot.state);
     closeRun(bot, nowMs);
+}
+
+void pauseBotForLiquidation(FloorState& state, const QUuid& trader, std::int64_t nowMs) {
+    TraderBot* bot = state.strategy.bots().contains(trader) ? &botOf(state, trader) : nullptr;
+    if (bot == nullptr || bot->state != u"running") {
+        return;
+    }
+    bot->state = QStringLiteral("paused");
+    FloorStrategy::addEvent(*bot, nowMs, bot->tradingVersion.value_or(bot->version.value_or(0)),
+                            QStringLiteral("state"),
+                            core::Json{{"state", "paused"}, {"reason", "liquidation"}});
+    closeRun(*bot, nowMs);
+    state.push.onBotLiquidated(trader);
 }
 
 void rebalanceBotNow(FloorState& state, const QUuid& trader, std::int64_t nowMs) {

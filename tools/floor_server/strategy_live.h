@@ -59,6 +59,9 @@ QString strategyTag(int version);
 void startBot(FloorState& state, const QUuid& trader, std::int64_t nowMs);
 void pauseBot(FloorState& state, const QUuid& trader, std::int64_t nowMs);
 void stopBot(FloorState& state, const QUuid& trader, bool closePositions, std::int64_t nowMs);
+// The exchange liquidated the trader's account: a running bot pauses until the trader starts it
+// again.
+void pauseBotForLiquidation(FloorState& state, const QUuid& trader, std::int64_t nowMs);
 // A rebalance now; the pending version takes over. Counts toward the rebalances by hand.
 void rebalanceBotNow(FloorState& state, const QUuid& trader, std::int64_t nowMs);
 // Refuses rateLimited past the rebalances by hand an hour.

@@ -7,17 +7,14 @@
 #include <optional>
 #include <vector>
 
+#include "api/chat_mentions.h"
 #include "api/generated/records.h"
 
 namespace pm::app::chat {
 
-// An "@" that follows no letter, digit, "_", ".", "@" or "-", then a handle of 3 to 39 ASCII
-// letters, digits, "_" or "-" that starts with a letter or digit and is not followed by another
-// handle character. Group 1 is the handle without the "@". Case-sensitive.
-const QRegularExpression& mentionPattern();
-
-// Whether some mention in `text` names `handle`, ignoring case.
-bool mentions(const QString& text, const QString& handle);
+// The mention rule is the floor's, which the server reads too (api/chat_mentions.h).
+using api::mentionPattern;
+using api::mentions;
 
 // The messages of others after `seenMs` that mention `handle`; 0 without a handle.
 int unreadMentions(const std::vector<api::ChatItemWire>& items,

@@ -27,7 +27,7 @@ bool isKeyboardFocus(Qt::FocusReason reason) {
            reason == Qt::ShortcutFocusReason;
 }
 
-QColor softText(const terminal::TerminalTheme& theme) {
+QColor barSoftText(const terminal::TerminalTheme& theme) {
     return terminal::argb(theme.chart->textSoft.value_or(theme.chart->text));
 }
 
@@ -148,7 +148,7 @@ void PhoneBarItem::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(box, radius, radius);
     }
     // The texts were laid out when their font or size last changed.
-    painter.setPen(isChecked() ? accent : softText(theme));
+    painter.setPen(isChecked() ? accent : barSoftText(theme));
     painter.setFont(icon_);
     painter.drawStaticText(glyphAt_, glyphText_);
     painter.setFont(label_);

@@ -6,10 +6,12 @@
 #include <stdexcept>
 
 #include "app/auth/identity.h"
+#include "app/phone/markets_tab.h"
 #include "app/phone/phone_bottom_bar.h"
 #include "app/phone/phone_input.h"
 #include "app/phone/phone_sheet.h"
 #include "app/phone/phone_stand_ins.h"
+#include "app/phone/portfolio_tab.h"
 #include "app/phone/ticket_sheet.h"
 #include "app/phone/trade_tab.h"
 #include "app/shell/floor_host.h"
@@ -172,6 +174,10 @@ PhoneTabPage* PhoneShell::makePage(PhoneTab tab) {
         made = options_.pages(tab, stack_);
     } else if (tab == PhoneTab::trade) {
         made = new TradeTab(stack_);
+    } else if (tab == PhoneTab::markets) {
+        made = new MarketsTab(stack_);
+    } else if (tab == PhoneTab::portfolio) {
+        made = new PortfolioTab(stack_);
     } else {
         made = makeStandIn(tab, identity(), stack_);
     }

@@ -18,19 +18,19 @@ namespace pm::app::phone {
 
 namespace {
 
-terminal::TerminalTheme themeOf(const QWidget* widget) {
+terminal::TerminalTheme blocksThemeOf(const QWidget* widget) {
     return terminal::WindowContext::themeOf(widget);
 }
 
-std::uint32_t strongText(const terminal::TerminalTheme& theme) {
+std::uint32_t blocksStrongText(const terminal::TerminalTheme& theme) {
     return theme.chart->textStrong.value_or(theme.chart->text);
 }
 
-std::uint32_t portfolioSoftText(const terminal::TerminalTheme& theme) {
+std::uint32_t blocksSoftText(const terminal::TerminalTheme& theme) {
     return theme.chart->textSoft.value_or(theme.chart->text);
 }
 
-QColor withAlpha(std::uint32_t argb, double opacity) {
+QColor blocksWithAlpha(std::uint32_t argb, double opacity) {
     QColor colour = terminal::argb(argb);
     colour.setAlphaF(colour.alphaF() * opacity);
     return colour;
@@ -45,7 +45,7 @@ std::uint32_t portfolioTone(const terminal::TerminalTheme& theme, double value) 
     if (value < 0) {
         return theme.chart->down;
     }
-    return portfolioSoftText(theme);
+    return blocksSoftText(theme);
 }
 
 QMargins portfolioListPadding(int bottomInset) {
@@ -86,7 +86,7 @@ QRect PortfolioCard::surface() const {
 }
 
 void PortfolioCard::paintEvent(QPaintEvent*) {
-    const terminal::TerminalTheme theme = themeOf(this);
+    const terminal::TerminalTheme theme = blocksThemeOf(this);
     const double radius = theme.radii().lg;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -94,7 +94,7 @@ void PortfolioCard::paintEvent(QPaintEvent*) {
     shape.addRoundedRect(QRectF(surface()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     painter.fillPath(shape, terminal::argb(theme.chrome.background));
     if (pressed_ || (onTap_ && hasFocus())) {
-        painter.fillPath(shape, withAlpha(theme.chrome.accent, pressed_ ? 0.12 : 0.06));
+        painter.fillPath(shape, blocksWithAlpha(theme.chrome.accent, pressed_ ? 0.12 : 0.06));
     }
     painter.setPen(QPen(terminal::argb(theme.chrome.border), 1));
     painter.drawPath(shape);
@@ -176,7 +176,7 @@ QSize PortfolioFigure::sizeHint() const {
 }
 
 void PortfolioFigure::paintEvent(QPaintEvent*) {
-    const terminal::TerminalTheme theme = themeOf(this);
+    const terminal::TerminalTheme theme = blocksThemeOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QFont label = labelFont();
@@ -188,7 +188,7 @@ void PortfolioFigure::paintEvent(QPaintEvent*) {
                      labelMetrics.elidedText(label_, Qt::ElideRight, width()));
     const QFont value = valueFont(width());
     painter.setFont(value);
-    painter.setPen(terminal::argb(colour_.value_or(strongText(theme))));
+    painter.setPen(terminal::argb(colour_.value_or(blocksStrongText(theme))));
     const int top = labelMetrics.height() + kGap;
     painter.drawText(QRect(0, top, width(), height() - top), start | Qt::TextSingleLine, value_);
 }
@@ -246,18 +246,18 @@ void PortfolioButton::setBusy(bool busy) {
 }
 
 std::uint32_t PortfolioButton::foreground() const {
-    return options_.colour.value_or(strongText(themeOf(this)));
+    return options_.colour.value_or(blocksStrongText(blocksThemeOf(this)));
 }
 
 std::uint32_t PortfolioButton::border() const {
-    return isEnabled() && options_.colour ? *options_.colour : themeOf(this).chrome.border;
+    return isEnabled() && options_.colour ? *options_.colour : blocksThemeOf(this).chrome.border;
 }
 
 std::optional<std::uint32_t> PortfolioButton::background() const {
     if (!options_.tinted) {
         return std::nullopt;
     }
-    return withAlpha(foreground(), kTint).rgba();
+    return blocksWithAlpha(foreground(), kTint).rgba();
 }
 
 QSize PortfolioButton::sizeHint() const {
@@ -270,7 +270,7 @@ QSize PortfolioButton::minimumSizeHint() const {
 }
 
 void PortfolioButton::paintEvent(QPaintEvent*) {
-    const terminal::TerminalTheme theme = themeOf(this);
+    const terminal::TerminalTheme theme = blocksThemeOf(this);
     const double radius = theme.radii().md;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -282,7 +282,7 @@ void PortfolioButton::paintEvent(QPaintEvent*) {
     }
     if (isDown() || hasFocus()) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(foreground(), isDown() ? 0.16 : 0.08));
+        painter.setBrush(blocksWithAlpha(foreground(), isDown() ? 0.16 : 0.08));
         painter.drawRoundedRect(box, radius, radius);
     }
     painter.setPen(QPen(terminal::argb(border()), 1));
@@ -337,7 +337,7 @@ QSize PortfolioNote::sizeHint() const {
 void PortfolioNote::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setFont(textFont());
-    painter.setPen(terminal::argb(portfolioSoftText(themeOf(this))));
+    painter.setPen(terminal::argb(blocksSoftText(blocksThemeOf(this))));
     painter.drawText(rect().adjusted(kSpace, kSpace, -kSpace, -kSpace),
                      Qt::AlignCenter | Qt::TextWordWrap, text_);
 }

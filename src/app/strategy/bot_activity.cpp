@@ -10,6 +10,8 @@
 
 #include "app/i18n/fmt.h"
 #include "app/i18n/translations.h"
+#include "app/strategy/bot_events.h"
+#include "app/strategy/strategy_controller.h"
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/terminal_theme.h"
 
@@ -341,6 +343,58 @@ QString shortExpression(const QString& expression) {
     if (!arguments->isEmpty())
         text += u'(' + arguments->join(u", ") + u')';
     return text + match.captured(3);
+}
+
+HeartbeatTimes heartbeatTimesOf(const StrategyController& controller) {
+    return {.lastCheckMs = controller.lastCheck(),
+            .nextCheckMs = controller.nextCheck(),
+            .nextRebalanceMs = controller.nextRebalance()};
+}
+
+BotVersions botVersionsOf(const StrategyController& controller) {
+    const std::optional<api::StrategyStatusWire>& status = controller.status();
+    return {.version = status ? status->version : std::nullopt,
+            .tradingVersion = status ? status->tradingVersion : std::nullopt,
+            .pendingVersion = controller.pendingVersion(),
+            .nextRebalanceMs = controller.nextRebalance()};
+}
+
+LastRebalanceText lastRebalanceText(const i18n::Translations& texts, const i18n::Fmt& fmt,
+                                    const terminal::ContractCatalog& catalog,
+                                    const api::StrategyEventWire& event, std::int64_t nowMs) {
+    const auto& activity = texts.strategy.activity;
+    const core::Json detail = eventDetail(event);
+    const std::optional<RebalanceOutcome> outcome = rebalanceOutcome(detail);
+    LastRebalanceText card;
+    card.caption = activity.lastRebalance({.time = fmt.time(activityLocalTime(event.atMs))});
+    if (outcome && outcome->manual)
+        card.caption += activity.separator() + activity.manualTag();
+    if (!outcome) {
+        card.sentence = rebalanceSentence(texts, detail);
+        return card;
+    }
+    const QString summary = outcomeSummary(texts, *outcome);
+    card.sentence = outcome->manual ? activity.manual({.summary = summary})
+                                    : activity.scheduled({.summary = summary});
+    const auto addLines = [&](const std::vector<PickWithReason>& pairs, bool waiting) {
+        for (const auto& [symbol, reason] : pairs) {
+            const std::optional<QString> why =
+                reason ? reasonText(texts, fmt, *reason, nowMs, catalog.decimalsOf(symbol))
+                       : std::nullopt;
+            QString text;
+            if (!why)
+                text = symbol + u' ' + (waiting ? activity.waiting() : activity.skipped());
+            else
+                text = waiting ? activity.waitingWhy({.symbol = symbol, .why = *why})
+                               : activity.skippedWhy({.symbol = symbol, .why = *why});
+            card.lines.push_back(
+                {.text = text,
+                 .expression = reason ? reason->expression.value_or(QString()) : QString()});
+        }
+    };
+    addLines(outcome->waiting, true);
+    addLines(outcome->skipped, false);
+    return card;
 }
 
 }  // namespace pm::app::strategy

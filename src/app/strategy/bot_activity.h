@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "api/generated/records.h"
 
@@ -23,12 +24,17 @@ class TerminalTheme;
 // local time; the numbers inside these texts are plain integers.
 namespace pm::app::strategy {
 
+class StrategyController;
+
 // The times the heartbeat tells of, as the controller knows them.
 struct HeartbeatTimes {
     std::optional<std::int64_t> lastCheckMs;
     std::optional<std::int64_t> nextCheckMs;
     std::optional<std::int64_t> nextRebalanceMs;
 };
+
+// What the controller knows of them now.
+HeartbeatTimes heartbeatTimesOf(const StrategyController& controller);
 
 // "Checked 3 min ago", "next check in 12 min", "next rebalance 14:00".
 QStringList heartbeatParts(const i18n::Translations& texts, const i18n::Fmt& fmt,
@@ -45,6 +51,8 @@ struct BotVersions {
     std::optional<std::int64_t> pendingVersion;
     std::optional<std::int64_t> nextRebalanceMs;
 };
+
+BotVersions botVersionsOf(const StrategyController& controller);
 
 // None, "v5", or "v4 trading" and "v5 from 14:00" while v5 waits.
 QStringList botVersionParts(const i18n::Translations& texts, const i18n::Fmt& fmt,
@@ -74,6 +82,22 @@ QString pickSentence(const i18n::Translations& texts, const i18n::Fmt& fmt,
                      std::optional<std::int64_t> nowMs = std::nullopt);
 // The rule expressions behind a pick's reasons, one per line.
 QString pickExpressions(const api::StrategyPickWire& pick);
+
+// The card of the newest rebalance: its caption ("Last rebalance 14:00 · by hand"), its
+// sentence (without the waiting count of the event list's), and one line per waiting, then per
+// skipped contract with the rule expression behind it (possibly empty).
+struct LastRebalanceText {
+    struct Line {
+        QString text;
+        QString expression;
+    };
+    QString caption;
+    QString sentence;
+    std::vector<Line> lines;
+};
+LastRebalanceText lastRebalanceText(const i18n::Translations& texts, const i18n::Fmt& fmt,
+                                    const terminal::ContractCatalog& catalog,
+                                    const api::StrategyEventWire& event, std::int64_t nowMs);
 
 // A value with the decimals it needs: at least 2 (4 below 1) and the contract's, dropping
 // trailing decimals that rounding would not change.

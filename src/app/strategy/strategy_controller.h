@@ -84,6 +84,8 @@ class StrategyController : public core::ChangeNotifier {
     bool busy() const { return busy_; }
     int attachCount() const { return attachCount_; }
     bool polling() const { return pollTimer_.isActive(); }
+    // The clock the controller polls and stamps by; the bot views read their present from it.
+    core::Clock& clock() const { return clock_; }
 
     // --- The draft
     const QString& text() const { return text_; }

@@ -66,6 +66,7 @@ void ChartRenderer::paint(QPainter& canvas, QSizeF size, double ratio) {
     if (!skip && !c.dragObject() && c.viewport().autoFit) {
         fitPriceRange(geometry);
     }
+    takeFrame(geometry);
     const market::BarSeries* bars = c.series();
     const std::int64_t seriesRevision = bars ? bars->revision() : 0;
 
@@ -292,7 +293,13 @@ void ChartRenderer::runPainters(ChartLayer layer, QPainter& canvas, const PlotGe
 void ChartRenderer::recordLayer(ChartLayer layer, QPainter& canvas, QSizeF size, double ratio) {
     ratio_ = ratio;
     const PlotGeometry geometry(size, *controller_->theme());
+    takeFrame(geometry);
     runPainters(layer, canvas, geometry);
+}
+
+void ChartRenderer::takeFrame(const PlotGeometry& geometry) {
+    frame_ =
+        makeRenderFrame(*controller_, decimator_, geometry, paneLayout(geometry), ratio_, labels_);
 }
 
 // --- Geometry ---
@@ -313,22 +320,11 @@ const std::vector<PaneGeometry>& ChartRenderer::paneLayout(const PlotGeometry& g
 }
 
 int ChartRenderer::firstVisible(const PlotGeometry& geometry) const {
-    const ChartViewport& v = controller_->viewport();
-    const double first = std::floor(v.rightEdge - geometry.plotWidth() / v.barWidth);
-    if (!(first > 0)) {
-        return 0;
-    }
-    return first >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
-                                                    : static_cast<int>(first);
+    return firstVisibleBar(controller_->viewport(), geometry);
 }
 
 int ChartRenderer::lastVisible(const market::BarSeries& bars) const {
-    const double last = std::ceil(controller_->viewport().rightEdge);
-    const int count = bars.length();
-    if (!(last < count - 1)) {
-        return count - 1;
-    }
-    return last < -1 ? -1 : static_cast<int>(last);
+    return lastVisibleBar(controller_->viewport(), bars.length());
 }
 
 ChartDecimator::Result ChartRenderer::decimate(const market::BarSeries& bars, int first, int last,

@@ -19,6 +19,7 @@
 #include "chart/pane_geometry.h"
 #include "chart/renderer/chart_type_painter.h"
 #include "chart/renderer/decimation.h"
+#include "chart/renderer/render_frame.h"
 #include "market/profiles/session_profiles.h"
 
 class QPainter;
@@ -72,6 +73,8 @@ class ChartRenderer {
     const std::optional<std::int64_t>& countdownEndMs() const { return countdownEndMs_; }
 
     // --- Geometry shared by the painters ---
+    // The values of the paint in progress (or of the last one).
+    const RenderFrame& frame() const { return *frame_; }
     const std::vector<PaneGeometry>& paneLayout(const PlotGeometry& geometry);
     int firstVisible(const PlotGeometry& geometry) const;
     int lastVisible(const market::BarSeries& bars) const;
@@ -99,12 +102,6 @@ class ChartRenderer {
     PaneGeometry fittedSubpane(const PlotGeometry& geometry, int index);
 
     // --- Series painting ---
-    void paintCandles(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
-                      int first, int last);
-    void paintColumns(QPainter& canvas, const PaneGeometry& pane,
-                      const ChartDecimator::Result& columns,
-                      std::optional<std::uint32_t> up = std::nullopt,
-                      std::optional<std::uint32_t> down = std::nullopt);
     QRectF axisBounds(const PaneGeometry& pane) const;
 
     // --- Chart-type painting ---
@@ -163,6 +160,8 @@ class ChartRenderer {
 
     LayerKey keyFor(ChartLayer layer, QSizeF size, std::int64_t seriesRevision) const;
     void fitPriceRange(const PlotGeometry& geometry);
+    // Reads the frame of this paint from the controller, after the price range is fitted.
+    void takeFrame(const PlotGeometry& geometry);
     // Returns whether the layer was recorded.
     bool rebuildIfStale(ChartLayer layer, const std::vector<ChartLayer>& dirty,
                         const PlotGeometry& geometry, const LayerKey& key);
@@ -192,7 +191,6 @@ class ChartRenderer {
                         int first, int last, const std::optional<ChartDecimator::Result>& columns);
     void paintLastPriceLine(QPainter& canvas, const PaneGeometry& pane,
                             const market::BarSeries& bars);
-    void paintWatermark(QPainter& canvas, const PaneGeometry& pane);
     // Study painting and the legend wrap; the studies fill them in.
     void paintStripStudies(QPainter& canvas, const PaneGeometry& pane,
                            const market::BarSeries& bars);
@@ -332,6 +330,7 @@ class ChartRenderer {
     ChartDecimator decimator_;
     std::vector<QLineF> upLines_;
     std::vector<QLineF> downLines_;
+    std::optional<RenderFrame> frame_;
     // The line types' point buffers: the source line (or the highs of the HLC area), its lows
     // and its closes. Per renderer, so charts never share them.
     TypeLine typeLineA_;

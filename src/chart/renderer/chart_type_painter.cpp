@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "chart/chart_type.h"
+#include "chart/renderer/candle_painter.h"
 #include "chart/renderer/chart_renderer.h"
 #include "chart/renderer/paint_kit.h"
 #include "market/bar_series.h"
@@ -131,9 +132,9 @@ void ChartRenderer::paintChartType(QPainter& canvas, const PaneGeometry& pane,
         case ChartType::candles:
         case ChartType::heikinAshi:
             if (columns) {
-                paintColumns(canvas, pane, *columns);
+                paintColumns(canvas, frame(), *frame().theme, pane, *columns);
             } else {
-                paintCandles(canvas, pane, bars, first, last);
+                paintCandles(canvas, frame(), *frame().theme, pane, bars, first, last);
             }
             break;
     }
@@ -200,7 +201,7 @@ void ChartRenderer::paintOhlcBars(QPainter& canvas, const PaneGeometry& pane,
     const std::uint32_t up = style.upColor.value_or(theme.up);
     const std::uint32_t down = style.downColor.value_or(theme.down);
     if (columns) {
-        paintColumns(canvas, pane, *columns, up, down);
+        paintColumns(canvas, frame(), *frame().theme, pane, *columns, up, down);
         return;
     }
     const ChartViewport& v = controller_->viewport();
@@ -249,7 +250,7 @@ void ChartRenderer::paintHollowCandles(QPainter& canvas, const PaneGeometry& pan
     const std::uint32_t upArgb = style.upColor.value_or(theme.up);
     const std::uint32_t downArgb = style.downColor.value_or(theme.down);
     if (columns) {
-        paintColumns(canvas, pane, *columns, upArgb, downArgb);
+        paintColumns(canvas, frame(), *frame().theme, pane, *columns, upArgb, downArgb);
         return;
     }
     const ChartViewport& v = controller_->viewport();
@@ -331,9 +332,9 @@ void ChartRenderer::paintVolumeCandles(QPainter& canvas, const PaneGeometry& pan
     if (columns || !(bw > kThinBarWidth) || !(maxVolume > 0)) {
         // Too narrow or nothing traded: ordinary candles.
         if (columns) {
-            paintColumns(canvas, pane, *columns);
+            paintColumns(canvas, frame(), *frame().theme, pane, *columns);
         } else {
-            paintCandles(canvas, pane, bars, first, last);
+            paintCandles(canvas, frame(), *frame().theme, pane, bars, first, last);
         }
         return;
     }
@@ -389,7 +390,7 @@ void ChartRenderer::paintHighLow(QPainter& canvas, const PaneGeometry& pane,
     const ChartStyle& style = *controller_->style();
     const std::uint32_t argb = style.lineColor.value_or(kDefaultLineColor);
     if (columns) {
-        paintColumns(canvas, pane, *columns, argb, argb);
+        paintColumns(canvas, frame(), *frame().theme, pane, *columns, argb, argb);
         return;
     }
     const QColor color = QColor::fromRgba(argb);

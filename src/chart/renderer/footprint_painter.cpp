@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include "chart/renderer/candle_painter.h"
 #include "chart/renderer/chart_renderer.h"
 #include "core/log.h"
 
@@ -13,10 +14,10 @@ void ChartRenderer::paintFootprint(QPainter& canvas, const PaneGeometry& pane,
                                    const market::BarSeries& bars, int first, int last,
                                    const std::optional<ChartDecimator::Result>& columns) {
     if (columns) {
-        paintColumns(canvas, pane, *columns);
+        paintColumns(canvas, frame(), *frame().theme, pane, *columns);
         return;
     }
-    paintCandles(canvas, pane, bars, first, last);
+    paintCandles(canvas, frame(), *frame().theme, pane, bars, first, last);
 }
 
 const FootprintStyle& ChartRenderer::footprintStyle() {

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "chart/chart_type.h"
+#include "chart/renderer/candle_painter.h"
 #include "chart/renderer/chart_renderer.h"
 #include "chart/renderer/paint_kit.h"
 #include "chart/renderer/session_profile_painter.h"
@@ -55,9 +56,9 @@ void ChartRenderer::paintProfileChart(QPainter& canvas, const PaneGeometry& pane
             return;
         default:
             if (columns) {
-                paintColumns(canvas, pane, *columns);
+                paintColumns(canvas, frame(), *frame().theme, pane, *columns);
             } else {
-                paintCandles(canvas, pane, bars, first, last);
+                paintCandles(canvas, frame(), *frame().theme, pane, bars, first, last);
             }
     }
 }

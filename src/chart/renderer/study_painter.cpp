@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "chart/renderer/chart_renderer.h"
+#include "chart/renderer/column_fill.h"
 #include "chart/renderer/paint_kit.h"
 #include "chart/renderer/profile_painter.h"
 #include "chart/scale_pill.h"
@@ -522,7 +523,10 @@ void ChartRenderer::paintPlot(QPainter& canvas, const PaneGeometry& pane, const 
         fillAll(canvas, marks);
     } else {
         for (const auto& [color, list] : bars) {
-            paint::fillRectsInStrips(canvas, list, paint::colorOf(color), ratio_, kShapesPerStrip);
+            if (!fillExactCoverage(canvas, list, paint::colorOf(color), ratio_)) {
+                paint::fillRectsInStrips(canvas, list, paint::colorOf(color), ratio_,
+                                         kShapesPerStrip);
+            }
         }
     }
 }

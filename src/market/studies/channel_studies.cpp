@@ -41,7 +41,7 @@ void recycle(Bands& bands) {
 // The basis with mult population standard deviations (around the simple mean) on either side.
 Bands bandsAround(Series basis, View src, int length, double mult) {
     Bands out{.basis = std::move(basis), .upper = stdev(src, length)};
-    out.lower.assign(out.basis.size(), kNaN);
+    out.lower = blankColumn(out.basis.size());  // every value is written below
     out.upper.resize(out.basis.size(), kNaN);
     // One pass turns the deviations into the upper band in place.
     for (std::size_t i = 0; i < out.basis.size(); ++i) {

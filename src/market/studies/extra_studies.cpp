@@ -4,11 +4,11 @@
 
 #include <cmath>
 #include <cstdint>
-#include <deque>
 
 #include "market/studies/extra_study_parts.h"
 #include "market/studies/study_builders.h"
 #include "market/studies/study_families.h"
+#include "market/studies/ta_moments.h"
 
 namespace pm::market {
 
@@ -18,6 +18,55 @@ using namespace builders;
 
 using ta::kNaN;
 constexpr std::int64_t kFiftyTwoWeeksMs = 52LL * 7 * 86'400'000;
+
+// --- Windows of the fractals -----------------------------------------------------------------
+
+// The larger (High) or smaller of two values, a gap winning over any value: a comparison with the
+// extreme of a window then fails whenever one comparison with a value of the window would.
+template <bool High>
+inline double gapExtreme(double a, double b) {
+    return (High ? a > b : a < b) || a != a ? a : b;
+}
+
+// out[m] = the gapExtreme of v[m - n + 1 .. m] for m >= n - 1 (the first n - 1 are left as they
+// are): on short windows straight from their values, on long ones from the extremes of blocks of
+// n taken from both ends (van Herk and Gil-Werman), which cost the same for every length.
+template <bool High>
+PM_STUDIES_WIDE_CLONES ta::Series fractalWindowExtremes(std::span<const double> v, std::size_t n) {
+    const std::size_t size = v.size();
+    ta::Series out = ta::blankColumn(size);
+    if (n == 0 || size < n) {
+        return out;
+    }
+    if (n <= 8) {
+        // By blocks of bars, one shift at a time, so that the loops run on whole vectors.
+        constexpr std::size_t kBlock = 512;
+        for (std::size_t from = n - 1; from < size; from += kBlock) {
+            const std::size_t to = std::min(size, from + kBlock);
+            for (std::size_t m = from; m < to; ++m) {
+                out[m] = v[m];
+            }
+            for (std::size_t k = 1; k < n; ++k) {
+                for (std::size_t m = from; m < to; ++m) {
+                    out[m] = gapExtreme<High>(out[m], v[m - k]);
+                }
+            }
+        }
+        return out;
+    }
+    ta::Scratch suffix(ta::blankColumn(size));
+    for (std::size_t k = size; k-- > 0;) {
+        suffix[k] = k % n == n - 1 || k == size - 1 ? v[k] : gapExtreme<High>(v[k], suffix[k + 1]);
+    }
+    double prefix = v[0];
+    for (std::size_t m = 0; m < size; ++m) {
+        prefix = m % n == 0 ? v[m] : gapExtreme<High>(prefix, v[m]);
+        if (m + 1 >= n) {
+            out[m] = gapExtreme<High>(suffix[m + 1 - n], prefix);
+        }
+    }
+    return out;
+}
 
 // --- Zig Zag ---------------------------------------------------------------------------------
 
@@ -59,6 +108,8 @@ bool isPivot(std::span<const double> column, std::size_t c, std::size_t half, bo
     return true;
 }
 
+// Most bars fail on their nearest neighbours, so a rescan that stops there costs less than
+// taking the windows' extremes first (as the fractals do).
 StudyOutput zigZag(const BarColumns& bars, const StudyArgs& args) {
     const int depth = args.integer("depth");
     const std::size_t half = static_cast<std::size_t>(std::max(depth / 2, 2));
@@ -95,77 +146,176 @@ StudyOutput zigZag(const BarColumns& bars, const StudyArgs& args) {
 
 // --- Williams Fractals -----------------------------------------------------------------------
 
-// Whether bar i of `v` is a fractal: `n` strictly lower (up) or higher (down) bars on the right,
-// and on the left up to four bars level with it before `n` strictly lower or higher ones.
-bool isFractal(std::span<const double> v, std::size_t i, std::size_t n, bool up) {
-    const double x = v[i];
-    auto beyond = [&](double other) { return up ? other < x : other > x; };
-    auto level = [&](double other) { return up ? other <= x : other >= x; };
-    for (std::size_t k = 1; k <= n; ++k) {
-        if (!beyond(v[i + k])) {
-            return false;
-        }
+// Bar i of `v` is an up (High) fractal when the `n` bars on its right are all strictly lower,
+// and on its left, after j of up to four bars level with it or lower, the next `n` are strictly
+// lower; a down fractal the other way round. `beyond[m]` is the extreme of the n bars ending at
+// m, so each candidate j costs one comparison; the five are tried without branches.
+template <bool High>
+inline bool fractalPast(double other, double x) {
+    return High ? other < x : other > x;
+}
+
+template <bool High>
+inline bool fractalLevel(double other, double x) {
+    return High ? other <= x : other >= x;
+}
+
+template <bool High>
+PM_STUDIES_WIDE_CLONES ta::Series fractalLine(std::span<const double> v, std::size_t n) {
+    const std::size_t count = v.size();
+    ta::Series line = ta::column(count);
+    if (count < 2 * n + 1) {
+        return line;
     }
-    for (std::size_t j = 0; j <= 4 && i >= j + n; ++j) {
-        bool ok = true;
-        for (std::size_t k = 1; k <= j && ok; ++k) {
-            ok = level(v[i - k]);
+    const ta::Scratch beyond(fractalWindowExtremes<High>(v, n));
+    const auto at = [&](std::size_t i, std::size_t lefts) {
+        const double x = v[i];
+        bool left = false;
+        bool level = true;
+        for (std::size_t j = 0; j < lefts; ++j) {
+            left |= level & fractalPast<High>(beyond[i - j - 1], x);
+            level &= fractalLevel<High>(v[i - j - 1], x);
         }
-        for (std::size_t k = j + 1; k <= j + n && ok; ++k) {
-            ok = beyond(v[i - k]);
-        }
-        if (ok) {
-            return true;
-        }
+        return left & fractalPast<High>(beyond[i + n], x) ? x : kNaN;
+    };
+    std::size_t i = n;
+    for (; i + n < count && i < n + 4; ++i) {
+        line[i] = at(i, i - n + 1);
     }
-    return false;
+    // Every bar from here has all five candidates: one loop without branches.
+    const double* values = v.data();
+    const double* ends = beyond.data();
+    double* into = line.data();
+    for (; i + n < count; ++i) {
+        const double x = values[i];
+        const bool left =
+            fractalPast<High>(ends[i - 1], x) |
+            (fractalLevel<High>(values[i - 1], x) &
+             (fractalPast<High>(ends[i - 2], x) |
+              (fractalLevel<High>(values[i - 2], x) &
+               (fractalPast<High>(ends[i - 3], x) |
+                (fractalLevel<High>(values[i - 3], x) &
+                 (fractalPast<High>(ends[i - 4], x) |
+                  (fractalLevel<High>(values[i - 4], x) & fractalPast<High>(ends[i - 5], x))))))));
+        into[i] = left & fractalPast<High>(ends[i + n], x) ? x : kNaN;
+    }
+    return line;
 }
 
 StudyOutput fractals(const BarColumns& bars, const StudyArgs& args) {
-    const std::size_t count = bars.size();
     const std::size_t n = static_cast<std::size_t>(std::max(args.integer("periods"), 1));
-    std::vector<double> up(count, kNaN);
-    std::vector<double> down(count, kNaN);
-    for (std::size_t i = n; i + n < count; ++i) {
-        if (isFractal(bars.high, i, n, true)) {
-            up[i] = bars.high[i];
-        }
-        if (isFractal(bars.low, i, n, false)) {
-            down[i] = bars.low[i];
-        }
-    }
     StudyOutput out;
-    out.values["up"] = std::move(up);
-    out.values["down"] = std::move(down);
+    out.values["up"] = fractalLine<true>(bars.high, n);
+    out.values["down"] = fractalLine<false>(bars.low, n);
     return out;
 }
 
 // --- 52 Week High/Low --------------------------------------------------------------------------
 
+// The bars of the last 52 weeks whose high (High) or low no later bar of them beats, oldest
+// first: a monotonic queue on one array, since every bar enters it once.
+template <bool High>
+class YearExtremes {
+  public:
+    explicit YearExtremes(std::size_t bars) : bars_(bars) {}
+
+    // Takes bar m in and drops the bars at or before `cutoff`; returns the extreme.
+    double step(std::span<const double> v, std::size_t m, std::int64_t time, std::int64_t cutoff) {
+        const double x = v[m];
+        while (tail_ > head_ &&
+               (High ? v[bars_[tail_ - 1].bar] <= x : v[bars_[tail_ - 1].bar] >= x)) {
+            --tail_;
+        }
+        bars_[tail_++] = {m, time};
+        while (bars_[head_].time <= cutoff) {
+            ++head_;
+        }
+        return v[bars_[head_].bar];
+    }
+
+  private:
+    struct Entry {
+        std::size_t bar;
+        std::int64_t time;
+    };
+    std::vector<Entry> bars_;
+    std::size_t head_ = 0;
+    std::size_t tail_ = 0;
+};
+
+// The queue's extremes where it can be told without it: with no gap among the values and the
+// times in order, a window is the bars from its first one not yet a year old to the newest,
+// and its extreme is that of the bars taken in since the front was last rebuilt (one running
+// extreme) and of the rest (extremes towards the end of the front, rebuilt from the window's
+// bars whenever the window has passed them all): each bar is read once more at most, without the
+// queue's data-dependent branches. Ties go to the newest bar, as in the queue.
+template <bool High>
+inline double yearLater(double newer, double older) {
+    return (High ? newer >= older : newer <= older) ? newer : older;
+}
+
+void yearRangeInOrder(const BarColumns& bars, std::span<const std::int64_t> times,
+                      ta::Series& highs, ta::Series& lows) {
+    const std::size_t n = times.size();
+    ta::Scratch frontHigh(ta::blankColumn(n));
+    ta::Scratch frontLow(ta::blankColumn(n));
+    std::size_t first = 0;    // the window's first bar
+    std::size_t rebuilt = 0;  // the front holds the bars before this one
+    double backHigh = 0;
+    double backLow = 0;
+    for (std::size_t m = 0; m < n; ++m) {
+        const std::int64_t cutoff = times[m] - kFiftyTwoWeeksMs;
+        while (times[first] <= cutoff) {
+            ++first;
+        }
+        if (first >= rebuilt) {
+            frontHigh[m] = bars.high[m];
+            frontLow[m] = bars.low[m];
+            for (std::size_t k = m; k-- > first;) {
+                frontHigh[k] = yearLater<true>(frontHigh[k + 1], bars.high[k]);
+                frontLow[k] = yearLater<false>(frontLow[k + 1], bars.low[k]);
+            }
+            rebuilt = m + 1;
+            highs[m] = frontHigh[first];
+            lows[m] = frontLow[first];
+            continue;
+        }
+        const bool backEmpty = m == rebuilt;
+        backHigh = backEmpty ? bars.high[m] : yearLater<true>(bars.high[m], backHigh);
+        backLow = backEmpty ? bars.low[m] : yearLater<false>(bars.low[m], backLow);
+        highs[m] = yearLater<true>(backHigh, frontHigh[first]);
+        lows[m] = yearLater<false>(backLow, frontLow[first]);
+    }
+}
+
+bool holdsGap(std::span<const double> v) {
+    bool gap = false;
+    for (const double x : v) {
+        gap |= x != x;
+    }
+    return gap;
+}
+
 StudyOutput high52(const BarColumns& bars, const StudyArgs&) {
     const std::size_t n = bars.size();
-    std::vector<double> highs(n, kNaN);
-    std::vector<double> lows(n, kNaN);
-    std::deque<std::size_t> highQueue;
-    std::deque<std::size_t> lowQueue;
+    ta::Series highs = ta::blankColumn(n);
+    ta::Series lows = ta::blankColumn(n);
+    std::vector<std::int64_t> times(n);
+    bool inOrder = true;
     for (std::size_t m = 0; m < n; ++m) {
-        while (!highQueue.empty() && bars.high[highQueue.back()] <= bars.high[m]) {
-            highQueue.pop_back();
+        times[m] = bars.timeMs(m);
+        inOrder &= m == 0 || times[m] >= times[m - 1];
+    }
+    if (inOrder && !holdsGap(bars.high) && !holdsGap(bars.low)) {
+        yearRangeInOrder(bars, times, highs, lows);
+    } else {
+        YearExtremes<true> highQueue(n);
+        YearExtremes<false> lowQueue(n);
+        for (std::size_t m = 0; m < n; ++m) {
+            const std::int64_t cutoff = times[m] - kFiftyTwoWeeksMs;
+            highs[m] = highQueue.step(bars.high, m, times[m], cutoff);
+            lows[m] = lowQueue.step(bars.low, m, times[m], cutoff);
         }
-        highQueue.push_back(m);
-        while (!lowQueue.empty() && bars.low[lowQueue.back()] >= bars.low[m]) {
-            lowQueue.pop_back();
-        }
-        lowQueue.push_back(m);
-        const std::int64_t cutoff = bars.timeMs(m) - kFiftyTwoWeeksMs;
-        while (bars.timeMs(highQueue.front()) <= cutoff) {
-            highQueue.pop_front();
-        }
-        while (bars.timeMs(lowQueue.front()) <= cutoff) {
-            lowQueue.pop_front();
-        }
-        highs[m] = bars.high[highQueue.front()];
-        lows[m] = bars.low[lowQueue.front()];
     }
     StudyOutput out;
     out.values["high"] = std::move(highs);

@@ -434,7 +434,7 @@ StudyOutput Vwap::compute(const BarColumns& bars, const StudyArgs& args) const {
     const std::size_t n = bars.size();
     StudyOutput out;
     Series vwap = column(n, kNaN);
-    Series width = column(n, kNaN);
+    Scratch width(column(n, kNaN));
     const bool dailyOrLonger =
         n >= 2 && bars.times[n - 1] - bars.times[n - 2] >= core::millisecondsPerDay;
     if (!(args.boolean("hideDwm") && dailyOrLonger)) {
@@ -481,9 +481,11 @@ StudyOutput Vwap::compute(const BarColumns& bars, const StudyArgs& args) const {
     const int offset = args.integer("offset");
     for (int k = 1; k <= 3; ++k) {
         const std::string number = std::to_string(k);
-        Series upper = column(n, kNaN);
-        Series lower = column(n, kNaN);
-        if (args.boolean("show" + number)) {
+        const bool shown = args.boolean("show" + number);
+        // A band that is shown gets every value below; one that is not stays without any.
+        Series upper = shown ? blankColumn(n) : column(n, kNaN);
+        Series lower = shown ? blankColumn(n) : column(n, kNaN);
+        if (shown) {
             const double mult = args.decimal("mult" + number);
             for (std::size_t i = 0; i < n; ++i) {
                 upper[i] = vwap[i] + width[i] * mult;
@@ -533,7 +535,7 @@ StudyPtr guppyStudy() {
             for (int k = 1; k <= 6; ++k) {
                 keys.push_back(prefix + std::to_string(k));
                 averages.push_back(SeededAverage::ema(args.integer(keys.back())));
-                lines.emplace_back(src.size());
+                lines.push_back(blankColumn(src.size()));  // every value is written below
             }
         }
         for (std::size_t i = 0; i < src.size(); ++i) {

@@ -535,6 +535,28 @@ StudyPtr coppockStudy() {
                      });
 }
 
+// The close less its average `back` bars earlier, or (centred) the close `back` bars earlier
+// less the average: one pass, without a shifted copy of either.
+Series detrended(View close, View average, int back, bool centered) {
+    const std::size_t size = close.size();
+    Series out = blankColumn(size);
+    const std::size_t lag = std::min(size, static_cast<std::size_t>(back));
+    std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(lag), kNaN);
+    const double* c = close.data();
+    const double* m = average.data();
+    double* into = out.data();
+    if (centered) {
+        for (std::size_t i = lag; i < size; ++i) {
+            into[i] = c[i - lag] - m[i];
+        }
+    } else {
+        for (std::size_t i = lag; i < size; ++i) {
+            into[i] = c[i] - m[i - lag];
+        }
+    }
+    return out;
+}
+
 StudyPtr dpoStudy() {
     return fnStudy(paneMeta("dpo", "Detrended Price Oscillator", "DPO",
                             {.inputs = {integerInput("length", "Length", 21),
@@ -547,8 +569,7 @@ StudyPtr dpoStudy() {
                        const Scratch m = sma(bars.close, length);
                        const bool centered = args.boolean("centered");
                        StudyOutput out;
-                       out.values["dpo"] = centered ? minus(shift(bars.close, back), m)
-                                                    : minus(bars.close, shift(m, back));
+                       out.values["dpo"] = detrended(bars.close, m, back, centered);
                        out.offsets["dpo"] = centered ? -back : 0;
                        return out;
                    });

@@ -82,9 +82,12 @@ std::optional<Profile> buildProfile(const BarColumns& bars, int first, int last,
     }
     double lo = std::numeric_limits<double>::infinity();
     double hi = -std::numeric_limits<double>::infinity();
+    // std::min and std::max as written out: their references kept both in memory.
     for (int i = first; i <= last; ++i) {
-        lo = std::min(lo, bars.low[i]);
-        hi = std::max(hi, bars.high[i]);
+        const double low = bars.low[i];
+        const double high = bars.high[i];
+        lo = low < lo ? low : lo;
+        hi = hi < high ? high : hi;
     }
     if (!std::isfinite(lo) || !std::isfinite(hi)) {
         return std::nullopt;

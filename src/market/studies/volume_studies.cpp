@@ -39,27 +39,38 @@ StudyMeta withPrecision(StudyMeta meta, int precision) {
 
 // The bar's share of its volume that closed toward the high: ((C - L) - (H - C)) / (H - L) * V,
 // 0 for a bar without range.
+inline double moneyFlowAt(const BarColumns& bars, std::size_t i) {
+    const double h = bars.high[i];
+    const double l = bars.low[i];
+    return h != l ? (2 * bars.close[i] - l - h) / (h - l) * bars.volume[i] : 0.0;
+}
+
 Series moneyFlowVolume(const BarColumns& bars) {
-    Series out = column(bars.size(), 0.0);
+    Series out = blankColumn(bars.size());
     for (std::size_t i = 0; i < bars.size(); ++i) {
-        const double h = bars.high[i];
-        const double l = bars.low[i];
-        const double c = bars.close[i];
-        out[i] = h != l ? (2 * c - l - h) / (h - l) * bars.volume[i] : 0.0;
+        out[i] = moneyFlowAt(bars, i);
     }
     return out;
 }
 
 // The running total of the money-flow volume; like `cum`, an unusable bar adds 0.
+class AccumulationTotal {
+  public:
+    double next(const BarColumns& bars, std::size_t i) {
+        const double flow = moneyFlowAt(bars, i);
+        total_ += usable(flow) ? flow : 0.0;
+        return total_;
+    }
+
+  private:
+    double total_ = 0;
+};
+
 Series accumulationDistribution(const BarColumns& bars) {
-    Series out = column(bars.size(), 0.0);
-    double total = 0;
+    Series out = blankColumn(bars.size());
+    AccumulationTotal total;
     for (std::size_t i = 0; i < bars.size(); ++i) {
-        const double h = bars.high[i];
-        const double l = bars.low[i];
-        const double flow = h != l ? (2 * bars.close[i] - l - h) / (h - l) * bars.volume[i] : 0.0;
-        total += usable(flow) ? flow : 0.0;
-        out[i] = total;
+        out[i] = total.next(bars, i);
     }
     return out;
 }
@@ -95,10 +106,17 @@ StudyPtr volumeStudy() {
                   {.key = "ma", .label = "Volume MA", .visible = false, .color = kBlue}}};
     return fnStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
         const bool byPreviousClose = args.boolean("prevClose");
+        // One loop per colouring, each on whole vectors.
         std::vector<std::uint8_t> falling(bars.size());
-        for (std::size_t i = 0; i < bars.size(); ++i) {
-            falling[i] = byPreviousClose ? (i > 0 && bars.close[i] < bars.close[i - 1])
-                                         : bars.open[i] > bars.close[i];
+        std::uint8_t* into = falling.data();
+        if (byPreviousClose) {
+            for (std::size_t i = 1; i < bars.size(); ++i) {
+                into[i] = bars.close[i] < bars.close[i - 1];
+            }
+        } else {
+            for (std::size_t i = 0; i < bars.size(); ++i) {
+                into[i] = bars.open[i] > bars.close[i];
+            }
         }
         StudyOutput out;
         out.values["vol"] = volumes(bars);
@@ -197,24 +215,33 @@ StudyPtr moneyFlowIndexStudy() {
         .precision = 2};
     return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
         const std::size_t n = bars.size();
-        Series positive = column(n, 0.0);
-        Series negative = column(n, 0.0);
-        double previous = kNaN;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double typical = (bars.high[i] + bars.low[i] + bars.close[i]) / 3;
-            const double move = typical - previous;
-            previous = typical;
+        // Both written at every bar, and given back to the pool once summed. Each bar works out
+        // its previous typical price again (the same value), so that no value is carried from
+        // one bar to the next and the loop runs on whole vectors.
+        Scratch positive(blankColumn(n));
+        Scratch negative(blankColumn(n));
+        const auto typicalAt = [&bars](std::size_t i) {
+            return (bars.high[i] + bars.low[i] + bars.close[i]) / 3;
+        };
+        double* __restrict up = positive.data();
+        double* __restrict down = negative.data();
+        if (n > 0) {
             // Bar 0 has no move and counts on both sides.
-            const double flow = bars.volume[i] * typical;
-            positive[i] = move > 0 || std::isnan(move) ? flow : 0.0;
-            negative[i] = move < 0 || std::isnan(move) ? flow : 0.0;
+            up[0] = down[0] = bars.volume[0] * typicalAt(0);
         }
+        for (std::size_t i = 1; i < n; ++i) {
+            const double typical = typicalAt(i);
+            const double move = typical - typicalAt(i - 1);
+            const double flow = bars.volume[i] * typical;
+            up[i] = (move > 0) | (move != move) ? flow : 0.0;
+            down[i] = (move < 0) | (move != move) ? flow : 0.0;
+        }
+        // Both quotients are taken and one is kept, without a branch.
         return combineMoving(positive, negative, args.integer("length"), true,
                              [](double up, double down) {
-                                 if (down == 0) {
-                                     return up == 0 || std::isnan(up) ? kNaN : 100.0;
-                                 }
-                                 return 100 - 100 / (up / down + 1);
+                                 const double ratio = 100 - 100 / (up / down + 1);
+                                 const double none = up == 0 || up != up ? kNaN : 100.0;
+                                 return down == 0 ? none : ratio;
                              });
     });
 }
@@ -253,12 +280,23 @@ Series chaikinMoneyFlow(const BarColumns& bars, const StudyArgs& args) {
                          [](double flow, double volume) { return flow / volume; });
 }
 
+// The two averages of the accumulation/distribution line in the pass that totals it, so that
+// the total's additions overlap the averages' chains; once both are seeded, without the
+// seeding's branches.
 Series chaikinOscillator(const BarColumns& bars, const StudyArgs& args) {
     SeededAverage fast = SeededAverage::ema(args.integer("fast"));
     SeededAverage slow = SeededAverage::ema(args.integer("slow"));
-    Series out = accumulationDistribution(bars);
-    for (double& ad : out) {
-        ad = fast.step(ad) - slow.step(ad);
+    const std::size_t n = bars.size();
+    Series out = blankColumn(n);
+    AccumulationTotal total;
+    std::size_t i = 0;
+    for (; i < n && !(fast.seeded() && slow.seeded()); ++i) {
+        const double ad = total.next(bars, i);
+        out[i] = fast.step(ad) - slow.step(ad);
+    }
+    for (; i < n; ++i) {
+        const double ad = total.next(bars, i);
+        out[i] = fast.stepSeeded(ad) - slow.stepSeeded(ad);
     }
     return out;
 }

@@ -13,6 +13,7 @@
 #include "app/chat/chat_controller.h"
 #include "app/chat/mentions.h"
 #include "app/shell/trader_prefs.h"
+#include "support/github_sign_in.h"
 
 namespace chat_controller_test {
 
@@ -49,13 +50,8 @@ class ChatRoom : public ::testing::Test {
     const QUuid kMe = QUuid::fromString(QStringLiteral("{00000000-0000-4000-8000-0000000000aa}"));
 
     ChatRoom() {
-        runTask(session.updateSignedInUser(api::AuthSuccess{
-            .authStrategy = QStringLiteral("github"),
-            .token = QStringLiteral("t"),
-            .tokenExpiresAt = QDateTime::fromMSecsSinceEpoch(clock.nowMilliseconds() + 86'400'000),
-            .refreshToken = QStringLiteral("r"),
-            .authUserId = kMe,
-            .scopeNames = {}}));
+        runTask(session.updateSignedInUser(
+            pm::test::dayLongGithubSignIn(clock.nowMilliseconds(), kMe)));
         identity.named(QStringLiteral("ann"));
         caller.replies.insert(QStringLiteral("chat/shareTrades"), [](const QByteArray&) {
             return api::ChatShareTradesResponse{.value = true}.writeToBuffer();

@@ -10,6 +10,9 @@
 
 #include <memory>
 
+#include "app/phone/order_cards.h"
+#include "app/phone/portfolio_blocks.h"
+#include "app/phone/position_cards.h"
 #include "app/phone/trade_actions.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/account_feed_fixture.h"
@@ -107,6 +110,48 @@ TEST_F(BotLockOnThePhone, TheBotsSymbolsShowItsBannerInsteadOfTheButtons) {
     EXPECT_TRUE(buttons->buy()->isVisible());
     runTask(desk->selectSymbol(QStringLiteral("VSC")));
     ASSERT_TRUE(stepUntil([&] { return buttons->locked(); }));
+}
+
+TEST_F(BotLockOnThePhone, TheBotsPositionsAndOrdersShowItsTipAndTakeNoManualAction) {
+    signIn();
+    startWith(kMomentum);
+    advanceTo(test::kTenMs + 1000);
+    openFeed();
+    ASSERT_TRUE(stepUntil([&] { return feed->botMarks.value().locks(QStringLiteral("LNX")); }));
+
+    auto* positions = new app::phone::PositionCards(*desk, *feed, &window);
+    QWidget* card = positions->card(QStringLiteral("LNX"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_NE(card->findChild<QWidget*>(QStringLiteral("position-locked:LNX")), nullptr);
+    EXPECT_NE(card->findChild<QWidget*>(QStringLiteral("position-bot")), nullptr);
+    for (const char* key : {"position-close:LNX", "position-reverse:LNX", "position-trail:LNX",
+                            "position-brackets:LNX"}) {
+        auto* button = card->findChild<app::phone::PortfolioButton*>(QString::fromLatin1(key));
+        ASSERT_NE(button, nullptr) << key;
+        EXPECT_FALSE(button->isEnabled()) << key;
+    }
+
+    auto* orders = new app::phone::OrderCards(*desk, *feed, &window);
+    const app::phone::OrdersView& shown = orders->shown();
+    for (const broker::WorkingOrder& order : shown.listed) {
+        if (!feed->botMarks.value().locks(order.symbol)) {
+            continue;
+        }
+        EXPECT_TRUE(shown.managed.contains(order.id)) << order.id.toStdString();
+        QWidget* orderCard = orders->card(order.id);
+        ASSERT_NE(orderCard, nullptr);
+        EXPECT_NE(orderCard->findChild<QWidget*>("order-locked:" + order.id), nullptr);
+        for (const QString& key : {"order-move:" + order.id, "order-cancel:" + order.id}) {
+            auto* button = orderCard->findChild<app::phone::PortfolioButton*>(key);
+            ASSERT_NE(button, nullptr);
+            EXPECT_FALSE(button->isEnabled()) << key.toStdString();
+        }
+        EXPECT_TRUE(std::none_of(shown.cancellable.begin(), shown.cancellable.end(),
+                                 [&](const auto& o) { return o.id == order.id; }))
+            << "outside cancel all";
+    }
+    delete orders;
+    delete positions;
 }
 
 }  // namespace bot_lock_test

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QStackedWidget>
 
+#include "app/phone/markets_tab.h"
 #include "app/phone/phone_bottom_bar.h"
+#include "app/phone/portfolio_tab.h"
 #include "app/phone/trade_tab.h"
 #include "app/terminal/floor_services.h"
 #include "app/terminal/ui/overlay_host.h"
@@ -144,10 +146,16 @@ TEST_F(PhoneShellTest, OnlyVisitedTabsExistAndRequestsReachTheirTab) {
         << "the shown More tab still hears the new section";
 
     shell->showPortfolio(PortfolioView::orders);
+    auto* portfolio = qobject_cast<PortfolioTab*>(shell->page(PhoneTab::portfolio));
+    ASSERT_NE(portfolio, nullptr);
+    EXPECT_EQ(portfolio->view(), PortfolioView::orders);
+    portfolio->choose(PortfolioView::trades);
+    shell->showTab(PhoneTab::home);
+    shell->showTab(PhoneTab::portfolio);
+    EXPECT_EQ(portfolio->view(), PortfolioView::trades) << "a kept request is not obeyed again";
     shell->showTab(PhoneTab::home);
     shell->showPortfolio(PortfolioView::orders);
-    EXPECT_EQ(standIn(PhoneTab::portfolio)->obeyed(), (QStringList{"orders", "orders"}))
-        << "one view asked twice is two requests";
+    EXPECT_EQ(portfolio->view(), PortfolioView::orders) << "one view asked twice is two requests";
     EXPECT_EQ(standIn(PhoneTab::more)->obeyed().size(), 2) << "a kept request is not re-obeyed";
 
     shell->openChat();
@@ -160,7 +168,9 @@ TEST_F(PhoneShellTest, OnlyVisitedTabsExistAndRequestsReachTheirTab) {
     EXPECT_EQ(trade->view(), TradeView::chat) << "a second chat request is a new one";
 
     shell->showMarkets(MarketsView::rivals);
-    EXPECT_EQ(standIn(PhoneTab::markets)->obeyed(), QStringList{"rivals"});
+    auto* markets = qobject_cast<MarketsTab*>(shell->page(PhoneTab::markets));
+    ASSERT_NE(markets, nullptr);
+    EXPECT_EQ(markets->page(), MarketsPage::of(MarketsView::rivals));
     int visited = 0;
     for (PhoneTab tab : kPhoneTabs) {
         visited += shell->page(tab) != nullptr ? 1 : 0;

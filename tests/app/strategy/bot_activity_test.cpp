@@ -188,6 +188,40 @@ TEST_F(BotActivity, ReasonsOfEachKind) {
             << c.reason.kind.toStdString();
 }
 
+TEST_F(BotActivity, TheLastRebalanceCardTellsWhatWaitsAndWhy) {
+    const auto rebalance = [&](const char* detail) {
+        return api::StrategyEventWire{
+            .atMs = now, .kind = QStringLiteral("rebalance"), .detail = QString::fromUtf8(detail)};
+    };
+    const LastRebalanceText manual = lastRebalanceText(
+        texts, fmt, own.catalog,
+        rebalance(
+            R"json({"manual": true, "outcome": {"ranked": 4, "picks": ["ABC"], "buys": ["ABC"],
+            "sells": [], "waiting": [{"symbol": "AAA"}, {"symbol": "ABC", "reason": {
+            "kind": "enterOnlyIf", "expression": "ta.rsi(close, 14) < 30",
+            "leftText": "ta.rsi(close, 14)", "op": "<", "rightText": "30", "left": 55.25,
+            "right": 30, "holds": false}}, 7], "skipped": [{"symbol": "FINE", "reason":
+            {"kind": "trader"}}, {"symbol": "NEW", "reason": {"kind": "somethingNew"}}]}})json"),
+        now);
+    EXPECT_EQ(manual.caption, "Last rebalance " + localTime(now) + " · by hand");
+    EXPECT_EQ(manual.sentence, "Rebalanced by hand: ranked 4 contracts, picked ABC, bought ABC")
+        << "no waiting count on the card";
+    ASSERT_EQ(manual.lines.size(), 4u);
+    EXPECT_EQ(manual.lines[0].text, "AAA waiting to enter");
+    EXPECT_EQ(manual.lines[0].expression, "");
+    EXPECT_EQ(manual.lines[1].text, "ABC waiting: RSI(14) is 55.25, needs below 30");
+    EXPECT_EQ(manual.lines[1].expression, "ta.rsi(close, 14) < 30");
+    EXPECT_EQ(manual.lines[2].text, "FINE skipped: you trade it yourself");
+    EXPECT_EQ(manual.lines[3].text, "NEW skipped") << "a reason of an unknown kind";
+
+    const LastRebalanceText older =
+        lastRebalanceText(texts, fmt, own.catalog,
+                          rebalance(R"({"candidates": [{"rank": 1}, {"rank": 2}, {}]})"), now);
+    EXPECT_EQ(older.caption, "Last rebalance " + localTime(now));
+    EXPECT_EQ(older.sentence, "Rebalanced: 2 contracts ranked");
+    EXPECT_TRUE(older.lines.empty());
+}
+
 TEST(BotActivityTexts, ValuesKeepOnlyTheDecimalsThatCount) {
     const i18n::Fmt& fmt = i18n::Fmt::forLocale(i18n::AppLocale::en);
     struct Case {

@@ -19,6 +19,7 @@
 #include "core/errors.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_key_value_storage.h"
+#include "support/github_sign_in.h"
 #include "support/run_task.h"
 
 namespace pm::test {
@@ -176,13 +177,7 @@ class AccountFeedTest : public ::testing::Test {
     using Feed = app::terminal::AccountFeed;
 
     AccountFeedTest() {
-        runTask(session.updateSignedInUser(api::AuthSuccess{
-            .authStrategy = QStringLiteral("github"),
-            .token = QStringLiteral("t"),
-            .tokenExpiresAt = QDateTime::fromMSecsSinceEpoch(clock.nowMilliseconds() + 86'400'000),
-            .refreshToken = QStringLiteral("r"),
-            .authUserId = QUuid::createUuid(),
-            .scopeNames = {}}));
+        runTask(session.updateSignedInUser(pm::test::dayLongGithubSignIn(clock.nowMilliseconds(), QUuid::createUuid())));
     }
     ~AccountFeedTest() override {
         feed.reset();

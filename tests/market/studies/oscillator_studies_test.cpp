@@ -6,6 +6,7 @@
 #include "market/studies/study_families.h"
 #include "market/studies/ta.h"
 #include "study_test_support.h"
+#include "window_reference.h"
 
 using namespace pm::market;
 using namespace pm::market::testing;
@@ -329,6 +330,27 @@ TEST(OscillatorStudies, ChainedAveragesFollowTheirDefinition) {
     EXPECT_TRUE(
         seriesNear(valuesOf("tsi", bars), ta::map1(tsi(13, 25), [](double x) { return 100 * x; })));
     EXPECT_TRUE(seriesNear(valuesOf("smi", bars, {}, "smi"), tsi(5, 20)));
+}
+
+// The oscillator in its one pass against the close and the average shifted by the toolkit and
+// subtracted, bit for bit, in both forms, on hostile bars.
+TEST(OscillatorStudies, DetrendedPriceOscillatorIsTheShiftedDifference) {
+    for (const windows::Walk& walk : windows::kWalks) {
+        const TestBars bars = windows::hostileBars(walk.seed, 2000, walk.level);
+        for (const int length : {1, 2, 21, 40, 3000}) {
+            const int back = length / 2 + 1;
+            const V average = ta::sma(bars.close, length);
+            const V plain = ta::minus(bars.close, ta::shift(average, back));
+            const V centered = ta::minus(ta::shift(bars.close, back), average);
+            EXPECT_TRUE(
+                bitIdentical(run(osc("dpo"), bars, {{"length", length}}).values.at("dpo"), plain))
+                << walk.seed << " " << length;
+            EXPECT_TRUE(bitIdentical(
+                run(osc("dpo"), bars, {{"length", length}, {"centered", true}}).values.at("dpo"),
+                centered))
+                << walk.seed << " " << length;
+        }
+    }
 }
 
 }  // namespace oscillator_studies_test

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -66,6 +67,25 @@ inline ::testing::AssertionResult seriesNear(const std::vector<double>& actual,
         }
         if (std::fabs(a - e) > tolerance * std::max(1.0, std::fabs(e))) {
             return ::testing::AssertionFailure() << "at " << i << ": " << a << ", expected " << e;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The same bits element by element (any NaN matching any NaN): for kernels that must give
+// exactly the values of their definition's plain steps.
+inline ::testing::AssertionResult bitIdentical(const std::vector<double>& actual,
+                                               const std::vector<double>& expected) {
+    if (actual.size() != expected.size()) {
+        return ::testing::AssertionFailure()
+               << "length " << actual.size() << ", expected " << expected.size();
+    }
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        const bool bothNaN = std::isnan(actual[i]) && std::isnan(expected[i]);
+        if (!bothNaN &&
+            std::bit_cast<std::uint64_t>(actual[i]) != std::bit_cast<std::uint64_t>(expected[i])) {
+            return ::testing::AssertionFailure()
+                   << "at " << i << ": " << actual[i] << ", expected " << expected[i];
         }
     }
     return ::testing::AssertionSuccess();

@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "market/studies/study_families.h"
+#include "market/studies/ta.h"
 #include "study_test_support.h"
+#include "window_reference.h"
 
 using namespace pm::market;
 using namespace pm::market::testing;
@@ -179,6 +181,89 @@ TEST(VolumeStudies, AccumulativeSwingIndex) {
     TestBars still;
     still.add(10, 10, 10, 10, 1).add(10, 10, 10, 10, 1);
     EXPECT_TRUE(seriesNear(valuesOf("asi", still), {0, 0}));
+}
+
+// The accumulation/distribution line and the Chaikin oscillator, which average it in the pass
+// that totals it, against their formulas in plain steps, bit for bit, on hostile bars (gaps and
+// infinities in every price).
+TEST(VolumeStudies, ChaikinOscillatorAveragesTheLineAsItsFormulaDoes) {
+    for (const windows::Walk& walk : windows::kWalks) {
+        const TestBars bars = windows::hostileBars(walk.seed, 3000, walk.level);
+        V line(bars.size());
+        double total = 0;
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            const double h = bars.high[i];
+            const double l = bars.low[i];
+            const double flow =
+                h != l ? (2 * bars.close[i] - l - h) / (h - l) * bars.volume[i] : 0.0;
+            total += std::isfinite(flow) ? flow : 0.0;
+            line[i] = total;
+        }
+        EXPECT_TRUE(bitIdentical(valuesOf("ad", bars), line)) << walk.seed;
+        for (const auto& [fast, slow] : {std::pair{3, 10}, std::pair{1, 1}, std::pair{12, 5}}) {
+            const V fastLine = ta::ema(line, fast);
+            const V slowLine = ta::ema(line, slow);
+            V expected(bars.size());
+            for (std::size_t i = 0; i < bars.size(); ++i) {
+                expected[i] = fastLine[i] - slowLine[i];
+            }
+            EXPECT_TRUE(bitIdentical(
+                valuesOf("chaikinosc", bars, Json{{"fast", fast}, {"slow", slow}}), expected))
+                << walk.seed << " " << fast << " " << slow;
+        }
+    }
+}
+
+// The money flow index from its formula: the flows of rising and falling typical prices (a bar
+// without a move counts on both sides), summed afresh over each window from its oldest bar.
+// Windows of up to 16 bars are summed that way by the study too, so they match bit for bit; a
+// longer one matches a long-double recompute to rounding.
+V moneyFlowIndexRef(const TestBars& b, int length) {
+    const std::size_t size = b.size();
+    V up(size);
+    V down(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        const double typical = (b.high[i] + b.low[i] + b.close[i]) / 3;
+        const double previous = i == 0 ? NaN : (b.high[i - 1] + b.low[i - 1] + b.close[i - 1]) / 3;
+        const double move = typical - previous;
+        const double flow = b.volume[i] * typical;
+        up[i] = move > 0 || std::isnan(move) ? flow : 0.0;
+        down[i] = move < 0 || std::isnan(move) ? flow : 0.0;
+    }
+    V out(size, NaN);
+    for (std::size_t i = length - 1; i < size; ++i) {
+        long double u = 0;
+        long double d = 0;
+        double uShort = 0;
+        double dShort = 0;
+        for (std::size_t j = i + 1 - length; j <= i; ++j) {
+            u += up[j];
+            d += down[j];
+            uShort += up[j];
+            dShort += down[j];
+        }
+        const double su = length <= 16 ? uShort : static_cast<double>(u);
+        const double sd = length <= 16 ? dShort : static_cast<double>(d);
+        if (!std::isfinite(su) || !std::isfinite(sd)) {
+            continue;
+        }
+        out[i] = sd == 0 ? (su == 0 ? NaN : 100.0) : 100 - 100 / (su / sd + 1);
+    }
+    return out;
+}
+
+TEST(VolumeStudies, MoneyFlowIndexFollowsItsFormula) {
+    for (const windows::Walk& walk : windows::kWalks) {
+        const TestBars bars = windows::hostileBars(walk.seed, 3000, walk.level);
+        for (const int length : {1, 2, 14, 16}) {
+            EXPECT_TRUE(bitIdentical(valuesOf("mfi", bars, Json{{"length", length}}),
+                                     moneyFlowIndexRef(bars, length)))
+                << walk.seed << " " << length;
+        }
+        EXPECT_TRUE(seriesNear(valuesOf("mfi", bars, Json{{"length", 40}}),
+                               moneyFlowIndexRef(bars, 40), 1e-9))
+            << walk.seed;
+    }
 }
 
 }  // namespace volume_studies_test

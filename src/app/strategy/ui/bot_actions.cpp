@@ -9,6 +9,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/strategy/bot_events.h"
+#include "app/strategy/strategy_controller.h"
 #include "app/terminal/terminal_theme.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/plain_label.h"
@@ -58,28 +59,46 @@ QPushButton* stopChoice(QWidget* parent, const QString& key, const QString& titl
     return button;
 }
 
-void showBotMessage(const QPointer<QWidget>& context, const QString& text) {
-    if (!context)
-        return;
-    if (terminal::WindowContext* window = terminal::WindowContext::find(context))
-        terminal::showSnackBar(window->overlays(), text);
+// The snack bars of the context's window, taken before anything may close the context.
+QPointer<terminal::OverlayHost> botMessengerOf(const QWidget* context) {
+    terminal::WindowContext* window = terminal::WindowContext::find(context);
+    return window ? QPointer<terminal::OverlayHost>(&window->overlays())
+                  : QPointer<terminal::OverlayHost>();
+}
+
+// Opens the dialog; completes with its result, Rejected when it went away without one.
+core::SharedTask<int> botDialogResult(QDialog* dialog) {
+    core::Completer<int> closed;
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [closed](int result) mutable { closed.tryComplete(result); });
+    QObject::connect(dialog, &QObject::destroyed,
+                     [closed]() mutable { closed.tryComplete(int(QDialog::Rejected)); });
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return closed.future();
+}
+
+QCoro::Task<void> stopTheBot(QPointer<StrategyController> controller, bool closePositions) {
+    if (controller)
+        co_await controller->stop(closePositions);
 }
 
 }  // namespace
 
 QCoro::Task<void> runBotAction(QWidget* context, std::function<QCoro::Task<void>()> action) {
-    const QPointer<QWidget> caller = context;
+    // Taken first: the view that started the action may be gone when it ends, its window not.
+    const QPointer<terminal::OverlayHost> messenger = botMessengerOf(context);
     std::exception_ptr failure;
     try {
         co_await action();
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure)
+    if (!failure || !messenger)
         co_return;
     const i18n::Translations& texts = i18n::t();
     const std::optional<QString> refusal = botRefusalText(texts, i18n::Fmt::current(), failure);
-    showBotMessage(caller, refusal.value_or(texts.strategy.actionFailed()));
+    terminal::showSnackBar(*messenger, refusal.value_or(texts.strategy.actionFailed()));
 }
 
 StopBotDialog::StopBotDialog(QWidget* parent) : QDialog(parent) {
@@ -147,6 +166,93 @@ QCoro::Task<void> confirmStop(QWidget* context,
         dialog->deleteLater();
     if (choice)
         co_await stop(*choice);
+}
+
+QCoro::Task<void> confirmStop(QWidget* context, StrategyController& controller) {
+    const QPointer<StrategyController> bot = &controller;
+    const std::function<QCoro::Task<void>(bool)> stop = [bot](bool closePositions) {
+        return stopTheBot(bot, closePositions);
+    };
+    co_await confirmStop(context, stop);
+}
+
+RebalanceNowDialog::RebalanceNowDialog(std::int64_t version, QWidget* parent)
+    : QDialog(parent), cancel_(new QPushButton(this)), confirm_(new QPushButton(this)) {
+    const i18n::Translations& texts = i18n::t();
+    const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(parent);
+    setObjectName(QStringLiteral("bot-rebalance-dialog"));
+    setModal(true);
+    setWindowTitle(texts.strategy.activity.confirmTitle());
+    setMaximumWidth(StopBotDialog::kMaxWidth);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 16);
+    column->setSpacing(12);
+    QLabel* title = terminal::plainLabel(this);
+    title->setText(texts.strategy.activity.confirmTitle());
+    terminal::setLabelLook(title, stopDialogFont(16, QFont::DemiBold),
+                           argb(theme.chart->textStrong.value_or(theme.chart->text)));
+    QLabel* body = terminal::plainLabel(this);
+    body->setObjectName(QStringLiteral("bot-rebalance-body"));
+    body->setText(texts.strategy.activity.confirmBody({.version = version}));
+    body->setWordWrap(true);
+    terminal::setLabelLook(body, stopDialogFont(13),
+                           argb(theme.chart->textSoft.value_or(theme.chart->text)));
+    column->addWidget(title);
+    column->addWidget(body);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    cancel_->setObjectName(QStringLiteral("bot-rebalance-cancel"));
+    cancel_->setText(texts.common.cancel());
+    cancel_->setFlat(true);
+    cancel_->setAutoDefault(false);
+    confirm_->setObjectName(QStringLiteral("bot-rebalance-confirm"));
+    confirm_->setText(texts.strategy.activity.confirm());
+    confirm_->setDefault(true);
+    confirm_->setProperty("filled", true);
+    actions->addWidget(cancel_);
+    actions->addWidget(confirm_);
+    column->addLayout(actions);
+    connect(cancel_, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    connect(confirm_, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+}
+
+QCoro::Task<void> confirmRebalanceNow(QWidget* context, StrategyController& controller) {
+    if (!context)
+        co_return;
+    const QPointer<StrategyController> bot = &controller;
+    const QPointer<terminal::OverlayHost> messenger = botMessengerOf(context);
+    const std::optional<api::StrategyStatusWire>& status = controller.status();
+    const std::int64_t version = status && status->version ? *status->version : 0;
+    const core::SharedTask<int> answer =
+        botDialogResult(new RebalanceNowDialog(version, context->window()));
+    const int answered = co_await answer;
+    if (answered != QDialog::Accepted || !bot)
+        co_return;
+    const std::optional<api::StrategyEventWire> last = bot->lastRebalance();
+    const std::optional<std::int64_t> before =
+        last ? std::optional<std::int64_t>(last->atMs) : std::nullopt;
+    std::exception_ptr failure;
+    try {
+        co_await bot->rebalanceNow();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!bot || !messenger)
+        co_return;
+    const i18n::Translations& texts = i18n::t();
+    QString message;
+    if (failure) {
+        // A retry is counted from the bot's own present.
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(bot->clock().nowMilliseconds());
+        message = botRefusalText(texts, i18n::Fmt::current(), failure, now)
+                      .value_or(texts.strategy.actionFailed());
+    } else {
+        const std::optional<api::StrategyEventWire> after = bot->lastRebalance();
+        message = !after || (before && *before >= after->atMs) ? texts.strategy.activity.done()
+                                                               : eventSentence(texts, *after);
+    }
+    terminal::showSnackBar(*messenger, message);
 }
 
 }  // namespace pm::app::strategy

@@ -4,14 +4,18 @@
 
 #include <QDialog>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
 class QAbstractButton;
+class QPushButton;
 
 // The bot's buttons start their calls through these: a refusal or a failure becomes the window's
 // snack bar, never an exception.
 namespace pm::app::strategy {
+
+class StrategyController;
 
 // Runs the action; a failure shows the refusal's text, else "That didn't go through. Try
 // again.", on the snack bar of the context's window (nothing without one). Never throws.
@@ -45,5 +49,29 @@ class StopBotDialog : public QDialog {
 // failure of `stop` reaches the caller (which runs this inside runBotAction).
 QCoro::Task<void> confirmStop(QWidget* context,
                               std::function<QCoro::Task<void>(bool closePositions)> stop);
+
+// The same over the bot: a choice stops it with `closePositions` set to the choice.
+QCoro::Task<void> confirmStop(QWidget* context, StrategyController& controller);
+
+// "Rebalance now?" with the version it rebalances with; Rebalance answers yes, Cancel or any
+// other way out no.
+class RebalanceNowDialog : public QDialog {
+    Q_OBJECT
+
+  public:
+    explicit RebalanceNowDialog(std::int64_t version, QWidget* parent = nullptr);
+
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* confirmButton() const { return confirm_; }
+
+  private:
+    QPushButton* cancel_;
+    QPushButton* confirm_;
+};
+
+// Asks, then rebalances the bot now and says how it went on the window's snack bar: the new
+// rebalance's own sentence, "Rebalanced." when no newer rebalance came, or the refusal (a rate
+// limit names the time a retry is allowed). Never throws.
+QCoro::Task<void> confirmRebalanceNow(QWidget* context, StrategyController& controller);
 
 }  // namespace pm::app::strategy

@@ -20,6 +20,7 @@
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/ui/window_context.h"
 #include "platform/app_lifecycle.h"
+#include "support/github_sign_in.h"
 #include "support/widget_probes.h"
 
 #include <QPlainTextEdit>
@@ -322,13 +323,8 @@ class Rows : public ::testing::Test {
   protected:
     const QUuid kMe = QUuid::fromString(QStringLiteral("{00000000-0000-4000-8000-0000000000aa}"));
     Rows() {
-        runTask(session.updateSignedInUser(api::AuthSuccess{
-            .authStrategy = QStringLiteral("github"),
-            .token = QStringLiteral("t"),
-            .tokenExpiresAt = QDateTime::fromMSecsSinceEpoch(clock.nowMilliseconds() + 86'400'000),
-            .refreshToken = QStringLiteral("r"),
-            .authUserId = kMe,
-            .scopeNames = {}}));
+        runTask(session.updateSignedInUser(
+            pm::test::dayLongGithubSignIn(clock.nowMilliseconds(), kMe)));
         identity.named(QStringLiteral("ann"));
     }
     api::ChatItemWire message(QString user, QString text) {

@@ -1,0 +1,441 @@
+#include "app/phone/markets_tab.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/i18n/locale_settings.h"
+#include "app/i18n/translations.h"
+#include "app/listing/listing_credit.h"
+#include "app/listing/ui/list_repo_sheet.h"
+#include "app/listing/ui/listing_credit_view.h"
+#include "app/phone/card_rows.h"
+#include "app/phone/market_row.h"
+#include "app/phone/phone_input.h"
+#include "app/phone/phone_sheet.h"
+#include "app/phone/portfolio_blocks.h"
+#include "app/phone/underline_tabs.h"
+#include "app/screens/community_screens.h"
+#include "app/terminal/account_feed.h"
+#include "app/terminal/contract_catalog.h"
+#include "app/terminal/ui/symbol_icon.h"
+#include "app/terminal/ui/window_context.h"
+#include "core/detach.h"
+#include "platform/font_registrar.h"
+
+namespace pm::app::phone {
+
+namespace markets_tab {
+
+// A group's title over the All page: upper-cased, 10-px bold spaced 0.8, soft on sunken.
+class SectionHeader : public QWidget {
+  public:
+    SectionHeader(QString title, QWidget* parent) : QWidget(parent), title_(title.toUpper()) {
+        setObjectName(QStringLiteral("markets-section"));
+        setAccessibleName(title_);
+        setFixedHeight(28);
+    }
+    const QString& title() const { return title_; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
+        QPainter painter(this);
+        painter.fillRect(rect(), terminal::argb(theme.chrome.sunken));
+        QFont font = this->font();
+        font.setPixelSize(10);
+        font.setWeight(QFont::Bold);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+        painter.setFont(font);
+        painter.setPen(terminal::argb(cardSoft(theme)));
+        painter.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignLeft | Qt::AlignVCenter, title_);
+    }
+
+  private:
+    QString title_;
+};
+
+// One item of the row menu: icon and 13-px label, at least 52 high, in its colour when given.
+QPushButton* menuItem(const QString& key, char16_t icon, const QString& label,
+                      std::optional<std::uint32_t> colour, const terminal::TerminalTheme& theme,
+                      QWidget* parent) {
+    auto* item = new QPushButton(QString(QChar(icon)) + QStringLiteral("  ") + label, parent);
+    item->setObjectName(key);
+    item->setFlat(true);
+    item->setMinimumHeight(52);
+    const QString text = terminal::argb(colour.value_or(cardStrong(theme))).name(QColor::HexArgb);
+    item->setStyleSheet(
+        QStringLiteral("QPushButton { text-align: left; padding: 0 16px; font-size: 13px; color: "
+                       "%1; border: none; }")
+            .arg(text));
+    return item;
+}
+
+QString categoryLabel(const QString& code) {
+    return marketsPageLabel(MarketsPage::ofCategory(code), [](const QString& c) {
+        return terminal::ContractCatalog::instance().categoryName(c);
+    });
+}
+
+}  // namespace markets_tab
+
+MarketsTab::MarketsTab(QWidget* parent) : PhoneTabPage(parent) {
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+}
+
+MarketsTab::~MarketsTab() = default;
+
+QWidget* MarketsTab::body(const MarketsPage& page) const {
+    return bodies_.value(page.key());
+}
+
+void MarketsTab::refresh(const PhoneFloor& floor, const PhoneRequests& requests) {
+    if (isNewRequest(requests.markets, seen_)) {
+        seen_ = requests.markets->serial();
+        page_ = MarketsPage::of(requests.markets->value());
+        target_.reset();
+    }
+    if (feed_ == nullptr) {
+        build(floor);
+        return;
+    }
+    relist();
+}
+
+void MarketsTab::build(const PhoneFloor& floor) {
+    feed_ = &floor.feed;
+    auto* top = new QWidget(this);
+    auto* row = new QHBoxLayout(top);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    strip_ = new UnderlineTabs({.scrollable = true, .onSelect = [this](int i) { choose(i); }}, top);
+    strip_->setObjectName(QStringLiteral("markets-strip"));
+    row->addWidget(strip_, 1, Qt::AlignBottom);
+    menu_ = new QToolButton(top);
+    menu_->setObjectName(QStringLiteral("markets-menu"));
+    menu_->setFixedSize(44, 44);
+    menu_->setAutoRaise(true);
+    menu_->setFont(platform::iconFont(QStringLiteral("Lucide"), 20));
+    menu_->setText(QString(QChar(57527)));
+    menu_->setToolTip(i18n::t().phone.markets.menu());
+    menu_->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(menu_);
+    QAction* listAction = menu->addAction(QString(QChar(57661)) + QStringLiteral("  ") +
+                                          i18n::t().listing.listRepo());
+    listAction->setObjectName(QStringLiteral("markets-menu-list-repo"));
+    connect(listAction, &QAction::triggered, this, [this] { listRepo(); });
+    menu_->setMenu(menu);
+    row->addWidget(menu_, 0, Qt::AlignBottom);
+    column_->addWidget(top);
+    feedListener_ = feed_->addListener([this] { onFeed(); });
+    relist();
+}
+
+QString MarketsTab::contentsSignature() const {
+    QStringList parts;
+    for (const market::SymbolInfo& info : feed_->contracts()) {
+        parts.push_back(info.symbol + QLatin1Char('/') + info.category);
+    }
+    parts.push_back(QStringLiteral("|"));
+    for (const market::SymbolInfo& info : feed_->watchlist().watched()) {
+        parts.push_back(info.symbol);
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+void MarketsTab::onFeed() {
+    // After the notification: rows of the lists go with a relist, and one may be the notifier's
+    // caller (its toggle).
+    if (relistQueued_) {
+        return;
+    }
+    relistQueued_ = true;
+    const QPointer<MarketsTab> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) {
+            self->relistQueued_ = false;
+            self->relist();
+        }
+    });
+}
+
+void MarketsTab::relist() {
+    std::vector<QString> catalogOrder;
+    for (const api::CategoryWire& category : terminal::ContractCatalog::instance().categories()) {
+        catalogOrder.push_back(category.code);
+    }
+    pages_ = marketsPages(feed_->contracts(), catalogOrder, page_);
+    page_ = pages_.pages[pages_.current];
+    QStringList keys;
+    std::vector<UnderlineTabs::Option> options;
+    for (const MarketsPage& each : pages_.pages) {
+        keys.push_back(each.key());
+        options.push_back({.label = marketsPageLabel(
+                               each,
+                               [](const QString& code) {
+                                   return terminal::ContractCatalog::instance().categoryName(code);
+                               }),
+                           .icon = std::nullopt,
+                           .key = QStringLiteral("markets-tab-") + each.key()});
+    }
+    strip_->setOptions(std::move(options));
+    strip_->setSelected(target_.value_or(pages_.current));
+    const QString listed = keys.join(QLatin1Char(','));
+    const QString contents = contentsSignature();
+    if (listed != listed_ || pager_ == nullptr) {
+        // A new pager over the kept bodies: each page keeps its state (and scroll) by its key.
+        auto* pager = new SwipePager(this);
+        pager->setObjectName(QStringLiteral("markets-pager"));
+        QHash<QString, QPointer<QWidget>> kept;
+        for (const MarketsPage& each : pages_.pages) {
+            QWidget* shown = bodies_.value(each.key());
+            if (shown == nullptr) {
+                shown = makeBody(each);
+            }
+            kept.insert(each.key(), shown);
+            pager->addPage(each.key(), shown);
+        }
+        for (auto it = bodies_.begin(); it != bodies_.end(); ++it) {
+            if (!kept.contains(it.key()) && it.value()) {
+                it.value()->deleteLater();
+            }
+        }
+        bodies_ = std::move(kept);
+        if (pager_ != nullptr) {
+            column_->replaceWidget(pager_, pager);
+            pager_->deleteLater();
+        } else {
+            column_->addWidget(pager, 1);
+        }
+        pager_ = pager;
+        pager_->jumpTo(pages_.current, false);
+        connect(pager_, &SwipePager::pageChanged, this, [this](int index) { landed(index); });
+        listed_ = listed;
+        contents_.clear();
+    }
+    if (contents != contents_) {
+        contents_ = contents;
+        for (const MarketsPage& each : pages_.pages) {
+            if (!each.view ||
+                (*each.view != MarketsView::heatmap && *each.view != MarketsView::rivals)) {
+                fillList(each, bodies_.value(each.key()));
+            }
+        }
+    }
+    follow();
+}
+
+QWidget* MarketsTab::makeBody(const MarketsPage& page) {
+    if (page.view == MarketsView::heatmap) {
+        return new screens::HeatmapScreen;
+    }
+    if (page.view == MarketsView::rivals) {
+        return new screens::RivalsScreen;
+    }
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("markets-page-") + page.key());
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
+
+void MarketsTab::fillList(const MarketsPage& page, QWidget* body) {
+    auto* scroll = qobject_cast<QScrollArea*>(body);
+    if (scroll == nullptr) {
+        return;
+    }
+    const int kept =
+        scroll->verticalScrollBar() != nullptr ? scroll->verticalScrollBar()->value() : 0;
+    auto* list = new QWidget;
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 8 + bottomInset());
+    column->setSpacing(0);
+    const auto& texts = i18n::t().phone;
+    const terminal::AccountFeed::Contracts& contracts = feed_->contracts();
+    const auto repoRow = [this](const market::SymbolInfo& info) -> std::function<void()> {
+        const api::ContractWire* record = terminal::ContractCatalog::instance()[info.symbol];
+        if (record == nullptr || !record->repo) {
+            return {};
+        }
+        const QString symbol = info.symbol;
+        return [this, symbol] { openRowMenu(symbol, std::nullopt); };
+    };
+    if (contracts.empty()) {
+        column->addWidget(new PortfolioNote(texts.loadingMarkets(), list));
+    } else if (page.category) {
+        for (const market::SymbolInfo& info : contracts) {
+            if (info.category == *page.category) {
+                column->addWidget(new MarketRow(*feed_, info, false, repoRow(info), list));
+            }
+        }
+    } else if (page.view == MarketsView::all) {
+        for (const MarketsGroup& group : marketsGroups(contracts)) {
+            column->addWidget(
+                new markets_tab::SectionHeader(markets_tab::categoryLabel(group.code), list));
+            for (const market::SymbolInfo& info : group.contracts) {
+                column->addWidget(new MarketRow(*feed_, info, false, repoRow(info), list));
+            }
+        }
+    } else {
+        const terminal::AccountFeed::Contracts watched = feed_->watchlist().watched();
+        if (watched.empty()) {
+            column->addWidget(new PortfolioNote(texts.markets.watchlistEmpty(), list));
+        }
+        const int n = static_cast<int>(watched.size());
+        for (int i = 0; i < n; ++i) {
+            const QString symbol = watched[i].symbol;
+            column->addWidget(new MarketRow(
+                *feed_, watched[i], true,
+                [this, symbol, i, n] { openRowMenu(symbol, std::pair(i, n)); }, list));
+        }
+    }
+    column->addStretch(1);
+    scroll->setWidget(list);
+    if (scroll->verticalScrollBar() != nullptr) {
+        scroll->verticalScrollBar()->setValue(kept);
+    }
+}
+
+void MarketsTab::choose(int index) {
+    if (index < 0 || index >= static_cast<int>(pages_.pages.size())) {
+        return;
+    }
+    page_ = pages_.pages[index];
+    target_ = index;
+    strip_->setSelected(index);
+    pager_->jumpTo(index, true);
+    if (!pager_->sliding()) {
+        target_.reset();
+    }
+}
+
+void MarketsTab::landed(int index) {
+    if (target_ && index != *target_) {
+        return;
+    }
+    if (target_ && index == *target_) {
+        target_.reset();
+    }
+    if (index >= 0 && index < static_cast<int>(pages_.pages.size()) &&
+        pages_.pages[index] != page_) {
+        page_ = pages_.pages[index];
+        pages_.current = index;
+        strip_->setSelected(index);
+    }
+}
+
+void MarketsTab::follow() {
+    if (followQueued_ || target_ || pager_ == nullptr || pager_->sliding() ||
+        pager_->current() == pages_.current) {
+        return;
+    }
+    followQueued_ = true;
+    const QPointer<MarketsTab> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self) {
+            return;
+        }
+        self->followQueued_ = false;
+        if (!self->target_ && self->pager_->current() != self->pages_.current) {
+            self->pager_->jumpTo(self->pages_.current, false);
+        }
+    });
+}
+
+void MarketsTab::openRowMenu(const QString& symbol, std::optional<std::pair<int, int>> place) {
+    const QPointer<MarketsTab> self(this);
+    terminal::AccountFeed* feed = feed_;
+    const auto run = [](MarketsTab* tab, QString symbol, std::optional<std::pair<int, int>> place,
+                        terminal::AccountFeed* feed) -> QCoro::Task<void> {
+        const QPointer<MarketsTab> alive(tab);
+        const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(tab);
+        const auto& texts = i18n::t();
+        const std::optional<std::function<void()>> chosen =
+            co_await showPhoneSheet<std::function<void()>>(
+                tab, [&](std::function<void(std::function<void()>)> done) -> QWidget* {
+                    auto* content = new QWidget;
+                    content->setObjectName(QStringLiteral("markets-row-menu"));
+                    auto* column = new QVBoxLayout(content);
+                    auto* header = new QWidget(content);
+                    auto* headerRow = new QHBoxLayout(header);
+                    headerRow->addWidget(new terminal::SymbolIcon(symbol, 22, header));
+                    auto* name = new FitText(
+                        symbol, {.size = 15, .weight = QFont::Bold, .colour = cardStrong(theme)},
+                        header);
+                    headerRow->addWidget(name);
+                    if (const market::SymbolInfo* info = feed->infoFor(symbol)) {
+                        headerRow->addWidget(new FitText(info->name, {.size = 13}, header), 1);
+                    }
+                    column->addWidget(header);
+                    const api::ContractWire* record = terminal::ContractCatalog::instance()[symbol];
+                    if (record != nullptr && record->repo) {
+                        column->addWidget(new listing::ListingCredit(symbol, content));
+                    }
+                    const auto add = [&](const char* key, char16_t icon, const QString& label,
+                                         std::optional<std::uint32_t> colour,
+                                         std::function<void()> action) {
+                        auto* item = markets_tab::menuItem(QString::fromLatin1(key), icon, label,
+                                                           colour, theme, content);
+                        QObject::connect(item, &QPushButton::clicked, item,
+                                         [done, action] { done(action); });
+                        column->addWidget(item);
+                    };
+                    if (place) {
+                        const auto [i, n] = *place;
+                        if (i > 0) {
+                            add("markets-row-move-up", 57418, texts.phone.markets.moveUp(), {},
+                                [feed, i] { feed->watchlist().moveWatched(i, i - 1); });
+                        }
+                        if (i < n - 1) {
+                            add("markets-row-move-down", 57410, texts.phone.markets.moveDown(), {},
+                                [feed, i] { feed->watchlist().moveWatched(i, i + 1); });
+                        }
+                        add("markets-row-unwatch", 57778, texts.phone.markets.unwatch(),
+                            theme.chart->down,
+                            [feed, symbol] { feed->watchlist().unwatch(symbol); });
+                    }
+                    if (listing::canDelist(symbol)) {
+                        add("markets-row-delist", 57409, texts.listing.delist(), theme.chart->down,
+                            [alive, symbol] {
+                                if (alive) {
+                                    core::detach(listing::confirmDelist(alive, symbol),
+                                                 QStringLiteral("markets: delist: "));
+                                }
+                            });
+                    }
+                    return content;
+                });
+        // The chosen action runs after the sheet has closed.
+        if (chosen && *chosen && alive) {
+            (*chosen)();
+        }
+    };
+    if (self) {
+        core::detach(run(this, symbol, place, feed),
+                     QStringLiteral("markets: the row menu failed: "));
+    }
+}
+
+void MarketsTab::listRepo() {
+    PhoneNav* nav = PhoneNav::find(this);
+    const QPointer<MarketsTab> self(this);
+    const auto run = [](QPointer<MarketsTab> tab, PhoneNav* nav) -> QCoro::Task<void> {
+        const std::optional<QString> listed = co_await listing::showListRepoSheet(tab);
+        if (listed && tab && nav != nullptr) {
+            nav->openChart(*listed);
+        }
+    };
+    core::detach(run(self, nav), QStringLiteral("markets: list a repo failed: "));
+}
+
+}  // namespace pm::app::phone

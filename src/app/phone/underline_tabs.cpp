@@ -1,0 +1,350 @@
+#include "app/phone/underline_tabs.h"
+
+#include <QEasingCurve>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/i18n/fmt.h"
+#include "app/i18n/locale_settings.h"
+#include "app/terminal/ui/window_context.h"
+#include "platform/font_registrar.h"
+
+namespace pm::app::phone {
+
+namespace underline_tabs {
+
+constexpr int kDragThreshold = 8;
+
+QColor softColour(const terminal::TerminalTheme& theme) {
+    return terminal::argb(theme.chart->textSoft.value_or(theme.chart->text));
+}
+
+QColor strongColour(const terminal::TerminalTheme& theme) {
+    return terminal::argb(theme.chart->textStrong.value_or(theme.chart->text));
+}
+
+QString badgeText(int count) {
+    return i18n::Fmt::current().number(count, 0);
+}
+
+}  // namespace underline_tabs
+
+double UnderlineTabs::Metrics::content() const {
+    return icon + label + badge;
+}
+
+UnderlineTabs::UnderlineTabs(Options options, QWidget* parent)
+    : QWidget(parent), behaviour_(std::move(options)) {
+    setObjectName(QStringLiteral("underline-tabs"));
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    setMinimumHeight(kMinHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    revealAnimation_ = new QVariantAnimation(this);
+    revealAnimation_->setDuration(kRevealMs);
+    revealAnimation_->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(revealAnimation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setOffset(value.toInt()); });
+    terminal::WindowContext::keepFollowing(*this, [this] { updateGeometry(), update(); });
+}
+
+UnderlineTabs::~UnderlineTabs() = default;
+
+void UnderlineTabs::setOptions(std::vector<Option> options) {
+    options_ = std::move(options);
+    selected_ = std::clamp(selected_, 0, std::max(0, count() - 1));
+    setOffset(offset_);
+    updateGeometry();
+    update();
+}
+
+void UnderlineTabs::setSelected(int index) {
+    if (index == selected_) {
+        return;
+    }
+    selected_ = index;
+    update();
+    if (shownOnce_) {
+        reveal(true);
+    }
+}
+
+void UnderlineTabs::setCounts(QHash<int, int> counts) {
+    if (counts == counts_) {
+        return;
+    }
+    counts_ = std::move(counts);
+    updateGeometry();
+    update();
+}
+
+std::optional<int> UnderlineTabs::badge(int index) const {
+    const int shown = counts_.value(index, 0);
+    return shown != 0 ? std::optional(shown) : std::nullopt;
+}
+
+QFont UnderlineTabs::labelFont(bool selected) const {
+    QFont font = this->font();
+    font.setPixelSize(kLabelSize);
+    font.setWeight(selected ? QFont::Bold : QFont::Medium);
+    return font;
+}
+
+QFont UnderlineTabs::badgeFont() {
+    QFont font(terminal::kNumberFontFamily);
+    font.setPixelSize(kBadgeTextSize);
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+UnderlineTabs::Metrics UnderlineTabs::metricsOf(int index) const {
+    const Option& shown = options_.at(index);
+    Metrics metrics;
+    if (shown.icon) {
+        metrics.icon = kIconSize + kIconGap;
+    }
+    // The selected weight is the wider one: a tab does not change width as it is chosen.
+    metrics.label = QFontMetricsF(labelFont(true)).horizontalAdvance(shown.label);
+    if (const auto number = badge(index)) {
+        const double text =
+            QFontMetricsF(badgeFont()).horizontalAdvance(underline_tabs::badgeText(*number));
+        metrics.badge = kBadgeGap + std::max<double>(kBadgeMinWidth, text + 2 * kBadgePaddingX);
+    }
+    return metrics;
+}
+
+std::vector<QRect> UnderlineTabs::layoutTabs() const {
+    std::vector<QRect> rects;
+    const int n = count();
+    if (n == 0) {
+        return rects;
+    }
+    const int h = height() - 1;
+    if (behaviour_.scrollable) {
+        int x = kEndPadding - offset_;
+        for (int i = 0; i < n; ++i) {
+            const int w = static_cast<int>(std::ceil(metricsOf(i).content())) + 2 * kPaddingX;
+            rects.emplace_back(x, 0, w, h);
+            x += w;
+        }
+        return rects;
+    }
+    for (int i = 0; i < n; ++i) {
+        const int left = width() * i / n;
+        const int right = width() * (i + 1) / n;
+        rects.emplace_back(left, 0, right - left, h);
+    }
+    return rects;
+}
+
+QRect UnderlineTabs::tabRect(int index) const {
+    const std::vector<QRect> rects = layoutTabs();
+    return index >= 0 && index < static_cast<int>(rects.size()) ? rects[index] : QRect();
+}
+
+int UnderlineTabs::maxScroll() const {
+    if (!behaviour_.scrollable || count() == 0) {
+        return 0;
+    }
+    const QRect last = tabRect(count() - 1);
+    const int contentWidth = last.right() + 1 + offset_ + kEndPadding;
+    return std::max(0, contentWidth - width());
+}
+
+void UnderlineTabs::setOffset(int offset) {
+    const int clamped = std::clamp(offset, 0, maxScroll());
+    if (clamped != offset_) {
+        offset_ = clamped;
+        update();
+    }
+}
+
+bool UnderlineTabs::revealing() const {
+    return revealAnimation_->state() == QAbstractAnimation::Running;
+}
+
+void UnderlineTabs::reveal(bool animated) {
+    if (!behaviour_.scrollable || count() == 0) {
+        return;
+    }
+    const QRect tab = tabRect(selected_);
+    // Centred in the strip, as far as the scroll extent allows.
+    const int wanted = std::clamp(tab.center().x() + offset_ - width() / 2, 0, maxScroll());
+    revealAnimation_->stop();
+    if (!animated || wanted == offset_) {
+        setOffset(wanted);
+        return;
+    }
+    revealAnimation_->setStartValue(offset_);
+    revealAnimation_->setEndValue(wanted);
+    revealAnimation_->start();
+}
+
+void UnderlineTabs::tap(int index) {
+    if (index < 0 || index >= count()) {
+        return;
+    }
+    if (behaviour_.onSelect) {
+        behaviour_.onSelect(index);
+    }
+}
+
+std::optional<int> UnderlineTabs::tabAt(QPoint at) const {
+    const std::vector<QRect> rects = layoutTabs();
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        if (rects[i].contains(at)) {
+            return static_cast<int>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+QSize UnderlineTabs::sizeHint() const {
+    int w = 0;
+    for (int i = 0; i < count(); ++i) {
+        w += static_cast<int>(std::ceil(metricsOf(i).content())) + 2 * kPaddingX;
+    }
+    return {w + (behaviour_.scrollable ? 2 * kEndPadding : 0), kMinHeight + 1};
+}
+
+QSize UnderlineTabs::minimumSizeHint() const {
+    return {0, kMinHeight + 1};
+}
+
+void UnderlineTabs::paintTab(QPainter& painter, int index, const QRect& rect) const {
+    const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
+    const bool isSelected = index == selected_;
+    const Option& shown = options_.at(index);
+    const QColor colour =
+        isSelected ? terminal::argb(theme.chrome.text) : underline_tabs::softColour(theme);
+    const Metrics metrics = metricsOf(index);
+    const double room = std::max(1, rect.width() - 2 * kPaddingX);
+    // Shared tabs shrink their content to their share; a scrolling one never needs to.
+    const double scale = std::min(1.0, room / std::max(1.0, metrics.content()));
+    painter.save();
+    const QPointF centre = QRectF(rect).center();
+    painter.translate(centre);
+    painter.scale(scale, scale);
+    double x = -metrics.content() / 2;
+    if (shown.icon) {
+        painter.setPen(colour);
+        painter.setFont(platform::iconFont(QStringLiteral("Lucide"), kIconSize));
+        painter.drawText(QRectF(x, -kIconSize / 2.0, kIconSize, kIconSize), Qt::AlignCenter,
+                         QString(QChar(*shown.icon)));
+        x += kIconSize + kIconGap;
+    }
+    const QFont label = labelFont(isSelected);
+    painter.setFont(label);
+    painter.setPen(colour);
+    const double lineHeight = QFontMetricsF(label).height();
+    painter.drawText(QRectF(x, -lineHeight / 2, metrics.label + 1, lineHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, shown.label);
+    x += metrics.label;
+    if (const auto number = badge(index)) {
+        x += kBadgeGap;
+        const double w = metrics.badge - kBadgeGap;
+        const double h = kBadgeTextSize * 1.5;
+        const QRectF pill(x, -h / 2, w, h);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(isSelected ? terminal::argb(theme.chrome.accent)
+                                    : terminal::argb(theme.chrome.raised));
+        painter.drawRoundedRect(pill, kBadgeRadius, kBadgeRadius);
+        painter.setFont(badgeFont());
+        painter.setPen(isSelected ? terminal::argb(theme.chrome.onAccent)
+                                  : underline_tabs::strongColour(theme));
+        painter.drawText(pill, Qt::AlignCenter, underline_tabs::badgeText(*number));
+    }
+    painter.restore();
+    if (isSelected) {
+        painter.fillRect(
+            QRect(rect.left(), rect.bottom() + 1 - kUnderline, rect.width(), kUnderline),
+            terminal::argb(theme.chrome.accent));
+    }
+}
+
+void UnderlineTabs::paintEvent(QPaintEvent*) {
+    const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(QRect(0, height() - 1, width(), 1), terminal::argb(theme.chrome.border));
+    const std::vector<QRect> rects = layoutTabs();
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        if (rects[i].intersects(rect())) {
+            paintTab(painter, static_cast<int>(i), rects[i]);
+        }
+    }
+}
+
+void UnderlineTabs::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    setOffset(offset_);
+}
+
+void UnderlineTabs::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shownOnce_) {
+        return;
+    }
+    shownOnce_ = true;
+    // After the first frame, when the strip has its width.
+    QTimer::singleShot(0, this, [this] { reveal(false); });
+}
+
+void UnderlineTabs::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    pressAt_ = event->position().toPoint();
+    pressOffset_ = offset_;
+    dragging_ = false;
+}
+
+void UnderlineTabs::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressAt_ || !behaviour_.scrollable) {
+        return;
+    }
+    const int dx = event->position().toPoint().x() - pressAt_->x();
+    if (!dragging_ && std::abs(dx) >= underline_tabs::kDragThreshold) {
+        dragging_ = true;
+        revealAnimation_->stop();
+    }
+    if (dragging_) {
+        setOffset(pressOffset_ - dx);
+    }
+}
+
+void UnderlineTabs::mouseReleaseEvent(QMouseEvent* event) {
+    if (!pressAt_ || event->button() != Qt::LeftButton) {
+        return;
+    }
+    const bool dragged = dragging_;
+    const std::optional<int> pressed = tabAt(*pressAt_);
+    pressAt_.reset();
+    dragging_ = false;
+    if (!dragged && pressed && tabAt(event->position().toPoint()) == pressed) {
+        tap(*pressed);
+    }
+}
+
+void UnderlineTabs::wheelEvent(QWheelEvent* event) {
+    if (!behaviour_.scrollable) {
+        event->ignore();
+        return;
+    }
+    const QPoint delta =
+        event->pixelDelta().isNull() ? event->angleDelta() / 4 : event->pixelDelta();
+    const int step = delta.x() != 0 ? delta.x() : delta.y();
+    revealAnimation_->stop();
+    setOffset(offset_ - step);
+    event->accept();
+}
+
+}  // namespace pm::app::phone

@@ -1,0 +1,255 @@
+#include "chart/renderer/column_fill.h"
+
+#include <QImage>
+#include <QPaintEngine>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <utility>
+
+namespace pm::chart {
+
+namespace column_fill {
+
+struct Span {
+    double from;
+    double to;
+};
+
+// The device rectangle the fill may touch: the image, cut by the clip when there is one. A rect
+// clip lands on whole device pixels, as the raster engine rounds it.
+std::optional<QRect> writableArea(const QPainter& canvas, const QImage& image) {
+    QRect area = image.rect();
+    if (canvas.hasClipping()) {
+        const QRegion region = canvas.clipRegion();
+        if (region.rectCount() > 1) {
+            return std::nullopt;
+        }
+        const QRectF clip = canvas.deviceTransform().mapRect(canvas.clipBoundingRect());
+        const QRect rounded(QPoint(qRound(clip.left()), qRound(clip.top())),
+                            QPoint(qRound(clip.right()) - 1, qRound(clip.bottom()) - 1));
+        area &= rounded;
+    }
+    return area;
+}
+
+bool plainScale(const QPainter& canvas, double ratio) {
+    const QTransform& t = canvas.deviceTransform();
+    return t.type() <= QTransform::TxScale && t.m11() == ratio && t.m22() == ratio && t.dx() == 0 &&
+           t.dy() == 0;
+}
+
+// Premultiplied `pixel` scaled by a (0..255), rounded as the raster engine's byte multiply.
+inline std::uint32_t byteMul(std::uint32_t pixel, std::uint32_t a) {
+    std::uint32_t t = (pixel & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    std::uint32_t x = ((pixel >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+inline void blendOver(std::uint32_t& dst, std::uint32_t premultiplied, double coverage) {
+    const auto c = static_cast<std::uint32_t>(std::lround(std::clamp(coverage, 0.0, 1.0) * 255));
+    if (c == 0) {
+        return;
+    }
+    const std::uint32_t src = c == 255 ? premultiplied : byteMul(premultiplied, c);
+    dst = src + byteMul(dst, 255 - (src >> 24));
+}
+
+// One device column's coverage, row by row: whole rows a span covers go into a running step
+// (added at the first row, taken off after the last), the rows its ends cut into directly.
+struct ColumnCoverage {
+    explicit ColumnCoverage(int top, int height)
+        : top(top),
+          step(static_cast<std::size_t>(height) + 1, 0.0),
+          partial(static_cast<std::size_t>(height), 0.0) {}
+
+    void addRow(int row, double amount) { partial[static_cast<std::size_t>(row - top)] += amount; }
+    // Rows first..last (inclusive) covered for `weight` of the column's width.
+    void addRows(int first, int last, double weight) {
+        if (first > last) {
+            return;
+        }
+        step[static_cast<std::size_t>(first - top)] += weight;
+        step[static_cast<std::size_t>(last - top + 1)] -= weight;
+    }
+
+    int top;
+    std::vector<double> step;
+    std::vector<double> partial;
+    int minRow = std::numeric_limits<int>::max();
+    int maxRow = std::numeric_limits<int>::min();
+};
+
+// Adds the union of the spans (sorted by `from` on return) for `weight` of the column's width.
+void addUnion(std::vector<Span>& spans, double weight, ColumnCoverage& column) {
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.from < b.from; });
+    std::size_t k = 0;
+    while (k < spans.size()) {
+        const double from = spans[k].from;
+        double to = spans[k].to;
+        for (++k; k < spans.size() && spans[k].from <= to; ++k) {
+            to = std::max(to, spans[k].to);
+        }
+        const int first = static_cast<int>(std::floor(from));
+        const int last = static_cast<int>(std::ceil(to)) - 1;
+        column.minRow = std::min(column.minRow, first);
+        column.maxRow = std::max(column.maxRow, last);
+        if (first == last) {
+            column.addRow(first, (to - from) * weight);
+            continue;
+        }
+        column.addRow(first, (first + 1 - from) * weight);
+        column.addRow(last, (to - last) * weight);
+        column.addRows(first + 1, last - 1, weight);
+    }
+}
+
+// Sweeps the device columns left to right; `rects` in device pixels, already cut to `area`.
+void sweep(QImage& image, const QRect& area, std::vector<QRectF>& rects,
+           std::uint32_t premultiplied) {
+    std::sort(rects.begin(), rects.end(),
+              [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
+    ColumnCoverage column(area.top(), area.height());
+    std::vector<const QRectF*> active;
+    std::vector<double> edges;
+    std::vector<Span> spans;
+    std::size_t next = 0;
+    const int endX = area.right() + 1;
+    for (int x = static_cast<int>(std::floor(rects.front().left())); x < endX;) {
+        while (next < rects.size() && rects[next].left() < x + 1) {
+            active.push_back(&rects[next++]);
+        }
+        std::erase_if(active, [x](const QRectF* r) { return r->right() <= x; });
+        if (active.empty()) {
+            if (next == rects.size()) {
+                break;
+            }
+            x = static_cast<int>(std::floor(rects[next].left()));
+            continue;
+        }
+        edges.assign({static_cast<double>(x), static_cast<double>(x + 1)});
+        for (const QRectF* r : active) {
+            for (const double e : {r->left(), r->right()}) {
+                if (e > x && e < x + 1) {
+                    edges.push_back(e);
+                }
+            }
+        }
+        std::sort(edges.begin(), edges.end());
+        column.minRow = std::numeric_limits<int>::max();
+        column.maxRow = std::numeric_limits<int>::min();
+        for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
+            const double a = edges[e];
+            const double b = edges[e + 1];
+            if (!(b > a)) {
+                continue;
+            }
+            spans.clear();
+            for (const QRectF* r : active) {
+                if (r->left() <= a && r->right() >= b) {
+                    spans.push_back({r->top(), r->bottom()});
+                }
+            }
+            if (!spans.empty()) {
+                addUnion(spans, b - a, column);
+            }
+        }
+        double whole = 0;
+        for (int row = column.minRow; row <= column.maxRow; ++row) {
+            const auto i = static_cast<std::size_t>(row - area.top());
+            whole += column.step[i];
+            column.step[i] = 0;
+            auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(row));
+            blendOver(line[x], premultiplied, whole + column.partial[i]);
+            column.partial[i] = 0;
+        }
+        if (column.maxRow >= column.minRow) {
+            column.step[static_cast<std::size_t>(column.maxRow + 1 - area.top())] = 0;
+        }
+        ++x;
+    }
+}
+
+}  // namespace column_fill
+
+bool fillExactCoverage(QPainter& canvas, const std::vector<QRectF>& rects, const QColor& color,
+                       double ratio) {
+    using namespace column_fill;
+    QPaintDevice* device = canvas.device();
+    QPaintEngine* engine = canvas.paintEngine();
+    if (device == nullptr || engine == nullptr || device->devType() != QInternal::Image ||
+        engine->type() != QPaintEngine::Raster) {
+        return false;
+    }
+    auto& image = *static_cast<QImage*>(device);
+    if (image.format() != QImage::Format_ARGB32_Premultiplied || !image.isDetached() ||
+        !(ratio > 0) || !plainScale(canvas, ratio) || canvas.opacity() != 1 ||
+        canvas.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        return false;
+    }
+    const std::optional<QRect> area = writableArea(canvas, image);
+    if (!area) {
+        return false;
+    }
+    if (area->isEmpty()) {
+        return true;
+    }
+    const QRectF bounds(*area);
+    std::vector<QRectF> inDevice;
+    inDevice.reserve(rects.size());
+    for (const QRectF& rect : rects) {
+        const QRectF r(rect.left() * ratio, rect.top() * ratio, rect.width() * ratio,
+                       rect.height() * ratio);
+        if (!std::isfinite(r.left()) || !std::isfinite(r.top()) || !std::isfinite(r.right()) ||
+            !std::isfinite(r.bottom())) {
+            continue;
+        }
+        const QRectF cut = r.normalized() & bounds;
+        if (cut.width() > 0 && cut.height() > 0) {
+            inDevice.push_back(cut);
+        }
+    }
+    if (!inDevice.empty()) {
+        sweep(image, *area, inDevice, qPremultiply(color.rgba()));
+    }
+    return true;
+}
+
+double exactCoverage(const std::vector<QRectF>& deviceRects, int x, int y) {
+    // Cuts the pixel at every edge inside it and counts the cells some rectangle holds.
+    const QRectF pixel(x, y, 1, 1);
+    std::vector<double> xs{pixel.left(), pixel.right()};
+    std::vector<double> ys{pixel.top(), pixel.bottom()};
+    std::vector<QRectF> inside;
+    for (const QRectF& r : deviceRects) {
+        const QRectF cut = r.normalized() & pixel;
+        if (cut.width() > 0 && cut.height() > 0) {
+            inside.push_back(cut);
+            xs.insert(xs.end(), {cut.left(), cut.right()});
+            ys.insert(ys.end(), {cut.top(), cut.bottom()});
+        }
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    double area = 0;
+    for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+        for (std::size_t j = 0; j + 1 < ys.size(); ++j) {
+            const QPointF centre((xs[i] + xs[i + 1]) / 2, (ys[j] + ys[j + 1]) / 2);
+            const bool held = std::any_of(inside.begin(), inside.end(),
+                                          [&](const QRectF& r) { return r.contains(centre); });
+            if (held) {
+                area += (xs[i + 1] - xs[i]) * (ys[j + 1] - ys[j]);
+            }
+        }
+    }
+    return area;
+}
+
+}  // namespace pm::chart

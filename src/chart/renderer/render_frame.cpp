@@ -1,0 +1,58 @@
+#include "chart/renderer/render_frame.h"
+
+#include <cmath>
+#include <limits>
+
+#include "chart/chart_controller.h"
+#include "market/bar_series.h"
+#include "market/display_series.h"
+
+namespace pm::chart {
+
+bool RenderFrame::hasBars() const {
+    return bars != nullptr && bars->length() > 0;
+}
+
+int firstVisibleBar(const ChartViewport& viewport, const PlotGeometry& geometry) {
+    const double first = std::floor(viewport.rightEdge - geometry.plotWidth() / viewport.barWidth);
+    if (!(first > 0)) {
+        return 0;
+    }
+    return first >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                    : static_cast<int>(first);
+}
+
+int lastVisibleBar(const ChartViewport& viewport, int barCount) {
+    const double last = std::ceil(viewport.rightEdge);
+    if (!(last < barCount - 1)) {
+        return barCount - 1;
+    }
+    return last < -1 ? -1 : static_cast<int>(last);
+}
+
+RenderFrame makeRenderFrame(const ChartController& controller, ChartDecimator& decimator,
+                            const PlotGeometry& geometry, std::vector<PaneGeometry> panes,
+                            double ratio, LabelCache& labels) {
+    RenderFrame frame{.ratio = ratio,
+                      .theme = controller.theme(),
+                      .style = controller.style(),
+                      .geometry = geometry,
+                      .viewport = controller.viewport(),
+                      .panes = std::move(panes),
+                      .bars = controller.series(),
+                      .labels = &labels,
+                      .watermark = &controller.watermark()};
+    if (!frame.hasBars()) {
+        return frame;
+    }
+    const ChartViewport& v = frame.viewport;
+    frame.first = firstVisibleBar(v, geometry);
+    frame.last = lastVisibleBar(v, frame.bars->length());
+    if (v.barWidth < 1 && frame.last >= frame.first) {
+        frame.columns = decimator.decimate(*frame.bars, controller.displaySerial(), frame.first,
+                                           frame.last, v.barWidth, frame.mainPane().rect.width());
+    }
+    return frame;
+}
+
+}  // namespace pm::chart

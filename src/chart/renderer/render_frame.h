@@ -1,0 +1,65 @@
+#pragma once
+
+// The values one paint of the chart draws from, read once from the controller so that every
+// painter of that paint sees the same panes, range and columns.
+
+#include <QImage>
+#include <optional>
+#include <vector>
+
+#include "chart/chart_style.h"
+#include "chart/chart_theme.h"
+#include "chart/label_cache.h"
+#include "chart/pane_geometry.h"
+#include "chart/renderer/chart_type_painter.h"
+#include "chart/renderer/decimation.h"
+#include "chart/viewport.h"
+
+namespace pm::market {
+class BarSeries;
+}
+
+namespace pm::chart {
+
+class ChartController;
+
+struct RenderFrame {
+    double ratio = 1;
+    ChartThemePtr theme;
+    ChartStylePtr style;
+    PlotGeometry geometry;
+    ChartViewport viewport;
+    // The main pane first, then the subpanes in order, before they are fitted to their studies.
+    std::vector<PaneGeometry> panes;
+    // The displayed series; null, or with no bars, when the chart has nothing to show.
+    const market::BarSeries* bars = nullptr;
+    // The bars in view, first..last inclusive (last < first when none).
+    int first = 0;
+    int last = -1;
+    // The bars merged into pixel columns below one pixel per bar, over the main pane's width.
+    std::optional<ChartDecimator::Result> columns;
+    // The laid-out texts of the renderer, kept across paints.
+    LabelCache* labels = nullptr;
+    const std::optional<QImage>* watermark = nullptr;
+
+    bool hasBars() const;
+    const PaneGeometry& mainPane() const { return panes.front(); }
+    double crisp(double v) const { return crispCoordinate(v, ratio); }
+    double crispStroke() const { return crispStrokeWidth(ratio); }
+    // The x of a bar position's centre in the pane.
+    double barX(const PaneGeometry& pane, double bar) const {
+        return pane.rect.right() - (viewport.rightEdge - bar) * viewport.barWidth;
+    }
+};
+
+// The first bar whose right half can show in the plot, at least 0.
+int firstVisibleBar(const ChartViewport& viewport, const PlotGeometry& geometry);
+// The last bar that can show, at most the last one of the series (-1 without bars).
+int lastVisibleBar(const ChartViewport& viewport, int barCount);
+
+// The frame of the controller's state now; the panes are the renderer's layout of the plot.
+RenderFrame makeRenderFrame(const ChartController& controller, ChartDecimator& decimator,
+                            const PlotGeometry& geometry, std::vector<PaneGeometry> panes,
+                            double ratio, LabelCache& labels);
+
+}  // namespace pm::chart

@@ -1,0 +1,400 @@
+// The Portfolio tab, its strip, summary, position and order cards and trades in a real window on
+// the local floor.
+#include "app/phone/portfolio_tab.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+
+#include "app/i18n/fmt.h"
+#include "app/phone/card_rows.h"
+#include "app/phone/order_cards.h"
+#include "app/phone/order_sheets.h"
+#include "app/phone/portfolio_blocks.h"
+#include "app/phone/portfolio_trades.h"
+#include "app/phone/position_cards.h"
+#include "app/phone/underline_tabs.h"
+#include "app/terminal/symbol_desk.h"
+#include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/row_tag.h"
+#include "app/terminal/ui/trail/trail_plan_dialog.h"
+#include "phone_fixture.h"
+#include "support/widget_probes.h"
+
+namespace portfolio_tab_test {
+
+// Whether some pixel is near the colour (anti-aliased text keeps a few exact ones).
+bool hasColour(const QImage& image, const QColor& colour) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor seen = image.pixelColor(x, y);
+            if (std::abs(seen.red() - colour.red()) + std::abs(seen.green() - colour.green()) +
+                    std::abs(seen.blue() - colour.blue()) <
+                24) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+using namespace pm;
+using namespace pm::app::phone;
+using pm::test::drainEvents;
+using pm::test::processEventsUntil;
+using pm::test::runTask;
+
+class PortfolioTabTest : public test::PhoneOnTheFloor {
+  protected:
+    PortfolioTab* portfolio() {
+        phone()->showTab(PhoneTab::portfolio);
+        return qobject_cast<PortfolioTab*>(phone()->page(PhoneTab::portfolio));
+    }
+    app::terminal::SymbolDesk& desk() { return host().desk(); }
+    app::terminal::AccountFeed& feed() { return host().feed(); }
+    void ready() {
+        ASSERT_TRUE(stepUntil([&] { return desk().contract() && desk().bid() && desk().ask(); }));
+        ASSERT_TRUE(stepUntil([&] { return feed().account.value() != nullptr; }));
+        tick = desk().contract()->tickSize;
+    }
+    void place(const char* symbol, const char* side, const char* kind, std::int64_t qty,
+               std::optional<double> price = {}, std::optional<double> tp = {},
+               std::optional<double> sl = {}) {
+        runTask(client.exchange.place(api::ExchangePlaceRequest{.symbol = symbol,
+                                                                .side = side,
+                                                                .kind = kind,
+                                                                .qty = qty,
+                                                                .price = price,
+                                                                .takeProfit = tp,
+                                                                .stopLoss = sl}));
+    }
+    int ordersOnClient() {
+        const auto& state = feed().account.value();
+        return state ? static_cast<int>(state->orders.size()) : 0;
+    }
+    template <class T = QWidget>
+    static T* find(QWidget* in, const QString& key) {
+        T* found = in->findChild<T*>(key);
+        EXPECT_NE(found, nullptr) << key.toStdString();
+        return found;
+    }
+    double tick = 0.01;
+};
+
+TEST_F(PortfolioTabTest, OpensOnPositionsAndRequestsWinOverTheTradersChoiceOnlyOnce) {
+    makeShell(800);
+    PortfolioTab* tab = portfolio();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->view(), PortfolioView::positions) << "no request: positions";
+    EXPECT_NE(qobject_cast<PositionCards*>(tab->body()), nullptr);
+    tab->strip()->tap(1);
+    EXPECT_EQ(tab->view(), PortfolioView::orders);
+    EXPECT_NE(qobject_cast<OrderCards*>(tab->body()), nullptr) << "only the chosen view exists";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(tab->findChildren<PositionCards*>().isEmpty()) << "switching away disposes it";
+
+    phone()->showPortfolio(PortfolioView::journal);
+    EXPECT_EQ(tab->view(), PortfolioView::journal);
+    EXPECT_EQ(tab->strip()->selected(), 3);
+    tab->strip()->tap(1);
+    phone()->showTab(PhoneTab::home);
+    phone()->showTab(PhoneTab::portfolio);
+    EXPECT_EQ(tab->view(), PortfolioView::orders) << "the same request is not obeyed again";
+}
+
+TEST_F(PortfolioTabTest, SummaryAndCountsFollowTheAccount) {
+    makeShell(800);
+    PortfolioTab* tab = portfolio();
+    ASSERT_NE(tab, nullptr);
+    const auto values = [&] {
+        QStringList shown;
+        for (PortfolioFigure* figure : tab->summary()->figures()) {
+            shown.push_back(figure->value());
+        }
+        return shown;
+    };
+    if (feed().account.value() == nullptr) {
+        EXPECT_EQ(values(), QStringList(4, QStringLiteral("—"))) << "before the first frame";
+        EXPECT_FALSE(tab->strip()->badge(0));
+        EXPECT_FALSE(tab->strip()->badge(1));
+    }
+    ready();
+    // Two positions, one with two legs, and one plain order: 2 at Positions and 3 at Orders.
+    place("CLD", "buy", "market", 1, {}, *desk().ask() + 40 * tick, *desk().bid() - 40 * tick);
+    const QString other = [&] {
+        for (const market::SymbolInfo& info : feed().contracts()) {
+            if (info.symbol != "CLD") {
+                return info.symbol;
+            }
+        }
+        return QString();
+    }();
+    place(other.toUtf8().constData(), "sell", "market", 1);
+    place("CLD", "buy", "limit", 1, *desk().bid() - 80 * tick);
+    ASSERT_TRUE(stepUntil([&] {
+        const auto& state = feed().account.value();
+        return state && state->positions.size() == 2 && state->orders.size() == 3;
+    }));
+    EXPECT_EQ(tab->strip()->badge(0), 2);
+    EXPECT_EQ(tab->strip()->badge(1), 3);
+    EXPECT_FALSE(tab->strip()->badge(2)) << "trades carry no count";
+
+    auto state = std::make_shared<broker::AccountState>(*feed().account.value());
+    state->dayRealized = 120;
+    state->dayFees = 4.5;
+    feed().account.set(state);
+    PortfolioFigure* day = tab->summary()->figures()[1];
+    EXPECT_EQ(day->value(), app::i18n::Fmt::current().zld(115.5, {.signed_ = true}));
+    EXPECT_TRUE(day->value().contains("+115.50")) << day->value().toStdString();
+    const QImage drawn = test::rendered(*day);
+    const QColor up = app::terminal::argb(app::terminal::WindowContext::themeOf(day).chart->up);
+    EXPECT_TRUE(hasColour(drawn, up)) << "tinted up";
+}
+
+TEST_F(PortfolioTabTest, APositionCardClosesAndTrails) {
+    makeShell(800);
+    ready();
+    const double stop = *desk().bid() - 50 * tick;
+    place("CLD", "buy", "market", 2, {}, {}, stop);
+    ASSERT_TRUE(stepUntil([&] {
+        const auto p = feed().positionFor("CLD");
+        return p && p->qty == 2 && ordersOnClient() == 1;
+    }));
+    PortfolioTab* tab = portfolio();
+    auto* cards = qobject_cast<PositionCards*>(tab->body());
+    ASSERT_NE(cards, nullptr);
+    QWidget* card = cards->card("CLD");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->objectName(), "position:CLD");
+    QStringList figures;
+    for (PortfolioFigure* figure : card->findChildren<PortfolioFigure*>()) {
+        figures.push_back(figure->label() + "=" + figure->value());
+    }
+    EXPECT_TRUE(figures.contains("Stop loss=" + QString::number(stop, 'f', 2)))
+        << figures.join(", ").toStdString();
+    EXPECT_TRUE(figures.contains("Take profit=—"));
+    auto* side = card->findChild<FitText*>("card-side");
+    ASSERT_NE(side, nullptr);
+    EXPECT_EQ(side->text(), "Long 2");
+
+    // Trail: enabled by the stop, armed by a tap, tinted and relabelled.
+    auto* trail = find<PortfolioButton>(card, "position-trail:CLD");
+    ASSERT_NE(trail, nullptr);
+    EXPECT_TRUE(trail->isEnabled());
+    EXPECT_EQ(trail->text(), "Trail");
+    QTest::mouseClick(trail, Qt::LeftButton);
+    ASSERT_TRUE(stepUntil([&] { return desk().trailFor("CLD").has_value(); }));
+    drainEvents();
+    card = cards->card("CLD");
+    trail = find<PortfolioButton>(card, "position-trail:CLD");
+    ASSERT_NE(trail, nullptr);
+    EXPECT_EQ(trail->text(), "Trail on");
+    EXPECT_TRUE(trail->background().has_value()) << "tinted with a status";
+    auto* line = find<FitText>(card, "position-trail-line:CLD");
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->text().startsWith("Auto trail · ")) << line->text().toStdString();
+
+    // A right click opens the editor on the running plan.
+    const broker::TrailPlan running = desk().trailFor("CLD")->plan;
+    QTest::mouseClick(trail, Qt::RightButton);
+    drainEvents();
+    app::terminal::ui::TrailPlanDialog* editor = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<app::terminal::ui::TrailPlanDialog*>(top)) {
+            editor = found;
+        }
+    }
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->plan(), running);
+    editor->reject();
+    drainEvents();
+
+    // Close: "Closing" with a spinner, Reverse disabled, until the account shows it gone.
+    auto* close = find<PortfolioButton>(card, "position-close:CLD");
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    drainEvents();
+    QWidget* closing = cards->card("CLD");
+    ASSERT_NE(closing, nullptr) << "the account has not moved yet";
+    {
+        auto* busy = find<PortfolioButton>(closing, "position-close:CLD");
+        auto* reverse = find<PortfolioButton>(closing, "position-reverse:CLD");
+        ASSERT_NE(busy, nullptr);
+        EXPECT_EQ(busy->text(), "Closing");
+        EXPECT_TRUE(busy->busy());
+        EXPECT_FALSE(busy->isEnabled());
+        EXPECT_FALSE(reverse->isEnabled());
+    }
+    ASSERT_TRUE(stepUntil([&] { return !feed().positionFor("CLD"); }));
+    drainEvents();
+    EXPECT_EQ(cards->card("CLD"), nullptr);
+}
+
+TEST_F(PortfolioTabTest, OrderCardsOfferMoveCancelAndCancelAll) {
+    makeShell(800);
+    ready();
+    const double far = *desk().bid() - 80 * tick;
+    place("CLD", "buy", "market", 1, {}, *desk().ask() + 40 * tick, {});
+    place("CLD", "buy", "limit", 1, far);
+    place("CLD", "buy", "limit", 2, far - tick);
+    ASSERT_TRUE(stepUntil([&] { return ordersOnClient() == 3; }));
+    PortfolioTab* tab = portfolio();
+    tab->choose(PortfolioView::orders);
+    auto* cards = qobject_cast<OrderCards*>(tab->body());
+    ASSERT_NE(cards, nullptr);
+    EXPECT_EQ(cards->shown().listed.size(), 3u);
+    EXPECT_EQ(cards->shown().cancellable.size(), 2u);
+    auto* working = find<FitText>(cards, "orders-working");
+    ASSERT_NE(working, nullptr);
+    EXPECT_EQ(working->text(), "3 working");
+
+    const broker::WorkingOrder leg = [&] {
+        for (const auto& order : cards->shown().listed) {
+            if (order.bracket) {
+                return order;
+            }
+        }
+        return broker::WorkingOrder{};
+    }();
+    QWidget* legCard = cards->card(leg.id);
+    ASSERT_NE(legCard, nullptr);
+    EXPECT_EQ(find<PortfolioButton>(legCard, "order-cancel:" + leg.id)->text(), "Remove");
+    EXPECT_EQ(find<FitText>(legCard, "order-leg:" + leg.id)->text(), "Bracket on your long 1");
+
+    // Cancel all: the dialog's texts, and yes cancels the two plain orders only.
+    auto* cancelAll = find<QPushButton>(cards, "orders-cancel-all");
+    ASSERT_NE(cancelAll, nullptr);
+    QTest::mouseClick(cancelAll, Qt::LeftButton);
+    auto* dialog = window.findChild<QDialog*>("orders-cancel-all-dialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(find<QLabel>(dialog, "orders-cancel-all-title")->text(), "Cancel 2 working orders?");
+    EXPECT_EQ(find<QLabel>(dialog, "orders-cancel-all-body")->text(),
+              "CLD: 2\n\nStop losses and take profits stay on their positions.");
+    QTest::mouseClick(find<QPushButton>(dialog, "orders-cancel-all-confirm"), Qt::LeftButton);
+    ASSERT_TRUE(stepUntil([&] { return ordersOnClient() == 1; }));
+    drainEvents();
+    EXPECT_EQ(cards->shown().listed.size(), 1u);
+    EXPECT_TRUE(cards->shown().listed.front().bracket) << "the leg stays";
+    EXPECT_EQ(cards->findChild<QPushButton*>("orders-cancel-all"), nullptr)
+        << "no Cancel all with only legs";
+    EXPECT_NE(cards->card(leg.id), nullptr);
+}
+
+TEST_F(PortfolioTabTest, AMoveSheetFromAnOrderCardSurvivesTheWidthChange) {
+    makeShell(800);
+    ready();
+    const double far = *desk().bid() - 80 * tick;
+    place("CLD", "buy", "limit", 1, far);
+    ASSERT_TRUE(stepUntil([&] { return ordersOnClient() == 1; }));
+    PortfolioTab* tab = portfolio();
+    tab->choose(PortfolioView::orders);
+    auto* cards = qobject_cast<OrderCards*>(tab->body());
+    ASSERT_NE(cards, nullptr);
+    const broker::WorkingOrder order = cards->shown().listed.front();
+    QTest::mouseClick(find<PortfolioButton>(cards->card(order.id), "order-move:" + order.id),
+                      Qt::LeftButton);
+    app::terminal::OverlayHost& overlays = app::terminal::WindowContext::of(&window).overlays();
+    auto* sheet = overlays.sheet() ? overlays.sheet()->findChild<MoveOrderSheet*>() : nullptr;
+    ASSERT_NE(sheet, nullptr);
+    resizeTo(1300);
+    sheet = overlays.sheet() ? overlays.sheet()->findChild<MoveOrderSheet*>() : nullptr;
+    ASSERT_NE(sheet, nullptr) << "the sheet is the window's";
+    resizeTo(800);
+    ASSERT_NE(phone(), nullptr);
+    EXPECT_EQ(phone()->tab(), PhoneTab::home);
+    EXPECT_EQ(router.path(), "/floor");
+    EXPECT_EQ(phone()->page(PhoneTab::portfolio), nullptr) << "its tabs are fresh";
+    overlays.closeSheet();
+}
+
+TEST_F(PortfolioTabTest, TradesLoadOnceMoreAfterChangesDuringALoadAndRetryAFirstFailure) {
+    makeShell(800);
+    ready();
+    QTimer release;
+    release.setSingleShot(true);
+    bool fail = true;
+    std::vector<broker::TradeRecord> trades{{.symbol = "CLD",
+                                             .long_ = true,
+                                             .qty = 2,
+                                             .entryPrice = 100,
+                                             .closedAtMs = 1000,
+                                             .exitPrice = 101,
+                                             .pnl = 2,
+                                             .fees = 0.1},
+                                            {.symbol = "CLD",
+                                             .long_ = false,
+                                             .qty = 0.5,
+                                             .entryPrice = 100,
+                                             .closedAtMs = 5000,
+                                             .exitPrice = 99,
+                                             .pnl = 0.5,
+                                             .fees = 0.1,
+                                             .tag = "strategy:abc",
+                                             .liquidation = true}};
+    PortfolioTrades::Options options{.load = [&]() -> QCoro::Task<PortfolioTrades::Trades> {
+        co_await qCoro(&release, &QTimer::timeout);
+        if (fail) {
+            throw std::runtime_error("held load failed");
+        }
+        co_return trades;
+    }};
+    auto* view = new PortfolioTrades(desk(), feed(), options, &window);
+    view->resize(390, 600);
+    view->show();
+    EXPECT_EQ(view->loadsStarted(), 1);
+    EXPECT_TRUE(view->loading());
+    auto* note = view->findChild<PortfolioNote*>();
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), "Loading trades…");
+
+    const std::int64_t version = feed().tradesVersion.value();
+    feed().tradesVersion.set(version + 101);
+    feed().tradesVersion.set(version + 102);
+    feed().tradesVersion.set(version + 103);
+    EXPECT_EQ(view->loadsStarted(), 1) << "never two loads at once";
+    release.start(0);
+    ASSERT_TRUE(processEventsUntil([&] { return view->loadsStarted() == 2; }));
+    EXPECT_TRUE(view->failed());
+    auto* retry = view->findChild<QPushButton*>("trades-retry");
+    ASSERT_NE(retry, nullptr) << "a first failure offers Retry";
+    release.start(0);
+    ASSERT_TRUE(processEventsUntil([&] { return !view->loading(); }));
+    EXPECT_EQ(view->loadsStarted(), 2) << "three changes made one more load";
+    drainEvents();
+    retry = view->findChild<QPushButton*>("trades-retry");
+    ASSERT_NE(retry, nullptr);
+    fail = false;
+    QTest::mouseClick(retry, Qt::LeftButton);
+    drainEvents();
+    EXPECT_EQ(view->findChild<QPushButton*>("trades-retry") != nullptr, true)
+        << "no loading note again meanwhile";
+    release.start(0);
+    ASSERT_TRUE(processEventsUntil([&] { return view->trades().has_value(); }));
+    drainEvents();
+    ASSERT_EQ(view->trades()->size(), 2u);
+    EXPECT_EQ(view->trades()->front().closedAtMs, 5000) << "newest first";
+    QStringList tags;
+    for (QWidget* tag : view->findChildren<app::terminal::RowTag*>()) {
+        tags.push_back(tag->objectName());
+    }
+    EXPECT_EQ(tags, (QStringList{"trade-liquidated", "trade-bot"})) << "the tag before the badge";
+
+    // A later failure keeps the list.
+    fail = true;
+    feed().tradesVersion.set(version + 104);
+    release.start(0);
+    ASSERT_TRUE(processEventsUntil([&] { return !view->loading(); }));
+    drainEvents();
+    EXPECT_EQ(view->trades()->size(), 2u);
+    EXPECT_FALSE(view->failed());
+    EXPECT_EQ(view->findChildren<PortfolioCard*>().size(), 2);
+    delete view;
+}
+
+}  // namespace portfolio_tab_test

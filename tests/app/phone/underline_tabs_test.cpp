@@ -1,0 +1,107 @@
+// The phone's underlined tab strip: badges, shared widths, the reveal of the selected tab, taps
+// and drags, and its underline as drawn.
+#include "app/phone/underline_tabs.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "app/terminal/terminal_theme.h"
+#include "app/terminal/ui/window_context.h"
+#include "support/run_task.h"
+#include "support/widget_probes.h"
+
+namespace underline_tabs_test {
+
+using namespace pm;
+using namespace pm::app::phone;
+using pm::test::drainEvents;
+using pm::test::processEventsUntil;
+
+std::vector<UnderlineTabs::Option> options(int n) {
+    std::vector<UnderlineTabs::Option> made;
+    for (int i = 0; i < n; ++i) {
+        made.push_back({.label = QStringLiteral("Category %1").arg(i),
+                        .icon = std::nullopt,
+                        .key = QStringLiteral("tab-%1").arg(i)});
+    }
+    return made;
+}
+
+TEST(UnderlineTabs, BadgesOnlyForCountsOtherThanZero) {
+    UnderlineTabs strip({.scrollable = false});
+    strip.setOptions(options(3));
+    const int plain = strip.sizeHint().width();
+    strip.setCounts({{0, 2}, {1, 0}, {2, -1}});
+    EXPECT_EQ(strip.badge(0), 2);
+    EXPECT_FALSE(strip.badge(1));
+    EXPECT_EQ(strip.badge(2), -1) << "any count other than 0";
+    EXPECT_GE(strip.sizeHint().width(),
+              plain + 2 * (UnderlineTabs::kBadgeGap + UnderlineTabs::kBadgeMinWidth));
+}
+
+TEST(UnderlineTabs, UnscrollableTabsShareTheWidthAndTapsSelect) {
+    std::vector<int> chosen;
+    UnderlineTabs strip({.scrollable = false, .onSelect = [&](int i) { chosen.push_back(i); }});
+    strip.setOptions(options(3));
+    strip.resize(300, 45);
+    strip.show();
+    drainEvents();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(strip.tabRect(i).width(), 100) << i;
+        EXPECT_GE(strip.tabRect(i).height(), UnderlineTabs::kMinHeight);
+    }
+    QTest::mouseClick(&strip, Qt::LeftButton, {}, strip.tabRect(2).center());
+    EXPECT_EQ(chosen, std::vector<int>{2});
+    EXPECT_EQ(strip.selected(), 0) << "the owner selects";
+    EXPECT_EQ(strip.maxScroll(), 0);
+
+    // The selected tab's 2-px underline in the accent colour, none under the others.
+    strip.setSelected(1);
+    const QImage drawn = test::rendered(strip);
+    const QColor accent =
+        app::terminal::argb(app::terminal::WindowContext::themeOf(&strip).chrome.accent);
+    const int underline = strip.tabRect(1).bottom();
+    EXPECT_EQ(drawn.pixelColor(150, underline).rgb(), accent.rgb());
+    EXPECT_EQ(drawn.pixelColor(150, underline - 1).rgb(), accent.rgb());
+    EXPECT_NE(drawn.pixelColor(50, underline).rgb(), accent.rgb());
+}
+
+TEST(UnderlineTabs, ScrollableRevealCentresTheSelectedTabAsFarAsItCan) {
+    UnderlineTabs strip({.scrollable = true});
+    strip.setOptions(options(10));
+    strip.setSelected(4);
+    strip.resize(240, 45);
+    strip.show();
+    ASSERT_TRUE(processEventsUntil([&] { return strip.scrollOffset() > 0; }))
+        << "revealed after the first frame";
+    EXPECT_FALSE(strip.revealing()) << "at once the first time";
+    EXPECT_NEAR(strip.tabRect(4).center().x(), 120, 1);
+
+    strip.setSelected(9);
+    EXPECT_TRUE(strip.revealing()) << "animated afterwards";
+    ASSERT_TRUE(processEventsUntil([&] { return !strip.revealing(); }));
+    EXPECT_EQ(strip.scrollOffset(), strip.maxScroll()) << "the last tab cannot be centred";
+    EXPECT_EQ(strip.tabRect(9).right() + 1 + UnderlineTabs::kEndPadding, 240);
+
+    strip.setSelected(0);
+    ASSERT_TRUE(processEventsUntil([&] { return !strip.revealing(); }));
+    EXPECT_EQ(strip.scrollOffset(), 0);
+    EXPECT_EQ(strip.tabRect(0).left(), UnderlineTabs::kEndPadding);
+
+    // A drag scrolls and taps nothing.
+    int taps = 0;
+    UnderlineTabs dragged({.scrollable = true, .onSelect = [&](int) { ++taps; }});
+    dragged.setOptions(options(10));
+    dragged.resize(240, 45);
+    dragged.show();
+    drainEvents();
+    QTest::mousePress(&dragged, Qt::LeftButton, {}, QPoint(200, 20));
+    QTest::mouseMove(&dragged, QPoint(150, 20));
+    QTest::mouseMove(&dragged, QPoint(100, 20));
+    QTest::mouseRelease(&dragged, Qt::LeftButton, {}, QPoint(100, 20));
+    EXPECT_EQ(dragged.scrollOffset(), 100);
+    EXPECT_EQ(taps, 0);
+}
+
+}  // namespace underline_tabs_test
