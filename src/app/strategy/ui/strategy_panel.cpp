@@ -23,6 +23,7 @@
 #include "app/strategy/bot_events.h"
 #include "app/strategy/rule_sentences.h"
 #include "app/strategy/strategy_controller.h"
+#include "app/strategy/ui/bot_actions.h"
 #include "app/strategy/ui/bot_view_style.h"
 #include "app/strategy/ui/bot_views.h"
 #include "app/strategy/ui/rule_text.h"
@@ -230,6 +231,8 @@ PendingVersionNotice::PendingVersionNotice(StrategyController& controller,
     connect(apply_, &QPushButton::clicked, this, [this] {
         if (options_.applyNow)
             options_.applyNow();
+        else
+            core::detach(confirmRebalanceNow(this, controller_), QStringLiteral("apply now"));
     });
     connect(&controller_, &core::ChangeNotifier::changed, this, [this] { refresh(); });
     WindowContext::keepFollowing(*this, [this] { refresh(); });
@@ -256,7 +259,7 @@ void PendingVersionNotice::refresh() {
     terminal::setLabelLook(label_, interfaceFont(12), argb(theme.chrome.warning));
     apply_->setText(pending.applyNow({.version = version_}));
     apply_->setVisible(showApply_);
-    apply_->setEnabled(static_cast<bool>(options_.applyNow) && !controller_.busy());
+    apply_->setEnabled(!controller_.busy());
 }
 
 // --- StrategyEnglish ---

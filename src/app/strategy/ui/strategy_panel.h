@@ -44,8 +44,7 @@ class StrategyEditor;
 struct StrategyPanelOptions {
     // The view to open with.
     StrategyView view = StrategyView::english;
-    // Asks to rebalance now (a confirmation, then the controller's rebalanceNow); without it
-    // the pending notice offers no button.
+    // Puts the pending version into effect; none: ask, then rebalance now.
     std::function<void()> applyNow;
     // The time the pending notice counts from; none: the system clock.
     core::Clock* clock = nullptr;

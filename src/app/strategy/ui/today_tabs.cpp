@@ -17,6 +17,7 @@
 #include "app/strategy/bot_activity.h"
 #include "app/strategy/strategy_controller.h"
 #include "app/strategy/today_rows.h"
+#include "app/strategy/ui/bot_activity_views.h"
 #include "app/strategy/ui/bot_event_list.h"
 #include "app/strategy/ui/bot_view_style.h"
 #include "app/strategy/ui/bot_views.h"
@@ -233,8 +234,9 @@ TodayTab::TodayTab(StrategyController& controller, TodayTabOptions options, QWid
     lastRebalance_ = new QWidget(content);
     lastRebalance_->setObjectName(QStringLiteral("today-last-rebalance"));
     QVBoxLayout* lastColumn = bareColumn(lastRebalance_);
-    if (options_.makeLastRebalance)
-        lastColumn->addWidget(options_.makeLastRebalance(controller_, lastRebalance_));
+    lastColumn->addWidget(options_.makeLastRebalance
+                              ? options_.makeLastRebalance(controller_, lastRebalance_)
+                              : new LastRebalanceCard(controller_, lastRebalance_));
     column->addWidget(lastRebalance_);
 
     picks_ = new QWidget(content);
@@ -242,8 +244,9 @@ TodayTab::TodayTab(StrategyController& controller, TodayTabOptions options, QWid
     QVBoxLayout* picksColumn = bareColumn(picks_, 6);
     picksCaption_ = new BotCaption(QString(), nullptr, picks_);
     picksColumn->addWidget(picksCaption_);
-    if (options_.makePicks)
-        picksColumn->addWidget(options_.makePicks(controller_, options_.onSymbol, picks_));
+    picksColumn->addWidget(options_.makePicks
+                               ? options_.makePicks(controller_, options_.onSymbol, picks_)
+                               : new BotPickList(controller_, options_.onSymbol, picks_));
     column->addWidget(picks_);
 
     replay_ = new ReplayView({}, content);

@@ -71,8 +71,8 @@ class ReplayView : public QWidget {
     std::vector<QWidget*> parts_;
 };
 
-// What the owner hands the Today tab. The picks and the last rebalance are the activity views
-// of the bot; the tab places what these make (nothing without them).
+// What the owner hands the Today tab. The picks and the last rebalance are the bot's activity
+// views (BotPickList, LastRebalanceCard) unless these make others.
 struct TodayTabOptions {
     SymbolAction onSymbol;
     std::function<QWidget*(StrategyController&, SymbolAction, QWidget*)> makePicks;

@@ -11,6 +11,7 @@
 
 #include "app/i18n/fmt.h"
 #include "app/strategy/strategy_controller.h"
+#include "app/strategy/ui/bot_activity_views.h"
 #include "app/strategy/ui/bot_event_list.h"
 #include "app/strategy/ui/bot_views.h"
 #include "app/strategy/ui/strategy_explain.h"
@@ -114,25 +115,13 @@ class TodayOnTheFloor : public test::ControllerViewsTest<test::BotFloorTest> {
 };
 
 TEST_F(TodayOnTheFloor, TodayAndTradesAfterALiveRebalance) {
-    int picksMade = 0;
-    auto* today = new TodayTab(*controller,
-                               {.makePicks =
-                                    [&](StrategyController&, SymbolAction, QWidget* parent) {
-                                        ++picksMade;
-                                        return new QLabel(QStringLiteral("picks"), parent);
-                                    },
-                                .makeLastRebalance =
-                                    [](StrategyController&, QWidget* parent) {
-                                        return new QLabel(QStringLiteral("last"), parent);
-                                    }},
-                               window.get());
+    auto* today = new TodayTab(*controller, {}, window.get());
     auto* trades = new TradesTab(*controller, {}, window.get());
     today->resize(900, 450);
     trades->move(0, 450);
     trades->resize(900, 350);
     window->show();
     pm::test::settle();
-    EXPECT_EQ(picksMade, 1);
     EXPECT_FALSE(today->figures()->isVisible()) << "no report yet";
     EXPECT_FALSE(today->picksSlot()->isVisible());
     EXPECT_FALSE(today->lastRebalanceSlot()->isVisible());
@@ -149,6 +138,12 @@ TEST_F(TodayOnTheFloor, TodayAndTradesAfterALiveRebalance) {
     EXPECT_TRUE(today->figures()->isVisible());
     EXPECT_TRUE(today->picksSlot()->isVisible());
     EXPECT_TRUE(today->lastRebalanceSlot()->isVisible());
+    auto* picks = today->picksSlot()->findChild<BotPickList*>();
+    ASSERT_NE(picks, nullptr);
+    EXPECT_EQ(picks->rowCount(), 2u) << "LNX and VSC";
+    auto* last = today->lastRebalanceSlot()->findChild<LastRebalanceCard*>();
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->isVisible());
     EXPECT_TRUE(today->replay()->isVisible());
     EXPECT_FALSE(today->feed()->rows().empty()) << "the rebalance is today's event";
     EXPECT_TRUE(trades->none()->isVisible()) << "bought, nothing closed yet";
