@@ -14,6 +14,7 @@
 #include <QTextEdit>
 
 #include "app/strategy/strategy_controller.h"
+#include "app/strategy/ui/bot_actions.h"
 #include "app/strategy/ui/rule_text.h"
 #include "app/strategy/ui/strategy_editor.h"
 #include "app/terminal/terminal_theme.h"
@@ -212,6 +213,19 @@ TEST_F(PanelOnTheFloor, ARunningBotOffersTimingAndAnnouncesThePendingVersion) {
     EXPECT_EQ(notice->applyButton()->text(), "Apply v2 now");
     QTest::mouseClick(notice->applyButton(), Qt::LeftButton);
     EXPECT_EQ(applied, 1);
+    {  // Without its owner's action the notice asks before it rebalances.
+        auto* own = new PendingVersionNotice(*controller, {}, window.get());
+        own->setVersion(2, true);
+        own->show();
+        QTest::mouseClick(own->applyButton(), Qt::LeftButton);
+        RebalanceNowDialog* asked = nullptr;
+        ASSERT_TRUE(test::processEventsUntil(
+            [&] { return (asked = window->findChild<RebalanceNowDialog*>()) != nullptr; }));
+        QTest::mouseClick(asked->cancelButton(), Qt::LeftButton);
+        pm::test::settle();
+        EXPECT_EQ(controller->pendingVersion(), 2) << "cancelled: nothing rebalanced";
+        delete own;
+    }
 
     controller->edit(QString(kWithInput).replace(QStringLiteral("top 3"), QStringLiteral("top 1")));
     EXPECT_EQ(saveWith(QStringLiteral("now"), true), "Saved as v3 and rebalanced.");
