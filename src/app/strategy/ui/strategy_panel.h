@@ -71,7 +71,7 @@ class RuleList : public QWidget {
 };
 
 // One input of the strategy: its name, a slider and its value. Moving the slider reports the
-// number it stands for; the value shown follows the spec it was last given.
+// number it stands for; the value shown follows the InputSliderSpec it was last given.
 class InputSlider : public QWidget {
     Q_OBJECT
 
