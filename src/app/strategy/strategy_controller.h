@@ -151,8 +151,10 @@ class StrategyController : public core::ChangeNotifier {
 
     // --- Server calls
     using SaveOptions = StrategySaveOptions;
-    // Sends the formatted text (the text as typed when it does not parse) as a new version.
-    QCoro::Task<api::StrategyVersionWire> save(QString note, SaveOptions options = {});
+    // Sends the formatted text (the text as typed when it does not parse) as a new version,
+    // with the note as given (none sends none).
+    QCoro::Task<api::StrategyVersionWire> save(std::optional<QString> note,
+                                               SaveOptions options = {});
     QCoro::Task<void> start();
     QCoro::Task<void> pause();
     QCoro::Task<void> stop(bool closePositions);
@@ -186,7 +188,8 @@ class StrategyController : public core::ChangeNotifier {
     QCoro::Task<void> act(Action action);
     QCoro::Task<std::optional<api::StrategyVersionWire>> actionWork(Action action,
                                                                     std::uint64_t generation);
-    QCoro::Task<std::optional<api::StrategyVersionWire>> saveWork(QString note, SaveOptions options,
+    QCoro::Task<std::optional<api::StrategyVersionWire>> saveWork(std::optional<QString> note,
+                                                                  SaveOptions options,
                                                                   std::uint64_t generation);
     QCoro::Task<void> backtestQuietly();
     void onInputTimer();

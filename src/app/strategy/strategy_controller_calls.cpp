@@ -212,7 +212,8 @@ QCoro::Task<std::optional<api::StrategyVersionWire>> StrategyController::actionW
 
 // ---- Save
 
-QCoro::Task<api::StrategyVersionWire> StrategyController::save(QString note, SaveOptions options) {
+QCoro::Task<api::StrategyVersionWire> StrategyController::save(std::optional<QString> note,
+                                                               SaveOptions options) {
     std::optional<api::StrategyVersionWire> saved =
         co_await asAction([this, note = std::move(note),
                            options = std::move(options)](std::uint64_t generation) mutable {
@@ -222,7 +223,7 @@ QCoro::Task<api::StrategyVersionWire> StrategyController::save(QString note, Sav
 }
 
 QCoro::Task<std::optional<api::StrategyVersionWire>> StrategyController::saveWork(
-    QString note, SaveOptions options, std::uint64_t generation) {
+    std::optional<QString> note, SaveOptions options, std::uint64_t generation) {
     const core::LifeGuard guard = life_.guard();
     const QString source = options.text ? *options.text : text_;
     const sl::StrategyProgram parsed = sl::parseStrategy(source);
