@@ -180,17 +180,15 @@ QCoro::Task<void> StrategyChatSession::turn(std::uint64_t generation, std::size_
 }
 
 QCoro::Task<StrategyChatSession::RoundResult> StrategyChatSession::answerNow() {
-    bool refused = false;
     try {
         co_return co_await complete(true, true);
     } catch (const OpenRouterException& e) {
         if (e.status() != 400) {
             throw;
         }
-        refused = true;
     }
     // A model that takes no "tool_choice" is asked once more without tools.
-    co_return co_await complete(true, refused ? false : true);
+    co_return co_await complete(true, false);
 }
 
 QCoro::Task<void> StrategyChatSession::runToolCalls(const core::Json& calls, Drafts& drafts,
