@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -25,7 +26,7 @@ const char* const kHowToRead =
     "partly filled.";
 
 std::string iso(std::int64_t ms) {
-    return isoUtcText(ms).toStdString();
+    return isoUtcString(ms);
 }
 
 Json objectOf(const QString& detail) {
@@ -47,12 +48,17 @@ Json valueOrNull(const Json& object, const char* key) {
     return found == object.end() ? Json(nullptr) : *found;
 }
 
-std::optional<std::string> textOf(const Json& object, const char* key) {
+// A view into the document: valid while the object lives.
+std::optional<std::string_view> textOf(const Json& object, const char* key) {
     const auto found = object.find(key);
     if (found == object.end() || !found->is_string()) {
         return std::nullopt;
     }
-    return found->get<std::string>();
+    return std::string_view(found->get_ref<const std::string&>());
+}
+
+std::optional<std::string> owned(const std::optional<std::string_view>& text) {
+    return text ? std::optional<std::string>(std::string(*text)) : std::nullopt;
 }
 
 // A text member that must be a text when present.
@@ -90,12 +96,14 @@ double magnitude(const Json& object, const char* key) {
     return found != object.end() && found->is_number() ? std::fabs(found->get<double>()) : 0.0;
 }
 
-bool hasSymbol(const Json& detail, const QString& symbol) {
-    const auto found = textOf(detail, "symbol");
-    return found && QString::fromStdString(*found) == symbol;
+bool hasSymbol(const Json& detail, const std::string& symbol) {
+    const auto found = detail.find("symbol");
+    return found != detail.end() && found->is_string() &&
+           found->get_ref<const std::string&>() == symbol;
 }
 
-bool isOneOf(const std::optional<std::string>& value, std::initializer_list<const char*> words) {
+bool isOneOf(const std::optional<std::string_view>& value,
+             std::initializer_list<const char*> words) {
     return value && std::any_of(words.begin(), words.end(),
                                 [&](const char* word) { return *value == word; });
 }
@@ -110,7 +118,8 @@ class Builder {
         index();
     }
 
-    Json build() const {
+    // Once: the details move into the events list, which comes last.
+    Json build() {
         Json out = Json::object();
         out["from"] = iso(report_.fromMs);
         out["to"] = iso(report_.toMs);
@@ -153,13 +162,13 @@ class Builder {
             const Json& detail = details_[i];
             if (kind == "order") {
                 if (const auto id = textOf(detail, "orderId")) {
-                    if (orders_.insert_or_assign(*id, i).second) {
-                        orderIds_.push_back(*id);
+                    if (orders_.insert_or_assign(std::string(*id), i).second) {
+                        orderIds_.emplace_back(*id);
                     }
                 }
             } else if (kind == "target" || kind == "stop" || kind == "exit") {
                 if (const auto id = textOf(detail, "orderId")) {
-                    closings_.insert_or_assign(*id, i);
+                    closings_.insert_or_assign(std::string(*id), i);
                 }
             } else if (kind == "kill") {
                 for (const Json& id : listOf(detail, "orderIds")) {
@@ -172,10 +181,24 @@ class Builder {
                 for (const Json& order : listOf(detail, "orders")) {
                     if (order.is_object()) {
                         if (const auto id = textOf(order, "orderId")) {
-                            placed_.insert(*id);
+                            placed_.emplace(*id);
                         }
                     }
                 }
+            }
+        }
+        for (const std::string& id : orderIds_) {
+            const std::size_t i = orders_.at(id);
+            const Json& detail = details_[i];
+            const auto kind = textOf(detail, "kind");
+            const auto symbol = textOf(detail, "symbol");
+            const auto placed = detail.find("placedAtMs");
+            if (symbol && isOneOf(kind, {"entry", "buyUp", "add"}) && placed != detail.end() &&
+                placed->is_number_integer()) {
+                openings_[std::string(*symbol)].push_back({.event = i,
+                                                           .placedAt = placed->get<std::int64_t>(),
+                                                           .eventAt = report_.events[i].atMs,
+                                                           .add = *kind == "add"});
             }
         }
         byTime_.resize(details_.size());
@@ -194,9 +217,9 @@ class Builder {
         const auto timeOf = [&](std::size_t i) { return report_.events[i].atMs; };
         auto end = std::upper_bound(byTime_.begin(), byTime_.end(), at,
                                     [&](std::int64_t t, std::size_t i) { return t < timeOf(i); });
-        const auto begin = std::lower_bound(
-            byTime_.begin(), end, at - kWindowMs,
-            [&](std::size_t i, std::int64_t t) { return timeOf(i) < t; });
+        const auto begin =
+            std::lower_bound(byTime_.begin(), end, at - kWindowMs,
+                             [&](std::size_t i, std::int64_t t) { return timeOf(i) < t; });
         while (end != begin) {
             --end;
             if (visit(*end)) {
@@ -211,7 +234,7 @@ class Builder {
     }
 
     // The contract's standing among a rebalance's candidates; null when it was none of them.
-    static Json standing(const Json& rebalance, const QString& symbol) {
+    static Json standing(const Json& rebalance, const std::string& symbol) {
         for (const Json& candidate : listOf(rebalance, "candidates")) {
             if (!candidate.is_object() || !hasSymbol(candidate, symbol)) {
                 continue;
@@ -281,7 +304,7 @@ class Builder {
 
     static bool partial(const Json& detail) {
         const double filled = magnitude(detail, "filled");
-        return textOf(detail, "done") == std::optional<std::string>("canceled") && filled > 0 &&
+        return textOf(detail, "done") == std::string_view("canceled") && filled > 0 &&
                filled < magnitude(detail, "units");
     }
 
@@ -333,7 +356,7 @@ class Builder {
         return out;
     }
 
-    Json otherEvents() const {
+    Json otherEvents() {
         Json out = Json::array();
         for (std::size_t i = 0; i < details_.size(); ++i) {
             if (kindAt(i) == "rebalance" || kindAt(i) == "order") {
@@ -343,7 +366,7 @@ class Builder {
             one["at"] = iso(report_.events[i].atMs);
             one["version"] = report_.events[i].version;
             one["kind"] = kindAt(i);
-            one["detail"] = details_[i];
+            one["detail"] = std::move(details_[i]);
             out.push_back(std::move(one));
         }
         return out;
@@ -380,7 +403,7 @@ class Builder {
     }
 
     // An opening cause: an add, or an entry that a rebalance at `at` placed or not.
-    Json opening(bool add, std::int64_t at, const Json* rebalance, const QString& symbol,
+    Json opening(bool add, std::int64_t at, const Json* rebalance, const std::string& symbol,
                  const std::optional<std::string>& orderId, const char* basis) const {
         Json out = Json::object();
         out["by"] = add ? "addIf" : (rebalance ? "rebalance" : "enterOnlyIfReleased");
@@ -398,19 +421,14 @@ class Builder {
     }
 
     Json openedBy(const api::TradeWire& trade) const {
-        for (const std::string& id : orderIds_) {
-            const std::size_t i = orders_.at(id);
-            const Json& detail = details_[i];
-            const auto kind = textOf(detail, "kind");
-            const auto placed = detail.find("placedAtMs");
-            if (!hasSymbol(detail, trade.symbol) || !isOneOf(kind, {"entry", "buyUp", "add"}) ||
-                placed == detail.end() || !placed->is_number_integer()) {
-                continue;
-            }
-            const std::int64_t placedAt = placed->get<std::int64_t>();
-            if (placedAt <= trade.openedAtMs && trade.openedAtMs <= report_.events[i].atMs) {
-                return opening(*kind == "add", placedAt, rebalanceDetailAt(placedAt), trade.symbol,
-                               textOf(detail, "orderId"), "order");
+        const std::string symbol = trade.symbol.toStdString();
+        if (const auto orders = openings_.find(symbol); orders != openings_.end()) {
+            for (const OpeningOrder& order : orders->second) {
+                if (order.placedAt <= trade.openedAtMs && trade.openedAtMs <= order.eventAt) {
+                    const Json& detail = details_[order.event];
+                    return opening(order.add, order.placedAt, rebalanceDetailAt(order.placedAt),
+                                   symbol, owned(textOf(detail, "orderId")), "order");
+                }
             }
         }
         std::optional<Json> found;
@@ -420,17 +438,17 @@ class Builder {
             const std::int64_t at = report_.events[i].atMs;
             if (kind == "rebalance") {
                 for (const Json& order : listOf(detail, "orders")) {
-                    if (order.is_object() && hasSymbol(order, trade.symbol) &&
+                    if (order.is_object() && hasSymbol(order, symbol) &&
                         isOneOf(textOf(order, "kind"), {"entry", "buyUp"})) {
-                        found = opening(false, at, &detail, trade.symbol, std::nullopt, "time");
+                        found = opening(false, at, &detail, symbol, std::nullopt, "time");
                         return true;
                     }
                 }
                 return false;
             }
-            if ((kind == "entry" || kind == "add") && hasSymbol(detail, trade.symbol)) {
-                found = opening(kind == "add", at, rebalanceDetailAt(at), trade.symbol,
-                                std::nullopt, "time");
+            if ((kind == "entry" || kind == "add") && hasSymbol(detail, symbol)) {
+                found =
+                    opening(kind == "add", at, rebalanceDetailAt(at), symbol, std::nullopt, "time");
                 return true;
             }
             return false;
@@ -489,7 +507,7 @@ class Builder {
                             ? "trailingStop"
                             : "stop";
         } else if (kind == "exit") {
-            out["by"] = textOf(detail, "reason").value_or("exitIfOrExitAfter");
+            out["by"] = std::string(textOf(detail, "reason").value_or("exitIfOrExitAfter"));
             if (present(detail, "line")) {
                 out["line"] = detail["line"];
             }
@@ -512,7 +530,7 @@ class Builder {
         out["at"] = iso(placed.value_or(report_.events[i].atMs));
         if (placed) {
             if (const Json* rebalance = rebalanceDetailAt(*placed)) {
-                out["standing"] = standing(*rebalance, trade.symbol);
+                out["standing"] = standing(*rebalance, trade.symbol.toStdString());
             }
         }
         out["orderId"] = trade.orderId->toStdString();
@@ -521,6 +539,7 @@ class Builder {
     }
 
     Json closedBy(const api::TradeWire& trade) const {
+        const std::string symbol = trade.symbol.toStdString();
         if (trade.liquidation) {
             return byTrade("liquidation");
         }
@@ -541,13 +560,13 @@ class Builder {
             const std::string& kind = kindAt(i);
             const Json& detail = details_[i];
             if ((kind == "target" || kind == "stop" || kind == "exit") &&
-                hasSymbol(detail, trade.symbol)) {
+                hasSymbol(detail, symbol)) {
                 found = closing(i, "time");
             } else if (kind == "kill") {
                 found = closing(i, "time");
             } else if (kind == "state") {
                 const auto close = detail.find("closePositions");
-                if (textOf(detail, "state") == std::optional<std::string>("stopped") &&
+                if (textOf(detail, "state") == std::string_view("stopped") &&
                     close != detail.end() && close->is_boolean() && close->get<bool>()) {
                     Json out = Json::object();
                     out["by"] = "botStoppedByTrader";
@@ -558,12 +577,12 @@ class Builder {
             } else if (kind == "rebalance") {
                 for (const Json& order : listOf(detail, "orders")) {
                     const auto orderKind = order.is_object() ? textOf(order, "kind") : std::nullopt;
-                    if (order.is_object() && hasSymbol(order, trade.symbol) &&
+                    if (order.is_object() && hasSymbol(order, symbol) &&
                         isOneOf(orderKind, {"exit", "trim"})) {
                         Json out = Json::object();
-                        out["by"] = closingKind(orderKind, std::nullopt);
+                        out["by"] = closingKind(owned(orderKind), std::nullopt);
                         out["at"] = iso(report_.events[i].atMs);
-                        out["standing"] = standing(detail, trade.symbol);
+                        out["standing"] = standing(detail, symbol);
                         out["basis"] = "time";
                         found = std::move(out);
                         break;
@@ -575,15 +594,25 @@ class Builder {
         return found ? *found : unknown();
     }
 
+    // An order that may have opened a trade, by contract, in the order index's order.
+    struct OpeningOrder {
+        std::size_t event = 0;
+        std::int64_t placedAt = 0;
+        std::int64_t eventAt = 0;
+        bool add = false;
+    };
+
     const api::StrategyReportWire& report_;
     std::vector<Json> details_;
     std::vector<std::string> kinds_;
     std::unordered_map<std::string, std::size_t> orders_;  // order id -> its latest "order" event
-    std::vector<std::string> orderIds_;                     // in order of first appearance
+    std::vector<std::string> orderIds_;                    // in order of first appearance
     std::unordered_map<std::string, std::size_t> closings_;
     std::unordered_map<std::int64_t, std::size_t> rebalanceAt_;
     std::unordered_set<std::string> placed_;
-    std::vector<std::size_t> byTime_;  // event indexes by time, report order among equal times
+    std::vector<std::size_t> byTime_;
+    std::unordered_map<std::string, std::vector<OpeningOrder>>
+        openings_;  // event indexes by time, report order among equal times
 };
 
 }  // namespace bot_report_for_model_detail

@@ -27,19 +27,17 @@ StrategyChatSession& StrategyChatSession::of(StrategyController& controller) {
     // Keyed by weak pointers: a session belongs to its controller and ends with it.
     static std::vector<std::pair<QPointer<StrategyController>, QPointer<StrategyChatSession>>>
         sessions;
-    std::erase_if(sessions, [](const auto& entry) {
-        return entry.first.isNull() || entry.second.isNull();
-    });
+    std::erase_if(sessions,
+                  [](const auto& entry) { return entry.first.isNull() || entry.second.isNull(); });
     for (const auto& [owner, session] : sessions) {
         if (owner.data() == &controller) {
             return *session;
         }
     }
-    auto* session = new StrategyChatSession(
-        Dependencies{.controller = controller,
-                     .openRouter = OpenRouter::instance(),
-                     .clock = core::Clock::system()},
-        &controller);
+    auto* session = new StrategyChatSession(Dependencies{.controller = controller,
+                                                         .openRouter = OpenRouter::instance(),
+                                                         .clock = core::Clock::system()},
+                                            &controller);
     sessions.emplace_back(&controller, session);
     return *session;
 }
@@ -49,9 +47,12 @@ const std::set<StrategyChatSession*>& StrategyChatSession::live() {
 }
 
 StrategyChatSession::StrategyChatSession(Dependencies dependencies, QObject* parent)
-    : core::ChangeNotifier(parent), controller_(dependencies.controller),
-      openRouter_(dependencies.openRouter), clock_(dependencies.clock),
-      tools_(dependencies.controller, [&clock = dependencies.clock] { return clock.nowMilliseconds(); }),
+    : core::ChangeNotifier(parent),
+      controller_(dependencies.controller),
+      openRouter_(dependencies.openRouter),
+      clock_(dependencies.clock),
+      tools_(dependencies.controller,
+             [&clock = dependencies.clock] { return clock.nowMilliseconds(); }),
       http_(std::make_unique<QNetworkAccessManager>()) {
     chat_session_detail::liveSessions().insert(this);
 }
@@ -232,7 +233,8 @@ void StrategyChatSession::answer(const QString& reply, const Drafts& drafts,
     }
 }
 
-QCoro::Task<void> StrategyChatSession::backtestProposal(std::shared_ptr<StrategyProposal> proposal) {
+QCoro::Task<void> StrategyChatSession::backtestProposal(
+    std::shared_ptr<StrategyProposal> proposal) {
     const core::LifeGuard guard = life_.guard();
     proposal->backtesting = true;
     notifyNow();
@@ -260,7 +262,8 @@ void StrategyChatSession::settleUsage(std::size_t firstEntry) {
     rounds_.insert(rounds_.end(), turnRounds_.begin(), turnRounds_.end());
     std::shared_ptr<StrategyAssistantEntry> receiver;
     for (std::size_t i = entries_.size(); i > firstEntry && !receiver; --i) {
-        if (const auto* reply = std::get_if<std::shared_ptr<StrategyAssistantEntry>>(&entries_[i - 1])) {
+        if (const auto* reply =
+                std::get_if<std::shared_ptr<StrategyAssistantEntry>>(&entries_[i - 1])) {
             receiver = *reply;
         }
     }

@@ -36,8 +36,8 @@ struct StrategyUserEntry {
 // The model's prose of one round.
 struct StrategyAssistantEntry {
     QString text;
-    bool streaming = false;         // its round still streams
-    std::optional<QString> cutOff;  // why the reply stopped early
+    bool streaming = false;               // its round still streams
+    std::optional<QString> cutOff;        // why the reply stopped early
     std::vector<OpenRouterUsage> rounds;  // the turn's usage, on the turn's last such entry
 };
 
@@ -86,8 +86,10 @@ class StrategyChatSession : public core::ChangeNotifier {
         "few lines, say what you tried and how each backtest did. Propose your best draft (one "
         "strategy block) only if it is worth running: positive over the held-back period and not "
         "stopped by the kill switch. Otherwise propose nothing and ask the trader how to go on.");
-    static inline const QString kStoppedNote = QStringLiteral("The trader stopped your last reply.");
-    static inline const QString kDiscardedNote = QStringLiteral("The trader discarded your proposal.");
+    static inline const QString kStoppedNote =
+        QStringLiteral("The trader stopped your last reply.");
+    static inline const QString kDiscardedNote =
+        QStringLiteral("The trader discarded your proposal.");
 
     // The session of the controller, made on first use with the process's gateway and clock. It
     // ends with its controller.

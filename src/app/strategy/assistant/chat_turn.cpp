@@ -351,8 +351,8 @@ void StrategyChatSession::onStreamData(Round& round) {
         try {
             added = round.message.add(payload) || added;
         } catch (const ChatStreamException& e) {
-            cancel(std::make_exception_ptr(
-                CutOff::with(chat_turn_detail::chatTexts().openRouter.refused({.reason = e.message()}))));
+            cancel(std::make_exception_ptr(CutOff::with(
+                chat_turn_detail::chatTexts().openRouter.refused({.reason = e.message()}))));
             return;
         }
     }
@@ -393,10 +393,11 @@ void StrategyChatSession::onStreamFinished(Round& round) {
     if (status < 200 || status > 299) {
         const QByteArray body = round.refusedBody + reply.readAll();
         const auto& texts = chat_turn_detail::chatTexts();
-        const QString message = status == 401   ? texts.keyRevoked()
-                                : status == 402 ? texts.creditsOut()
-                                                : texts.openRouter.refused(
-                                                      {.reason = OpenRouter::errorOf(status, body)});
+        const QString message =
+            status == 401 ? texts.keyRevoked()
+            : status == 402
+                ? texts.creditsOut()
+                : texts.openRouter.refused({.reason = OpenRouter::errorOf(status, body)});
         round.fail(std::make_exception_ptr(OpenRouterException(message, status)));
         return;
     }
@@ -416,8 +417,8 @@ void StrategyChatSession::onStreamFinished(Round& round) {
             round.message.add(payload);
         }
     } catch (const ChatStreamException& e) {
-        round.fail(std::make_exception_ptr(
-            CutOff::with(chat_turn_detail::chatTexts().openRouter.refused({.reason = e.message()}))));
+        round.fail(std::make_exception_ptr(CutOff::with(
+            chat_turn_detail::chatTexts().openRouter.refused({.reason = e.message()}))));
         return;
     } catch (...) {
         core::logFailure(QStringLiteral("Bot chat stream failed: "), std::current_exception());

@@ -88,26 +88,27 @@ QString refusalText(const std::exception_ptr& error) {
     }
     using api::StrategyRefusal;
     switch (refusal->code) {
-    case StrategyRefusal::doesNotCheck:
-        if (refusal->errors && !refusal->errors->empty()) {
-            const api::StrategyErrorWire& first = refusal->errors->front();
-            return texts.doesNotCheckAt({.line = first.line, .message = first.message});
-        }
-        return texts.doesNotCheck();
-    case StrategyRefusal::busy:
-        return texts.busy();
-    case StrategyRefusal::tooMany:
-        return texts.tooMany();
-    case StrategyRefusal::tooLong:
-        return texts.tooLong();
-    case StrategyRefusal::badSweep:
-        return texts.badSweep();
-    case StrategyRefusal::lookbackTooLong:
-        return i18n::t().strategy.backtest.refusal.lookbackTooLong(
-            {.limit = refusal->limit.value_or(120)});
-    default:
-        return texts.other({.code = QString::fromLatin1(api::enumName(refusal->code).data(),
-                                                        qsizetype(api::enumName(refusal->code).size()))});
+        case StrategyRefusal::doesNotCheck:
+            if (refusal->errors && !refusal->errors->empty()) {
+                const api::StrategyErrorWire& first = refusal->errors->front();
+                return texts.doesNotCheckAt({.line = first.line, .message = first.message});
+            }
+            return texts.doesNotCheck();
+        case StrategyRefusal::busy:
+            return texts.busy();
+        case StrategyRefusal::tooMany:
+            return texts.tooMany();
+        case StrategyRefusal::tooLong:
+            return texts.tooLong();
+        case StrategyRefusal::badSweep:
+            return texts.badSweep();
+        case StrategyRefusal::lookbackTooLong:
+            return i18n::t().strategy.backtest.refusal.lookbackTooLong(
+                {.limit = refusal->limit.value_or(120)});
+        default:
+            return texts.other(
+                {.code = QString::fromLatin1(api::enumName(refusal->code).data(),
+                                             qsizetype(api::enumName(refusal->code).size()))});
     }
 }
 

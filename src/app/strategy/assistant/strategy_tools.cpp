@@ -28,8 +28,7 @@ Json stringProperty(const char* description) {
     return property;
 }
 
-Json toolDefinition(StrategyTool tool, const char* description, Json properties,
-                    Json required) {
+Json toolDefinition(StrategyTool tool, const char* description, Json properties, Json required) {
     Json parameters = Json::object();
     parameters["type"] = "object";
     parameters["properties"] = std::move(properties);
@@ -187,19 +186,21 @@ QString strategyText(const Json& args) {
     const auto found = args.find("text");
     if (found == args.end() || !found->is_string() ||
         QString::fromStdString(found->get<std::string>()).trimmed().isEmpty()) {
-        throw StrategyChatTools::BadArgument(QStringLiteral("text must be the whole strategy text."));
+        throw StrategyChatTools::BadArgument(
+            QStringLiteral("text must be the whole strategy text."));
     }
     return QString::fromStdString(found->get<std::string>());
 }
 
-StrategyController::Sweep sweepOf(const Json& args) {
-    StrategyController::Sweep sweep;
+core::InsertionOrderedMap<QString, std::vector<double>> sweepOf(const Json& args) {
+    core::InsertionOrderedMap<QString, std::vector<double>> sweep;
     const auto found = args.find("sweep");
     if (found == args.end() || found->is_null()) {
         return sweep;
     }
     if (!found->is_object()) {
-        throw StrategyChatTools::BadArgument(QStringLiteral("sweep must map input names to numbers."));
+        throw StrategyChatTools::BadArgument(
+            QStringLiteral("sweep must map input names to numbers."));
     }
     for (const auto& [name, values] : found->items()) {
         if (!values.is_array()) {
@@ -253,21 +254,30 @@ QString argumentText(const Json& args, const char* key) {
     return core::writeJsonQString(*found);
 }
 
-}  // namespace strategy_tools_detail
+// The creation time of the loaded saved version numbered `version` (3 and 3.0 alike).
+std::optional<std::int64_t> createdAt(const StrategyController& controller, double version) {
+    for (const api::StrategyVersionWire& saved : controller.versions()) {
+        if (double(saved.version) == version) {
+            return saved.createdAtMs;
+        }
+    }
+    return std::nullopt;
+}
 
+}  // namespace strategy_tools_detail
 
 QString strategyToolId(StrategyTool tool) {
     switch (tool) {
-    case StrategyTool::listContracts:
-        return QStringLiteral("list_contracts");
-    case StrategyTool::checkStrategy:
-        return QStringLiteral("check_strategy");
-    case StrategyTool::backtest:
-        return QStringLiteral("backtest");
-    case StrategyTool::explainTrade:
-        return QStringLiteral("explain_trade");
-    case StrategyTool::botReport:
-        return QStringLiteral("bot_report");
+        case StrategyTool::listContracts:
+            return QStringLiteral("list_contracts");
+        case StrategyTool::checkStrategy:
+            return QStringLiteral("check_strategy");
+        case StrategyTool::backtest:
+            return QStringLiteral("backtest");
+        case StrategyTool::explainTrade:
+            return QStringLiteral("explain_trade");
+        case StrategyTool::botReport:
+            return QStringLiteral("bot_report");
     }
     return {};
 }
@@ -288,20 +298,52 @@ const core::Json& strategyChatTools() {
 
 double roundHalfAway(double value, int decimals) {
     const double scale = std::pow(10.0, decimals);
-    return std::round(value * scale) / scale;
+    const double scaled = value * scale;
+    // A value too large to scale has no fraction left to round.
+    return std::isfinite(scaled) ? std::round(scaled) / scale : value;
+}
+
+std::string isoUtcString(std::int64_t epochMs) {
+    const core::UtcDateTime t = core::utcFromMilliseconds(epochMs);
+    // Written digit by digit: reports turn thousands of times into text.
+    std::string out;
+    out.reserve(24);
+    const auto digits = [&out](std::int64_t value, int width) {
+        char buffer[20];
+        int n = 0;
+        for (std::uint64_t rest = std::uint64_t(value < 0 ? -value : value); n < width || rest;
+             rest /= 10) {
+            buffer[n++] = char('0' + rest % 10);
+        }
+        if (value < 0) {
+            out += '-';
+        }
+        while (n > 0) {
+            out += buffer[--n];
+        }
+    };
+    // Each part with its width, then the character that follows it.
+    const std::pair<std::int64_t, int> parts[] = {{t.year, 4},       {t.month, 2},  {t.day, 2},
+                                                  {t.hour, 2},       {t.minute, 2}, {t.second, 2},
+                                                  {t.millisecond, 3}};
+    const char after[] = "--T::.Z";
+    for (std::size_t i = 0; i < std::size(parts); ++i) {
+        digits(parts[i].first, parts[i].second);
+        out += after[i];
+    }
+    return out;
 }
 
 QString isoUtcText(std::int64_t epochMs) {
-    const core::UtcDateTime t = core::utcFromMilliseconds(epochMs);
-    return QString::asprintf("%04lld-%02d-%02dT%02d:%02d:%02d.%03dZ", static_cast<long long>(t.year),
-                             t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
+    return QString::fromStdString(isoUtcString(epochMs));
 }
 
 core::Json backtestForModel(const api::BacktestReportWire& report) {
     core::Json out = core::Json::object();
     if (report.simulated && report.history) {
         core::Json simulated = core::Json::object();
-        simulated["marketChangedAt"] = strategy_tools_detail::utf8(isoUtcText(report.history->sinceMs));
+        simulated["marketChangedAt"] =
+            strategy_tools_detail::utf8(isoUtcText(report.history->sinceMs));
         simulated["realHistoryDays"] = report.history->days;
         simulated["realHistoryDaysNeeded"] = report.history->neededDays;
         simulated["note"] =
@@ -339,24 +381,45 @@ core::Json backtestForModel(const api::BacktestReportWire& report) {
     return out;
 }
 
+core::Json toolArguments(const QString& text) {
+    if (text.trimmed().isEmpty()) {
+        return core::Json::object();
+    }
+    core::Json args;
+    try {
+        args = core::parseJson(text);
+    } catch (const core::JsonFormatError&) {
+        args = nullptr;
+    }
+    if (!args.is_object()) {
+        throw StrategyChatTools::BadArgument(
+            QStringLiteral("The arguments are not a JSON object."));
+    }
+    return args;
+}
+
+core::InsertionOrderedMap<QString, std::vector<double>> sweepArgument(const core::Json& args) {
+    return strategy_tools_detail::sweepOf(args);
+}
+
+std::int64_t tradeIdArgument(const core::Json& args) {
+    return strategy_tools_detail::tradeIdOf(args);
+}
+
 StrategyChatTools::StrategyChatTools(StrategyController& controller, Now now)
     : controller_(controller), now_(std::move(now)) {}
 
 QCoro::Task<StrategyToolResult> StrategyChatTools::run(QString name, QString arguments) {
     const std::optional<StrategyTool> tool = strategyToolById(name);
     if (!tool) {
-        co_return strategy_tools_detail::failure(std::nullopt, QStringLiteral("No tool named %1.").arg(name));
+        co_return strategy_tools_detail::failure(std::nullopt,
+                                                 QStringLiteral("No tool named %1.").arg(name));
     }
-    core::Json args = core::Json::object();
-    if (!arguments.trimmed().isEmpty()) {
-        try {
-            args = core::parseJson(arguments);
-        } catch (const core::JsonFormatError&) {
-            args = nullptr;
-        }
-        if (!args.is_object()) {
-            co_return strategy_tools_detail::failure(tool, QStringLiteral("The arguments are not a JSON object."));
-        }
+    core::Json args;
+    try {
+        args = toolArguments(arguments);
+    } catch (const BadArgument& bad) {
+        co_return strategy_tools_detail::failure(tool, bad.message());
     }
     std::optional<QString> sentText;
     if (const auto found = args.find("text"); found != args.end() && found->is_string()) {
@@ -371,7 +434,8 @@ QCoro::Task<StrategyToolResult> StrategyChatTools::run(QString name, QString arg
     if (const auto refusal = strategyRefusalOf(error)) {
         StrategyToolResult result;
         result.tool = tool;
-        result.content = strategy_tools_detail::compact(strategy_tools_detail::refusalContent(*refusal));
+        result.content =
+            strategy_tools_detail::compact(strategy_tools_detail::refusalContent(*refusal));
         result.text = sentText;
         co_return result;
     }
@@ -380,23 +444,24 @@ QCoro::Task<StrategyToolResult> StrategyChatTools::run(QString name, QString arg
     } catch (const BadArgument& bad) {
         co_return strategy_tools_detail::failure(tool, bad.message());
     } catch (...) {
-        co_return strategy_tools_detail::failure(tool, QStringLiteral("The call failed: ") +
-                                    core::errorMessage(std::current_exception()));
+        co_return strategy_tools_detail::failure(
+            tool,
+            QStringLiteral("The call failed: ") + core::errorMessage(std::current_exception()));
     }
 }
 
 QCoro::Task<StrategyToolResult> StrategyChatTools::runTool(StrategyTool tool, core::Json args) {
     switch (tool) {
-    case StrategyTool::listContracts:
-        co_return co_await listContracts();
-    case StrategyTool::checkStrategy:
-        co_return co_await check(std::move(args));
-    case StrategyTool::backtest:
-        co_return co_await backtest(std::move(args));
-    case StrategyTool::explainTrade:
-        co_return co_await explain(std::move(args));
-    case StrategyTool::botReport:
-        co_return co_await report(std::move(args));
+        case StrategyTool::listContracts:
+            co_return co_await listContracts();
+        case StrategyTool::checkStrategy:
+            co_return co_await check(std::move(args));
+        case StrategyTool::backtest:
+            co_return co_await backtest(std::move(args));
+        case StrategyTool::explainTrade:
+            co_return co_await explain(std::move(args));
+        case StrategyTool::botReport:
+            co_return co_await report(std::move(args));
     }
     throw std::logic_error("unknown strategy tool");
 }
@@ -455,7 +520,7 @@ QCoro::Task<StrategyToolResult> StrategyChatTools::check(core::Json args) {
 
 QCoro::Task<StrategyToolResult> StrategyChatTools::backtest(core::Json args) {
     const QString text = strategy_tools_detail::strategyText(args);
-    StrategyController::Sweep sweep = strategy_tools_detail::sweepOf(args);
+    StrategyController::Sweep sweep = sweepArgument(args);
     const bool swept = !sweep.empty();
     const api::BacktestReportWire report = co_await controller_.runBacktest(text, std::move(sweep));
     StrategyToolResult result;
@@ -469,7 +534,7 @@ QCoro::Task<StrategyToolResult> StrategyChatTools::backtest(core::Json args) {
 }
 
 QCoro::Task<StrategyToolResult> StrategyChatTools::explain(core::Json args) {
-    const std::int64_t tradeId = strategy_tools_detail::tradeIdOf(args);
+    const std::int64_t tradeId = tradeIdArgument(args);
     const api::StrategyExplainWire explained = co_await controller_.explain(tradeId);
     core::Json out = core::Json::object();
     out["tradeId"] = explained.tradeId;
@@ -503,20 +568,12 @@ QCoro::Task<StrategyToolResult> StrategyChatTools::explain(core::Json args) {
 }
 
 QCoro::Task<std::optional<std::int64_t>> StrategyChatTools::versionCreatedAt(double version) {
-    const auto find = [&]() -> std::optional<std::int64_t> {
-        for (const api::StrategyVersionWire& saved : controller_.versions()) {
-            if (double(saved.version) == version) {
-                return saved.createdAtMs;
-            }
-        }
-        return std::nullopt;
-    };
-    if (const auto found = find()) {
+    if (const auto found = strategy_tools_detail::createdAt(controller_, version)) {
         co_return found;
     }
-    // A version saved elsewhere (another device, the web) is not missing: load them once more.
+    // A version saved elsewhere (another device) is not missing: load them once more.
     co_await controller_.refresh();
-    co_return find();
+    co_return strategy_tools_detail::createdAt(controller_, version);
 }
 
 QCoro::Task<StrategyToolResult> StrategyChatTools::report(core::Json args) {
@@ -537,8 +594,8 @@ QCoro::Task<StrategyToolResult> StrategyChatTools::report(core::Json args) {
             created = co_await versionCreatedAt(version->get<double>());
         }
         if (!created) {
-            throw BadArgument(
-                QStringLiteral("There is no saved version %1.").arg(strategy_tools_detail::argumentText(args, "version")));
+            throw BadArgument(QStringLiteral("There is no saved version %1.")
+                                  .arg(strategy_tools_detail::argumentText(args, "version")));
         }
         from = *created;
     } else {

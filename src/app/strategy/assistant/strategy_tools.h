@@ -8,10 +8,13 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "api/generated/records.h"
 #include "core/json.h"
+#include "core/ordered_map.h"
 
 namespace pm::app::strategy {
 
@@ -53,6 +56,16 @@ core::Json backtestForModel(const api::BacktestReportWire& report);
 double roundHalfAway(double value, int decimals);
 // "YYYY-MM-DDTHH:MM:SS.mmmZ" of epoch milliseconds.
 QString isoUtcText(std::int64_t epochMs);
+std::string isoUtcString(std::int64_t epochMs);
+
+// The model's arguments text as a JSON object; blank text is {}. Throws
+// StrategyChatTools::BadArgument for text that is not JSON or not an object.
+core::Json toolArguments(const QString& text);
+// The backtest's "sweep": input name to its number values, in the model's order. Throws BadArgument
+// for a sweep that is not an object; entries that are not lists are dropped.
+core::InsertionOrderedMap<QString, std::vector<double>> sweepArgument(const core::Json& args);
+// The "trade_id": any number in the 64-bit range, truncated toward zero. Throws BadArgument.
+std::int64_t tradeIdArgument(const core::Json& args);
 
 // Runs the model's tool calls through the strategy controller. Every failure becomes a result
 // the model reads; run() itself never throws. Keeps no state between calls.

@@ -125,8 +125,9 @@ QString editorText(const StrategyController& controller) {
     if (text.isEmpty()) {
         return QStringLiteral("The strategy text in the editor now is empty.");
     }
-    return QStringLiteral("The strategy text in the editor now (the trader may have edited it by "
-                          "hand):\n") +
+    return QStringLiteral(
+               "The strategy text in the editor now (the trader may have edited it by "
+               "hand):\n") +
            fenced(text);
 }
 
@@ -135,18 +136,17 @@ QString functionLine(const strategy_language::StrategyFunction& function) {
     if (!function.bare) {
         QStringList params;
         for (const strategy_language::FunctionParam& param : function.params) {
-            params << (param.defaultValue
-                           ? param.name + QStringLiteral(" = ") +
-                                 strategy_language::canonicalNumber(
-                                     QString::number(*param.defaultValue))
-                           : param.name);
+            params << (param.defaultValue ? param.name + QStringLiteral(" = ") +
+                                                strategy_language::canonicalNumber(
+                                                    QString::number(*param.defaultValue))
+                                          : param.name);
         }
         signature += u'(' + params.join(QStringLiteral(", ")) + u')';
     }
-    QString line = QStringLiteral("- ") + signature + QStringLiteral(" -> ") +
-                   (function.result == strategy_language::StrategyType::condition
-                        ? QStringLiteral("condition")
-                        : QStringLiteral("number"));
+    QString line =
+        QStringLiteral("- ") + signature + QStringLiteral(" -> ") +
+        (function.result == strategy_language::StrategyType::condition ? QStringLiteral("condition")
+                                                                       : QStringLiteral("number"));
     if (!function.outputs.isEmpty()) {
         QStringList outputs;
         for (const QString& output : function.outputs) {
@@ -191,8 +191,9 @@ QString strategySystemPrompt(const StrategyController& controller) {
         prompt += QStringLiteral("\n- ") + rule;
     }
     prompt += QStringLiteral("\n\nThe strategy language\n") + strategyLanguageGuide();
-    prompt += QStringLiteral("\n\nFunctions (arguments as in Pine Script; multi-output functions "
-                             "are read with a field)\n") +
+    prompt += QStringLiteral(
+                  "\n\nFunctions (arguments as in Pine Script; multi-output functions "
+                  "are read with a field)\n") +
               strategyFunctionTable();
     prompt += QStringLiteral("\n\nStarters that suit this market, as worked examples\n") +
               d::starters(controller);

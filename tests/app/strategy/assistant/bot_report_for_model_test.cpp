@@ -65,40 +65,44 @@ TEST(ReportForModel, AnEmptyReportHasItsTotalsAndEmptyLists) {
     held.ms = 5'400'000;
     report.held = {held};
     const Json out = reportForModel(report);
-    EXPECT_EQ(keysOf(out), (std::vector<std::string>{"from", "to", "pnl", "fees", "turnover",
-                                                      "tradeCount", "wins", "held", "howToRead",
-                                                      "rebalances", "otherOrders", "trades",
-                                                      "events"}));
+    EXPECT_EQ(keysOf(out),
+              (std::vector<std::string>{"from", "to", "pnl", "fees", "turnover", "tradeCount",
+                                        "wins", "held", "howToRead", "rebalances", "otherOrders",
+                                        "trades", "events"}));
     EXPECT_EQ(out["from"], "2026-01-06T00:00:00.000Z");
     EXPECT_EQ(out["to"], "2026-01-06T00:00:00.001Z");
     EXPECT_EQ(out["pnl"], -0.13);
     EXPECT_EQ(out["fees"], 0.13);
     EXPECT_EQ(out["tradeCount"], 0);
     EXPECT_EQ(out["held"][0]["hours"], 1.5);
-    EXPECT_TRUE(out["rebalances"].empty() && out["otherOrders"].empty() &&
-                out["trades"].empty() && out["events"].empty());
+    EXPECT_TRUE(out["rebalances"].empty() && out["otherOrders"].empty() && out["trades"].empty() &&
+                out["events"].empty());
     report.worst = trade(9, kT, kT);
     EXPECT_EQ(reportForModel(report)["worstTradeId"], 9);
 }
 
 TEST(ReportForModel, RebalancesListCandidatesAndTheirOrders) {
     const Json out = build({
-        event(kT, "rebalance",
-              R"({"candidates":[{"symbol":"CLD","rank":1,"score":0.123456},{"rank":2,"skip":"trader"},3],
+        event(
+            kT, "rebalance",
+            R"({"candidates":[{"symbol":"CLD","rank":1,"score":0.123456},{"rank":2,"skip":"trader"},3],
                   "orders":[{"orderId":"o1","symbol":"CLD","kind":"entry","units":10,"filled":4},
                             {"orderId":"o2","symbol":"GIT","kind":"entry","units":5,"filled":5}],
                   "waiting":[],"refusals":["GIT margin"],"equity":1000.123456})"),
-        event(kT + 1, "order",
-              R"({"orderId":"o1","symbol":"CLD","kind":"entry","units":10,"filled":4,"avgPrice":1.23456,"done":"canceled"})"),
+        event(
+            kT + 1, "order",
+            R"({"orderId":"o1","symbol":"CLD","kind":"entry","units":10,"filled":4,"avgPrice":1.23456,"done":"canceled"})"),
         event(kT + 2, "order", R"({"orderId":"o9","symbol":"CLD","kind":"close","units":-10})"),
-        event(kT + 3, "order", R"({"orderId":"o9","symbol":"CLD","kind":"close","units":-10,"filled":-10,"done":"filled"})"),
+        event(
+            kT + 3, "order",
+            R"({"orderId":"o9","symbol":"CLD","kind":"close","units":-10,"filled":-10,"done":"filled"})"),
         event(kT + 4, "rebalance", "not json"),
         event(kT + 5, "stop", R"({"orderId":"o7","symbol":"CLD","price":1.0})"),
     });
     ASSERT_EQ(out["rebalances"].size(), 2u);
     const Json& first = out["rebalances"][0];
     EXPECT_EQ(keysOf(first), (std::vector<std::string>{"at", "version", "candidates", "orders",
-                                                        "refusals", "equity"}));
+                                                       "refusals", "equity"}));
     EXPECT_EQ(first["candidates"][0], Json::parse(R"({"symbol":"CLD","rank":1,"score":0.1235})"));
     EXPECT_EQ(first["candidates"][1], Json::parse(R"({"symbol":null,"rank":2,"skip":"trader"})"));
     EXPECT_EQ(first["candidates"].size(), 2u) << "a candidate that is no object is skipped";
@@ -106,8 +110,9 @@ TEST(ReportForModel, RebalancesListCandidatesAndTheirOrders) {
     EXPECT_EQ(first["orders"][0],
               Json::parse(R"({"orderId":"o1","symbol":"CLD","kind":"entry","units":10,"filled":4,
                               "avgPrice":1.2346,"done":"canceled","partialFill":true})"));
-    EXPECT_EQ(first["orders"][1],
-              Json::parse(R"({"orderId":"o2","symbol":"GIT","kind":"entry","units":5,"filledAtOnce":5,
+    EXPECT_EQ(
+        first["orders"][1],
+        Json::parse(R"({"orderId":"o2","symbol":"GIT","kind":"entry","units":5,"filledAtOnce":5,
                               "filled":"not recorded (older history): more may have filled after"})"));
     const Json& unreadable = out["rebalances"][1];
     EXPECT_TRUE(unreadable["candidates"].empty() && unreadable["orders"].empty());
@@ -144,10 +149,9 @@ TEST(ReportForModel, TradesCarryTheirFiguresAndVersion) {
     odd.tag = "strategy:vX";
     const Json out = build({}, {tagged, odd});
     const Json& first = out["trades"][0];
-    EXPECT_EQ(keysOf(first), (std::vector<std::string>{"id", "symbol", "side", "units",
-                                                        "entryPrice", "exitPrice", "pnl", "fees",
-                                                        "opened", "closed", "version", "openedBy",
-                                                        "closedBy"}));
+    EXPECT_EQ(keysOf(first), (std::vector<std::string>{
+                                 "id", "symbol", "side", "units", "entryPrice", "exitPrice", "pnl",
+                                 "fees", "opened", "closed", "version", "openedBy", "closedBy"}));
     EXPECT_EQ(first["pnl"], 2.13);
     EXPECT_EQ(first["fees"], 0.01);
     EXPECT_EQ(first["units"], 10.0);
@@ -163,8 +167,9 @@ TEST(ReportForModel, OpeningsJoinByOrderIdElseByTime) {
          event(open + 5, "order",
                R"({"orderId":"o1","symbol":"CLD","kind":"entry","placedAtMs":1767657600000})")},
         {trade(1, open, open + 1)});
-    EXPECT_EQ(byOrder["trades"][0]["openedBy"],
-              Json::parse(R"({"by":"rebalance","at":"2026-01-06T00:00:00.000Z","standing":{"rank":2},
+    EXPECT_EQ(
+        byOrder["trades"][0]["openedBy"],
+        Json::parse(R"({"by":"rebalance","at":"2026-01-06T00:00:00.000Z","standing":{"rank":2},
                               "orderId":"o1","basis":"order"})"));
 
     const Json released = build(
@@ -181,8 +186,8 @@ TEST(ReportForModel, OpeningsJoinByOrderIdElseByTime) {
               Json::parse(R"({"by":"addIf","at":"2026-01-06T00:05:00.000Z","basis":"time"})"))
         << "of equal times the later event decides; one after the opening never does";
 
-    const Json tooOld = build({event(open - 600'001, "entry", R"({"symbol":"CLD"})")},
-                              {trade(1, open, open + 1)});
+    const Json tooOld =
+        build({event(open - 600'001, "entry", R"({"symbol":"CLD"})")}, {trade(1, open, open + 1)});
     EXPECT_EQ(tooOld["trades"][0]["openedBy"]["by"], "unknown");
 }
 
@@ -191,21 +196,28 @@ TEST(ReportForModel, ClosingsByOrderIdByTimeAndByTheTradeItself) {
     api::TradeWire named = trade(1, kT, close);
     named.orderId = "c1";
 
-    const Json byClosingEvent =
-        build({event(close, "stop", R"({"orderId":"c1","symbol":"CLD","trail":true,"price":1.23456})")},
-              {named});
-    EXPECT_EQ(byClosingEvent["trades"][0]["closedBy"],
-              Json::parse(R"({"by":"trailingStop","at":"2026-01-06T00:50:00.000Z","price":1.2346,"basis":"order"})"));
+    const Json byClosingEvent = build(
+        {event(close, "stop", R"({"orderId":"c1","symbol":"CLD","trail":true,"price":1.23456})")},
+        {named});
+    EXPECT_EQ(
+        byClosingEvent["trades"][0]["closedBy"],
+        Json::parse(
+            R"({"by":"trailingStop","at":"2026-01-06T00:50:00.000Z","price":1.2346,"basis":"order"})"));
 
     const Json noStanding = build(
-        {event(close, "order", R"({"orderId":"c1","symbol":"CLD","kind":"close","cause":"exitIf","placedAtMs":1767660599000})")},
+        {event(
+            close, "order",
+            R"({"orderId":"c1","symbol":"CLD","kind":"close","cause":"exitIf","placedAtMs":1767660599000})")},
         {named});
-    EXPECT_EQ(noStanding["trades"][0]["closedBy"],
-              Json::parse(R"({"by":"exitIf","at":"2026-01-06T00:49:59.000Z","orderId":"c1","basis":"order"})"));
+    EXPECT_EQ(
+        noStanding["trades"][0]["closedBy"],
+        Json::parse(
+            R"({"by":"exitIf","at":"2026-01-06T00:49:59.000Z","orderId":"c1","basis":"order"})"));
 
     const Json nullStanding = build(
         {event(close - 1000, "rebalance", R"({"candidates":[{"symbol":"GIT"}]})"),
-         event(close, "order", R"({"orderId":"c1","symbol":"CLD","kind":"exit","placedAtMs":1767660599000})")},
+         event(close, "order",
+               R"({"orderId":"c1","symbol":"CLD","kind":"exit","placedAtMs":1767660599000})")},
         {named});
     EXPECT_EQ(nullStanding["trades"][0]["closedBy"]["by"], "rebalanceDroppedOut");
     EXPECT_TRUE(nullStanding["trades"][0]["closedBy"]["standing"].is_null());
@@ -227,11 +239,15 @@ TEST(ReportForModel, ClosingsByOrderIdByTimeAndByTheTradeItself) {
     EXPECT_EQ(closedBy({event(close, "exit", R"({"symbol":"CLD","reason":"exitAfter","line":7})"),
                         event(close, "target", R"({"symbol":"CLD","index":1})")})["by"],
               "target");
-    EXPECT_EQ(closedBy({event(close, "state", R"({"state":"stopped","closePositions":true})")})["by"],
-              "botStoppedByTrader");
-    EXPECT_EQ(closedBy({event(close, "rebalance",
-                              R"({"candidates":[{"symbol":"CLD","rank":4}],"orders":[{"symbol":"CLD","kind":"trim"}]})")}),
-              Json::parse(R"({"by":"rebalanceResizedDown","at":"2026-01-06T00:50:00.000Z","standing":{"rank":4},"basis":"time"})"));
+    EXPECT_EQ(
+        closedBy({event(close, "state", R"({"state":"stopped","closePositions":true})")})["by"],
+        "botStoppedByTrader");
+    EXPECT_EQ(
+        closedBy({event(
+            close, "rebalance",
+            R"({"candidates":[{"symbol":"CLD","rank":4}],"orders":[{"symbol":"CLD","kind":"trim"}]})")}),
+        Json::parse(
+            R"({"by":"rebalanceResizedDown","at":"2026-01-06T00:50:00.000Z","standing":{"rank":4},"basis":"time"})"));
 }
 
 TEST(ReportForModel, DetailsOfTheWrongTypeFailTheWholeReport) {

@@ -50,30 +50,30 @@ class ChatOnTheFloor : public FloorTest {
         settings.openRouterApiUrl = api;
         settings.openRouterWebUrl = models.url();
         settings.webUrl = server.url();
-        auto made = std::make_unique<app::strategy::OpenRouter>(app::strategy::OpenRouter::Dependencies{
-            .http = routerHttp,
-            .keychain = routerKeychain,
-            .preferences = preferences,
-            .sheet = [](QUrl, QString) -> QCoro::Task<QString> { co_return QString(); },
-            .launcher = launcher,
-            .random = *random,
-            .settings = settings,
-        });
+        auto made =
+            std::make_unique<app::strategy::OpenRouter>(app::strategy::OpenRouter::Dependencies{
+                .http = routerHttp,
+                .keychain = routerKeychain,
+                .preferences = preferences,
+                .sheet = [](QUrl, QString) -> QCoro::Task<QString> { co_return QString(); },
+                .launcher = launcher,
+                .random = *random,
+                .settings = settings,
+            });
         runTask(routerKeychain.set(app::strategy::OpenRouter::kKeyEntry, kTestKey));
         runTask(made->load().task());
         made->setModel(model);
         return made;
     }
 
-    std::unique_ptr<app::strategy::StrategyChatSession> makeSession(app::strategy::OpenRouter& gateway) {
+    std::unique_ptr<app::strategy::StrategyChatSession> makeSession(
+        app::strategy::OpenRouter& gateway) {
         return std::make_unique<app::strategy::StrategyChatSession>(
             app::strategy::StrategyChatSession::Dependencies{
                 .controller = *controller, .openRouter = gateway, .clock = clock});
     }
 
-    void send(const QString& text) {
-        runTask(session->send(text), std::chrono::seconds(60));
-    }
+    void send(const QString& text) { runTask(session->send(text), std::chrono::seconds(60)); }
 
     template <typename Entry>
     std::vector<std::shared_ptr<Entry>> entriesOf() const {
@@ -89,8 +89,9 @@ class ChatOnTheFloor : public FloorTest {
     models::ModelServer models;
     core::FakeClock clock{server.clock().nowMilliseconds()};
     std::unique_ptr<app::strategy::StrategyController> controller =
-        std::make_unique<app::strategy::StrategyController>(app::strategy::StrategyController::Dependencies{
-            .strategy = client.strategy, .signIns = manager.authInfo(), .clock = clock});
+        std::make_unique<app::strategy::StrategyController>(
+            app::strategy::StrategyController::Dependencies{
+                .strategy = client.strategy, .signIns = manager.authInfo(), .clock = clock});
     QNetworkAccessManager routerHttp;
     platform::InMemorySecureKeyValueStorage routerKeychain;
     platform::InMemoryPreferencesStore preferences;

@@ -48,23 +48,30 @@ QByteArray textStream(const QString& text) {
     choice["delta"] = delta;
     return ": scripted\n\n" + event(Json{{"choices", Json::array({choice})}}) +
            event(Json::parse(R"({"choices":[{"delta":{},"finish_reason":"stop"}]})")) +
-           event(Json::parse(R"({"choices":[],"usage":{"prompt_tokens":10,"completion_tokens":2,"cost":0.001}})")) +
+           event(Json::parse(
+               R"({"choices":[],"usage":{"prompt_tokens":10,"completion_tokens":2,"cost":0.001}})")) +
            "data: [DONE]\n\n";
 }
 
-QByteArray toolStream(const QStringList& names) {
+// Tool calls by name, each with its arguments ("{}" when none are given).
+QByteArray toolStream(const QStringList& names, const std::vector<Json>& arguments = {}) {
     Json calls = Json::array();
     for (int i = 0; i < names.size(); ++i) {
-        calls.push_back(Json{{"index", i},
-                             {"id", QStringLiteral("call_s%1").arg(i).toStdString()},
-                             {"type", "function"},
-                             {"function", {{"name", names[i].toStdString()}, {"arguments", "{}"}}}});
+        const std::string args = std::size_t(i) < arguments.size()
+                                     ? core::writeJson(arguments[std::size_t(i)])
+                                     : std::string("{}");
+        calls.push_back(
+            Json{{"index", i},
+                 {"id", QStringLiteral("call_s%1").arg(i).toStdString()},
+                 {"type", "function"},
+                 {"function", {{"name", names[i].toStdString()}, {"arguments", args}}}});
     }
     Json choice = Json::object();
     choice["delta"] = Json{{"tool_calls", calls}};
     return event(Json{{"choices", Json::array({choice})}}) +
            event(Json::parse(R"({"choices":[{"delta":{},"finish_reason":"tool_calls"}]})")) +
-           event(Json::parse(R"({"choices":[],"usage":{"prompt_tokens":5,"completion_tokens":1}})")) +
+           event(
+               Json::parse(R"({"choices":[],"usage":{"prompt_tokens":5,"completion_tokens":1}})")) +
            "data: [DONE]\n\n";
 }
 
@@ -198,7 +205,8 @@ TEST_F(ChatTurns, SaveAndDiscardTellTheModelAtTheNextMessage) {
             lastUser = message;
         }
     }
-    EXPECT_EQ(lastUser["content"], ("[" + saved + "]\n[The trader discarded your proposal.]\n"
+    EXPECT_EQ(lastUser["content"], ("[" + saved +
+                                    "]\n[The trader discarded your proposal.]\n"
                                     "What did you try?")
                                        .toStdString());
     EXPECT_TRUE(session->notes().isEmpty());
@@ -211,7 +219,8 @@ TEST_F(ChatTurns, ARefusedSaveLeavesTheCardOpenWithItsFailure) {
     runTask(session->save(proposal), 20s);
     EXPECT_EQ(proposal->state, StrategyProposalState::open);
     ASSERT_TRUE(proposal->failure);
-    EXPECT_TRUE(proposal->failure->startsWith("The strategy has errors")) << proposal->failure->toStdString();
+    EXPECT_TRUE(proposal->failure->startsWith("The strategy has errors"))
+        << proposal->failure->toStdString();
     EXPECT_TRUE(session->notes().isEmpty());
 }
 
@@ -243,8 +252,8 @@ TEST_F(ChatTurns, StopDuringAToolCallLetsItFinishAndTheNextTurnGoesThrough) {
 struct FaultCase {
     const char* name;
     std::function<void(models::CompletionFaults&)> arm;
-    std::optional<QString> error;    // the session's error, else none
-    bool stop = false;               // stopped by the trader once the stream stalls
+    std::optional<QString> error;  // the session's error, else none
+    bool stop = false;             // stopped by the trader once the stream stalls
 };
 
 class ChatFaults : public test::ChatOnTheFloor {
@@ -261,7 +270,8 @@ class ChatFaults : public test::ChatOnTheFloor {
 TEST_F(ChatFaults, RefusalsAndBrokenStreamsEndTheTurnWithTheirTexts) {
     const std::pair<const char*, QString> rows[] = {
         {"kind=status&status=401",
-         "OpenRouter no longer accepts this device's key. Disconnect and connect again in Settings."},
+         "OpenRouter no longer accepts this device's key. Disconnect and connect again in "
+         "Settings."},
         {"kind=status&status=402", i18n::t().strategyChat.creditsOut()},
         {"kind=status&status=500", "OpenRouter refused: "},
         {"kind=cut&after=1", "The connection to OpenRouter was lost; the reply stops here."},
@@ -332,7 +342,8 @@ TEST_F(ChatFaults, AnUnreachableGatewaySetsTheError) {
     auto unreachable = makeRouter(api);
     session = makeSession(*unreachable);
     send(kDraftRequest);
-    EXPECT_EQ(session->error(), "OpenRouter could not be reached. Check your connection and try again.");
+    EXPECT_EQ(session->error(),
+              "OpenRouter could not be reached. Check your connection and try again.");
 }
 
 // --- The scripted gateway
@@ -343,7 +354,8 @@ TEST_F(ScriptedGateway, AModelThatAlwaysCallsAToolGetsTenRoundsThenAnswerNow) {
     const std::vector<Json> sent = bodies();
     ASSERT_EQ(sent.size(), 11u);
     for (std::size_t i = 0; i < 10; ++i) {
-        EXPECT_EQ(keysOf(sent[i]), (std::vector<std::string>{"model", "messages", "tools", "stream"}));
+        EXPECT_EQ(keysOf(sent[i]),
+                  (std::vector<std::string>{"model", "messages", "tools", "stream"}));
         EXPECT_EQ(sent[i]["messages"][0]["role"], "system");
         EXPECT_TRUE(QString::fromStdString(sent[i]["messages"][0]["content"].get<std::string>())
                         .startsWith("You help a trader"));
@@ -354,8 +366,9 @@ TEST_F(ScriptedGateway, AModelThatAlwaysCallsAToolGetsTenRoundsThenAnswerNow) {
     EXPECT_EQ(last["model"], "anthropic/claude-sonnet-4.5");
     EXPECT_EQ(last["tool_choice"], "none");
     EXPECT_EQ(last["stream"], true);
-    EXPECT_EQ(last["messages"].back(),
-              Json({{"role", "system"}, {"content", StrategyChatSession::kAnswerNow.toStdString()}}));
+    EXPECT_EQ(
+        last["messages"].back(),
+        Json({{"role", "system"}, {"content", StrategyChatSession::kAnswerNow.toStdString()}}));
     EXPECT_EQ(last["messages"].size(), 1 + session->history().size() + 1);
     EXPECT_EQ(entriesOf<StrategyToolEntry>().size(), 10u);
     EXPECT_EQ(session->error(),
@@ -369,8 +382,8 @@ TEST_F(ScriptedGateway, AModelThatAlwaysCallsAToolGetsTenRoundsThenAnswerNow) {
 TEST_F(ScriptedGateway, AnAnswerNowRefusedWith400IsSentOnceMoreWithoutTools) {
     script([](const Json& body) {
         if (body.contains("tool_choice")) {
-            return test::HttpReply::withStatus(400, "Bad Request",
-                                               R"({"error":{"code":400,"message":"no tool_choice"}})");
+            return test::HttpReply::withStatus(
+                400, "Bad Request", R"({"error":{"code":400,"message":"no tool_choice"}})");
         }
         if (body.contains("tools")) {
             return streamReply(toolStream({"list_contracts"}));
@@ -387,7 +400,8 @@ TEST_F(ScriptedGateway, AnAnswerNowRefusedWith400IsSentOnceMoreWithoutTools) {
 }
 
 TEST_F(ScriptedGateway, AReplyOfOnlyABlockLeavesOnlyTheCardAndADraftMakesNone) {
-    script([](const Json&) { return streamReply(textStream("```strategy\n" + kStrategy + "\n```")); });
+    script(
+        [](const Json&) { return streamReply(textStream("```strategy\n" + kStrategy + "\n```")); });
     send("Anything");
     for (const auto& reply : entriesOf<StrategyAssistantEntry>()) {
         EXPECT_TRUE(reply->text.isEmpty()) << "no prose bubble";
@@ -422,10 +436,13 @@ TEST_F(ScriptedGateway, GatewayRefusalsAndCutsInTheirPlaces) {
                                      R"({"error":{"code":500,"message":"model crashed"}})"),
          "OpenRouter refused: model crashed", std::nullopt, ""},
         {"502 HTML", html, "OpenRouter refused: HTTP 502", std::nullopt, ""},
-        {"cut after text", test::HttpReply::cutShort(cutAfterText.left(cutAfterText.indexOf("data: {\"choices\":[{\"delta\":{},")), 100000),
-         std::nullopt, "The connection to OpenRouter was lost; the reply stops here.", "Half a reply"},
-        {"error chunk", streamReply(event(Json::parse(R"({"error":{"code":429}})"))), "OpenRouter refused: 429",
-         std::nullopt, ""},
+        {"cut after text",
+         test::HttpReply::cutShort(
+             cutAfterText.left(cutAfterText.indexOf("data: {\"choices\":[{\"delta\":{},")), 100000),
+         std::nullopt, "The connection to OpenRouter was lost; the reply stops here.",
+         "Half a reply"},
+        {"error chunk", streamReply(event(Json::parse(R"({"error":{"code":429}})"))),
+         "OpenRouter refused: 429", std::nullopt, ""},
     };
     for (const Row& row : rows) {
         script([reply = row.reply](const Json&) { return reply; });
@@ -444,7 +461,9 @@ TEST_F(ScriptedGateway, GatewayRefusalsAndCutsInTheirPlaces) {
 }
 
 TEST_F(ScriptedGateway, StopDuringAToolCallAnswersTheRestWithPlaceholders) {
-    script([](const Json&) { return streamReply(toolStream({"list_contracts", "check_strategy", "bot_report"})); });
+    script([](const Json&) {
+        return streamReply(toolStream({"list_contracts", "check_strategy", "bot_report"}));
+    });
     const auto stopping = controller->addListener([&] {
         if (session->running()) {
             session->stop();
@@ -464,6 +483,54 @@ TEST_F(ScriptedGateway, StopDuringAToolCallAnswersTheRestWithPlaceholders) {
     EXPECT_EQ(history[4]["content"], R"({"error": "The trader stopped the reply."})");
     EXPECT_EQ(bodies().size(), 1u) << "nothing more was sent";
     EXPECT_EQ(entriesOf<StrategyAssistantEntry>().back()->cutOff, "Stopped.");
+}
+
+TEST_F(ScriptedGateway, ThreeDistinctBacktestedDraftsEndTheLoopAndAPlainRunBeatsASweep) {
+    const auto draft = [](int lookback) {
+        return QStringLiteral(
+                   "strategy \"Draft\"\nuniverse all\ninput lookback = %1 (4..48)\n"
+                   "score ta.roc(close, lookback)\npick top 3\nrebalance hourly\n")
+            .arg(lookback);
+    };
+    script([&](const Json& body) {
+        if (body.contains("tool_choice")) {
+            return streamReply(
+                textStream("The first did best.\n\n```strategy\n" + draft(8) + "```"));
+        }
+        int rounds = 0;
+        for (const Json& message : body["messages"]) {
+            rounds += message.contains("tool_calls") ? 1 : 0;
+        }
+        const Json swept = {{"text", draft(8).toStdString()}, {"sweep", {{"lookback", {8, 16}}}}};
+        const Json plain = {{"text", draft(8 + 8 * rounds).toStdString()}};
+        // The first round sweeps a draft, then runs it plainly; the others try one more each.
+        return rounds == 0 ? streamReply(toolStream({"backtest", "backtest"}, {swept, plain}))
+                           : streamReply(toolStream({"backtest"}, {plain}));
+    });
+    send(kDraftRequest);
+    ASSERT_FALSE(session->error()) << session->error()->toStdString();
+    const std::vector<Json> sent = bodies();
+    ASSERT_EQ(sent.size(), 4u) << "three rounds, then the answer-now round";
+    EXPECT_EQ(sent.back()["tool_choice"], "none");
+    const auto proposals = entriesOf<StrategyProposal>();
+    ASSERT_EQ(proposals.size(), 1u);
+    ASSERT_TRUE(proposals[0]->backtest);
+    EXPECT_TRUE(proposals[0]->backtest->sweep.empty()) << "the plain run's report";
+    EXPECT_FALSE(proposals[0]->backtesting);
+    EXPECT_EQ(proposals[0]->note, "The first did best.");
+}
+
+TEST_F(ChatTurns, ASessionEndsWithItsController) {
+    auto owned = new StrategyChatSession(
+        StrategyChatSession::Dependencies{
+            .controller = *controller, .openRouter = *router, .clock = clock},
+        controller.get());
+    const QPointer<StrategyChatSession> watched(owned);
+    EXPECT_TRUE(StrategyChatSession::live().contains(owned));
+    session.reset();
+    controller.reset();
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_FALSE(StrategyChatSession::live().contains(owned));
 }
 
 }  // namespace chat_session_test

@@ -10,8 +10,9 @@
 namespace pm::app::strategy {
 namespace proposal_text_test {
 
-const QString kBody = QStringLiteral("strategy \"Mine\"\nuniverse all\nscore close\npick top 3\n"
-                                     "rebalance hourly");
+const QString kBody = QStringLiteral(
+    "strategy \"Mine\"\nuniverse all\nscore close\npick top 3\n"
+    "rebalance hourly");
 
 TEST(SplitProposal, TakesTheLastStrategyBlockAndKeepsTheRestAsProse) {
     struct Case {
@@ -74,8 +75,9 @@ TEST(NoteOf, FirstParagraphWithoutMarksOnOneLineAndAtMost200Characters) {
 }
 
 TEST(CanonicalStrategy, FormatsWhatParsesAndTrimsWhatDoesNot) {
-    const QString messy = "strategy  \"Mine\"\nuniverse all\n\nscore close - close[1]\npick top 3\n"
-                          "rebalance hourly\n";
+    const QString messy =
+        "strategy  \"Mine\"\nuniverse all\n\nscore close - close[1]\npick top 3\n"
+        "rebalance hourly\n";
     EXPECT_EQ(canonicalStrategy(messy), canonicalStrategy(canonicalStrategy(messy)));
     EXPECT_FALSE(canonicalStrategy(messy).contains("  \""));
     EXPECT_EQ(canonicalStrategy("  not ( a strategy \n"), "not ( a strategy");

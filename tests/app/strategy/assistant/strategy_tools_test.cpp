@@ -50,18 +50,19 @@ TEST(StrategyToolValues, TheFiveDefinitionsInOrder) {
         EXPECT_EQ(keysOf(tool), (std::vector<std::string>{"type", "function"}));
         EXPECT_EQ(keysOf(tool["function"]),
                   (std::vector<std::string>{"name", "description", "parameters"}));
-        EXPECT_EQ(keysOf(tool["function"]["parameters"]),
-                  (std::vector<std::string>{"type", "properties", "required",
-                                            "additionalProperties"}));
+        EXPECT_EQ(
+            keysOf(tool["function"]["parameters"]),
+            (std::vector<std::string>{"type", "properties", "required", "additionalProperties"}));
         names.push_back(tool["function"]["name"]);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"list_contracts", "check_strategy", "backtest",
                                                "explain_trade", "bot_report"}));
     EXPECT_EQ(core::writeJson(tools[0]["function"]["parameters"]),
               R"({"type":"object","properties":{},"required":[],"additionalProperties":false})");
-    EXPECT_EQ(core::writeJson(tools[2]["function"]["parameters"]["properties"]["sweep"]
-                                   ["additionalProperties"]),
-              R"({"type":"array","items":{"type":"number"}})");
+    EXPECT_EQ(
+        core::writeJson(
+            tools[2]["function"]["parameters"]["properties"]["sweep"]["additionalProperties"]),
+        R"({"type":"array","items":{"type":"number"}})");
     EXPECT_EQ(tools[4]["function"]["parameters"]["required"], Json::array({"period"}));
     for (const StrategyTool tool : kStrategyTools) {
         EXPECT_EQ(strategyToolById(strategyToolId(tool)), tool);
@@ -90,15 +91,16 @@ TEST(StrategyToolValues, ABacktestForTheModelHasOnlyTheKeysItsReportCarries) {
     report.earlier = period(1.234);
     report.heldBack = period(-2.345);
     report.simulated = true;  // without history facts: not said
-    EXPECT_EQ(core::writeJson(backtestForModel(report)),
-              R"({"startEquity":1000.13,"fillsLimitedToPercentOfBarVolume":12.345,)"
-              R"("inputs":{"lookback":24.0},)"
-              R"("earlier":{"from":"1970-01-01T00:00:00.000Z","to":"1970-01-01T00:00:01.000Z",)"
-              R"("returnPercent":1.23,"holdReturnPercent":-0.5,"maxDrawdownPercent":1.0,"trades":4,)"
-              R"("turnover":100.13,"fees":0.13},)"
-              R"("heldBack":{"from":"1970-01-01T00:00:00.000Z","to":"1970-01-01T00:00:01.000Z",)"
-              R"("returnPercent":-2.35,"holdReturnPercent":-0.5,"maxDrawdownPercent":1.0,"trades":4,)"
-              R"("turnover":100.13,"fees":0.13}})");
+    EXPECT_EQ(
+        core::writeJson(backtestForModel(report)),
+        R"({"startEquity":1000.13,"fillsLimitedToPercentOfBarVolume":12.345,)"
+        R"("inputs":{"lookback":24.0},)"
+        R"("earlier":{"from":"1970-01-01T00:00:00.000Z","to":"1970-01-01T00:00:01.000Z",)"
+        R"("returnPercent":1.23,"holdReturnPercent":-0.5,"maxDrawdownPercent":1.0,"trades":4,)"
+        R"("turnover":100.13,"fees":0.13},)"
+        R"("heldBack":{"from":"1970-01-01T00:00:00.000Z","to":"1970-01-01T00:00:01.000Z",)"
+        R"("returnPercent":-2.35,"holdReturnPercent":-0.5,"maxDrawdownPercent":1.0,"trades":4,)"
+        R"("turnover":100.13,"fees":0.13}})");
 
     api::BacktestHistoryWire history;
     history.sinceMs = 0;
@@ -112,10 +114,9 @@ TEST(StrategyToolValues, ABacktestForTheModelHasOnlyTheKeysItsReportCarries) {
     row.heldBack = report.heldBack;
     report.sweep = {row};
     const Json full = backtestForModel(report);
-    EXPECT_EQ(keysOf(full),
-              (std::vector<std::string>{"simulated", "startEquity",
-                                        "fillsLimitedToPercentOfBarVolume", "inputs", "earlier",
-                                        "heldBack", "killSwitch", "sweep"}));
+    EXPECT_EQ(keysOf(full), (std::vector<std::string>{
+                                "simulated", "startEquity", "fillsLimitedToPercentOfBarVolume",
+                                "inputs", "earlier", "heldBack", "killSwitch", "sweep"}));
     EXPECT_EQ(keysOf(full["simulated"]),
               (std::vector<std::string>{"marketChangedAt", "realHistoryDays",
                                         "realHistoryDaysNeeded", "note"}));
@@ -196,7 +197,8 @@ TEST_F(ToolsOnTheFloor, ListCheckAndBacktestThroughTheController) {
     EXPECT_EQ((std::vector<std::string>(keys.begin(), keys.begin() + 4)),
               (std::vector<std::string>{"symbol", "name", "category", "dayVolume"}));
 
-    const StrategyToolResult checked = run("check_strategy", QString::fromStdString(core::writeJson(text(kPlain))));
+    const StrategyToolResult checked =
+        run("check_strategy", QString::fromStdString(core::writeJson(text(kPlain))));
     EXPECT_TRUE(checked.ok) << checked.content.toStdString();
     EXPECT_EQ(checked.count, 0);
     EXPECT_EQ(checked.name, "Mine");
@@ -208,14 +210,16 @@ TEST_F(ToolsOnTheFloor, ListCheckAndBacktestThroughTheController) {
         EXPECT_FALSE(QString::fromStdString(rule.get<std::string>()).contains(QChar(1)));
     }
 
-    const StrategyToolResult bad = run("check_strategy", R"({"text":"strategy \"B\"\nscore nope("})");
+    const StrategyToolResult bad =
+        run("check_strategy", R"({"text":"strategy \"B\"\nscore nope("})");
     EXPECT_FALSE(bad.ok);
     const Json badCheck = contentOf(bad);
     EXPECT_TRUE(badCheck.contains("errors") && !badCheck.contains("rules"));
     EXPECT_EQ(bad.count, std::int64_t(badCheck["errors"].size()));
     EXPECT_EQ(keysOf(badCheck["errors"][0]), (std::vector<std::string>{"line", "col", "message"}));
 
-    const StrategyToolResult plain = run("backtest", QString::fromStdString(core::writeJson(text(kPlain))));
+    const StrategyToolResult plain =
+        run("backtest", QString::fromStdString(core::writeJson(text(kPlain))));
     ASSERT_TRUE(plain.ok) << plain.content.toStdString();
     EXPECT_FALSE(plain.swept);
     ASSERT_TRUE(plain.backtest);
@@ -223,7 +227,8 @@ TEST_F(ToolsOnTheFloor, ListCheckAndBacktestThroughTheController) {
 
     Json sweepArgs = text(kWithInput);
     sweepArgs["sweep"] = Json::parse(R"({"lookback":[8,"x",16],"fast":5})");
-    const StrategyToolResult swept = run("backtest", QString::fromStdString(core::writeJson(sweepArgs)));
+    const StrategyToolResult swept =
+        run("backtest", QString::fromStdString(core::writeJson(sweepArgs)));
     ASSERT_TRUE(swept.ok) << swept.content.toStdString();
     EXPECT_TRUE(swept.swept);
     ASSERT_TRUE(swept.backtest);
@@ -235,8 +240,7 @@ TEST_F(ToolsOnTheFloor, ListCheckAndBacktestThroughTheController) {
 }
 
 TEST_F(ToolsOnTheFloor, RefusalsExplanationsAndReports) {
-    const StrategyToolResult refused =
-        run("backtest", R"({"text":"strategy \"B\"\nscore nope("})");
+    const StrategyToolResult refused = run("backtest", R"({"text":"strategy \"B\"\nscore nope("})");
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(contentOf(refused)["refused"], "doesNotCheck") << refused.content.toStdString();
     EXPECT_EQ(refused.text, "strategy \"B\"\nscore nope(");
@@ -251,7 +255,8 @@ TEST_F(ToolsOnTheFloor, RefusalsExplanationsAndReports) {
     EXPECT_EQ(today.period, "today");
     const Json report = contentOf(today);
     EXPECT_EQ(report["to"], isoUtcText(clock.nowMilliseconds()).toStdString());
-    EXPECT_EQ(report["from"], isoUtcText(core::utcStartOfDay(clock.nowMilliseconds())).toStdString());
+    EXPECT_EQ(report["from"],
+              isoUtcText(core::utcStartOfDay(clock.nowMilliseconds())).toStdString());
     const Json week = contentOf(run("bot_report", R"({"period":"week"})"));
     EXPECT_EQ(week["from"], isoUtcText(clock.nowMilliseconds() - 604'800'000).toStdString());
 
@@ -259,10 +264,12 @@ TEST_F(ToolsOnTheFloor, RefusalsExplanationsAndReports) {
     StrategyController elsewhere(StrategyController::Dependencies{
         .strategy = client.strategy, .signIns = manager.authInfo(), .clock = clock});
     elsewhere.edit(kPlain);
-    const api::StrategyVersionWire saved = runTask(elsewhere.save("first"), std::chrono::seconds(20));
+    const api::StrategyVersionWire saved =
+        runTask(elsewhere.save("first"), std::chrono::seconds(20));
     ASSERT_TRUE(controller->versions().empty());
-    const StrategyToolResult since = run(
-        "bot_report", QStringLiteral(R"({"period":"since_version","version":%1.0})").arg(saved.version));
+    const StrategyToolResult since =
+        run("bot_report",
+            QStringLiteral(R"({"period":"since_version","version":%1.0})").arg(saved.version));
     EXPECT_TRUE(since.ok) << since.content.toStdString();
     EXPECT_EQ(contentOf(since)["from"], isoUtcText(saved.createdAtMs).toStdString());
 }

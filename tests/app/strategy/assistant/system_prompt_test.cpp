@@ -19,28 +19,31 @@ TEST(StrategyFunctionTable, OneLinePerBuiltInInTableOrder) {
     const QStringList lines = table.split(u'\n');
     EXPECT_EQ(std::size_t(lines.size()), strategy_language::strategyFunctions().size());
     EXPECT_FALSE(table.endsWith(u'\n'));
-    for (const char* line : {"- ta.sma(source, length) -> number",
-                             "- ta.change(source, length = 1) -> number", "- ta.tr -> number",
-                             "- ta.crossover(a, b) -> condition",
-                             "- ta.bb(source, length, mult) -> number: .basis, .upper, .lower",
-                             "- nz(x, replacement = 0) -> number"}) {
+    for (const char* line :
+         {"- ta.sma(source, length) -> number", "- ta.change(source, length = 1) -> number",
+          "- ta.tr -> number", "- ta.crossover(a, b) -> condition",
+          "- ta.bb(source, length, mult) -> number: .basis, .upper, .lower",
+          "- nz(x, replacement = 0) -> number"}) {
         EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line;
     }
-    EXPECT_TRUE(lines.front().startsWith("- " + strategy_language::strategyFunctions().all().front().name));
+    EXPECT_TRUE(
+        lines.front().startsWith("- " + strategy_language::strategyFunctions().all().front().name));
 }
 
 TEST(StrategyLanguageGuide, OpensWithTheStatementRulesAndEndsWithTheLimits) {
     const QString guide = strategyLanguageGuide();
-    EXPECT_TRUE(guide.startsWith("One statement per line; `#` starts a comment; keywords are "
-                                 "lowercase. `strategy` comes first."));
-    EXPECT_TRUE(guide.endsWith("- Limits: lengths 1-1,000; at most 128 nodes per line once lets and "
-                               "functions are expanded; no strings, loops or recursion."));
-    for (const char* group : {"\nSetup\n", "\nRanking and sizing (at each rebalance)\n",
-                              "\nEntries and exits between rebalances\n",
-                              "\nBrackets and protection\n",
-                              "\n<tf> is 5m, 15m, 1h, 4h or 1d; without `on`, a line uses 1h. "
-                              "Rebalances are hourly at most.\n",
-                              "\nExpressions (Pine Script's syntax and names)\n"}) {
+    EXPECT_TRUE(
+        guide.startsWith("One statement per line; `#` starts a comment; keywords are "
+                         "lowercase. `strategy` comes first."));
+    EXPECT_TRUE(
+        guide.endsWith("- Limits: lengths 1-1,000; at most 128 nodes per line once lets and "
+                       "functions are expanded; no strings, loops or recursion."));
+    for (const char* group :
+         {"\nSetup\n", "\nRanking and sizing (at each rebalance)\n",
+          "\nEntries and exits between rebalances\n", "\nBrackets and protection\n",
+          "\n<tf> is 5m, 15m, 1h, 4h or 1d; without `on`, a line uses 1h. "
+          "Rebalances are hourly at most.\n",
+          "\nExpressions (Pine Script's syntax and names)\n"}) {
         EXPECT_TRUE(guide.contains(QString::fromUtf8(group))) << group;
     }
     EXPECT_GT(guide.size(), 3500);
@@ -111,17 +114,20 @@ TEST_F(PromptOnTheFloor, StartersCategoriesTheBotAndTheEditorAsTheyAreNow) {
 
     const QString draft = "  " + first.text.trimmed() + "\n\n";
     controller->edit(draft);
-    const api::StrategyVersionWire saved = runTask(controller->save("first"), std::chrono::seconds(20));
+    const api::StrategyVersionWire saved =
+        runTask(controller->save("first"), std::chrono::seconds(20));
     runTask(controller->start(), std::chrono::seconds(20));
     ASSERT_TRUE(controller->running());
     text = prompt();
-    EXPECT_TRUE(text.contains(QStringLiteral("\n\nThe bot now: The bot is running, trading version %1 (\"%2\").\n")
-                                  .arg(saved.version)
-                                  .arg(saved.name)))
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("\n\nThe bot now: The bot is running, trading version %1 (\"%2\").\n")
+            .arg(saved.version)
+            .arg(saved.name)))
         << text.toStdString();
-    EXPECT_TRUE(text.endsWith("The strategy text in the editor now (the trader may have edited it "
-                              "by hand):\n```strategy\n" +
-                              controller->text().trimmed() + "\n```\n"));
+    EXPECT_TRUE(
+        text.endsWith("The strategy text in the editor now (the trader may have edited it "
+                      "by hand):\n```strategy\n" +
+                      controller->text().trimmed() + "\n```\n"));
 }
 
 }  // namespace system_prompt_test
