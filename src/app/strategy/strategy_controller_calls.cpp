@@ -145,8 +145,10 @@ QCoro::Task<void> StrategyController::rebalanceNow() {
 }
 
 QCoro::Task<void> StrategyController::act(Action action) {
-    co_await asAction(
-        [this, action](std::uint64_t generation) { return actionWork(action, generation); });
+    ActionWork work = [this, action](std::uint64_t generation) {
+        return actionWork(action, generation);
+    };
+    co_await asAction(std::move(work));
 }
 
 QCoro::Task<std::optional<api::StrategyVersionWire>> StrategyController::asAction(ActionWork work) {
@@ -214,11 +216,13 @@ QCoro::Task<std::optional<api::StrategyVersionWire>> StrategyController::actionW
 
 QCoro::Task<api::StrategyVersionWire> StrategyController::save(std::optional<QString> note,
                                                                SaveOptions options) {
-    std::optional<api::StrategyVersionWire> saved =
-        co_await asAction([this, note = std::move(note),
-                           options = std::move(options)](std::uint64_t generation) mutable {
-            return saveWork(std::move(note), std::move(options), generation);
-        });
+    // A named work: g++ 12 destroys a temporary made inside a co_await expression twice, and
+    // with it the note this closure holds.
+    ActionWork work = [this, note = std::move(note),
+                       options = std::move(options)](std::uint64_t generation) mutable {
+        return saveWork(std::move(note), std::move(options), generation);
+    };
+    std::optional<api::StrategyVersionWire> saved = co_await asAction(std::move(work));
     co_return std::move(*saved);
 }
 

@@ -1,0 +1,537 @@
+// The chat session's turns against the local model server and the local floor server: the tool
+// loop, proposals, usage, save and discard, stop, the gateway's faults, and a chat forgotten
+// while its turn runs. A scripted gateway on loopback stands in where the model server's
+// responder cannot be made to do a thing (always call a tool, refuse answer-now, send HTML).
+
+#include "app/strategy/assistant/chat_session.h"
+
+#include <gtest/gtest.h>
+
+#include "app/i18n/locale_settings.h"
+#include "app/strategy/assistant/proposal_text.h"
+#include "chat_fixture.h"
+#include "support/http_test_server.h"
+
+#include <QTcpServer>
+
+namespace pm::app::strategy {
+namespace chat_session_test {
+
+using core::Json;
+using test::processEventsUntil;
+using test::runTask;
+using namespace std::chrono_literals;
+
+const QString kDraftRequest =
+    QStringLiteral("Write me a slow momentum bot on all contracts, rebalanced daily.");
+const QString kStrategy = QStringLiteral(
+    "strategy \"Scripted\"\nuniverse all\nscore close - close[1]\npick top 3\nrebalance hourly");
+
+std::vector<std::string> keysOf(const Json& object) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items()) {
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+// --- A scripted gateway: every completion answered by `answer` from its request body.
+
+QByteArray event(const Json& chunk) {
+    return "data: " + QByteArray::fromStdString(core::writeJson(chunk)) + "\n\n";
+}
+
+QByteArray textStream(const QString& text) {
+    Json delta = Json::object();
+    delta["content"] = text.toStdString();
+    Json choice = Json::object();
+    choice["delta"] = delta;
+    return ": scripted\n\n" + event(Json{{"choices", Json::array({choice})}}) +
+           event(Json::parse(R"({"choices":[{"delta":{},"finish_reason":"stop"}]})")) +
+           event(Json::parse(
+               R"({"choices":[],"usage":{"prompt_tokens":10,"completion_tokens":2,"cost":0.001}})")) +
+           "data: [DONE]\n\n";
+}
+
+// Tool calls by name, each with its arguments ("{}" when none are given).
+QByteArray toolStream(const QStringList& names, const std::vector<Json>& arguments = {}) {
+    Json calls = Json::array();
+    for (int i = 0; i < names.size(); ++i) {
+        const std::string args = std::size_t(i) < arguments.size()
+                                     ? core::writeJson(arguments[std::size_t(i)])
+                                     : std::string("{}");
+        calls.push_back(
+            Json{{"index", i},
+                 {"id", QStringLiteral("call_s%1").arg(i).toStdString()},
+                 {"type", "function"},
+                 {"function", {{"name", names[i].toStdString()}, {"arguments", args}}}});
+    }
+    Json choice = Json::object();
+    choice["delta"] = Json{{"tool_calls", calls}};
+    return event(Json{{"choices", Json::array({choice})}}) +
+           event(Json::parse(R"({"choices":[{"delta":{},"finish_reason":"tool_calls"}]})")) +
+           event(
+               Json::parse(R"({"choices":[],"usage":{"prompt_tokens":5,"completion_tokens":1}})")) +
+           "data: [DONE]\n\n";
+}
+
+test::HttpReply streamReply(QByteArray body) {
+    test::HttpReply reply = test::HttpReply::ok(std::move(body));
+    reply.headers = {{"Content-Type", "text/event-stream"}};
+    return reply;
+}
+
+class ScriptedGateway : public test::ChatOnTheFloor {
+  protected:
+    using Answer = std::function<test::HttpReply(const Json& body)>;
+
+    void script(Answer answer) {
+        gateway.route("/api/v1/chat/completions", [answer](const test::HttpRequest& request) {
+            return answer(core::parseJson(request.body));
+        });
+        scriptedRouter = makeRouter(gateway.url("/api/v1/"));
+        session = makeSession(*scriptedRouter);
+    }
+    std::vector<Json> bodies() const {
+        std::vector<Json> out;
+        for (const auto& request : gateway.requestsTo("/api/v1/chat/completions")) {
+            out.push_back(core::parseJson(request.body));
+        }
+        return out;
+    }
+
+    test::HttpTestServer gateway;
+    std::unique_ptr<OpenRouter> scriptedRouter;
+};
+
+// --- The model server's turns
+
+class ChatTurns : public test::ChatOnTheFloor {};
+
+TEST_F(ChatTurns, ADraftRequestRunsTheToolsAndEndsInAProposalWithTheTurnsBacktest) {
+    int notified = 0;
+    const auto listening = session->addListener([&] { ++notified; });
+    send(kDraftRequest);
+    ASSERT_FALSE(session->error()) << session->error()->toStdString();
+    EXPECT_FALSE(session->running());
+    EXPECT_GT(notified, 0);
+
+    const auto tools = entriesOf<StrategyToolEntry>();
+    ASSERT_GE(tools.size(), 3u);
+    EXPECT_EQ(tools[0]->result.tool, StrategyTool::listContracts);
+    EXPECT_EQ(tools[1]->result.tool, StrategyTool::checkStrategy);
+    EXPECT_TRUE(tools[1]->result.ok);
+    const auto backtested = std::find_if(tools.begin(), tools.end(), [](const auto& t) {
+        return t->result.tool == StrategyTool::backtest && t->result.backtest && !t->result.swept;
+    });
+    ASSERT_NE(backtested, tools.end());
+
+    const auto proposals = entriesOf<StrategyProposal>();
+    ASSERT_EQ(proposals.size(), 1u);
+    const auto& proposal = proposals.front();
+    EXPECT_EQ(proposal->state, StrategyProposalState::open);
+    EXPECT_FALSE(proposal->backtesting) << "no second backtest: the turn's report is shown";
+    ASSERT_TRUE(proposal->backtest);
+    EXPECT_EQ(canonicalStrategy(proposal->text), canonicalStrategy(*(*backtested)->result.text));
+    EXPECT_EQ(proposal->base, controller->text());
+    EXPECT_FALSE(proposal->note.isEmpty());
+    EXPECT_LE(proposal->note.size(), 200);
+
+    // The history in its forms, the system prompt never among them.
+    const Json& history = session->history();
+    ASSERT_GE(history.size(), 6u);
+    EXPECT_EQ(keysOf(history[0]), (std::vector<std::string>{"role", "content"}));
+    EXPECT_EQ(history[0]["role"], "user");
+    EXPECT_EQ(history[0]["content"], kDraftRequest.toStdString());
+    EXPECT_EQ(keysOf(history[1]), (std::vector<std::string>{"role", "content", "tool_calls"}));
+    EXPECT_EQ(keysOf(history[1]["tool_calls"][0]),
+              (std::vector<std::string>{"id", "type", "function"}));
+    EXPECT_EQ(keysOf(history[1]["tool_calls"][0]["function"]),
+              (std::vector<std::string>{"name", "arguments"}));
+    EXPECT_EQ(keysOf(history[2]), (std::vector<std::string>{"role", "tool_call_id", "content"}));
+    EXPECT_EQ(history[2]["tool_call_id"], history[1]["tool_calls"][0]["id"]);
+    EXPECT_EQ(history.back()["role"], "assistant");
+    EXPECT_EQ(keysOf(history.back()), (std::vector<std::string>{"role", "content"}));
+    for (const Json& message : history) {
+        EXPECT_NE(message["role"], "system");
+    }
+
+    // Usage on the turn's last reply; the spend is read again after.
+    const auto replies = entriesOf<StrategyAssistantEntry>();
+    ASSERT_FALSE(replies.empty());
+    EXPECT_EQ(int(replies.back()->rounds.size()), models.completionsServed());
+    EXPECT_EQ(session->rounds().size(), replies.back()->rounds.size());
+    EXPECT_EQ(session->total(), OpenRouterUsage::sum(session->rounds()));
+    EXPECT_GT(session->total().promptTokens, 0);
+    EXPECT_TRUE(processEventsUntil([&] { return router->spend().has_value(); }));
+}
+
+TEST_F(ChatTurns, BlankTextOrTextDuringATurnChangesNothing) {
+    send("  \n\t");
+    EXPECT_TRUE(session->entries().empty());
+    EXPECT_EQ(models.completionsServed(), 0);
+    auto running = session->send(kDraftRequest);
+    auto during = session->send("and another");
+    runTask(std::move(during));
+    ASSERT_TRUE(session->running());
+    runTask(std::move(running), 60s);
+    EXPECT_EQ(entriesOf<StrategyUserEntry>().size(), 1u);
+}
+
+TEST_F(ChatTurns, SaveAndDiscardTellTheModelAtTheNextMessage) {
+    send(kDraftRequest);
+    const auto proposals = entriesOf<StrategyProposal>();
+    ASSERT_EQ(proposals.size(), 1u);
+    runTask(session->save(proposals.front()), 20s);
+    EXPECT_EQ(proposals.front()->state, StrategyProposalState::saved);
+    ASSERT_FALSE(controller->versions().empty());
+    EXPECT_EQ(proposals.front()->savedVersion, controller->versions().front().version);
+    EXPECT_EQ(canonicalStrategy(controller->text()), canonicalStrategy(proposals.front()->text));
+    runTask(session->save(proposals.front()));
+    EXPECT_EQ(controller->versions().size(), 1u) << "only an open proposal is saved";
+
+    auto other = std::make_shared<StrategyProposal>();
+    session->discard(other);
+    EXPECT_EQ(other->state, StrategyProposalState::discarded);
+    const QString saved = QStringLiteral("The trader saved your proposal as version %1.")
+                              .arg(*proposals.front()->savedVersion);
+    EXPECT_EQ(session->notes(), QStringList({saved, "The trader discarded your proposal."}));
+
+    send("What did you try?");
+    const Json& history = session->history();
+    Json lastUser;
+    for (const Json& message : history) {
+        if (message["role"] == "user") {
+            lastUser = message;
+        }
+    }
+    EXPECT_EQ(lastUser["content"], ("[" + saved +
+                                    "]\n[The trader discarded your proposal.]\n"
+                                    "What did you try?")
+                                       .toStdString());
+    EXPECT_TRUE(session->notes().isEmpty());
+    EXPECT_EQ(entriesOf<StrategyUserEntry>().back()->text, "What did you try?");
+}
+
+TEST_F(ChatTurns, ARefusedSaveLeavesTheCardOpenWithItsFailure) {
+    auto proposal = std::make_shared<StrategyProposal>();
+    proposal->text = "strategy \"Broken\"\nscore nope(\n";
+    runTask(session->save(proposal), 20s);
+    EXPECT_EQ(proposal->state, StrategyProposalState::open);
+    ASSERT_TRUE(proposal->failure);
+    EXPECT_TRUE(proposal->failure->startsWith("The strategy has errors"))
+        << proposal->failure->toStdString();
+    EXPECT_TRUE(session->notes().isEmpty());
+}
+
+TEST_F(ChatTurns, StopDuringAToolCallLetsItFinishAndTheNextTurnGoesThrough) {
+    std::optional<core::ListenerList<>::Handle> stopping = controller->addListener([&] {
+        if (session->running()) {
+            session->stop();
+        }
+    });
+    send(kDraftRequest);
+    const auto tools = entriesOf<StrategyToolEntry>();
+    ASSERT_EQ(tools.size(), 1u) << "the running call finished";
+    EXPECT_TRUE(tools[0]->result.ok);
+    const auto replies = entriesOf<StrategyAssistantEntry>();
+    ASSERT_FALSE(replies.empty());
+    EXPECT_EQ(replies.back()->cutOff, "Stopped.");
+    EXPECT_EQ(session->notes(), QStringList{"The trader stopped your last reply."});
+    EXPECT_FALSE(session->error());
+
+    stopping.reset();
+    send(kDraftRequest);
+    EXPECT_FALSE(session->error()) << "every call in the history has its answer: "
+                                   << session->error().value_or("").toStdString();
+    EXPECT_TRUE(session->notes().isEmpty());
+}
+
+// --- The gateway's faults
+
+struct FaultCase {
+    const char* name;
+    std::function<void(models::CompletionFaults&)> arm;
+    std::optional<QString> error;  // the session's error, else none
+    bool stop = false;             // stopped by the trader once the stream stalls
+};
+
+class ChatFaults : public test::ChatOnTheFloor {
+  protected:
+    // The next completion gets the fault.
+    void arm(const QString& query) {
+        QNetworkRequest request(models.url().resolved(QUrl("control/fault?" + query)));
+        QNetworkReply* reply = routerHttp.post(request, QByteArray());
+        ASSERT_TRUE(processEventsUntil([&] { return reply->isFinished(); }));
+        reply->deleteLater();
+    }
+};
+
+TEST_F(ChatFaults, RefusalsAndBrokenStreamsEndTheTurnWithTheirTexts) {
+    const std::pair<const char*, QString> rows[] = {
+        {"kind=status&status=401",
+         "OpenRouter no longer accepts this device's key. Disconnect and connect again in "
+         "Settings."},
+        {"kind=status&status=402", i18n::t().strategyChat.creditsOut()},
+        {"kind=status&status=500", "OpenRouter refused: "},
+        {"kind=cut&after=1", "The connection to OpenRouter was lost; the reply stops here."},
+        {"kind=bad-json&after=1", "OpenRouter refused: a damaged chunk: "},
+        {"kind=error&after=1&code=503", "OpenRouter refused: "},
+    };
+    for (const auto& [fault, text] : rows) {
+        session->clear();
+        arm(fault);
+        send(kDraftRequest);
+        ASSERT_TRUE(session->error()) << fault;
+        EXPECT_TRUE(session->error()->startsWith(text))
+            << fault << ": " << session->error()->toStdString();
+        EXPECT_FALSE(session->running());
+        EXPECT_EQ(session->history().size(), 1u) << fault << ": a failed round adds no message";
+    }
+}
+
+TEST_F(ChatFaults, AStreamWithoutDoneButWithAFinishReasonCompletes) {
+    arm("kind=no-done");
+    send(kDraftRequest);
+    EXPECT_FALSE(session->error()) << session->error().value_or("").toStdString();
+    EXPECT_FALSE(entriesOf<StrategyProposal>().empty());
+}
+
+TEST_F(ChatFaults, AStallEndedByStopLeavesAStoppedReply) {
+    arm("kind=stall&after=1");
+    auto turn = session->send(kDraftRequest);
+    ASSERT_TRUE(processEventsUntil([&] { return models.completionsServed() == 1; }));
+    processEventsUntil([] { return false; }, 100ms);
+    ASSERT_TRUE(session->running());
+    session->stop();
+    runTask(std::move(turn));
+    EXPECT_FALSE(session->running());
+    EXPECT_FALSE(session->error());
+    const auto replies = entriesOf<StrategyAssistantEntry>();
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0]->text, "");
+    EXPECT_EQ(replies[0]->cutOff, "Stopped.");
+    EXPECT_EQ(session->notes(), QStringList{"The trader stopped your last reply."});
+}
+
+TEST_F(ChatFaults, AChatForgottenWhileItsTurnStallsGetsNothingMore) {
+    arm("kind=stall&after=1");
+    auto turn = session->send(kDraftRequest);
+    ASSERT_TRUE(processEventsUntil([&] { return models.completionsServed() == 1; }));
+    processEventsUntil([] { return false; }, 100ms);
+    session->forget();  // what the sign-out does
+    EXPECT_FALSE(session->running());
+    runTask(std::move(turn));
+    processEventsUntil([] { return false; }, 200ms);
+    EXPECT_TRUE(session->entries().empty());
+    EXPECT_TRUE(session->history().empty());
+    EXPECT_TRUE(session->notes().isEmpty()) << "no stop note for the next trader";
+    EXPECT_FALSE(session->error());
+
+    send(kDraftRequest);
+    EXPECT_FALSE(session->error());
+    EXPECT_EQ(session->history()[0]["content"], kDraftRequest.toStdString());
+    EXPECT_EQ(entriesOf<StrategyUserEntry>().size(), 1u);
+}
+
+TEST_F(ChatFaults, AnUnreachableGatewaySetsTheError) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QUrl api(QStringLiteral("http://127.0.0.1:%1/api/v1/").arg(closed.serverPort()));
+    closed.close();
+    auto unreachable = makeRouter(api);
+    session = makeSession(*unreachable);
+    send(kDraftRequest);
+    EXPECT_EQ(session->error(),
+              "OpenRouter could not be reached. Check your connection and try again.");
+}
+
+// --- The scripted gateway
+
+TEST_F(ScriptedGateway, AModelThatAlwaysCallsAToolGetsTenRoundsThenAnswerNow) {
+    script([](const Json&) { return streamReply(toolStream({"list_contracts"})); });
+    send(kDraftRequest);
+    const std::vector<Json> sent = bodies();
+    ASSERT_EQ(sent.size(), 11u);
+    for (std::size_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(keysOf(sent[i]),
+                  (std::vector<std::string>{"model", "messages", "tools", "stream"}));
+        EXPECT_EQ(sent[i]["messages"][0]["role"], "system");
+        EXPECT_TRUE(QString::fromStdString(sent[i]["messages"][0]["content"].get<std::string>())
+                        .startsWith("You help a trader"));
+    }
+    const Json& last = sent.back();
+    EXPECT_EQ(keysOf(last),
+              (std::vector<std::string>{"model", "messages", "tools", "tool_choice", "stream"}));
+    EXPECT_EQ(last["model"], "anthropic/claude-sonnet-4.5");
+    EXPECT_EQ(last["tool_choice"], "none");
+    EXPECT_EQ(last["stream"], true);
+    EXPECT_EQ(
+        last["messages"].back(),
+        Json({{"role", "system"}, {"content", StrategyChatSession::kAnswerNow.toStdString()}}));
+    EXPECT_EQ(last["messages"].size(), 1 + session->history().size() + 1);
+    EXPECT_EQ(entriesOf<StrategyToolEntry>().size(), 10u);
+    EXPECT_EQ(session->error(),
+              "The AI took too many steps without answering. Please ask again, more simply.");
+    const auto replies = entriesOf<StrategyAssistantEntry>();
+    ASSERT_EQ(replies.size(), 1u) << "an empty reply carries the usage";
+    EXPECT_EQ(replies[0]->text, "");
+    EXPECT_EQ(replies[0]->rounds.size(), 11u);
+}
+
+TEST_F(ScriptedGateway, AnAnswerNowRefusedWith400IsSentOnceMoreWithoutTools) {
+    script([](const Json& body) {
+        if (body.contains("tool_choice")) {
+            return test::HttpReply::withStatus(
+                400, "Bad Request", R"({"error":{"code":400,"message":"no tool_choice"}})");
+        }
+        if (body.contains("tools")) {
+            return streamReply(toolStream({"list_contracts"}));
+        }
+        return streamReply(textStream("I tried ten lists."));
+    });
+    send(kDraftRequest);
+    const std::vector<Json> sent = bodies();
+    ASSERT_EQ(sent.size(), 12u);
+    EXPECT_EQ(keysOf(sent.back()), (std::vector<std::string>{"model", "messages", "stream"}));
+    EXPECT_FALSE(session->error());
+    EXPECT_EQ(entriesOf<StrategyAssistantEntry>().back()->text, "I tried ten lists.");
+    EXPECT_EQ(session->history().back()["content"], "I tried ten lists.");
+}
+
+TEST_F(ScriptedGateway, AReplyOfOnlyABlockLeavesOnlyTheCardAndADraftMakesNone) {
+    script(
+        [](const Json&) { return streamReply(textStream("```strategy\n" + kStrategy + "\n```")); });
+    send("Anything");
+    for (const auto& reply : entriesOf<StrategyAssistantEntry>()) {
+        EXPECT_TRUE(reply->text.isEmpty()) << "no prose bubble";
+    }
+    const auto proposals = entriesOf<StrategyProposal>();
+    ASSERT_EQ(proposals.size(), 1u);
+    EXPECT_EQ(proposals[0]->text, kStrategy + "\n");
+    EXPECT_TRUE(proposals[0]->backtesting || proposals[0]->backtest)
+        << "not backtested in the turn: its own backtest starts";
+    EXPECT_TRUE(processEventsUntil([&] { return !proposals[0]->backtesting; }, 20s));
+    EXPECT_TRUE(proposals[0]->backtest || proposals[0]->failure);
+
+    controller->edit(kStrategy);
+    send("Again");
+    EXPECT_EQ(entriesOf<StrategyProposal>().size(), 1u) << "the draft itself is not proposed";
+}
+
+TEST_F(ScriptedGateway, GatewayRefusalsAndCutsInTheirPlaces) {
+    struct Row {
+        const char* name;
+        test::HttpReply reply;
+        std::optional<QString> error;
+        std::optional<QString> cutOff;
+        QString partial;
+    };
+    test::HttpReply html = test::HttpReply::withStatus(502, "Bad Gateway", "<html>down</html>");
+    html.headers = {{"Content-Type", "text/html"}};
+    const QByteArray cutAfterText = textStream("Half a reply");
+    const Row rows[] = {
+        {"500 JSON",
+         test::HttpReply::withStatus(500, "Internal Server Error",
+                                     R"({"error":{"code":500,"message":"model crashed"}})"),
+         "OpenRouter refused: model crashed", std::nullopt, ""},
+        {"502 HTML", html, "OpenRouter refused: HTTP 502", std::nullopt, ""},
+        {"cut after text",
+         test::HttpReply::cutShort(
+             cutAfterText.left(cutAfterText.indexOf("data: {\"choices\":[{\"delta\":{},")), 100000),
+         std::nullopt, "The connection to OpenRouter was lost; the reply stops here.",
+         "Half a reply"},
+        {"error chunk", streamReply(event(Json::parse(R"({"error":{"code":429}})"))),
+         "OpenRouter refused: 429", std::nullopt, ""},
+    };
+    for (const Row& row : rows) {
+        script([reply = row.reply](const Json&) { return reply; });
+        send(kDraftRequest);
+        EXPECT_EQ(session->error(), row.error) << row.name;
+        const auto replies = entriesOf<StrategyAssistantEntry>();
+        if (row.cutOff) {
+            ASSERT_EQ(replies.size(), 1u) << row.name;
+            EXPECT_EQ(replies[0]->text, row.partial) << row.name;
+            EXPECT_EQ(replies[0]->cutOff, row.cutOff) << row.name;
+            EXPECT_FALSE(replies[0]->streaming) << row.name;
+        } else {
+            EXPECT_TRUE(replies.empty()) << row.name;
+        }
+    }
+}
+
+TEST_F(ScriptedGateway, StopDuringAToolCallAnswersTheRestWithPlaceholders) {
+    script([](const Json&) {
+        return streamReply(toolStream({"list_contracts", "check_strategy", "bot_report"}));
+    });
+    const auto stopping = controller->addListener([&] {
+        if (session->running()) {
+            session->stop();
+        }
+    });
+    send(kDraftRequest);
+    const auto tools = entriesOf<StrategyToolEntry>();
+    ASSERT_EQ(tools.size(), 1u);
+    EXPECT_EQ(tools[0]->result.tool, StrategyTool::listContracts);
+    const Json& history = session->history();
+    ASSERT_EQ(history.size(), 5u);
+    for (std::size_t i = 2; i < 5; ++i) {
+        EXPECT_EQ(history[i]["role"], "tool");
+        EXPECT_EQ(history[i]["tool_call_id"], history[1]["tool_calls"][i - 2]["id"]);
+    }
+    EXPECT_EQ(history[3]["content"], R"({"error": "The trader stopped the reply."})");
+    EXPECT_EQ(history[4]["content"], R"({"error": "The trader stopped the reply."})");
+    EXPECT_EQ(bodies().size(), 1u) << "nothing more was sent";
+    EXPECT_EQ(entriesOf<StrategyAssistantEntry>().back()->cutOff, "Stopped.");
+}
+
+TEST_F(ScriptedGateway, ThreeDistinctBacktestedDraftsEndTheLoopAndAPlainRunBeatsASweep) {
+    const auto draft = [](int lookback) {
+        return QStringLiteral(
+                   "strategy \"Draft\"\nuniverse all\ninput lookback = %1 (4..48)\n"
+                   "score ta.roc(close, lookback)\npick top 3\nrebalance hourly\n")
+            .arg(lookback);
+    };
+    script([&](const Json& body) {
+        if (body.contains("tool_choice")) {
+            return streamReply(
+                textStream("The first did best.\n\n```strategy\n" + draft(8) + "```"));
+        }
+        int rounds = 0;
+        for (const Json& message : body["messages"]) {
+            rounds += message.contains("tool_calls") ? 1 : 0;
+        }
+        const Json swept = {{"text", draft(8).toStdString()}, {"sweep", {{"lookback", {8, 16}}}}};
+        const Json plain = {{"text", draft(8 + 8 * rounds).toStdString()}};
+        // The first round sweeps a draft, then runs it plainly; the others try one more each.
+        return rounds == 0 ? streamReply(toolStream({"backtest", "backtest"}, {swept, plain}))
+                           : streamReply(toolStream({"backtest"}, {plain}));
+    });
+    send(kDraftRequest);
+    ASSERT_FALSE(session->error()) << session->error()->toStdString();
+    const std::vector<Json> sent = bodies();
+    ASSERT_EQ(sent.size(), 4u) << "three rounds, then the answer-now round";
+    EXPECT_EQ(sent.back()["tool_choice"], "none");
+    const auto proposals = entriesOf<StrategyProposal>();
+    ASSERT_EQ(proposals.size(), 1u);
+    ASSERT_TRUE(proposals[0]->backtest);
+    EXPECT_TRUE(proposals[0]->backtest->sweep.empty()) << "the plain run's report";
+    EXPECT_FALSE(proposals[0]->backtesting);
+    EXPECT_EQ(proposals[0]->note, "The first did best.");
+}
+
+TEST_F(ChatTurns, ASessionEndsWithItsController) {
+    auto owned = new StrategyChatSession(
+        StrategyChatSession::Dependencies{
+            .controller = *controller, .openRouter = *router, .clock = clock},
+        controller.get());
+    const QPointer<StrategyChatSession> watched(owned);
+    EXPECT_TRUE(StrategyChatSession::live().contains(owned));
+    session.reset();
+    controller.reset();
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_FALSE(StrategyChatSession::live().contains(owned));
+}
+
+}  // namespace chat_session_test
+}  // namespace pm::app::strategy
