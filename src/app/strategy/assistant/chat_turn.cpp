@@ -417,8 +417,15 @@ void StrategyChatSession::onStreamFinished(Round& round) {
             round.message.add(payload);
         }
     } catch (const ChatStreamException& e) {
-        round.fail(std::make_exception_ptr(CutOff::with(
-            chat_turn_detail::chatTexts().openRouter.refused({.reason = e.message()}))));
+        // The last event is what was pending when the body ended. Before an end of the stream
+        // (no "[DONE]", no finish reason) a body that stops inside an event was cut, however
+        // cleanly its connection closed; after one it is a damaged chunk of the gateway's.
+        if (!round.message.done() && !round.message.finishReason()) {
+            round.fail(chat_turn_detail::connectionLost());
+        } else {
+            round.fail(std::make_exception_ptr(CutOff::with(
+                chat_turn_detail::chatTexts().openRouter.refused({.reason = e.message()}))));
+        }
         return;
     } catch (...) {
         core::logFailure(QStringLiteral("Bot chat stream failed: "), std::current_exception());
