@@ -253,8 +253,8 @@ TEST_F(FloorProfileDays, TheProfileKeepsTheLast30UtcDaysTodayIncluded) {
     for (const JournalDayWire& day : runTask(client.exchange.journal())) {
         journal.push_back(day.dayStartMs);
     }
-    EXPECT_EQ(journal, (std::vector<std::int64_t>{first, today, later}))
-        << "the journal keeps every day, oldest first";
+    EXPECT_EQ(journal, (std::vector<std::int64_t>{later, today, first}))
+        << "the journal keeps every day, newest first";
 }
 
 // In the middle of a day, so that the day's standing and the whole board hold the same trades.
