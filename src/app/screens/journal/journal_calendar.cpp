@@ -11,6 +11,8 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/screens/journal/journal_figures.h"
+#include "app/screens/leaderboard/leader_board.h"
+#include "app/screens/screen_frame.h"
 #include "app/terminal/ui/flow_layout.h"
 #include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/window_context.h"
@@ -19,18 +21,9 @@ namespace pm::app::screens::journal {
 
 namespace journal_calendar {
 
-QFont fontOf(const QFont& base, int size, QFont::Weight weight, bool figures = false) {
-    QFont font = base;
-    if (figures) {
-        font.setFamily(terminal::kNumberFontFamily);
-    }
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
-}
 
 QFont capsFont(const QFont& base) {
-    QFont font = fontOf(base, 10, QFont::DemiBold);
+    QFont font = screenFont(base, 10, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
     return font;
 }
@@ -57,7 +50,6 @@ QColor mixed(const QColor& a, const QColor& b, double t) {
 
 }  // namespace journal_calendar
 
-using journal_calendar::fontOf;
 
 JournalCalendar::JournalCalendar(std::function<void(std::int64_t)> onSelect, QWidget* parent)
     : QWidget(parent), onSelect_(std::move(onSelect)) {
@@ -114,7 +106,7 @@ void JournalCalendar::set(const CalendarInput& input, bool compact) {
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
         }
         label->setText(texts.bot({.amount = money(*cell.botLine, true)}));
-        terminal::setLabelLook(label, fontOf(font(), 10, QFont::Normal),
+        terminal::setLabelLook(label, screenFont(font(), 10, QFont::Normal),
                                terminal::argb(theme.chrome.accent));
         label->show();
         kept.insert(cell.key, label);
@@ -236,7 +228,7 @@ void JournalCalendar::paintEvent(QPaintEvent*) {
             continue;
         }
         drawFitted(painter, columnBox(week, 7).adjusted(6, 6, -6, -6), money(*sum, true),
-                   fontOf(font(), 12, QFont::DemiBold, true), tone(theme, *sum),
+                   screenFont(font(), 12, QFont::DemiBold, true), tone(theme, *sum),
                    Qt::AlignTrailing | Qt::AlignVCenter);
     }
 }
@@ -263,7 +255,7 @@ void JournalCalendar::paintCell(QPainter& painter, const CalendarCell& cell, con
     }
     const Qt::Alignment start = Qt::AlignLeading | Qt::AlignTop;
     drawFitted(painter, inner, QString::number(cell.dayOfMonth),
-               fontOf(font(), 11, QFont::DemiBold), number, start);
+               screenFont(font(), 11, QFont::DemiBold), number, start);
     if (!cell.value) {
         return;
     }
@@ -275,13 +267,13 @@ void JournalCalendar::paintCell(QPainter& painter, const CalendarCell& cell, con
     }
     if (!compact_ && cell.trades) {
         const QRectF line(inner.left(), bottom - 13, inner.width(), 13);
-        drawFitted(painter, line, tradeCount(*cell.trades), fontOf(font(), 10, QFont::Normal),
+        drawFitted(painter, line, tradeCount(*cell.trades), screenFont(font(), 10, QFont::Normal),
                    terminal::argb(theme.textMuted()), Qt::AlignLeading | Qt::AlignBottom);
         bottom -= 13;
     }
     const QString value = compact_ ? shortMoney(*cell.value) : money(*cell.value, true);
     const QRectF line(inner.left(), bottom - 17, inner.width(), 17);
-    drawFitted(painter, line, value, fontOf(font(), 13, QFont::Bold, true),
+    drawFitted(painter, line, value, screenFont(font(), 13, QFont::Bold, true),
                tone(theme, *cell.value), Qt::AlignLeading | Qt::AlignBottom);
 }
 
@@ -310,13 +302,8 @@ class StatBox final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override {
-        const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(terminal::argb(theme.chrome.border), 1));
-        painter.setBrush(terminal::argb(theme.chrome.background));
-        const double large = theme.radii().lg;
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), large, large);
+        paintBoardFrame(painter, rect(), terminal::WindowContext::themeOf(this));
     }
 };
 
@@ -349,7 +336,7 @@ void MonthSummary::set(const std::vector<SummaryStat>& stats) {
         QFont caps = journal_calendar::capsFont(font());
         terminal::setLabelLook(labels_[i], caps, terminal::argb(theme.chrome.textFaint));
         values_[i]->setText(stats[i].value);
-        terminal::setLabelLook(values_[i], fontOf(font(), 15, QFont::Bold, true),
+        terminal::setLabelLook(values_[i], screenFont(font(), 15, QFont::Bold, true),
                                stats[i].colour.value_or(terminal::argb(theme.textPrimary())));
     }
     updateGeometry();

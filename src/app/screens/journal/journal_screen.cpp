@@ -13,6 +13,7 @@
 #include "app/screens/journal/journal_calendar.h"
 #include "app/screens/journal/journal_figures.h"
 #include "app/screens/journal/journal_trades.h"
+#include "app/screens/leaderboard/leader_board.h"
 #include "app/screens/screen_frame.h"
 #include "app/screens/shown_poller.h"
 #include "app/strategy/bot_marks.h"
@@ -27,16 +28,6 @@ namespace pm::app::screens {
 
 namespace journal_screen {
 
-QFont sized(const QFont& base, int size, QFont::Weight weight = QFont::Normal,
-            bool figures = false) {
-    QFont font = base;
-    if (figures) {
-        font.setFamily(terminal::kNumberFontFamily);
-    }
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
-}
 
 // A framed message: the chrome background, a border and the large corners.
 class MessageFrame final : public QWidget {
@@ -45,13 +36,8 @@ class MessageFrame final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override {
-        const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(terminal::argb(theme.chrome.border), 1));
-        painter.setBrush(terminal::argb(theme.chrome.background));
-        const double large = theme.radii().lg;
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), large, large);
+        paintBoardFrame(painter, rect(), terminal::WindowContext::themeOf(this));
     }
 };
 
@@ -91,7 +77,7 @@ QIcon botIcon(const QColor& colour) {
 
 }  // namespace journal_screen
 
-using journal_screen::sized;
+
 
 JournalScreen::JournalScreen(JournalSource source, JournalScreenOptions options, QWidget* parent)
     : QWidget(parent), source_(source), options_(std::move(options)) {
@@ -385,7 +371,7 @@ void JournalScreen::refreshHeader() {
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     title_->setVisible(!compact_);
     title_->setText(texts.journal.title());
-    QFont display = sized(font(), 28, QFont::Medium);
+    QFont display = screenFont(font(), 28, QFont::Medium);
     display.setFamily(terminal::displayFontOf(theme.style));
     terminal::setLabelLook(title_, display, terminal::argb(theme.chrome.text));
     auto* row = static_cast<QHBoxLayout*>(header_->layout());
@@ -405,11 +391,11 @@ void JournalScreen::refreshHeader() {
     next_->setAccessibleName(texts.journal.nextMonth());
     next_->setEnabled(month_ < journal::monthOf(now()));
     monthLabel_->setText(fmt.monthYearLong(journal::utcDateTime(month_)));
-    terminal::setLabelLook(monthLabel_, sized(font(), 15, QFont::DemiBold),
+    terminal::setLabelLook(monthLabel_, screenFont(font(), 15, QFont::DemiBold),
                            terminal::argb(theme.chrome.text));
     today_->setText(texts.journal.today());
     subtitle_->setText(texts.journal.subtitle({.window = journal::dayWindow(now(), zone())}));
-    terminal::setLabelLook(subtitle_, sized(font(), 12), terminal::argb(theme.textMuted()));
+    terminal::setLabelLook(subtitle_, screenFont(font(), 12), terminal::argb(theme.textMuted()));
 
     const bool filterShown = days_ && (botOnly_ || days_->anyBot());
     filterRow_->setVisible(filterShown);
@@ -431,7 +417,7 @@ void JournalScreen::refreshBody() {
     if (!days_) {
         body_->hide();
         message_->setText(failed_ ? texts.journal.loadFailed() : texts.journal.loading());
-        terminal::setLabelLook(message_, sized(font(), 13), terminal::argb(theme.textMuted()));
+        terminal::setLabelLook(message_, screenFont(font(), 13), terminal::argb(theme.textMuted()));
         retry_->setText(texts.common.retry());
         retry_->setVisible(failed_);
         messageFrame_->show();
@@ -463,16 +449,16 @@ void JournalScreen::refreshDetail() {
     dayTotals_->setAlignment(compact_ ? Qt::AlignLeading | Qt::AlignTop
                                       : Qt::AlignTrailing | Qt::AlignTop);
     dayTitle_->setText(journal::dayTitle(*selected_));
-    terminal::setLabelLook(dayTitle_, sized(font(), 15, QFont::DemiBold),
+    terminal::setLabelLook(dayTitle_, screenFont(font(), 15, QFont::DemiBold),
                            terminal::argb(theme.chrome.text));
     dayTotals_->setVisible(record != nullptr);
     dayNet_->setVisible(record != nullptr);
     daySplit_->setVisible(record != nullptr && record->strategyPnl.has_value());
     if (record != nullptr) {
         dayTotals_->setText(journal::dayTotals(*record));
-        terminal::setLabelLook(dayTotals_, sized(font(), 11), terminal::argb(theme.textMuted()));
+        terminal::setLabelLook(dayTotals_, screenFont(font(), 11), terminal::argb(theme.textMuted()));
         dayNet_->setText(texts.journal.net({.amount = journal::money(record->net, true)}));
-        terminal::setLabelLook(dayNet_, sized(font(), 19, QFont::Bold, true),
+        terminal::setLabelLook(dayNet_, screenFont(font(), 19, QFont::Bold, true),
                                journal::tone(theme, record->net));
         if (record->strategyPnl) {
             const auto& bot = texts.strategyTrading.journal;
@@ -480,7 +466,7 @@ void JournalScreen::refreshDetail() {
                 bot.yours({.amount = journal::money(record->net - *record->strategyPnl, true)}) +
                 QStringLiteral("  ·  ") +
                 bot.bot({.amount = journal::money(*record->strategyPnl, true)}));
-            terminal::setLabelLook(daySplit_, sized(font(), 12, QFont::Normal, true),
+            terminal::setLabelLook(daySplit_, screenFont(font(), 12, QFont::Normal, true),
                                    terminal::argb(theme.textMuted()));
         }
     }
@@ -505,7 +491,7 @@ void JournalScreen::refreshDetail() {
     if (!message.isEmpty()) {
         dropTrades();
         dayMessage_->setText(message);
-        terminal::setLabelLook(dayMessage_, sized(font(), 13), terminal::argb(theme.textMuted()));
+        terminal::setLabelLook(dayMessage_, screenFont(font(), 13), terminal::argb(theme.textMuted()));
         dayRetry_->setText(texts.common.retry());
         dayRetry_->setVisible(retry);
         dayMessageFrame_->show();

@@ -15,6 +15,8 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/screens/journal/journal_figures.h"
+#include "app/screens/leaderboard/leader_board.h"
+#include "app/screens/screen_frame.h"
 #include "app/strategy/bot_marks.h"
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/ui/plain_label.h"
@@ -26,18 +28,9 @@ namespace pm::app::screens::journal {
 
 namespace journal_trades {
 
-QFont sizedFont(const QFont& base, int size, QFont::Weight weight, bool figures = false) {
-    QFont font = base;
-    if (figures) {
-        font.setFamily(terminal::kNumberFontFamily);
-    }
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
-}
 
 QFont monoFont(const QFont& base, QFont::Weight weight = QFont::Medium) {
-    return sizedFont(base, 12, weight, true);
+    return screenFont(base, 12, weight, true);
 }
 
 const terminal::ContractCatalog& catalogOf(const TradesOptions& options) {
@@ -70,11 +63,7 @@ void paintChevron(QPainter& painter, const QRectF& box, bool open, bool rtl, con
 
 void paintFrame(QWidget& widget, const terminal::TerminalTheme& theme) {
     QPainter painter(&widget);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(terminal::argb(theme.chrome.border), 1));
-    painter.setBrush(terminal::argb(theme.chrome.background));
-    const double large = theme.radii().lg;
-    painter.drawRoundedRect(QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5), large, large);
+    paintBoardFrame(painter, widget.rect(), theme);
 }
 
 void drawText(QPainter& painter, const QRectF& box, const QString& text, const QFont& font,
@@ -99,7 +88,7 @@ class TableBody final : public QWidget {
             QString(),      texts.closed(), texts.symbol(), texts.side(),
             texts.qty(),    texts.entry(),  texts.exit(),   texts.gross(),
             texts.fees(),   texts.net(),    QString()};
-        QFont caps = sizedFont(font(), 10, QFont::DemiBold);
+        QFont caps = screenFont(font(), 10, QFont::DemiBold);
         caps.setLetterSpacing(QFont::AbsoluteSpacing, 1);
         QPainter painter(this);
         double x = TradesTable::kSide;
@@ -121,7 +110,6 @@ class TableBody final : public QWidget {
 }  // namespace journal_trades
 
 using journal_trades::monoFont;
-using journal_trades::sizedFont;
 
 int priceDecimalsOf(const terminal::ContractCatalog& catalog, const QString& symbol) {
     return catalog.decimalsOf(symbol);
@@ -389,7 +377,7 @@ void TradeLine::refreshTexts() {
     delete symbol_;
     symbol_ = new terminal::SymbolCell(
         trade_.symbol,
-        terminal::TextStyle{sizedFont(font(), 12, QFont::DemiBold),
+        terminal::TextStyle{screenFont(font(), 12, QFont::DemiBold),
                             terminal::argb(theme.textPrimary())},
         14, this);
     symbol_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -406,7 +394,7 @@ void TradeLine::refreshTexts() {
     }
     if (liquidated_ != nullptr) {
         const QRect side = columnRect(3);
-        const int sideWide = QFontMetrics(sizedFont(font(), 12, QFont::DemiBold))
+        const int sideWide = QFontMetrics(screenFont(font(), 12, QFont::DemiBold))
                                  .horizontalAdvance(cells_.side);
         const QSize tag = liquidated_->sizeHint();
         liquidated_->setGeometry(side.left() + sideWide + 6,
@@ -461,11 +449,11 @@ void TradeLine::paintEvent(QPaintEvent*) {
         journal_trades::paintChevron(painter, QRectF(first.left(), first.center().y() - 7, 14, 14),
                                      expanded_, rtl, soft);
         drawText(painter, QRectF(first).adjusted(rtl ? 0 : 18, 0, rtl ? -18 : 0, 0), cells_.fills,
-                 sizedFont(font(), 11, QFont::Normal), soft, start);
+                 screenFont(font(), 11, QFont::Normal), soft, start);
     }
     const QFont mono = monoFont(font());
     drawText(painter, columnRect(1), cells_.closed, mono, soft, start);
-    drawText(painter, columnRect(3), cells_.side, sizedFont(font(), 12, QFont::DemiBold),
+    drawText(painter, columnRect(3), cells_.side, screenFont(font(), 12, QFont::DemiBold),
              cells_.sideColour, start);
     drawText(painter, columnRect(4), cells_.qty, mono, strong, end);
     drawText(painter, columnRect(5), cells_.entry, mono, strong, end);
@@ -481,7 +469,7 @@ void TradeLine::paintEvent(QPaintEvent*) {
         painter.fillRect(QRect(0, row.top(), width(), row.height()),
                          terminal::argb(theme.chrome.sunken));
         drawText(painter, columnRect(1, line), fill.closed, mono, soft, start);
-        drawText(painter, columnRect(2, line), fill.symbol, sizedFont(font(), 11, QFont::Normal),
+        drawText(painter, columnRect(2, line), fill.symbol, screenFont(font(), 11, QFont::Normal),
                  soft, start);
         drawText(painter, columnRect(4, line), fill.qty, mono, soft, end);
         drawText(painter, columnRect(5, line), fill.entry, mono, soft, end);
@@ -653,7 +641,7 @@ void TradeBlock::rebuild() {
         row->setContentsMargins(18, 0, 0, 0);
         QLabel* label = terminal::plainLabel(fillsLine_);
         label->setText(fillCount(static_cast<std::int64_t>(trade_.fills->size())));
-        terminal::setLabelLook(label, sizedFont(font(), 11, QFont::Normal), soft);
+        terminal::setLabelLook(label, screenFont(font(), 11, QFont::Normal), soft);
         row->addWidget(label, 1);
         column_->addWidget(fillsLine_);
         if (expanded_) {
@@ -721,8 +709,8 @@ void journal_trades::FirstLine::paintEvent(QPaintEvent*) {
     // The start: drawn at its own size, then scaled down (never up) to the space left.
     const QString time = clockText(trade.closedAtMs, zoneOf(block_.options()), false);
     const QFont mono = monoFont(font());
-    const QFont sideFont = sizedFont(font(), 12, QFont::DemiBold);
-    const terminal::TextStyle symbolStyle{sizedFont(font(), 12, QFont::DemiBold),
+    const QFont sideFont = screenFont(font(), 12, QFont::DemiBold);
+    const terminal::TextStyle symbolStyle{screenFont(font(), 12, QFont::DemiBold),
                                           terminal::argb(theme.textPrimary())};
     const double timeWide = QFontMetricsF(mono).horizontalAdvance(time);
     const double symbolWide = 14 * (1 + terminal::SymbolCell::kGapRatio) +

@@ -25,16 +25,6 @@ namespace pm::app::screens {
 
 namespace rivals_screen {
 
-QFont sized(const QFont& base, int size, QFont::Weight weight = QFont::Normal,
-            bool figures = false) {
-    QFont font = base;
-    if (figures) {
-        font.setFamily(terminal::kNumberFontFamily);
-    }
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
-}
 
 // One line of text in the box: cut with an ellipsis, or scaled down to fit.
 void drawLine(QPainter& painter, const QRectF& box, const QString& text, QFont font,
@@ -55,7 +45,6 @@ void drawLine(QPainter& painter, const QRectF& box, const QString& text, QFont f
 
 }  // namespace rivals_screen
 
-using rivals_screen::sized;
 
 namespace rivals {
 
@@ -102,7 +91,7 @@ void RivalRow::paintEvent(QPaintEvent*) {
     const double mid = height() / 2.0;
     const Qt::Alignment start = Qt::AlignLeading;
     drawLine(painter, QRectF(texts.left(), mid - 18, texts.width(), 18), texts_.symbol,
-             sized(font(), 13, QFont::Bold), terminal::argb(theme.textPrimary()),
+             screenFont(font(), 13, QFont::Bold), terminal::argb(theme.textPrimary()),
              start | Qt::AlignBottom, false);
     const QRectF under(texts.left(), mid, texts.width(), 17);
     if (texts_.leading) {
@@ -118,19 +107,19 @@ void RivalRow::paintEvent(QPaintEvent*) {
         painter.setBrush(up);
         painter.drawPath(mark);
         drawLine(painter, under.adjusted(rtl ? 0 : 14, 0, rtl ? -14 : 0, 0),
-                 i18n::t().rivalsPage.leading(), sized(font(), 12, QFont::DemiBold), up,
+                 i18n::t().rivalsPage.leading(), screenFont(font(), 12, QFont::DemiBold), up,
                  start | Qt::AlignTop, false);
     } else if (!texts_.name.isEmpty()) {
-        drawLine(painter, under, texts_.name, sized(font(), 12), terminal::argb(theme.textMuted()),
+        drawLine(painter, under, texts_.name, screenFont(font(), 12), terminal::argb(theme.textMuted()),
                  start | Qt::AlignTop, false);
     }
     const QRectF prices = mirrored(QRectF(priceLeft, 0, 96, height()));
     const Qt::Alignment end = Qt::AlignTrailing;
     drawLine(painter, QRectF(prices.left(), mid - 18, 96, 18), texts_.price,
-             sized(font(), 13, QFont::DemiBold, true), terminal::argb(theme.textPrimary()),
+             screenFont(font(), 13, QFont::DemiBold, true), terminal::argb(theme.textPrimary()),
              end | Qt::AlignBottom, true);
     drawLine(painter, QRectF(prices.left(), mid, 96, 17), texts_.change,
-             sized(font(), 12, QFont::DemiBold, true), texts_.changeColour, end | Qt::AlignTop,
+             screenFont(font(), 12, QFont::DemiBold, true), texts_.changeColour, end | Qt::AlignTop,
              true);
 }
 
@@ -151,7 +140,7 @@ void RivalCard::set(const api::RivalryWire& rivalry, const std::vector<RivalRowT
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     setObjectName(QStringLiteral("rivalry:") + rivalry.id);
     name_->setText(rivalry.name);
-    terminal::setLabelLook(name_, sized(font(), 15, QFont::DemiBold),
+    terminal::setLabelLook(name_, screenFont(font(), 15, QFont::DemiBold),
                            terminal::argb(theme.textPrimary()));
     while (rows_.size() > rows.size()) {
         delete rows_.back();
@@ -310,11 +299,11 @@ void RivalsScreen::refresh() {
     }
     title_->setVisible(!compact_);
     title_->setText(texts.title());
-    QFont display = sized(font(), 28, QFont::Medium);
+    QFont display = screenFont(font(), 28, QFont::Medium);
     display.setFamily(terminal::displayFontOf(theme.style));
     terminal::setLabelLook(title_, display, terminal::argb(theme.textPrimary()));
     caption_->setText(compact_ ? texts.captionPhone() : texts.captionDesktop());
-    terminal::setLabelLook(caption_, sized(font(), 12), terminal::argb(theme.textMuted()));
+    terminal::setLabelLook(caption_, screenFont(font(), 12), terminal::argb(theme.textMuted()));
     layout->itemAt(3)->spacerItem()->changeSize(0, compact_ ? 8 : 12);
     layout->invalidate();
 
@@ -328,7 +317,7 @@ void RivalsScreen::refresh() {
     scroll_->setVisible(message.isEmpty());
     if (!message.isEmpty()) {
         message_->setText(message);
-        terminal::setLabelLook(message_, sized(font(), 12), terminal::argb(theme.textMuted()));
+        terminal::setLabelLook(message_, screenFont(font(), 12), terminal::argb(theme.textMuted()));
         qDeleteAll(cards_);
         cards_.clear();
         order_.clear();
