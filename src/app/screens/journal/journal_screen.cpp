@@ -248,8 +248,13 @@ void JournalScreen::load() {
 }
 
 void JournalScreen::select(std::int64_t day, bool keepMonth) {
+    applySelection(day, keepMonth);
+    core::detach(loadTrades(day), QStringLiteral("journal: "));
+}
+
+void JournalScreen::applySelection(std::int64_t day, bool keepMonth) {
     if (selected_ != day) {
-        trades_.reset();
+        trades_.reset();  // another day: its trades load
     }
     selected_ = day;
     tradesFailed_ = false;
@@ -257,7 +262,6 @@ void JournalScreen::select(std::int64_t day, bool keepMonth) {
         month_ = journal::monthOf(day);
     }
     refresh();
-    core::detach(loadTrades(day), QStringLiteral("journal: "));
 }
 
 void JournalScreen::shiftMonth(int delta) {
@@ -303,16 +307,7 @@ QCoro::Task<void> JournalScreen::loadDays() {
     } else if (!days_->contains(todayKey) && first) {
         day = *first;
     }
-    const bool keepMonth = selected_.has_value();
-    if (selected_ != day) {
-        trades_.reset();
-    }
-    selected_ = day;
-    tradesFailed_ = false;
-    if (!keepMonth) {
-        month_ = journal::monthOf(day);
-    }
-    refresh();
+    applySelection(day, selected_.has_value());
     co_await loadTrades(day);
 }
 

@@ -114,6 +114,8 @@ class JournalScreen : public QWidget {
   private:
     QCoro::Task<void> loadDays();
     QCoro::Task<void> loadTrades(std::int64_t day);
+    // The selection's state change, whole: another day clears the trades shown.
+    void applySelection(std::int64_t day, bool keepMonth);
     void why(const api::TradeWire& trade);
     void buildHeader();
     void buildDetail();
