@@ -46,11 +46,20 @@ std::vector<api::TradeWire> dayOfTrades() {
         if (i % 4 == 0) {
             trade.tag = QStringLiteral("strategy:v2");
         }
-        trade.fills = std::vector<api::TradeFillWire>{
-            {.qty = 2, .entryPrice = 100, .exitPrice = 100.5, .pnl = 1, .fees = 0.5,
-             .openedAtMs = closed - 30'000, .closedAtMs = closed},
-            {.qty = 1, .entryPrice = 100.1, .exitPrice = 100.5, .pnl = 0.4, .fees = 0.25,
-             .openedAtMs = closed - 20'000, .closedAtMs = closed}};
+        trade.fills = std::vector<api::TradeFillWire>{{.qty = 2,
+                                                       .entryPrice = 100,
+                                                       .exitPrice = 100.5,
+                                                       .pnl = 1,
+                                                       .fees = 0.5,
+                                                       .openedAtMs = closed - 30'000,
+                                                       .closedAtMs = closed},
+                                                      {.qty = 1,
+                                                       .entryPrice = 100.1,
+                                                       .exitPrice = 100.5,
+                                                       .pnl = 0.4,
+                                                       .fees = 0.25,
+                                                       .openedAtMs = closed - 20'000,
+                                                       .closedAtMs = closed}};
         trades.push_back(std::move(trade));
     }
     return trades;

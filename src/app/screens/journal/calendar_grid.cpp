@@ -140,8 +140,7 @@ QStringList weekdayHeaders(const i18n::Fmt& fmt) {
 }
 
 std::vector<SummaryStat> monthSummary(const std::vector<api::JournalDayWire>& records,
-                                      const terminal::TerminalTheme& theme,
-                                      const i18n::Fmt& fmt) {
+                                      const terminal::TerminalTheme& theme, const i18n::Fmt& fmt) {
     const auto& texts = i18n::t().journal;
     const auto n = static_cast<std::int64_t>(records.size());
     std::int64_t green = 0;

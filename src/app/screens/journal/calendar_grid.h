@@ -96,7 +96,6 @@ struct SummaryStat {
 // Month net, trading days, green days, win rate, trades and fees of the month's records (always
 // over the whole day, whatever the bot filter).
 std::vector<SummaryStat> monthSummary(const std::vector<api::JournalDayWire>& records,
-                                      const terminal::TerminalTheme& theme,
-                                      const i18n::Fmt& fmt);
+                                      const terminal::TerminalTheme& theme, const i18n::Fmt& fmt);
 
 }  // namespace pm::app::screens::journal

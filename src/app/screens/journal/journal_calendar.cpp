@@ -21,7 +21,6 @@ namespace pm::app::screens::journal {
 
 namespace journal_calendar {
 
-
 QFont capsFont(const QFont& base) {
     QFont font = screenFont(base, 10, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
@@ -49,7 +48,6 @@ QColor mixed(const QColor& a, const QColor& b, double t) {
 }
 
 }  // namespace journal_calendar
-
 
 JournalCalendar::JournalCalendar(std::function<void(std::int64_t)> onSelect, QWidget* parent)
     : QWidget(parent), onSelect_(std::move(onSelect)) {

@@ -28,7 +28,6 @@ namespace pm::app::screens {
 
 namespace journal_screen {
 
-
 // A framed message: the chrome background, a border and the large corners.
 class MessageFrame final : public QWidget {
   public:
@@ -77,8 +76,6 @@ QIcon botIcon(const QColor& colour) {
 
 }  // namespace journal_screen
 
-
-
 JournalScreen::JournalScreen(JournalSource source, JournalScreenOptions options, QWidget* parent)
     : QWidget(parent), source_(source), options_(std::move(options)) {
     setObjectName(QStringLiteral("journal-screen"));
@@ -116,8 +113,8 @@ JournalScreen::JournalScreen(JournalSource source, JournalScreenOptions options,
     columnLayout_->addWidget(filterRow_);
     columnLayout_->addSpacing(20);
 
-    messageFrame_ = journal_screen::messageFrame(column, QStringLiteral("journal-message"),
-                                                 message_, retry_);
+    messageFrame_ =
+        journal_screen::messageFrame(column, QStringLiteral("journal-message"), message_, retry_);
     connect(retry_, &QPushButton::clicked, this, [this] { load(); });
     columnLayout_->addWidget(messageFrame_);
 
@@ -215,8 +212,7 @@ bool JournalScreen::ticking() const {
 }
 
 std::int64_t JournalScreen::now() const {
-    return (options_.clock != nullptr ? *options_.clock : core::Clock::system())
-        .nowMilliseconds();
+    return (options_.clock != nullptr ? *options_.clock : core::Clock::system()).nowMilliseconds();
 }
 
 std::int64_t JournalScreen::today() const {
@@ -451,7 +447,8 @@ void JournalScreen::refreshDetail() {
     daySplit_->setVisible(record != nullptr && record->strategyPnl.has_value());
     if (record != nullptr) {
         dayTotals_->setText(journal::dayTotals(*record));
-        terminal::setLabelLook(dayTotals_, screenFont(font(), 11), terminal::argb(theme.textMuted()));
+        terminal::setLabelLook(dayTotals_, screenFont(font(), 11),
+                               terminal::argb(theme.textMuted()));
         dayNet_->setText(texts.journal.net({.amount = journal::money(record->net, true)}));
         terminal::setLabelLook(dayNet_, screenFont(font(), 19, QFont::Bold, true),
                                journal::tone(theme, record->net));
@@ -486,7 +483,8 @@ void JournalScreen::refreshDetail() {
     if (!message.isEmpty()) {
         dropTrades();
         dayMessage_->setText(message);
-        terminal::setLabelLook(dayMessage_, screenFont(font(), 13), terminal::argb(theme.textMuted()));
+        terminal::setLabelLook(dayMessage_, screenFont(font(), 13),
+                               terminal::argb(theme.textMuted()));
         dayRetry_->setText(texts.common.retry());
         dayRetry_->setVisible(retry);
         dayMessageFrame_->show();

@@ -28,7 +28,6 @@ namespace pm::app::screens::journal {
 
 namespace journal_trades {
 
-
 QFont monoFont(const QFont& base, QFont::Weight weight = QFont::Medium) {
     return screenFont(base, 12, weight, true);
 }
@@ -70,8 +69,7 @@ void drawText(QPainter& painter, const QRectF& box, const QString& text, const Q
               const QColor& colour, Qt::Alignment align) {
     painter.setFont(font);
     painter.setPen(colour);
-    const QString shown =
-        QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
+    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
     painter.drawText(box, static_cast<int>(align | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
 }
 
@@ -85,9 +83,8 @@ class TableBody final : public QWidget {
         const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
         const auto& texts = i18n::t().journal.columns;
         const std::array<QString, 11> labels{
-            QString(),      texts.closed(), texts.symbol(), texts.side(),
-            texts.qty(),    texts.entry(),  texts.exit(),   texts.gross(),
-            texts.fees(),   texts.net(),    QString()};
+            QString(),    texts.closed(), texts.symbol(), texts.side(), texts.qty(), texts.entry(),
+            texts.exit(), texts.gross(),  texts.fees(),   texts.net(),  QString()};
         QFont caps = screenFont(font(), 10, QFont::DemiBold);
         caps.setLetterSpacing(QFont::AbsoluteSpacing, 1);
         QPainter painter(this);
@@ -264,7 +261,8 @@ void TradesTable::setTrades(const std::vector<api::TradeWire>& trades) {
     for (const api::TradeWire& trade : trades) {
         TradeLine* line = lines_.take(trade.id);
         if (line == nullptr) {
-            line = new TradeLine(options_, [this](std::int64_t id) { toggle(id); }, body_);
+            line = new TradeLine(
+                options_, [this](std::int64_t id) { toggle(id); }, body_);
             ++linesMade_;
             changed = true;
         }
@@ -375,11 +373,10 @@ void TradeLine::refreshTexts() {
         }
     }
     delete symbol_;
-    symbol_ = new terminal::SymbolCell(
-        trade_.symbol,
-        terminal::TextStyle{screenFont(font(), 12, QFont::DemiBold),
-                            terminal::argb(theme.textPrimary())},
-        14, this);
+    symbol_ = new terminal::SymbolCell(trade_.symbol,
+                                       terminal::TextStyle{screenFont(font(), 12, QFont::DemiBold),
+                                                           terminal::argb(theme.textPrimary())},
+                                       14, this);
     symbol_->setAttribute(Qt::WA_TransparentForMouseEvents);
     const QRect symbolBox = columnRect(2);
     symbol_->setGeometry(symbolBox.left(), symbolBox.top(), symbolBox.width(), symbolBox.height());
@@ -394,8 +391,8 @@ void TradeLine::refreshTexts() {
     }
     if (liquidated_ != nullptr) {
         const QRect side = columnRect(3);
-        const int sideWide = QFontMetrics(screenFont(font(), 12, QFont::DemiBold))
-                                 .horizontalAdvance(cells_.side);
+        const int sideWide =
+            QFontMetrics(screenFont(font(), 12, QFont::DemiBold)).horizontalAdvance(cells_.side);
         const QSize tag = liquidated_->sizeHint();
         liquidated_->setGeometry(side.left() + sideWide + 6,
                                  side.top() + (side.height() - tag.height()) / 2, tag.width(),
@@ -425,10 +422,9 @@ void TradeLine::refreshTexts() {
                           tag.width(), tag.height());
         bot_->show();
         const QSize button = why_->sizeHint();
-        why_->setGeometry(last.left() + 16 + tag.width() + 4,
-                          last.top() + (last.height() - button.height()) / 2,
-                          std::min(button.width(), last.width() - 20 - tag.width()),
-                          button.height());
+        why_->setGeometry(
+            last.left() + 16 + tag.width() + 4, last.top() + (last.height() - button.height()) / 2,
+            std::min(button.width(), last.width() - 20 - tag.width()), button.height());
         why_->show();
     }
     update();
@@ -505,7 +501,8 @@ void TradesList::setTrades(const std::vector<api::TradeWire>& trades) {
     for (const api::TradeWire& trade : trades) {
         TradeBlock* block = blocks_.take(trade.id);
         if (block == nullptr) {
-            block = new TradeBlock(options_, [this](std::int64_t id) { toggle(id); }, this);
+            block = new TradeBlock(
+                options_, [this](std::int64_t id) { toggle(id); }, this);
         }
         block->set(trade, expanded_.contains(trade.id), order.empty());
         kept.insert(trade.id, block);
@@ -756,8 +753,9 @@ void journal_trades::FirstLine::paintEvent(QPaintEvent*) {
                                 terminal::SymbolIconLook::of(theme));
     painter.restore();
     x += symbolWide + 8;
-    text(span(x, sideWide), side, sideFont,
-         terminal::argb(trade.side == QStringLiteral("long") ? theme.chart->up : theme.chart->down));
+    text(
+        span(x, sideWide), side, sideFont,
+        terminal::argb(trade.side == QStringLiteral("long") ? theme.chart->up : theme.chart->down));
     x += sideWide;
     if (trade.liquidation) {
         const QSizeF tag = terminal::rowTagSize(liq);
@@ -767,7 +765,8 @@ void journal_trades::FirstLine::paintEvent(QPaintEvent*) {
             painter.scale(-1, 1);
             painter.translate(-(x + 6 + tag.width() / 2), 0);
         }
-        terminal::paintRowTag(painter, QPointF(x + 6, -tag.height() / 2), liq, terminal::argb(theme.chart->down));
+        terminal::paintRowTag(painter, QPointF(x + 6, -tag.height() / 2), liq,
+                              terminal::argb(theme.chart->down));
         painter.restore();
     }
 }

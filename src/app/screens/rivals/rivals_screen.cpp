@@ -25,7 +25,6 @@ namespace pm::app::screens {
 
 namespace rivals_screen {
 
-
 // One line of text in the box: cut with an ellipsis, or scaled down to fit.
 void drawLine(QPainter& painter, const QRectF& box, const QString& text, QFont font,
               const QColor& colour, Qt::Alignment align, bool shrink) {
@@ -44,7 +43,6 @@ void drawLine(QPainter& painter, const QRectF& box, const QString& text, QFont f
 }
 
 }  // namespace rivals_screen
-
 
 namespace rivals {
 
@@ -110,8 +108,8 @@ void RivalRow::paintEvent(QPaintEvent*) {
                  i18n::t().rivalsPage.leading(), screenFont(font(), 12, QFont::DemiBold), up,
                  start | Qt::AlignTop, false);
     } else if (!texts_.name.isEmpty()) {
-        drawLine(painter, under, texts_.name, screenFont(font(), 12), terminal::argb(theme.textMuted()),
-                 start | Qt::AlignTop, false);
+        drawLine(painter, under, texts_.name, screenFont(font(), 12),
+                 terminal::argb(theme.textMuted()), start | Qt::AlignTop, false);
     }
     const QRectF prices = mirrored(QRectF(priceLeft, 0, 96, height()));
     const Qt::Alignment end = Qt::AlignTrailing;

@@ -59,8 +59,7 @@ class RivalCard : public QWidget {
 
   public:
     RivalCard(std::function<void(const QString&)> onTap, QWidget* parent);
-    void set(const api::RivalryWire& rivalry, const std::vector<RivalRowTexts>& rows,
-             bool compact);
+    void set(const api::RivalryWire& rivalry, const std::vector<RivalRowTexts>& rows, bool compact);
     const std::vector<RivalRow*>& rows() const { return rows_; }
     int heightFor() const;
 

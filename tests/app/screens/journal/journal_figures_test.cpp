@@ -7,11 +7,14 @@
 
 #include <QDateTime>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 #include <cmath>
 #include <limits>
 
 #include "app/i18n/fmt.h"
+#include "app/screens/journal/journal_calendar.h"
 #include "app/screens/journal/journal_figures.h"
 #include "app/screens/journal/journal_trades.h"
 #include "app/terminal/contract_catalog.h"
@@ -45,10 +48,9 @@ api::JournalDayWire dayOf(std::int64_t key, double net, std::int64_t trades = 1,
 TEST(JournalFigures, ShortMoneyAtItsBounds) {
     const QString minus = app::i18n::Fmt::current().minusSign();
     const std::vector<std::pair<double, QString>> cases{
-        {9.99, "+10.0"},     {999.6, "+1,000"},        {9'999, "+10.0k"},
-        {999'999, "+1,000k"}, {1'000'000, "+1.0M"},     {0.049, "0"},
-        {-0.049, "0"},       {-8, minus + "8.0"},       {1'234, "+1.2k"},
-        {25'000, "+25k"},    {3'400'000, "+3.4M"},      {0.05, "+0.1"},
+        {9.99, "+10.0"},      {999.6, "+1,000"}, {9'999, "+10.0k"},    {999'999, "+1,000k"},
+        {1'000'000, "+1.0M"}, {0.049, "0"},      {-0.049, "0"},        {-8, minus + "8.0"},
+        {1'234, "+1.2k"},     {25'000, "+25k"},  {3'400'000, "+3.4M"}, {0.05, "+0.1"},
     };
     for (const auto& [x, text] : cases) {
         EXPECT_EQ(shortMoney(x), text) << x;
@@ -98,8 +100,10 @@ TEST(JournalFigures, TheTotalsLineReadsNoneWonOfNoTrades) {
     day.best = 10;
     day.worst = -2;
     const QString minus = app::i18n::Fmt::current().minusSign();
-    EXPECT_EQ(dayTotals(day), "3 trades · 67% won · gross +14.00 · fees 1.50 · best +10.00 · "
-                              "worst " + minus + "2.00");
+    EXPECT_EQ(dayTotals(day),
+              "3 trades · 67% won · gross +14.00 · fees 1.50 · best +10.00 · "
+              "worst " +
+                  minus + "2.00");
     day.trades = 0;
     day.wins = 0;
     EXPECT_TRUE(dayTotals(day).startsWith("0 trades · 0% won ·")) << dayTotals(day).toStdString();
@@ -139,9 +143,9 @@ TEST(JournalGrid, ScaleFillsAndBorders) {
     const std::int64_t month = utc(2026, 12, 1);
     const std::int64_t today = utc(2026, 12, 16);
     // No records, or only zeros: scale 0, every cell sunken (faded outside the month).
-    for (const auto& records :
-         {std::vector<api::JournalDayWire>{},
-          std::vector<api::JournalDayWire>{dayOf(utc(2026, 12, 3), 0), dayOf(utc(2026, 12, 4), 0)}}) {
+    for (const auto& records : {std::vector<api::JournalDayWire>{},
+                                std::vector<api::JournalDayWire>{dayOf(utc(2026, 12, 3), 0),
+                                                                 dayOf(utc(2026, 12, 4), 0)}}) {
         const JournalDays days(records);
         const CalendarGrid grid =
             calendarGrid({.month = month, .days = &days, .today = today}, theme);
@@ -156,12 +160,13 @@ TEST(JournalGrid, ScaleFillsAndBorders) {
     const JournalDays days({dayOf(utc(2026, 12, 3), 10), dayOf(utc(2026, 12, 4), -5),
                             dayOf(utc(2026, 11, 30), 100, 2, 2, 40.0),
                             dayOf(utc(2026, 12, 4), -5, 1, 0, -2.5)});
-    const CalendarGrid grid = calendarGrid(
-        {.month = month, .days = &days, .selected = today, .today = today}, theme);
+    const CalendarGrid grid =
+        calendarGrid({.month = month, .days = &days, .selected = today, .today = today}, theme);
     EXPECT_EQ(grid.scale, 10) << "neighbouring days do not count";
     EXPECT_NEAR(grid.cell(utc(2026, 12, 3))->fill.alphaF(), 0.35, 0.01);
     EXPECT_NEAR(grid.cell(utc(2026, 12, 4))->fill.alphaF(), 0.08 + 0.27 * 0.5, 0.01);
-    EXPECT_EQ(grid.cell(utc(2026, 12, 4))->fill.rgb(), QColor(app::terminal::argb(theme.chart->down)).rgb());
+    EXPECT_EQ(grid.cell(utc(2026, 12, 4))->fill.rgb(),
+              QColor(app::terminal::argb(theme.chart->down)).rgb());
     EXPECT_NEAR(grid.cell(utc(2026, 11, 30))->fill.alphaF(), 1.0, 0.01);
     EXPECT_EQ(grid.cell(utc(2026, 11, 30))->botLine, 40.0);
     EXPECT_EQ(grid.cell(utc(2026, 12, 4))->botLine, -2.5) << "the later record of a day wins";
@@ -181,8 +186,8 @@ TEST(JournalGrid, ScaleFillsAndBorders) {
     EXPECT_FALSE(other.cell(today + kDayMs)->tappable()) << "future days do not react";
     EXPECT_TRUE(other.cell(utc(2026, 11, 30))->tappable());
     // The bot filter: a day without the bot's part shows nothing and counts 0.
-    const CalendarGrid bot = calendarGrid(
-        {.month = month, .days = &days, .today = today, .botOnly = true}, theme);
+    const CalendarGrid bot =
+        calendarGrid({.month = month, .days = &days, .today = today, .botOnly = true}, theme);
     EXPECT_EQ(bot.scale, 2.5);
     EXPECT_FALSE(bot.cell(utc(2026, 12, 3))->value.has_value());
     EXPECT_EQ(bot.cell(utc(2026, 12, 4))->value, -2.5);
@@ -201,10 +206,10 @@ TEST(JournalGrid, TheMonthSummary) {
     }
     EXPECT_FALSE(none[0].colour.has_value()) << "the strong text colour without records";
     EXPECT_EQ(none[0].label, "Month net");
-    const auto some = monthSummary(
-        {dayOf(utc(2026, 12, 3), 10, 3, 2), dayOf(utc(2026, 12, 4), 0, 1, 0),
-         dayOf(utc(2026, 12, 5), -4, 4, 1)},
-        theme, fmt);
+    const auto some =
+        monthSummary({dayOf(utc(2026, 12, 3), 10, 3, 2), dayOf(utc(2026, 12, 4), 0, 1, 0),
+                      dayOf(utc(2026, 12, 5), -4, 4, 1)},
+                     theme, fmt);
     EXPECT_EQ(some[0].value, "+6.00");
     EXPECT_EQ(some[0].colour, app::terminal::argb(theme.chart->up));
     EXPECT_EQ(some[1].value, "3");
@@ -212,8 +217,7 @@ TEST(JournalGrid, TheMonthSummary) {
     EXPECT_EQ(some[3].value, "38%");
     EXPECT_EQ(some[4].value, "8");
     EXPECT_EQ(some[5].value, "3.00");
-    EXPECT_EQ(weekdayHeaders(fmt),
-              QStringList({"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}));
+    EXPECT_EQ(weekdayHeaders(fmt), QStringList({"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}));
 }
 
 TEST(JournalTradeCells, PricesTimesAndTones) {
@@ -228,8 +232,7 @@ TEST(JournalTradeCells, PricesTimesAndTones) {
                                .pnl = 0,
                                .fees = 0.5,
                                .closedAtMs = utc(2026, 12, 16, 23, 30)};
-    const int decimals =
-        priceDecimalsOf(app::terminal::ContractCatalog::instance(), trade.symbol);
+    const int decimals = priceDecimalsOf(app::terminal::ContractCatalog::instance(), trade.symbol);
     EXPECT_EQ(decimals, 2) << "a symbol the catalog does not know";
     const TradeCells cells = tradeCells(trade, decimals, QTimeZone(3600), theme, fmt);
     EXPECT_EQ(cells.closed, "00:30:00");
@@ -242,10 +245,14 @@ TEST(JournalTradeCells, PricesTimesAndTones) {
     EXPECT_EQ(cells.net, fmt.minusSign() + "0.50");
     EXPECT_EQ(cells.netColour, app::terminal::argb(theme.chart->down));
     EXPECT_TRUE(cells.fills.isEmpty());
-    const TradeCells fill =
-        fillCells({.qty = 2, .entryPrice = 3, .exitPrice = 4, .pnl = 2, .fees = 0.25,
-                   .openedAtMs = utc(2026, 12, 16, 9), .closedAtMs = utc(2026, 12, 16, 10)},
-                  4, QTimeZone::utc(), theme, fmt);
+    const TradeCells fill = fillCells({.qty = 2,
+                                       .entryPrice = 3,
+                                       .exitPrice = 4,
+                                       .pnl = 2,
+                                       .fees = 0.25,
+                                       .openedAtMs = utc(2026, 12, 16, 9),
+                                       .closedAtMs = utc(2026, 12, 16, 10)},
+                                      4, QTimeZone::utc(), theme, fmt);
     EXPECT_EQ(fill.symbol, "lot 09:00:00");
     EXPECT_EQ(fill.entry, "3.0000");
     EXPECT_EQ(fill.net, "+1.75");
@@ -259,8 +266,8 @@ TEST(JournalSplitLine, StacksPastItsBound) {
     QFont font = window.font();
     font.setPixelSize(12);
     line->set("3 @ 1.50 → 2.00", "fees 1.00", font, Qt::gray, Qt::gray);
-    const int bound = line->left()->sizeHint().width() + SplitLine::kGap +
-                      line->right()->sizeHint().width();
+    const int bound =
+        line->left()->sizeHint().width() + SplitLine::kGap + line->right()->sizeHint().width();
     EXPECT_FALSE(line->stackedAt(bound));
     EXPECT_TRUE(line->stackedAt(bound - 1));
     EXPECT_GT(line->heightForWidth(bound - 1), line->heightForWidth(bound));
@@ -273,3 +280,111 @@ TEST(JournalSplitLine, StacksPastItsBound) {
 
 }  // namespace
 }  // namespace journal_figures_test
+
+namespace journal_list_test {
+namespace {
+
+std::int64_t utcKey(int y, int m, int d) {
+    return QDateTime(QDate(y, m, d), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+}
+
+using namespace pm;
+using namespace pm::app::screens::journal;
+
+api::TradeWire listTrade(std::int64_t id, bool bot, bool liquidated, int fills) {
+    api::TradeWire trade{.id = id,
+                         .symbol = "CLD",
+                         .side = "long",
+                         .qty = 2,
+                         .entryPrice = 10,
+                         .exitPrice = 11,
+                         .pnl = 123456.5,
+                         .fees = 0.5,
+                         .closedAtMs = 1'765'890'000'000,
+                         .liquidation = liquidated};
+    if (bot) {
+        trade.tag = QStringLiteral("strategy:anything");
+    }
+    trade.fills = std::vector<api::TradeFillWire>();
+    for (int i = 0; i < fills; ++i) {
+        trade.fills->push_back(
+            {.qty = 1, .entryPrice = 10, .exitPrice = 11, .pnl = 1, .fees = 0.25});
+    }
+    return trade;
+}
+
+TEST(JournalTradesList, BlocksOpenTheirFillsAndKeepThemAcrossRefreshes) {
+    QWidget window;
+    window.resize(360, 800);
+    app::terminal::WindowContext::install(&window, {.styleWindow = false});
+    std::vector<std::int64_t> why;
+    auto* list =
+        new TradesList({.onWhy = [&](const api::TradeWire& trade) { why.push_back(trade.id); },
+                        .zone = QTimeZone::utc()},
+                       &window);
+    list->setGeometry(0, 0, 200, 700);
+    const std::vector<api::TradeWire> trades{
+        listTrade(1, true, false, 2), listTrade(2, false, true, 0), listTrade(3, false, false, 1)};
+    list->setTrades(trades);
+    window.show();
+    test::settle();
+    EXPECT_EQ(list->findChildren<QWidget*>("journal-trade-bot").size(), 1);
+    auto* whyButton = list->findChild<QPushButton*>("journal-why");
+    ASSERT_NE(whyButton, nullptr);
+    QTest::mouseClick(whyButton, Qt::LeftButton);
+    EXPECT_EQ(why, std::vector<std::int64_t>{1});
+    TradeBlock* first = list->block(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->objectName(), "journal-trade-1");
+    EXPECT_TRUE(list->block(2)->objectName().isEmpty()) << "no fills: not tappable";
+    EXPECT_LE(first->netRect().width(), first->width() / 2.0) << "the net takes at most half";
+    EXPECT_TRUE(first->sizeLine()->stacked()) << "a narrow block stacks the size and fees";
+    QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(list->block(3), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(list->expanded(), (QSet<std::int64_t>{1, 3})) << "two open at once";
+    EXPECT_EQ(list->block(1)->fillLines().size(), 2u);
+    QTest::mouseClick(list->block(2), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(list->expanded().size(), 2u);
+    // A refresh of the same day keeps the blocks and what is open.
+    list->setTrades(trades);
+    EXPECT_EQ(list->block(1), first);
+    EXPECT_EQ(list->block(1)->fillLines().size(), 2u);
+    QTest::mouseClick(list->block(1), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(list->block(1)->fillLines().empty());
+}
+
+TEST(JournalCalendarView, TheSelectedCellsBorderAndTheFadedFill) {
+    QWidget window;
+    window.resize(1000, 700);
+    app::terminal::WindowContext::install(&window, {.styleWindow = false});
+    std::vector<std::int64_t> tapped;
+    auto* calendar = new JournalCalendar([&](std::int64_t day) { tapped.push_back(day); }, &window);
+    const std::int64_t today = utcKey(2026, 12, 16);
+    const JournalDays days({{.dayStartMs = utcKey(2026, 12, 3), .trades = 1, .net = 20}});
+    calendar->set({.month = utcKey(2026, 12, 1),
+                   .days = &days,
+                   .selected = utcKey(2026, 12, 3),
+                   .today = today},
+                  false);
+    calendar->setGeometry(0, 0, 900, calendar->heightForWidth(900));
+    window.show();
+    test::settle();
+    QTest::qWait(JournalCalendar::kFadeMs + 50);
+    const auto theme = app::terminal::WindowContext::themeOf(calendar);
+    const QImage image = test::rendered(*calendar);
+    const QRect chosen = calendar->cellRect(utcKey(2026, 12, 3));
+    const QColor edge = image.pixelColor(chosen.center().x(), chosen.top() + 1);
+    EXPECT_EQ(edge.rgb(), QColor(app::terminal::argb(theme.chrome.accent)).rgb());
+    const QColor inside = image.pixelColor(chosen.center().x(), chosen.center().y() - 6);
+    EXPECT_GT(inside.green(), inside.red()) << "a gain tints the cell up";
+    // A tap on a future day does nothing; on a neighbouring month's day it selects.
+    QTest::mouseClick(calendar, Qt::LeftButton, {}, calendar->cellRect(today + kDayMs).center());
+    EXPECT_TRUE(tapped.empty());
+    QTest::mouseClick(calendar, Qt::LeftButton, {},
+                      calendar->cellRect(utcKey(2026, 11, 30)).center());
+    EXPECT_EQ(tapped, std::vector<std::int64_t>{utcKey(2026, 11, 30)});
+    EXPECT_FALSE(calendar->weekRect(0).isEmpty()) << "the desktop's week column";
+}
+
+}  // namespace
+}  // namespace journal_list_test

@@ -34,19 +34,38 @@ std::int64_t utc(int y, int m, int d, int h = 0, int min = 0) {
 }
 
 api::JournalDayWire dayOf(std::int64_t key, double net, std::optional<double> bot = std::nullopt) {
-    return {.dayStartMs = key, .trades = 2, .wins = 1, .gross = net + 1, .fees = 1, .net = net,
-            .best = net, .worst = -1, .strategyPnl = bot};
+    return {.dayStartMs = key,
+            .trades = 2,
+            .wins = 1,
+            .gross = net + 1,
+            .fees = 1,
+            .net = net,
+            .best = net,
+            .worst = -1,
+            .strategyPnl = bot};
 }
 
 api::TradeWire tradeOf(std::int64_t id, std::int64_t closedAt, std::optional<QString> tag = {},
                        int fills = 0) {
-    api::TradeWire trade{.id = id, .symbol = "CLD", .side = "long", .qty = 2, .entryPrice = 10,
-                         .exitPrice = 11, .pnl = 2, .fees = 0.5, .openedAtMs = closedAt - 60'000,
-                         .closedAtMs = closedAt, .tag = std::move(tag)};
+    api::TradeWire trade{.id = id,
+                         .symbol = "CLD",
+                         .side = "long",
+                         .qty = 2,
+                         .entryPrice = 10,
+                         .exitPrice = 11,
+                         .pnl = 2,
+                         .fees = 0.5,
+                         .openedAtMs = closedAt - 60'000,
+                         .closedAtMs = closedAt,
+                         .tag = std::move(tag)};
     trade.fills = std::vector<api::TradeFillWire>();
     for (int i = 0; i < fills; ++i) {
-        trade.fills->push_back({.qty = 1, .entryPrice = 10, .exitPrice = 11, .pnl = 1,
-                                .fees = 0.25, .openedAtMs = closedAt - 60'000,
+        trade.fills->push_back({.qty = 1,
+                                .entryPrice = 10,
+                                .exitPrice = 11,
+                                .pnl = 1,
+                                .fees = 0.25,
+                                .openedAtMs = closedAt - 60'000,
                                 .closedAtMs = closedAt});
     }
     return trade;
@@ -72,17 +91,16 @@ class JournalLoopback : public ::testing::Test {
         layout = new QVBoxLayout(&window);
     }
     JournalScreen* make(bool show = true) {
-        auto* screen = new JournalScreen(
-            JournalSource{.client = &remote.client},
-            {.clock = &clock,
-             .zone = QTimeZone::utc(),
-             .showExplain =
-                 [this](QWidget*, app::screens::ExplainLoader loader, const QString& symbol,
-                        std::int64_t id) {
-                     explained.emplace_back(symbol, id);
-                     loaders.push_back(std::move(loader));
-                 }},
-            &window);
+        auto* screen = new JournalScreen(JournalSource{.client = &remote.client},
+                                         {.clock = &clock,
+                                          .zone = QTimeZone::utc(),
+                                          .showExplain =
+                                              [this](QWidget*, app::screens::ExplainLoader loader,
+                                                     const QString& symbol, std::int64_t id) {
+                                                  explained.emplace_back(symbol, id);
+                                                  loaders.push_back(std::move(loader));
+                                              }},
+                                         &window);
         layout->addWidget(screen);
         if (show) {
             window.show();
@@ -117,11 +135,10 @@ class JournalLoopback : public ::testing::Test {
 };
 
 TEST_F(JournalLoopback, AFailedFirstLoadOffersRetryAndAFailedRefreshKeepsTheJournal) {
-    remote.server.routeSequence(
-        "/rpc/exchange/journal",
-        {test::HttpReply::withStatus(500, "Internal Server Error"),
-         test::HttpReply::ok(daysReply({dayOf(kToday, 5)})),
-         test::HttpReply::withStatus(500, "Internal Server Error")});
+    remote.server.routeSequence("/rpc/exchange/journal",
+                                {test::HttpReply::withStatus(500, "Internal Server Error"),
+                                 test::HttpReply::ok(daysReply({dayOf(kToday, 5)})),
+                                 test::HttpReply::withStatus(500, "Internal Server Error")});
     routeTrades();
     JournalScreen* screen = make();
     EXPECT_EQ(screen->message()->text(), "Loading…");
@@ -137,8 +154,8 @@ TEST_F(JournalLoopback, AFailedFirstLoadOffersRetryAndAFailedRefreshKeepsTheJour
     // The refresh fails: nothing is said, the journal stays.
     const auto before = requests("/rpc/exchange/journal");
     clock.advance(JournalScreen::kPollInterval);
-    ASSERT_TRUE(test::processEventsUntil(
-        [&] { return requests("/rpc/exchange/journal") == before + 1; }));
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return requests("/rpc/exchange/journal") == before + 1; }));
     test::SignedInClient::idle(200ms);
     ASSERT_TRUE(screen->days().has_value());
     EXPECT_FALSE(screen->failed());
@@ -179,8 +196,8 @@ TEST_F(JournalLoopback, OnlyTheLastSelectedDaysTradesShowAndARefreshKeepsTheView
     const auto* table = screen->table();
     const auto before = requests("/rpc/exchange/trades");
     clock.advance(JournalScreen::kPollInterval);
-    ASSERT_TRUE(test::processEventsUntil(
-        [&] { return requests("/rpc/exchange/trades") == before + 1; }));
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return requests("/rpc/exchange/trades") == before + 1; }));
     test::SignedInClient::idle(200ms);
     EXPECT_EQ(screen->selected(), kToday);
     EXPECT_EQ(screen->month(), utc(2026, 11, 1));
@@ -205,8 +222,9 @@ TEST_F(JournalLoopback, BotDaysShowTheFilterWhyAndTheSplit) {
     remote.server.route("/rpc/exchange/trades", [](const test::HttpRequest& request) {
         const std::int64_t day = sinceOf(request);
         if (day == kToday) {
-            return test::HttpReply::ok(tradesReply(
-                {tradeOf(1, kNow - 1000, QStringLiteral("strategy:v3"), 2), tradeOf(2, kNow - 2000)}));
+            return test::HttpReply::ok(
+                tradesReply({tradeOf(1, kNow - 1000, QStringLiteral("strategy:v3"), 2),
+                             tradeOf(2, kNow - 2000)}));
         }
         return test::HttpReply::ok(tradesReply({tradeOf(3, day + 1000)}));
     });
@@ -236,8 +254,8 @@ TEST_F(JournalLoopback, BotDaysShowTheFilterWhyAndTheSplit) {
     });
     EXPECT_EQ(test::runTask(loaders[0](1)).tradeId, 1);
     // The desktop's day cell carries the bot's part.
-    auto* dayBot = screen->calendar()->findChild<QLabel*>(
-        QStringLiteral("journal-day-bot-") + QString::number(kToday));
+    auto* dayBot = screen->calendar()->findChild<QLabel*>(QStringLiteral("journal-day-bot-") +
+                                                          QString::number(kToday));
     ASSERT_NE(dayBot, nullptr);
     EXPECT_EQ(dayBot->text(), "Bot +4.00");
     // The filter: only the bot's trade; the totals still describe the day.
@@ -290,8 +308,7 @@ TEST_F(JournalLoopback, TheBotFilterStaysWhileOnAndHiddenScreensAskNothing) {
 }
 
 // Over the local floor: trades yesterday and today.
-constexpr std::int64_t kBeforeMidnightMs =
-    (test::kFloorStartMs / kDayMs + 1) * kDayMs - 20'000;
+constexpr std::int64_t kBeforeMidnightMs = (test::kFloorStartMs / kDayMs + 1) * kDayMs - 20'000;
 
 floor::FloorOptions beforeMidnight() {
     floor::FloorOptions options = test::floorOptions();
@@ -303,8 +320,8 @@ class JournalOnTheFloor : public test::FloorTest {
   protected:
     JournalOnTheFloor() : FloorTest(beforeMidnight()) {}
     void market(const QString& symbol, const QString& side, int qty) {
-        test::runTask(client.exchange.place(
-            api::ExchangePlaceRequest{.symbol = symbol, .side = side, .kind = "market", .qty = qty}));
+        test::runTask(client.exchange.place(api::ExchangePlaceRequest{
+            .symbol = symbol, .side = side, .kind = "market", .qty = qty}));
     }
     void run(int steps) {
         for (int i = 0; i < steps; ++i) {

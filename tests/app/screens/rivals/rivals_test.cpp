@@ -157,17 +157,16 @@ TEST(RivalsOnThePhone, TheCaptionTheTapAndTheRetryingText) {
     bool fail = true;
     api::CatalogWire wire;
     wire.rivalries = {{.id = "r1", .name = "Clouds", .symbols = {"AAA", "BBB"}}};
-    app::terminal::ContractCatalog catalog(
-        {.fetch = [&](QString) -> QCoro::Task<api::CatalogWire> {
-             if (fail) {
-                 throw std::runtime_error("offline");
-             }
-             co_return api::CatalogWire(wire);
-         },
-         .languageTag = [] { return QStringLiteral("en"); },
-         .preferences = preferences,
-         .clock = clock,
-         .random = *random});
+    app::terminal::ContractCatalog catalog({.fetch = [&](QString) -> QCoro::Task<api::CatalogWire> {
+                                                if (fail) {
+                                                    throw std::runtime_error("offline");
+                                                }
+                                                co_return api::CatalogWire(wire);
+                                            },
+                                            .languageTag = [] { return QStringLiteral("en"); },
+                                            .preferences = preferences,
+                                            .clock = clock,
+                                            .random = *random});
     QWidget window;
     window.resize(500, 800);
     app::terminal::WindowContext::install(&window, {.styleWindow = false});
