@@ -166,7 +166,7 @@ void JournalScreen::buildHeader() {
     row->addWidget(previous_);
     row->addWidget(monthLabel_);
     row->addWidget(next_);
-    row->addSpacing(8);
+    row->addSpacing(8);  // 4 in the compact header (refreshHeader)
     row->addWidget(today_);
     columnLayout_->addWidget(header_);
 }
@@ -373,6 +373,10 @@ void JournalScreen::refreshHeader() {
         monthLabel_->setMaximumWidth(QWIDGETSIZE_MAX);
     } else {
         monthLabel_->setFixedWidth(150);
+    }
+    if (QSpacerItem* gap = row->itemAt(row->indexOf(today_) - 1)->spacerItem()) {
+        gap->changeSize(compact_ ? 4 : 8, 0);
+        row->invalidate();
     }
     previous_->setArrowType(rtl ? Qt::RightArrow : Qt::LeftArrow);
     next_->setArrowType(rtl ? Qt::LeftArrow : Qt::RightArrow);

@@ -317,7 +317,10 @@ void TradesTable::paintEvent(QPaintEvent*) {
 
 TradeLine::TradeLine(const TradesOptions& options, std::function<void(std::int64_t)> onToggle,
                      QWidget* parent)
-    : QWidget(parent), options_(options), onToggle_(std::move(onToggle)) {}
+    : QWidget(parent), options_(options), onToggle_(std::move(onToggle)) {
+    // As wide as the table's lines from the start, so its cells are placed before it is.
+    setFixedWidth(TradesTable::kWidth + 2 * TradesTable::kSide);
+}
 
 bool TradeLine::set(const api::TradeWire& trade, bool expanded) {
     if (made_ && trade == trade_ && expanded == expanded_) {
