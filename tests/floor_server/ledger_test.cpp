@@ -152,10 +152,10 @@ TEST_F(FloorLedger, TradesAndTheJournalAgreeWithTheFills) {
 
     const std::vector<JournalDayWire> journal = runTask(client.exchange.journal());
     ASSERT_EQ(journal.size(), 2u);
-    EXPECT_EQ(journal[0].dayStartMs, today - kDayMs) << "oldest first";
-    EXPECT_EQ(journal[1].dayStartMs, today);
+    EXPECT_EQ(journal[0].dayStartMs, today) << "newest first";
+    EXPECT_EQ(journal[1].dayStartMs, today - kDayMs);
     for (std::size_t i = 0; i < 2; ++i) {
-        const TradeWire& t = trades[1 - i];
+        const TradeWire& t = trades[i];  // both newest first
         SCOPED_TRACE(t.symbol.toStdString());
         EXPECT_EQ(journal[i].trades, 1);
         EXPECT_EQ(journal[i].wins, t.pnl - t.fees > 0 ? 1 : 0);
@@ -170,8 +170,8 @@ TEST_F(FloorLedger, TradesAndTheJournalAgreeWithTheFills) {
     // The public profile carries the same days, newest first.
     const TraderProfileWire profile = runTask(client.exchange.traderProfile(myId()));
     ASSERT_EQ(profile.days.size(), 2u);
-    EXPECT_EQ(profile.days[0].toString(), journal[1].toString()) << "today leads";
-    EXPECT_EQ(profile.days[1].toString(), journal[0].toString());
+    EXPECT_EQ(profile.days[0].toString(), journal[0].toString()) << "today leads";
+    EXPECT_EQ(profile.days[1].toString(), journal[1].toString());
 }
 
 TEST_F(FloorLedger, TheEquityCurveStartsAtTheStartingCashAndFollowsTheAccount) {
@@ -253,8 +253,8 @@ TEST_F(FloorProfileDays, TheProfileKeepsTheLast30UtcDaysTodayIncluded) {
     for (const JournalDayWire& day : runTask(client.exchange.journal())) {
         journal.push_back(day.dayStartMs);
     }
-    EXPECT_EQ(journal, (std::vector<std::int64_t>{first, today, later}))
-        << "the journal keeps every day, oldest first";
+    EXPECT_EQ(journal, (std::vector<std::int64_t>{later, today, first}))
+        << "the journal keeps every day, newest first";
 }
 
 // In the middle of a day, so that the day's standing and the whole board hold the same trades.

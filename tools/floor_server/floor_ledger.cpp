@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <ranges>
 #include <stdexcept>
 
 #include "floor_server/floor_market.h"
@@ -183,7 +184,7 @@ std::vector<api::JournalDayWire> FloorLedger::journal(const QUuid& trader, std::
         }
     }
     std::vector<api::JournalDayWire> out;
-    for (const auto& [day, tally] : byDay) {
+    for (const auto& [day, tally] : std::views::reverse(byDay)) {  // newest first
         out.push_back(api::JournalDayWire{.dayStartMs = day,
                                           .trades = tally.trades,
                                           .wins = tally.wins,

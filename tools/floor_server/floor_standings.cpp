@@ -296,7 +296,6 @@ std::optional<api::TraderProfileWire> FloorStandings::profile(const QString& use
     }
     // The last 30 UTC days, today included, newest first: the profile's latest days lead.
     profile.days = accounts_.ledger().journal(id, kProfileDays, nowMs);
-    std::ranges::reverse(profile.days);
     return profile;
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QFont>
+
 #include <algorithm>
+
+#include "app/terminal/terminal_theme.h"
 
 namespace pm::app::screens {
 
@@ -8,6 +12,18 @@ namespace pm::app::screens {
 // `side` on each side, in a width of `width`.
 inline int centringMargin(int width, int side, int maxWidth) {
     return std::max(side, (width - maxWidth) / 2);
+}
+
+// The view's font at a pixel size and weight; figures in the face whose digits share one width.
+inline QFont screenFont(const QFont& base, int size, QFont::Weight weight = QFont::Normal,
+                        bool figures = false) {
+    QFont font = base;
+    if (figures) {
+        font.setFamily(terminal::kNumberFontFamily);
+    }
+    font.setPixelSize(size);
+    font.setWeight(weight);
+    return font;
 }
 
 }  // namespace pm::app::screens

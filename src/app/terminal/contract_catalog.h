@@ -105,6 +105,8 @@ class ContractCatalog : public core::ChangeNotifier {
     const std::vector<api::ContractWire>& contracts() const { return *contracts_; }
     const std::vector<api::CategoryWire>& categories() const { return *categories_; }
     const std::vector<api::RivalryWire>& rivalries() const;
+    // Whether a catalog was installed (fetched or restored): an empty list then means none.
+    bool loaded() const { return rivalries_ != nullptr; }
     // The lists as installed, to keep while later installs replace them.
     Contracts sharedContracts() const { return contracts_; }
     const std::optional<QString>& loadedLanguage() const { return loadedLanguage_; }
