@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "app/auth/identity.h"
+#include "app/phone/home_tab.h"
+#include "app/phone/more_tab.h"
 #include "app/phone/phone_bottom_bar.h"
 #include "app/phone/phone_input.h"
 #include "app/phone/phone_sheet.h"
@@ -172,6 +174,10 @@ PhoneTabPage* PhoneShell::makePage(PhoneTab tab) {
         made = options_.pages(tab, stack_);
     } else if (tab == PhoneTab::trade) {
         made = new TradeTab(stack_);
+    } else if (tab == PhoneTab::home) {
+        made = new HomeTab(HomeTab::Options{.identity = &identity()}, stack_);
+    } else if (tab == PhoneTab::more) {
+        made = new MoreTab(MoreTab::Options{.identity = &identity()}, stack_);
     } else {
         made = makeStandIn(tab, identity(), stack_);
     }

@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "app/phone/glass_blur.h"
+#include "app/phone/more_tab.h"
 #include "app/phone/phone_bottom_bar.h"
 #include "app/phone/phone_input.h"
 #include "app/phone/phone_sheet.h"
@@ -409,15 +410,18 @@ class PhoneKitShellTest : public test::PhoneOnTheFloor {};
 
 TEST_F(PhoneKitShellTest, BackKeysReachTheShownTabOnly) {
     makeShell(800);
-    phone()->showTab(PhoneTab::more);
+    phone()->showMore(MoreSection::settings);
+    auto* more = qobject_cast<MoreTab*>(phone()->page(PhoneTab::more));
+    ASSERT_NE(more, nullptr);
+    ASSERT_NE(more->page(), nullptr);
     phone()->showTab(PhoneTab::portfolio);
     phone()->page(PhoneTab::portfolio)->setFocus();
     QTest::keyClick(phone()->page(PhoneTab::portfolio), Qt::Key_Escape);
     QTest::keyClick(phone()->page(PhoneTab::portfolio), Qt::Key_Left, Qt::AltModifier);
     QTest::mouseClick(phone()->page(PhoneTab::portfolio), Qt::BackButton);
     EXPECT_EQ(standIn(PhoneTab::portfolio)->backs(), 3);
-    EXPECT_EQ(standIn(PhoneTab::more)->backs(), 0);
-    EXPECT_EQ(standIn(PhoneTab::home)->backs(), 0);
+    EXPECT_EQ(more->shownSection(), MoreSection::settings) << "a hidden More keeps its page";
+    EXPECT_NE(more->page(), nullptr);
 }
 
 TEST_F(PhoneKitShellTest, APhoneSheetClosesWhenTheAppShellGoes) {
