@@ -7,7 +7,10 @@
 #include <QLabel>
 #include <QStackedWidget>
 
+#include "app/auth/account_actions.h"
+#include "app/auth/assistant_chats.h"
 #include "app/phone/home_tab.h"
+#include "app/shell/ui/account_dialogs.h"
 #include "app/screens/leaderboard/leaderboard_screen.h"
 #include "app/strategy/ui/bot_route_page.h"
 #include "phone_fixture.h"
@@ -134,6 +137,47 @@ TEST_F(MoreTabTest, TheIdentityBlockNamesTheTraderAndSignOutAsksFirst) {
     ASSERT_NE(more, nullptr);
     EXPECT_EQ(more->list()->identityBlock()->nameLabel()->accessibleName(), QStringLiteral("@annie"));
     EXPECT_EQ(more->list()->identityBlock()->providerLabel()->text(), identity.signedInWith());
+}
+
+class QuietChats final : public app::auth::AssistantChats {
+  public:
+    QCoro::Task<void> deleteSignedIn() override { co_return; }
+    QCoro::Task<void> deleteKept(QString, QUuid) override { co_return; }
+    void followAuth() override {}
+};
+
+TEST_F(MoreTabTest, AConfirmedSignOutSignsTheDeviceOutAndTheRouteLeaves) {
+    makeShell(800);
+    QuietChats chats;
+    app::auth::AccountActions actions{{.client = client,
+                                       .session = manager,
+                                       .signingOut = signingOut,
+                                       .chats = &chats,
+                                       .push = push,
+                                       .flushPreferences = {}}};
+    auto* more = new MoreTab({.identity = &identity, .dialogs = {.actions = &actions, .identity = &identity}},
+                             &window);
+    more->setGeometry(0, 0, 390, 700);
+    more->show();
+    drainEvents();
+    MoreRow* signOut = more->list()->row(QStringLiteral("more-sign-out"));
+    ASSERT_NE(signOut, nullptr);
+    EXPECT_EQ(signOut->text(), QStringLiteral("Sign out"));
+    QTest::mouseClick(signOut, Qt::LeftButton);
+    app::shell::SignOutDialog* dialog = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (auto* each : window.findChildren<app::shell::SignOutDialog*>()) {
+            if (each->isVisible()) {
+                dialog = each;
+            }
+        }
+        return dialog != nullptr;
+    }));
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !manager.current().has_value(); }))
+        << "the device is signed out";
+    ASSERT_TRUE(processEventsUntil([&] { return router.path() == QStringLiteral("/"); }));
+    delete more;
 }
 
 TEST(MoreTabAlone, SignedInWithoutANameAndTheChevronFlipsRightToLeft) {
