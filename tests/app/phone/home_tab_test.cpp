@@ -8,6 +8,9 @@
 
 #include "api/client.h"
 #include "app/phone/more_tab.h"
+#include "app/phone/portfolio_blocks.h"
+#include "app/phone/rolling_number.h"
+#include "app/terminal/symbol_desk.h"
 #include "phone_fixture.h"
 #include "support/run_task.h"
 
@@ -91,6 +94,33 @@ TEST_F(HomeTabTest, PositionAndOrderRowsWithTheirButtons) {
     ASSERT_TRUE(stepUntil([&] { return tab->rowKeys().size() == 1; }));
     EXPECT_EQ(tab->rowKeys(), QStringList{keys[0]}) << "only the leg went";
     EXPECT_TRUE(host().feed().positionFor("CLD")) << "the position stays";
+}
+
+TEST_F(HomeTabTest, BeforeTheFirstFrameNoCountsAndTheLoadingNotes) {
+    makeShell(800);
+    // A feed and desk that have not heard from the floor yet.
+    auto parts = services();
+    std::unique_ptr<app::terminal::AccountFeed> feed = parts.makeFeed();
+    std::unique_ptr<app::terminal::SymbolDesk> desk = parts.makeDesk(*feed, "CLD");
+    ASSERT_EQ(feed->account.value(), nullptr);
+    auto* tab = new HomeTab({.identity = &identity, .value = {}}, phone());
+    tab->setGeometry(0, 0, 390, 700);
+    tab->refresh({.desk = *desk, .feed = *feed, .tradeDesk = *desk, .chat = host().chat()}, {});
+    EXPECT_EQ(tab->note(), QStringLiteral("Loading markets…"));
+    for (HomeList list : kHomeLists) {
+        EXPECT_EQ(tab->switcher()->badge(list), std::nullopt);
+    }
+    tab->choose(HomeList::positions);
+    EXPECT_EQ(tab->note(), QStringLiteral("Loading positions…"));
+    tab->choose(HomeList::orders);
+    EXPECT_EQ(tab->note(), QStringLiteral("Loading orders…"));
+    EXPECT_TRUE(tab->rowKeys().isEmpty());
+    EXPECT_TRUE(tab->value()->dash()->isVisibleTo(tab->value())) << "no account: a dash";
+    EXPECT_FALSE(tab->value()->figure()->isVisibleTo(tab->value()));
+    EXPECT_FALSE(tab->value()->changeLabel()->isVisibleTo(tab->value()));
+    delete tab;
+    desk->dispose();
+    feed->dispose();
 }
 
 TEST_F(HomeTabTest, QuickActionsOpenTheirTabsAndShrinkTogether) {

@@ -180,6 +180,17 @@ TEST_F(MoreTabTest, AConfirmedSignOutSignsTheDeviceOutAndTheRouteLeaves) {
     delete more;
 }
 
+TEST_F(MoreTabTest, ATraderWithoutANameIsSignedIn) {
+    makeShell(800);
+    app::auth::Identity nameless{
+        {.handle = []() -> QCoro::Task<api::TraderNameWire> { co_return api::TraderNameWire{}; },
+         .session = manager}};
+    runTask(nameless.reload());
+    ASSERT_FALSE(nameless.name());
+    MoreIdentity block(nameless, &window);
+    EXPECT_EQ(block.nameLabel()->accessibleName(), QStringLiteral("Signed in"));
+}
+
 TEST(MoreTabAlone, SignedInWithoutANameAndTheChevronFlipsRightToLeft) {
     MoreRow row(QStringLiteral("more-ranks"), 58227, std::nullopt, nullptr);
     EXPECT_EQ(row.trailingGlyph(), 57455);
