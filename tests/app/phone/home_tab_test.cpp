@@ -140,6 +140,17 @@ TEST_F(HomeTabTest, QuickActionsOpenTheirTabsAndShrinkTogether) {
         EXPECT_EQ(each->labelSize(), narrow) << "one size for all four";
     }
     actions->resize(tab->width(), actions->height());
+    drainEvents();
+
+    // Drawn: the raised circle beside the icon, the page's colour outside it.
+    QuickActionButton* heatmap = actions->button("heatmap");
+    const QImage drawn = heatmap->grab().toImage();
+    const auto theme = app::terminal::WindowContext::themeOf(heatmap);
+    const int middle = heatmap->width() / 2;
+    EXPECT_EQ(drawn.pixelColor(middle - 19, 6 + 26).rgb(),
+              app::terminal::argb(theme.chrome.raised).rgb())
+        << "inside the circle, clear of the icon";
+    EXPECT_NE(drawn.pixelColor(middle, 6 + 60).rgb(), app::terminal::argb(theme.chrome.raised).rgb());
     QTest::mouseClick(actions->button("heatmap"), Qt::LeftButton);
     EXPECT_EQ(phone()->tab(), PhoneTab::markets);
     EXPECT_EQ(phone()->requests().markets->value(), MarketsView::heatmap);
