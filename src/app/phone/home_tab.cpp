@@ -201,7 +201,8 @@ class ListOption : public QAbstractButton {
         const QRect textBox(rtl ? left : left + 22, 0, total - 22, height() - 2);
         painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeading, shown);
         if (isChecked()) {
-            painter.fillRect(QRect(0, height() - 2, width(), 2), terminal::argb(theme.chrome.accent));
+            painter.fillRect(QRect(0, height() - 2, width(), 2),
+                             terminal::argb(theme.chrome.accent));
         }
         if (hasFocus()) {
             painter.setPen(QPen(terminal::argb(theme.chrome.accent), 1));
@@ -320,7 +321,8 @@ QuickActions::QuickActions(QWidget* parent) : QWidget(parent) {
     for (std::size_t i = 0; i < home_tab::kActions.size(); ++i) {
         const QString id = QString::fromLatin1(home_tab::kActions[i].id);
         auto* button = new QuickActionButton(id, home_tab::kActions[i].icon, this);
-        connect(button, &QAbstractButton::clicked, this, [this, id] { home_tab::runAction(this, id); });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, id] { home_tab::runAction(this, id); });
         buttons_[i] = button;
         row->addWidget(button, 1);
     }
@@ -348,7 +350,8 @@ void QuickActions::retranslate() {
 void QuickActions::fitLabels() {
     std::array<double, 4> widths{};
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
-        widths[i] = QFontMetricsF(buttons_[i]->labelFont(12)).horizontalAdvance(buttons_[i]->text());
+        widths[i] =
+            QFontMetricsF(buttons_[i]->labelFont(12)).horizontalAdvance(buttons_[i]->text());
     }
     const double size = quickActionFontSize(widths, width());
     for (QuickActionButton* each : buttons_) {
@@ -405,8 +408,8 @@ void HomeListSwitcher::set(HomeList selected, std::optional<HomeListCounts> coun
         }
         each->badge = count && *count > 0 ? count : std::nullopt;
         const QString label = home_tab::listLabel(list);
-        each->setAccessibleName(each->badge ? label + QStringLiteral(" ") + QString::number(*each->badge)
-                                            : label);
+        each->setAccessibleName(
+            each->badge ? label + QStringLiteral(" ") + QString::number(*each->badge) : label);
         each->update();
     }
 }
@@ -732,7 +735,8 @@ void HomeTab::fillPositions(const broker::AccountState& state) {
             row->setTrailing(trailing);
         }
         const std::optional<double> pnl = desk_->unrealizedPnl(position);
-        const QString text = pnl ? fmt.zld(*pnl, {.decimals = 2, .signed_ = true}) : QStringLiteral("—");
+        const QString text =
+            pnl ? fmt.zld(*pnl, {.decimals = 2, .signed_ = true}) : QStringLiteral("—");
         // Shrunk to fit 150 pixels, never wider.
         QFont pnlFont = home_tab::fontOf(font(), 15, QFont::DemiBold, true);
         const double wide = QFontMetricsF(pnlFont).horizontalAdvance(text);
@@ -770,8 +774,8 @@ void HomeTab::fillOrders(const broker::AccountState& state) {
         }
         const std::optional<QString> type =
             leg ? std::nullopt : std::optional<QString>(orderTypeLabel(order.type));
-        const QString detail = phoneOrderDetail(t, price, fmt.number(order.qty, 0),
-                                                orderSideLabel(order.side), type);
+        const QString detail =
+            phoneOrderDetail(t, price, fmt.number(order.qty, 0), orderSideLabel(order.side), type);
         row->set(order.symbol, title, detail,
                  terminal::argb(order.side == broker::OrderSide::buy ? theme.chart->up
                                                                      : theme.chart->down),
@@ -789,9 +793,10 @@ void HomeTab::fillOrders(const broker::AccountState& state) {
         const QPointer<terminal::SymbolDesk> desk = desk_;
         terminal::AccountFeed* feed = feed_;
         if (order.type != broker::OrderType::market) {
-            const QString tip = leg ? t.phone.orders.moveLeg({.leg = legLabel(*leg)})
-                                    : t.phone.orders.moveOrder();
-            auto* move = new home_tab::RowIconButton(58237, QStringLiteral("home-order-move"), tip, buttons);
+            const QString tip =
+                leg ? t.phone.orders.moveLeg({.leg = legLabel(*leg)}) : t.phone.orders.moveOrder();
+            auto* move =
+                new home_tab::RowIconButton(58237, QStringLiteral("home-order-move"), tip, buttons);
             connect(move, &QAbstractButton::clicked, this, [this, desk, feed, order] {
                 if (desk) {
                     core::detach(showMoveOrderSheet(this, *desk, order, *feed),
@@ -800,10 +805,10 @@ void HomeTab::fillOrders(const broker::AccountState& state) {
             });
             line->addWidget(move);
         }
-        const QString cancelTip = leg ? t.phone.orders.removeLeg({.leg = legLabel(*leg)})
-                                      : t.phone.orders.cancelOrder();
-        auto* cancel =
-            new home_tab::RowIconButton(57778, QStringLiteral("home-order-cancel"), cancelTip, buttons);
+        const QString cancelTip =
+            leg ? t.phone.orders.removeLeg({.leg = legLabel(*leg)}) : t.phone.orders.cancelOrder();
+        auto* cancel = new home_tab::RowIconButton(57778, QStringLiteral("home-order-cancel"),
+                                                   cancelTip, buttons);
         connect(cancel, &QAbstractButton::clicked, this, [desk, order] {
             if (desk) {
                 // Not awaited: the feed reports a refusal and the account stream the new state.

@@ -57,7 +57,8 @@ void colourLabel(QLabel& label, const QColor& colour) {
 
 QCoro::Task<std::optional<int>> RankSource::today() {
     api::EndpointExchange& exchange = exchange_ != nullptr ? *exchange_ : auth::client().exchange;
-    const std::vector<api::LeaderRow> rows = co_await exchange.leaderboard(api::LeaderPeriod::day, 1);
+    const std::vector<api::LeaderRow> rows =
+        co_await exchange.leaderboard(api::LeaderPeriod::day, 1);
     co_return rankOfYou(rows);
 }
 
@@ -67,7 +68,8 @@ RankSource& RankSource::constant() {
 }
 
 std::optional<int> rankOfYou(const std::vector<api::LeaderRow>& rows) {
-    const auto mine = std::find_if(rows.begin(), rows.end(), [](const api::LeaderRow& row) { return row.you; });
+    const auto mine =
+        std::find_if(rows.begin(), rows.end(), [](const api::LeaderRow& row) { return row.you; });
     if (mine == rows.end()) {
         return std::nullopt;
     }

@@ -148,8 +148,7 @@ void MoreRow::paintEvent(QPaintEvent*) {
     const QFont icons = platform::iconFont(QStringLiteral("Lucide"), 22);
     painter.setFont(icons);
     painter.setPen(down_ ? own : more_tab::soft(theme));
-    painter.drawText(mirrored(QRect(16, 0, 24, height())), Qt::AlignCenter,
-                     QString(QChar(icon_)));
+    painter.drawText(mirrored(QRect(16, 0, 24, height())), Qt::AlignCenter, QString(QChar(icon_)));
     QFont titleFont = font();
     titleFont.setPointSizeF(15);
     titleFont.setWeight(QFont::Medium);
@@ -181,7 +180,8 @@ MoreIdentity::MoreIdentity(auth::Identity& identity, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 16, 12);
     row->setSpacing(14);
-    avatar_ = new shell::HandleAvatar(identity.name(), identity.github(), identity.imageUrl(), 48, this);
+    avatar_ =
+        new shell::HandleAvatar(identity.name(), identity.github(), identity.imageUrl(), 48, this);
     row->addWidget(avatar_);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
@@ -206,14 +206,15 @@ void MoreIdentity::refresh() {
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     avatar_->setTrader(identity_.name(), identity_.github(), identity_.imageUrl());
     const std::optional<QString>& name = identity_.name();
-    const QString full = name ? i18n::Fmt::current().ltr(QStringLiteral("@") + *name)
-                              : i18n::t().phone.signedIn();
+    const QString full =
+        name ? i18n::Fmt::current().ltr(QStringLiteral("@") + *name) : i18n::t().phone.signedIn();
     QFont nameFont = font();
     nameFont.setPointSizeF(15);
     nameFont.setWeight(QFont::DemiBold);
     name_->setFont(nameFont);
     const int room = std::max(0, name_->width());
-    name_->setText(room > 10 ? QFontMetrics(nameFont).elidedText(full, Qt::ElideRight, room) : full);
+    name_->setText(room > 10 ? QFontMetrics(nameFont).elidedText(full, Qt::ElideRight, room)
+                             : full);
     name_->setAccessibleName(full);
     QPalette namePalette = name_->palette();
     namePalette.setColor(QPalette::WindowText, terminal::argb(theme.chrome.text));
@@ -260,8 +261,8 @@ MoreList::MoreList(auth::Identity& identity, std::function<void(MoreSection)> on
         column->addWidget(row);
     }
     column->addWidget(more_tab::divider(this));
-    auto* signOut = new MoreRow(QStringLiteral("more-sign-out"), more_tab::kSignOutIcon,
-                                std::nullopt, this);
+    auto* signOut =
+        new MoreRow(QStringLiteral("more-sign-out"), more_tab::kSignOutIcon, std::nullopt, this);
     signOut->setColourRole(true);
     connect(signOut, &QAbstractButton::clicked, this, [onSignOut] { onSignOut(); });
     column->addWidget(signOut);
@@ -325,6 +326,7 @@ MorePage::MorePage(MoreSection section, QWidget* body, std::function<void()> onB
     row->setContentsMargins(4, 4, 16, 4);
     row->setSpacing(4);
     back_ = new more_tab::BackButton(bar);
+    // No text of its own in the tables yet.
     back_->setAccessibleName(QStringLiteral("Back"));
     connect(back_, &QAbstractButton::clicked, this, [onBack] { onBack(); });
     row->addWidget(back_);
@@ -339,6 +341,8 @@ MorePage::MorePage(MoreSection section, QWidget* body, std::function<void()> onB
     column->addWidget(bar);
     body_->setParent(this);
     column->addWidget(body_, 1);
+    terminal::WindowContext::keepFollowing(
+        *this, [this] { title_->setText(more_tab::sectionTitle(section_)); });
 }
 
 // --- MoreTab ---
@@ -428,7 +432,7 @@ QWidget* MoreTab::makeBody(MoreSection section, QWidget* parent) {
         return makeScreen(section, parent);
     } catch (const std::exception& error) {
         core::logDebug(QStringLiteral("more: the page could not be made: ") +
-                         QString::fromUtf8(error.what()));
+                       QString::fromUtf8(error.what()));
         return new QWidget(parent);
     }
 }
@@ -456,7 +460,8 @@ void MoreTab::rebuild() {
         delete page_;
     }
     if (shown && page_ == nullptr) {
-        auto* made = new MorePage(*shown, makeBody(*shown, nullptr), [this] { close(); }, stack_);
+        auto* made = new MorePage(
+            *shown, makeBody(*shown, nullptr), [this] { close(); }, stack_);
         // A drag from the start edge, released past a third of the width, goes back.
         auto* edge = new QWidget(made);
         edge->setObjectName(QStringLiteral("more-back-edge"));
@@ -503,7 +508,8 @@ bool MoreTab::eventFilter(QObject* watched, QEvent* event) {
         dragFrom_.reset();
         if (travelled * 3 > page_->width() && tickersEnabled()) {
             // After the event: closing deletes the strip that is reporting it.
-            QMetaObject::invokeMethod(this, [this] { goBack(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { goBack(); }, Qt::QueuedConnection);
         }
         return true;
     }

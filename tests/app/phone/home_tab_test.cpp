@@ -82,7 +82,8 @@ TEST_F(HomeTabTest, PositionAndOrderRowsWithTheirButtons) {
     CompactRow* plain = tab->row(keys[0]);
     CompactRow* leg = tab->row(keys[1]);
     EXPECT_EQ(plain->titleLabel()->text(), QStringLiteral("CLD"));
-    EXPECT_EQ(leg->titleLabel()->text(), QStringLiteral("CLD take profit")) << "legs after plain orders";
+    EXPECT_EQ(leg->titleLabel()->text(), QStringLiteral("CLD take profit"))
+        << "legs after plain orders";
     EXPECT_FALSE(leg->tappable());
     EXPECT_NE(plain->findChild<QAbstractButton*>(QStringLiteral("home-order-move")), nullptr);
     auto* cancel = leg->findChild<QAbstractButton*>(QStringLiteral("home-order-cancel"));
@@ -150,7 +151,8 @@ TEST_F(HomeTabTest, QuickActionsOpenTheirTabsAndShrinkTogether) {
     EXPECT_EQ(drawn.pixelColor(middle - 19, 6 + 26).rgb(),
               app::terminal::argb(theme.chrome.raised).rgb())
         << "inside the circle, clear of the icon";
-    EXPECT_NE(drawn.pixelColor(middle, 6 + 60).rgb(), app::terminal::argb(theme.chrome.raised).rgb());
+    EXPECT_NE(drawn.pixelColor(middle, 6 + 60).rgb(),
+              app::terminal::argb(theme.chrome.raised).rgb());
     QTest::mouseClick(actions->button("heatmap"), Qt::LeftButton);
     EXPECT_EQ(phone()->tab(), PhoneTab::markets);
     EXPECT_EQ(phone()->requests().markets->value(), MarketsView::heatmap);
@@ -167,7 +169,6 @@ TEST_F(HomeTabTest, QuickActionsOpenTheirTabsAndShrinkTogether) {
     EXPECT_EQ(phone()->tab(), PhoneTab::more);
     ASSERT_NE(moreTab(), nullptr);
     EXPECT_EQ(moreTab()->shownSection(), MoreSection::ranks);
-
 }
 
 TEST_F(HomeTabTest, AcrossTheWidthLimitTheTabsComeAndGo) {

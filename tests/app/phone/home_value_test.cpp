@@ -46,8 +46,8 @@ TEST(HomeChangeLine, FollowsTheCurvesFirstPointAndItsAge) {
         {1000.0, h25, 990.0, QStringLiteral("-10.00 (-1.00%) last 24h")},
     };
     for (const Case& c : cases) {
-        const auto line = homeChangeLine({{c.first, c.time}, {c.first + 1, now}}, c.equity, now,
-                                         en, fmt);
+        const auto line =
+            homeChangeLine({{c.first, c.time}, {c.first + 1, now}}, c.equity, now, en, fmt);
         ASSERT_TRUE(line);
         EXPECT_EQ(line->text, c.text);
         EXPECT_DOUBLE_EQ(line->change, c.equity - c.first);
@@ -62,7 +62,8 @@ TEST(HomeChangeLine, KeepsTheChangeLeftToRightInHebrew) {
     const std::int64_t now = 1'700'000'000'000;
     const auto line = homeChangeLine({{100.0, now - 25 * 3'600'000LL}}, 110.0, now, he, fmt);
     ASSERT_TRUE(line);
-    EXPECT_TRUE(line->text.contains(QChar(0x2066) + fmt.signed_(10.0, 2))) << line->text.toStdString();
+    EXPECT_TRUE(line->text.contains(QChar(0x2066) + fmt.signed_(10.0, 2)))
+        << line->text.toStdString();
     EXPECT_TRUE(line->text.contains(QChar(0x2069)));
 }
 
@@ -124,9 +125,9 @@ TEST(QuickActionFontSize, ShrinksAllFourTogetherOnlyWhenTheWidestDoesNotFit) {
         double row;
         double size;
     } cases[] = {
-        {{40, 50, 45, 30}, 400, 12},          // room 96
-        {{40, 96, 45, 30}, 400, 12},          // exactly fits
-        {{40, 192, 45, 30}, 400, 6},          // twice the room
+        {{40, 50, 45, 30}, 400, 12},  // room 96
+        {{40, 96, 45, 30}, 400, 12},  // exactly fits
+        {{40, 192, 45, 30}, 400, 6},  // twice the room
         {{80, 90, 120, 60}, 320, 12 * 76.0 / 120},
     };
     for (const Case& c : cases) {
@@ -137,7 +138,8 @@ TEST(QuickActionFontSize, ShrinksAllFourTogetherOnlyWhenTheWidestDoesNotFit) {
 TEST(HomeListCounts, CountOpenPositionsAndEveryWorkingOrder) {
     EXPECT_FALSE(homeListCounts(nullptr)) << "no account state, no counts";
     broker::AccountState state;
-    state.positions = {{.symbol = "CLD", .qty = 2}, {.symbol = "GLD", .qty = 0}, {.symbol = "ZRX", .qty = -1}};
+    state.positions = {
+        {.symbol = "CLD", .qty = 2}, {.symbol = "GLD", .qty = 0}, {.symbol = "ZRX", .qty = -1}};
     state.orders = {{.id = "1", .symbol = "CLD"}, {.id = "2", .symbol = "CLD", .bracket = true}};
     const auto counts = homeListCounts(&state);
     ASSERT_TRUE(counts);
@@ -199,8 +201,10 @@ class HomeValueFloorTest : public test::PhoneOnTheFloor {
     }
     void trade(const QString& symbol) {
         const std::int64_t before = host().feed().tradesVersion.value();
-        runTask(client.exchange.place(api::ExchangePlaceRequest{
-            .symbol = symbol, .side = QStringLiteral("buy"), .kind = QStringLiteral("market"), .qty = 1}));
+        runTask(client.exchange.place(api::ExchangePlaceRequest{.symbol = symbol,
+                                                                .side = QStringLiteral("buy"),
+                                                                .kind = QStringLiteral("market"),
+                                                                .qty = 1}));
         ASSERT_TRUE(stepUntil([&] { return host().feed().positionFor(symbol).has_value(); }));
         runTask(client.exchange.flatten(symbol));
         ASSERT_TRUE(stepUntil([&] { return host().feed().tradesVersion.value() > before; }));
@@ -216,7 +220,8 @@ TEST_F(HomeValueFloorTest, LoadsOnlyWhileShownAndKeepsTheLastRank) {
         return host().feed().account.value() != nullptr && host().feed().tradesVersion.value() >= 0;
     }));
     auto* page = new ShownPage(&window);
-    auto* value = new HomeValue(host().desk(), host().feed(), {.rank = &rank, .clock = &clock}, page);
+    auto* value =
+        new HomeValue(host().desk(), host().feed(), {.rank = &rank, .clock = &clock}, page);
     page->resize(390, 400);
     value->resize(390, 300);
     page->show();
@@ -274,7 +279,8 @@ TEST_F(HomeValueFloorTest, LoadsOnlyWhileShownAndKeepsTheLastRank) {
 TEST_F(HomeValueFloorTest, AHiddenHomeAsksNothingWhenTradesClose) {
     makeShell(800);
     auto* page = new ShownPage(&window);
-    auto* value = new HomeValue(host().desk(), host().feed(), {.rank = &rank, .clock = &clock}, page);
+    auto* value =
+        new HomeValue(host().desk(), host().feed(), {.rank = &rank, .clock = &clock}, page);
     value->follow(*page);
     trade(QStringLiteral("GLD"));
     EXPECT_EQ(rank.calls, 0);

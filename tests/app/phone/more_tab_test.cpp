@@ -10,8 +10,8 @@
 #include "app/auth/account_actions.h"
 #include "app/auth/assistant_chats.h"
 #include "app/phone/home_tab.h"
-#include "app/shell/ui/account_dialogs.h"
 #include "app/screens/leaderboard/leaderboard_screen.h"
+#include "app/shell/ui/account_dialogs.h"
 #include "app/strategy/ui/bot_route_page.h"
 #include "phone_fixture.h"
 #include "support/run_task.h"
@@ -55,7 +55,8 @@ TEST_F(MoreTabTest, TheBotRowAndPageFollowStrategyAccess) {
     MoreTab* more = openMore();
     ASSERT_NE(more, nullptr);
     EXPECT_TRUE(row("more-bot")->isHidden()) << "no access, no Bot row";
-    for (const char* key : {"more-ranks", "more-settings", "more-terms", "more-privacy", "more-sign-out"}) {
+    for (const char* key :
+         {"more-ranks", "more-settings", "more-terms", "more-privacy", "more-sign-out"}) {
         ASSERT_NE(row(key), nullptr) << key;
         EXPECT_GE(row(key)->height(), MoreRow::kMinHeight) << key;
     }
@@ -69,7 +70,8 @@ TEST_F(MoreTabTest, TheBotRowAndPageFollowStrategyAccess) {
     EXPECT_EQ(more->page(), nullptr) << "a bot request shows the list";
 
     // The administrators launch the feature on the floor; the identity reloads.
-    server.state().strategy.setLaunched(true, QStringLiteral("admin"), server.clock().nowMilliseconds());
+    server.state().strategy.setLaunched(true, QStringLiteral("admin"),
+                                        server.clock().nowMilliseconds());
     runTask(identity.reload());
     drainEvents();
     ASSERT_TRUE(identity.strategyAvailable());
@@ -135,7 +137,8 @@ TEST_F(MoreTabTest, TheIdentityBlockNamesTheTraderAndSignOutAsksFirst) {
     makeShell(800);
     MoreTab* more = openMore();
     ASSERT_NE(more, nullptr);
-    EXPECT_EQ(more->list()->identityBlock()->nameLabel()->accessibleName(), QStringLiteral("@annie"));
+    EXPECT_EQ(more->list()->identityBlock()->nameLabel()->accessibleName(),
+              QStringLiteral("@annie"));
     EXPECT_EQ(more->list()->identityBlock()->providerLabel()->text(), identity.signedInWith());
 }
 
@@ -155,8 +158,8 @@ TEST_F(MoreTabTest, AConfirmedSignOutSignsTheDeviceOutAndTheRouteLeaves) {
                                        .chats = &chats,
                                        .push = push,
                                        .flushPreferences = {}}};
-    auto* more = new MoreTab({.identity = &identity, .dialogs = {.actions = &actions, .identity = &identity}},
-                             &window);
+    auto* more = new MoreTab(
+        {.identity = &identity, .dialogs = {.actions = &actions, .identity = &identity}}, &window);
     more->setGeometry(0, 0, 390, 700);
     more->show();
     drainEvents();
