@@ -7,6 +7,8 @@
 
 #include "app/auth/identity.h"
 #include "app/phone/markets_tab.h"
+#include "app/phone/home_tab.h"
+#include "app/phone/more_tab.h"
 #include "app/phone/phone_bottom_bar.h"
 #include "app/phone/phone_input.h"
 #include "app/phone/phone_sheet.h"
@@ -178,6 +180,10 @@ PhoneTabPage* PhoneShell::makePage(PhoneTab tab) {
         made = new MarketsTab(stack_);
     } else if (tab == PhoneTab::portfolio) {
         made = new PortfolioTab(stack_);
+    } else if (tab == PhoneTab::home) {
+        made = new HomeTab(HomeTab::Options{.identity = &identity()}, stack_);
+    } else if (tab == PhoneTab::more) {
+        made = new MoreTab(MoreTab::Options{.identity = &identity()}, stack_);
     } else {
         made = makeStandIn(tab, identity(), stack_);
     }

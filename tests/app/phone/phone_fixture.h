@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/phone/more_tab.h"
 #include "app/phone/phone_shell.h"
 #include "app/phone/phone_stand_ins.h"
 #include "app/shell/ui/app_shell.h"
@@ -68,6 +69,11 @@ class PhoneOnTheFloor : public ShellOnTheFloor {
     app::shell::FloorHostState& host() const { return appShell->floorHost()->state(); }
     app::phone::PhoneStandInPage* standIn(app::phone::PhoneTab tab) const {
         return qobject_cast<app::phone::PhoneStandInPage*>(phone()->page(tab));
+    }
+
+    // The More tab, or null before its first visit.
+    app::phone::MoreTab* moreTab() const {
+        return qobject_cast<app::phone::MoreTab*>(phone()->page(app::phone::PhoneTab::more));
     }
 
     QWidget window;

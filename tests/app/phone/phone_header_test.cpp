@@ -210,7 +210,7 @@ TEST_F(PhoneHeaderTest, TheDotTellsItsStatusInAToast) {
 TEST_F(PhoneHeaderTest, TheHomeHeaderNamesTheTraderAndLeadsToMore) {
     makeShell(800);
     drainEvents();
-    auto* home = qobject_cast<HomeHeader*>(standIn(PhoneTab::home)->header());
+    auto* home = phone()->page(PhoneTab::home)->findChild<HomeHeader*>();
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->identityButton()->accessibleName(), QStringLiteral("@annie"));
     EXPECT_GE(home->identityButton()->height(), 48);

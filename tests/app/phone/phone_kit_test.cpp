@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "app/phone/glass_blur.h"
+#include "app/phone/more_tab.h"
 #include "app/phone/phone_bottom_bar.h"
 #include "app/phone/phone_input.h"
 #include "app/phone/phone_sheet.h"
@@ -409,13 +410,24 @@ class PhoneKitShellTest : public test::PhoneOnTheFloor {};
 
 TEST_F(PhoneKitShellTest, BackKeysReachTheShownTabOnly) {
     makeShell(800);
+    phone()->showMore(MoreSection::settings);
+    auto* more = qobject_cast<MoreTab*>(phone()->page(PhoneTab::more));
+    ASSERT_NE(more, nullptr);
+    ASSERT_NE(more->page(), nullptr);
+    // Back keys on another tab leave More's open page alone.
+    phone()->showTab(PhoneTab::portfolio);
+    phone()->page(PhoneTab::portfolio)->setFocus();
+    QTest::keyClick(phone()->page(PhoneTab::portfolio), Qt::Key_Escape);
+    QTest::keyClick(phone()->page(PhoneTab::portfolio), Qt::Key_Left, Qt::AltModifier);
+    QTest::mouseClick(phone()->page(PhoneTab::portfolio), Qt::BackButton);
+    EXPECT_EQ(phone()->tab(), PhoneTab::portfolio);
+    EXPECT_EQ(more->shownSection(), MoreSection::settings) << "a hidden More keeps its page";
+    EXPECT_NE(more->page(), nullptr);
+    // On More itself the back key closes the page.
     phone()->showTab(PhoneTab::more);
-    phone()->page(PhoneTab::more)->setFocus();
-    QTest::keyClick(phone()->page(PhoneTab::more), Qt::Key_Escape);
-    QTest::keyClick(phone()->page(PhoneTab::more), Qt::Key_Left, Qt::AltModifier);
-    QTest::mouseClick(phone()->page(PhoneTab::more), Qt::BackButton);
-    EXPECT_EQ(standIn(PhoneTab::more)->backs(), 3);
-    EXPECT_EQ(standIn(PhoneTab::home)->backs(), 0);
+    more->setFocus();
+    QTest::keyClick(more, Qt::Key_Escape);
+    EXPECT_EQ(more->page(), nullptr);
 }
 
 TEST_F(PhoneKitShellTest, APhoneSheetClosesWhenTheAppShellGoes) {

@@ -116,7 +116,7 @@ TEST_F(PhoneShellTest, TheShellLivesOnlyWhileTheWindowIsCompact) {
     resizeTo(800);
     ASSERT_NE(phone(), nullptr);
     EXPECT_EQ(phone()->tab(), PhoneTab::more) << "a fresh shell reads the route again";
-    EXPECT_EQ(standIn(PhoneTab::more)->obeyed(), QStringList{"ranks"});
+    EXPECT_EQ(moreTab()->shownSection(), MoreSection::ranks);
     EXPECT_FALSE(phone()->barHidden());
     EXPECT_FALSE(phone()->requests().portfolio) << "requests are not carried over";
     EXPECT_EQ(phone()->page(PhoneTab::trade), nullptr) << "nor are its tabs";
@@ -141,9 +141,13 @@ TEST_F(PhoneShellTest, OnlyVisitedTabsExistAndRequestsReachTheirTab) {
     EXPECT_EQ(shell->tab(), PhoneTab::more);
     EXPECT_FALSE(shell->page(PhoneTab::home)->tickersEnabled()) << "hidden tabs pause";
     EXPECT_TRUE(shell->page(PhoneTab::more)->tickersEnabled());
+    ASSERT_NE(moreTab()->page(), nullptr);
+    EXPECT_EQ(moreTab()->page()->section(), MoreSection::settings);
     shell->showMore(MoreSection::ranks);
-    EXPECT_EQ(standIn(PhoneTab::more)->obeyed(), (QStringList{"settings", "ranks"}))
-        << "the shown More tab still hears the new section";
+    ASSERT_NE(moreTab()->page(), nullptr) << "the shown More tab still hears the new section";
+    EXPECT_EQ(moreTab()->page()->section(), MoreSection::ranks);
+    EXPECT_TRUE(moreTab()->goBack());
+    EXPECT_EQ(moreTab()->page(), nullptr);
 
     shell->showPortfolio(PortfolioView::orders);
     auto* portfolio = qobject_cast<PortfolioTab*>(shell->page(PhoneTab::portfolio));
@@ -156,7 +160,7 @@ TEST_F(PhoneShellTest, OnlyVisitedTabsExistAndRequestsReachTheirTab) {
     shell->showTab(PhoneTab::home);
     shell->showPortfolio(PortfolioView::orders);
     EXPECT_EQ(portfolio->view(), PortfolioView::orders) << "one view asked twice is two requests";
-    EXPECT_EQ(standIn(PhoneTab::more)->obeyed().size(), 2) << "a kept request is not re-obeyed";
+    EXPECT_EQ(moreTab()->shownSection(), std::nullopt) << "a kept request is not re-obeyed";
 
     shell->openChat();
     auto* trade = qobject_cast<TradeTab*>(shell->page(PhoneTab::trade));
@@ -234,7 +238,7 @@ TEST_F(PhoneShellTest, PushTapsAndRegistrationFollowTheShell) {
     push.pendingTap().set(
         push::PushTarget{.symbol = std::nullopt, .to = push::PushDestination::ranks});
     ASSERT_TRUE(processEventsUntil([this] { return phone()->tab() == PhoneTab::more; }));
-    EXPECT_EQ(standIn(PhoneTab::more)->obeyed(), QStringList{"ranks"});
+    EXPECT_EQ(moreTab()->shownSection(), MoreSection::ranks);
     EXPECT_EQ(router.path(), QStringLiteral("/floor")) << "the phone shell does not navigate";
 
     // A shell deleted after another registered leaves that one registered.
