@@ -17,6 +17,7 @@
 #include "app/screens/screen_frame.h"
 #include "app/screens/shown_poller.h"
 #include "app/strategy/bot_marks.h"
+#include "app/strategy/ui/strategy_explain.h"
 #include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/window_context.h"
@@ -335,9 +336,9 @@ void JournalScreen::why(const api::TradeWire& trade) {
         options_.showExplain(this, std::move(loader), trade.symbol, trade.id);
         return;
     }
-    // Until the explanation sheet is wired in, say what the trade was without its reasons.
-    core::logDebug(QStringLiteral("journal: no explanation sheet for trade ") +
-                   QString::number(trade.id));
+    // The bot's sheet of why it made the trade, with every contract it weighed.
+    core::detach(strategy::showStrategyExplain(this, std::move(loader), trade.symbol, trade.id),
+                 QStringLiteral("journal: explaining a trade"));
 }
 
 // Views

@@ -52,7 +52,7 @@ struct JournalScreenOptions {
     std::optional<QTimeZone> zone;
     // None: the app's catalog (the price decimals).
     const terminal::ContractCatalog* catalog = nullptr;
-    // "Why?" of a bot trade; none: a notice that the reasons cannot be shown here.
+    // "Why?" of a bot trade; none: the bot's explanation sheet.
     ShowExplain showExplain;
 };
 
