@@ -140,10 +140,11 @@ endmacro()
 
 # pm_test(<name> SOURCES ... LIBS ...)
 # A GoogleTest executable with the project's test main (a Qt application on the offscreen
-# platform). Tests are discovered when CTest runs, so building stays fast. A sanitized build runs
-# each executable as one CTest test instead: there every process start costs about a CPU-second
-# (the runtimes map the binary, leak detection walks the heap at exit), which one process per
-# test multiplies twentyfold.
+# platform). Tests are discovered when CTest runs, so building stays fast. A sanitized build, and
+# the test command (PLOVERMINT_TEST_PER_PROGRAM), run each executable as one CTest test instead:
+# every process start costs the program's start-up (about 0.07 CPU-seconds, about a second under
+# the sanitizers, whose runtimes map the binary and walk the heap at exit), which one process per
+# test multiplies by some 3,000.
 function(pm_test name)
     cmake_parse_arguments(PM "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${PM_SOURCES})
@@ -157,7 +158,7 @@ function(pm_test name)
     # Exported symbols name the test's own frames in a crash's stack.
     set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
     pm_label_ui_free(${name} labels)
-    if(PLOVERMINT_SANITIZE)
+    if(PLOVERMINT_SANITIZE OR PLOVERMINT_TEST_PER_PROGRAM)
         add_test(NAME ${name} COMMAND ${name})
         set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
             LABELS "${labels}")

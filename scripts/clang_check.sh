@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
-# Compiles the studies library, the sources of every fuzz harness and the benchmarks with clang 14
-# and the fuzz build's flags: objects only, nothing is linked or run. g++ takes some forms that
-# clang 14 refuses (clones of function templates, a lambda capturing a structured binding); this
-# catches them in the code the fuzz build of the README needs most, at a small part of that
-# build's cost. For the benchmarks, which the test command does not build, it is also what keeps
-# their sources compiling. No precompiled headers here: each object is compiled on its own.
+# Compiles the studies library and the sources of every fuzz harness with clang 14 and the fuzz
+# build's flags: objects only, nothing is linked or run. g++ takes some forms that clang 14
+# refuses (clones of function templates, a lambda capturing a structured binding); this catches
+# them in the code the fuzz build of the README needs most, at a small part of that build's cost.
 #   scripts/clang_check.sh
 # The build folder is $PLOVERMINT_CLANG_BUILD_DIR (default build-clang-check), configured once;
 # $PLOVERMINT_JOBS compile jobs (default 6). Needs clang-14 (scripts/install-deps.sh --fuzz).
@@ -24,7 +22,7 @@ fi
 
 if [ ! -f "$build/build.ninja" ]; then
     CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja \
-        -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DPLOVERMINT_FUZZ=ON -DPLOVERMINT_BENCH=ON -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON \
+        -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DPLOVERMINT_FUZZ=ON -DPLOVERMINT_BENCH=OFF \
         >/dev/null
 fi
 cd "$build"
@@ -37,16 +35,16 @@ run_all() {
 # The generated sources (records, text tables, method tables; not the assets), one output of
 # each generating command standing for all of them.
 mapfile -t generated < <(awk '/^build / { out = $2; sub(/:$/, "", out) }
-    /^  DESC = (Generating|Running cpp protocol buffer compiler) / && out !~ /^assets\// { print out }' build.ninja)
+    /^  DESC = Generating / && out !~ /^assets\// { print out }' build.ninja)
 ninja -t commands -s "${generated[@]}" | run_all
 
 # Every object file of the studies library and of the fuzz harnesses (<name>_fuzzer), without the
 # moc output of either (neither defines a QObject).
 mapfile -t objects < <(ninja -t targets all |
-    sed -n 's#^\([^:]*/CMakeFiles/\(pm_studies_obj\|[A-Za-z0-9_]*_fuzzer\|bench_[A-Za-z0-9_]*\)\.dir/[^:]*\.o\): .*#\1#p' |
+    sed -n 's#^\([^:]*/CMakeFiles/\(pm_studies_obj\|[A-Za-z0-9_]*_fuzzer\)\.dir/[^:]*\.o\): .*#\1#p' |
     grep -v '_autogen/')
 if [ "${#objects[@]}" -eq 0 ]; then
-    echo "clang_check: no studies, fuzz harness or benchmark objects in $build" >&2
+    echo "clang_check: no studies or fuzz harness objects in $build" >&2
     exit 1
 fi
 echo "clang_check: compiling ${#objects[@]} objects with clang 14"

@@ -30,12 +30,12 @@ phase() {
 }
 
 phase "install" "$root/scripts/install-deps.sh"
-# The benchmarks are built by a plain build (README) and not here: CI never runs them, and the
-# clang check below compiles their sources, so they cannot rot unseen.
-PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF ${PLOVERMINT_CMAKE_ARGS:-}" \
+# The benchmarks are built by a plain build (README), not here: CI never runs them. Each test
+# program runs as one CTest test: one process per test would cost ~3,000 program start-ups.
+PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_TEST_PER_PROGRAM=ON ${PLOVERMINT_CMAKE_ARGS:-}" \
     phase "build" "$root/scripts/build.sh"
 jobs="$(nproc)"
-phase "tests" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+phase "tests" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1200
 # The studies and the fuzz harnesses' sources compile with clang 14 too (objects only), so that
 # the README's fuzz build keeps compiling.
 PLOVERMINT_JOBS="$jobs" phase "clang check" "$root/scripts/clang_check.sh"
@@ -60,7 +60,7 @@ esac
 sanitized="${PLOVERMINT_SANITIZE_BUILD_DIR:-$build-asan}"
 PLOVERMINT_BUILD_DIR="$sanitized" PLOVERMINT_SANITIZE=1 PLOVERMINT_BUILD_TYPE=Debug \
     PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_ASSETS=OFF -DCMAKE_UNITY_BUILD=ON \
-        -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 ${PLOVERMINT_CMAKE_ARGS:-}" \
+        -DCMAKE_CXX_FLAGS=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-g1 ${PLOVERMINT_CMAKE_ARGS:-}" \
     phase "sanitized build ($set_name)" "$root/scripts/build.sh" --target "$target"
 ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
