@@ -1,4 +1,4 @@
-// The studies of the special family over 100,000 bars, beside the memory-bound baseline of
+// The studies of the shape family over 100,000 bars, beside the memory-bound baseline of
 // studies_bench.cpp (compare each with Baseline/<its plot count>), and every study of the registry
 // recomputed once the way a chart recomputes all its panes: Registry/all.
 
@@ -16,7 +16,7 @@ namespace {
 using bench::benchBars;
 using bench::kBars;
 
-void specialStudy(benchmark::State& state, const Study* s) {
+void shapeStudy(benchmark::State& state, const Study* s) {
     const BarColumns b = benchBars().view();
     const auto saved = nlohmann::ordered_json::object();
     for (auto _ : state) {
@@ -46,9 +46,9 @@ void everyStudy(benchmark::State& state) {
 }
 
 [[maybe_unused]] const bool registered = [] {
-    for (const StudyPtr& s : specialStudies()) {
+    for (const StudyPtr& s : shapeStudies()) {
         if (s->meta().needs == StudyNeeds::bars) {
-            benchmark::RegisterBenchmark(("Study/" + s->meta().id).c_str(), specialStudy, s.get());
+            benchmark::RegisterBenchmark(("Study/" + s->meta().id).c_str(), shapeStudy, s.get());
         }
     }
     benchmark::RegisterBenchmark("Registry/all", everyStudy)->Unit(benchmark::kMillisecond);

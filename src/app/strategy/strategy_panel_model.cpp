@@ -20,8 +20,8 @@ double numberOrZero(const strategy_language::NumberPtr& number) {
 
 // A step count that an int holds: kMaxTicks + 1 stands for "too many".
 int cappedSteps(double steps) {
-    if (!std::isfinite(steps) || steps > InputSliderSpec::kMaxTicks)
-        return InputSliderSpec::kMaxTicks + 1;
+    if (!std::isfinite(steps) || steps > InputSliderShape::kMaxTicks)
+        return InputSliderShape::kMaxTicks + 1;
     return static_cast<int>(std::lround(std::max(steps, 0.0)));
 }
 
@@ -47,20 +47,20 @@ std::int64_t tradingVersionOf(const std::optional<api::StrategyStatusWire>& stat
     return pendingVersion - 1;
 }
 
-int InputSliderSpec::positions() const {
+int InputSliderShape::positions() const {
     if (!enabled)
         return 1;
     return ticks ? std::max(*ticks, 1) : kContinuousPositions;
 }
 
-int InputSliderSpec::positionOf(double number) const {
+int InputSliderShape::positionOf(double number) const {
     if (!enabled || !(max > min) || !std::isfinite(number))
         return 0;
     const double share = (std::clamp(number, min, max) - min) / (max - min);
     return static_cast<int>(std::lround(share * positions()));
 }
 
-double InputSliderSpec::numberAt(int position) const {
+double InputSliderShape::numberAt(int position) const {
     if (!enabled)
         return min;
     const double share = static_cast<double>(std::clamp(position, 0, positions())) / positions();
@@ -68,26 +68,27 @@ double InputSliderSpec::numberAt(int position) const {
     return whole ? std::round(number) : number;
 }
 
-InputSliderSpec inputSliderSpec(const strategy_language::InputStatement& input,
-                                const i18n::Fmt& fmt) {
-    InputSliderSpec spec;
-    spec.name = input.name;
+InputSliderShape inputSliderShape(const strategy_language::InputStatement& input,
+                                  const i18n::Fmt& fmt) {
+    InputSliderShape shape;
+    shape.name = input.name;
     const double min = numberOrZero(input.min);
     const double max = numberOrZero(input.max);
     const double value =
         input.value && std::isfinite(input.value->value) ? input.value->value : min;
-    spec.whole = isWholeNumber(min) && isWholeNumber(max) && isWholeNumber(value);
-    spec.min = min;
-    spec.enabled = max > min;
+    shape.whole = isWholeNumber(min) && isWholeNumber(max) && isWholeNumber(value);
+    shape.min = min;
+    shape.enabled = max > min;
     // A reversed range is the checker's error to report; here it must only not fail, and
     // std::clamp must never see hi < lo.
-    spec.max = spec.enabled ? max : min + 1;
-    spec.value = spec.enabled ? std::clamp(value, min, max) : min;
-    const int steps = cappedSteps(spec.whole ? spec.max - spec.min : 10 * (spec.max - spec.min));
-    if (steps <= InputSliderSpec::kMaxTicks)
-        spec.ticks = steps;
-    spec.valueText = fmt.number(spec.value, spec.whole ? 0 : 2);
-    return spec;
+    shape.max = shape.enabled ? max : min + 1;
+    shape.value = shape.enabled ? std::clamp(value, min, max) : min;
+    const int steps =
+        cappedSteps(shape.whole ? shape.max - shape.min : 10 * (shape.max - shape.min));
+    if (steps <= InputSliderShape::kMaxTicks)
+        shape.ticks = steps;
+    shape.valueText = fmt.number(shape.value, shape.whole ? 0 : 2);
+    return shape;
 }
 
 }  // namespace pm::app::strategy

@@ -41,7 +41,7 @@ std::int64_t tradingVersionOf(const std::optional<api::StrategyStatusWire>& stat
 // whole number, a tenths input one per tenth, and one with more than 1000 steps moves over
 // 0..kContinuousPositions. An input whose range is empty or reversed shows a disabled slider over
 // min..min + 1 with its value at min.
-struct InputSliderSpec {
+struct InputSliderShape {
     static constexpr int kMaxTicks = 1000;
     static constexpr int kContinuousPositions = 10'000;
 
@@ -63,7 +63,7 @@ struct InputSliderSpec {
     double numberAt(int position) const;
 };
 
-InputSliderSpec inputSliderSpec(const strategy_language::InputStatement& input,
-                                const i18n::Fmt& fmt);
+InputSliderShape inputSliderShape(const strategy_language::InputStatement& input,
+                                  const i18n::Fmt& fmt);
 
 }  // namespace pm::app::strategy

@@ -1,4 +1,4 @@
-// The special family: studies that draw shapes rather than one value per bar (zig-zag, fractals,
+// The shape family: studies that draw shapes rather than one value per bar (zig-zag, fractals,
 // the 52-week range, pivots and volume profiles), and the studies that need data from outside
 // the chart's own series, which compute only placeholders.
 
@@ -355,7 +355,7 @@ StudyMeta pairMeta(std::string id, std::string name, std::string shortName, bool
 
 }  // namespace
 
-const StudyList& specialStudies() {
+const StudyList& shapeStudies() {
     static const StudyList list = {
         makeVolumeProfileFixedStudy(),
         makeVolumeProfileVisibleStudy(),

@@ -1,6 +1,6 @@
 #pragma once
 
-// The special studies kept in files of their own; extra_studies.cpp lists them.
+// The shape studies kept in files of their own; extra_studies.cpp lists them.
 
 #include "market/studies/study.h"
 

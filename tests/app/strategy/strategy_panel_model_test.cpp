@@ -25,7 +25,7 @@ const i18n::Fmt& english() {
     return i18n::Fmt::forLocale(i18n::AppLocale::en);
 }
 
-TEST(InputSliderSpecs, RangeStepsValueAndEnabledByTheStatement) {
+TEST(InputSliderShapes, RangeStepsValueAndEnabledByTheStatement) {
     struct Case {
         const char* name;
         double value, min, max;
@@ -45,31 +45,31 @@ TEST(InputSliderSpecs, RangeStepsValueAndEnabledByTheStatement) {
         {"value below min", -2.5, 0.5, 2, false, true, 0.5, 2, 15, "0.50"},
     };
     for (const Case& c : cases) {
-        const InputSliderSpec spec = inputSliderSpec(input(c.value, c.min, c.max), english());
-        EXPECT_EQ(spec.whole, c.whole) << c.name;
-        EXPECT_EQ(spec.enabled, c.enabled) << c.name;
-        EXPECT_DOUBLE_EQ(spec.min, c.sliderMin) << c.name;
-        EXPECT_DOUBLE_EQ(spec.max, c.sliderMax) << c.name;
-        EXPECT_EQ(spec.ticks, c.ticks) << c.name;
-        EXPECT_EQ(spec.valueText, c.text) << c.name;
+        const InputSliderShape shape = inputSliderShape(input(c.value, c.min, c.max), english());
+        EXPECT_EQ(shape.whole, c.whole) << c.name;
+        EXPECT_EQ(shape.enabled, c.enabled) << c.name;
+        EXPECT_DOUBLE_EQ(shape.min, c.sliderMin) << c.name;
+        EXPECT_DOUBLE_EQ(shape.max, c.sliderMax) << c.name;
+        EXPECT_EQ(shape.ticks, c.ticks) << c.name;
+        EXPECT_EQ(shape.valueText, c.text) << c.name;
         if (c.whole)  // a whole value has a position of its own
-            EXPECT_EQ(spec.numberAt(spec.positionOf(spec.value)), spec.value) << c.name;
+            EXPECT_EQ(shape.numberAt(shape.positionOf(shape.value)), shape.value) << c.name;
     }
 }
 
-TEST(InputSliderSpecs, PositionsMapBackToNumbersTheInputHolds) {
-    const InputSliderSpec whole = inputSliderSpec(input(14, 5, 50), english());
+TEST(InputSliderShapes, PositionsMapBackToNumbersTheInputHolds) {
+    const InputSliderShape whole = inputSliderShape(input(14, 5, 50), english());
     EXPECT_EQ(whole.positions(), 45);
     EXPECT_EQ(whole.positionOf(14), 9);
     EXPECT_EQ(whole.numberAt(0), 5);
     EXPECT_EQ(whole.numberAt(45), 50);
 
-    const InputSliderSpec tenths = inputSliderSpec(input(1.25, 0.5, 2), english());
+    const InputSliderShape tenths = inputSliderShape(input(1.25, 0.5, 2), english());
     EXPECT_NEAR(tenths.numberAt(3), 0.8, 1e-9);
 
     // A continuous whole slider still passes only whole numbers.
-    const InputSliderSpec wide = inputSliderSpec(input(100, 0, 5000), english());
-    EXPECT_EQ(wide.positions(), InputSliderSpec::kContinuousPositions);
+    const InputSliderShape wide = inputSliderShape(input(100, 0, 5000), english());
+    EXPECT_EQ(wide.positions(), InputSliderShape::kContinuousPositions);
     for (int position = 0; position <= wide.positions(); position += 37) {
         const double n = wide.numberAt(position);
         EXPECT_EQ(n, std::round(n)) << position;
@@ -77,7 +77,7 @@ TEST(InputSliderSpecs, PositionsMapBackToNumbersTheInputHolds) {
         EXPECT_LE(n, 5000);
     }
 
-    const InputSliderSpec reversed = inputSliderSpec(input(5, 9, 2), english());
+    const InputSliderShape reversed = inputSliderShape(input(5, 9, 2), english());
     EXPECT_EQ(reversed.numberAt(1), 9) << "a disabled slider stays at min";
     EXPECT_EQ(reversed.positionOf(100), 0);
 }

@@ -15,7 +15,7 @@ using namespace testing;
 using Json = nlohmann::ordered_json;
 
 const Study& special(std::string_view id) {
-    return studyIn(specialStudies(), id);
+    return studyIn(shapeStudies(), id);
 }
 
 // Bars whose high and low are the given values (open = close = the middle).
@@ -28,9 +28,9 @@ TestBars fromHighsLows(const std::vector<double>& highs, const std::vector<doubl
     return bars;
 }
 
-TEST(SpecialStudies, ListedInTheirOrder) {
+TEST(ShapeStudies, ListedInTheirOrder) {
     std::vector<std::string> ids;
-    for (const StudyPtr& study : specialStudies()) {
+    for (const StudyPtr& study : shapeStudies()) {
         ids.push_back(study->meta().id);
     }
     EXPECT_EQ(ids, (std::vector<std::string>{"vpfr", "vpvr", "pivots", "zigzag", "fractals", "hl52",

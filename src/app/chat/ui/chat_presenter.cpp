@@ -49,11 +49,11 @@ const QRegularExpression& tickerPattern() {
     return pattern;
 }
 
-std::vector<LinkedRange> linkedRanges(const LinkedTextSpec& spec) {
+std::vector<LinkedRange> linkedRanges(const LinkedTextSource& source) {
     RangeSet ranges;
-    const QString& text = spec.text;
-    for (int index = 0; index < static_cast<int>(spec.links.size()); ++index) {
-        const QString& label = spec.links[static_cast<std::size_t>(index)];
+    const QString& text = source.text;
+    for (int index = 0; index < static_cast<int>(source.links.size()); ++index) {
+        const QString& label = source.links[static_cast<std::size_t>(index)];
         if (label.isEmpty()) {
             continue;
         }
@@ -69,12 +69,12 @@ std::vector<LinkedRange> linkedRanges(const LinkedTextSpec& spec) {
             }
         }
     }
-    if (spec.mentions) {
-        const QString mine = spec.handle.value_or(QString()).toLower();
+    if (source.mentions) {
+        const QString mine = source.handle.value_or(QString()).toLower();
         auto matches = mentionPattern().globalMatch(text);
         while (matches.hasNext()) {
             const QRegularExpressionMatch match = matches.next();
-            const bool own = spec.handle && match.captured(1).toLower() == mine;
+            const bool own = source.handle && match.captured(1).toLower() == mine;
             ranges.take({.start = static_cast<int>(match.capturedStart()),
                          .end = static_cast<int>(match.capturedEnd()),
                          .style = own ? LinkedStyle::mine : LinkedStyle::mention,
@@ -82,7 +82,7 @@ std::vector<LinkedRange> linkedRanges(const LinkedTextSpec& spec) {
                          .symbol = std::nullopt});
         }
     }
-    if (spec.tickers && spec.lists) {
+    if (source.tickers && source.lists) {
         auto matches = tickerPattern().globalMatch(text);
         while (matches.hasNext()) {
             const QRegularExpressionMatch match = matches.next();
@@ -90,7 +90,7 @@ std::vector<LinkedRange> linkedRanges(const LinkedTextSpec& spec) {
             if (symbol.startsWith(u'$')) {
                 symbol.remove(0, 1);
             }
-            if (spec.lists(symbol)) {
+            if (source.lists(symbol)) {
                 ranges.take({.start = static_cast<int>(match.capturedStart()),
                              .end = static_cast<int>(match.capturedEnd()),
                              .style = LinkedStyle::link,

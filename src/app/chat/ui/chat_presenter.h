@@ -33,7 +33,7 @@ struct LinkedRange {
     friend bool operator==(const LinkedRange&, const LinkedRange&) = default;
 };
 
-struct LinkedTextSpec {
+struct LinkedTextSource {
     QString text;
     // Labels of explicit links, in order; each takes its label's first free occurrence.
     std::vector<QString> links;
@@ -51,7 +51,7 @@ const QRegularExpression& tickerPattern();
 
 // The ranges of a linked text, sorted by start, never overlapping: explicit links first, then
 // mentions, then tickers; a range that overlaps one taken before is dropped.
-std::vector<LinkedRange> linkedRanges(const LinkedTextSpec& spec);
+std::vector<LinkedRange> linkedRanges(const LinkedTextSource& source);
 
 // The direction the text's first strong character gives, else `surrounding`.
 Qt::LayoutDirection textDirectionOf(const QString& text, Qt::LayoutDirection surrounding);

@@ -172,12 +172,12 @@ void ChatRow::refresh() {
                         .mentionColour = terminal::argb(look.chrome.accent),
                         .mineColour = terminal::argb(look.chrome.onAccent),
                         .mineBackground = terminal::argb(look.chrome.accent)});
-        text_->setContent({.spec = {.text = item_.text.value_or(QString()),
-                                    .links = {},
-                                    .tickers = true,
-                                    .mentions = true,
-                                    .handle = chat_ ? chat_->handle() : std::nullopt,
-                                    .lists = lists},
+        text_->setContent({.source = {.text = item_.text.value_or(QString()),
+                                      .links = {},
+                                      .tickers = true,
+                                      .mentions = true,
+                                      .handle = chat_ ? chat_->handle() : std::nullopt,
+                                      .lists = lists},
                            .linkActions = {},
                            .onSymbol = onSymbol,
                            .detectDirection = true});
@@ -227,12 +227,12 @@ void ChatRow::refresh() {
                     .mineColour = strong,
                     .mineBackground = Qt::transparent});
     text_->setContent(
-        {.spec = {.text = chatEventText(texts, fmt, item_, handleText, repoText, symbolText),
-                  .links = std::move(labels),
-                  .tickers = false,
-                  .mentions = false,
-                  .handle = std::nullopt,
-                  .lists = {}},
+        {.source = {.text = chatEventText(texts, fmt, item_, handleText, repoText, symbolText),
+                    .links = std::move(labels),
+                    .tickers = false,
+                    .mentions = false,
+                    .handle = std::nullopt,
+                    .lists = {}},
          .linkActions = std::move(linkActions),
          .onSymbol = onSymbol,
          .detectDirection = false});

@@ -18,9 +18,9 @@ LinkedText::LinkedText(QWidget* parent) : QWidget(parent) {
 
 void LinkedText::setContent(Content content) {
     content_ = std::move(content);
-    ranges_ = linkedRanges(content_.spec);
+    ranges_ = linkedRanges(content_.source);
     pressed_ = nullptr;
-    setAccessibleName(content_.spec.text);
+    setAccessibleName(content_.source.text);
     relayout();
 }
 
@@ -30,12 +30,12 @@ void LinkedText::setLook(Look look) {
 }
 
 Qt::LayoutDirection LinkedText::textDirection() const {
-    return content_.detectDirection ? textDirectionOf(content_.spec.text, layoutDirection())
+    return content_.detectDirection ? textDirectionOf(content_.source.text, layoutDirection())
                                     : layoutDirection();
 }
 
 void LinkedText::prepare(QTextLayout& layout) const {
-    layout.setText(content_.spec.text);
+    layout.setText(content_.source.text);
     layout.setFont(look_.font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -32,7 +32,7 @@ class LinkedText : public QWidget {
         QColor mineBackground;
     };
     struct Content {
-        LinkedTextSpec spec;
+        LinkedTextSource source;
         // The actions of the explicit links, by index.
         std::vector<std::function<void()>> linkActions;
         std::function<void(const QString& symbol)> onSymbol;
@@ -44,7 +44,7 @@ class LinkedText : public QWidget {
 
     void setContent(Content content);
     void setLook(Look look);
-    const QString& text() const { return content_.spec.text; }
+    const QString& text() const { return content_.source.text; }
     const std::vector<LinkedRange>& ranges() const { return ranges_; }
     Qt::LayoutDirection textDirection() const;
     // The range under a point, or none.

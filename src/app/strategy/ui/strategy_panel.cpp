@@ -158,10 +158,10 @@ void RuleList::rebuild() {
 
 // --- InputSlider ---
 
-InputSlider::InputSlider(InputSliderSpec spec, std::function<void(double)> onChanged,
+InputSlider::InputSlider(InputSliderShape shape, std::function<void(double)> onChanged,
                          QWidget* parent)
-    : QWidget(parent), spec_(std::move(spec)), onChanged_(std::move(onChanged)) {
-    setObjectName(QStringLiteral("input-") + spec_.name);
+    : QWidget(parent), shape_(std::move(shape)), onChanged_(std::move(onChanged)) {
+    setObjectName(QStringLiteral("input-") + shape_.name);
     setMaximumWidth(kMaxWidth);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -178,26 +178,26 @@ InputSlider::InputSlider(InputSliderSpec spec, std::function<void(double)> onCha
     row->addWidget(value_);
     connect(slider_, &QSlider::valueChanged, this, [this](int position) {
         if (onChanged_)
-            onChanged_(spec_.numberAt(position));
+            onChanged_(shape_.numberAt(position));
     });
     WindowContext::keepFollowing(*this, [this] { refreshLook(); });
-    setSpec(spec_);
+    setShape(shape_);
 }
 
-void InputSlider::setSpec(InputSliderSpec spec) {
-    spec_ = std::move(spec);
+void InputSlider::setShape(InputSliderShape shape) {
+    shape_ = std::move(shape);
     const QSignalBlocker quiet(slider_);
-    slider_->setRange(0, spec_.positions());
+    slider_->setRange(0, shape_.positions());
     slider_->setSingleStep(1);
-    slider_->setPageStep(std::max(1, spec_.positions() / 10));
-    slider_->setTickPosition(spec_.ticks && *spec_.ticks <= 50 ? QSlider::TicksBelow
-                                                               : QSlider::NoTicks);
-    slider_->setValue(spec_.positionOf(spec_.value));
-    slider_->setEnabled(spec_.enabled);
-    slider_->setAccessibleName(spec_.name);
-    name_->setText(name_->fontMetrics().elidedText(spec_.name, Qt::ElideRight, kNameWidth));
-    name_->setToolTip(terminal::plainToolTip(spec_.name));
-    value_->setText(spec_.valueText);
+    slider_->setPageStep(std::max(1, shape_.positions() / 10));
+    slider_->setTickPosition(shape_.ticks && *shape_.ticks <= 50 ? QSlider::TicksBelow
+                                                                 : QSlider::NoTicks);
+    slider_->setValue(shape_.positionOf(shape_.value));
+    slider_->setEnabled(shape_.enabled);
+    slider_->setAccessibleName(shape_.name);
+    name_->setText(name_->fontMetrics().elidedText(shape_.name, Qt::ElideRight, kNameWidth));
+    name_->setToolTip(terminal::plainToolTip(shape_.name));
+    value_->setText(shape_.valueText);
 }
 
 void InputSlider::refreshLook() {
@@ -205,7 +205,7 @@ void InputSlider::refreshLook() {
     const terminal::TextStyle style = theme.number({.size = 11});
     terminal::setLabelLook(name_, style.font, style.color);
     terminal::setLabelLook(value_, style.font, style.color);
-    name_->setText(name_->fontMetrics().elidedText(spec_.name, Qt::ElideRight, kNameWidth));
+    name_->setText(name_->fontMetrics().elidedText(shape_.name, Qt::ElideRight, kNameWidth));
 }
 
 // --- PendingVersionNotice ---
@@ -376,26 +376,26 @@ void StrategyEnglish::refreshInputs(bool shown) {
     terminal::setLabelLook(hint, interfaceFont(10),
                            argb(WindowContext::themeOf(this).chrome.textFaint));
 
-    std::vector<InputSliderSpec> specs;
+    std::vector<InputSliderShape> shapes;
     if (shown) {
         for (const strategy_language::InputStatement* input : controller_.inputs())
-            specs.push_back(inputSliderSpec(*input, i18n::Fmt::current()));
+            shapes.push_back(inputSliderShape(*input, i18n::Fmt::current()));
     }
-    bool sameNames = specs.size() == sliders_.size();
-    for (std::size_t i = 0; sameNames && i < specs.size(); ++i)
-        sameNames = sliders_[i]->spec().name == specs[i].name;
+    bool sameNames = shapes.size() == sliders_.size();
+    for (std::size_t i = 0; sameNames && i < shapes.size(); ++i)
+        sameNames = sliders_[i]->shape().name == shapes[i].name;
     if (sameNames) {
-        for (std::size_t i = 0; i < specs.size(); ++i)
-            sliders_[i]->setSpec(specs[i]);
+        for (std::size_t i = 0; i < shapes.size(); ++i)
+            sliders_[i]->setShape(shapes[i]);
         return;
     }
     for (InputSlider* slider : sliders_)
         delete slider;
     sliders_.clear();
-    for (InputSliderSpec& spec : specs) {
-        const QString name = spec.name;
+    for (InputSliderShape& shape : shapes) {
+        const QString name = shape.name;
         auto* slider = new InputSlider(
-            std::move(spec), [this, name](double value) { controller_.setInput(name, value); },
+            std::move(shape), [this, name](double value) { controller_.setInput(name, value); },
             inputs_);
         sliderColumn_->addWidget(slider, 0, Qt::AlignLeft);
         sliders_.push_back(slider);

@@ -71,7 +71,7 @@ class RuleList : public QWidget {
 };
 
 // One input of the strategy: its name, a slider and its value. Moving the slider reports the
-// number it stands for; the value shown follows the InputSliderSpec it was last given.
+// number it stands for; the value shown follows the InputSliderShape it was last given.
 class InputSlider : public QWidget {
     Q_OBJECT
 
@@ -80,19 +80,19 @@ class InputSlider : public QWidget {
     static constexpr int kNameWidth = 110;
     static constexpr int kValueWidth = 56;
 
-    InputSlider(InputSliderSpec spec, std::function<void(double)> onChanged,
+    InputSlider(InputSliderShape shape, std::function<void(double)> onChanged,
                 QWidget* parent = nullptr);
 
     // Moves the slider without reporting it.
-    void setSpec(InputSliderSpec spec);
-    const InputSliderSpec& spec() const { return spec_; }
+    void setShape(InputSliderShape shape);
+    const InputSliderShape& shape() const { return shape_; }
     QSlider* slider() const { return slider_; }
     QLabel* valueLabel() const { return value_; }
 
   private:
     void refreshLook();
 
-    InputSliderSpec spec_;
+    InputSliderShape shape_;
     std::function<void(double)> onChanged_;
     QLabel* name_;
     QSlider* slider_;

@@ -14,7 +14,7 @@
 #include "market/studies/study_families.h"
 #include "study_test_support.h"
 
-namespace special_studies_property_test {
+namespace shape_studies_property_test {
 
 using namespace pm::market;
 using namespace pm::market::testing;
@@ -178,8 +178,8 @@ V yearRef(const TestBars& b, bool high) {
 // --- The rows
 // -------------------------------------------------------------------------------------
 
-TEST(SpecialStudiesProperty, FractalsMatchTheRescanOnShortAndLongWindows) {
-    const Study& study = studyIn(specialStudies(), "fractals");
+TEST(ShapeStudiesProperty, FractalsMatchTheRescanOnShortAndLongWindows) {
+    const Study& study = studyIn(shapeStudies(), "fractals");
     for (const bool hostile : {false, true}) {
         for (const int periods : {2, 3, 8, 9, 13, 40}) {
             const TestBars bars = gridBars(periods * 7 + hostile, 3000, hostile, 60'000);
@@ -197,8 +197,8 @@ TEST(SpecialStudiesProperty, FractalsMatchTheRescanOnShortAndLongWindows) {
     }
 }
 
-TEST(SpecialStudiesProperty, ZigZagPivotsMatchTheRescan) {
-    const Study& study = studyIn(specialStudies(), "zigzag");
+TEST(ShapeStudiesProperty, ZigZagPivotsMatchTheRescan) {
+    const Study& study = studyIn(shapeStudies(), "zigzag");
     for (const bool hostile : {false, true}) {
         for (const int depth : {2, 4, 10, 17, 18, 40}) {
             for (const double deviation : {0.00001, 1.0, 5.0}) {
@@ -223,8 +223,8 @@ TEST(SpecialStudiesProperty, ZigZagPivotsMatchTheRescan) {
     EXPECT_TRUE(bitIdentical(zigZagEnds(out), zigZagRef(bars, 4, 5.0)));
 }
 
-TEST(SpecialStudiesProperty, YearRangeMatchesTheQueue) {
-    const Study& study = studyIn(specialStudies(), "hl52");
+TEST(ShapeStudiesProperty, YearRangeMatchesTheQueue) {
+    const Study& study = studyIn(shapeStudies(), "hl52");
     struct Case {
         bool hostile;
         double stepMs;
@@ -253,4 +253,4 @@ TEST(SpecialStudiesProperty, YearRangeMatchesTheQueue) {
     }
 }
 
-}  // namespace special_studies_property_test
+}  // namespace shape_studies_property_test
