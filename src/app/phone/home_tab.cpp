@@ -441,6 +441,7 @@ CompactRow::CompactRow(const QString& key, QWidget* parent) : QAbstractButton(pa
     subtitle_->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(title_);
     texts->addWidget(subtitle_);
+    alignTexts();
     row->addLayout(texts, 1);
     row->addSpacing(8);
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -448,6 +449,20 @@ CompactRow::CompactRow(const QString& key, QWidget* parent) : QAbstractButton(pa
             onTap_();
         }
     });
+}
+
+void CompactRow::alignTexts() {
+    const Qt::Alignment side =
+        Qt::AlignVCenter | Qt::AlignAbsolute | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
+    title_->setAlignment(side);
+    subtitle_->setAlignment(side);
+}
+
+void CompactRow::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        alignTexts();
+    }
 }
 
 void CompactRow::set(const QString& symbol, const QString& title, const QString& subtitle,

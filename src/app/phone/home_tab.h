@@ -124,8 +124,13 @@ class CompactRow : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
+    // Symbols and names are left-to-right text: a label would align them by their own
+    // direction, so the row sets the side from its layout's.
+    void alignTexts();
+
     QWidget* icon_ = nullptr;
     QString symbol_;
     QLabel* title_ = nullptr;

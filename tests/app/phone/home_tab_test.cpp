@@ -192,4 +192,21 @@ TEST_F(HomeTabTest, AcrossTheWidthLimitTheTabsComeAndGo) {
     EXPECT_EQ(home(), nullptr) << "Home unbuilt";
 }
 
+// Symbols and names are left-to-right text; right to left they still stand by the row's icon.
+TEST(CompactRowAlone, NamesStandOnTheSideOfTheLayout) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QWidget parent;
+        parent.setLayoutDirection(direction);
+        app::phone::CompactRow row(QStringLiteral("watch:CLD"), &parent);
+        row.set(QStringLiteral("CLD"), QStringLiteral("CLD"), QStringLiteral("Crude Oil"), Qt::gray,
+                {});
+        const Qt::Alignment side = direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        EXPECT_TRUE(row.titleLabel()->alignment() & side) << direction;
+        EXPECT_TRUE(row.subtitleLabel()->alignment() & side) << direction;
+        EXPECT_TRUE(row.titleLabel()->alignment() & Qt::AlignAbsolute);
+        parent.setLayoutDirection(direction == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);
+        EXPECT_FALSE(row.titleLabel()->alignment() & side) << "follows a change of direction";
+    }
+}
+
 }  // namespace home_tab_test
