@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QMargins>
 
 #include <algorithm>
 
@@ -12,6 +13,16 @@ namespace pm::app::screens {
 // `side` on each side, in a width of `width`.
 inline int centringMargin(int width, int side, int maxWidth) {
     return std::max(side, (width - maxWidth) / 2);
+}
+
+// A screen column's margins: the compact ones, else centred at most `maxWidth` wide with 24 at the
+// sides and 32 above and below.
+inline QMargins columnMargins(int width, int maxWidth, bool compact, QMargins compactMargins) {
+    if (compact) {
+        return compactMargins;
+    }
+    const int side = centringMargin(width, 24, maxWidth);
+    return {side, 32, side, 32};
 }
 
 // The view's font at a pixel size and weight; figures in the face whose digits share one width.

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "../terminal/account_feed_fixture.h"
+#include "chat_basics.h"
 #include "api/client_exceptions.h"
 #include "app/auth/identity.h"
 #include "app/chat/chat_controller.h"
@@ -45,7 +45,7 @@ api::ChatFrameWire chatFrame(QString kind, std::vector<api::ChatItemWire> items 
     return frame;
 }
 
-class ChatRoom : public ::testing::Test {
+class ChatRoom : public ::testing::Test, protected test::ChatBasics {
   protected:
     const QUuid kMe = QUuid::fromString(QStringLiteral("{00000000-0000-4000-8000-0000000000aa}"));
 
@@ -86,20 +86,7 @@ class ChatRoom : public ::testing::Test {
     }
     QString me() const { return kMe.toString(QUuid::WithoutBraces); }
 
-    core::FakeClock clock;
-    api::ClientAuthSessionManager session{std::make_shared<api::KeyValueClientAuthSuccessStorage>(
-        std::make_shared<platform::InMemorySecureKeyValueStorage>(), QStringLiteral("k"))};
-    app::auth::Identity identity{
-        {.handle = []() -> QCoro::Task<api::TraderNameWire> { co_return api::TraderNameWire{}; },
-         .session = session}};
-    app::shell::TraderPrefs prefs{
-        {.fetch = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
-         .save = [](QString) -> QCoro::Task<void> { co_return; },
-         .timers = clock}};
-    platform::InMemoryPreferencesStore preferences;
-    test::FakeExchangeCaller caller;
     core::StreamController<bool> connection{{.broadcast = true}};
-    core::Observable<bool> signingOut{false};
     std::vector<std::unique_ptr<core::StreamController<api::ChatFrameWire>>> rooms;
     std::unique_ptr<ChatController> chat;
 };

@@ -253,12 +253,7 @@ void HeatmapScreen::refresh() {
 }
 
 void HeatmapScreen::placeFrame() {
-    if (compact()) {
-        frame_->setContentsMargins(12, 12, 12, 12);
-    } else {
-        const int side = centringMargin(width(), 24, kMaxWidth);
-        frame_->setContentsMargins(side, 32, side, 32);
-    }
+    frame_->setContentsMargins(columnMargins(width(), kMaxWidth, compact(), {12, 12, 12, 12}));
     // The legend wraps below the title when the two do not fit side by side.
     const int room = width() - frame_->contentsMargins().left() - frame_->contentsMargins().right();
     const bool wrap = room < legend_->sizeHint().width() + 360;

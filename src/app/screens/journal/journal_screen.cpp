@@ -10,6 +10,7 @@
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/screens/framed_message.h"
 #include "app/screens/journal/journal_calendar.h"
 #include "app/screens/journal/journal_figures.h"
 #include "app/screens/journal/journal_trades.h"
@@ -28,34 +29,6 @@
 namespace pm::app::screens {
 
 namespace journal_screen {
-
-// A framed message: the chrome background, a border and the large corners.
-class MessageFrame final : public QWidget {
-  public:
-    using QWidget::QWidget;
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        paintBoardFrame(painter, rect(), terminal::WindowContext::themeOf(this));
-    }
-};
-
-QWidget* messageFrame(QWidget* parent, const QString& name, QLabel*& text, QPushButton*& retry) {
-    auto* frame = new MessageFrame(parent);
-    frame->setObjectName(name + QStringLiteral("-frame"));
-    auto* row = new QHBoxLayout(frame);
-    row->setContentsMargins(20, 20, 20, 20);
-    text = terminal::plainLabel(frame);
-    text->setObjectName(name);
-    text->setWordWrap(true);
-    retry = new QPushButton(frame);
-    retry->setObjectName(name + QStringLiteral("-retry"));
-    retry->setFlat(true);
-    row->addWidget(text, 1);
-    row->addWidget(retry);
-    return frame;
-}
 
 // The bot icon of the filter chip: a small robot head.
 QIcon botIcon(const QColor& colour) {
@@ -114,8 +87,10 @@ JournalScreen::JournalScreen(JournalSource source, JournalScreenOptions options,
     columnLayout_->addWidget(filterRow_);
     columnLayout_->addSpacing(20);
 
-    messageFrame_ =
-        journal_screen::messageFrame(column, QStringLiteral("journal-message"), message_, retry_);
+    const FramedMessage message = framedMessage(column, QStringLiteral("journal-message"), 20);
+    messageFrame_ = message.frame;
+    message_ = message.text;
+    retry_ = message.retry;
     connect(retry_, &QPushButton::clicked, this, [this] { load(); });
     columnLayout_->addWidget(messageFrame_);
 
@@ -198,8 +173,11 @@ void JournalScreen::buildDetail() {
     daySplit_->setContentsMargins(0, 2, 0, 0);
     detailLayout_->addWidget(daySplit_);
     detailLayout_->addSpacing(10);
-    dayMessageFrame_ = journal_screen::messageFrame(detail_, QStringLiteral("journal-day-message"),
-                                                    dayMessage_, dayRetry_);
+    const FramedMessage dayMessage =
+        framedMessage(detail_, QStringLiteral("journal-day-message"), 20);
+    dayMessageFrame_ = dayMessage.frame;
+    dayMessage_ = dayMessage.text;
+    dayRetry_ = dayMessage.retry;
     connect(dayRetry_, &QPushButton::clicked, this, [this] {
         if (selected_) {
             select(*selected_, true);
@@ -230,12 +208,7 @@ void JournalScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void JournalScreen::placeColumn() {
-    if (compact_) {
-        columnLayout_->setContentsMargins(12, 8, 12, 24);
-    } else {
-        const int side = centringMargin(width(), 24, kMaxWidth);
-        columnLayout_->setContentsMargins(side, 32, side, 32);
-    }
+    columnLayout_->setContentsMargins(columnMargins(width(), kMaxWidth, compact_, {12, 8, 12, 24}));
 }
 
 // Actions

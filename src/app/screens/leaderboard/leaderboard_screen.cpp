@@ -2,7 +2,6 @@
 
 #include <QBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -11,6 +10,7 @@
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/screens/framed_message.h"
 #include "app/screens/leaderboard/leader_board.h"
 #include "app/screens/leaderboard/leaderboard_texts.h"
 #include "app/screens/profile/trader_profile_view.h"
@@ -26,25 +26,6 @@
 namespace pm::app::screens {
 
 namespace leaderboard_screen {
-
-// A frame like the table's around a message and, after a failure, Retry.
-class MessageFrame final : public QWidget {
-  public:
-    using QWidget::QWidget;
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        paintBoardFrame(painter, rect(), terminal::WindowContext::themeOf(this));
-    }
-};
-
-QFont sized(const QFont& base, int size, QFont::Weight weight = QFont::Normal) {
-    QFont font = base;
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
-}
 
 std::vector<std::pair<api::LeaderPeriod, QString>> periodOptions() {
     const auto& texts = i18n::t().ranks.period;
@@ -95,19 +76,12 @@ LeaderboardScreen::LeaderboardScreen(bool page, LeaderboardScreenOptions options
     columnLayout_->addWidget(subtitle_);
     columnLayout_->addSpacing(24);
 
-    messageFrame_ = new leaderboard_screen::MessageFrame(column_);
-    messageFrame_->setObjectName(QStringLiteral("leaderboard-message-frame"));
-    auto* messageLine = new QHBoxLayout(messageFrame_);
-    messageLine->setContentsMargins(24, 24, 24, 24);
-    message_ = terminal::plainLabel(messageFrame_);
-    message_->setObjectName(QStringLiteral("leaderboard-message"));
-    message_->setWordWrap(true);
-    retry_ = new QPushButton(messageFrame_);
+    const FramedMessage message = framedMessage(column_, QStringLiteral("leaderboard-message"), 24);
+    messageFrame_ = message.frame;
+    message_ = message.text;
+    retry_ = message.retry;
     retry_->setObjectName(QStringLiteral("leaderboard-retry"));
-    retry_->setFlat(true);
     connect(retry_, &QPushButton::clicked, this, [this] { load(); });
-    messageLine->addWidget(message_, 1);
-    messageLine->addWidget(retry_);
     columnLayout_->addWidget(messageFrame_);
     columnLayout_->addStretch(1);
 
@@ -144,16 +118,10 @@ void LeaderboardScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void LeaderboardScreen::placeColumn() {
-    if (narrow_) {
-        columnLayout_->setContentsMargins(16, 16, 16, 16);
-    } else {
-        const int side = centringMargin(width(), 24, kMaxWidth);
-        columnLayout_->setContentsMargins(side, 32, side, 32);
-    }
+    columnLayout_->setContentsMargins(columnMargins(width(), kMaxWidth, narrow_, {16, 16, 16, 16}));
 }
 
 void LeaderboardScreen::refresh() {
-    using leaderboard_screen::sized;
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     const auto& texts = i18n::t();
     narrow_ = width() < kNarrowWidth;
@@ -167,21 +135,20 @@ void LeaderboardScreen::refresh() {
     choice_->setOptions(leaderboard_screen::periodOptions());
     choice_->setSelectedValue(period_);
     title_->setText(texts.ranks.title());
-    QFont display = sized(font(), 28, QFont::Medium);
+    QFont display = screenFont(font(), 28, QFont::Medium);
     display.setFamily(terminal::displayFontOf(theme.style));
     terminal::setLabelLook(title_, display, terminal::argb(theme.textPrimary()));
     const QTimeZone zone = options_.zone.value_or(QTimeZone::systemTimeZone());
     subtitle_->setText(
         texts.ranks.subtitle({.span = leaderSpan(texts, i18n::Fmt::current(), period_,
                                                  clock().nowMilliseconds(), zone)}));
-    terminal::setLabelLook(subtitle_, sized(font(), 12), terminal::argb(theme.textMuted()));
+    terminal::setLabelLook(subtitle_, screenFont(font(), 12), terminal::argb(theme.textMuted()));
     if (bodyStale_) {
         refreshBody();
     }
 }
 
 void LeaderboardScreen::refreshBody() {
-    using leaderboard_screen::sized;
     bodyStale_ = false;
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     const auto& texts = i18n::t();
@@ -207,7 +174,7 @@ void LeaderboardScreen::refreshBody() {
                                                     : texts.ranks.empty.all();
     }
     message_->setText(text);
-    terminal::setLabelLook(message_, sized(font(), 13), terminal::argb(theme.textMuted()));
+    terminal::setLabelLook(message_, screenFont(font(), 13), terminal::argb(theme.textMuted()));
     retry_->setText(texts.common.retry());
     retry_->setVisible(!rows_ && failed_);
     messageFrame_->show();

@@ -289,12 +289,7 @@ void RivalsScreen::refresh() {
     compact_ = context != nullptr ? context->isCompact()
                                   : width() < terminal::WindowContext::kCompactWidth;
     auto* layout = static_cast<QVBoxLayout*>(column_->layout());
-    if (compact_) {
-        layout->setContentsMargins(12, 12, 12, 0);
-    } else {
-        const int side = centringMargin(width(), 24, kMaxWidth);
-        layout->setContentsMargins(side, 32, side, 32);
-    }
+    layout->setContentsMargins(columnMargins(width(), kMaxWidth, compact_, {12, 12, 12, 0}));
     title_->setVisible(!compact_);
     title_->setText(texts.title());
     QFont display = screenFont(font(), 28, QFont::Medium);

@@ -5,7 +5,7 @@
 
 #include <QMenu>
 
-#include "../../terminal/account_feed_fixture.h"
+#include "../chat_basics.h"
 #include "app/auth/identity.h"
 #include "app/chat/chat_controller.h"
 #include "app/chat/ui/chat_composer.h"
@@ -319,7 +319,7 @@ TEST_F(Composer, SendingTrimsRefusesBlankTextAndKeepsTheTextOnAFailure) {
 
 // --- Rows ----------------------------------------------------------------------------------------
 
-class Rows : public ::testing::Test {
+class Rows : public ::testing::Test, protected test::ChatBasics {
   protected:
     const QUuid kMe = QUuid::fromString(QStringLiteral("{00000000-0000-4000-8000-0000000000aa}"));
     Rows() {
@@ -345,19 +345,6 @@ class Rows : public ::testing::Test {
         return texts;
     }
 
-    core::FakeClock clock;
-    api::ClientAuthSessionManager session{std::make_shared<api::KeyValueClientAuthSuccessStorage>(
-        std::make_shared<platform::InMemorySecureKeyValueStorage>(), QStringLiteral("k"))};
-    app::auth::Identity identity{
-        {.handle = []() -> QCoro::Task<api::TraderNameWire> { co_return api::TraderNameWire{}; },
-         .session = session}};
-    app::shell::TraderPrefs prefs{
-        {.fetch = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
-         .save = [](QString) -> QCoro::Task<void> { co_return; },
-         .timers = clock}};
-    platform::InMemoryPreferencesStore preferences;
-    test::FakeExchangeCaller caller;
-    core::Observable<bool> signingOut{false};
     ChatController chat{{.room = [] { return core::Stream<api::ChatFrameWire>(); },
                          .connection = {},
                          .caller = caller,

@@ -3,14 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QPushButton>
 #include <QTest>
 
 #include "app/screens/heatmap/heatmap_screen.h"
 #include "app/screens/heatmap/treemap_view.h"
-#include "app/shell/ui/app_shell.h"
-#include "app/shell/ui/shell_floor_fixture.h"
-#include "app/terminal/ui/window_context.h"
+#include "app/shell/ui/shell_window_fixture.h"
 
 namespace heatmap_shell_test {
 namespace {
@@ -18,45 +15,19 @@ namespace {
 using namespace pm;
 using app::screens::HeatmapScreen;
 
-class HeatmapInTheShell : public test::ShellOnTheFloor {
+class HeatmapInTheShell : public test::ShellInAWindow {
   protected:
     void SetUp() override {
-        ShellOnTheFloor::SetUp();
+        ShellInAWindow::SetUp();
         test::runTask(catalog.load());
-        window.resize(1200, 800);
-        app::terminal::WindowContext::install(&window,
-                                              {.appearance = &appearance, .styleWindow = false});
     }
 
     app::shell::AppShell* makeShell() {
-        app::shell::AppShell::Options options{
-            .services = services(),
-            .identity = &identity,
-            .appearance = &appearance,
-            .prefs = &traderPrefs,
-            .pages = [this](int branch, QWidget* parent) -> QWidget* {
-                if (branch == 1) {
-                    // The route's heatmap, over the test's client and catalog.
-                    return new HeatmapScreen({.exchange = &client.exchange, .catalog = &catalog},
-                                             parent);
-                }
-                return new QWidget(parent);
-            },
-            .bar = {.identity = &identity,
-                    .assets = nullptr,
-                    .accountButton =
-                        [](std::function<void()>, QWidget* parent) {
-                            return new QPushButton(QStringLiteral("account"), parent);
-                        }},
-            .askForPush = [](QWidget*, const app::terminal::FloorAlert&) {},
-        };
-        auto* shell = new app::shell::AppShell(router, std::move(options), &window);
-        shell->resize(window.size());
-        window.show();
-        return shell;
+        // The route's heatmap, over the test's client and catalog.
+        return showShellWith(1, [this](QWidget* parent) {
+            return new HeatmapScreen({.exchange = &client.exchange, .catalog = &catalog}, parent);
+        });
     }
-
-    QWidget window;
 };
 
 TEST_F(HeatmapInTheShell, AClickOpensTheFloorWithTheSymbolAndLeavingStopsThePoll) {

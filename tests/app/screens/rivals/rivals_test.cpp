@@ -11,8 +11,7 @@
 
 #include "app/i18n/fmt.h"
 #include "app/screens/rivals/rivals_presenter.h"
-#include "app/shell/ui/app_shell.h"
-#include "app/shell/ui/shell_floor_fixture.h"
+#include "app/shell/ui/shell_window_fixture.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/floor_services.h"
 #include "app/terminal/ui/window_context.h"
@@ -76,40 +75,12 @@ TEST(RivalsRows, TextsColoursAndLeaders) {
     EXPECT_EQ(leaderOf(trio, {}), std::nullopt);
 }
 
-class RivalsInTheShell : public test::ShellOnTheFloor {
+class RivalsInTheShell : public test::ShellInAWindow {
   protected:
-    void SetUp() override {
-        ShellOnTheFloor::SetUp();
-        window.resize(1200, 800);
-        app::terminal::WindowContext::install(&window,
-                                              {.appearance = &appearance, .styleWindow = false});
-    }
     app::shell::AppShell* makeShell() {
-        app::shell::AppShell::Options options{
-            .services = services(),
-            .identity = &identity,
-            .appearance = &appearance,
-            .prefs = &traderPrefs,
-            .pages = [this](int branch, QWidget* parent) -> QWidget* {
-                if (branch == 2) {
-                    return new RivalsScreen({.catalog = &catalog}, parent);
-                }
-                return new QWidget(parent);
-            },
-            .bar = {.identity = &identity,
-                    .assets = nullptr,
-                    .accountButton =
-                        [](std::function<void()>, QWidget* parent) {
-                            return new QPushButton(QStringLiteral("account"), parent);
-                        }},
-            .askForPush = [](QWidget*, const app::terminal::FloorAlert&) {},
-        };
-        auto* shell = new app::shell::AppShell(router, std::move(options), &window);
-        shell->resize(window.size());
-        window.show();
-        return shell;
+        return showShellWith(
+            2, [this](QWidget* parent) { return new RivalsScreen({.catalog = &catalog}, parent); });
     }
-    QWidget window;
 };
 
 TEST_F(RivalsInTheShell, TheCatalogsRivalriesAsCardsAndATapTradesOnTheFloor) {

@@ -11,7 +11,7 @@
 #include "app/phone/phone_shell.h"
 #include "app/shell/ui/floor_host_view.h"
 #include "app/terminal/ui/window_context.h"
-#include "shell_floor_fixture.h"
+#include "shell_window_fixture.h"
 
 namespace pm::app::shell {
 namespace {
@@ -54,51 +54,27 @@ TEST(BarSections, FivePlusBotsWithAccessAndSettingsApart) {
     EXPECT_EQ(settingsSection().icon, 57684);
 }
 
-class AppShellTest : public test::ShellOnTheFloor {
+class AppShellTest : public test::ShellInAWindow {
   protected:
-    void SetUp() override {
-        ShellOnTheFloor::SetUp();
-        window.resize(1200, 800);
-        terminal::WindowContext::install(&window,
-                                         {.appearance = &appearance, .styleWindow = false});
-    }
-
     AppShell* makeShell() {
-        AppShell::Options options{
-            .services = services(),
-            .identity = &identity,
-            .appearance = &appearance,
-            .prefs = &traderPrefs,
-            .pages =
-                [](int branch, QWidget* parent) {
-                    auto* page = new QWidget(parent);
-                    page->setObjectName(QStringLiteral("page-") + QString::number(branch));
-                    return page;
-                },
-            .bar = {.identity = &identity,
-                    .assets = nullptr,
-                    .accountButton =
-                        [this](std::function<void()> onSettings, QWidget* parent) {
-                            auto* button = new QPushButton(QStringLiteral("account"), parent);
-                            button->setObjectName(QStringLiteral("account-button"));
-                            QObject::connect(button, &QPushButton::clicked, parent,
-                                             [onSettings] { onSettings(); });
-                            return button;
-                        }},
-            .askForPush = [](QWidget*, const terminal::FloorAlert&) {},
+        AppShell::Options options = shellOptions([](int branch, QWidget* parent) {
+            auto* page = new QWidget(parent);
+            page->setObjectName(QStringLiteral("page-") + QString::number(branch));
+            return page;
+        });
+        options.bar.accountButton = [](std::function<void()> onSettings, QWidget* parent) {
+            auto* button = new QPushButton(QStringLiteral("account"), parent);
+            button->setObjectName(QStringLiteral("account-button"));
+            QObject::connect(button, &QPushButton::clicked, parent, [onSettings] { onSettings(); });
+            return button;
         };
-        auto* shell = new AppShell(router, std::move(options), &window);
-        shell->resize(window.size());
-        window.show();
-        return shell;
+        return showShell(std::move(options));
     }
 
     void resizeTo(int width) {
         window.resize(width, 800);
         drainEvents();
     }
-
-    QWidget window;
 };
 
 TEST_F(AppShellTest, TheLayoutFollowsTheWidthUnderOneFloorHost) {
