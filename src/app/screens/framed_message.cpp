@@ -2,33 +2,16 @@
 
 #include <QBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 
 #include "app/screens/leaderboard/leader_board.h"
 #include "app/terminal/ui/plain_label.h"
-#include "app/terminal/ui/window_context.h"
 
 namespace pm::app::screens {
 
-namespace framed_message {
-
-class Frame final : public QWidget {
-  public:
-    using QWidget::QWidget;
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        paintBoardFrame(painter, rect(), terminal::WindowContext::themeOf(this));
-    }
-};
-
-}  // namespace framed_message
-
 FramedMessage framedMessage(QWidget* parent, const QString& name, int padding) {
     FramedMessage message;
-    message.frame = new framed_message::Frame(parent);
+    message.frame = new BoardFrameBox(parent);
     message.frame->setObjectName(name + QStringLiteral("-frame"));
     auto* row = new QHBoxLayout(message.frame);
     row->setContentsMargins(padding, padding, padding, padding);

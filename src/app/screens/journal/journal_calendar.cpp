@@ -291,22 +291,6 @@ void JournalCalendar::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
-namespace journal_calendar {
-
-// A box of the summary: its frame drawn behind its label and value.
-class StatBox final : public QWidget {
-  public:
-    using QWidget::QWidget;
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        paintBoardFrame(painter, rect(), terminal::WindowContext::themeOf(this));
-    }
-};
-
-}  // namespace journal_calendar
-
 MonthSummary::MonthSummary(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("journal-summary"));
     new terminal::FlowLayout(this, 10, 10);
@@ -316,7 +300,7 @@ MonthSummary::MonthSummary(QWidget* parent) : QWidget(parent) {
 void MonthSummary::set(const std::vector<SummaryStat>& stats) {
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     while (boxes_.size() < stats.size()) {
-        auto* box = new journal_calendar::StatBox(this);
+        auto* box = new BoardFrameBox(this);
         box->setObjectName(QStringLiteral("journal-stat-%1").arg(boxes_.size()));
         box->setMinimumWidth(120);
         auto* column = new QVBoxLayout(box);

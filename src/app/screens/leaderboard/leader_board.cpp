@@ -522,4 +522,9 @@ void paintBoardFrame(QPainter& painter, const QRect& bounds, const terminal::Ter
     painter.restore();
 }
 
+void BoardFrameBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintBoardFrame(painter, rect(), terminal::WindowContext::themeOf(this));
+}
+
 }  // namespace pm::app::screens

@@ -117,4 +117,13 @@ struct BoardFrameParts {
 void paintBoardFrame(QPainter& painter, const QRect& bounds, const terminal::TerminalTheme& theme,
                      BoardFrameParts parts = {});
 
+// A box with the board's frame drawn behind what it holds, in its window's theme.
+class BoardFrameBox final : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 }  // namespace pm::app::screens
