@@ -356,6 +356,22 @@ TEST_F(KeptChat, SigningOutDeletesTheFileAndWhatWasSetAside) {
     EXPECT_TRUE(chat->entries().empty());
 }
 
+TEST_F(KeptChat, DeletingAnAccountDeletesOnlyThatTradersChat) {
+    keep(myKey(), twoProposals());
+    const QUuid deleted = QUuid::createUuid();
+    keep(keyOf(deleted), twoProposals());
+    restore();
+    runTask(chats->deleteKept(client.host(), deleted), 10s);
+    EXPECT_TRUE(store.namesOf(keyOf(deleted)).isEmpty());
+    EXPECT_TRUE(kept(myKey()));
+    EXPECT_EQ(chat->key(), myKey());
+    EXPECT_EQ(chat->entries().size(), 3U);
+    runTask(chats->deleteKept(client.host(), manager.current()->authUserId), 10s);
+    EXPECT_TRUE(store.namesOf(myKey()).isEmpty());
+    EXPECT_TRUE(chat->entries().empty());
+    EXPECT_FALSE(chat->key());
+}
+
 TEST_F(KeptChat, AnotherTradersSignInKeepsTheFirstFileAndShowsTheSecondsChat) {
     const QString first = myKey();
     keep(first, twoProposals());
