@@ -148,8 +148,8 @@ void FileChatStore::setAside(const QString& key) {
     unseen_.insert(key);
     const QString stamp =
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QString aside =
-        QFileInfo(path).path() + u'/' + key + QStringLiteral(".unreadable-") + stamp + QStringLiteral(".json");
+    const QString aside = QFileInfo(path).path() + u'/' + key + QStringLiteral(".unreadable-") +
+                          stamp + QStringLiteral(".json");
     if (chat_store_detail::pathExists(aside)) {
         throw std::runtime_error("cannot set aside \"" + path.toStdString() + "\": \"" +
                                  aside.toStdString() + "\" exists");
