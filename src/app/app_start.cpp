@@ -25,6 +25,7 @@
 #include "app/shell/theme_resolver.h"
 #include "app/shell/update_gate.h"
 #include "app/sound/voice.h"
+#include "app/strategy/assistant/chat_store.h"
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/ui/window_context.h"
 #include "app/theme/themes.h"
@@ -70,6 +71,7 @@ QCoro::Task<void> startUpdateGate() {
 }
 
 QCoro::Task<void> followSignedInTrader() {
+    auth::AssistantChats::install(std::make_unique<strategy::KeptStrategyChats>());
     auth::AssistantChats::instance().followAuth();
     co_return;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/strategy/assistant/chat_store.h"
 #include "app/strategy/assistant/open_router.h"
 #include "app/strategy/assistant/proposal_text.h"
 #include "app/strategy/strategy_controller.h"
@@ -13,8 +14,6 @@
 namespace pm::app::strategy {
 
 namespace chat_session_detail {
-
-constexpr std::size_t kMaxEntries = 200;
 
 std::set<StrategyChatSession*>& liveSessions() {
     static std::set<StrategyChatSession*> sessions;
@@ -53,7 +52,10 @@ StrategyChatSession::StrategyChatSession(Dependencies dependencies, QObject* par
       clock_(dependencies.clock),
       tools_(dependencies.controller,
              [&clock = dependencies.clock] { return clock.nowMilliseconds(); }),
-      http_(std::make_unique<QNetworkAccessManager>()) {
+      http_(std::make_unique<QNetworkAccessManager>()),
+      store_(dependencies.store != nullptr ? *dependencies.store : StrategyChatStore::device()),
+      signIn_(std::make_shared<const StrategyChatSignIn>(
+          dependencies.signIn != nullptr ? *dependencies.signIn : StrategyChatSignIn::process())) {
     chat_session_detail::liveSessions().insert(this);
 }
 
@@ -77,11 +79,6 @@ bool StrategyChatSession::streaming() const {
 
 OpenRouterUsage StrategyChatSession::total() const {
     return OpenRouterUsage::sum(rounds_);
-}
-
-QCoro::Task<void> StrategyChatSession::restore() {
-    // The kept chats are not read yet: the chat in memory is the signed-in user's.
-    co_return;
 }
 
 QCoro::Task<void> StrategyChatSession::send(QString text) {
@@ -143,6 +140,7 @@ void StrategyChatSession::forget() {
     turnRounds_.clear();
     notes_.clear();
     error_.reset();
+    restoring_.reset();
 }
 
 void StrategyChatSession::clear() {
@@ -150,6 +148,13 @@ void StrategyChatSession::clear() {
         return;
     }
     forget();
+    // The chat deleted here is not read back.
+    core::Completer<void> restored;
+    restored.complete();
+    restoring_ = restored.future();
+    if (key_) {
+        ChatFileChain::instance().enqueue([&store = store_, key = *key_] { store.remove(key); });
+    }
     notifyNow();
 }
 
@@ -280,21 +285,6 @@ void StrategyChatSession::removeEntry(const std::shared_ptr<StrategyAssistantEnt
         const auto* reply = std::get_if<std::shared_ptr<StrategyAssistantEntry>>(&one);
         return reply && *reply == entry;
     });
-}
-
-void StrategyChatSession::trim() {
-    if (entries_.size() > chat_session_detail::kMaxEntries) {
-        entries_.erase(entries_.begin(),
-                       entries_.end() - std::ptrdiff_t(chat_session_detail::kMaxEntries));
-    }
-}
-
-void StrategyChatSession::saveSoon() {
-    // The kept-chat store schedules its one-second save here.
-}
-
-void StrategyChatSession::saveNow() {
-    // The kept-chat store writes the chat here.
 }
 
 void StrategyChatSession::notifyNow() {

@@ -20,6 +20,7 @@
 #include "core/json.h"
 #include "core/life_token.h"
 #include "core/observable.h"
+#include "core/shared_task.h"
 
 class QNetworkAccessManager;
 
@@ -27,6 +28,8 @@ namespace pm::app::strategy {
 
 class OpenRouter;
 class StrategyController;
+class StrategyChatStore;
+struct StrategyChatSignIn;
 
 // What the trader typed, trimmed, without the notes sent with it.
 struct StrategyUserEntry {
@@ -76,8 +79,12 @@ class StrategyChatSession : public core::ChangeNotifier {
     struct Dependencies {
         StrategyController& controller;
         OpenRouter& openRouter;
-        core::Clock& clock;  // the tools' now and the view's 50 ms notifications
+        core::Clock& clock;  // the tools' now, the view's 50 ms notifications and the saves
+        StrategyChatStore* store = nullptr;          // the device's when none
+        const StrategyChatSignIn* signIn = nullptr;  // the process's when none
     };
+
+    static constexpr std::chrono::milliseconds kSaveDelay{1000};
 
     static constexpr int kMaxToolRounds = 10;
     static constexpr std::chrono::milliseconds kNotifyDelay{50};
@@ -110,8 +117,12 @@ class StrategyChatSession : public core::ChangeNotifier {
     const core::Json& history() const { return history_; }
     const QStringList& notes() const { return notes_; }
     StrategyController& controller() const { return controller_; }
+    // The key of the trader whose chat is in memory; none before restore() and after that
+    // trader's sign-out.
+    const std::optional<QString>& key() const { return key_; }
 
-    // Makes the chat in memory that of the signed-in user; `send` awaits it.
+    // Makes the chat in memory that of the signed-in user, read from the kept file once per
+    // key; `send` awaits it.
     QCoro::Task<void> restore();
     // One turn; nothing for blank text or while a turn runs.
     QCoro::Task<void> send(QString text);
@@ -126,6 +137,8 @@ class StrategyChatSession : public core::ChangeNotifier {
     // Empties the chat in memory (another user, a deleted chat). A running turn is stopped as by
     // stop() and adds nothing more: every turn checks the chat's generation after each await.
     void forget();
+    // Every live session whose chat is that of `key` forgets it, loses its key and notifies.
+    static void forgetKept(const QString& key);
 
   private:
     struct Round;
@@ -148,7 +161,9 @@ class StrategyChatSession : public core::ChangeNotifier {
     void onStreamFinished(Round& round);
     void removeEntry(const std::shared_ptr<StrategyAssistantEntry>& entry);
 
-    // The kept-chat seams: the file store fills them.
+    // The kept chat (chat_keeping.cpp).
+    core::SharedTask<void> startRestore();
+    QCoro::Task<void> readKept(QString key);
     void trim();
     void saveSoon();
     void saveNow();
@@ -176,6 +191,10 @@ class StrategyChatSession : public core::ChangeNotifier {
     std::vector<OpenRouterUsage> rounds_;
     core::Timer notifyTimer_;
     core::Timer saveTimer_;
+    StrategyChatStore& store_;
+    std::shared_ptr<const StrategyChatSignIn> signIn_;
+    std::optional<QString> key_;
+    std::optional<core::SharedTask<void>> restoring_;
     std::uint64_t generation_ = 0;  // one more each time the chat in memory is forgotten
     core::LifeToken life_;          // last
 };
