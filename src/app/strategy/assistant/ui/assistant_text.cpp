@@ -1,5 +1,6 @@
 #include "app/strategy/assistant/ui/assistant_text.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -316,7 +317,7 @@ AssistantText::AssistantText(const StrategyAssistantEntry& entry, QWidget* paren
     : QWidget(parent) {
     setObjectName(QStringLiteral("strategy-chat-reply"));
     column_ = bareColumn(this);
-    column_->setContentsMargins(kReplyLeading, kReplyAround, kReplyTrailing, kReplyAround);
+    setSideMargins(*column_, *this, kReplyLeading, kReplyAround, kReplyTrailing, kReplyAround);
     cutOff_ = terminal::plainLabel(this);
     cutOff_->setObjectName(QStringLiteral("strategy-chat-cut-off"));
     cutOff_->setWordWrap(true);
@@ -376,6 +377,13 @@ bool AssistantText::isCode(int index) const {
 
 QString AssistantText::blockText(int index) const {
     return blocks_.at(std::size_t(index))->area()->toPlainText();
+}
+
+void AssistantText::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        setSideMargins(*column_, *this, kReplyLeading, kReplyAround, kReplyTrailing, kReplyAround);
+    }
 }
 
 void AssistantText::restyle() {

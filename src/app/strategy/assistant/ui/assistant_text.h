@@ -63,6 +63,9 @@ class AssistantText : public QWidget {
     // "strategy-chat-usage"; hidden without rounds.
     UsageFooter* usage() const { return usage_; }
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
     void restyle();
 
