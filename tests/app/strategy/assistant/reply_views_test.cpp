@@ -369,7 +369,6 @@ TEST_F(CardOnTheFloor, ActionsFollowTheProposalAndTheBot) {
     click(card->saveButton());
     ASSERT_TRUE(processEventsUntil([&] { return first->state == StrategyProposalState::saved; },
                                    std::chrono::seconds(20)));
-    card->refresh();
     EXPECT_EQ(card->stateText()->text(), "Saved as v1");
     EXPECT_FALSE(card->saveButton()->isVisible());
     ASSERT_TRUE(card->startButton()->isVisible());
@@ -385,7 +384,6 @@ TEST_F(CardOnTheFloor, ActionsFollowTheProposalAndTheBot) {
     runTask(session->save(second), std::chrono::seconds(20));
     ASSERT_EQ(second->savedVersion, 2);
     EXPECT_FALSE(card->startButton()->isVisible()) << "v1 saved while v2 exists";
-    newer->refresh();
     ASSERT_TRUE(newer->startButton()->isVisible());
 
     // The bot started elsewhere: this controller does not know yet, and the start is refused.
@@ -422,7 +420,6 @@ TEST_F(CardOnTheFloor, ADiscardedCardShowsNeitherDiffNorBacktest) {
     EXPECT_EQ(card->failure()->text(), "The strategy has errors.");
     click(card->discardButton());
     EXPECT_EQ(proposal->state, StrategyProposalState::discarded);
-    card->refresh();
     EXPECT_FALSE(card->diff()->isVisible());
     EXPECT_FALSE(card->backtest()->isVisible());
     EXPECT_FALSE(card->saveButton()->isVisible());
