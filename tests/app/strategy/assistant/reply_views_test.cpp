@@ -238,10 +238,11 @@ TEST_F(ReplyViews, TheCutOffNoteIsInTheWarningColour) {
 TEST_F(ReplyViews, AStreamingReplyGrowsInPlaceAndEndsAsIfLaidOutAtOnce) {
     const QString whole =
         "# Plan\nI'll use **momentum** with `ta.roc`.\n\nIt trades **hourly.\n## Code\n"
-        "```strategy\nstrategy \"M\"\nscore close\n```\nThen **save** it.\n#######x";
+        "```strategy\nstrategy \"M\"\nscore close\n```\nThen **save** it.\n#######x\r\n"
+        "A line\r\nbreak kept \r\n\r\n**once**.";
     AssistantText* streamed = place(new AssistantText({.streaming = true}, window.get()));
     QWidget* firstBlock = nullptr;
-    for (qsizetype end = 1; end <= whole.size(); end += 3) {
+    for (qsizetype end = 1; end <= whole.size(); ++end) {
         streamed->setEntry({.text = whole.left(end), .streaming = true});
         if (end > 20 && firstBlock == nullptr) {
             firstBlock = streamed->block(0);
@@ -261,6 +262,8 @@ TEST_F(ReplyViews, AStreamingReplyGrowsInPlaceAndEndsAsIfLaidOutAtOnce) {
     }
     EXPECT_EQ(atOnce->blockText(0),
               "Plan\nI'll use momentum with ta.roc.\n\nIt trades **hourly.\nCode");
+    EXPECT_EQ(atOnce->blockText(atOnce->blockCount() - 1),
+              "Then save it.\n#######x\nA line\nbreak kept \n\nonce.");
 }
 
 TEST_F(ReplyViews, TheOpenFenceGrowsLineByLine) {
