@@ -18,6 +18,7 @@
 #include "app/strategy/assistant/ui/proposal_card.h"
 #include "app/strategy/assistant/ui/tool_line.h"
 #include "app/strategy/assistant/ui/user_bubble.h"
+#include "app/strategy/ui/backtest_views.h"
 #include "app/strategy/ui/strategy_diff_view.h"
 #include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/window_context.h"
@@ -313,6 +314,41 @@ TEST_F(ReplyViews, ToolLinesNameTheirToolAndMarkFailures) {
     EXPECT_EQ(unknown->objectName(), "strategy-tool-list_contracts");
     EXPECT_EQ(unknown->text(), "Read the list of contracts (12)");
     EXPECT_FALSE(unknown->icon()->property("failed").toBool());
+}
+
+TEST_F(ReplyViews, TheBacktestSectionShowsItsStateThenTheReport) {
+    StrategyProposal proposal;
+    proposal.backtesting = true;
+    ProposalBacktest* section = place(new ProposalBacktest(proposal, window.get()));
+    EXPECT_EQ(section->objectName(), "strategy-proposal-backtest");
+    EXPECT_EQ(section->note()->text(), "Backtesting…");
+    EXPECT_EQ(section->chart(), nullptr);
+
+    proposal.backtesting = false;
+    section->setProposal(proposal);
+    EXPECT_EQ(section->note()->text(), "Not backtested.");
+
+    pm::api::BacktestReportWire report;
+    report.fromMs = 0;
+    report.splitMs = 3'600'000;
+    report.toMs = 7'200'000;
+    report.startEquity = 1000;
+    for (int i = 0; i < 3; ++i) {
+        pm::api::EquityPointWire point;
+        point.timeMs = i * 3'600'000;
+        point.equity = 1000 + 10 * i;
+        report.equity.push_back(point);
+        report.hold.push_back(point);
+    }
+    proposal.backtest = report;
+    section->setProposal(proposal);
+    settle();
+    EXPECT_FALSE(section->note()->isVisible());
+    ASSERT_NE(section->chart(), nullptr);
+    ASSERT_NE(section->figures(), nullptr);
+    EXPECT_TRUE(section->chart()->isVisible());
+    EXPECT_LT(section->chart()->geometry().bottom(), section->figures()->geometry().top())
+        << "the chart over the figures";
 }
 
 const QString kMomentum = QStringLiteral(

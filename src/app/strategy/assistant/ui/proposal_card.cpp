@@ -97,8 +97,7 @@ QCoro::Task<void> startBotFromCard(QPointer<terminal::OverlayHost> messenger,
         co_await controller->start();
     } catch (...) {
         if (messenger) {
-            terminal::showSnackBar(*messenger, refusalText(std::current_exception()),
-                                   {.error = true});
+            terminal::showSnackBar(*messenger, refusalText(std::current_exception()));
         }
     }
 }
