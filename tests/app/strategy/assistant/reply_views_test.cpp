@@ -99,7 +99,7 @@ class ReplyViews : public ::testing::Test {
   protected:
     void SetUp() override {
         window->resize(kColumnWidth, 600);
-        WindowContext::install(window.get(), {.styleWindow = false});
+        WindowContext::install(window.get(), {.styleWindow = styled});
         column = new QVBoxLayout(window.get());
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
@@ -117,9 +117,36 @@ class ReplyViews : public ::testing::Test {
 
     pm::app::terminal::TerminalTheme theme() const { return WindowContext::themeOf(window.get()); }
 
+    bool styled = false;  // the window's palette and style sheet, as in the app
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     QVBoxLayout* column = nullptr;
 };
+
+class StyledReplyViews : public ReplyViews {
+  protected:
+    StyledReplyViews() { styled = true; }
+};
+
+// The app's style sheet gives text edits an input field's fill, border and padding; the reply's
+// texts take none of them.
+TEST_F(StyledReplyViews, TextsKeepTheirGroundUnderTheAppStyle) {
+    AssistantText* reply = place(new AssistantText({.text = "Hi.\n```\nx\n```"}, window.get()));
+    ASSERT_EQ(reply->blockCount(), 2);
+    const QImage image = rendered(*reply);
+    const QRect code = reply->block(1)->geometry();
+    const QRect text(reply->block(1)->findChild<QTextEdit*>()->mapTo(reply, QPoint()),
+                     reply->block(1)->findChild<QTextEdit*>()->size());
+    EXPECT_EQ(text.left() - code.left(), 8) << "no padding of the style sheet";
+    const QColor sunken = argb(theme().chrome.sunken);
+    EXPECT_TRUE(nearColour(image.pixelColor(text.right() - 2, text.center().y()), sunken, 4))
+        << "the text's own ground is clear";
+
+    UserBubble* bubble = place(new UserBubble({.text = "Ok"}, window.get()));
+    const QRect box = bubble->bubble()->geometry();
+    const QImage bubbleImage = rendered(*bubble);
+    EXPECT_TRUE(nearColour(bubbleImage.pixelColor(box.right() - 12, box.center().y()),
+                           argb(theme().chrome.raised), 4));
+}
 
 TEST_F(ReplyViews, TheBubbleSitsOnTheTrailingSideTheReplyOnTheLeadingMirroredRightToLeft) {
     for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
