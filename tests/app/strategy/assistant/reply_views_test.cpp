@@ -294,6 +294,23 @@ TEST_F(ReplyViews, AStreamingReplyGrowsInPlaceAndEndsAsIfLaidOutAtOnce) {
               "Then save it.\n#######x\nA line\nbreak kept \n\nonce.");
 }
 
+TEST_F(ReplyViews, ANewThemeRecoloursTheReplyAndTheBubble) {
+    AssistantText* reply = place(new AssistantText({.text = "Body **bold**"}, window.get()));
+    UserBubble* bubble = place(new UserBubble({.text = "Mine"}, window.get()));
+    const auto& light = pm::app::terminal::TerminalTheme::builtInLight();
+    ASSERT_NE(argb(light.chrome.textSecondary), argb(theme().chrome.textSecondary));
+    WindowContext::of(window.get()).setTheme(light);
+    settle();
+    const auto body = formatOf(documentOf(reply->block(0)), "Body ");
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->foreground().color(), argb(light.chrome.textSecondary));
+    ASSERT_TRUE(formatOf(documentOf(reply->block(0)), "bold"));
+    EXPECT_EQ(documentOf(reply->block(0)).toPlainText(), "Body bold");
+    const QRect box = bubble->bubble()->geometry();
+    EXPECT_TRUE(nearColour(rendered(*bubble).pixelColor(box.left() + 5, box.center().y()),
+                           argb(light.chrome.raised), 4));
+}
+
 TEST_F(ReplyViews, TheOpenFenceGrowsLineByLine) {
     AssistantText* reply =
         place(new AssistantText({.text = "Here:\n```strategy", .streaming = true}, window.get()));
