@@ -93,7 +93,7 @@ std::vector<ReplyBlock> replyBlocks(const QString& text) {
     return blocks;
 }
 
-std::vector<ProseBlock> proseBlocks(const QString& piece) {
+std::vector<ProseBlock> proseBlocks(const QString& prose) {
     std::vector<ProseBlock> blocks;
     QStringList pending;
     const auto closeParagraph = [&] {
@@ -103,7 +103,7 @@ std::vector<ProseBlock> proseBlocks(const QString& piece) {
             blocks.push_back({.level = 0, .text = paragraph, .first = blocks.empty()});
         }
     };
-    for (const QString& line : piece.trimmed().split(u'\n')) {
+    for (const QString& line : prose.trimmed().split(u'\n')) {
         const QRegularExpressionMatch heading = replyHeadingPattern().match(line);
         if (!heading.hasMatch()) {
             pending.append(line);

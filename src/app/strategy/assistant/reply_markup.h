@@ -26,14 +26,14 @@ struct ProseBlock {
     // 0 for a paragraph, 1 to 6 for a heading.
     int level = 0;
     QString text;        // a paragraph's lines joined with "\n", or the heading's text
-    bool first = false;  // the piece's first block: a heading gets no space above it
+    bool first = false;  // the prose's first block: a heading gets no space above it
 
     friend bool operator==(const ProseBlock&, const ProseBlock&) = default;
 };
 
 // A stretch of prose as headings and paragraphs. Lines between headings form one paragraph,
 // blank lines included.
-std::vector<ProseBlock> proseBlocks(const QString& piece);
+std::vector<ProseBlock> proseBlocks(const QString& prose);
 
 struct InlineRun {
     enum class Style { plain, bold, code };

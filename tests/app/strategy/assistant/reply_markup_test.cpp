@@ -67,7 +67,7 @@ TEST(ReplyBlocks, CutsTheReplyAtItsFences) {
 TEST(ProseBlocks, HeadingsAndParagraphs) {
     struct Case {
         const char* name;
-        QString piece;
+        QString prose;
         std::vector<ProseBlock> blocks;
     };
     const Case cases[] = {
@@ -94,7 +94,7 @@ TEST(ProseBlocks, HeadingsAndParagraphs) {
         {"blank lines stay inside one paragraph",
          "One.\n\nTwo.",
          {{.level = 0, .text = "One.\n\nTwo.", .first = true}}},
-        {"the piece is trimmed",
+        {"the prose is trimmed",
          "\n\n  Words  \n\n",
          {{.level = 0, .text = "Words", .first = true}}},
         {"lists and quotes show as typed",
@@ -105,7 +105,7 @@ TEST(ProseBlocks, HeadingsAndParagraphs) {
          {{.level = 1, .text = "C# tips", .first = true}}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(proseBlocks(c.piece), c.blocks) << c.name;
+        EXPECT_EQ(proseBlocks(c.prose), c.blocks) << c.name;
     }
 }
 
