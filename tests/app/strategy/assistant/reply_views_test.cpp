@@ -178,6 +178,18 @@ TEST_F(ReplyViews, TheBubbleSitsOnTheTrailingSideTheReplyOnTheLeadingMirroredRig
     }
 }
 
+TEST_F(ReplyViews, ALongMessageFillsTheColumnAndWraps) {
+    UserBubble* shortOne = place(new UserBubble({.text = "Short"}, window.get()));
+    UserBubble* longOne = place(new UserBubble(
+        {.text = QString("Make the bot trade only the four largest contracts, ").repeated(6)},
+        window.get()));
+    const QRect box = longOne->bubble()->geometry();
+    EXPECT_EQ(box.left(), 40);
+    EXPECT_EQ(box.right() + 1, kColumnWidth - 12);
+    EXPECT_GT(box.height(), 3 * shortOne->bubble()->height()) << "wrapped over several lines";
+    EXPECT_GE(longOne->height(), box.height() + 8);
+}
+
 TEST_F(ReplyViews, OutsideTextShowsAsTyped) {
     const QString typed = "<b>not bold</b> <img src=x> &amp; **yes**";
     AssistantText* reply = place(new AssistantText({.text = typed}, window.get()));
