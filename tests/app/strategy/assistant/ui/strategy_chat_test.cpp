@@ -322,6 +322,67 @@ TEST_F(ChatView, ConnectWithAKeyAndConsentGivesTrueAndShowsNothing) {
     EXPECT_FALSE(runTask(StrategyChat::connect(window.get(), *router))) << "a view no longer shown";
 }
 
+TEST_F(ChatView, WithABotTheReviewsShowAndAReviewChipSendsAtOnce) {
+    controller->edit(
+        QStringLiteral("strategy \"Reviewed\"\nuniverse all\nscore close - "
+                       "close[1]\npick top 3\nrebalance hourly"));
+    runTask(controller->save(QString()));
+    runTask(controller->start());
+    ASSERT_TRUE(controller->hasBot());
+    pm::test::settle();
+    EXPECT_EQ(shownText(find("strategy-chat-empty")),
+              "Ask the AI to review what your bot did, or to change the strategy. You decide what "
+              "to save.");
+    EXPECT_FALSE(find("strategy-chip-cap"));
+    auto* review = find<QToolButton>("strategy-chip-review-today");
+    ASSERT_TRUE(review && review->isVisibleTo(window.get()));
+
+    QTest::keyClicks(input(), "kept as typed");
+    QTest::mouseClick(review, Qt::LeftButton);
+    ASSERT_TRUE(session->running());
+    const auto users = entriesOf<pm::app::strategy::StrategyUserEntry>();
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users[0]->text,
+              "Review what my bot did today. What stands out, and what would you change?");
+    EXPECT_EQ(input()->toPlainText(), "kept as typed");
+    finishTurn();
+}
+
+TEST_F(ChatView, TheConnectCardGivesWayToTheColumnOnceAKeyIsKept) {
+    pm::platform::InMemorySecureKeyValueStorage noKey;
+    pm::platform::InMemoryPreferencesStore noChoice;
+    pm::platform::DeploymentSettings settings;
+    settings.openRouterApiUrl = models.apiUrl();
+    settings.openRouterWebUrl = models.url();
+    settings.webUrl = server.url();
+    pm::app::strategy::OpenRouter fresh({
+        .http = routerHttp,
+        .keychain = noKey,
+        .preferences = noChoice,
+        .sheet = [](QUrl, QString) -> QCoro::Task<QString> { co_return QString(); },
+        .launcher = launcher,
+        .random = *random,
+        .settings = settings,
+    });
+    auto freshSession = makeSession(fresh);
+    auto* other = new StrategyChat({*controller, *freshSession, fresh}, window.get());
+    window->layout()->addWidget(other);
+    ASSERT_TRUE(processEventsUntil([&] { return fresh.loaded(); }));
+    pm::test::settle();
+    auto* card = other->findChild<pm::app::strategy::ui::OpenRouterConnectCard*>();
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->isVisibleTo(window.get()));
+    EXPECT_FALSE(other->header()->isVisibleTo(window.get()));
+
+    runTask(fresh.useKey(pm::test::kTestKey));
+    pm::test::settle();
+    EXPECT_FALSE(card->isVisibleTo(window.get()));
+    EXPECT_TRUE(other->header()->isVisibleTo(window.get()));
+    EXPECT_EQ(other->header()->modelButton()->accessibleName(), "Choose a model")
+        << "no model chosen and no list loaded";
+    delete other;
+}
+
 class UnconsentedChatView : public ChatView {
   protected:
     UnconsentedChatView() : ChatView(pm::test::modelOptions(), false) {}
