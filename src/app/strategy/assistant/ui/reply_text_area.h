@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QTextEdit>
+
+class QWheelEvent;
+
+namespace pm::app::strategy::ui {
+
+// Selectable text of a chat entry: a read-only text edit without frame, padding, background or
+// scroll bars that is as high as its text at the width it gets. Its content is only ever put in
+// with a text cursor (characters and formats), never as markup. Wheel events go to the list.
+class ReplyTextArea : public QTextEdit {
+  public:
+    explicit ReplyTextArea(QWidget* parent = nullptr);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void wheelEvent(QWheelEvent* event) override;
+};
+
+}  // namespace pm::app::strategy::ui
