@@ -1,51 +1,55 @@
 #include "app/strategy/assistant/ui/chat_entry_views.h"
 
-#include <QLabel>
-
-#include "app/terminal/ui/plain_label.h"
+#include "app/strategy/assistant/ui/assistant_text.h"
+#include "app/strategy/assistant/ui/proposal_card.h"
+#include "app/strategy/assistant/ui/tool_line.h"
+#include "app/strategy/assistant/ui/user_bubble.h"
 
 namespace pm::app::strategy::ui {
-
-namespace {
-
-QString chatEntryViewText(const StrategyChatEntry& entry) {
-    return std::visit(
-        [](const auto& held) -> QString {
-            using Held = std::decay_t<decltype(*held)>;
-            if constexpr (std::is_same_v<Held, StrategyUserEntry>) {
-                return held->text;
-            } else if constexpr (std::is_same_v<Held, StrategyAssistantEntry>) {
-                return held->cutOff ? held->text + u'\n' + *held->cutOff : held->text;
-            } else if constexpr (std::is_same_v<Held, StrategyToolEntry>) {
-                return held->result.content;
-            } else {
-                return held->text;
-            }
-        },
-        entry);
-}
-
-}  // namespace
 
 const void* entryIdentity(const StrategyChatEntry& entry) {
     return std::visit([](const auto& held) -> const void* { return held.get(); }, entry);
 }
 
-QWidget* makeEntryView(const StrategyChatEntry& entry, StrategyChatSession& /*session*/,
+QWidget* makeEntryView(const StrategyChatEntry& entry, StrategyChatSession& session,
                        QWidget* parent) {
-    QLabel* label = terminal::plainLabel(parent);
-    label->setObjectName(QStringLiteral("strategy-chat-entry"));
-    label->setWordWrap(true);
-    label->setContentsMargins(12, 4, 12, 4);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    refreshEntryView(*label, entry);
-    return label;
+    return std::visit(
+        [&](const auto& held) -> QWidget* {
+            using Held = std::decay_t<decltype(*held)>;
+            if constexpr (std::is_same_v<Held, StrategyUserEntry>) {
+                return new UserBubble(*held, parent);
+            } else if constexpr (std::is_same_v<Held, StrategyAssistantEntry>) {
+                return new AssistantText(*held, parent);
+            } else if constexpr (std::is_same_v<Held, StrategyToolEntry>) {
+                return new ToolLine(*held, parent);
+            } else {
+                return new ProposalCard(held, session, parent);
+            }
+        },
+        entry);
 }
 
 void refreshEntryView(QWidget& view, const StrategyChatEntry& entry) {
-    if (auto* label = qobject_cast<QLabel*>(&view)) {
-        label->setText(chatEntryViewText(entry));
-    }
+    std::visit(
+        [&](const auto& held) {
+            using Held = std::decay_t<decltype(*held)>;
+            if constexpr (std::is_same_v<Held, StrategyUserEntry>) {
+                if (auto* bubble = qobject_cast<UserBubble*>(&view)) {
+                    bubble->setEntry(*held);
+                }
+            } else if constexpr (std::is_same_v<Held, StrategyAssistantEntry>) {
+                if (auto* reply = qobject_cast<AssistantText*>(&view)) {
+                    reply->setEntry(*held);
+                }
+            } else if constexpr (std::is_same_v<Held, StrategyToolEntry>) {
+                if (auto* line = qobject_cast<ToolLine*>(&view)) {
+                    line->setEntry(*held);
+                }
+            } else if (auto* card = qobject_cast<ProposalCard*>(&view)) {
+                card->refresh();
+            }
+        },
+        entry);
 }
 
 }  // namespace pm::app::strategy::ui

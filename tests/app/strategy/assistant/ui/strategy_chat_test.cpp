@@ -486,6 +486,8 @@ TEST_F(StreamedChatView, RowsAreMadeOncePerEntryAndTheThinkingRowGivesWayToText)
 }
 
 TEST_F(StreamedChatView, ScrolledAwayTheRowsStayNearTheBottomTheListFollows) {
+    window->resize(380, 300);  // a short list, so that the chat outgrows it
+    pm::test::settle();
     QScrollBar* bar = chat->list()->verticalScrollBar();
     sendFromComposer(kDraftRequest);
     ASSERT_TRUE(pumpUntil([&] { return session->streaming() && bar->maximum() > 40; }));
