@@ -6,6 +6,7 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pm::app::terminal::ui {
 
@@ -13,7 +14,6 @@ GrowingTextEdit::GrowingTextEdit(Options options, QWidget* parent)
     : QPlainTextEdit(parent), options_(std::move(options)) {
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
@@ -23,15 +23,19 @@ GrowingTextEdit::GrowingTextEdit(Options options, QWidget* parent)
 
 void GrowingTextEdit::fitHeight() {
     // The plain-text layout measures the document's height in lines.
-    shownLines_ =
-        std::clamp(static_cast<int>(document()->documentLayout()->documentSize().height()), 1,
-                   std::max(1, options_.maxLines));
+    const int documentLines =
+        static_cast<int>(document()->documentLayout()->documentSize().height());
+    const int maxLines = std::max(1, options_.maxLines);
+    shownLines_ = std::clamp(documentLines, 1, maxLines);
     // What the frame, the style's padding and the document's margin take around the lines.
     const QMargins margins = contentsMargins() + viewportMargins();
     const int chrome = margins.top() + margins.bottom() + frameWidth() * 2 +
-                       static_cast<int>(document()->documentMargin() * 2);
-    setFixedHeight(
-        std::max(options_.minHeight, shownLines_ * QFontMetrics(font()).lineSpacing() + chrome));
+                       static_cast<int>(std::ceil(document()->documentMargin() * 2));
+    const int lineHeight = static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing()));
+    setFixedHeight(std::max(options_.minHeight, shownLines_ * lineHeight + chrome));
+    // Below the most lines the text fits by construction: a scroll bar would only take width.
+    setVerticalScrollBarPolicy(documentLines > maxLines ? Qt::ScrollBarAsNeeded
+                                                        : Qt::ScrollBarAlwaysOff);
 }
 
 void GrowingTextEdit::changeEvent(QEvent* event) {
