@@ -29,6 +29,7 @@
 #include "app/terminal/ui/growing_text_edit.h"
 #include "app/terminal/ui/window_context.h"
 #include "platform/platform_services.h"
+#include "support/http_test_server.h"
 #include "support/widget_probes.h"
 
 namespace strategy_chat_test {
@@ -511,6 +512,77 @@ TEST_F(StreamedChatView, ScrolledAwayTheRowsStayNearTheBottomTheListFollows) {
     ASSERT_GT(bar->maximum(), nearExtent);
     EXPECT_EQ(bar->value(), bar->maximum());
     ASSERT_TRUE(pumpUntil([&] { return !session->running(); }));
+}
+
+// --- A gateway that streams prose and then calls a tool in one round ---------------------------
+
+QByteArray streamEvent(const char* json) {
+    return QByteArray("data: ") + json + "\n\n";
+}
+
+pm::test::HttpReply scriptedStream(const QList<QByteArray>& events) {
+    pm::test::HttpReply reply =
+        pm::test::HttpReply::ok(": scripted\n\n" + events.join() + "data: [DONE]\n\n");
+    reply.headers = {{"Content-Type", "text/event-stream"}};
+    return reply;
+}
+
+class ProseThenToolChatView : public ChatView {
+  protected:
+    void SetUp() override {
+        gateway.routeSequence(
+            "/api/v1/chat/completions",
+            {scriptedStream({
+                 streamEvent(
+                     R"({"choices":[{"delta":{"content":"Let me look at the contracts."}}]})"),
+                 streamEvent(R"({"choices":[{"delta":{"tool_calls":[{"index":0,"id":"call_1",)"
+                             R"("type":"function","function":{"name":"list_contracts",)"
+                             R"("arguments":"{}"}}]}}]})"),
+                 streamEvent(R"({"choices":[{"delta":{},"finish_reason":"tool_calls"}]})"),
+                 streamEvent(R"({"choices":[],"usage":{"prompt_tokens":5,"completion_tokens":3}})"),
+             }),
+             scriptedStream({
+                 streamEvent(R"({"choices":[{"delta":{"content":"There are some."}}]})"),
+                 streamEvent(R"({"choices":[{"delta":{},"finish_reason":"stop"}]})"),
+             })});
+        ChatView::SetUp();
+    }
+    std::unique_ptr<pm::app::strategy::OpenRouter> scriptedRouter() {
+        return makeRouter(gateway.url("/api/v1/"));
+    }
+
+    pm::test::HttpTestServer gateway;
+};
+
+TEST_F(ProseThenToolChatView, TheThinkingRowComesBackForTheToolsAfterAStreamedRound) {
+    auto scripted = scriptedRouter();
+    auto scriptedSession = makeSession(*scripted);
+    auto* view = new StrategyChat({*controller, *scriptedSession, *scripted}, window.get());
+    window->layout()->addWidget(view);
+    pm::test::settle();
+    // What the thinking row showed at each of the session's notifications, with whether the
+    // chat held a reply's text by then.
+    std::vector<std::pair<bool, bool>> seen;
+    const auto listening = scriptedSession->addListener([&] {
+        const auto entries = scriptedSession->entries();
+        const bool replied = std::any_of(entries.begin(), entries.end(), [](const auto& entry) {
+            return std::holds_alternative<
+                std::shared_ptr<pm::app::strategy::StrategyAssistantEntry>>(entry);
+        });
+        seen.emplace_back(!view->thinking()->isHidden(), replied);
+        EXPECT_EQ(!view->thinking()->isHidden(),
+                  scriptedSession->running() && !scriptedSession->streaming());
+    });
+    QTest::keyClicks(view->composer(), "How many contracts are there?");
+    QTest::keyClick(view->composer(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return !scriptedSession->running(); }, 20s));
+    ASSERT_FALSE(scriptedSession->error()) << scriptedSession->error().value_or("").toStdString();
+    const auto thinkingAfterText =
+        std::find(seen.begin(), seen.end(), std::pair<bool, bool>{true, true});
+    EXPECT_TRUE(seen.front().first) << "thinking before any text";
+    EXPECT_NE(thinkingAfterText, seen.end()) << "and again during the tool step";
+    EXPECT_TRUE(view->thinking()->isHidden());
+    delete view;
 }
 
 // --- The bot pages' seam ------------------------------------------------------------------------
