@@ -1,5 +1,6 @@
 #include "app/strategy/assistant/ui/assistant_text.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,7 +23,8 @@
 
 namespace pm::app::strategy::ui {
 
-namespace {
+// Named, not anonymous: the block view below keeps these types in its fields.
+namespace assistant_text_parts {
 
 using namespace bot_view_style;
 using terminal::argb;
@@ -138,7 +140,9 @@ QTextCharFormat replyCodeFormat(const ReplyLook& look) {
     return replyCharFormat({.style = InlineRun::Style::code}, look);
 }
 
-}  // namespace
+}  // namespace assistant_text_parts
+
+using namespace assistant_text_parts;
 
 // One block of a reply: prose in a selectable text, or code in a sunken, rounded box. It keeps
 // what it shows as runs and, on a new text, edits its document only from the first run that
@@ -316,7 +320,7 @@ AssistantText::AssistantText(const StrategyAssistantEntry& entry, QWidget* paren
     : QWidget(parent) {
     setObjectName(QStringLiteral("strategy-chat-reply"));
     column_ = bareColumn(this);
-    column_->setContentsMargins(kReplyLeading, kReplyAround, kReplyTrailing, kReplyAround);
+    setSideMargins(*column_, *this, kReplyLeading, kReplyAround, kReplyTrailing, kReplyAround);
     cutOff_ = terminal::plainLabel(this);
     cutOff_->setObjectName(QStringLiteral("strategy-chat-cut-off"));
     cutOff_->setWordWrap(true);
@@ -326,13 +330,22 @@ AssistantText::AssistantText(const StrategyAssistantEntry& entry, QWidget* paren
     usage_->hide();
     column_->addWidget(cutOff_);
     column_->addWidget(usage_);
-    setEntry(entry);
-    terminal::WindowContext::keepFollowing(*this, [this] { restyle(); });
+    render(entry);
+    terminal::WindowContext::keepFollowing(*this, [this] { render(entry_); });
 }
 
 AssistantText::~AssistantText() = default;
 
 void AssistantText::setEntry(const StrategyAssistantEntry& entry) {
+    // The list sets every row on each change of the chat: an unchanged reply costs nothing.
+    if (rendered_ && entry.text == entry_.text && entry.streaming == entry_.streaming &&
+        entry.cutOff == entry_.cutOff && entry.rounds == entry_.rounds) {
+        return;
+    }
+    render(entry);
+}
+
+void AssistantText::render(const StrategyAssistantEntry& entry) {
     const ReplyLook look = replyLookOf(terminal::WindowContext::themeOf(this));
     const bool open = entry.streaming || entry.cutOff.has_value();
     const std::vector<ReplyBlock> blocks = replyBlocks(entry.text);
@@ -364,6 +377,7 @@ void AssistantText::setEntry(const StrategyAssistantEntry& entry) {
     note.setItalic(true);
     terminal::setLabelLook(cutOff_, note, look.warning);
     entry_ = entry;
+    rendered_ = true;
 }
 
 QWidget* AssistantText::block(int index) const {
@@ -378,8 +392,11 @@ QString AssistantText::blockText(int index) const {
     return blocks_.at(std::size_t(index))->area()->toPlainText();
 }
 
-void AssistantText::restyle() {
-    setEntry(entry_);
+void AssistantText::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        setSideMargins(*column_, *this, kReplyLeading, kReplyAround, kReplyTrailing, kReplyAround);
+    }
 }
 
 }  // namespace pm::app::strategy::ui

@@ -63,10 +63,15 @@ class AssistantText : public QWidget {
     // "strategy-chat-usage"; hidden without rounds.
     UsageFooter* usage() const { return usage_; }
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
-    void restyle();
+    // Lays the entry out again, whether or not it changed (a new theme).
+    void render(const StrategyAssistantEntry& entry);
 
     StrategyAssistantEntry entry_;
+    bool rendered_ = false;
     std::vector<ReplyBlockView*> blocks_;
     QVBoxLayout* column_;
     QLabel* cutOff_;

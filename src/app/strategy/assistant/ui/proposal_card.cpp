@@ -214,6 +214,7 @@ ProposalCard::ProposalCard(std::shared_ptr<StrategyProposal> proposal, StrategyC
     connect(start_, &QPushButton::clicked, this,
             [this] { core::detach(startBot(), QStringLiteral("Bot chat failed: ")); });
     connect(&session_.controller(), &core::ChangeNotifier::changed, this, &ProposalCard::refresh);
+    connect(&session_, &core::ChangeNotifier::changed, this, &ProposalCard::refresh);
     refresh();
     terminal::WindowContext::keepFollowing(*this, [this] { refresh(); });
 }
@@ -227,8 +228,12 @@ void ProposalCard::refresh() {
     terminal::setLabelLook(title_, interfaceFont(kCardTitleSize, QFont::DemiBold),
                            strongText(theme));
     title_->setText(actions.title);
-    titleIcon_->setPixmap(assistantGlyphIcon(kCardTitleGlyph, softText(theme), kCardIconSize, *this)
-                              .pixmap(kCardIconSize, kCardIconSize));
+    if (titleIconColour_ != softText(theme)) {
+        titleIconColour_ = softText(theme);
+        titleIcon_->setPixmap(
+            assistantGlyphIcon(kCardTitleGlyph, titleIconColour_, kCardIconSize, *this)
+                .pixmap(kCardIconSize, kCardIconSize));
+    }
 
     for (QWidget* part : {dividerTop_, static_cast<QWidget*>(diff_), dividerBottom_,
                           static_cast<QWidget*>(backtest_)}) {
@@ -258,15 +263,16 @@ void ProposalCard::refresh() {
     save_->setVisible(actions.showSave);
     save_->setEnabled(actions.saveEnabled);
     start_->setText(actions.startLabel);
-    start_->setIcon(
-        assistantGlyphIcon(kCardStartGlyph, argb(theme.chrome.onAccent), kCardIconSize, *this));
+    if (startIconColour_ != argb(theme.chrome.onAccent)) {
+        startIconColour_ = argb(theme.chrome.onAccent);
+        start_->setIcon(
+            assistantGlyphIcon(kCardStartGlyph, startIconColour_, kCardIconSize, *this));
+    }
     start_->setVisible(actions.showStart);
     start_->setEnabled(actions.startEnabled);
 
-    if (discarded_ != actions.discarded) {
-        discarded_ = actions.discarded;
-        update();
-    }
+    discarded_ = actions.discarded;
+    update();  // the border: its colour follows the state and the theme
 }
 
 void ProposalCard::paintEvent(QPaintEvent*) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QColor>
 #include <QWidget>
 
 #include <memory>
@@ -53,7 +54,8 @@ class ProposalCard : public QWidget {
     ProposalCard(std::shared_ptr<StrategyProposal> proposal, StrategyChatSession& session,
                  QWidget* parent = nullptr);
 
-    // Shows the proposal's and the controller's state now; called on the session's changes.
+    // Shows the proposal's and the controller's state now. The card follows its session and
+    // the controller by itself; calling it again changes nothing.
     void refresh();
 
     const std::shared_ptr<StrategyProposal>& proposal() const { return proposal_; }
@@ -88,6 +90,8 @@ class ProposalCard : public QWidget {
     QPushButton* save_;
     QPushButton* start_;
     bool discarded_ = false;
+    QColor titleIconColour_;
+    QColor startIconColour_;
 };
 
 }  // namespace pm::app::strategy::ui

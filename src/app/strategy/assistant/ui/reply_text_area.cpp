@@ -1,6 +1,7 @@
 #include "app/strategy/assistant/ui/reply_text_area.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QLayout>
 #include <QTextDocument>
 #include <QWheelEvent>
 
@@ -50,6 +51,15 @@ QSize ReplyTextArea::minimumSizeHint() const {
 
 void ReplyTextArea::wheelEvent(QWheelEvent* event) {
     event->ignore();
+}
+
+void setSideMargins(QLayout& layout, const QWidget& widget, int leading, int top, int trailing,
+                    int bottom) {
+    if (widget.layoutDirection() == Qt::RightToLeft) {
+        layout.setContentsMargins(trailing, top, leading, bottom);
+    } else {
+        layout.setContentsMargins(leading, top, trailing, bottom);
+    }
 }
 
 }  // namespace pm::app::strategy::ui

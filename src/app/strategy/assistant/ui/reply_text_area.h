@@ -2,6 +2,7 @@
 
 #include <QTextEdit>
 
+class QLayout;
 class QWheelEvent;
 
 namespace pm::app::strategy::ui {
@@ -21,5 +22,10 @@ class ReplyTextArea : public QTextEdit {
   protected:
     void wheelEvent(QWheelEvent* event) override;
 };
+
+// Margins by side: `leading` on the side a line starts in the widget's layout direction. A
+// layout keeps its own left and right margins when the direction turns.
+void setSideMargins(QLayout& layout, const QWidget& widget, int leading, int top, int trailing,
+                    int bottom);
 
 }  // namespace pm::app::strategy::ui

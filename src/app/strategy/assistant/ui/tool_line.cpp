@@ -67,6 +67,12 @@ ToolLine::ToolLine(const StrategyToolEntry& entry, QWidget* parent)
 }
 
 void ToolLine::setEntry(const StrategyToolEntry& entry) {
+    // A tool call's record does not change once made; the list sets it on every change.
+    const StrategyToolResult& now = entry_.result;
+    if (entry.result.tool == now.tool && entry.result.ok == now.ok &&
+        entry.result.content == now.content) {
+        return;
+    }
     entry_ = entry;
     refresh();
 }

@@ -1,5 +1,6 @@
 #include "app/strategy/assistant/ui/user_bubble.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -87,8 +88,7 @@ int bubbleNaturalWidth(const QString& text, const QFont& font) {
 UserBubble::UserBubble(const StrategyUserEntry& entry, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("strategy-chat-user"));
     auto* row = new QHBoxLayout(this);
-    // Leading and trailing: the layout mirrors them right to left.
-    row->setContentsMargins(kBubbleLeading, kBubbleAround, kBubbleTrailing, kBubbleAround);
+    setSideMargins(*row, *this, kBubbleLeading, kBubbleAround, kBubbleTrailing, kBubbleAround);
     row->setSpacing(0);
     row->addStretch(1);
     auto* box = new UserBubbleBox(this);
@@ -108,6 +108,14 @@ void UserBubble::setEntry(const StrategyUserEntry& entry) {
     }
     text_ = entry.text;
     restyle();
+}
+
+void UserBubble::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        setSideMargins(*layout(), *this, kBubbleLeading, kBubbleAround, kBubbleTrailing,
+                       kBubbleAround);
+    }
 }
 
 void UserBubble::restyle() {

@@ -22,6 +22,9 @@ class UserBubble : public QWidget {
     // The box, for probes of where the bubble sits.
     QWidget* bubble() const { return bubble_; }
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
     void restyle();
 
