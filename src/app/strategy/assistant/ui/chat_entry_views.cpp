@@ -45,9 +45,8 @@ void refreshEntryView(QWidget& view, const StrategyChatEntry& entry) {
                 if (auto* line = qobject_cast<ToolLine*>(&view)) {
                     line->setEntry(*held);
                 }
-            } else if (auto* card = qobject_cast<ProposalCard*>(&view)) {
-                card->refresh();
             }
+            // A proposal card follows its session and the controller by itself.
         },
         entry);
 }
