@@ -384,6 +384,28 @@ TEST_F(ChatView, TheConnectCardGivesWayToTheColumnOnceAKeyIsKept) {
     delete other;
 }
 
+TEST_F(ChatView, AFailedTurnShowsItsErrorLineInTheFallingColour) {
+    auto nowhere = makeRouter(QUrl(QStringLiteral("http://127.0.0.1:1/api/v1/")));
+    auto failing = makeSession(*nowhere);
+    auto* view = new StrategyChat({*controller, *failing, *nowhere}, window.get());
+    window->layout()->addWidget(view);
+    pm::test::settle();
+    auto* error = view->findChild<QLabel*>("strategy-chat-error");
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(error->isVisibleTo(window.get()));
+    QTest::keyClicks(view->composer(), "Anything <b>at all</b>");
+    QTest::keyClick(view->composer(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return !failing->running(); }, 20s));
+    pm::test::settle();
+    ASSERT_TRUE(failing->error());
+    EXPECT_TRUE(error->isVisibleTo(window.get()));
+    EXPECT_EQ(error->text(), *failing->error());
+    EXPECT_EQ(error->textFormat(), Qt::PlainText);
+    EXPECT_EQ(error->palette().color(QPalette::WindowText),
+              pm::app::terminal::argb(pm::app::terminal::WindowContext::themeOf(view).chart->down));
+    delete view;
+}
+
 class UnconsentedChatView : public ChatView {
   protected:
     UnconsentedChatView() : ChatView(pm::test::modelOptions(), false) {}
