@@ -43,12 +43,12 @@ bool nearColour(const QColor& seen, const QColor& wanted, int tolerance = 40) {
            std::abs(seen.blue() - wanted.blue()) <= tolerance;
 }
 
-int pixelsNear(const QImage& image, const QRect& area, const QColor& colour) {
+int pixelsNear(const QImage& image, const QRect& area, const QColor& colour, int tolerance = 40) {
     int count = 0;
     const QRect inside = area.intersected(image.rect());
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
         for (int x = inside.left(); x <= inside.right(); ++x) {
-            count += nearColour(image.pixelColor(x, y), colour) ? 1 : 0;
+            count += nearColour(image.pixelColor(x, y), colour, tolerance) ? 1 : 0;
         }
     }
     return count;
@@ -418,10 +418,21 @@ TEST_F(CardOnTheFloor, ADiscardedCardShowsNeitherDiffNorBacktest) {
     EXPECT_TRUE(card->backtest()->isVisible());
     EXPECT_TRUE(card->failure()->isVisible());
     EXPECT_EQ(card->failure()->text(), "The strategy has errors.");
+    const QColor border = argb(WindowContext::themeOf(card).chrome.border);
+    const QColor divider = argb(WindowContext::themeOf(card).chrome.divider);
+    const auto leftEdge = [&] { return QRect(12, 20, 1, card->height() - 40); };
+    ASSERT_NE(border, divider);
+    EXPECT_GT(pixelsNear(rendered(*card), leftEdge(), border, 1), 10);
+    EXPECT_EQ(pixelsNear(rendered(*card), leftEdge(), divider, 1), 0);
+
     click(card->discardButton());
     EXPECT_EQ(proposal->state, StrategyProposalState::discarded);
+    settle();
+    EXPECT_GT(pixelsNear(rendered(*card), leftEdge(), divider, 1), 10) << "the divider colour";
+    EXPECT_EQ(pixelsNear(rendered(*card), leftEdge(), border, 1), 0);
     EXPECT_FALSE(card->diff()->isVisible());
     EXPECT_FALSE(card->backtest()->isVisible());
+    EXPECT_FALSE(card->failure()->isVisible());
     EXPECT_FALSE(card->saveButton()->isVisible());
     EXPECT_FALSE(card->discardButton()->isVisible());
     EXPECT_EQ(card->stateText()->text(), "Discarded");

@@ -248,7 +248,8 @@ void ProposalCard::refresh() {
 
     terminal::setLabelLook(failure_, interfaceFont(kCardSmallSize), argb(theme.chart->down));
     failure_->setText(proposal.failure.value_or(QString()));
-    failure_->setVisible(proposal.failure.has_value());
+    // A discarded card keeps only its title and "Discarded".
+    failure_->setVisible(proposal.failure.has_value() && !actions.discarded);
 
     terminal::setLabelLook(state_, interfaceFont(kCardSmallSize),
                            actions.discarded ? softText(theme) : argb(theme.chart->up));
