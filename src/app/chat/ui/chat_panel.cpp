@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -23,6 +22,7 @@
 #include "app/screens/profile/trader_profile_view.h"
 #include "app/shell/ui/avatars.h"
 #include "app/terminal/contract_catalog.h"
+#include "app/terminal/ui/growing_text_edit.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/shown_theme.h"
@@ -49,55 +49,6 @@ QFont chatPanelFont(int pixels, QFont::Weight weight = QFont::Normal) {
 }
 
 }  // namespace
-
-// The composer's field: Return sends, the height follows the wrapped text up to four lines.
-class ChatInput : public QPlainTextEdit {
-  public:
-    explicit ChatInput(std::function<void()> onSend, QWidget* parent)
-        : QPlainTextEdit(parent), onSend_(std::move(onSend)) {
-        setObjectName(QStringLiteral("chat-input"));
-        setTabChangesFocus(true);
-        setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
-                this, [this] { fitHeight(); });
-        fitHeight();
-    }
-
-    void fitHeight() {
-        const int lines =
-            std::clamp(static_cast<int>(document()->documentLayout()->documentSize().height()), 1,
-                       kChatInputLines);
-        // What the frame, the style's padding and the document's margin take around the lines.
-        const QMargins margins = contentsMargins() + viewportMargins();
-        const int chrome = margins.top() + margins.bottom() + frameWidth() * 2 +
-                           static_cast<int>(document()->documentMargin() * 2);
-        setFixedHeight(
-            std::max(kChatInputMinHeight, lines * QFontMetrics(font()).lineSpacing() + chrome));
-    }
-
-  protected:
-    void changeEvent(QEvent* event) override {
-        QPlainTextEdit::changeEvent(event);
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-            fitHeight();
-        }
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-            !(event->modifiers() & Qt::ShiftModifier)) {
-            event->accept();
-            onSend_();
-            return;
-        }
-        QPlainTextEdit::keyPressEvent(event);
-    }
-
-  private:
-    std::function<void()> onSend_;
-};
 
 ChatPanel::ChatPanel(Options options, QWidget* parent)
     : QWidget(parent), chat_(&options.chat), options_(std::move(options)) {
@@ -238,7 +189,11 @@ QWidget* ChatPanel::makeComposer() {
 
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
-    input_ = new ChatInput([this] { send(); }, box);
+    input_ = new terminal::ui::GrowingTextEdit({.maxLines = kChatInputLines,
+                                                .minHeight = kChatInputMinHeight,
+                                                .onSubmit = [this] { send(); }},
+                                               box);
+    input_->setObjectName(QStringLiteral("chat-input"));
     connect(input_, &QPlainTextEdit::textChanged, this, [this] {
         if (syncingInput_) {
             return;

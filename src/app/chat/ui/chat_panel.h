@@ -24,11 +24,13 @@ class QVBoxLayout;
 namespace pm::platform {
 class AppLifecycle;
 }
+namespace pm::app::terminal::ui {
+class GrowingTextEdit;
+}
 
 namespace pm::app::chat {
 
 class ChatController;
-class ChatInput;
 
 // The floor chat room in a panel: the header with the connection and the traders online, the
 // room's rows (newest at the bottom, the list following new items while it is at its bottom) and
@@ -104,7 +106,7 @@ class ChatPanel : public QWidget {
     QScrollArea* suggestions_ = nullptr;
     QVBoxLayout* suggestionLayout_ = nullptr;
     std::vector<QString> shownSuggestions_;
-    ChatInput* input_ = nullptr;
+    terminal::ui::GrowingTextEdit* input_ = nullptr;
     QToolButton* send_ = nullptr;
     QLabel* error_ = nullptr;
     std::map<std::int64_t, ChatRow*> rows_;

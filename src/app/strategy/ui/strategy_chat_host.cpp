@@ -1,17 +1,15 @@
 #include "app/strategy/ui/strategy_chat_host.h"
 
-#include <QWidget>
+#include "app/strategy/assistant/ui/strategy_chat.h"
 
 namespace pm::app::strategy::chat_host {
 
-// Until the assistant's chat view is in, the column is an empty panel and Build with AI
-// changes nothing.
-QWidget* makeChat(StrategyController& /*controller*/, QWidget* parent) {
-    auto* panel = new QWidget(parent);
-    panel->setObjectName(QStringLiteral("strategy-chat"));
-    return panel;
+QWidget* makeChat(StrategyController& controller, QWidget* parent) {
+    return new ui::StrategyChat(controller, parent);
 }
 
-QCoro::Task<bool> connect(QWidget* /*context*/) { co_return false; }
+QCoro::Task<bool> connect(QWidget* context) {
+    return ui::StrategyChat::connect(context);
+}
 
 }  // namespace pm::app::strategy::chat_host
