@@ -292,6 +292,7 @@ TEST_F(PortfolioTabTest, AMoveSheetFromAnOrderCardSurvivesTheWidthChange) {
     const double far = *desk().bid() - 80 * tick;
     place("CLD", "buy", "limit", 1, far);
     ASSERT_TRUE(stepUntil([&] { return ordersOnClient() == 1; }));
+    phone()->showTab(PhoneTab::markets);
     PortfolioTab* tab = portfolio();
     tab->choose(PortfolioView::orders);
     auto* cards = qobject_cast<OrderCards*>(tab->body());
@@ -303,14 +304,24 @@ TEST_F(PortfolioTabTest, AMoveSheetFromAnOrderCardSurvivesTheWidthChange) {
     auto* sheet = overlays.sheet() ? overlays.sheet()->findChild<MoveOrderSheet*>() : nullptr;
     ASSERT_NE(sheet, nullptr);
     resizeTo(1300);
+    EXPECT_EQ(phone(), nullptr) << "wide: no phone shell";
     sheet = overlays.sheet() ? overlays.sheet()->findChild<MoveOrderSheet*>() : nullptr;
     ASSERT_NE(sheet, nullptr) << "the sheet is the window's";
+    // It still moves the order, a tick up.
+    QTest::mouseClick(sheet->price()->plus(), Qt::LeftButton);
+    QTest::mouseClick(sheet->frame()->action(), Qt::LeftButton);
+    ASSERT_TRUE(stepUntil([&] {
+        const auto& state = feed().account.value();
+        return state && state->orders.size() == 1 &&
+               std::abs(state->orders.front().price - (far + tick)) < tick / 2;
+    }));
+    ASSERT_TRUE(processEventsUntil([&] { return overlays.sheet() == nullptr; }));
     resizeTo(800);
     ASSERT_NE(phone(), nullptr);
     EXPECT_EQ(phone()->tab(), PhoneTab::home);
     EXPECT_EQ(router.path(), "/floor");
-    EXPECT_EQ(phone()->page(PhoneTab::portfolio), nullptr) << "its tabs are fresh";
-    overlays.closeSheet();
+    EXPECT_EQ(phone()->page(PhoneTab::markets), nullptr) << "its tabs are fresh";
+    EXPECT_EQ(phone()->page(PhoneTab::portfolio), nullptr);
 }
 
 TEST_F(PortfolioTabTest, TradesLoadOnceMoreAfterChangesDuringALoadAndRetryAFirstFailure) {
