@@ -160,8 +160,8 @@ void MarketsTab::build(const PhoneFloor& floor) {
         .feed = *feed_,
         .onOpen =
             [self](const QString& symbol) {
-                if (PhoneNav* nav = self ? PhoneNav::find(self) : nullptr) {
-                    nav->openChart(symbol);
+                if (self) {
+                    self->openChart(symbol);
                 }
             },
         .onMenu =
@@ -291,12 +291,25 @@ void MarketsTab::relist() {
     follow();
 }
 
+void MarketsTab::openChart(const QString& symbol) {
+    if (PhoneNav* nav = PhoneNav::find(this)) {
+        nav->openChart(symbol);
+    }
+}
+
 QWidget* MarketsTab::makeBody(const MarketsPage& page) {
+    const QPointer<MarketsTab> self(this);
+    const auto open = [self](const QString& symbol) {
+        if (self) {
+            self->openChart(symbol);
+        }
+    };
     if (page.view == MarketsView::heatmap) {
-        return new screens::HeatmapScreen;
+        return new screens::HeatmapScreen({.onOpenChart = open, .catalog = &feed_->catalog()});
     }
     if (page.view == MarketsView::rivals) {
-        return new screens::RivalsScreen;
+        return new screens::RivalsScreen(
+            {.feed = feed_, .onSymbol = open, .catalog = &feed_->catalog()});
     }
     auto* body = new markets_tab::PageBody(*delegate_, *feed_);
     body->setObjectName(QStringLiteral("markets-page-") + page.key());

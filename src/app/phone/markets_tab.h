@@ -87,6 +87,7 @@ class MarketsTab : public PhoneTabPage {
     std::vector<MarketsEntry> entriesOf(const MarketsPage& page) const;
     auth::Identity& identity() const;
     QWidget* makeBody(const MarketsPage& page);
+    void openChart(const QString& symbol);
     void landed(int index);
     void follow();
     void listRepo();

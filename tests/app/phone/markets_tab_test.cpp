@@ -18,6 +18,7 @@
 #include "app/phone/markets_list.h"
 #include "app/phone/phone_input.h"
 #include "app/phone/underline_tabs.h"
+#include "app/screens/community_screens.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/ui/overlay_host.h"
@@ -280,6 +281,34 @@ TEST_F(MarketsTabTest, TheMenuButtonListsARepoAndOpensTheNewContractOnTrade) {
     ASSERT_TRUE(processEventsUntil([&] { return phone()->tab() == PhoneTab::trade; }));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(host().desk().activeSymbol.value(), std::optional<QString>("RCT"));
+}
+
+TEST_F(MarketsTabTest, RivalsAndHeatmapOpenTheirContractsOnTrade) {
+    makeShell(800);
+    ASSERT_TRUE(stepUntil([&] { return !feed().contracts().empty(); }));
+    MarketsTab* tab = markets();
+    phone()->showMarkets(MarketsView::rivals);
+    drainEvents();
+    auto* rivals =
+        qobject_cast<app::screens::RivalsScreen*>(tab->body(MarketsPage::of(MarketsView::rivals)));
+    ASSERT_NE(rivals, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto cards = rivals->cards();
+        return !cards.isEmpty() && !cards.front()->rows().empty();
+    }));
+    app::screens::rivals::RivalRow* row = rivals->cards().front()->rows().front();
+    const QString symbol = row->texts().symbol;
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    EXPECT_EQ(phone()->tab(), PhoneTab::trade) << "a rival row opens its chart";
+    EXPECT_EQ(host().desk().activeSymbol.value(), std::optional<QString>(symbol));
+
+    auto* heatmap = qobject_cast<app::screens::HeatmapScreen*>(
+        tab->body(MarketsPage::of(MarketsView::heatmap)));
+    ASSERT_NE(heatmap, nullptr);
+    phone()->showTab(PhoneTab::markets);
+    heatmap->open("GLD");
+    EXPECT_EQ(phone()->tab(), PhoneTab::trade) << "a tile opens its chart";
+    EXPECT_EQ(host().desk().activeSymbol.value(), std::optional<QString>("GLD"));
 }
 
 // The trader of the test ("github:ann") administers listings.
