@@ -84,6 +84,16 @@ class PortfolioTabTest : public test::PhoneOnTheFloor {
         EXPECT_NE(found, nullptr) << key.toStdString();
         return found;
     }
+    // The trail plan editor while it is open.
+    static app::terminal::ui::TrailPlanDialog* trailEditor() {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* found = qobject_cast<app::terminal::ui::TrailPlanDialog*>(top);
+            if (found != nullptr && found->isVisible()) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
     double tick = 0.01;
 };
 
@@ -204,16 +214,26 @@ TEST_F(PortfolioTabTest, APositionCardClosesAndTrails) {
     const broker::TrailPlan running = desk().trailFor("CLD")->plan;
     QTest::mouseClick(trail, Qt::RightButton);
     drainEvents();
-    app::terminal::ui::TrailPlanDialog* editor = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<app::terminal::ui::TrailPlanDialog*>(top)) {
-            editor = found;
-        }
-    }
+    app::terminal::ui::TrailPlanDialog* editor = trailEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->plan(), running);
     editor->reject();
     drainEvents();
+    // So does a hold.
+    QTest::mousePress(trail, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return trailEditor() != nullptr; })) << "held 500 ms";
+    QTest::mouseRelease(trail, Qt::LeftButton);
+    EXPECT_EQ(trailEditor()->plan(), running);
+    trailEditor()->reject();
+    drainEvents();
+
+    // TP/SL opens the bracket sheet of the position.
+    QTest::mouseClick(find<PortfolioButton>(card, "position-brackets:CLD"), Qt::LeftButton);
+    app::terminal::OverlayHost& overlays = app::terminal::WindowContext::of(&window).overlays();
+    ASSERT_NE(overlays.sheet(), nullptr);
+    EXPECT_NE(overlays.sheet()->findChild<BracketSheet*>(), nullptr);
+    overlays.closeSheet();
+    ASSERT_TRUE(processEventsUntil([&] { return overlays.sheet() == nullptr; }));
 
     // Close: "Closing" with a spinner, Reverse disabled, until the account shows it gone.
     auto* close = find<PortfolioButton>(card, "position-close:CLD");
