@@ -25,6 +25,7 @@
 #include "app/screens/community_screens.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/contract_catalog.h"
+#include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/symbol_icon.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
@@ -75,10 +76,14 @@ class PageBody : public QWidget {
 QPushButton* menuItem(const QString& key, char16_t icon, const QString& label,
                       std::optional<std::uint32_t> colour, const terminal::TerminalTheme& theme,
                       QWidget* parent) {
-    auto* item = new QPushButton(QString(QChar(icon)) + QStringLiteral("  ") + label, parent);
+    auto* item = new QPushButton(label, parent);
     item->setObjectName(key);
     item->setFlat(true);
     item->setMinimumHeight(52);
+    // The glyph is drawn in the icon font: the label's font has none.
+    item->setIcon(
+        terminal::lucideIcon(icon, 20, terminal::argb(colour.value_or(cardSoft(theme))), parent));
+    item->setIconSize(QSize(20, 20));
     const QString text = terminal::argb(colour.value_or(cardStrong(theme))).name(QColor::HexArgb);
     item->setStyleSheet(
         QStringLiteral("QPushButton { text-align: left; padding: 0 16px; font-size: 13px; color: "
@@ -187,8 +192,10 @@ void MarketsTab::build(const PhoneFloor& floor) {
     menu_->setToolTip(i18n::t().phone.markets.menu());
     menu_->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(menu_);
-    QAction* listAction = menu->addAction(QString(QChar(57661)) + QStringLiteral("  ") +
-                                          i18n::t().listing.listRepo());
+    QAction* listAction = menu->addAction(
+        terminal::lucideIcon(
+            57661, 20, terminal::argb(cardStrong(terminal::WindowContext::themeOf(this))), this),
+        i18n::t().listing.listRepo());
     listAction->setObjectName(QStringLiteral("markets-menu-list-repo"));
     connect(listAction, &QAction::triggered, this, [this] { listRepo(); });
     menu_->setMenu(menu);

@@ -221,6 +221,9 @@ TEST_F(MarketsTabTest, RowsToggleOpenAndTakeTheKeysAndTheRowMenuRunsAfterTheClos
     ASSERT_NE(overlays().sheet(), nullptr);
     auto* up = overlays().sheet()->findChild<QPushButton*>("markets-row-move-up");
     ASSERT_NE(up, nullptr);
+    EXPECT_EQ(up->text(), "Move up");
+    EXPECT_FALSE(up->icon().isNull()) << "the glyph in the icon font";
+    EXPECT_GE(up->height(), 52);
     QTest::mouseClick(up, Qt::LeftButton);
     EXPECT_EQ(feed().watchlist().watched()[0].symbol, watched[0]) << "not before the close";
     ASSERT_TRUE(processEventsUntil([&] { return overlays().sheet() == nullptr; }));
