@@ -58,6 +58,10 @@ UnderlineTabs::UnderlineTabs(Options options, QWidget* parent)
 UnderlineTabs::~UnderlineTabs() = default;
 
 void UnderlineTabs::setOptions(std::vector<Option> options) {
+    // The tabs' owners set them on every frame: the same tabs are neither laid out nor painted.
+    if (options == options_) {
+        return;
+    }
     options_ = std::move(options);
     selected_ = std::clamp(selected_, 0, std::max(0, count() - 1));
     setOffset(offset_);

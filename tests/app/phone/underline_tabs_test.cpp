@@ -40,6 +40,34 @@ TEST(UnderlineTabs, BadgesOnlyForCountsOtherThanZero) {
               plain + 2 * (UnderlineTabs::kBadgeGap + UnderlineTabs::kBadgeMinWidth));
 }
 
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+  public:
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST(UnderlineTabs, TheSameTabsAgainAreNotPaintedAgain) {
+    UnderlineTabs strip({.scrollable = true});
+    strip.setOptions(options(3));
+    strip.resize(300, 44);
+    strip.show();
+    drainEvents();
+    PaintCounter counter;
+    strip.installEventFilter(&counter);
+    strip.setOptions(options(3));
+    drainEvents();
+    EXPECT_EQ(counter.paints, 0) << "as every account frame sets them";
+    strip.setOptions(options(4));
+    ASSERT_TRUE(processEventsUntil([&] { return counter.paints > 0; }));
+    EXPECT_EQ(strip.count(), 4);
+}
+
 TEST(UnderlineTabs, UnscrollableTabsShareTheWidthAndTapsSelect) {
     std::vector<int> chosen;
     UnderlineTabs strip({.scrollable = false, .onSelect = [&](int i) { chosen.push_back(i); }});
