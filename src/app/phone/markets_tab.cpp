@@ -106,6 +106,9 @@ MarketsTab::MarketsTab(Options options, QWidget* parent)
     column_->setSpacing(0);
     // The lists end in the bottom padding.
     connect(this, &PhoneTabPage::bottomInsetChanged, this, [this] {
+        if (QWidget* heatmap = body(MarketsPage::of(MarketsView::heatmap))) {
+            heatmap->setContentsMargins(0, 0, 0, bottomInset());
+        }
         if (feed_ != nullptr) {
             contents_.clear();
             relist();
@@ -312,7 +315,10 @@ QWidget* MarketsTab::makeBody(const MarketsPage& page) {
         }
     };
     if (page.view == MarketsView::heatmap) {
-        return new screens::HeatmapScreen({.onOpenChart = open, .catalog = &feed_->catalog()});
+        auto* heatmap =
+            new screens::HeatmapScreen({.onOpenChart = open, .catalog = &feed_->catalog()});
+        heatmap->setContentsMargins(0, 0, 0, bottomInset());  // clear of the bar
+        return heatmap;
     }
     if (page.view == MarketsView::rivals) {
         return new screens::RivalsScreen(
