@@ -165,6 +165,13 @@ void MarketRowDelegate::menu(const MarketsEntry& entry) const {
     }
 }
 
+void MarketRowDelegate::endPress() {
+    hold_.cancel();
+    pressedAt_.reset();
+    pressed_ = QPersistentModelIndex();
+    fired_ = false;
+}
+
 void MarketRowDelegate::holdFired(const QAbstractItemModel* model) {
     pressedAt_.reset();
     const auto* markets = qobject_cast<const MarketsListModel*>(model);
@@ -317,6 +324,12 @@ void MarketsList::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QListView::keyPressEvent(event);
+}
+
+void MarketsList::mouseReleaseEvent(QMouseEvent* event) {
+    QListView::mouseReleaseEvent(event);
+    // A release off the rows (the pager's, when a swipe takes the press) reaches no delegate.
+    delegate_.endPress();
 }
 
 void MarketsList::contextMenuEvent(QContextMenuEvent* event) {

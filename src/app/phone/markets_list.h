@@ -87,6 +87,8 @@ class MarketRowDelegate : public QStyledItemDelegate {
 
     // What a press of the entry's toggle does.
     void pressToggle(const MarketsEntry& entry) const;
+    // Forgets a press that ended outside the rows (a swipe took it over).
+    void endPress();
     void open(const MarketsEntry& entry) const;
     void menu(const MarketsEntry& entry) const;
 
@@ -127,6 +129,7 @@ class MarketsList : public QListView {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:

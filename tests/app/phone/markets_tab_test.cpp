@@ -105,7 +105,8 @@ class MarketsTabTest : public test::PhoneOnTheFloor {
         return opened;
     }
     // A horizontal drag over the pager from one x to another, at the pager's middle height.
-    void drag(SwipePager* pager, int fromX, int toX, const QPointingDevice* device) {
+    void drag(SwipePager* pager, int fromX, int toX, const QPointingDevice* device,
+              std::chrono::milliseconds perStep = std::chrono::milliseconds(15)) {
         const int y = pager->height() / 2;
         QPointer<QWidget> target = pager->childAt(fromX, y);
         ASSERT_NE(target, nullptr);
@@ -119,7 +120,7 @@ class MarketsTabTest : public test::PhoneOnTheFloor {
         send(QEvent::MouseButtonPress, fromX, Qt::LeftButton);
         for (int step = 1; step <= 8; ++step) {
             send(QEvent::MouseMove, fromX + (toX - fromX) * step / 8, Qt::LeftButton);
-            QTest::qWait(15);
+            QTest::qWait(static_cast<int>(perStep.count()));
         }
         send(QEvent::MouseButtonRelease, toX, Qt::NoButton);
         ASSERT_TRUE(processEventsUntil([&] { return !pager->sliding(); }));
@@ -168,6 +169,15 @@ TEST_F(MarketsTabTest, PagesFollowTheContractsAndATapSlidesWithoutSelectingThePa
     drag(tab->pager(), width / 8, width * 7 / 8, touch);
     EXPECT_EQ(tab->pager()->current(), 1);
     EXPECT_EQ(tab->page(), kAll) << "a touch swipe back";
+
+    // A swipe that starts on a watchlist row and lasts past the hold opens no row menu.
+    phone()->showMarkets(MarketsView::watchlist);
+    drainEvents();
+    drag(tab->pager(), width * 3 / 4, width / 8, QPointingDevice::primaryPointingDevice(),
+         std::chrono::milliseconds(80));
+    EXPECT_EQ(tab->page(), kAll);
+    QTest::qWait(static_cast<int>(LongPress::kHold.count()) + 100);
+    EXPECT_EQ(overlays().sheet(), nullptr);
 }
 
 TEST_F(MarketsTabTest, RowsToggleOpenAndTakeTheKeysAndTheRowMenuRunsAfterTheClose) {
