@@ -12,11 +12,14 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include "app/i18n/locale_settings.h"
+#include "app/i18n/translations.h"
 #include "app/listing/ui/listing_credit_view.h"
 #include "app/phone/card_rows.h"
 #include "app/phone/market_row.h"
 #include "app/phone/markets_list.h"
 #include "app/phone/phone_input.h"
+#include "app/phone/portfolio_blocks.h"
 #include "app/phone/underline_tabs.h"
 #include "app/screens/community_screens.h"
 #include "app/terminal/account_feed.h"
@@ -248,6 +251,17 @@ TEST_F(MarketsTabTest, RowsToggleOpenAndTakeTheKeysAndTheRowMenuRunsAfterTheClos
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(phone()->tab(), PhoneTab::trade);
     EXPECT_EQ(host().desk().activeSymbol.value(), std::optional<QString>(watched[2]));
+
+    // An empty watchlist says how to fill it.
+    for (const QString& symbol : symbols(tab, kWatchlist)) {
+        feed().watchlist().unwatch(symbol);
+    }
+    drainEvents();
+    auto* note = qobject_cast<PortfolioNote*>(tab->note(kWatchlist));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), app::i18n::t().phone.markets.watchlistEmpty());
+    EXPECT_FALSE(tab->list(kWatchlist)->isVisibleTo(tab));
+    EXPECT_EQ(tab->note(kAll), nullptr) << "All lists every contract";
 }
 
 TEST_F(MarketsTabTest, RepositoryRowsHoldTheCreditButOnlyAdminsDelistAndPlainRowsHaveNoMenu) {
