@@ -415,6 +415,16 @@ TEST_F(PortfolioTabTest, TradesLoadOnceMoreAfterChangesDuringALoadAndRetryAFirst
         tags.push_back(tag->objectName());
     }
     EXPECT_EQ(tags, (QStringList{"trade-liquidated", "trade-bot"})) << "the tag before the badge";
+    // Both closed long ago: no trade today, a neutral zero.
+    auto* count = view->findChild<PortfolioFigure*>("trades-tally-count");
+    auto* sum = view->findChild<FitText*>("trades-tally-net");
+    ASSERT_NE(count, nullptr);
+    ASSERT_NE(sum, nullptr);
+    EXPECT_EQ(count->value(), "0 trades · 0 W / 0 L");
+    EXPECT_EQ(sum->text(), app::i18n::Fmt::current().zld(0, {.signed_ = true}));
+    const app::terminal::TerminalTheme theme = app::terminal::WindowContext::themeOf(view);
+    EXPECT_NE(sum->colour(), std::optional<std::uint32_t>(theme.chart->up));
+    EXPECT_NE(sum->colour(), std::optional<std::uint32_t>(theme.chart->down));
 
     // A later failure keeps the list.
     fail = true;
