@@ -183,6 +183,43 @@ TEST_F(MarketsTabTest, PagesFollowTheContractsAndATapSlidesWithoutSelectingThePa
     EXPECT_EQ(overlays().sheet(), nullptr);
 }
 
+TEST_F(MarketsTabTest, BeforeTheContractsTheListsSayLoadingAndNoCategoryHasAPage) {
+    makeShell(800);
+    // A feed whose catalog has no contracts yet.
+    platform::InMemoryPreferencesStore store;
+    app::terminal::ContractCatalog none(
+        {.fetch = [](QString) -> QCoro::Task<api::CatalogWire> { co_return api::CatalogWire{}; },
+         .languageTag = [] { return QStringLiteral("en"); },
+         .preferences = store,
+         .clock = deskClock,
+         .random = *random});
+    app::terminal::AccountFeed empty(app::terminal::AccountFeed::servicesOf(
+        client, feedPrefs, none, {.signingOut = &signingOut, .session = &manager}, deskClock,
+        *random));
+    auto* tab = new MarketsTab({.identity = &identity}, phone());
+    tab->refresh(app::phone::PhoneFloor{.desk = host().desk(),
+                                        .feed = empty,
+                                        .tradeDesk = host().desk(),
+                                        .chat = host().chat()},
+                 {});
+    drainEvents();
+    ASSERT_TRUE(empty.contracts().empty());
+    QStringList keys;
+    for (const MarketsPage& page : tab->pages().pages) {
+        keys.push_back(page.key());
+    }
+    EXPECT_EQ(keys, (QStringList{"watchlist", "all", "heatmap", "rivals"}));
+    for (const MarketsPage& page : {kWatchlist, kAll}) {
+        auto* note = qobject_cast<PortfolioNote*>(tab->note(page));
+        ASSERT_NE(note, nullptr) << page.key().toStdString();
+        EXPECT_EQ(note->text(), "Loading markets…");
+    }
+    EXPECT_NE(tab->body(MarketsPage::of(MarketsView::heatmap)), nullptr);
+    EXPECT_NE(tab->body(MarketsPage::of(MarketsView::rivals)), nullptr);
+    delete tab;
+    empty.dispose();
+}
+
 TEST_F(MarketsTabTest, RowsToggleOpenAndTakeTheKeysAndTheRowMenuRunsAfterTheClose) {
     feedPrefs.load(core::Json::object());  // the trader's preferences, without a watchlist
     makeShell(800);
