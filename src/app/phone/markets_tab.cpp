@@ -2,14 +2,12 @@
 
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/auth/identity.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/listing/listing_credit.h"
@@ -17,6 +15,7 @@
 #include "app/listing/ui/listing_credit_view.h"
 #include "app/phone/card_rows.h"
 #include "app/phone/market_row.h"
+#include "app/phone/markets_list.h"
 #include "app/phone/phone_input.h"
 #include "app/phone/phone_sheet.h"
 #include "app/phone/portfolio_blocks.h"
@@ -24,6 +23,7 @@
 #include "app/screens/community_screens.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/contract_catalog.h"
+#include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/symbol_icon.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
@@ -33,42 +33,55 @@ namespace pm::app::phone {
 
 namespace markets_tab {
 
-// A group's title over the All page: upper-cased, 10-px bold spaced 0.8, soft on sunken.
-class SectionHeader : public QWidget {
+// A list page: its list, or a note in its place while there is nothing to list.
+class PageBody : public QWidget {
   public:
-    SectionHeader(QString title, QWidget* parent) : QWidget(parent), title_(title.toUpper()) {
-        setObjectName(QStringLiteral("markets-section"));
-        setAccessibleName(title_);
-        setFixedHeight(28);
+    PageBody(MarketRowDelegate& delegate, terminal::AccountFeed& feed)
+        : list_(new MarketsList(delegate, feed, this)) {
+        column_ = new QVBoxLayout(this);
+        column_->setContentsMargins(0, 0, 0, 0);
+        column_->setSpacing(0);
+        column_->addWidget(list_, 1);
     }
-    const QString& title() const { return title_; }
+    MarketsList* list() const { return list_; }
+    PortfolioNote* note() const { return note_; }
 
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
-        QPainter painter(this);
-        painter.fillRect(rect(), terminal::argb(theme.chrome.sunken));
-        QFont font = this->font();
-        font.setPixelSize(10);
-        font.setWeight(QFont::Bold);
-        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-        painter.setFont(font);
-        painter.setPen(terminal::argb(cardSoft(theme)));
-        painter.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignLeft | Qt::AlignVCenter, title_);
+    // Shows the entries, or the note (with its bottom padding) when one is given.
+    void show(std::vector<MarketsEntry> entries, std::optional<QString> noteText, int inset) {
+        list_->setEntries(std::move(entries));
+        if (noteText && (note_ == nullptr || note_->text() != *noteText)) {
+            delete note_;
+            note_ = new PortfolioNote(*noteText, this);
+            column_->insertWidget(0, note_);
+        } else if (!noteText && note_ != nullptr) {
+            delete note_;
+            note_ = nullptr;
+        }
+        column_->setContentsMargins(0, 0, 0, noteText ? inset : 0);
+        list_->setVisible(!noteText);
+        if (note_ != nullptr) {
+            column_->setStretchFactor(note_, 1);
+        }
     }
 
   private:
-    QString title_;
+    MarketsList* list_;
+    QPointer<PortfolioNote> note_;
+    QVBoxLayout* column_ = nullptr;
 };
 
 // One item of the row menu: icon and 13-px label, at least 52 high, in its colour when given.
 QPushButton* menuItem(const QString& key, char16_t icon, const QString& label,
                       std::optional<std::uint32_t> colour, const terminal::TerminalTheme& theme,
                       QWidget* parent) {
-    auto* item = new QPushButton(QString(QChar(icon)) + QStringLiteral("  ") + label, parent);
+    auto* item = new QPushButton(label, parent);
     item->setObjectName(key);
     item->setFlat(true);
     item->setMinimumHeight(52);
+    // The glyph is drawn in the icon font: the label's font has none.
+    item->setIcon(
+        terminal::lucideIcon(icon, 20, terminal::argb(colour.value_or(cardSoft(theme))), parent));
+    item->setIconSize(QSize(20, 20));
     const QString text = terminal::argb(colour.value_or(cardStrong(theme))).name(QColor::HexArgb);
     item->setStyleSheet(
         QStringLiteral("QPushButton { text-align: left; padding: 0 16px; font-size: 13px; color: "
@@ -77,24 +90,60 @@ QPushButton* menuItem(const QString& key, char16_t icon, const QString& label,
     return item;
 }
 
-QString categoryLabel(const QString& code) {
-    return marketsPageLabel(MarketsPage::ofCategory(code), [](const QString& c) {
-        return terminal::ContractCatalog::instance().categoryName(c);
-    });
+QString categoryLabel(const terminal::ContractCatalog& catalog, const QString& code) {
+    return marketsPageLabel(MarketsPage::ofCategory(code),
+                            [&catalog](const QString& c) { return catalog.categoryName(c); });
 }
 
 }  // namespace markets_tab
 
-MarketsTab::MarketsTab(QWidget* parent) : PhoneTabPage(parent) {
+MarketsTab::MarketsTab(Options options, QWidget* parent)
+    : PhoneTabPage(parent), options_(std::move(options)) {
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
+    // The lists end in the bottom padding.
+    connect(this, &PhoneTabPage::bottomInsetChanged, this, [this] {
+        if (QWidget* heatmap = body(MarketsPage::of(MarketsView::heatmap))) {
+            heatmap->setContentsMargins(0, 0, 0, bottomInset());
+        }
+        if (feed_ != nullptr) {
+            contents_.clear();
+            relist();
+        }
+    });
 }
 
-MarketsTab::~MarketsTab() = default;
+MarketsTab::~MarketsTab() {
+    // The lists go before the delegate that paints them.
+    for (const QPointer<QWidget>& each : bodies_) {
+        delete each.data();
+    }
+}
 
 QWidget* MarketsTab::body(const MarketsPage& page) const {
     return bodies_.value(page.key());
+}
+
+MarketsList* MarketsTab::list(const MarketsPage& page) const {
+    auto* shown = dynamic_cast<markets_tab::PageBody*>(body(page));
+    return shown != nullptr ? shown->list() : nullptr;
+}
+
+QWidget* MarketsTab::note(const MarketsPage& page) const {
+    auto* shown = dynamic_cast<markets_tab::PageBody*>(body(page));
+    return shown != nullptr ? shown->note() : nullptr;
+}
+
+auth::Identity& MarketsTab::identity() const {
+    return options_.identity != nullptr ? *options_.identity : auth::Identity::instance();
+}
+
+bool MarketsTab::canDelist(const QString& symbol) const {
+    if (feed_ == nullptr || !listing::canDelist(symbol, feed_->catalog(), true)) {
+        return false;
+    }
+    return identity().listingAdmin();
 }
 
 void MarketsTab::refresh(const PhoneFloor& floor, const PhoneRequests& requests) {
@@ -112,6 +161,22 @@ void MarketsTab::refresh(const PhoneFloor& floor, const PhoneRequests& requests)
 
 void MarketsTab::build(const PhoneFloor& floor) {
     feed_ = &floor.feed;
+    const QPointer<MarketsTab> self(this);
+    delegate_ = std::make_unique<MarketRowDelegate>(MarketRowDelegate::Options{
+        .feed = *feed_,
+        .onOpen =
+            [self](const QString& symbol) {
+                if (self) {
+                    self->openChart(symbol);
+                }
+            },
+        .onMenu =
+            [self](const MarketsEntry& entry) {
+                if (self) {
+                    self->openRowMenu(entry.contract.symbol, entry.place);
+                }
+            },
+        .clock = options_.clock});
     auto* top = new QWidget(this);
     auto* row = new QHBoxLayout(top);
     row->setContentsMargins(0, 0, 0, 0);
@@ -128,8 +193,10 @@ void MarketsTab::build(const PhoneFloor& floor) {
     menu_->setToolTip(i18n::t().phone.markets.menu());
     menu_->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(menu_);
-    QAction* listAction = menu->addAction(QString(QChar(57661)) + QStringLiteral("  ") +
-                                          i18n::t().listing.listRepo());
+    QAction* listAction = menu->addAction(
+        terminal::lucideIcon(
+            57661, 20, terminal::argb(cardStrong(terminal::WindowContext::themeOf(this))), this),
+        i18n::t().listing.listRepo());
     listAction->setObjectName(QStringLiteral("markets-menu-list-repo"));
     connect(listAction, &QAction::triggered, this, [this] { listRepo(); });
     menu_->setMenu(menu);
@@ -168,8 +235,9 @@ void MarketsTab::onFeed() {
 }
 
 void MarketsTab::relist() {
+    const terminal::ContractCatalog& catalog = feed_->catalog();
     std::vector<QString> catalogOrder;
-    for (const api::CategoryWire& category : terminal::ContractCatalog::instance().categories()) {
+    for (const api::CategoryWire& category : catalog.categories()) {
         catalogOrder.push_back(category.code);
     }
     pages_ = marketsPages(feed_->contracts(), catalogOrder, page_);
@@ -178,13 +246,11 @@ void MarketsTab::relist() {
     std::vector<UnderlineTabs::Option> options;
     for (const MarketsPage& each : pages_.pages) {
         keys.push_back(each.key());
-        options.push_back({.label = marketsPageLabel(
-                               each,
-                               [](const QString& code) {
-                                   return terminal::ContractCatalog::instance().categoryName(code);
-                               }),
-                           .icon = std::nullopt,
-                           .key = QStringLiteral("markets-tab-") + each.key()});
+        options.push_back(
+            {.label = marketsPageLabel(
+                 each, [&catalog](const QString& code) { return catalog.categoryName(code); }),
+             .icon = std::nullopt,
+             .key = QStringLiteral("markets-tab-") + each.key()});
     }
     strip_->setOptions(std::move(options));
     strip_->setSelected(target_.value_or(pages_.current));
@@ -233,77 +299,91 @@ void MarketsTab::relist() {
     follow();
 }
 
-QWidget* MarketsTab::makeBody(const MarketsPage& page) {
-    if (page.view == MarketsView::heatmap) {
-        return new screens::HeatmapScreen;
+void MarketsTab::openChart(const QString& symbol) {
+    if (PhoneNav* nav = PhoneNav::find(this)) {
+        nav->openChart(symbol);
     }
-    if (page.view == MarketsView::rivals) {
-        return new screens::RivalsScreen;
-    }
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("markets-page-") + page.key());
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    return scroll;
 }
 
-void MarketsTab::fillList(const MarketsPage& page, QWidget* body) {
-    auto* scroll = qobject_cast<QScrollArea*>(body);
-    if (scroll == nullptr) {
-        return;
-    }
-    const int kept =
-        scroll->verticalScrollBar() != nullptr ? scroll->verticalScrollBar()->value() : 0;
-    auto* list = new QWidget;
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 0, 8 + bottomInset());
-    column->setSpacing(0);
-    const auto& texts = i18n::t().phone;
-    const terminal::AccountFeed::Contracts& contracts = feed_->contracts();
-    const auto repoRow = [this](const market::SymbolInfo& info) -> std::function<void()> {
-        const api::ContractWire* record = terminal::ContractCatalog::instance()[info.symbol];
-        if (record == nullptr || !record->repo) {
-            return {};
+QWidget* MarketsTab::makeBody(const MarketsPage& page) {
+    const QPointer<MarketsTab> self(this);
+    const auto open = [self](const QString& symbol) {
+        if (self) {
+            self->openChart(symbol);
         }
-        const QString symbol = info.symbol;
-        return [this, symbol] { openRowMenu(symbol, std::nullopt); };
     };
-    if (contracts.empty()) {
-        column->addWidget(new PortfolioNote(texts.loadingMarkets(), list));
-    } else if (page.category) {
+    if (page.view == MarketsView::heatmap) {
+        auto* heatmap =
+            new screens::HeatmapScreen({.onOpenChart = open, .catalog = &feed_->catalog()});
+        heatmap->setContentsMargins(0, 0, 0, bottomInset());  // clear of the bar
+        return heatmap;
+    }
+    if (page.view == MarketsView::rivals) {
+        return new screens::RivalsScreen(
+            {.feed = feed_, .onSymbol = open, .catalog = &feed_->catalog()});
+    }
+    auto* body = new markets_tab::PageBody(*delegate_, *feed_);
+    body->setObjectName(QStringLiteral("markets-page-") + page.key());
+    body->list()->setObjectName(QStringLiteral("markets-list-") + page.key());
+    return body;
+}
+
+std::vector<MarketsEntry> MarketsTab::entriesOf(const MarketsPage& page) const {
+    const terminal::ContractCatalog& catalog = feed_->catalog();
+    const terminal::AccountFeed::Contracts& contracts = feed_->contracts();
+    // Rows of the All and category pages offer the menu only for a repository's contract.
+    const auto row = [&catalog](const market::SymbolInfo& info) {
+        const api::ContractWire* record = catalog[info.symbol];
+        return MarketsEntry{.contract = info, .menu = record != nullptr && record->repo};
+    };
+    std::vector<MarketsEntry> entries;
+    if (page.category) {
         for (const market::SymbolInfo& info : contracts) {
             if (info.category == *page.category) {
-                column->addWidget(new MarketRow(*feed_, info, false, repoRow(info), list));
+                entries.push_back(row(info));
             }
         }
     } else if (page.view == MarketsView::all) {
         for (const MarketsGroup& group : marketsGroups(contracts)) {
-            column->addWidget(
-                new markets_tab::SectionHeader(markets_tab::categoryLabel(group.code), list));
+            entries.push_back(
+                MarketsEntry::header(markets_tab::categoryLabel(catalog, group.code)));
             for (const market::SymbolInfo& info : group.contracts) {
-                column->addWidget(new MarketRow(*feed_, info, false, repoRow(info), list));
+                entries.push_back(row(info));
             }
         }
     } else {
         const terminal::AccountFeed::Contracts watched = feed_->watchlist().watched();
-        if (watched.empty()) {
-            column->addWidget(new PortfolioNote(texts.markets.watchlistEmpty(), list));
-        }
         const int n = static_cast<int>(watched.size());
         for (int i = 0; i < n; ++i) {
-            const QString symbol = watched[i].symbol;
-            column->addWidget(new MarketRow(
-                *feed_, watched[i], true,
-                [this, symbol, i, n] { openRowMenu(symbol, std::pair(i, n)); }, list));
+            entries.push_back({.contract = watched[static_cast<std::size_t>(i)],
+                               .watchlistMode = true,
+                               .place = std::pair(i, n),
+                               .menu = true});
         }
     }
-    column->addStretch(1);
-    scroll->setWidget(list);
-    if (scroll->verticalScrollBar() != nullptr) {
-        scroll->verticalScrollBar()->setValue(kept);
+    if (!entries.empty()) {
+        entries.push_back(MarketsEntry::padding(8 + bottomInset()));
     }
+    return entries;
+}
+
+void MarketsTab::fillList(const MarketsPage& page, QWidget* body) {
+    auto* shown = dynamic_cast<markets_tab::PageBody*>(body);
+    if (shown == nullptr) {
+        return;
+    }
+    const auto& texts = i18n::t().phone;
+    std::optional<QString> note;
+    std::vector<MarketsEntry> entries;
+    if (feed_->contracts().empty()) {
+        note = texts.loadingMarkets();
+    } else {
+        entries = entriesOf(page);
+        if (entries.empty() && page.view == MarketsView::watchlist) {
+            note = texts.markets.watchlistEmpty();
+        }
+    }
+    shown->show(std::move(entries), std::move(note), bottomInset());
 }
 
 void MarketsTab::choose(int index) {
@@ -377,9 +457,10 @@ void MarketsTab::openRowMenu(const QString& symbol, std::optional<std::pair<int,
                         headerRow->addWidget(new FitText(info->name, {.size = 13}, header), 1);
                     }
                     column->addWidget(header);
-                    const api::ContractWire* record = terminal::ContractCatalog::instance()[symbol];
+                    const api::ContractWire* record = feed->catalog()[symbol];
                     if (record != nullptr && record->repo) {
-                        column->addWidget(new listing::ListingCredit(symbol, content));
+                        column->addWidget(new listing::ListingCredit(
+                            symbol, {.catalog = &feed->catalog()}, content));
                     }
                     const auto add = [&](const char* key, char16_t icon, const QString& label,
                                          std::optional<std::uint32_t> colour,
@@ -404,11 +485,13 @@ void MarketsTab::openRowMenu(const QString& symbol, std::optional<std::pair<int,
                             theme.chart->down,
                             [feed, symbol] { feed->watchlist().unwatch(symbol); });
                     }
-                    if (listing::canDelist(symbol)) {
+                    if (alive && alive->canDelist(symbol)) {
+                        api::EndpointListings* listings = alive->options_.listings;
                         add("markets-row-delist", 57409, texts.listing.delist(), theme.chart->down,
-                            [alive, symbol] {
+                            [alive, symbol, listings] {
                                 if (alive) {
-                                    core::detach(listing::confirmDelist(alive, symbol),
+                                    core::detach(listing::confirmDelist(alive, symbol,
+                                                                        {.listings = listings}),
                                                  QStringLiteral("markets: delist: "));
                                 }
                             });
@@ -427,15 +510,29 @@ void MarketsTab::openRowMenu(const QString& symbol, std::optional<std::pair<int,
 }
 
 void MarketsTab::listRepo() {
+    // The shell is taken before the sheet opens.
     PhoneNav* nav = PhoneNav::find(this);
+    QObject* navObject = nav != nullptr ? nav->navObject() : nullptr;
+    const QPointer<QObject> shell(navObject);
     const QPointer<MarketsTab> self(this);
-    const auto run = [](QPointer<MarketsTab> tab, PhoneNav* nav) -> QCoro::Task<void> {
-        const std::optional<QString> listed = co_await listing::showListRepoSheet(tab);
-        if (listed && tab && nav != nullptr) {
+    auto show = options_.listRepo;
+    if (!show) {
+        api::EndpointListings* listings = options_.listings;
+        terminal::ContractCatalog* catalog = feed_ != nullptr ? &feed_->catalog() : nullptr;
+        show = [listings, catalog](QWidget* context) {
+            return listing::showListRepoSheet(context, {.listings = listings, .catalog = catalog});
+        };
+    }
+    const auto run =
+        [](QPointer<MarketsTab> tab, PhoneNav* nav, QPointer<QObject> shell,
+           std::function<QCoro::Task<std::optional<QString>>(QWidget*)> show) -> QCoro::Task<void> {
+        const std::optional<QString> listed = co_await show(tab);
+        if (listed && tab && nav != nullptr && shell) {
             nav->openChart(*listed);
         }
     };
-    core::detach(run(self, nav), QStringLiteral("markets: list a repo failed: "));
+    core::detach(run(self, nav, shell, std::move(show)),
+                 QStringLiteral("markets: list a repo failed: "));
 }
 
 }  // namespace pm::app::phone

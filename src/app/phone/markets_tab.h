@@ -7,6 +7,12 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
 
 #include "app/phone/markets_pages.h"
 #include "app/phone/phone_shell.h"
@@ -15,8 +21,18 @@
 class QToolButton;
 class QVBoxLayout;
 
+namespace pm::api {
+class EndpointListings;
+}
+namespace pm::app::auth {
+class Identity;
+}
+
 namespace pm::app::phone {
 
+class MarketRowDelegate;
+class MarketsList;
+struct MarketsEntry;
 class SwipePager;
 class UnderlineTabs;
 
@@ -28,7 +44,18 @@ class MarketsTab : public PhoneTabPage {
     Q_OBJECT
 
   public:
-    explicit MarketsTab(QWidget* parent = nullptr);
+    struct Options {
+        // The signed-in trader (who may delist); none: the process's.
+        auth::Identity* identity = nullptr;
+        // Delisting and listing; none: the app's client.
+        api::EndpointListings* listings = nullptr;
+        // The list-a-repository sheet, giving the new contract's symbol; none: the app's sheet.
+        std::function<QCoro::Task<std::optional<QString>>(QWidget* context)> listRepo;
+        core::Clock* clock = nullptr;  // the long press's; none: the system's
+    };
+
+    explicit MarketsTab(Options options, QWidget* parent = nullptr);
+    explicit MarketsTab(QWidget* parent = nullptr) : MarketsTab(Options{}, parent) {}
     ~MarketsTab() override;
 
     void refresh(const PhoneFloor& floor, const PhoneRequests& requests) override;
@@ -41,6 +68,12 @@ class MarketsTab : public PhoneTabPage {
     QToolButton* menuButton() const { return menu_; }
     // The body of a page, once built.
     QWidget* body(const MarketsPage& page) const;
+    // The list of a watchlist, all or category page, once built.
+    MarketsList* list(const MarketsPage& page) const;
+    // The note a list page shows instead of its list (loading, empty watchlist), or null.
+    QWidget* note(const MarketsPage& page) const;
+    // Whether the trader may delist the contract of `symbol`.
+    bool canDelist(const QString& symbol) const;
     // A tab tap.
     void choose(int index);
     // The row menu of a contract; a watchlist row gives its index and the number of rows.
@@ -51,13 +84,18 @@ class MarketsTab : public PhoneTabPage {
     void onFeed();
     void relist();
     void fillList(const MarketsPage& page, QWidget* body);
+    std::vector<MarketsEntry> entriesOf(const MarketsPage& page) const;
+    auth::Identity& identity() const;
     QWidget* makeBody(const MarketsPage& page);
+    void openChart(const QString& symbol);
     void landed(int index);
     void follow();
     void listRepo();
     QString contentsSignature() const;
 
+    Options options_;
     terminal::AccountFeed* feed_ = nullptr;
+    std::unique_ptr<MarketRowDelegate> delegate_;
     MarketsPage page_ = MarketsPage::of(MarketsView::watchlist);
     MarketsPages pages_;
     std::optional<int> target_;

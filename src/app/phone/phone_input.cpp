@@ -25,12 +25,12 @@ bool synthesisedFromTouch(const QMouseEvent* event) {
             event->device()->type() == QInputDevice::DeviceType::TouchScreen);
 }
 
-int slopFor(const QMouseEvent* event) {
+}  // namespace
+
+int pressSlop(const QMouseEvent* event) {
     return synthesisedFromTouch(event) ? SwipeGesture::kTouchSlop
                                        : QApplication::startDragDistance();
 }
-
-}  // namespace
 
 // --- LongPress ---
 
@@ -79,7 +79,7 @@ bool LongPress::eventFilter(QObject* watched, QEvent* event) {
             if (mouse->button() == Qt::LeftButton) {
                 fired_ = false;
                 pressedAt_ = mouse->position().toPoint();
-                slop_ = slopFor(mouse);
+                slop_ = pressSlop(mouse);
                 hold_ = clock_.singleShot(kHold, [this] {
                     pressedAt_.reset();
                     fire();
@@ -357,7 +357,7 @@ bool SwipePager::onPress(QWidget* receiver, QMouseEvent* event) {
     const double caught = offset_;
     slide_->stop();
     place(caught);
-    gesture_.emplace(std::max(1, width()), slopFor(event));
+    gesture_.emplace(std::max(1, width()), pressSlop(event));
     gesture_->press(mapFromGlobal(event->globalPosition()), clock_.monotonic());
     pressedChild_ = receiver;
     grabbing_ = false;

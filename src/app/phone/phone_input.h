@@ -19,9 +19,13 @@
 #include "core/clock.h"
 
 class QAbstractButton;
+class QMouseEvent;
 class QVariantAnimation;
 
 namespace pm::app::phone {
+
+// How far a press may move and still be held or tapped: more for a finger than a mouse.
+int pressSlop(const QMouseEvent* event);
 
 // A long press on `target`: the left button (or a finger) held 500 ms without moving past the
 // slop, a right click, the Menu key or Shift+F10. A held press that fired does not click. Owned

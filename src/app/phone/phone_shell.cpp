@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "app/auth/identity.h"
-#include "app/phone/markets_tab.h"
 #include "app/phone/home_tab.h"
+#include "app/phone/markets_tab.h"
 #include "app/phone/more_tab.h"
 #include "app/phone/phone_bottom_bar.h"
 #include "app/phone/phone_input.h"
@@ -177,7 +177,7 @@ PhoneTabPage* PhoneShell::makePage(PhoneTab tab) {
     } else if (tab == PhoneTab::trade) {
         made = new TradeTab(stack_);
     } else if (tab == PhoneTab::markets) {
-        made = new MarketsTab(stack_);
+        made = new MarketsTab(MarketsTab::Options{.identity = &identity()}, stack_);
     } else if (tab == PhoneTab::portfolio) {
         made = new PortfolioTab(stack_);
     } else if (tab == PhoneTab::home) {

@@ -18,6 +18,7 @@
 #include "app/terminal/account_feed.h"
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/ui/row_tag.h"
+#include "app/terminal/ui/tables/trades_loader.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 
@@ -85,56 +86,41 @@ PortfolioTrades::PortfolioTrades(terminal::SymbolDesk& desk, terminal::AccountFe
     setObjectName(QStringLiteral("portfolio-trades"));
     outer_ = new QVBoxLayout(this);
     outer_->setContentsMargins(0, 0, 0, 0);
-    if (!options_.load) {
+    Load loadTrades = options_.load;
+    if (!loadTrades) {
         terminal::SymbolDesk* deskPtr = &desk_;
-        options_.load = [deskPtr] { return deskPtr->tradeHistory(); };
+        loadTrades = [deskPtr] { return deskPtr->tradeHistory(); };
     }
-    versionListener_ = feed_.tradesVersion.addListener([this] { load(); });
     rebuild();
-    load();
+    // Shown only while chosen, the view loads at once whenever the counter moves.
+    loader_ = new terminal::TradesLoader(
+        {.load = std::move(loadTrades),
+         .version = feed_.tradesVersion,
+         .clock = options_.clock != nullptr ? *options_.clock : core::Clock::system(),
+         .minGap = std::chrono::milliseconds(0)},
+        this);
+    loaderListener_ = loader_->addListener([this] { onLoaded(); });
+    onLoaded();  // a load that ended at once
 }
 
 PortfolioTrades::~PortfolioTrades() = default;
 
-void PortfolioTrades::load() {
-    if (loading_) {
-        again_ = true;
-        return;
-    }
-    core::detach(runLoad(), QStringLiteral("phone: the trades load failed: "));
-}
-
-QCoro::Task<void> PortfolioTrades::runLoad() {
-    const QPointer<PortfolioTrades> self(this);
-    loading_ = true;
-    ++loadsStarted_;
-    const Load loadTrades = options_.load;
-    std::optional<Trades> loaded;
-    try {
-        loaded = co_await loadTrades();
-    } catch (const std::exception&) {
-        loaded.reset();
-    }
-    if (!self) {
-        co_return;
-    }
-    if (loaded) {
-        std::stable_sort(loaded->begin(), loaded->end(),
+void PortfolioTrades::onLoaded() {
+    const std::shared_ptr<const Trades>& loaded = loader_->trades();
+    if (loaded && loaded != shown_) {
+        shown_ = loaded;
+        Trades sorted = *loaded;
+        std::stable_sort(sorted.begin(), sorted.end(),
                          [](const broker::TradeRecord& a, const broker::TradeRecord& b) {
                              return a.closedAtMs > b.closedAtMs;
                          });
-        trades_ = std::move(loaded);
+        trades_ = std::move(sorted);
         failed_ = false;
         rebuild();
-    } else if (!trades_) {
+    } else if (!trades_ && loader_->error() && !failed_) {
         // Shown only before anything was listed; a later failure keeps the list.
         failed_ = true;
         rebuild();
-    }
-    loading_ = false;
-    if (again_) {
-        again_ = false;
-        load();
     }
 }
 

@@ -9,11 +9,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "app/terminal/ui/tables/trades_loader.h"
 #include "broker/broker_records.h"
-#include "core/life_token.h"
+#include "core/clock.h"
 #include "core/observable.h"
 
 class QVBoxLayout;
@@ -45,7 +47,8 @@ QString tradeTimeText(std::int64_t closedAtMs, const QDateTime& now);
 QString tallyText(const Tally& tally);
 
 // The trades view of the Portfolio tab: loads the closed trades when made and on every change of
-// the feed's trade counter (never two loads at once: requests during a load make one more),
+// the feed's trade counter through a trades loader without a gap (never two loads at once:
+// requests during a load make one more),
 // then lists them newest first under today's tally. A first failure offers Retry; a later one
 // keeps the shown list.
 class PortfolioTrades : public QWidget {
@@ -59,6 +62,8 @@ class PortfolioTrades : public QWidget {
         Load load;
         // None: the current time when the list is built.
         std::function<QDateTime()> now;
+        // The loads' timers; none: the system clock.
+        core::Clock* clock = nullptr;
     };
 
     PortfolioTrades(terminal::SymbolDesk& desk, terminal::AccountFeed& feed, Options options,
@@ -70,12 +75,12 @@ class PortfolioTrades : public QWidget {
 
     const std::optional<Trades>& trades() const { return trades_; }
     bool failed() const { return failed_; }
-    bool loading() const { return loading_; }
-    int loadsStarted() const { return loadsStarted_; }
-    void load();
+    bool loading() const { return loader_->loading(); }
+    int loadsStarted() const { return loader_->loadsStarted(); }
+    void load() { loader_->requestLoad(); }
 
   private:
-    QCoro::Task<void> runLoad();
+    void onLoaded();
     void rebuild();
     QWidget* makeTally(const QDateTime& now);
     QWidget* makeCard(const broker::TradeRecord& trade, const QDateTime& now);
@@ -83,15 +88,13 @@ class PortfolioTrades : public QWidget {
     terminal::SymbolDesk& desk_;
     terminal::AccountFeed& feed_;
     Options options_;
-    std::optional<Trades> trades_;
+    std::optional<Trades> trades_;  // newest first
     bool failed_ = false;
-    bool loading_ = false;
-    bool again_ = false;
-    int loadsStarted_ = 0;
     QVBoxLayout* outer_ = nullptr;
     QPointer<QWidget> body_;
-    core::ListenerList<>::Handle versionListener_;
-    core::LifeToken life_;  // last: dies first
+    terminal::TradesLoader* loader_ = nullptr;
+    std::shared_ptr<const Trades> shown_;  // the loader's list that trades_ holds
+    core::ListenerList<>::Handle loaderListener_;
 };
 
 }  // namespace pm::app::phone

@@ -1,5 +1,7 @@
 #include "app/phone/underline_tabs.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEasingCurve>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
@@ -34,6 +37,125 @@ QString badgeText(int count) {
     return i18n::Fmt::current().number(count, 0);
 }
 
+// One tab for assistive technology: a button named by its label, checked while selected; its
+// press action taps it.
+class TabAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+  public:
+    TabAccessible(UnderlineTabs* strip, int index) : strip_(strip), index_(index) {}
+
+    bool isValid() const override { return strip_ != nullptr && index_ < strip_->count(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override {
+        return strip_ != nullptr ? strip_->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface* parent() const override {
+        return strip_ != nullptr ? QAccessible::queryAccessibleInterface(strip_.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text kind) const override {
+        if (!isValid() || kind != QAccessible::Name) {
+            return {};
+        }
+        const std::optional<int> count = strip_->badge(index_);
+        const QString& label = strip_->option(index_).label;
+        return count ? label + QStringLiteral(" ") + badgeText(*count) : label;
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid()) {
+            return {};
+        }
+        const QRect local = strip_->tabRect(index_);
+        return {strip_->mapToGlobal(local.topLeft()), local.size()};
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        state.checkable = true;
+        state.checked = strip_->selected() == index_;
+        state.selected = state.checked;
+        state.invisible = !strip_->isVisible();
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && isValid()) {
+            strip_->tap(index_);
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+  private:
+    QPointer<UnderlineTabs> strip_;
+    int index_;
+};
+
+// The strip as a list of tabs, one child per tab.
+class StripAccessible final : public QAccessibleWidget {
+  public:
+    explicit StripAccessible(UnderlineTabs* strip)
+        : QAccessibleWidget(strip, QAccessible::PageTabList) {}
+    ~StripAccessible() override {
+        for (const QAccessible::Id id : tabs_) {
+            QAccessible::deleteAccessibleInterface(id);
+        }
+    }
+
+    int childCount() const override { return strip()->count(); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) {
+            return nullptr;
+        }
+        while (static_cast<int>(tabs_.size()) <= index) {
+            tabs_.push_back(QAccessible::registerAccessibleInterface(
+                new TabAccessible(strip(), static_cast<int>(tabs_.size()))));
+        }
+        return QAccessible::accessibleInterface(tabs_[static_cast<std::size_t>(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (std::size_t i = 0; i < tabs_.size(); ++i) {
+            if (QAccessible::accessibleInterface(tabs_[i]) == child) {
+                return static_cast<int>(i) < childCount() ? static_cast<int>(i) : -1;
+            }
+        }
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint local = strip()->mapFromGlobal(QPoint(x, y));
+        for (int i = 0; i < childCount(); ++i) {
+            if (strip()->tabRect(i).contains(local)) {
+                return child(i);
+            }
+        }
+        return nullptr;
+    }
+
+  private:
+    UnderlineTabs* strip() const { return static_cast<UnderlineTabs*>(widget()); }
+    mutable std::vector<QAccessible::Id> tabs_;
+};
+
+QAccessibleInterface* stripAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String(UnderlineTabs::staticMetaObject.className())) {
+        if (auto* strip = qobject_cast<UnderlineTabs*>(object)) {
+            return new StripAccessible(strip);
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace underline_tabs
 
 double UnderlineTabs::Metrics::content() const {
@@ -43,6 +165,11 @@ double UnderlineTabs::Metrics::content() const {
 UnderlineTabs::UnderlineTabs(Options options, QWidget* parent)
     : QWidget(parent), behaviour_(std::move(options)) {
     setObjectName(QStringLiteral("underline-tabs"));
+    static const bool accessibleTabs = [] {
+        QAccessible::installFactory(underline_tabs::stripAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleTabs);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_AcceptTouchEvents);
     setMinimumHeight(kMinHeight);
@@ -58,6 +185,10 @@ UnderlineTabs::UnderlineTabs(Options options, QWidget* parent)
 UnderlineTabs::~UnderlineTabs() = default;
 
 void UnderlineTabs::setOptions(std::vector<Option> options) {
+    // The tabs' owners set them on every frame: the same tabs are neither laid out nor painted.
+    if (options == options_) {
+        return;
+    }
     options_ = std::move(options);
     selected_ = std::clamp(selected_, 0, std::max(0, count() - 1));
     setOffset(offset_);

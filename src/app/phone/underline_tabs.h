@@ -39,6 +39,7 @@ class UnderlineTabs : public QWidget {
         QString label;
         std::optional<char16_t> icon;  // a Lucide code point
         QString key;                   // the tab's view key ("portfolio-view-orders")
+        friend bool operator==(const Option&, const Option&) = default;
     };
     struct Options {
         bool scrollable = false;

@@ -18,6 +18,9 @@ namespace pm::test {
 
 class PhoneOnTheFloor : public ShellOnTheFloor {
   protected:
+    PhoneOnTheFloor() = default;
+    explicit PhoneOnTheFloor(floor::FloorOptions options) : ShellOnTheFloor(std::move(options)) {}
+
     void SetUp() override {
         ShellOnTheFloor::SetUp();
         window.resize(1200, 800);

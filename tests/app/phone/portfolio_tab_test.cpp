@@ -84,6 +84,16 @@ class PortfolioTabTest : public test::PhoneOnTheFloor {
         EXPECT_NE(found, nullptr) << key.toStdString();
         return found;
     }
+    // The trail plan editor while it is open.
+    static app::terminal::ui::TrailPlanDialog* trailEditor() {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* found = qobject_cast<app::terminal::ui::TrailPlanDialog*>(top);
+            if (found != nullptr && found->isVisible()) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
     double tick = 0.01;
 };
 
@@ -204,16 +214,26 @@ TEST_F(PortfolioTabTest, APositionCardClosesAndTrails) {
     const broker::TrailPlan running = desk().trailFor("CLD")->plan;
     QTest::mouseClick(trail, Qt::RightButton);
     drainEvents();
-    app::terminal::ui::TrailPlanDialog* editor = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<app::terminal::ui::TrailPlanDialog*>(top)) {
-            editor = found;
-        }
-    }
+    app::terminal::ui::TrailPlanDialog* editor = trailEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->plan(), running);
     editor->reject();
     drainEvents();
+    // So does a hold.
+    QTest::mousePress(trail, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return trailEditor() != nullptr; })) << "held 500 ms";
+    QTest::mouseRelease(trail, Qt::LeftButton);
+    EXPECT_EQ(trailEditor()->plan(), running);
+    trailEditor()->reject();
+    drainEvents();
+
+    // TP/SL opens the bracket sheet of the position.
+    QTest::mouseClick(find<PortfolioButton>(card, "position-brackets:CLD"), Qt::LeftButton);
+    app::terminal::OverlayHost& overlays = app::terminal::WindowContext::of(&window).overlays();
+    ASSERT_NE(overlays.sheet(), nullptr);
+    EXPECT_NE(overlays.sheet()->findChild<BracketSheet*>(), nullptr);
+    overlays.closeSheet();
+    ASSERT_TRUE(processEventsUntil([&] { return overlays.sheet() == nullptr; }));
 
     // Close: "Closing" with a spinner, Reverse disabled, until the account shows it gone.
     auto* close = find<PortfolioButton>(card, "position-close:CLD");
@@ -292,6 +312,7 @@ TEST_F(PortfolioTabTest, AMoveSheetFromAnOrderCardSurvivesTheWidthChange) {
     const double far = *desk().bid() - 80 * tick;
     place("CLD", "buy", "limit", 1, far);
     ASSERT_TRUE(stepUntil([&] { return ordersOnClient() == 1; }));
+    phone()->showTab(PhoneTab::markets);
     PortfolioTab* tab = portfolio();
     tab->choose(PortfolioView::orders);
     auto* cards = qobject_cast<OrderCards*>(tab->body());
@@ -303,14 +324,24 @@ TEST_F(PortfolioTabTest, AMoveSheetFromAnOrderCardSurvivesTheWidthChange) {
     auto* sheet = overlays.sheet() ? overlays.sheet()->findChild<MoveOrderSheet*>() : nullptr;
     ASSERT_NE(sheet, nullptr);
     resizeTo(1300);
+    EXPECT_EQ(phone(), nullptr) << "wide: no phone shell";
     sheet = overlays.sheet() ? overlays.sheet()->findChild<MoveOrderSheet*>() : nullptr;
     ASSERT_NE(sheet, nullptr) << "the sheet is the window's";
+    // It still moves the order, a tick up.
+    QTest::mouseClick(sheet->price()->plus(), Qt::LeftButton);
+    QTest::mouseClick(sheet->frame()->action(), Qt::LeftButton);
+    ASSERT_TRUE(stepUntil([&] {
+        const auto& state = feed().account.value();
+        return state && state->orders.size() == 1 &&
+               std::abs(state->orders.front().price - (far + tick)) < tick / 2;
+    }));
+    ASSERT_TRUE(processEventsUntil([&] { return overlays.sheet() == nullptr; }));
     resizeTo(800);
     ASSERT_NE(phone(), nullptr);
     EXPECT_EQ(phone()->tab(), PhoneTab::home);
     EXPECT_EQ(router.path(), "/floor");
-    EXPECT_EQ(phone()->page(PhoneTab::portfolio), nullptr) << "its tabs are fresh";
-    overlays.closeSheet();
+    EXPECT_EQ(phone()->page(PhoneTab::markets), nullptr) << "its tabs are fresh";
+    EXPECT_EQ(phone()->page(PhoneTab::portfolio), nullptr);
 }
 
 TEST_F(PortfolioTabTest, TradesLoadOnceMoreAfterChangesDuringALoadAndRetryAFirstFailure) {
@@ -384,6 +415,16 @@ TEST_F(PortfolioTabTest, TradesLoadOnceMoreAfterChangesDuringALoadAndRetryAFirst
         tags.push_back(tag->objectName());
     }
     EXPECT_EQ(tags, (QStringList{"trade-liquidated", "trade-bot"})) << "the tag before the badge";
+    // Both closed long ago: no trade today, a neutral zero.
+    auto* count = view->findChild<PortfolioFigure*>("trades-tally-count");
+    auto* sum = view->findChild<FitText*>("trades-tally-net");
+    ASSERT_NE(count, nullptr);
+    ASSERT_NE(sum, nullptr);
+    EXPECT_EQ(count->value(), "0 trades · 0 W / 0 L");
+    EXPECT_EQ(sum->text(), app::i18n::Fmt::current().zld(0, {.signed_ = true}));
+    const app::terminal::TerminalTheme theme = app::terminal::WindowContext::themeOf(view);
+    EXPECT_NE(sum->colour(), std::optional<std::uint32_t>(theme.chart->up));
+    EXPECT_NE(sum->colour(), std::optional<std::uint32_t>(theme.chart->down));
 
     // A later failure keeps the list.
     fail = true;

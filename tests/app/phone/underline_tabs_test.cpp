@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QTest>
 
 #include "app/terminal/terminal_theme.h"
@@ -38,6 +39,66 @@ TEST(UnderlineTabs, BadgesOnlyForCountsOtherThanZero) {
     EXPECT_EQ(strip.badge(2), -1) << "any count other than 0";
     EXPECT_GE(strip.sizeHint().width(),
               plain + 2 * (UnderlineTabs::kBadgeGap + UnderlineTabs::kBadgeMinWidth));
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+  public:
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST(UnderlineTabs, TheSameTabsAgainAreNotPaintedAgain) {
+    UnderlineTabs strip({.scrollable = true});
+    strip.setOptions(options(3));
+    strip.resize(300, 44);
+    strip.show();
+    drainEvents();
+    PaintCounter counter;
+    strip.installEventFilter(&counter);
+    strip.setOptions(options(3));
+    drainEvents();
+    EXPECT_EQ(counter.paints, 0) << "as every account frame sets them";
+    strip.setOptions(options(4));
+    ASSERT_TRUE(processEventsUntil([&] { return counter.paints > 0; }));
+    EXPECT_EQ(strip.count(), 4);
+}
+
+TEST(UnderlineTabs, EachTabIsAnnouncedAsAButtonWithItsSelectedState) {
+    std::vector<int> chosen;
+    UnderlineTabs strip({.scrollable = false, .onSelect = [&](int i) { chosen.push_back(i); }});
+    strip.setOptions(options(3));
+    strip.setCounts({{2, 4}});
+    strip.setSelected(1);
+    strip.resize(330, 44);
+    strip.show();
+    drainEvents();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&strip);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->childCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        QAccessibleInterface* tab = list->child(i);
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->role(), QAccessible::Button);
+        EXPECT_EQ(tab->state().checked, i == 1);
+        EXPECT_EQ(list->indexOfChild(tab), i);
+        EXPECT_EQ(tab->rect().size(), strip.tabRect(i).size());
+    }
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), "Category 0");
+    EXPECT_EQ(list->child(2)->text(QAccessible::Name), "Category 2 4") << "with its count";
+    strip.setSelected(2);
+    EXPECT_TRUE(list->child(2)->state().checked);
+    EXPECT_FALSE(list->child(1)->state().checked);
+    QAccessibleActionInterface* press = list->child(0)->actionInterface();
+    ASSERT_NE(press, nullptr);
+    press->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(chosen, std::vector<int>{0});
 }
 
 TEST(UnderlineTabs, UnscrollableTabsShareTheWidthAndTapsSelect) {

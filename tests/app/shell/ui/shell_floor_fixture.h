@@ -44,6 +44,8 @@ class ShellOnTheFloor : public FloorTest {
     using FloorHostState = app::shell::FloorHostState;
 
     ShellOnTheFloor() : FloorTest(floorWithoutBots()) {}
+    // A floor of the test's own, for example with listing administrators.
+    explicit ShellOnTheFloor(floor::FloorOptions options) : FloorTest(std::move(options)) {}
 
     void SetUp() override {
         signIn();

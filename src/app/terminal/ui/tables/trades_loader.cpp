@@ -7,11 +7,13 @@
 
 namespace pm::app::terminal {
 
-TradesLoader::TradesLoader(Load load, core::Observable<std::int64_t>& version, core::Clock& clock,
-                           QObject* parent)
-    : core::ChangeNotifier(parent), load_(std::move(load)), clock_(clock) {
+TradesLoader::TradesLoader(Options options, QObject* parent)
+    : core::ChangeNotifier(parent),
+      load_(std::move(options.load)),
+      clock_(options.clock),
+      minGap_(options.minGap) {
     loadNow();
-    versionListener_ = version.addListener([this] { requestLoad(); });
+    versionListener_ = options.version.addListener([this] { requestLoad(); });
 }
 
 TradesLoader::~TradesLoader() = default;
@@ -26,7 +28,7 @@ void TradesLoader::requestLoad() {
     }
     std::chrono::milliseconds delay{0};
     if (lastLoad_) {
-        delay = kMinGap - (clock_.monotonic() - *lastLoad_);
+        delay = minGap_ - (clock_.monotonic() - *lastLoad_);
     }
     if (delay.count() < 0) {
         delay = std::chrono::milliseconds{0};

@@ -17,10 +17,10 @@
 
 namespace pm::app::terminal {
 
-// The closed trades behind the trades table: loads once at creation and again whenever the
-// version moves, starting at most one load per 500 ms and never two at a time; a request that
-// meets a running load is carried over to one follow-up. Notifies when the list or the error
-// changes. A failed load keeps the previous list.
+// The closed trades behind the trades tables: loads once at creation and again whenever the
+// version moves, starting at most one load per gap (500 ms unless given) and never two at a time; a
+// request that meets a running load is carried over to one follow-up. Notifies when the list or the
+// error changes. A failed load keeps the previous list.
 class TradesLoader : public core::ChangeNotifier {
     Q_OBJECT
 
@@ -29,8 +29,19 @@ class TradesLoader : public core::ChangeNotifier {
     using Load = std::function<QCoro::Task<Trades>()>;
     static constexpr std::chrono::milliseconds kMinGap{500};
 
+    struct Options {
+        Load load;
+        core::Observable<std::int64_t>& version;
+        core::Clock& clock;
+        // The least time between the starts of two loads.
+        std::chrono::milliseconds minGap = kMinGap;
+    };
+
+    explicit TradesLoader(Options options, QObject* parent = nullptr);
     TradesLoader(Load load, core::Observable<std::int64_t>& version, core::Clock& clock,
-                 QObject* parent = nullptr);
+                 QObject* parent = nullptr)
+        : TradesLoader(Options{.load = std::move(load), .version = version, .clock = clock},
+                       parent) {}
     ~TradesLoader() override;
 
     // The last successfully loaded list in the server's order; none before the first success.
@@ -40,8 +51,8 @@ class TradesLoader : public core::ChangeNotifier {
     bool loading() const { return loading_; }
     int loadsStarted() const { return loadsStarted_; }
 
-    // Asks for a load: at once when the last one started 500 ms ago or more, else when that
-    // time is up; while one runs, right after it ends (and not before the 500 ms).
+    // Asks for a load: at once when the last one started a gap ago or more, else when that
+    // time is up; while one runs, right after it ends (and not before the gap).
     void requestLoad();
 
   private:
@@ -50,6 +61,7 @@ class TradesLoader : public core::ChangeNotifier {
 
     Load load_;
     core::Clock& clock_;
+    std::chrono::milliseconds minGap_;
     std::shared_ptr<const Trades> trades_;
     std::optional<QString> error_;
     bool loading_ = false;
