@@ -318,6 +318,18 @@ const std::vector<OnePassCase>& onePassCases() {
              return zipRef(macd, seededRef(macd, 9, 2.0L / 10), std::minus<>());
          },
          1e-4},
+        {"ppo over EMAs",
+         [](const TestBars& b, int n) {
+             return studyLine(oscillatorStudies(), "ppo", "po", b,
+                              {{"short", n}, {"long", 2 * n + 1}, {"exp", true}});
+         },
+         [](const TestBars& b, int n) {
+             const V s = seededRef(b.close, n, 2.0L / (n + 1));
+             const V l = seededRef(b.close, 2 * n + 1, 2.0L / (2 * n + 2));
+             return zipRef(zipRef(s, l, std::minus<>()), l,
+                           [](double d, double l) { return ratioRef(d, l) * 100; });
+         },
+         1e-2, true},  // a percentage of a difference: read against a hundredth of a percent
         {"uo",
          [](const TestBars& b, int n) {
              return studyLine(oscillatorStudies(), "uo", "uo", b,
