@@ -1,10 +1,12 @@
 // The volume family: 13 studies built from volume and price, each in a pane of its own.
 
+#include <algorithm>
 #include <cmath>
 
 #include "market/studies/study_builders.h"
 #include "market/studies/study_families.h"
 #include "market/studies/ta.h"
+#include "market/studies/ta_moments.h"
 
 namespace pm::market {
 
@@ -53,6 +55,41 @@ Series moneyFlowVolume(const BarColumns& bars) {
     return out;
 }
 
+// The running totals take the money-flow volumes of a block of bars at a time, worked out
+// beforehand in a loop without branches so that the divisions run on whole vectors; the totals
+// then wait on one addition a bar.
+constexpr std::size_t kFlowBlock = 256;
+
+// The money-flow volumes of `count` bars from `from`, an unusable one as 0 (which adds exactly
+// nothing to a total, as in `cum`). A bar without range needs no test of its own: its quotient
+// divides by 0 (or by NaN), so it is unusable too and gives the same 0.
+PM_STUDIES_VECTOR_CLONES void usableMoneyFlows(const BarColumns& bars, std::size_t from,
+                                               std::size_t count, double* __restrict into) {
+    const double* h = bars.high.data() + from;
+    const double* l = bars.low.data() + from;
+    const double* c = bars.close.data() + from;
+    const double* v = bars.volume.data() + from;
+    for (std::size_t k = 0; k < count; ++k) {
+        const double flow = (2 * c[k] - l[k] - h[k]) / (h[k] - l[k]) * v[k];
+        into[k] = kept(flow, usableMask(flow));
+    }
+}
+
+// Calls f(i, total) for every bar with the running total of the money-flow volume.
+template <class F>
+void forEachAccumulation(const BarColumns& bars, F f) {
+    double flows[kFlowBlock];
+    double total = 0;
+    for (std::size_t from = 0; from < bars.size(); from += kFlowBlock) {
+        const std::size_t count = std::min(kFlowBlock, bars.size() - from);
+        usableMoneyFlows(bars, from, count, flows);
+        for (std::size_t k = 0; k < count; ++k) {
+            total += flows[k];
+            f(from + k, total);
+        }
+    }
+}
+
 // The running total of the money-flow volume; like `cum`, an unusable bar adds 0.
 class AccumulationTotal {
   public:
@@ -68,10 +105,8 @@ class AccumulationTotal {
 
 Series accumulationDistribution(const BarColumns& bars) {
     Series out = blankColumn(bars.size());
-    AccumulationTotal total;
-    for (std::size_t i = 0; i < bars.size(); ++i) {
-        out[i] = total.next(bars, i);
-    }
+    double* into = out.data();
+    forEachAccumulation(bars, [into](std::size_t i, double total) { into[i] = total; });
     return out;
 }
 

@@ -95,6 +95,22 @@ V ultimateRef(const TestBars& b, const std::array<int, 3>& lengths) {
     return out;
 }
 
+// The accumulation/distribution line from its definition, totalled in long double: each bar's
+// share of its volume that closed toward the high, a bar without range or usable flow adding 0.
+V accumulationRef(const TestBars& b) {
+    V out(b.size());
+    long double total = 0;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        const long double range = b.high[i] - b.low[i];
+        const long double flow =
+            range == 0 ? 0
+                       : ((b.close[i] - b.low[i]) - (b.high[i] - b.close[i])) / range * b.volume[i];
+        total += std::isfinite(static_cast<double>(flow)) ? flow : 0;
+        out[i] = static_cast<double>(total);
+    }
+    return out;
+}
+
 const std::vector<OnePassCase>& onePassCases() {
     static const std::vector<OnePassCase> cases = {
         {"highestAndLowest highest",
@@ -318,6 +334,8 @@ const std::vector<OnePassCase>& onePassCases() {
              return zipRef(macd, seededRef(macd, 9, 2.0L / 10), std::minus<>());
          },
          1e-4},
+        {"ad", [](const TestBars& b, int) { return studyLine(volumeStudies(), "ad", "ad", b, {}); },
+         [](const TestBars& b, int) { return accumulationRef(b); }, 100, true},
         {"ppo over EMAs",
          [](const TestBars& b, int n) {
              return studyLine(oscillatorStudies(), "ppo", "po", b,
