@@ -90,19 +90,6 @@ void forEachAccumulation(const BarColumns& bars, F f) {
     }
 }
 
-// The running total of the money-flow volume; like `cum`, an unusable bar adds 0.
-class AccumulationTotal {
-  public:
-    double next(const BarColumns& bars, std::size_t i) {
-        const double flow = moneyFlowAt(bars, i);
-        total_ += usable(flow) ? flow : 0.0;
-        return total_;
-    }
-
-  private:
-    double total_ = 0;
-};
-
 Series accumulationDistribution(const BarColumns& bars) {
     Series out = blankColumn(bars.size());
     double* into = out.data();
@@ -316,22 +303,28 @@ Series chaikinMoneyFlow(const BarColumns& bars, const StudyArgs& args) {
 }
 
 // The two averages of the accumulation/distribution line in the pass that totals it, so that
-// the total's additions overlap the averages' chains; once both are seeded, without the
-// seeding's branches.
+// the total's additions overlap the averages' chains, over the money-flow volumes of a block at
+// a time; once both are seeded, without the seeding's branches.
 Series chaikinOscillator(const BarColumns& bars, const StudyArgs& args) {
     SeededAverage fast = SeededAverage::ema(args.integer("fast"));
     SeededAverage slow = SeededAverage::ema(args.integer("slow"));
     const std::size_t n = bars.size();
     Series out = blankColumn(n);
-    AccumulationTotal total;
-    std::size_t i = 0;
-    for (; i < n && !(fast.seeded() && slow.seeded()); ++i) {
-        const double ad = total.next(bars, i);
-        out[i] = fast.step(ad) - slow.step(ad);
-    }
-    for (; i < n; ++i) {
-        const double ad = total.next(bars, i);
-        out[i] = fast.stepSeeded(ad) - slow.stepSeeded(ad);
+    double* __restrict into = out.data();
+    double flows[kFlowBlock];
+    double ad = 0;
+    for (std::size_t from = 0; from < n; from += kFlowBlock) {
+        const std::size_t count = std::min(kFlowBlock, n - from);
+        usableMoneyFlows(bars, from, count, flows);
+        std::size_t k = 0;
+        for (; k < count && !(fast.seeded() && slow.seeded()); ++k) {
+            ad += flows[k];
+            into[from + k] = fast.step(ad) - slow.step(ad);
+        }
+        for (; k < count; ++k) {
+            ad += flows[k];
+            into[from + k] = fast.stepSeeded(ad) - slow.stepSeeded(ad);
+        }
     }
     return out;
 }

@@ -336,6 +336,17 @@ const std::vector<OnePassCase>& onePassCases() {
          1e-4},
         {"ad", [](const TestBars& b, int) { return studyLine(volumeStudies(), "ad", "ad", b, {}); },
          [](const TestBars& b, int) { return accumulationRef(b); }, 100, true},
+        {"chaikinosc",
+         [](const TestBars& b, int n) {
+             return studyLine(volumeStudies(), "chaikinosc", "osc", b,
+                              {{"fast", n}, {"slow", 2 * n + 1}});
+         },
+         [](const TestBars& b, int n) {
+             const V ad = accumulationRef(b);
+             return zipRef(seededRef(ad, n, 2.0L / (n + 1)),
+                           seededRef(ad, 2 * n + 1, 2.0L / (2 * n + 2)), std::minus<>());
+         },
+         100, true},
         {"ppo over EMAs",
          [](const TestBars& b, int n) {
              return studyLine(oscillatorStudies(), "ppo", "po", b,
