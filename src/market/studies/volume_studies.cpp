@@ -219,6 +219,37 @@ StudyPtr klingerStudy() {
     });
 }
 
+// The flows (volume times typical price) of the bars whose typical price rose into `up`, of
+// those whose fell into `down`; a bar without a move (bar 0 among them) counts on both sides.
+// The typical prices of a block of bars come first, each worked out once, and the flows from
+// them in a loop that carries no value from one bar to the next, both on whole vectors.
+PM_STUDIES_VECTOR_CLONES void moneyFlowSides(const BarColumns& bars, double* __restrict up,
+                                             double* __restrict down) {
+    constexpr std::size_t kBlock = 256;
+    const std::size_t n = bars.size();
+    const double* h = bars.high.data();
+    const double* l = bars.low.data();
+    const double* c = bars.close.data();
+    const double* v = bars.volume.data();
+    if (n > 0) {
+        up[0] = down[0] = v[0] * ((h[0] + l[0] + c[0]) / 3);
+    }
+    double typical[kBlock + 1];  // from the bar before the block
+    for (std::size_t from = 1; from < n; from += kBlock) {
+        const std::size_t count = std::min(kBlock, n - from);
+        for (std::size_t k = 0; k <= count; ++k) {
+            const std::size_t i = from - 1 + k;
+            typical[k] = (h[i] + l[i] + c[i]) / 3;
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            const double move = typical[k + 1] - typical[k];
+            const double flow = v[from + k] * typical[k + 1];
+            up[from + k] = (move > 0) | (move != move) ? flow : 0.0;
+            down[from + k] = (move < 0) | (move != move) ? flow : 0.0;
+        }
+    }
+}
+
 StudyPtr moneyFlowIndexStudy() {
     StudyMeta meta{
         .id = "mfi",
@@ -237,27 +268,10 @@ StudyPtr moneyFlowIndexStudy() {
         .precision = 2};
     return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
         const std::size_t n = bars.size();
-        // Both written at every bar, and given back to the pool once summed. Each bar works out
-        // its previous typical price again (the same value), so that no value is carried from
-        // one bar to the next and the loop runs on whole vectors.
+        // Both written at every bar, and given back to the pool once summed.
         Scratch positive(blankColumn(n));
         Scratch negative(blankColumn(n));
-        const auto typicalAt = [&bars](std::size_t i) {
-            return (bars.high[i] + bars.low[i] + bars.close[i]) / 3;
-        };
-        double* __restrict up = positive.data();
-        double* __restrict down = negative.data();
-        if (n > 0) {
-            // Bar 0 has no move and counts on both sides.
-            up[0] = down[0] = bars.volume[0] * typicalAt(0);
-        }
-        for (std::size_t i = 1; i < n; ++i) {
-            const double typical = typicalAt(i);
-            const double move = typical - typicalAt(i - 1);
-            const double flow = bars.volume[i] * typical;
-            up[i] = (move > 0) | (move != move) ? flow : 0.0;
-            down[i] = (move < 0) | (move != move) ? flow : 0.0;
-        }
+        moneyFlowSides(bars, positive.data(), negative.data());
         // Both quotients are taken and one is kept, without a branch.
         return combineMoving(positive, negative, args.integer("length"), true,
                              [](double up, double down) {

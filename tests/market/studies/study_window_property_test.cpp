@@ -111,6 +111,25 @@ V accumulationRef(const TestBars& b) {
     return out;
 }
 
+// The money flow index from its definition: the flows (volume times typical price) of bars
+// whose typical price rose, and of those whose fell (a bar without a move on both sides), summed
+// over each window in long double.
+V moneyFlowRef(const TestBars& b, int n) {
+    V up(b.size());
+    V down(b.size());
+    double previous = NaN;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        const double typical = (b.high[i] + b.low[i] + b.close[i]) / 3;
+        const double move = typical - previous;
+        previous = typical;
+        up[i] = move > 0 || std::isnan(move) ? b.volume[i] * typical : 0.0;
+        down[i] = move < 0 || std::isnan(move) ? b.volume[i] * typical : 0.0;
+    }
+    return zipRef(perWindow(up, n, sumOf), perWindow(down, n, sumOf), [](double u, double d) {
+        return d == 0 ? (u == 0 || std::isnan(u) ? NaN : 100.0) : 100 - 100 / (u / d + 1);
+    });
+}
+
 const std::vector<OnePassCase>& onePassCases() {
     static const std::vector<OnePassCase> cases = {
         {"highestAndLowest highest",
@@ -347,6 +366,11 @@ const std::vector<OnePassCase>& onePassCases() {
                            seededRef(ad, 2 * n + 1, 2.0L / (2 * n + 2)), std::minus<>());
          },
          100, true},
+        {"mfi",
+         [](const TestBars& b, int n) {
+             return studyLine(volumeStudies(), "mfi", "mf", b, {{"length", n}});
+         },
+         [](const TestBars& b, int n) { return moneyFlowRef(b, n); }, 1, true},
         {"ppo over EMAs",
          [](const TestBars& b, int n) {
              return studyLine(oscillatorStudies(), "ppo", "po", b,
