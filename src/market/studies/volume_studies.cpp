@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "market/studies/study_builders.h"
 #include "market/studies/study_families.h"
@@ -110,6 +111,24 @@ Series onBalanceVolume(const BarColumns& bars) {
     return cum(steps);
 }
 
+// before > after, told from the bits of after - before so that a loop of them runs on whole
+// vectors (a comparison of doubles keeps it scalar): the difference of two doubles is below 0
+// exactly when before is the larger, down to minus infinity; -0 (after -0, before +0) and NaN
+// are not below 0.
+inline bool fallsTo(double before, double after) {
+    constexpr std::uint64_t kLeastBelowZero = 0x8000000000000001u;
+    constexpr std::uint64_t kMinusInfinity = 0xFFF0000000000000u;
+    return bitsOf(after - before) - kLeastBelowZero <= kMinusInfinity - kLeastBelowZero;
+}
+
+// into[k] = before[k] > after[k] for `count` bars.
+PM_STUDIES_VECTOR_CLONES void fallingBars(const double* before, const double* after,
+                                          std::size_t count, std::uint8_t* __restrict into) {
+    for (std::size_t k = 0; k < count; ++k) {
+        into[k] = fallsTo(before[k], after[k]);
+    }
+}
+
 // --- Studies with their own compute ---------------------------------------------------------
 
 StudyPtr volumeStudy() {
@@ -131,14 +150,10 @@ StudyPtr volumeStudy() {
         // One loop per colouring, each on whole vectors.
         std::vector<std::uint8_t> falling(bars.size());
         std::uint8_t* into = falling.data();
-        if (byPreviousClose) {
-            for (std::size_t i = 1; i < bars.size(); ++i) {
-                into[i] = bars.close[i] < bars.close[i - 1];
-            }
-        } else {
-            for (std::size_t i = 0; i < bars.size(); ++i) {
-                into[i] = bars.open[i] > bars.close[i];
-            }
+        if (byPreviousClose && bars.size() > 1) {
+            fallingBars(bars.close.data(), bars.close.data() + 1, bars.size() - 1, into + 1);
+        } else if (!byPreviousClose) {
+            fallingBars(bars.open.data(), bars.close.data(), bars.size(), into);
         }
         StudyOutput out;
         out.values["vol"] = volumes(bars);
