@@ -324,6 +324,14 @@ std::vector<Entry> entries() {
         {.name = "wma30",
          .projectRun = toolkit([](const BarColumns& b) { return ta::wma(b.close, 30); }),
          .reference = [](const BarColumns& b) { return perWindow(closeOf(b), 30, weightedOf); }},
+        {.name = "dema", .projectRun = project("dema", "ma")},
+        {.name = "tema", .projectRun = project("tema", "ma")},
+        {.name = "kama", .projectRun = project("kama", "ma")},
+        {.name = "atr", .projectRun = project("atr", "atr")},
+        {.name = "psar", .projectRun = project("psar", "sar")},
+        {.name = "medprice", .projectRun = project("medprice", "price")},
+        {.name = "typprice", .projectRun = project("typprice", "price")},
+        {.name = "avgprice", .projectRun = project("avgprice", "price")},
         {.name = "ad", .projectRun = project("ad", "ad")},
         {.name = "chaikinosc", .projectRun = project("chaikinosc", "osc")},
         {.name = "mom", .projectRun = project("mom", "mom")},
@@ -467,6 +475,31 @@ void addTalib(std::vector<Entry>& list) {
         }));
     set("linreg14", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
             TA_LINEARREG(0, last, b.close.data(), 14, &begin, &count, out);
+        }));
+    set("dema", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+            TA_DEMA(0, last, b.close.data(), 9, &begin, &count, out);
+        }));
+    set("tema", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+            TA_TEMA(0, last, b.close.data(), 9, &begin, &count, out);
+        }));
+    set("kama", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+            TA_KAMA(0, last, b.close.data(), 10, &begin, &count, out);
+        }));
+    set("atr", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+            TA_ATR(0, last, b.high.data(), b.low.data(), b.close.data(), 14, &begin, &count, out);
+        }));
+    set("psar", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+            TA_SAR(0, last, b.high.data(), b.low.data(), 0.02, 0.2, &begin, &count, out);
+        }));
+    set("medprice", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+            TA_MEDPRICE(0, last, b.high.data(), b.low.data(), &begin, &count, out);
+        }));
+    set("typprice", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+            TA_TYPPRICE(0, last, b.high.data(), b.low.data(), b.close.data(), &begin, &count, out);
+        }));
+    set("avgprice", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+            TA_AVGPRICE(0, last, b.open.data(), b.high.data(), b.low.data(), b.close.data(), &begin,
+                        &count, out);
         }));
     for (const int n : {9, 30}) {
         set("wma" + std::to_string(n),
@@ -631,6 +664,17 @@ void addTulip(std::vector<Entry>& list) {
         return std::vector<const double*>{b.high.data(), b.low.data(), b.close.data(),
                                           b.volume.data()};
     };
+    set("dema", tulipOne("dema", {9}, tulipClose));
+    set("tema", tulipOne("tema", {9}, tulipClose));
+    set("kama", tulipOne("kama", {10}, tulipClose));
+    set("atr", tulipOne("atr", {14}, tulipHlc));
+    set("psar", tulipOne("psar", {0.02, 0.2}, tulipHl));
+    set("medprice", tulipOne("medprice", {}, tulipHl));
+    set("typprice", tulipOne("typprice", {}, tulipHlc));
+    set("avgprice", tulipOne("avgprice", {}, [](const BarColumns& b) {
+            return std::vector<const double*>{b.open.data(), b.high.data(), b.low.data(),
+                                              b.close.data()};
+        }));
     set("wma9", tulipOne("wma", {9}, tulipClose));
     set("wma30", tulipOne("wma", {30}, tulipClose));
     set("ad", tulipOne("ad", {}, hlcv));
