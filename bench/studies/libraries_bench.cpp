@@ -122,6 +122,52 @@ double largestError(const Column& values, const Column& exact) {
     return worst;
 }
 
+// The weighted average of a window, the newest value weighing most.
+long double weightedOf(const std::vector<long double>& w) {
+    long double sum = 0;
+    for (std::size_t j = 0; j < w.size(); ++j) {
+        sum += (j + 1) * w[j];
+    }
+    return sum / (w.size() * (w.size() + 1) / 2.0L);
+}
+
+// The volume-weighted average of the closes over 20 bars, each window summed in long double.
+Column volumeWeighted20(const BarColumns& b) {
+    Column out(b.size(), ta::kNaN);
+    for (std::size_t i = 19; i < b.size(); ++i) {
+        long double weighted = 0;
+        long double volume = 0;
+        for (std::size_t j = i - 19; j <= i; ++j) {
+            weighted += static_cast<long double>(b.close[j]) * b.volume[j];
+            volume += b.volume[j];
+        }
+        out[i] = static_cast<double>(weighted / volume);
+    }
+    return out;
+}
+
+// The money flow index over 14 bars, the flows of each window summed in long double.
+Column moneyFlow14(const BarColumns& b) {
+    std::vector<long double> up(b.size()), down(b.size());
+    for (std::size_t i = 1; i < b.size(); ++i) {
+        const long double typical = (b.high[i] + b.low[i] + b.close[i]) / 3.0L;
+        const long double previous = (b.high[i - 1] + b.low[i - 1] + b.close[i - 1]) / 3.0L;
+        up[i] = typical > previous ? typical * b.volume[i] : 0;
+        down[i] = typical < previous ? typical * b.volume[i] : 0;
+    }
+    Column out(b.size(), ta::kNaN);
+    for (std::size_t i = 14; i < b.size(); ++i) {
+        long double u = 0;
+        long double d = 0;
+        for (std::size_t j = i - 13; j <= i; ++j) {
+            u += up[j];
+            d += down[j];
+        }
+        out[i] = static_cast<double>(100 - 100 / (u / d + 1));
+    }
+    return out;
+}
+
 // --- The rows ----------------------------------------------------------------------------------
 
 // One implementation's run: fills `out` (the compared column, full length with NaN before the
@@ -244,7 +290,7 @@ std::vector<Entry> entries() {
         {.name = "trendstrength", .projectRun = project("trendstrength", "tsi")},
         {.name = "willr", .projectRun = project("willr", "r")},
         {.name = "pc", .projectRun = project("pc", "center")},
-        {.name = "vwma", .projectRun = project("vwma", "ma")},
+        {.name = "vwma", .projectRun = project("vwma", "ma"), .reference = volumeWeighted20},
         {.name = "stoch", .projectRun = project("stoch", "d")},
         {.name = "stdev",
          .projectRun = project("stdev", "stdev", {{"periods", 20}}),
@@ -272,6 +318,20 @@ std::vector<Entry> entries() {
              [](const BarColumns& b) {
                  return perWindow(closeOf(b), 14, [](const auto& w) { return lineOf(w).second; });
              }},
+        {.name = "wma9",
+         .projectRun = toolkit([](const BarColumns& b) { return ta::wma(b.close, 9); }),
+         .reference = [](const BarColumns& b) { return perWindow(closeOf(b), 9, weightedOf); }},
+        {.name = "wma30",
+         .projectRun = toolkit([](const BarColumns& b) { return ta::wma(b.close, 30); }),
+         .reference = [](const BarColumns& b) { return perWindow(closeOf(b), 30, weightedOf); }},
+        {.name = "dema", .projectRun = project("dema", "ma")},
+        {.name = "tema", .projectRun = project("tema", "ma")},
+        {.name = "kama", .projectRun = project("kama", "ma")},
+        {.name = "atr", .projectRun = project("atr", "atr")},
+        {.name = "psar", .projectRun = project("psar", "sar")},
+        {.name = "medprice", .projectRun = project("medprice", "price")},
+        {.name = "typprice", .projectRun = project("typprice", "price")},
+        {.name = "avgprice", .projectRun = project("avgprice", "price")},
         {.name = "ad", .projectRun = project("ad", "ad")},
         {.name = "chaikinosc", .projectRun = project("chaikinosc", "osc")},
         {.name = "mom", .projectRun = project("mom", "mom")},
@@ -282,7 +342,7 @@ std::vector<Entry> entries() {
         {.name = "sma20_volume",
          .projectRun = toolkit([](const BarColumns& b) { return ta::sma(b.volume, 20); })},
         {.name = "volosc", .projectRun = project("volosc", "osc")},
-        {.name = "mfi", .projectRun = project("mfi", "mf")},
+        {.name = "mfi", .projectRun = project("mfi", "mf"), .reference = moneyFlow14},
     };
     return list;
 }
@@ -416,6 +476,37 @@ void addTalib(std::vector<Entry>& list) {
     set("linreg14", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
             TA_LINEARREG(0, last, b.close.data(), 14, &begin, &count, out);
         }));
+    set("dema", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+            TA_DEMA(0, last, b.close.data(), 9, &begin, &count, out);
+        }));
+    set("tema", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+            TA_TEMA(0, last, b.close.data(), 9, &begin, &count, out);
+        }));
+    set("kama", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+            TA_KAMA(0, last, b.close.data(), 10, &begin, &count, out);
+        }));
+    set("atr", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+            TA_ATR(0, last, b.high.data(), b.low.data(), b.close.data(), 14, &begin, &count, out);
+        }));
+    set("psar", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+            TA_SAR(0, last, b.high.data(), b.low.data(), 0.02, 0.2, &begin, &count, out);
+        }));
+    set("medprice", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+            TA_MEDPRICE(0, last, b.high.data(), b.low.data(), &begin, &count, out);
+        }));
+    set("typprice", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+            TA_TYPPRICE(0, last, b.high.data(), b.low.data(), b.close.data(), &begin, &count, out);
+        }));
+    set("avgprice", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+            TA_AVGPRICE(0, last, b.open.data(), b.high.data(), b.low.data(), b.close.data(), &begin,
+                        &count, out);
+        }));
+    for (const int n : {9, 30}) {
+        set("wma" + std::to_string(n),
+            talibOne([last, n](const BarColumns& b, int& begin, int& count, double* out) {
+                TA_WMA(0, last, b.close.data(), n, &begin, &count, out);
+            }));
+    }
     set("ad", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
             TA_AD(0, last, b.high.data(), b.low.data(), b.close.data(), b.volume.data(), &begin,
                   &count, out);
@@ -573,6 +664,19 @@ void addTulip(std::vector<Entry>& list) {
         return std::vector<const double*>{b.high.data(), b.low.data(), b.close.data(),
                                           b.volume.data()};
     };
+    set("dema", tulipOne("dema", {9}, tulipClose));
+    set("tema", tulipOne("tema", {9}, tulipClose));
+    set("kama", tulipOne("kama", {10}, tulipClose));
+    set("atr", tulipOne("atr", {14}, tulipHlc));
+    set("psar", tulipOne("psar", {0.02, 0.2}, tulipHl));
+    set("medprice", tulipOne("medprice", {}, tulipHl));
+    set("typprice", tulipOne("typprice", {}, tulipHlc));
+    set("avgprice", tulipOne("avgprice", {}, [](const BarColumns& b) {
+            return std::vector<const double*>{b.open.data(), b.high.data(), b.low.data(),
+                                              b.close.data()};
+        }));
+    set("wma9", tulipOne("wma", {9}, tulipClose));
+    set("wma30", tulipOne("wma", {30}, tulipClose));
     set("ad", tulipOne("ad", {}, hlcv));
     set("chaikinosc", tulipOne("adosc", {3, 10}, hlcv));
     set("mom", tulipOne("mom", {10}, tulipClose));

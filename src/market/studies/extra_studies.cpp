@@ -2,8 +2,11 @@
 // the 52-week range, pivots and volume profiles), and the studies that need data from outside
 // the chart's own series, which compute only placeholders.
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "market/studies/extra_study_parts.h"
 #include "market/studies/study_builders.h"
@@ -150,14 +153,45 @@ StudyOutput zigZag(const BarColumns& bars, const StudyArgs& args) {
 // and on its left, after j of up to four bars level with it or lower, the next `n` are strictly
 // lower; a down fractal the other way round. `beyond[m]` is the extreme of the n bars ending at
 // m, so each candidate j costs one comparison; the five are tried without branches.
-template <bool High>
-inline bool fractalPast(double other, double x) {
+template <class T, bool High>
+inline bool fractalPastOf(T other, T x) {
     return High ? other < x : other > x;
 }
 
-template <bool High>
-inline bool fractalLevel(double other, double x) {
+template <class T, bool High>
+inline bool fractalLevelOf(T other, T x) {
     return High ? other <= x : other >= x;
+}
+
+template <bool High, class T>
+inline bool fractalPast(T other, T x) {
+    return fractalPastOf<T, High>(other, x);
+}
+
+template <bool High, class T>
+inline bool fractalLevel(T other, T x) {
+    return fractalLevelOf<T, High>(other, x);
+}
+
+// A key of x that compares with the others as x does, on integers (where a comparison does not
+// keep a loop scalar, as one of doubles does): the bits ordered from minus to plus infinity, -0
+// taken as +0 (x + 0.0), and a gap a key that none of the comparisons of its line holds for
+// (above every other for an up fractal's `other < x` and `other <= x`, below them for a down
+// one's). A bar that is itself a gap has no fractal, whatever its comparisons.
+inline bool fractalGap(double x) {
+    return (std::bit_cast<std::int64_t>(x) & std::numeric_limits<std::int64_t>::max()) >
+           0x7FF0'0000'0000'0000;
+}
+
+template <bool High>
+inline std::int64_t fractalKey(double x) {
+    constexpr std::int64_t kGapKey =
+        High ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    const std::int64_t bits = std::bit_cast<std::int64_t>(x + 0.0);
+    const std::int64_t key = bits ^ ((bits >> 63) & std::numeric_limits<std::int64_t>::max());
+    // All ones for a gap: the selection by masks keeps the loop free of branches.
+    const std::int64_t gap = -static_cast<std::int64_t>(fractalGap(x));
+    return (key & ~gap) | (kGapKey & gap);
 }
 
 template <bool High>
@@ -182,22 +216,42 @@ PM_STUDIES_WIDE_CLONES ta::Series fractalLine(std::span<const double> v, std::si
     for (; i + n < count && i < n + 4; ++i) {
         line[i] = at(i, i - n + 1);
     }
-    // Every bar from here has all five candidates: one loop without branches.
+    // Every bar from here has all five candidates: one loop without branches, by blocks whose
+    // comparisons are made on keys, so that it runs on whole vectors.
+    constexpr std::size_t kBlock = 256;
+    std::int64_t valueKeys[kBlock + 5];
+    std::int64_t behindKeys[kBlock + 5];
+    std::int64_t aheadKeys[kBlock];
     const double* values = v.data();
     const double* ends = beyond.data();
     double* into = line.data();
-    for (; i + n < count; ++i) {
-        const double x = values[i];
-        const bool left =
-            fractalPast<High>(ends[i - 1], x) |
-            (fractalLevel<High>(values[i - 1], x) &
-             (fractalPast<High>(ends[i - 2], x) |
-              (fractalLevel<High>(values[i - 2], x) &
-               (fractalPast<High>(ends[i - 3], x) |
-                (fractalLevel<High>(values[i - 3], x) &
-                 (fractalPast<High>(ends[i - 4], x) |
-                  (fractalLevel<High>(values[i - 4], x) & fractalPast<High>(ends[i - 5], x))))))));
-        into[i] = left & fractalPast<High>(ends[i + n], x) ? x : kNaN;
+    for (std::size_t from = i; from + n < count; from += kBlock) {
+        const std::size_t todo = std::min(kBlock, count - n - from);
+        for (std::size_t k = 0; k < todo + 5; ++k) {
+            valueKeys[k] = fractalKey<High>(values[from - 5 + k]);
+            behindKeys[k] = fractalKey<High>(ends[from - 5 + k]);
+        }
+        for (std::size_t k = 0; k < todo; ++k) {
+            aheadKeys[k] = fractalKey<High>(ends[from + n + k]);
+        }
+        const std::int64_t* vk = valueKeys + 5;
+        const std::int64_t* bk = behindKeys + 5;
+        for (std::size_t k = 0; k < todo; ++k) {
+            const std::int64_t x = vk[k];
+            const bool left =
+                fractalPast<High>(bk[k - 1], x) |
+                (fractalLevel<High>(vk[k - 1], x) &
+                 (fractalPast<High>(bk[k - 2], x) |
+                  (fractalLevel<High>(vk[k - 2], x) &
+                   (fractalPast<High>(bk[k - 3], x) |
+                    (fractalLevel<High>(vk[k - 3], x) &
+                     (fractalPast<High>(bk[k - 4], x) |
+                      (fractalLevel<High>(vk[k - 4], x) & fractalPast<High>(bk[k - 5], x))))))));
+            into[from + k] =
+                left & fractalPast<High>(aheadKeys[k], x) & !fractalGap(values[from + k])
+                    ? values[from + k]
+                    : kNaN;
+        }
     }
     return line;
 }

@@ -1,5 +1,6 @@
 // The moving-average family: 26 studies drawn over the price pane.
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -504,6 +505,49 @@ StudyOutput Vwap::compute(const BarColumns& bars, const StudyArgs& args) const {
 
 // --- Guppy and the channel --------------------------------------------------------------
 
+// Guppy's twelve averages of src into `lines`, in one pass so that their updates overlap: each
+// seeded on its own (their lengths differ), then all stepped together, the twelve updates of a
+// bar on whole vectors. Each takes the steps it would take alone: the same values.
+void guppyLines(View src, std::vector<SeededAverage>& averages, std::vector<Series>& lines) {
+    constexpr std::size_t kLines = 12;
+    const std::size_t n = src.size();
+    std::size_t i = 0;
+    const auto allSeeded = [&averages] {
+        return std::all_of(averages.begin(), averages.end(),
+                           [](const SeededAverage& a) { return a.seeded(); });
+    };
+    for (; i < n && !allSeeded(); ++i) {
+        for (std::size_t k = 0; k < kLines; ++k) {
+            lines[k][i] = averages[k].step(src[i]);
+        }
+    }
+    double value[kLines];
+    double alpha[kLines];
+    double keep[kLines];
+    double* into[kLines];
+    for (std::size_t k = 0; k < kLines; ++k) {
+        value[k] = averages[k].value();
+        alpha[k] = averages[k].alpha();
+        keep[k] = averages[k].keep();
+        into[k] = lines[k].data();
+    }
+    for (; i < n; ++i) {
+        const double x = src[i];
+        if (!usable(x)) {  // no value, the averages kept
+            for (std::size_t k = 0; k < kLines; ++k) {
+                into[k][i] = kNaN;
+            }
+            continue;
+        }
+        for (std::size_t k = 0; k < kLines; ++k) {
+            value[k] = alpha[k] * x + keep[k] * value[k];
+        }
+        for (std::size_t k = 0; k < kLines; ++k) {
+            into[k][i] = value[k];
+        }
+    }
+}
+
 StudyPtr guppyStudy() {
     StudyMeta meta{.id = "gmma",
                    .name = "Guppy Multiple Moving Average",
@@ -527,7 +571,6 @@ StudyPtr guppyStudy() {
     return fnStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
         Series storage;
         const View src = sourceValuesOf(bars, args, storage);
-        // Twelve independent averages in one pass, so their updates overlap.
         std::vector<SeededAverage> averages;
         std::vector<Series> lines;
         std::vector<std::string> keys;
@@ -538,11 +581,7 @@ StudyPtr guppyStudy() {
                 lines.push_back(blankColumn(src.size()));  // every value is written below
             }
         }
-        for (std::size_t i = 0; i < src.size(); ++i) {
-            for (std::size_t k = 0; k < averages.size(); ++k) {
-                lines[k][i] = averages[k].step(src[i]);
-            }
-        }
+        guppyLines(src, averages, lines);
         StudyOutput out;
         for (std::size_t k = 0; k < keys.size(); ++k) {
             out.values[keys[k]] = std::move(lines[k]);

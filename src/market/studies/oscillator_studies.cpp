@@ -575,6 +575,27 @@ StudyPtr dpoStudy() {
                    });
 }
 
+// The percentage spread of two exponential averages of src, both in one pass so that their
+// chains overlap instead of running one after the other; once both are seeded, without the
+// seeding's branches.
+Series emaSpreadPercent(View src, int shortLength, int longLength) {
+    SeededAverage fast = SeededAverage::ema(shortLength);
+    SeededAverage slow = SeededAverage::ema(longLength);
+    const std::size_t n = src.size();
+    Series out = blankColumn(n);
+    const auto spread = [](double s, double l) { return guardedDiv(s - l, l) * 100; };
+    std::size_t i = 0;
+    for (; i < n && !(fast.seeded() && slow.seeded()); ++i) {
+        const double s = fast.step(src[i]);
+        out[i] = spread(s, slow.step(src[i]));
+    }
+    for (; i < n; ++i) {
+        const double s = fast.stepSeeded(src[i]);
+        out[i] = spread(s, slow.stepSeeded(src[i]));
+    }
+    return out;
+}
+
 StudyPtr priceOscillatorStudy() {
     return lineStudy(paneMeta("ppo", "Price Oscillator", "PPO",
                               {.inputs = {integerInput("short", "Short Length", 10),
@@ -586,9 +607,13 @@ StudyPtr priceOscillatorStudy() {
                      [](const BarColumns& bars, const StudyArgs& args) {
                          Series storage;
                          const View src = sourceValuesOf(bars, args, storage);
-                         const auto average = args.boolean("exp") ? &ema : &sma;
-                         const Scratch s = average(src, args.integer("short"));
-                         const Scratch l = average(src, args.integer("long"));
+                         const int shortLength = args.integer("short");
+                         const int longLength = args.integer("long");
+                         if (args.boolean("exp")) {
+                             return emaSpreadPercent(src, shortLength, longLength);
+                         }
+                         const Scratch s = sma(src, shortLength);
+                         const Scratch l = sma(src, longLength);
                          return zip(s, l,
                                     [](double a, double b) { return guardedDiv(a - b, b) * 100; });
                      });

@@ -138,6 +138,10 @@ class SeededAverage {
     }
 
     bool seeded() const { return seeded_; }
+    // The average and its weights, for loops that step several seeded averages together.
+    double value() const { return average_; }
+    double alpha() const { return alpha_; }
+    double keep() const { return keep_; }
     // `step` once the average is seeded, for loops that know it is.
     [[gnu::always_inline]] double stepSeeded(double x) {
         if (!usable(x)) {

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "market/studies/extra_study_parts.h"
@@ -75,20 +77,61 @@ void growValueArea(Profile& profile, const std::vector<double>& total, double ta
     profile.vahRow = highRow;
 }
 
-std::optional<Profile> buildProfile(const BarColumns& bars, int first, int last, int rows,
-                                    double valueArea) {
-    if (last < first || rows <= 0) {
-        return std::nullopt;
-    }
+// The lowest low and the highest high of bars first to last, gaps left out: infinities when
+// every bar has one. std::min and std::max as written out: their references kept both in memory.
+std::pair<double, double> priceRangeOneByOne(const BarColumns& bars, int first, int last) {
     double lo = std::numeric_limits<double>::infinity();
     double hi = -std::numeric_limits<double>::infinity();
-    // std::min and std::max as written out: their references kept both in memory.
     for (int i = first; i <= last; ++i) {
         const double low = bars.low[i];
         const double high = bars.high[i];
         lo = low < lo ? low : lo;
         hi = hi < high ? high : hi;
     }
+    return {lo, hi};
+}
+
+// The same, from four running extremes of each, met at the end, so that the comparisons do not
+// wait on one another. Equal values other than zeros have the same bits, so only a zero could
+// come out otherwise (-0 and +0 compare equal, and the first met is kept): then the bars are
+// taken one by one.
+std::pair<double, double> priceRangeOf(const BarColumns& bars, int first, int last) {
+    constexpr int kLanes = 4;
+    double lows[kLanes];
+    double highs[kLanes];
+    std::fill_n(lows, kLanes, std::numeric_limits<double>::infinity());
+    std::fill_n(highs, kLanes, -std::numeric_limits<double>::infinity());
+    const double* low = bars.low.data();
+    const double* high = bars.high.data();
+    int i = first;
+    for (; i + kLanes - 1 <= last; i += kLanes) {
+        for (int j = 0; j < kLanes; ++j) {
+            lows[j] = low[i + j] < lows[j] ? low[i + j] : lows[j];
+            highs[j] = highs[j] < high[i + j] ? high[i + j] : highs[j];
+        }
+    }
+    for (; i <= last; ++i) {
+        lows[0] = low[i] < lows[0] ? low[i] : lows[0];
+        highs[0] = highs[0] < high[i] ? high[i] : highs[0];
+    }
+    double lo = lows[0];
+    double hi = highs[0];
+    for (int j = 1; j < kLanes; ++j) {
+        lo = lows[j] < lo ? lows[j] : lo;
+        hi = hi < highs[j] ? highs[j] : hi;
+    }
+    if (lo == 0 || hi == 0) {
+        return priceRangeOneByOne(bars, first, last);
+    }
+    return {lo, hi};
+}
+
+std::optional<Profile> buildProfile(const BarColumns& bars, int first, int last, int rows,
+                                    double valueArea) {
+    if (last < first || rows <= 0) {
+        return std::nullopt;
+    }
+    const auto [lo, hi] = priceRangeOf(bars, first, last);
     if (!std::isfinite(lo) || !std::isfinite(hi)) {
         return std::nullopt;
     }

@@ -1,10 +1,13 @@
 // The volume family: 13 studies built from volume and price, each in a pane of its own.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "market/studies/study_builders.h"
 #include "market/studies/study_families.h"
 #include "market/studies/ta.h"
+#include "market/studies/ta_moments.h"
 
 namespace pm::market {
 
@@ -53,25 +56,45 @@ Series moneyFlowVolume(const BarColumns& bars) {
     return out;
 }
 
-// The running total of the money-flow volume; like `cum`, an unusable bar adds 0.
-class AccumulationTotal {
-  public:
-    double next(const BarColumns& bars, std::size_t i) {
-        const double flow = moneyFlowAt(bars, i);
-        total_ += usable(flow) ? flow : 0.0;
-        return total_;
-    }
+// The running totals take the money-flow volumes of a block of bars at a time, worked out
+// beforehand in a loop without branches so that the divisions run on whole vectors; the totals
+// then wait on one addition a bar.
+constexpr std::size_t kFlowBlock = 256;
 
-  private:
-    double total_ = 0;
-};
+// The money-flow volumes of `count` bars from `from`, an unusable one as 0 (which adds exactly
+// nothing to a total, as in `cum`). A bar without range needs no test of its own: its quotient
+// divides by 0 (or by NaN), so it is unusable too and gives the same 0.
+PM_STUDIES_VECTOR_CLONES void usableMoneyFlows(const BarColumns& bars, std::size_t from,
+                                               std::size_t count, double* __restrict into) {
+    const double* h = bars.high.data() + from;
+    const double* l = bars.low.data() + from;
+    const double* c = bars.close.data() + from;
+    const double* v = bars.volume.data() + from;
+    for (std::size_t k = 0; k < count; ++k) {
+        const double flow = (2 * c[k] - l[k] - h[k]) / (h[k] - l[k]) * v[k];
+        into[k] = kept(flow, usableMask(flow));
+    }
+}
+
+// Calls f(i, total) for every bar with the running total of the money-flow volume.
+template <class F>
+void forEachAccumulation(const BarColumns& bars, F f) {
+    double flows[kFlowBlock];
+    double total = 0;
+    for (std::size_t from = 0; from < bars.size(); from += kFlowBlock) {
+        const std::size_t count = std::min(kFlowBlock, bars.size() - from);
+        usableMoneyFlows(bars, from, count, flows);
+        for (std::size_t k = 0; k < count; ++k) {
+            total += flows[k];
+            f(from + k, total);
+        }
+    }
+}
 
 Series accumulationDistribution(const BarColumns& bars) {
     Series out = blankColumn(bars.size());
-    AccumulationTotal total;
-    for (std::size_t i = 0; i < bars.size(); ++i) {
-        out[i] = total.next(bars, i);
-    }
+    double* into = out.data();
+    forEachAccumulation(bars, [into](std::size_t i, double total) { into[i] = total; });
     return out;
 }
 
@@ -86,6 +109,24 @@ Series onBalanceVolume(const BarColumns& bars) {
         steps[i] = sign(moves[i]) * bars.volume[i];
     }
     return cum(steps);
+}
+
+// before > after, told from the bits of after - before so that a loop of them runs on whole
+// vectors (a comparison of doubles keeps it scalar): the difference of two doubles is below 0
+// exactly when before is the larger, down to minus infinity; -0 (after -0, before +0) and NaN
+// are not below 0.
+inline bool fallsTo(double before, double after) {
+    constexpr std::uint64_t kLeastBelowZero = 0x8000000000000001u;
+    constexpr std::uint64_t kMinusInfinity = 0xFFF0000000000000u;
+    return bitsOf(after - before) - kLeastBelowZero <= kMinusInfinity - kLeastBelowZero;
+}
+
+// into[k] = before[k] > after[k] for `count` bars.
+PM_STUDIES_VECTOR_CLONES void fallingBars(const double* before, const double* after,
+                                          std::size_t count, std::uint8_t* __restrict into) {
+    for (std::size_t k = 0; k < count; ++k) {
+        into[k] = fallsTo(before[k], after[k]);
+    }
 }
 
 // --- Studies with their own compute ---------------------------------------------------------
@@ -109,14 +150,10 @@ StudyPtr volumeStudy() {
         // One loop per colouring, each on whole vectors.
         std::vector<std::uint8_t> falling(bars.size());
         std::uint8_t* into = falling.data();
-        if (byPreviousClose) {
-            for (std::size_t i = 1; i < bars.size(); ++i) {
-                into[i] = bars.close[i] < bars.close[i - 1];
-            }
-        } else {
-            for (std::size_t i = 0; i < bars.size(); ++i) {
-                into[i] = bars.open[i] > bars.close[i];
-            }
+        if (byPreviousClose && bars.size() > 1) {
+            fallingBars(bars.close.data(), bars.close.data() + 1, bars.size() - 1, into + 1);
+        } else if (!byPreviousClose) {
+            fallingBars(bars.open.data(), bars.close.data(), bars.size(), into);
         }
         StudyOutput out;
         out.values["vol"] = volumes(bars);
@@ -197,6 +234,37 @@ StudyPtr klingerStudy() {
     });
 }
 
+// The flows (volume times typical price) of the bars whose typical price rose into `up`, of
+// those whose fell into `down`; a bar without a move (bar 0 among them) counts on both sides.
+// The typical prices of a block of bars come first, each worked out once, and the flows from
+// them in a loop that carries no value from one bar to the next, both on whole vectors.
+PM_STUDIES_VECTOR_CLONES void moneyFlowSides(const BarColumns& bars, double* __restrict up,
+                                             double* __restrict down) {
+    constexpr std::size_t kBlock = 256;
+    const std::size_t n = bars.size();
+    const double* h = bars.high.data();
+    const double* l = bars.low.data();
+    const double* c = bars.close.data();
+    const double* v = bars.volume.data();
+    if (n > 0) {
+        up[0] = down[0] = v[0] * ((h[0] + l[0] + c[0]) / 3);
+    }
+    double typical[kBlock + 1];  // from the bar before the block
+    for (std::size_t from = 1; from < n; from += kBlock) {
+        const std::size_t count = std::min(kBlock, n - from);
+        for (std::size_t k = 0; k <= count; ++k) {
+            const std::size_t i = from - 1 + k;
+            typical[k] = (h[i] + l[i] + c[i]) / 3;
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            const double move = typical[k + 1] - typical[k];
+            const double flow = v[from + k] * typical[k + 1];
+            up[from + k] = (move > 0) | (move != move) ? flow : 0.0;
+            down[from + k] = (move < 0) | (move != move) ? flow : 0.0;
+        }
+    }
+}
+
 StudyPtr moneyFlowIndexStudy() {
     StudyMeta meta{
         .id = "mfi",
@@ -215,27 +283,10 @@ StudyPtr moneyFlowIndexStudy() {
         .precision = 2};
     return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
         const std::size_t n = bars.size();
-        // Both written at every bar, and given back to the pool once summed. Each bar works out
-        // its previous typical price again (the same value), so that no value is carried from
-        // one bar to the next and the loop runs on whole vectors.
+        // Both written at every bar, and given back to the pool once summed.
         Scratch positive(blankColumn(n));
         Scratch negative(blankColumn(n));
-        const auto typicalAt = [&bars](std::size_t i) {
-            return (bars.high[i] + bars.low[i] + bars.close[i]) / 3;
-        };
-        double* __restrict up = positive.data();
-        double* __restrict down = negative.data();
-        if (n > 0) {
-            // Bar 0 has no move and counts on both sides.
-            up[0] = down[0] = bars.volume[0] * typicalAt(0);
-        }
-        for (std::size_t i = 1; i < n; ++i) {
-            const double typical = typicalAt(i);
-            const double move = typical - typicalAt(i - 1);
-            const double flow = bars.volume[i] * typical;
-            up[i] = (move > 0) | (move != move) ? flow : 0.0;
-            down[i] = (move < 0) | (move != move) ? flow : 0.0;
-        }
+        moneyFlowSides(bars, positive.data(), negative.data());
         // Both quotients are taken and one is kept, without a branch.
         return combineMoving(positive, negative, args.integer("length"), true,
                              [](double up, double down) {
@@ -281,22 +332,28 @@ Series chaikinMoneyFlow(const BarColumns& bars, const StudyArgs& args) {
 }
 
 // The two averages of the accumulation/distribution line in the pass that totals it, so that
-// the total's additions overlap the averages' chains; once both are seeded, without the
-// seeding's branches.
+// the total's additions overlap the averages' chains, over the money-flow volumes of a block at
+// a time; once both are seeded, without the seeding's branches.
 Series chaikinOscillator(const BarColumns& bars, const StudyArgs& args) {
     SeededAverage fast = SeededAverage::ema(args.integer("fast"));
     SeededAverage slow = SeededAverage::ema(args.integer("slow"));
     const std::size_t n = bars.size();
     Series out = blankColumn(n);
-    AccumulationTotal total;
-    std::size_t i = 0;
-    for (; i < n && !(fast.seeded() && slow.seeded()); ++i) {
-        const double ad = total.next(bars, i);
-        out[i] = fast.step(ad) - slow.step(ad);
-    }
-    for (; i < n; ++i) {
-        const double ad = total.next(bars, i);
-        out[i] = fast.stepSeeded(ad) - slow.stepSeeded(ad);
+    double* __restrict into = out.data();
+    double flows[kFlowBlock];
+    double ad = 0;
+    for (std::size_t from = 0; from < n; from += kFlowBlock) {
+        const std::size_t count = std::min(kFlowBlock, n - from);
+        usableMoneyFlows(bars, from, count, flows);
+        std::size_t k = 0;
+        for (; k < count && !(fast.seeded() && slow.seeded()); ++k) {
+            ad += flows[k];
+            into[from + k] = fast.step(ad) - slow.step(ad);
+        }
+        for (; k < count; ++k) {
+            ad += flows[k];
+            into[from + k] = fast.stepSeeded(ad) - slow.stepSeeded(ad);
+        }
     }
     return out;
 }

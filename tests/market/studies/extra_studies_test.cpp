@@ -7,6 +7,7 @@
 #include "core/calendar.h"
 #include "market/studies/study_families.h"
 #include "study_test_support.h"
+#include "window_reference.h"
 
 namespace pm::market {
 namespace {
@@ -323,6 +324,59 @@ TEST(VolumeProfile, VisibleRangeUsesTheShownBars) {
         low = std::min(low, box.low);
     }
     EXPECT_EQ(low, 2) << "the grid spans only bars 2 and 3";
+}
+
+// The grid of the visible profile spans the lowest low and the highest high of the shown bars,
+// gaps left out, as a scan of the bars one by one finds them (none where one is infinite): on
+// hostile bars over ranges of every remainder by four, and on bars whose lows touch zero from both
+// sides.
+TEST(VolumeProfile, VisibleGridSpansTheShownBarsRange) {
+    std::vector<TestBars> cases;
+    for (const windows::Walk& walk : windows::kWalks) {
+        cases.push_back(windows::hostileBars(walk.seed, 400, walk.level));
+        TestBars gaps = cases.back();  // the same with its infinities as gaps
+        for (std::vector<double>* column : {&gaps.low, &gaps.high}) {
+            for (double& x : *column) {
+                x = std::isinf(x) ? NaN : x;
+            }
+        }
+        cases.push_back(gaps);
+    }
+    TestBars zeros;
+    for (const double low : {1.0, -0.0, 0.0, 2.0, 0.0, -0.0, 3.0, 0.5, -0.0}) {
+        zeros.add(2, low + 2, low, 2, 10);
+    }
+    cases.push_back(zeros);
+    const Study& study = special("vpvr");
+    const Json saved{{"volume", "Total"}};
+    for (const TestBars& bars : cases) {
+        const int n = static_cast<int>(bars.size());
+        for (const auto& [from, to] : {std::pair{0, n}, std::pair{1, n - 2}, std::pair{3, n - 1},
+                                       std::pair{2, 9}, std::pair{0, 1}}) {
+            double lo = Inf;
+            double hi = -Inf;
+            for (int i = from; i < to; ++i) {
+                lo = bars.low[i] < lo ? bars.low[i] : lo;
+                hi = hi < bars.high[i] ? bars.high[i] : hi;
+            }
+            const StudyOutput out =
+                study.compute(bars.columns(), StudyArgs(study.meta(), saved, from, to));
+            if (!std::isfinite(lo) || !std::isfinite(hi)) {
+                EXPECT_TRUE(out.boxes.empty()) << from << " " << to;
+                continue;
+            }
+            ASSERT_FALSE(out.boxes.empty()) << from << " " << to;
+            const double rowSize = hi > lo ? (hi - lo) / 24 : 1;
+            double low = Inf;
+            double high = -Inf;
+            for (const StudyBox& box : out.boxes) {
+                low = std::min(low, box.low);
+                high = std::max(high, box.high);
+            }
+            EXPECT_EQ(low, lo) << from << " " << to;
+            EXPECT_EQ(high, lo + 24 * rowSize) << from << " " << to;
+        }
+    }
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <string>
+#include <utility>
 
 #include "market/studies/study_families.h"
 #include "market/studies/ta.h"
 #include "study_test_support.h"
+#include "window_reference.h"
 
 using namespace pm::market;
 using namespace pm::market::testing;
@@ -201,11 +205,14 @@ TEST(MaStudies, McGinleyOfZeroPricesAndAverages) {
         {"zero average", {0, 0, 5, 5, 0, 4}, {NaN, 0, 0, 0, NaN, 8.0 / 3 + 40.0 / 81}},
         // A zero price under a positive average steps to minus infinity (shown as NaN); the
         // step after it is NaN, and only the bar after that restarts from the EMA.
-        {"zero price", {90, 92, 91, 0, 88, 90}, {NaN, 91, 91, NaN, NaN, 2239.0 / 27}},  // the EMA at bar 5
+        {"zero price",
+         {90, 92, 91, 0, 88, 90},
+         {NaN, 91, 91, NaN, NaN, 2239.0 / 27}},  // the EMA at bar 5
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const V md = run(ma("mgd"), TestBars::fromCloses(c.closes), {{"length", 2}}).values.at("ma");
+        const V md =
+            run(ma("mgd"), TestBars::fromCloses(c.closes), {{"length", 2}}).values.at("ma");
         EXPECT_TRUE(seriesNear(md, mcGinleyRef(c.closes, 2)));
         EXPECT_TRUE(seriesNear(md, c.expected));
     }
@@ -365,6 +372,31 @@ TEST(Vwap, BandsAndHiding) {
 
     const TestBars noVolume = timedBars({0, 60'000}, {10, 20}, {0, 0});
     EXPECT_EQ(firstValue(run(ma("vwap"), noVolume).values.at("vwap")), -1);
+}
+
+// Guppy's twelve lines, stepped together, are each the toolkit's exponential average of its
+// length, bit for bit, on hostile bars (gaps before and after the averages are seeded) and with
+// lengths that leave some unseeded for the whole series.
+TEST(MaStudies, GuppyLinesAreTheToolkitsAverages) {
+    for (const windows::Walk& walk : windows::kWalks) {
+        const TestBars bars = windows::hostileBars(walk.seed, 2000, walk.level);
+        for (const int scale : {1, 7, 400}) {
+            Json saved = Json::object();
+            std::vector<std::pair<std::string, int>> lengths;
+            for (const char* prefix : {"f", "s"}) {
+                for (int k = 1; k <= 6; ++k) {
+                    const int length = std::min(5000, k * scale + (prefix[0] == 's' ? 3 : 0));
+                    lengths.emplace_back(prefix + std::to_string(k), length);
+                    saved[lengths.back().first] = length;
+                }
+            }
+            const StudyOutput out = run(ma("gmma"), bars, saved);
+            for (const auto& [key, length] : lengths) {
+                EXPECT_TRUE(bitIdentical(out.values.at(key), ta::ema(bars.close, length)))
+                    << walk.seed << " " << key << " " << length;
+            }
+        }
+    }
 }
 
 }  // namespace ma_studies_test

@@ -353,4 +353,22 @@ TEST(OscillatorStudies, DetrendedPriceOscillatorIsTheShiftedDifference) {
     }
 }
 
+// The price oscillator over exponential averages, both averages in one pass, against the two
+// averages of the toolkit and their guarded percentage, bit for bit, on hostile bars.
+TEST(OscillatorStudies, PriceOscillatorOverEmasIsTheToolkitsSpread) {
+    for (const windows::Walk& walk : windows::kWalks) {
+        const TestBars bars = windows::hostileBars(walk.seed, 2000, walk.level);
+        for (const auto& [fast, slow] : {std::pair{10, 21}, std::pair{1, 1}, std::pair{30, 4}}) {
+            const V expected =
+                ta::zip(ta::ema(bars.close, fast), ta::ema(bars.close, slow),
+                        [](double s, double l) { return ta::guardedDiv(s - l, l) * 100; });
+            EXPECT_TRUE(
+                bitIdentical(run(osc("ppo"), bars, {{"short", fast}, {"long", slow}, {"exp", true}})
+                                 .values.at("po"),
+                             expected))
+                << walk.seed << " " << fast << " " << slow;
+        }
+    }
+}
+
 }  // namespace oscillator_studies_test

@@ -189,6 +189,20 @@ TEST(ShapeStudiesProperty, FractalsMatchTheRescanOnShortAndLongWindows) {
             EXPECT_TRUE(bitIdentical(out.values.at("down"), fractalsRef(bars.low, periods, false)));
         }
     }
+    // Prices of signed zeros, ones and gaps only: -0 and +0 level with each other.
+    std::mt19937 gen(7);
+    std::uniform_int_distribution<int> pick(0, 4);
+    const double prices[] = {-1.0, -0.0, 0.0, 1.0, NaN};
+    TestBars zeros;
+    for (int i = 0; i < 3000; ++i) {
+        zeros.add(0, prices[pick(gen)], prices[pick(gen)], 0, 1);
+    }
+    for (const int periods : {2, 3, 9}) {
+        const StudyOutput out = run(study, zeros, Json{{"periods", periods}});
+        SCOPED_TRACE(::testing::Message() << "zeros, periods " << periods);
+        EXPECT_TRUE(bitIdentical(out.values.at("up"), fractalsRef(zeros.high, periods, true)));
+        EXPECT_TRUE(bitIdentical(out.values.at("down"), fractalsRef(zeros.low, periods, false)));
+    }
     // Shorter than a fractal and its five left candidates.
     for (const int count : {0, 1, 4, 5, 6, 9}) {
         const TestBars bars = gridBars(count, count, false, 60'000);

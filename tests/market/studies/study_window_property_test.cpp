@@ -95,6 +95,41 @@ V ultimateRef(const TestBars& b, const std::array<int, 3>& lengths) {
     return out;
 }
 
+// The accumulation/distribution line from its definition, totalled in long double: each bar's
+// share of its volume that closed toward the high, a bar without range or usable flow adding 0.
+V accumulationRef(const TestBars& b) {
+    V out(b.size());
+    long double total = 0;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        const long double range = b.high[i] - b.low[i];
+        const long double flow =
+            range == 0 ? 0
+                       : ((b.close[i] - b.low[i]) - (b.high[i] - b.close[i])) / range * b.volume[i];
+        total += std::isfinite(static_cast<double>(flow)) ? flow : 0;
+        out[i] = static_cast<double>(total);
+    }
+    return out;
+}
+
+// The money flow index from its definition: the flows (volume times typical price) of bars
+// whose typical price rose, and of those whose fell (a bar without a move on both sides), summed
+// over each window in long double.
+V moneyFlowRef(const TestBars& b, int n) {
+    V up(b.size());
+    V down(b.size());
+    double previous = NaN;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        const double typical = (b.high[i] + b.low[i] + b.close[i]) / 3;
+        const double move = typical - previous;
+        previous = typical;
+        up[i] = move > 0 || std::isnan(move) ? b.volume[i] * typical : 0.0;
+        down[i] = move < 0 || std::isnan(move) ? b.volume[i] * typical : 0.0;
+    }
+    return zipRef(perWindow(up, n, sumOf), perWindow(down, n, sumOf), [](double u, double d) {
+        return d == 0 ? (u == 0 || std::isnan(u) ? NaN : 100.0) : 100 - 100 / (u / d + 1);
+    });
+}
+
 const std::vector<OnePassCase>& onePassCases() {
     static const std::vector<OnePassCase> cases = {
         {"highestAndLowest highest",
@@ -318,6 +353,36 @@ const std::vector<OnePassCase>& onePassCases() {
              return zipRef(macd, seededRef(macd, 9, 2.0L / 10), std::minus<>());
          },
          1e-4},
+        {"ad", [](const TestBars& b, int) { return studyLine(volumeStudies(), "ad", "ad", b, {}); },
+         [](const TestBars& b, int) { return accumulationRef(b); }, 100, true},
+        {"chaikinosc",
+         [](const TestBars& b, int n) {
+             return studyLine(volumeStudies(), "chaikinosc", "osc", b,
+                              {{"fast", n}, {"slow", 2 * n + 1}});
+         },
+         [](const TestBars& b, int n) {
+             const V ad = accumulationRef(b);
+             return zipRef(seededRef(ad, n, 2.0L / (n + 1)),
+                           seededRef(ad, 2 * n + 1, 2.0L / (2 * n + 2)), std::minus<>());
+         },
+         100, true},
+        {"mfi",
+         [](const TestBars& b, int n) {
+             return studyLine(volumeStudies(), "mfi", "mf", b, {{"length", n}});
+         },
+         [](const TestBars& b, int n) { return moneyFlowRef(b, n); }, 1, true},
+        {"ppo over EMAs",
+         [](const TestBars& b, int n) {
+             return studyLine(oscillatorStudies(), "ppo", "po", b,
+                              {{"short", n}, {"long", 2 * n + 1}, {"exp", true}});
+         },
+         [](const TestBars& b, int n) {
+             const V s = seededRef(b.close, n, 2.0L / (n + 1));
+             const V l = seededRef(b.close, 2 * n + 1, 2.0L / (2 * n + 2));
+             return zipRef(zipRef(s, l, std::minus<>()), l,
+                           [](double d, double l) { return ratioRef(d, l) * 100; });
+         },
+         1e-2, true},  // a percentage of a difference: read against a hundredth of a percent
         {"uo",
          [](const TestBars& b, int n) {
              return studyLine(oscillatorStudies(), "uo", "uo", b,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "market/studies/study_families.h"
 #include "market/studies/ta.h"
@@ -83,6 +84,35 @@ TEST(VolumeStudies, VolumeColoursFallingBars) {
     EXPECT_TRUE(seriesNear(byOpen.values.at("ma"), {NaN, 5.5, 6.5}));
     const StudyOutput byClose = run(volume("vol"), bars, {{"prevClose", true}});
     EXPECT_EQ(byClose.colors.at("vol"), (std::vector<std::uint8_t>{0, 0, 1}));
+}
+
+// The falling bars of both colourings are those whose open (or previous close) compares above
+// the close, on the edges of the doubles (signed zeros, infinities, NaN, the smallest steps) and
+// on hostile bars.
+TEST(VolumeStudies, VolumeColoursCompareAsTheDoublesDo) {
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const double values[] = {0.0,    -0.0, tiny, -tiny, 1.0, std::nextafter(1.0, 0.0), -1.0, 1e308,
+                             -1e308, Inf,  -Inf, NaN,   -NaN};
+    TestBars edges;
+    for (const double open : values) {
+        for (const double close : values) {
+            edges.add(open, 1, 1, close, 1);
+        }
+    }
+    std::vector<TestBars> cases{edges};
+    for (const windows::Walk& walk : windows::kWalks) {
+        cases.push_back(windows::hostileBars(walk.seed, 1000, walk.level));
+    }
+    for (const TestBars& bars : cases) {
+        std::vector<std::uint8_t> byOpen(bars.size());
+        std::vector<std::uint8_t> byClose(bars.size());
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            byOpen[i] = bars.open[i] > bars.close[i];
+            byClose[i] = i > 0 && bars.close[i] < bars.close[i - 1];
+        }
+        EXPECT_EQ(run(volume("vol"), bars).colors.at("vol"), byOpen);
+        EXPECT_EQ(run(volume("vol"), bars, {{"prevClose", true}}).colors.at("vol"), byClose);
+    }
 }
 
 TEST(VolumeStudies, OnBalanceVolume) {
