@@ -54,6 +54,25 @@ QFont firstVisitTitleFont(const terminal::TerminalTheme& theme, bool compact) {
     return font;
 }
 
+// The desktop's content: at most kMaxContentWidth wide and centred, with 32 at the sides when
+// narrower.
+class FirstVisitCentred : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (!layout())
+            return;
+        const int left = std::max(32, (width() - FirstVisit::kMaxContentWidth) / 2);
+        const int right = std::max(32, width() - FirstVisit::kMaxContentWidth - left);
+        if (layout()->contentsMargins().left() != left ||
+            layout()->contentsMargins().right() != right)
+            layout()->setContentsMargins(left, 28, right, 32);
+    }
+};
+
 QScrollArea* firstVisitScroll(QWidget* owner, QWidget* content) {
     auto* scroll = new QScrollArea(owner);
     scroll->setObjectName(QStringLiteral("first-visit-scroll"));
@@ -231,7 +250,7 @@ void ActionCard::paintEvent(QPaintEvent*) {
 FirstVisit::FirstVisit(StrategyController& controller, FirstVisitOptions options, QWidget* parent)
     : QWidget(parent), controller_(controller), options_(std::move(options)) {
     setObjectName(QStringLiteral("first-visit"));
-    auto* content = new QWidget;
+    QWidget* content = options_.compact ? new QWidget : new FirstVisitCentred;
     content->setObjectName(QStringLiteral("first-visit-content"));
     content->setAutoFillBackground(false);
     firstVisitScroll(this, content)->viewport()->setAutoFillBackground(false);
@@ -261,15 +280,16 @@ FirstVisit::FirstVisit(StrategyController& controller, FirstVisitOptions options
     retry_->setFlat(true);
     failure->addWidget(failureText_, 1);
     failure->addWidget(retry_);
-    connect(retry_, &QPushButton::clicked, this, [this] { core::detach(controller_.refresh()); });
+    connect(retry_, &QPushButton::clicked, this,
+            [this] { core::detach(controller_.refresh(), QStringLiteral("first visit")); });
 
-    buildWithAi_ =
-        new ActionCard({.icon = kFirstVisitAiGlyph,
-                        .title = [] { return i18n::t().strategy.firstVisit.buildWithAi(); },
-                        .detail = [] { return i18n::t().strategy.firstVisit.buildWithAiDetail(); },
-                        .onTap = [this] { core::detach(buildWithAi()); },
-                        .highlighted = true},
-                       content);
+    buildWithAi_ = new ActionCard(
+        {.icon = kFirstVisitAiGlyph,
+         .title = [] { return i18n::t().strategy.firstVisit.buildWithAi(); },
+         .detail = [] { return i18n::t().strategy.firstVisit.buildWithAiDetail(); },
+         .onTap = [this] { core::detach(buildWithAi(), QStringLiteral("first visit")); },
+         .highlighted = true},
+        content);
     buildWithAi_->setObjectName(QStringLiteral("first-visit-build-with-ai"));
     writeOwn_ =
         new ActionCard({.icon = kFirstVisitWriteGlyph,
@@ -309,8 +329,7 @@ FirstVisit::FirstVisit(StrategyController& controller, FirstVisitOptions options
         auto* inner = new QWidget(content);
         inner->setObjectName(QStringLiteral("first-visit-column"));
         inner->setMaximumWidth(kMaxContentWidth);
-        inner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        outer->addWidget(inner, 0, Qt::AlignHCenter | Qt::AlignTop);
+        outer->addWidget(inner, 0, Qt::AlignTop);
         for (QWidget* child : std::initializer_list<QWidget*>{
                  title_, subtitle_, caption_, loadingBar_, failureRow_, buildWithAi_, writeOwn_})
             child->setParent(inner);

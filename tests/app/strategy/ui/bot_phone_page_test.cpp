@@ -1,0 +1,170 @@
+// The phone's bot page over a real controller whose server is a scripted loopback HTTP server,
+// alone in a window without a floor: its forms, its rows of buttons and its full-height sheets.
+#include "app/strategy/ui/bot_phone_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/strategy/strategy_controller.h"
+#include "app/strategy/ui/backtest_views.h"
+#include "app/strategy/ui/bot_views.h"
+#include "app/strategy/ui/first_visit.h"
+#include "app/strategy/ui/strategy_panel.h"
+#include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/window_context.h"
+#include "core/detach.h"
+#include "scripted_strategy_fixture.h"
+#include "support/widget_probes.h"
+
+namespace pm::app::strategy::bot_phone_page_test {
+
+using pm::test::settle;
+
+class PhonePage : public pm::test::ScriptedStrategyTest {
+  protected:
+    PhonePage() { window->resize(390, 760); }
+
+    BotPhonePage* open() {
+        page = place(new BotPhonePage(*controller, {}));
+        return page;
+    }
+    void bot(const char* state, bool available = true) {
+        status.state = QString::fromLatin1(state);
+        status.available = available;
+        status.version = 3;
+        status.name = QStringLiteral("Momentum");
+        load();
+    }
+    QStringList actionLabels() const {
+        QStringList labels;
+        for (QPushButton* button : page->actionButtons())
+            labels << button->text() + (button->isEnabled() ? "" : " (off)");
+        return labels;
+    }
+    terminal::OverlayHost& overlays() const {
+        return terminal::WindowContext::of(window.get()).overlays();
+    }
+
+    BotPhonePage* page = nullptr;
+};
+
+TEST_F(PhonePage, ItHoldsTheControllerWhileItLives) {
+    EXPECT_EQ(controller->attachCount(), 0);
+    open();
+    EXPECT_EQ(controller->attachCount(), 1);
+    delete page;
+    EXPECT_EQ(controller->attachCount(), 0);
+}
+
+TEST_F(PhonePage, ItShowsLoadingClosedFirstVisitOrTheList) {
+    open();
+    EXPECT_EQ(page->shown(), page->loadingView()) << "no status yet";
+
+    status.available = false;
+    load();
+    EXPECT_EQ(page->shown(), page->closedNotice());
+
+    status.available = true;
+    load();
+    EXPECT_EQ(page->shown(), page->firstVisit());
+    EXPECT_TRUE(page->firstVisit()->compact());
+
+    controller->compose();
+    EXPECT_EQ(page->shown(), page->workingView());
+}
+
+TEST_F(PhonePage, ComposingShowsStartersAndNoActionRow) {
+    load();
+    open();
+    controller->compose();
+    settle();
+    EXPECT_TRUE(page->startersButton()->isVisible());
+    EXPECT_EQ(page->startersButton()->text(), "Starters");
+    EXPECT_FALSE(page->historyButton()->isVisible());
+    EXPECT_FALSE(page->actionRow()->isVisible());
+    EXPECT_EQ(page->nameLabel()->text(), "Bot");
+    for (QPushButton* button : {page->strategyButton(), page->backtestButton(), page->chatButton()})
+        EXPECT_TRUE(button->isVisible()) << button->objectName().toStdString();
+
+    QTest::mouseClick(page->startersButton(), Qt::LeftButton);
+    EXPECT_FALSE(controller->composing());
+    EXPECT_EQ(page->shown(), page->firstVisit());
+}
+
+TEST_F(PhonePage, TheActionRowFollowsTheBotsState) {
+    struct Case {
+        const char* state;
+        bool available;
+        QStringList labels;
+    };
+    const std::vector<Case> cases = {
+        {"stopped", true, {"Start"}},         {"paused", true, {"Resume", "Stop"}},
+        {"running", true, {"Pause", "Stop"}}, {"stopped", false, {}},
+        {"paused", false, {"Stop"}},          {"running", false, {"Pause", "Stop"}},
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.state) + (c.available ? "" : " closed"));
+        bot(c.state, c.available);
+        EXPECT_EQ(page->shown(), page->workingView());
+        EXPECT_EQ(actionLabels(), c.labels);
+        EXPECT_EQ(page->actionRow()->isVisible(), !c.labels.isEmpty());
+        EXPECT_TRUE(page->historyButton()->isVisible());
+        EXPECT_FALSE(page->startersButton()->isVisible());
+        EXPECT_EQ(page->nameLabel()->text(), "Momentum");
+    }
+}
+
+TEST_F(PhonePage, ClosedHidesBacktestAndChatAndShowsTheBanner) {
+    open();
+    bot("stopped", false);
+    EXPECT_TRUE(page->closedBanner()->isVisible());
+    EXPECT_TRUE(page->strategyButton()->isVisible());
+    EXPECT_FALSE(page->backtestButton()->isVisible());
+    EXPECT_FALSE(page->chatButton()->isVisible());
+
+    bot("stopped", true);
+    EXPECT_FALSE(page->closedBanner()->isVisible());
+    EXPECT_TRUE(page->backtestButton()->isVisible());
+    EXPECT_TRUE(page->chatButton()->isVisible());
+}
+
+TEST_F(PhonePage, ASheetIsAsTallAsTheWindowAndHoldsItsView) {
+    open();
+    bot("stopped");
+    struct Case {
+        QPushButton* button;
+        std::function<bool(QWidget*)> holds;
+    };
+    const std::vector<Case> cases = {
+        {page->strategyButton(),
+         [](QWidget* sheet) {
+             auto* panel = sheet->findChild<StrategyPanel*>();
+             return panel && panel->view() == StrategyView::english;
+         }},
+        {page->backtestButton(),
+         [](QWidget* sheet) { return sheet->findChild<BacktestTab*>() != nullptr; }},
+        {page->chatButton(),
+         [](QWidget* sheet) {
+             return sheet->findChild<QWidget*>(QStringLiteral("strategy-chat")) != nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button->objectName().toStdString());
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        settle();
+        QWidget* sheet = overlays().sheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->height(), window->height());
+        EXPECT_TRUE(c.holds(sheet));
+        overlays().closeSheet();
+        settle();
+        EXPECT_EQ(overlays().sheet(), nullptr);
+    }
+}
+
+}  // namespace pm::app::strategy::bot_phone_page_test
