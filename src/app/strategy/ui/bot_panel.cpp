@@ -109,8 +109,10 @@ void BotHoldingRow::mousePressEvent(QMouseEvent* event) {
 }
 
 void BotHoldingRow::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_)
-        onTap_();
+    // A copy: opening the symbol may refresh the panel, which gives this row a new holding.
+    const std::function<void()> tap = onTap_;
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && tap)
+        tap();
 }
 
 void BotHoldingRow::resizeEvent(QResizeEvent* event) {
@@ -200,6 +202,7 @@ void BotPanel::buildWorking() {
     working_->setObjectName(QStringLiteral("bot-panel-working"));
     working_->setFrameShape(QFrame::NoFrame);
     working_->setWidgetResizable(true);
+    working_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(working_);
     QVBoxLayout* column = bareColumn(content, 0);
     column->setContentsMargins(10, 10, 10, 10);
@@ -215,9 +218,10 @@ void BotPanel::buildWorking() {
     state_ = new BotStateLabel(QString(), 12, content);
     top->addWidget(state_);
     top->addSpacing(8);
-    top->addStretch(1);
     dayPnl_ = new BotDayPnl(api::StrategyStatusWire{}, {.account = &account_}, content);
-    top->addWidget(dayPnl_);
+    // In a narrow dock the day's figures give way rather than push the holdings out of view.
+    dayPnl_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    top->addWidget(dayPnl_, 1, Qt::AlignRight);
     top->addSpacing(4);
     more_ = new BotMoreMenu(controller_, content);
     top->addWidget(more_);
