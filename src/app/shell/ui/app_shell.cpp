@@ -22,7 +22,10 @@
 #include "app/shell/trader_prefs.h"
 #include "app/shell/ui/account_menu.h"
 #include "app/shell/ui/floor_host_view.h"
+#include "app/strategy/strategy_controller.h"
+#include "app/strategy/ui/bot_panel.h"
 #include "app/strategy/ui/bot_route_page.h"
+#include "app/terminal/account_feed.h"
 #include "app/terminal/ui/window_context.h"
 #include "app/terminal/ui/workspace.h"
 #include "app/terminal/workspace_dock.h"
@@ -359,7 +362,15 @@ QWidget* AppShell::defaultPage(int branch, QWidget* parent) {
                 {.services = host.floorServices(),
                  .onSymbol = [&host](const QString& symbol) { host.selectSymbol(symbol); },
                  .identity = identity_,
-                 .parts = {.panel = [&host](const QString& id) -> QWidget* {
+                 .parts = {.panel = [&host, &router = router_](const QString& id) -> QWidget* {
+                     if (id == terminal::panel_ids::bot) {
+                         return new strategy::BotPanel(
+                             strategy::StrategyController::instance(),
+                             {.account = &host.feed().account,
+                              .onSymbol =
+                                  [&host](const QString& symbol) { host.selectSymbol(symbol); },
+                              .onOpen = [&router] { router.go(QStringLiteral("/bot")); }});
+                     }
                      if (id != terminal::panel_ids::chat) {
                          return nullptr;
                      }
