@@ -136,12 +136,12 @@ TemplateCard::TemplateCard(api::StrategyTemplateWire strategyTemplate, std::func
         column->addWidget(noBacktest_);
     }
     column->addSpacing(12);
-    // Cards side by side end level: the button keeps to the bottom of a stretched card.
-    column->addStretch(1);
     use_ = new QPushButton(body);
     use_->setObjectName(QStringLiteral("template-use"));
     use_->setProperty("filled", true);
     column->addWidget(use_, 0, Qt::AlignRight);
+    // A card stretched to a taller neighbour keeps its content at the top.
+    column->addStretch(1);
     connect(use_, &QPushButton::clicked, this, [this] {
         if (onUse_)
             onUse_();
@@ -373,8 +373,12 @@ void FirstVisit::refreshStarters() {
         templates ? *templates : std::vector<api::StrategyTemplateWire>{};
     if (wanted == shown_)
         return;
-    for (TemplateCard* card : cards_)
-        delete card;
+    // Later: a card may be the one whose Use this is being handled.
+    for (TemplateCard* card : cards_) {
+        card->hide();
+        starters_->removeWidget(card);
+        card->deleteLater();
+    }
     cards_.clear();
     shown_ = wanted;
     for (const api::StrategyTemplateWire& each : shown_) {

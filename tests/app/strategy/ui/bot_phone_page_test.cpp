@@ -11,8 +11,10 @@
 
 #include "app/strategy/strategy_controller.h"
 #include "app/strategy/ui/backtest_views.h"
+#include "app/strategy/ui/bot_panel.h"
 #include "app/strategy/ui/bot_views.h"
 #include "app/strategy/ui/first_visit.h"
+#include "app/strategy/ui/history_view.h"
 #include "app/strategy/ui/strategy_panel.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/window_context.h"
@@ -165,6 +167,48 @@ TEST_F(PhonePage, ASheetIsAsTallAsTheWindowAndHoldsItsView) {
         settle();
         EXPECT_EQ(overlays().sheet(), nullptr);
     }
+}
+
+TEST_F(PhonePage, WithoutFloorServicesItListsOnlyPicksAndTheirTapsOpenTheContract) {
+    status.locked = {QStringLiteral("AAA")};
+    status.picks = std::vector<api::StrategyPickWire>{
+        {.symbol = QStringLiteral("BBB"), .state = QStringLiteral("waiting")},
+        {.symbol = QStringLiteral("CCC"), .state = QStringLiteral("held")},
+        {.symbol = QStringLiteral("DDD"), .state = QStringLiteral("exiting")},
+    };
+    QStringList opened;
+    page = place(new BotPhonePage(*controller,
+                                  {.onSymbol = [&](const QString& symbol) { opened << symbol; }}));
+    bot("running");
+    QStringList symbols;
+    for (BotHoldingRow* row : page->holdingRows())
+        symbols << row->holding().symbol;
+    EXPECT_EQ(symbols, (QStringList{"BBB", "DDD"})) << "no position: no locked row, no held pick";
+    EXPECT_FALSE(page->noHoldingsLabel()->isVisible());
+    QTest::mouseClick(page->holdingRows()[1], Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{"DDD"});
+
+    status.picks.reset();
+    load();
+    EXPECT_TRUE(page->holdingRows().empty());
+    EXPECT_TRUE(page->noHoldingsLabel()->isVisible());
+    EXPECT_EQ(page->noHoldingsLabel()->text(), "Holding nothing");
+}
+
+TEST_F(PhonePage, TheHistorysBackClosesItsSheet) {
+    open();
+    bot("stopped");
+    QTest::mouseClick(page->historyButton(), Qt::LeftButton);
+    settle();
+    QWidget* sheet = overlays().sheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->height(), window->height());
+    auto* history = sheet->findChild<HistoryView*>();
+    ASSERT_NE(history, nullptr);
+    QTest::mouseClick(history->backButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(overlays().sheet(), nullptr);
+    EXPECT_EQ(page->shown(), page->workingView()) << "the page stays as it was";
 }
 
 }  // namespace pm::app::strategy::bot_phone_page_test
