@@ -19,16 +19,28 @@
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
-#include "scripted_strategy_fixture.h"
+#include "strategy_over_http.h"
+#include "support/run_task.h"
 #include "support/widget_probes.h"
 
 namespace pm::app::strategy::bot_phone_page_test {
 
 using pm::test::settle;
 
-class PhonePage : public pm::test::ScriptedStrategyTest {
+class PhonePage : public pm::test::StrategyOverHttp {
   protected:
-    PhonePage() { window->resize(390, 760); }
+    PhonePage() { window.resize(390, 760); }
+    template <typename View>
+    View* place(View* view) {
+        shown(view);
+        settle();
+        return view;
+    }
+    void load() {
+        pm::test::runTask(controller->refresh());
+        settle();
+    }
+    terminal::TerminalTheme theme() const { return terminal::WindowContext::themeOf(&window); }
 
     BotPhonePage* open() {
         page = place(new BotPhonePage(*controller, {}));
@@ -48,7 +60,7 @@ class PhonePage : public pm::test::ScriptedStrategyTest {
         return labels;
     }
     terminal::OverlayHost& overlays() const {
-        return terminal::WindowContext::of(window.get()).overlays();
+        return terminal::WindowContext::of(&window).overlays();
     }
 
     BotPhonePage* page = nullptr;
@@ -161,7 +173,7 @@ TEST_F(PhonePage, ASheetIsAsTallAsTheWindowAndHoldsItsView) {
         settle();
         QWidget* sheet = overlays().sheet();
         ASSERT_NE(sheet, nullptr);
-        EXPECT_EQ(sheet->height(), window->height());
+        EXPECT_EQ(sheet->height(), window.height());
         EXPECT_TRUE(c.holds(sheet));
         overlays().closeSheet();
         settle();
@@ -202,7 +214,7 @@ TEST_F(PhonePage, TheHistorysBackClosesItsSheet) {
     settle();
     QWidget* sheet = overlays().sheet();
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->height(), window->height());
+    EXPECT_EQ(sheet->height(), window.height());
     auto* history = sheet->findChild<HistoryView*>();
     ASSERT_NE(history, nullptr);
     QTest::mouseClick(history->backButton(), Qt::LeftButton);
