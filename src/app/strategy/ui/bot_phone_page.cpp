@@ -401,8 +401,7 @@ void BotPhonePage::refreshLook() {
         open.button->setIconSize(QSize(16, 16));
     }
     terminal::setLabelLook(noHoldings_, interfaceFont(12), softText(theme));
-    // Stop's label in the down colour, over the style sheet's button colour too.
-    terminal::setWindowTextColour(stop_, argb(theme.chart->down));
+    // Stop's label in the down colour, over the window's button style.
     stop_->setStyleSheet(QStringLiteral("QPushButton { color: %1; }")
                              .arg(terminal::cssRgba(argb(theme.chart->down))));
     refresh();

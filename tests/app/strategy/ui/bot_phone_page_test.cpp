@@ -89,6 +89,11 @@ TEST_F(PhonePage, ItShowsLoadingClosedFirstVisitOrTheList) {
 
     controller->compose();
     EXPECT_EQ(page->shown(), page->workingView());
+    settle();
+    const QImage drawn = page->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(drawn.width() - 2, drawn.height() - 2),
+              terminal::argb(theme().chart->background))
+        << "the page lies on the chart's background";
 }
 
 TEST_F(PhonePage, ComposingShowsStartersAndNoActionRow) {
