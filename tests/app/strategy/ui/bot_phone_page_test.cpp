@@ -11,6 +11,7 @@
 
 #include "app/strategy/strategy_controller.h"
 #include "app/strategy/ui/backtest_views.h"
+#include "app/strategy/ui/bot_activity_views.h"
 #include "app/strategy/ui/bot_panel.h"
 #include "app/strategy/ui/bot_views.h"
 #include "app/strategy/ui/first_visit.h"
@@ -226,6 +227,42 @@ TEST_F(PhonePage, TheHistorysBackClosesItsSheet) {
     settle();
     EXPECT_EQ(overlays().sheet(), nullptr);
     EXPECT_EQ(page->shown(), page->workingView()) << "the page stays as it was";
+}
+
+TEST_F(PhonePage, WriteItYourselfComposesAndOpensTheStrategyAsText) {
+    load();
+    open();
+    ASSERT_EQ(page->shown(), page->firstVisit());
+    QTest::mouseClick(page->firstVisit()->writeOwnCard(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(controller->composing());
+    EXPECT_EQ(page->shown(), page->workingView());
+    QWidget* sheet = overlays().sheet();
+    ASSERT_NE(sheet, nullptr);
+    auto* panel = sheet->findChild<StrategyPanel*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->view(), StrategyView::text);
+}
+
+TEST_F(PhonePage, AnActionUnderWayDisablesTheRowAndTheHeartbeatShowsOnlyWhileRunning) {
+    open();
+    bot("stopped");
+    EXPECT_FALSE(page->findChild<BotHeartbeat*>()->isVisible());
+    EXPECT_TRUE(page->findChild<BotVersionLabel*>()->isVisible());
+    net.server.route(path("start"), pm::test::HttpReply::held());
+    QTest::mouseClick(page->actionButtons().front(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(controller->busy());
+    EXPECT_EQ(actionLabels(), QStringList{"Start (off)"});
+
+    status.state = QStringLiteral("running");
+    route("start", [this] { return status.writeToBuffer(); });
+    net.server.releaseHeld();
+    for (int i = 0; i < 100 && controller->busy(); ++i)
+        QTest::qWait(10);
+    load();
+    EXPECT_EQ(actionLabels(), (QStringList{"Pause", "Stop"}));
+    EXPECT_TRUE(page->findChild<BotHeartbeat*>()->isVisible());
 }
 
 }  // namespace pm::app::strategy::bot_phone_page_test
