@@ -23,8 +23,8 @@ namespace pm::test {
 
 class AuthTest : public ::testing::Test {
   protected:
-    AuthTest()
-        : server(floorOptions()),
+    explicit AuthTest(floor::FloorOptions options = floorOptions())
+        : server(std::move(options)),
           platform(platform::PlatformServices::createFakes(directory.path())),
           random(core::RandomSource::fixed({0x03020100u, 0x07060504u})) {
         const QUrl base = server.url();

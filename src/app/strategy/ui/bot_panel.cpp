@@ -109,8 +109,10 @@ void BotHoldingRow::mousePressEvent(QMouseEvent* event) {
 }
 
 void BotHoldingRow::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_)
-        onTap_();
+    // A copy: opening the symbol may refresh the panel, which gives this row a new holding.
+    const std::function<void()> tap = onTap_;
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && tap)
+        tap();
 }
 
 void BotHoldingRow::resizeEvent(QResizeEvent* event) {

@@ -117,8 +117,9 @@ VersionTile::VersionTile(VersionTileState state, QWidget* parent)
     restore_->setFlat(true);
     restore_->setCursor(Qt::PointingHandCursor);
     connect(restore_, &QPushButton::clicked, this, [this] {
-        if (state_.onRestore)
-            state_.onRestore();
+        // A copy: the call refreshes the history, which gives this tile a new state.
+        if (const std::function<void()> restore = state_.onRestore)
+            restore();
     });
     caption_ = new BotCaption(QString(), restore_, details_);
     detail->addWidget(caption_);
@@ -145,8 +146,10 @@ bool VersionTile::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress)
         return true;
     if (event->type() == QEvent::MouseButtonRelease) {
-        if (summary_->rect().contains(mouse->position().toPoint()) && state_.onTap)
-            state_.onTap();
+        // A copy: the tap refreshes the history, which gives this tile a new state.
+        const std::function<void()> tap = state_.onTap;
+        if (summary_->rect().contains(mouse->position().toPoint()) && tap)
+            tap();
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -318,8 +321,14 @@ void HistoryView::refresh() {
             delete tile;
     }
     byVersion_ = std::move(kept);
+    // A poll that changes nothing leaves the layout alone.
+    const bool reordered = order != tiles_;
     tiles_ = std::move(order);
-    layOutTiles(theme);
+    if (reordered)
+        layOutTiles(theme);
+    else
+        for (QFrame* line : dividers_)
+            paintHistoryDivider(line, theme);
 }
 
 // The tiles in the controller's order with a divider between each two.
@@ -348,7 +357,7 @@ void HistoryView::tap(std::int64_t version) {
     refresh();
 }
 
-void HistoryView::restore(const QString& text) {
+void HistoryView::restore(QString text) {
     controller_.edit(text);
     if (options_.onClose)
         options_.onClose();

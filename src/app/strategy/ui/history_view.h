@@ -127,7 +127,7 @@ class HistoryView : public QWidget {
     void refresh();
     void layOutTiles(const terminal::TerminalTheme& theme);
     void tap(std::int64_t version);
-    void restore(const QString& text);
+    void restore(QString text);
     QCoro::Task<void> loadResults();
 
     StrategyAttachment attachment_;

@@ -45,9 +45,12 @@ QCoro::Task<bool> noSignOut() {
 // The program's main window as the trader meets it, on the local floor server: the process-wide
 // client wired to the floor with the headless browser, the router, identity and services of the
 // test around it.
+//
+// The floor is not open to bots: the process-wide bot controller is made over the client of the
+// first test that docks the bot panel, and each test here wires a client of its own.
 class MainWindowAppTest : public test::AuthTest {
   protected:
-    MainWindowAppTest() {
+    MainWindowAppTest() : AuthTest(withoutBots()) {
         platform->webAuth = std::make_unique<platform::HeadlessWebAuthSession>();
         wire();
         auth::installClientWiring(std::move(wiring));
@@ -67,6 +70,11 @@ class MainWindowAppTest : public test::AuthTest {
             .random = *random});
         // The entry screens' rain spells the floor's symbols.
         terminal::ContractCatalog::setInstance(catalog_.get());
+    }
+    static floor::FloorOptions withoutBots() {
+        floor::FloorOptions options = test::floorOptions();
+        options.strategyLaunched = false;
+        return options;
     }
     ~MainWindowAppTest() override {
         app_.reset();

@@ -98,7 +98,7 @@ TEST_F(BotPanelOverHttp, ABotShowsItsHoldingsAndTheWayToTheBotPage) {
               .locked = {"AAA", "BBB"},
               .picks = {{{.symbol = "CCC", .state = "waiting"}}},
               .available = true};
-    hold({held("AAA", 2, 10, 3, 12.5), held("ZZZ", 1, 1, 1)});
+    hold({held("AAA", 2, 10, 3, 12.5), held("BBB", 1, 0, 1), held("ZZZ", 1, 1, 1)});
     load();
     open();
     EXPECT_TRUE(panel->working()->isVisibleTo(panel));
@@ -107,15 +107,19 @@ TEST_F(BotPanelOverHttp, ABotShowsItsHoldingsAndTheWayToTheBotPage) {
     EXPECT_EQ(panel->state()->state(), "running");
     EXPECT_TRUE(panel->heartbeat()->isVisibleTo(panel));
     const std::vector<BotHoldingRow*> rows = panel->rows();
-    ASSERT_EQ(rows.size(), 2u) << "AAA held, BBB not held, CCC picked";
+    ASSERT_EQ(rows.size(), 3u) << "AAA and BBB held and locked, ZZZ not locked, CCC picked";
     EXPECT_EQ(rows[0]->symbol()->text(), "AAA");
     EXPECT_EQ(rows[0]->percent()->text(),
               i18n::Fmt::current().percent(15, {.decimals = 1, .signed_ = true}));
     EXPECT_TRUE(rows[0]->detail()->text().startsWith(u"TP "));
-    EXPECT_EQ(rows[1]->symbol()->text(), "CCC");
-    EXPECT_FALSE(rows[1]->percent()->isVisibleTo(rows[1])) << "the sentence takes the space";
+    EXPECT_EQ(rows[1]->symbol()->text(), "BBB");
+    EXPECT_TRUE(rows[1]->percent()->isVisibleTo(rows[1])) << "kept empty for the line-up";
+    EXPECT_EQ(rows[1]->percent()->text(), "");
+    EXPECT_EQ(rows[2]->symbol()->text(), "CCC");
+    EXPECT_FALSE(rows[2]->percent()->isVisibleTo(rows[2])) << "the sentence takes the space";
+    EXPECT_TRUE(rows[2]->detail()->toolTip().startsWith(u"<qt>")) << "escaped";
     EXPECT_FALSE(panel->noHoldings()->isVisibleTo(panel));
-    QTest::mouseClick(rows[1], Qt::LeftButton);
+    QTest::mouseClick(rows[2], Qt::LeftButton);
     EXPECT_EQ(symbols, std::vector<QString>{"CCC"});
 
     hold({});

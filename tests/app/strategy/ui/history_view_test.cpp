@@ -16,7 +16,9 @@
 #include "app/strategy/strategy_controller.h"
 #include "app/strategy/ui/bot_views.h"
 #include "app/strategy/ui/strategy_diff_view.h"
+#include "app/terminal/terminal_theme.h"
 #include "strategy_over_http.h"
+#include "support/widget_probes.h"
 
 namespace pm::app::strategy {
 namespace history_view_test {
@@ -124,6 +126,10 @@ TEST_F(HistoryOverHttp, ATileShowsItsNoteSaveTimeAndWhetherItIsInEffect) {
     EXPECT_TRUE(newest->badge()->isVisibleTo(newest));
     EXPECT_EQ(newest->badge()->text(), "In effect");
     EXPECT_FALSE(view->tile(2)->badge()->isVisibleTo(view->tile(2)));
+    // The badge lies on the raised chrome colour.
+    const QImage badge = test::rendered(*newest->badge());
+    const QColor raised = terminal::argb(terminal::WindowContext::themeOf(view).chrome.raised);
+    EXPECT_EQ(badge.pixelColor(badge.width() / 2, 0).rgb(), raised.rgb());
     EXPECT_EQ(view->tile(2)->note()->text(), "No note");
     // A note is the trader's text, shown as typed.
     EXPECT_EQ(view->tile(1)->note()->textFormat(), Qt::PlainText);
