@@ -34,7 +34,10 @@ struct BotPageFacts {
 
     // As the controller derives them: no status counts as the state "none".
     QString state() const;
-    bool hasBot() const { return state() != u"none"; }
+    // A state other than "none", or a saved version: the server keeps "none" until the first
+    // start, and a saved strategy must still be startable and must not send the trader back to
+    // the first visit.
+    bool hasBot() const { return state() != u"none" || (status && status->version); }
     bool running() const { return state() == u"running"; }
     bool paused() const { return state() == u"paused"; }
     // A status has arrived and it says the feature is closed.

@@ -12,6 +12,13 @@ api::StrategyStatusWire statusOf(const char* state, bool available = true) {
     return {.state = QString::fromLatin1(state), .available = available};
 }
 
+// A status that names a saved version.
+api::StrategyStatusWire saved(const char* state, bool available = true) {
+    api::StrategyStatusWire status = statusOf(state, available);
+    status.version = 1;
+    return status;
+}
+
 BotPageFacts factsOf(std::optional<api::StrategyStatusWire> status, bool composing = false,
                      bool busy = false) {
     return {.status = std::move(status), .composing = composing, .busy = busy};
@@ -31,6 +38,9 @@ TEST(BotPageShowsTable, LoadingThenClosedThenFirstVisitThenWorking) {
          BotPageShows::closedNotice},
         {"none, not composing", factsOf(statusOf("none")), BotPageShows::firstVisit},
         {"none, composing", factsOf(statusOf("none"), true), BotPageShows::working},
+        {"none with a saved version", factsOf(saved("none")), BotPageShows::working},
+        {"none with a saved version, closed", factsOf(saved("none", false)),
+         BotPageShows::closedNotice},
         {"stopped", factsOf(statusOf("stopped")), BotPageShows::working},
         {"paused", factsOf(statusOf("paused")), BotPageShows::working},
         {"running", factsOf(statusOf("running")), BotPageShows::working},
@@ -81,6 +91,10 @@ TEST(TopBarButtonsTable, ButtonsLabelsAndEnabledByState) {
           {A::stop, "Stop", true},
           {A::history, "History", true}}},
         {"composing", factsOf(statusOf("none"), true), {{A::starters, "Starters", true}}},
+        // Saved but never started: startable, and no way back to the starters.
+        {"saved, composing",
+         factsOf(saved("none"), true),
+         {{A::start, "Start", true}, {A::history, "History", true}}},
         {"closed running",
          factsOf(statusOf("running", false)),
          {{A::pause, "Pause", true}, {A::stop, "Stop", true}, {A::history, "History", true}}},
