@@ -202,6 +202,7 @@ void BotPanel::buildWorking() {
     working_->setObjectName(QStringLiteral("bot-panel-working"));
     working_->setFrameShape(QFrame::NoFrame);
     working_->setWidgetResizable(true);
+    working_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(working_);
     QVBoxLayout* column = bareColumn(content, 0);
     column->setContentsMargins(10, 10, 10, 10);
@@ -217,9 +218,10 @@ void BotPanel::buildWorking() {
     state_ = new BotStateLabel(QString(), 12, content);
     top->addWidget(state_);
     top->addSpacing(8);
-    top->addStretch(1);
     dayPnl_ = new BotDayPnl(api::StrategyStatusWire{}, {.account = &account_}, content);
-    top->addWidget(dayPnl_);
+    // In a narrow dock the day's figures give way rather than push the holdings out of view.
+    dayPnl_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    top->addWidget(dayPnl_, 1, Qt::AlignRight);
     top->addSpacing(4);
     more_ = new BotMoreMenu(controller_, content);
     top->addWidget(more_);
