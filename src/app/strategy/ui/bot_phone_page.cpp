@@ -16,15 +16,18 @@
 #include "app/phone/phone_sheet.h"
 #include "app/strategy/bot_activity.h"
 #include "app/strategy/bot_day.h"
+#include "app/strategy/bot_holdings.h"
 #include "app/strategy/bot_page_model.h"
 #include "app/strategy/strategy_controller.h"
 #include "app/strategy/ui/backtest_views.h"
 #include "app/strategy/ui/bot_actions.h"
 #include "app/strategy/ui/bot_activity_views.h"
 #include "app/strategy/ui/bot_event_list.h"
+#include "app/strategy/ui/bot_panel.h"
 #include "app/strategy/ui/bot_view_style.h"
 #include "app/strategy/ui/bot_views.h"
 #include "app/strategy/ui/first_visit.h"
+#include "app/strategy/ui/history_view.h"
 #include "app/strategy/ui/strategy_chat_host.h"
 #include "app/strategy/ui/strategy_panel.h"
 #include "app/terminal/terminal_theme.h"
@@ -175,13 +178,15 @@ QWidget* BotPhonePage::buildWorking() {
     name_->setObjectName(QStringLiteral("bot-phone-name"));
     name_->setWordWrap(true);
     list_->addWidget(phoneGapped(content, name_, 4));
-    version_ = new BotVersionLabel(controller_, std::nullopt, content);
+    const terminal::TerminalTheme theme = WindowContext::themeOf(this);
+    const terminal::TextStyle small{.font = interfaceFont(12), .color = softText(theme)};
+    version_ = new BotVersionLabel(controller_, small, content);
     list_->addWidget(version_);
 
     dayPnl_ = new BotDayPnl(api::StrategyStatusWire{}, {.account = &floorAccount(), .size = 20});
     dayGap_ = phoneGapped(content, dayPnl_, 10);
     list_->addWidget(dayGap_);
-    heartbeat_ = new BotHeartbeat(controller_);
+    heartbeat_ = new BotHeartbeat(controller_, small);
     heartbeatGap_ = phoneGapped(content, heartbeat_, 4);
     list_->addWidget(heartbeatGap_);
 
@@ -328,9 +333,35 @@ void BotPhonePage::refreshActions() {
 }
 
 void BotPhonePage::refreshHoldings() {
-    const i18n::Translations& texts = i18n::t();
-    noHoldings_->setText(texts.strategy.noHoldings());
-    noHoldings_->setVisible(holdingRows_.empty());
+    const auto& status = controller_.status();
+    const std::vector<BotHolding> holdings =
+        botHoldings(status ? &*status : nullptr, floorAccount().value().get());
+    // Rows are kept and given their new holding; only the surplus goes, later, since a row may be
+    // the one whose tap is being handled.
+    while (holdingRows_.size() > holdings.size()) {
+        BotHoldingRow* row = holdingRows_.back();
+        holdingRows_.pop_back();
+        row->hide();
+        holdingsColumn_->removeWidget(row);
+        row->deleteLater();
+    }
+    for (std::size_t i = 0; i < holdings.size(); ++i) {
+        const QString symbol = holdings[i].symbol;
+        auto onTap = [this, symbol] {
+            if (options_.onSymbol)
+                options_.onSymbol(symbol);
+        };
+        if (i < holdingRows_.size()) {
+            holdingRows_[i]->setHolding(holdings[i], onTap);
+            continue;
+        }
+        auto* row = new BotHoldingRow(holdings[i], onTap, noHoldings_->parentWidget());
+        row->setObjectName(QStringLiteral("bot-phone-holding-") + QString::number(i));
+        holdingsColumn_->addWidget(row);
+        holdingRows_.push_back(row);
+    }
+    noHoldings_->setText(i18n::t().strategy.noHoldings());
+    noHoldings_->setVisible(holdings.empty());
 }
 
 std::vector<QPushButton*> BotPhonePage::actionButtons() const {
@@ -341,7 +372,7 @@ std::vector<QPushButton*> BotPhonePage::actionButtons() const {
     return shown;
 }
 
-std::vector<QWidget*> BotPhonePage::holdingRows() const {
+std::vector<BotHoldingRow*> BotPhonePage::holdingRows() const {
     return holdingRows_;
 }
 
@@ -370,8 +401,7 @@ void BotPhonePage::refreshLook() {
         open.button->setIconSize(QSize(16, 16));
     }
     terminal::setLabelLook(noHoldings_, interfaceFont(12), softText(theme));
-    // Stop's label in the down colour, over the style sheet's button colour too.
-    terminal::setWindowTextColour(stop_, argb(theme.chart->down));
+    // Stop's label in the down colour, over the window's button style.
     stop_->setStyleSheet(QStringLiteral("QPushButton { color: %1; }")
                              .arg(terminal::cssRgba(argb(theme.chart->down))));
     refresh();
@@ -405,10 +435,8 @@ QCoro::Task<void> BotPhonePage::openChat() {
 }
 
 QCoro::Task<void> BotPhonePage::openHistory() {
-    co_await sheet([](const std::function<void()>& close) {
-        auto* placeholder = new QPushButton;
-        QObject::connect(placeholder, &QPushButton::clicked, placeholder, close);
-        return placeholder;
+    co_await sheet([this](const std::function<void()>& close) {
+        return new HistoryView(controller_, {.onClose = close});
     });
 }
 

@@ -27,6 +27,7 @@ class BotClosedNotice;
 class BotDayFeed;
 class BotDayPnl;
 class BotHeartbeat;
+class BotHoldingRow;
 class BotMoreMenu;
 class BotStateLabel;
 class BotVersionLabel;
@@ -79,7 +80,7 @@ class BotPhonePage : public QWidget {
     QPushButton* backtestButton() const { return backtest_; }
     QPushButton* chatButton() const { return chat_; }
     // The holdings' rows shown, in order; empty with "Holding nothing".
-    std::vector<QWidget*> holdingRows() const;
+    std::vector<BotHoldingRow*> holdingRows() const;
     QLabel* noHoldingsLabel() const { return noHoldings_; }
     BotDayFeed* dayFeed() const { return feed_; }
 
@@ -125,7 +126,7 @@ class BotPhonePage : public QWidget {
     QPushButton* chat_ = nullptr;
     BotCaption* holdingsCaption_ = nullptr;
     QVBoxLayout* holdingsColumn_ = nullptr;
-    std::vector<QWidget*> holdingRows_;
+    std::vector<BotHoldingRow*> holdingRows_;
     QLabel* noHoldings_ = nullptr;
     BotCaption* feedCaption_ = nullptr;
     BotDayFeed* feed_ = nullptr;

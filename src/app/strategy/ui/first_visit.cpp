@@ -73,6 +73,16 @@ class FirstVisitCentred : public QWidget {
     }
 };
 
+RuleText* ruleSentence(const api::StrategyRuleWire& rule, const QColor& colour, QWidget* parent) {
+    auto* sentence = new RuleText(rule, {.font = interfaceFont(11), .color = colour}, parent);
+    sentence->setObjectName(QStringLiteral("template-rule"));
+    // Remembers the colour it was made with.
+    QPalette shade = sentence->palette();
+    shade.setColor(QPalette::WindowText, colour);
+    sentence->setPalette(shade);
+    return sentence;
+}
+
 QScrollArea* firstVisitScroll(QWidget* owner, QWidget* content) {
     auto* scroll = new QScrollArea(owner);
     scroll->setObjectName(QStringLiteral("first-visit-scroll"));
@@ -111,13 +121,10 @@ TemplateCard::TemplateCard(api::StrategyTemplateWire strategyTemplate, std::func
         if (!isTemplateCardRule(rule.key))
             continue;
         listed_.push_back(rule);
-        auto* sentence =
-            new RuleText(rule,
-                         {.font = interfaceFont(11),
-                          .color = argb(WindowContext::themeOf(parent).chrome.textSecondary)},
-                         body);
-        sentence->setObjectName(QStringLiteral("template-rule"));
+        RuleText* sentence =
+            ruleSentence(rule, argb(WindowContext::themeOf(parent).chrome.textSecondary), body);
         column->addWidget(sentence);
+        sentences_.push_back(sentence);
         column->addSpacing(3);
     }
     column->addSpacing(10);
@@ -136,12 +143,12 @@ TemplateCard::TemplateCard(api::StrategyTemplateWire strategyTemplate, std::func
         column->addWidget(noBacktest_);
     }
     column->addSpacing(12);
-    // Cards side by side end level: the button keeps to the bottom of a stretched card.
-    column->addStretch(1);
     use_ = new QPushButton(body);
     use_->setObjectName(QStringLiteral("template-use"));
     use_->setProperty("filled", true);
     column->addWidget(use_, 0, Qt::AlignRight);
+    // A card stretched to a taller neighbour keeps its content at the top.
+    column->addStretch(1);
     connect(use_, &QPushButton::clicked, this, [this] {
         if (onUse_)
             onUse_();
@@ -156,6 +163,16 @@ void TemplateCard::refreshLook() {
     const terminal::TerminalTheme theme = WindowContext::themeOf(this);
     terminal::setLabelLook(name_, interfaceFont(15, QFont::DemiBold), argb(theme.chrome.text));
     name_->setToolTip(terminal::plainToolTip(template_.name));
+    // A sentence keeps the colour it was made with: a new theme makes them again.
+    const QColor secondary = argb(theme.chrome.textSecondary);
+    for (RuleText*& sentence : sentences_) {
+        if (sentence->palette().color(QPalette::WindowText) == secondary)
+            continue;
+        RuleText* made = ruleSentence(sentence->rule(), secondary, sentence->parentWidget());
+        delete sentence->parentWidget()->layout()->replaceWidget(sentence, made);
+        delete sentence;
+        sentence = made;
+    }
     if (noBacktest_) {
         noBacktest_->setText(texts.strategy.firstVisit.noBacktest());
         terminal::setLabelLook(noBacktest_, interfaceFont(11), softText(theme));
@@ -373,8 +390,12 @@ void FirstVisit::refreshStarters() {
         templates ? *templates : std::vector<api::StrategyTemplateWire>{};
     if (wanted == shown_)
         return;
-    for (TemplateCard* card : cards_)
-        delete card;
+    // Later: a card may be the one whose Use this is being handled.
+    for (TemplateCard* card : cards_) {
+        card->hide();
+        starters_->removeWidget(card);
+        card->deleteLater();
+    }
     cards_.clear();
     shown_ = wanted;
     for (const api::StrategyTemplateWire& each : shown_) {

@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace pm::app::strategy {
 
 class BotCaption;
+class RuleText;
 class StrategyController;
 
 // The rule keys a starter's card lists, in no particular order: what it trades, how it ranks,
@@ -50,6 +51,7 @@ class TemplateCard : public QWidget {
     api::StrategyTemplateWire template_;
     std::function<void()> onUse_;
     std::vector<api::StrategyRuleWire> listed_;
+    std::vector<RuleText*> sentences_;
     QLabel* name_;
     QLabel* noBacktest_ = nullptr;
     QPushButton* use_;

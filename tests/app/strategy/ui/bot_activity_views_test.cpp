@@ -28,7 +28,6 @@
 #include "core/clock.h"
 #include "core/detach.h"
 #include "platform/secure_key_value_storage.h"
-#include "scripted_strategy_fixture.h"
 #include "support/http_test_server.h"
 #include "support/run_task.h"
 #include "support/widget_probes.h"
@@ -43,8 +42,37 @@ using terminal::argb;
 
 constexpr std::int64_t kMinuteMs = 60'000;
 
-class ActivityViews : public pm::test::ScriptedStrategyTest {
+class ActivityViews : public ::testing::Test {
   protected:
+    ActivityViews() {
+        client.setAuthSessionManager(&session);
+        runTask(session.updateSignedInUser(api::AuthSuccess{
+            .authStrategy = QStringLiteral("google"),
+            .token = QStringLiteral("tok"),
+            .authUserId =
+                QUuid::fromString(QStringLiteral("{00000000-0000-4000-8000-00000000000a}"))}));
+        answer("status", [this] { return status.writeToBuffer(); });
+        answer("versions", [] { return api::StrategyVersionsResponse{}.writeToBuffer(); });
+        answer("contracts", [] { return api::StrategyContractsResponse{}.writeToBuffer(); });
+        answer("templates", [] { return api::StrategyTemplatesResponse{}.writeToBuffer(); });
+        answer("report", [this] { return report.writeToBuffer(); });
+        terminal::WindowContext::install(window.get(), {.timers = &clock, .styleWindow = false});
+        window->resize(480, 400);
+        column = new QVBoxLayout(window.get());
+    }
+    ~ActivityViews() override {
+        window.reset();
+        controller.reset();
+        server.releaseHeld();
+        client.setAuthSessionManager(nullptr);
+        pm::test::drainEvents();
+    }
+
+    void answer(const char* method, std::function<QByteArray()> body) {
+        server.route(QByteArray("/rpc/strategy/") + method,
+                     [body](const HttpRequest&) { return HttpReply::ok(body()); });
+    }
+
     // A running bot as the server tells of it now.
     void running() {
         status.state = QStringLiteral("running");
@@ -53,9 +81,44 @@ class ActivityViews : public pm::test::ScriptedStrategyTest {
         status.tradingVersion = 5;
         status.startedAtMs = clock.nowMilliseconds() - 3 * 60 * kMinuteMs;
     }
+    void load() {
+        runTask(controller->refresh());
+        pm::test::settle();
+    }
+
+    template <typename View>
+    View* place(View* view) {
+        column->addWidget(view);
+        window->show();
+        pm::test::settle();
+        return view;
+    }
+
+    terminal::TerminalTheme theme() const { return terminal::WindowContext::themeOf(window.get()); }
+    QString snackBarText() const {
+        const terminal::SnackBar* bar =
+            terminal::currentSnackBar(terminal::WindowContext::of(window.get()).overlays());
+        return bar ? bar->text() : QString();
+    }
     QString localTime(std::int64_t ms) const {
         return i18n::Fmt::current().time(QDateTime::fromMSecsSinceEpoch(ms).toLocalTime());
     }
+
+    // Noon of a local day, so that the times of these tests stay on it.
+    core::FakeClock clock{
+        QDateTime(QDate(2026, 12, 19), QTime(12, 0), Qt::LocalTime).toMSecsSinceEpoch()};
+    pm::test::HttpTestServer server;
+    api::Client client{server.url().toString(), QStringLiteral("test/1"),
+                       api::Client::Options{.clock = &clock}};
+    api::ClientAuthSessionManager session{std::make_shared<api::KeyValueClientAuthSuccessStorage>(
+        std::make_shared<platform::InMemorySecureKeyValueStorage>(), QStringLiteral("k"))};
+    api::StrategyStatusWire status{.state = QStringLiteral("none"), .available = true};
+    api::StrategyReportWire report;
+    std::unique_ptr<StrategyController> controller =
+        std::make_unique<StrategyController>(StrategyController::Dependencies{
+            .strategy = client.strategy, .signIns = session.authInfo(), .clock = clock});
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QVBoxLayout* column = nullptr;
 };
 
 TEST_F(ActivityViews, TheHeartbeatRedrawsItsRelativeTimesEveryFifteenSeconds) {

@@ -11,22 +11,37 @@
 
 #include "app/strategy/strategy_controller.h"
 #include "app/strategy/ui/backtest_views.h"
+#include "app/strategy/ui/bot_activity_views.h"
+#include "app/strategy/ui/bot_panel.h"
 #include "app/strategy/ui/bot_views.h"
 #include "app/strategy/ui/first_visit.h"
+#include "app/strategy/ui/history_view.h"
 #include "app/strategy/ui/strategy_panel.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
-#include "scripted_strategy_fixture.h"
+#include "strategy_over_http.h"
+#include "support/run_task.h"
 #include "support/widget_probes.h"
 
 namespace pm::app::strategy::bot_phone_page_test {
 
 using pm::test::settle;
 
-class PhonePage : public pm::test::ScriptedStrategyTest {
+class PhonePage : public pm::test::StrategyOverHttp {
   protected:
-    PhonePage() { window->resize(390, 760); }
+    PhonePage() { window.resize(390, 760); }
+    template <typename View>
+    View* place(View* view) {
+        shown(view);
+        settle();
+        return view;
+    }
+    void load() {
+        pm::test::runTask(controller->refresh());
+        settle();
+    }
+    terminal::TerminalTheme theme() const { return terminal::WindowContext::themeOf(&window); }
 
     BotPhonePage* open() {
         page = place(new BotPhonePage(*controller, {}));
@@ -46,7 +61,7 @@ class PhonePage : public pm::test::ScriptedStrategyTest {
         return labels;
     }
     terminal::OverlayHost& overlays() const {
-        return terminal::WindowContext::of(window.get()).overlays();
+        return terminal::WindowContext::of(&window).overlays();
     }
 
     BotPhonePage* page = nullptr;
@@ -75,6 +90,11 @@ TEST_F(PhonePage, ItShowsLoadingClosedFirstVisitOrTheList) {
 
     controller->compose();
     EXPECT_EQ(page->shown(), page->workingView());
+    settle();
+    const QImage drawn = page->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(drawn.width() - 2, drawn.height() - 2),
+              terminal::argb(theme().chart->background))
+        << "the page lies on the chart's background";
 }
 
 TEST_F(PhonePage, ComposingShowsStartersAndNoActionRow) {
@@ -159,12 +179,90 @@ TEST_F(PhonePage, ASheetIsAsTallAsTheWindowAndHoldsItsView) {
         settle();
         QWidget* sheet = overlays().sheet();
         ASSERT_NE(sheet, nullptr);
-        EXPECT_EQ(sheet->height(), window->height());
+        EXPECT_EQ(sheet->height(), window.height());
         EXPECT_TRUE(c.holds(sheet));
         overlays().closeSheet();
         settle();
         EXPECT_EQ(overlays().sheet(), nullptr);
     }
+}
+
+TEST_F(PhonePage, WithoutFloorServicesItListsOnlyPicksAndTheirTapsOpenTheContract) {
+    status.locked = {QStringLiteral("AAA")};
+    status.picks = std::vector<api::StrategyPickWire>{
+        {.symbol = QStringLiteral("BBB"), .state = QStringLiteral("waiting")},
+        {.symbol = QStringLiteral("CCC"), .state = QStringLiteral("held")},
+        {.symbol = QStringLiteral("DDD"), .state = QStringLiteral("exiting")},
+    };
+    QStringList opened;
+    page = place(new BotPhonePage(*controller,
+                                  {.onSymbol = [&](const QString& symbol) { opened << symbol; }}));
+    bot("running");
+    QStringList symbols;
+    for (BotHoldingRow* row : page->holdingRows())
+        symbols << row->holding().symbol;
+    EXPECT_EQ(symbols, (QStringList{"BBB", "DDD"})) << "no position: no locked row, no held pick";
+    EXPECT_FALSE(page->noHoldingsLabel()->isVisible());
+    QTest::mouseClick(page->holdingRows()[1], Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{"DDD"});
+
+    status.picks.reset();
+    load();
+    EXPECT_TRUE(page->holdingRows().empty());
+    EXPECT_TRUE(page->noHoldingsLabel()->isVisible());
+    EXPECT_EQ(page->noHoldingsLabel()->text(), "Holding nothing");
+}
+
+TEST_F(PhonePage, TheHistorysBackClosesItsSheet) {
+    open();
+    bot("stopped");
+    QTest::mouseClick(page->historyButton(), Qt::LeftButton);
+    settle();
+    QWidget* sheet = overlays().sheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->height(), window.height());
+    auto* history = sheet->findChild<HistoryView*>();
+    ASSERT_NE(history, nullptr);
+    QTest::mouseClick(history->backButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(overlays().sheet(), nullptr);
+    EXPECT_EQ(page->shown(), page->workingView()) << "the page stays as it was";
+}
+
+TEST_F(PhonePage, WriteItYourselfComposesAndOpensTheStrategyAsText) {
+    load();
+    open();
+    ASSERT_EQ(page->shown(), page->firstVisit());
+    QTest::mouseClick(page->firstVisit()->writeOwnCard(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(controller->composing());
+    EXPECT_EQ(page->shown(), page->workingView());
+    QWidget* sheet = overlays().sheet();
+    ASSERT_NE(sheet, nullptr);
+    auto* panel = sheet->findChild<StrategyPanel*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->view(), StrategyView::text);
+}
+
+TEST_F(PhonePage, AnActionUnderWayDisablesTheRowAndTheHeartbeatShowsOnlyWhileRunning) {
+    open();
+    bot("stopped");
+    EXPECT_FALSE(page->findChild<BotHeartbeat*>()->isVisible());
+    EXPECT_TRUE(page->findChild<BotVersionLabel*>()->isVisible());
+    net.server.route(path("start"), pm::test::HttpReply::held());
+    QTest::mouseClick(page->actionButtons().front(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(controller->busy());
+    EXPECT_EQ(actionLabels(), QStringList{"Start (off)"});
+
+    status.state = QStringLiteral("running");
+    route("start", [this] { return status.writeToBuffer(); });
+    net.server.releaseHeld();
+    for (int i = 0; i < 100 && controller->busy(); ++i)
+        QTest::qWait(10);
+    load();
+    EXPECT_EQ(actionLabels(), (QStringList{"Pause", "Stop"}));
+    EXPECT_TRUE(page->findChild<BotHeartbeat*>()->isVisible());
 }
 
 }  // namespace pm::app::strategy::bot_phone_page_test

@@ -13,8 +13,10 @@
 #include "app/strategy/ui/backtest_views.h"
 #include "app/strategy/ui/bot_views.h"
 #include "app/terminal/terminal_theme.h"
+#include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
-#include "scripted_strategy_fixture.h"
+#include "strategy_over_http.h"
+#include "support/run_task.h"
 #include "support/widget_probes.h"
 
 namespace pm::app::strategy::first_visit_test {
@@ -37,26 +39,39 @@ api::StrategyTemplateWire starter(const QString& id, std::vector<const char*> ke
     return made;
 }
 
-class FirstVisits : public pm::test::ScriptedStrategyTest {
+class FirstVisits : public pm::test::StrategyOverHttp {
   protected:
+    template <typename View>
+    View* place(View* view) {
+        shown(view);
+        settle();
+        return view;
+    }
+    void load() {
+        pm::test::runTask(controller->refresh());
+        settle();
+    }
+    terminal::TerminalTheme theme() const { return terminal::WindowContext::themeOf(&window); }
     FirstVisit* open(FirstVisitOptions options = {}) {
         return place(new FirstVisit(*controller, std::move(options)));
     }
-    int templateAsks() const { return server.requestsTo("/rpc/strategy/templates").size(); }
+    int templateAsks() const { return requests("templates"); }
 };
 
 TEST_F(FirstVisits, TheStartersShowABarWhileLoadingAndAFailureWithRetryThatRefreshesOnce) {
-    server.route("/rpc/strategy/templates", HttpReply::held());
+    net.server.route(path("templates"), HttpReply::held());
     FirstVisit* visit = open();
     core::detach(controller->refresh(), QStringLiteral("test"));
-    ASSERT_TRUE(server.waitForRequests(3));
+    ASSERT_TRUE(net.server.waitForRequests(3));
     settle();
     EXPECT_TRUE(visit->loadingBar()->isVisible());
     EXPECT_FALSE(visit->failureRow()->isVisible());
     EXPECT_TRUE(visit->cards().empty());
 
-    server.route("/rpc/strategy/templates", HttpReply::withStatus(500, "Server Error"));
-    server.releaseHeld();
+    failing.insert(path("templates"));
+    route("templates",
+          [this] { return api::StrategyTemplatesResponse{.value = templates}.writeToBuffer(); });
+    net.server.releaseHeld();
     for (int i = 0; i < 50 && !controller->error(); ++i)
         QTest::qWait(10);
     settle();
@@ -68,17 +83,16 @@ TEST_F(FirstVisits, TheStartersShowABarWhileLoadingAndAFailureWithRetryThatRefre
     EXPECT_EQ(visit->retryButton()->text(), "Retry");
     EXPECT_TRUE(visit->buildWithAiCard()->isVisible()) << "the other ways stay";
 
-    templates.value = {starter("momentum")};
-    answer("templates", [this] { return templates.writeToBuffer(); });
+    templates = {starter("momentum")};
+    failing.remove(path("templates"));
     const int asked = templateAsks();
-    const int statusAsked = server.requestsTo("/rpc/strategy/status").size();
+    const int statusAsked = requests("status");
     QTest::mouseClick(visit->retryButton(), Qt::LeftButton);
     for (int i = 0; i < 100 && !controller->templates(); ++i)
         QTest::qWait(10);
     settle();
     EXPECT_EQ(templateAsks(), asked + 1);
-    EXPECT_EQ(server.requestsTo("/rpc/strategy/status").size(), statusAsked + 1)
-        << "one full refresh";
+    EXPECT_EQ(requests("status"), statusAsked + 1) << "one full refresh";
     EXPECT_FALSE(visit->failureRow()->isVisible());
     ASSERT_EQ(visit->cards().size(), 1u);
 }
@@ -102,7 +116,7 @@ TEST_F(FirstVisits, ACardListsOnlyTheTenKeysInTheTemplatesOrder) {
     api::StrategyTemplateWire tested = starter("tested");
     tested.backtest =
         api::BacktestReportWire{.fromMs = 0, .splitMs = 1, .toMs = 2, .startEquity = 1000};
-    templates.value = {all, tested};
+    templates = {all, tested};
     load();
     FirstVisit* visit = open();
     ASSERT_EQ(visit->cards().size(), 2u);
@@ -138,7 +152,7 @@ TEST_F(FirstVisits, ACardListsOnlyTheTenKeysInTheTemplatesOrder) {
 TEST_F(FirstVisits, ServerTextsArePlainAndTooltipsEscaped) {
     api::StrategyTemplateWire marked = starter("marked");
     marked.name = QStringLiteral("<b>Bold</b> & co");
-    templates.value = {marked};
+    templates = {marked};
     load();
     FirstVisit* visit = open();
     ASSERT_EQ(visit->cards().size(), 1u);
@@ -180,7 +194,7 @@ TEST_F(FirstVisits, BuildWithAiWithoutAConnectionChangesNothingAndWriteItYoursel
 
 TEST_F(FirstVisits, TheDesktopCentresAtMost1200AndThePhonePutsTheWaysFirst) {
     load();
-    window->resize(1400, 900);
+    window.resize(1400, 900);
     FirstVisit* desktop = open();
     settle();
     const auto* content = desktop->findChild<QWidget*>(QStringLiteral("first-visit-column"));
@@ -194,7 +208,7 @@ TEST_F(FirstVisits, TheDesktopCentresAtMost1200AndThePhonePutsTheWaysFirst) {
     EXPECT_EQ(desktop->buildWithAiCard()->y(), desktop->writeOwnCard()->y());
     delete desktop;
 
-    window->resize(800, 900);
+    window.resize(800, 900);
     FirstVisit* narrow = open();
     settle();
     content = narrow->findChild<QWidget*>(QStringLiteral("first-visit-column"));
