@@ -258,10 +258,9 @@ TEST_F(BotPageInTheShell, WithTheLaunchSwitchedOffARunningBotShowsTheBannerAndNo
     showBotShell();
     BotPage* page = openBotPage();
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(processEventsUntil([&] { return controller->status().has_value(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return page->shows() == BotPageShows::working; }));
     settle();
     ASSERT_TRUE(controller->closed());
-    ASSERT_EQ(page->shows(), BotPageShows::working);
     EXPECT_TRUE(page->closedBanner()->isVisible());
     EXPECT_TRUE(page->chatColumn() == nullptr || !page->chatColumn()->isVisible());
     EXPECT_EQ(page->topBar()->shownActions(), (std::vector<A>{A::pause, A::stop, A::history}));

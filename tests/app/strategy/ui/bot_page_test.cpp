@@ -180,6 +180,16 @@ TEST_F(BotPageOnTheFloor, ARunningBotShowsItsDayAndItsButtonsAndHistoryToggles) 
     EXPECT_TRUE(page->panel()->isVisible());
     EXPECT_TRUE(page->tabs()->isVisible());
 
+    // The history's own back button returns too, and a new opening starts afresh.
+    QTest::mouseClick(bar->button(A::history), Qt::LeftButton);
+    test::settle();
+    ASSERT_NE(page->historyView(), nullptr);
+    QTest::mouseClick(page->historyView()->backButton(), Qt::LeftButton);
+    test::settle();
+    EXPECT_FALSE(page->historyShown());
+    EXPECT_EQ(page->historyView(), nullptr);
+    EXPECT_TRUE(page->panel()->isVisible());
+
     QTest::mouseClick(bar->button(A::pause), Qt::LeftButton);
     ASSERT_TRUE(test::processEventsUntil([&] { return controller->paused(); }));
     test::settle();
