@@ -236,6 +236,21 @@ TEST_F(PhonePage, TheHistorysBackClosesItsSheet) {
     EXPECT_EQ(page->shown(), page->workingView()) << "the page stays as it was";
 }
 
+TEST_F(PhonePage, UsingAStarterReplacesTheFirstVisitByTheList) {
+    templates = {{.id = QStringLiteral("momentum"),
+                  .name = QStringLiteral("Momentum"),
+                  .text = QStringLiteral("universe ABC\n")}};
+    load();
+    open();
+    ASSERT_EQ(page->shown(), page->firstVisit());
+    ASSERT_EQ(page->firstVisit()->cards().size(), 1u);
+    QTest::mouseClick(page->firstVisit()->cards()[0]->useButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(controller->composing());
+    EXPECT_EQ(page->shown(), page->workingView());
+    EXPECT_EQ(overlays().sheet(), nullptr) << "no sheet opens for a starter";
+}
+
 TEST_F(PhonePage, WriteItYourselfComposesAndOpensTheStrategyAsText) {
     load();
     open();
