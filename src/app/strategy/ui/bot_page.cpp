@@ -200,12 +200,14 @@ BotTopBar::BotTopBar(StrategyController& controller, std::function<void()> onHis
     first->setSpacing(0);
     first->addWidget(state_, 0, Qt::AlignVCenter);
     first->addSpacing(14);
-    first->addWidget(name_, 1, Qt::AlignVCenter);
-    first->addSpacing(8);
+    first->addWidget(name_, 0, Qt::AlignVCenter);
+    // The gaps before the version and the warning go with them when they hide.
+    version_->setContentsMargins(8, 0, 0, 0);
     first->addWidget(version_, 0, Qt::AlignVCenter);
-    first->addSpacing(14);
+    refusal_->setContentsMargins(14, 0, 0, 0);
+    refusal_->setFixedSize(14 + kRefusalIconSize, kRefusalIconSize);
     first->addWidget(refusal_, 0, Qt::AlignVCenter);
-    refusal_->setFixedSize(kRefusalIconSize, kRefusalIconSize);
+    first->addStretch(1);
 
     secondRow_ = new terminal::FlowLayout(second_, kSecondLineGap, 2);
     secondRow_->setContentsMargins(0, 0, 0, 0);
@@ -396,7 +398,8 @@ BotTabs::BotTabs(StrategyController& controller, SymbolAction onSymbol, QWidget*
     views_->setCurrentIndex(first);
 
     auto* column = style::bareColumn(this);
-    column->addWidget(bar_, 0, Qt::AlignLeading);
+    // Across the width, so its divider line is; the tabs pack from the start.
+    column->addWidget(bar_);
     column->addWidget(views_, 1);
 
     // A tap tells the controller, which keeps it for the next bot view.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <QTabBar>
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
 
 #include "app/strategy/strategy_controller.h"
@@ -24,6 +26,7 @@
 #include "app/strategy/ui/today_tabs.h"
 #include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
+#include "app/terminal/ui/window_context.h"
 #include "controller_views_fixture.h"
 #include "support/widget_probes.h"
 
@@ -59,6 +62,26 @@ class BotPageOnTheFloor : public test::ControllerViewsTest<test::FloorTest> {
         test::runTask(controller->start());
         test::settle();
         ASSERT_TRUE(controller->running());
+    }
+
+    QColor accent() const {
+        return terminal::argb(terminal::WindowContext::themeOf(window.get()).chrome.accent);
+    }
+    // The colour of the icon's most opaque pixel, its drawing colour.
+    static QColor iconColour(QAbstractButton* button) {
+        const QImage image = button->icon().pixmap(button->iconSize()).toImage();
+        QColor most(Qt::transparent);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y).alpha() > most.alpha())
+                    most = image.pixelColor(x, y);
+            }
+        }
+        return most;
+    }
+    static bool near(const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+               std::abs(a.blue() - b.blue()) <= 3;
     }
 
     QString opened;
@@ -138,10 +161,14 @@ TEST_F(BotPageOnTheFloor, ARunningBotShowsItsDayAndItsButtonsAndHistoryToggles) 
     EXPECT_EQ(bar->refusalIcon()->toolTip(),
               terminal::plainToolTip(QStringLiteral("Order refused in <b>LNX</b>")));
 
+    EXPECT_FALSE(near(iconColour(bar->button(A::history)), accent()))
+        << qPrintable(iconColour(bar->button(A::history)).name());
     QTest::mouseClick(bar->button(A::history), Qt::LeftButton);
     test::settle();
     EXPECT_TRUE(page->historyShown());
     EXPECT_TRUE(bar->history());
+    EXPECT_TRUE(near(iconColour(bar->button(A::history)), accent()))
+        << qPrintable(iconColour(bar->button(A::history)).name()) << " while shown";
     ASSERT_NE(page->historyView(), nullptr);
     EXPECT_TRUE(page->historyView()->isVisible());
     EXPECT_FALSE(page->panel()->isVisible());
