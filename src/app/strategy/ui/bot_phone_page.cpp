@@ -23,6 +23,7 @@
 #include "app/strategy/ui/bot_actions.h"
 #include "app/strategy/ui/bot_activity_views.h"
 #include "app/strategy/ui/bot_event_list.h"
+#include "app/strategy/ui/bot_page.h"
 #include "app/strategy/ui/bot_panel.h"
 #include "app/strategy/ui/bot_view_style.h"
 #include "app/strategy/ui/bot_views.h"
@@ -111,7 +112,7 @@ BotPhonePage::BotPhonePage(StrategyController& controller, BotPhonePageOptions o
     setAutoFillBackground(true);
     forms_ = new QStackedWidget(this);
     bareColumn(this)->addWidget(forms_);
-    loading_ = new QLabel(forms_);
+    loading_ = new BotLoading(controller_, forms_);
     closedNotice_ = new BotClosedNotice(forms_);
     firstVisit_ = new FirstVisit(
         controller_,
@@ -123,7 +124,7 @@ BotPhonePage::BotPhonePage(StrategyController& controller, BotPhonePageOptions o
              }},
         forms_);
     working_ = buildWorking();
-    for (QWidget* form : {loading_, static_cast<QWidget*>(closedNotice_),
+    for (QWidget* form : {static_cast<QWidget*>(loading_), static_cast<QWidget*>(closedNotice_),
                           static_cast<QWidget*>(firstVisit_), working_})
         forms_->addWidget(form);
 

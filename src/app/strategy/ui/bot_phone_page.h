@@ -28,6 +28,7 @@ class BotDayFeed;
 class BotDayPnl;
 class BotHeartbeat;
 class BotHoldingRow;
+class BotLoading;
 class BotMoreMenu;
 class BotStateLabel;
 class BotVersionLabel;
@@ -63,7 +64,7 @@ class BotPhonePage : public QWidget {
 
     // The form shown now: the loading view, the closed notice, the first visit or the list.
     QWidget* shown() const;
-    QWidget* loadingView() const { return loading_; }
+    BotLoading* loadingView() const { return loading_; }
     BotClosedNotice* closedNotice() const { return closedNotice_; }
     FirstVisit* firstVisit() const { return firstVisit_; }
     QWidget* workingView() const { return working_; }
@@ -97,7 +98,7 @@ class BotPhonePage : public QWidget {
     BotPhonePageOptions options_;
     BotViewAttachment attachment_;
     QStackedWidget* forms_;
-    QWidget* loading_;
+    BotLoading* loading_;
     BotClosedNotice* closedNotice_;
     FirstVisit* firstVisit_;
     QWidget* working_ = nullptr;

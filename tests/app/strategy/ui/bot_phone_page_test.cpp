@@ -12,6 +12,7 @@
 #include "app/strategy/strategy_controller.h"
 #include "app/strategy/ui/backtest_views.h"
 #include "app/strategy/ui/bot_activity_views.h"
+#include "app/strategy/ui/bot_page.h"
 #include "app/strategy/ui/bot_panel.h"
 #include "app/strategy/ui/bot_views.h"
 #include "app/strategy/ui/first_visit.h"
@@ -76,8 +77,14 @@ TEST_F(PhonePage, ItHoldsTheControllerWhileItLives) {
 }
 
 TEST_F(PhonePage, ItShowsLoadingClosedFirstVisitOrTheList) {
+    failing.insert(path("status"));
     open();
     EXPECT_EQ(page->shown(), page->loadingView()) << "no status yet";
+    load();
+    EXPECT_EQ(page->shown(), page->loadingView());
+    EXPECT_TRUE(page->loadingView()->failed()) << "a failure without a status, with Retry";
+    EXPECT_TRUE(page->loadingView()->retryButton()->isVisible());
+    failing.remove(path("status"));
 
     status.available = false;
     load();
@@ -227,6 +234,21 @@ TEST_F(PhonePage, TheHistorysBackClosesItsSheet) {
     settle();
     EXPECT_EQ(overlays().sheet(), nullptr);
     EXPECT_EQ(page->shown(), page->workingView()) << "the page stays as it was";
+}
+
+TEST_F(PhonePage, UsingAStarterReplacesTheFirstVisitByTheList) {
+    templates = {{.id = QStringLiteral("momentum"),
+                  .name = QStringLiteral("Momentum"),
+                  .text = QStringLiteral("universe ABC\n")}};
+    load();
+    open();
+    ASSERT_EQ(page->shown(), page->firstVisit());
+    ASSERT_EQ(page->firstVisit()->cards().size(), 1u);
+    QTest::mouseClick(page->firstVisit()->cards()[0]->useButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(controller->composing());
+    EXPECT_EQ(page->shown(), page->workingView());
+    EXPECT_EQ(overlays().sheet(), nullptr) << "no sheet opens for a starter";
 }
 
 TEST_F(PhonePage, WriteItYourselfComposesAndOpensTheStrategyAsText) {
