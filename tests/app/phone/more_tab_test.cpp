@@ -81,7 +81,7 @@ TEST_F(MoreTabTest, TheBotRowAndPageFollowStrategyAccess) {
     EXPECT_EQ(more->page()->title()->text(), QStringLiteral("Bot"));
     auto* bot = qobject_cast<app::strategy::BotRoutePage*>(more->page()->body());
     ASSERT_NE(bot, nullptr);
-    EXPECT_NE(bot->botPage(), nullptr);
+    EXPECT_EQ(bot->botPage(), nullptr) << "no process client here, so no controller to show";
 }
 
 TEST_F(MoreTabTest, SectionsReplaceEachOtherAndBackClosesOnlyWhileShown) {

@@ -362,10 +362,11 @@ QWidget* AppShell::defaultPage(int branch, QWidget* parent) {
                 {.services = host.floorServices(),
                  .onSymbol = [&host](const QString& symbol) { host.selectSymbol(symbol); },
                  .identity = identity_,
-                 .parts = {.panel = [&host, &router = router_](const QString& id) -> QWidget* {
+                 .parts = {.panel = [this, &host,
+                                     &router = router_](const QString& id) -> QWidget* {
                      if (id == terminal::panel_ids::bot) {
                          return new strategy::BotPanel(
-                             strategy::StrategyController::instance(),
+                             bots(),
                              {.account = &host.feed().account,
                               .onSymbol =
                                   [&host](const QString& symbol) { host.selectSymbol(symbol); },
@@ -392,8 +393,14 @@ QWidget* AppShell::defaultPage(int branch, QWidget* parent) {
         case 5:
             return new screens::SettingsScreen(true, parent);
         default:
-            return new strategy::BotRoutePage(*identity_, parent);
+            return options_.strategy
+                       ? new strategy::BotRoutePage(*identity_, *options_.strategy, parent)
+                       : new strategy::BotRoutePage(*identity_, parent);
     }
+}
+
+strategy::StrategyController& AppShell::bots() const {
+    return options_.strategy ? *options_.strategy : strategy::StrategyController::instance();
 }
 
 QWidget* AppShell::page(int branch) const {

@@ -21,6 +21,9 @@ class QVBoxLayout;
 namespace pm::app::auth {
 class Identity;
 }
+namespace pm::app::strategy {
+class StrategyController;
+}
 namespace pm::platform {
 class AssetBundle;
 }
@@ -173,6 +176,8 @@ class AppShell : public QWidget {
         ActivityBar::Options bar;
         // The push card after an alert; none: the process's.
         std::function<void(QWidget*, const terminal::FloorAlert&)> askForPush;
+        // The bot of the bot page and the bot panel; none: the process's.
+        strategy::StrategyController* strategy = nullptr;
     };
 
     AppShell(Router& router, Options options, QWidget* parent = nullptr);
@@ -200,6 +205,7 @@ class AppShell : public QWidget {
     void onRoute();
     void pickLayout();
     QWidget* defaultPage(int branch, QWidget* parent);
+    strategy::StrategyController& bots() const;
 
     Router& router_;
     Options options_;

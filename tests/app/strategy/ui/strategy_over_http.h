@@ -1,8 +1,8 @@
 #pragma once
 
-// Bot views over a strategy controller fed by a loopback HTTP server: the status, versions and
-// report the test sets are the server's answers; a method in `failing` answers 500, and the
-// report may come late. A window with its context (on the test's clock) holds the views.
+// Bot views over a strategy controller fed by a loopback HTTP server: the status, versions,
+// templates and report the test sets are the server's answers; a method in `failing` answers 500,
+// and the report may come late. A window with its context (on the test's clock) holds the views.
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,9 @@ class StrategyOverHttp : public ::testing::Test {
         route("versions",
               [this] { return api::StrategyVersionsResponse{.value = versions}.writeToBuffer(); });
         route("contracts", [] { return api::StrategyContractsResponse{}.writeToBuffer(); });
-        route("templates", [] { return api::StrategyTemplatesResponse{}.writeToBuffer(); });
+        route("templates", [this] {
+            return api::StrategyTemplatesResponse{.value = templates}.writeToBuffer();
+        });
         route("report", [this] { return report.writeToBuffer(); });
         app::terminal::WindowContext::install(&window, {.timers = &clock, .styleWindow = false});
         window.resize(520, 900);
@@ -70,6 +72,7 @@ class StrategyOverHttp : public ::testing::Test {
     core::FakeClock clock{1'700'000'000'000};
     api::StrategyStatusWire status{.state = "none", .available = true};
     std::vector<api::StrategyVersionWire> versions;
+    std::vector<api::StrategyTemplateWire> templates;
     api::StrategyReportWire report;
     QSet<QByteArray> failing;
     std::chrono::milliseconds reportDelay{0};
