@@ -19,7 +19,8 @@
 #include "app/screens/settings_screen.h"
 #include "app/shell/legal_links.h"
 #include "app/shell/ui/avatars.h"
-#include "app/strategy/ui/bot_route_page.h"
+#include "app/strategy/strategy_controller.h"
+#include "app/strategy/ui/bot_phone_page.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 #include "core/log.h"
@@ -447,9 +448,27 @@ QWidget* MoreTab::makeScreen(MoreSection section, QWidget* parent) {
         case MoreSection::settings:
             return new screens::SettingsScreen(false, parent);
         case MoreSection::bot:
-            return new strategy::BotRoutePage(identity(), parent);
+            return makeBotPage(parent);
     }
     return new QWidget(parent);
+}
+
+// The bot's phone page; without a controller (no signed-in client) StrategyController::instance
+// throws and the section stays empty. A contract it names opens on the Trade tab.
+QWidget* MoreTab::makeBotPage(QWidget* parent) {
+    strategy::StrategyController& controller =
+        options_.strategy ? *options_.strategy : strategy::StrategyController::instance();
+    auto* page = new strategy::BotPhonePage(controller,
+                                            {.onSymbol =
+                                                 [this](const QString& symbol) {
+                                                     if (PhoneNav* nav = PhoneNav::find(this)) {
+                                                         nav->openChart(symbol);
+                                                     }
+                                                 }},
+                                            parent);
+    page->setBottomInset(bottomInset());
+    connect(this, &PhoneTabPage::bottomInsetChanged, page, &strategy::BotPhonePage::setBottomInset);
+    return page;
 }
 
 void MoreTab::rebuild() {

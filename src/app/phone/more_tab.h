@@ -24,6 +24,9 @@ class Identity;
 namespace pm::app::shell {
 class HandleAvatar;
 }
+namespace pm::app::strategy {
+class StrategyController;
+}
 
 namespace pm::app::phone {
 
@@ -118,6 +121,8 @@ class MoreTab : public PhoneTabPage {
     struct Options {
         // None: the process's.
         auth::Identity* identity = nullptr;
+        // The bot page's controller; none: the process's.
+        strategy::StrategyController* strategy = nullptr;
         // The sections' screens; none: the leaderboard, the settings and the bot page.
         BodyFactory bodies;
         // Sign out; none: the confirmation dialog, then this device signs out.
@@ -147,6 +152,7 @@ class MoreTab : public PhoneTabPage {
     void placeEdge();
     QWidget* makeBody(MoreSection section, QWidget* parent);
     QWidget* makeScreen(MoreSection section, QWidget* parent);
+    QWidget* makeBotPage(QWidget* parent);
     auth::Identity& identity() const;
 
     Options options_;

@@ -183,7 +183,8 @@ PhoneTabPage* PhoneShell::makePage(PhoneTab tab) {
     } else if (tab == PhoneTab::home) {
         made = new HomeTab(HomeTab::Options{.identity = &identity()}, stack_);
     } else if (tab == PhoneTab::more) {
-        made = new MoreTab(MoreTab::Options{.identity = &identity()}, stack_);
+        made = new MoreTab(MoreTab::Options{.identity = &identity(), .strategy = options_.strategy},
+                           stack_);
     } else {
         made = makeStandIn(tab, identity(), stack_);
     }

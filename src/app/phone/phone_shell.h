@@ -20,6 +20,9 @@ class Identity;
 namespace pm::app::chat {
 class ChatController;
 }
+namespace pm::app::strategy {
+class StrategyController;
+}
 namespace pm::app::shell {
 class FloorHostState;
 class Router;
@@ -128,6 +131,8 @@ class PhoneShell : public QWidget, public PhoneNav, public push::PhoneShellActio
         PageFactory pages;
         // The signed-in trader; none: the process's.
         auth::Identity* identity = nullptr;
+        // The bot's controller for More's bot page; none: the process's.
+        strategy::StrategyController* strategy = nullptr;
     };
 
     // The first tab and request from the router's branch (0-6) and the route's symbol.

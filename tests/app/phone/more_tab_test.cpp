@@ -12,7 +12,8 @@
 #include "app/phone/home_tab.h"
 #include "app/screens/leaderboard/leaderboard_screen.h"
 #include "app/shell/ui/account_dialogs.h"
-#include "app/strategy/ui/bot_route_page.h"
+#include "app/strategy/ui/bot_phone_page.h"
+#include "app/strategy/ui/first_visit.h"
 #include "phone_fixture.h"
 #include "support/run_task.h"
 
@@ -79,9 +80,10 @@ TEST_F(MoreTabTest, TheBotRowAndPageFollowStrategyAccess) {
     ASSERT_NE(more->page(), nullptr) << "the stored request opens once allowed";
     EXPECT_EQ(more->page()->section(), MoreSection::bot);
     EXPECT_EQ(more->page()->title()->text(), QStringLiteral("Bot"));
-    auto* bot = qobject_cast<app::strategy::BotRoutePage*>(more->page()->body());
-    ASSERT_NE(bot, nullptr);
-    EXPECT_EQ(bot->botPage(), nullptr) << "no process client here, so no controller to show";
+    auto* bot = qobject_cast<app::strategy::BotPhonePage*>(more->page()->body());
+    ASSERT_NE(bot, nullptr) << "the phone's own bot page";
+    ASSERT_TRUE(processEventsUntil([&] { return bot->shown() == bot->firstVisit(); }))
+        << "no bot yet: the starters";
 }
 
 TEST_F(MoreTabTest, SectionsReplaceEachOtherAndBackClosesOnlyWhileShown) {

@@ -12,6 +12,7 @@
 #include "app/shell/ui/app_shell.h"
 #include "app/shell/ui/floor_host_view.h"
 #include "app/shell/ui/shell_floor_fixture.h"
+#include "app/strategy/strategy_controller.h"
 #include "app/terminal/ui/window_context.h"
 
 namespace pm::test {
@@ -54,6 +55,7 @@ class PhoneOnTheFloor : public ShellOnTheFloor {
                         }},
             .askForPush = [](QWidget*, const app::terminal::FloorAlert&) {},
         };
+        options.strategy = bots.get();
         window.resize(width, 800);
         appShell = new app::shell::AppShell(router, std::move(options), &window);
         appShell->resize(window.size());
@@ -81,6 +83,12 @@ class PhoneOnTheFloor : public ShellOnTheFloor {
 
     QWidget window;
     QPointer<app::shell::AppShell> appShell;
+
+    // The bot pages' controller over the test's client.
+    std::unique_ptr<app::strategy::StrategyController> bots =
+        std::make_unique<app::strategy::StrategyController>(
+            app::strategy::StrategyController::Dependencies{
+                .strategy = client.strategy, .signIns = manager.authInfo(), .clock = deskClock});
 };
 
 }  // namespace pm::test

@@ -449,8 +449,9 @@ void AppShell::pickLayout() {
     // arrangement survives a narrowing.
     if (isCompact(this)) {
         if (!phone_) {
-            phone_ = new phone::PhoneShell(router_, router_.symbol(), {.pages = {}, .identity = identity_},
-                                           layouts_);
+            phone_ = new phone::PhoneShell(
+                router_, router_.symbol(),
+                {.pages = {}, .identity = identity_, .strategy = options_.strategy}, layouts_);
             layouts_->addWidget(phone_);
         }
         layouts_->setCurrentWidget(phone_);

@@ -8,7 +8,7 @@
 
 #include "app/strategy/bot_day.h"
 #include "app/strategy/bot_holdings.h"
-#include "app/strategy/strategy_attachment.h"
+#include "app/strategy/bot_view_attachment.h"
 #include "core/observable.h"
 
 class QLabel;
@@ -109,7 +109,7 @@ class BotPanel : public QWidget {
     void refreshWaiting();
     void refreshHoldings();
 
-    StrategyAttachment attachment_;
+    BotViewAttachment attachment_;
     StrategyController& controller_;
     Options options_;
     AccountValue& account_;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "api/generated/records.h"
-#include "app/strategy/strategy_attachment.h"
+#include "app/strategy/bot_view_attachment.h"
 #include "app/strategy/version_results.h"
 #include "app/terminal/terminal_theme.h"
 #include "core/observable.h"
@@ -130,7 +130,7 @@ class HistoryView : public QWidget {
     void restore(QString text);
     QCoro::Task<void> loadResults();
 
-    StrategyAttachment attachment_;
+    BotViewAttachment attachment_;
     StrategyController& controller_;
     Options options_;
     std::optional<std::int64_t> expanded_;

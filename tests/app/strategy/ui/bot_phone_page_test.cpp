@@ -32,17 +32,6 @@ using pm::test::settle;
 class PhonePage : public pm::test::StrategyOverHttp {
   protected:
     PhonePage() { window.resize(390, 760); }
-    template <typename View>
-    View* place(View* view) {
-        shown(view);
-        settle();
-        return view;
-    }
-    void load() {
-        pm::test::runTask(controller->refresh());
-        settle();
-    }
-    terminal::TerminalTheme theme() const { return terminal::WindowContext::themeOf(&window); }
 
     BotPhonePage* open() {
         page = place(new BotPhonePage(*controller, {}));

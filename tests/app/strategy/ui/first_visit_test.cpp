@@ -41,17 +41,6 @@ api::StrategyTemplateWire starter(const QString& id, std::vector<const char*> ke
 
 class FirstVisits : public pm::test::StrategyOverHttp {
   protected:
-    template <typename View>
-    View* place(View* view) {
-        shown(view);
-        settle();
-        return view;
-    }
-    void load() {
-        pm::test::runTask(controller->refresh());
-        settle();
-    }
-    terminal::TerminalTheme theme() const { return terminal::WindowContext::themeOf(&window); }
     FirstVisit* open(FirstVisitOptions options = {}) {
         return place(new FirstVisit(*controller, std::move(options)));
     }

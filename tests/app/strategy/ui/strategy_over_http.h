@@ -18,7 +18,9 @@
 #include "app/strategy/strategy_controller.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/clock.h"
+#include "support/run_task.h"
 #include "support/signed_in_client.h"
+#include "support/widget_probes.h"
 
 namespace pm::test {
 
@@ -66,6 +68,21 @@ class StrategyOverHttp : public ::testing::Test {
         window.layout()->addWidget(view);
         window.show();
         return view;
+    }
+    // As `shown`, once its events have run.
+    template <typename View>
+    View* place(View* view) {
+        shown(view);
+        settle();
+        return view;
+    }
+    // The controller's first status, versions and templates, as a view's first show asks.
+    void load() {
+        runTask(controller->refresh());
+        settle();
+    }
+    app::terminal::TerminalTheme theme() const {
+        return app::terminal::WindowContext::themeOf(&window);
     }
 
     SignedInClient net;
