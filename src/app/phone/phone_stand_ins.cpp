@@ -127,31 +127,6 @@ bool PhoneStandInPage::goBack() {
     return false;
 }
 
-PhoneChatStandIn::PhoneChatStandIn(chat::ChatController& chat,
-                                   std::function<void(QString)> onSymbol, bool touch,
-                                   QWidget* parent)
-    : QWidget(parent), chat_(chat), onSymbol_(std::move(onSymbol)), touch_(touch) {
-    setObjectName(QStringLiteral("phone-chat"));
-    auto* column = new QVBoxLayout(this);
-    title_ = new QLabel(this);
-    title_->setObjectName(QStringLiteral("phone-chat-title"));
-    title_->setTextFormat(Qt::PlainText);
-    title_->setAlignment(Qt::AlignCenter);
-    column->addWidget(title_, 1);
-    terminal::WindowContext::followLanguage(*this, [this] { retitle(); });
-    retitle();
-}
-
-void PhoneChatStandIn::retitle() {
-    title_->setText(i18n::t().phone.trade.chat());
-}
-
-void PhoneChatStandIn::tapTicker(const QString& symbol) {
-    if (onSymbol_) {
-        onSymbol_(symbol);
-    }
-}
-
 PhoneTabPage* makeStandIn(PhoneTab tab, auth::Identity& identity, QWidget* parent) {
     return new PhoneStandInPage(tab, identity, parent);
 }

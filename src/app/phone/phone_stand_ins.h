@@ -14,9 +14,6 @@ class QVBoxLayout;
 namespace pm::app::auth {
 class Identity;
 }
-namespace pm::app::chat {
-class ChatController;
-}
 
 namespace pm::app::phone {
 
@@ -54,29 +51,6 @@ class PhoneStandInPage : public PhoneTabPage {
     QStringList obeyed_;
     std::optional<std::uint64_t> seen_;
     int backs_ = 0;
-};
-
-// The Trade tab's chat view until the floor chat's panel is built: its title, the room it
-// would show, the touch flag and the callback a tapped ticker calls.
-class PhoneChatStandIn : public QWidget {
-    Q_OBJECT
-
-  public:
-    PhoneChatStandIn(chat::ChatController& chat, std::function<void(QString)> onSymbol, bool touch,
-                     QWidget* parent = nullptr);
-
-    chat::ChatController& chat() const { return chat_; }
-    bool touch() const { return touch_; }
-    // What a tapped ticker in a message does.
-    void tapTicker(const QString& symbol);
-
-  private:
-    void retitle();
-
-    chat::ChatController& chat_;
-    std::function<void(QString)> onSymbol_;
-    bool touch_;
-    QLabel* title_ = nullptr;
 };
 
 // The page of a tab in today's build.

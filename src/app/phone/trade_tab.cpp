@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "app/chat/ui/chat_panel.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/phone/phone_header.h"
@@ -387,7 +388,9 @@ QWidget* TradeTab::makeView(TradeView view) {
         case TradeView::quote:
             return new terminal::QuotePanel(*desk_, *feed_, open, stack_);
         case TradeView::chat:
-            return new PhoneChatStandIn(*chat_, open, true, stack_);
+            return new chat::ChatPanel(
+                {.chat = *chat_, .onSymbol = open, .touch = true, .catalog = &feed_->catalog()},
+                stack_);
     }
     return nullptr;
 }

@@ -5,6 +5,9 @@
 
 #include <QLineEdit>
 
+#include "app/chat/ui/chat_panel.h"
+#include "app/chat/ui/chat_row.h"
+#include "app/chat/ui/linked_text.h"
 #include "app/i18n/fmt.h"
 #include "app/phone/phone_bottom_bar.h"
 #include "app/phone/phone_header.h"
@@ -21,6 +24,7 @@
 #include "chart/study_indicator.h"
 #include "market/studies/study_registry.h"
 #include "phone_fixture.h"
+#include "support/run_task.h"
 #include "support/widget_probes.h"
 
 namespace trade_tab_test {
@@ -132,9 +136,8 @@ TEST_F(TradeTabTest, AChatRequestShowsTheChatAndEndsFullScreenAfterTheFrame) {
     EXPECT_FALSE(tab->actions()->isVisible()) << "no buy/sell strip under the chat";
     EXPECT_TRUE(tab->chatStrip()->isVisible());
     EXPECT_EQ(tab->chatStrip()->height(), tab->bottomInset());
-    auto* chat = qobject_cast<PhoneChatStandIn*>(tab->viewWidget(TradeView::chat));
-    ASSERT_NE(chat, nullptr);
-    EXPECT_TRUE(chat->touch());
+    auto* chat = qobject_cast<app::chat::ChatPanel*>(tab->viewWidget(TradeView::chat));
+    ASSERT_NE(chat, nullptr) << "the floor's chat";
 
     tab->choose(TradeView::chart);
     tab->setFullScreen(true);
@@ -147,9 +150,14 @@ TEST_F(TradeTabTest, AChatRequestShowsTheChatAndEndsFullScreenAfterTheFrame) {
     EXPECT_TRUE(tab->bar()->isVisible());
     EXPECT_TRUE(phone()->bottomBar()->isVisible());
 
-    // A ticker in the chat opens that symbol's chart.
+    // A ticker in a message opens that symbol's chart.
     ASSERT_TRUE(stepUntil([&] { return desk().contract().has_value(); }));
-    chat->tapTicker(QStringLiteral("GLD"));
+    tab->choose(TradeView::chat);
+    const api::ChatItemWire sent = runTask(chat->chat().send(QStringLiteral("watch $GLD")));
+    ASSERT_TRUE(stepUntil([&] { return chat->rows().contains(sent.id); }));
+    app::chat::LinkedText* text = chat->rows().at(sent.id)->text();
+    ASSERT_EQ(text->ranges().size(), 1u) << "the ticker links";
+    text->activate(text->ranges().front());
     EXPECT_EQ(tab->view(), TradeView::chart);
     ASSERT_TRUE(stepUntil([&] { return desk().activeSymbol.value() == QStringLiteral("GLD"); }));
     EXPECT_EQ(router.symbol(), QStringLiteral("GLD"));
