@@ -409,6 +409,13 @@ TEST(ConnectCard, TheAccentIconHeadsACentredColumnThatScrollsWhenShort) {
     EXPECT_TRUE(card.viewport()->rect().contains(button)) << "scrolled into view";
     // Narrow: the two text buttons wrap rather than widen the column.
     EXPECT_LE(column->width(), card.viewport()->width());
+
+    // In the bot page's chat column the wrapped body keeps its every line.
+    card.resize(380, 700);
+    settle();
+    auto* body = card.findChild<QLabel*>("openrouter-connect-body");
+    ASSERT_TRUE(body);
+    EXPECT_GE(body->height(), body->heightForWidth(body->width()));
 }
 
 TEST(StrategyConsent, AsksOnceNamingWhoGetsTheChat) {

@@ -6,6 +6,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
@@ -257,6 +260,7 @@ OpenRouterConnectCard::OpenRouterConnectCard(OpenRouter& router, QWidget* parent
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
     title_->setFont(titleFont);
     body_ = plainTextLabel(QString(), column_);
+    body_->setObjectName(QStringLiteral("openrouter-connect-body"));
     body_->setAlignment(Qt::AlignHCenter);
     QFont smaller = body_->font();
     smaller.setPointSizeF(smaller.pointSizeF() * 0.9);
@@ -294,6 +298,15 @@ OpenRouterConnectCard::OpenRouterConnectCard(OpenRouter& router, QWidget* parent
     listening_ = router_.addListener([this] { refresh(); });
     terminal::WindowContext::keepFollowing(*this, [this] { refresh(); });
     refresh();
+}
+
+void OpenRouterConnectCard::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    // The wrapped body is measured at the width the column really gets: a column left to its
+    // size hint in a narrow view is laid out a line short and clips its last line.
+    const QMargins around = widget()->layout()->contentsMargins();
+    column_->setFixedWidth(
+        std::clamp(viewport()->width() - around.left() - around.right(), 0, kMaxColumnWidth));
 }
 
 void OpenRouterConnectCard::refresh() {

@@ -84,6 +84,9 @@ class OpenRouterConnectCard final : public QScrollArea {
     QWidget* column() const { return column_; }
     terminal::ui::GlyphView* icon() const { return icon_; }
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     void refresh();
 
