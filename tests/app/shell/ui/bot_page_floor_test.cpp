@@ -173,6 +173,8 @@ TEST_F(BotPageInTheShell, AStarterSavedStartedWatchedPausedAndStoppedByHand) {
               (std::vector<A>{A::rebalanceNow, A::pause, A::stop, A::history}));
     EXPECT_TRUE(bar()->heartbeat()->isVisible());
     EXPECT_FALSE(bar()->heartbeat()->phrases().isEmpty());
+    EXPECT_LT(bar()->heartbeat()->height(), 2 * bar()->heartbeat()->fontMetrics().height())
+        << "one line beside the day";
     ASSERT_TRUE(controller->lastRebalance().has_value());
 
     // Today shows the picks; a tap on one opens its contract on the floor, whose ticket the bot
