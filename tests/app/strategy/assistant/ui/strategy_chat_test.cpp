@@ -18,7 +18,9 @@
 #include <QVBoxLayout>
 
 #include "../chat_fixture.h"
+#include "../kept_chat_fixture.h"
 #include "app/i18n/fmt.h"
+#include "app/strategy/assistant/chat_store.h"
 #include "app/strategy/assistant/consent.h"
 #include "app/strategy/assistant/ui/chat_chips.h"
 #include "app/strategy/assistant/ui/chat_entry_views.h"
@@ -605,6 +607,90 @@ TEST_F(ProseThenToolChatView, TheThinkingRowComesBackForTheToolsAfterAStreamedRo
     EXPECT_NE(thinkingAfterText, seen.end()) << "and again during the tool step";
     EXPECT_TRUE(view->thinking()->isHidden());
     delete view;
+}
+
+// --- A long chat restored from its file ---------------------------------------------------------
+
+class RestoredChatView : public ChatView {
+  protected:
+    void SetUp() override {
+        ChatView::SetUp();
+        std::vector<StrategyChatEntry> entries;
+        for (int i = 0; i < 200; ++i) {
+            entries.push_back(std::make_shared<pm::app::strategy::StrategyUserEntry>(
+                pm::app::strategy::StrategyUserEntry{.text = QStringLiteral("Message %1").arg(i)}));
+        }
+        const QString key = pm::app::strategy::strategyChatKey(
+            client.host(), manager.current()->authUserId.toString(QUuid::WithoutBraces));
+        store.files.write(key, QString::fromStdString(pm::app::strategy::encodeKeptChat(
+                                   entries, pm::core::Json::array(), {}, {}, "Closed.")));
+        kept = std::make_unique<pm::app::strategy::StrategyChatSession>(
+            pm::app::strategy::StrategyChatSession::Dependencies{.controller = *controller,
+                                                                 .openRouter = *router,
+                                                                 .clock = clock,
+                                                                 .store = &store,
+                                                                 .signIn = &signedIn});
+        delete chat;
+        chat = new StrategyChat({*controller, *kept, *router}, window.get());
+        window->layout()->addWidget(chat);
+        ASSERT_TRUE(processEventsUntil([&] { return kept->entries().size() == 200u; }));
+        pm::test::settle();
+    }
+    void TearDown() override {
+        window.reset();  // the view before its session, the session before its controller
+        kept.reset();
+        pm::test::awaitChatFiles();
+        ChatView::TearDown();
+    }
+
+    // Where a row's top is in the list's view.
+    QPoint inView(const QWidget* row) const {
+        return row->mapTo(chat->list()->viewport(), QPoint(0, 0));
+    }
+
+    QTemporaryDir files;
+    pm::test::CountingChatStore store{files.path() + QStringLiteral("/strategy_chat")};
+    pm::app::strategy::StrategyChatSignIn signedIn =
+        pm::app::strategy::StrategyChatSignIn::of(client, manager);
+    std::unique_ptr<pm::app::strategy::StrategyChatSession> kept;
+};
+
+TEST_F(RestoredChatView, RowsAreMadeNearTheViewAndScrollingUpMakesOlderOnesInPlace) {
+    const std::vector<StrategyChatEntry> entries = kept->entries();
+    QScrollBar* bar = chat->list()->verticalScrollBar();
+    EXPECT_GT(chat->rowCount(), 5);
+    EXPECT_LT(chat->rowCount(), 60) << "only the rows near the view";
+    EXPECT_FALSE(chat->rowOf(entries.front()));
+    const QWidget* newest = chat->rowOf(entries.back());
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "it opens at the newest entry";
+    EXPECT_LE(inView(newest).y() + newest->height(), chat->list()->viewport()->height());
+
+    int made = chat->rowCount();
+    for (int step = 0; step < 50 && made < 200; ++step) {
+        SCOPED_TRACE(step);
+        bar->setValue(0);
+        std::size_t oldest = 0;
+        while (!chat->rowOf(entries[oldest])) {
+            ++oldest;
+        }
+        const QWidget* top = chat->rowOf(entries[oldest]);
+        const QPoint before = inView(top);
+        ASSERT_TRUE(processEventsUntil([&] { return chat->rowCount() > made; }));
+        pm::test::settle();
+        EXPECT_EQ(inView(top), before) << "what is in view stays where it is";
+        EXPECT_GT(bar->value(), 0);
+        made = chat->rowCount();
+    }
+    ASSERT_EQ(made, 200);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const QWidget* row = chat->rowOf(entries[i]);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(shownText(row), QStringLiteral("Message %1").arg(i));
+        if (i > 0) {
+            EXPECT_LT(chat->rowOf(entries[i - 1])->y(), row->y()) << "oldest at the top";
+        }
+    }
 }
 
 // --- The bot pages' seam ------------------------------------------------------------------------
