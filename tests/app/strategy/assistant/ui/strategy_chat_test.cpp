@@ -13,7 +13,10 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,6 +30,7 @@
 #include "app/strategy/assistant/ui/chat_header.h"
 #include "app/strategy/assistant/ui/open_router_dialogs.h"
 #include "app/strategy/assistant/ui/strategy_consent_dialog.h"
+#include "app/strategy/assistant/ui/user_bubble.h"
 #include "app/strategy/ui/strategy_chat_host.h"
 #include "app/terminal/ui/growing_text_edit.h"
 #include "app/terminal/ui/window_context.h"
@@ -273,6 +277,48 @@ TEST_F(ChatView, EnterSendsShiftEnterBreaksTheLineAndTheFieldGrowsToSixLines) {
     EXPECT_FALSE(shown("strategy-chat-thinking"));
     EXPECT_TRUE(find("strategy-chip-cap")->isEnabled());
     EXPECT_EQ(input()->toPlainText(), "and another") << "the composer's text survives the turn";
+}
+
+TEST_F(ChatView, AMessageOfTwoLinesShowsBothFromItsFirstFrame) {
+    const QString text =
+        QStringLiteral("Make the bot trade only the four largest contracts, rebalanced daily");
+    QTest::keyClicks(input(), text);
+    QTest::keyClick(input(), Qt::Key_Return);
+    ASSERT_TRUE(session->running());
+    auto* bubble =
+        qobject_cast<pm::app::strategy::ui::UserBubble*>(chat->rowOf(session->entries()[0]));
+    ASSERT_TRUE(bubble);
+    auto* body = bubble->findChild<QTextEdit*>();
+    ASSERT_TRUE(body);
+    int frames = 0;
+    // Each pass of the event loop is a frame the trader may see: from the first one shown, the
+    // text is laid out at the width it is shown at, over two lines, and both are drawn.
+    for (int pass = 0; pass < 8; ++pass) {
+        QCoreApplication::processEvents();
+        if (!bubble->isVisible()) {
+            continue;
+        }
+        ++frames;
+        SCOPED_TRACE(pass);
+        const QTextDocument& document = *body->document();
+        EXPECT_EQ(document.textWidth(), body->viewport()->width());
+        EXPECT_EQ(document.firstBlock().layout()->lineCount(), 2);
+        EXPECT_GE(body->height(), document.size().height());
+        const QImage image = pm::test::rendered(*bubble);
+        const QColor ground =
+            image.pixelColor(bubble->bubble()->geometry().topLeft() + QPoint(4, 4));
+        const QRect secondLine(body->mapTo(bubble, QPoint(0, body->height() / 2 + 1)),
+                               QSize(body->width(), body->height() / 2 - 1));
+        int inked = 0;
+        for (int y = secondLine.top(); y <= secondLine.bottom(); ++y) {
+            for (int x = secondLine.left(); x <= secondLine.right(); ++x) {
+                inked += image.pixelColor(x, y) != ground ? 1 : 0;
+            }
+        }
+        EXPECT_GT(inked, 20) << "the second line is drawn";
+    }
+    EXPECT_GT(frames, 3);
+    finishTurn();
 }
 
 TEST_F(ChatView, TheHeaderShowsTheCostOnceThereIsUsageAndNewChatForgetsAnIdleChat) {
