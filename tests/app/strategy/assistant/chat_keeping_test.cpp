@@ -44,6 +44,9 @@ class ChainGate {
 
 class KeptChat : public test::ChatOnTheFloor {
   protected:
+    explicit KeptChat(models::ModelOptions options = test::modelOptions())
+        : ChatOnTheFloor(std::move(options)) {}
+
     void SetUp() override {
         ChatOnTheFloor::SetUp();
         chat = makeKeptSession();
@@ -333,6 +336,47 @@ TEST_F(KeptChat, ATurnEndsWithTheNewest200EntriesAndATrimmedHistory) {
     EXPECT_EQ(std::get<std::shared_ptr<StrategyUserEntry>>(now.front())->text,
               QStringLiteral("old %1").arg(204 - oldKept));
     EXPECT_EQ(chat->history()[0]["content"], std::string(30'000, 'b'));
+}
+
+// Replies one chunk per 20 ms of the model server's clock, which stands still unless moved: a
+// turn runs until the test lets it go on.
+class KeptChatWithHeldReplies : public KeptChat {
+  protected:
+    static models::ModelOptions heldReplies() {
+        models::ModelOptions options = test::modelOptions();
+        options.chunkIntervalMs = 20;
+        options.chunkChars = 12;
+        return options;
+    }
+    KeptChatWithHeldReplies() : KeptChat(heldReplies()) {}
+};
+
+TEST_F(KeptChatWithHeldReplies, AReadThatFinishesWhileATurnRunsIsDropped) {
+    keep(myKey(), twoProposals());
+    std::optional<QCoro::Task<void>> late;
+    std::optional<QCoro::Task<void>> turn;
+    {
+        ChainGate gate;
+        late = chat->restore();
+        chat->clear();  // a new chat while the kept one is still being read: no read to wait for
+        turn = chat->send(QStringLiteral("A new start"));
+        ASSERT_TRUE(test::processEventsUntil([&] { return chat->running(); }));
+    }
+    runTask(std::move(*late), 10s);
+    awaitChatFiles();
+    EXPECT_TRUE(chat->running()) << "the read finished while the turn ran";
+    const auto entries = chat->entries();
+    ASSERT_FALSE(entries.empty());
+    const auto* first = std::get_if<std::shared_ptr<StrategyUserEntry>>(&entries.front());
+    ASSERT_TRUE(first);
+    EXPECT_EQ((*first)->text, "A new start");
+    EXPECT_TRUE(proposals().empty()) << "nothing of the kept chat";
+    EXPECT_EQ(chat->key(), myKey());
+
+    chat->stop();
+    runTask(std::move(*turn), 20s);
+    EXPECT_TRUE(proposals().empty());
+    EXPECT_EQ(store.reads, 1);
 }
 
 TEST_F(KeptChat, SigningOutDeletesTheFileAndWhatWasSetAside) {

@@ -28,15 +28,25 @@ ReplyTextArea::ReplyTextArea(QWidget* parent) : QTextEdit(parent) {
     setSizePolicy(policy);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { updateGeometry(); });
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { measuring_.reset(); });
 }
 
+ReplyTextArea::~ReplyTextArea() = default;
+
 int ReplyTextArea::heightForWidth(int width) const {
-    QTextDocument* text = document();
+    QTextDocument* shown = document();
     // The edit lays its text out at its viewport's width; asking at that width costs nothing.
-    if (text->textWidth() != width) {
-        text->setTextWidth(width);
+    if (shown->textWidth() == width || (shown->textWidth() < 0 && viewport()->width() == width)) {
+        shown->setTextWidth(width);
+        return static_cast<int>(std::ceil(shown->size().height()));
     }
-    return static_cast<int>(std::ceil(text->size().height()));
+    if (!measuring_) {
+        measuring_.reset(shown->clone());
+    }
+    if (measuring_->textWidth() != width) {
+        measuring_->setTextWidth(width);
+    }
+    return static_cast<int>(std::ceil(measuring_->size().height()));
 }
 
 // At the width the text was last laid out at: asking for a hint never lays it out again.

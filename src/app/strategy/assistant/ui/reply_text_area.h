@@ -2,7 +2,10 @@
 
 #include <QTextEdit>
 
+#include <memory>
+
 class QLayout;
+class QTextDocument;
 class QWheelEvent;
 
 namespace pm::app::strategy::ui {
@@ -13,6 +16,7 @@ namespace pm::app::strategy::ui {
 class ReplyTextArea : public QTextEdit {
   public:
     explicit ReplyTextArea(QWidget* parent = nullptr);
+    ~ReplyTextArea() override;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -21,6 +25,11 @@ class ReplyTextArea : public QTextEdit {
 
   protected:
     void wheelEvent(QWheelEvent* event) override;
+
+  private:
+    // A copy of the text for heights at widths other than the shown one: laying the shown text
+    // out at a width a layout only asks about would paint it at that width until the next pass.
+    mutable std::unique_ptr<QTextDocument> measuring_;
 };
 
 // Margins by side: `leading` on the side a line starts in the widget's layout direction. A

@@ -2,12 +2,15 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QMetaObject>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextCursor>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include "app/i18n/fmt.h"
 #include "app/i18n/translations.h"
@@ -35,6 +38,8 @@ namespace {
 constexpr char16_t kStrategyChatSendGlyph = 0xE152;  // send
 constexpr char16_t kStrategyChatStopGlyph = 0xE167;  // square
 constexpr int kStrategyChatListPadding = 8;
+// How far beyond the view rows are made ahead of the trader's scrolling, at least.
+constexpr int kStrategyChatMinBuildAhead = 200;
 const QString kStrategyChatFailed = QStringLiteral("Bot chat failed: ");
 
 bool strategyChatShown(const QPointer<QWidget>& context) {
@@ -178,15 +183,25 @@ QWidget* StrategyChat::makeList(QWidget* parent) {
     listBody_->setAutoFillBackground(false);
 
     // Following the newest end: a list within reach of it stays there as the chat grows; one
-    // scrolled farther up keeps its offset, so the rows in view stay put.
+    // scrolled farther up keeps its offset, so the rows in view stay put, and when older rows
+    // are put above the view, the row that was at its top keeps its place.
     QScrollBar* bar = list_->verticalScrollBar();
     QObject::connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
         following_ = bar->maximum() - value <= kFollowSlack;
+        if (!placing_) {
+            anchor_.clear();  // the trader scrolled: the place is theirs again
+        }
+        buildOlderSoon();
     });
     QObject::connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        placing_ = true;
         if (following_) {
             bar->setValue(maximum);
+        } else if (anchor_) {
+            bar->setValue(anchor_->y() - anchorOffset_);
         }
+        placing_ = false;
+        buildOlderSoon();
     });
     return list_;
 }
@@ -297,23 +312,89 @@ void StrategyChat::syncRows(const std::vector<StrategyChatEntry>& entries) {
     }
     rows_ = std::move(kept);
 
-    // Rows follow the stretch at index 0, oldest first; the thinking row stays last.
+    // Rows exist for a run of the newest entries, which grows upward as the trader scrolls
+    // towards older ones; they follow the stretch at index 0, and the thinking row stays last.
+    const std::size_t first = oldestWithRow(entries);
     int index = 1;
-    for (const StrategyChatEntry& entry : entries) {
-        Row& row = rows_[entryIdentity(entry)];
-        if (row.view == nullptr) {
-            row.entry = std::visit(
-                [](const auto& held) -> std::shared_ptr<const void> { return held; }, entry);
-            row.view = makeEntryView(entry, session_, listBody_);
-            listLayout_->insertWidget(index, row.view);
-        } else {
-            if (listLayout_->indexOf(row.view) != index) {
-                listLayout_->removeWidget(row.view);
-                listLayout_->insertWidget(index, row.view);
-            }
-            refreshEntryView(*row.view, entry);
+    for (std::size_t i = first; i < entries.size(); ++i) {
+        placeRow(entries[i], index++);
+    }
+    if (first == entries.size() && !entries.empty()) {  // a chat just opened or restored
+        const int wanted = list_->viewport()->height() + buildAhead();
+        int height = 0;
+        for (std::size_t i = entries.size(); i > 0 && height < wanted; --i) {
+            height += rowHeight(placeRow(entries[i - 1], 1)) + listLayout_->spacing();
         }
-        ++index;
+    }
+    buildOlderSoon();
+}
+
+QWidget* StrategyChat::placeRow(const StrategyChatEntry& entry, int index) {
+    Row& row = rows_[entryIdentity(entry)];
+    if (row.view == nullptr) {
+        row.entry =
+            std::visit([](const auto& held) -> std::shared_ptr<const void> { return held; }, entry);
+        row.view = makeEntryView(entry, session_, listBody_);
+        listLayout_->insertWidget(index, row.view);
+        return row.view;
+    }
+    if (listLayout_->indexOf(row.view) != index) {
+        listLayout_->removeWidget(row.view);
+        listLayout_->insertWidget(index, row.view);
+    }
+    refreshEntryView(*row.view, entry);
+    return row.view;
+}
+
+std::size_t StrategyChat::oldestWithRow(const std::vector<StrategyChatEntry>& entries) const {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (rows_.contains(entryIdentity(entries[i]))) {
+            return i;
+        }
+    }
+    return entries.size();
+}
+
+int StrategyChat::rowHeight(QWidget* view) const {
+    const int width = std::max(list_->viewport()->width(), 1);
+    return view->hasHeightForWidth() ? view->heightForWidth(width) : view->sizeHint().height();
+}
+
+int StrategyChat::buildAhead() const {
+    return std::max(list_->viewport()->height(), kStrategyChatMinBuildAhead);
+}
+
+void StrategyChat::buildOlderSoon() {
+    if (buildingOlder_) {
+        return;
+    }
+    buildingOlder_ = true;
+    // After the layout pass in progress, so that the rows in view have their places.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            buildingOlder_ = false;
+            buildOlder();
+        },
+        Qt::QueuedConnection);
+}
+
+void StrategyChat::buildOlder() {
+    if (!list_->isVisible()) {
+        return;
+    }
+    const std::vector<StrategyChatEntry> entries = session_.entries();
+    const std::size_t first = oldestWithRow(entries);
+    const QScrollBar* bar = list_->verticalScrollBar();
+    if (first == 0 || first == entries.size() || bar->value() >= buildAhead()) {
+        return;  // everything is made, or there is still enough made above the view
+    }
+    QWidget* oldest = rowOf(entries[first]);
+    anchor_ = oldest;
+    anchorOffset_ = oldest->y() - bar->value();
+    int height = 0;
+    for (std::size_t i = first; i > 0 && height < buildAhead(); --i) {
+        height += rowHeight(placeRow(entries[i - 1], 1)) + listLayout_->spacing();
     }
 }
 

@@ -64,7 +64,8 @@ class StrategyChat final : public QWidget {
     static QCoro::Task<bool> connect(QWidget* context, OpenRouter& router);
 
     StrategyChatSession& session() const { return session_; }
-    // The row made for an entry, none when the list has no row for it.
+    // The row made for an entry, none when the list has no row for it (yet: rows are made for
+    // the newest entries and for older ones as they come near the view).
     QWidget* rowOf(const StrategyChatEntry& entry) const;
     int rowCount() const { return static_cast<int>(rows_.size()); }
     QScrollArea* list() const { return list_; }
@@ -89,6 +90,12 @@ class StrategyChat final : public QWidget {
     void restyle();
     void refreshColumn();
     void syncRows(const std::vector<StrategyChatEntry>& entries);
+    QWidget* placeRow(const StrategyChatEntry& entry, int index);
+    std::size_t oldestWithRow(const std::vector<StrategyChatEntry>& entries) const;
+    int rowHeight(QWidget* view) const;
+    int buildAhead() const;
+    void buildOlderSoon();
+    void buildOlder();
     void keepPlace();
     QCoro::Task<void> load();
     void send(std::optional<QString> text);
@@ -120,6 +127,11 @@ class StrategyChat final : public QWidget {
 
     std::map<const void*, Row> rows_;
     bool following_ = true;
+    bool buildingOlder_ = false;  // a build of older rows is queued
+    bool placing_ = false;        // the list itself is moving the offset
+    // The row whose place in the view is held while older rows are put above it.
+    QPointer<QWidget> anchor_;
+    int anchorOffset_ = 0;
     core::ListenerList<>::Handle sessionListening_;
     core::ListenerList<>::Handle routerListening_;
     core::ListenerList<>::Handle controllerListening_;

@@ -13,18 +13,24 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "../chat_fixture.h"
+#include "../kept_chat_fixture.h"
 #include "app/i18n/fmt.h"
+#include "app/strategy/assistant/chat_store.h"
 #include "app/strategy/assistant/consent.h"
 #include "app/strategy/assistant/ui/chat_chips.h"
 #include "app/strategy/assistant/ui/chat_entry_views.h"
 #include "app/strategy/assistant/ui/chat_header.h"
 #include "app/strategy/assistant/ui/open_router_dialogs.h"
 #include "app/strategy/assistant/ui/strategy_consent_dialog.h"
+#include "app/strategy/assistant/ui/user_bubble.h"
 #include "app/strategy/ui/strategy_chat_host.h"
 #include "app/terminal/ui/growing_text_edit.h"
 #include "app/terminal/ui/window_context.h"
@@ -271,6 +277,48 @@ TEST_F(ChatView, EnterSendsShiftEnterBreaksTheLineAndTheFieldGrowsToSixLines) {
     EXPECT_FALSE(shown("strategy-chat-thinking"));
     EXPECT_TRUE(find("strategy-chip-cap")->isEnabled());
     EXPECT_EQ(input()->toPlainText(), "and another") << "the composer's text survives the turn";
+}
+
+TEST_F(ChatView, AMessageOfTwoLinesShowsBothFromItsFirstFrame) {
+    const QString text =
+        QStringLiteral("Make the bot trade only the four largest contracts, rebalanced daily");
+    QTest::keyClicks(input(), text);
+    QTest::keyClick(input(), Qt::Key_Return);
+    ASSERT_TRUE(session->running());
+    auto* bubble =
+        qobject_cast<pm::app::strategy::ui::UserBubble*>(chat->rowOf(session->entries()[0]));
+    ASSERT_TRUE(bubble);
+    auto* body = bubble->findChild<QTextEdit*>();
+    ASSERT_TRUE(body);
+    int frames = 0;
+    // Each pass of the event loop is a frame the trader may see: from the first one shown, the
+    // text is laid out at the width it is shown at, over two lines, and both are drawn.
+    for (int pass = 0; pass < 8; ++pass) {
+        QCoreApplication::processEvents();
+        if (!bubble->isVisible()) {
+            continue;
+        }
+        ++frames;
+        SCOPED_TRACE(pass);
+        const QTextDocument& document = *body->document();
+        EXPECT_EQ(document.textWidth(), body->viewport()->width());
+        EXPECT_EQ(document.firstBlock().layout()->lineCount(), 2);
+        EXPECT_GE(body->height(), document.size().height());
+        const QImage image = pm::test::rendered(*bubble);
+        const QColor ground =
+            image.pixelColor(bubble->bubble()->geometry().topLeft() + QPoint(4, 4));
+        const QRect secondLine(body->mapTo(bubble, QPoint(0, body->height() / 2 + 1)),
+                               QSize(body->width(), body->height() / 2 - 1));
+        int inked = 0;
+        for (int y = secondLine.top(); y <= secondLine.bottom(); ++y) {
+            for (int x = secondLine.left(); x <= secondLine.right(); ++x) {
+                inked += image.pixelColor(x, y) != ground ? 1 : 0;
+            }
+        }
+        EXPECT_GT(inked, 20) << "the second line is drawn";
+    }
+    EXPECT_GT(frames, 3);
+    finishTurn();
 }
 
 TEST_F(ChatView, TheHeaderShowsTheCostOnceThereIsUsageAndNewChatForgetsAnIdleChat) {
@@ -605,6 +653,90 @@ TEST_F(ProseThenToolChatView, TheThinkingRowComesBackForTheToolsAfterAStreamedRo
     EXPECT_NE(thinkingAfterText, seen.end()) << "and again during the tool step";
     EXPECT_TRUE(view->thinking()->isHidden());
     delete view;
+}
+
+// --- A long chat restored from its file ---------------------------------------------------------
+
+class RestoredChatView : public ChatView {
+  protected:
+    void SetUp() override {
+        ChatView::SetUp();
+        std::vector<StrategyChatEntry> entries;
+        for (int i = 0; i < 200; ++i) {
+            entries.push_back(std::make_shared<pm::app::strategy::StrategyUserEntry>(
+                pm::app::strategy::StrategyUserEntry{.text = QStringLiteral("Message %1").arg(i)}));
+        }
+        const QString key = pm::app::strategy::strategyChatKey(
+            client.host(), manager.current()->authUserId.toString(QUuid::WithoutBraces));
+        store.files.write(key, QString::fromStdString(pm::app::strategy::encodeKeptChat(
+                                   entries, pm::core::Json::array(), {}, {}, "Closed.")));
+        kept = std::make_unique<pm::app::strategy::StrategyChatSession>(
+            pm::app::strategy::StrategyChatSession::Dependencies{.controller = *controller,
+                                                                 .openRouter = *router,
+                                                                 .clock = clock,
+                                                                 .store = &store,
+                                                                 .signIn = &signedIn});
+        delete chat;
+        chat = new StrategyChat({*controller, *kept, *router}, window.get());
+        window->layout()->addWidget(chat);
+        ASSERT_TRUE(processEventsUntil([&] { return kept->entries().size() == 200u; }));
+        pm::test::settle();
+    }
+    void TearDown() override {
+        window.reset();  // the view before its session, the session before its controller
+        kept.reset();
+        pm::test::awaitChatFiles();
+        ChatView::TearDown();
+    }
+
+    // Where a row's top is in the list's view.
+    QPoint inView(const QWidget* row) const {
+        return row->mapTo(chat->list()->viewport(), QPoint(0, 0));
+    }
+
+    QTemporaryDir files;
+    pm::test::CountingChatStore store{files.path() + QStringLiteral("/strategy_chat")};
+    pm::app::strategy::StrategyChatSignIn signedIn =
+        pm::app::strategy::StrategyChatSignIn::of(client, manager);
+    std::unique_ptr<pm::app::strategy::StrategyChatSession> kept;
+};
+
+TEST_F(RestoredChatView, RowsAreMadeNearTheViewAndScrollingUpMakesOlderOnesInPlace) {
+    const std::vector<StrategyChatEntry> entries = kept->entries();
+    QScrollBar* bar = chat->list()->verticalScrollBar();
+    EXPECT_GT(chat->rowCount(), 5);
+    EXPECT_LT(chat->rowCount(), 60) << "only the rows near the view";
+    EXPECT_FALSE(chat->rowOf(entries.front()));
+    const QWidget* newest = chat->rowOf(entries.back());
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "it opens at the newest entry";
+    EXPECT_LE(inView(newest).y() + newest->height(), chat->list()->viewport()->height());
+
+    int made = chat->rowCount();
+    for (int step = 0; step < 50 && made < 200; ++step) {
+        SCOPED_TRACE(step);
+        bar->setValue(0);
+        std::size_t oldest = 0;
+        while (!chat->rowOf(entries[oldest])) {
+            ++oldest;
+        }
+        const QWidget* top = chat->rowOf(entries[oldest]);
+        const QPoint before = inView(top);
+        ASSERT_TRUE(processEventsUntil([&] { return chat->rowCount() > made; }));
+        pm::test::settle();
+        EXPECT_EQ(inView(top), before) << "what is in view stays where it is";
+        EXPECT_GT(bar->value(), 0);
+        made = chat->rowCount();
+    }
+    ASSERT_EQ(made, 200);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const QWidget* row = chat->rowOf(entries[i]);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(shownText(row), QStringLiteral("Message %1").arg(i));
+        if (i > 0) {
+            EXPECT_LT(chat->rowOf(entries[i - 1])->y(), row->y()) << "oldest at the top";
+        }
+    }
 }
 
 // --- The bot pages' seam ------------------------------------------------------------------------
