@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "chart/chart_type.h"
+#include "chart/renderer/grid_painter.h"
 #include "chart/renderer/serial_raster.h"
 #include "chart/renderer/session_profile_painter.h"
 #include "core/log.h"
@@ -274,7 +275,7 @@ void ChartRenderer::flatten(QSizeF size) {
 void ChartRenderer::runPainters(ChartLayer layer, QPainter& canvas, const PlotGeometry& geometry) {
     switch (layer) {
         case ChartLayer::grid:
-            paintGrid(canvas, geometry);
+            paintGrid(canvas, frame(), *frame().theme);
             break;
         case ChartLayer::series:
             paintSeries(canvas, geometry);
@@ -300,6 +301,10 @@ void ChartRenderer::recordLayer(ChartLayer layer, QPainter& canvas, QSizeF size,
 void ChartRenderer::takeFrame(const PlotGeometry& geometry) {
     frame_ =
         makeRenderFrame(*controller_, decimator_, geometry, paneLayout(geometry), ratio_, labels_);
+}
+
+bool ChartRenderer::gridPaints() const {
+    return true;
 }
 
 // --- Geometry ---

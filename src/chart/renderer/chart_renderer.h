@@ -176,14 +176,11 @@ class ChartRenderer {
     void logFailure(ChartLayer layer, const QString& message);
 
     // Painter groups, in the order the layers call them.
-    void paintGrid(QPainter& canvas, const PlotGeometry& geometry);
     void paintSeries(QPainter& canvas, const PlotGeometry& geometry);
     void paintObjects(QPainter& canvas, const PlotGeometry& geometry);
     void paintInteraction(QPainter& canvas, const PlotGeometry& geometry);
     void paintDragGhost(QPainter& canvas, const PlotGeometry& geometry);
     void paintAxisGhost(QPainter& canvas, const PlotGeometry& geometry);
-    void paintPriceLines(QPainter& canvas, const PlotGeometry& geometry, const PaneGeometry& pane,
-                         const std::optional<QRectF>& currencyBox);
 
     void paintMainPane(QPainter& canvas, const PlotGeometry& geometry, const PaneGeometry& pane,
                        const market::BarSeries& bars);

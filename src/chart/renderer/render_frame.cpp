@@ -40,6 +40,11 @@ RenderFrame makeRenderFrame(const ChartController& controller, ChartDecimator& d
                       .viewport = controller.viewport(),
                       .panes = std::move(panes),
                       .bars = controller.series(),
+                      .tickSize = controller.tickSize(),
+                      .priceDecimals = controller.priceDecimals(),
+                      .currency = controller.currency(),
+                      .interval = controller.interval(),
+                      .displayTime = controller.displayTime(),
                       .labels = &labels,
                       .watermark = &controller.watermark()};
     if (!frame.hasBars()) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "chart/chart_display_time.h"
 #include "chart/chart_style.h"
 #include "chart/chart_theme.h"
 #include "chart/label_cache.h"
@@ -14,6 +15,7 @@
 #include "chart/renderer/chart_type_painter.h"
 #include "chart/renderer/decimation.h"
 #include "chart/viewport.h"
+#include "market/timeframe.h"
 
 namespace pm::market {
 class BarSeries;
@@ -38,6 +40,13 @@ struct RenderFrame {
     int last = -1;
     // The bars merged into pixel columns below one pixel per bar, over the main pane's width.
     std::optional<ChartDecimator::Result> columns;
+    // The price scale: the instrument's tick and price decimals, and the currency on the axis.
+    std::optional<double> tickSize;
+    int priceDecimals = 2;
+    std::optional<QString> currency;
+    // The time scale: the chart's interval (none for a series without one) and its clock.
+    std::optional<market::Timeframe> interval;
+    ChartDisplayTime displayTime;
     // The laid-out texts of the renderer, kept across paints.
     LabelCache* labels = nullptr;
     const std::optional<QImage>* watermark = nullptr;
