@@ -299,8 +299,8 @@ void ChartRenderer::recordLayer(ChartLayer layer, QPainter& canvas, QSizeF size,
 }
 
 void ChartRenderer::takeFrame(const PlotGeometry& geometry) {
-    frame_ =
-        makeRenderFrame(*controller_, decimator_, geometry, paneLayout(geometry), ratio_, labels_);
+    frame_ = makeRenderFrame(*controller_, decimator_, geometry, paneLayout(geometry), ratio_,
+                             labels_, scratch_);
 }
 
 bool ChartRenderer::gridPaints() const {

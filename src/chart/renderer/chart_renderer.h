@@ -303,20 +303,6 @@ class ChartRenderer {
                       int first, int last, const Decimation& columns);
     void paintHighLowLabels(QPainter& canvas, const PaneGeometry& pane,
                             const market::BarSeries& bars, int first, int last, QColor color);
-    void paintLineChart(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
-                        int first, int last);
-    void paintAreaChart(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
-                        int first, int last);
-    void paintHlcArea(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
-                      int first, int last);
-    void paintBaseline(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
-                       int first, int last);
-    void paintColumnChart(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
-                          int first, int last);
-    // Lays the non-overlapping columns over the canvas at `opacity`.
-    void fillColumns(QPainter& canvas, const QRectF& pane, const std::vector<QRectF>& up,
-                     const QColor& upColor, const std::vector<QRectF>& down,
-                     const QColor& downColor, double opacity);
 
     ChartController* controller_;
     std::array<LayerState, kLayers> layers_;
@@ -328,13 +314,7 @@ class ChartRenderer {
     std::vector<QLineF> upLines_;
     std::vector<QLineF> downLines_;
     std::optional<RenderFrame> frame_;
-    // The line types' point buffers: the source line (or the highs of the HLC area), its lows
-    // and its closes. Per renderer, so charts never share them.
-    TypeLine typeLineA_;
-    TypeLine typeLineB_;
-    TypeLine typeLineC_;
-    // The column chart's opaque columns before they are laid over the series at half opacity.
-    QImage columnScratch_;
+    PaintScratch scratch_;
     double ratio_ = 1;
     std::vector<PaneGeometry> paneCache_;
     std::optional<QRectF> paneCachePlot_;

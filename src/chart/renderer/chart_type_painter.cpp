@@ -12,6 +12,7 @@
 #include "chart/chart_type.h"
 #include "chart/renderer/candle_painter.h"
 #include "chart/renderer/chart_renderer.h"
+#include "chart/renderer/line_type_painter.h"
 #include "chart/renderer/paint_kit.h"
 #include "market/bar_series.h"
 
@@ -25,9 +26,9 @@ using paint::hairlinePen;
 
 namespace {
 
+using paint::kBodyShare;
 using paint::kDefaultLineColor;
 using paint::kThinBarWidth;
-using paint::kBodyShare;
 constexpr double kHollowMargin = 2;
 
 bool finiteBar(const market::BarSeries& bars, int i) {
@@ -101,19 +102,19 @@ void ChartRenderer::paintChartType(QPainter& canvas, const PaneGeometry& pane,
         case ChartType::line:
         case ChartType::lineWithMarkers:
         case ChartType::stepLine:
-            paintLineChart(canvas, pane, bars, first, last);
+            paintLineChart(canvas, frame(), *frame().theme, pane, bars, first, last);
             break;
         case ChartType::area:
-            paintAreaChart(canvas, pane, bars, first, last);
+            paintAreaChart(canvas, frame(), *frame().theme, pane, bars, first, last);
             break;
         case ChartType::hlcArea:
-            paintHlcArea(canvas, pane, bars, first, last);
+            paintHlcArea(canvas, frame(), *frame().theme, pane, bars, first, last);
             break;
         case ChartType::baseline:
-            paintBaseline(canvas, pane, bars, first, last);
+            paintBaseline(canvas, frame(), *frame().theme, pane, bars, first, last);
             break;
         case ChartType::columns:
-            paintColumnChart(canvas, pane, bars, first, last);
+            paintColumnChart(canvas, frame(), *frame().theme, pane, bars, first, last);
             break;
         case ChartType::highLow:
             paintHighLow(canvas, pane, bars, first, last, columns);
@@ -175,20 +176,7 @@ std::optional<std::pair<double, double>> ChartRenderer::typeExtremes(const marke
 
 std::optional<std::pair<double, double>> ChartRenderer::sourceExtremes(
     const market::BarSeries& bars, int first, int last) const {
-    const PriceSource source = controller_->style()->lineSource;
-    double low = std::numeric_limits<double>::infinity();
-    double high = -low;
-    for (int i = std::max(first, 0), end = std::min(last, bars.length() - 1); i <= end; ++i) {
-        const double v = priceOf(source, bars, i);
-        if (std::isfinite(v)) {
-            low = std::min(low, v);
-            high = std::max(high, v);
-        }
-    }
-    if (!(low <= high)) {
-        return std::nullopt;
-    }
-    return std::pair{low, high};
+    return pm::chart::sourceExtremes(controller_->style()->lineSource, bars, first, last);
 }
 
 // --- Bar styles ---

@@ -32,7 +32,7 @@ int lastVisibleBar(const ChartViewport& viewport, int barCount) {
 
 RenderFrame makeRenderFrame(const ChartController& controller, ChartDecimator& decimator,
                             const PlotGeometry& geometry, std::vector<PaneGeometry> panes,
-                            double ratio, LabelCache& labels) {
+                            double ratio, LabelCache& labels, PaintScratch& scratch) {
     RenderFrame frame{.ratio = ratio,
                       .theme = controller.theme(),
                       .style = controller.style(),
@@ -46,7 +46,8 @@ RenderFrame makeRenderFrame(const ChartController& controller, ChartDecimator& d
                       .interval = controller.interval(),
                       .displayTime = controller.displayTime(),
                       .labels = &labels,
-                      .watermark = &controller.watermark()};
+                      .watermark = &controller.watermark(),
+                      .scratch = &scratch};
     if (!frame.hasBars()) {
         return frame;
     }

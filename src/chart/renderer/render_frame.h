@@ -25,6 +25,17 @@ namespace pm::chart {
 
 class ChartController;
 
+// Buffers the painters reuse from paint to paint, so their storage is not allocated again each
+// time: the line types' points (the source line or the HLC area's highs, its lows and its
+// closes) and the column chart's opaque columns. Owned by the renderer, so charts never share
+// them.
+struct PaintScratch {
+    TypeLine lineA;
+    TypeLine lineB;
+    TypeLine lineC;
+    QImage columns;
+};
+
 struct RenderFrame {
     double ratio = 1;
     ChartThemePtr theme;
@@ -50,6 +61,7 @@ struct RenderFrame {
     // The laid-out texts of the renderer, kept across paints.
     LabelCache* labels = nullptr;
     const std::optional<QImage>* watermark = nullptr;
+    PaintScratch* scratch = nullptr;
 
     bool hasBars() const;
     const PaneGeometry& mainPane() const { return panes.front(); }
@@ -69,6 +81,6 @@ int lastVisibleBar(const ChartViewport& viewport, int barCount);
 // The frame of the controller's state now; the panes are the renderer's layout of the plot.
 RenderFrame makeRenderFrame(const ChartController& controller, ChartDecimator& decimator,
                             const PlotGeometry& geometry, std::vector<PaneGeometry> panes,
-                            double ratio, LabelCache& labels);
+                            double ratio, LabelCache& labels, PaintScratch& scratch);
 
 }  // namespace pm::chart
