@@ -28,8 +28,8 @@ bool sameRatio(const std::optional<double>& last, double ratio) {
 }  // namespace
 
 ChartRenderer::ChartRenderer(ChartController& controller) : controller_(&controller) {
-    upLines_.reserve(256);
-    downLines_.reserve(256);
+    scratch_.upLines.reserve(256);
+    scratch_.downLines.reserve(256);
 }
 
 ChartRenderer::~ChartRenderer() = default;

@@ -288,22 +288,6 @@ class ChartRenderer {
     void paintFootprint(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
                         int first, int last, const std::optional<ChartDecimator::Result>& columns);
 
-    // Chart-type painters (chart_type_painter.cpp, line_type_painter.cpp); `columns` is the
-    // decimation, present below one pixel per bar.
-    using Decimation = std::optional<ChartDecimator::Result>;
-    void paintOhlcBars(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
-                       int first, int last, const Decimation& columns);
-    void paintHollowCandles(QPainter& canvas, const PaneGeometry& pane,
-                            const market::BarSeries& bars, int first, int last,
-                            const Decimation& columns);
-    void paintVolumeCandles(QPainter& canvas, const PaneGeometry& pane,
-                            const market::BarSeries& bars, int first, int last,
-                            const Decimation& columns);
-    void paintHighLow(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
-                      int first, int last, const Decimation& columns);
-    void paintHighLowLabels(QPainter& canvas, const PaneGeometry& pane,
-                            const market::BarSeries& bars, int first, int last, QColor color);
-
     ChartController* controller_;
     std::array<LayerState, kLayers> layers_;
     LabelCache labels_;
@@ -311,8 +295,6 @@ class ChartRenderer {
     std::optional<double> lastRatio_;
     std::optional<std::int64_t> lastThemeEpoch_;
     ChartDecimator decimator_;
-    std::vector<QLineF> upLines_;
-    std::vector<QLineF> downLines_;
     std::optional<RenderFrame> frame_;
     PaintScratch scratch_;
     double ratio_ = 1;

@@ -4,6 +4,7 @@
 // painter of that paint sees the same panes, range and columns.
 
 #include <QImage>
+#include <QLineF>
 #include <optional>
 #include <vector>
 
@@ -27,13 +28,16 @@ class ChartController;
 
 // Buffers the painters reuse from paint to paint, so their storage is not allocated again each
 // time: the line types' points (the source line or the HLC area's highs, its lows and its
-// closes) and the column chart's opaque columns. Owned by the renderer, so charts never share
-// them.
+// closes), the column chart's opaque columns and the bar types' segments. Owned by the renderer, so
+// charts never share them.
 struct PaintScratch {
     TypeLine lineA;
     TypeLine lineB;
     TypeLine lineC;
     QImage columns;
+    // The bar types' and box charts' segments of each direction.
+    std::vector<QLineF> upLines;
+    std::vector<QLineF> downLines;
 };
 
 struct RenderFrame {
