@@ -186,8 +186,6 @@ class ChartRenderer {
                        const market::BarSeries& bars);
     void paintChartType(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
                         int first, int last, const std::optional<ChartDecimator::Result>& columns);
-    void paintLastPriceLine(QPainter& canvas, const PaneGeometry& pane,
-                            const market::BarSeries& bars);
     // Study painting and the legend wrap; the studies fill them in.
     void paintStripStudies(QPainter& canvas, const PaneGeometry& pane,
                            const market::BarSeries& bars);

@@ -13,6 +13,11 @@ bool RenderFrame::hasBars() const {
     return bars != nullptr && bars->length() > 0;
 }
 
+QRectF RenderFrame::axisBounds(const PaneGeometry& pane) const {
+    return QRectF(QPointF(pane.rect.right(), pane.rect.top()),
+                  QPointF(pane.rect.right() + theme->priceAxisWidth, pane.rect.bottom()));
+}
+
 int firstVisibleBar(const ChartViewport& viewport, const PlotGeometry& geometry) {
     const double first = std::floor(viewport.rightEdge - geometry.plotWidth() / viewport.barWidth);
     if (!(first > 0)) {
@@ -40,6 +45,8 @@ RenderFrame makeRenderFrame(const ChartController& controller, ChartDecimator& d
                       .viewport = controller.viewport(),
                       .panes = std::move(panes),
                       .bars = controller.series(),
+                      .source = controller.sourceSeries().get(),
+                      .now = controller.clock(),
                       .tickSize = controller.tickSize(),
                       .priceDecimals = controller.priceDecimals(),
                       .currency = controller.currency(),

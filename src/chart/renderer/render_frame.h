@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <QLineF>
+#include <QRectF>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -50,6 +52,10 @@ struct RenderFrame {
     std::vector<PaneGeometry> panes;
     // The displayed series; null, or with no bars, when the chart has nothing to show.
     const market::BarSeries* bars = nullptr;
+    // The series the displayed one is derived from under a transform; null without one.
+    const market::BarSeries* source = nullptr;
+    // The time of the paint, epoch milliseconds.
+    std::int64_t now = 0;
     // The bars in view, first..last inclusive (last < first when none).
     int first = 0;
     int last = -1;
@@ -71,6 +77,8 @@ struct RenderFrame {
     const PaneGeometry& mainPane() const { return panes.front(); }
     double crisp(double v) const { return crispCoordinate(v, ratio); }
     double crispStroke() const { return crispStrokeWidth(ratio); }
+    // The price axis beside the pane.
+    QRectF axisBounds(const PaneGeometry& pane) const;
     // The x of a bar position's centre in the pane.
     double barX(const PaneGeometry& pane, double bar) const {
         return pane.rect.right() - (viewport.rightEdge - bar) * viewport.barWidth;
