@@ -206,14 +206,6 @@ class ChartRenderer {
                               double paneWidth);
     IndicatorFramePtr inThemeVolumeColors(const StudyIndicator& study,
                                           const IndicatorFramePtr& frame);
-    void paintFrame(QPainter& canvas, const PaneGeometry& pane, const IndicatorFrame& frame);
-    void paintPlot(QPainter& canvas, const PaneGeometry& pane, const LinePlot& plot);
-    void paintArea(QPainter& canvas, const PaneGeometry& pane, const LinePlot& plot);
-    void paintBand(QPainter& canvas, const PaneGeometry& pane, const IndicatorBand& band);
-    void paintFill(QPainter& canvas, const PaneGeometry& pane, const IndicatorFrame& frame,
-                   const PlotFill& fill);
-    void paintSegment(QPainter& canvas, const PaneGeometry& pane,
-                      const market::StudySegment& segment);
     void paintPlotPills(QPainter& canvas, const PaneGeometry& pane, const IndicatorFrame& frame,
                         const Indicator& indicator, int bar);
     void paintPaneScale(QPainter& canvas, const PaneGeometry& pane, const Indicator& indicator);
