@@ -206,9 +206,6 @@ class ChartRenderer {
                               double paneWidth);
     IndicatorFramePtr inThemeVolumeColors(const StudyIndicator& study,
                                           const IndicatorFramePtr& frame);
-    void paintPlotPills(QPainter& canvas, const PaneGeometry& pane, const IndicatorFrame& frame,
-                        const Indicator& indicator, int bar);
-    void paintPaneScale(QPainter& canvas, const PaneGeometry& pane, const Indicator& indicator);
     void paintSubpane(QPainter& canvas, const PaneGeometry& pane, const IndicatorFrame& frame,
                       const Indicator& indicator);
     PaneGeometry stripPane(const PaneGeometry& main, const Indicator& indicator,

@@ -1,4 +1,5 @@
-// The plots, fills, bands, boxes and segments of an indicator's values, in any pane.
+// The plots, fills, bands, boxes and segments of an indicator's values in any pane, their value
+// pills on the price axis and a subpane's value scale.
 
 #include "chart/renderer/study_frame_painter.h"
 
@@ -13,6 +14,7 @@
 #include "chart/renderer/paint_kit.h"
 #include "chart/renderer/profile_painter.h"
 #include "chart/renderer/study_painter.h"
+#include "chart/scale_pill.h"
 #include "core/ordered_map.h"
 
 namespace pm::chart {
@@ -324,6 +326,11 @@ void paintStudySegment(QPainter& canvas, const RenderFrame& frame, const ChartTh
     }
 }
 
+// A pill's background: the plot's label colour without its transparency.
+Argb pillOpaque(Argb argb) {
+    return argb | 0xFF000000u;
+}
+
 }  // namespace
 
 void paintIndicatorFrame(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
@@ -354,6 +361,50 @@ void paintIndicatorFrame(QPainter& canvas, const RenderFrame& frame, const Chart
         paintStudySegment(canvas, frame, theme, pane, segment);
     }
     canvas.restore();
+}
+
+void paintPlotPills(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                    const PaneGeometry& pane, const IndicatorFrame& values,
+                    const Indicator& indicator, int bar) {
+    if (!theme.plotPill) {
+        return;
+    }
+    const QRectF area = frame.axisBounds(pane);
+    for (const LinePlot& plot : values.plots) {
+        if (!plot.visible) {
+            continue;
+        }
+        const double v = plot.valueAt(bar);
+        if (std::isnan(v)) {
+            continue;
+        }
+        const double y = pane.valueToY(v);
+        if (!(y >= pane.rect.top() - 1 && y <= pane.rect.bottom() + 1)) {
+            continue;
+        }
+        const Argb background = pillOpaque(plot.labelColorAt(bar - plot.offset, theme));
+        paintScalePill(background, area, canvas, StudyPainting::pillTextColor(background),
+                       *frame.labels, StudyPainting::fmtValue(indicator, v, *theme.format), y,
+                       theme);
+    }
+}
+
+void paintPaneScale(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                    const PaneGeometry& pane, const Indicator& indicator) {
+    const QRectF& r = pane.rect;
+    const QPen pen = paint::flatPen(paint::colorOf(theme.grid), frame.crispStroke());
+    for (const double v : StudyPainting::niceTicks(pane.low, pane.high, r.height())) {
+        const double y = frame.crisp(pane.valueToY(v));
+        if (y < r.top() + StudyPainting::kScaleInset ||
+            y > r.bottom() - StudyPainting::kScaleInset) {
+            continue;
+        }
+        canvas.setPen(pen);  // each label below leaves its text pen on the canvas
+        paint::drawAxisLine(canvas, QPointF(r.left(), y), QPointF(r.right(), y));
+        const ChartLabel& label =
+            frame.labels->get(StudyPainting::fmtValue(indicator, v, *theme.format), theme);
+        label.paint(canvas, QPointF(r.right() + theme.priceAxisWidth - 4 - label.width(), y - 6));
+    }
 }
 
 }  // namespace pm::chart

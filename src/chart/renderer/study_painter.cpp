@@ -11,7 +11,6 @@
 #include "chart/renderer/chart_renderer.h"
 #include "chart/renderer/paint_kit.h"
 #include "chart/renderer/study_frame_painter.h"
-#include "chart/scale_pill.h"
 #include "chart/study_indicator.h"
 #include "market/bar_series.h"
 
@@ -50,10 +49,6 @@ struct Extremes {
     }
     bool empty() const { return min == std::numeric_limits<double>::infinity(); }
 };
-
-Argb opaque(Argb argb) {
-    return argb | 0xFF000000u;
-}
 
 }  // namespace
 
@@ -239,7 +234,7 @@ void ChartRenderer::paintStripStudies(QPainter& canvas, const PaneGeometry& pane
         }
         const PaneGeometry strip = stripPane(pane, *indicator, *frame);
         paintIndicatorFrame(canvas, this->frame(), *this->frame().theme, strip, *frame);
-        paintPlotPills(canvas, strip, *frame, *indicator, bar);
+        paintPlotPills(canvas, this->frame(), *this->frame().theme, strip, *frame, *indicator, bar);
     }
 }
 
@@ -263,7 +258,8 @@ void ChartRenderer::paintOverlayStudies(QPainter& canvas, const PaneGeometry& pa
         }
         if (const IndicatorFramePtr frame = frameOf(*indicator, bars, pane.rect.width())) {
             paintIndicatorFrame(canvas, this->frame(), *this->frame().theme, pane, *frame);
-            paintPlotPills(canvas, pane, *frame, *indicator, lastVisibleBar);
+            paintPlotPills(canvas, this->frame(), *this->frame().theme, pane, *frame, *indicator,
+                           lastVisibleBar);
         }
     }
 }
@@ -290,7 +286,7 @@ void ChartRenderer::paintSubpanes(QPainter& canvas, const PlotGeometry& /*geomet
 void ChartRenderer::paintSubpane(QPainter& canvas, const PaneGeometry& pane,
                                  const IndicatorFrame& frame, const Indicator& indicator) {
     const ChartTheme& theme = *controller_->theme();
-    paintPaneScale(canvas, pane, indicator);
+    paintPaneScale(canvas, this->frame(), theme, pane, indicator);
     const double y = crisp(pane.rect.top());
     canvas.setPen(paint::flatPen(
         paint::colorOf(pm::chart::withOpacity(theme.textSoft.value_or(theme.text), 0.3)),
@@ -302,7 +298,8 @@ void ChartRenderer::paintSubpane(QPainter& canvas, const PaneGeometry& pane,
     }
     paintIndicatorFrame(canvas, this->frame(), *this->frame().theme, pane, frame);
     if (const market::BarSeries* bars = controller_->series(); bars && bars->length() > 0) {
-        paintPlotPills(canvas, pane, frame, indicator, lastVisible(*bars));
+        paintPlotPills(canvas, this->frame(), *this->frame().theme, pane, frame, indicator,
+                       lastVisible(*bars));
     }
 }
 
@@ -321,51 +318,6 @@ std::vector<double> ChartRenderer::subpaneWeights() const {
 double ChartRenderer::barX(const PaneGeometry& pane, double bar) const {
     const ChartViewport& v = controller_->viewport();
     return pane.rect.right() - (v.rightEdge - bar) * v.barWidth;
-}
-
-void ChartRenderer::paintPlotPills(QPainter& canvas, const PaneGeometry& pane,
-                                   const IndicatorFrame& frame, const Indicator& indicator,
-                                   int bar) {
-    const ChartTheme& theme = *controller_->theme();
-    if (!theme.plotPill) {
-        return;
-    }
-    const QRectF area = axisBounds(pane);
-    for (const LinePlot& plot : frame.plots) {
-        if (!plot.visible) {
-            continue;
-        }
-        const double v = plot.valueAt(bar);
-        if (std::isnan(v)) {
-            continue;
-        }
-        const double y = pane.valueToY(v);
-        if (!(y >= pane.rect.top() - 1 && y <= pane.rect.bottom() + 1)) {
-            continue;
-        }
-        const Argb background = opaque(plot.labelColorAt(bar - plot.offset, theme));
-        paintScalePill(background, area, canvas, StudyPainting::pillTextColor(background), labels_,
-                       StudyPainting::fmtValue(indicator, v, *theme.format), y, theme);
-    }
-}
-
-void ChartRenderer::paintPaneScale(QPainter& canvas, const PaneGeometry& pane,
-                                   const Indicator& indicator) {
-    const ChartTheme& theme = *controller_->theme();
-    const QRectF& r = pane.rect;
-    const QPen pen = paint::flatPen(paint::colorOf(theme.grid), crispStroke());
-    for (const double v : StudyPainting::niceTicks(pane.low, pane.high, r.height())) {
-        const double y = crisp(pane.valueToY(v));
-        if (y < r.top() + StudyPainting::kScaleInset ||
-            y > r.bottom() - StudyPainting::kScaleInset) {
-            continue;
-        }
-        canvas.setPen(pen);  // each label below leaves its text pen on the canvas
-        paint::drawAxisLine(canvas, QPointF(r.left(), y), QPointF(r.right(), y));
-        const ChartLabel& label =
-            labels_.get(StudyPainting::fmtValue(indicator, v, *theme.format), theme);
-        label.paint(canvas, QPointF(r.right() + theme.priceAxisWidth - 4 - label.width(), y - 6));
-    }
 }
 
 }  // namespace pm::chart
