@@ -247,8 +247,6 @@ class ChartRenderer {
     void paintIndicatorRow(QPainter& canvas, const Indicator& indicator,
                            const IndicatorFrame* frame, int bar, double x, double y,
                            std::optional<bool> first, std::optional<bool> last);
-    void paintLegendIcon(QPainter& canvas, const QRectF& box, IndicatorLegendAction action,
-                         bool hidden);
 
     // --- Profile charts (profile_painter.cpp, session_profile_painter.cpp,
     // footprint_painter.cpp) ---
