@@ -281,6 +281,7 @@ class ChartRenderer {
     std::optional<std::int64_t> lastThemeEpoch_;
     ChartDecimator decimator_;
     std::optional<RenderFrame> frame_;
+    // The buffers the painters of each frame reuse.
     PaintScratch scratch_;
     double ratio_ = 1;
     std::vector<PaneGeometry> paneCache_;
