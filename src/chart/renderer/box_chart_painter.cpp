@@ -23,8 +23,8 @@ namespace {
 using Flags = std::optional<std::vector<std::uint8_t>>;
 using Extra = std::optional<std::vector<double>>;
 
-using paint::kThinBarWidth;
 using paint::kBodyShare;
+using paint::kThinBarWidth;
 constexpr double kGlyphShare = 0.8;
 constexpr double kGlyphBoxShare = 0.9;
 constexpr double kMinGlyph = 4;
@@ -298,8 +298,8 @@ void ChartRenderer::paintBoxChart(QPainter& canvas, const PaneGeometry& pane,
                          .barWidth = v.barWidth,
                          .rightEdge = v.rightEdge,
                          .ratio = ratio_,
-                         .upLines = upLines_,
-                         .downLines = downLines_};
+                         .upLines = scratch_.upLines,
+                         .downLines = scratch_.downLines};
     switch (frame.style.type) {
         case ChartType::renko:
             paintBricks(canvas, frame, true);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "chart/chart_type.h"
+#include "chart/renderer/grid_painter.h"
 #include "chart/renderer/serial_raster.h"
 #include "chart/renderer/session_profile_painter.h"
 #include "core/log.h"
@@ -27,8 +28,8 @@ bool sameRatio(const std::optional<double>& last, double ratio) {
 }  // namespace
 
 ChartRenderer::ChartRenderer(ChartController& controller) : controller_(&controller) {
-    upLines_.reserve(256);
-    downLines_.reserve(256);
+    scratch_.upLines.reserve(256);
+    scratch_.downLines.reserve(256);
 }
 
 ChartRenderer::~ChartRenderer() = default;
@@ -274,7 +275,7 @@ void ChartRenderer::flatten(QSizeF size) {
 void ChartRenderer::runPainters(ChartLayer layer, QPainter& canvas, const PlotGeometry& geometry) {
     switch (layer) {
         case ChartLayer::grid:
-            paintGrid(canvas, geometry);
+            paintGrid(canvas, frame(), *frame().theme);
             break;
         case ChartLayer::series:
             paintSeries(canvas, geometry);
@@ -298,8 +299,12 @@ void ChartRenderer::recordLayer(ChartLayer layer, QPainter& canvas, QSizeF size,
 }
 
 void ChartRenderer::takeFrame(const PlotGeometry& geometry) {
-    frame_ =
-        makeRenderFrame(*controller_, decimator_, geometry, paneLayout(geometry), ratio_, labels_);
+    frame_ = makeRenderFrame(*controller_, decimator_, geometry, paneLayout(geometry), ratio_,
+                             labels_, scratch_);
+}
+
+bool ChartRenderer::gridPaints() const {
+    return true;
 }
 
 // --- Geometry ---

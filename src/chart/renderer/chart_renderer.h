@@ -176,21 +176,16 @@ class ChartRenderer {
     void logFailure(ChartLayer layer, const QString& message);
 
     // Painter groups, in the order the layers call them.
-    void paintGrid(QPainter& canvas, const PlotGeometry& geometry);
     void paintSeries(QPainter& canvas, const PlotGeometry& geometry);
     void paintObjects(QPainter& canvas, const PlotGeometry& geometry);
     void paintInteraction(QPainter& canvas, const PlotGeometry& geometry);
     void paintDragGhost(QPainter& canvas, const PlotGeometry& geometry);
     void paintAxisGhost(QPainter& canvas, const PlotGeometry& geometry);
-    void paintPriceLines(QPainter& canvas, const PlotGeometry& geometry, const PaneGeometry& pane,
-                         const std::optional<QRectF>& currencyBox);
 
     void paintMainPane(QPainter& canvas, const PlotGeometry& geometry, const PaneGeometry& pane,
                        const market::BarSeries& bars);
     void paintChartType(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
                         int first, int last, const std::optional<ChartDecimator::Result>& columns);
-    void paintLastPriceLine(QPainter& canvas, const PaneGeometry& pane,
-                            const market::BarSeries& bars);
     // Study painting and the legend wrap; the studies fill them in.
     void paintStripStudies(QPainter& canvas, const PaneGeometry& pane,
                            const market::BarSeries& bars);
@@ -211,17 +206,6 @@ class ChartRenderer {
                               double paneWidth);
     IndicatorFramePtr inThemeVolumeColors(const StudyIndicator& study,
                                           const IndicatorFramePtr& frame);
-    void paintFrame(QPainter& canvas, const PaneGeometry& pane, const IndicatorFrame& frame);
-    void paintPlot(QPainter& canvas, const PaneGeometry& pane, const LinePlot& plot);
-    void paintArea(QPainter& canvas, const PaneGeometry& pane, const LinePlot& plot);
-    void paintBand(QPainter& canvas, const PaneGeometry& pane, const IndicatorBand& band);
-    void paintFill(QPainter& canvas, const PaneGeometry& pane, const IndicatorFrame& frame,
-                   const PlotFill& fill);
-    void paintSegment(QPainter& canvas, const PaneGeometry& pane,
-                      const market::StudySegment& segment);
-    void paintPlotPills(QPainter& canvas, const PaneGeometry& pane, const IndicatorFrame& frame,
-                        const Indicator& indicator, int bar);
-    void paintPaneScale(QPainter& canvas, const PaneGeometry& pane, const Indicator& indicator);
     void paintSubpane(QPainter& canvas, const PaneGeometry& pane, const IndicatorFrame& frame,
                       const Indicator& indicator);
     PaneGeometry stripPane(const PaneGeometry& main, const Indicator& indicator,
@@ -263,8 +247,6 @@ class ChartRenderer {
     void paintIndicatorRow(QPainter& canvas, const Indicator& indicator,
                            const IndicatorFrame* frame, int bar, double x, double y,
                            std::optional<bool> first, std::optional<bool> last);
-    void paintLegendIcon(QPainter& canvas, const QRectF& box, IndicatorLegendAction action,
-                         bool hidden);
 
     // --- Profile charts (profile_painter.cpp, session_profile_painter.cpp,
     // footprint_painter.cpp) ---
@@ -291,36 +273,6 @@ class ChartRenderer {
     void paintFootprint(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
                         int first, int last, const std::optional<ChartDecimator::Result>& columns);
 
-    // Chart-type painters (chart_type_painter.cpp, line_type_painter.cpp); `columns` is the
-    // decimation, present below one pixel per bar.
-    using Decimation = std::optional<ChartDecimator::Result>;
-    void paintOhlcBars(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
-                       int first, int last, const Decimation& columns);
-    void paintHollowCandles(QPainter& canvas, const PaneGeometry& pane,
-                            const market::BarSeries& bars, int first, int last,
-                            const Decimation& columns);
-    void paintVolumeCandles(QPainter& canvas, const PaneGeometry& pane,
-                            const market::BarSeries& bars, int first, int last,
-                            const Decimation& columns);
-    void paintHighLow(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
-                      int first, int last, const Decimation& columns);
-    void paintHighLowLabels(QPainter& canvas, const PaneGeometry& pane,
-                            const market::BarSeries& bars, int first, int last, QColor color);
-    void paintLineChart(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
-                        int first, int last);
-    void paintAreaChart(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
-                        int first, int last);
-    void paintHlcArea(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
-                      int first, int last);
-    void paintBaseline(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
-                       int first, int last);
-    void paintColumnChart(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
-                          int first, int last);
-    // Lays the non-overlapping columns over the canvas at `opacity`.
-    void fillColumns(QPainter& canvas, const QRectF& pane, const std::vector<QRectF>& up,
-                     const QColor& upColor, const std::vector<QRectF>& down,
-                     const QColor& downColor, double opacity);
-
     ChartController* controller_;
     std::array<LayerState, kLayers> layers_;
     LabelCache labels_;
@@ -328,16 +280,9 @@ class ChartRenderer {
     std::optional<double> lastRatio_;
     std::optional<std::int64_t> lastThemeEpoch_;
     ChartDecimator decimator_;
-    std::vector<QLineF> upLines_;
-    std::vector<QLineF> downLines_;
     std::optional<RenderFrame> frame_;
-    // The line types' point buffers: the source line (or the highs of the HLC area), its lows
-    // and its closes. Per renderer, so charts never share them.
-    TypeLine typeLineA_;
-    TypeLine typeLineB_;
-    TypeLine typeLineC_;
-    // The column chart's opaque columns before they are laid over the series at half opacity.
-    QImage columnScratch_;
+    // The buffers the painters of each frame reuse.
+    PaintScratch scratch_;
     double ratio_ = 1;
     std::vector<PaneGeometry> paneCache_;
     std::optional<QRectF> paneCachePlot_;

@@ -1,7 +1,5 @@
 // Chart-type painting: the dispatch from the style's chart type to its painter, the price range
-// the main pane fits to, and the bar-style painters (OHLC bars, hollow candles, volume candles,
-// high-low). Every painter draws all segments of one direction in one call and all bodies of
-// one kind as one path, and leaves out bars whose prices it reads are not finite.
+// the main pane fits to, and the colours and strokes the type painters share.
 
 #include <QPainter>
 #include <QPainterPath>
@@ -10,42 +8,14 @@
 #include <limits>
 
 #include "chart/chart_type.h"
+#include "chart/renderer/bar_type_painter.h"
 #include "chart/renderer/candle_painter.h"
 #include "chart/renderer/chart_renderer.h"
+#include "chart/renderer/line_type_painter.h"
 #include "chart/renderer/paint_kit.h"
 #include "market/bar_series.h"
 
 namespace pm::chart {
-
-using paint::drawSegments;
-using paint::fillIfAny;
-using paint::finite;
-using paint::flatPen;
-using paint::hairlinePen;
-
-namespace {
-
-using paint::kDefaultLineColor;
-using paint::kThinBarWidth;
-using paint::kBodyShare;
-constexpr double kHollowMargin = 2;
-
-bool finiteBar(const market::BarSeries& bars, int i) {
-    return finite(bars.open(i), bars.high(i)) && finite(bars.low(i), bars.close(i));
-}
-
-// Whether a bar centre lies within `margin` of the pane; a NaN position never does.
-bool nearPane(double x, const QRectF& r, double margin) {
-    return x >= r.left() - margin && x <= r.right() + margin;
-}
-
-QPainterPath pathWithRule(Qt::FillRule rule) {
-    QPainterPath path;
-    path.setFillRule(rule);
-    return path;
-}
-
-}  // namespace
 
 std::optional<QColor> boxColor(std::optional<std::uint32_t> argb) {
     if (!argb) {
@@ -79,7 +49,7 @@ QPen lineStroke(const QColor& color, double width) {
 
 void ChartRenderer::paintChartType(QPainter& canvas, const PaneGeometry& pane,
                                    const market::BarSeries& bars, int first, int last,
-                                   const Decimation& columns) {
+                                   const std::optional<ChartDecimator::Result>& columns) {
     first = std::max(first, 0);
     last = std::min(last, bars.length() - 1);
     if (first > last) {
@@ -90,33 +60,33 @@ void ChartRenderer::paintChartType(QPainter& canvas, const PaneGeometry& pane,
     const ChartType type = controller_->style()->type;
     switch (type) {
         case ChartType::bars:
-            paintOhlcBars(canvas, pane, bars, first, last, columns);
+            paintOhlcBars(canvas, frame(), *frame().theme, pane, bars, first, last, columns);
             break;
         case ChartType::hollowCandles:
-            paintHollowCandles(canvas, pane, bars, first, last, columns);
+            paintHollowCandles(canvas, frame(), *frame().theme, pane, bars, first, last, columns);
             break;
         case ChartType::volumeCandles:
-            paintVolumeCandles(canvas, pane, bars, first, last, columns);
+            paintVolumeCandles(canvas, frame(), *frame().theme, pane, bars, first, last, columns);
             break;
         case ChartType::line:
         case ChartType::lineWithMarkers:
         case ChartType::stepLine:
-            paintLineChart(canvas, pane, bars, first, last);
+            paintLineChart(canvas, frame(), *frame().theme, pane, bars, first, last);
             break;
         case ChartType::area:
-            paintAreaChart(canvas, pane, bars, first, last);
+            paintAreaChart(canvas, frame(), *frame().theme, pane, bars, first, last);
             break;
         case ChartType::hlcArea:
-            paintHlcArea(canvas, pane, bars, first, last);
+            paintHlcArea(canvas, frame(), *frame().theme, pane, bars, first, last);
             break;
         case ChartType::baseline:
-            paintBaseline(canvas, pane, bars, first, last);
+            paintBaseline(canvas, frame(), *frame().theme, pane, bars, first, last);
             break;
         case ChartType::columns:
-            paintColumnChart(canvas, pane, bars, first, last);
+            paintColumnChart(canvas, frame(), *frame().theme, pane, bars, first, last);
             break;
         case ChartType::highLow:
-            paintHighLow(canvas, pane, bars, first, last, columns);
+            paintHighLow(canvas, frame(), *frame().theme, pane, bars, first, last, columns);
             break;
         case ChartType::renko:
         case ChartType::lineBreak:
@@ -175,292 +145,7 @@ std::optional<std::pair<double, double>> ChartRenderer::typeExtremes(const marke
 
 std::optional<std::pair<double, double>> ChartRenderer::sourceExtremes(
     const market::BarSeries& bars, int first, int last) const {
-    const PriceSource source = controller_->style()->lineSource;
-    double low = std::numeric_limits<double>::infinity();
-    double high = -low;
-    for (int i = std::max(first, 0), end = std::min(last, bars.length() - 1); i <= end; ++i) {
-        const double v = priceOf(source, bars, i);
-        if (std::isfinite(v)) {
-            low = std::min(low, v);
-            high = std::max(high, v);
-        }
-    }
-    if (!(low <= high)) {
-        return std::nullopt;
-    }
-    return std::pair{low, high};
-}
-
-// --- Bar styles ---
-
-void ChartRenderer::paintOhlcBars(QPainter& canvas, const PaneGeometry& pane,
-                                  const market::BarSeries& bars, int first, int last,
-                                  const Decimation& columns) {
-    const ChartStyle& style = *controller_->style();
-    const ChartTheme& theme = *controller_->theme();
-    const std::uint32_t up = style.upColor.value_or(theme.up);
-    const std::uint32_t down = style.downColor.value_or(theme.down);
-    if (columns) {
-        paintColumns(canvas, frame(), *frame().theme, pane, *columns, up, down);
-        return;
-    }
-    const ChartViewport& v = controller_->viewport();
-    const double bw = v.barWidth;
-    const double p = crispStroke();
-    const bool thin = style.thinBars;
-    const double s = thin ? p : std::max(p, std::floor(bw / 7));
-    const double t = !(bw >= 3) ? 0 : std::max(1.0, std::floor(0.3 * bw));
-    upLines_.clear();
-    downLines_.clear();
-    const QRectF& r = pane.rect;
-    for (int i = first; i <= last; ++i) {
-        const double xi = r.right() - (v.rightEdge - i) * bw;
-        if (!nearPane(xi, r, bw) || !finiteBar(bars, i)) {
-            continue;
-        }
-        const double close = bars.close(i);
-        const double reference =
-            style.colorByPreviousClose && i > 0 ? bars.close(i - 1) : bars.open(i);
-        std::vector<QLineF>& lines = close >= reference ? upLines_ : downLines_;
-        const double x = thin ? crisp(xi) : xi;
-        const double yHigh = pane.valueToY(bars.high(i));
-        const double yLow = std::max(pane.valueToY(bars.low(i)), yHigh + 1);
-        lines.emplace_back(x, yHigh, x, yLow);
-        if (t == 0) {
-            continue;
-        }
-        double yOpen = pane.valueToY(bars.open(i));
-        double yClose = pane.valueToY(close);
-        if (thin) {
-            yOpen = crisp(yOpen);
-            yClose = crisp(yClose);
-        }
-        lines.emplace_back(x - s / 2 - t, yOpen, x - s / 2, yOpen);
-        lines.emplace_back(x + s / 2, yClose, x + s / 2 + t, yClose);
-    }
-    drawSegments(canvas, upLines_, flatPen(QColor::fromRgba(up), s));
-    drawSegments(canvas, downLines_, flatPen(QColor::fromRgba(down), s));
-}
-
-void ChartRenderer::paintHollowCandles(QPainter& canvas, const PaneGeometry& pane,
-                                       const market::BarSeries& bars, int first, int last,
-                                       const Decimation& columns) {
-    const ChartStyle& style = *controller_->style();
-    const ChartTheme& theme = *controller_->theme();
-    const std::uint32_t upArgb = style.upColor.value_or(theme.up);
-    const std::uint32_t downArgb = style.downColor.value_or(theme.down);
-    if (columns) {
-        paintColumns(canvas, frame(), *frame().theme, pane, *columns, upArgb, downArgb);
-        return;
-    }
-    const ChartViewport& v = controller_->viewport();
-    const double bw = v.barWidth;
-    const bool thin = !(bw > kThinBarWidth);
-    const double w = std::max(1.0, kBodyShare * bw);
-    const double p = crispStroke();
-    QPainterPath filledUp = pathWithRule(Qt::WindingFill);
-    QPainterPath filledDown = pathWithRule(Qt::WindingFill);
-    QPainterPath hollowUp = pathWithRule(Qt::OddEvenFill);
-    QPainterPath hollowDown = pathWithRule(Qt::OddEvenFill);
-    upLines_.clear();
-    downLines_.clear();
-    const QRectF& r = pane.rect;
-    for (int i = first; i <= last; ++i) {
-        const double x = r.right() - (v.rightEdge - i) * bw;
-        if (!nearPane(x, r, kHollowMargin) || !finiteBar(bars, i)) {
-            continue;
-        }
-        const double open = bars.open(i);
-        const double close = bars.close(i);
-        // Always against the previous close, whatever the style says.
-        const double reference = i >= 1 ? bars.close(i - 1) : open;
-        const bool up = close >= reference;
-        std::vector<QLineF>& lines = up ? upLines_ : downLines_;
-        const double yHigh = pane.valueToY(bars.high(i));
-        const double yLow = pane.valueToY(bars.low(i));
-        if (thin) {
-            lines.emplace_back(x, yHigh, x, std::max(yLow, yHigh + 0.5));
-            continue;
-        }
-        const double yOpen = pane.valueToY(open);
-        const double yClose = pane.valueToY(close);
-        const double top = std::min(yOpen, yClose);
-        const double height = std::max(1.0, std::fabs(yClose - yOpen));
-        const double bottom = top + height;
-        if (style.showWicks) {
-            const double xs = crisp(x);
-            if (yHigh < top) {
-                lines.emplace_back(xs, yHigh, xs, top);
-            }
-            if (yLow > bottom) {
-                lines.emplace_back(xs, bottom, xs, yLow);
-            }
-        }
-        const double left = x - w / 2;
-        const double right = left + w;
-        if (open < close && right - left > 2 * p + 1 && height > 2 * p + 1) {
-            // A frame one device pixel wide: the outer rectangle and the inner one, even-odd.
-            const QRectF outer(QPointF(crisp(left) - p / 2, crisp(top) - p / 2),
-                               QPointF(crisp(right) + p / 2, crisp(bottom) + p / 2));
-            QPainterPath& frame = up ? hollowUp : hollowDown;
-            frame.addRect(outer);
-            frame.addRect(outer.adjusted(p, p, -p, -p));
-        } else {
-            (up ? filledUp : filledDown)
-                .addRect(QRectF(QPointF(left, top), QPointF(right, bottom)));
-        }
-    }
-    const QColor upColor = QColor::fromRgba(upArgb);
-    const QColor downColor = QColor::fromRgba(downArgb);
-    drawSegments(canvas, upLines_, flatPen(upColor, p));
-    drawSegments(canvas, downLines_, flatPen(downColor, p));
-    if (thin) {
-        return;
-    }
-    fillIfAny(canvas, hollowUp, upColor);
-    fillIfAny(canvas, hollowDown, downColor);
-    fillIfAny(canvas, filledUp, upColor);
-    fillIfAny(canvas, filledDown, downColor);
-}
-
-void ChartRenderer::paintVolumeCandles(QPainter& canvas, const PaneGeometry& pane,
-                                       const market::BarSeries& bars, int first, int last,
-                                       const Decimation& columns) {
-    const ChartViewport& v = controller_->viewport();
-    const double bw = v.barWidth;
-    const double maxVolume = bars.extremes(first, last + 1).volume;
-    if (columns || !(bw > kThinBarWidth) || !(maxVolume > 0)) {
-        // Too narrow or nothing traded: ordinary candles.
-        if (columns) {
-            paintColumns(canvas, frame(), *frame().theme, pane, *columns);
-        } else {
-            paintCandles(canvas, frame(), *frame().theme, pane, bars, first, last);
-        }
-        return;
-    }
-    const ChartStyle& style = *controller_->style();
-    const ChartTheme& theme = *controller_->theme();
-    const QColor upBody = QColor::fromRgba(style.upColor.value_or(theme.upBody));
-    const QColor downBody = QColor::fromRgba(style.downColor.value_or(theme.downBody));
-    const QColor upWick = QColor::fromRgba(style.wickUp.value_or(theme.up));
-    const QColor downWick = QColor::fromRgba(style.wickDown.value_or(theme.down));
-    const double p = crispStroke();
-    const double widest = std::max(p, bw - 1);
-    QPainterPath upBodies = pathWithRule(Qt::WindingFill);
-    QPainterPath downBodies = pathWithRule(Qt::WindingFill);
-    upLines_.clear();
-    downLines_.clear();
-    const QRectF& r = pane.rect;
-    for (int i = first; i <= last; ++i) {
-        const double x = r.right() - (v.rightEdge - i) * bw;
-        if (!nearPane(x, r, bw) || !finiteBar(bars, i)) {
-            continue;
-        }
-        const double open = bars.open(i);
-        const double close = bars.close(i);
-        const double reference = style.colorByPreviousClose && i > 0 ? bars.close(i - 1) : open;
-        const bool up = close >= reference;
-        if (style.showWicks) {
-            const double xs = crisp(x);
-            (up ? upLines_ : downLines_)
-                .emplace_back(xs, pane.valueToY(bars.high(i)), xs, pane.valueToY(bars.low(i)));
-        }
-        if (!style.showBody) {
-            continue;
-        }
-        const double volume = bars.volume(i);
-        const double share =
-            std::isfinite(volume) && volume > 0 ? std::min(1.0, volume / maxVolume) : 0;
-        const double width = share * (widest - p) + p;
-        const double yOpen = pane.valueToY(open);
-        const double yClose = pane.valueToY(close);
-        (up ? upBodies : downBodies)
-            .addRect(QRectF(x - width / 2, std::min(yOpen, yClose), width,
-                            std::max(1.0, std::fabs(yClose - yOpen))));
-    }
-    drawSegments(canvas, upLines_, flatPen(upWick, p));
-    drawSegments(canvas, downLines_, flatPen(downWick, p));
-    fillIfAny(canvas, upBodies, upBody);
-    fillIfAny(canvas, downBodies, downBody);
-}
-
-void ChartRenderer::paintHighLow(QPainter& canvas, const PaneGeometry& pane,
-                                 const market::BarSeries& bars, int first, int last,
-                                 const Decimation& columns) {
-    const ChartStyle& style = *controller_->style();
-    const std::uint32_t argb = style.lineColor.value_or(kDefaultLineColor);
-    if (columns) {
-        paintColumns(canvas, frame(), *frame().theme, pane, *columns, argb, argb);
-        return;
-    }
-    const QColor color = QColor::fromRgba(argb);
-    const ChartViewport& v = controller_->viewport();
-    const double bw = v.barWidth;
-    const double w = std::max(1.0, kBodyShare * bw);
-    const bool thin = !(bw > kThinBarWidth);
-    const bool outline = !style.showBody && style.showBorders;
-    QPainterPath boxes = pathWithRule(outline ? Qt::OddEvenFill : Qt::WindingFill);
-    upLines_.clear();
-    const QRectF& r = pane.rect;
-    for (int i = first; i <= last; ++i) {
-        const double x = r.right() - (v.rightEdge - i) * bw;
-        if (!nearPane(x, r, bw) || !finite(bars.high(i), bars.low(i))) {
-            continue;
-        }
-        const double yHigh = pane.valueToY(bars.high(i));
-        const double yLow = std::max(pane.valueToY(bars.low(i)), yHigh + 1);
-        if (thin) {
-            upLines_.emplace_back(x, yHigh, x, yLow);
-            continue;
-        }
-        const QRectF box(QPointF(x - w / 2, yHigh), QPointF(x + w / 2, yLow));
-        boxes.addRect(box);
-        if (outline && box.width() > 2 && box.height() > 2) {
-            boxes.addRect(box.adjusted(1, 1, -1, -1));
-        }
-    }
-    drawSegments(canvas, upLines_, hairlinePen(color));
-    if (style.showBody || style.showBorders) {
-        fillIfAny(canvas, boxes, color);
-    }
-    if (style.highLowLabels && !thin) {
-        paintHighLowLabels(canvas, pane, bars, first, last, color);
-    }
-}
-
-void ChartRenderer::paintHighLowLabels(QPainter& canvas, const PaneGeometry& pane,
-                                       const market::BarSeries& bars, int first, int last,
-                                       QColor color) {
-    const ChartController& c = *controller_;
-    const ChartTheme& theme = *c.theme();
-    const ChartViewport& v = c.viewport();
-    if (!std::isfinite(pane.high)) {
-        return;
-    }
-    const int decimals = c.priceDecimals();
-    const LabelOptions options{.foreground = color.rgba()};
-    const auto label = [&](double price) -> const ChartLabel& {
-        return labels_.get(theme.format->number(decimals, price), theme, options);
-    };
-    // All labels or none: the top price's label must fit a bar.
-    if (v.barWidth < label(pane.high).width() + 4) {
-        return;
-    }
-    const QRectF& r = pane.rect;
-    for (int i = first; i <= last; ++i) {
-        const double x = r.right() - (v.rightEdge - i) * v.barWidth;
-        const double high = bars.high(i);
-        const double low = bars.low(i);
-        if (!(x >= r.left() && x <= r.right()) || !finite(high, low)) {
-            continue;
-        }
-        const double yHigh = pane.valueToY(high);
-        const double yLow = std::max(pane.valueToY(low), yHigh + 1);
-        const ChartLabel& top = label(high);
-        top.paint(canvas, QPointF(x - top.width() / 2, yHigh - 2 - top.height()));
-        const ChartLabel& bottom = label(low);
-        bottom.paint(canvas, QPointF(x - bottom.width() / 2, yLow + 2));
-    }
+    return pm::chart::sourceExtremes(controller_->style()->lineSource, bars, first, last);
 }
 
 }  // namespace pm::chart

@@ -12,7 +12,6 @@
 #include <span>
 
 #include "chart/label_cache.h"
-#include "chart/renderer/chart_renderer.h"
 #include "chart/renderer/paint_kit.h"
 #include "chart/viewport.h"
 #include "core/calendar.h"
@@ -660,53 +659,78 @@ std::optional<std::pair<std::int64_t, std::int64_t>> GridPainting::priceLineInde
 
 // --- The grid layer ---
 
-bool ChartRenderer::gridPaints() const {
-    return true;
+namespace {
+
+void paintGridPriceLines(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                         const PaneGeometry& pane, const std::optional<QRectF>& currencyBox) {
+    const GridPainting::PriceLines grid =
+        GridPainting::priceLines(pane, frame.tickSize, frame.priceDecimals, currencyBox);
+    const std::uint32_t strong = theme.textStrong.value_or(theme.text);
+    const std::uint32_t soft = theme.textSoft.value_or(theme.text);
+    const double axisEnd = frame.geometry.plot.right() + theme.priceAxisWidth;
+    const QPen pen = gridPen(theme.grid, frame.crispStroke());
+    for (const GridPainting::PriceLine& line : grid.lines) {
+        const double y = frame.crisp(line.y);
+        canvas.setPen(pen);
+        paint::drawAxisLine(canvas, QPointF(pane.rect.left(), y), QPointF(pane.rect.right(), y));
+        if (!line.labelShown) {
+            continue;
+        }
+        const bool bold = line.bold();
+        const ChartLabel& label =
+            frame.labels->get(theme.format->number(grid.decimals, line.price), theme,
+                              {.foreground = bold ? strong : soft,
+                               .fontSize = GridPainting::kLabelSize,
+                               .bold = bold});
+        label.paint(canvas, QPointF(axisEnd - GridPainting::kPriceLabelInset - label.width(),
+                                    line.labelTop));
+    }
 }
 
-void ChartRenderer::paintGrid(QPainter& canvas, const PlotGeometry& geometry) {
-    const ChartController& c = *controller_;
-    const ChartTheme& theme = *c.theme();
-    const QRectF& plot = geometry.plot;
-    const PaneGeometry& pane = paneLayout(geometry).front();
-    const QPen pen = gridPen(theme.grid, crispStroke());
-    const std::optional<QRectF> currencyBox =
-        GridPainting::scaleCurrencyRect(plot, theme, c.currency());
-    paintPriceLines(canvas, geometry, pane, currencyBox);
-    if (currencyBox) {
-        GridPainting::paintScaleCurrency(canvas, plot, theme, *c.currency(), labels_);
-    }
-
-    const market::BarSeries* bars = c.series();
-    if (bars && bars->length() > 0) {
-        const ChartViewport& v = c.viewport();
-        const GridPainting::TimeAxis axis{.bars = *bars,
-                                          .first = firstVisible(geometry),
-                                          .last = lastVisible(*bars),
-                                          .barWidth = v.barWidth,
-                                          .rightEdge = v.rightEdge,
-                                          .plotRight = plot.right(),
-                                          .type = c.style()->type,
-                                          .interval = c.interval(),
-                                          .displayTime = c.displayTime()};
-        const std::uint32_t strong = theme.textStrong.value_or(theme.text);
-        for (const GridPainting::LaidMark& mark :
-             GridPainting::timeAxisMarks(axis, labels_, theme)) {
-            const double x = crisp(mark.x);
-            canvas.setPen(pen);
-            paint::drawAxisLine(canvas, QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-            LabelOptions options{.fontSize = GridPainting::kLabelSize, .bold = mark.bold};
-            if (mark.bold) {
-                options.foreground = strong;
-            }
-            labels_.get(mark.label, theme, options)
-                .paint(canvas, QPointF(mark.left, plot.bottom() + GridPainting::kTimeLabelDrop));
+void paintGridTimeLines(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme) {
+    const QRectF& plot = frame.geometry.plot;
+    const QPen pen = gridPen(theme.grid, frame.crispStroke());
+    const GridPainting::TimeAxis axis{.bars = *frame.bars,
+                                      .first = frame.first,
+                                      .last = frame.last,
+                                      .barWidth = frame.viewport.barWidth,
+                                      .rightEdge = frame.viewport.rightEdge,
+                                      .plotRight = plot.right(),
+                                      .type = frame.style->type,
+                                      .interval = frame.interval,
+                                      .displayTime = frame.displayTime};
+    const std::uint32_t strong = theme.textStrong.value_or(theme.text);
+    for (const GridPainting::LaidMark& mark :
+         GridPainting::timeAxisMarks(axis, *frame.labels, theme)) {
+        const double x = frame.crisp(mark.x);
+        canvas.setPen(pen);
+        paint::drawAxisLine(canvas, QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        LabelOptions options{.fontSize = GridPainting::kLabelSize, .bold = mark.bold};
+        if (mark.bold) {
+            options.foreground = strong;
         }
+        frame.labels->get(mark.label, theme, options)
+            .paint(canvas, QPointF(mark.left, plot.bottom() + GridPainting::kTimeLabelDrop));
+    }
+}
+
+}  // namespace
+
+void paintGrid(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme) {
+    const QRectF& plot = frame.geometry.plot;
+    const std::optional<QRectF> currencyBox =
+        GridPainting::scaleCurrencyRect(plot, theme, frame.currency);
+    paintGridPriceLines(canvas, frame, theme, frame.mainPane(), currencyBox);
+    if (currencyBox) {
+        GridPainting::paintScaleCurrency(canvas, plot, theme, *frame.currency, *frame.labels);
+    }
+    if (frame.hasBars()) {
+        paintGridTimeLines(canvas, frame, theme);
     }
 
-    canvas.setPen(gridPen(theme.axisLine.value_or(theme.grid), crispStroke()));
-    const double axisX = crisp(plot.right());
-    const double axisY = crisp(plot.bottom());
+    canvas.setPen(gridPen(theme.axisLine.value_or(theme.grid), frame.crispStroke()));
+    const double axisX = frame.crisp(plot.right());
+    const double axisY = frame.crisp(plot.bottom());
     paint::drawAxisLine(canvas, QPointF(axisX, plot.top()), QPointF(axisX, plot.bottom()));
     paint::drawAxisLine(canvas, QPointF(plot.left(), axisY), QPointF(plot.right(), axisY));
 }
@@ -733,35 +757,6 @@ GridPainting::PriceLines GridPainting::priceLines(const PaneGeometry& pane,
         out.lines.push_back({i, price, y, top, shown});
     }
     return out;
-}
-
-void ChartRenderer::paintPriceLines(QPainter& canvas, const PlotGeometry& geometry,
-                                    const PaneGeometry& pane,
-                                    const std::optional<QRectF>& currencyBox) {
-    const ChartController& c = *controller_;
-    const ChartTheme& theme = *c.theme();
-    const GridPainting::PriceLines grid =
-        GridPainting::priceLines(pane, c.tickSize(), c.priceDecimals(), currencyBox);
-    const std::uint32_t strong = theme.textStrong.value_or(theme.text);
-    const std::uint32_t soft = theme.textSoft.value_or(theme.text);
-    const double axisEnd = geometry.plot.right() + theme.priceAxisWidth;
-    const QPen pen = gridPen(theme.grid, crispStroke());
-    for (const GridPainting::PriceLine& line : grid.lines) {
-        const double y = crisp(line.y);
-        canvas.setPen(pen);
-        paint::drawAxisLine(canvas, QPointF(pane.rect.left(), y), QPointF(pane.rect.right(), y));
-        if (!line.labelShown) {
-            continue;
-        }
-        const bool bold = line.bold();
-        const ChartLabel& label =
-            labels_.get(theme.format->number(grid.decimals, line.price), theme,
-                        {.foreground = bold ? strong : soft,
-                         .fontSize = GridPainting::kLabelSize,
-                         .bold = bold});
-        label.paint(canvas, QPointF(axisEnd - GridPainting::kPriceLabelInset - label.width(),
-                                    line.labelTop));
-    }
 }
 
 }  // namespace pm::chart

@@ -1,8 +1,8 @@
 #pragma once
 
-// The grid layer's rules: which prices and times get a line and a label. The painting itself
-// is ChartRenderer::paintGrid; the rules are plain functions of their inputs, and two of them
-// (isCalendarAxis, showsSeconds) also decide the crosshair's time label.
+// The grid layer: its painter, and its rules of which prices and times get a line and a label.
+// The rules are plain functions of their inputs, and two of them (isCalendarAxis, showsSeconds)
+// also decide the crosshair's time label.
 
 #include <QRectF>
 #include <QString>
@@ -16,6 +16,7 @@
 #include "chart/chart_theme.h"
 #include "chart/chart_type.h"
 #include "chart/pane_geometry.h"
+#include "chart/renderer/render_frame.h"
 #include "market/bar_series.h"
 #include "market/timeframe.h"
 
@@ -24,6 +25,10 @@ class QPainter;
 namespace pm::chart {
 
 class LabelCache;
+
+// The price lines with their labels and the currency box on the price axis, the time lines
+// with their labels on the time axis, and the two axis borders.
+void paintGrid(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme);
 
 struct GridPainting {
     static constexpr double kLabelSize = 12;

@@ -11,8 +11,9 @@
 #include <utility>
 
 #include "chart/chart_type.h"
-#include "chart/renderer/chart_renderer.h"
+#include "chart/renderer/line_type_painter.h"
 #include "chart/renderer/paint_kit.h"
+#include "chart/renderer/render_frame.h"
 #include "market/bar_series.h"
 
 namespace pm::chart {
@@ -577,16 +578,33 @@ void collectSourceLine(TypeLine& line, const PaneGeometry& pane, const ChartView
     });
 }
 
-void ChartRenderer::paintLineChart(QPainter& canvas, const PaneGeometry& pane,
-                                   const market::BarSeries& bars, int first, int last) {
-    TypeLine& line = typeLineA_;
-    collectSourceLine(line, pane, controller_->viewport(), controller_->style()->lineSource, bars,
-                      first, last);
+std::optional<std::pair<double, double>> sourceExtremes(PriceSource source,
+                                                        const market::BarSeries& bars, int first,
+                                                        int last) {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (int i = std::max(first, 0), end = std::min(last, bars.length() - 1); i <= end; ++i) {
+        const double v = priceOf(source, bars, i);
+        if (std::isfinite(v)) {
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+    }
+    if (!(low <= high)) {
+        return std::nullopt;
+    }
+    return std::pair{low, high};
+}
+
+void paintLineChart(QPainter& canvas, const RenderFrame& frame, const ChartTheme& /*theme*/,
+                    const PaneGeometry& pane, const market::BarSeries& bars, int first, int last) {
+    TypeLine& line = frame.scratch->lineA;
+    collectSourceLine(line, pane, frame.viewport, frame.style->lineSource, bars, first, last);
     if (line.isEmpty()) {
         return;
     }
-    const ChartStyle& style = *controller_->style();
-    const double barWidth = controller_->viewport().barWidth;
+    const ChartStyle& style = *frame.style;
+    const double barWidth = frame.viewport.barWidth;
     const QColor color = boxColor(style.lineColor).value_or(QColor::fromRgba(kDefaultLineColor));
     canvas.save();
     canvas.setClipRect(pane.rect, Qt::IntersectClip);
@@ -603,15 +621,14 @@ void ChartRenderer::paintLineChart(QPainter& canvas, const PaneGeometry& pane,
     canvas.restore();
 }
 
-void ChartRenderer::paintAreaChart(QPainter& canvas, const PaneGeometry& pane,
-                                   const market::BarSeries& bars, int first, int last) {
-    TypeLine& line = typeLineA_;
-    collectSourceLine(line, pane, controller_->viewport(), controller_->style()->lineSource, bars,
-                      first, last);
+void paintAreaChart(QPainter& canvas, const RenderFrame& frame, const ChartTheme& /*theme*/,
+                    const PaneGeometry& pane, const market::BarSeries& bars, int first, int last) {
+    TypeLine& line = frame.scratch->lineA;
+    collectSourceLine(line, pane, frame.viewport, frame.style->lineSource, bars, first, last);
     if (line.isEmpty()) {
         return;
     }
-    const ChartStyle& style = *controller_->style();
+    const ChartStyle& style = *frame.style;
     const QColor base = QColor::fromRgba(kDefaultLineColor);
     const QColor lineColor = boxColor(style.lineColor).value_or(base);
     const QColor top = boxColor(style.areaTopColor).value_or(withOpacity(base, kAreaTopOpacity));
@@ -641,18 +658,18 @@ struct HlcGroup {
 
 }  // namespace
 
-void ChartRenderer::paintHlcArea(QPainter& canvas, const PaneGeometry& pane,
-                                 const market::BarSeries& bars, int first, int last) {
-    TypeLine& highs = typeLineA_;
-    TypeLine& lows = typeLineB_;
-    TypeLine& closes = typeLineC_;
+void paintHlcArea(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                  const PaneGeometry& pane, const market::BarSeries& bars, int first, int last) {
+    TypeLine& highs = frame.scratch->lineA;
+    TypeLine& lows = frame.scratch->lineB;
+    TypeLine& closes = frame.scratch->lineC;
     highs.reset();
     lows.reset();
     closes.reset();
     if (!usable(pane)) {
         return;
     }
-    const ChartViewport& v = controller_->viewport();
+    const ChartViewport& v = frame.viewport;
     const bool perBar = v.barWidth >= 1;
     const double right = pane.rect.right();
     const auto xOf = [&](double i) { return right - (v.rightEdge - i) * v.barWidth; };
@@ -693,8 +710,7 @@ void ChartRenderer::paintHlcArea(QPainter& canvas, const PaneGeometry& pane,
     if (highs.isEmpty()) {
         return;
     }
-    const ChartStyle& style = *controller_->style();
-    const ChartTheme& theme = *controller_->theme();
+    const ChartStyle& style = *frame.style;
     const QColor up = QColor::fromRgba(style.upColor.value_or(theme.up));
     const QColor down = QColor::fromRgba(style.downColor.value_or(theme.down));
     const QColor closeColor = QColor::fromRgba(style.lineColor.value_or(kHlcCloseColor));
@@ -708,20 +724,18 @@ void ChartRenderer::paintHlcArea(QPainter& canvas, const PaneGeometry& pane,
     canvas.restore();
 }
 
-void ChartRenderer::paintBaseline(QPainter& canvas, const PaneGeometry& pane,
-                                  const market::BarSeries& bars, int first, int last) {
-    TypeLine& line = typeLineA_;
-    collectSourceLine(line, pane, controller_->viewport(), controller_->style()->lineSource, bars,
-                      first, last);
+void paintBaseline(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                   const PaneGeometry& pane, const market::BarSeries& bars, int first, int last) {
+    TypeLine& line = frame.scratch->lineA;
+    collectSourceLine(line, pane, frame.viewport, frame.style->lineSource, bars, first, last);
     if (line.isEmpty()) {
         return;
     }
-    const auto extremes = sourceExtremes(bars, first, last);
+    const auto extremes = sourceExtremes(frame.style->lineSource, bars, first, last);
     if (!extremes) {
         return;
     }
-    const ChartStyle& style = *controller_->style();
-    const ChartTheme& theme = *controller_->theme();
+    const ChartStyle& style = *frame.style;
     const auto [lo, hi] = *extremes;
     const double percent =
         std::clamp(std::isnan(style.baselineLevel) ? 0 : style.baselineLevel, 0.0, 100.0);
@@ -771,16 +785,50 @@ struct ColumnGroup {
     bool pending = false;
 };
 
+// Qt blends a translucent fill one row span at a time, so hundreds of tall, narrow columns
+// cost a second per frame. The columns never overlap: filled opaque, without antialiasing, into
+// a scratch image (whole-rectangle fills) and laid over the series once at the opacity, they
+// look the same at a small fraction of the cost.
+void fillLineTypeColumns(QPainter& canvas, const RenderFrame& frame, const QRectF& pane,
+                         const std::vector<QRectF>& up, const QColor& upColor,
+                         const std::vector<QRectF>& down, const QColor& downColor, double opacity) {
+    if (up.empty() && down.empty()) {
+        return;
+    }
+    const double r = frame.ratio > 0 && std::isfinite(frame.ratio) ? frame.ratio : 1;
+    const int w = static_cast<int>(std::ceil(std::clamp(pane.width(), 0.0, 1e5) * r));
+    const int h = static_cast<int>(std::ceil(std::clamp(pane.height(), 0.0, 1e5) * r));
+    if (w <= 0 || h <= 0) {
+        return;
+    }
+    QImage& image = frame.scratch->columns;
+    if (image.width() != w || image.height() != h) {
+        image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    }
+    image.setDevicePixelRatio(r);
+    image.fill(Qt::transparent);
+    {
+        QPainter scratch(&image);
+        scratch.translate(-pane.topLeft());
+        fillRects(scratch, up, opaque(upColor));
+        fillRects(scratch, down, opaque(downColor));
+    }
+    canvas.save();
+    canvas.setOpacity(opacity);
+    canvas.drawImage(pane.topLeft(), image);
+    canvas.restore();
+}
+
 }  // namespace
 
-void ChartRenderer::paintColumnChart(QPainter& canvas, const PaneGeometry& pane,
-                                     const market::BarSeries& bars, int first, int last) {
+void paintColumnChart(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                      const PaneGeometry& pane, const market::BarSeries& bars, int first,
+                      int last) {
     if (!usable(pane)) {
         return;
     }
-    const ChartStyle& style = *controller_->style();
-    const ChartTheme& theme = *controller_->theme();
-    const ChartViewport& v = controller_->viewport();
+    const ChartStyle& style = *frame.style;
+    const ChartViewport& v = frame.viewport;
     const bool perBar = v.barWidth >= 1;
     const double w = v.barWidth > 2 ? std::max(1.0, 0.7 * v.barWidth) : 1;
     const QRectF& r = pane.rect;
@@ -825,40 +873,7 @@ void ChartRenderer::paintColumnChart(QPainter& canvas, const PaneGeometry& pane,
     const QColor down = QColor::fromRgba(style.downColor.value_or(theme.down));
     canvas.save();
     canvas.setClipRect(r, Qt::IntersectClip);
-    fillColumns(canvas, r, upRects, up, downRects, down, kColumnOpacity);
-    canvas.restore();
-}
-
-// Qt blends a translucent fill one row span at a time, so hundreds of tall, narrow columns
-// cost a second per frame. The columns never overlap: filled opaque, without antialiasing, into
-// a scratch image (whole-rectangle fills) and laid over the series once at the opacity, they
-// look the same at a small fraction of the cost.
-void ChartRenderer::fillColumns(QPainter& canvas, const QRectF& pane, const std::vector<QRectF>& up,
-                                const QColor& upColor, const std::vector<QRectF>& down,
-                                const QColor& downColor, double opacity) {
-    if (up.empty() && down.empty()) {
-        return;
-    }
-    const double r = ratio_ > 0 && std::isfinite(ratio_) ? ratio_ : 1;
-    const int w = static_cast<int>(std::ceil(std::clamp(pane.width(), 0.0, 1e5) * r));
-    const int h = static_cast<int>(std::ceil(std::clamp(pane.height(), 0.0, 1e5) * r));
-    if (w <= 0 || h <= 0) {
-        return;
-    }
-    if (columnScratch_.width() != w || columnScratch_.height() != h) {
-        columnScratch_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-    }
-    columnScratch_.setDevicePixelRatio(r);
-    columnScratch_.fill(Qt::transparent);
-    {
-        QPainter scratch(&columnScratch_);
-        scratch.translate(-pane.topLeft());
-        fillRects(scratch, up, opaque(upColor));
-        fillRects(scratch, down, opaque(downColor));
-    }
-    canvas.save();
-    canvas.setOpacity(opacity);
-    canvas.drawImage(pane.topLeft(), columnScratch_);
+    fillLineTypeColumns(canvas, frame, r, upRects, up, downRects, down, kColumnOpacity);
     canvas.restore();
 }
 

@@ -13,6 +13,11 @@ bool RenderFrame::hasBars() const {
     return bars != nullptr && bars->length() > 0;
 }
 
+QRectF RenderFrame::axisBounds(const PaneGeometry& pane) const {
+    return QRectF(QPointF(pane.rect.right(), pane.rect.top()),
+                  QPointF(pane.rect.right() + theme->priceAxisWidth, pane.rect.bottom()));
+}
+
 int firstVisibleBar(const ChartViewport& viewport, const PlotGeometry& geometry) {
     const double first = std::floor(viewport.rightEdge - geometry.plotWidth() / viewport.barWidth);
     if (!(first > 0)) {
@@ -32,7 +37,7 @@ int lastVisibleBar(const ChartViewport& viewport, int barCount) {
 
 RenderFrame makeRenderFrame(const ChartController& controller, ChartDecimator& decimator,
                             const PlotGeometry& geometry, std::vector<PaneGeometry> panes,
-                            double ratio, LabelCache& labels) {
+                            double ratio, LabelCache& labels, PaintScratch& scratch) {
     RenderFrame frame{.ratio = ratio,
                       .theme = controller.theme(),
                       .style = controller.style(),
@@ -40,8 +45,16 @@ RenderFrame makeRenderFrame(const ChartController& controller, ChartDecimator& d
                       .viewport = controller.viewport(),
                       .panes = std::move(panes),
                       .bars = controller.series(),
+                      .source = controller.sourceSeries().get(),
+                      .now = controller.clock(),
+                      .tickSize = controller.tickSize(),
+                      .priceDecimals = controller.priceDecimals(),
+                      .currency = controller.currency(),
+                      .interval = controller.interval(),
+                      .displayTime = controller.displayTime(),
                       .labels = &labels,
-                      .watermark = &controller.watermark()};
+                      .watermark = &controller.watermark(),
+                      .scratch = &scratch};
     if (!frame.hasBars()) {
         return frame;
     }

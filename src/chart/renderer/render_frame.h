@@ -4,9 +4,13 @@
 // painter of that paint sees the same panes, range and columns.
 
 #include <QImage>
+#include <QLineF>
+#include <QRectF>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "chart/chart_display_time.h"
 #include "chart/chart_style.h"
 #include "chart/chart_theme.h"
 #include "chart/label_cache.h"
@@ -14,6 +18,7 @@
 #include "chart/renderer/chart_type_painter.h"
 #include "chart/renderer/decimation.h"
 #include "chart/viewport.h"
+#include "market/timeframe.h"
 
 namespace pm::market {
 class BarSeries;
@@ -22,6 +27,20 @@ class BarSeries;
 namespace pm::chart {
 
 class ChartController;
+
+// Buffers the painters reuse from paint to paint, so their storage is not allocated again each
+// time: the line types' points (the source line or the HLC area's highs, its lows and its
+// closes), the column chart's opaque columns and the bar types' segments. Owned by the renderer, so
+// charts never share them.
+struct PaintScratch {
+    TypeLine lineA;
+    TypeLine lineB;
+    TypeLine lineC;
+    QImage columns;
+    // The bar types' and box charts' segments of each direction.
+    std::vector<QLineF> upLines;
+    std::vector<QLineF> downLines;
+};
 
 struct RenderFrame {
     double ratio = 1;
@@ -33,19 +52,33 @@ struct RenderFrame {
     std::vector<PaneGeometry> panes;
     // The displayed series; null, or with no bars, when the chart has nothing to show.
     const market::BarSeries* bars = nullptr;
+    // The series the displayed one is derived from under a transform; null without one.
+    const market::BarSeries* source = nullptr;
+    // The time of the paint, epoch milliseconds.
+    std::int64_t now = 0;
     // The bars in view, first..last inclusive (last < first when none).
     int first = 0;
     int last = -1;
     // The bars merged into pixel columns below one pixel per bar, over the main pane's width.
     std::optional<ChartDecimator::Result> columns;
+    // The price scale: the instrument's tick and price decimals, and the currency on the axis.
+    std::optional<double> tickSize;
+    int priceDecimals = 2;
+    std::optional<QString> currency;
+    // The time scale: the chart's interval (none for a series without one) and its clock.
+    std::optional<market::Timeframe> interval;
+    ChartDisplayTime displayTime;
     // The laid-out texts of the renderer, kept across paints.
     LabelCache* labels = nullptr;
     const std::optional<QImage>* watermark = nullptr;
+    PaintScratch* scratch = nullptr;
 
     bool hasBars() const;
     const PaneGeometry& mainPane() const { return panes.front(); }
     double crisp(double v) const { return crispCoordinate(v, ratio); }
     double crispStroke() const { return crispStrokeWidth(ratio); }
+    // The price axis beside the pane.
+    QRectF axisBounds(const PaneGeometry& pane) const;
     // The x of a bar position's centre in the pane.
     double barX(const PaneGeometry& pane, double bar) const {
         return pane.rect.right() - (viewport.rightEdge - bar) * viewport.barWidth;
@@ -60,6 +93,6 @@ int lastVisibleBar(const ChartViewport& viewport, int barCount);
 // The frame of the controller's state now; the panes are the renderer's layout of the plot.
 RenderFrame makeRenderFrame(const ChartController& controller, ChartDecimator& decimator,
                             const PlotGeometry& geometry, std::vector<PaneGeometry> panes,
-                            double ratio, LabelCache& labels);
+                            double ratio, LabelCache& labels, PaintScratch& scratch);
 
 }  // namespace pm::chart

@@ -433,7 +433,7 @@ void ChartRenderer::paintTpoPriceLine(QPainter& canvas, const PaneGeometry& pane
     const ChartStyle& style = *controller_->style();
     // Below one pixel per bar a pixel column's bars give four points, so the line stays as
     // long as the pane is wide.
-    TypeLine& line = typeLineA_;
+    TypeLine& line = scratch_.lineA;
     line.reset();
     collectSourceLine(line, pane, controller_->viewport(), style.lineSource, bars,
                       std::max(0, first - 1), std::min(bars.length() - 1, last + 1));

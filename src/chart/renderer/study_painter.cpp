@@ -1,23 +1,17 @@
-// Study painting: plots, fills, bands, boxes and segments of an indicator's frame in the main
-// pane, its strip or a subpane, with their value pills and the subpane's value scale.
+// Study painting: the indicators of the main pane, its strip and the subpanes, with their value
+// pills and the subpane's value scale; their values are drawn by the study frame painter.
 
 #include "chart/renderer/study_painter.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <functional>
 #include <limits>
 
 #include "chart/renderer/chart_renderer.h"
-#include "chart/renderer/column_fill.h"
 #include "chart/renderer/paint_kit.h"
-#include "chart/renderer/profile_painter.h"
-#include "chart/scale_pill.h"
+#include "chart/renderer/study_frame_painter.h"
 #include "chart/study_indicator.h"
-#include "core/ordered_map.h"
 #include "market/bar_series.h"
 
 namespace pm::chart {
@@ -55,88 +49,6 @@ struct Extremes {
     }
     bool empty() const { return min == std::numeric_limits<double>::infinity(); }
 };
-
-// Items per fill or stroke call: points of a line, bars, circles or crosses, or bars' stretches
-// of a fill between two lines. Qt rasterises a path's whole outline at once, which slows down
-// sharply once it crosses a few thousand pixel cells (a 2,000-point line took 80 ms as one stroke,
-// 9 ms in pieces of 16), so a colour's shapes go down in a few calls, in one batch per colour.
-constexpr int kItemsPerPiece = 16;
-// Bars and quads per strip of a fill: a strip's outline is as tall as its tallest bar, and
-// below one pixel per bar a strip of 16 tall bars costs Qt's rasteriser more than two of 8.
-constexpr int kShapesPerStrip = 8;
-
-// Shapes collected per colour and drawn once per colour, in the order the colours came.
-using ColorPaths = core::InsertionOrderedMap<Argb, QPainterPath>;
-using ColorPieces = core::InsertionOrderedMap<Argb, paint::PathPieces>;
-
-QPainterPath& pathOf(ColorPaths& paths, Argb color) {
-    return paths.putIfAbsent(color, [] {
-        QPainterPath path;
-        path.setFillRule(Qt::WindingFill);
-        return path;
-    });
-}
-
-// Lines of one colour keep their round joins and flat ends (see strokeInStrips).
-void strokeLines(QPainter& canvas, const ColorPaths& paths, double width, double ratio) {
-    for (const auto& [color, path] : paths) {
-        const QPen pen(paint::colorOf(color), width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
-        paint::strokeInStrips(canvas, path, pen, ratio, kItemsPerPiece);
-    }
-}
-
-void fillAll(QPainter& canvas, const ColorPieces& pieces) {
-    for (const auto& [color, piece] : pieces) {
-        piece.fill(canvas, paint::colorOf(color));
-    }
-}
-
-void strokeAll(QPainter& canvas, const ColorPieces& pieces, double width) {
-    const QPen pen(Qt::black, width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
-    for (const auto& [color, piece] : pieces) {
-        QPen colored = pen;
-        colored.setColor(paint::colorOf(color));
-        piece.stroke(canvas, colored);
-    }
-}
-
-// One bar's stretch of a fill between two lines.
-struct Quad {
-    std::array<QPointF, 4> corners;  // left top, right top, right bottom, left bottom
-};
-
-void addShape(QPainterPath& path, const Quad& quad) {
-    path.moveTo(quad.corners[0]);
-    path.lineTo(quad.corners[1]);
-    path.lineTo(quad.corners[2]);
-    path.lineTo(quad.corners[3]);
-    path.closeSubpath();
-}
-
-std::pair<double, double> extentOf(const Quad& quad) {
-    return {quad.corners[0].x(), quad.corners[1].x()};
-}
-
-// Quads of one colour, left to right, filled strip by strip (see inColumnStrips): neighbours
-// that share a pixel column still blend once there, as in one path.
-template <typename Shape>
-void fillInStrips(QPainter& canvas, const std::vector<Shape>& shapes, const QColor& color,
-                  double ratio) {
-    const auto extent = [&shapes](int i) { return extentOf(shapes[i]); };
-    paint::inColumnStrips(canvas, static_cast<int>(shapes.size()), ratio, 1, kShapesPerStrip,
-                          extent, [&](int first, int last) {
-                              QPainterPath piece;
-                              piece.setFillRule(Qt::WindingFill);
-                              for (int i = first; i < last; ++i) {
-                                  addShape(piece, shapes[i]);
-                              }
-                              canvas.fillPath(piece, color);
-                          });
-}
-
-Argb opaque(Argb argb) {
-    return argb | 0xFF000000u;
-}
 
 }  // namespace
 
@@ -321,8 +233,8 @@ void ChartRenderer::paintStripStudies(QPainter& canvas, const PaneGeometry& pane
             continue;
         }
         const PaneGeometry strip = stripPane(pane, *indicator, *frame);
-        paintFrame(canvas, strip, *frame);
-        paintPlotPills(canvas, strip, *frame, *indicator, bar);
+        paintIndicatorFrame(canvas, this->frame(), *this->frame().theme, strip, *frame);
+        paintPlotPills(canvas, this->frame(), *this->frame().theme, strip, *frame, *indicator, bar);
     }
 }
 
@@ -345,8 +257,9 @@ void ChartRenderer::paintOverlayStudies(QPainter& canvas, const PaneGeometry& pa
             continue;
         }
         if (const IndicatorFramePtr frame = frameOf(*indicator, bars, pane.rect.width())) {
-            paintFrame(canvas, pane, *frame);
-            paintPlotPills(canvas, pane, *frame, *indicator, lastVisibleBar);
+            paintIndicatorFrame(canvas, this->frame(), *this->frame().theme, pane, *frame);
+            paintPlotPills(canvas, this->frame(), *this->frame().theme, pane, *frame, *indicator,
+                           lastVisibleBar);
         }
     }
 }
@@ -373,7 +286,7 @@ void ChartRenderer::paintSubpanes(QPainter& canvas, const PlotGeometry& /*geomet
 void ChartRenderer::paintSubpane(QPainter& canvas, const PaneGeometry& pane,
                                  const IndicatorFrame& frame, const Indicator& indicator) {
     const ChartTheme& theme = *controller_->theme();
-    paintPaneScale(canvas, pane, indicator);
+    paintPaneScale(canvas, this->frame(), theme, pane, indicator);
     const double y = crisp(pane.rect.top());
     canvas.setPen(paint::flatPen(
         paint::colorOf(pm::chart::withOpacity(theme.textSoft.value_or(theme.text), 0.3)),
@@ -383,9 +296,10 @@ void ChartRenderer::paintSubpane(QPainter& canvas, const PaneGeometry& pane,
     if (indicator.hidden()) {
         return;
     }
-    paintFrame(canvas, pane, frame);
+    paintIndicatorFrame(canvas, this->frame(), *this->frame().theme, pane, frame);
     if (const market::BarSeries* bars = controller_->series(); bars && bars->length() > 0) {
-        paintPlotPills(canvas, pane, frame, indicator, lastVisible(*bars));
+        paintPlotPills(canvas, this->frame(), *this->frame().theme, pane, frame, indicator,
+                       lastVisible(*bars));
     }
 }
 
@@ -404,310 +318,6 @@ std::vector<double> ChartRenderer::subpaneWeights() const {
 double ChartRenderer::barX(const PaneGeometry& pane, double bar) const {
     const ChartViewport& v = controller_->viewport();
     return pane.rect.right() - (v.rightEdge - bar) * v.barWidth;
-}
-
-void ChartRenderer::paintFrame(QPainter& canvas, const PaneGeometry& pane,
-                               const IndicatorFrame& frame) {
-    canvas.save();
-    canvas.setClipRect(pane.rect, Qt::IntersectClip);
-    RectBatch boxes;
-    for (const market::StudyBox& box : frame.boxes) {
-        const QRectF rect(QPointF(barX(pane, box.fromIndex), pane.valueToY(box.high)),
-                          QPointF(barX(pane, box.toIndex), pane.valueToY(box.low)));
-        boxes.add(box.color, rect.normalized());
-    }
-    boxes.flush(canvas);
-    for (const PlotFill& fill : frame.fills) {
-        paintFill(canvas, pane, frame, fill);
-    }
-    for (const IndicatorBand& band : frame.bands) {
-        if (band.visible) {
-            paintBand(canvas, pane, band);
-        }
-    }
-    for (const LinePlot& plot : frame.plots) {
-        if (plot.visible) {
-            paintPlot(canvas, pane, plot);
-        }
-    }
-    for (const market::StudySegment& segment : frame.segments) {
-        paintSegment(canvas, pane, segment);
-    }
-    canvas.restore();
-}
-
-void ChartRenderer::paintPlot(QPainter& canvas, const PaneGeometry& pane, const LinePlot& plot) {
-    using market::PlotStyle;
-    const ChartTheme& theme = *controller_->theme();
-    const auto [first, last] = StudyPainting::screenBars(pane, controller_->viewport());
-    if (plot.style == PlotStyle::area) {
-        paintArea(canvas, pane, plot);
-    }
-    ColorPaths lines;
-    ColorPieces marks;
-    core::InsertionOrderedMap<Argb, std::vector<QRectF>> bars;
-    const bool lineLike = plot.style == PlotStyle::line || plot.style == PlotStyle::stepLine ||
-                          plot.style == PlotStyle::area;
-    const double radius = std::max(1.5, plot.width + 0.5);
-    const double zeroY = pane.valueToY(0);
-    const double barWidth = plot.style == PlotStyle::columns
-                                ? std::max(1.0, 0.7 * controller_->viewport().barWidth)
-                                : std::max(1.0, plot.width);
-    const double markPen = std::max(1.0, plot.width);
-    std::optional<QPointF> previous;
-    std::optional<Argb> runColor;  // the colour the current subpath continues in
-    for (int i = first; i <= last; ++i) {
-        const double v = plot.valueAt(i);
-        if (std::isnan(v)) {
-            previous.reset();
-            runColor.reset();
-            continue;
-        }
-        const QPointF p(barX(pane, i), pane.valueToY(v));
-        const std::optional<Argb> color = plot.colorAt(i - plot.offset, theme);
-        if (lineLike) {
-            // A segment takes its later point's colour; a colour path continues only while
-            // its own segments follow each other.
-            if (previous && color) {
-                QPainterPath& path = pathOf(lines, *color);
-                if (runColor != color) {
-                    path.moveTo(*previous);
-                }
-                if (plot.style == PlotStyle::stepLine) {
-                    path.lineTo(p.x(), previous->y());
-                }
-                path.lineTo(p);
-                runColor = color;
-            } else {
-                runColor.reset();
-            }
-            previous = p;
-            continue;
-        }
-        if (!color) {
-            continue;
-        }
-        if (plot.style == PlotStyle::histogram || plot.style == PlotStyle::columns) {
-            const double top = std::min(zeroY, p.y());
-            const double bottom = std::max({zeroY, p.y(), top + 1});
-            bars.putIfAbsent(*color, [] { return std::vector<QRectF>(); })
-                .emplace_back(p.x() - barWidth / 2, top, barWidth, bottom - top);
-            continue;
-        }
-        // Marks of one colour are cut into pieces only between pixel columns they do not share.
-        const double a = radius + 1.5;
-        const double reach = plot.style == PlotStyle::cross ? a + markPen : radius;
-        QPainterPath& path =
-            marks.putIfAbsent(*color, [this] { return paint::PathPieces(kItemsPerPiece, ratio_); })
-                .next(p.x() - reach - 1, p.x() + reach + 1);
-        switch (plot.style) {
-            case PlotStyle::circles:
-                path.addEllipse(p, radius, radius);
-                break;
-            case PlotStyle::cross: {
-                path.moveTo(p.x() - a, p.y());
-                path.lineTo(p.x() + a, p.y());
-                path.moveTo(p.x(), p.y() - a);
-                path.lineTo(p.x(), p.y() + a);
-                break;
-            }
-            default:
-                break;
-        }
-    }
-    if (lineLike) {
-        strokeLines(canvas, lines, plot.width, ratio_);
-    } else if (plot.style == PlotStyle::cross) {
-        strokeAll(canvas, marks, markPen);
-    } else if (plot.style == PlotStyle::circles) {
-        fillAll(canvas, marks);
-    } else {
-        for (const auto& [color, list] : bars) {
-            if (!fillExactCoverage(canvas, list, paint::colorOf(color), ratio_)) {
-                paint::fillRectsInStrips(canvas, list, paint::colorOf(color), ratio_,
-                                         kShapesPerStrip);
-            }
-        }
-    }
-}
-
-void ChartRenderer::paintArea(QPainter& canvas, const PaneGeometry& pane, const LinePlot& plot) {
-    const ChartTheme& theme = *controller_->theme();
-    const auto [first, last] = StudyPainting::screenBars(pane, controller_->viewport());
-    const double zeroY = pane.valueToY(0);
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    std::optional<double> runStartX;
-    double lastX = 0;
-    const auto close = [&] {
-        if (runStartX) {
-            path.lineTo(lastX, zeroY);
-            path.lineTo(*runStartX, zeroY);
-            path.closeSubpath();
-            runStartX.reset();
-        }
-    };
-    for (int i = first; i <= last; ++i) {
-        const double v = plot.valueAt(i);
-        if (std::isnan(v)) {
-            close();
-            continue;
-        }
-        const QPointF p(barX(pane, i), pane.valueToY(v));
-        if (!runStartX) {
-            path.moveTo(p);
-            runStartX = p.x();
-        } else {
-            path.lineTo(p);
-        }
-        lastX = p.x();
-    }
-    close();
-    const Argb color = plot.color.value_or(roleColor(plot.role, theme));
-    paint::fillIfAny(canvas, path, paint::colorOf(pm::chart::withOpacity(color, 0.2)));
-}
-
-void ChartRenderer::paintBand(QPainter& canvas, const PaneGeometry& pane,
-                              const IndicatorBand& band) {
-    const double y = crisp(pane.valueToY(band.value));
-    if (!(y >= pane.rect.top() && y <= pane.rect.bottom())) {
-        return;
-    }
-    const QPen pen = paint::flatPen(paint::colorOf(band.color), crispStroke());
-    const QPointF from(pane.rect.left(), y);
-    const QPointF to(pane.rect.right(), y);
-    if (band.dashed) {
-        drawDashedLine(canvas, from, to, pen, StudyPainting::kBandDash, StudyPainting::kBandDash);
-    } else {
-        canvas.setPen(pen);
-        paint::drawAxisLine(canvas, from, to);
-    }
-}
-
-namespace {
-
-// The value of a fill edge at a bar: a plot's value, visible or not, or a visible band's.
-using Edge = std::function<double(int)>;
-
-std::optional<Edge> edgeOf(const IndicatorFrame& frame, const QString& key) {
-    for (const LinePlot& plot : frame.plots) {
-        if (plot.key == key) {
-            return Edge([&plot](int i) { return plot.valueAt(i); });
-        }
-    }
-    for (const IndicatorBand& band : frame.bands) {
-        if (band.key == key) {
-            if (!band.visible) {
-                return std::nullopt;
-            }
-            const double value = band.value;
-            return Edge([value](int) { return value; });
-        }
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
-void ChartRenderer::paintFill(QPainter& canvas, const PaneGeometry& pane,
-                              const IndicatorFrame& frame, const PlotFill& fill) {
-    const auto from = edgeOf(frame, fill.from);
-    const auto to = edgeOf(frame, fill.to);
-    if (!from || !to) {
-        return;
-    }
-    int offset = 0;
-    for (const LinePlot& plot : frame.plots) {
-        if (plot.key == fill.from) {
-            offset = plot.offset;
-            break;
-        }
-    }
-    const auto [first, last] = StudyPainting::screenBars(pane, controller_->viewport());
-    core::InsertionOrderedMap<Argb, std::vector<Quad>> quads;
-    for (int i = first; i < last; ++i) {
-        const double a = (*from)(i);
-        const double b = (*to)(i);
-        const double c = (*from)(i + 1);
-        const double d = (*to)(i + 1);
-        if (std::isnan(a) || std::isnan(b) || std::isnan(c) || std::isnan(d)) {
-            continue;
-        }
-        Argb color = fill.color;
-        if (fill.colors) {
-            const int j = i + 1 - offset;
-            if (j < 0 || j >= std::ssize(*fill.colors) || (*fill.colors)[j] == 0) {
-                continue;
-            }
-            color = (*fill.colors)[j];
-        }
-        const double x0 = barX(pane, i);
-        const double x1 = barX(pane, i + 1);
-        quads.putIfAbsent(color, [] { return std::vector<Quad>(); })
-            .push_back(Quad{{QPointF(x0, pane.valueToY(a)), QPointF(x1, pane.valueToY(c)),
-                             QPointF(x1, pane.valueToY(d)), QPointF(x0, pane.valueToY(b))}});
-    }
-    for (const auto& [color, list] : quads) {
-        fillInStrips(canvas, list, paint::colorOf(color), ratio_);
-    }
-}
-
-void ChartRenderer::paintSegment(QPainter& canvas, const PaneGeometry& pane,
-                                 const market::StudySegment& segment) {
-    const QPointF from(barX(pane, segment.fromIndex), pane.valueToY(segment.fromValue));
-    const QPointF to(barX(pane, segment.toIndex), pane.valueToY(segment.toValue));
-    canvas.setPen(paint::flatPen(paint::colorOf(segment.color), 1));
-    canvas.drawLine(from, to);
-    if (segment.text && !segment.text->empty()) {
-        const ChartLabel& label = labels_.get(QString::fromStdString(*segment.text),
-                                              *controller_->theme(), {.foreground = segment.color});
-        label.paint(canvas, QPointF(to.x() + 4, to.y() - label.height() / 2));
-    }
-}
-
-void ChartRenderer::paintPlotPills(QPainter& canvas, const PaneGeometry& pane,
-                                   const IndicatorFrame& frame, const Indicator& indicator,
-                                   int bar) {
-    const ChartTheme& theme = *controller_->theme();
-    if (!theme.plotPill) {
-        return;
-    }
-    const QRectF area = axisBounds(pane);
-    for (const LinePlot& plot : frame.plots) {
-        if (!plot.visible) {
-            continue;
-        }
-        const double v = plot.valueAt(bar);
-        if (std::isnan(v)) {
-            continue;
-        }
-        const double y = pane.valueToY(v);
-        if (!(y >= pane.rect.top() - 1 && y <= pane.rect.bottom() + 1)) {
-            continue;
-        }
-        const Argb background = opaque(plot.labelColorAt(bar - plot.offset, theme));
-        paintScalePill(background, area, canvas, StudyPainting::pillTextColor(background), labels_,
-                       StudyPainting::fmtValue(indicator, v, *theme.format), y, theme);
-    }
-}
-
-void ChartRenderer::paintPaneScale(QPainter& canvas, const PaneGeometry& pane,
-                                   const Indicator& indicator) {
-    const ChartTheme& theme = *controller_->theme();
-    const QRectF& r = pane.rect;
-    const QPen pen = paint::flatPen(paint::colorOf(theme.grid), crispStroke());
-    for (const double v : StudyPainting::niceTicks(pane.low, pane.high, r.height())) {
-        const double y = crisp(pane.valueToY(v));
-        if (y < r.top() + StudyPainting::kScaleInset ||
-            y > r.bottom() - StudyPainting::kScaleInset) {
-            continue;
-        }
-        canvas.setPen(pen);  // each label below leaves its text pen on the canvas
-        paint::drawAxisLine(canvas, QPointF(r.left(), y), QPointF(r.right(), y));
-        const ChartLabel& label =
-            labels_.get(StudyPainting::fmtValue(indicator, v, *theme.format), theme);
-        label.paint(canvas, QPointF(r.right() + theme.priceAxisWidth - 4 - label.width(), y - 6));
-    }
 }
 
 }  // namespace pm::chart
