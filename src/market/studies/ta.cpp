@@ -119,7 +119,7 @@ Series fixnan(View a) {
 }
 
 Series shift(View a, int k) {
-    Series out = column(a.size(), kNaN);
+    Series out = columnFrom(a.size(), k >= 0 ? std::size_t(k) : a.size());
     if (k < 0) {
         return out;
     }
@@ -130,7 +130,7 @@ Series shift(View a, int k) {
 }
 
 Series change(View a, int k) {
-    Series out = column(a.size(), kNaN);
+    Series out = columnFrom(a.size(), k >= 1 ? std::size_t(k) : a.size());
     if (k < 1) {
         return out;
     }
@@ -414,7 +414,7 @@ Series wma(View a, int n) {
 }
 
 Series swma(View a) {
-    Series out = column(a.size(), kNaN);
+    Series out = columnFrom(a.size(), 3);
     for (Index i = 3; i < std::ssize(a); ++i) {
         out[i] = (a[i - 3] + 2 * a[i - 2] + 2 * a[i - 1] + a[i]) / 6;
     }

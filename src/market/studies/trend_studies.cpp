@@ -316,8 +316,10 @@ StudyPtr aroonStudy() {
 // their window every 512 bars.
 StudyOutput vortex(const BarColumns& bars, int n) {
     const Index size = std::ssize(bars.close);
-    Series plus = column(bars.size(), kNaN);
-    Series minus = column(bars.size(), kNaN);
+    // Every bar from n on is written below.
+    const std::size_t warmUp = n >= 1 && n < size ? std::size_t(n) : bars.size();
+    Series plus = columnFrom(bars.size(), warmUp);
+    Series minus = columnFrom(bars.size(), warmUp);
     struct Moves {
         double plus, minus, range;
         Index badPlus, badMinus;

@@ -5,12 +5,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "market/studies/column_pool.h"
 #include "market/studies/study_registry.h"
+#include "market/studies/ta.h"
 #include "study_test_support.h"
 
 using namespace pm::market;
@@ -123,6 +126,51 @@ TEST(ColumnPool, RepeatedStudyRunsReuseTheirOutputsWithTheSameValues) {
         ASSERT_EQ(second.values.size(), expected.values.size());
         for (const auto& [key, values] : expected.values) {
             EXPECT_TRUE(sameBits(second.values.at(key), values)) << key;
+        }
+    }
+    pool.clear();
+}
+
+// The functions that fill only their warm-up with NaN write every later bar: a run on spare
+// columns full of another value gives the bits of a run on fresh ones, for every length.
+TEST(ColumnPool, ColumnsFilledOnlyInTheirWarmUpHoldNothingOfTheirLastUse) {
+    const TestBars bars = walkBars(3000);
+    const BarColumns b = bars.columns();
+    using Columns = std::vector<std::vector<double>>;
+    using Compute = std::function<Columns(int)>;
+    const std::pair<const char*, Compute> cases[] = {
+        {"highest", [&](int n) { return Columns{ta::highest(b.high, n)}; }},
+        {"lowest", [&](int n) { return Columns{ta::lowest(b.low, n)}; }},
+        {"highestAndLowest",
+         [&](int n) {
+             ta::Range r = ta::highestAndLowest(b.high, b.low, n);
+             return Columns{r.highest.release(), r.lowest.release()};
+         }},
+        {"shift", [&](int n) { return Columns{ta::shift(b.close, n)}; }},
+        {"change", [&](int n) { return Columns{ta::change(b.close, n)}; }},
+        {"swma", [&](int) { return Columns{ta::swma(b.close)}; }},
+        {"vortex",
+         [&](int n) {
+             const StudyPtr vortex = studyById("vortex");
+             const auto saved = nlohmann::ordered_json{{"length", std::max(n, 2)}};
+             StudyOutput out = vortex->compute(b, StudyArgs(vortex->meta(), saved));
+             return Columns{std::move(out.values.at("plus")), std::move(out.values.at("minus"))};
+         }},
+    };
+    ColumnPool& pool = ColumnPool::local();
+    for (const auto& [name, compute] : cases) {
+        for (const int n : {-1, 0, 1, 2, 3, 20, 2999, 3000, 3001}) {
+            SCOPED_TRACE(::testing::Message() << name << " length " << n);
+            pool.clear();
+            const Columns fresh = compute(n);
+            for (int k = 0; k < 8; ++k) {
+                pool.give(std::vector<double>(3100, 12345.0));
+            }
+            const Columns reused = compute(n);
+            ASSERT_EQ(reused.size(), fresh.size());
+            for (std::size_t k = 0; k < fresh.size(); ++k) {
+                EXPECT_TRUE(sameBits(reused[k], fresh[k])) << k;
+            }
         }
     }
     pool.clear();
