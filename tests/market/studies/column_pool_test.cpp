@@ -131,8 +131,9 @@ TEST(ColumnPool, RepeatedStudyRunsReuseTheirOutputsWithTheSameValues) {
     pool.clear();
 }
 
-// The functions that fill only their warm-up with NaN write every later bar: a run on spare
-// columns full of another value gives the bits of a run on fresh ones, for every length.
+// The functions that fill only their warm-up (or the bars without a window) with NaN write every
+// other bar: a run on spare columns full of another value gives the bits of a run on fresh ones,
+// for every length.
 TEST(ColumnPool, ColumnsFilledOnlyInTheirWarmUpHoldNothingOfTheirLastUse) {
     const TestBars bars = walkBars(3000);
     const BarColumns b = bars.columns();
@@ -149,6 +150,9 @@ TEST(ColumnPool, ColumnsFilledOnlyInTheirWarmUpHoldNothingOfTheirLastUse) {
         {"shift", [&](int n) { return Columns{ta::shift(b.close, n)}; }},
         {"change", [&](int n) { return Columns{ta::change(b.close, n)}; }},
         {"swma", [&](int) { return Columns{ta::swma(b.close)}; }},
+        {"wma", [&](int n) { return Columns{ta::wma(b.close, n)}; }},
+        {"linreg", [&](int n) { return Columns{ta::linreg(b.close, n, 2)}; }},
+        {"linregSlope", [&](int n) { return Columns{ta::linregSlope(b.close, n)}; }},
         {"vortex",
          [&](int n) {
              const StudyPtr vortex = studyById("vortex");
@@ -159,7 +163,7 @@ TEST(ColumnPool, ColumnsFilledOnlyInTheirWarmUpHoldNothingOfTheirLastUse) {
     };
     ColumnPool& pool = ColumnPool::local();
     for (const auto& [name, compute] : cases) {
-        for (const int n : {-1, 0, 1, 2, 3, 20, 2999, 3000, 3001}) {
+        for (const int n : {-1, 0, 1, 2, 3, 20, 40, 300, 2999, 3000, 3001}) {
             SCOPED_TRACE(::testing::Message() << name << " length " << n);
             pool.clear();
             const Columns fresh = compute(n);
