@@ -664,6 +664,20 @@ StudyPtr lrSlopeStudy() {
         });
 }
 
+// The mass index's ratio of the 9-bar EMA of the range to its own 9-bar EMA. The two averages
+// step together bar by bar, so that the second's chain of operations overlaps the first's
+// instead of waiting for a whole column of it.
+Series rangeRatio(const BarColumns& bars) {
+    SeededAverage single = SeededAverage::ema(9);
+    SeededAverage twice = SeededAverage::ema(9);
+    Series ratio = blankColumn(bars.size());
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const double e1 = single.step(bars.high[i] - bars.low[i]);
+        ratio[i] = guardedDiv(e1, twice.step(e1));
+    }
+    return ratio;
+}
+
 StudyPtr massIndexStudy() {
     return lineStudy({.id = "massindex",
                       .name = "Mass Index",
@@ -672,9 +686,7 @@ StudyPtr massIndexStudy() {
                       .plots = {line("mi", "Mass Index", kBlue)},
                       .precision = 2},
                      [](const BarColumns& bars, const StudyArgs& args) {
-                         const Scratch e1 = ema(minus(bars.high, bars.low), 9);
-                         const Scratch e2 = ema(e1, 9);
-                         return msum(divide(e1, e2), args.integer("length"));
+                         return msum(rangeRatio(bars), args.integer("length"));
                      });
 }
 
