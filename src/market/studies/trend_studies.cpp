@@ -847,7 +847,8 @@ StudyPtr psarStudy() {
 
 // The midpoint of the lowest low and the highest high of each window, in one walk.
 Series donchianMid(const BarColumns& bars, int n) {
-    Series out = column(bars.size(), kNaN);
+    // Every window from bar n - 1 on is written below.
+    Series out = columnFrom(bars.size(), n >= 1 ? std::size_t(n - 1) : bars.size());
     blocks::GapCount gaps(bars.high, bars.low, n);
     blocks::forEachRange(bars.high.data(), bars.low.data(), std::ssize(bars.close), n,
                          [&](Index i, double h, double l) PM_ALWAYS_INLINE {

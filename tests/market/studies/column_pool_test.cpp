@@ -139,6 +139,22 @@ TEST(ColumnPool, ColumnsFilledOnlyInTheirWarmUpHoldNothingOfTheirLastUse) {
     const BarColumns b = bars.columns();
     using Columns = std::vector<std::vector<double>>;
     using Compute = std::function<Columns(int)>;
+    // Every line of a study, with the length input (if any) at n or its least.
+    const auto studyColumns = [&](const char* id, const char* key, int least) -> Compute {
+        return [&b, id, key, least](int n) {
+            const StudyPtr study = studyById(id);
+            nlohmann::ordered_json saved = nlohmann::ordered_json::object();
+            if (*key != 0) {
+                saved[key] = std::max(n, least);
+            }
+            StudyOutput out = study->compute(b, StudyArgs(study->meta(), saved));
+            Columns lines;
+            for (auto& [plot, values] : out.values) {
+                lines.push_back(std::move(values));
+            }
+            return lines;
+        };
+    };
     const std::pair<const char*, Compute> cases[] = {
         {"highest", [&](int n) { return Columns{ta::highest(b.high, n)}; }},
         {"lowest", [&](int n) { return Columns{ta::lowest(b.low, n)}; }},
@@ -153,13 +169,13 @@ TEST(ColumnPool, ColumnsFilledOnlyInTheirWarmUpHoldNothingOfTheirLastUse) {
         {"wma", [&](int n) { return Columns{ta::wma(b.close, n)}; }},
         {"linreg", [&](int n) { return Columns{ta::linreg(b.close, n, 2)}; }},
         {"linregSlope", [&](int n) { return Columns{ta::linregSlope(b.close, n)}; }},
-        {"vortex",
-         [&](int n) {
-             const StudyPtr vortex = studyById("vortex");
-             const auto saved = nlohmann::ordered_json{{"length", std::max(n, 2)}};
-             StudyOutput out = vortex->compute(b, StudyArgs(vortex->meta(), saved));
-             return Columns{std::move(out.values.at("plus")), std::move(out.values.at("minus"))};
-         }},
+        {"vortex", studyColumns("vortex", "length", 2)},
+        {"stoch", studyColumns("stoch", "periodK", 1)},
+        {"roc", studyColumns("roc", "length", 1)},
+        {"willr", studyColumns("willr", "length", 1)},
+        {"tsi", studyColumns("tsi", "long", 1)},
+        {"bop", studyColumns("bop", "", 1)},
+        {"ichimoku", studyColumns("ichimoku", "conversion", 1)},
     };
     ColumnPool& pool = ColumnPool::local();
     for (const auto& [name, compute] : cases) {
