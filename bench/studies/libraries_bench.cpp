@@ -332,6 +332,8 @@ std::vector<Entry> entries() {
         {.name = "medprice", .projectRun = project("medprice", "price")},
         {.name = "typprice", .projectRun = project("typprice", "price")},
         {.name = "avgprice", .projectRun = project("avgprice", "price")},
+        {.name = "massindex", .projectRun = project("massindex", "mi")},
+        {.name = "chaikinvol", .projectRun = project("chaikinvol", "chv")},
         {.name = "ad", .projectRun = project("ad", "ad")},
         {.name = "chaikinosc", .projectRun = project("chaikinosc", "osc")},
         {.name = "mom", .projectRun = project("mom", "mom")},
@@ -671,6 +673,8 @@ void addTulip(std::vector<Entry>& list) {
     set("psar", tulipOne("psar", {0.02, 0.2}, tulipHl));
     set("medprice", tulipOne("medprice", {}, tulipHl));
     set("typprice", tulipOne("typprice", {}, tulipHlc));
+    set("massindex", tulipOne("mass", {10}, tulipHl));
+    set("chaikinvol", tulipOne("cvi", {10}, tulipHl));
     set("avgprice", tulipOne("avgprice", {}, [](const BarColumns& b) {
             return std::vector<const double*>{b.open.data(), b.high.data(), b.low.data(),
                                               b.close.data()};

@@ -99,9 +99,11 @@ void offerPivot(std::vector<Pivot>& pivots, const Pivot& found, double deviation
     }
 }
 
-bool isPivot(std::span<const double> column, std::size_t c, std::size_t half, bool high) {
+// Whether no bar from `from` to `half` bars away on either side keeps bar c from a pivot.
+bool isPivotBeyond(std::span<const double> column, std::size_t c, std::size_t from,
+                   std::size_t half, bool high) {
     const double v = column[c];
-    for (std::size_t k = 1; k <= half; ++k) {
+    for (std::size_t k = from; k <= half; ++k) {
         const double before = column[c - k];
         const double after = column[c + k];
         if (high ? !(v > before && v >= after) : !(v < before && v <= after)) {
@@ -111,21 +113,59 @@ bool isPivot(std::span<const double> column, std::size_t c, std::size_t half, bo
     return true;
 }
 
-// Most bars fail on their nearest neighbours, so a rescan that stops there costs less than
-// taking the windows' extremes first (as the fractals do).
+constexpr std::size_t kZigZagBlock = 256;
+constexpr std::size_t kZigZagNear = 4;
+
+// pass[k] = whether centre from + k of `v` is a pivot against its `near` closest bars on each
+// side: one loop per distance without branches, on whole vectors. A gap fails every comparison.
+template <bool High>
+PM_STUDIES_WIDE_CLONES void zigZagNearPass(const double* v, std::size_t from, std::size_t count,
+                                           std::size_t near, unsigned char* pass) {
+    const double* at = v + from;
+    for (std::size_t k = 0; k < count; ++k) {
+        pass[k] = 1;
+    }
+    for (std::size_t d = 1; d <= near; ++d) {
+        const double* before = at - d;
+        const double* after = at + d;
+        for (std::size_t k = 0; k < count; ++k) {
+            const double x = at[k];
+            pass[k] &= High ? (x > before[k]) & (x >= after[k]) : (x < before[k]) & (x <= after[k]);
+        }
+    }
+}
+
+// Most bars fail on their nearest neighbours, and which do is random: the nearest four on each
+// side are compared for a block of bars at once, and only the few bars left are scanned further,
+// in bar order (highs before lows), so that the pivots are offered as a scan of every bar would.
 StudyOutput zigZag(const BarColumns& bars, const StudyArgs& args) {
     const int depth = args.integer("depth");
     const std::size_t half = static_cast<std::size_t>(std::max(depth / 2, 2));
     const double deviation = args.decimal("deviation");
     const std::size_t n = bars.size();
+    const std::size_t near = std::min(half, kZigZagNear);
     std::vector<Pivot> pivots;
-    for (std::size_t i = 2 * half; i < n; ++i) {
-        const std::size_t c = i - half;
-        if (isPivot(bars.high, c, half, true)) {
-            offerPivot(pivots, {c, bars.high[c], true}, deviation);
+    unsigned char highs[kZigZagBlock];
+    unsigned char lows[kZigZagBlock];
+    std::uint16_t left[kZigZagBlock];
+    for (std::size_t from = half; from + half < n; from += kZigZagBlock) {
+        const std::size_t count = std::min(kZigZagBlock, n - half - from);
+        zigZagNearPass<true>(bars.high.data(), from, count, near, highs);
+        zigZagNearPass<false>(bars.low.data(), from, count, near, lows);
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            left[kept] = static_cast<std::uint16_t>(k);
+            kept += highs[k] | lows[k];
         }
-        if (isPivot(bars.low, c, half, false)) {
-            offerPivot(pivots, {c, bars.low[c], false}, deviation);
+        for (std::size_t j = 0; j < kept; ++j) {
+            const std::size_t k = left[j];
+            const std::size_t c = from + k;
+            if (highs[k] && isPivotBeyond(bars.high, c, near + 1, half, true)) {
+                offerPivot(pivots, {c, bars.high[c], true}, deviation);
+            }
+            if (lows[k] && isPivotBeyond(bars.low, c, near + 1, half, false)) {
+                offerPivot(pivots, {c, bars.low[c], false}, deviation);
+            }
         }
     }
     StudyOutput out;

@@ -59,7 +59,7 @@ StudyMeta paneMeta(std::string id, std::string name, std::string shortName, Pane
 // (src - lowest low) * 100 / (highest high - lowest low); NaN for a zero or missing range.
 Series stochOf(View src, View high, View low, int length) {
     const auto [hh, ll] = highestAndLowest(high, low, length);
-    Series out = column(src.size(), kNaN);
+    Series out = blankColumn(src.size());  // every bar is written below
     for (std::size_t i = 0; i < src.size(); ++i) {
         out[i] = guardedDiv((src[i] - ll[i]) * 100, hh[i] - ll[i]);
     }
@@ -68,7 +68,7 @@ Series stochOf(View src, View high, View low, int length) {
 
 // The change over `length` bars in percent of the older value; NaN where that value is 0.
 Series rocOf(View src, int length) {
-    Series out = column(src.size(), kNaN);
+    Series out = columnFrom(src.size(), length >= 1 ? std::size_t(length) : src.size());
     if (length < 1) {
         return out;
     }
@@ -86,7 +86,7 @@ Series tsiOf(View src, int shortLength, int longLength) {
     SeededAverage numerator2 = SeededAverage::ema(shortLength);
     SeededAverage denominator1 = SeededAverage::ema(longLength);
     SeededAverage denominator2 = SeededAverage::ema(shortLength);
-    Series out = column(src.size(), kNaN);
+    Series out = blankColumn(src.size());  // every bar is written below
     for (std::size_t i = 0; i < src.size(); ++i) {
         const double pc = i > 0 ? src[i] - src[i - 1] : kNaN;
         const double numerator = numerator2.step(numerator1.step(pc));
@@ -281,7 +281,7 @@ StudyPtr williamsRStudy() {
         const View src = sourceValuesOf(bars, args, storage);
         const int length = args.integer("length");
         const auto [hh, ll] = highestAndLowest(bars.high, bars.low, length);
-        Series out = column(src.size(), kNaN);
+        Series out = blankColumn(src.size());  // every bar is written below
         for (std::size_t i = 0; i < src.size(); ++i) {
             out[i] = guardedDiv((src[i] - hh[i]) * 100, hh[i] - ll[i]);
         }
@@ -676,7 +676,7 @@ StudyPtr balanceOfPowerStudy() {
     return lineStudy(paneMeta("bop", "Balance of Power", "Balance of Power",
                               {.plots = {line("bop", "Plot", 0xFFF23645)}, .precision = 2}),
                      [](const BarColumns& bars, const StudyArgs&) {
-                         Series out = column(bars.size(), kNaN);
+                         Series out = blankColumn(bars.size());  // every bar is written below
                          for (std::size_t i = 0; i < out.size(); ++i) {
                              out[i] = guardedDiv(bars.close[i] - bars.open[i],
                                                  bars.high[i] - bars.low[i]);

@@ -119,7 +119,7 @@ Series fixnan(View a) {
 }
 
 Series shift(View a, int k) {
-    Series out = column(a.size(), kNaN);
+    Series out = columnFrom(a.size(), k >= 0 ? std::size_t(k) : a.size());
     if (k < 0) {
         return out;
     }
@@ -130,7 +130,7 @@ Series shift(View a, int k) {
 }
 
 Series change(View a, int k) {
-    Series out = column(a.size(), kNaN);
+    Series out = columnFrom(a.size(), k >= 1 ? std::size_t(k) : a.size());
     if (k < 1) {
         return out;
     }
@@ -141,6 +141,12 @@ Series change(View a, int k) {
 }
 
 namespace {
+
+// The gap callback of `moments::forEachWindow` for a column whose every window it writes: NaN
+// over the bars that have none, so the column needs no fill first.
+auto nanGapsOf(Series& out) {
+    return [&out](Index from, Index to) { std::fill(out.begin() + from, out.begin() + to, kNaN); };
+}
 
 // x when it is usable, else 0 (which adds exactly nothing).
 inline double valueOrZero(double x) {
@@ -404,17 +410,17 @@ Series wma(View a, int n) {
         })) {
         return out;
     }
-    std::fill(out.begin(), out.end(), kNaN);
     // By a product with the reciprocal of the weights' sum (within an ulp of the quotient), as
     // the simple average does.
     const double scale = 2.0 / (static_cast<double>(n) * (n + 1.0));
     moments::forEachWindow<false, true>(
-        a, n, [&](Index i, const auto& sums) { out[i] = sums.weightedSum() * scale; });
+        a, n, [&](Index i, const auto& sums) { out[i] = sums.weightedSum() * scale; },
+        nanGapsOf(out));
     return out;
 }
 
 Series swma(View a) {
-    Series out = column(a.size(), kNaN);
+    Series out = columnFrom(a.size(), 3);
     for (Index i = 3; i < std::ssize(a); ++i) {
         out[i] = (a[i - 3] + 2 * a[i - 2] + 2 * a[i - 1] + a[i]) / 6;
     }
@@ -599,11 +605,11 @@ Series linreg(View a, int n, int offset) {
         })) {
         return out;
     }
-    std::fill(out.begin(), out.end(), kNaN);
     // Where the line is read, from the window centre, over the spread of x: one product a bar.
     const double lineAt = ((n - 1.0) / 2 - offset) / positionSpread(n);
     moments::forEachWindow<false, true>(
-        a, n, [&](Index i, const auto& sums) { out[i] = sums.mean() + sums.cross() * lineAt; });
+        a, n, [&](Index i, const auto& sums) { out[i] = sums.mean() + sums.cross() * lineAt; },
+        nanGapsOf(out));
     return out;
 }
 
@@ -614,10 +620,9 @@ Series linregSlope(View a, int n) {
         })) {
         return out;
     }
-    std::fill(out.begin(), out.end(), kNaN);
     const double perCross = 1.0 / positionSpread(n);
     moments::forEachWindow<false, true>(
-        a, n, [&](Index i, const auto& sums) { out[i] = sums.cross() * perCross; });
+        a, n, [&](Index i, const auto& sums) { out[i] = sums.cross() * perCross; }, nanGapsOf(out));
     return out;
 }
 

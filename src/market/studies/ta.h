@@ -50,6 +50,14 @@ inline Series blankColumn(std::size_t n) {
     return ColumnPool::local().takeBlank(n);
 }
 
+// A new column of n values for a caller that writes every one from bar `from` on: only the bars
+// before it (all of them when `from` is past the end) are NaN.
+inline Series columnFrom(std::size_t n, std::size_t from) {
+    Series out = blankColumn(n);
+    std::fill_n(out.begin(), std::min(from, n), kNaN);
+    return out;
+}
+
 // An intermediate column of a study, given back to this thread's pool when it goes out of scope
 // (`release` takes the values out instead, for a column that becomes an output).
 class Scratch {

@@ -30,7 +30,8 @@ bool beats(double x, double y) {
 
 template <bool Highest>
 Series rollingExtreme(View a, int n) {
-    Series out = column(a.size(), kNaN);
+    // Every window's value is written below.
+    Series out = columnFrom(a.size(), n > 0 ? std::size_t(n - 1) : a.size());
     if (n <= 0 || n > std::ssize(a)) {
         return out;
     }
@@ -298,7 +299,8 @@ Range highestAndLowest(View high, View low, int n) {
     if (low.size() != high.size()) {
         return {highest(high, n), lowest(low, n)};
     }
-    Range out{column(high.size(), kNaN), column(low.size(), kNaN)};
+    const std::size_t warmUp = n > 0 ? std::size_t(n - 1) : high.size();
+    Range out{columnFrom(high.size(), warmUp), columnFrom(low.size(), warmUp)};
     if (n <= 0 || n > std::ssize(high)) {
         return out;
     }

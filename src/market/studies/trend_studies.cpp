@@ -316,8 +316,10 @@ StudyPtr aroonStudy() {
 // their window every 512 bars.
 StudyOutput vortex(const BarColumns& bars, int n) {
     const Index size = std::ssize(bars.close);
-    Series plus = column(bars.size(), kNaN);
-    Series minus = column(bars.size(), kNaN);
+    // Every bar from n on is written below.
+    const std::size_t warmUp = n >= 1 && n < size ? std::size_t(n) : bars.size();
+    Series plus = columnFrom(bars.size(), warmUp);
+    Series minus = columnFrom(bars.size(), warmUp);
     struct Moves {
         double plus, minus, range;
         Index badPlus, badMinus;
@@ -662,6 +664,20 @@ StudyPtr lrSlopeStudy() {
         });
 }
 
+// The mass index's ratio of the 9-bar EMA of the range to its own 9-bar EMA. The two averages
+// step together bar by bar, so that the second's chain of operations overlaps the first's
+// instead of waiting for a whole column of it.
+Series rangeRatio(const BarColumns& bars) {
+    SeededAverage single = SeededAverage::ema(9);
+    SeededAverage twice = SeededAverage::ema(9);
+    Series ratio = blankColumn(bars.size());
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const double e1 = single.step(bars.high[i] - bars.low[i]);
+        ratio[i] = guardedDiv(e1, twice.step(e1));
+    }
+    return ratio;
+}
+
 StudyPtr massIndexStudy() {
     return lineStudy({.id = "massindex",
                       .name = "Mass Index",
@@ -670,9 +686,7 @@ StudyPtr massIndexStudy() {
                       .plots = {line("mi", "Mass Index", kBlue)},
                       .precision = 2},
                      [](const BarColumns& bars, const StudyArgs& args) {
-                         const Scratch e1 = ema(minus(bars.high, bars.low), 9);
-                         const Scratch e2 = ema(e1, 9);
-                         return msum(divide(e1, e2), args.integer("length"));
+                         return msum(rangeRatio(bars), args.integer("length"));
                      });
 }
 
@@ -833,7 +847,8 @@ StudyPtr psarStudy() {
 
 // The midpoint of the lowest low and the highest high of each window, in one walk.
 Series donchianMid(const BarColumns& bars, int n) {
-    Series out = column(bars.size(), kNaN);
+    // Every window from bar n - 1 on is written below.
+    Series out = columnFrom(bars.size(), n >= 1 ? std::size_t(n - 1) : bars.size());
     blocks::GapCount gaps(bars.high, bars.low, n);
     blocks::forEachRange(bars.high.data(), bars.low.data(), std::ssize(bars.close), n,
                          [&](Index i, double h, double l) PM_ALWAYS_INLINE {

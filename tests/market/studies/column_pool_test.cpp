@@ -5,12 +5,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "market/studies/column_pool.h"
 #include "market/studies/study_registry.h"
+#include "market/studies/ta.h"
 #include "study_test_support.h"
 
 using namespace pm::market;
@@ -123,6 +126,71 @@ TEST(ColumnPool, RepeatedStudyRunsReuseTheirOutputsWithTheSameValues) {
         ASSERT_EQ(second.values.size(), expected.values.size());
         for (const auto& [key, values] : expected.values) {
             EXPECT_TRUE(sameBits(second.values.at(key), values)) << key;
+        }
+    }
+    pool.clear();
+}
+
+// The functions that fill only their warm-up (or the bars without a window) with NaN write every
+// other bar: a run on spare columns full of another value gives the bits of a run on fresh ones,
+// for every length.
+TEST(ColumnPool, ColumnsFilledOnlyInTheirWarmUpHoldNothingOfTheirLastUse) {
+    const TestBars bars = walkBars(3000);
+    const BarColumns b = bars.columns();
+    using Columns = std::vector<std::vector<double>>;
+    using Compute = std::function<Columns(int)>;
+    // Every line of a study, with the length input (if any) at n or its least.
+    const auto studyColumns = [&](const char* id, const char* key, int least) -> Compute {
+        return [&b, id, key, least](int n) {
+            const StudyPtr study = studyById(id);
+            nlohmann::ordered_json saved = nlohmann::ordered_json::object();
+            if (*key != 0) {
+                saved[key] = std::max(n, least);
+            }
+            StudyOutput out = study->compute(b, StudyArgs(study->meta(), saved));
+            Columns lines;
+            for (auto& [plot, values] : out.values) {
+                lines.push_back(std::move(values));
+            }
+            return lines;
+        };
+    };
+    const std::pair<const char*, Compute> cases[] = {
+        {"highest", [&](int n) { return Columns{ta::highest(b.high, n)}; }},
+        {"lowest", [&](int n) { return Columns{ta::lowest(b.low, n)}; }},
+        {"highestAndLowest",
+         [&](int n) {
+             ta::Range r = ta::highestAndLowest(b.high, b.low, n);
+             return Columns{r.highest.release(), r.lowest.release()};
+         }},
+        {"shift", [&](int n) { return Columns{ta::shift(b.close, n)}; }},
+        {"change", [&](int n) { return Columns{ta::change(b.close, n)}; }},
+        {"swma", [&](int) { return Columns{ta::swma(b.close)}; }},
+        {"wma", [&](int n) { return Columns{ta::wma(b.close, n)}; }},
+        {"linreg", [&](int n) { return Columns{ta::linreg(b.close, n, 2)}; }},
+        {"linregSlope", [&](int n) { return Columns{ta::linregSlope(b.close, n)}; }},
+        {"vortex", studyColumns("vortex", "length", 2)},
+        {"stoch", studyColumns("stoch", "periodK", 1)},
+        {"roc", studyColumns("roc", "length", 1)},
+        {"willr", studyColumns("willr", "length", 1)},
+        {"tsi", studyColumns("tsi", "long", 1)},
+        {"bop", studyColumns("bop", "", 1)},
+        {"ichimoku", studyColumns("ichimoku", "conversion", 1)},
+    };
+    ColumnPool& pool = ColumnPool::local();
+    for (const auto& [name, compute] : cases) {
+        for (const int n : {-1, 0, 1, 2, 3, 20, 40, 300, 2999, 3000, 3001}) {
+            SCOPED_TRACE(::testing::Message() << name << " length " << n);
+            pool.clear();
+            const Columns fresh = compute(n);
+            for (int k = 0; k < 8; ++k) {
+                pool.give(std::vector<double>(3100, 12345.0));
+            }
+            const Columns reused = compute(n);
+            ASSERT_EQ(reused.size(), fresh.size());
+            for (std::size_t k = 0; k < fresh.size(); ++k) {
+                EXPECT_TRUE(sameBits(reused[k], fresh[k])) << k;
+            }
         }
     }
     pool.clear();

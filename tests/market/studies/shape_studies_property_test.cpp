@@ -214,7 +214,7 @@ TEST(ShapeStudiesProperty, FractalsMatchTheRescanOnShortAndLongWindows) {
 TEST(ShapeStudiesProperty, ZigZagPivotsMatchTheRescan) {
     const Study& study = studyIn(shapeStudies(), "zigzag");
     for (const bool hostile : {false, true}) {
-        for (const int depth : {2, 4, 10, 17, 18, 40}) {
+        for (const int depth : {2, 4, 6, 8, 9, 10, 17, 18, 40}) {
             for (const double deviation : {0.00001, 1.0, 5.0}) {
                 const TestBars bars = gridBars(depth * 3 + hostile, 4000, hostile, 60'000);
                 const StudyOutput out =

@@ -671,6 +671,20 @@ TEST(WindowProperty, OnePassFunctionsAndStudiesMatchEveryWindow) {
     }
 }
 
+TEST(WindowProperty, MassIndexIsTheSumOfItsAveragesRatio) {
+    for (const Walk walk : kWalks) {
+        const TestBars bars = hostileBars(walk.seed + 60, 2500, walk.level);
+        for (const int n : kLengths) {
+            SCOPED_TRACE("seed " + std::to_string(walk.seed) + ", length " + std::to_string(n));
+            const V e1 = ta::ema(ta::minus(bars.high, bars.low), 9);
+            const V e2 = ta::ema(e1, 9);
+            EXPECT_TRUE(
+                bitIdentical(studyLine(trendStudies(), "massindex", "mi", bars, {{"length", n}}),
+                             ta::msum(ta::divide(e1, e2), n)));
+        }
+    }
+}
+
 // The zone of a slope from the angle formula: acos(1 / sqrt(y^2 + 1)) in whole degrees, negative
 // for a rising average, against the zone thresholds.
 std::uint8_t zoneOfSlope(double y) {
