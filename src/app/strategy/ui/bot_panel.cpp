@@ -227,18 +227,12 @@ void BotPanel::buildWorking() {
     top->addWidget(more_);
     column->addLayout(top);
 
-    heartbeatRow_ = new QWidget(content);
-    QVBoxLayout* beat = bareColumn(heartbeatRow_, 0);
-    beat->setContentsMargins(0, 4, 0, 0);
-    heartbeat_ = new BotHeartbeat(controller_, heartbeatRow_);
-    beat->addWidget(heartbeat_);
+    heartbeat_ = new BotHeartbeat(controller_, content);
+    heartbeatRow_ = gappedBox(content, heartbeat_, 4);
     column->addWidget(heartbeatRow_);
 
-    versionRow_ = new QWidget(content);
-    QVBoxLayout* versions = bareColumn(versionRow_, 0);
-    versions->setContentsMargins(0, 4, 0, 0);
-    version_ = new BotVersionLabel(controller_, versionRow_);
-    versions->addWidget(version_);
+    version_ = new BotVersionLabel(controller_, content);
+    versionRow_ = gappedBox(content, version_, 4);
     column->addWidget(versionRow_);
 
     column->addSpacing(12);

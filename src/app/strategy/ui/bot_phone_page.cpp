@@ -55,15 +55,6 @@ constexpr int kPhoneBottom = 24;
 constexpr int kPhoneCaptionGap = 18;
 
 // A widget with room above it that goes with it when it hides.
-QWidget* phoneGapped(QWidget* parent, QWidget* child, int above) {
-    auto* box = new QWidget(parent);
-    auto* column = bareColumn(box);
-    column->setContentsMargins(0, above, 0, 0);
-    child->setParent(box);
-    column->addWidget(child);
-    return box;
-}
-
 QColor phoneSheetColour(const terminal::TerminalTheme& theme) {
     return argb(theme.chart->panel.value_or(theme.chart->background));
 }
@@ -150,7 +141,7 @@ QWidget* BotPhonePage::buildWorking() {
     list_->setContentsMargins(kPhoneSide, kPhoneTop, kPhoneSide, kPhoneBottom);
 
     banner_ = new BotClosedBanner;
-    bannerGap_ = phoneGapped(content, banner_, 0);
+    bannerGap_ = gappedBox(content, banner_, 0);
     bannerGap_->layout()->setContentsMargins(0, 0, 0, 10);
     list_->addWidget(bannerGap_);
 
@@ -178,17 +169,17 @@ QWidget* BotPhonePage::buildWorking() {
     name_ = terminal::plainLabel(content);
     name_->setObjectName(QStringLiteral("bot-phone-name"));
     name_->setWordWrap(true);
-    list_->addWidget(phoneGapped(content, name_, 4));
+    list_->addWidget(gappedBox(content, name_, 4));
     const terminal::TerminalTheme theme = WindowContext::themeOf(this);
     const terminal::TextStyle small{.font = interfaceFont(12), .color = softText(theme)};
     version_ = new BotVersionLabel(controller_, small, content);
     list_->addWidget(version_);
 
     dayPnl_ = new BotDayPnl(api::StrategyStatusWire{}, {.account = &floorAccount(), .size = 20});
-    dayGap_ = phoneGapped(content, dayPnl_, 10);
+    dayGap_ = gappedBox(content, dayPnl_, 10);
     list_->addWidget(dayGap_);
     heartbeat_ = new BotHeartbeat(controller_, small);
-    heartbeatGap_ = phoneGapped(content, heartbeat_, 4);
+    heartbeatGap_ = gappedBox(content, heartbeat_, 4);
     list_->addWidget(heartbeatGap_);
 
     actions_ = new QWidget(content);
@@ -232,7 +223,7 @@ QWidget* BotPhonePage::buildWorking() {
             [this] { core::detach(openChat(), QStringLiteral("bot phone page")); });
 
     holdingsCaption_ = new BotCaption(QString());
-    list_->addWidget(phoneGapped(content, holdingsCaption_, kPhoneCaptionGap));
+    list_->addWidget(gappedBox(content, holdingsCaption_, kPhoneCaptionGap));
     auto* holdings = new QWidget(content);
     holdingsColumn_ = bareColumn(holdings);
     noHoldings_ = terminal::plainLabel(holdings);
@@ -241,7 +232,7 @@ QWidget* BotPhonePage::buildWorking() {
     list_->addWidget(holdings);
 
     feedCaption_ = new BotCaption(QString());
-    list_->addWidget(phoneGapped(content, feedCaption_, kPhoneCaptionGap));
+    list_->addWidget(gappedBox(content, feedCaption_, kPhoneCaptionGap));
     feed_ = new BotDayFeed({}, {.onSymbol = options_.onSymbol}, content);
     list_->addWidget(feed_);
     list_->addStretch(1);

@@ -72,4 +72,15 @@ inline QVBoxLayout* bareColumn(QWidget* widget, int spacing = 0) {
     return column;
 }
 
+// A box in `parent` holding `child` `above` pixels below its top, so hiding the box hides the
+// gap with it.
+inline QWidget* gappedBox(QWidget* parent, QWidget* child, int above) {
+    auto* box = new QWidget(parent);
+    QVBoxLayout* column = bareColumn(box);
+    column->setContentsMargins(0, above, 0, 0);
+    child->setParent(box);
+    column->addWidget(child);
+    return box;
+}
+
 }  // namespace pm::app::strategy::bot_view_style
