@@ -129,9 +129,14 @@ void RuleText::layOut(int width) const {
     layout_.setText(paragraph_);
     layout_.setFont(sentenceFont());
     layout_.setFormats(formats_);
+    // A text layout aligns to the left whatever its direction: right to left, the sentence
+    // starts at the right edge, beside its dot.
+    const Qt::Alignment side =
+        Qt::AlignAbsolute | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTextDirection(layoutDirection());
+    option.setAlignment(side);
     layout_.setTextOption(option);
     height_ = layParagraph(layout_, width, 0);
     if (!code_.isEmpty()) {
@@ -140,6 +145,7 @@ void RuleText::layOut(int width) const {
         QTextOption codeOption;
         codeOption.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         codeOption.setTextDirection(Qt::LeftToRight);  // code reads left to right everywhere
+        codeOption.setAlignment(side);
         codeLayout_.setTextOption(codeOption);
         height_ += kCodeGap + layParagraph(codeLayout_, width, height_ + kCodeGap);
     }

@@ -119,6 +119,16 @@ TEST_F(BotViews, ARuleDescribesItsBuiltInsOnAClickAndLeavesNamesPlain) {
               "Ranks them by ta.sma(close, 20) - fast, highest first (1h bars)");
 }
 
+TEST_F(BotViews, RightToLeftARuleStartsAtTheRightEdge) {
+    auto* text = new RuleText(scoreRule());
+    text->setLayoutDirection(Qt::RightToLeft);
+    place(text);
+    text->resize(900, text->heightForWidth(900));
+    const QRectF builtIn = text->describedRect(0);
+    ASSERT_FALSE(builtIn.isEmpty());
+    EXPECT_GT(builtIn.left(), text->width() / 2) << "the short sentence sits at the right";
+}
+
 TEST_F(BotViews, AScriptRuleShowsItsCodeBelowTheSentence) {
     auto* text = place(new RuleText(
         {.section = "ranking", .key = "calc", .args = R"({"code":"x = 1\ny = 2"})", .line = {}}));
