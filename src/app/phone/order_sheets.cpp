@@ -108,8 +108,10 @@ std::vector<LegChange> bracketChanges(const PriceGrid& grid, std::optional<doubl
             return;
         }
         const std::optional<double> wanted = typed ? std::optional(grid.snap(*typed)) : typed;
+        // A leg the floor holds a hair off the grid (74.10000000000001) shows as its grid price:
+        // left as shown, it is unchanged.
         const std::optional<double> now = current.of(kind);
-        if (order_sheets::samePrice(wanted, now)) {
+        if (order_sheets::samePrice(wanted, now ? std::optional(grid.snap(*now)) : now)) {
             return;
         }
         // A removal only where a leg exists (the same test as above: `now` has a price here).
@@ -579,7 +581,7 @@ void MoveOrderSheet::move() {
         return;
     }
     const double price = grid_.snap(*typed);
-    if (price == order_.price) {
+    if (price == grid_.snap(order_.price)) {
         close_();
         return;
     }

@@ -179,6 +179,11 @@ TEST(BracketChanges, TakeProfitFirstAndOnlyWhatChanged) {
     } cases[] = {
         {"unchanged", 110.0, 95.0, both, {}},
         {"snaps onto the current price", 110.1, 94.9, both, {}},
+        {"a leg a hair off the grid, left as shown",
+         110.0,
+         95.0,
+         LegPrices{.takeProfit = 110.0 + 1e-9, .stopLoss = 95.0 - 1e-9},
+         {}},
         {"an empty side without a leg", 110.0, std::nullopt, tpOnly, {}},
         {"cleared take profit",
          std::nullopt,
