@@ -346,26 +346,36 @@ void FloorMarket::requote(Contract& c, ContractStep& out) {
     c.ask = c.bid + spread;
     // The book around the new touch: most resting levels stay, some change size, the ones that
     // fell out of the 50 go (size 0 in the delta).
-    const auto side = [&](auto& levels, std::int64_t touch, int direction,
-                          std::vector<api::PbLevel>& changes) {
-        std::remove_reference_t<decltype(levels)> next;
+    const auto side = [&](std::vector<std::pair<std::int64_t, std::int64_t>>& levels,
+                          std::int64_t touch, int direction, std::vector<api::PbLevel>& changes) {
+        // A level's place in a side that starts at `from`, or none.
+        const auto placeIn = [direction](const auto& side, std::int64_t from,
+                                         std::int64_t price) -> const std::int64_t* {
+            const std::int64_t at = (price - from) * direction;
+            return at >= 0 && at < static_cast<std::int64_t>(side.size())
+                       ? &side[static_cast<std::size_t>(at)].second
+                       : nullptr;
+        };
+        const std::int64_t oldTouch = levels.empty() ? 0 : levels.front().first;
+        std::vector<std::pair<std::int64_t, std::int64_t>> next;
+        next.reserve(kBookLevels);
         for (int depth = 0; depth < kBookLevels; ++depth) {
             const std::int64_t price = touch + direction * depth;
             if (price < 1) {
                 break;
             }
-            const auto old = levels.find(price);
-            const bool keep = old != levels.end() && c.random() % 5 != 0;
-            next.emplace(price, keep ? old->second : levelSize(c.random, depth));
+            const std::int64_t* old = placeIn(levels, oldTouch, price);
+            const bool keep = old != nullptr && c.random() % 5 != 0;
+            next.emplace_back(price, keep ? *old : levelSize(c.random, depth));
         }
         for (const auto& [price, size] : next) {
-            const auto old = levels.find(price);
-            if (old == levels.end() || old->second != size) {
+            const std::int64_t* old = placeIn(levels, oldTouch, price);
+            if (old == nullptr || *old != size) {
                 changes.push_back({.price = price, .size = size});
             }
         }
         for (const auto& [price, size] : levels) {
-            if (!next.contains(price)) {
+            if (placeIn(next, touch, price) == nullptr) {
                 changes.push_back({.price = price, .size = 0});
             }
         }

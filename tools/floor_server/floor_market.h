@@ -86,8 +86,10 @@ class FloorMarket {
         std::vector<api::PbBar> bars;  // completed, oldest first
         std::optional<api::PbBar> bar;
         std::deque<api::PbPrint> prints;
-        std::map<std::int64_t, std::int64_t, std::greater<>> bids;
-        std::map<std::int64_t, std::int64_t> asks;
+        // The book's levels as (price, size), from the touch outwards: one price step apart, so
+        // a price's place is its distance from the touch.
+        std::vector<std::pair<std::int64_t, std::int64_t>> bids;
+        std::vector<std::pair<std::int64_t, std::int64_t>> asks;
         std::int64_t dayStartMs = 0;
         std::int64_t dayOpen = 0;
         api::PbDayStats stats;
