@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <list>
+#include <mutex>
 #include <random>
 #include <set>
 
@@ -35,7 +37,8 @@ std::vector<MinuteBar> simulatedBefore(const QString& symbol, const SimulatedStr
     const double sigma = s.dailyVolatility / std::sqrt(1440.0);
     std::poisson_distribution<std::int64_t> trades(s.tradesPerSecond * 60.0 * 2.0);
     std::vector<MinuteBar> bars;
-    bars.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, (s.firstMs - s.fromMs) / kMinuteMs)));
+    bars.reserve(
+        static_cast<std::size_t>(std::max<std::int64_t>(0, (s.firstMs - s.fromMs) / kMinuteMs)));
     double close = s.firstOpen;
     for (std::int64_t t = s.firstMs - kMinuteMs; t >= s.fromMs; t -= kMinuteMs) {
         const double open = close * std::exp(-sigma * gaussian(random));
@@ -50,6 +53,76 @@ std::vector<MinuteBar> simulatedBefore(const QString& symbol, const SimulatedStr
     std::reverse(bars.begin(), bars.end());
     return bars;
 }
+
+// A made-up stretch is a function of its symbol and stretch alone, walked backwards from its
+// first real bar, so a stretch reaching less far back is the newest part of one reaching
+// further. The backtests of one moment (the templates' samples over every contract, each with its
+// own warm-up, a sweep, the assistant's drafts) ask for the same walks: the longest walk of each
+// is kept, the least recently used going first past a number of bars.
+class KeptStretches {
+  public:
+    static KeptStretches& instance() {
+        static KeptStretches kept;
+        return kept;
+    }
+
+    std::shared_ptr<const std::vector<MinuteBar>> of(const QString& symbol,
+                                                     const SimulatedStretch& s) {
+        {
+            const std::lock_guard lock(mutex_);
+            const auto walk = find(symbol, s);
+            if (walk != walks_.end() && walk->stretch.fromMs <= s.fromMs) {
+                walks_.splice(walks_.end(), walks_, walk);
+                return newestOf(walk->bars, s.fromMs);
+            }
+        }
+        // Made outside the lock: two workers asking at once both make it, which is only work.
+        auto bars = std::make_shared<const std::vector<MinuteBar>>(simulatedBefore(symbol, s));
+        const std::lock_guard lock(mutex_);
+        if (const auto walk = find(symbol, s); walk != walks_.end()) {
+            keptBars_ -= walk->bars->size();
+            walks_.erase(walk);
+        }
+        walks_.push_back({symbol, s, bars});
+        keptBars_ += bars->size();
+        while (keptBars_ > kKeptBars && walks_.size() > 1) {
+            keptBars_ -= walks_.front().bars->size();
+            walks_.pop_front();
+        }
+        return bars;
+    }
+
+  private:
+    static constexpr std::size_t kKeptBars = 2'500'000;  // every contract over two months
+    struct Walk {
+        QString symbol;
+        SimulatedStretch stretch;
+        std::shared_ptr<const std::vector<MinuteBar>> bars;
+    };
+
+    // The walk that starts where this stretch starts, however far back it reached.
+    std::list<Walk>::iterator find(const QString& symbol, const SimulatedStretch& s) {
+        return std::find_if(walks_.begin(), walks_.end(), [&](const Walk& w) {
+            const SimulatedStretch& k = w.stretch;
+            return w.symbol == symbol && k.dailyVolatility == s.dailyVolatility &&
+                   k.tradesPerSecond == s.tradesPerSecond && k.seed == s.seed &&
+                   k.firstOpen == s.firstOpen && k.firstMs == s.firstMs;
+        });
+    }
+    static std::shared_ptr<const std::vector<MinuteBar>> newestOf(
+        const std::shared_ptr<const std::vector<MinuteBar>>& bars, std::int64_t fromMs) {
+        const auto from =
+            std::lower_bound(bars->begin(), bars->end(), fromMs,
+                             [](const MinuteBar& bar, std::int64_t t) { return bar.timeMs < t; });
+        return from == bars->begin()
+                   ? bars
+                   : std::make_shared<const std::vector<MinuteBar>>(from, bars->end());
+    }
+
+    std::mutex mutex_;
+    std::list<Walk> walks_;  // least recently used first
+    std::size_t keptBars_ = 0;
+};
 
 const MinuteBar* lastClosedBy(const BacktestSnapshot& s, const QString& symbol, std::int64_t t) {
     const auto it = s.minutes.find(symbol);
@@ -354,8 +427,7 @@ std::int64_t warmupOf(const sl::Strategy& strategy) {
 
 void makeUpHistory(BacktestSnapshot& s) {
     for (const auto& [symbol, stretch] : s.toSimulate) {
-        MinuteSeries series(std::make_shared<const std::vector<MinuteBar>>(
-            simulatedBefore(symbol, stretch)));
+        MinuteSeries series(KeptStretches::instance().of(symbol, stretch));
         if (const auto real = s.minutes.find(symbol); real != s.minutes.end()) {
             for (const MinuteSeries::Chunk& chunk : real->second.chunks()) {
                 series.append(chunk);  // the real bars stay shared
@@ -576,11 +648,10 @@ ReplayRun runReplay(const ReplaySnapshot& r, std::chrono::steady_clock::time_poi
         // The stretch the bot traded in at this minute, if any: its version checks the rules (a
         // stretch begun within a minute checks from the next; one asked for by hand at once).
         const auto manualIn = [&](const ReplaySpan& span) {
-            return std::any_of(r.manualRebalances.begin(), r.manualRebalances.end(),
-                               [&](std::int64_t at) {
-                                   return at / kMinuteMs * kMinuteMs == t && at >= span.fromMs &&
-                                          at < span.toMs;
-                               });
+            return std::any_of(
+                r.manualRebalances.begin(), r.manualRebalances.end(), [&](std::int64_t at) {
+                    return at / kMinuteMs * kMinuteMs == t && at >= span.fromMs && at < span.toMs;
+                });
         };
         std::size_t in = r.spans.size();
         bool manual = false;
