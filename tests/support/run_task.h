@@ -73,15 +73,21 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::
 }
 
 // Turns the event loop until `done()` holds or the timeout passes; returns whether it holds.
+// Between turns the thread sleeps until an event comes, and a timer wakes it every millisecond to
+// look again, so a condition that another thread makes true is seen at once without a core spent
+// spinning on an empty queue.
 template <typename Predicate>
 bool processEventsUntil(Predicate done,
                         std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(std::chrono::milliseconds(1));
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
