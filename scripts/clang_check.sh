@@ -3,6 +3,8 @@
 # build's flags: objects only, nothing is linked or run. g++ takes some forms that clang 14
 # refuses (clones of function templates, a lambda capturing a structured binding); this catches
 # them in the code the fuzz build of the README needs most, at a small part of that build's cost.
+# It compiles as a unity build (the studies in two batches, as the sanitized pass does): most of
+# its time is reading the same headers, once per batch instead of once per file.
 #   scripts/clang_check.sh
 # The build folder is $PLOVERMINT_CLANG_BUILD_DIR (default build-clang-check), configured once;
 # $PLOVERMINT_JOBS compile jobs (default 6). Needs clang-14 (scripts/install-deps.sh --fuzz).
@@ -23,6 +25,7 @@ fi
 if [ ! -f "$build/build.ninja" ]; then
     CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja \
         -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DPLOVERMINT_FUZZ=ON -DPLOVERMINT_BENCH=OFF \
+        -DCMAKE_UNITY_BUILD=ON \
         >/dev/null
 fi
 cd "$build"

@@ -31,8 +31,12 @@ phase() {
 
 phase "install" "$root/scripts/install-deps.sh"
 # The benchmarks are built by a plain build (README), not here: CI never runs them. Each test
-# program runs as one CTest test: one process per test would cost ~3,000 program start-ups.
-PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_TEST_PER_PROGRAM=ON ${PLOVERMINT_CMAKE_ARGS:-}" \
+# program runs as one CTest test: one process per test would cost ~3,000 program start-ups. No
+# debug information: a failing test names its file and line itself, and the line tables cost a
+# tenth of the compile time of the test programs (the sanitized pass below keeps them for its
+# reports).
+PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_TEST_PER_PROGRAM=ON \
+    -DPLOVERMINT_DEBUG_INFO=OFF ${PLOVERMINT_CMAKE_ARGS:-}" \
     phase "build" "$root/scripts/build.sh"
 jobs="$(nproc)"
 phase "tests" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1200
