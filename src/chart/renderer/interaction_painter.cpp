@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "chart/chart_type.h"
+#include "chart/dashed_line.h"
 #include "chart/order_line_object.h"
 #include "chart/renderer/chart_renderer.h"
 #include "chart/renderer/grid_painter.h"
