@@ -113,15 +113,6 @@ class ChartRenderer {
     std::optional<std::pair<double, double>> sourceExtremes(const market::BarSeries& bars,
                                                             int first, int last) const;
 
-    // --- Box chart painting: Renko and line-break bricks, Kagi, point and figure ---
-    // Draws every derived bar of the inclusive range first..last in the current chart type,
-    // reading the kind bits and the extra price of the controller's display series.
-    void paintBoxChart(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& display,
-                       int first, int last);
-    // The same with the kind bits and extra prices of `shown`, whose series is drawn.
-    void paintBoxChart(QPainter& canvas, const PaneGeometry& pane,
-                       const market::DisplaySeries& shown, int first, int last);
-
     // --- Profile charts ---
     // The sessions and profiles of the market-profile and volume-profile charts; none before
     // the first such chart is painted.

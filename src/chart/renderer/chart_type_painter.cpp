@@ -9,6 +9,7 @@
 
 #include "chart/chart_type.h"
 #include "chart/renderer/bar_type_painter.h"
+#include "chart/renderer/box_chart_painter.h"
 #include "chart/renderer/candle_painter.h"
 #include "chart/renderer/chart_renderer.h"
 #include "chart/renderer/line_type_painter.h"
@@ -92,7 +93,7 @@ void ChartRenderer::paintChartType(QPainter& canvas, const PaneGeometry& pane,
         case ChartType::lineBreak:
         case ChartType::kagi:
         case ChartType::pointAndFigure:
-            paintBoxChart(canvas, pane, bars, first, last);
+            paintBoxChart(canvas, frame(), *frame().theme, pane, bars, first, last);
             break;
         case ChartType::volumeFootprint:
         case ChartType::tpo:
