@@ -12,13 +12,13 @@
 
 #include "chart/chart_controller.h"
 #include "chart/chart_object.h"
-#include "chart/footprint_style.h"
 #include "chart/indicator_legend.h"
 #include "chart/indicators_plugin.h"
 #include "chart/label_cache.h"
 #include "chart/pane_geometry.h"
 #include "chart/renderer/chart_type_painter.h"
 #include "chart/renderer/decimation.h"
+#include "chart/renderer/footprint_painter.h"
 #include "chart/renderer/render_frame.h"
 #include "market/profiles/session_profiles.h"
 
@@ -28,8 +28,6 @@ namespace pm::chart {
 
 class StudyIndicator;
 class SessionProfiles;
-class RectBatch;
-struct TpoCells;
 
 // Draws one chart as four cached layers (grid, series, objects, interaction). Each frame fits
 // the price range to the visible bars, re-records only the layers that were marked dirty or
@@ -118,7 +116,9 @@ class ChartRenderer {
     // the first such chart is painted.
     const SessionProfiles* sessionProfiles() const { return sessionProfiles_.get(); }
     // The footprint settings of the current style, parsed again only for another saved map.
-    const FootprintStyle& footprintStyle();
+    const FootprintStyle& footprintStyle() {
+        return footprintStyles_.of(controller_->style()->profile);
+    }
 
   private:
     // Exact cache key of a layer: compared field by field, never through a combined hash,
@@ -239,31 +239,6 @@ class ChartRenderer {
                            const IndicatorFrame* frame, int bar, double x, double y,
                            std::optional<bool> first, std::optional<bool> last);
 
-    // --- Profile charts (profile_painter.cpp, session_profile_painter.cpp,
-    // footprint_painter.cpp) ---
-    void paintProfileChart(QPainter& canvas, const PaneGeometry& pane,
-                           const market::BarSeries& bars, int first, int last,
-                           const std::optional<ChartDecimator::Result>& columns);
-    void paintSessionProfiles(QPainter& canvas, const PaneGeometry& pane,
-                              const market::BarSeries& bars, int first, int last);
-    void paintSvp(QPainter& canvas, const PaneGeometry& pane, const QRectF& session,
-                  const market::VolumeProfile& profile, const VolumeAtPriceStyle& style,
-                  RectBatch& batch);
-    void paintTpo(QPainter& canvas, const PaneGeometry& pane, const QRectF& session,
-                  const market::TpoProfile& profile, const VolumeAtPriceStyle& style,
-                  RectBatch& batch);
-    void paintTpoRows(QPainter& canvas, const PaneGeometry& pane, const QRectF& session,
-                      const market::TpoProfile& profile, const VolumeAtPriceStyle& style,
-                      const TpoCells& cells, RectBatch& batch);
-    void paintTpoMarks(QPainter& canvas, const PaneGeometry& pane, const QRectF& session,
-                       const market::TpoProfile& profile, const VolumeAtPriceStyle& style,
-                       const TpoCells& cells);
-    void paintTpoPriceLine(QPainter& canvas, const PaneGeometry& pane,
-                           const market::BarSeries& bars, int first, int last);
-    void paintLevelLine(QPainter& canvas, double y, double x0, double x1, Argb color);
-    void paintFootprint(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
-                        int first, int last, const std::optional<ChartDecimator::Result>& columns);
-
     ChartController* controller_;
     std::array<LayerState, kLayers> layers_;
     LabelCache labels_;
@@ -294,9 +269,7 @@ class ChartRenderer {
     std::map<const IndicatorFrame*, ThemedFrame> themedFrames_;
     // The profile charts' sessions and profiles, made by the first profile chart painted.
     std::unique_ptr<SessionProfiles> sessionProfiles_;
-    // The footprint settings and the profile style whose saved map they were parsed from.
-    std::shared_ptr<const VolumeAtPriceStyle> footprintSource_;
-    FootprintStyle footprintStyle_;
+    FootprintStyleCache footprintStyles_;
     // The indicator legend's hits while the legend records, handed to the controller after.
     std::vector<std::shared_ptr<const IndicatorLegendHit>> legendHits_;
 };

@@ -43,6 +43,7 @@ RenderFrame makeRenderFrame(const ChartController& controller, ChartDecimator& d
     std::shared_ptr<const market::DisplaySeries> display = controller.display();
     RenderFrame frame{.ratio = ratio,
                       .theme = controller.theme(),
+                      .themeEpoch = controller.themeEpoch(),
                       .style = controller.style(),
                       .geometry = geometry,
                       .viewport = controller.viewport(),

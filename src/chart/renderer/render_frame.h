@@ -47,6 +47,8 @@ struct PaintScratch {
 struct RenderFrame {
     double ratio = 1;
     ChartThemePtr theme;
+    // Counts the themes set on the chart; texts laid out in another theme are stale.
+    std::int64_t themeEpoch = 0;
     ChartStylePtr style;
     PlotGeometry geometry;
     ChartViewport viewport;
