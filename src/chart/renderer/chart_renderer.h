@@ -203,41 +203,10 @@ class ChartRenderer {
                            const IndicatorFrame& frame) const;
     double barX(const PaneGeometry& pane, double bar) const;
 
-    // --- Price legend (legend_painter.cpp) ---
-    struct LegendRun {
-        const ChartLabel* label;
-        double gap = 0;
-        double ascent = 0;
-    };
+    // --- Price legend (interaction_painter.cpp) ---
+    // Paints the legend with the indicator rows and hands their hits and the fold toggle to
+    // the controller.
     void paintLegendOverlay(QPainter& canvas, const PlotGeometry& geometry);
-    // The bar the legend reads out: the one under the crosshair, else the newest.
-    int legendBar(const PlotGeometry& geometry) const;
-    std::uint32_t legendBarColor(const market::BarSeries& bars, int bar) const;
-    LabelOptions titleOptions() const;
-    const ChartLabel* legendTitleText();
-    double legendTitleAdvance(const ChartLabel& title) const;
-    std::vector<LegendRun> legendReadout(const market::BarSeries& bars, int bar);
-    void paintLegendHeader(QPainter& canvas, const market::BarSeries& bars, int bar, double x0,
-                           double y0, double wrap);
-    void paintLegendPlate(QPainter& canvas, const QRectF& rect);
-    void paintTradeChips(QPainter& canvas, const ChartPaintContext& ctx,
-                         const market::BarSeries& bars, int bar);
-    void paintLegendChip(QPainter& canvas, const QRectF& rect, std::uint32_t color,
-                         const std::optional<QString>& value, const QString& caption);
-    void paintLockChip(QPainter& canvas, const QRectF& rect, const QString& text);
-    void paintLegendToggle(QPainter& canvas, double x, double y);
-    static QColor blendOver(std::uint32_t top, std::uint32_t bottom);
-
-    // --- Indicator legend (indicator_legend_painter.cpp) ---
-    double legendRowHeight() const;
-    // Returns the y below the last row.
-    double paintOverlayLegends(QPainter& canvas, const PlotGeometry& geometry, int bar, double x,
-                               double y);
-    void paintSubpaneLegends(QPainter& canvas, const PlotGeometry& geometry, int bar);
-    // `first` and `last` are given to subpane rows only.
-    void paintIndicatorRow(QPainter& canvas, const Indicator& indicator,
-                           const IndicatorFrame* frame, int bar, double x, double y,
-                           std::optional<bool> first, std::optional<bool> last);
 
     ChartController* controller_;
     std::array<LayerState, kLayers> layers_;
@@ -270,8 +239,6 @@ class ChartRenderer {
     // The profile charts' sessions and profiles, made by the first profile chart painted.
     std::unique_ptr<SessionProfiles> sessionProfiles_;
     FootprintStyleCache footprintStyles_;
-    // The indicator legend's hits while the legend records, handed to the controller after.
-    std::vector<std::shared_ptr<const IndicatorLegendHit>> legendHits_;
 };
 
 }  // namespace pm::chart
