@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "chart/order_line_object.h"
+#include "chart/legend_chips.h"
 #include "chart/renderer/indicator_legend_painter.h"
 #include "chart/renderer/paint_kit.h"
 
