@@ -238,6 +238,7 @@ class ChartRenderer {
     std::map<const IndicatorFrame*, ThemedFrame> themedFrames_;
     // The profile charts' sessions and profiles, made by the first profile chart painted.
     std::unique_ptr<SessionProfiles> sessionProfiles_;
+    // The footprint settings of the profile style they were parsed from.
     FootprintStyleCache footprintStyles_;
 };
 
