@@ -164,7 +164,13 @@ void BM_TpoSessions(benchmark::State& state) {
         state.ResumeTiming();
         const auto all = [&] {
             const pm::market::BarSeries& bars = *controller.series();
-            profiles.sync(controller, bars, true);
+            const RenderFrame frame{.theme = controller.theme(),
+                                    .style = controller.style(),
+                                    .geometry = PlotGeometry(QSizeF(800, 500), *controller.theme()),
+                                    .displaySerial = controller.displaySerial(),
+                                    .tickSize = controller.tickSize(),
+                                    .displayTime = controller.displayTime()};
+            profiles.sync(frame, bars, true);
             for (int s = 0; s < static_cast<int>(profiles.sessions().size()); ++s) {
                 benchmark::DoNotOptimize(profiles.tpo(s, bars));
             }

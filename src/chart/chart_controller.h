@@ -19,6 +19,7 @@
 #include "chart/chart_style.h"
 #include "chart/chart_theme.h"
 #include "chart/hit_testing.h"
+#include "chart/legend_status.h"
 #include "chart/viewport.h"
 #include "core/clock.h"
 #include "core/observable.h"
@@ -32,10 +33,6 @@ namespace pm::chart {
 // The four cached picture layers, in paint order.
 enum class ChartLayer { grid, series, objects, interaction };
 QString toString(ChartLayer layer);  // "ChartLayer.grid"
-
-// The market status shown by the dot after the legend title.
-enum class LegendStatus { open, closed, extended };
-QString toString(LegendStatus status);  // "LegendStatus.open"
 
 // Types of the indicator, history, hit-testing and footprint parts of the chart.
 class Indicator;

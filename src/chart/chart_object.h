@@ -13,6 +13,7 @@
 #include "chart/chart_intent.h"
 #include "chart/chart_paint_context.h"
 #include "chart/chart_theme.h"
+#include "chart/dashed_line.h"
 #include "chart/hit_testing.h"
 #include "chart/pane_geometry.h"
 #include "chart/viewport.h"
@@ -93,9 +94,6 @@ enum class TagGrip { none, outline, filled };
 
 // --- Drawing helpers shared by the object kinds ---
 
-// A straight dashed line; nothing for a zero length.
-void drawDashedLine(QPainter& canvas, QPointF from, QPointF to, const QPen& pen, double dash = 6,
-                    double gap = 4);
 // A horizontal line across the main pane at the crisp y.
 void drawLevelLine(const ChartPaintContext& ctx, std::uint32_t color, LevelStyle style, double y);
 // Six dots around the centre.

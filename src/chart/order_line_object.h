@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "chart/chart_object.h"
+#include "chart/legend_chips.h"
 
 namespace pm::chart {
 
@@ -135,21 +136,5 @@ class LegendTradeChips : public ChartObject {
     void paint(const ChartPaintContext& /*ctx*/) override {}
     void registerHit(ChartHitRegistrar& registrar, const ChartPaintContext& ctx) override;
 };
-
-// Where the legend's trade chips sit.
-struct LegendChipRects {
-    QRectF buy;
-    std::optional<QRectF> quantity;
-    QRectF sell;
-    QPointF spreadAnchor;  // centre of the spread text
-};
-inline constexpr double kLegendChipWidth = 96;
-inline constexpr double kLegendChipHeight = 34;
-
-// Nothing while the legend is folded, the chips are off, there is no positive tick size or no
-// bar is displayed.
-std::optional<LegendChipRects> legendChipRects(const ChartPaintContext& ctx);
-// The quantity chip's text.
-const ChartLabel& legendQtyLabel(LabelCache& labels, const ChartTheme& theme, double quantity);
 
 }  // namespace pm::chart

@@ -2,14 +2,19 @@
 // drawn from the derived bars of the chart type's transform. Every derived bar in range is
 // drawn at any zoom; strokes of one kind go into one path or segment buffer, drawn once.
 
-#include <QPainter>
-#include <QPainterPath>
-#include <cmath>
-#include <limits>
+#include "chart/renderer/box_chart_painter.h"
 
-#include "chart/renderer/chart_renderer.h"
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
 #include "chart/renderer/paint_kit.h"
 #include "market/bar_series.h"
+#include "market/display_series.h"
 
 namespace pm::chart {
 
@@ -259,20 +264,19 @@ void paintPointFigure(QPainter& canvas, const BoxFrame& f) {
 
 }  // namespace
 
-void ChartRenderer::paintBoxChart(QPainter& canvas, const PaneGeometry& pane,
-                                  const market::BarSeries& display, int first, int last) {
-    // The kind bits and extra prices belong to the controller's display only when these are
-    // its bars; other bars are drawn with the fallbacks.
-    const std::shared_ptr<const market::DisplaySeries> shown = controller_->display();
-    if (shown && shown->series == &display) {
-        paintBoxChart(canvas, pane, *shown, first, last);
+void paintBoxChart(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                   const PaneGeometry& pane, const market::BarSeries& bars, int first, int last) {
+    const market::DisplaySeries* shown = frame.display.get();
+    if (shown && shown->series == &bars) {
+        paintBoxChart(canvas, frame, theme, pane, *shown, first, last);
     } else {
-        paintBoxChart(canvas, pane, market::DisplaySeries::plain(display), first, last);
+        paintBoxChart(canvas, frame, theme, pane, market::DisplaySeries::plain(bars), first, last);
     }
 }
 
-void ChartRenderer::paintBoxChart(QPainter& canvas, const PaneGeometry& pane,
-                                  const market::DisplaySeries& shown, int first, int last) {
+void paintBoxChart(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                   const PaneGeometry& pane, const market::DisplaySeries& shown, int first,
+                   int last) {
     if (!shown.series) {
         return;
     }
@@ -286,32 +290,32 @@ void ChartRenderer::paintBoxChart(QPainter& canvas, const PaneGeometry& pane,
     if (last < first) {
         return;
     }
-    const ChartViewport& v = controller_->viewport();
-    const BoxFrame frame{.style = *controller_->style(),
-                         .theme = *controller_->theme(),
-                         .pane = pane,
-                         .bars = bars,
-                         .flags = shown.flags,
-                         .extra = shown.extra,
-                         .first = first,
-                         .last = last,
-                         .barWidth = v.barWidth,
-                         .rightEdge = v.rightEdge,
-                         .ratio = ratio_,
-                         .upLines = scratch_.upLines,
-                         .downLines = scratch_.downLines};
-    switch (frame.style.type) {
+    const ChartViewport& v = frame.viewport;
+    const BoxFrame box{.style = *frame.style,
+                       .theme = theme,
+                       .pane = pane,
+                       .bars = bars,
+                       .flags = shown.flags,
+                       .extra = shown.extra,
+                       .first = first,
+                       .last = last,
+                       .barWidth = v.barWidth,
+                       .rightEdge = v.rightEdge,
+                       .ratio = frame.ratio,
+                       .upLines = frame.scratch->upLines,
+                       .downLines = frame.scratch->downLines};
+    switch (box.style.type) {
         case ChartType::renko:
-            paintBricks(canvas, frame, true);
+            paintBricks(canvas, box, true);
             break;
         case ChartType::lineBreak:
-            paintBricks(canvas, frame, false);
+            paintBricks(canvas, box, false);
             break;
         case ChartType::kagi:
-            paintKagi(canvas, frame);
+            paintKagi(canvas, box);
             break;
         case ChartType::pointAndFigure:
-            paintPointFigure(canvas, frame);
+            paintPointFigure(canvas, box);
             break;
         default:
             break;

@@ -12,13 +12,13 @@
 
 #include "chart/chart_controller.h"
 #include "chart/chart_object.h"
-#include "chart/footprint_style.h"
 #include "chart/indicator_legend.h"
 #include "chart/indicators_plugin.h"
 #include "chart/label_cache.h"
 #include "chart/pane_geometry.h"
 #include "chart/renderer/chart_type_painter.h"
 #include "chart/renderer/decimation.h"
+#include "chart/renderer/footprint_painter.h"
 #include "chart/renderer/render_frame.h"
 #include "market/profiles/session_profiles.h"
 
@@ -28,8 +28,6 @@ namespace pm::chart {
 
 class StudyIndicator;
 class SessionProfiles;
-class RectBatch;
-struct TpoCells;
 
 // Draws one chart as four cached layers (grid, series, objects, interaction). Each frame fits
 // the price range to the visible bars, re-records only the layers that were marked dirty or
@@ -113,21 +111,14 @@ class ChartRenderer {
     std::optional<std::pair<double, double>> sourceExtremes(const market::BarSeries& bars,
                                                             int first, int last) const;
 
-    // --- Box chart painting: Renko and line-break bricks, Kagi, point and figure ---
-    // Draws every derived bar of the inclusive range first..last in the current chart type,
-    // reading the kind bits and the extra price of the controller's display series.
-    void paintBoxChart(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& display,
-                       int first, int last);
-    // The same with the kind bits and extra prices of `shown`, whose series is drawn.
-    void paintBoxChart(QPainter& canvas, const PaneGeometry& pane,
-                       const market::DisplaySeries& shown, int first, int last);
-
     // --- Profile charts ---
     // The sessions and profiles of the market-profile and volume-profile charts; none before
     // the first such chart is painted.
     const SessionProfiles* sessionProfiles() const { return sessionProfiles_.get(); }
     // The footprint settings of the current style, parsed again only for another saved map.
-    const FootprintStyle& footprintStyle();
+    const FootprintStyle& footprintStyle() {
+        return footprintStyles_.of(controller_->style()->profile);
+    }
 
   private:
     // Exact cache key of a layer: compared field by field, never through a combined hash,
@@ -212,66 +203,10 @@ class ChartRenderer {
                            const IndicatorFrame& frame) const;
     double barX(const PaneGeometry& pane, double bar) const;
 
-    // --- Price legend (legend_painter.cpp) ---
-    struct LegendRun {
-        const ChartLabel* label;
-        double gap = 0;
-        double ascent = 0;
-    };
+    // --- Price legend (interaction_painter.cpp) ---
+    // Paints the legend with the indicator rows and hands their hits and the fold toggle to
+    // the controller.
     void paintLegendOverlay(QPainter& canvas, const PlotGeometry& geometry);
-    // The bar the legend reads out: the one under the crosshair, else the newest.
-    int legendBar(const PlotGeometry& geometry) const;
-    std::uint32_t legendBarColor(const market::BarSeries& bars, int bar) const;
-    LabelOptions titleOptions() const;
-    const ChartLabel* legendTitleText();
-    double legendTitleAdvance(const ChartLabel& title) const;
-    std::vector<LegendRun> legendReadout(const market::BarSeries& bars, int bar);
-    void paintLegendHeader(QPainter& canvas, const market::BarSeries& bars, int bar, double x0,
-                           double y0, double wrap);
-    void paintLegendPlate(QPainter& canvas, const QRectF& rect);
-    void paintTradeChips(QPainter& canvas, const ChartPaintContext& ctx,
-                         const market::BarSeries& bars, int bar);
-    void paintLegendChip(QPainter& canvas, const QRectF& rect, std::uint32_t color,
-                         const std::optional<QString>& value, const QString& caption);
-    void paintLockChip(QPainter& canvas, const QRectF& rect, const QString& text);
-    void paintLegendToggle(QPainter& canvas, double x, double y);
-    static QColor blendOver(std::uint32_t top, std::uint32_t bottom);
-
-    // --- Indicator legend (indicator_legend_painter.cpp) ---
-    double legendRowHeight() const;
-    // Returns the y below the last row.
-    double paintOverlayLegends(QPainter& canvas, const PlotGeometry& geometry, int bar, double x,
-                               double y);
-    void paintSubpaneLegends(QPainter& canvas, const PlotGeometry& geometry, int bar);
-    // `first` and `last` are given to subpane rows only.
-    void paintIndicatorRow(QPainter& canvas, const Indicator& indicator,
-                           const IndicatorFrame* frame, int bar, double x, double y,
-                           std::optional<bool> first, std::optional<bool> last);
-
-    // --- Profile charts (profile_painter.cpp, session_profile_painter.cpp,
-    // footprint_painter.cpp) ---
-    void paintProfileChart(QPainter& canvas, const PaneGeometry& pane,
-                           const market::BarSeries& bars, int first, int last,
-                           const std::optional<ChartDecimator::Result>& columns);
-    void paintSessionProfiles(QPainter& canvas, const PaneGeometry& pane,
-                              const market::BarSeries& bars, int first, int last);
-    void paintSvp(QPainter& canvas, const PaneGeometry& pane, const QRectF& session,
-                  const market::VolumeProfile& profile, const VolumeAtPriceStyle& style,
-                  RectBatch& batch);
-    void paintTpo(QPainter& canvas, const PaneGeometry& pane, const QRectF& session,
-                  const market::TpoProfile& profile, const VolumeAtPriceStyle& style,
-                  RectBatch& batch);
-    void paintTpoRows(QPainter& canvas, const PaneGeometry& pane, const QRectF& session,
-                      const market::TpoProfile& profile, const VolumeAtPriceStyle& style,
-                      const TpoCells& cells, RectBatch& batch);
-    void paintTpoMarks(QPainter& canvas, const PaneGeometry& pane, const QRectF& session,
-                       const market::TpoProfile& profile, const VolumeAtPriceStyle& style,
-                       const TpoCells& cells);
-    void paintTpoPriceLine(QPainter& canvas, const PaneGeometry& pane,
-                           const market::BarSeries& bars, int first, int last);
-    void paintLevelLine(QPainter& canvas, double y, double x0, double x1, Argb color);
-    void paintFootprint(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
-                        int first, int last, const std::optional<ChartDecimator::Result>& columns);
 
     ChartController* controller_;
     std::array<LayerState, kLayers> layers_;
@@ -303,11 +238,8 @@ class ChartRenderer {
     std::map<const IndicatorFrame*, ThemedFrame> themedFrames_;
     // The profile charts' sessions and profiles, made by the first profile chart painted.
     std::unique_ptr<SessionProfiles> sessionProfiles_;
-    // The footprint settings and the profile style whose saved map they were parsed from.
-    std::shared_ptr<const VolumeAtPriceStyle> footprintSource_;
-    FootprintStyle footprintStyle_;
-    // The indicator legend's hits while the legend records, handed to the controller after.
-    std::vector<std::shared_ptr<const IndicatorLegendHit>> legendHits_;
+    // The footprint settings of the profile style they were parsed from.
+    FootprintStyleCache footprintStyles_;
 };
 
 }  // namespace pm::chart

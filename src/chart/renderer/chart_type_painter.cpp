@@ -6,13 +6,18 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "chart/chart_type.h"
 #include "chart/renderer/bar_type_painter.h"
+#include "chart/renderer/box_chart_painter.h"
 #include "chart/renderer/candle_painter.h"
 #include "chart/renderer/chart_renderer.h"
+#include "chart/renderer/footprint_painter.h"
 #include "chart/renderer/line_type_painter.h"
 #include "chart/renderer/paint_kit.h"
+#include "chart/renderer/profile_painter.h"
+#include "chart/renderer/session_profile_painter.h"
 #include "market/bar_series.h"
 
 namespace pm::chart {
@@ -92,12 +97,18 @@ void ChartRenderer::paintChartType(QPainter& canvas, const PaneGeometry& pane,
         case ChartType::lineBreak:
         case ChartType::kagi:
         case ChartType::pointAndFigure:
-            paintBoxChart(canvas, pane, bars, first, last);
+            paintBoxChart(canvas, frame(), *frame().theme, pane, bars, first, last);
             break;
         case ChartType::volumeFootprint:
+            paintFootprint(canvas, frame(), *frame().theme, pane, bars, first, last, columns);
+            break;
         case ChartType::tpo:
         case ChartType::sessionVolumeProfile:
-            paintProfileChart(canvas, pane, bars, first, last, columns);
+            if (!sessionProfiles_) {
+                sessionProfiles_ = std::make_unique<SessionProfiles>();
+            }
+            paintSessionProfiles(canvas, frame(), *frame().theme, pane, bars, first, last,
+                                 *sessionProfiles_);
             break;
         case ChartType::candles:
         case ChartType::heikinAshi:

@@ -2,38 +2,38 @@
 // its bars as candles (or as decimated columns when zoomed out); its settings are parsed once
 // per saved map for the footprint cells that such data would show.
 
-#include <QPainter>
+#include "chart/renderer/footprint_painter.h"
+
+#include <exception>
 
 #include "chart/renderer/candle_painter.h"
-#include "chart/renderer/chart_renderer.h"
 #include "core/log.h"
 
 namespace pm::chart {
 
-void ChartRenderer::paintFootprint(QPainter& canvas, const PaneGeometry& pane,
-                                   const market::BarSeries& bars, int first, int last,
-                                   const std::optional<ChartDecimator::Result>& columns) {
+void paintFootprint(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                    const PaneGeometry& pane, const market::BarSeries& bars, int first, int last,
+                    const std::optional<ChartDecimator::Result>& columns) {
     if (columns) {
-        paintColumns(canvas, frame(), *frame().theme, pane, *columns);
+        paintColumns(canvas, frame, theme, pane, *columns);
         return;
     }
-    paintCandles(canvas, frame(), *frame().theme, pane, bars, first, last);
+    paintCandles(canvas, frame, theme, pane, bars, first, last);
 }
 
-const FootprintStyle& ChartRenderer::footprintStyle() {
-    const std::shared_ptr<const VolumeAtPriceStyle>& profile = controller_->style()->profile;
-    if (profile == footprintSource_) {
-        return footprintStyle_;
+const FootprintStyle& FootprintStyleCache::of(
+    const std::shared_ptr<const VolumeAtPriceStyle>& profile) {
+    if (profile == source_) {
+        return style_;
     }
-    // Held, so the address compared next time is never a freed one.
-    footprintSource_ = profile;
+    source_ = profile;
     try {
-        footprintStyle_ = FootprintStyle::fromJson(profile->footprint);
+        style_ = FootprintStyle::fromJson(profile->footprint);
     } catch (const std::exception& e) {
         core::logDebug(QStringLiteral("footprint style: ") + QString::fromUtf8(e.what()));
-        footprintStyle_ = FootprintStyle{};
+        style_ = FootprintStyle{};
     }
-    return footprintStyle_;
+    return style_;
 }
 
 }  // namespace pm::chart

@@ -1,14 +1,15 @@
 // The indicator legend: one row per indicator with its name, inputs and values (or its note),
 // the action icons while the row is hovered, and the rectangles a tap on the row can hit.
 
-#include <QPainter>
+#include "chart/renderer/indicator_legend_painter.h"
+
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
-#include "chart/renderer/chart_renderer.h"
 #include "chart/renderer/legend_icon_painter.h"
-#include "chart/renderer/legend_painter.h"
 #include "chart/renderer/paint_kit.h"
 #include "chart/renderer/study_painter.h"
 #include "chart/study_indicator.h"
@@ -44,47 +45,19 @@ std::vector<IndicatorLegendAction> actionsOf(const Indicator& indicator, std::op
     return actions;
 }
 
-}  // namespace
-
-double ChartRenderer::legendRowHeight() const {
-    return controller_->touchInput() ? kTouchRow : kMouseRow;
-}
-
-double ChartRenderer::paintOverlayLegends(QPainter& canvas, const PlotGeometry& geometry, int bar,
-                                          double x, double y) {
-    const market::BarSeries* bars = controller_->series();
-    for (const auto& indicator : controller_->indicators()) {
-        if (indicator->placement() == IndicatorPlacement::subpane) {
-            continue;
-        }
-        const IndicatorFramePtr frame = frameOf(*indicator, *bars, geometry.plotWidth());
-        paintIndicatorRow(canvas, *indicator, frame.get(), bar, x, y, std::nullopt, std::nullopt);
-        y += legendRowHeight();
-    }
-    return y;
-}
-
-void ChartRenderer::paintSubpaneLegends(QPainter& canvas, const PlotGeometry& geometry, int bar) {
-    const market::BarSeries* bars = controller_->series();
-    const std::vector<PaneGeometry> panes = paneLayout(geometry);
-    const auto studies = controller_->paneStudies();
-    for (std::size_t i = 1; i < panes.size() && i <= studies.size(); ++i) {
-        const Indicator& study = *studies[i - 1];
-        const IndicatorFramePtr frame = frameOf(study, *bars, panes[i].rect.width());
-        paintIndicatorRow(canvas, study, frame.get(), bar, panes[i].rect.left() + 8,
-                          panes[i].rect.top() + 3, i == 1, i == studies.size());
-    }
-}
-
-void ChartRenderer::paintIndicatorRow(QPainter& canvas, const Indicator& indicator,
-                                      const IndicatorFrame* frame, int bar, double x, double y,
-                                      std::optional<bool> first, std::optional<bool> last) {
-    const ChartController& c = *controller_;
-    const ChartTheme& theme = *c.theme();
+// One row whose first text starts at x and whose top is y; `first` and `last` are given to
+// subpane rows only.
+void paintIndicatorRow(QPainter& canvas, const RenderFrame& renderFrame, const ChartTheme& theme,
+                       const LegendView& view, const IndicatorLegendRow& shown, double x, double y,
+                       std::optional<bool> first, std::optional<bool> last, LegendHits& hits) {
+    const Indicator& indicator = *shown.indicator;
+    const IndicatorFrame* frame = shown.frame.get();
+    const int bar = view.bar;
+    const bool touch = view.objects->touchInput;
     const std::uint32_t muted = theme.textSoft.value_or(theme.text);
     const std::uint32_t strongColor = theme.textStrong.value_or(theme.text);
-    const bool hover = c.legendHover() == indicator.id();
-    const double h = legendRowHeight();
+    const bool hover = view.hover == indicator.id();
+    const double h = legendRowHeight(touch);
     const double cy = y + h / 2;
     const std::uint32_t textColor = indicator.hidden() ? muted : strongColor;
     struct Placed {
@@ -95,7 +68,7 @@ void ChartRenderer::paintIndicatorRow(QPainter& canvas, const Indicator& indicat
     double cursor = x;
     const auto place = [&](const QString& text, std::uint32_t color, std::optional<int> weight,
                            double gap) {
-        const ChartLabel& label = labels_.get(
+        const ChartLabel& label = renderFrame.labels->get(
             text, theme, {.foreground = color, .fontSize = theme.labelSize, .weight = weight});
         texts.push_back({&label, QPointF(cursor, cy - label.height() / 2)});
         cursor += label.width() + gap;
@@ -111,7 +84,6 @@ void ChartRenderer::paintIndicatorRow(QPainter& canvas, const Indicator& indicat
     std::vector<std::pair<QRectF, IndicatorLegendAction>> icons;
     if (hover) {
         cursor += 2;
-        const bool touch = c.touchInput();
         const double width = touch ? kTouchIconWidth : kMouseIcon;
         const double height = touch ? h : kMouseIcon;
         for (const IndicatorLegendAction action : actionsOf(indicator, first, last)) {
@@ -149,19 +121,43 @@ void ChartRenderer::paintIndicatorRow(QPainter& canvas, const Indicator& indicat
         for (const Placed& p : texts) {
             extent = extent.united(QRectF(p.at, QSizeF(p.label->width(), p.label->height())));
         }
-        paintLegendPlate(canvas, extent);
+        paintLegendPlate(canvas, theme, extent);
     }
     for (const Placed& p : texts) {
         p.label->paint(canvas, p.at);
     }
     for (const auto& [box, action] : icons) {
-        paintLegendIcon(canvas, this->frame(), *this->frame().theme, box, action,
-                        indicator.hidden());
-        legendHits_.push_back(std::make_shared<const IndicatorLegendHit>(
+        paintLegendIcon(canvas, renderFrame, theme, box, action, indicator.hidden());
+        hits.push_back(std::make_shared<const IndicatorLegendHit>(
             IndicatorLegendHit{box, indicator.id(), action}));
     }
-    legendHits_.push_back(std::make_shared<const IndicatorLegendHit>(
+    hits.push_back(std::make_shared<const IndicatorLegendHit>(
         IndicatorLegendHit{row, indicator.id(), IndicatorLegendAction::row}));
+}
+
+}  // namespace
+
+double legendRowHeight(bool touchInput) {
+    return touchInput ? kTouchRow : kMouseRow;
+}
+
+double paintOverlayLegends(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                           const LegendView& view, double x, double y, LegendHits& hits) {
+    for (const IndicatorLegendRow& row : view.overlayRows) {
+        paintIndicatorRow(canvas, frame, theme, view, row, x, y, std::nullopt, std::nullopt, hits);
+        y += legendRowHeight(view.objects->touchInput);
+    }
+    return y;
+}
+
+void paintSubpaneLegends(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                         const LegendView& view, LegendHits& hits) {
+    const std::vector<PaneGeometry>& panes = frame.panes;
+    for (std::size_t i = 1; i < panes.size() && i <= view.subpaneRows.size(); ++i) {
+        paintIndicatorRow(canvas, frame, theme, view, view.subpaneRows[i - 1],
+                          panes[i].rect.left() + 8, panes[i].rect.top() + 3, i == 1,
+                          static_cast<int>(i) == view.paneStudies, hits);
+    }
 }
 
 }  // namespace pm::chart

@@ -9,12 +9,15 @@
 #include <cmath>
 
 #include "chart/chart_type.h"
+#include "chart/dashed_line.h"
 #include "chart/order_line_object.h"
 #include "chart/renderer/chart_renderer.h"
 #include "chart/renderer/grid_painter.h"
+#include "chart/renderer/legend_painter.h"
 #include "chart/renderer/paint_kit.h"
 #include "chart/renderer/study_painter.h"
 #include "chart/scale_pill.h"
+#include "chart/study_indicator.h"
 #include "market/display_series.h"
 
 namespace pm::chart {
@@ -34,6 +37,10 @@ using paint::isBoxType;
 // Halves away from zero.
 double snapToTick(double v, double tick) {
     return std::round(v / tick) * tick;
+}
+
+LegendTitle legendTitleOf(const ChartController& c) {
+    return {.text = c.legendTitle(), .icon = c.legendIcon(), .status = c.legendStatus()};
 }
 
 std::uint32_t labelBackground(const ChartTheme& theme) {
@@ -256,6 +263,47 @@ void ChartRenderer::paintAxisGhost(QPainter& canvas, const PlotGeometry& geometr
     path.addRoundedRect(pill, InteractionPainting::kPillRadius, InteractionPainting::kPillRadius);
     canvas.fillPath(path, colorOf(theme.ghost));
     label.paint(canvas, pill.topLeft() + QPointF(5, 1));
+}
+
+// --- Price legend ---
+
+double ChartRenderer::legendWrap(const PlotGeometry& /*geometry*/) {
+    return pm::chart::legendWrap(frame(), *frame().theme, legendTitleOf(*controller_));
+}
+
+void ChartRenderer::paintLegendOverlay(QPainter& canvas, const PlotGeometry& geometry) {
+    ChartController& c = *controller_;
+    const RenderFrame& f = frame();
+    if (!f.hasBars()) {
+        c.setLegendHits({});
+        c.setLegendToggleRect(std::nullopt);
+        return;
+    }
+    const ChartPaintContext ctx = objectContext(canvas, geometry, std::nullopt);
+    LegendView view{.title = legendTitleOf(c),
+                    .bar = legendBar(f, c.crosshair(), c.panning()),
+                    .objects = &ctx,
+                    .bid = c.bid(),
+                    .ask = c.ask(),
+                    .hasVolumeStudy = StudyIndicator::hasVolume(c.shownIndicators()),
+                    .hover = c.legendHover()};
+    const auto& studies = c.paneStudies();
+    view.paneStudies = static_cast<int>(studies.size());
+    for (std::size_t i = 1; i < f.panes.size() && i <= studies.size(); ++i) {
+        const Indicator& study = *studies[i - 1];
+        view.subpaneRows.push_back({&study, frameOf(study, *f.bars, f.panes[i].rect.width())});
+    }
+    if (!c.legendCollapsed()) {
+        for (const auto& indicator : c.indicators()) {
+            if (indicator->placement() != IndicatorPlacement::subpane) {
+                view.overlayRows.push_back(
+                    {indicator.get(), frameOf(*indicator, *f.bars, geometry.plotWidth())});
+            }
+        }
+    }
+    LegendPaint painted = pm::chart::paintLegendOverlay(canvas, f, *f.theme, view);
+    c.setLegendToggleRect(painted.toggle);
+    c.setLegendHits(std::move(painted.hits));
 }
 
 }  // namespace pm::chart

@@ -2,7 +2,7 @@
 
 #include "chart/renderer/last_price_painter.h"
 
-#include "chart/chart_object.h"
+#include "chart/dashed_line.h"
 #include "chart/renderer/paint_kit.h"
 #include "chart/scale_pill.h"
 #include "market/bar_series.h"

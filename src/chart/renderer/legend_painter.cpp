@@ -10,10 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "chart/order_line_object.h"
-#include "chart/renderer/chart_renderer.h"
+#include "chart/legend_chips.h"
+#include "chart/renderer/indicator_legend_painter.h"
 #include "chart/renderer/paint_kit.h"
-#include "chart/study_indicator.h"
 
 namespace pm::chart {
 
@@ -49,6 +48,12 @@ double ascentOf(const ChartTheme& theme, const LabelOptions& options) {
     return QFontMetricsF(LabelCache::fontFor(theme, options)).ascent();
 }
 
+struct LegendRun {
+    const ChartLabel* label;
+    double gap = 0;
+    double ascent = 0;
+};
+
 }  // namespace
 
 std::vector<LegendPainting::Run> LegendPainting::ohlcRuns(const market::BarSeries& bars, int i,
@@ -78,149 +83,102 @@ std::vector<LegendPainting::Run> LegendPainting::ohlcRuns(const market::BarSerie
             {changeText(format, decimals, change, percent), true, 0}};
 }
 
-int ChartRenderer::legendBar(const PlotGeometry& geometry) const {
-    const ChartController& c = *controller_;
-    const market::BarSeries* bars = c.series();
+int legendBar(const RenderFrame& frame, const std::optional<QPointF>& crosshair, bool panning) {
+    const market::BarSeries* bars = frame.bars;
     const int newest = bars ? bars->length() - 1 : -1;
-    const auto& point = c.crosshair();
-    const QRectF& plot = geometry.plot;
-    if (!point || c.panning() || point->x() < plot.left() || point->x() >= plot.right() ||
+    const auto& point = crosshair;
+    const QRectF& plot = frame.geometry.plot;
+    if (!point || panning || point->x() < plot.left() || point->x() >= plot.right() ||
         point->y() < plot.top() || point->y() >= plot.bottom()) {
         return newest;
     }
-    const ChartViewport& v = c.viewport();
+    const ChartViewport& v = frame.viewport;
     const double i = std::round(v.rightEdge - (plot.right() - point->x()) / v.barWidth);
     return i >= 0 && i <= newest ? static_cast<int>(i) : newest;
 }
 
-std::uint32_t ChartRenderer::legendBarColor(const market::BarSeries& bars, int bar) const {
-    const ChartTheme& theme = *controller_->theme();
+namespace {
+
+std::uint32_t legendBarColor(const ChartTheme& theme, const market::BarSeries& bars, int bar) {
     return bars.close(bar) >= bars.open(bar) ? theme.legendUp.value_or(theme.up)
                                              : theme.legendDown.value_or(theme.down);
 }
 
-const ChartLabel* ChartRenderer::legendTitleText() {
-    const ChartController& c = *controller_;
-    if (!c.legendTitle()) {
-        return nullptr;
-    }
-    const ChartTheme& theme = *c.theme();
-    return &labels_.get(*c.legendTitle(), theme, titleOptions());
-}
-
-LabelOptions ChartRenderer::titleOptions() const {
-    const ChartTheme& theme = *controller_->theme();
+LabelOptions legendTitleOptions(const ChartTheme& theme) {
     return {.foreground = strong(theme),
             .fontSize = theme.legendTitleSize,
             .weight = 600,
             .fontFamily = numberFont(theme)};
 }
 
-double ChartRenderer::legendTitleAdvance(const ChartLabel& title) const {
-    const ChartController& c = *controller_;
-    double advance = title.width() + LegendPainting::kTitleGap;
-    if (c.legendIcon()) {
-        advance += std::round(c.theme()->legendTitleSize * 0.85) + LegendPainting::kIconGap;
+const ChartLabel* legendTitleText(const RenderFrame& frame, const ChartTheme& theme,
+                                  const LegendTitle& title) {
+    if (!title.text) {
+        return nullptr;
     }
-    if (c.legendStatus()) {
+    return &frame.labels->get(*title.text, theme, legendTitleOptions(theme));
+}
+
+double legendTitleAdvance(const ChartTheme& theme, const LegendTitle& title,
+                          const ChartLabel& text) {
+    double advance = text.width() + LegendPainting::kTitleGap;
+    if (title.icon) {
+        advance += std::round(theme.legendTitleSize * 0.85) + LegendPainting::kIconGap;
+    }
+    if (title.status) {
         advance += LegendPainting::kStatusAdvance;
     }
     return advance;
 }
 
-std::vector<ChartRenderer::LegendRun> ChartRenderer::legendReadout(const market::BarSeries& bars,
-                                                                   int bar) {
-    const ChartController& c = *controller_;
-    const ChartTheme& theme = *c.theme();
-    const std::uint32_t barColor = legendBarColor(bars, bar);
+std::vector<LegendRun> legendReadout(const RenderFrame& frame, const ChartTheme& theme,
+                                     const market::BarSeries& bars, int bar) {
+    const std::uint32_t barColor = legendBarColor(theme, bars, bar);
     std::vector<LegendRun> runs;
     for (const auto& run :
-         LegendPainting::ohlcRuns(bars, bar, c.priceDecimals(), c.style()->type,
-                                  c.style()->lineSource, *theme.format, *theme.strings)) {
+         LegendPainting::ohlcRuns(bars, bar, frame.priceDecimals, frame.style->type,
+                                  frame.style->lineSource, *theme.format, *theme.strings)) {
         const LabelOptions options{.foreground = run.coloured ? barColor : strong(theme),
                                    .fontSize = theme.labelSize};
-        runs.push_back({&labels_.get(run.text, theme, options), run.gap, ascentOf(theme, options)});
+        runs.push_back(
+            {&frame.labels->get(run.text, theme, options), run.gap, ascentOf(theme, options)});
     }
     return runs;
 }
 
-double ChartRenderer::legendWrap(const PlotGeometry& geometry) {
-    const market::BarSeries* bars = controller_->series();
-    const ChartLabel* title = legendTitleText();
-    if (!bars || bars->length() == 0 || !title) {
+}  // namespace
+
+double legendWrap(const RenderFrame& frame, const ChartTheme& theme, const LegendTitle& title) {
+    const market::BarSeries* bars = frame.bars;
+    const ChartLabel* text = legendTitleText(frame, theme, title);
+    if (!bars || bars->length() == 0 || !text) {
         return 0;
     }
-    const double advance = legendTitleAdvance(*title);
+    const double advance = legendTitleAdvance(theme, title, *text);
     // The newest bar, so the wrap stays put while the crosshair moves.
-    const auto runs = legendReadout(*bars, bars->length() - 1);
+    const auto runs = legendReadout(frame, theme, *bars, bars->length() - 1);
     double total = advance;
     for (const LegendRun& run : runs) {
         total += run.label->width() + run.gap;
     }
-    if (total <= geometry.plotWidth() - LegendPainting::kWrapMargin || runs.empty()) {
+    if (total <= frame.geometry.plotWidth() - LegendPainting::kWrapMargin || runs.empty()) {
         return 0;
     }
     return runs.front().label->height() + 2;
 }
 
-void ChartRenderer::paintLegendPlate(QPainter& canvas, const QRectF& rect) {
-    const ChartTheme& theme = *controller_->theme();
+void paintLegendPlate(QPainter& canvas, const ChartTheme& theme, const QRectF& rect) {
     fillRounded(canvas, rect.adjusted(-4, -1, 4, 1), 3,
                 pm::chart::withOpacity(theme.background, 0.8));
 }
 
-void ChartRenderer::paintLegendOverlay(QPainter& canvas, const PlotGeometry& geometry) {
-    ChartController& c = *controller_;
-    legendHits_.clear();
-    const market::BarSeries* bars = c.series();
-    if (!bars || bars->length() == 0) {
-        c.setLegendHits({});
-        c.setLegendToggleRect(std::nullopt);
-        return;
-    }
-    const ChartTheme& theme = *c.theme();
-    const int bar = legendBar(geometry);
-    const std::uint32_t barColor = legendBarColor(*bars, bar);
-    const ChartPaintContext ctx = objectContext(canvas, geometry, std::nullopt);
-    const double wrap = ctx.legendWrap;
-    paintSubpaneLegends(canvas, geometry, bar);
+namespace {
 
-    const double x0 = geometry.plot.left() + LegendPainting::kInsetX;
-    const double y0 = geometry.plot.top() + LegendPainting::kInsetY;
-    paintLegendHeader(canvas, *bars, bar, x0, y0, wrap);
-
-    double y = y0 + wrap + LegendPainting::kChipsDrop;
-    if (!c.legendCollapsed()) {
-        paintTradeChips(canvas, ctx, *bars, bar);
-        if (c.showTradeChips()) {
-            y += LegendPainting::kChipsHeight;
-        }
-        if (!StudyIndicator::hasVolume(c.shownIndicators())) {
-            const LabelOptions letters{.foreground = strong(theme), .fontSize = theme.labelSize};
-            const ChartLabel& word =
-                labels_.get(theme.strings->volume + QLatin1Char(' '), theme, letters);
-            const ChartLabel& value =
-                labels_.get(theme.format->compact(bars->volume(bar)), theme,
-                            {.foreground = barColor, .fontSize = theme.labelSize});
-            paintLegendPlate(canvas, QRectF(x0, y, word.width() + value.width(),
-                                            std::max(word.height(), value.height())));
-            word.paint(canvas, QPointF(x0, y));
-            value.paint(canvas, QPointF(x0 + word.width(), y));
-            y += value.height() + 4;
-        }
-        y = paintOverlayLegends(canvas, geometry, bar, x0, y) + 4;
-    }
-    paintLegendToggle(canvas, x0, y);
-    c.setLegendHits(std::move(legendHits_));
-    legendHits_.clear();
-}
-
-void ChartRenderer::paintLegendHeader(QPainter& canvas, const market::BarSeries& bars, int bar,
-                                      double x0, double y0, double wrap) {
-    const ChartController& c = *controller_;
-    const ChartTheme& theme = *c.theme();
-    const ChartLabel* title = legendTitleText();
-    const auto runs = legendReadout(bars, bar);
+void paintLegendHeader(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                       const LegendTitle& legend, const market::BarSeries& bars, int bar, double x0,
+                       double y0, double wrap) {
+    const ChartLabel* title = legendTitleText(frame, theme, legend);
+    const auto runs = legendReadout(frame, theme, bars, bar);
     struct Placed {
         const ChartLabel* label;
         QPointF at;
@@ -233,9 +191,9 @@ void ChartRenderer::paintLegendHeader(QPainter& canvas, const market::BarSeries&
     double cursor = x0;
     double baseline = y0;
     if (title) {
-        baseline = y0 + ascentOf(theme, titleOptions());
+        baseline = y0 + ascentOf(theme, legendTitleOptions(theme));
         double titleX = x0;
-        if (c.legendIcon()) {
+        if (legend.icon) {
             const double s = std::round(theme.legendTitleSize * 0.85);
             icon = QRectF(x0, baseline - theme.legendTitleSize * 0.35 - s / 2, s, s);
             titleX = x0 + s + LegendPainting::kIconGap;
@@ -243,7 +201,7 @@ void ChartRenderer::paintLegendHeader(QPainter& canvas, const market::BarSeries&
         }
         first.push_back({title, QPointF(titleX, y0)});
         cursor = titleX + title->width() + LegendPainting::kTitleGap;
-        if (c.legendStatus()) {
+        if (legend.status) {
             dot = QPointF(cursor + 7, y0 + title->height() / 2);
             cursor += LegendPainting::kStatusAdvance;
         }
@@ -269,14 +227,14 @@ void ChartRenderer::paintLegendHeader(QPainter& canvas, const market::BarSeries&
         }
         return extent;
     };
-    paintLegendPlate(canvas, extentOf(first, firstExtent));
+    paintLegendPlate(canvas, theme, extentOf(first, firstExtent));
     if (!second.empty()) {
-        paintLegendPlate(canvas, extentOf(second, QRectF()));
+        paintLegendPlate(canvas, theme, extentOf(second, QRectF()));
     }
     if (icon) {
         canvas.save();
         canvas.setRenderHint(QPainter::SmoothPixmapTransform);
-        canvas.drawImage(*icon, *c.legendIcon());
+        canvas.drawImage(*icon, *legend.icon);
         canvas.restore();
     }
     for (const auto* line : {&first, &second}) {
@@ -285,7 +243,7 @@ void ChartRenderer::paintLegendHeader(QPainter& canvas, const market::BarSeries&
         }
     }
     if (dot) {
-        const LegendStatus status = *c.legendStatus();
+        const LegendStatus status = *legend.status;
         const std::uint32_t color = status == LegendStatus::open ? theme.up
                                     : status == LegendStatus::extended
                                         ? LegendPainting::kExtendedDot
@@ -299,51 +257,7 @@ void ChartRenderer::paintLegendHeader(QPainter& canvas, const market::BarSeries&
     }
 }
 
-void ChartRenderer::paintTradeChips(QPainter& canvas, const ChartPaintContext& ctx,
-                                    const market::BarSeries& /*bars*/, int /*bar*/) {
-    const ChartController& c = *controller_;
-    const ChartTheme& theme = *c.theme();
-    const auto rects = legendChipRects(ctx);
-    if (!rects) {
-        return;
-    }
-    if (c.tradeLock()) {
-        paintLockChip(canvas, rects->sell.united(rects->buy), *c.tradeLock());
-        return;
-    }
-    // Only real quotes: a side without its quote shows its caption alone, and the spread
-    // needs both.
-    const int decimals = c.priceDecimals();
-    const ChartFormat& format = *theme.format;
-    const auto valueOf = [&](const std::optional<double>& quote) {
-        return quote ? std::optional<QString>(format.number(decimals, *quote)) : std::nullopt;
-    };
-    paintLegendChip(canvas, rects->sell, theme.sellChip.value_or(theme.down), valueOf(c.bid()),
-                    theme.strings->sellChip);
-    paintLegendChip(canvas, rects->buy, theme.buyChip.value_or(theme.up), valueOf(c.ask()),
-                    theme.strings->buyChip);
-    if (rects->quantity && c.quickQty()) {
-        const QColor mixed =
-            blendOver(pm::chart::withOpacity(strong(theme), 0.12), theme.background);
-        fillRounded(canvas, *rects->quantity, 3, mixed.rgba());
-        const ChartLabel& qty = legendQtyLabel(labels_, theme, *c.quickQty());
-        qty.paint(canvas, rects->quantity->center() - QPointF(qty.width() / 2, qty.height() / 2));
-    }
-    if (c.bid() && c.ask()) {
-        const ChartLabel& spread =
-            labels_.get(format.number(decimals, *c.ask() - *c.bid()), theme,
-                        {.foreground = soft(theme),
-                         .fontSize = rects->quantity ? 10.0 : theme.labelSize,
-                         .tabular = true,
-                         .weight = 500});
-        const QRectF box(rects->spreadAnchor - QPointF(spread.width() / 2, spread.height() / 2),
-                         QSizeF(spread.width(), spread.height()));
-        paintLegendPlate(canvas, box);
-        spread.paint(canvas, box.topLeft());
-    }
-}
-
-QColor ChartRenderer::blendOver(std::uint32_t top, std::uint32_t bottom) {
+QColor legendBlendOver(std::uint32_t top, std::uint32_t bottom) {
     const QColor a = colorOf(top);
     const QColor b = colorOf(bottom);
     const double t = a.alphaF();
@@ -352,24 +266,25 @@ QColor ChartRenderer::blendOver(std::uint32_t top, std::uint32_t bottom) {
                             a.blueF() * t + b.blueF() * (1 - t), b.alphaF());
 }
 
-void ChartRenderer::paintLegendChip(QPainter& canvas, const QRectF& rect, std::uint32_t color,
-                                    const std::optional<QString>& value, const QString& caption) {
-    const ChartTheme& theme = *controller_->theme();
+void paintLegendChip(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                     const QRectF& rect, std::uint32_t color, const std::optional<QString>& value,
+                     const QString& caption) {
+    LabelCache& labels = *frame.labels;
     fillRounded(canvas, rect, 3, color);
     const ChartLabel& captionLabel =
-        labels_.get(caption, theme,
-                    {.foreground = pm::chart::withOpacity(theme.chipText,
-                                                          0.9 * colorOf(theme.chipText).alphaF()),
-                     .fontSize = theme.badgeSize,
-                     .weight = 600,
-                     .fontFamily = numberFont(theme),
-                     .letterSpacing = 0.6});
-    const ChartLabel* valueLabel = value ? &labels_.get(*value, theme,
-                                                        {.foreground = theme.chipText,
-                                                         .fontSize = theme.chipTextSize,
-                                                         .tabular = true,
-                                                         .weight = 700,
-                                                         .fontFamily = numberFont(theme)})
+        labels.get(caption, theme,
+                   {.foreground = pm::chart::withOpacity(theme.chipText,
+                                                         0.9 * colorOf(theme.chipText).alphaF()),
+                    .fontSize = theme.badgeSize,
+                    .weight = 600,
+                    .fontFamily = numberFont(theme),
+                    .letterSpacing = 0.6});
+    const ChartLabel* valueLabel = value ? &labels.get(*value, theme,
+                                                       {.foreground = theme.chipText,
+                                                        .fontSize = theme.chipTextSize,
+                                                        .tabular = true,
+                                                        .weight = 700,
+                                                        .fontFamily = numberFont(theme)})
                                          : nullptr;
     const double block = captionLabel.height() + (valueLabel ? valueLabel->height() + 1 : 0);
     double top = rect.center().y() - block / 2;
@@ -380,34 +295,33 @@ void ChartRenderer::paintLegendChip(QPainter& canvas, const QRectF& rect, std::u
     captionLabel.paint(canvas, QPointF(rect.center().x() - captionLabel.width() / 2, top));
 }
 
-void ChartRenderer::paintLockChip(QPainter& canvas, const QRectF& rect, const QString& text) {
-    const ChartTheme& theme = *controller_->theme();
+void paintLockChip(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                   const QRectF& rect, const QString& text) {
     QPainterPath path;
     path.addRoundedRect(rect, 3, 3);
     canvas.fillPath(path, colorOf(theme.background));
     canvas.strokePath(path, paint::flatPen(colorOf(soft(theme)), 1));
-    const ChartLabel& label = labels_.get(text, theme,
-                                          {.foreground = strong(theme),
-                                           .fontSize = theme.badgeSize + 1,
-                                           .weight = 600,
-                                           .fontFamily = numberFont(theme)});
+    const ChartLabel& label = frame.labels->get(text, theme,
+                                                {.foreground = strong(theme),
+                                                 .fontSize = theme.badgeSize + 1,
+                                                 .weight = 600,
+                                                 .fontFamily = numberFont(theme)});
     canvas.save();
     canvas.setClipRect(rect.adjusted(4, 4, -4, -4), Qt::IntersectClip);
     label.paint(canvas, rect.center() - QPointF(label.width() / 2, label.height() / 2));
     canvas.restore();
 }
 
-void ChartRenderer::paintLegendToggle(QPainter& canvas, double x, double y) {
-    ChartController& c = *controller_;
-    const ChartTheme& theme = *c.theme();
+// Returns the toggle's rectangle.
+QRectF paintLegendToggle(QPainter& canvas, const ChartTheme& theme, double x, double y,
+                         bool collapsed) {
     const QRectF rect(x, y, LegendPainting::kToggleWidth, LegendPainting::kToggleHeight);
-    c.setLegendToggleRect(rect);
     fillRounded(canvas, rect, 3, pm::chart::withOpacity(theme.background, 0.8));
     QPainterPath outline;
     outline.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
     canvas.strokePath(outline,
                       paint::flatPen(colorOf(pm::chart::withOpacity(soft(theme), 0.5)), 1));
-    const double k = c.legendCollapsed() ? 2 : -2;
+    const double k = collapsed ? 2 : -2;
     const QPointF centre = rect.center();
     QPainterPath chevron;
     chevron.moveTo(centre + QPointF(-4, -k));
@@ -415,6 +329,93 @@ void ChartRenderer::paintLegendToggle(QPainter& canvas, double x, double y) {
     chevron.lineTo(centre + QPointF(4, -k));
     canvas.strokePath(
         chevron, QPen(colorOf(strong(theme)), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    return rect;
+}
+
+void paintTradeChips(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                     const LegendView& view) {
+    const ChartPaintContext& ctx = *view.objects;
+    const auto rects = legendChipRects(ctx);
+    if (!rects) {
+        return;
+    }
+    if (ctx.tradeLock) {
+        paintLockChip(canvas, frame, theme, rects->sell.united(rects->buy), *ctx.tradeLock);
+        return;
+    }
+    // Only real quotes: a side without its quote shows its caption alone, and the spread
+    // needs both.
+    const int decimals = frame.priceDecimals;
+    const ChartFormat& format = *theme.format;
+    const auto valueOf = [&](const std::optional<double>& quote) {
+        return quote ? std::optional<QString>(format.number(decimals, *quote)) : std::nullopt;
+    };
+    paintLegendChip(canvas, frame, theme, rects->sell, theme.sellChip.value_or(theme.down),
+                    valueOf(view.bid), theme.strings->sellChip);
+    paintLegendChip(canvas, frame, theme, rects->buy, theme.buyChip.value_or(theme.up),
+                    valueOf(view.ask), theme.strings->buyChip);
+    if (rects->quantity && ctx.quickQty) {
+        const QColor mixed =
+            legendBlendOver(pm::chart::withOpacity(strong(theme), 0.12), theme.background);
+        fillRounded(canvas, *rects->quantity, 3, mixed.rgba());
+        const ChartLabel& qty = legendQtyLabel(*frame.labels, theme, *ctx.quickQty);
+        qty.paint(canvas, rects->quantity->center() - QPointF(qty.width() / 2, qty.height() / 2));
+    }
+    if (view.bid && view.ask) {
+        const ChartLabel& spread =
+            frame.labels->get(format.number(decimals, *view.ask - *view.bid), theme,
+                              {.foreground = soft(theme),
+                               .fontSize = rects->quantity ? 10.0 : theme.labelSize,
+                               .tabular = true,
+                               .weight = 500});
+        const QRectF box(rects->spreadAnchor - QPointF(spread.width() / 2, spread.height() / 2),
+                         QSizeF(spread.width(), spread.height()));
+        paintLegendPlate(canvas, theme, box);
+        spread.paint(canvas, box.topLeft());
+    }
+}
+
+}  // namespace
+
+LegendPaint paintLegendOverlay(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                               const LegendView& view) {
+    LegendPaint painted;
+    const market::BarSeries& bars = *frame.bars;
+    const ChartPaintContext& ctx = *view.objects;
+    const int bar = view.bar;
+    const std::uint32_t barColor = legendBarColor(theme, bars, bar);
+    const double wrap = ctx.legendWrap;
+    paintSubpaneLegends(canvas, frame, theme, view, painted.hits);
+
+    const double x0 = frame.geometry.plot.left() + LegendPainting::kInsetX;
+    const double y0 = frame.geometry.plot.top() + LegendPainting::kInsetY;
+    paintLegendHeader(canvas, frame, theme, view.title, bars, bar, x0, y0, wrap);
+
+    double y = y0 + wrap + LegendPainting::kChipsDrop;
+    if (!ctx.legendCollapsed) {
+        paintTradeChips(canvas, frame, theme, view);
+        if (ctx.showTradeChips) {
+            y += LegendPainting::kChipsHeight;
+        }
+        if (!view.hasVolumeStudy) {
+            LabelCache& labels = *frame.labels;
+            const LabelOptions letters{.foreground = strong(theme), .fontSize = theme.labelSize};
+            const ChartLabel& word =
+                labels.get(theme.strings->volume + QLatin1Char(' '), theme, letters);
+            const ChartLabel& value =
+                labels.get(theme.format->compact(bars.volume(bar)), theme,
+                           {.foreground = barColor, .fontSize = theme.labelSize});
+            paintLegendPlate(canvas, theme,
+                             QRectF(x0, y, word.width() + value.width(),
+                                    std::max(word.height(), value.height())));
+            word.paint(canvas, QPointF(x0, y));
+            value.paint(canvas, QPointF(x0 + word.width(), y));
+            y += value.height() + 4;
+        }
+        y = paintOverlayLegends(canvas, frame, theme, view, x0, y, painted.hits) + 4;
+    }
+    painted.toggle = paintLegendToggle(canvas, theme, x0, y, ctx.legendCollapsed);
+    return painted;
 }
 
 }  // namespace pm::chart

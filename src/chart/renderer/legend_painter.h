@@ -1,13 +1,26 @@
 #pragma once
 
-// The price legend's texts that need no canvas: the readout runs of one bar.
+// The price legend as a painter of the render frame: the title line with its readout of one
+// bar, the trade chips or the lock chip, the volume line, the indicator rows and the fold
+// toggle; and the readout runs of one bar, which need no canvas.
 
+#include <QImage>
+#include <QPainter>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "chart/chart_format.h"
+#include "chart/chart_paint_context.h"
 #include "chart/chart_strings.h"
 #include "chart/chart_type.h"
+#include "chart/indicator_legend.h"
+#include "chart/indicators_plugin.h"
+#include "chart/legend_status.h"
+#include "chart/renderer/render_frame.h"
 #include "market/bar_series.h"
 
 namespace pm::chart {
@@ -39,5 +52,59 @@ struct LegendPainting {
                                      ChartType type, PriceSource lineSource,
                                      const ChartFormat& format, const ChartStrings& strings);
 };
+
+// What the legend's first line shows before the readout: the title, the symbol's icon and the
+// market status dot; no title, no line.
+struct LegendTitle {
+    std::optional<QString> text;
+    std::optional<QImage> icon;
+    std::optional<LegendStatus> status;
+};
+
+// One indicator's legend row and the frame its values come from (none without one).
+struct IndicatorLegendRow {
+    const Indicator* indicator = nullptr;
+    IndicatorFramePtr frame;
+};
+
+// What the legend shows beside the frame's bars, read from the chart when the legend paints.
+struct LegendView {
+    LegendTitle title;
+    // The bar the legend reads out.
+    int bar = 0;
+    // The objects' paint context: the wrap, the trade chips and their state, the touch input.
+    const ChartPaintContext* objects = nullptr;
+    std::optional<double> bid;
+    std::optional<double> ask;
+    // Whether the shown indicators hold the volume study, whose row stands for the volume line.
+    bool hasVolumeStudy = false;
+    // The indicator whose row the pointer rests on (or a touch selected).
+    std::optional<QString> hover;
+    // The rows of the subpane studies, pane by pane from the first subpane, out of
+    // `paneStudies` studies; and the rows of the price pane's indicators, none while the
+    // legend is collapsed.
+    std::vector<IndicatorLegendRow> subpaneRows;
+    int paneStudies = 0;
+    std::vector<IndicatorLegendRow> overlayRows;
+};
+
+// What a legend paint leaves for the gestures: the rectangles a tap can hit, and the fold
+// toggle's.
+struct LegendPaint {
+    std::vector<std::shared_ptr<const IndicatorLegendHit>> hits;
+    QRectF toggle;
+};
+
+// The bar under the crosshair when it is in the plot and the chart is not panning, else the
+// newest.
+int legendBar(const RenderFrame& frame, const std::optional<QPointF>& crosshair, bool panning);
+// How far the readout of the newest bar moves the legend down when it does not fit beside the
+// title: onto a line of its own; 0 when it fits or there is no title.
+double legendWrap(const RenderFrame& frame, const ChartTheme& theme, const LegendTitle& title);
+// The soft plate behind legend texts.
+void paintLegendPlate(QPainter& canvas, const ChartTheme& theme, const QRectF& rect);
+// The whole legend over the frame's bars, which it needs at least one of.
+LegendPaint paintLegendOverlay(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                               const LegendView& view);
 
 }  // namespace pm::chart

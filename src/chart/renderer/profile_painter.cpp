@@ -1,15 +1,13 @@
-// The profile charts: the market profile and the session volume profile draw each session in
-// view as one profile standing in its own stretch of the time axis; the footprint draws candles.
+// The session profile charts: the market profile and the session volume profile draw each
+// session in view as one profile standing in its own stretch of the time axis.
 
 #include "chart/renderer/profile_painter.h"
 
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "chart/chart_type.h"
-#include "chart/renderer/candle_painter.h"
-#include "chart/renderer/chart_renderer.h"
 #include "chart/renderer/paint_kit.h"
 #include "chart/renderer/session_profile_painter.h"
 #include "market/bar_series.h"
@@ -43,78 +41,14 @@ void RectBatch::flush(QPainter& canvas) {
     rects_.clear();
 }
 
-void ChartRenderer::paintProfileChart(QPainter& canvas, const PaneGeometry& pane,
-                                      const market::BarSeries& bars, int first, int last,
-                                      const std::optional<ChartDecimator::Result>& columns) {
-    switch (controller_->style()->type) {
-        case ChartType::volumeFootprint:
-            paintFootprint(canvas, pane, bars, first, last, columns);
-            return;
-        case ChartType::tpo:
-        case ChartType::sessionVolumeProfile:
-            paintSessionProfiles(canvas, pane, bars, first, last);
-            return;
-        default:
-            if (columns) {
-                paintColumns(canvas, frame(), *frame().theme, pane, *columns);
-            } else {
-                paintCandles(canvas, frame(), *frame().theme, pane, bars, first, last);
-            }
-    }
-}
+namespace {
 
-void ChartRenderer::paintSessionProfiles(QPainter& canvas, const PaneGeometry& pane,
-                                         const market::BarSeries& bars, int first, int last) {
-    if (bars.length() == 0 || last < first) {
-        return;
-    }
-    if (!sessionProfiles_) {
-        sessionProfiles_ = std::make_unique<SessionProfiles>();
-    }
-    SessionProfiles& profiles = *sessionProfiles_;
-    const ChartStyle& chartStyle = *controller_->style();
-    const bool isTpo = chartStyle.type == ChartType::tpo;
-    profiles.sync(*controller_, bars, isTpo);
-    const std::vector<market::ProfileSession>& sessions = profiles.sessions();
-    if (sessions.empty()) {
-        return;
-    }
-    // The profile style is held for the frame: a painter never outlives a style change.
-    const std::shared_ptr<const VolumeAtPriceStyle> style = chartStyle.profile;
-    const double half = controller_->viewport().barWidth / 2;
-    const QRectF& r = pane.rect;
-    canvas.save();
-    canvas.setClipRect(r, Qt::IntersectClip);
-    RectBatch batch;
-    for (int s = profiles.sessionAt(first);
-         s < static_cast<int>(sessions.size()) && sessions[s].first <= last; ++s) {
-        double left = barX(pane, sessions[s].first) - half;
-        double right = barX(pane, sessions[s].end - 1) + half;
-        // A session wider than the pane is laid out over the visible width only.
-        if (right - left > r.width()) {
-            left = std::max(left, r.left());
-            right = std::min(right, r.right());
-        }
-        const QRectF session(QPointF(left, r.top()), QPointF(right, r.bottom()));
-        if (isTpo) {
-            if (const market::TpoProfile* profile = profiles.tpo(s, bars)) {
-                paintTpo(canvas, pane, session, *profile, *style, batch);
-            }
-        } else if (const market::VolumeProfile* profile = profiles.volume(s, bars)) {
-            paintSvp(canvas, pane, session, *profile, *style, batch);
-        }
-    }
-    // The blocks and bars of every session go above the lines and texts drawn so far.
-    batch.flush(canvas);
-    if (isTpo && style->showPriceLine) {
-        paintTpoPriceLine(canvas, pane, bars, first, last);
-    }
-    canvas.restore();
-}
-
-void ChartRenderer::paintSvp(QPainter& canvas, const PaneGeometry& pane, const QRectF& session,
-                             const market::VolumeProfile& profile, const VolumeAtPriceStyle& style,
-                             RectBatch& batch) {
+// One session's volume at price: its box, the rows' bars, their values and the value-area and
+// point-of-control lines.
+void paintProfileSvp(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                     const PaneGeometry& pane, const QRectF& session,
+                     const market::VolumeProfile& profile, const VolumeAtPriceStyle& style,
+                     RectBatch& batch) {
     const int n = profile.rows();
     const QRectF& r = pane.rect;
     const double top = pane.valueToY(profile.low + n * profile.rowSize);
@@ -146,7 +80,6 @@ void ChartRenderer::paintSvp(QPainter& canvas, const PaneGeometry& pane, const Q
         const double b = base + direction * (from + length);
         batch.add(color, QRectF(QPointF(std::min(a, b), yt), QPointF(std::max(a, b), yb)));
     };
-    const ChartTheme& theme = *controller_->theme();
     const bool values = style.showValues && session.width() >= kValueMinWidth;
     for (int k = 0; k < n; ++k) {
         const double yt = pane.valueToY(profile.low + (k + 1) * profile.rowSize);
@@ -175,26 +108,74 @@ void ChartRenderer::paintSvp(QPainter& canvas, const PaneGeometry& pane, const Q
                 break;
         }
         if (values && yb - yt >= kValueSize) {
-            const ChartLabel& label = labels_.get(theme.format->compact(delta ? u - d : u + d),
-                                                  theme, {.fontSize = kValueSize});
+            const ChartLabel& label = frame.labels->get(
+                theme.format->compact(delta ? u - d : u + d), theme, {.fontSize = kValueSize});
             const double x = left ? base + kValueInset : base - kValueInset - label.width();
             label.paint(canvas, QPointF(x, (yt + yb - label.height()) / 2));
         }
     }
     const double end = style.extendLines ? r.right() : session.right();
     if (style.showVah) {
-        paintLevelLine(canvas, pane.valueToY(profile.vah()), session.left(), end,
-                       style.vaLineColor);
+        paintProfileLevelLine(canvas, frame, pane.valueToY(profile.vah()), session.left(), end,
+                              style.vaLineColor);
     }
     if (style.showVal) {
-        paintLevelLine(canvas, pane.valueToY(profile.val()), session.left(), end,
-                       style.vaLineColor);
+        paintProfileLevelLine(canvas, frame, pane.valueToY(profile.val()), session.left(), end,
+                              style.vaLineColor);
     }
     if (style.svpShowPoc) {
-        paintLevelLine(canvas,
-                       pane.valueToY(profile.low + (profile.pocRow + 0.5) * profile.rowSize),
-                       session.left(), end, style.svpPocColor);
+        paintProfileLevelLine(canvas, frame,
+                              pane.valueToY(profile.low + (profile.pocRow + 0.5) * profile.rowSize),
+                              session.left(), end, style.svpPocColor);
     }
+}
+
+}  // namespace
+
+void paintSessionProfiles(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                          const PaneGeometry& pane, const market::BarSeries& bars, int first,
+                          int last, SessionProfiles& profiles) {
+    if (bars.length() == 0 || last < first) {
+        return;
+    }
+    const ChartStyle& chartStyle = *frame.style;
+    const bool isTpo = chartStyle.type == ChartType::tpo;
+    profiles.sync(frame, bars, isTpo);
+    const std::vector<market::ProfileSession>& sessions = profiles.sessions();
+    if (sessions.empty()) {
+        return;
+    }
+    // The profile style is held for the frame: a painter never outlives a style change.
+    const std::shared_ptr<const VolumeAtPriceStyle> style = chartStyle.profile;
+    const double half = frame.viewport.barWidth / 2;
+    const QRectF& r = pane.rect;
+    canvas.save();
+    canvas.setClipRect(r, Qt::IntersectClip);
+    RectBatch batch;
+    for (int s = profiles.sessionAt(first);
+         s < static_cast<int>(sessions.size()) && sessions[s].first <= last; ++s) {
+        double left = frame.barX(pane, sessions[s].first) - half;
+        double right = frame.barX(pane, sessions[s].end - 1) + half;
+        // A session wider than the pane is laid out over the visible width only.
+        if (right - left > r.width()) {
+            left = std::max(left, r.left());
+            right = std::min(right, r.right());
+        }
+        const QRectF session(QPointF(left, r.top()), QPointF(right, r.bottom()));
+        if (isTpo) {
+            if (const market::TpoProfile* profile = profiles.tpo(s, bars)) {
+                paintTpo(canvas, frame, theme, pane, session, *profile, *style, profiles, batch);
+            }
+        } else if (const market::VolumeProfile* profile = profiles.volume(s, bars)) {
+            paintProfileSvp(canvas, frame, theme, pane, session, *profile, *style, batch);
+        }
+    }
+    // The blocks and bars of every session go above the lines and texts drawn so far.
+    batch.flush(canvas);
+    if (isTpo && style->showPriceLine) {
+        paintTpoPriceLine(canvas, frame, theme, pane, bars, first, last);
+    }
+    canvas.restore();
 }
 
 }  // namespace pm::chart

@@ -6,15 +6,17 @@
 // of rectangles, while a list is filled rectangle by rectangle. Rectangles of one colour never
 // overlap here (rows and cells keep apart), so both put down the same pixels.
 
+#include <QPainter>
 #include <QRectF>
 #include <vector>
 
 #include "chart/indicators_plugin.h"
+#include "chart/renderer/render_frame.h"
 #include "core/ordered_map.h"
 
-class QPainter;
-
 namespace pm::chart {
+
+class SessionProfiles;
 
 class RectBatch {
   public:
@@ -27,5 +29,11 @@ class RectBatch {
   private:
     core::InsertionOrderedMap<Argb, std::vector<QRectF>> rects_;
 };
+
+// The market profile and the session volume profile: each session of `bars` in view, brought
+// up to date in `profiles`, as one profile standing in its own stretch of the time axis.
+void paintSessionProfiles(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                          const PaneGeometry& pane, const market::BarSeries& bars, int first,
+                          int last, SessionProfiles& profiles);
 
 }  // namespace pm::chart

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <utility>
 
 #include "chart/chart_controller.h"
 #include "market/bar_series.h"
@@ -38,13 +40,17 @@ int lastVisibleBar(const ChartViewport& viewport, int barCount) {
 RenderFrame makeRenderFrame(const ChartController& controller, ChartDecimator& decimator,
                             const PlotGeometry& geometry, std::vector<PaneGeometry> panes,
                             double ratio, LabelCache& labels, PaintScratch& scratch) {
+    std::shared_ptr<const market::DisplaySeries> display = controller.display();
     RenderFrame frame{.ratio = ratio,
                       .theme = controller.theme(),
+                      .themeEpoch = controller.themeEpoch(),
                       .style = controller.style(),
                       .geometry = geometry,
                       .viewport = controller.viewport(),
                       .panes = std::move(panes),
-                      .bars = controller.series(),
+                      .bars = display ? display->series : nullptr,
+                      .display = std::move(display),
+                      .displaySerial = controller.displaySerial(),
                       .source = controller.sourceSeries().get(),
                       .now = controller.clock(),
                       .tickSize = controller.tickSize(),
@@ -62,7 +68,7 @@ RenderFrame makeRenderFrame(const ChartController& controller, ChartDecimator& d
     frame.first = firstVisibleBar(v, geometry);
     frame.last = lastVisibleBar(v, frame.bars->length());
     if (v.barWidth < 1 && frame.last >= frame.first) {
-        frame.columns = decimator.decimate(*frame.bars, controller.displaySerial(), frame.first,
+        frame.columns = decimator.decimate(*frame.bars, frame.displaySerial, frame.first,
                                            frame.last, v.barWidth, frame.mainPane().rect.width());
     }
     return frame;

@@ -7,6 +7,7 @@
 #include <QLineF>
 #include <QRectF>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,7 +23,8 @@
 
 namespace pm::market {
 class BarSeries;
-}
+struct DisplaySeries;
+}  // namespace pm::market
 
 namespace pm::chart {
 
@@ -45,6 +47,8 @@ struct PaintScratch {
 struct RenderFrame {
     double ratio = 1;
     ChartThemePtr theme;
+    // Counts the themes set on the chart; texts laid out in another theme are stale.
+    std::int64_t themeEpoch = 0;
     ChartStylePtr style;
     PlotGeometry geometry;
     ChartViewport viewport;
@@ -52,6 +56,10 @@ struct RenderFrame {
     std::vector<PaneGeometry> panes;
     // The displayed series; null, or with no bars, when the chart has nothing to show.
     const market::BarSeries* bars = nullptr;
+    // The display the bars belong to, with a transform's kind bits and extra prices; its serial
+    // tells one displayed series from another, also at a reused address.
+    std::shared_ptr<const market::DisplaySeries> display;
+    std::uint64_t displaySerial = 0;
     // The series the displayed one is derived from under a transform; null without one.
     const market::BarSeries* source = nullptr;
     // The time of the paint, epoch milliseconds.

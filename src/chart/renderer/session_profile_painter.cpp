@@ -3,14 +3,12 @@
 
 #include "chart/renderer/session_profile_painter.h"
 
-#include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
-#include "chart/chart_controller.h"
 #include "chart/chart_type.h"
-#include "chart/renderer/chart_renderer.h"
 #include "chart/renderer/paint_kit.h"
 #include "chart/renderer/profile_painter.h"
 #include "market/bar_series.h"
@@ -58,16 +56,15 @@ int periodIndex(int period) {
 
 // --- Sessions and their profiles ---
 
-void SessionProfiles::sync(const ChartController& controller, const market::BarSeries& bars,
-                           bool isTpo) {
+void SessionProfiles::sync(const RenderFrame& frame, const market::BarSeries& bars, bool isTpo) {
     const SessionSource now{.series = &bars,
-                            .serial = controller.displaySerial(),
+                            .serial = frame.displaySerial,
                             .structureEpoch = bars.structureEpoch(),
                             .length = bars.length(),
                             .breaks = market::noSessionBreaks,
-                            .displayTime = controller.displayTime()};
-    const std::shared_ptr<const VolumeAtPriceStyle>& style = controller.style()->profile;
-    const std::optional<double>& tick = controller.tickSize();
+                            .displayTime = frame.displayTime};
+    const std::shared_ptr<const VolumeAtPriceStyle>& style = frame.style->profile;
+    const std::optional<double>& tick = frame.tickSize;
     const bool sameHistory = synced_ && now.sameSeries(source_) &&
                              now.structureEpoch == source_.structureEpoch &&
                              now.breaks == source_.breaks && now.displayTime == source_.displayTime;
@@ -269,48 +266,23 @@ QString SessionProfilePainting::letter(int period) {
 
 // --- Drawing ---
 
-void ChartRenderer::paintLevelLine(QPainter& canvas, double y, double x0, double x1, Argb color) {
+void paintProfileLevelLine(QPainter& canvas, const RenderFrame& frame, double y, double x0,
+                           double x1, Argb color) {
     if (!std::isfinite(y)) {
         return;
     }
-    const double cy = crisp(y);
-    canvas.setPen(paint::flatPen(paint::colorOf(color), crispStroke()));
+    const double cy = frame.crisp(y);
+    canvas.setPen(paint::flatPen(paint::colorOf(color), frame.crispStroke()));
     canvas.drawLine(QLineF(x0, cy, x1, cy));
 }
 
-void ChartRenderer::paintTpo(QPainter& canvas, const PaneGeometry& pane, const QRectF& session,
-                             const market::TpoProfile& profile, const VolumeAtPriceStyle& style,
-                             RectBatch& batch) {
-    using P = SessionProfilePainting;
-    if (profile.rows() == 0) {
-        return;
-    }
-    const double yTop = pane.valueToY(profile.rowHigh(profile.rows() - 1));
-    const double yBottom = pane.valueToY(profile.low);
-    if (!(yBottom >= pane.rect.top()) || !(yTop <= pane.rect.bottom())) {
-        return;
-    }
-    if (session.width() < P::kNarrowWidth) {
-        const double cx = session.center().x();
-        batch.add(P::alpha(P::gradient(style, 0), kNarrowRangeAlpha),
-                  QRectF(QPointF(cx - 0.5, yTop), QPointF(cx + 0.5, yBottom)));
-        batch.add(P::gradient(style, 0), QRectF(QPointF(cx - 1, pane.valueToY(profile.vah())),
-                                                QPointF(cx + 1, pane.valueToY(profile.val()))));
-        const double yPoc = pane.valueToY(profile.pocPrice());
-        batch.add(style.tpoPocColor,
-                  QRectF(QPointF(cx - 2, yPoc - 0.5), QPointF(cx + 2, yPoc + 0.5)));
-        return;
-    }
-    const double rowHeight =
-        std::fabs(pane.valueToY(profile.low) - pane.valueToY(profile.low + profile.rowSize));
-    const TpoCells cells = P::tpoCells(session.width(), rowHeight, profile, style);
-    paintTpoRows(canvas, pane, session, profile, style, cells, batch);
-    paintTpoMarks(canvas, pane, session, profile, style, cells);
-}
+namespace {
 
-void ChartRenderer::paintTpoRows(QPainter& canvas, const PaneGeometry& pane, const QRectF& session,
-                                 const market::TpoProfile& profile, const VolumeAtPriceStyle& style,
-                                 const TpoCells& cells, RectBatch& batch) {
+// The volume bars along the session's right edge and the letters or blocks of its rows.
+void paintTpoRows(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                  const PaneGeometry& pane, const QRectF& session,
+                  const market::TpoProfile& profile, const VolumeAtPriceStyle& style,
+                  const TpoCells& cells, SessionProfiles& profiles, RectBatch& batch) {
     using P = SessionProfilePainting;
     const QRectF& r = pane.rect;
     const auto visible = [&](double top, double bottom) {
@@ -340,8 +312,7 @@ void ChartRenderer::paintTpoRows(QPainter& canvas, const PaneGeometry& pane, con
         return;
     }
     const double xs = session.left() + cells.margin;
-    const std::int64_t themeEpoch = controller_->themeEpoch();
-    const ChartTheme& theme = *controller_->theme();
+    const std::int64_t themeEpoch = frame.themeEpoch;
     for (int k = 0; k < profile.rows(); ++k) {
         const double top = pane.valueToY(profile.rowHigh(k));
         const double bottom = pane.valueToY(profile.rowLow(k));
@@ -358,8 +329,8 @@ void ChartRenderer::paintTpoRows(QPainter& canvas, const PaneGeometry& pane, con
                 color = withAlpha(color, style.outsideVaOpacity / 100 * channel(color, 24));
             }
             if (cells.letters) {
-                const ChartLabel& label = sessionProfiles_->letter(
-                    P::letter(p), color, cells.fontSize, theme, themeEpoch);
+                const ChartLabel& label =
+                    profiles.letter(P::letter(p), color, cells.fontSize, theme, themeEpoch);
                 label.paint(canvas, QPointF(x + (cells.cellWidth - label.width()) / 2,
                                             (top + bottom - label.height()) / 2));
             } else {
@@ -370,19 +341,23 @@ void ChartRenderer::paintTpoRows(QPainter& canvas, const PaneGeometry& pane, con
     }
 }
 
-void ChartRenderer::paintTpoMarks(QPainter& canvas, const PaneGeometry& pane, const QRectF& session,
-                                  const market::TpoProfile& profile,
-                                  const VolumeAtPriceStyle& style, const TpoCells& cells) {
+// The value-area, point-of-control, poor high and low, single-print, initial-balance, midpoint
+// and open and close marks of the session.
+void paintTpoMarks(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                   const PaneGeometry& pane, const QRectF& session,
+                   const market::TpoProfile& profile, const VolumeAtPriceStyle& style,
+                   const TpoCells& cells) {
     const auto y = [&](double v) { return pane.valueToY(v); };
     const double xs = session.left() + cells.margin;
     const double a = cells.cellWidth;
     const double xe = xs + cells.columns * a;
     if (style.showVaLines) {
-        paintLevelLine(canvas, y(profile.vah()), xs, xe, style.vaColor);
-        paintLevelLine(canvas, y(profile.val()), xs, xe, style.vaColor);
+        paintProfileLevelLine(canvas, frame, y(profile.vah()), xs, xe, style.vaColor);
+        paintProfileLevelLine(canvas, frame, y(profile.val()), xs, xe, style.vaColor);
     }
     if (style.tpoShowPoc) {
-        paintLevelLine(canvas, y(profile.pocPrice()), xs, session.right(), style.tpoPocColor);
+        paintProfileLevelLine(canvas, frame, y(profile.pocPrice()), xs, session.right(),
+                              style.tpoPocColor);
         const int m = style.split ? cells.columns : profile.count(profile.pocRow);
         canvas.setPen(paint::flatPen(paint::colorOf(style.tpoPocColor), 1));
         canvas.setBrush(Qt::NoBrush);
@@ -392,10 +367,12 @@ void ChartRenderer::paintTpoMarks(QPainter& canvas, const PaneGeometry& pane, co
     if (style.showPoorHighLow) {
         const Argb color = SessionProfilePainting::alpha(style.tpoPocColor, kPoorLineAlpha);
         if (profile.poorHigh()) {
-            paintLevelLine(canvas, y(profile.sessionHigh), xs, xe + kPoorLineReach, color);
+            paintProfileLevelLine(canvas, frame, y(profile.sessionHigh), xs, xe + kPoorLineReach,
+                                  color);
         }
         if (profile.poorLow()) {
-            paintLevelLine(canvas, y(profile.sessionLow), xs, xe + kPoorLineReach, color);
+            paintProfileLevelLine(canvas, frame, y(profile.sessionLow), xs, xe + kPoorLineReach,
+                                  color);
         }
     }
     if (style.showSinglePrints) {
@@ -413,9 +390,9 @@ void ChartRenderer::paintTpoMarks(QPainter& canvas, const PaneGeometry& pane, co
         canvas.setPen(paint::flatPen(paint::colorOf(style.ibColor), 2));
         canvas.drawLine(QLineF(x, y(*profile.ibHigh), x, y(*profile.ibLow)));
     }
-    const ChartTheme& theme = *controller_->theme();
     if (style.showMidpoint) {
-        paintLevelLine(canvas, y(profile.midpoint()), session.left(), xs - 1, theme.text);
+        paintProfileLevelLine(canvas, frame, y(profile.midpoint()), session.left(), xs - 1,
+                              theme.text);
     }
     if (style.showOpenClose) {
         const double r = std::clamp(cells.rowHeight / 2, 2.0, 4.0);
@@ -428,16 +405,49 @@ void ChartRenderer::paintTpoMarks(QPainter& canvas, const PaneGeometry& pane, co
     }
 }
 
-void ChartRenderer::paintTpoPriceLine(QPainter& canvas, const PaneGeometry& pane,
-                                      const market::BarSeries& bars, int first, int last) {
-    const ChartStyle& style = *controller_->style();
+}  // namespace
+
+void paintTpo(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+              const PaneGeometry& pane, const QRectF& session, const market::TpoProfile& profile,
+              const VolumeAtPriceStyle& style, SessionProfiles& profiles, RectBatch& batch) {
+    using P = SessionProfilePainting;
+    if (profile.rows() == 0) {
+        return;
+    }
+    const double yTop = pane.valueToY(profile.rowHigh(profile.rows() - 1));
+    const double yBottom = pane.valueToY(profile.low);
+    if (!(yBottom >= pane.rect.top()) || !(yTop <= pane.rect.bottom())) {
+        return;
+    }
+    if (session.width() < P::kNarrowWidth) {
+        const double cx = session.center().x();
+        batch.add(P::alpha(P::gradient(style, 0), kNarrowRangeAlpha),
+                  QRectF(QPointF(cx - 0.5, yTop), QPointF(cx + 0.5, yBottom)));
+        batch.add(P::gradient(style, 0), QRectF(QPointF(cx - 1, pane.valueToY(profile.vah())),
+                                                QPointF(cx + 1, pane.valueToY(profile.val()))));
+        const double yPoc = pane.valueToY(profile.pocPrice());
+        batch.add(style.tpoPocColor,
+                  QRectF(QPointF(cx - 2, yPoc - 0.5), QPointF(cx + 2, yPoc + 0.5)));
+        return;
+    }
+    const double rowHeight =
+        std::fabs(pane.valueToY(profile.low) - pane.valueToY(profile.low + profile.rowSize));
+    const TpoCells cells = P::tpoCells(session.width(), rowHeight, profile, style);
+    paintTpoRows(canvas, frame, theme, pane, session, profile, style, cells, profiles, batch);
+    paintTpoMarks(canvas, frame, theme, pane, session, profile, style, cells);
+}
+
+void paintTpoPriceLine(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                       const PaneGeometry& pane, const market::BarSeries& bars, int first,
+                       int last) {
+    const ChartStyle& style = *frame.style;
     // Below one pixel per bar a pixel column's bars give four points, so the line stays as
     // long as the pane is wide.
-    TypeLine& line = scratch_.lineA;
+    TypeLine& line = frame.scratch->lineA;
     line.reset();
-    collectSourceLine(line, pane, controller_->viewport(), style.lineSource, bars,
-                      std::max(0, first - 1), std::min(bars.length() - 1, last + 1));
-    const Argb color = style.lineColor.value_or(controller_->theme()->text);
+    collectSourceLine(line, pane, frame.viewport, style.lineSource, bars, std::max(0, first - 1),
+                      std::min(bars.length() - 1, last + 1));
+    const Argb color = style.lineColor.value_or(theme.text);
     const double width =
         std::isfinite(style.lineWidth) ? std::clamp(style.lineWidth, 0.0, kMaxPriceLineWidth) : 1;
     const QPen pen = lineStroke(paint::colorOf(color), width);

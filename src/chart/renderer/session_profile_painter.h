@@ -5,6 +5,8 @@
 // and the laid-out period letters, kept per renderer; and the rules of the market-profile cell
 // layout, period colours and letters, which need no canvas.
 
+#include <QPainter>
+#include <QRectF>
 #include <QString>
 #include <cstdint>
 #include <map>
@@ -19,6 +21,7 @@
 #include "chart/chart_theme.h"
 #include "chart/indicators_plugin.h"
 #include "chart/label_cache.h"
+#include "chart/renderer/render_frame.h"
 #include "market/profiles/session_profiles.h"
 
 namespace pm::market {
@@ -27,7 +30,7 @@ class BarSeries;
 
 namespace pm::chart {
 
-class ChartController;
+class RectBatch;
 
 // What the sessions were cut from and the profiles computed for. The series is told apart by
 // its address together with the controller's display serial, which changes whenever another
@@ -50,9 +53,9 @@ class SessionProfiles {
     // Labels kept before the letter cache starts over.
     static constexpr int kLetterLimit = 600;
 
-    // Brings the sessions, the row size and the cached profiles up to date with the
-    // controller's bars, display time, profile style and tick size.
-    void sync(const ChartController& controller, const market::BarSeries& bars, bool isTpo);
+    // Brings the sessions, the row size and the cached profiles up to date with the bars and
+    // the frame's display, display time, profile style and tick size.
+    void sync(const RenderFrame& frame, const market::BarSeries& bars, bool isTpo);
 
     const std::vector<market::ProfileSession>& sessions() const { return sessions_; }
     // The first session whose end lies after the bar, else the last one.
@@ -132,5 +135,21 @@ struct SessionProfilePainting {
     // "A".."Z", then "a".."z", then "A" again.
     static QString letter(int period);
 };
+
+// A level line from x0 to x1 at the crisp y, one device pixel thick; none at a y that is no
+// number.
+void paintProfileLevelLine(QPainter& canvas, const RenderFrame& frame, double y, double x0,
+                           double x1, Argb color);
+// One market-profile session in its stretch of the time axis: a thin range bar when the session
+// is narrow, else its letters or blocks, volume bars and marks; the letters come from
+// `profiles`, the filled rectangles go into `batch`.
+void paintTpo(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+              const PaneGeometry& pane, const QRectF& session, const market::TpoProfile& profile,
+              const VolumeAtPriceStyle& style, SessionProfiles& profiles, RectBatch& batch);
+// The style's line source over the bars first..last (and one bar beyond each end), drawn over
+// the market profile.
+void paintTpoPriceLine(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                       const PaneGeometry& pane, const market::BarSeries& bars, int first,
+                       int last);
 
 }  // namespace pm::chart

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <functional>
 
-#include "chart/chart_object.h"
+#include "chart/dashed_line.h"
 #include "chart/renderer/column_fill.h"
 #include "chart/renderer/paint_kit.h"
 #include "chart/renderer/profile_painter.h"

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "chart/renderer/box_chart_painter.h"
 #include "market/display_series.h"
 #include "recording_engine.h"
 #include "render_support.h"
@@ -53,11 +54,11 @@ class BoxChart {
     std::vector<Call> record(const DisplaySeries& shown, const PaneGeometry& pane,
                              double ratio = 1) {
         ChartRenderer r(controller);
-        render(r, QSize(200, 100), ratio);  // sets the ratio
+        render(r, QSize(200, 100), ratio);  // the frame at that ratio
         RecordingDevice device;
         {
             QPainter painter(&device);
-            r.paintBoxChart(painter, pane, shown, 0, 1000);
+            paintBoxChart(painter, r.frame(), *r.frame().theme, pane, shown, 0, 1000);
         }
         return device.engine.calls;
     }
@@ -70,7 +71,7 @@ class BoxChart {
         out.setDevicePixelRatio(ratio);
         out.fill(Qt::white);
         QPainter painter(&out);
-        r.paintBoxChart(painter, pane, shown, 0, 1000);
+        paintBoxChart(painter, r.frame(), *r.frame().theme, pane, shown, 0, 1000);
         return out;
     }
 
@@ -374,11 +375,20 @@ TEST(BoxChartPainting, EmptyOrBrokenInputDrawsNothingAndNeverThrows) {
                 EXPECT_TRUE(std::isfinite(l.y1()) && std::isfinite(l.y2()));
             }
         }
-        // The entry point of the chart-type dispatch, with the controller's own display.
-        ChartRenderer r(chart.controller);
+        // The entry point of the chart-type dispatch, with a frame of the controller's own
+        // display that no paint has taken.
+        const ChartController& c = chart.controller;
+        PaintScratch scratch;
+        const RenderFrame frame{.theme = c.theme(),
+                                .style = c.style(),
+                                .geometry = PlotGeometry(QSizeF(200, 100), *c.theme()),
+                                .viewport = c.viewport(),
+                                .bars = c.series(),
+                                .display = c.display(),
+                                .scratch = &scratch};
         QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
-        EXPECT_NO_THROW(r.paintBoxChart(painter, pane, empty, 0, 10));
-        EXPECT_NO_THROW(r.paintBoxChart(painter, pane, *broken, 5, 1));
+        EXPECT_NO_THROW(paintBoxChart(painter, frame, *frame.theme, pane, empty, 0, 10));
+        EXPECT_NO_THROW(paintBoxChart(painter, frame, *frame.theme, pane, *broken, 5, 1));
     }
 }

@@ -65,8 +65,15 @@ struct ProfileChart {
         c.setSeries(std::move(bars));
         c.setStyle(profileStyle(type));
     }
+    // Syncs with a frame of the values the sessions are cut and computed from.
     const SessionProfiles& sync() {
-        profiles.sync(c, *c.series(), c.style()->type == ChartType::tpo);
+        const RenderFrame frame{.theme = c.theme(),
+                                .style = c.style(),
+                                .geometry = PlotGeometry(QSizeF(kTypeSize), *c.theme()),
+                                .displaySerial = c.displaySerial(),
+                                .tickSize = c.tickSize(),
+                                .displayTime = c.displayTime()};
+        profiles.sync(frame, *c.series(), c.style()->type == ChartType::tpo);
         return profiles;
     }
     pm::core::FakeClock clock{kJan1 + 10 * kDay};

@@ -1,0 +1,48 @@
+#include "chart/legend_chips.h"
+
+#include <algorithm>
+
+#include "chart/chart_paint_context.h"
+#include "chart/label_cache.h"
+#include "market/bar_series.h"
+
+namespace pm::chart {
+
+std::optional<LegendChipRects> legendChipRects(const ChartPaintContext& ctx) {
+    const bool hasTick = ctx.tickSize && *ctx.tickSize > 0;
+    if (ctx.legendCollapsed || !ctx.showTradeChips || !hasTick || !ctx.bars ||
+        ctx.bars->length() == 0) {
+        return std::nullopt;
+    }
+    const double l = ctx.mainPane.rect.left() + 8;
+    const double t = ctx.mainPane.rect.top() + 4 + ctx.legendWrap + 22;
+    const double w = kLegendChipWidth;
+    const double h = kLegendChipHeight;
+    LegendChipRects rects;
+    rects.sell = QRectF(l, t, w, h);
+    const double e = l + w;
+    if (!ctx.quickQty) {
+        rects.buy = QRectF(e + 40, t, w, h);
+        rects.spreadAnchor = QPointF(e + 20, t + 17);
+        return rects;
+    }
+    const double g =
+        std::max(26.0, legendQtyLabel(*ctx.labels, *ctx.theme, *ctx.quickQty).width() + 14);
+    const double gap = std::max(40.0, g + 12);
+    rects.buy = QRectF(e + gap, t, w, h);
+    rects.spreadAnchor = QPointF(e + gap / 2, t + 7);
+    rects.quantity =
+        QRectF(QPointF(e + gap / 2 - g / 2, t + 14), QPointF(e + gap / 2 + g / 2, t + h));
+    return rects;
+}
+
+const ChartLabel& legendQtyLabel(LabelCache& labels, const ChartTheme& theme, double quantity) {
+    return labels.get(
+        theme.format->quantity(quantity), theme,
+        {.foreground = theme.textStrong.value_or(theme.text),
+         .fontSize = theme.labelSize,
+         .weight = 600,
+         .fontFamily = theme.numberFontFamily ? theme.numberFontFamily : theme.fontFamily});
+}
+
+}  // namespace pm::chart
