@@ -39,7 +39,8 @@ endfunction()
 # Build costs (the cold CI run must stay within its CPU budget):
 # - Unity builds (see the README): the libraries below the views and the test programs in
 #   batches of 16 and 32 files, the views in batches of 8, so that touching one view recompiles
-#   only seven more. -DPLOVERMINT_UNITY=OFF turns them off.
+#   only seven more; scripts/test.sh, which builds cold, makes larger batches. -DPLOVERMINT_UNITY=OFF
+#   turns them off.
 # - Test programs compile at -O0: their own code is assertions and set-up, while the code under
 #   test keeps the libraries' optimisation; -O0 halves their compile time.
 option(PLOVERMINT_UNITY "Compile libraries and test programs as unity builds" ON)

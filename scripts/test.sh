@@ -31,11 +31,15 @@ phase() {
 
 phase "install" "$root/scripts/install-deps.sh"
 # The benchmarks are built by a plain build (README), not here: CI never runs them. Each test
-# program runs as one CTest test: one process per test would cost ~3,000 program start-ups. No
-# debug information: a failing test names its file and line itself, and the line tables cost a
-# tenth of the compile time of the test programs (the sanitized pass below keeps them for its
-# reports).
-PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_TEST_PER_PROGRAM=ON \
+# program runs as one CTest test: one process per test would cost ~3,000 program start-ups. A
+# cold build reads each header once per unity batch, so this one makes larger batches than a
+# build made to be edited (the views 32 files, the other libraries 32, the tests 64, against 8, 16
+# and 32: four batches of views as one cost 43 % less), and goes without debug information: a
+# failing test names its file and line itself, and line tables cost a tenth of the test
+# programs' compile time (the sanitized pass below keeps them for its reports).
+batches="-DPLOVERMINT_UNITY_BATCH_VIEWS=32 -DPLOVERMINT_UNITY_BATCH_LIBRARIES=32 \
+    -DPLOVERMINT_UNITY_BATCH_TESTS=64"
+PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_TEST_PER_PROGRAM=ON $batches \
     -DPLOVERMINT_DEBUG_INFO=OFF ${PLOVERMINT_CMAKE_ARGS:-}" \
     phase "build" "$root/scripts/build.sh"
 jobs="$(nproc)"
@@ -64,7 +68,7 @@ esac
 sanitized="${PLOVERMINT_SANITIZE_BUILD_DIR:-$build-asan}"
 PLOVERMINT_BUILD_DIR="$sanitized" PLOVERMINT_SANITIZE=1 PLOVERMINT_BUILD_TYPE=Debug \
     PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_ASSETS=OFF -DCMAKE_UNITY_BUILD=ON \
-        -DCMAKE_CXX_FLAGS=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-g1 ${PLOVERMINT_CMAKE_ARGS:-}" \
+        $batches -DCMAKE_CXX_FLAGS=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-g1 ${PLOVERMINT_CMAKE_ARGS:-}" \
     phase "sanitized build ($set_name)" "$root/scripts/build.sh" --target "$target"
 ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \

@@ -6,16 +6,13 @@
 #include <cmath>
 #include <numeric>
 
+#include "chart/argb_color.h"
 #include "chart/label_cache.h"
 #include "market/bar_series.h"
 
 namespace pm::chart {
 
 namespace {
-
-QColor colorOf(std::uint32_t argb) {
-    return QColor::fromRgba(argb);
-}
 
 QPen strokePen(std::uint32_t color, double width, Qt::PenCapStyle cap = Qt::FlatCap,
                Qt::PenJoinStyle join = Qt::MiterJoin) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "chart/argb_color.h"
 #include "chart/chart_theme.h"
 #include "chart/chart_object.h"
 
@@ -14,9 +15,7 @@ inline constexpr std::uint32_t kWhite = 0xFFFFFFFF;
 // How far past its pane a line may lie and still be drawn and hit.
 inline constexpr double kLineSlack = 2;
 
-inline QColor colorOf(std::uint32_t argb) {
-    return QColor::fromRgba(argb);
-}
+using chart::colorOf;
 
 inline std::uint32_t pillBackground(const ChartTheme& theme) {
     return theme.pillBackground.value_or(theme.background);

@@ -16,20 +16,6 @@ namespace {
 constexpr double kStepsPerDay = static_cast<double>(kDayMs) / FloorMarket::kStepMs;
 constexpr int kMaxHistoryLimit = 5000;
 
-// A hash that is the same in every run (qHash is seeded per process).
-std::uint64_t stableHash(const QString& text) {
-    std::uint64_t hash = 1469598103934665603ULL;
-    for (const char byte : text.toUtf8()) {
-        hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
-    }
-    return hash;
-}
-
-std::int64_t floorTo(std::int64_t value, std::int64_t step) {
-    const std::int64_t q = value / step;
-    return (value % step != 0 && value < 0 ? q - 1 : q) * step;
-}
-
 double gaussian(std::mt19937_64& random) {
     return std::normal_distribution<double>(0.0, 1.0)(random);
 }

@@ -38,7 +38,7 @@ QUuid simId(const char* handle) {
     return QUuid::createUuidV5(space, QString::fromLatin1(handle));
 }
 
-std::uint32_t stableHash(const char* text) {
+std::uint32_t handleHash(const char* text) {
     std::uint32_t hash = 2166136261u;  // FNV-1a
     for (const char* c = text; *c != 0; ++c) {
         hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
@@ -72,7 +72,7 @@ FloorStandings::FloorStandings(const AuthStore& auth, FloorAccounts& accounts,
         sim->rule = character.rule;
         sim->holdLooks = character.holdLooks;
         sim->offset = (index++ * kLookEverySteps) / static_cast<int>(std::size(kSims));
-        sim->random = core::RandomSource::seeded(seed ^ stableHash(character.handle));
+        sim->random = core::RandomSource::seeded(seed ^ handleHash(character.handle));
         sims_.push_back(std::move(sim));
     }
 }

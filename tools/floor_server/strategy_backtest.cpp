@@ -22,14 +22,6 @@ namespace {
 
 constexpr std::int64_t kHourMs = 3600LL * 1000;
 
-std::uint64_t stableHash(const QString& text) {
-    std::uint64_t hash = 1469598103934665603ULL;
-    for (const char byte : text.toUtf8()) {
-        hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
-    }
-    return hash;
-}
-
 // Minute bars before the first real one, made backwards by the floor's random walk.
 std::vector<MinuteBar> simulatedBefore(const QString& symbol, const SimulatedStretch& s) {
     std::mt19937_64 random(s.seed ^ stableHash(symbol) ^ 0x5eedULL);

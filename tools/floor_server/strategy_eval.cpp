@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "floor_server/floor_shared.h"
 #include "market/studies/ta.h"
 
 namespace pm::floor {
@@ -18,11 +19,6 @@ constexpr std::int64_t kMinute = 60'000;
 
 std::int64_t tfMs(sl::StrategyTimeframe tf) {
     return static_cast<std::int64_t>(sl::timeframeMinutes(tf)) * kMinute;
-}
-
-std::int64_t floorTo(std::int64_t value, std::int64_t step) {
-    const std::int64_t q = value / step;
-    return (value % step != 0 && value < 0 ? q - 1 : q) * step;
 }
 
 bool isNa(double x) {

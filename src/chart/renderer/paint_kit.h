@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "chart/argb_color.h"
 #include "chart/chart_type.h"
 
 namespace pm::chart::paint {
@@ -37,9 +38,7 @@ inline bool isBoxType(ChartType type) {
            type == ChartType::pointAndFigure;
 }
 
-inline QColor colorOf(std::uint32_t argb) {
-    return QColor::fromRgba(argb);
-}
+using chart::colorOf;
 
 inline bool finite(double a, double b) {
     return std::isfinite(a) && std::isfinite(b);

@@ -10,8 +10,8 @@
 namespace pm::app::terminal {
 namespace {
 
-constexpr int kPaddingX = 16;
-constexpr int kPaddingY = 14;
+constexpr int kSnackPaddingX = 16;
+constexpr int kSnackPaddingY = 14;
 
 const TerminalTheme& themeOf(const QWidget* widget) {
     const WindowContext* context = WindowContext::find(widget);
@@ -30,13 +30,13 @@ SnackBar::SnackBar(const QString& text, bool error, QWidget* parent)
 }
 
 QRect SnackBar::textRect(const QRect& bar) const {
-    return bar.adjusted(kPaddingX, kPaddingY, -kPaddingX, -kPaddingY);
+    return bar.adjusted(kSnackPaddingX, kSnackPaddingY, -kSnackPaddingX, -kSnackPaddingY);
 }
 
 int SnackBar::heightForWidth(int width) const {
     const QFontMetrics metrics(font());
-    const QRect room(0, 0, std::max(1, width - 2 * kPaddingX), 10000);
-    return metrics.boundingRect(room, Qt::TextWordWrap, text_).height() + 2 * kPaddingY;
+    const QRect room(0, 0, std::max(1, width - 2 * kSnackPaddingX), 10000);
+    return metrics.boundingRect(room, Qt::TextWordWrap, text_).height() + 2 * kSnackPaddingY;
 }
 
 QSize SnackBar::sizeHint() const {
