@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "chart/chart_type.h"
@@ -59,7 +60,6 @@ void ChartRenderer::paint(QPainter& canvas, QSizeF size, double ratio) {
         for (LayerState& state : layers_) {
             state.key.reset();
         }
-        baseValid_ = false;
     }
     const std::vector<ChartLayer> dirty = c.takeDirtyLayers();
     c.setPlotWidth(geometry.plot.right());
@@ -71,36 +71,49 @@ void ChartRenderer::paint(QPainter& canvas, QSizeF size, double ratio) {
     const market::BarSeries* bars = c.series();
     const std::int64_t seriesRevision = bars ? bars->revision() : 0;
 
-    // The layers are images of this renderer: recorded off the UI thread, which waits.
-    rasterSerially([&] {
-        bool baseStale = !baseValid_;
-        for (const ChartLayer layer : kLayerOrder) {
-            const bool recorded =
-                rebuildIfStale(layer, dirty, geometry, keyFor(layer, size, seriesRevision));
-            if (recorded && layer != ChartLayer::interaction) {
-                baseStale = true;
-            }
+    std::array<std::optional<LayerKey>, kLayers> stale;
+    for (const ChartLayer layer : kLayerOrder) {
+        const LayerKey key = keyFor(layer, size, seriesRevision);
+        const LayerState& state = layers_[indexOf(layer)];
+        const bool marked = std::find(dirty.begin(), dirty.end(), layer) != dirty.end();
+        if (marked || state.key != key) {
+            stale[indexOf(layer)] = key;
         }
-        if (baseStale) {
-            flatten(size);
+    }
+    const auto keyOf = [&](ChartLayer layer) { return stale[indexOf(layer)]; };
+    // The series is painted straight over the grid's pixels, so it is painted again with them.
+    if (keyOf(ChartLayer::grid) && !keyOf(ChartLayer::series)) {
+        stale[indexOf(ChartLayer::series)] = keyFor(ChartLayer::series, size, seriesRevision);
+    }
+    const bool under =
+        keyOf(ChartLayer::grid) || keyOf(ChartLayer::series) || keyOf(ChartLayer::objects);
+    const auto recordStale = [&] {
+        if (const auto key = keyOf(ChartLayer::grid)) {
+            recordOpaque(ChartLayer::grid, *key, geometry, nullptr);
         }
-    });
-    lastBlits_ = 0;
-    if (!base_.isNull()) {
-        // Opaque and covering the whole view: copied, not blended.
-        const auto mode = canvas.compositionMode();
-        canvas.setCompositionMode(QPainter::CompositionMode_Source);
-        canvas.drawImage(QPointF(0, 0), base_);
-        canvas.setCompositionMode(mode);
-        ++lastBlits_;
+        if (const auto key = keyOf(ChartLayer::series)) {
+            recordOpaque(ChartLayer::series, *key, geometry, &gridImage_);
+        }
+        if (const auto key = keyOf(ChartLayer::objects)) {
+            recordTransparent(ChartLayer::objects, *key, geometry);
+        }
+        if (keyOf(ChartLayer::series) || keyOf(ChartLayer::objects)) {
+            composeObjects();
+        }
+        if (const auto key = keyOf(ChartLayer::interaction)) {
+            recordTransparent(ChartLayer::interaction, *key, geometry);
+        }
+    };
+    // Below the interaction layer a frame makes thousands of small fills, which Qt would hand
+    // to its thread pool piece by piece: recorded on a pool thread, which makes Qt fill them in
+    // place, while the caller waits. The interaction layer alone is a few lines and texts,
+    // cheaper to draw here than to wake a thread for.
+    if (under) {
+        rasterSerially(recordStale);
     } else {
-        canvas.fillRect(QRectF(QPointF(0, 0), size), QColor::fromRgba(theme->background));
+        recordStale();
     }
-    const LayerState& interaction = layers_[indexOf(ChartLayer::interaction)];
-    if (!interaction.empty && !interaction.image.isNull()) {
-        canvas.drawImage(QPointF(0, 0), interaction.image);
-        ++lastBlits_;
-    }
+    present(canvas, size);
 }
 
 void ChartRenderer::fitPriceRange(const PlotGeometry& geometry) {
@@ -163,53 +176,82 @@ ChartRenderer::LayerKey ChartRenderer::keyFor(ChartLayer layer, QSizeF size,
     return key;
 }
 
-void ChartRenderer::prepareImage(QImage& image, QSizeF size) const {
+void ChartRenderer::prepareImage(QImage& image, QSizeF size, Argb fill) const {
     const int w = static_cast<int>(std::ceil(std::max(0.0, size.width()) * ratio_));
     const int h = static_cast<int>(std::ceil(std::max(0.0, size.height()) * ratio_));
     if (w <= 0 || h <= 0) {
         image = QImage();
         return;
     }
-    // The opaque base keeps the premultiplied format too, so that replaying it onto a
+    // The opaque images keep the premultiplied format too, so that replaying one onto a
     // premultiplied target is a plain copy.
     const QImage::Format format = QImage::Format_ARGB32_Premultiplied;
     if (image.width() != w || image.height() != h || image.format() != format) {
         image = QImage(w, h, format);
     }
     image.setDevicePixelRatio(ratio_);
-    image.fill(Qt::transparent);
+    image.fill(QColor::fromRgba(fill));
 }
 
-bool ChartRenderer::rebuildIfStale(ChartLayer layer, const std::vector<ChartLayer>& dirty,
-                                   const PlotGeometry& geometry, const LayerKey& key) {
-    LayerState& state = layers_[indexOf(layer)];
-    const bool marked = std::find(dirty.begin(), dirty.end(), layer) != dirty.end();
-    if (!marked && state.key == key) {
-        return false;
+void ChartRenderer::copyPixels(const QImage& from, QImage& to) {
+    if (from.isNull()) {
+        to = QImage();
+        return;
     }
+    if (to.size() != from.size() || to.format() != from.format() || !to.isDetached()) {
+        to = from.copy();
+        return;
+    }
+    std::memcpy(to.bits(), from.constBits(), static_cast<std::size_t>(from.sizeInBytes()));
+    to.setDevicePixelRatio(from.devicePixelRatio());
+}
+
+void ChartRenderer::recordOpaque(ChartLayer layer, const LayerKey& key,
+                                 const PlotGeometry& geometry, const QImage* below) {
+    LayerState& state = layers_[indexOf(layer)];
+    QImage& target = layer == ChartLayer::grid ? gridImage_ : underImage_;
+    if (below) {
+        copyPixels(*below, target);
+    } else {
+        prepareImage(target, geometry.size, controller_->theme()->background);
+    }
+    const bool shows = mayPaint(layer) && !target.isNull();
+    recordInto(layer, key, geometry, shows ? &target : nullptr);
+    state.empty = !shows;
+}
+
+void ChartRenderer::recordTransparent(ChartLayer layer, const LayerKey& key,
+                                      const PlotGeometry& geometry) {
+    LayerState& state = layers_[indexOf(layer)];
+    bool shows = mayPaint(layer);
+    if (shows) {
+        prepareImage(state.image, geometry.size, 0);
+        shows = !state.image.isNull();
+    }
+    state.empty = !shows;
+    recordInto(layer, key, geometry, shows ? &state.image : nullptr);
+}
+
+void ChartRenderer::recordInto(ChartLayer layer, const LayerKey& key, const PlotGeometry& geometry,
+                               QImage* target) {
+    LayerState& state = layers_[indexOf(layer)];
     state.key.reset();
     ++state.records;
-    state.empty = !mayPaint(layer);
-    if (!state.empty) {
-        prepareImage(state.image, geometry.size);
-        state.empty = state.image.isNull();
-    }
     bool recorded = false;
-    if (state.empty) {
+    if (target == nullptr) {
         // Nothing will show: the painters still run for their outputs (the hit regions), on
         // a scratch image, and the layer is neither cleared nor blended.
         QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&scratch);
         recorded = record(layer, painter, geometry);
     } else {
-        QPainter painter(&state.image);
+        QPainter painter(target);
         painter.setRenderHint(QPainter::Antialiasing);
         recorded = record(layer, painter, geometry);
     }
     if (recorded) {
         state.key = key;
     }
-    return true;
 }
 
 bool ChartRenderer::record(ChartLayer layer, QPainter& canvas, const PlotGeometry& geometry) {
@@ -256,19 +298,36 @@ void ChartRenderer::logFailure(ChartLayer layer, const QString& message) {
     }
 }
 
-void ChartRenderer::flatten(QSizeF size) {
-    prepareImage(base_, size);
-    baseValid_ = true;
-    if (base_.isNull()) {
+void ChartRenderer::composeObjects() {
+    const LayerState& objects = layers_[indexOf(ChartLayer::objects)];
+    if (objects.empty || objects.image.isNull() || underImage_.isNull()) {
         return;
     }
-    base_.fill(QColor::fromRgba(controller_->theme()->background));
-    QPainter painter(&base_);
-    for (const ChartLayer layer : {ChartLayer::grid, ChartLayer::series, ChartLayer::objects}) {
-        const LayerState& state = layers_[indexOf(layer)];
-        if (!state.empty && !state.image.isNull()) {
-            painter.drawImage(QPointF(0, 0), state.image);
-        }
+    copyPixels(underImage_, baseImage_);
+    QPainter painter(&baseImage_);
+    painter.drawImage(QPointF(0, 0), objects.image);
+}
+
+void ChartRenderer::present(QPainter& canvas, QSizeF size) {
+    lastBlits_ = 0;
+    const LayerState& objects = layers_[indexOf(ChartLayer::objects)];
+    const bool withObjects = !objects.empty && !objects.image.isNull() && !baseImage_.isNull();
+    const QImage& base = withObjects ? baseImage_ : underImage_;
+    if (!base.isNull()) {
+        // Opaque and covering the whole view: copied, not blended.
+        const auto mode = canvas.compositionMode();
+        canvas.setCompositionMode(QPainter::CompositionMode_Source);
+        canvas.drawImage(QPointF(0, 0), base);
+        canvas.setCompositionMode(mode);
+        ++lastBlits_;
+    } else {
+        canvas.fillRect(QRectF(QPointF(0, 0), size),
+                        QColor::fromRgba(controller_->theme()->background));
+    }
+    const LayerState& interaction = layers_[indexOf(ChartLayer::interaction)];
+    if (!interaction.empty && !interaction.image.isNull()) {
+        canvas.drawImage(QPointF(0, 0), interaction.image);
+        ++lastBlits_;
     }
 }
 

@@ -33,10 +33,12 @@ struct TpoCells;
 
 // Draws one chart as four cached layers (grid, series, objects, interaction). Each frame fits
 // the price range to the visible bars, re-records only the layers that were marked dirty or
-// whose key changed, and replays the rest. A layer is a QImage at the device pixel ratio;
-// grid, series and objects are flattened with the background into one opaque image whenever
-// one of them is re-recorded, so a crosshair frame blits two images (one while the interaction
-// layer shows nothing).
+// whose key changed, and replays the rest. Layers are QImages at the device pixel ratio. The
+// grid is painted straight onto the background, and the series straight onto a copy of that
+// (so a new grid paints the series again), which spares clearing and blending two full-size
+// images per frame; objects and the interaction layer have images of their own, and the
+// objects are blended onto a copy of the series' picture only when one of the two changed. A
+// crosshair frame blits two images (one while the interaction layer shows nothing).
 //
 // A painter that throws leaves its partial picture with an invalid key (recorded again at the
 // next paint); the error is logged once per distinct message and the other layers still draw,
@@ -162,17 +164,30 @@ class ChartRenderer {
     void fitPriceRange(const PlotGeometry& geometry);
     // Reads the frame of this paint from the controller, after the price range is fitted.
     void takeFrame(const PlotGeometry& geometry);
-    // Returns whether the layer was recorded.
-    bool rebuildIfStale(ChartLayer layer, const std::vector<ChartLayer>& dirty,
-                        const PlotGeometry& geometry, const LayerKey& key);
+    // Records the grid onto the background, or the series onto a copy of `below` (the grid).
+    void recordOpaque(ChartLayer layer, const LayerKey& key, const PlotGeometry& geometry,
+                      const QImage* below);
+    // Records the layer into its own image, cleared first.
+    void recordTransparent(ChartLayer layer, const LayerKey& key, const PlotGeometry& geometry);
+    // Runs the painters onto `target`, or onto a scratch image when none; counts the recording
+    // and stores the key when no painter failed.
+    void recordInto(ChartLayer layer, const LayerKey& key, const PlotGeometry& geometry,
+                    QImage* target);
     void runPainters(ChartLayer layer, QPainter& canvas, const PlotGeometry& geometry);
     // Runs the painters; false when one failed (logged once per message).
     bool record(ChartLayer layer, QPainter& canvas, const PlotGeometry& geometry);
     // Whether the layer can show anything now; a layer that cannot is recorded without an
     // image to clear and blend.
     bool mayPaint(ChartLayer layer) const;
-    void prepareImage(QImage& image, QSizeF size) const;
-    void flatten(QSizeF size);
+    // The image at the view's device size, filled with `fill`.
+    void prepareImage(QImage& image, QSizeF size, Argb fill) const;
+    // `to` becomes a copy of `from`, in its own pixels when it has the same size.
+    static void copyPixels(const QImage& from, QImage& to);
+    // The picture under the interaction layer when there are objects: the series' picture with
+    // the objects blended over it.
+    void composeObjects();
+    // Copies the picture under the interaction layer onto the canvas and blends that layer.
+    void present(QPainter& canvas, QSizeF size);
     void logFailure(ChartLayer layer, const QString& message);
 
     // Painter groups, in the order the layers call them.
@@ -287,8 +302,10 @@ class ChartRenderer {
     std::vector<PaneGeometry> paneCache_;
     std::optional<QRectF> paneCachePlot_;
     std::int64_t paneCacheRevision_ = -1;
-    QImage base_;
-    bool baseValid_ = false;
+    // The background with the grid; that with the series over it; that with the objects.
+    QImage gridImage_;
+    QImage underImage_;
+    QImage baseImage_;
     int lastBlits_ = 0;
     std::optional<QString> countdownText_;
     std::optional<std::int64_t> countdownEndMs_;
