@@ -81,12 +81,17 @@ void ChartRenderer::paint(QPainter& canvas, QSizeF size, double ratio) {
         }
     }
     const auto keyOf = [&](ChartLayer layer) { return stale[indexOf(layer)]; };
-    // The series is painted straight over the grid's pixels, so it is painted again with them.
-    if (keyOf(ChartLayer::grid) && !keyOf(ChartLayer::series)) {
-        stale[indexOf(ChartLayer::series)] = keyFor(ChartLayer::series, size, seriesRevision);
-    }
+    // Each of grid, series and interaction is painted straight over the pixels of what lies
+    // under it, so it is painted again whenever they change.
+    const auto alsoWhen = [&](ChartLayer layer, bool below) {
+        if (below && !keyOf(layer)) {
+            stale[indexOf(layer)] = keyFor(layer, size, seriesRevision);
+        }
+    };
+    alsoWhen(ChartLayer::series, keyOf(ChartLayer::grid).has_value());
     const bool under =
         keyOf(ChartLayer::grid) || keyOf(ChartLayer::series) || keyOf(ChartLayer::objects);
+    alsoWhen(ChartLayer::interaction, under);
     const auto recordStale = [&] {
         if (const auto key = keyOf(ChartLayer::grid)) {
             recordOpaque(ChartLayer::grid, *key, geometry, nullptr);
@@ -101,7 +106,7 @@ void ChartRenderer::paint(QPainter& canvas, QSizeF size, double ratio) {
             composeObjects();
         }
         if (const auto key = keyOf(ChartLayer::interaction)) {
-            recordTransparent(ChartLayer::interaction, *key, geometry);
+            recordOpaque(ChartLayer::interaction, *key, geometry, &beneathInteraction());
         }
     };
     // Below the interaction layer a frame makes thousands of small fills, which Qt would hand
@@ -209,7 +214,15 @@ void ChartRenderer::copyPixels(const QImage& from, QImage& to) {
 void ChartRenderer::recordOpaque(ChartLayer layer, const LayerKey& key,
                                  const PlotGeometry& geometry, const QImage* below) {
     LayerState& state = layers_[indexOf(layer)];
-    QImage& target = layer == ChartLayer::grid ? gridImage_ : underImage_;
+    QImage& target = layer == ChartLayer::grid     ? gridImage_
+                     : layer == ChartLayer::series ? underImage_
+                                                   : frameImage_;
+    if (layer == ChartLayer::interaction && !mayPaint(layer)) {
+        // Nothing to paint over the picture beneath: it is shown as it is.
+        recordInto(layer, key, geometry, nullptr);
+        state.empty = true;
+        return;
+    }
     if (below) {
         copyPixels(*below, target);
     } else {
@@ -308,27 +321,27 @@ void ChartRenderer::composeObjects() {
     painter.drawImage(QPointF(0, 0), objects.image);
 }
 
-void ChartRenderer::present(QPainter& canvas, QSizeF size) {
-    lastBlits_ = 0;
+const QImage& ChartRenderer::beneathInteraction() const {
     const LayerState& objects = layers_[indexOf(ChartLayer::objects)];
     const bool withObjects = !objects.empty && !objects.image.isNull() && !baseImage_.isNull();
-    const QImage& base = withObjects ? baseImage_ : underImage_;
-    if (!base.isNull()) {
-        // Opaque and covering the whole view: copied, not blended.
-        const auto mode = canvas.compositionMode();
-        canvas.setCompositionMode(QPainter::CompositionMode_Source);
-        canvas.drawImage(QPointF(0, 0), base);
-        canvas.setCompositionMode(mode);
-        ++lastBlits_;
-    } else {
+    return withObjects ? baseImage_ : underImage_;
+}
+
+void ChartRenderer::present(QPainter& canvas, QSizeF size) {
+    lastBlits_ = 0;
+    const LayerState& interaction = layers_[indexOf(ChartLayer::interaction)];
+    const QImage& shown = interaction.empty ? beneathInteraction() : frameImage_;
+    if (shown.isNull()) {
         canvas.fillRect(QRectF(QPointF(0, 0), size),
                         QColor::fromRgba(controller_->theme()->background));
+        return;
     }
-    const LayerState& interaction = layers_[indexOf(ChartLayer::interaction)];
-    if (!interaction.empty && !interaction.image.isNull()) {
-        canvas.drawImage(QPointF(0, 0), interaction.image);
-        ++lastBlits_;
-    }
+    // Opaque and covering the whole view: copied, not blended.
+    const auto mode = canvas.compositionMode();
+    canvas.setCompositionMode(QPainter::CompositionMode_Source);
+    canvas.drawImage(QPointF(0, 0), shown);
+    canvas.setCompositionMode(mode);
+    ++lastBlits_;
 }
 
 void ChartRenderer::runPainters(ChartLayer layer, QPainter& canvas, const PlotGeometry& geometry) {

@@ -33,12 +33,12 @@ struct TpoCells;
 
 // Draws one chart as four cached layers (grid, series, objects, interaction). Each frame fits
 // the price range to the visible bars, re-records only the layers that were marked dirty or
-// whose key changed, and replays the rest. Layers are QImages at the device pixel ratio. The
-// grid is painted straight onto the background, and the series straight onto a copy of that
-// (so a new grid paints the series again), which spares clearing and blending two full-size
-// images per frame; objects and the interaction layer have images of their own, and the
-// objects are blended onto a copy of the series' picture only when one of the two changed. A
-// crosshair frame blits two images (one while the interaction layer shows nothing).
+// whose key changed, and replays the rest. Layers are opaque QImages at the device pixel ratio,
+// each painted straight over a copy of the picture beneath it, which spares clearing and
+// blending full-size transparent images: the grid over the background, the series over the
+// grid, the interaction layer over the series (so a layer is painted again whenever what lies
+// beneath it changed). Objects, which change alone on a hover, keep an image of their own that
+// is blended over the series only when one of the two changed. A frame blits one image.
 //
 // A painter that throws leaves its partial picture with an invalid key (recorded again at the
 // next paint); the error is logged once per distinct message and the other layers still draw,
@@ -164,7 +164,8 @@ class ChartRenderer {
     void fitPriceRange(const PlotGeometry& geometry);
     // Reads the frame of this paint from the controller, after the price range is fitted.
     void takeFrame(const PlotGeometry& geometry);
-    // Records the grid onto the background, or the series onto a copy of `below` (the grid).
+    // Records the grid onto the background, or the series or the interaction layer onto a copy
+    // of `below` (the picture beneath it).
     void recordOpaque(ChartLayer layer, const LayerKey& key, const PlotGeometry& geometry,
                       const QImage* below);
     // Records the layer into its own image, cleared first.
@@ -186,7 +187,10 @@ class ChartRenderer {
     // The picture under the interaction layer when there are objects: the series' picture with
     // the objects blended over it.
     void composeObjects();
-    // Copies the picture under the interaction layer onto the canvas and blends that layer.
+    // The picture the interaction layer is painted over: the series', with the objects when
+    // there are any.
+    const QImage& beneathInteraction() const;
+    // Copies the frame's picture onto the canvas.
     void present(QPainter& canvas, QSizeF size);
     void logFailure(ChartLayer layer, const QString& message);
 
@@ -302,10 +306,12 @@ class ChartRenderer {
     std::vector<PaneGeometry> paneCache_;
     std::optional<QRectF> paneCachePlot_;
     std::int64_t paneCacheRevision_ = -1;
-    // The background with the grid; that with the series over it; that with the objects.
+    // The background with the grid; that with the series over it; that with the objects; and
+    // the whole frame, with the interaction layer over the picture beneath it.
     QImage gridImage_;
     QImage underImage_;
     QImage baseImage_;
+    QImage frameImage_;
     int lastBlits_ = 0;
     std::optional<QString> countdownText_;
     std::optional<std::int64_t> countdownEndMs_;
