@@ -150,10 +150,12 @@ class ChartRenderer {
         friend bool operator==(const LayerKey&, const LayerKey&) = default;
     };
     struct LayerState {
+        // The objects' own transparent image; the other layers paint into the renderer's
+        // opaque pictures.
         QImage image;
         std::optional<LayerKey> key;  // none: invalid
         std::int64_t records = 0;
-        // The last recording painted nothing: the image is stale and is not blended.
+        // The last recording painted nothing: the layer's picture is not shown.
         bool empty = true;
     };
 
