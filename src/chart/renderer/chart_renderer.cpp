@@ -81,39 +81,26 @@ void ChartRenderer::paint(QPainter& canvas, QSizeF size, double ratio) {
         }
     }
     const auto keyOf = [&](ChartLayer layer) { return stale[indexOf(layer)]; };
-    // Each of grid, series and interaction is painted straight over the pixels of what lies
-    // under it, so it is painted again whenever they change.
-    const auto alsoWhen = [&](ChartLayer layer, bool below) {
-        if (below && !keyOf(layer)) {
-            stale[indexOf(layer)] = keyFor(layer, size, seriesRevision);
+    // Each layer is painted straight over the pixels of the layers under it, so it is painted
+    // again whenever they change.
+    for (std::size_t i = 1; i < kLayerOrder.size(); ++i) {
+        if (stale[i - 1] && !stale[i]) {
+            stale[i] = keyFor(kLayerOrder[i], size, seriesRevision);
         }
-    };
-    alsoWhen(ChartLayer::series, keyOf(ChartLayer::grid).has_value());
-    const bool under =
-        keyOf(ChartLayer::grid) || keyOf(ChartLayer::series) || keyOf(ChartLayer::objects);
-    alsoWhen(ChartLayer::interaction, under);
+    }
+    const bool heavy = keyOf(ChartLayer::series).has_value();
     const auto recordStale = [&] {
-        if (const auto key = keyOf(ChartLayer::grid)) {
-            recordOpaque(ChartLayer::grid, *key, geometry, nullptr);
-        }
-        if (const auto key = keyOf(ChartLayer::series)) {
-            recordOpaque(ChartLayer::series, *key, geometry, &gridImage_);
-        }
-        if (const auto key = keyOf(ChartLayer::objects)) {
-            recordTransparent(ChartLayer::objects, *key, geometry);
-        }
-        if (keyOf(ChartLayer::series) || keyOf(ChartLayer::objects)) {
-            composeObjects();
-        }
-        if (const auto key = keyOf(ChartLayer::interaction)) {
-            recordOpaque(ChartLayer::interaction, *key, geometry, &beneathInteraction());
+        for (const ChartLayer layer : kLayerOrder) {
+            if (const auto key = keyOf(layer)) {
+                recordLayerPicture(layer, *key, geometry);
+            }
         }
     };
-    // Below the interaction layer a frame makes thousands of small fills, which Qt would hand
-    // to its thread pool piece by piece: recorded on a pool thread, which makes Qt fill them in
-    // place, while the caller waits. The interaction layer alone is a few lines and texts,
-    // cheaper to draw here than to wake a thread for.
-    if (under) {
+    // The grid and the series make thousands of small fills, which Qt would hand to its thread
+    // pool piece by piece: they are recorded on a pool thread, which makes Qt fill them in
+    // place, while the caller waits. Objects and the interaction layer alone are a few lines
+    // and texts, cheaper to draw here than to wake a thread for.
+    if (heavy) {
         rasterSerially(recordStale);
     } else {
         recordStale();
@@ -211,19 +198,42 @@ void ChartRenderer::copyPixels(const QImage& from, QImage& to) {
     to.setDevicePixelRatio(from.devicePixelRatio());
 }
 
-void ChartRenderer::recordOpaque(ChartLayer layer, const LayerKey& key,
-                                 const PlotGeometry& geometry, const QImage* below) {
+QImage& ChartRenderer::pictureOf(ChartLayer layer) {
+    switch (layer) {
+        case ChartLayer::grid:
+            return gridImage_;
+        case ChartLayer::series:
+            return seriesImage_;
+        case ChartLayer::objects:
+            return objectsImage_;
+        case ChartLayer::interaction:
+            break;
+    }
+    return frameImage_;
+}
+
+const QImage* ChartRenderer::pictureUnder(ChartLayer layer) {
+    for (std::size_t i = indexOf(layer); i-- > 0;) {
+        if (!layers_[i].empty || kLayerOrder[i] == ChartLayer::series) {
+            return &pictureOf(kLayerOrder[i]);
+        }
+    }
+    return nullptr;
+}
+
+void ChartRenderer::recordLayerPicture(ChartLayer layer, const LayerKey& key,
+                                       const PlotGeometry& geometry) {
     LayerState& state = layers_[indexOf(layer)];
-    QImage& target = layer == ChartLayer::grid     ? gridImage_
-                     : layer == ChartLayer::series ? underImage_
-                                                   : frameImage_;
-    if (layer == ChartLayer::interaction && !mayPaint(layer)) {
-        // Nothing to paint over the picture beneath: it is shown as it is.
+    // The grid and the series always have a picture, so that the layers over them have one
+    // to be painted over; the others only while they can show anything.
+    const bool base = layer == ChartLayer::grid || layer == ChartLayer::series;
+    if (!base && !mayPaint(layer)) {
         recordInto(layer, key, geometry, nullptr);
         state.empty = true;
         return;
     }
-    if (below) {
+    QImage& target = pictureOf(layer);
+    if (const QImage* below = pictureUnder(layer)) {
         copyPixels(*below, target);
     } else {
         prepareImage(target, geometry.size, controller_->theme()->background);
@@ -231,18 +241,6 @@ void ChartRenderer::recordOpaque(ChartLayer layer, const LayerKey& key,
     const bool shows = mayPaint(layer) && !target.isNull();
     recordInto(layer, key, geometry, shows ? &target : nullptr);
     state.empty = !shows;
-}
-
-void ChartRenderer::recordTransparent(ChartLayer layer, const LayerKey& key,
-                                      const PlotGeometry& geometry) {
-    LayerState& state = layers_[indexOf(layer)];
-    bool shows = mayPaint(layer);
-    if (shows) {
-        prepareImage(state.image, geometry.size, 0);
-        shows = !state.image.isNull();
-    }
-    state.empty = !shows;
-    recordInto(layer, key, geometry, shows ? &state.image : nullptr);
 }
 
 void ChartRenderer::recordInto(ChartLayer layer, const LayerKey& key, const PlotGeometry& geometry,
@@ -311,27 +309,12 @@ void ChartRenderer::logFailure(ChartLayer layer, const QString& message) {
     }
 }
 
-void ChartRenderer::composeObjects() {
-    const LayerState& objects = layers_[indexOf(ChartLayer::objects)];
-    if (objects.empty || objects.image.isNull() || underImage_.isNull()) {
-        return;
-    }
-    copyPixels(underImage_, baseImage_);
-    QPainter painter(&baseImage_);
-    painter.drawImage(QPointF(0, 0), objects.image);
-}
-
-const QImage& ChartRenderer::beneathInteraction() const {
-    const LayerState& objects = layers_[indexOf(ChartLayer::objects)];
-    const bool withObjects = !objects.empty && !objects.image.isNull() && !baseImage_.isNull();
-    return withObjects ? baseImage_ : underImage_;
-}
-
 void ChartRenderer::present(QPainter& canvas, QSizeF size) {
     lastBlits_ = 0;
-    const LayerState& interaction = layers_[indexOf(ChartLayer::interaction)];
-    const QImage& shown = interaction.empty ? beneathInteraction() : frameImage_;
-    if (shown.isNull()) {
+    const QImage* shown = layers_[indexOf(ChartLayer::interaction)].empty
+                              ? pictureUnder(ChartLayer::interaction)
+                              : &frameImage_;
+    if (!shown || shown->isNull()) {
         canvas.fillRect(QRectF(QPointF(0, 0), size),
                         QColor::fromRgba(controller_->theme()->background));
         return;
@@ -339,7 +322,7 @@ void ChartRenderer::present(QPainter& canvas, QSizeF size) {
     // Opaque and covering the whole view: copied, not blended.
     const auto mode = canvas.compositionMode();
     canvas.setCompositionMode(QPainter::CompositionMode_Source);
-    canvas.drawImage(QPointF(0, 0), shown);
+    canvas.drawImage(QPointF(0, 0), *shown);
     canvas.setCompositionMode(mode);
     ++lastBlits_;
 }

@@ -34,11 +34,11 @@ struct TpoCells;
 // Draws one chart as four cached layers (grid, series, objects, interaction). Each frame fits
 // the price range to the visible bars, re-records only the layers that were marked dirty or
 // whose key changed, and replays the rest. Layers are opaque QImages at the device pixel ratio,
-// each painted straight over a copy of the picture beneath it, which spares clearing and
+// each painted straight over a copy of the picture under it, which spares clearing and
 // blending full-size transparent images: the grid over the background, the series over the
-// grid, the interaction layer over the series (so a layer is painted again whenever what lies
-// beneath it changed). Objects, which change alone on a hover, keep an image of their own that
-// is blended over the series only when one of the two changed. A frame blits one image.
+// grid, the objects over the series and the interaction layer over the objects (so a layer is
+// painted again whenever one under it was). A layer that shows nothing has no picture: the one
+// under it stands in. A frame blits one image.
 //
 // A painter that throws leaves its partial picture with an invalid key (recorded again at the
 // next paint); the error is logged once per distinct message and the other layers still draw,
@@ -150,9 +150,6 @@ class ChartRenderer {
         friend bool operator==(const LayerKey&, const LayerKey&) = default;
     };
     struct LayerState {
-        // The objects' own transparent image; the other layers paint into the renderer's
-        // opaque pictures.
-        QImage image;
         std::optional<LayerKey> key;  // none: invalid
         std::int64_t records = 0;
         // The last recording painted nothing: the layer's picture is not shown.
@@ -166,12 +163,13 @@ class ChartRenderer {
     void fitPriceRange(const PlotGeometry& geometry);
     // Reads the frame of this paint from the controller, after the price range is fitted.
     void takeFrame(const PlotGeometry& geometry);
-    // Records the grid onto the background, or the series or the interaction layer onto a copy
-    // of `below` (the picture beneath it).
-    void recordOpaque(ChartLayer layer, const LayerKey& key, const PlotGeometry& geometry,
-                      const QImage* below);
-    // Records the layer into its own image, cleared first.
-    void recordTransparent(ChartLayer layer, const LayerKey& key, const PlotGeometry& geometry);
+    // The layer's picture: the frame as far as that layer.
+    QImage& pictureOf(ChartLayer layer);
+    // The picture the layer is painted over: that of the nearest layer under it that shows
+    // anything (the series always has one); none under the grid.
+    const QImage* pictureUnder(ChartLayer layer);
+    // Paints the layer over a copy of the picture under it (the grid over the background).
+    void recordLayerPicture(ChartLayer layer, const LayerKey& key, const PlotGeometry& geometry);
     // Runs the painters onto `target`, or onto a scratch image when none; counts the recording
     // and stores the key when no painter failed.
     void recordInto(ChartLayer layer, const LayerKey& key, const PlotGeometry& geometry,
@@ -186,12 +184,6 @@ class ChartRenderer {
     void prepareImage(QImage& image, QSizeF size, Argb fill) const;
     // `to` becomes a copy of `from`, in its own pixels when it has the same size.
     static void copyPixels(const QImage& from, QImage& to);
-    // The picture under the interaction layer when there are objects: the series' picture with
-    // the objects blended over it.
-    void composeObjects();
-    // The picture the interaction layer is painted over: the series', with the objects when
-    // there are any.
-    const QImage& beneathInteraction() const;
     // Copies the frame's picture onto the canvas.
     void present(QPainter& canvas, QSizeF size);
     void logFailure(ChartLayer layer, const QString& message);
@@ -308,11 +300,11 @@ class ChartRenderer {
     std::vector<PaneGeometry> paneCache_;
     std::optional<QRectF> paneCachePlot_;
     std::int64_t paneCacheRevision_ = -1;
-    // The background with the grid; that with the series over it; that with the objects; and
-    // the whole frame, with the interaction layer over the picture beneath it.
+    // The pictures of the layers: the background with the grid, then each of the others
+    // painted over a copy of the one under it.
     QImage gridImage_;
-    QImage underImage_;
-    QImage baseImage_;
+    QImage seriesImage_;
+    QImage objectsImage_;
     QImage frameImage_;
     int lastBlits_ = 0;
     std::optional<QString> countdownText_;

@@ -75,10 +75,10 @@ TEST(LayerCache, EveryFrameIsThePictureOfAFreshRenderer) {
          {false, false, true, true}},
         {"countdown tick",
          [](ChartController&, ChartRenderer& r) { r.invalidate(ChartLayer::series); },
-         {false, true, false, true}},
+         {false, true, true, true}},
         {"display time",
          [](ChartController& c, ChartRenderer&) { c.setDisplayTime(ChartDisplayTime::utc()); },
-         {true, true, false, true}},
+         {true, true, true, true}},
         {"price tick",
          [](ChartController& c, ChartRenderer&) {
              c.foldLastMark(c.series()->close(c.series()->length() - 1) + 0.3);
