@@ -251,7 +251,7 @@ void ChartRenderer::recordInto(ChartLayer layer, const LayerKey& key, const Plot
     bool recorded = false;
     if (target == nullptr) {
         // Nothing will show: the painters still run for their outputs (the hit regions), on
-        // a scratch image, and the layer is neither cleared nor blended.
+        // a scratch image, and the layer has no picture.
         QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&scratch);
         recorded = record(layer, painter, geometry);
