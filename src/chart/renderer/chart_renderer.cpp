@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "chart/chart_type.h"
@@ -59,7 +60,6 @@ void ChartRenderer::paint(QPainter& canvas, QSizeF size, double ratio) {
         for (LayerState& state : layers_) {
             state.key.reset();
         }
-        baseValid_ = false;
     }
     const std::vector<ChartLayer> dirty = c.takeDirtyLayers();
     c.setPlotWidth(geometry.plot.right());
@@ -71,36 +71,41 @@ void ChartRenderer::paint(QPainter& canvas, QSizeF size, double ratio) {
     const market::BarSeries* bars = c.series();
     const std::int64_t seriesRevision = bars ? bars->revision() : 0;
 
-    // The layers are images of this renderer: recorded off the UI thread, which waits.
-    rasterSerially([&] {
-        bool baseStale = !baseValid_;
+    std::array<std::optional<LayerKey>, kLayers> stale;
+    for (const ChartLayer layer : kLayerOrder) {
+        const LayerKey key = keyFor(layer, size, seriesRevision);
+        const LayerState& state = layers_[indexOf(layer)];
+        const bool marked = std::find(dirty.begin(), dirty.end(), layer) != dirty.end();
+        if (marked || state.key != key) {
+            stale[indexOf(layer)] = key;
+        }
+    }
+    const auto keyOf = [&](ChartLayer layer) { return stale[indexOf(layer)]; };
+    // Each layer is painted straight over the pixels of the layers under it, so it is painted
+    // again whenever they change.
+    for (std::size_t i = 1; i < kLayerOrder.size(); ++i) {
+        if (stale[i - 1] && !stale[i]) {
+            stale[i] = keyFor(kLayerOrder[i], size, seriesRevision);
+        }
+    }
+    const bool heavy = keyOf(ChartLayer::series).has_value();
+    const auto recordStale = [&] {
         for (const ChartLayer layer : kLayerOrder) {
-            const bool recorded =
-                rebuildIfStale(layer, dirty, geometry, keyFor(layer, size, seriesRevision));
-            if (recorded && layer != ChartLayer::interaction) {
-                baseStale = true;
+            if (const auto key = keyOf(layer)) {
+                recordLayerPicture(layer, *key, geometry);
             }
         }
-        if (baseStale) {
-            flatten(size);
-        }
-    });
-    lastBlits_ = 0;
-    if (!base_.isNull()) {
-        // Opaque and covering the whole view: copied, not blended.
-        const auto mode = canvas.compositionMode();
-        canvas.setCompositionMode(QPainter::CompositionMode_Source);
-        canvas.drawImage(QPointF(0, 0), base_);
-        canvas.setCompositionMode(mode);
-        ++lastBlits_;
+    };
+    // The grid and the series make thousands of small fills, which Qt would hand to its thread
+    // pool piece by piece: they are recorded on a pool thread, which makes Qt fill them in
+    // place, while the caller waits. Objects and the interaction layer alone are a few lines
+    // and texts, cheaper to draw here than to wake a thread for.
+    if (heavy) {
+        rasterSerially(recordStale);
     } else {
-        canvas.fillRect(QRectF(QPointF(0, 0), size), QColor::fromRgba(theme->background));
+        recordStale();
     }
-    const LayerState& interaction = layers_[indexOf(ChartLayer::interaction)];
-    if (!interaction.empty && !interaction.image.isNull()) {
-        canvas.drawImage(QPointF(0, 0), interaction.image);
-        ++lastBlits_;
-    }
+    present(canvas, size);
 }
 
 void ChartRenderer::fitPriceRange(const PlotGeometry& geometry) {
@@ -163,53 +168,101 @@ ChartRenderer::LayerKey ChartRenderer::keyFor(ChartLayer layer, QSizeF size,
     return key;
 }
 
-void ChartRenderer::prepareImage(QImage& image, QSizeF size) const {
+void ChartRenderer::prepareImage(QImage& image, QSizeF size, Argb fill) const {
     const int w = static_cast<int>(std::ceil(std::max(0.0, size.width()) * ratio_));
     const int h = static_cast<int>(std::ceil(std::max(0.0, size.height()) * ratio_));
     if (w <= 0 || h <= 0) {
         image = QImage();
         return;
     }
-    // The opaque base keeps the premultiplied format too, so that replaying it onto a
+    // The opaque images keep the premultiplied format too, so that replaying one onto a
     // premultiplied target is a plain copy.
     const QImage::Format format = QImage::Format_ARGB32_Premultiplied;
     if (image.width() != w || image.height() != h || image.format() != format) {
         image = QImage(w, h, format);
     }
     image.setDevicePixelRatio(ratio_);
-    image.fill(Qt::transparent);
+    image.fill(QColor::fromRgba(fill));
 }
 
-bool ChartRenderer::rebuildIfStale(ChartLayer layer, const std::vector<ChartLayer>& dirty,
-                                   const PlotGeometry& geometry, const LayerKey& key) {
-    LayerState& state = layers_[indexOf(layer)];
-    const bool marked = std::find(dirty.begin(), dirty.end(), layer) != dirty.end();
-    if (!marked && state.key == key) {
-        return false;
+void ChartRenderer::copyPixels(const QImage& from, QImage& to) {
+    if (from.isNull()) {
+        to = QImage();
+        return;
     }
+    if (to.size() != from.size() || to.format() != from.format() || !to.isDetached()) {
+        to = from.copy();
+        return;
+    }
+    std::memcpy(to.bits(), from.constBits(), static_cast<std::size_t>(from.sizeInBytes()));
+    to.setDevicePixelRatio(from.devicePixelRatio());
+}
+
+QImage& ChartRenderer::pictureOf(ChartLayer layer) {
+    switch (layer) {
+        case ChartLayer::grid:
+            return gridImage_;
+        case ChartLayer::series:
+            return seriesImage_;
+        case ChartLayer::objects:
+            return objectsImage_;
+        case ChartLayer::interaction:
+            break;
+    }
+    return frameImage_;
+}
+
+const QImage* ChartRenderer::pictureUnder(ChartLayer layer) {
+    for (std::size_t i = indexOf(layer); i-- > 0;) {
+        if (!layers_[i].empty || kLayerOrder[i] == ChartLayer::series) {
+            return &pictureOf(kLayerOrder[i]);
+        }
+    }
+    return nullptr;
+}
+
+void ChartRenderer::recordLayerPicture(ChartLayer layer, const LayerKey& key,
+                                       const PlotGeometry& geometry) {
+    LayerState& state = layers_[indexOf(layer)];
+    // The grid and the series always have a picture, so that the layers over them have one
+    // to be painted over; the others only while they can show anything.
+    const bool base = layer == ChartLayer::grid || layer == ChartLayer::series;
+    if (!base && !mayPaint(layer)) {
+        recordInto(layer, key, geometry, nullptr);
+        state.empty = true;
+        return;
+    }
+    QImage& target = pictureOf(layer);
+    if (const QImage* below = pictureUnder(layer)) {
+        copyPixels(*below, target);
+    } else {
+        prepareImage(target, geometry.size, controller_->theme()->background);
+    }
+    const bool shows = mayPaint(layer) && !target.isNull();
+    recordInto(layer, key, geometry, shows ? &target : nullptr);
+    state.empty = !shows;
+}
+
+void ChartRenderer::recordInto(ChartLayer layer, const LayerKey& key, const PlotGeometry& geometry,
+                               QImage* target) {
+    LayerState& state = layers_[indexOf(layer)];
     state.key.reset();
     ++state.records;
-    state.empty = !mayPaint(layer);
-    if (!state.empty) {
-        prepareImage(state.image, geometry.size);
-        state.empty = state.image.isNull();
-    }
     bool recorded = false;
-    if (state.empty) {
+    if (target == nullptr) {
         // Nothing will show: the painters still run for their outputs (the hit regions), on
-        // a scratch image, and the layer is neither cleared nor blended.
+        // a scratch image, and the layer has no picture.
         QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&scratch);
         recorded = record(layer, painter, geometry);
     } else {
-        QPainter painter(&state.image);
+        QPainter painter(target);
         painter.setRenderHint(QPainter::Antialiasing);
         recorded = record(layer, painter, geometry);
     }
     if (recorded) {
         state.key = key;
     }
-    return true;
 }
 
 bool ChartRenderer::record(ChartLayer layer, QPainter& canvas, const PlotGeometry& geometry) {
@@ -256,20 +309,22 @@ void ChartRenderer::logFailure(ChartLayer layer, const QString& message) {
     }
 }
 
-void ChartRenderer::flatten(QSizeF size) {
-    prepareImage(base_, size);
-    baseValid_ = true;
-    if (base_.isNull()) {
+void ChartRenderer::present(QPainter& canvas, QSizeF size) {
+    lastBlits_ = 0;
+    const QImage* shown = layers_[indexOf(ChartLayer::interaction)].empty
+                              ? pictureUnder(ChartLayer::interaction)
+                              : &frameImage_;
+    if (!shown || shown->isNull()) {
+        canvas.fillRect(QRectF(QPointF(0, 0), size),
+                        QColor::fromRgba(controller_->theme()->background));
         return;
     }
-    base_.fill(QColor::fromRgba(controller_->theme()->background));
-    QPainter painter(&base_);
-    for (const ChartLayer layer : {ChartLayer::grid, ChartLayer::series, ChartLayer::objects}) {
-        const LayerState& state = layers_[indexOf(layer)];
-        if (!state.empty && !state.image.isNull()) {
-            painter.drawImage(QPointF(0, 0), state.image);
-        }
-    }
+    // Opaque and covering the whole view: copied, not blended.
+    const auto mode = canvas.compositionMode();
+    canvas.setCompositionMode(QPainter::CompositionMode_Source);
+    canvas.drawImage(QPointF(0, 0), *shown);
+    canvas.setCompositionMode(mode);
+    ++lastBlits_;
 }
 
 void ChartRenderer::runPainters(ChartLayer layer, QPainter& canvas, const PlotGeometry& geometry) {

@@ -31,10 +31,12 @@ class SessionProfiles;
 
 // Draws one chart as four cached layers (grid, series, objects, interaction). Each frame fits
 // the price range to the visible bars, re-records only the layers that were marked dirty or
-// whose key changed, and replays the rest. A layer is a QImage at the device pixel ratio;
-// grid, series and objects are flattened with the background into one opaque image whenever
-// one of them is re-recorded, so a crosshair frame blits two images (one while the interaction
-// layer shows nothing).
+// whose key changed, and replays the rest. Layers are opaque QImages at the device pixel ratio,
+// each painted straight over a copy of the picture under it, which spares clearing and
+// blending full-size transparent images: the grid over the background, the series over the
+// grid, the objects over the series and the interaction layer over the objects (so a layer is
+// painted again whenever one under it was). A layer that shows nothing has no picture: the one
+// under it stands in. A frame blits one image.
 //
 // A painter that throws leaves its partial picture with an invalid key (recorded again at the
 // next paint); the error is logged once per distinct message and the other layers still draw,
@@ -139,10 +141,9 @@ class ChartRenderer {
         friend bool operator==(const LayerKey&, const LayerKey&) = default;
     };
     struct LayerState {
-        QImage image;
         std::optional<LayerKey> key;  // none: invalid
         std::int64_t records = 0;
-        // The last recording painted nothing: the image is stale and is not blended.
+        // The last recording painted nothing: the layer's picture is not shown.
         bool empty = true;
     };
 
@@ -153,17 +154,29 @@ class ChartRenderer {
     void fitPriceRange(const PlotGeometry& geometry);
     // Reads the frame of this paint from the controller, after the price range is fitted.
     void takeFrame(const PlotGeometry& geometry);
-    // Returns whether the layer was recorded.
-    bool rebuildIfStale(ChartLayer layer, const std::vector<ChartLayer>& dirty,
-                        const PlotGeometry& geometry, const LayerKey& key);
+    // The layer's picture: the frame as far as that layer.
+    QImage& pictureOf(ChartLayer layer);
+    // The picture the layer is painted over: that of the nearest layer under it that shows
+    // anything (the series always has one); none under the grid.
+    const QImage* pictureUnder(ChartLayer layer);
+    // Paints the layer over a copy of the picture under it (the grid over the background).
+    void recordLayerPicture(ChartLayer layer, const LayerKey& key, const PlotGeometry& geometry);
+    // Runs the painters onto `target`, or onto a scratch image when none; counts the recording
+    // and stores the key when no painter failed.
+    void recordInto(ChartLayer layer, const LayerKey& key, const PlotGeometry& geometry,
+                    QImage* target);
     void runPainters(ChartLayer layer, QPainter& canvas, const PlotGeometry& geometry);
     // Runs the painters; false when one failed (logged once per message).
     bool record(ChartLayer layer, QPainter& canvas, const PlotGeometry& geometry);
     // Whether the layer can show anything now; a layer that cannot is recorded without an
     // image to clear and blend.
     bool mayPaint(ChartLayer layer) const;
-    void prepareImage(QImage& image, QSizeF size) const;
-    void flatten(QSizeF size);
+    // The image at the view's device size, filled with `fill`.
+    void prepareImage(QImage& image, QSizeF size, Argb fill) const;
+    // `to` becomes a copy of `from`, in its own pixels when it has the same size.
+    static void copyPixels(const QImage& from, QImage& to);
+    // Copies the frame's picture onto the canvas.
+    void present(QPainter& canvas, QSizeF size);
     void logFailure(ChartLayer layer, const QString& message);
 
     // Painter groups, in the order the layers call them.
@@ -222,8 +235,12 @@ class ChartRenderer {
     std::vector<PaneGeometry> paneCache_;
     std::optional<QRectF> paneCachePlot_;
     std::int64_t paneCacheRevision_ = -1;
-    QImage base_;
-    bool baseValid_ = false;
+    // The pictures of the layers: the background with the grid, then each of the others
+    // painted over a copy of the one under it.
+    QImage gridImage_;
+    QImage seriesImage_;
+    QImage objectsImage_;
+    QImage frameImage_;
     int lastBlits_ = 0;
     std::optional<QString> countdownText_;
     std::optional<std::int64_t> countdownEndMs_;

@@ -42,9 +42,20 @@ QPainterPath& pathOf(ColorPaths& paths, Argb color) {
     });
 }
 
-// Lines of one colour keep their round joins and flat ends (see strokeInStrips).
+// Lines of one colour keep their round joins and flat ends (see strokeInStrips). A line of one
+// device pixel or less is what Qt's cosmetic stroker draws (the raster engine hands such pens to
+// it anyway): it walks the segments without building an outline, so the whole line goes down in
+// one call and the strips, which only keep outlines small, would cost without saving anything.
 void strokeLines(QPainter& canvas, const ColorPaths& paths, double width, double ratio) {
+    const double device = width * (ratio > 0 && std::isfinite(ratio) ? ratio : 1);
+    const bool cosmetic = width > 0 && device <= 1;
     for (const auto& [color, path] : paths) {
+        if (cosmetic) {
+            QPen pen(paint::colorOf(color), device, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+            pen.setCosmetic(true);
+            paint::strokeIfAny(canvas, path, pen);
+            continue;
+        }
         const QPen pen(paint::colorOf(color), width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
         paint::strokeInStrips(canvas, path, pen, ratio, kItemsPerPiece);
     }

@@ -412,9 +412,9 @@ TEST(GridPainting, PriceLinesBoldByParityAndHiddenUnderTheCurrencyBox) {
     }
 }
 
-TEST(GridPainting, PaintedGridAtRatiosOneAndTwo) {
+TEST(GridPainting, PaintedGridAtWholeRatios) {
     const QSize size(800, 500);
-    for (const double ratio : {1.0, 2.0}) {
+    for (const double ratio : {1.0, 2.0, 3.0}) {
         // Without bars nothing but the grid crosses the plot's left edge.
         TestChart bare(0);
         ChartController& c = bare.controller;
