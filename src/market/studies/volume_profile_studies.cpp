@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "market/studies/extra_study_parts.h"
+#include "market/studies/ta_moments.h"
 
 namespace pm::market {
 
@@ -37,16 +38,6 @@ int rowOf(double price, double low, double rowSize, int rows) {
         return 0;
     }
     return row >= rows - 1 ? rows - 1 : static_cast<int>(row);
-}
-
-// Up when the bar closed above its open; a doji follows the previous close (up on bar 0).
-bool isUpBar(const BarColumns& bars, std::size_t i) {
-    const double open = bars.open[i];
-    const double close = bars.close[i];
-    if (close != open) {
-        return close > open;
-    }
-    return i == 0 || close >= bars.close[i - 1];
 }
 
 void growValueArea(Profile& profile, const std::vector<double>& total, double target) {
@@ -126,6 +117,51 @@ std::pair<double, double> priceRangeOf(const BarColumns& bars, int first, int la
     return {lo, hi};
 }
 
+// The volume of each row, up bars' at 2 r and down bars' at 2 r + 1, every row's in bar order.
+// A bar's side is an index rather than a choice of array, and a row a bar overlaps by nothing
+// takes zero (a row never holds -0, so that adds nothing): a branch per bar on its side, which
+// is random, cost more than the arithmetic. The floors of the rows are single instructions from
+// AVX on; the baseline works them out in several steps with branches of their own.
+PM_STUDIES_VECTOR_CLONES std::vector<double> rowVolumes(const BarColumns& bars, int first, int last,
+                                                        double lo, double rowSize, int rows) {
+    std::vector<double> sides(2 * static_cast<std::size_t>(rows), 0.0);
+    const double* open = bars.open.data();
+    const double* high = bars.high.data();
+    const double* low = bars.low.data();
+    const double* close = bars.close.data();
+    const double* volume = bars.volume.data();
+    for (int i = first; i <= last; ++i) {
+        const double v = volume[i];
+        if (!(v > 0)) {
+            continue;
+        }
+        // Up when the bar closed above its open; a doji follows the previous close (up on bar
+        // 0).
+        const double c = close[i];
+        const bool level = c == open[i];
+        const bool up = (c > open[i]) | (level & (i == 0 || c >= close[i > 0 ? i - 1 : 0]));
+        double* side = sides.data() + (up ? 0 : 1);
+        const double l = low[i];
+        const double h = high[i];
+        if (!(l < h)) {
+            side[2 * rowOf(l, lo, rowSize, rows)] += v;
+            continue;
+        }
+        const int from = rowOf(l, lo, rowSize, rows);
+        const int to = rowOf(h, lo, rowSize, rows);
+        auto share = [&](int r) {
+            const double overlap =
+                std::min(h, lo + (r + 1) * rowSize) - std::max(l, lo + r * rowSize);
+            return overlap > 0 ? v * overlap / (h - l) : 0.0;
+        };
+        side[2 * from] += share(from);
+        for (int r = from + 1; r <= to; ++r) {
+            side[2 * r] += share(r);
+        }
+    }
+    return sides;
+}
+
 std::optional<Profile> buildProfile(const BarColumns& bars, int first, int last, int rows,
                                     double valueArea) {
     if (last < first || rows <= 0) {
@@ -138,29 +174,12 @@ std::optional<Profile> buildProfile(const BarColumns& bars, int first, int last,
     Profile profile;
     profile.low = lo;
     profile.rowSize = hi > lo ? (hi - lo) / rows : 1;
-    profile.up.assign(rows, 0.0);
-    profile.down.assign(rows, 0.0);
-    for (int i = first; i <= last; ++i) {
-        const double volume = bars.volume[i];
-        if (!(volume > 0)) {
-            continue;
-        }
-        std::vector<double>& side = isUpBar(bars, i) ? profile.up : profile.down;
-        const double low = bars.low[i];
-        const double high = bars.high[i];
-        if (low < high) {
-            const int from = rowOf(low, lo, profile.rowSize, rows);
-            const int to = rowOf(high, lo, profile.rowSize, rows);
-            for (int r = from; r <= to; ++r) {
-                const double overlap = std::min(high, lo + (r + 1) * profile.rowSize) -
-                                       std::max(low, lo + r * profile.rowSize);
-                if (overlap > 0) {
-                    side[r] += volume * overlap / (high - low);
-                }
-            }
-        } else {
-            side[rowOf(low, lo, profile.rowSize, rows)] += volume;
-        }
+    const std::vector<double> sides = rowVolumes(bars, first, last, lo, profile.rowSize, rows);
+    profile.up.resize(rows);
+    profile.down.resize(rows);
+    for (int r = 0; r < rows; ++r) {
+        profile.up[r] = sides[2 * r];
+        profile.down[r] = sides[2 * r + 1];
     }
     std::vector<double> total(rows);
     double sum = 0;

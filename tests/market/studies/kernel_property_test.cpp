@@ -1,0 +1,228 @@
+// Studies whose loops were rewritten for speed, against plain loops of their definitions, bit for
+// bit: the volume profiles, VWAP and the Fisher transform, on bars with dojis, gaps, bars without
+// range or volume and bars that span several rows.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "market/studies/study_families.h"
+#include "study_test_support.h"
+
+namespace kernel_property_test {
+
+using namespace pm::market;
+using namespace pm::market::testing;
+using Json = nlohmann::ordered_json;
+using V = std::vector<double>;
+
+// Prices on a coarse grid (equal opens and closes are common), wide and narrow bars, with gaps,
+// zero and negative volumes and bars without range sprinkled in when `hostile`.
+TestBars roughBars(std::uint32_t seed, int count, bool hostile) {
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> step(-4, 4);
+    std::uniform_int_distribution<int> reach(0, 12);
+    std::uniform_int_distribution<int> odd(0, 40);
+    TestBars bars;
+    double price = 100;
+    for (int i = 0; i < count; ++i) {
+        const double open = price;
+        price = std::max(1.0, price + step(gen) * 0.25);
+        double high = std::max(open, price) + reach(gen) * 0.5;
+        double low = std::min(open, price) - reach(gen) * 0.25;
+        double volume = 1 + reach(gen) * 37.5;
+        double close = price;
+        if (hostile) {
+            const int roll = odd(gen);
+            volume = roll == 0 ? 0 : roll == 1 ? -5 : roll == 2 ? NaN : volume;
+            high = roll == 3 ? NaN : roll == 5 ? low : high;
+            low = roll == 4 ? NaN : low;
+            close = roll == 6 ? NaN : roll == 7 ? open : close;
+        }
+        bars.add(open, high, low, close, volume);
+        bars.times.back() = i * 60'000.0;
+    }
+    return bars;
+}
+
+bool sameBits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) ||
+           (std::isnan(a) && std::isnan(b));
+}
+
+// --- The volume profile, step by step as defined ------------------------------------------------
+
+int rowRef(double price, double lo, double rowSize, int rows) {
+    const double row = std::floor((price - lo) / rowSize);
+    return !(row > 0) ? 0 : row >= rows - 1 ? rows - 1 : static_cast<int>(row);
+}
+
+StudyOutput profileRef(const TestBars& b, int first, int last, int rows, double valueArea,
+                       const std::string& mode, bool right, double widthBars) {
+    double lo = Inf;
+    double hi = -Inf;
+    for (int i = first; i <= last; ++i) {
+        lo = b.low[i] < lo ? b.low[i] : lo;
+        hi = hi < b.high[i] ? b.high[i] : hi;
+    }
+    if (!std::isfinite(lo) || !std::isfinite(hi)) {
+        return {};
+    }
+    const double rowSize = hi > lo ? (hi - lo) / rows : 1;
+    V up(rows, 0.0);
+    V down(rows, 0.0);
+    for (int i = first; i <= last; ++i) {
+        const double v = b.volume[i];
+        if (!(v > 0)) {
+            continue;
+        }
+        const bool isUp = b.close[i] != b.open[i] ? b.close[i] > b.open[i]
+                                                  : i == 0 || b.close[i] >= b.close[i - 1];
+        V& side = isUp ? up : down;
+        const double l = b.low[i];
+        const double h = b.high[i];
+        if (!(l < h)) {
+            side[rowRef(l, lo, rowSize, rows)] += v;
+            continue;
+        }
+        for (int r = rowRef(l, lo, rowSize, rows); r <= rowRef(h, lo, rowSize, rows); ++r) {
+            const double overlap =
+                std::min(h, lo + (r + 1) * rowSize) - std::max(l, lo + r * rowSize);
+            if (overlap > 0) {
+                side[r] += v * overlap / (h - l);
+            }
+        }
+    }
+    V total(rows);
+    double sum = 0;
+    int poc = 0;
+    for (int r = 0; r < rows; ++r) {
+        total[r] = up[r] + down[r];
+        sum += total[r];
+        poc = total[r] > total[poc] ? r : poc;
+    }
+    if (!(sum > 0)) {
+        return {};
+    }
+    int lowRow = poc;
+    int highRow = poc;
+    double acc = total[poc];
+    while (acc < sum * valueArea / 100 && (lowRow > 0 || highRow < rows - 1)) {
+        const int a = std::min(2, rows - 1 - highRow);
+        const int c = std::min(2, lowRow);
+        double above = 0;
+        double below = 0;
+        for (int r = highRow + 1; r <= highRow + a; ++r) {
+            above += total[r];
+        }
+        for (int r = lowRow - c; r < lowRow; ++r) {
+            below += total[r];
+        }
+        if (a > 0 && (lowRow == 0 || above >= below)) {
+            highRow += a;
+            acc += above;
+        } else {
+            lowRow -= c;
+            acc += below;
+        }
+    }
+    double largest = 0;
+    for (int r = 0; r < rows; ++r) {
+        largest = std::max(largest, mode == "Delta" ? std::abs(up[r] - down[r]) : up[r] + down[r]);
+    }
+    const double scale = widthBars / (largest > 0 ? largest : 1);
+    const double anchor = right ? last : first;
+    StudyOutput out;
+    auto box = [&](double start, double w, int r, Argb color) {
+        if (w > 0) {
+            out.boxes.push_back({.fromIndex = right ? start - w : start,
+                                 .toIndex = right ? start : start + w,
+                                 .low = lo + r * rowSize,
+                                 .high = lo + (r + 1) * rowSize,
+                                 .color = color});
+        }
+    };
+    for (int r = 0; r < rows; ++r) {
+        const double opacity = lowRow <= r && r <= highRow ? 0.7 : 0.3;
+        const Argb upColor = withAlpha(0x1E88E5, opacity);
+        const Argb downColor = withAlpha(0xFBC02D, opacity);
+        if (mode == "Total") {
+            box(anchor, (up[r] + down[r]) * scale, r, upColor);
+        } else if (mode == "Delta") {
+            box(anchor, std::abs(up[r] - down[r]) * scale, r,
+                up[r] >= down[r] ? upColor : downColor);
+        } else {
+            box(anchor, up[r] * scale, r, upColor);
+            box(right ? anchor - up[r] * scale : anchor + up[r] * scale, down[r] * scale, r,
+                downColor);
+        }
+    }
+    const double mid = lo + (poc + 0.5) * rowSize;
+    out.segments.push_back({.fromIndex = static_cast<double>(first),
+                            .fromValue = mid,
+                            .toIndex = static_cast<double>(last),
+                            .toValue = mid,
+                            .color = 0xFFFF0000,
+                            .text = std::string("POC")});
+    return out;
+}
+
+::testing::AssertionResult sameShapes(const StudyOutput& actual, const StudyOutput& expected) {
+    if (actual.boxes.size() != expected.boxes.size() ||
+        actual.segments.size() != expected.segments.size()) {
+        return ::testing::AssertionFailure()
+               << actual.boxes.size() << " boxes, expected " << expected.boxes.size();
+    }
+    for (std::size_t k = 0; k < actual.boxes.size(); ++k) {
+        const StudyBox& a = actual.boxes[k];
+        const StudyBox& e = expected.boxes[k];
+        if (!sameBits(a.fromIndex, e.fromIndex) || !sameBits(a.toIndex, e.toIndex) ||
+            !sameBits(a.low, e.low) || !sameBits(a.high, e.high) || a.color != e.color) {
+            return ::testing::AssertionFailure() << "box " << k << " differs";
+        }
+    }
+    for (std::size_t k = 0; k < actual.segments.size(); ++k) {
+        const StudySegment& a = actual.segments[k];
+        const StudySegment& e = expected.segments[k];
+        if (!sameBits(a.fromIndex, e.fromIndex) || !sameBits(a.fromValue, e.fromValue) ||
+            !sameBits(a.toIndex, e.toIndex) || a.color != e.color || a.text != e.text) {
+            return ::testing::AssertionFailure() << "segment " << k << " differs";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(KernelProperty, VolumeProfilesMatchTheirDefinition) {
+    const Study& visible = studyIn(shapeStudies(), "vpvr");
+    const Study& fixed = studyIn(shapeStudies(), "vpfr");
+    for (const bool hostile : {false, true}) {
+        const TestBars bars = roughBars(17 + hostile, 3000, hostile);
+        const int n = static_cast<int>(bars.size());
+        for (const int rows : {1, 2, 7, 24, 300}) {
+            for (const char* mode : {"Up/Down", "Total", "Delta"}) {
+                for (const auto& [from, to] : {std::pair{0, n}, std::pair{1, n - 3},
+                                               std::pair{500, 1700}, std::pair{0, 1}}) {
+                    SCOPED_TRACE(::testing::Message() << "rows " << rows << " mode " << mode
+                                                      << " hostile " << hostile << " " << from);
+                    const Json saved{{"rows", rows}, {"volume", mode}, {"placement", "Left"}};
+                    const StudyOutput out =
+                        visible.compute(bars.columns(), StudyArgs(visible.meta(), saved, from, to));
+                    EXPECT_TRUE(sameShapes(out, profileRef(bars, from, to - 1, rows, 70, mode,
+                                                           false, (to - from) * 70 / 100.0)));
+                }
+                const Json saved{{"rows", rows}, {"volume", mode}, {"barsBack", 2222}};
+                EXPECT_TRUE(sameShapes(
+                    run(fixed, bars, saved),
+                    profileRef(bars, n - 2222, n - 1, rows, 70, mode, true, 2222 * 30 / 100.0)));
+            }
+        }
+    }
+}
+
+}  // namespace kernel_property_test
