@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/calendar.h"
 #include "market/studies/study_families.h"
 #include "study_test_support.h"
 
@@ -220,6 +221,113 @@ TEST(KernelProperty, VolumeProfilesMatchTheirDefinition) {
                 EXPECT_TRUE(sameShapes(
                     run(fixed, bars, saved),
                     profileRef(bars, n - 2222, n - 1, rows, 70, mode, true, 2222 * 30 / 100.0)));
+            }
+        }
+    }
+}
+
+// --- VWAP, bar by bar ----------------------------------------------------------------------------
+
+std::int64_t floorDivRef(std::int64_t a, std::int64_t b) {
+    return a / b - (a % b != 0 && (a < 0) != (b < 0));
+}
+
+// A key per anchor period of a UTC day: equal keys share one VWAP.
+std::int64_t periodRef(std::int64_t day, const std::string& anchor) {
+    constexpr std::int64_t kDay = 86'400'000;
+    if (anchor == "Session") {
+        return day;
+    }
+    if (anchor == "Week") {
+        return floorDivRef(day + 3, 7);
+    }
+    const pm::core::UtcDateTime date = pm::core::utcFromMilliseconds(day * kDay);
+    const std::int64_t month = date.month;
+    return anchor == "Month"     ? date.year * 12 + month
+           : anchor == "Quarter" ? date.year * 4 + (month - 1) / 3
+           : anchor == "Year"    ? date.year
+           : anchor == "Decade"  ? floorDivRef(date.year, 10)
+                                 : floorDivRef(date.year, 100);
+}
+
+struct VwapRef {
+    V vwap, width;
+};
+
+VwapRef vwapRef(const TestBars& b, const std::string& anchor, bool percentage) {
+    const BarColumns bars = b.columns();
+    const std::size_t n = b.size();
+    VwapRef out{V(n, NaN), V(n, NaN)};
+    double pv = 0;
+    double v = 0;
+    double p2v = 0;
+    std::int64_t period = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int64_t key = periodRef(floorDivRef(bars.timeMs(i), 86'400'000), anchor);
+        if (i == 0 || key != period) {
+            period = key;
+            pv = v = p2v = 0;
+        }
+        const double p = (b.high[i] + b.low[i] + b.close[i]) / 3;
+        const double volume = b.volume[i];
+        if (!std::isfinite(p) || !std::isfinite(volume)) {
+            continue;
+        }
+        pv += p * volume;
+        v += volume;
+        p2v += p * p * volume;
+        if (v == 0) {
+            continue;
+        }
+        out.vwap[i] = pv / v;
+        out.width[i] = percentage ? out.vwap[i] * 0.01
+                                  : std::sqrt(std::max(p2v / v - out.vwap[i] * out.vwap[i], 0.0));
+    }
+    return out;
+}
+
+// Times that step by minutes, hours or days, start before the epoch, hold fractions of a
+// millisecond, go back now and then, and include a gap.
+TestBars vwapBars(std::uint32_t seed, double startMs) {
+    TestBars bars = roughBars(seed, 3000, true);
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> pick(0, 30);
+    double t = startMs;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const int roll = pick(gen);
+        t += roll == 0   ? 9 * 86'400'000.0
+             : roll == 1 ? -3'600'000.0
+             : roll < 6  ? 3'600'000.5
+                         : 60'000.0;
+        bars.times[i] = roll == 2 ? NaN : t;
+        if (roll == 3) {
+            bars.volume[i] = 0;
+        }
+    }
+    return bars;
+}
+
+TEST(KernelProperty, VwapMatchesItsRunningSums) {
+    const Study& study = studyIn(maStudies(), "vwap");
+    for (const double start : {0.0, -5 * 86'400'000.0 - 17, 1.7e12 + 0.25, 3e15}) {
+        const TestBars bars = vwapBars(static_cast<std::uint32_t>(start / 1e9) + 5, start);
+        for (const char* anchor :
+             {"Session", "Week", "Month", "Quarter", "Year", "Decade", "Century"}) {
+            for (const bool percentage : {false, true}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "start " << start << " anchor " << anchor << " " << percentage);
+                const StudyOutput out =
+                    run(study, bars,
+                        Json{{"anchor", anchor},
+                             {"bandsMode", percentage ? "Percentage" : "Standard Deviation"},
+                             {"show3", true}});
+                const VwapRef ref = vwapRef(bars, anchor, percentage);
+                EXPECT_TRUE(bitIdentical(out.values.at("vwap"), ref.vwap));
+                V upper(bars.size());
+                for (std::size_t i = 0; i < bars.size(); ++i) {
+                    upper[i] = ref.vwap[i] + ref.width[i] * 3;
+                }
+                EXPECT_TRUE(bitIdentical(out.values.at("upper3"), upper));
             }
         }
     }
