@@ -1,5 +1,5 @@
 // Studies whose loops were rewritten for speed, against plain loops of their definitions, bit for
-// bit: the volume profiles, VWAP and the Fisher transform, on bars with dojis, gaps, bars without
+// bit: the volume profiles, VWAP and the vortex lines, on bars with dojis, gaps, bars without
 // range or volume and bars that span several rows.
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "core/calendar.h"
 #include "market/studies/study_families.h"
 #include "study_test_support.h"
+#include "window_reference.h"
 
 namespace kernel_property_test {
 
@@ -328,6 +329,89 @@ TEST(KernelProperty, VwapMatchesItsRunningSums) {
                     upper[i] = ref.vwap[i] + ref.width[i] * 3;
                 }
                 EXPECT_TRUE(bitIdentical(out.values.at("upper3"), upper));
+            }
+        }
+    }
+}
+
+// --- Vortex, bar by bar ----------------------------------------------------------------------
+
+struct VortexRef {
+    V plus, minus;
+};
+
+// Each bar's movements and true range, the window sums moved by the bar in less the bar out and
+// started afresh every 512 bars, a line without value where its window holds an unusable part.
+VortexRef vortexRef(const TestBars& b, int n) {
+    const auto size = static_cast<std::ptrdiff_t>(b.size());
+    VortexRef out{V(b.size(), NaN), V(b.size(), NaN)};
+    if (n < 1 || n >= size) {
+        return out;
+    }
+    struct Moves {
+        double plus, minus, range;
+        std::ptrdiff_t badPlus, badMinus;
+    };
+    const auto movesAt = [&](std::ptrdiff_t j) {
+        const double p = std::fabs(b.high[j] - b.low[j - 1]);
+        const double m = std::fabs(b.low[j] - b.high[j - 1]);
+        const double range = b.high[j] - b.low[j];
+        const double up = std::fabs(b.high[j] - b.close[j - 1]);
+        const double down = std::fabs(b.low[j] - b.close[j - 1]);
+        const bool none = std::isnan(range) || std::isnan(up) || std::isnan(down);
+        const double r = none ? NaN : std::max(std::max(range, up), down);
+        const bool okRange = std::isfinite(r);
+        const bool okPlus = std::isfinite(p) && okRange;
+        const bool okMinus = std::isfinite(m) && okRange;
+        return Moves{okPlus ? p : 0.0, okMinus ? m : 0.0, okRange ? r : 0.0, !okPlus, !okMinus};
+    };
+    Moves sums{0, 0, 0, 0, 0};
+    const auto fresh = [&](std::ptrdiff_t last) {
+        sums = {0, 0, 0, 0, 0};
+        for (std::ptrdiff_t j = last - n + 1; j <= last; ++j) {
+            const Moves in = movesAt(j);
+            sums.plus += in.plus;
+            sums.minus += in.minus;
+            sums.range += in.range;
+            sums.badPlus += in.badPlus;
+            sums.badMinus += in.badMinus;
+        }
+    };
+    fresh(n);
+    int untilFresh = 512;
+    for (std::ptrdiff_t i = n; i < size; ++i) {
+        if (i > n) {
+            const Moves in = movesAt(i);
+            const Moves gone = movesAt(i - n);
+            sums.plus += in.plus - gone.plus;
+            sums.minus += in.minus - gone.minus;
+            sums.range += in.range - gone.range;
+            sums.badPlus += in.badPlus - gone.badPlus;
+            sums.badMinus += in.badMinus - gone.badMinus;
+        }
+        if (--untilFresh == 0) {
+            untilFresh = 512;
+            fresh(i);
+        }
+        const double r = sums.range == 0 ? NaN : sums.range;
+        out.plus[i] = sums.badPlus == 0 ? sums.plus / r : NaN;
+        out.minus[i] = sums.badMinus == 0 ? sums.minus / r : NaN;
+    }
+    return out;
+}
+
+TEST(KernelProperty, VortexMatchesItsRunningSums) {
+    const Study& study = studyIn(trendStudies(), "vortex");
+    for (const windows::Walk& walk : windows::kWalks) {
+        const TestBars hostile = windows::hostileBars(walk.seed, 3000, walk.level);
+        const TestBars rough = roughBars(walk.seed, 1500, false);
+        for (const TestBars* bars : {&hostile, &rough}) {
+            for (const int n : {2, 3, 14, 255, 256, 257, 300, 600, 1499, 1500}) {
+                SCOPED_TRACE(::testing::Message() << "level " << walk.level << " n " << n);
+                const StudyOutput out = run(study, *bars, Json{{"length", n}});
+                const VortexRef ref = vortexRef(*bars, n);
+                EXPECT_TRUE(bitIdentical(out.values.at("plus"), ref.plus));
+                EXPECT_TRUE(bitIdentical(out.values.at("minus"), ref.minus));
             }
         }
     }
