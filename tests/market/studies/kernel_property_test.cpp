@@ -1,6 +1,6 @@
 // Studies whose loops were rewritten for speed, against plain loops of their definitions, bit for
-// bit: the volume profiles, VWAP and the vortex lines, on bars with dojis, gaps, bars without
-// range or volume and bars that span several rows.
+// bit: the volume profiles, VWAP, the vortex lines and the accumulative swing index, on bars with
+// dojis, gaps, bars without range or volume and bars that span several rows.
 
 #include <gtest/gtest.h>
 
@@ -414,6 +414,70 @@ TEST(KernelProperty, VortexMatchesItsRunningSums) {
                 EXPECT_TRUE(bitIdentical(out.values.at("minus"), ref.minus));
             }
         }
+    }
+}
+
+// --- Accumulative swing index, bar by bar -------------------------------------------------------
+
+double swingRef(const TestBars& b, std::size_t i, double limit) {
+    const double h = b.high[i];
+    const double l = b.low[i];
+    const double c = b.close[i];
+    const double o = b.open[i];
+    const double c1 = b.close[i - 1];
+    const double o1 = b.open[i - 1];
+    const double d = std::fabs(h - c1);
+    const double e = std::fabs(l - c1);
+    const double f = std::fabs(c1 - o1);
+    double r;
+    if (d >= e && d >= h - l) {
+        r = d - e / 2 + f / 4;
+    } else if (e >= d && e >= h - l) {
+        r = e - d / 2 + f / 4;
+    } else {
+        r = (h - l) + f / 4;
+    }
+    if (r == 0) {
+        return NaN;
+    }
+    return 50 * (c - c1 + (c - o) / 2 + (c1 - o1) / 4) / r * std::max(d, e) / limit;
+}
+
+V swingTotalRef(const TestBars& b, double limit) {
+    V out(b.size(), 0.0);
+    double total = 0;
+    for (std::size_t i = 1; i < b.size(); ++i) {
+        const double swing = swingRef(b, i, limit);
+        total += std::isfinite(swing) ? swing : 0.0;
+        out[i] = total;
+    }
+    return out;
+}
+
+TEST(KernelProperty, SwingIndexTotalMatchesItsDefinition) {
+    const Study& study = studyIn(volumeStudies(), "asi");
+    for (const windows::Walk& walk : windows::kWalks) {
+        TestBars flat = roughBars(walk.seed, 1000, true);
+        // Bars that open, close and range at the close before them: r = 0, no swing.
+        for (std::size_t i = 1; i < flat.size(); i += 9) {
+            const double c1 = flat.close[i - 1];
+            flat.open[i] = flat.high[i] = flat.low[i] = flat.close[i] = c1;
+            flat.open[i - 1] = c1;
+        }
+        const TestBars& flatBars = flat;
+        const TestBars hostile = windows::hostileBars(walk.seed, 1000, walk.level);
+        for (const TestBars* bars : {&flatBars, &hostile}) {
+            for (const double limit : {1.0, 0.5, 3e-300, 1e300}) {
+                SCOPED_TRACE(::testing::Message() << "level " << walk.level << " limit " << limit);
+                EXPECT_TRUE(bitIdentical(run(study, *bars, Json{{"limit", limit}}).values.at("asi"),
+                                         swingTotalRef(*bars, limit)));
+            }
+        }
+    }
+    // No bar, one bar, a block and one bar more.
+    for (const int count : {0, 1, 2, 257, 258}) {
+        const TestBars bars = roughBars(count, count, false);
+        EXPECT_TRUE(bitIdentical(run(study, bars).values.at("asi"), swingTotalRef(bars, 10000.0)));
     }
 }
 
