@@ -106,21 +106,29 @@ LineFunction lengthAverage(Average average) {
     });
 }
 
-// The short line where it crosses the long one at bar i (both lines valued at i and i - 1).
-Series crossMarks(View shortLine, View longLine) {
-    Series out = column(shortLine.size(), kNaN);
-    for (std::size_t i = 1; i < shortLine.size(); ++i) {
+// The short line where it crosses the long one at bar i (both lines valued at i and i - 1). A
+// NaN fails every comparison, so a bar next to one has no mark; the choice is a mask, so that
+// the loop runs on whole vectors.
+PM_STUDIES_VECTOR_CLONES void crossMarksInto(const double* shortLine, const double* longLine,
+                                             std::size_t size, double* __restrict out) {
+    const std::uint64_t none = bitsOf(kNaN);
+    for (std::size_t i = 1; i < size; ++i) {
         const double s = shortLine[i];
         const double l = longLine[i];
         const double s1 = shortLine[i - 1];
         const double l1 = longLine[i - 1];
-        if (std::isnan(s) || std::isnan(l) || std::isnan(s1) || std::isnan(l1)) {
-            continue;
-        }
-        if ((s > l && s1 <= l1) || (s < l && s1 >= l1)) {
-            out[i] = s;
-        }
+        const bool cross = ((s > l) & (s1 <= l1)) | ((s < l) & (s1 >= l1));
+        const std::uint64_t mark = std::uint64_t{0} - cross;
+        out[i] = std::bit_cast<double>((bitsOf(s) & mark) | (none & ~mark));
     }
+}
+
+Series crossMarks(View shortLine, View longLine) {
+    Series out = blankColumn(shortLine.size());
+    if (!out.empty()) {
+        out[0] = kNaN;
+    }
+    crossMarksInto(shortLine.data(), longLine.data(), shortLine.size(), out.data());
     return out;
 }
 

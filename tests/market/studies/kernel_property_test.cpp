@@ -1,5 +1,6 @@
 // Studies whose loops were rewritten for speed, against plain loops of their definitions, bit for
-// bit: the volume profiles, VWAP, the vortex lines and the accumulative swing index, on bars with
+// bit: the volume profiles, VWAP, the vortex lines, the accumulative swing index and the marks
+// of crossing lines, on bars with
 // dojis, gaps, bars without range or volume and bars that span several rows.
 
 #include <gtest/gtest.h>
@@ -478,6 +479,48 @@ TEST(KernelProperty, SwingIndexTotalMatchesItsDefinition) {
     for (const int count : {0, 1, 2, 257, 258}) {
         const TestBars bars = roughBars(count, count, false);
         EXPECT_TRUE(bitIdentical(run(study, bars).values.at("asi"), swingTotalRef(bars, 10000.0)));
+    }
+}
+
+// --- Crosses of two lines ----------------------------------------------------------------------
+
+V crossRef(const V& shortLine, const V& longLine) {
+    V out(shortLine.size(), NaN);
+    for (std::size_t i = 1; i < shortLine.size(); ++i) {
+        const double s = shortLine[i];
+        const double l = longLine[i];
+        const double s1 = shortLine[i - 1];
+        const double l1 = longLine[i - 1];
+        if (std::isnan(s) || std::isnan(l) || std::isnan(s1) || std::isnan(l1)) {
+            continue;
+        }
+        if ((s > l && s1 <= l1) || (s < l && s1 >= l1)) {
+            out[i] = s;
+        }
+    }
+    return out;
+}
+
+TEST(KernelProperty, CrossesMatchTheirDefinition) {
+    struct Case {
+        const char* id;
+        Json saved;
+    };
+    for (const windows::Walk& walk : windows::kWalks) {
+        // Closes on a coarse grid, so that the lines often meet and touch.
+        const TestBars rough = roughBars(walk.seed, 2000, false);
+        const TestBars hostile = windows::hostileBars(walk.seed, 2000, walk.level);
+        for (const TestBars* bars : {&rough, &hostile}) {
+            for (const Case& c : {Case{"ma_cross", Json::object()},
+                                  Case{"ma_cross", Json{{"shortLen", 1}, {"longLen", 2}}},
+                                  Case{"ema_cross", Json::object()},
+                                  Case{"ma_ema_cross", Json{{"maLen", 3}, {"emaLen", 3}}}}) {
+                SCOPED_TRACE(::testing::Message() << c.id << " level " << walk.level);
+                const StudyOutput out = run(studyIn(maStudies(), c.id), *bars, c.saved);
+                EXPECT_TRUE(bitIdentical(out.values.at("cross"),
+                                         crossRef(out.values.at("short"), out.values.at("long"))));
+            }
+        }
     }
 }
 
