@@ -226,6 +226,21 @@ TEST(KernelProperty, VolumeProfilesMatchTheirDefinition) {
             }
         }
     }
+    // A grid of subnormal prices, whose row size underflows to zero.
+    TestBars tiny;
+    const double prices[] = {0.0, 5e-324, 1e-323, 1.5e-323};
+    for (int i = 0; i < 300; ++i) {
+        const double low = prices[i % 3];
+        tiny.add(prices[(i + 1) % 4], low + prices[i % 2], low, prices[i % 4], 1 + i % 5);
+    }
+    for (const int rows : {1, 24, 1000}) {
+        const Json saved{{"rows", rows}, {"volume", "Total"}};
+        const int n = static_cast<int>(tiny.size());
+        EXPECT_TRUE(
+            sameShapes(run(fixed, tiny, saved),
+                       profileRef(tiny, 150, n - 1, rows, 70, "Total", true, 150 * 30 / 100.0)))
+            << rows;
+    }
 }
 
 // --- VWAP, bar by bar ----------------------------------------------------------------------------
