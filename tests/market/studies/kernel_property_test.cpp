@@ -1,7 +1,7 @@
 // Studies whose loops were rewritten for speed, against plain loops of their definitions, bit for
-// bit: the volume profiles, VWAP, the vortex lines, the accumulative swing index and the marks
-// of crossing lines, on bars with
-// dojis, gaps, bars without range or volume and bars that span several rows.
+// bit: the volume profiles, VWAP, the vortex lines, the accumulative swing index, the marks of
+// crossing lines, the true range and the symmetric average, on bars with dojis, gaps, bars
+// without range or volume and bars that span several rows.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 
 #include "core/calendar.h"
 #include "market/studies/study_families.h"
+#include "market/studies/ta.h"
 #include "study_test_support.h"
 #include "window_reference.h"
 
@@ -536,6 +537,38 @@ TEST(KernelProperty, CrossesMatchTheirDefinition) {
                                          crossRef(out.values.at("short"), out.values.at("long"))));
             }
         }
+    }
+}
+
+// --- True range and the symmetric average -------------------------------------------------------
+
+TEST(KernelProperty, TrueRangeAndSymmetricAverageMatchTheirDefinitions) {
+    for (const windows::Walk& walk : windows::kWalks) {
+        TestBars bars = windows::hostileBars(walk.seed, 3000, walk.level);
+        // Signed zeros, so that the widest of equal parts is the first of them.
+        for (std::size_t i = 5; i < bars.size(); i += 37) {
+            bars.high[i] = 0.0;
+            bars.low[i] = i % 2 == 0 ? -0.0 : 0.0;
+            bars.close[i - 1] = i % 3 == 0 ? -0.0 : 0.0;
+        }
+        V range(bars.size(), NaN);
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            range[i] = i == 0 ? bars.high[0] - bars.low[0]
+                              : ta::trueRangeOf(bars.high[i], bars.low[i], bars.close[i - 1]);
+        }
+        SCOPED_TRACE(::testing::Message() << "level " << walk.level);
+        EXPECT_TRUE(bitIdentical(ta::trueRange(bars.columns()), range));
+        V symmetric(bars.size(), NaN);
+        for (std::size_t i = 3; i < bars.size(); ++i) {
+            const V& c = bars.close;
+            symmetric[i] = (c[i - 3] + 2 * c[i - 2] + 2 * c[i - 1] + c[i]) / 6;
+        }
+        EXPECT_TRUE(bitIdentical(ta::swma(bars.close), symmetric));
+    }
+    for (const int count : {0, 1, 2, 3, 4, 5}) {
+        const TestBars bars = roughBars(count, count, true);
+        EXPECT_EQ(ta::trueRange(bars.columns()).size(), bars.size());
+        EXPECT_EQ(ta::swma(bars.close).size(), bars.size());
     }
 }
 
