@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "market/studies/extra_study_parts.h"
+#include "market/studies/ta.h"
 #include "market/studies/ta_moments.h"
 
 namespace pm::market {
@@ -195,12 +196,23 @@ PM_STUDIES_WIDE_CLONES void profileBlockOf(const BarColumns& bars, std::size_t f
         const double c = close[k];
         const double l = low[k];
         const double h = high[k];
-        // rowOf, then the share as addBarToRows works it out, every choice made on masks.
-        // The floors through 32-bit integers: a bar's prices are at or above lo, so truncation
-        // is the floor, and the caller sees that every quotient fits (a NaN comes out as the
-        // lowest integer, below 0 as its floor would be).
-        const double lowFloor = static_cast<std::int32_t>((l - lo) / rowSize);
-        const double highFloor = static_cast<std::int32_t>((h - lo) / rowSize);
+        // rowOf, then the share as addBarToRows works it out, every choice made on masks. The
+        // floors go through 32-bit integers, of the quotient held to -1 .. 2^30 first: every
+        // quotient below 0 has row 0 and every one from 2^30 on the top row, either way. A NaN
+        // (a gap) is taken as 0, which gives row 0 as its floor would. Above -1 truncation is the
+        // floor, or 0 where the floor is -1: row 0 again.
+        const auto floorOf = [&](double price) {
+            const double q = (price - lo) / rowSize;
+            const std::uint64_t gap =
+                (ta::bitsOf(q) & ~(std::uint64_t{1} << 63)) > ta::kExponentBits ? ~std::uint64_t{0}
+                                                                                : 0;
+            const double known = ta::kept(q, ~gap);
+            const double held =
+                profilePick(known < -1.0, -1.0, profilePick(known > 0x1p30, 0x1p30, known));
+            return static_cast<double>(static_cast<std::int32_t>(held));
+        };
+        const double lowFloor = floorOf(l);
+        const double highFloor = floorOf(h);
         const double lowRow =
             profilePick(lowFloor > 0, profilePick(lowFloor >= top, top, lowFloor), 0.0);
         const double highRow =
@@ -227,19 +239,10 @@ PM_STUDIES_WIDE_CLONES void profileBlockOf(const BarColumns& bars, std::size_t f
 // -0, so that adds nothing), and the rows go back to memory only when a bar leaves them. A bar
 // that spans rows is added row by row. Through memory, each bar waited on the last one's store.
 PM_STUDIES_VECTOR_CLONES std::vector<double> rowVolumes(const BarColumns& bars, int first, int last,
-                                                        double lo, double hi, double rowSize,
-                                                        int rows) {
+                                                        double lo, double rowSize, int rows) {
     std::vector<double> sides(2 * static_cast<std::size_t>(rows), 0.0);
     std::size_t from = static_cast<std::size_t>(first);
     const std::size_t end = static_cast<std::size_t>(last) + 1;
-    // The blocks take floors through 32-bit integers: for a grid whose quotients could exceed
-    // them (a row size that underflowed), every bar goes the plain way.
-    if (!((hi - lo) / rowSize < 0x1p30)) {
-        for (std::size_t i = from; i < end; ++i) {
-            addBarToRows(bars, i, isUpBar(bars, i), lo, rowSize, rows, sides.data());
-        }
-        return sides;
-    }
     if (from == 0 && from < end) {
         addBarToRows(bars, 0, isUpBar(bars, 0), lo, rowSize, rows, sides.data());
         from = 1;
@@ -293,7 +296,7 @@ std::optional<Profile> buildProfile(const BarColumns& bars, int first, int last,
     Profile profile;
     profile.low = lo;
     profile.rowSize = hi > lo ? (hi - lo) / rows : 1;
-    const std::vector<double> sides = rowVolumes(bars, first, last, lo, hi, profile.rowSize, rows);
+    const std::vector<double> sides = rowVolumes(bars, first, last, lo, profile.rowSize, rows);
     profile.up.resize(rows);
     profile.down.resize(rows);
     for (int r = 0; r < rows; ++r) {

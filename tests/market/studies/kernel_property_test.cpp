@@ -227,6 +227,20 @@ TEST(KernelProperty, VolumeProfilesMatchTheirDefinition) {
             }
         }
     }
+    // Bars whose low is above their high, far outside the grid of the others.
+    TestBars inverted = roughBars(41, 600, true);
+    for (std::size_t i = 7; i < inverted.size(); i += 50) {
+        inverted.low[i] = 1e300;
+        inverted.high[i + 3] = -1e300;
+    }
+    for (const int rows : {3, 24}) {
+        const Json saved{{"rows", rows}, {"volume", "Up/Down"}};
+        const int n = static_cast<int>(inverted.size());
+        EXPECT_TRUE(sameShapes(
+            run(fixed, inverted, saved),
+            profileRef(inverted, n - 150, n - 1, rows, 70, "Up/Down", true, 150 * 30 / 100.0)))
+            << rows;
+    }
     // A grid of subnormal prices, whose row size underflows to zero.
     TestBars tiny;
     const double prices[] = {0.0, 5e-324, 1e-323, 1.5e-323};
