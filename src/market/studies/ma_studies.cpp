@@ -106,21 +106,29 @@ LineFunction lengthAverage(Average average) {
     });
 }
 
-// The short line where it crosses the long one at bar i (both lines valued at i and i - 1).
-Series crossMarks(View shortLine, View longLine) {
-    Series out = column(shortLine.size(), kNaN);
-    for (std::size_t i = 1; i < shortLine.size(); ++i) {
+// The short line where it crosses the long one at bar i (both lines valued at i and i - 1). A
+// NaN fails every comparison, so a bar next to one has no mark; the choice is a mask, so that
+// the loop runs on whole vectors.
+PM_STUDIES_VECTOR_CLONES void crossMarksInto(const double* shortLine, const double* longLine,
+                                             std::size_t size, double* __restrict out) {
+    const std::uint64_t none = bitsOf(kNaN);
+    for (std::size_t i = 1; i < size; ++i) {
         const double s = shortLine[i];
         const double l = longLine[i];
         const double s1 = shortLine[i - 1];
         const double l1 = longLine[i - 1];
-        if (std::isnan(s) || std::isnan(l) || std::isnan(s1) || std::isnan(l1)) {
-            continue;
-        }
-        if ((s > l && s1 <= l1) || (s < l && s1 >= l1)) {
-            out[i] = s;
-        }
+        const bool cross = ((s > l) & (s1 <= l1)) | ((s < l) & (s1 >= l1));
+        const std::uint64_t mark = std::uint64_t{0} - cross;
+        out[i] = std::bit_cast<double>((bitsOf(s) & mark) | (none & ~mark));
     }
+}
+
+Series crossMarks(View shortLine, View longLine) {
+    Series out = blankColumn(shortLine.size());
+    if (!out.empty()) {
+        out[0] = kNaN;
+    }
+    crossMarksInto(shortLine.data(), longLine.data(), shortLine.size(), out.data());
     return out;
 }
 
@@ -385,6 +393,92 @@ std::int64_t periodKey(std::int64_t day, Anchor anchor) {
     }
 }
 
+// The running sums of the VWAP's period and the bars' day and period key, carried from block to
+// block.
+struct VwapSums {
+    double pv = 0;
+    double v = 0;
+    double p2v = 0;
+};
+
+struct VwapDay {
+    std::int64_t day = 0;
+    std::int64_t period = 0;
+    // The times of the last day, [start, end), where a time's day is known without a division:
+    // only for days from the epoch on (the truncation of a time is then its floor) and times
+    // that doubles hold exactly. Empty at first.
+    double start = 1;
+    double end = 0;
+};
+
+constexpr std::size_t kVwapBlock = 256;
+
+// The sums after each bar of a block, and whether the bar has a VWAP (all ones) or none (0).
+struct VwapBlock {
+    double pv[kVwapBlock];
+    double v[kVwapBlock];
+    double p2v[kVwapBlock];
+    std::uint64_t has[kVwapBlock];
+};
+
+// The sums bar by bar, as they follow one another; the divisions and square roots that make the
+// lines of them wait for vwapLinesOf, which takes a block of them at once.
+void vwapSumsOf(const BarColumns& bars, View src, Anchor anchor, std::size_t from,
+                std::size_t count, VwapDay& day, VwapSums& sums, VwapBlock& block) {
+    constexpr double kExact = 9'007'199'254'740'992.0;  // 2^53
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t i = from + k;
+        const double t = bars.times[i];
+        // Many bars share a day; its key is worked out once.
+        if (!(t >= day.start && t < day.end)) {
+            const std::int64_t d = core::floorDiv(bars.timeMs(i), core::millisecondsPerDay);
+            if (i == 0 || d != day.day) {
+                day.day = d;
+                const std::int64_t key = periodKey(d, anchor);
+                if (i == 0 || key != day.period) {
+                    day.period = key;
+                    sums = {};
+                }
+            }
+            const bool exact = d >= 0 && d < kExact / core::millisecondsPerDay - 1;
+            day.start = exact ? static_cast<double>(d * core::millisecondsPerDay) : 1;
+            day.end = exact ? static_cast<double>((d + 1) * core::millisecondsPerDay) : 0;
+        }
+        const double p = src[i];
+        const double v = bars.volume[i];
+        // A bar without a usable price or volume adds nothing, so it cannot spoil the rest of
+        // its period.
+        if (!usable(p) || !usable(v)) {
+            block.pv[k] = block.v[k] = block.p2v[k] = 0;
+            block.has[k] = 0;
+            continue;
+        }
+        sums.pv += p * v;
+        sums.v += v;
+        sums.p2v += p * p * v;
+        block.pv[k] = sums.pv;
+        block.v[k] = sums.v;
+        block.p2v[k] = sums.p2v;
+        block.has[k] = sums.v != 0 ? ~std::uint64_t{0} : 0;
+    }
+}
+
+// The VWAP and the width of its bands of a block of bars, on whole vectors: worked out for every
+// bar, NaN where the bar has none.
+template <bool Percentage>
+PM_STUDIES_VECTOR_CLONES void vwapLinesOf(const VwapBlock& block, std::size_t count,
+                                          double* __restrict vwap, double* __restrict width) {
+    const std::uint64_t none = bitsOf(kNaN);
+    for (std::size_t k = 0; k < count; ++k) {
+        const double q = block.pv[k] / block.v[k];
+        const double spread = block.p2v[k] / block.v[k] - q * q;
+        const double w = Percentage ? q * 0.01 : std::sqrt(spread < 0 ? 0.0 : spread);
+        const std::uint64_t has = block.has[k];
+        vwap[k] = std::bit_cast<double>((bitsOf(q) & has) | (none & ~has));
+        width[k] = std::bit_cast<double>((bitsOf(w) & has) | (none & ~has));
+    }
+}
+
 class Vwap final : public Study {
   public:
     Vwap() : meta_(buildMeta()) {}
@@ -443,40 +537,17 @@ StudyOutput Vwap::compute(const BarColumns& bars, const StudyArgs& args) const {
         const View src = sourceValuesOf(bars, args, storage);
         const Anchor anchor = anchorOf(args.choice("anchor"));
         const bool percentage = args.choice("bandsMode") == "Percentage";
-        double sumPv = 0;
-        double sumV = 0;
-        double sumP2v = 0;
-        std::int64_t period = 0;
-        std::int64_t lastDay = 0;
-        std::int64_t lastKey = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            // Many bars share a day; its key is worked out once.
-            const std::int64_t day = core::floorDiv(bars.timeMs(i), core::millisecondsPerDay);
-            if (i == 0 || day != lastDay) {
-                lastDay = day;
-                lastKey = periodKey(day, anchor);
+        VwapSums sums;
+        VwapDay day;
+        VwapBlock block;
+        for (std::size_t from = 0; from < n; from += kVwapBlock) {
+            const std::size_t count = std::min(kVwapBlock, n - from);
+            vwapSumsOf(bars, src, anchor, from, count, day, sums, block);
+            if (percentage) {
+                vwapLinesOf<true>(block, count, vwap.data() + from, width.data() + from);
+            } else {
+                vwapLinesOf<false>(block, count, vwap.data() + from, width.data() + from);
             }
-            const std::int64_t key = lastKey;
-            if (i == 0 || key != period) {
-                period = key;
-                sumPv = sumV = sumP2v = 0;
-            }
-            const double p = src[i];
-            const double v = bars.volume[i];
-            // A bar without a usable price or volume adds nothing, so it cannot spoil the
-            // rest of its period.
-            if (!usable(p) || !usable(v)) {
-                continue;
-            }
-            sumPv += p * v;
-            sumV += v;
-            sumP2v += p * p * v;
-            if (sumV == 0) {
-                continue;
-            }
-            vwap[i] = sumPv / sumV;
-            width[i] = percentage ? vwap[i] * 0.01
-                                  : std::sqrt(std::max(sumP2v / sumV - vwap[i] * vwap[i], 0.0));
         }
     }
     const int offset = args.integer("offset");

@@ -419,7 +419,7 @@ Series wma(View a, int n) {
     return out;
 }
 
-Series swma(View a) {
+PM_STUDIES_VECTOR_CLONES Series swma(View a) {
     Series out = columnFrom(a.size(), 3);
     for (Index i = 3; i < std::ssize(a); ++i) {
         out[i] = (a[i - 3] + 2 * a[i - 2] + 2 * a[i - 1] + a[i]) / 6;
@@ -641,6 +641,29 @@ Series trendCorrelation(View a, int n) {
     return out;
 }
 
+namespace {
+
+// trueRangeOf for bars 1 .. size - 1, on whole vectors: whether a part is NaN is read from its
+// bits and the choice made on a mask, as a choice between doubles would stay a branch.
+PM_STUDIES_VECTOR_CLONES void trueRangesInto(const double* high, const double* low,
+                                             const double* close, std::size_t size,
+                                             double* __restrict out) {
+    const auto nanMask = [](double x) {
+        return (bitsOf(x) & ~(std::uint64_t{1} << 63)) > kExponentBits ? ~std::uint64_t{0} : 0;
+    };
+    const std::uint64_t none = bitsOf(kNaN);
+    for (std::size_t i = 1; i < size; ++i) {
+        const double range = high[i] - low[i];
+        const double up = std::fabs(high[i] - close[i - 1]);
+        const double down = std::fabs(low[i] - close[i - 1]);
+        const std::uint64_t gap = nanMask(range) | nanMask(up) | nanMask(down);
+        const double widest = std::max(std::max(range, up), down);
+        out[i] = std::bit_cast<double>((none & gap) | (bitsOf(widest) & ~gap));
+    }
+}
+
+}  // namespace
+
 Series trueRange(const BarColumns& bars) {
     const std::size_t size = bars.size();
     Series out = blankColumn(size);
@@ -651,9 +674,7 @@ Series trueRange(const BarColumns& bars) {
     const double* low = bars.low.data();
     const double* close = bars.close.data();
     out[0] = high[0] - low[0];
-    for (std::size_t i = 1; i < size; ++i) {
-        out[i] = trueRangeOf(high[i], low[i], close[i - 1]);
-    }
+    trueRangesInto(high, low, close, size, out.data());
     return out;
 }
 

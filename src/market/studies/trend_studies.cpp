@@ -4,6 +4,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "market/studies/study_builders.h"
@@ -11,6 +12,7 @@
 #include "market/studies/ta.h"
 #include "market/studies/ta_blocks.h"
 #include "market/studies/ta_moments.h"
+#include "market/studies/vortex_lines.h"
 
 namespace pm::market {
 
@@ -309,70 +311,6 @@ StudyPtr aroonStudy() {
         });
 }
 
-// The vortex lines in one pass: both movements and the true range of each bar, and their three
-// window sums, each moved by the bar in less the bar out. A line has no value in a window
-// where its movement or the true range is unusable (counted per line; an unusable value adds
-// 0). The first bar has no movement, so windows start at bar 1. The sums start afresh from
-// their window every 512 bars.
-StudyOutput vortex(const BarColumns& bars, int n) {
-    const Index size = std::ssize(bars.close);
-    // Every bar from n on is written below.
-    const std::size_t warmUp = n >= 1 && n < size ? std::size_t(n) : bars.size();
-    Series plus = columnFrom(bars.size(), warmUp);
-    Series minus = columnFrom(bars.size(), warmUp);
-    struct Moves {
-        double plus, minus, range;
-        Index badPlus, badMinus;
-    };
-    const auto movesAt = [&](Index j) {
-        const double p = std::fabs(bars.high[j] - bars.low[j - 1]);
-        const double m = std::fabs(bars.low[j] - bars.high[j - 1]);
-        const double r = trueRangeOf(bars.high[j], bars.low[j], bars.close[j - 1]);
-        const bool okRange = usable(r);
-        const bool okPlus = usable(p) && okRange;
-        const bool okMinus = usable(m) && okRange;
-        return Moves{okPlus ? p : 0.0, okMinus ? m : 0.0, okRange ? r : 0.0, !okPlus, !okMinus};
-    };
-    Moves sums{0, 0, 0, 0, 0};
-    const auto fresh = [&](Index last) {
-        sums = {0, 0, 0, 0, 0};
-        for (Index j = last - n + 1; j <= last; ++j) {
-            const Moves in = movesAt(j);
-            sums.plus += in.plus;
-            sums.minus += in.minus;
-            sums.range += in.range;
-            sums.badPlus += in.badPlus;
-            sums.badMinus += in.badMinus;
-        }
-    };
-    if (n >= 1 && n < size) {
-        fresh(n);
-        Index untilFresh = kFreshSums;
-        for (Index i = n; i < size; ++i) {
-            if (i > n) {
-                const Moves in = movesAt(i);
-                const Moves out = movesAt(i - n);
-                sums.plus += in.plus - out.plus;
-                sums.minus += in.minus - out.minus;
-                sums.range += in.range - out.range;
-                sums.badPlus += in.badPlus - out.badPlus;
-                sums.badMinus += in.badMinus - out.badMinus;
-            }
-            if (--untilFresh == 0) {
-                untilFresh = kFreshSums;
-                fresh(i);
-            }
-            const double r = sums.range;
-            plus[i] = sums.badPlus == 0 ? guardedDiv(sums.plus, r) : kNaN;
-            minus[i] = sums.badMinus == 0 ? guardedDiv(sums.minus, r) : kNaN;
-        }
-    }
-    StudyOutput out;
-    out.values["plus"] = std::move(plus);
-    out.values["minus"] = std::move(minus);
-    return out;
-}
-
 StudyPtr vortexStudy() {
     return fnStudy({.id = "vortex",
                     .name = "Vortex Indicator",
@@ -381,7 +319,7 @@ StudyPtr vortexStudy() {
                     .plots = {line("plus", "VI +", kBlue), line("minus", "VI -", 0xFFE91E63)},
                     .precision = 4},
                    [](const BarColumns& bars, const StudyArgs& args) {
-                       return vortex(bars, args.integer("length"));
+                       return vortexLines(bars, args.integer("length"));
                    });
 }
 

@@ -2,13 +2,17 @@
 // drawn as boxes beside the bars, with its point of control and value area.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "market/studies/extra_study_parts.h"
+#include "market/studies/ta.h"
+#include "market/studies/ta_moments.h"
 
 namespace pm::market {
 
@@ -37,16 +41,6 @@ int rowOf(double price, double low, double rowSize, int rows) {
         return 0;
     }
     return row >= rows - 1 ? rows - 1 : static_cast<int>(row);
-}
-
-// Up when the bar closed above its open; a doji follows the previous close (up on bar 0).
-bool isUpBar(const BarColumns& bars, std::size_t i) {
-    const double open = bars.open[i];
-    const double close = bars.close[i];
-    if (close != open) {
-        return close > open;
-    }
-    return i == 0 || close >= bars.close[i - 1];
 }
 
 void growValueArea(Profile& profile, const std::vector<double>& total, double target) {
@@ -126,6 +120,170 @@ std::pair<double, double> priceRangeOf(const BarColumns& bars, int first, int la
     return {lo, hi};
 }
 
+// Up when the bar closed above its open; a doji follows the previous close (up on bar 0).
+bool isUpBar(const BarColumns& bars, std::size_t i) {
+    const double open = bars.open[i];
+    const double close = bars.close[i];
+    if (close != open) {
+        return close > open;
+    }
+    return i == 0 || close >= bars.close[i - 1];
+}
+
+// Adds bar i to the rows it overlaps, each its share of the volume by overlap (the whole volume
+// to one row for a bar without range). `sides` holds the up volume of row r at 2 r and the down
+// volume at 2 r + 1.
+PM_STUDIES_VECTOR_CLONES void addBarToRows(const BarColumns& bars, std::size_t i, bool up,
+                                           double lo, double rowSize, int rows, double* sides) {
+    const double volume = bars.volume[i];
+    if (!(volume > 0)) {
+        return;
+    }
+    double* side = sides + (up ? 0 : 1);
+    const double low = bars.low[i];
+    const double high = bars.high[i];
+    if (!(low < high)) {
+        side[2 * rowOf(low, lo, rowSize, rows)] += volume;
+        return;
+    }
+    const int from = rowOf(low, lo, rowSize, rows);
+    const int to = rowOf(high, lo, rowSize, rows);
+    for (int r = from; r <= to; ++r) {
+        const double overlap =
+            std::min(high, lo + (r + 1) * rowSize) - std::max(low, lo + r * rowSize);
+        if (overlap > 0) {
+            side[2 * r] += volume * overlap / (high - low);
+        }
+    }
+}
+
+constexpr std::size_t kProfileBlock = 256;
+
+// A block of bars as their lowest rows take them, worked out on whole vectors: the row, the
+// volume it takes (zero for a bar that adds nothing), the side (1 for up) and whether the bar
+// reaches further rows (1), all as doubles so that one vector width serves every column. Bar
+// `from` - 1 exists (a doji reads the close before it).
+struct ProfileBlock {
+    double share[kProfileBlock];
+    double row[kProfileBlock];
+    double up[kProfileBlock];
+    double more[kProfileBlock];
+};
+
+// a when `choice` holds, else b: on the bits, so that a loop of such choices runs on whole
+// vectors (a choice between doubles stays a branch, as their comparisons may trap).
+inline double profilePick(bool choice, double a, double b) {
+    const std::uint64_t mask = std::uint64_t{0} - choice;
+    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & mask) |
+                                 (std::bit_cast<std::uint64_t>(b) & ~mask));
+}
+
+PM_STUDIES_WIDE_CLONES void profileBlockOf(const BarColumns& bars, std::size_t from,
+                                           std::size_t count, double lo, double rowSize, int rows,
+                                           ProfileBlock& block) {
+    const double* open = bars.open.data() + from;
+    const double* high = bars.high.data() + from;
+    const double* low = bars.low.data() + from;
+    const double* close = bars.close.data() + from;
+    const double* volume = bars.volume.data() + from;
+    double* __restrict share = block.share;
+    double* __restrict rowOut = block.row;
+    double* __restrict upOut = block.up;
+    double* __restrict moreOut = block.more;
+    const double top = rows - 1;
+    for (std::size_t k = 0; k < count; ++k) {
+        const double v = volume[k];
+        const double c = close[k];
+        const double l = low[k];
+        const double h = high[k];
+        // rowOf, then the share as addBarToRows works it out, every choice made on masks. The
+        // floors go through 32-bit integers, of the quotient held to -1 .. 2^30 first: every
+        // quotient below 0 has row 0 and every one from 2^30 on the top row, either way. A NaN
+        // (a gap) is taken as 0, which gives row 0 as its floor would. Above -1 truncation is the
+        // floor, or 0 where the floor is -1: row 0 again.
+        const auto floorOf = [&](double price) {
+            const double q = (price - lo) / rowSize;
+            const std::uint64_t gap =
+                (ta::bitsOf(q) & ~(std::uint64_t{1} << 63)) > ta::kExponentBits ? ~std::uint64_t{0}
+                                                                                : 0;
+            const double known = ta::kept(q, ~gap);
+            const double held =
+                profilePick(known < -1.0, -1.0, profilePick(known > 0x1p30, 0x1p30, known));
+            return static_cast<double>(static_cast<std::int32_t>(held));
+        };
+        const double lowFloor = floorOf(l);
+        const double highFloor = floorOf(h);
+        const double lowRow =
+            profilePick(lowFloor > 0, profilePick(lowFloor >= top, top, lowFloor), 0.0);
+        const double highRow =
+            profilePick(highFloor > 0, profilePick(highFloor >= top, top, highFloor), 0.0);
+        const double rowTop = lo + (lowRow + 1) * rowSize;
+        const double rowBottom = lo + lowRow * rowSize;
+        const double overlap =
+            profilePick(rowTop < h, rowTop, h) - profilePick(l < rowBottom, rowBottom, l);
+        const double part = v * overlap / (h - l);
+        const bool counts = v > 0;
+        const bool spread = l < h;
+        share[k] =
+            profilePick(counts, profilePick(spread, profilePick(overlap > 0, part, 0.0), v), 0.0);
+        rowOut[k] = lowRow;
+        const bool up = (c > open[k]) | ((c == open[k]) & (c >= close[k - 1]));
+        upOut[k] = profilePick(up, 1.0, 0.0);
+        moreOut[k] = profilePick(counts & spread & (highRow > lowRow), 1.0, 0.0);
+    }
+}
+
+// The volume of each row, up at 2 r and down at 2 r + 1, every row's in bar order. Most bars fall
+// in one row, mostly the row of the bar before: the two volumes of that row are carried in
+// registers and each bar adds its share to its side and zero to the other (a row never holds
+// -0, so that adds nothing), and the rows go back to memory only when a bar leaves them. A bar
+// that spans rows is added row by row. Through memory, each bar waited on the last one's store.
+PM_STUDIES_VECTOR_CLONES std::vector<double> rowVolumes(const BarColumns& bars, int first, int last,
+                                                        double lo, double rowSize, int rows) {
+    std::vector<double> sides(2 * static_cast<std::size_t>(rows), 0.0);
+    std::size_t from = static_cast<std::size_t>(first);
+    const std::size_t end = static_cast<std::size_t>(last) + 1;
+    if (from == 0 && from < end) {
+        addBarToRows(bars, 0, isUpBar(bars, 0), lo, rowSize, rows, sides.data());
+        from = 1;
+    }
+    ProfileBlock block;
+    double row = -1;
+    std::size_t at = 0;
+    double up = 0;
+    double down = 0;
+    for (; from < end; from += kProfileBlock) {
+        const std::size_t count = std::min(kProfileBlock, end - from);
+        profileBlockOf(bars, from, count, lo, rowSize, rows, block);
+        for (std::size_t k = 0; k < count; ++k) {
+            if (block.row[k] != row || block.more[k] != 0) {
+                if (row >= 0) {
+                    sides[at] = up;
+                    sides[at + 1] = down;
+                }
+                if (block.more[k] != 0) {
+                    addBarToRows(bars, from + k, block.up[k] != 0, lo, rowSize, rows, sides.data());
+                    row = -1;
+                    continue;
+                }
+                row = block.row[k];
+                at = 2 * static_cast<std::size_t>(row);
+                up = sides[at];
+                down = sides[at + 1];
+            }
+            const double share = block.share[k];
+            const bool isUp = block.up[k] != 0;
+            up += isUp ? share : 0.0;
+            down += isUp ? 0.0 : share;
+        }
+    }
+    if (row >= 0) {
+        sides[at] = up;
+        sides[at + 1] = down;
+    }
+    return sides;
+}
+
 std::optional<Profile> buildProfile(const BarColumns& bars, int first, int last, int rows,
                                     double valueArea) {
     if (last < first || rows <= 0) {
@@ -138,29 +296,12 @@ std::optional<Profile> buildProfile(const BarColumns& bars, int first, int last,
     Profile profile;
     profile.low = lo;
     profile.rowSize = hi > lo ? (hi - lo) / rows : 1;
-    profile.up.assign(rows, 0.0);
-    profile.down.assign(rows, 0.0);
-    for (int i = first; i <= last; ++i) {
-        const double volume = bars.volume[i];
-        if (!(volume > 0)) {
-            continue;
-        }
-        std::vector<double>& side = isUpBar(bars, i) ? profile.up : profile.down;
-        const double low = bars.low[i];
-        const double high = bars.high[i];
-        if (low < high) {
-            const int from = rowOf(low, lo, profile.rowSize, rows);
-            const int to = rowOf(high, lo, profile.rowSize, rows);
-            for (int r = from; r <= to; ++r) {
-                const double overlap = std::min(high, lo + (r + 1) * profile.rowSize) -
-                                       std::max(low, lo + r * profile.rowSize);
-                if (overlap > 0) {
-                    side[r] += volume * overlap / (high - low);
-                }
-            }
-        } else {
-            side[rowOf(low, lo, profile.rowSize, rows)] += volume;
-        }
+    const std::vector<double> sides = rowVolumes(bars, first, last, lo, profile.rowSize, rows);
+    profile.up.resize(rows);
+    profile.down.resize(rows);
+    for (int r = 0; r < rows; ++r) {
+        profile.up[r] = sides[2 * r];
+        profile.down[r] = sides[2 * r + 1];
     }
     std::vector<double> total(rows);
     double sum = 0;

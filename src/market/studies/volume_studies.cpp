@@ -1,6 +1,7 @@
 // The volume family: 13 studies built from volume and price, each in a pane of its own.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -297,30 +298,42 @@ StudyPtr moneyFlowIndexStudy() {
     });
 }
 
-// Wilder's swing index of bar i against bar i - 1, or NaN when the bar has none.
-double swingIndex(const BarColumns& bars, std::size_t i, double limit) {
-    const double h = bars.high[i];
-    const double l = bars.low[i];
-    const double c = bars.close[i];
-    const double o = bars.open[i];
-    const double c1 = bars.close[i - 1];
-    const double o1 = bars.open[i - 1];
-    const double d = std::fabs(h - c1);
-    const double e = std::fabs(l - c1);
-    const double f = std::fabs(c1 - o1);
-    double r;
-    if (d >= e && d >= h - l) {
-        r = d - e / 2 + f / 4;
-    } else if (e >= d && e >= h - l) {
-        r = e - d / 2 + f / 4;
-    } else {
-        r = (h - l) + f / 4;
+constexpr std::size_t kSwingBlock = 256;
+
+// What Wilder's swing index of each bar from .. from + count - 1 (from >= 1) against the bar
+// before adds to the total: the index, or 0 where it is NaN (r = 0) or not usable. The three
+// cases of r are all worked out and one is kept, and r = 0 is told from its bits, so that the
+// loop runs on whole vectors.
+PM_STUDIES_VECTOR_CLONES void swingAddends(const BarColumns& bars, std::size_t from,
+                                           std::size_t count, double limit,
+                                           double* __restrict addends) {
+    const double* high = bars.high.data() + from;
+    const double* low = bars.low.data() + from;
+    const double* close = bars.close.data() + from;
+    const double* open = bars.open.data() + from;
+    for (std::size_t k = 0; k < count; ++k) {
+        const double h = high[k];
+        const double l = low[k];
+        const double c = close[k];
+        const double o = open[k];
+        const double c1 = close[k - 1];
+        const double o1 = open[k - 1];
+        const double d = std::fabs(h - c1);
+        const double e = std::fabs(l - c1);
+        const double f = std::fabs(c1 - o1);
+        const double byD = d - e / 2 + f / 4;
+        const double byE = e - d / 2 + f / 4;
+        const double byRange = (h - l) + f / 4;
+        // The choices on masks: a choice between doubles would leave them behind branches.
+        const std::uint64_t dWidest = std::uint64_t{0} - ((d >= e) & (d >= h - l));
+        const std::uint64_t eWidest = std::uint64_t{0} - ((e >= d) & (e >= h - l));
+        const std::uint64_t rest = (bitsOf(byE) & eWidest) | (bitsOf(byRange) & ~eWidest);
+        const double r = std::bit_cast<double>((bitsOf(byD) & dWidest) | (rest & ~dWidest));
+        const double k2 = std::max(d, e);
+        const double swing = 50 * (c - c1 + (c - o) / 2 + (c1 - o1) / 4) / r * k2 / limit;
+        const std::uint64_t rIsZero = (bitsOf(r) << 1) == 0 ? ~std::uint64_t{0} : 0;
+        addends[k] = kept(swing, usableMask(swing) & ~rIsZero);
     }
-    if (r == 0) {
-        return kNaN;
-    }
-    const double k = std::max(d, e);
-    return 50 * (c - c1 + (c - o) / 2 + (c1 - o1) / 4) / r * k / limit;
 }
 
 // --- Line functions -------------------------------------------------------------------
@@ -422,12 +435,14 @@ Series accumulativeSwingIndex(const BarColumns& bars, const StudyArgs& args) {
     const double limit = args.decimal("limit");
     Series out = column(bars.size(), 0.0);
     double total = 0;  // bar 0 has no swing; as in `cum`, bars without one add 0
-    for (std::size_t i = 0; i < bars.size(); ++i) {
-        if (i > 0) {
-            const double swing = swingIndex(bars, i, limit);
-            total += usable(swing) ? swing : 0.0;
+    double addends[kSwingBlock];
+    for (std::size_t from = 1; from < bars.size(); from += kSwingBlock) {
+        const std::size_t count = std::min(kSwingBlock, bars.size() - from);
+        swingAddends(bars, from, count, limit, addends);
+        for (std::size_t k = 0; k < count; ++k) {
+            total += addends[k];
+            out[from + k] = total;
         }
-        out[i] = total;
     }
     return out;
 }
