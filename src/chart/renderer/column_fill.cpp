@@ -52,14 +52,32 @@ inline std::uint32_t byteMul(std::uint32_t pixel, std::uint32_t a) {
     return x | t;
 }
 
-inline void blendOver(std::uint32_t& dst, std::uint32_t premultiplied, double coverage) {
-    const auto c = static_cast<std::uint32_t>(std::lround(std::clamp(coverage, 0.0, 1.0) * 255));
-    if (c == 0) {
-        return;
+// Source-over of one colour at a coverage that changes little from pixel to pixel: the scaled
+// colour and its inverse alpha are worked out once per coverage byte.
+class CoverageBlend {
+  public:
+    explicit CoverageBlend(std::uint32_t premultiplied) : color_(premultiplied) {}
+
+    void blend(std::uint32_t& dst, double coverage) {
+        const double scaled = coverage * 255 + 0.5;
+        const int c = scaled >= 255 ? 255 : (scaled >= 1 ? static_cast<int>(scaled) : 0);
+        if (c == 0) {
+            return;
+        }
+        if (c != coverage_) {
+            coverage_ = c;
+            src_ = c == 255 ? color_ : byteMul(color_, static_cast<std::uint32_t>(c));
+            inverse_ = 255 - (src_ >> 24);
+        }
+        dst = inverse_ == 0 ? src_ : src_ + byteMul(dst, inverse_);
     }
-    const std::uint32_t src = c == 255 ? premultiplied : byteMul(premultiplied, c);
-    dst = src + byteMul(dst, 255 - (src >> 24));
-}
+
+  private:
+    std::uint32_t color_;
+    int coverage_ = -1;
+    std::uint32_t src_ = 0;
+    std::uint32_t inverse_ = 255;
+};
 
 // One device column's coverage, row by row: whole rows a span covers go into a running step
 // (added at the first row, taken off after the last), the rows its ends cut into directly.
@@ -120,6 +138,10 @@ void sweep(QImage& image, const QRect& area, std::vector<QRectF>& rects,
     std::vector<const QRectF*> active;
     std::vector<double> edges;
     std::vector<Span> spans;
+    // The caller made sure the image is not shared, so bits() does not copy it.
+    auto* const bits = reinterpret_cast<std::uint32_t*>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / 4;
+    CoverageBlend blend(premultiplied);
     std::size_t next = 0;
     const int endX = area.right() + 1;
     for (int x = static_cast<int>(std::floor(rects.front().left())); x < endX;) {
@@ -162,12 +184,12 @@ void sweep(QImage& image, const QRect& area, std::vector<QRectF>& rects,
             }
         }
         double whole = 0;
-        for (int row = column.minRow; row <= column.maxRow; ++row) {
+        std::uint32_t* pixel = bits + static_cast<qsizetype>(column.minRow) * stride + x;
+        for (int row = column.minRow; row <= column.maxRow; ++row, pixel += stride) {
             const auto i = static_cast<std::size_t>(row - area.top());
             whole += column.step[i];
             column.step[i] = 0;
-            auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(row));
-            blendOver(line[x], premultiplied, whole + column.partial[i]);
+            blend.blend(*pixel, whole + column.partial[i]);
             column.partial[i] = 0;
         }
         if (column.maxRow >= column.minRow) {
