@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPaintEngine>
+#include <QPen>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -242,6 +243,73 @@ bool fillExactCoverage(QPainter& canvas, const std::vector<QRectF>& rects, const
         sweep(image, *area, inDevice, qPremultiply(color.rgba()));
     }
     return true;
+}
+
+void RectShape::addRect(const QRectF& rect) {
+    if (rule_ == Qt::OddEvenFill && !pieces_.empty() && !pieces_.back().inner &&
+        pieces_.back().outer.contains(rect)) {
+        pieces_.back().inner = rect;
+        return;
+    }
+    pieces_.push_back({rect, std::nullopt});
+}
+
+QPainterPath RectShape::path() const {
+    QPainterPath path;
+    path.setFillRule(rule_);
+    for (const Piece& piece : pieces_) {
+        path.addRect(piece.outer);
+        if (piece.inner) {
+            path.addRect(*piece.inner);
+        }
+    }
+    return path;
+}
+
+std::vector<QRectF> RectShape::cover() const {
+    std::vector<QRectF> rects;
+    rects.reserve(pieces_.size());
+    for (const Piece& piece : pieces_) {
+        const QRectF o = piece.outer.normalized();
+        if (!piece.inner) {
+            rects.push_back(o);
+            continue;
+        }
+        // The frame as the strips above, below, left and right of the hole.
+        const QRectF i = piece.inner->normalized();
+        rects.emplace_back(QPointF(o.left(), o.top()), QPointF(o.right(), i.top()));
+        rects.emplace_back(QPointF(o.left(), i.bottom()), QPointF(o.right(), o.bottom()));
+        rects.emplace_back(QPointF(o.left(), i.top()), QPointF(i.left(), i.bottom()));
+        rects.emplace_back(QPointF(i.right(), i.top()), QPointF(o.right(), i.bottom()));
+    }
+    return rects;
+}
+
+void RectShape::fill(QPainter& canvas, const QColor& color, double ratio) const {
+    if (pieces_.empty() || fillExactCoverage(canvas, cover(), color, ratio)) {
+        return;
+    }
+    canvas.fillPath(path(), color);
+}
+
+void strokeVerticalSegments(QPainter& canvas, const std::vector<QLineF>& segments,
+                            const QColor& color, double width, double ratio) {
+    if (segments.empty()) {
+        return;
+    }
+    const bool vertical = std::all_of(segments.begin(), segments.end(),
+                                      [](const QLineF& s) { return s.x1() == s.x2(); });
+    std::vector<QRectF> rects;
+    rects.reserve(segments.size());
+    for (const QLineF& s : segments) {
+        rects.emplace_back(QPointF(s.x1() - width / 2, std::min(s.y1(), s.y2())),
+                           QPointF(s.x1() + width / 2, std::max(s.y1(), s.y2())));
+    }
+    if (vertical && width > 0 && fillExactCoverage(canvas, rects, color, ratio)) {
+        return;
+    }
+    canvas.setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap));
+    canvas.drawLines(segments.data(), static_cast<int>(segments.size()));
 }
 
 double exactCoverage(const std::vector<QRectF>& deviceRects, int x, int y) {
