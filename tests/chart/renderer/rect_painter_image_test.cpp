@@ -1,7 +1,8 @@
-// Candle bodies, hollow frames, volume-candle bodies, high-low boxes and decimated columns
-// against the exact-coverage picture of the shapes the painters ask for, at ratios 1, 1.5 and 2
-// in a light and a dark theme. The shapes come from the same frame seen through the recording
-// engine (a canvas that takes paths), the pixels from the series layer painted into an image.
+// Candle bodies, hollow frames, volume-candle bodies, high-low boxes, decimated columns and the
+// column chart against the exact-coverage picture of the shapes the painters ask for, at ratios
+// 1, 1.5 and 2 in a light and a dark theme. The shapes come from the same frame seen through the
+// recording engine (a canvas that takes paths), the pixels from the series layer painted into an
+// image.
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,8 @@ QRectF rectOf(const QPainterPath& path, int k) {
 }
 
 // The in-pane fills the painters asked for: paths of rectangles (even-odd ones as frames:
-// a rectangle inside the one before is its hole) and vertical lines of a wide flat pen.
+// a rectangle inside the one before is its hole), rectangles, and vertical lines of a wide
+// flat pen.
 // Whatever else they drew in the pane (the last-price line) is left out of the comparison.
 struct Expected {
     std::vector<CoverageFill> fills;
@@ -85,15 +87,15 @@ struct Expected {
 Expected expectedOf(const std::vector<Call>& calls, double ratio) {
     Expected e;
     for (const Call& call : calls) {
-        if (call.kind == Call::path && call.clipped) {
+        if ((call.kind == Call::path || call.kind == Call::rects) && call.clipped) {
             CoverageFill fill{.color = call.brush.color().rgba()};
             const QPainterPath& path = call.shape;
             EXPECT_EQ(path.elementCount() % 5, 0) << "rectangles only";
             std::optional<QRectF> previous;
             for (int k = 0; k < path.elementCount() / 5; ++k) {
                 const QRectF r = rectOf(path, k);
-                const bool hole =
-                    path.fillRule() == Qt::OddEvenFill && previous && previous->contains(r);
+                const bool hole = call.kind == Call::path && path.fillRule() == Qt::OddEvenFill &&
+                                  previous && previous->contains(r);
                 (hole ? fill.holes : fill.rects).push_back(toDevice(r, ratio));
                 previous = hole ? std::nullopt : std::optional(r);
             }
@@ -143,6 +145,8 @@ const Case kCases[] = {
          s.showBody = false;
      }},
     {"decimated columns", ChartType::candles, 0.43, [](ChartStyle&) {}},
+    {"column chart", ChartType::columns, 7.3, [](ChartStyle&) {}},
+    {"column chart by pixel", ChartType::columns, 0.43, [](ChartStyle&) {}},
 };
 
 TEST(RectPainterImage, FillsMatchTheExactCoverageOfTheirShapes) {
