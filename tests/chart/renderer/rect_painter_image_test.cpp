@@ -131,12 +131,14 @@ struct Case {
     ChartType type;
     double barWidth;
     std::function<void(ChartStyle&)> adjust;
+    // Snapped frames are checked at ratio 3 too, where they sit on whole device pixels again.
+    bool snapped = false;
 };
 
 const Case kCases[] = {
     {"candles", ChartType::candles, 7.3, [](ChartStyle&) {}},
     {"candle frames", ChartType::candles, 9.35, [](ChartStyle& s) { s.showBody = false; }},
-    {"hollow candles", ChartType::hollowCandles, 8.6, [](ChartStyle&) {}},
+    {"hollow candles", ChartType::hollowCandles, 8.6, [](ChartStyle&) {}, true},
     {"volume candles", ChartType::volumeCandles, 6.7, [](ChartStyle&) {}},
     {"high-low boxes", ChartType::highLow, 5.45, [](ChartStyle& s) { s.highLowLabels = false; }},
     {"high-low outlines", ChartType::highLow, 11.2,
@@ -152,7 +154,10 @@ const Case kCases[] = {
 TEST(RectPainterImage, FillsMatchTheExactCoverageOfTheirShapes) {
     for (const Case& k : kCases) {
         for (const ChartThemePtr& theme : {testTheme(), darkTheme()}) {
-            for (const double ratio : {1.0, 1.5, 2.0}) {
+            for (const double ratio : {1.0, 1.5, 2.0, 3.0}) {
+                if (ratio == 3 && !k.snapped) {
+                    continue;
+                }
                 SCOPED_TRACE(testing::Message() << k.name << " at " << ratio << " on " << std::hex
                                                 << theme->background);
                 core::FakeClock clock{kStart};
