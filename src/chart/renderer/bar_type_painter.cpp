@@ -118,8 +118,10 @@ void paintOhlcBars(QPainter& canvas, const RenderFrame& frame, const ChartTheme&
         lines.emplace_back(x - s / 2 - t, yOpen, x - s / 2, yOpen);
         lines.emplace_back(x + s / 2, yClose, x + s / 2 + t, yClose);
     }
-    drawSegments(canvas, frame.scratch->upLines, flatPen(QColor::fromRgba(up), s));
-    drawSegments(canvas, frame.scratch->downLines, flatPen(QColor::fromRgba(down), s));
+    strokeAxisSegments(canvas, frame.scratch->upLines, flatPen(QColor::fromRgba(up), s),
+                       frame.ratio);
+    strokeAxisSegments(canvas, frame.scratch->downLines, flatPen(QColor::fromRgba(down), s),
+                       frame.ratio);
 }
 
 void paintHollowCandles(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
@@ -191,8 +193,8 @@ void paintHollowCandles(QPainter& canvas, const RenderFrame& frame, const ChartT
     }
     const QColor upColor = QColor::fromRgba(upArgb);
     const QColor downColor = QColor::fromRgba(downArgb);
-    drawSegments(canvas, frame.scratch->upLines, flatPen(upColor, p));
-    drawSegments(canvas, frame.scratch->downLines, flatPen(downColor, p));
+    strokeAxisSegments(canvas, frame.scratch->upLines, flatPen(upColor, p), frame.ratio);
+    strokeAxisSegments(canvas, frame.scratch->downLines, flatPen(downColor, p), frame.ratio);
     if (thin) {
         return;
     }
@@ -256,8 +258,8 @@ void paintVolumeCandles(QPainter& canvas, const RenderFrame& frame, const ChartT
             .addRect(QRectF(x - width / 2, std::min(yOpen, yClose), width,
                             std::max(1.0, std::fabs(yClose - yOpen))));
     }
-    drawSegments(canvas, frame.scratch->upLines, flatPen(upWick, p));
-    drawSegments(canvas, frame.scratch->downLines, flatPen(downWick, p));
+    strokeAxisSegments(canvas, frame.scratch->upLines, flatPen(upWick, p), frame.ratio);
+    strokeAxisSegments(canvas, frame.scratch->downLines, flatPen(downWick, p), frame.ratio);
     upBodies.fill(canvas, upBody, frame.ratio);
     downBodies.fill(canvas, downBody, frame.ratio);
 }

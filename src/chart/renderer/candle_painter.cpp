@@ -112,8 +112,12 @@ void paintColumns(QPainter& canvas, const RenderFrame& frame, const ChartTheme& 
         (column.close >= reference ? upLines : downLines).emplace_back(x, yHigh, x, yLow);
     }
     const double width = std::max(1.0, v.barWidth * per * paint::kBodyShare);
-    strokeVerticalSegments(canvas, upLines, paint::colorOf(upColor), width, frame.ratio);
-    strokeVerticalSegments(canvas, downLines, paint::colorOf(downColor), width, frame.ratio);
+    strokeAxisSegments(canvas, upLines,
+                       QPen(paint::colorOf(upColor), width, Qt::SolidLine, Qt::FlatCap),
+                       frame.ratio);
+    strokeAxisSegments(canvas, downLines,
+                       QPen(paint::colorOf(downColor), width, Qt::SolidLine, Qt::FlatCap),
+                       frame.ratio);
 }
 
 void paintWatermark(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,

@@ -292,23 +292,34 @@ void RectShape::fill(QPainter& canvas, const QColor& color, double ratio) const 
     canvas.fillPath(path(), color);
 }
 
-void strokeVerticalSegments(QPainter& canvas, const std::vector<QLineF>& segments,
-                            const QColor& color, double width, double ratio) {
+void strokeAxisSegments(QPainter& canvas, const std::vector<QLineF>& segments, const QPen& pen,
+                        double ratio) {
     if (segments.empty()) {
         return;
     }
-    const bool vertical = std::all_of(segments.begin(), segments.end(),
-                                      [](const QLineF& s) { return s.x1() == s.x2(); });
+    const double w = pen.widthF();
+    const bool plain = pen.style() == Qt::SolidLine && pen.capStyle() == Qt::FlatCap &&
+                       !pen.isCosmetic() && w > 0 && pen.brush().style() == Qt::SolidPattern;
     std::vector<QRectF> rects;
-    rects.reserve(segments.size());
-    for (const QLineF& s : segments) {
-        rects.emplace_back(QPointF(s.x1() - width / 2, std::min(s.y1(), s.y2())),
-                           QPointF(s.x1() + width / 2, std::max(s.y1(), s.y2())));
+    if (plain) {
+        rects.reserve(segments.size());
+        for (const QLineF& s : segments) {
+            if (s.x1() == s.x2()) {
+                rects.emplace_back(QPointF(s.x1() - w / 2, std::min(s.y1(), s.y2())),
+                                   QPointF(s.x1() + w / 2, std::max(s.y1(), s.y2())));
+            } else if (s.y1() == s.y2()) {
+                rects.emplace_back(QPointF(std::min(s.x1(), s.x2()), s.y1() - w / 2),
+                                   QPointF(std::max(s.x1(), s.x2()), s.y1() + w / 2));
+            } else {
+                break;
+            }
+        }
     }
-    if (vertical && width > 0 && fillExactCoverage(canvas, rects, color, ratio)) {
+    if (plain && rects.size() == segments.size() &&
+        fillExactCoverage(canvas, rects, pen.color(), ratio)) {
         return;
     }
-    canvas.setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap));
+    canvas.setPen(pen);
     canvas.drawLines(segments.data(), static_cast<int>(segments.size()));
 }
 

@@ -8,6 +8,7 @@
 #include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QRectF>
 #include <optional>
 #include <vector>
@@ -50,10 +51,11 @@ class RectShape {
     Qt::FillRule rule_;
 };
 
-// Vertical segments stroked `width` wide with flat ends, which are the rectangles they cover:
-// filled by exact coverage where the canvas allows it, else drawn as lines with that pen.
-void strokeVerticalSegments(QPainter& canvas, const std::vector<QLineF>& segments,
-                            const QColor& color, double width, double ratio);
+// Horizontal and vertical segments stroked by a solid pen with flat ends, which covers the
+// rectangles the pen's width makes of them: filled by exact coverage where the canvas allows it
+// and the pen is such a pen, else drawn as lines with it.
+void strokeAxisSegments(QPainter& canvas, const std::vector<QLineF>& segments, const QPen& pen,
+                        double ratio);
 
 // The share (0..1) of the device pixel (x, y) the union of the rectangles covers, the
 // rectangles given in device pixels: the reference the fast fill is measured against.

@@ -1,8 +1,8 @@
-// Candle bodies, hollow frames, volume-candle bodies, high-low boxes, decimated columns and the
-// column chart against the exact-coverage picture of the shapes the painters ask for, at ratios
-// 1, 1.5 and 2 in a light and a dark theme. The shapes come from the same frame seen through the
-// recording engine (a canvas that takes paths), the pixels from the series layer painted into an
-// image.
+// Candle bodies, hollow frames and wicks, volume candles, OHLC bars, high-low boxes, decimated
+// columns and the column chart against the exact-coverage picture of the shapes the painters ask
+// for, at ratios 1, 1.5 and 2 in a light and a dark theme. The shapes come from the same frame seen
+// through the recording engine (a canvas that takes paths), the pixels from the series layer
+// painted into an image.
 
 #include <gtest/gtest.h>
 
@@ -76,8 +76,8 @@ QRectF rectOf(const QPainterPath& path, int k) {
 }
 
 // The in-pane fills the painters asked for: paths of rectangles (even-odd ones as frames:
-// a rectangle inside the one before is its hole), rectangles, and vertical lines of a wide
-// flat pen.
+// a rectangle inside the one before is its hole), rectangles, and horizontal and vertical
+// lines of a flat pen that is not a hairline.
 // Whatever else they drew in the pane (the last-price line) is left out of the comparison.
 struct Expected {
     std::vector<CoverageFill> fills;
@@ -102,14 +102,18 @@ Expected expectedOf(const std::vector<Call>& calls, double ratio) {
             e.fills.push_back(fill);
             continue;
         }
+        const auto axisAligned = [](const QLineF& s) {
+            return s.x1() == s.x2() || s.y1() == s.y2();
+        };
         if (call.kind == Call::lines && call.clipped && !call.pen.isCosmetic() &&
-            call.pen.capStyle() == Qt::FlatCap) {
+            call.pen.capStyle() == Qt::FlatCap &&
+            std::all_of(call.segments.begin(), call.segments.end(), axisAligned)) {
             CoverageFill fill{.color = call.pen.color().rgba()};
-            const double w = call.pen.widthF();
+            const double h = call.pen.widthF() / 2;
             for (const QLineF& s : call.segments) {
-                EXPECT_EQ(s.x1(), s.x2()) << "vertical columns";
+                const QRectF line = QRectF(s.p1(), s.p2()).normalized();
                 fill.rects.push_back(toDevice(
-                    QRectF(QPointF(s.x1() - w / 2, s.y1()), QPointF(s.x1() + w / 2, s.y2())),
+                    s.x1() == s.x2() ? line.adjusted(-h, 0, h, 0) : line.adjusted(0, -h, 0, h),
                     ratio));
             }
             e.fills.push_back(fill);
@@ -131,15 +135,19 @@ struct Case {
     ChartType type;
     double barWidth;
     std::function<void(ChartStyle&)> adjust;
-    // Snapped frames are checked at ratio 3 too, where they sit on whole device pixels again.
+    // Snapped frames and lines are checked at ratio 3 too, where they sit on whole device
+    // pixels again.
     bool snapped = false;
 };
 
 const Case kCases[] = {
     {"candles", ChartType::candles, 7.3, [](ChartStyle&) {}},
     {"candle frames", ChartType::candles, 9.35, [](ChartStyle& s) { s.showBody = false; }},
-    {"hollow candles", ChartType::hollowCandles, 8.6, [](ChartStyle&) {}, true},
-    {"volume candles", ChartType::volumeCandles, 6.7, [](ChartStyle&) {}},
+    {"hollow candles", ChartType::hollowCandles, 8.6, [](ChartStyle& s) { s.showWicks = true; },
+     true},
+    {"volume candles", ChartType::volumeCandles, 6.7, [](ChartStyle& s) { s.showWicks = true; }},
+    {"thin OHLC bars", ChartType::bars, 8.3, [](ChartStyle&) {}, true},
+    {"OHLC bars", ChartType::bars, 21.4, [](ChartStyle& s) { s.thinBars = false; }},
     {"high-low boxes", ChartType::highLow, 5.45, [](ChartStyle& s) { s.highLowLabels = false; }},
     {"high-low outlines", ChartType::highLow, 11.2,
      [](ChartStyle& s) {
