@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <utility>
 
@@ -59,7 +58,8 @@ class CoverageBlend {
   public:
     explicit CoverageBlend(std::uint32_t premultiplied) : color_(premultiplied) {}
 
-    void blend(std::uint32_t& dst, double coverage) {
+    // `rows` pixels down from `dst`, `stride` apart, all at `coverage`.
+    void blend(std::uint32_t* dst, int rows, qsizetype stride, double coverage) {
         const double scaled = coverage * 255 + 0.5;
         const int c = scaled >= 255 ? 255 : (scaled >= 1 ? static_cast<int>(scaled) : 0);
         if (c == 0) {
@@ -70,7 +70,15 @@ class CoverageBlend {
             src_ = c == 255 ? color_ : byteMul(color_, static_cast<std::uint32_t>(c));
             inverse_ = 255 - (src_ >> 24);
         }
-        dst = inverse_ == 0 ? src_ : src_ + byteMul(dst, inverse_);
+        if (inverse_ == 0) {
+            for (int k = 0; k < rows; ++k, dst += stride) {
+                *dst = src_;
+            }
+            return;
+        }
+        for (int k = 0; k < rows; ++k, dst += stride) {
+            *dst = src_ + byteMul(*dst, inverse_);
+        }
     }
 
   private:
@@ -80,29 +88,27 @@ class CoverageBlend {
     std::uint32_t inverse_ = 255;
 };
 
-// One device column's coverage, row by row: whole rows a span covers go into a running step
-// (added at the first row, taken off after the last), the rows its ends cut into directly.
+// One device column's coverage as changes down the column: whole rows a span covers are a step
+// (added at the first row, taken off after the last), the rows its ends cut into get their
+// share alone. Between changes the coverage stays the same, so it is blended run by run.
 struct ColumnCoverage {
-    explicit ColumnCoverage(int top, int height)
-        : top(top),
-          step(static_cast<std::size_t>(height) + 1, 0.0),
-          partial(static_cast<std::size_t>(height), 0.0) {}
+    struct Change {
+        int row;
+        double step;
+        double partial;
+    };
 
-    void addRow(int row, double amount) { partial[static_cast<std::size_t>(row - top)] += amount; }
+    void addRow(int row, double amount) { changes.push_back({row, 0, amount}); }
     // Rows first..last (inclusive) covered for `weight` of the column's width.
     void addRows(int first, int last, double weight) {
         if (first > last) {
             return;
         }
-        step[static_cast<std::size_t>(first - top)] += weight;
-        step[static_cast<std::size_t>(last - top + 1)] -= weight;
+        changes.push_back({first, weight, 0});
+        changes.push_back({last + 1, -weight, 0});
     }
 
-    int top;
-    std::vector<double> step;
-    std::vector<double> partial;
-    int minRow = std::numeric_limits<int>::max();
-    int maxRow = std::numeric_limits<int>::min();
+    std::vector<Change> changes;
 };
 
 // Adds the union of the spans (sorted by `from` on return) for `weight` of the column's width.
@@ -118,8 +124,6 @@ void addUnion(std::vector<Span>& spans, double weight, ColumnCoverage& column) {
         }
         const int first = static_cast<int>(std::floor(from));
         const int last = static_cast<int>(std::ceil(to)) - 1;
-        column.minRow = std::min(column.minRow, first);
-        column.maxRow = std::max(column.maxRow, last);
         if (first == last) {
             column.addRow(first, (to - from) * weight);
             continue;
@@ -130,12 +134,40 @@ void addUnion(std::vector<Span>& spans, double weight, ColumnCoverage& column) {
     }
 }
 
+// Blends one column's changes from the top down; `pixels` is the column's pixel in row 0.
+void blendColumn(ColumnCoverage& column, const QRect& area, std::uint32_t* pixels, qsizetype stride,
+                 CoverageBlend& blend) {
+    auto& changes = column.changes;
+    std::sort(changes.begin(), changes.end(),
+              [](const ColumnCoverage::Change& a, const ColumnCoverage::Change& b) {
+                  return a.row < b.row;
+              });
+    double whole = 0;
+    std::size_t k = 0;
+    while (k < changes.size()) {
+        const int row = changes[k].row;
+        double partial = 0;
+        for (; k < changes.size() && changes[k].row == row; ++k) {
+            whole += changes[k].step;
+            partial += changes[k].partial;
+        }
+        if (row > area.bottom()) {
+            break;
+        }
+        blend.blend(pixels + row * stride, 1, stride, whole + partial);
+        const int next = k < changes.size() ? std::min(changes[k].row, area.bottom() + 1) : row + 1;
+        if (next > row + 1) {
+            blend.blend(pixels + (row + 1) * stride, next - row - 1, stride, whole);
+        }
+    }
+}
+
 // Sweeps the device columns left to right; `rects` in device pixels, already cut to `area`.
 void sweep(QImage& image, const QRect& area, std::vector<QRectF>& rects,
            std::uint32_t premultiplied) {
     std::sort(rects.begin(), rects.end(),
               [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
-    ColumnCoverage column(area.top(), area.height());
+    ColumnCoverage column;
     std::vector<const QRectF*> active;
     std::vector<double> edges;
     std::vector<Span> spans;
@@ -166,8 +198,7 @@ void sweep(QImage& image, const QRect& area, std::vector<QRectF>& rects,
             }
         }
         std::sort(edges.begin(), edges.end());
-        column.minRow = std::numeric_limits<int>::max();
-        column.maxRow = std::numeric_limits<int>::min();
+        column.changes.clear();
         for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
             const double a = edges[e];
             const double b = edges[e + 1];
@@ -184,18 +215,7 @@ void sweep(QImage& image, const QRect& area, std::vector<QRectF>& rects,
                 addUnion(spans, b - a, column);
             }
         }
-        double whole = 0;
-        std::uint32_t* pixel = bits + static_cast<qsizetype>(column.minRow) * stride + x;
-        for (int row = column.minRow; row <= column.maxRow; ++row, pixel += stride) {
-            const auto i = static_cast<std::size_t>(row - area.top());
-            whole += column.step[i];
-            column.step[i] = 0;
-            blend.blend(*pixel, whole + column.partial[i]);
-            column.partial[i] = 0;
-        }
-        if (column.maxRow >= column.minRow) {
-            column.step[static_cast<std::size_t>(column.maxRow + 1 - area.top())] = 0;
-        }
+        blendColumn(column, area, bits + x, stride, blend);
         ++x;
     }
 }
