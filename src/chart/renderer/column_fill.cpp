@@ -189,6 +189,23 @@ void sweep(QImage& image, const QRect& area, std::vector<QRectF>& rects,
             x = static_cast<int>(std::floor(rects[next].left()));
             continue;
         }
+        if (active.size() == 1) {
+            // One rectangle over the column: its two end rows and the run between them.
+            const QRectF& r = *active.front();
+            const double weight = std::min(r.right(), x + 1.0) - std::max(r.left(), x + 0.0);
+            const int first = static_cast<int>(std::floor(r.top()));
+            const int last = static_cast<int>(std::ceil(r.bottom())) - 1;
+            std::uint32_t* const pixels = bits + x;
+            if (first == last) {
+                blend.blend(pixels + first * stride, 1, stride, (r.bottom() - r.top()) * weight);
+            } else {
+                blend.blend(pixels + first * stride, 1, stride, (first + 1 - r.top()) * weight);
+                blend.blend(pixels + (first + 1) * stride, last - first - 1, stride, weight);
+                blend.blend(pixels + last * stride, 1, stride, (r.bottom() - last) * weight);
+            }
+            ++x;
+            continue;
+        }
         edges.assign({static_cast<double>(x), static_cast<double>(x + 1)});
         for (const QRectF* r : active) {
             for (const double e : {r->left(), r->right()}) {
