@@ -12,6 +12,10 @@
 //   ratio 2 against the bare pass at ratio 1.
 // - BM_StudyCrosshairFrame: legend and crosshair re-recorded, the other layers replayed,
 //   within 10 % of that full frame (ratio <= 0.1).
+// - BM_VolumeStripFill: the volume strip's columns (2,000 translucent columns a pixel wide at
+//   0.92 px per bar, up to 114 px tall) filled by their exact coverage against Qt's antialiased
+//   fill of the same rectangles, eight to a path; no target, it shows what the exact fill
+//   saves (ratio < 1).
 // - BM_TpoAppend: a market profile over 100,000 one-minute bars at the narrowest bar width
 //   (0.02 px, so the newest 93,000 are in view); the frame after one appended bar against the
 //   first frame. The counter `profiles` is the profiles computed per append (1: the newest
@@ -27,10 +31,14 @@
 #include <QImage>
 #include <QPainter>
 #include <chrono>
+#include <cmath>
+#include <vector>
 
 #include "chart/chart_controller.h"
 #include "chart/indicators_plugin.h"
 #include "chart/renderer/chart_renderer.h"
+#include "chart/renderer/column_fill.h"
+#include "chart/renderer/paint_kit.h"
 #include "chart/renderer/session_profile_painter.h"
 #include "chart/study_indicator.h"
 #include "chart_frame_rig.h"
@@ -109,6 +117,33 @@ void BM_StudyCrosshairFrame(benchmark::State& state) {
     bench::measureCrosshairFrame(state, chart);
 }
 BENCHMARK(BM_StudyCrosshairFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_VolumeStripFill(benchmark::State& state) {
+    const double ratio = static_cast<double>(state.range(0));
+    std::vector<QRectF> columns;
+    for (int i = 0; i < 2000; ++i) {
+        const double x = 2 + i * 0.92;
+        const double top = 900 + 114 * (0.5 + 0.5 * std::sin(i * 0.37)) * (i % 3) / 3;
+        columns.emplace_back(x - 0.5, top, 1.0, 1014 - top);
+    }
+    QImage image(kScreen * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    const QColor color = QColor::fromRgba(0x662E7D32);
+    bench::measureAgainst(
+        state,
+        [&] {
+            // As the strip filled them before: a few columns per antialiased path.
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paint::fillRectsInStrips(painter, columns, color, ratio, 8);
+        },
+        [&] {
+            QPainter painter(&image);
+            fillExactCoverage(painter, columns, color, ratio);
+        });
+}
+BENCHMARK(BM_VolumeStripFill)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_TpoAppend(benchmark::State& state) {
     constexpr int kBars = 100'000;

@@ -4,18 +4,17 @@
 
 #include "chart/renderer/bar_type_painter.h"
 
-#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
 #include "chart/renderer/candle_painter.h"
+#include "chart/renderer/column_fill.h"
 #include "chart/renderer/paint_kit.h"
 #include "market/bar_series.h"
 
 namespace pm::chart {
 
 using paint::drawSegments;
-using paint::fillIfAny;
 using paint::finite;
 using paint::flatPen;
 using paint::hairlinePen;
@@ -34,12 +33,6 @@ bool finiteBar(const market::BarSeries& bars, int i) {
 // Whether a bar centre lies within `margin` of the pane; a NaN position never does.
 bool nearPane(double x, const QRectF& r, double margin) {
     return x >= r.left() - margin && x <= r.right() + margin;
-}
-
-QPainterPath pathWithRule(Qt::FillRule rule) {
-    QPainterPath path;
-    path.setFillRule(rule);
-    return path;
 }
 
 // The high and low price over each bar, where every one fits.
@@ -125,8 +118,10 @@ void paintOhlcBars(QPainter& canvas, const RenderFrame& frame, const ChartTheme&
         lines.emplace_back(x - s / 2 - t, yOpen, x - s / 2, yOpen);
         lines.emplace_back(x + s / 2, yClose, x + s / 2 + t, yClose);
     }
-    drawSegments(canvas, frame.scratch->upLines, flatPen(QColor::fromRgba(up), s));
-    drawSegments(canvas, frame.scratch->downLines, flatPen(QColor::fromRgba(down), s));
+    strokeAxisSegments(canvas, frame.scratch->upLines, flatPen(QColor::fromRgba(up), s),
+                       frame.ratio);
+    strokeAxisSegments(canvas, frame.scratch->downLines, flatPen(QColor::fromRgba(down), s),
+                       frame.ratio);
 }
 
 void paintHollowCandles(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
@@ -144,10 +139,10 @@ void paintHollowCandles(QPainter& canvas, const RenderFrame& frame, const ChartT
     const bool thin = !(bw > kThinBarWidth);
     const double w = std::max(1.0, kBodyShare * bw);
     const double p = frame.crispStroke();
-    QPainterPath filledUp = pathWithRule(Qt::WindingFill);
-    QPainterPath filledDown = pathWithRule(Qt::WindingFill);
-    QPainterPath hollowUp = pathWithRule(Qt::OddEvenFill);
-    QPainterPath hollowDown = pathWithRule(Qt::OddEvenFill);
+    RectShape filledUp;
+    RectShape filledDown;
+    RectShape hollowUp(Qt::OddEvenFill);
+    RectShape hollowDown(Qt::OddEvenFill);
     frame.scratch->upLines.clear();
     frame.scratch->downLines.clear();
     const QRectF& r = pane.rect;
@@ -188,7 +183,7 @@ void paintHollowCandles(QPainter& canvas, const RenderFrame& frame, const ChartT
             // A frame one device pixel wide: the outer rectangle and the inner one, even-odd.
             const QRectF outer(QPointF(frame.crisp(left) - p / 2, frame.crisp(top) - p / 2),
                                QPointF(frame.crisp(right) + p / 2, frame.crisp(bottom) + p / 2));
-            QPainterPath& frame = up ? hollowUp : hollowDown;
+            RectShape& frame = up ? hollowUp : hollowDown;
             frame.addRect(outer);
             frame.addRect(outer.adjusted(p, p, -p, -p));
         } else {
@@ -198,15 +193,15 @@ void paintHollowCandles(QPainter& canvas, const RenderFrame& frame, const ChartT
     }
     const QColor upColor = QColor::fromRgba(upArgb);
     const QColor downColor = QColor::fromRgba(downArgb);
-    drawSegments(canvas, frame.scratch->upLines, flatPen(upColor, p));
-    drawSegments(canvas, frame.scratch->downLines, flatPen(downColor, p));
+    strokeAxisSegments(canvas, frame.scratch->upLines, flatPen(upColor, p), frame.ratio);
+    strokeAxisSegments(canvas, frame.scratch->downLines, flatPen(downColor, p), frame.ratio);
     if (thin) {
         return;
     }
-    fillIfAny(canvas, hollowUp, upColor);
-    fillIfAny(canvas, hollowDown, downColor);
-    fillIfAny(canvas, filledUp, upColor);
-    fillIfAny(canvas, filledDown, downColor);
+    hollowUp.fill(canvas, upColor, frame.ratio);
+    hollowDown.fill(canvas, downColor, frame.ratio);
+    filledUp.fill(canvas, upColor, frame.ratio);
+    filledDown.fill(canvas, downColor, frame.ratio);
 }
 
 void paintVolumeCandles(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
@@ -231,8 +226,8 @@ void paintVolumeCandles(QPainter& canvas, const RenderFrame& frame, const ChartT
     const QColor downWick = QColor::fromRgba(style.wickDown.value_or(theme.down));
     const double p = frame.crispStroke();
     const double widest = std::max(p, bw - 1);
-    QPainterPath upBodies = pathWithRule(Qt::WindingFill);
-    QPainterPath downBodies = pathWithRule(Qt::WindingFill);
+    RectShape upBodies;
+    RectShape downBodies;
     frame.scratch->upLines.clear();
     frame.scratch->downLines.clear();
     const QRectF& r = pane.rect;
@@ -263,10 +258,10 @@ void paintVolumeCandles(QPainter& canvas, const RenderFrame& frame, const ChartT
             .addRect(QRectF(x - width / 2, std::min(yOpen, yClose), width,
                             std::max(1.0, std::fabs(yClose - yOpen))));
     }
-    drawSegments(canvas, frame.scratch->upLines, flatPen(upWick, p));
-    drawSegments(canvas, frame.scratch->downLines, flatPen(downWick, p));
-    fillIfAny(canvas, upBodies, upBody);
-    fillIfAny(canvas, downBodies, downBody);
+    strokeAxisSegments(canvas, frame.scratch->upLines, flatPen(upWick, p), frame.ratio);
+    strokeAxisSegments(canvas, frame.scratch->downLines, flatPen(downWick, p), frame.ratio);
+    upBodies.fill(canvas, upBody, frame.ratio);
+    downBodies.fill(canvas, downBody, frame.ratio);
 }
 
 void paintHighLow(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
@@ -284,7 +279,7 @@ void paintHighLow(QPainter& canvas, const RenderFrame& frame, const ChartTheme& 
     const double w = std::max(1.0, kBodyShare * bw);
     const bool thin = !(bw > kThinBarWidth);
     const bool outline = !style.showBody && style.showBorders;
-    QPainterPath boxes = pathWithRule(outline ? Qt::OddEvenFill : Qt::WindingFill);
+    RectShape boxes(outline ? Qt::OddEvenFill : Qt::WindingFill);
     frame.scratch->upLines.clear();
     const QRectF& r = pane.rect;
     for (int i = first; i <= last; ++i) {
@@ -306,7 +301,7 @@ void paintHighLow(QPainter& canvas, const RenderFrame& frame, const ChartTheme& 
     }
     drawSegments(canvas, frame.scratch->upLines, hairlinePen(color));
     if (style.showBody || style.showBorders) {
-        fillIfAny(canvas, boxes, color);
+        boxes.fill(canvas, color, frame.ratio);
     }
     if (style.highLowLabels && !thin) {
         paintHighLowLabels(canvas, frame, theme, pane, bars, first, last, color);

@@ -1,9 +1,10 @@
 #include "chart/renderer/candle_painter.h"
 
-#include <QPainterPath>
 #include <cmath>
+#include <utility>
 #include <vector>
 
+#include "chart/renderer/column_fill.h"
 #include "chart/renderer/paint_kit.h"
 #include "market/bar_series.h"
 
@@ -28,14 +29,10 @@ void paintCandles(QPainter& canvas, const RenderFrame& frame, const ChartTheme& 
     const bool upBordered = style.showBorders && (!style.showBody || upBorder != upBody);
     const bool downBordered = style.showBorders && (!style.showBody || downBorder != downBody);
     const Qt::FillRule borderRule = style.showBody ? Qt::WindingFill : Qt::OddEvenFill;
-    QPainterPath upBorderPath;
-    QPainterPath downBorderPath;
-    QPainterPath upBodyPath;
-    QPainterPath downBodyPath;
-    upBorderPath.setFillRule(borderRule);
-    downBorderPath.setFillRule(borderRule);
-    upBodyPath.setFillRule(Qt::WindingFill);
-    downBodyPath.setFillRule(Qt::WindingFill);
+    RectShape upBorders(borderRule);
+    RectShape downBorders(borderRule);
+    RectShape upBodies;
+    RectShape downBodies;
     std::vector<QLineF> upLines;
     std::vector<QLineF> downLines;
 
@@ -74,7 +71,7 @@ void paintCandles(QPainter& canvas, const RenderFrame& frame, const ChartTheme& 
         }
         const QRectF body(x - bodyWidth / 2, std::min(yOpen, yClose), bodyWidth,
                           std::max(1.0, std::fabs(yClose - yOpen)));
-        paint::addBody(up ? upBorderPath : downBorderPath, up ? upBodyPath : downBodyPath, body,
+        paint::addBody(up ? upBorders : downBorders, up ? upBodies : downBodies, body,
                        up ? upBordered : downBordered, style.showBody);
     }
     paint::drawSegments(canvas, upLines,
@@ -84,10 +81,11 @@ void paintCandles(QPainter& canvas, const RenderFrame& frame, const ChartTheme& 
     if (thin) {
         return;
     }
-    paint::fillEach(canvas, {{&upBorderPath, upBorder},
-                             {&downBorderPath, downBorder},
-                             {&upBodyPath, upBody},
-                             {&downBodyPath, downBody}});
+    for (const auto& [shape, argb] :
+         {std::pair(&upBorders, upBorder), std::pair(&downBorders, downBorder),
+          std::pair(&upBodies, upBody), std::pair(&downBodies, downBody)}) {
+        shape->fill(canvas, paint::colorOf(argb), frame.ratio);
+    }
 }
 
 void paintColumns(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
@@ -114,10 +112,12 @@ void paintColumns(QPainter& canvas, const RenderFrame& frame, const ChartTheme& 
         (column.close >= reference ? upLines : downLines).emplace_back(x, yHigh, x, yLow);
     }
     const double width = std::max(1.0, v.barWidth * per * paint::kBodyShare);
-    paint::drawSegments(canvas, upLines,
-                        QPen(paint::colorOf(upColor), width, Qt::SolidLine, Qt::FlatCap));
-    paint::drawSegments(canvas, downLines,
-                        QPen(paint::colorOf(downColor), width, Qt::SolidLine, Qt::FlatCap));
+    strokeAxisSegments(canvas, upLines,
+                       QPen(paint::colorOf(upColor), width, Qt::SolidLine, Qt::FlatCap),
+                       frame.ratio);
+    strokeAxisSegments(canvas, downLines,
+                       QPen(paint::colorOf(downColor), width, Qt::SolidLine, Qt::FlatCap),
+                       frame.ratio);
 }
 
 void paintWatermark(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,

@@ -2,10 +2,10 @@
 
 #include <QImage>
 #include <QPaintEngine>
+#include <QPen>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <utility>
 
@@ -52,38 +52,63 @@ inline std::uint32_t byteMul(std::uint32_t pixel, std::uint32_t a) {
     return x | t;
 }
 
-inline void blendOver(std::uint32_t& dst, std::uint32_t premultiplied, double coverage) {
-    const auto c = static_cast<std::uint32_t>(std::lround(std::clamp(coverage, 0.0, 1.0) * 255));
-    if (c == 0) {
-        return;
+// Source-over of one colour at a coverage that changes little from pixel to pixel: the scaled
+// colour and its inverse alpha are worked out once per coverage byte.
+class CoverageBlend {
+  public:
+    explicit CoverageBlend(std::uint32_t premultiplied) : color_(premultiplied) {}
+
+    // `rows` pixels down from `dst`, `stride` apart, all at `coverage`.
+    void blend(std::uint32_t* dst, int rows, qsizetype stride, double coverage) {
+        const double scaled = coverage * 255 + 0.5;
+        const int c = scaled >= 255 ? 255 : (scaled >= 1 ? static_cast<int>(scaled) : 0);
+        if (c == 0) {
+            return;
+        }
+        if (c != coverage_) {
+            coverage_ = c;
+            src_ = c == 255 ? color_ : byteMul(color_, static_cast<std::uint32_t>(c));
+            inverse_ = 255 - (src_ >> 24);
+        }
+        if (inverse_ == 0) {
+            for (int k = 0; k < rows; ++k, dst += stride) {
+                *dst = src_;
+            }
+            return;
+        }
+        for (int k = 0; k < rows; ++k, dst += stride) {
+            *dst = src_ + byteMul(*dst, inverse_);
+        }
     }
-    const std::uint32_t src = c == 255 ? premultiplied : byteMul(premultiplied, c);
-    dst = src + byteMul(dst, 255 - (src >> 24));
-}
 
-// One device column's coverage, row by row: whole rows a span covers go into a running step
-// (added at the first row, taken off after the last), the rows its ends cut into directly.
+  private:
+    std::uint32_t color_;
+    int coverage_ = -1;
+    std::uint32_t src_ = 0;
+    std::uint32_t inverse_ = 255;
+};
+
+// One device column's coverage as changes down the column: whole rows a span covers are a step
+// (added at the first row, taken off after the last), the rows its ends cut into get their
+// share alone. Between changes the coverage stays the same, so it is blended run by run.
 struct ColumnCoverage {
-    explicit ColumnCoverage(int top, int height)
-        : top(top),
-          step(static_cast<std::size_t>(height) + 1, 0.0),
-          partial(static_cast<std::size_t>(height), 0.0) {}
+    struct Change {
+        int row;
+        double step;
+        double partial;
+    };
 
-    void addRow(int row, double amount) { partial[static_cast<std::size_t>(row - top)] += amount; }
+    void addRow(int row, double amount) { changes.push_back({row, 0, amount}); }
     // Rows first..last (inclusive) covered for `weight` of the column's width.
     void addRows(int first, int last, double weight) {
         if (first > last) {
             return;
         }
-        step[static_cast<std::size_t>(first - top)] += weight;
-        step[static_cast<std::size_t>(last - top + 1)] -= weight;
+        changes.push_back({first, weight, 0});
+        changes.push_back({last + 1, -weight, 0});
     }
 
-    int top;
-    std::vector<double> step;
-    std::vector<double> partial;
-    int minRow = std::numeric_limits<int>::max();
-    int maxRow = std::numeric_limits<int>::min();
+    std::vector<Change> changes;
 };
 
 // Adds the union of the spans (sorted by `from` on return) for `weight` of the column's width.
@@ -99,8 +124,6 @@ void addUnion(std::vector<Span>& spans, double weight, ColumnCoverage& column) {
         }
         const int first = static_cast<int>(std::floor(from));
         const int last = static_cast<int>(std::ceil(to)) - 1;
-        column.minRow = std::min(column.minRow, first);
-        column.maxRow = std::max(column.maxRow, last);
         if (first == last) {
             column.addRow(first, (to - from) * weight);
             continue;
@@ -111,15 +134,47 @@ void addUnion(std::vector<Span>& spans, double weight, ColumnCoverage& column) {
     }
 }
 
+// Blends one column's changes from the top down; `pixels` is the column's pixel in row 0.
+void blendColumn(ColumnCoverage& column, const QRect& area, std::uint32_t* pixels, qsizetype stride,
+                 CoverageBlend& blend) {
+    auto& changes = column.changes;
+    std::sort(changes.begin(), changes.end(),
+              [](const ColumnCoverage::Change& a, const ColumnCoverage::Change& b) {
+                  return a.row < b.row;
+              });
+    double whole = 0;
+    std::size_t k = 0;
+    while (k < changes.size()) {
+        const int row = changes[k].row;
+        double partial = 0;
+        for (; k < changes.size() && changes[k].row == row; ++k) {
+            whole += changes[k].step;
+            partial += changes[k].partial;
+        }
+        if (row > area.bottom()) {
+            break;
+        }
+        blend.blend(pixels + row * stride, 1, stride, whole + partial);
+        const int next = k < changes.size() ? std::min(changes[k].row, area.bottom() + 1) : row + 1;
+        if (next > row + 1) {
+            blend.blend(pixels + (row + 1) * stride, next - row - 1, stride, whole);
+        }
+    }
+}
+
 // Sweeps the device columns left to right; `rects` in device pixels, already cut to `area`.
 void sweep(QImage& image, const QRect& area, std::vector<QRectF>& rects,
            std::uint32_t premultiplied) {
     std::sort(rects.begin(), rects.end(),
               [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
-    ColumnCoverage column(area.top(), area.height());
+    ColumnCoverage column;
     std::vector<const QRectF*> active;
     std::vector<double> edges;
     std::vector<Span> spans;
+    // The caller made sure the image is not shared, so bits() does not copy it.
+    auto* const bits = reinterpret_cast<std::uint32_t*>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / 4;
+    CoverageBlend blend(premultiplied);
     std::size_t next = 0;
     const int endX = area.right() + 1;
     for (int x = static_cast<int>(std::floor(rects.front().left())); x < endX;) {
@@ -134,6 +189,23 @@ void sweep(QImage& image, const QRect& area, std::vector<QRectF>& rects,
             x = static_cast<int>(std::floor(rects[next].left()));
             continue;
         }
+        if (active.size() == 1) {
+            // One rectangle over the column: its two end rows and the run between them.
+            const QRectF& r = *active.front();
+            const double weight = std::min(r.right(), x + 1.0) - std::max(r.left(), x + 0.0);
+            const int first = static_cast<int>(std::floor(r.top()));
+            const int last = static_cast<int>(std::ceil(r.bottom())) - 1;
+            std::uint32_t* const pixels = bits + x;
+            if (first == last) {
+                blend.blend(pixels + first * stride, 1, stride, (r.bottom() - r.top()) * weight);
+            } else {
+                blend.blend(pixels + first * stride, 1, stride, (first + 1 - r.top()) * weight);
+                blend.blend(pixels + (first + 1) * stride, last - first - 1, stride, weight);
+                blend.blend(pixels + last * stride, 1, stride, (r.bottom() - last) * weight);
+            }
+            ++x;
+            continue;
+        }
         edges.assign({static_cast<double>(x), static_cast<double>(x + 1)});
         for (const QRectF* r : active) {
             for (const double e : {r->left(), r->right()}) {
@@ -143,8 +215,7 @@ void sweep(QImage& image, const QRect& area, std::vector<QRectF>& rects,
             }
         }
         std::sort(edges.begin(), edges.end());
-        column.minRow = std::numeric_limits<int>::max();
-        column.maxRow = std::numeric_limits<int>::min();
+        column.changes.clear();
         for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
             const double a = edges[e];
             const double b = edges[e + 1];
@@ -161,18 +232,7 @@ void sweep(QImage& image, const QRect& area, std::vector<QRectF>& rects,
                 addUnion(spans, b - a, column);
             }
         }
-        double whole = 0;
-        for (int row = column.minRow; row <= column.maxRow; ++row) {
-            const auto i = static_cast<std::size_t>(row - area.top());
-            whole += column.step[i];
-            column.step[i] = 0;
-            auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(row));
-            blendOver(line[x], premultiplied, whole + column.partial[i]);
-            column.partial[i] = 0;
-        }
-        if (column.maxRow >= column.minRow) {
-            column.step[static_cast<std::size_t>(column.maxRow + 1 - area.top())] = 0;
-        }
+        blendColumn(column, area, bits + x, stride, blend);
         ++x;
     }
 }
@@ -220,6 +280,84 @@ bool fillExactCoverage(QPainter& canvas, const std::vector<QRectF>& rects, const
         sweep(image, *area, inDevice, qPremultiply(color.rgba()));
     }
     return true;
+}
+
+void RectShape::addRect(const QRectF& rect) {
+    if (rule_ == Qt::OddEvenFill && !pieces_.empty() && !pieces_.back().inner &&
+        pieces_.back().outer.contains(rect)) {
+        pieces_.back().inner = rect;
+        return;
+    }
+    pieces_.push_back({rect, std::nullopt});
+}
+
+QPainterPath RectShape::path() const {
+    QPainterPath path;
+    path.setFillRule(rule_);
+    for (const Piece& piece : pieces_) {
+        path.addRect(piece.outer);
+        if (piece.inner) {
+            path.addRect(*piece.inner);
+        }
+    }
+    return path;
+}
+
+std::vector<QRectF> RectShape::cover() const {
+    std::vector<QRectF> rects;
+    rects.reserve(pieces_.size());
+    for (const Piece& piece : pieces_) {
+        const QRectF o = piece.outer.normalized();
+        if (!piece.inner) {
+            rects.push_back(o);
+            continue;
+        }
+        // The frame as the strips above, below, left and right of the hole.
+        const QRectF i = piece.inner->normalized();
+        rects.emplace_back(QPointF(o.left(), o.top()), QPointF(o.right(), i.top()));
+        rects.emplace_back(QPointF(o.left(), i.bottom()), QPointF(o.right(), o.bottom()));
+        rects.emplace_back(QPointF(o.left(), i.top()), QPointF(i.left(), i.bottom()));
+        rects.emplace_back(QPointF(i.right(), i.top()), QPointF(o.right(), i.bottom()));
+    }
+    return rects;
+}
+
+void RectShape::fill(QPainter& canvas, const QColor& color, double ratio) const {
+    if (pieces_.empty() || fillExactCoverage(canvas, cover(), color, ratio)) {
+        return;
+    }
+    canvas.fillPath(path(), color);
+}
+
+void strokeAxisSegments(QPainter& canvas, const std::vector<QLineF>& segments, const QPen& pen,
+                        double ratio) {
+    if (segments.empty()) {
+        return;
+    }
+    const double w = pen.widthF();
+    const bool plain = pen.style() == Qt::SolidLine && pen.capStyle() == Qt::FlatCap &&
+                       !pen.isCosmetic() && w > 0 && pen.brush().style() == Qt::SolidPattern;
+    std::vector<QRectF> rects;
+    if (plain) {
+        rects.reserve(segments.size());
+        for (const QLineF& s : segments) {
+            if (s.x1() == s.x2()) {
+                rects.emplace_back(QPointF(s.x1() - w / 2, std::min(s.y1(), s.y2())),
+                                   QPointF(s.x1() + w / 2, std::max(s.y1(), s.y2())));
+            } else if (s.y1() == s.y2()) {
+                rects.emplace_back(QPointF(std::min(s.x1(), s.x2()), s.y1() - w / 2),
+                                   QPointF(std::max(s.x1(), s.x2()), s.y1() + w / 2));
+            } else {
+                break;
+            }
+        }
+    }
+    if (plain && rects.size() == segments.size() &&
+        fillExactCoverage(canvas, rects, pen.color(), ratio)) {
+        return;
+    }
+    canvas.setPen(pen);
+    canvas.drawLines(segments.data(), static_cast<int>(segments.size()));
 }
 
 double exactCoverage(const std::vector<QRectF>& deviceRects, int x, int y) {

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "chart/chart_type.h"
+#include "chart/renderer/column_fill.h"
 #include "chart/renderer/line_type_painter.h"
 #include "chart/renderer/paint_kit.h"
 #include "chart/renderer/render_frame.h"
@@ -417,11 +418,6 @@ void fillRects(QPainter& canvas, const std::vector<QRectF>& rects, const QColor&
     canvas.drawRects(rects.data(), static_cast<int>(rects.size()));
 }
 
-QColor opaque(QColor color) {
-    color.setAlpha(255);
-    return color;
-}
-
 // A vertical gradient from `top` at y0 to `bottom` at y1, the end colours held beyond both ends.
 QLinearGradient verticalGradient(double y0, const QColor& top, double y1, const QColor& bottom) {
     QLinearGradient gradient(QPointF(0, y0), QPointF(0, y1));
@@ -785,38 +781,14 @@ struct ColumnGroup {
     bool pending = false;
 };
 
-// Qt blends a translucent fill one row span at a time, so hundreds of tall, narrow columns
-// cost a second per frame. The columns never overlap: filled opaque, without antialiasing, into
-// a scratch image (whole-rectangle fills) and laid over the series once at the opacity, they
-// look the same at a small fraction of the cost.
-void fillLineTypeColumns(QPainter& canvas, const RenderFrame& frame, const QRectF& pane,
-                         const std::vector<QRectF>& up, const QColor& upColor,
-                         const std::vector<QRectF>& down, const QColor& downColor, double opacity) {
-    if (up.empty() && down.empty()) {
-        return;
+// Each colour's columns at once by their exact coverage (Qt blends a translucent antialiased
+// fill one row span at a time, which for hundreds of tall, narrow columns costs a second per
+// frame); a canvas that takes no direct writes gets them as rectangles.
+void fillLineTypeColumns(QPainter& canvas, const RenderFrame& frame,
+                         const std::vector<QRectF>& rects, const QColor& color) {
+    if (!rects.empty() && !fillExactCoverage(canvas, rects, color, frame.ratio)) {
+        fillRects(canvas, rects, color);
     }
-    const double r = frame.ratio > 0 && std::isfinite(frame.ratio) ? frame.ratio : 1;
-    const int w = static_cast<int>(std::ceil(std::clamp(pane.width(), 0.0, 1e5) * r));
-    const int h = static_cast<int>(std::ceil(std::clamp(pane.height(), 0.0, 1e5) * r));
-    if (w <= 0 || h <= 0) {
-        return;
-    }
-    QImage& image = frame.scratch->columns;
-    if (image.width() != w || image.height() != h) {
-        image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-    }
-    image.setDevicePixelRatio(r);
-    image.fill(Qt::transparent);
-    {
-        QPainter scratch(&image);
-        scratch.translate(-pane.topLeft());
-        fillRects(scratch, up, opaque(upColor));
-        fillRects(scratch, down, opaque(downColor));
-    }
-    canvas.save();
-    canvas.setOpacity(opacity);
-    canvas.drawImage(pane.topLeft(), image);
-    canvas.restore();
 }
 
 }  // namespace
@@ -873,7 +845,8 @@ void paintColumnChart(QPainter& canvas, const RenderFrame& frame, const ChartThe
     const QColor down = QColor::fromRgba(style.downColor.value_or(theme.down));
     canvas.save();
     canvas.setClipRect(r, Qt::IntersectClip);
-    fillLineTypeColumns(canvas, frame, r, upRects, up, downRects, down, kColumnOpacity);
+    fillLineTypeColumns(canvas, frame, upRects, withOpacity(up, kColumnOpacity));
+    fillLineTypeColumns(canvas, frame, downRects, withOpacity(down, kColumnOpacity));
     canvas.restore();
 }
 

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -113,18 +112,11 @@ inline void strokeIfAny(QPainter& canvas, const QPainterPath& path, const QPen& 
     }
 }
 
-inline void fillEach(QPainter& canvas,
-                     std::initializer_list<std::pair<const QPainterPath*, std::uint32_t>> fills) {
-    for (const auto& [path, argb] : fills) {
-        fillIfAny(canvas, *path, colorOf(argb));
-    }
-}
-
 // A candle body or brick: with a border, the outline in the border path and the inside (when
 // there is room for one) in the body path, or cut out of the outline when the body is hollow;
-// without one, the body alone.
-inline void addBody(QPainterPath& border, QPainterPath& body, const QRectF& rect, bool bordered,
-                    bool filled) {
+// without one, the body alone. The shapes are paths or anything else rectangles are added to.
+template <typename Border, typename Body>
+void addBody(Border& border, Body& body, const QRectF& rect, bool bordered, bool filled) {
     if (bordered) {
         border.addRect(rect);
         if (rect.width() > 2 && rect.height() > 2) {

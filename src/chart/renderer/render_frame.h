@@ -32,13 +32,11 @@ class ChartController;
 
 // Buffers the painters reuse from paint to paint, so their storage is not allocated again each
 // time: the line types' points (the source line or the HLC area's highs, its lows and its
-// closes), the column chart's opaque columns and the bar types' segments. Owned by the renderer, so
-// charts never share them.
+// closes) and the bar types' segments. Owned by the renderer, so charts never share them.
 struct PaintScratch {
     TypeLine lineA;
     TypeLine lineB;
     TypeLine lineC;
-    QImage columns;
     // The bar types' and box charts' segments of each direction.
     std::vector<QLineF> upLines;
     std::vector<QLineF> downLines;

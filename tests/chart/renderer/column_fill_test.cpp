@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "coverage_reference.h"
+
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -14,6 +16,8 @@ namespace column_fill_test {
 
 using pm::chart::exactCoverage;
 using pm::chart::fillExactCoverage;
+using pm::chart::test::channelDiff;
+using pm::chart::test::over;
 
 constexpr QSize kSize(160, 90);
 const QRectF kClip(4, 3, 150, 80);
@@ -46,20 +50,6 @@ QImage canvasImage(double ratio, QRgb background) {
     image.setDevicePixelRatio(ratio);
     image.fill(QColor::fromRgba(background));
     return image;
-}
-
-int channelDiff(QRgb a, QRgb b) {
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                     std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-}
-
-QRgb over(QRgb background, QRgb color, double coverage) {
-    const double a = qAlpha(color) / 255.0 * coverage;
-    const auto mix = [&](int c, int b) {
-        return static_cast<int>(std::lround(c * a + b * (1 - a)));
-    };
-    return qRgba(mix(qRed(color), qRed(background)), mix(qGreen(color), qGreen(background)),
-                 mix(qBlue(color), qBlue(background)), 255);
 }
 
 struct Case {

@@ -13,15 +13,15 @@ namespace pm::chart::test {
 
 inline const QSize kTypeSize(800, 500);
 
-// The series layer's calls at 800 x 500 after one frame that fits the price range; `ratio` is
-// the device pixel ratio the painters snap to.
-inline std::vector<Call> recordSeriesAt(ChartController& c, double ratio) {
+// The series layer's calls at `size` (800 x 500 unless given) after one frame that fits the
+// price range; `ratio` is the device pixel ratio the painters snap to.
+inline std::vector<Call> recordSeriesAt(ChartController& c, double ratio, QSize size = kTypeSize) {
     ChartRenderer r(c);
-    render(r, kTypeSize, ratio);
+    render(r, size, ratio);
     RecordingDevice device;
     {
         QPainter painter(&device);
-        r.recordLayer(ChartLayer::series, painter, QSizeF(kTypeSize), ratio);
+        r.recordLayer(ChartLayer::series, painter, QSizeF(size), ratio);
     }
     return device.engine.calls;
 }
