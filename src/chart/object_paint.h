@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "chart/argb_color.h"
-#include "chart/chart_theme.h"
 #include "chart/chart_object.h"
+#include "chart/chart_theme.h"
 
 // What the painters of the chart's objects (positions, order lines) share.
 namespace pm::chart::object_paint {

@@ -152,9 +152,9 @@ std::vector<api::PbBar> FloorMarket::minuteBars(const QString& symbol, std::int6
     if (c == nullptr) {
         return {};
     }
-    const auto from = std::lower_bound(
-        c->bars.begin(), c->bars.end(), sinceMs,
-        [](const api::PbBar& bar, std::int64_t t) { return bar.timeMs < t; });
+    const auto from =
+        std::lower_bound(c->bars.begin(), c->bars.end(), sinceMs,
+                         [](const api::PbBar& bar, std::int64_t t) { return bar.timeMs < t; });
     return std::vector<api::PbBar>(from, c->bars.end());
 }
 
@@ -181,8 +181,7 @@ api::PbBar historyBar(const core::Json& row, double tick, const std::string& sym
     };
     const std::int64_t time = core::asInt(row[0], "a time");
     if (time < 0 || time > kLastHistoryMs) {
-        throw core::JsonFormatError("history file: a time of " + symbol +
-                                    " outside 1970 to 3000");
+        throw core::JsonFormatError("history file: a time of " + symbol + " outside 1970 to 3000");
     }
     api::PbBar bar{.timeMs = floorTo(time, kMinuteMs),
                    .open = ticks(1),

@@ -154,8 +154,8 @@ std::vector<double> barField(const BarColumnsOf& b, sl::BarField f) {
     return out;
 }
 
-StrategyBars::StrategyBars(std::map<QString, MinuteSeries> minutes,
-                           std::int64_t untilMs, Resolver resolve, std::int64_t sinceMs)
+StrategyBars::StrategyBars(std::map<QString, MinuteSeries> minutes, std::int64_t untilMs,
+                           Resolver resolve, std::int64_t sinceMs)
     : minutes_(std::move(minutes)),
       untilMs_(untilMs),
       sinceMs_(sinceMs),
