@@ -339,9 +339,7 @@ void ChartRenderer::runPainters(ChartLayer layer, QPainter& canvas, const PlotGe
             paintObjects(canvas, geometry);
             break;
         case ChartLayer::interaction:
-            paintInteraction(canvas, geometry);
-            paintDragGhost(canvas, geometry);
-            paintAxisGhost(canvas, geometry);
+            recordInteraction(canvas, geometry);
             break;
     }
 }

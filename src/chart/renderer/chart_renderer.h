@@ -19,6 +19,7 @@
 #include "chart/renderer/chart_type_painter.h"
 #include "chart/renderer/decimation.h"
 #include "chart/renderer/footprint_painter.h"
+#include "chart/renderer/interaction_painter.h"
 #include "chart/renderer/render_frame.h"
 #include "market/profiles/session_profiles.h"
 
@@ -90,10 +91,7 @@ class ChartRenderer {
 
     // --- Interaction painting ---
     // The pane under y (a subpane fitted to its study) and the price label's text there.
-    struct CrosshairValue {
-        PaneGeometry pane;
-        QString text;
-    };
+    using CrosshairValue = pm::chart::CrosshairValue;
     CrosshairValue crosshairValue(const PlotGeometry& geometry, double y);
     // The crosshair's time label for a displayed bar's time; on box charts the source span
     // the brick, line or column covers.
@@ -182,9 +180,9 @@ class ChartRenderer {
     // Painter groups, in the order the layers call them.
     void paintSeries(QPainter& canvas, const PlotGeometry& geometry);
     void paintObjects(QPainter& canvas, const PlotGeometry& geometry);
-    void paintInteraction(QPainter& canvas, const PlotGeometry& geometry);
-    void paintDragGhost(QPainter& canvas, const PlotGeometry& geometry);
-    void paintAxisGhost(QPainter& canvas, const PlotGeometry& geometry);
+    // The interaction layer (interaction_layer.cpp): the legend, the crosshair, the drag ghost
+    // and the axis ghost, each from the chart's state of this paint.
+    void recordInteraction(QPainter& canvas, const PlotGeometry& geometry);
 
     void paintMainPane(QPainter& canvas, const PlotGeometry& geometry, const PaneGeometry& pane,
                        const market::BarSeries& bars);
@@ -216,10 +214,10 @@ class ChartRenderer {
                            const IndicatorFrame& frame) const;
     double barX(const PaneGeometry& pane, double bar) const;
 
-    // --- Price legend (interaction_painter.cpp) ---
+    // --- Price legend (interaction_layer.cpp) ---
     // Paints the legend with the indicator rows and hands their hits and the fold toggle to
     // the controller.
-    void paintLegendOverlay(QPainter& canvas, const PlotGeometry& geometry);
+    void recordLegend(QPainter& canvas, const PlotGeometry& geometry);
 
     ChartController* controller_;
     std::array<LayerState, kLayers> layers_;
