@@ -8,6 +8,7 @@
 
 #include "chart/chart_type.h"
 #include "chart/renderer/grid_painter.h"
+#include "chart/renderer/objects_painter.h"
 #include "chart/renderer/serial_raster.h"
 #include "chart/renderer/session_profile_painter.h"
 #include "core/log.h"
@@ -336,7 +337,7 @@ void ChartRenderer::runPainters(ChartLayer layer, QPainter& canvas, const PlotGe
             paintSeries(canvas, geometry);
             break;
         case ChartLayer::objects:
-            paintObjects(canvas, geometry);
+            recordObjects(canvas, geometry);
             break;
         case ChartLayer::interaction:
             recordInteraction(canvas, geometry);
@@ -393,25 +394,21 @@ ChartDecimator::Result ChartRenderer::decimate(const market::BarSeries& bars, in
 
 // --- Objects layer ---
 
-void ChartRenderer::paintObjects(QPainter& canvas, const PlotGeometry& geometry) {
+void ChartRenderer::recordObjects(QPainter& canvas, const PlotGeometry& geometry) {
     ChartController& c = *controller_;
     // Every recording starts from empty regions, so a removed object is never hit again.
     c.resetObjectHits();
-    const market::BarSeries* bars = c.series();
-    const auto objects = c.objects();
-    if (!bars || bars->length() == 0 || objects.empty()) {
+    auto objects = c.objects();
+    if (!frame().hasBars() || objects.empty()) {
         return;
     }
     const ChartPaintContext ctx = objectContext(canvas, geometry, std::nullopt);
     const auto& dragged = c.dragObject();
-    for (const auto& object : objects) {
-        if (dragged && object->id() == dragged->id()) {
-            continue;
-        }
-        object->paint(ctx);
-        ChartHitRegistrar registrar(c.hitTester(), object->id(), ctx);
-        object->registerHit(registrar, ctx);
-    }
+    paintObjects(canvas, frame(), *frame().theme,
+                 {.objects = std::move(objects),
+                  .draggedId = dragged ? std::optional(dragged->id()) : std::nullopt,
+                  .context = &ctx,
+                  .hits = &c.hitTester()});
 }
 
 ChartPaintContext ChartRenderer::objectContext(

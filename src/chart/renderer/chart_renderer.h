@@ -179,7 +179,8 @@ class ChartRenderer {
 
     // Painter groups, in the order the layers call them.
     void paintSeries(QPainter& canvas, const PlotGeometry& geometry);
-    void paintObjects(QPainter& canvas, const PlotGeometry& geometry);
+    // The objects layer: each object paints itself and registers its hit regions.
+    void recordObjects(QPainter& canvas, const PlotGeometry& geometry);
     // The interaction layer (interaction_layer.cpp): the legend, the crosshair, the drag ghost
     // and the axis ghost, each from the chart's state of this paint.
     void recordInteraction(QPainter& canvas, const PlotGeometry& geometry);
