@@ -334,7 +334,7 @@ void ChartRenderer::runPainters(ChartLayer layer, QPainter& canvas, const PlotGe
             paintGrid(canvas, frame(), *frame().theme);
             break;
         case ChartLayer::series:
-            paintSeries(canvas, geometry);
+            recordSeries(canvas, geometry);
             break;
         case ChartLayer::objects:
             recordObjects(canvas, geometry);
@@ -376,6 +376,16 @@ const std::vector<PaneGeometry>& ChartRenderer::paneLayout(const PlotGeometry& g
     paneCache_ =
         layoutPanes(geometry.plot, viewport.priceLow, viewport.priceHigh, subpaneWeights());
     return paneCache_;
+}
+
+std::vector<double> ChartRenderer::subpaneWeights() const {
+    std::vector<double> weights;
+    const auto& stored = controller_->paneWeights();
+    for (const auto& study : controller_->paneStudies()) {
+        const double* weight = stored.find(study->id());
+        weights.push_back(weight ? *weight : study->subpaneWeight());
+    }
+    return weights;
 }
 
 int ChartRenderer::firstVisible(const PlotGeometry& geometry) const {
