@@ -8,6 +8,7 @@
 
 #include "chart/chart_type.h"
 #include "chart/renderer/grid_painter.h"
+#include "chart/renderer/objects_painter.h"
 #include "chart/renderer/serial_raster.h"
 #include "chart/renderer/session_profile_painter.h"
 #include "core/log.h"
@@ -333,15 +334,13 @@ void ChartRenderer::runPainters(ChartLayer layer, QPainter& canvas, const PlotGe
             paintGrid(canvas, frame(), *frame().theme);
             break;
         case ChartLayer::series:
-            paintSeries(canvas, geometry);
+            recordSeries(canvas, geometry);
             break;
         case ChartLayer::objects:
-            paintObjects(canvas, geometry);
+            recordObjects(canvas, geometry);
             break;
         case ChartLayer::interaction:
-            paintInteraction(canvas, geometry);
-            paintDragGhost(canvas, geometry);
-            paintAxisGhost(canvas, geometry);
+            recordInteraction(canvas, geometry);
             break;
     }
 }
@@ -379,6 +378,16 @@ const std::vector<PaneGeometry>& ChartRenderer::paneLayout(const PlotGeometry& g
     return paneCache_;
 }
 
+std::vector<double> ChartRenderer::subpaneWeights() const {
+    std::vector<double> weights;
+    const auto& stored = controller_->paneWeights();
+    for (const auto& study : controller_->paneStudies()) {
+        const double* weight = stored.find(study->id());
+        weights.push_back(weight ? *weight : study->subpaneWeight());
+    }
+    return weights;
+}
+
 int ChartRenderer::firstVisible(const PlotGeometry& geometry) const {
     return firstVisibleBar(controller_->viewport(), geometry);
 }
@@ -395,25 +404,21 @@ ChartDecimator::Result ChartRenderer::decimate(const market::BarSeries& bars, in
 
 // --- Objects layer ---
 
-void ChartRenderer::paintObjects(QPainter& canvas, const PlotGeometry& geometry) {
+void ChartRenderer::recordObjects(QPainter& canvas, const PlotGeometry& geometry) {
     ChartController& c = *controller_;
     // Every recording starts from empty regions, so a removed object is never hit again.
     c.resetObjectHits();
-    const market::BarSeries* bars = c.series();
-    const auto objects = c.objects();
-    if (!bars || bars->length() == 0 || objects.empty()) {
+    auto objects = c.objects();
+    if (!frame().hasBars() || objects.empty()) {
         return;
     }
     const ChartPaintContext ctx = objectContext(canvas, geometry, std::nullopt);
     const auto& dragged = c.dragObject();
-    for (const auto& object : objects) {
-        if (dragged && object->id() == dragged->id()) {
-            continue;
-        }
-        object->paint(ctx);
-        ChartHitRegistrar registrar(c.hitTester(), object->id(), ctx);
-        object->registerHit(registrar, ctx);
-    }
+    paintObjects(canvas, frame(), *frame().theme,
+                 {.objects = std::move(objects),
+                  .draggedId = dragged ? std::optional(dragged->id()) : std::nullopt,
+                  .context = &ctx,
+                  .hits = &c.hitTester()});
 }
 
 ChartPaintContext ChartRenderer::objectContext(

@@ -19,6 +19,7 @@
 #include "chart/renderer/chart_type_painter.h"
 #include "chart/renderer/decimation.h"
 #include "chart/renderer/footprint_painter.h"
+#include "chart/renderer/interaction_painter.h"
 #include "chart/renderer/render_frame.h"
 #include "market/profiles/session_profiles.h"
 
@@ -90,10 +91,7 @@ class ChartRenderer {
 
     // --- Interaction painting ---
     // The pane under y (a subpane fitted to its study) and the price label's text there.
-    struct CrosshairValue {
-        PaneGeometry pane;
-        QString text;
-    };
+    using CrosshairValue = pm::chart::CrosshairValue;
     CrosshairValue crosshairValue(const PlotGeometry& geometry, double y);
     // The crosshair's time label for a displayed bar's time; on box charts the source span
     // the brick, line or column covers.
@@ -179,24 +177,14 @@ class ChartRenderer {
     void present(QPainter& canvas, QSizeF size);
     void logFailure(ChartLayer layer, const QString& message);
 
-    // Painter groups, in the order the layers call them.
-    void paintSeries(QPainter& canvas, const PlotGeometry& geometry);
-    void paintObjects(QPainter& canvas, const PlotGeometry& geometry);
-    void paintInteraction(QPainter& canvas, const PlotGeometry& geometry);
-    void paintDragGhost(QPainter& canvas, const PlotGeometry& geometry);
-    void paintAxisGhost(QPainter& canvas, const PlotGeometry& geometry);
+    // The layers' painters with the views they draw, in the order the layers call them: the
+    // series (series_layer.cpp), the objects, and the interaction layer (interaction_layer.cpp).
+    void recordSeries(QPainter& canvas, const PlotGeometry& geometry);
+    // The objects layer: each object paints itself and registers its hit regions.
+    void recordObjects(QPainter& canvas, const PlotGeometry& geometry);
+    void recordInteraction(QPainter& canvas, const PlotGeometry& geometry);
 
-    void paintMainPane(QPainter& canvas, const PlotGeometry& geometry, const PaneGeometry& pane,
-                       const market::BarSeries& bars);
-    void paintChartType(QPainter& canvas, const PaneGeometry& pane, const market::BarSeries& bars,
-                        int first, int last, const std::optional<ChartDecimator::Result>& columns);
-    // Study painting and the legend wrap; the studies fill them in.
-    void paintStripStudies(QPainter& canvas, const PaneGeometry& pane,
-                           const market::BarSeries& bars);
-    void paintOverlayStudies(QPainter& canvas, const PaneGeometry& pane,
-                             const market::BarSeries& bars, int lastVisibleBar);
-    void paintSubpanes(QPainter& canvas, const PlotGeometry& geometry,
-                       const std::vector<PaneGeometry>& panes);
+    // How far the legend's readout moves the objects under it down (interaction_layer.cpp).
     double legendWrap(const PlotGeometry& geometry);
     // Whether the grid and interaction painters draw anything; each says so once it does.
     bool gridPaints() const;
@@ -204,22 +192,17 @@ class ChartRenderer {
     // The pane weights of the subpane studies, in pane order.
     std::vector<double> subpaneWeights() const;
 
-    // --- Study painting (study_painter.cpp) ---
+    // --- Study frames (series_layer.cpp) ---
     // The indicator's frame over the bars, the themed volume study recoloured in the theme.
     IndicatorFramePtr frameOf(const Indicator& indicator, const market::BarSeries& bars,
                               double paneWidth);
     IndicatorFramePtr inThemeVolumeColors(const StudyIndicator& study,
                                           const IndicatorFramePtr& frame);
-    void paintSubpane(QPainter& canvas, const PaneGeometry& pane, const IndicatorFrame& frame,
-                      const Indicator& indicator);
-    PaneGeometry stripPane(const PaneGeometry& main, const Indicator& indicator,
-                           const IndicatorFrame& frame) const;
-    double barX(const PaneGeometry& pane, double bar) const;
 
-    // --- Price legend (interaction_painter.cpp) ---
+    // --- Price legend (interaction_layer.cpp) ---
     // Paints the legend with the indicator rows and hands their hits and the fold toggle to
     // the controller.
-    void paintLegendOverlay(QPainter& canvas, const PlotGeometry& geometry);
+    void recordLegend(QPainter& canvas, const PlotGeometry& geometry);
 
     ChartController* controller_;
     std::array<LayerState, kLayers> layers_;

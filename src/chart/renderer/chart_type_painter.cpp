@@ -12,11 +12,11 @@
 #include "chart/renderer/bar_type_painter.h"
 #include "chart/renderer/box_chart_painter.h"
 #include "chart/renderer/candle_painter.h"
-#include "chart/renderer/chart_renderer.h"
 #include "chart/renderer/footprint_painter.h"
 #include "chart/renderer/line_type_painter.h"
 #include "chart/renderer/paint_kit.h"
 #include "chart/renderer/profile_painter.h"
+#include "chart/renderer/series_painter.h"
 #include "chart/renderer/session_profile_painter.h"
 #include "market/bar_series.h"
 
@@ -50,113 +50,79 @@ QPen lineStroke(const QColor& color, double width) {
     return QPen(color, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
-// --- Dispatch and price range ---
+// --- Dispatch ---
 
-void ChartRenderer::paintChartType(QPainter& canvas, const PaneGeometry& pane,
-                                   const market::BarSeries& bars, int first, int last,
-                                   const std::optional<ChartDecimator::Result>& columns) {
-    first = std::max(first, 0);
-    last = std::min(last, bars.length() - 1);
+void paintChartType(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                    const PaneGeometry& pane, SessionProfiles* sessionProfiles) {
+    if (!frame.hasBars()) {
+        return;
+    }
+    const market::BarSeries& bars = *frame.bars;
+    const std::optional<ChartDecimator::Result>& columns = frame.columns;
+    const int first = std::max(frame.first, 0);
+    const int last = std::min(frame.last, bars.length() - 1);
     if (first > last) {
         return;
     }
     canvas.save();
     canvas.setClipRect(pane.rect, Qt::IntersectClip);
-    const ChartType type = controller_->style()->type;
+    const ChartType type = frame.style->type;
     switch (type) {
         case ChartType::bars:
-            paintOhlcBars(canvas, frame(), *frame().theme, pane, bars, first, last, columns);
+            paintOhlcBars(canvas, frame, theme, pane, bars, first, last, columns);
             break;
         case ChartType::hollowCandles:
-            paintHollowCandles(canvas, frame(), *frame().theme, pane, bars, first, last, columns);
+            paintHollowCandles(canvas, frame, theme, pane, bars, first, last, columns);
             break;
         case ChartType::volumeCandles:
-            paintVolumeCandles(canvas, frame(), *frame().theme, pane, bars, first, last, columns);
+            paintVolumeCandles(canvas, frame, theme, pane, bars, first, last, columns);
             break;
         case ChartType::line:
         case ChartType::lineWithMarkers:
         case ChartType::stepLine:
-            paintLineChart(canvas, frame(), *frame().theme, pane, bars, first, last);
+            paintLineChart(canvas, frame, theme, pane, bars, first, last);
             break;
         case ChartType::area:
-            paintAreaChart(canvas, frame(), *frame().theme, pane, bars, first, last);
+            paintAreaChart(canvas, frame, theme, pane, bars, first, last);
             break;
         case ChartType::hlcArea:
-            paintHlcArea(canvas, frame(), *frame().theme, pane, bars, first, last);
+            paintHlcArea(canvas, frame, theme, pane, bars, first, last);
             break;
         case ChartType::baseline:
-            paintBaseline(canvas, frame(), *frame().theme, pane, bars, first, last);
+            paintBaseline(canvas, frame, theme, pane, bars, first, last);
             break;
         case ChartType::columns:
-            paintColumnChart(canvas, frame(), *frame().theme, pane, bars, first, last);
+            paintColumnChart(canvas, frame, theme, pane, bars, first, last);
             break;
         case ChartType::highLow:
-            paintHighLow(canvas, frame(), *frame().theme, pane, bars, first, last, columns);
+            paintHighLow(canvas, frame, theme, pane, bars, first, last, columns);
             break;
         case ChartType::renko:
         case ChartType::lineBreak:
         case ChartType::kagi:
         case ChartType::pointAndFigure:
-            paintBoxChart(canvas, frame(), *frame().theme, pane, bars, first, last);
+            paintBoxChart(canvas, frame, theme, pane, bars, first, last);
             break;
         case ChartType::volumeFootprint:
-            paintFootprint(canvas, frame(), *frame().theme, pane, bars, first, last, columns);
+            paintFootprint(canvas, frame, theme, pane, bars, first, last, columns);
             break;
         case ChartType::tpo:
         case ChartType::sessionVolumeProfile:
-            if (!sessionProfiles_) {
-                sessionProfiles_ = std::make_unique<SessionProfiles>();
+            if (sessionProfiles) {
+                paintSessionProfiles(canvas, frame, theme, pane, bars, first, last,
+                                     *sessionProfiles);
             }
-            paintSessionProfiles(canvas, frame(), *frame().theme, pane, bars, first, last,
-                                 *sessionProfiles_);
             break;
         case ChartType::candles:
         case ChartType::heikinAshi:
             if (columns) {
-                paintColumns(canvas, frame(), *frame().theme, pane, *columns);
+                paintColumns(canvas, frame, theme, pane, *columns);
             } else {
-                paintCandles(canvas, frame(), *frame().theme, pane, bars, first, last);
+                paintCandles(canvas, frame, theme, pane, bars, first, last);
             }
             break;
     }
     canvas.restore();
-}
-
-std::optional<std::pair<double, double>> ChartRenderer::typeExtremes(const market::BarSeries& bars,
-                                                                     int first, int last) const {
-    if (isLineLike(controller_->style()->type)) {
-        return sourceExtremes(bars, first, last);
-    }
-    if (last < first) {
-        return std::nullopt;
-    }
-    const market::BarExtremes extremes = bars.extremes(first, last + 1);
-    if (!extremes.low || !extremes.high) {
-        return std::nullopt;
-    }
-    if (std::isfinite(*extremes.low) && std::isfinite(*extremes.high)) {
-        return std::pair{*extremes.low, *extremes.high};
-    }
-    // One bad price would take the whole scale with it: fit to the finite ones.
-    double low = std::numeric_limits<double>::infinity();
-    double high = -low;
-    for (int i = std::max(first, 0), end = std::min(last, bars.length() - 1); i <= end; ++i) {
-        if (std::isfinite(bars.low(i))) {
-            low = std::min(low, bars.low(i));
-        }
-        if (std::isfinite(bars.high(i))) {
-            high = std::max(high, bars.high(i));
-        }
-    }
-    if (!(low <= high)) {
-        return std::nullopt;
-    }
-    return std::pair{low, high};
-}
-
-std::optional<std::pair<double, double>> ChartRenderer::sourceExtremes(
-    const market::BarSeries& bars, int first, int last) const {
-    return pm::chart::sourceExtremes(controller_->style()->lineSource, bars, first, last);
 }
 
 }  // namespace pm::chart

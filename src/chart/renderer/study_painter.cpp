@@ -8,8 +8,8 @@
 #include <cmath>
 #include <limits>
 
-#include "chart/renderer/chart_renderer.h"
 #include "chart/renderer/paint_kit.h"
+#include "chart/renderer/series_painter.h"
 #include "chart/renderer/study_frame_painter.h"
 #include "chart/study_indicator.h"
 #include "market/bar_series.h"
@@ -161,163 +161,82 @@ QString StudyPainting::fmtValue(const Indicator& indicator, double v, const Char
     return format.fixed(4, v);
 }
 
-// --- Frames ---
-
-IndicatorFramePtr ChartRenderer::frameOf(const Indicator& indicator, const market::BarSeries& bars,
-                                         double paneWidth) {
-    const ChartController& c = *controller_;
-    const ChartViewport& v = c.viewport();
-    const double firstBar = std::floor(v.rightEdge - paneWidth / v.barWidth);
-    const int first = firstBar > 0 ? clampedIndex(firstBar) : 0;
-    IndicatorFramePtr frame = c.frameFor(indicator, bars, first, lastVisible(bars) + 1);
-    const auto* study = dynamic_cast<const StudyIndicator*>(&indicator);
-    if (frame && study && study->themedVolume()) {
-        return inThemeVolumeColors(*study, frame);
-    }
-    return frame;
-}
-
-IndicatorFramePtr ChartRenderer::inThemeVolumeColors(const StudyIndicator& study,
-                                                     const IndicatorFramePtr& frame) {
-    const ChartThemePtr theme = controller_->theme();
-    std::erase_if(themedFrames_, [](const auto& entry) { return entry.second.source.expired(); });
-    if (const auto it = themedFrames_.find(frame.get());
-        it != themedFrames_.end() && it->second.theme == theme) {
-        return it->second.frame;
-    }
-    const auto& plots = study.meta().plots;
-    const auto vol = std::find_if(plots.begin(), plots.end(),
-                                  [](const market::StudyPlot& p) { return p.key == "vol"; });
-    if (vol == plots.end() || vol->palette.size() < 2) {
-        return frame;
-    }
-    const Argb upKey = vol->palette[0];
-    const Argb downKey = vol->palette[1];
-    auto themed = std::make_shared<IndicatorFrame>(*frame);
-    for (LinePlot& plot : themed->plots) {
-        if (plot.key != QLatin1String("vol") || !plot.colors) {
-            continue;
-        }
-        plot.color = theme->volumeUp;
-        plot.role = PlotColorRole::custom;
-        auto colors = std::make_shared<std::vector<Argb>>(*plot.colors);
-        auto labels = std::make_shared<std::vector<Argb>>(colors->size());
-        for (std::size_t i = 0; i < colors->size(); ++i) {
-            const Argb entry = (*colors)[i];
-            (*labels)[i] = entry == downKey ? theme->down : theme->up;
-            if (entry == upKey) {
-                (*colors)[i] = theme->volumeUp;
-            } else if (entry == downKey) {
-                (*colors)[i] = theme->volumeDown;
-            }
-        }
-        plot.colors = std::move(colors);
-        plot.labelColors = std::move(labels);
-    }
-    themedFrames_[frame.get()] = ThemedFrame{frame, theme, themed};
-    return themed;
-}
-
 // --- Panes ---
 
-void ChartRenderer::paintStripStudies(QPainter& canvas, const PaneGeometry& pane,
-                                      const market::BarSeries& bars) {
-    const int bar =
-        std::min(bars.length() - 1, clampedIndex(std::ceil(controller_->viewport().rightEdge)));
-    for (const auto& indicator : controller_->indicators()) {
-        if (indicator->placement() != IndicatorPlacement::strip || indicator->hidden()) {
-            continue;
-        }
-        const IndicatorFramePtr frame = frameOf(*indicator, bars, pane.rect.width());
-        if (!frame) {
-            continue;
-        }
-        const PaneGeometry strip = stripPane(pane, *indicator, *frame);
-        paintIndicatorFrame(canvas, this->frame(), *this->frame().theme, strip, *frame);
-        paintPlotPills(canvas, this->frame(), *this->frame().theme, strip, *frame, *indicator, bar);
-    }
-}
+namespace {
 
-PaneGeometry ChartRenderer::stripPane(const PaneGeometry& main, const Indicator& indicator,
-                                      const IndicatorFrame& frame) const {
+// The strip along the bottom of the main pane, from 0 to the top of the frame's visible values.
+PaneGeometry studyStripPane(const PaneGeometry& main, const Indicator& indicator,
+                            const IndicatorFrame& frame, const ChartViewport& viewport) {
     const QRectF& r = main.rect;
     const double top = r.bottom() - r.height() * indicator.stripFraction();
     const PaneGeometry strip{QRectF(QPointF(r.left(), top), r.bottomRight()), 0, 1};
-    double high = StudyPainting::fitFrame(strip, frame, controller_->viewport()).high;
+    double high = StudyPainting::fitFrame(strip, frame, viewport).high;
     if (!(high > 0)) {
         high = 1;
     }
     return PaneGeometry{strip.rect, 0, high};
 }
 
-void ChartRenderer::paintOverlayStudies(QPainter& canvas, const PaneGeometry& pane,
-                                        const market::BarSeries& bars, int lastVisibleBar) {
-    for (const auto& indicator : controller_->indicators()) {
-        if (indicator->placement() != IndicatorPlacement::overlay || indicator->hidden()) {
-            continue;
-        }
-        if (const IndicatorFramePtr frame = frameOf(*indicator, bars, pane.rect.width())) {
-            paintIndicatorFrame(canvas, this->frame(), *this->frame().theme, pane, *frame);
-            paintPlotPills(canvas, this->frame(), *this->frame().theme, pane, *frame, *indicator,
-                           lastVisibleBar);
-        }
-    }
-}
-
-void ChartRenderer::paintSubpanes(QPainter& canvas, const PlotGeometry& /*geometry*/,
-                                  const std::vector<PaneGeometry>& panes) {
-    const market::BarSeries* bars = controller_->series();
-    const auto& studies = controller_->paneStudies();
-    if (!bars) {
-        return;
-    }
-    for (std::size_t i = 1; i < panes.size() && i - 1 < studies.size(); ++i) {
-        const Indicator& study = *studies[i - 1];
-        const IndicatorFramePtr frame = frameOf(study, *bars, panes[i].rect.width());
-        if (!frame) {
-            continue;
-        }
-        const PaneGeometry fitted =
-            StudyPainting::fitFrame(panes[i], *frame, controller_->viewport());
-        paintSubpane(canvas, fitted, *frame, study);
-    }
-}
-
-void ChartRenderer::paintSubpane(QPainter& canvas, const PaneGeometry& pane,
-                                 const IndicatorFrame& frame, const Indicator& indicator) {
-    const ChartTheme& theme = *controller_->theme();
-    paintPaneScale(canvas, this->frame(), theme, pane, indicator);
-    const double y = crisp(pane.rect.top());
+void paintStudySubpane(QPainter& canvas, const RenderFrame& f, const ChartTheme& theme,
+                       const PaneGeometry& pane, const IndicatorFrame& frame,
+                       const Indicator& indicator) {
+    paintPaneScale(canvas, f, theme, pane, indicator);
+    const double y = f.crisp(pane.rect.top());
     canvas.setPen(paint::flatPen(
         paint::colorOf(pm::chart::withOpacity(theme.textSoft.value_or(theme.text), 0.3)),
-        crispStroke()));
+        f.crispStroke()));
     paint::drawAxisLine(canvas, QPointF(pane.rect.left(), y),
                         QPointF(pane.rect.right() + theme.priceAxisWidth, y));
     if (indicator.hidden()) {
         return;
     }
-    paintIndicatorFrame(canvas, this->frame(), *this->frame().theme, pane, frame);
-    if (const market::BarSeries* bars = controller_->series(); bars && bars->length() > 0) {
-        paintPlotPills(canvas, this->frame(), *this->frame().theme, pane, frame, indicator,
-                       lastVisible(*bars));
+    paintIndicatorFrame(canvas, f, theme, pane, frame);
+    if (f.hasBars()) {
+        paintPlotPills(canvas, f, theme, pane, frame, indicator, f.last);
     }
 }
 
-std::vector<double> ChartRenderer::subpaneWeights() const {
-    std::vector<double> weights;
-    const auto& stored = controller_->paneWeights();
-    for (const auto& study : controller_->paneStudies()) {
-        const double* weight = stored.find(study->id());
-        weights.push_back(weight ? *weight : study->subpaneWeight());
+}  // namespace
+
+void paintStripStudies(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                       const PaneGeometry& pane, const std::vector<SeriesStudy>& studies) {
+    if (!frame.hasBars()) {
+        return;
     }
-    return weights;
+    const int bar =
+        std::min(frame.bars->length() - 1, clampedIndex(std::ceil(frame.viewport.rightEdge)));
+    for (const SeriesStudy& study : studies) {
+        if (!study.frame) {
+            continue;
+        }
+        const PaneGeometry strip =
+            studyStripPane(pane, *study.indicator, *study.frame, frame.viewport);
+        paintIndicatorFrame(canvas, frame, theme, strip, *study.frame);
+        paintPlotPills(canvas, frame, theme, strip, *study.frame, *study.indicator, bar);
+    }
 }
 
-// --- One frame ---
+void paintOverlayStudies(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                         const PaneGeometry& pane, const std::vector<SeriesStudy>& studies) {
+    for (const SeriesStudy& study : studies) {
+        if (study.frame) {
+            paintIndicatorFrame(canvas, frame, theme, pane, *study.frame);
+            paintPlotPills(canvas, frame, theme, pane, *study.frame, *study.indicator, frame.last);
+        }
+    }
+}
 
-double ChartRenderer::barX(const PaneGeometry& pane, double bar) const {
-    const ChartViewport& v = controller_->viewport();
-    return pane.rect.right() - (v.rightEdge - bar) * v.barWidth;
+void paintSubpanes(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                   const std::vector<SeriesStudy>& studies) {
+    for (const SeriesStudy& study : studies) {
+        if (!study.frame || study.pane < 1 || study.pane >= frame.panes.size()) {
+            continue;
+        }
+        const PaneGeometry fitted =
+            StudyPainting::fitFrame(frame.panes[study.pane], *study.frame, frame.viewport);
+        paintStudySubpane(canvas, frame, theme, fitted, *study.frame, *study.indicator);
+    }
 }
 
 }  // namespace pm::chart
