@@ -39,6 +39,16 @@ inline bool isBoxType(ChartType type) {
 
 using chart::colorOf;
 
+// A bar position as an index, clamped so that no cast leaves the int range.
+inline int clampedIndex(double v) {
+    constexpr double lo = std::numeric_limits<int>::min() / 2;
+    constexpr double hi = std::numeric_limits<int>::max() / 2;
+    if (std::isnan(v)) {
+        return 0;
+    }
+    return static_cast<int>(std::clamp(v, lo, hi));
+}
+
 inline bool finite(double a, double b) {
     return std::isfinite(a) && std::isfinite(b);
 }

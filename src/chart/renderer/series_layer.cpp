@@ -11,6 +11,7 @@
 #include "chart/chart_type.h"
 #include "chart/renderer/chart_renderer.h"
 #include "chart/renderer/line_type_painter.h"
+#include "chart/renderer/paint_kit.h"
 #include "chart/renderer/series_painter.h"
 #include "chart/renderer/session_profile_painter.h"
 #include "chart/study_indicator.h"
@@ -19,16 +20,6 @@
 namespace pm::chart {
 
 namespace {
-
-// A bar position as an index, clamped so that no cast leaves the int range.
-int seriesClampedIndex(double v) {
-    constexpr double lo = std::numeric_limits<int>::min() / 2;
-    constexpr double hi = std::numeric_limits<int>::max() / 2;
-    if (std::isnan(v)) {
-        return 0;
-    }
-    return static_cast<int>(std::clamp(v, lo, hi));
-}
 
 bool seriesShowsSessions(ChartType type) {
     return type == ChartType::tpo || type == ChartType::sessionVolumeProfile;
@@ -84,7 +75,7 @@ IndicatorFramePtr ChartRenderer::frameOf(const Indicator& indicator, const marke
     const ChartController& c = *controller_;
     const ChartViewport& v = c.viewport();
     const double firstBar = std::floor(v.rightEdge - paneWidth / v.barWidth);
-    const int first = firstBar > 0 ? seriesClampedIndex(firstBar) : 0;
+    const int first = firstBar > 0 ? paint::clampedIndex(firstBar) : 0;
     IndicatorFramePtr frame = c.frameFor(indicator, bars, first, lastVisible(bars) + 1);
     const auto* study = dynamic_cast<const StudyIndicator*>(&indicator);
     if (frame && study && study->themedVolume()) {

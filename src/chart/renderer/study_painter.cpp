@@ -23,16 +23,6 @@ constexpr double kMargin = 0.1;
 constexpr double kFlatMargin = 0.05;
 constexpr double kFixedRangeSlack = 0.05;
 
-// A bar position as an index, clamped so that no cast leaves the int range.
-int clampedIndex(double v) {
-    constexpr double lo = std::numeric_limits<int>::min() / 2;
-    constexpr double hi = std::numeric_limits<int>::max() / 2;
-    if (std::isnan(v)) {
-        return 0;
-    }
-    return static_cast<int>(std::clamp(v, lo, hi));
-}
-
 bool startsAtZero(market::PlotStyle style) {
     return style == market::PlotStyle::histogram || style == market::PlotStyle::columns ||
            style == market::PlotStyle::area;
@@ -68,7 +58,7 @@ std::pair<int, int> StudyPainting::screenBars(const PaneGeometry& pane,
                                               const ChartViewport& viewport) {
     const double first = std::floor(viewport.rightEdge - pane.rect.width() / viewport.barWidth);
     const double last = std::ceil(viewport.rightEdge);
-    return {clampedIndex(first) - 1, clampedIndex(last) + 1};
+    return {paint::clampedIndex(first) - 1, paint::clampedIndex(last) + 1};
 }
 
 std::vector<double> StudyPainting::niceTicks(double low, double high, double height) {
@@ -204,8 +194,8 @@ void paintStripStudies(QPainter& canvas, const RenderFrame& frame, const ChartTh
     if (!frame.hasBars()) {
         return;
     }
-    const int bar =
-        std::min(frame.bars->length() - 1, clampedIndex(std::ceil(frame.viewport.rightEdge)));
+    const int bar = std::min(frame.bars->length() - 1,
+                             paint::clampedIndex(std::ceil(frame.viewport.rightEdge)));
     for (const SeriesStudy& study : studies) {
         if (!study.frame) {
             continue;
