@@ -149,7 +149,9 @@ QWidget* TicketUnitsSection::makeSliderRow(QWidget* parent) {
         row->addWidget(slider_, 2);
         row->addWidget(sizeText_, 1);
     } else {
-        sizeText_->setFixedWidth(110);
+        // At least 110 wide, and as wide as a longer translation ("{pct} מהמקסימום {max}")
+        // needs, which the slider gives up, rather than losing the text's start.
+        sizeText_->setMinimumWidth(110);
         row->addWidget(slider_, 1);
         row->addWidget(sizeText_);
     }
