@@ -30,6 +30,11 @@ phase() {
 }
 
 phase "install" "$root/scripts/install-deps.sh"
+# A CI run builds a fresh clone: the compiler cache could only miss, and filling it costs a
+# preprocessor run per file and a second copy of every object on the disk.
+if [[ -n "${CI:-}" ]]; then
+    export CCACHE_DISABLE=1
+fi
 # The benchmarks are built by a plain build (README), not here: CI never runs them. Each test
 # program runs as one CTest test: one process per test would cost ~3,000 program start-ups. A
 # cold build reads each header once per unity batch, so this one makes larger batches than a
@@ -50,7 +55,7 @@ PLOVERMINT_JOBS="$jobs" phase "clang check" "$root/scripts/clang_check.sh"
 
 # Then the UI-free areas once more under AddressSanitizer and UndefinedBehaviorSanitizer (with
 # float-cast-overflow, which g++ leaves out of `undefined`), leaks included, in their own unity
-# build (several files compiled as one) at -O1 with line tables and assertions on, without the
+# build (several files compiled as one) at -O0 with line tables and assertions on, without the
 # built assets and the benchmarks (one replaces malloc). Each test executable runs as one process
 # there. PLOVERMINT_SANITIZED chooses how much (cold, without ccache):
 #   decoders: the tests of every decoder of outside input and every fuzz corpus replay (target

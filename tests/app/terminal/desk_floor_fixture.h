@@ -20,12 +20,12 @@
 namespace pm::test {
 
 // The test floor's options with one more contract, `symbol`, traded as CLD is (its data in a
-// folder that lives as long as the test process).
+// folder that lives as long as the test process and goes with it).
 inline floor::FloorOptions floorOptionsWith(const QString& symbol) {
-    static QTemporaryDir* folder = new QTemporaryDir();
+    static const QTemporaryDir folder;
     floor::FloorOptions options = floorOptions();
     const QDir source(options.dataDir);
-    const QDir target(folder->path());
+    const QDir target(folder.path());
     QFile::copy(source.filePath("repositories.json"), target.filePath("repositories.json"));
     QFile file(source.filePath("contracts.json"));
     file.open(QIODevice::ReadOnly);
@@ -40,7 +40,7 @@ inline floor::FloorOptions floorOptionsWith(const QString& symbol) {
     QFile out(target.filePath("contracts.json"));
     out.open(QIODevice::WriteOnly | QIODevice::Truncate);
     out.write(QJsonDocument(data).toJson());
-    options.dataDir = folder->path();
+    options.dataDir = folder.path();
     return options;
 }
 
