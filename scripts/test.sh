@@ -39,13 +39,14 @@ fi
 # program runs as one CTest test: one process per test would cost ~3,000 program start-ups. A
 # cold build reads each header once per unity batch, so this one makes larger batches than a
 # build made to be edited (the views 32 files, the other libraries 32, the tests 64, against 8, 16
-# and 32: four batches of views as one cost 43 % less), and goes without debug information: a
+# and 32: four batches of views as one cost 43 % less; the studies, which nothing here times, one
+# batch instead of file by file: a third of the CPU time), and goes without debug information: a
 # failing test names its file and line itself, and line tables cost a tenth of the test
 # programs' compile time (the sanitized pass below keeps them for its reports).
 batches="-DPLOVERMINT_UNITY_BATCH_VIEWS=32 -DPLOVERMINT_UNITY_BATCH_LIBRARIES=32 \
     -DPLOVERMINT_UNITY_BATCH_TESTS=64"
 PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_TEST_PER_PROGRAM=ON $batches \
-    -DPLOVERMINT_DEBUG_INFO=OFF ${PLOVERMINT_CMAKE_ARGS:-}" \
+    -DPLOVERMINT_UNITY_STUDIES=ON -DPLOVERMINT_DEBUG_INFO=OFF ${PLOVERMINT_CMAKE_ARGS:-}" \
     phase "build" "$root/scripts/build.sh"
 jobs="$(nproc)"
 phase "tests" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1200
