@@ -45,9 +45,17 @@ fi
 # programs' compile time (the sanitized pass below keeps them for its reports).
 batches="-DPLOVERMINT_UNITY_BATCH_VIEWS=32 -DPLOVERMINT_UNITY_BATCH_LIBRARIES=32 \
     -DPLOVERMINT_UNITY_BATCH_TESTS=64"
+# g++ collects its garbage each time its heap has doubled from 128 MB; a test program's batch
+# allocates some 2.7 GB, and those collections were a tenth of its compile. With a 1 GB floor a
+# batch needs at most one, and a compiler up to about 2.2 GB instead of 1.7, so the build runs no
+# more compilers at once than 2.5 GB each fit in the free memory.
+heap="--param=ggc-min-heapsize=1048576"
+build_jobs=$(awk -v cores="$(nproc)" '/^MemAvailable:/ {
+    j = int($2 / 2500000); if (j > cores + 2) j = cores + 2; if (j < 1) j = 1; print j }' /proc/meminfo)
 PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_TEST_PER_PROGRAM=ON $batches \
-    -DPLOVERMINT_UNITY_STUDIES=ON -DPLOVERMINT_DEBUG_INFO=OFF ${PLOVERMINT_CMAKE_ARGS:-}" \
-    phase "build" "$root/scripts/build.sh"
+    -DPLOVERMINT_UNITY_STUDIES=ON -DPLOVERMINT_DEBUG_INFO=OFF -DCMAKE_CXX_FLAGS=$heap \
+    ${PLOVERMINT_CMAKE_ARGS:-}" \
+    phase "build" "$root/scripts/build.sh" -j "$build_jobs"
 jobs="$(nproc)"
 phase "tests" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1200
 # The studies and the fuzz harnesses' sources compile with clang 14 too (objects only), so that
@@ -74,8 +82,8 @@ esac
 sanitized="${PLOVERMINT_SANITIZE_BUILD_DIR:-$build-asan}"
 PLOVERMINT_BUILD_DIR="$sanitized" PLOVERMINT_SANITIZE=1 PLOVERMINT_BUILD_TYPE=Debug \
     PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_ASSETS=OFF -DCMAKE_UNITY_BUILD=ON \
-        $batches -DCMAKE_CXX_FLAGS=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-g1 ${PLOVERMINT_CMAKE_ARGS:-}" \
-    phase "sanitized build ($set_name)" "$root/scripts/build.sh" --target "$target"
+        $batches -DCMAKE_CXX_FLAGS=$heap -DCMAKE_CXX_FLAGS_DEBUG=-g1 ${PLOVERMINT_CMAKE_ARGS:-}" \
+    phase "sanitized build ($set_name)" "$root/scripts/build.sh" --target "$target" -j "$build_jobs"
 ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
     LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \

@@ -293,7 +293,7 @@ TEST_F(SymbolDeskTest, ARetriedOrderAfterATimeOutKeepsItsKey) {
     start(client.caller());
     auto& d = open();
     sendMarket(marketFrame());
-    const auto timesOut = [&](double qty, std::size_t requests) {
+    const auto timesOut = [&](double qty, qsizetype requests) {
         auto task = d.submitTicket(OrderSide::buy, 20, 40, OrderType::market, qty, {});
         EXPECT_TRUE(processEventsUntil(
             [&] { return http.requestsTo("/rpc/exchange/place").size() >= requests; }));
