@@ -10,6 +10,7 @@ One block a language; the helpers above the blocks are shared.
 
 import re
 from dataclasses import dataclass
+from functools import cached_property
 
 from text_tables import PLACEHOLDER
 
@@ -42,15 +43,22 @@ class TableTexts:
     def texts(self, unlike_english=False):
         """Every written form; with unlike_english, only those that differ from the English text
         of the same key and form (a text kept as in English follows English)."""
+        if unlike_english:
+            return [t for t in self._written if t.text != t.base]
+        return self._written
+
+    @cached_property
+    def _written(self):
+        # Made once: every rule walks the forms, some of them more than once.
+        found = []
         for e in self.entries:
             theirs = self.english.get(e.path)
             base_forms = theirs.forms if theirs is not None and theirs.forms else {}
             for form, text in e.forms.items():
                 base = base_forms.get(form, base_forms.get("other"))
-                if unlike_english and text == base:
-                    continue
                 label = f"{e.path}[{form}]" if e.plural else e.path
-                yield Text(e.path, form, label, e.line, text, base, self.schema.by_path[e.path].kind)
+                found.append(Text(e.path, form, label, e.line, text, base, self.schema.by_path[e.path].kind))
+        return tuple(found)
 
 
 @dataclass(frozen=True)
