@@ -41,6 +41,7 @@ QCoro::Task<void> Identity::ensureLoaded() {
     }
     const QUuid user = session->authUserId;
     const core::LifeGuard guard = life_.guard();
+    const std::uint64_t load = ++loads_;
     loading_ = true;
     std::optional<api::TraderNameWire> answer;
     try {
@@ -52,8 +53,8 @@ QCoro::Task<void> Identity::ensureLoaded() {
         }
     } catch (...) {
     }
-    if (!guard) {
-        co_return;
+    if (!guard || load != loads_) {
+        co_return;  // gone, or a reload asked again since: the newer load settles it
     }
     loading_ = false;
     if (!isSignedInAs(user)) {
@@ -75,8 +76,11 @@ QCoro::Task<void> Identity::ensureLoaded() {
 }
 
 QCoro::Task<void> Identity::reload() {
+    // A load still running was asked before whatever the caller changed (a name claimed), so its
+    // answer may be stale: this asks again and that answer is dropped.
     loaded_ = false;
     failed_ = false;
+    loading_ = false;
     co_await ensureLoaded();
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -58,7 +59,7 @@ class Identity : public core::ChangeNotifier {
     // Loads the identity unless it is loaded, a load runs, or nobody is signed in. Never fails:
     // a failed load marks it failed and takes strategy access away.
     QCoro::Task<void> ensureLoaded();
-    // Forgets loaded and failed, then loads.
+    // Forgets loaded and failed, then loads; a load already running is superseded.
     QCoro::Task<void> reload();
     // The name the server accepted for the trader's claim: loaded, not failed.
     void named(QString name);
@@ -83,6 +84,8 @@ class Identity : public core::ChangeNotifier {
     bool loaded_ = false;
     bool failed_ = false;
     bool loading_ = false;
+    // Counts the loads begun; only the latest one settles the identity.
+    std::uint64_t loads_ = 0;
     // The trader a settled identity belongs to.
     std::optional<QUuid> userId_;
     core::ListenerList<>::Handle sessionListener_;

@@ -84,6 +84,22 @@ TEST_F(IdentityTest, OneLoadAtATimeAndNoneWhileSignedOut) {
     EXPECT_TRUE(identity.loaded());
 }
 
+TEST_F(IdentityTest, AReloadDuringALoadAsksAgainAndDropsTheEarlierAnswer) {
+    // The earlier load was asked before the name was claimed: it answers last, with no name.
+    answer(api::TraderNameWire{}, 300ms);
+    remote.signIn(test::kTraderA);
+    auto earlier = identity.ensureLoaded();
+    ASSERT_TRUE(remote.server.waitForRequests(1));
+    answer(kAlice);
+    runTask(identity.reload());
+    EXPECT_EQ(calls(), 2);
+    EXPECT_EQ(identity.name(), QStringLiteral("alice"));
+    runTask(std::move(earlier));
+    EXPECT_EQ(identity.name(), QStringLiteral("alice")) << "the earlier answer is stale";
+    EXPECT_TRUE(identity.loaded());
+    EXPECT_FALSE(identity.loading());
+}
+
 TEST_F(IdentityTest, AFailureMarksItFailedAndTakesStrategyAccessAway) {
     answer(kAlice);
     remote.signIn(test::kTraderA);

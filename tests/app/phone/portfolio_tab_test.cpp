@@ -301,6 +301,9 @@ TEST_F(PortfolioTabTest, OrderCardsOfferMoveCancelAndCancelAll) {
     drainEvents();
     EXPECT_EQ(cards->shown().listed.size(), 1u);
     EXPECT_TRUE(cards->shown().listed.front().bracket) << "the leg stays";
+    // The list drops an old header with deleteLater, which runs only where the rebuild ran
+    // inside an event; here it may have run in the step itself.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(cards->findChild<QPushButton*>("orders-cancel-all"), nullptr)
         << "no Cancel all with only legs";
     EXPECT_NE(cards->card(leg.id), nullptr);
