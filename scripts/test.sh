@@ -70,7 +70,7 @@ PLOVERMINT_JOBS="$jobs" phase "clang check" "$root/scripts/clang_check.sh"
 #   decoders: the tests of every decoder of outside input and every fuzz corpus replay (target
 #            decoder_tests, label `decoders`);
 #   all (or 1, the default, and what CI runs): every UI-free test as well (target ui_free_tests,
-#            labels `decoders`, `ui_free`); about 1,050 CPU-seconds to build and 90 to test;
+#            labels `decoders`, `ui_free`); about 1,080 CPU-seconds to build and 45 to test;
 #   0: none.
 set_name="${PLOVERMINT_SANITIZED:-all}"
 case "$set_name" in
