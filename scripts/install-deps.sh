@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that the build and the tests need, and only those that are
 # missing. Runs 'apt-get update' only when something has to be installed.
-#   scripts/install-deps.sh [--fuzz]    (--fuzz: clang 14's fuzzer and sanitizer runtimes as
-#                                        well, for the fuzz build of the README; CI needs only
-#                                        clang 14 itself, for scripts/clang_check.sh)
+#   scripts/install-deps.sh [--fuzz | --desktop]
+#     --fuzz: clang 14's fuzzer and sanitizer runtimes as well, for the fuzz build of the README;
+#             CI needs only clang 14 itself, for scripts/clang_check.sh
+#     --desktop: fonts for the scripts of the app's languages that a bare Debian lacks
+#             (Devanagari, Chinese, Japanese, Korean), for scripts/run.sh; without them the
+#             program shows those languages as empty boxes
 set -euo pipefail
 
 packages=(
@@ -20,6 +23,9 @@ packages=(
 )
 if [ "${1:-}" = "--fuzz" ]; then
     packages+=(libclang-rt-14-dev)
+fi
+if [ "${1:-}" = "--desktop" ]; then
+    packages+=(fonts-noto-core fonts-noto-cjk)
 fi
 
 # npm builds the font and icon assets; a Node.js from elsewhere (which bundles npm and conflicts

@@ -95,7 +95,7 @@ EOF_ENTRY
     export XDG_DATA_DIRS="$run_files/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
 }
 
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" --desktop
 
 if ! secret_service_running; then
     if [ -z "${PLOVERMINT_PRIVATE_SESSION:-}" ]; then
