@@ -338,7 +338,13 @@ TEST(JournalTradesList, BlocksOpenTheirFillsAndKeepThemAcrossRefreshes) {
     EXPECT_EQ(first->objectName(), "journal-trade-1");
     EXPECT_TRUE(list->block(2)->objectName().isEmpty()) << "no fills: not tappable";
     EXPECT_LE(first->netRect().width(), first->width() / 2.0) << "the net takes at most half";
-    EXPECT_TRUE(first->sizeLine()->stacked()) << "a narrow block stacks the size and fees";
+    // Narrower than the size and fees on one line, whatever font the machine falls back to.
+    const SplitLine* sizeLine = first->sizeLine();
+    if (const int spare = sizeLine->width() - sizeLine->sizeHint().width(); spare >= 0) {
+        list->setGeometry(0, 0, list->width() - spare - 8, 700);
+        test::settle();
+    }
+    EXPECT_TRUE(sizeLine->stacked()) << "a narrow block stacks the size and fees";
     QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseClick(list->block(3), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(list->expanded(), (QSet<std::int64_t>{1, 3})) << "two open at once";
