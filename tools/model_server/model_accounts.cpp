@@ -42,10 +42,16 @@ QString randomToken(int bytes) {
 
 ModelAccounts::ModelAccounts(const ModelOptions& options, core::Clock& clock)
     : options_(options), clock_(clock), credits_(options.credits) {
-    for (const QString& key : options.keys) {
-        keys_.push_back(KeyRecord{.key = key,
-                                  .label = QStringLiteral("Given at start"),
-                                  .createdMs = clock_.nowMilliseconds()});
+    addGivenKeys();
+}
+
+void ModelAccounts::addGivenKeys() {
+    for (const QString& key : options_.keys) {
+        if (!knows(key)) {
+            keys_.push_back(KeyRecord{.key = key,
+                                      .label = QStringLiteral("Given at start"),
+                                      .createdMs = clock_.nowMilliseconds()});
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/clock.h"
 #include "model_server/model_options.h"
+#include "tool_support/state_file.h"
 
 namespace pm::models {
 
@@ -37,8 +38,10 @@ struct AuthCode {
 };
 
 // The local account: its credit, its keys, their spend and the pending authorisation codes.
-// Periods (day, week from Monday, month) are UTC on the server's clock.
-class ModelAccounts {
+// Periods (day, week from Monday, month) are UTC on the server's clock. As the state file's
+// "accounts" section it keeps the credit and the keys with their charges; pending codes (ten
+// minutes of life) and the rate windows start afresh.
+class ModelAccounts final : public tools::StateSection {
   public:
     static constexpr std::int64_t kCodeLifetimeMs = 10 * 60 * 1000;
     static constexpr std::int64_t kRateWindowMs = 60 * 1000;
@@ -69,10 +72,15 @@ class ModelAccounts {
     double totalCredits() const { return credits_; }
     double totalUsage() const;
 
+    core::Json save() const override;
+    // Takes the file's credit and keys; a key given at start that the file lacks is added.
+    void restore(const core::Json& json) override;
+
     static bool verifierMatches(const QString& verifier, const QString& challenge,
                                 const QString& method);
 
   private:
+    void addGivenKeys();
     KeyRecord* find(const QString& key);
     const KeyRecord* find(const QString& key) const;
     // Usage of the key since the start of the period ("daily", "weekly", "monthly"); all of it

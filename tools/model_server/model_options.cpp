@@ -60,6 +60,9 @@ ModelOptions parseModelOptions(const QStringList& arguments) {
                     number(defaults.faults.errorCode)),
         QCommandLineOption("fault-no-done", "End streams without data: [DONE]."),
         valueOption("fault-status", "Refuse every completion with this status.", "0"),
+        valueOption("state-file", "JSON file the account is saved to and restored from.", ""),
+        valueOption("state-save-seconds", "Seconds between saves of the state file.",
+                    number(defaults.stateSaveSeconds)),
     });
     parser.process(arguments);
 
@@ -121,6 +124,9 @@ ModelOptions parseModelOptions(const QStringList& arguments) {
         failOption(QStringLiteral("--fault-status takes a failing status, 300 to 599"));
     }
     options.faults.status = static_cast<int>(status);
+    options.stateFile = parser.value("state-file");
+    options.stateSaveSeconds =
+        static_cast<int>(integerOption(parser, "state-save-seconds", 1, 24 * 3600));
     return options;
 }
 

@@ -45,6 +45,9 @@ struct ModelOptions {
     int writeBytes = 0;        // a reply goes out in writes of this many bytes; 0: whole
     LineEnding lineEnding = LineEnding::lf;  // of the event stream's lines
     CompletionFaults faults;
+
+    QString stateFile;          // keeps the account across restarts; empty: memory only
+    int stateSaveSeconds = 30;  // between saves, on the server's clock
 };
 
 // The options of the command line (QCommandLineParser; --help lists them). Fails with a message

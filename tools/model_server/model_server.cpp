@@ -18,6 +18,8 @@ namespace pm::models {
 namespace {
 
 constexpr int kMaxConnections = 256;
+constexpr tools::StateFile::Format kStateFormat{
+    .name = "plovermint-models-state", .version = 1, .owner = "the model server"};
 
 HttpReply textReply(int status, const QString& text) {
     return HttpReply{.status = status, .body = text.toUtf8() + '\n'};
@@ -53,10 +55,48 @@ ModelServer::ModelServer(ModelOptions options, QObject* parent)
         throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options_.port) +
                                  ": " + server_.errorString().toStdString());
     }
+    if (!options_.stateFile.isEmpty()) {
+        restoreState();
+        saveTimer_ = clock_->periodic(std::chrono::seconds(options_.stateSaveSeconds),
+                                      [this] { saveState(); });
+    }
     connect(&server_, &QTcpServer::newConnection, this, &ModelServer::accept);
 }
 
-ModelServer::~ModelServer() = default;
+ModelServer::~ModelServer() {
+    saveTimer_.cancel();
+    saveState();
+}
+
+void ModelServer::restoreState() {
+    stateFile_ = std::make_unique<tools::StateFile>(options_.stateFile, kStateFormat);
+    stateFile_->add(QStringLiteral("accounts"), accounts_);
+    const tools::StateFile::LoadResult loaded = stateFile_->load(clock_->nowMilliseconds());
+    if (loaded.outcome != tools::StateFile::Loaded::setAside) {
+        return;
+    }
+    setAsideAs_ = loaded.setAsideAs;
+    std::fprintf(stderr,
+                 "plovermint-models: the state file %s does not read (%s); it was set aside as "
+                 "%s and the server starts empty\n",
+                 qPrintable(stateFile_->path()), qPrintable(loaded.reason),
+                 qPrintable(loaded.setAsideAs));
+    // The account is the one section, and a section that refuses its value takes nothing of
+    // it: the account is as it started.
+}
+
+bool ModelServer::saveState() {
+    if (!stateFile_) {
+        return false;
+    }
+    QString error;
+    if (!stateFile_->save(clock_->nowMilliseconds(), &error)) {
+        std::fprintf(stderr, "plovermint-models: cannot save the state file %s: %s\n",
+                     qPrintable(stateFile_->path()), qPrintable(error));
+        return false;
+    }
+    return true;
+}
 
 QUrl ModelServer::url() const {
     return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port()));

@@ -14,6 +14,7 @@
 #include "model_server/model_accounts.h"
 #include "model_server/model_catalog.h"
 #include "model_server/model_options.h"
+#include "tool_support/state_file.h"
 
 namespace pm::models {
 
@@ -26,8 +27,17 @@ class ModelServer : public QObject {
 
   public:
     // Listens at once (throws std::runtime_error when it cannot, or when the data does not read).
+    // With a state file it restores the account from it first; a file that does not read is
+    // set aside (said on stderr) and the server starts empty.
     explicit ModelServer(ModelOptions options, QObject* parent = nullptr);
+    // Saves the state file, when there is one.
     ~ModelServer() override;
+
+    // Writes the state file now (also every --state-save-seconds); false when there is none or
+    // it could not be written (said on stderr).
+    bool saveState();
+    // Where the state file's fault went (empty when it read or there was none).
+    const QString& stateSetAsideAs() const { return setAsideAs_; }
 
     quint16 port() const { return server_.serverPort(); }
     // "http://127.0.0.1:<port>/": the web origin; the API is under "api/v1/".
@@ -43,6 +53,7 @@ class ModelServer : public QObject {
     void setLogSink(std::function<void(const QByteArray&)> sink) { logSink_ = std::move(sink); }
 
   private:
+    void restoreState();
     void accept();
     void handle(Connection& connection, const HttpRequest& request);
     // A whole reply, or none when the request became a stream.
@@ -68,6 +79,9 @@ class ModelServer : public QObject {
     std::optional<CompletionFaults> nextFaults_;  // armed by /control/fault for one completion
     int completions_ = 0;
     std::function<void(const QByteArray&)> logSink_;
+    std::unique_ptr<tools::StateFile> stateFile_;
+    QString setAsideAs_;
+    core::Timer saveTimer_;
 };
 
 // {"error":{"code":N,"message":...}} with that status.

@@ -26,6 +26,8 @@ std::unique_ptr<QObject> onStopSignal(std::function<void()> onStop) {
     }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    // A closed terminal: stop as for Ctrl+C, so that a state file is saved.
+    std::signal(SIGHUP, onSignal);
     auto notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(),
                      [onStop = std::move(onStop)] {

@@ -1,16 +1,15 @@
-#include "floor_server/floor_state_file.h"
+#include "tool_support/state_file.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <stdexcept>
 
-namespace pm::floor {
+namespace pm::tools {
 
 namespace {
-
-constexpr const char* kFormat = "plovermint-floor-state";
 
 QString timeText(std::int64_t timeMs) {
     return QDateTime::fromMSecsSinceEpoch(timeMs, Qt::UTC)
@@ -21,7 +20,7 @@ QString timeText(std::int64_t timeMs) {
 QString setAsideName(const QString& path, std::int64_t timeMs) {
     const QString base = path + QStringLiteral(".corrupt-") + timeText(timeMs);
     QString name = base;
-    for (int n = 2; QFile::exists(name); ++n) {
+    for (int n = 2; QFileInfo::exists(name); ++n) {
         name = base + u'-' + QString::number(n);
     }
     return name;
@@ -29,29 +28,33 @@ QString setAsideName(const QString& path, std::int64_t timeMs) {
 
 }  // namespace
 
-StateFile::StateFile(QString path) : path_(std::move(path)) {}
+StateFile::StateFile(QString path, Format format) : path_(std::move(path)), format_(format) {}
 
 void StateFile::add(const QString& name, StateSection& section) {
     sections_.push_back(Entry{.name = name, .section = &section});
 }
 
 StateFile::LoadResult StateFile::load(std::int64_t timeMs) {
-    QFile file(path_);
-    if (!file.exists()) {
+    const QFileInfo info(path_);
+    if (!info.exists() && !info.isSymLink()) {
         return {};
     }
     LoadResult result;
+    QFile file(path_);
     try {
+        if (info.isDir()) {
+            throw std::runtime_error("a folder, not a file");
+        }
         if (!file.open(QIODevice::ReadOnly)) {
-            throw std::runtime_error(file.errorString().toStdString());
+            throw std::runtime_error("cannot be opened: " + file.errorString().toStdString());
         }
         const QByteArray bytes = file.readAll();
         file.close();
         const core::Json json = core::Json::parse(bytes.begin(), bytes.end());
-        if (!json.is_object() || json.value("format", "") != kFormat) {
-            throw std::runtime_error("not a state file of the floor");
+        if (!json.is_object() || json.value("format", "") != format_.name) {
+            throw std::runtime_error(std::string("not a state file of ") + format_.owner);
         }
-        if (core::asInt(json.at("version"), "version") != kVersion) {
+        if (core::asInt(json.at("version"), "version") != format_.version) {
             throw std::runtime_error("a state file of another version");
         }
         core::Json unclaimed = json.at("sections");
@@ -97,13 +100,13 @@ bool StateFile::save(std::int64_t timeMs, QString* error) const {
             sections[key] = value;
         }
     }
-    const core::Json json = {{"format", kFormat},
-                             {"version", kVersion},
+    const core::Json json = {{"format", format_.name},
+                             {"version", format_.version},
                              {"savedAtMs", timeMs},
                              {"sections", std::move(sections)}};
     const std::string text = json.dump(1);
     QSaveFile file(path_);
-    // The file holds the server's VAPID key and the devices' push secrets: its owner's only.
+    // The owner's only, from the moment it exists: it holds keys and secrets.
     if (!file.open(QIODevice::WriteOnly) ||
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         file.write(text.data(), static_cast<qint64>(text.size())) !=
@@ -117,4 +120,4 @@ bool StateFile::save(std::int64_t timeMs, QString* error) const {
     return true;
 }
 
-}  // namespace pm::floor
+}  // namespace pm::tools
