@@ -19,6 +19,12 @@ void requireLoopback(const QUrl& url) {
     }
 }
 
+// The address of a "Refresh" header ("<seconds>; url=<address>"), empty without one.
+QByteArray refreshTarget(const QByteArray& header) {
+    const qsizetype at = header.toLower().indexOf("url=");
+    return at < 0 ? QByteArray() : header.mid(at + 4).trimmed();
+}
+
 }  // namespace
 
 QCoro::Task<QUrl> followRedirects(QNetworkAccessManager& network, QUrl url, QString scheme) {
@@ -34,8 +40,14 @@ QCoro::Task<QUrl> followRedirects(QNetworkAccessManager& network, QUrl url, QStr
             throw PlatformError(QStringLiteral("NETWORK"), reply->errorString());
         }
         const int code = status.toInt();
-        const QByteArray location = reply->rawHeader("Location");
-        if (code < 300 || code >= 400 || location.isEmpty()) {
+        QByteArray location = reply->rawHeader("Location");
+        if (code >= 200 && code < 300) {
+            // A page that sends the browser on once shown ("Refresh: 0; url=...").
+            location = refreshTarget(reply->rawHeader("Refresh"));
+        } else if (code < 300 || code >= 400) {
+            location.clear();
+        }
+        if (location.isEmpty()) {
             throw PlatformError(
                 QStringLiteral("NO_CALLBACK"),
                 QStringLiteral("the page answered %1 without sending on").arg(code));

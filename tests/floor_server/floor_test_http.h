@@ -29,6 +29,7 @@ inline floor::FloorOptions floorOptions() {
 struct FetchReply {
     int status = 0;
     QString location;
+    QString refresh;  // the address of a "Refresh: 0; url=..." header
     QByteArray body;
 };
 
@@ -45,6 +46,10 @@ inline FetchReply fetch(QNetworkAccessManager& http, const QUrl& url, QByteArray
     FetchReply out;
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     out.location = QString::fromUtf8(reply->rawHeader("Location"));
+    const QString refresh = QString::fromUtf8(reply->rawHeader("Refresh"));
+    if (const qsizetype at = refresh.indexOf(QStringLiteral("url=")); at >= 0) {
+        out.refresh = refresh.mid(at + 4);
+    }
     out.body = reply->readAll();
     reply->deleteLater();
     return out;

@@ -83,11 +83,19 @@ TEST_F(SignIn, WithoutAnApprovedNameABrowserGetsAFormThatApprovesTheNameItChose)
     const FetchReply form = test::fetch(http, url);
     ASSERT_EQ(form.status, 200);
     EXPECT_TRUE(form.body.contains("name=\"trader\""));
-    // The form posts back with the chosen name ("+" is a space in a form).
+    // The form posts back with the chosen name ("+" is a space in a form). The browser ends on
+    // a page that says the sign-in is done and hands the app its address.
     url.setQuery(query + "&trader=Bob+%3Cb%3E");
     const FetchReply approved = test::fetch(http, url);
-    ASSERT_EQ(approved.status, 302);
-    EXPECT_FALSE(queryValue(approved.location, "code").isEmpty());
+    ASSERT_EQ(approved.status, 200);
+    EXPECT_TRUE(approved.location.isEmpty());
+    EXPECT_TRUE(approved.refresh.startsWith("plovermint://auth?"));
+    EXPECT_FALSE(queryValue(approved.refresh, "code").isEmpty());
+    EXPECT_EQ(queryValue(approved.refresh, "state"), QStringLiteral("s"));
+    const QString page = QString::fromUtf8(approved.body);
+    EXPECT_TRUE(page.contains("You are signed in to PloverMint as Bob &lt;b&gt;."));
+    EXPECT_TRUE(page.contains("You can return to PloverMint now"));
+    EXPECT_TRUE(page.contains("href=\"" + approved.refresh.toHtmlEscaped() + "\""));
 }
 
 TEST_F(SignIn, AnExpiredAccessTokenIsRefreshedAndTheOldRefreshTokenNoLongerHolds) {
@@ -178,12 +186,13 @@ TEST_F(SignIn, AppleWebFlowCarriesTheFormPostToTheAppAsQueryParameters) {
     }
     const FetchReply callback = test::fetch(
         http, server.url().resolved(QUrl("auth/apple/callback")), posted.toUtf8(), true);
-    ASSERT_EQ(callback.status, 302);
-    EXPECT_TRUE(callback.location.startsWith("plovermint://auth?"));
-    EXPECT_EQ(queryValue(callback.location, "state"), QStringLiteral("mac.abc"));
+    ASSERT_EQ(callback.status, 200);
+    EXPECT_TRUE(callback.body.contains("You are signed in to PloverMint with Apple."));
+    EXPECT_TRUE(callback.refresh.startsWith("plovermint://auth?"));
+    EXPECT_EQ(queryValue(callback.refresh, "state"), QStringLiteral("mac.abc"));
     const AuthSuccess success = runTask(client.appleIdp.login(
-        AppleIdpLoginRequest{.identityToken = queryValue(callback.location, "id_token"),
-                             .authorizationCode = queryValue(callback.location, "code")}));
+        AppleIdpLoginRequest{.identityToken = queryValue(callback.refresh, "id_token"),
+                             .authorizationCode = queryValue(callback.refresh, "code")}));
     EXPECT_EQ(success.authStrategy, QStringLiteral("apple"));
 }
 
@@ -191,15 +200,24 @@ TEST_F(SignIn, TheOpenRouterCallbackPageLeadsToTheAppWithTheQueryUnchanged) {
     const struct {
         QString query;
         QString location;
+        const char* says;
     } cases[] = {
-        {"?code=abc-_9&state=or.app.x%2By", "plovermint://auth/callback?code=abc-_9&state=or.app.x%2By"},
-        {"?error=access_denied&state=or.app.q", "plovermint://auth/callback?error=access_denied&state=or.app.q"},
-        {"", "plovermint://auth/callback"},
+        {"?code=abc-_9&state=or.app.x%2By",
+         "plovermint://auth/callback?code=abc-_9&state=or.app.x%2By",
+         "The AI gateway gave PloverMint a key."},
+        {"?error=access_denied&state=or.app.q",
+         "plovermint://auth/callback?error=access_denied&state=or.app.q",
+         "The AI gateway made no key (access_denied)."},
+        {"", "plovermint://auth/callback", "The AI gateway made no key (no answer)."},
     };
     for (const auto& c : cases) {
-        const FetchReply reply = test::fetch(http, server.url().resolved(QUrl("auth/openrouter" + c.query)));
-        EXPECT_EQ(reply.status, 302) << c.query.toStdString();
-        EXPECT_EQ(reply.location, c.location) << c.query.toStdString();
+        const FetchReply reply =
+            test::fetch(http, server.url().resolved(QUrl("auth/openrouter" + c.query)));
+        EXPECT_EQ(reply.status, 200) << c.query.toStdString();
+        EXPECT_EQ(reply.refresh, c.location) << c.query.toStdString();
+        EXPECT_TRUE(reply.body.contains(c.says)) << c.query.toStdString();
+        EXPECT_TRUE(reply.body.contains("You can return to PloverMint now"))
+            << c.query.toStdString();
     }
 }
 

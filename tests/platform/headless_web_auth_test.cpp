@@ -38,6 +38,14 @@ TEST(HeadlessWebAuthSession, FollowsAChainOfRedirectsToTheCallback) {
               QStringLiteral("plovermint://auth?code=abc&state=xyz"));
     EXPECT_EQ(server.requests().size(), 3);
     EXPECT_FALSE(session.waiting());
+
+    // A "signed in" page that hands the address on as a browser shows it.
+    HttpReply done = HttpReply::ok("<html>Signed in. You can return to the app.</html>");
+    done.headers.append(
+        {QByteArray("Refresh"), QByteArray("0; url=plovermint://auth?code=def&state=xyz")});
+    server.route("/consent", done);
+    EXPECT_EQ(runTask(session.authenticate(server.url("/authorize"), QStringLiteral("plovermint"))),
+              QStringLiteral("plovermint://auth?code=def&state=xyz"));
 }
 
 TEST(HeadlessWebAuthSession, StopsAtTenRedirectsAPageAndAnotherMachine) {

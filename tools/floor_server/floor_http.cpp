@@ -117,6 +117,9 @@ bool FloorHttp::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
     if (reply.location) {
         response.addHeader("Location", reply.location->toUtf8());
     }
+    if (reply.refresh) {
+        response.addHeader("Refresh", "0; url=" + reply.refresh->toUtf8());
+    }
     response.addHeader("Cache-Control", "no-store");
     response.write(makeResponder(request, socket));
     return true;
@@ -157,11 +160,16 @@ PageReply FloorHttp::route(const QHttpServerRequest& request) {
     if (path == u"/auth/openrouter") {
         // The product web site's page behind the AI gateway's authorisation: it hands the
         // gateway's answer (code or error, and the state) to the app unchanged.
-        PageReply reply = textPage(302, QStringLiteral("Back to the app"));
         const QString rawQuery = request.url().query(QUrl::FullyEncoded);
-        reply.location = QStringLiteral("plovermint://auth/callback") +
-                         (rawQuery.isEmpty() ? QString() : QStringLiteral("?") + rawQuery);
-        return reply;
+        const QString appUrl = QStringLiteral("plovermint://auth/callback") +
+                               (rawQuery.isEmpty() ? QString() : QStringLiteral("?") + rawQuery);
+        if (query.contains("code")) {
+            return handOffPage(appUrl, QStringLiteral("Connected"),
+                               QStringLiteral("The AI gateway gave PloverMint a key."));
+        }
+        return handOffPage(appUrl, QStringLiteral("Not connected"),
+                           QStringLiteral("The AI gateway made no key (%1).")
+                               .arg(query.value("error", QStringLiteral("no answer"))));
     }
     if (path == u"/app/versions.json") {
         return versions();

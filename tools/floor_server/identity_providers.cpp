@@ -103,6 +103,20 @@ Fields parseFields(QByteArrayView encodedFields) {
     return fields;
 }
 
+PageReply handOffPage(const QString& appUrl, const QString& title, const QString& text) {
+    PageReply reply;
+    reply.refresh = appUrl;
+    reply.body = QStringLiteral(
+                     "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>"
+                     "</head>\n<body><h1>%1</h1>\n<p id=\"done\">%2</p>\n<p>You can return to "
+                     "PloverMint now and close this tab. If your browser asks whether to open "
+                     "PloverMint, allow it, or <a href=\"%3\">open PloverMint</a>.</p>\n"
+                     "</body></html>\n")
+                     .arg(html(title), html(text), html(appUrl))
+                     .toUtf8();
+    return reply;
+}
+
 PageReply textPage(int status, const QString& text) {
     PageReply reply;
     reply.status = status;
@@ -158,7 +172,14 @@ PageReply IdentityProviders::approveOrAsk(
         if (given.size() > kMaxTraderNameLength) {
             return textPage(400, QStringLiteral("A trader name has at most 40 characters."));
         }
-        return approve(given);
+        // The trader answered the form in a browser: end there on a page that says so.
+        PageReply reply = approve(given);
+        const QString scheme = reply.location ? QUrl(*reply.location).scheme() : QString();
+        if (reply.status == 302 && !scheme.isEmpty() && scheme != u"http" && scheme != u"https") {
+            return handOffPage(*reply.location, QStringLiteral("Signed in"),
+                               QStringLiteral("You are signed in to PloverMint as %1.").arg(given));
+        }
+        return reply;
     }
     if (options_.approveAs) {
         return approve(*options_.approveAs);
@@ -365,7 +386,14 @@ PageReply IdentityProviders::appleCallback(const Fields& fields) {
             carried.emplace_back(QLatin1String(name), fields.value(QLatin1String(name)));
         }
     }
-    return redirectTo(withQuery(QStringLiteral("plovermint://auth"), carried));
+    const QString appUrl = withQuery(QStringLiteral("plovermint://auth"), carried);
+    if (fields.contains("error")) {
+        return handOffPage(appUrl, QStringLiteral("Not signed in"),
+                           QStringLiteral("The sign-in with Apple did not finish (%1).")
+                               .arg(fields.value("error")));
+    }
+    return handOffPage(appUrl, QStringLiteral("Signed in"),
+                       QStringLiteral("You are signed in to PloverMint with Apple."));
 }
 
 std::optional<Identity> IdentityProviders::redeemApple(const QString& identityToken,

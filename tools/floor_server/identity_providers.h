@@ -22,13 +22,21 @@ using Fields = QHash<QString, QString>;
 Fields parseFields(QByteArrayView encoded);
 
 // An answer of one of the provider pages: the HTTP status, content type, body and, for a
-// redirect, where to.
+// redirect, where to; for a page that sends the browser on once shown, where to (a "Refresh"
+// header).
 struct PageReply {
     int status = 200;
     QByteArray contentType = "text/html; charset=utf-8";
     QByteArray body;
     std::optional<QString> location;
+    std::optional<QString> refresh;
 };
+
+// The last page a browser shows of a sign-in: it says what happened and that the trader can go
+// back to the app, and hands `appUrl` (the app's own scheme) to the app as it is shown, with a
+// link for a browser that asks first. A redirect straight to the app's scheme would leave the
+// browser on the page before it, as if nothing had happened.
+PageReply handOffPage(const QString& appUrl, const QString& title, const QString& text);
 
 // Who a provider vouches for once its proof checks out.
 struct Identity {

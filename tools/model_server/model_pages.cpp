@@ -165,14 +165,19 @@ HttpReply ModelServer::keysPage(const HttpRequest& request) {
 }
 
 HttpReply ModelServer::privacyPage() const {
+    const QString where =
+        options_.stateFile.isEmpty()
+            ? QStringLiteral("in memory only and until it stops")
+            : QStringLiteral("in its state file on this machine, readable by its owner only");
     return page(200, QStringLiteral("Privacy"),
                 QStringLiteral(
-                    "<p>This is a local stand-in for the AI gateway. It keeps, in memory only and "
-                    "until it stops: the account's credit, the API keys with their labels and "
-                    "what each spent, and the authorisation codes not yet used or expired.</p>"
+                    "<p>This is a local stand-in for the AI gateway. It keeps, %1: the account's "
+                    "credit, the API keys with their labels and what each spent; the "
+                    "authorisation codes not yet used or expired it keeps in memory only.</p>"
                     "<p>It keeps no messages: a completion is answered from the request alone and "
                     "forgotten. Its log names each request's method, path and status, never a "
-                    "key, a header or a body.</p>"));
+                    "key, a header or a body.</p>")
+                    .arg(where));
 }
 
 }  // namespace pm::models
