@@ -6,13 +6,23 @@
 # stand-in, on 127.0.0.1:$PLOVERMINT_MODELS_PORT (8743 unless set), then the program, and stops
 # both servers when the program ends.
 #
+# Both servers keep their state in the run's data folder, $XDG_DATA_HOME/plovermint-run
+# (~/.local/share/plovermint-run), readable by this user only: floor-state.json (traders,
+# sessions, accounts, trades, bots) and models-state.json (the assistant's keys, credit and
+# usage). They save every 30 seconds and when they stop; the run stops them with SIGTERM
+# however the program ended, a crash included. PLOVERMINT_FRESH=1 starts from nothing: the
+# folder's state (and the run's own keyring) moves to previous/ in it.
+#
 # Where no Secret Service runs (a bare machine), the session gets one of its own: gnome-keyring in
 # a private D-Bus session, so that the sign-in is kept in a real keychain without anyone being
 # asked for a password.
 #
 # As root, the program is handed a browser that runs there (the sign-in opens the browser):
-# Chromium with --no-sandbox in a throwaway profile, else Firefox ESR, else a stand-in that
-# prints the address to open on the terminal.
+# Chromium with --no-sandbox and a profile of its own in the run's data folder (so that "Always
+# allow" for PloverMint's addresses sticks), else Firefox ESR, else a stand-in that prints the
+# address to open on the terminal. The browser's output goes to a log file, on its own D-Bus
+# session, which outlives the run: quitting the program leaves an open browser alone.
+# PLOVERMINT_BROWSER names another command to open the sign-in's web addresses with.
 #
 # Arguments go to the program; PLOVERMINT_FLOOR_ARGS (e.g. "--seed 7 --speed 3") to the floor
 # server, PLOVERMINT_MODELS_ARGS (e.g. "--authorize ask --credits 2") to the model server.
@@ -23,6 +33,7 @@ build="${PLOVERMINT_LOCAL_BUILD_DIR:-$root/build-local}"
 base="http://127.0.0.1:$port"
 models_port="${PLOVERMINT_MODELS_PORT:-8743}"
 models_base="http://127.0.0.1:$models_port"
+data="${XDG_DATA_HOME:-$HOME/.local/share}/plovermint-run"
 
 secret_service_running() {
     [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || return 1
@@ -37,10 +48,9 @@ secret_service_running() {
 # collection that the keychain writes to. Without it gnome-keyring would ask for the password of
 # a new keyring at the first sign-in.
 start_private_keyring() {
-    local data="${XDG_DATA_HOME:-$HOME/.local/share}/plovermint-run"
     local keyrings="$data/keyrings"
     mkdir -p "$keyrings"
-    chmod 700 "$data" "$keyrings"
+    chmod 700 "$keyrings"
     if [ ! -f "$keyrings/login.keyring" ]; then
         (umask 077 && printf '[keyring]\ndisplay-name=Login\nctime=0\nmtime=0\nlock-on-idle=false\nlock-after=false\n' \
             >"$keyrings/login.keyring")
@@ -49,29 +59,57 @@ start_private_keyring() {
     printf '' | XDG_DATA_HOME="$data" gnome-keyring-daemon --unlock --components=secrets >/dev/null
 }
 
-# As root, a browser for the program: a desktop entry that only this run sees (through
-# XDG_DATA_DIRS), made the handler of web addresses, which xdg-open (the program's opener) then
-# starts. Its files live in $run_files, removed when the run ends.
+# The run's data folder, its owner's only: the servers' state files hold refresh-token digests,
+# API keys and push secrets. PLOVERMINT_FRESH=1 moves what a run keeps to previous/ (replacing
+# the one before), so that the servers and the run's keyring start from nothing.
+prepare_run_data() {
+    mkdir -p "$data"
+    chmod 700 "$data"
+    if [ "${PLOVERMINT_FRESH:-0}" = "1" ]; then
+        rm -rf "$data/previous"
+        mkdir -m 700 "$data/previous"
+        local kept
+        for kept in floor-state.json models-state.json keyrings; do
+            if [ -e "$data/$kept" ]; then mv "$data/$kept" "$data/previous/"; fi
+        done
+        echo "run: starting afresh; the last run's state is in $data/previous"
+    fi
+}
+
+# A browser for the program: a desktop entry that only this run sees (through XDG_DATA_DIRS),
+# made the handler of web addresses, which xdg-open (the program's opener) then starts. Its files
+# live in $run_files, removed when the run ends. The browser itself runs on a D-Bus session of
+# its own, so that it may outlive the run's, and writes to $browser_log.
 run_files=""
-hand_over_root_browser() {
+browser_log=""
+hand_over_browser() {
     # /tmp rather than $TMPDIR: the path goes into a desktop entry's Exec line and XDG_DATA_DIRS,
     # where blanks and colons would split it.
     run_files="$(mktemp -d /tmp/plovermint-run.XXXXXX)"
     local browser="$run_files/browser"
-    if command -v chromium >/dev/null 2>&1; then
-        # A profile per start, removed when that browser closes.
-        cat >"$browser" <<'EOF_BROWSER'
-#!/bin/sh
-profile="$(mktemp -d /tmp/plovermint-chromium.XXXXXX)" || exit 1
-chromium --no-sandbox --no-first-run --no-default-browser-check --user-data-dir="$profile" "$@"
-status=$?
-rm -rf "$profile"
-exit "$status"
-EOF_BROWSER
-        echo "run: as root, the sign-in opens Chromium with --no-sandbox in a throwaway profile"
+    browser_log="$build/plovermint-browser.log"
+    : >"$browser_log"
+    # How the wrapper starts the browser: its output to the log, on a bus of its own.
+    local launch
+    launch="exec >>'$browser_log' 2>&1"
+    if command -v dbus-run-session >/dev/null 2>&1; then
+        launch="$launch; exec dbus-run-session --"
+    else
+        launch="$launch; exec"
+    fi
+    if [ -n "${PLOVERMINT_BROWSER:-}" ]; then
+        printf '#!/bin/sh\n%s %s "$@"\n' "$launch" "$PLOVERMINT_BROWSER" >"$browser"
+        echo "run: the sign-in opens $PLOVERMINT_BROWSER (its output: $browser_log)"
+    elif command -v chromium >/dev/null 2>&1; then
+        # One profile for every run, so that "Always allow" for PloverMint's addresses sticks.
+        local profile="$data/chromium"
+        mkdir -p "$profile"
+        printf '#!/bin/sh\n%s chromium --no-sandbox --no-first-run --no-default-browser-check --password-store=basic --user-data-dir="%s" "$@"\n' \
+            "$launch" "$profile" >"$browser"
+        echo "run: as root, the sign-in opens Chromium with --no-sandbox, its profile in $profile (its output: $browser_log)"
     elif command -v firefox-esr >/dev/null 2>&1; then
-        printf '#!/bin/sh\nexec firefox-esr "$@"\n' >"$browser"
-        echo "run: as root, the sign-in opens Firefox ESR"
+        printf '#!/bin/sh\n%s firefox-esr "$@"\n' "$launch" >"$browser"
+        echo "run: as root, the sign-in opens Firefox ESR (its output: $browser_log)"
     else
         cat >"$browser" <<'EOF_BROWSER'
 #!/bin/sh
@@ -97,11 +135,25 @@ EOF_ENTRY
 
 "$root/scripts/install-deps.sh" --desktop
 
+private_keyring=""
 if ! secret_service_running; then
     if [ -z "${PLOVERMINT_PRIVATE_SESSION:-}" ]; then
         export PLOVERMINT_PRIVATE_SESSION=1
-        exec dbus-run-session -- "$0" "$@"
+        # The session's daemon says what it could not do (raise its file limit, as root in a
+        # container) in a log rather than on the terminal.
+        mkdir -p "$build"
+        quiet_daemon="$(mktemp /tmp/plovermint-dbus-daemon.XXXXXX)"
+        printf '#!/bin/sh\nexec dbus-daemon "$@" 2>>"%s"\n' "$build/plovermint-session-bus.log" \
+            >"$quiet_daemon"
+        chmod 755 "$quiet_daemon"
+        export PLOVERMINT_QUIET_DAEMON="$quiet_daemon"
+        exec dbus-run-session --dbus-daemon="$quiet_daemon" -- "$0" "$@"
     fi
+    if [ -n "${PLOVERMINT_QUIET_DAEMON:-}" ]; then rm -f "$PLOVERMINT_QUIET_DAEMON"; fi
+    private_keyring=1
+fi
+prepare_run_data
+if [ -n "$private_keyring" ]; then
     start_private_keyring
 fi
 
@@ -139,8 +191,8 @@ end_run() {
     if [ -n "$run_files" ]; then rm -rf "$run_files"; fi
 }
 trap end_run EXIT
-if [ "$(id -u)" -eq 0 ]; then
-    hand_over_root_browser
+if [ "$(id -u)" -eq 0 ] || [ -n "${PLOVERMINT_BROWSER:-}" ]; then
+    hand_over_browser
 fi
 
 # start_server <what> <log> <port variable> <program> <arguments...>: starts it in the
@@ -167,13 +219,16 @@ start_server() {
 log="$build/plovermint-floor.log"
 # shellcheck disable=SC2086
 start_server "floor server" "$log" PLOVERMINT_FLOOR_PORT \
-    "$build/tools/floor_server/plovermint-floor" --port "$port" ${PLOVERMINT_FLOOR_ARGS:-}
+    "$build/tools/floor_server/plovermint-floor" --port "$port" \
+    --state-file "$data/floor-state.json" ${PLOVERMINT_FLOOR_ARGS:-}
 echo "run: floor server at $base/ (log: $log)"
 models_log="$build/plovermint-models.log"
 # shellcheck disable=SC2086
 start_server "model server" "$models_log" PLOVERMINT_MODELS_PORT \
-    "$build/tools/model_server/plovermint-models" --port "$models_port" ${PLOVERMINT_MODELS_ARGS:-}
+    "$build/tools/model_server/plovermint-models" --port "$models_port" \
+    --state-file "$data/models-state.json" ${PLOVERMINT_MODELS_ARGS:-}
 echo "run: model server at $models_base/ (log: $models_log)"
+echo "run: the servers keep their state in $data (PLOVERMINT_FRESH=1 starts afresh)"
 
 # Push notifications need a UnifiedPush distributor on the session bus: a real one (ntfy,
 # KUnifiedPush) is used when it is there, else the development one gives loopback endpoints.

@@ -1,0 +1,282 @@
+// The run command's two servers as it starts them, as processes with their state files: what a
+// trader made survives a stop by SIGTERM (the run's end, whatever ended the program) and a kill
+// of the floor, which loses at most its save interval. Across the real client: a session made
+// before the restart refreshes after it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+#include <csignal>
+#include <memory>
+
+#include "api/client.h"
+#include "api/client_auth_session_manager.h"
+#include "floor_server/identity_providers.h"
+#include "floor_test_http.h"
+#include "platform/secure_key_value_storage.h"
+#include "support/run_task.h"
+
+namespace run_servers_test {
+
+using namespace pm;
+using namespace pm::api;
+using pm::test::runTask;
+
+constexpr int kSaveSeconds = 1;
+
+// One server program, started as the run command starts it, on a port kept across restarts.
+class ServerProcess {
+  public:
+    ServerProcess(QString program, QStringList arguments)
+        : program_(std::move(program)), arguments_(std::move(arguments)) {}
+    ~ServerProcess() { stop(SIGKILL); }
+
+    void start() {
+        QStringList arguments = arguments_;
+        arguments << QStringLiteral("--port") << QString::number(port_);
+        process_ = std::make_unique<QProcess>();
+        process_->setProcessChannelMode(QProcess::SeparateChannels);
+        process_->start(program_, arguments);
+        ASSERT_TRUE(process_->waitForStarted()) << program_.toStdString();
+        const QRegularExpression listening(QStringLiteral("listening on http://127.0.0.1:(\\d+)/"));
+        ASSERT_TRUE(test::processEventsUntil(
+            [&] {
+                output_ += process_->readAllStandardOutput();
+                return listening.match(QString::fromUtf8(output_)).hasMatch() ||
+                       process_->state() == QProcess::NotRunning;
+            },
+            std::chrono::seconds(20)))
+            << program_.toStdString();
+        const auto match = listening.match(QString::fromUtf8(output_));
+        ASSERT_TRUE(match.hasMatch()) << process_->readAllStandardError().toStdString();
+        port_ = static_cast<quint16>(match.captured(1).toUInt());
+        output_.clear();
+    }
+    // SIGTERM: the run's end; SIGKILL: a crash of the server itself.
+    void stop(int signal) {
+        if (!process_ || process_->state() == QProcess::NotRunning) {
+            return;
+        }
+        ::kill(static_cast<pid_t>(process_->processId()), signal);
+        test::processEventsUntil([&] { return process_->state() == QProcess::NotRunning; },
+                                 std::chrono::seconds(10));
+        stderr_ = process_->readAllStandardError();
+        process_.reset();
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port_)); }
+    const QByteArray& lastStderr() const { return stderr_; }
+
+  private:
+    QString program_;
+    QStringList arguments_;
+    quint16 port_ = 0;
+    std::unique_ptr<QProcess> process_;
+    QByteArray output_;
+    QByteArray stderr_;
+};
+
+// The project's client with its keychain, kept across the servers' restarts.
+struct Trader {
+    explicit Trader(const QUrl& url)
+        : keychain(std::make_shared<platform::InMemorySecureKeyValueStorage>()),
+          client(url.toString(), QStringLiteral("test/1")),
+          manager(std::make_shared<KeyValueClientAuthSuccessStorage>(keychain,
+                                                                     *authStorageKeyFor(url))) {
+        client.setAuthSessionManager(&manager);
+    }
+    ~Trader() {
+        client.socket().closeAll();
+        client.setAuthSessionManager(nullptr);
+        test::drainEvents();
+    }
+    QNetworkAccessManager http;
+    std::shared_ptr<platform::InMemorySecureKeyValueStorage> keychain;
+    Client client;
+    ClientAuthSessionManager manager;
+};
+
+class RunServers : public ::testing::Test {
+  protected:
+    RunServers()
+        : floorState(dir.filePath("floor-state.json")),
+          modelsState(dir.filePath("models-state.json")),
+          floor(QStringLiteral(PLOVERMINT_FLOOR_PROGRAM),
+                {"--state-file", floorState, "--state-save-seconds", QString::number(kSaveSeconds),
+                 "--history-days", "2"}),
+          models(QStringLiteral(PLOVERMINT_MODELS_PROGRAM),
+                 {"--state-file", modelsState, "--state-save-seconds",
+                  QString::number(kSaveSeconds)}) {}
+
+    // The GitHub sign-in as a browser goes through it: the authorize page's form, then the page
+    // that says the sign-in is done and hands the app its address.
+    AuthSuccess signIn(Trader& trader) {
+        const QString verifier = QStringLiteral("v").repeated(43);
+        QUrl page = floor.url().resolved(QUrl(QStringLiteral("login/oauth/authorize")));
+        QUrlQuery query;
+        query.addQueryItem("client_id", "plovermint-local");
+        query.addQueryItem("redirect_uri", "plovermint://auth");
+        query.addQueryItem("response_type", "code");
+        query.addQueryItem("code_challenge", floor::IdentityProviders::challengeOf(verifier));
+        query.addQueryItem("code_challenge_method", "S256");
+        query.addQueryItem("state", "s");
+        query.addQueryItem("trader", "ann");
+        page.setQuery(query);
+        const test::FetchReply done = test::fetch(http, page);
+        EXPECT_TRUE(done.body.contains("You are signed in to PloverMint as ann."));
+        const QString code = QUrlQuery(QUrl(done.refresh)).queryItemValue("code");
+        AuthSuccess success = runTask(trader.client.gitHubIdp.login(GitHubIdpLoginRequest{
+            .code = code, .codeVerifier = verifier, .redirectUri = "plovermint://auth"}));
+        runTask(trader.manager.updateSignedInUser(success));
+        return success;
+    }
+
+    // The assistant's key as the connect flow makes it: the gateway's page (Allow), the product
+    // site's return page, then the key exchange.
+    QString makeAssistantKey() {
+        const QString verifier = QStringLiteral("w").repeated(43);
+        QUrl page = models.url().resolved(QUrl(QStringLiteral("auth")));
+        QUrlQuery query;
+        query.addQueryItem("callback_url", floor.url().toString() + "auth/openrouter");
+        query.addQueryItem("code_challenge", floor::IdentityProviders::challengeOf(verifier));
+        query.addQueryItem("code_challenge_method", "S256");
+        query.addQueryItem("state", "or.app.x");
+        query.addQueryItem("key_label", "PloverMint");
+        query.addQueryItem("decision", "allow");
+        const test::FetchReply allowed =
+            test::fetch(http, page, query.toString(QUrl::FullyEncoded).toUtf8(), true);
+        EXPECT_EQ(allowed.status, 302);
+        const test::FetchReply back = test::fetch(http, QUrl(allowed.location));
+        EXPECT_TRUE(back.body.contains("The AI gateway gave PloverMint a key."));
+        const QString code = QUrlQuery(QUrl(back.refresh)).queryItemValue("code");
+        const QJsonObject body{
+            {"code", code}, {"code_verifier", verifier}, {"code_challenge_method", "S256"}};
+        return QJsonDocument::fromJson(
+                   post(models.url().resolved(QUrl("api/v1/auth/keys")), body).second)
+            .object()
+            .value("key")
+            .toString();
+    }
+
+    // Status and body of the key's record at the gateway.
+    std::pair<int, QByteArray> keyRecord(const QString& key) {
+        QNetworkRequest request(models.url().resolved(QUrl("api/v1/key")));
+        request.setRawHeader("Authorization", ("Bearer " + key).toUtf8());
+        return finish(http.get(request));
+    }
+    std::pair<int, QByteArray> post(const QUrl& url, const QJsonObject& body) {
+        QNetworkRequest request(url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        return finish(http.post(request, QJsonDocument(body).toJson()));
+    }
+    static std::pair<int, QByteArray> finish(QNetworkReply* reply) {
+        test::processEventsUntil([&] { return reply->isFinished(); });
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray body = reply->readAll();
+        reply->deleteLater();
+        return {status, body};
+    }
+
+    static double position(Trader& trader, const QString& symbol) {
+        std::optional<double> net;
+        core::StreamSubscription feed =
+            trader.client.exchange.account().listen([&](const AccountFrameWire& frame) {
+                if (!frame.account) {
+                    return;
+                }
+                net = 0.0;
+                for (const PositionWire& p : frame.account->positions) {
+                    if (p.symbol == symbol) {
+                        net = p.netQty;
+                    }
+                }
+            });
+        EXPECT_TRUE(test::processEventsUntil([&] { return net.has_value(); }));
+        return net.value_or(-1.0);
+    }
+    static void buy(Trader& trader, std::int64_t qty, const char* side = "buy") {
+        runTask(trader.client.exchange.place(
+            ExchangePlaceRequest{.symbol = "CLD", .side = side, .kind = "market", .qty = qty}));
+    }
+
+    QTemporaryDir dir;
+    QString floorState;
+    QString modelsState;
+    ServerProcess floor;
+    ServerProcess models;
+    QNetworkAccessManager http;
+};
+
+TEST_F(RunServers, WhatATraderMadeSurvivesTheRunsStopAndAKilledFloorLosesAtMostItsInterval) {
+    ASSERT_NO_FATAL_FAILURE(floor.start());
+    ASSERT_NO_FATAL_FAILURE(models.start());
+    Trader trader(floor.url());
+    const AuthSuccess first = signIn(trader);
+    runTask(trader.client.username.claimUsername(QStringLiteral("ann")));
+    buy(trader, 3);
+    buy(trader, 1, "sell");
+    const std::vector<StrategyTemplateWire> starters = runTask(trader.client.strategy.templates());
+    ASSERT_FALSE(starters.empty());
+    runTask(trader.client.strategy.save(StrategySaveRequest{
+        .text = starters.front().text, .note = QStringLiteral("first"), .applyNow = false}));
+    runTask(trader.client.strategy.start());
+    ASSERT_EQ(runTask(trader.client.strategy.status()).state, QStringLiteral("running"));
+    const std::vector<TradeWire> trades =
+        runTask(trader.client.exchange.trades(ExchangeTradesRequest{.limit = 10}));
+    ASSERT_EQ(trades.size(), 1u);
+    const QString key = makeAssistantKey();
+    ASSERT_TRUE(key.startsWith("sk-or-local-")) << key.toStdString();
+    ASSERT_EQ(keyRecord(key).first, 200);
+
+    // The run ends: SIGTERM to both, each saves. The files are their owner's only.
+    trader.client.socket().closeAll();
+    floor.stop(SIGTERM);
+    models.stop(SIGTERM);
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther;
+    for (const QString& file : {floorState, modelsState}) {
+        ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+        EXPECT_EQ(QFile::permissions(file) & others, QFileDevice::Permissions{})
+            << file.toStdString();
+    }
+
+    ASSERT_NO_FATAL_FAILURE(floor.start());
+    ASSERT_NO_FATAL_FAILURE(models.start());
+    // The stale access token gets 401 and the kept refresh token brings a new session.
+    EXPECT_EQ(runTask(trader.client.exchange.handle()).name, QStringLiteral("ann"));
+    EXPECT_NE(trader.manager.current()->refreshToken, first.refreshToken) << "refreshed";
+    EXPECT_DOUBLE_EQ(position(trader, "CLD"), 2.0);
+    const std::vector<TradeWire> tradesAfter =
+        runTask(trader.client.exchange.trades(ExchangeTradesRequest{.limit = 10}));
+    ASSERT_EQ(tradesAfter.size(), 1u);
+    EXPECT_EQ(tradesAfter.front().toJson(), trades.front().toJson());
+    const std::vector<StrategyVersionWire> versions = runTask(trader.client.strategy.versions());
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(versions.front().text, starters.front().text);
+    EXPECT_EQ(versions.front().note, QStringLiteral("first"));
+    EXPECT_EQ(runTask(trader.client.strategy.status()).state, QStringLiteral("running"));
+    const auto [status, record] = keyRecord(key);
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(QJsonDocument::fromJson(record).object()["data"].toObject()["label"].toString(),
+              QStringLiteral("PloverMint"));
+
+    // A killed floor: what it saved at its last interval is there.
+    buy(trader, 1);
+    test::processEventsUntil([] { return false; }, std::chrono::milliseconds(2500 * kSaveSeconds));
+    trader.client.socket().closeAll();
+    floor.stop(SIGKILL);
+    ASSERT_NO_FATAL_FAILURE(floor.start());
+    EXPECT_DOUBLE_EQ(position(trader, "CLD"), 3.0);
+    EXPECT_EQ(runTask(trader.client.exchange.handle()).name, QStringLiteral("ann"));
+    EXPECT_TRUE(floor.lastStderr().isEmpty()) << floor.lastStderr().toStdString();
+}
+
+}  // namespace run_servers_test
