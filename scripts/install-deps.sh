@@ -12,7 +12,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config python3 ccache
     qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-svg-dev qt6-multimedia-dev
-    qcoro-qt6-dev qtkeychain-qt6-dev libicu-dev nlohmann-json3-dev libgl-dev libssl-dev
+    qcoro-qt6-dev qtkeychain-qt6-dev libicu-dev nlohmann-json3-dev libgl-dev libssl-dev libxcb1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libprotobuf-dev protobuf-compiler
     espeak-ng lame woff2 python3-fonttools xdg-utils desktop-file-utils

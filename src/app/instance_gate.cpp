@@ -6,6 +6,7 @@
 #include "platform/platform_services.h"
 #include "platform/single_instance.h"
 #include "platform/web_auth_session.h"
+#include "platform/window_activation.h"
 
 namespace pm::app {
 namespace {
@@ -15,12 +16,14 @@ const QString kScheme = QStringLiteral("plovermint");
 }  // namespace
 
 bool handOffToRunningInstance(const QStringList& arguments) {
+    // The desktop's permission to take the focus goes with the address to the running program.
+    const QString token = platform::activationTokenOfThisStart();
     return platform::SingleInstance::handOff(
         platform::SingleInstance::defaultSocketPath(),
-        platform::SingleInstance::messageFor(arguments, kScheme));
+        platform::SingleInstance::messageFor(arguments, kScheme), token);
 }
 
-void becomeRunningInstance(QObject& owner, std::function<void()> activate,
+void becomeRunningInstance(QObject& owner, std::function<void(const QString& token)> activate,
                            const QStringList& arguments) {
     // Lives with its owner: the socket closes when the program ends.
     auto* instance = new platform::SingleInstance();
@@ -31,7 +34,7 @@ void becomeRunningInstance(QObject& owner, std::function<void()> activate,
         return sheet != nullptr && sheet->deliver(url);
     });
     QObject::connect(instance, &platform::SingleInstance::activateRequested, &owner,
-                     [activate = std::move(activate)] { activate(); });
+                     [activate = std::move(activate)](const QString& token) { activate(token); });
     // The sign-in return that no sheet waits for goes to the router, whose redirect decides.
     QObject::connect(instance, &platform::SingleInstance::unclaimed, &owner,
                      [](const QUrl& url) { openUnclaimedAddress(url); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 #include <functional>
 
@@ -14,8 +15,9 @@ namespace pm::app {
 bool handOffToRunningInstance(const QStringList& arguments);
 
 // Makes this process the running instance while `owner` lives: later starts reach the sign-in
-// sheet or run `activate`. The start's own address is handled as if a later start had sent it.
-void becomeRunningInstance(QObject& owner, std::function<void()> activate,
+// sheet or the router, and each runs `activate` with the desktop's activation token of that
+// start (may be empty). The start's own address is handled as if a later start had sent it.
+void becomeRunningInstance(QObject& owner, std::function<void(const QString& token)> activate,
                            const QStringList& arguments);
 
 }  // namespace pm::app

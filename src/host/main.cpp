@@ -71,9 +71,10 @@ int main(int argc, char** argv) {
     mainWindow.restoreFrame();
     auto& host = pm::host::PaneoHost::shared();
     host.attachMainWindow(mainWindow, {});
-    // A later launch is the desktop's "reopen": the main window comes back.
+    // A later launch is the desktop's "reopen", a sign-in back from the browser too: the main
+    // window comes back to the front.
     pm::app::becomeRunningInstance(
-        mainWindow, [&host] { host.showMain(); }, arguments);
+        mainWindow, [&host](const QString& token) { host.showMain(token); }, arguments);
     host.showInitialStatus();
     // The app starts on the event loop; nothing before it waits for the server.
     QTimer::singleShot(0, &mainWindow, [&host, &mainWindow] {

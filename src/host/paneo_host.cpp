@@ -52,9 +52,9 @@ void PaneoHost::showInitialStatus() {
     }
 }
 
-void PaneoHost::showMain() {
+void PaneoHost::showMain(const QString& activationToken) {
     if (windows_) {
-        windows_->showMain();
+        windows_->showMain(activationToken);
     }
 }
 

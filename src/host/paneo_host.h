@@ -33,8 +33,9 @@ class PaneoHost : public QObject {
     // Once attached, and before the app sent anything: the signed-out tray menu.
     void showInitialStatus();
 
-    // Brings up the main window (a second launch, the tray's open command).
-    void showMain();
+    // Brings up the main window (a second launch, a sign-in back from the browser, the tray's
+    // open command), with the desktop's activation token of that action when there is one.
+    void showMain(const QString& activationToken = {});
 
     // What the app's entry point is given.
     app::HostApi api() { return {.messenger = messenger_, .registry = registry_}; }

@@ -5,12 +5,14 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cmath>
 #include <limits>
 #include <utility>
 
 #include "app/mac/ui/host_view.h"
 #include "app/mac/view_registry.h"
+#include "platform/window_activation.h"
 
 namespace pm::host {
 namespace {
@@ -118,14 +120,18 @@ bool windowPositionsApply() {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-void bringUp(QWidget& window) {
+void bringUp(QWidget& window, const QString& activationToken) {
     if (window.isMaximized()) {
         window.showMaximized();
     } else {
         window.showNormal();
     }
-    window.raise();
-    window.activateWindow();
+    if (QWindow* handle = window.windowHandle()) {
+        platform::raiseAndActivate(*handle, activationToken);
+    } else {
+        window.raise();
+        window.activateWindow();
+    }
 }
 
 WindowsChannel::WindowsChannel(Options options)
@@ -154,7 +160,8 @@ platform::MethodReply WindowsChannel::handle(const platform::MethodCall& call) {
         return open(arguments);
     }
     if (method == QLatin1String("showMain")) {
-        showMain();
+        // "activationToken": the desktop's permission for the trader's action, when one came.
+        showMain(arguments.value(QStringLiteral("activationToken")).toString());
         return platform::MethodReply::success();
     }
     if (method != QLatin1String("close") && method != QLatin1String("setTitle") &&
@@ -187,9 +194,9 @@ platform::MethodReply WindowsChannel::handle(const platform::MethodCall& call) {
     return platform::MethodReply::success();
 }
 
-void WindowsChannel::showMain() {
+void WindowsChannel::showMain(const QString& activationToken) {
     if (mainWindow_) {
-        bringUp(*mainWindow_);
+        bringUp(*mainWindow_, activationToken);
     }
 }
 

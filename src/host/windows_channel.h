@@ -47,8 +47,9 @@ class WindowsChannel : public QObject {
     ~WindowsChannel() override;
 
     platform::MethodReply handle(const platform::MethodCall& call);
-    // Brings the main window up: restored, raised and activated (the desktop may refuse focus).
-    void showMain();
+    // Brings the main window up: restored, raised and activated; the desktop may refuse the
+    // focus without the activation token of the trader's action (window_activation.h).
+    void showMain(const QString& activationToken = {});
 
     // The open symbol windows, oldest first.
     std::vector<std::int64_t> symbolViewIds() const;
@@ -94,7 +95,9 @@ ScreenInfo screenInfo(const QScreen& screen);
 std::vector<ScreenInfo> screenInfos();
 // Wayland neither lets a client place its windows nor tells it where they are.
 bool windowPositionsApply();
-// Restores, raises and activates a window.
-void bringUp(QWidget& window);
+// Restores, raises and activates a window, with the desktop's activation token when there is one.
+// The one way the program brings a window forward for the trader: a second start, a sign-in
+// back from the browser, the tray, a notification's action.
+void bringUp(QWidget& window, const QString& activationToken = {});
 
 }  // namespace pm::host

@@ -38,8 +38,14 @@ QString SingleInstance::messageFor(const QStringList& arguments, const QString& 
 }
 
 bool SingleInstance::handOff(const QString& socketPath, const QString& message,
-                             std::chrono::milliseconds timeout) {
-    const QByteArray line = message.toUtf8() + '\n';
+                             const QString& activationToken, std::chrono::milliseconds timeout) {
+    QByteArray line = message.toUtf8();
+    // A token is the desktop's text without blanks; one that would break the line is left out.
+    if (!activationToken.isEmpty() && !activationToken.contains(u'\t') &&
+        !activationToken.contains(u'\n')) {
+        line += '\t' + activationToken.toUtf8();
+    }
+    line += '\n';
     if (line.size() > kMaxMessage) {
         return false;
     }
@@ -89,14 +95,16 @@ void SingleInstance::onNewConnection() {
             socket->write("ok\n");
             socket->flush();
             socket->disconnectFromServer();
-            handleMessage(QString::fromUtf8(line));
+            const qsizetype tab = line.indexOf('\t');
+            handleMessage(QString::fromUtf8(tab < 0 ? line : line.left(tab)),
+                          tab < 0 ? QString() : QString::fromUtf8(line.mid(tab + 1)));
         });
     }
 }
 
-void SingleInstance::handleMessage(const QString& message) {
+void SingleInstance::handleMessage(const QString& message, const QString& activationToken) {
     if (message.isEmpty() || message == kActivate) {
-        emit activateRequested();
+        emit activateRequested(activationToken);
         return;
     }
     const QUrl url(message, QUrl::StrictMode);
@@ -104,11 +112,12 @@ void SingleInstance::handleMessage(const QString& message) {
         core::logDebug(QStringLiteral("single instance: ignored a message that is no address"));
         return;
     }
-    if (claim_ && claim_(url)) {
-        return;
+    if (!claim_ || !claim_(url)) {
+        core::logDebug(QStringLiteral("single instance: unclaimed ") + addressForLog(url));
+        emit unclaimed(url);
     }
-    core::logDebug(QStringLiteral("single instance: unclaimed ") + addressForLog(url));
-    emit unclaimed(url);
+    // The trader comes back from the browser (or another program) to this one.
+    emit activateRequested(activationToken);
 }
 
 }  // namespace pm::platform

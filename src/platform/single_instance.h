@@ -14,9 +14,11 @@ namespace pm::platform {
 // address (the sign-in callback); that process hands its address to the running one over a
 // local socket in the user's runtime folder and exits.
 //
-// Messages are one line of at most 8 KiB: an address, or "activate" (a plain second start).
-// Addresses that the claim function takes (the waiting sign-in sheet) go there; any other
-// address comes out as unclaimed().
+// Messages are one line of at most 8 KiB: an address, or "activate" (a plain second start),
+// followed by a tab and the desktop's activation token when the second process had one
+// (window_activation.h). Addresses that the claim function takes (the waiting sign-in sheet) go
+// there; any other address comes out as unclaimed(). Every message then asks for the main window
+// to come forward (activateRequested), with its token: the trader acted elsewhere for this.
 class SingleInstance : public QObject {
     Q_OBJECT
   public:
@@ -33,8 +35,10 @@ class SingleInstance : public QObject {
     // first "plovermint:" address, else "activate".
     static QString messageFor(const QStringList& arguments, const QString& scheme);
 
-    // Hands `message` to a running instance; true when one took it (this process should exit).
+    // Hands `message` (and the activation token, when not empty) to a running instance; true
+    // when one took it (this process should exit).
     static bool handOff(const QString& socketPath, const QString& message,
+                        const QString& activationToken = {},
                         std::chrono::milliseconds timeout = std::chrono::seconds(2));
 
     // Listens for later starts; a socket file left by a crashed instance is replaced. False
@@ -45,11 +49,13 @@ class SingleInstance : public QObject {
     // Who takes addresses first (the web sign-in sheet's deliver()).
     void setClaim(std::function<bool(const QUrl&)> claim) { claim_ = std::move(claim); }
 
-    // A message as if it had arrived on the socket (the program's own start argument).
-    void handleMessage(const QString& message);
+    // A message as if it had arrived on the socket (the program's own start argument), without
+    // the token part.
+    void handleMessage(const QString& message, const QString& activationToken = {});
 
   signals:
-    void activateRequested();
+    // After every message: bring the main window forward, with the token (may be empty).
+    void activateRequested(const QString& activationToken);
     void unclaimed(const QUrl& url);
 
   private:

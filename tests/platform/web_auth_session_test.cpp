@@ -12,6 +12,7 @@
 #include "platform/single_instance.h"
 #include "platform/url_launcher.h"
 #include "platform/web_auth_session.h"
+#include "platform/window_activation.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
 
@@ -168,14 +169,25 @@ TEST(SingleInstance, ASecondProcessHandsItsAddressToTheWaitingSheet) {
     EXPECT_EQ(unclaimed.at(0).at(0).toUrl(), QUrl(QStringLiteral("https://example.com/other")));
     EXPECT_FALSE(outcome.done);
 
-    EXPECT_EQ(runProbe({"handoff", primary.socket, "plovermint://auth?code=42&state=s"}), 0);
+    // The desktop's activation token of the second start comes along, to bring the window up.
+    EXPECT_EQ(runProbe({"handoff", primary.socket, "plovermint://auth?code=42&state=s",
+                        "gnome-shell/Plovermint/2-4-x_TIME1234"}),
+              0);
     pm::test::processEventsUntil([&] { return outcome.done; });
     EXPECT_EQ(outcome.address, QStringLiteral("plovermint://auth?code=42&state=s"));
 
     EXPECT_EQ(runProbe({"handoff", primary.socket, "activate"}), 0);
-    pm::test::processEventsUntil([&] { return activated.count() == 1; });
-    EXPECT_EQ(activated.count(), 1);
+    pm::test::processEventsUntil([&] { return activated.count() == 3; });
     EXPECT_EQ(unclaimed.count(), 1);
+    // Every hand-off asks for the window: the trader turned to the program for each.
+    ASSERT_EQ(activated.count(), 3);
+    EXPECT_EQ(activated.at(0).at(0).toString(), QString());
+    EXPECT_EQ(activated.at(1).at(0).toString(),
+              QStringLiteral("gnome-shell/Plovermint/2-4-x_TIME1234"));
+    EXPECT_EQ(activated.at(2).at(0).toString(), QString());
+    EXPECT_EQ(startupIdTime(QStringLiteral("gnome-shell/Plovermint/2-4-x_TIME1234")), 1234u);
+    EXPECT_EQ(startupIdTime(QStringLiteral("a-wayland-token")), std::nullopt);
+    EXPECT_EQ(startupIdTime(QStringLiteral("x_TIME99999999999")), std::nullopt);
 }
 
 TEST(SingleInstance, AStaleSocketIsReplacedAndNobodyTakesAHandOff) {

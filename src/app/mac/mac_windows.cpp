@@ -218,9 +218,13 @@ QCoro::Task<void> MacWindows::openSymbol(std::optional<QString> symbol) {
     }
 }
 
-QCoro::Task<void> MacWindows::showMain() {
+QCoro::Task<void> MacWindows::showMain(QString activationToken) {
     const QString method = QStringLiteral("showMain");
-    co_await invoke(method, QVariantMap());
+    QVariantMap arguments;
+    if (!activationToken.isEmpty()) {
+        arguments.insert(QStringLiteral("activationToken"), activationToken);
+    }
+    co_await invoke(method, std::move(arguments));
 }
 
 QCoro::Task<void> MacWindows::setTitle(std::int64_t viewId, QString title) {

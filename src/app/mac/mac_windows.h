@@ -119,7 +119,9 @@ class MacWindows : public QObject {
     // A new symbol window for the symbol, else the main desk's, else "CLD"; without a symbol it
     // opens with the search. Without floor services or records only the main window comes up.
     QCoro::Task<void> openSymbol(std::optional<QString> symbol = std::nullopt);
-    QCoro::Task<void> showMain();
+    // Brings the main window forward; `activationToken` is the desktop's permission for the
+    // trader's action (a notification's action, ...), empty when none came with it.
+    QCoro::Task<void> showMain(QString activationToken = {});
     QCoro::Task<void> setTitle(std::int64_t viewId, QString title);
     // Closes one symbol window from the app; its record stays.
     QCoro::Task<void> close(std::int64_t viewId);
