@@ -181,10 +181,13 @@ void OpenRouterSettings::changeEvent(QEvent* event) {
 void OpenRouterSettings::refresh() {
     const auto& texts = i18n::t().strategyChat.settings;
     const bool connected = router_.key().has_value();
+    // A kept key the gateway refuses is no connection: the row says so and offers Disconnect.
+    const bool refused = connected && router_.keyRefused();
     model_->setTexts(texts.model(), texts.modelHint());
     credit_->setTexts(texts.credit(), texts.creditHint());
-    connection_->setTexts(texts.connection(),
-                          connected ? texts.connectedHint() : texts.notConnectedHint());
+    connection_->setTexts(texts.connection(), refused     ? i18n::t().strategyChat.keyRevoked()
+                                              : connected ? texts.connectedHint()
+                                                          : texts.notConnectedHint());
     disconnect_->setText(texts.disconnect());
     disconnect_->setVisible(connected);
     pasteKey_->setText(i18n::t().strategyChat.connect.pasteKey());
@@ -194,7 +197,7 @@ void OpenRouterSettings::refresh() {
     connect_->setBusy(router_.busy());
     connect_->setEnabled(router_.loaded() && !router_.busy());
 
-    model_->setVisible(connected);
+    model_->setVisible(connected && !refused);
     const auto selected = router_.selectedModel();
     const auto id = router_.model();
     modelButton_->setText(router_.chosenModelId() && selected ? selected->shortName()

@@ -276,6 +276,7 @@ QCoro::Task<StrategyChatSession::RoundResult> StrategyChatSession::complete(bool
         QByteArray::fromStdString(core::writeJson(requestBody(answerNow, withTools, model)));
     const QNetworkRequest request =
         openRouter_.request(QStringLiteral("chat/completions"), openRouter_.headers(true));
+    const std::optional<QString> sentKey = openRouter_.key();
 
     auto round = std::make_shared<Round>();
     round->generation = generation;
@@ -303,6 +304,17 @@ QCoro::Task<StrategyChatSession::RoundResult> StrategyChatSession::complete(bool
     abort_ = nullptr;
     if (round->entry) {
         round->entry->streaming = false;
+    }
+    if (failure && sentKey) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const OpenRouterException& refused) {
+            // The settings show the key as refused too, not as connected.
+            if (refused.status() == 401) {
+                openRouter_.noteKeyRefused(*sentKey);
+            }
+        } catch (...) {
+        }
     }
     if (round->message.usage()) {
         turnRounds_.push_back(*round->message.usage());

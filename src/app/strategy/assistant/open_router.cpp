@@ -26,7 +26,9 @@ namespace pm::app::strategy {
 
 namespace {
 
-const auto& routerTexts() { return i18n::t().strategyChat.openRouter; }
+const auto& routerTexts() {
+    return i18n::t().strategyChat.openRouter;
+}
 
 OpenRouterException routerFailure(const QString& message,
                                   std::optional<int> status = std::nullopt) {
@@ -49,7 +51,9 @@ std::optional<QString> onlyValue(const QList<QPair<QString, QString>>& parameter
     return found;
 }
 
-QString what(const std::exception& error) { return QString::fromUtf8(error.what()); }
+QString what(const std::exception& error) {
+    return QString::fromUtf8(error.what());
+}
 
 // The charset a reply's body is written in: the named one, UTF-8 for JSON without one, else
 // Latin-1.
@@ -78,10 +82,13 @@ QString bodyText(const QByteArray& body, const QByteArray& contentType) {
 }  // namespace
 
 OpenRouter::OpenRouter(Dependencies dependencies, QObject* parent)
-    : core::ChangeNotifier(parent), deps_(std::move(dependencies)),
-      api_(deps_.settings.openRouterApiUrl), web_(deps_.settings.openRouterWebUrl),
-      referrer_(deps_.settings.webUrl.adjusted(QUrl::RemovePath | QUrl::RemoveQuery |
-                                               QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+    : core::ChangeNotifier(parent),
+      deps_(std::move(dependencies)),
+      api_(deps_.settings.openRouterApiUrl),
+      web_(deps_.settings.openRouterWebUrl),
+      referrer_(deps_.settings.webUrl
+                    .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                              QUrl::RemoveUserInfo)
                     .toString()) {}
 
 OpenRouter::~OpenRouter() = default;
@@ -108,11 +115,15 @@ OpenRouter& OpenRouter::instance() {
     return *router;
 }
 
-QUrl OpenRouter::authPage() const { return web_.resolved(QUrl(QStringLiteral("/auth"))); }
+QUrl OpenRouter::authPage() const {
+    return web_.resolved(QUrl(QStringLiteral("/auth")));
+}
 QUrl OpenRouter::keysPage() const {
     return web_.resolved(QUrl(QStringLiteral("/settings/keys")));
 }
-QUrl OpenRouter::privacyPage() const { return web_.resolved(QUrl(QStringLiteral("/privacy"))); }
+QUrl OpenRouter::privacyPage() const {
+    return web_.resolved(QUrl(QStringLiteral("/privacy")));
+}
 
 core::SharedTask<void> OpenRouter::load() {
     if (!loadTask_) {
@@ -166,8 +177,7 @@ QNetworkRequest OpenRouter::request(const QString& path, const Headers& headers)
 }
 
 QCoro::Task<OpenRouter::Reply> OpenRouter::send(QByteArray method, QString path, Headers headers,
-                                                QByteArray body,
-                                                std::optional<QString> refused) {
+                                                QByteArray body, std::optional<QString> refused) {
     QNetworkRequest outgoing = request(path, headers);
     if (!platform::isAllowedEndpoint(outgoing.url())) {
         core::logDebug(QStringLiteral("OpenRouter unreachable: not a secure address"));
@@ -285,8 +295,7 @@ QCoro::Task<bool> OpenRouter::connect() {
     co_return true;
 }
 
-QCoro::Task<void> OpenRouter::finish(QList<QPair<QString, QString>> parameters,
-                                     QString verifier) {
+QCoro::Task<void> OpenRouter::finish(QList<QPair<QString, QString>> parameters, QString verifier) {
     if (const auto error = onlyValue(parameters, QStringLiteral("error"))) {
         if (*error == QLatin1String("access_denied")) {
             throw routerFailure(routerTexts().cancelled());
@@ -317,6 +326,7 @@ QCoro::Task<void> OpenRouter::finish(QList<QPair<QString, QString>> parameters,
 QCoro::Task<void> OpenRouter::keep(QString key) {
     co_await deps_.keychain.set(kKeyEntry, key);
     key_ = key;
+    keyRefused_ = false;
     loaded_ = true;
     if (!loadTask_) {
         core::Completer<void> done;
@@ -380,8 +390,8 @@ QCoro::Task<void> OpenRouter::useKey(QString key) {
         Headers checked = headers();
         checked.removeIf([](const auto& header) { return header.first == "Authorization"; });
         checked.prepend(qMakePair(QByteArray("Authorization"), "Bearer " + pasted.toUtf8()));
-        const Reply reply =
-            co_await send("GET", QStringLiteral("key"), checked, QByteArray(), routerTexts().keyRefused());
+        const Reply reply = co_await send("GET", QStringLiteral("key"), checked, QByteArray(),
+                                          routerTexts().keyRefused());
         static_cast<void>(jsonOf(reply));
         co_await keep(pasted);
     } catch (...) {
@@ -394,15 +404,15 @@ QCoro::Task<void> OpenRouter::useKey(QString key) {
 QCoro::Task<void> OpenRouter::disconnect() {
     co_await deps_.keychain.set(kKeyEntry, std::nullopt);
     key_.reset();
+    keyRefused_ = false;
     models_.reset();
     spend_.reset();
     notifyListeners();
 }
 
 QCoro::Task<std::vector<OpenRouterModel>> OpenRouter::loadModels() {
-    const Reply reply =
-        co_await send("GET", QStringLiteral("models?supported_parameters=tools"), headers(), QByteArray(),
-                      std::nullopt);
+    const Reply reply = co_await send("GET", QStringLiteral("models?supported_parameters=tools"),
+                                      headers(), QByteArray(), std::nullopt);
     const QJsonValue data = jsonOf(reply).value(QLatin1String("data"));
     std::vector<OpenRouterModel> list;
     if (data.isArray()) {
@@ -452,9 +462,8 @@ std::optional<OpenRouterModel> OpenRouter::defaultModel(
                                              QLatin1String("openai/gpt-5"),
                                              QLatin1String("google/gemini-2.5-pro")};
     for (const QLatin1String prefix : prefixes) {
-        const auto found = std::find_if(models.begin(), models.end(), [&](const auto& m) {
-            return m.id.startsWith(prefix);
-        });
+        const auto found = std::find_if(models.begin(), models.end(),
+                                        [&](const auto& m) { return m.id.startsWith(prefix); });
         if (found != models.end()) {
             return *found;
         }
@@ -462,16 +471,31 @@ std::optional<OpenRouterModel> OpenRouter::defaultModel(
     return models.empty() ? std::nullopt : std::optional(models.front());
 }
 
-QCoro::Task<std::optional<QJsonObject>> OpenRouter::readData(QString path) {
+QCoro::Task<OpenRouter::DataRead> OpenRouter::readData(QString path) {
+    DataRead read;
     try {
         const Reply reply = co_await send("GET", path, headers(), QByteArray(), std::nullopt);
         const QJsonValue data = jsonOf(reply).value(QLatin1String("data"));
-        co_return data.isObject() ? std::optional(data.toObject()) : std::nullopt;
+        if (data.isObject()) {
+            read.data = data.toObject();
+        }
+    } catch (const OpenRouterException& error) {
+        core::logDebug(QStringLiteral("OpenRouter ") + path + QStringLiteral(" unread: ") +
+                       what(error));
+        read.refused = error.status() == 401 || error.status() == 403;
     } catch (const std::exception& error) {
         core::logDebug(QStringLiteral("OpenRouter ") + path + QStringLiteral(" unread: ") +
                        what(error));
     }
-    co_return std::nullopt;
+    co_return read;
+}
+
+void OpenRouter::noteKeyRefused(const QString& key) {
+    if (key_ == key && !keyRefused_) {
+        keyRefused_ = true;
+        spend_.reset();
+        notifyListeners();
+    }
 }
 
 QCoro::Task<void> OpenRouter::refreshSpend() {
@@ -480,10 +504,12 @@ QCoro::Task<void> OpenRouter::refreshSpend() {
     }
     const QString readWith = *key_;
     // Both reads are in flight before either is awaited.
-    QCoro::Task<std::optional<QJsonObject>> keyRead = readData(QStringLiteral("key"));
-    QCoro::Task<std::optional<QJsonObject>> creditsRead = readData(QStringLiteral("credits"));
-    const std::optional<QJsonObject> keyData = co_await std::move(keyRead);
-    const std::optional<QJsonObject> credits = co_await std::move(creditsRead);
+    QCoro::Task<DataRead> keyRead = readData(QStringLiteral("key"));
+    QCoro::Task<DataRead> creditsRead = readData(QStringLiteral("credits"));
+    const DataRead keyReply = co_await std::move(keyRead);
+    const DataRead creditsReply = co_await std::move(creditsRead);
+    const std::optional<QJsonObject>& keyData = keyReply.data;
+    const std::optional<QJsonObject>& credits = creditsReply.data;
     std::optional<OpenRouterSpend> spend;
     try {
         spend = keyData ? OpenRouterSpend::fromKey(*keyData) : std::nullopt;
@@ -501,7 +527,13 @@ QCoro::Task<void> OpenRouter::refreshSpend() {
     if (key_ != readWith) {  // disconnected or another key kept meanwhile
         co_return;
     }
-    spend_ = spend ? std::optional(spend->withCredit(credit)) : std::nullopt;
+    // The key record says whether the gateway takes the key: refused, or answered again.
+    if (keyReply.refused) {
+        keyRefused_ = true;
+    } else if (keyData) {
+        keyRefused_ = false;
+    }
+    spend_ = spend && !keyRefused_ ? std::optional(spend->withCredit(credit)) : std::nullopt;
     notifyListeners();
 }
 

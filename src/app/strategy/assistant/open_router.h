@@ -82,6 +82,11 @@ class OpenRouter : public core::ChangeNotifier {
     const std::optional<std::vector<OpenRouterModel>>& models() const { return models_; }
     bool busy() const { return busy_; }
     const std::optional<OpenRouterSpend>& spend() const { return spend_; }
+    // The gateway answered the kept key with 401 or 403 (its key read, or a completion) since it
+    // was kept or last read: the key is still kept, but no longer works.
+    bool keyRefused() const { return keyRefused_; }
+    // What a completion learned: the gateway refused `key` (ignored when another key is kept).
+    void noteKeyRefused(const QString& key);
 
     // "Authorization" (with a key), "HTTP-Referer", "X-Title" and, for JSON, "Content-Type".
     Headers headers(bool json = false) const;
@@ -131,7 +136,11 @@ class OpenRouter : public core::ChangeNotifier {
     static QJsonObject jsonOf(const Reply& reply);
     QCoro::Task<void> finish(QList<QPair<QString, QString>> parameters, QString verifier);
     QCoro::Task<void> keep(QString key);
-    QCoro::Task<std::optional<QJsonObject>> readData(QString path);
+    struct DataRead {
+        std::optional<QJsonObject> data;
+        bool refused = false;  // 401 or 403: the key is not accepted
+    };
+    QCoro::Task<DataRead> readData(QString path);
     QUrl authUrl(const QString& verifier, const std::optional<QString>& state,
                  const std::optional<QUrl>& callback) const;
     QString secret(int bytes);
@@ -149,6 +158,7 @@ class OpenRouter : public core::ChangeNotifier {
     bool busy_ = false;
     std::optional<QString> headlessVerifier_;
     std::optional<OpenRouterSpend> spend_;
+    bool keyRefused_ = false;
 };
 
 }  // namespace pm::app::strategy

@@ -128,6 +128,42 @@ TEST(OpenRouterSettings, ConnectWaitsForTheLoadAndDisconnectSaysWhereTheKeyStays
     EXPECT_FALSE(shown(section.modelRow(), &section));
 }
 
+TEST(OpenRouterSettings, AKeptKeyTheGatewayRefusesReadsAsRefusedNotConnected) {
+    GatewayRig rig;
+    SettingsWindow shownWindow;
+    // A key of an account the gateway no longer has (a model server started afresh).
+    runTask(rig.keychain.set(OpenRouter::kKeyEntry, QStringLiteral("sk-or-local-forgotten")));
+    auto router = rig.makeRouter();
+    OpenRouterSettings section(*router, &shownWindow.window);
+    section.resize(800, 600);
+    section.show();
+    processEventsUntil([&] { return router->keyRefused(); });
+    const QString refused =
+        "OpenRouter no longer accepts this device's key. Disconnect and connect again in Settings.";
+    EXPECT_EQ(section.connectionRow()->hint()->text(), refused);
+    EXPECT_TRUE(shown(section.findChild<QPushButton*>("settings-openrouter-disconnect"), &section));
+    EXPECT_FALSE(shown(section.modelRow(), &section));
+    EXPECT_FALSE(shown(section.spendRow(), &section));
+    EXPECT_FALSE(shown(section.creditRow(), &section));
+
+    // A key the gateway takes is connected again; a completion it refuses turns the row back.
+    runTask(router->useKey(pm::test::kTestKey));
+    runTask(router->refreshSpend());
+    EXPECT_EQ(section.connectionRow()->hint()->text(),
+              "Connected. The bot's AI chat uses your OpenRouter account.");
+    EXPECT_TRUE(shown(section.modelRow(), &section));
+    EXPECT_TRUE(shown(section.spendRow(), &section));
+    router->noteKeyRefused(QStringLiteral("sk-or-local-another"));
+    EXPECT_FALSE(router->keyRefused()) << "not the kept key";
+    router->noteKeyRefused(pm::test::kTestKey);
+    EXPECT_EQ(section.connectionRow()->hint()->text(), refused);
+    EXPECT_FALSE(shown(section.spendRow(), &section));
+    runTask(router->disconnect());
+    EXPECT_FALSE(router->keyRefused());
+    EXPECT_EQ(section.connectionRow()->hint()->text(),
+              "Connect your OpenRouter account to build and review your bot with an AI.");
+}
+
 TEST(OpenRouterSettings, ShowsTheKeysLimitByItsPeriodAndIsBusyWhileAConnectRuns) {
     auto options = pm::test::modelOptions();
     options.keyLimit = 5;
