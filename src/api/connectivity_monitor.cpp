@@ -41,7 +41,8 @@ AppConnectivityMonitor::AppConnectivityMonitor() : AppConnectivityMonitor(core::
 
 void AppConnectivityMonitor::listenToPlatform() {
     if (!QNetworkInformation::loadDefaultBackend()) {
-        core::logDebug(QStringLiteral("Connectivity: no platform backend; assuming online"));
+        core::logNote(core::platformLog(),
+                      QStringLiteral("Connectivity: no platform backend; assuming online"));
         return;
     }
     QNetworkInformation* info = QNetworkInformation::instance();

@@ -154,10 +154,10 @@ StartSteps startSteps(const HostApi& host) {
         {QStringLiteral("Push.start"), true, [] { return push::Push::instance().start(); }},
         {QStringLiteral("Analytics.load"), true,
          [] { return shell::Analytics::instance().load(); }},
-        {QStringLiteral("MacWindows.start"), true,
+        {QStringLiteral("SymbolWindows.start"), true,
          [host] { return mac::MacWindows::instance().start(host); }},
         {QStringLiteral("StatusBridge.start"), false, [host] { return startStatusBridge(host); }},
-        {QStringLiteral("MacApp"), true, [host] { return attachRootView(host); }},
+        {QStringLiteral("attachRootView"), true, [host] { return attachRootView(host); }},
     };
 }
 
@@ -174,8 +174,8 @@ QCoro::Task<void> runStartSteps(StartSteps steps) {
         } else {
             core::detach(callStep(step.call), failurePrefix(step));
         }
-        core::logDebug(
-            QStringLiteral("start-up: %1 took %2 ms").arg(step.name).arg(took.elapsed()));
+        core::logNote(core::startupLog(),
+                      QStringLiteral("start-up: %1 took %2 ms").arg(step.name).arg(took.elapsed()));
     }
 }
 

@@ -13,12 +13,40 @@ LogSink& currentSink() {
 
 }  // namespace
 
+// Info and above: their debug output is off until a rule turns it on.
+Q_LOGGING_CATEGORY(startupCategory, "plovermint.startup", QtInfoMsg)
+Q_LOGGING_CATEGORY(platformCategory, "plovermint.platform", QtInfoMsg)
+Q_LOGGING_CATEGORY(chartCategory, "plovermint.chart", QtInfoMsg)
+
+const QLoggingCategory& startupLog() {
+    return startupCategory();
+}
+
+const QLoggingCategory& platformLog() {
+    return platformCategory();
+}
+
+const QLoggingCategory& chartLog() {
+    return chartCategory();
+}
+
 void logDebug(const QString& message) {
     if (const LogSink& sink = currentSink()) {
         sink(message);
         return;
     }
     qDebug().noquote() << message;
+}
+
+void logNote(const QLoggingCategory& category, const QString& message) {
+    if (!category.isDebugEnabled()) {
+        return;
+    }
+    if (const LogSink& sink = currentSink()) {
+        sink(message);
+        return;
+    }
+    QMessageLogger(nullptr, 0, nullptr, category.categoryName()).debug().noquote() << message;
 }
 
 LogSink setLogSink(LogSink sink) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QString>
 #include <functional>
 
@@ -8,6 +9,15 @@ namespace pm::core {
 // Debug output with a fixed English prefix ("push: registering failed: "). Every log line of the
 // program goes through here.
 void logDebug(const QString& message);
+
+// Notes for whoever develops or debugs the program, not for the trader at the terminal: how long
+// each start-up step took, which platform service is missing and what stands in for it. Off
+// unless their category is turned on, e.g. QT_LOGGING_RULES="plovermint.*.debug=true".
+const QLoggingCategory& startupLog();   // "plovermint.startup"
+const QLoggingCategory& platformLog();  // "plovermint.platform"
+const QLoggingCategory& chartLog();     // "plovermint.chart": art a chart could not draw
+// Writes the message as logDebug does, when the category's debug output is on.
+void logNote(const QLoggingCategory& category, const QString& message);
 
 // Where log lines go. Without a sink they go to qDebug. Tests install a silent sink unless
 // PLOVERMINT_TEST_LOG is set, and may install a capturing one. Returns the previous sink.

@@ -1,14 +1,25 @@
 #include "platform/clip_player.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QFileInfo>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 
 namespace pm::platform {
 
-MediaClipPlayer::MediaClipPlayer()
-    : output_(std::make_unique<QAudioOutput>()), player_(std::make_unique<QMediaPlayer>()) {
+MediaClipPlayer::MediaClipPlayer() = default;
+
+bool MediaClipPlayer::makePlayer() {
+    if (player_) {
+        return true;
+    }
+    if (QMediaDevices::audioOutputs().isEmpty()) {
+        return false;
+    }
+    output_ = std::make_unique<QAudioOutput>();
+    player_ = std::make_unique<QMediaPlayer>();
     player_->setAudioOutput(output_.get());
     connect(
         player_.get(), &QMediaPlayer::mediaStatusChanged, this,
@@ -23,18 +34,28 @@ MediaClipPlayer::MediaClipPlayer()
             [this](QMediaPlayer::Error, const QString& message) {
                 emit failed(QStringLiteral("clip: ") + message);
             });
+    return true;
 }
 
 MediaClipPlayer::~MediaClipPlayer() {
-    player_->disconnect(this);
+    if (player_) {
+        player_->disconnect(this);
+    }
+}
+
+void MediaClipPlayer::failLater(const QString& message) {
+    // Reported from the event loop, like the player's own failures.
+    QMetaObject::invokeMethod(
+        this, [this, message] { emit failed(message); }, Qt::QueuedConnection);
 }
 
 void MediaClipPlayer::play(const QString& path) {
     if (!QFileInfo(path).isFile()) {
-        // Reported from the event loop, like the player's own failures.
-        QMetaObject::invokeMethod(
-            this, [this, path] { emit failed(QStringLiteral("clip: no file ") + path); },
-            Qt::QueuedConnection);
+        failLater(QStringLiteral("clip: no file ") + path);
+        return;
+    }
+    if (!makePlayer()) {
+        failLater(kNoOutput);
         return;
     }
     player_->stop();
@@ -43,7 +64,9 @@ void MediaClipPlayer::play(const QString& path) {
 }
 
 void MediaClipPlayer::stop() {
-    player_->stop();
+    if (player_) {
+        player_->stop();
+    }
 }
 
 }  // namespace pm::platform

@@ -25,16 +25,24 @@ class ClipPlayer : public QObject {
     void failed(const QString& message);
 };
 
-// Over one QMediaPlayer with its QAudioOutput.
+// Over one QMediaPlayer with its QAudioOutput, made at the first clip. A machine without a sound
+// output (no sound server, no device) gets no player at all, whose media backend would complain
+// on every clip: each clip fails with kNoOutput instead.
 class MediaClipPlayer final : public ClipPlayer {
     Q_OBJECT
   public:
+    static inline const QString kNoOutput =
+        QStringLiteral("clip: no sound output on this machine; the voice stays silent");
+
     MediaClipPlayer();
     ~MediaClipPlayer() override;
     void play(const QString& path) override;
     void stop() override;
 
   private:
+    bool makePlayer();
+    void failLater(const QString& message);
+
     std::unique_ptr<QAudioOutput> output_;
     std::unique_ptr<QMediaPlayer> player_;
 };

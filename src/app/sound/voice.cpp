@@ -115,7 +115,10 @@ platform::ClipPlayer& Voice::player() {
         }
         connect(player_.get(), &platform::ClipPlayer::completed, this, &Voice::done);
         connect(player_.get(), &platform::ClipPlayer::failed, this, [this](const QString& message) {
-            core::logDebug(QStringLiteral("voice: ") + message);
+            // Said once: a machine without sound fails every line the same way.
+            if (saidFailures_.insert(message).second) {
+                core::logDebug(QStringLiteral("voice: ") + message);
+            }
             done();
         });
     }

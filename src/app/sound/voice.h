@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "core/clock.h"
 #include "core/observable.h"
@@ -112,6 +113,7 @@ class Voice : public core::ChangeNotifier {
     bool playing_ = false;
     std::optional<VoiceLine> next_;
     std::map<VoiceLine, std::chrono::milliseconds> lastStart_;
+    std::set<QString> saidFailures_;  // the player's failures logged so far
 };
 
 }  // namespace pm::app::sound

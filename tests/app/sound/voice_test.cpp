@@ -8,6 +8,7 @@
 
 #include "app/i18n/locale_settings.h"
 #include "core/clock.h"
+#include "core/log.h"
 #include "platform/app_lifecycle.h"
 #include "platform/asset_bundle.h"
 #include "platform/clip_player.h"
@@ -189,6 +190,20 @@ TEST_F(VoiceFixture, AMissingOrBrokenRecordingLetsTheNextLinePlay) {
     EXPECT_TRUE(voice.playing());
     EXPECT_EQ(playedSoFar(),
               QStringList({played(VoiceLine::orderPlaced), played(VoiceLine::orderCanceled)}));
+}
+
+TEST_F(VoiceFixture, AMachineWithoutSoundStaysSilentAndSaysSoOnce) {
+    QStringList logged;
+    const core::LogSink before = core::setLogSink([&](const QString& line) { logged << line; });
+    for (VoiceLine line : {VoiceLine::orderPlaced, VoiceLine::orderMoved, VoiceLine::orderPlaced}) {
+        clock.advance(3s);
+        voice.say(line);
+        player->fail(platform::MediaClipPlayer::kNoOutput);
+        EXPECT_FALSE(voice.playing());
+    }
+    core::setLogSink(before);
+    EXPECT_EQ(logged, QStringList{"voice: " + platform::MediaClipPlayer::kNoOutput});
+    EXPECT_EQ(playersMade, 1);
 }
 
 TEST_F(VoiceFixture, LoadReadsTheSwitchAndNotifies) {

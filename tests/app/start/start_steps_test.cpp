@@ -28,10 +28,10 @@ namespace {
 using test::runTask;
 
 const QStringList kOrder{
-    "bindings",       "CrashReports.load", "initializeClient",   "UpdateGate.start",
-    "followAuth",     "Appearance.load",   "Language.load",      "ContractCatalog.restore",
-    "Emails.start",   "loadSavedFont",     "Voice.load",         "Push.start",
-    "Analytics.load", "MacWindows.start",  "StatusBridge.start", "MacApp",
+    "bindings",       "CrashReports.load",   "initializeClient",   "UpdateGate.start",
+    "followAuth",     "Appearance.load",     "Language.load",      "ContractCatalog.restore",
+    "Emails.start",   "loadSavedFont",       "Voice.load",         "Push.start",
+    "Analytics.load", "SymbolWindows.start", "StatusBridge.start", "attachRootView",
 };
 const std::set<QString> kNotWaited{"UpdateGate.start", "followAuth", "Emails.start",
                                    "StatusBridge.start"};

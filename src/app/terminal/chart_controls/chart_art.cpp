@@ -154,7 +154,8 @@ void ChartArt::showIcon(const ChartArtSpec& art) {
         try {
             image = rasteriseSvg(request);
         } catch (const std::exception& e) {
-            core::logDebug(QStringLiteral("chart: no legend icon: ") + QString::fromUtf8(e.what()));
+            core::logNote(core::chartLog(),
+                          QStringLiteral("chart: no legend icon: ") + QString::fromUtf8(e.what()));
             return;
         }
         ++iconDrawings_;
