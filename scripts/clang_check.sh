@@ -25,7 +25,7 @@ fi
 if [ ! -f "$build/build.ninja" ]; then
     CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja \
         -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DPLOVERMINT_FUZZ=ON -DPLOVERMINT_BENCH=OFF \
-        -DCMAKE_UNITY_BUILD=ON \
+        -DCMAKE_UNITY_BUILD=ON -DPLOVERMINT_WERROR=ON \
         >/dev/null
 fi
 cd "$build"

@@ -116,8 +116,8 @@ IndicatorFramePtr ChartController::frameFor(const Indicator& indicator,
         from = entry->length - 1;
     }
     const IndicatorFramePtr previous = from > 0 ? entry->frame : nullptr;
-    const std::optional<std::int64_t> failedBefore =
-        entry != nullptr ? entry->failedRevision : std::nullopt;
+    // Already failed on these very bars (and said so).
+    const bool failedBefore = entry != nullptr && entry->failedRevision == series.revision();
     // Let the old entry go first, so a full computation can reuse its buffers.
     if (entry != nullptr) {
         plotCache_.erase(found);
@@ -136,7 +136,7 @@ IndicatorFramePtr ChartController::frameFor(const Indicator& indicator,
     } catch (...) {
         // One failing study must not stop the others from drawing, nor be recomputed and
         // logged on every frame of the same bars.
-        if (failedBefore != series.revision()) {
+        if (!failedBefore) {
             core::logDebug(QStringLiteral("indicator failed: ") + id + QStringLiteral(": ") +
                            core::errorMessage(std::current_exception()));
         }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <numeric>
 
 #include "app/i18n/fmt.h"
 #include "app/i18n/translations.h"
@@ -315,12 +316,19 @@ std::vector<BotEventRow> eventRows(const BotEventRowsArgs& args) {
                         .symbol = read.symbol,
                         .text = eventKindSentence(args.texts, read.event->kind, read.detail)});
     }
-    // Newest first; equal times keep their order, fills before events.
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const BotEventRow& a, const BotEventRow& b) { return a.atMs > b.atMs; });
-    if (args.limit && rows.size() > *args.limit)
-        rows.resize(*args.limit);
-    return rows;
+    // Newest first; equal times keep their order, fills before events. The order is worked out
+    // on indices and only the rows kept are moved, each once.
+    std::vector<std::size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return rows[a].atMs > rows[b].atMs; });
+    const std::size_t kept = std::min(order.size(), args.limit.value_or(order.size()));
+    std::vector<BotEventRow> newestFirst;
+    newestFirst.reserve(kept);
+    for (std::size_t i = 0; i < kept; ++i) {
+        newestFirst.push_back(std::move(rows[order[i]]));
+    }
+    return newestFirst;
 }
 
 }  // namespace pm::app::strategy

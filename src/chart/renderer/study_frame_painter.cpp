@@ -116,14 +116,16 @@ void paintStudyArea(QPainter& canvas, const RenderFrame& frame, const ChartTheme
     const double zeroY = pane.valueToY(0);
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
-    std::optional<double> runStartX;
+    // A run of values closes down to the zero line where it started.
+    bool inRun = false;
+    double runStartX = 0;
     double lastX = 0;
     const auto close = [&] {
-        if (runStartX) {
+        if (inRun) {
             path.lineTo(lastX, zeroY);
-            path.lineTo(*runStartX, zeroY);
+            path.lineTo(runStartX, zeroY);
             path.closeSubpath();
-            runStartX.reset();
+            inRun = false;
         }
     };
     for (int i = first; i <= last; ++i) {
@@ -133,8 +135,9 @@ void paintStudyArea(QPainter& canvas, const RenderFrame& frame, const ChartTheme
             continue;
         }
         const QPointF p(frame.barX(pane, i), pane.valueToY(v));
-        if (!runStartX) {
+        if (!inRun) {
             path.moveTo(p);
+            inRun = true;
             runStartX = p.x();
         } else {
             path.lineTo(p);
@@ -165,12 +168,14 @@ void paintStudyPlot(QPainter& canvas, const RenderFrame& frame, const ChartTheme
                                 : std::max(1.0, plot.width);
     const double markPen = std::max(1.0, plot.width);
     std::optional<QPointF> previous;
-    std::optional<Argb> runColor;  // the colour the current subpath continues in
+    // The colour the current subpath continues in, while one does.
+    bool inColorRun = false;
+    Argb runColor = 0;
     for (int i = first; i <= last; ++i) {
         const double v = plot.valueAt(i);
         if (std::isnan(v)) {
             previous.reset();
-            runColor.reset();
+            inColorRun = false;
             continue;
         }
         const QPointF p(frame.barX(pane, i), pane.valueToY(v));
@@ -180,16 +185,17 @@ void paintStudyPlot(QPainter& canvas, const RenderFrame& frame, const ChartTheme
             // its own segments follow each other.
             if (previous && color) {
                 QPainterPath& path = pathOf(lines, *color);
-                if (runColor != color) {
+                if (!inColorRun || runColor != *color) {
                     path.moveTo(*previous);
                 }
                 if (plot.style == PlotStyle::stepLine) {
                     path.lineTo(p.x(), previous->y());
                 }
                 path.lineTo(p);
-                runColor = color;
+                inColorRun = true;
+                runColor = *color;
             } else {
-                runColor.reset();
+                inColorRun = false;
             }
             previous = p;
             continue;

@@ -52,8 +52,9 @@ TEST(InputSliderShapes, RangeStepsValueAndEnabledByTheStatement) {
         EXPECT_DOUBLE_EQ(shape.max, c.sliderMax) << c.name;
         EXPECT_EQ(shape.ticks, c.ticks) << c.name;
         EXPECT_EQ(shape.valueText, c.text) << c.name;
-        if (c.whole)  // a whole value has a position of its own
+        if (c.whole) {  // a whole value has a position of its own
             EXPECT_EQ(shape.numberAt(shape.positionOf(shape.value)), shape.value) << c.name;
+        }
     }
 }
 

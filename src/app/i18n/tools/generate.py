@@ -228,7 +228,8 @@ def gen_namespace(ns, out, schema):
 
     out.append(f"// {ns.path}")
     out.append(f"class {name} {{")
-    out.append("    const LocaleTexts* texts_;")
+    # A group of groups only hands it on, which clang calls an unused field.
+    out.append("    [[maybe_unused]] const LocaleTexts* texts_;")
     out.append("")
     out.append("public:")
     init = ", ".join([f"{ident(c.path.split('.')[-1])}(texts)" for c in ns.children])

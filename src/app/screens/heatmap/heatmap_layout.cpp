@@ -191,7 +191,9 @@ HeatmapLayout heatmapLayout(const HeatmapLayoutInput& input) {
     }
     const std::vector<QRectF> groupRects =
         squarify(groupWeights, QRectF(QPointF(0, 0), input.size));
-    const std::optional<int> highlight = input.compact ? std::nullopt : input.highlight;
+    // The legend's step that the tiles of other steps dim for; none in the compact layout.
+    const bool highlighting = !input.compact && input.highlight.has_value();
+    const int highlighted = highlighting ? *input.highlight : 0;
     const StepColours colours(input.palette);
     WidthCache symbolWidths(input.font, &heatSymbolFont);
     WidthCache changeWidths(input.font, &heatFigureFont);
@@ -235,7 +237,7 @@ HeatmapLayout heatmapLayout(const HeatmapLayoutInput& input) {
             tile.step = heatStep(entry.change);
             tile.fill = colours.tile[static_cast<std::size_t>(tile.step)];
             tile.ink = colours.tileInk[static_cast<std::size_t>(tile.step)];
-            tile.dimmed = highlight.has_value() && *highlight != tile.step;
+            tile.dimmed = highlighting && highlighted != tile.step;
             tile.changeText = signedPercent(entry.change);
             const QSizeF inner =
                 tile.rect.adjusted(kTileFrame, kTileFrame, -kTileFrame, -kTileFrame).size();

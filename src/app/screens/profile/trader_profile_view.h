@@ -73,7 +73,9 @@ class DayBarsPainter : public QWidget {
 };
 
 struct TraderProfileOptions {
-    profile::TraderProfileSource source;
+    // Value-initialised here: its constructor is explicit, and a designated initialiser that
+    // leaves it out would copy-initialise it from {}.
+    profile::TraderProfileSource source{};
     // Margins and the legend's place follow it; none: the window's layout.
     std::optional<bool> compact;
     // None: the app's catalog, identity, launcher and the system clock.

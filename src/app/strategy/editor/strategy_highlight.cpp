@@ -130,16 +130,20 @@ std::vector<StrategyHighlight> classifyTokens(const std::vector<sl::StrategyToke
     std::vector<std::optional<StrategyHighlight>> classes(n);
     const bool universeLine = n > 0 && tokens[0].isWord(u"universe");
     int depth = 0;
-    std::optional<int> indexDepth;
+    // Inside the parentheses of index(...), opened at indexDepth.
+    bool inIndex = false;
+    int indexDepth = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const sl::StrategyToken& token = tokens[i];
         if (token.isOp(u"(")) {
             ++depth;
-            if (i > 0 && tokens[i - 1].isWord(u"index") && !indexDepth)
+            if (i > 0 && tokens[i - 1].isWord(u"index") && !inIndex) {
+                inIndex = true;
                 indexDepth = depth;
+            }
         } else if (token.isOp(u")")) {
-            if (indexDepth == depth)
-                indexDepth.reset();
+            if (inIndex && indexDepth == depth)
+                inIndex = false;
             --depth;
         }
         if (classes[i])
@@ -157,7 +161,7 @@ std::vector<StrategyHighlight> classifyTokens(const std::vector<sl::StrategyToke
             classes[i] = classes[i + 1] = classes[i + 2] = StrategyHighlight::function;
         } else if (i > 0 && tokens[i - 1].isOp(u".") && touching(tokens[i - 1], token)) {
             classes[i] = StrategyHighlight::value;
-        } else if (((universeLine && i > 0) || indexDepth) && !isUniverseWord(token.text)) {
+        } else if (((universeLine && i > 0) || inIndex) && !isUniverseWord(token.text)) {
             classes[i] = StrategyHighlight::category;
             for (std::size_t j = i;
                  j + 2 < n && tokens[j + 1].isOp(u"-") && touching(tokens[j], tokens[j + 1]) &&

@@ -198,18 +198,17 @@ chart::BandStyleOverride IndicatorSettingsState::merge(
 
 IndicatorSettingsState::ShownColors IndicatorSettingsState::shownColors(
     const market::StudyPlot& plot, const chart::ChartTheme& theme) const {
-    const std::optional<chart::PlotStyleOverride> over = plotOverride(plot.key);
-    const auto color = over ? over->color : std::nullopt;
-    const auto color2 = over ? over->color2 : std::nullopt;
-    if (chart::StudyIndicator::canStrip(*unedited_->study()) && plot.key == kVolumePlot) {
-        return {.first = color.value_or(theme.volumeUp),
-                .second = color2.value_or(theme.volumeDown)};
-    }
-    ShownColors shown{.first = color.value_or(plot.color)};
-    if (plot.palette.size() >= 2) {
-        shown.second = color2.value_or(plot.palette[1]);
-    }
-    return shown;
+    // The volume strip shows the theme's up and down colours; another plot its own colour and,
+    // with a palette, its second entry. An override replaces either.
+    const bool strip =
+        chart::StudyIndicator::canStrip(*unedited_->study()) && plot.key == kVolumePlot;
+    const bool hasSecond = strip || plot.palette.size() >= 2;
+    const chart::Argb ownFirst = strip ? theme.volumeUp : plot.color;
+    const chart::Argb ownSecond = strip ? theme.volumeDown : hasSecond ? plot.palette[1] : 0;
+    const chart::PlotStyleOverride* over = draft_.plots.find(plot.key);
+    const chart::Argb first = over != nullptr && over->color ? *over->color : ownFirst;
+    const chart::Argb second = over != nullptr && over->color2 ? *over->color2 : ownSecond;
+    return {.first = first, .second = hasSecond ? std::optional(second) : std::nullopt};
 }
 
 std::optional<chart::PlotStyleOverride> IndicatorSettingsState::plotOverride(

@@ -58,8 +58,9 @@ class HistoryOverHttp : public test::StrategyOverHttp {
     void open() {
         runTask(controller->refresh());
         view = shown(new HistoryView(*controller, {.onClose = [this] { ++closes; }}, &window));
-        if (!versions.empty())
+        if (!versions.empty()) {
             ASSERT_TRUE(processEventsUntil([&] { return reports() >= 1; }));
+        }
         test::SignedInClient::idle(100ms);
     }
     void tap(std::int64_t version) {
