@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Tries the run command as a new user would, on a virtual display: scripts/run.sh must bring up
-# the floor server and the model server, start the program built against them (its window
-# shows), and stop both servers once the program ends. The program does little yet beyond its main window, so "connected"
-# here means: the program's build names the local server, and that server answered while the
-# program ran. It also checks that the keychain's default collection exists (else the first
-# sign-in would have gnome-keyring ask for a password) and, as root, that web addresses open in
-# the browser the run command hands over. Not part of CTest (it needs a display and builds
-# build-local).
+# Tries the run command as a new user would, on a virtual display with a window manager:
+# 1. scripts/run.sh brings up the floor server and the model server and starts the program built
+#    against them; the keychain's default collection exists (else the first sign-in would have
+#    gnome-keyring ask for a password) and, as root, web addresses open in the run's browser.
+# 2. The trader signs in as with a browser: "Continue with GitHub" opens the floor's sign-in page
+#    in a stand-in browser (PLOVERMINT_BROWSER), which opens a window of its own (the focus goes
+#    there), answers the page with a trader name and hands the app its address as a browser does.
+#    The program's window must be the active one after that callback. The trader claims a name.
+# 3. The program ends: both servers stop, and their state files are there, their owner's only.
+# 4. A second run lands on the floor signed in, with no sign-in in the browser.
+# Not part of CTest (it needs a display and builds build-local); it needs xdotool
+# (scripts/install-deps.sh --check-run installs it).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh" --check-run
 port="${PLOVERMINT_FLOOR_PORT:-18742}"
 models_port="${PLOVERMINT_MODELS_PORT:-18743}"
 work="$(mktemp -d)"
@@ -48,10 +53,12 @@ descendant_named() {
 # its display taken either ends or says so in its log while another server answers.
 xvfb=""
 run=""
+wm=""
 cleanup() {
     # The run's whole process group (setsid made it one): run.sh, its session bus, the server and
     # the program, also when a check failed halfway.
     if [ -n "$run" ]; then kill -- -"$run" 2>/dev/null || true; fi
+    if [ -n "$wm" ]; then kill "$wm" 2>/dev/null || true; fi
     if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
     wait 2>/dev/null || true
     rm -rf "$work"
@@ -84,34 +91,82 @@ done
 echo "check-run: on display :$display_number"
 export DISPLAY=":$display_number"
 
-setsid "$root/scripts/run.sh" >"$work/run.log" 2>&1 &
-run=$!
+# The stand-in browser: a window of its own, as a browser has, then the floor's sign-in page
+# answered with a trader name, and the app's address that the page hands on opened as a browser
+# opens it. Addresses other than a sign-in page (the legal pages) are only noted.
+cat >"$work/browser" <<EOF_BROWSER
+#!/bin/sh
+echo "\$1" >>"$work/browser-opened"
+case "\$1" in *"/login/oauth/authorize"*) ;; *) exit 0 ;; esac
+xmessage -name browser -geometry 500x300+40+40 "The browser of the check" &
+sleep 1
+app="\$(curl -s -D - -o /dev/null "\$1&trader=checker" | tr -d '\r' | sed -n 's/^Refresh: 0; url=//p')"
+echo "app: \$app" >>"$work/browser-opened"
+xdg-open "\$app"
+EOF_BROWSER
+chmod 755 "$work/browser"
+: >"$work/browser-opened"
+export PLOVERMINT_BROWSER="$work/browser"
 
-# The first run may build: allow it time.
-for _ in $(seq 1800); do
-    grep -q "run: floor server at" "$work/run.log" && break
-    kill -0 "$run" 2>/dev/null || fail "run.sh ended before the server came up"
-    sleep 0.5
-done
-grep -q "run: floor server at" "$work/run.log" || fail "the server did not come up"
+openbox >"$work/openbox.log" 2>&1 &
+wm=$!
 
+# start_run <log>: run.sh in a process group of its own, until its servers and window are up.
+start_run() {
+    setsid "$root/scripts/run.sh" >"$1" 2>&1 &
+    run=$!
+    # The first run may build: allow it time.
+    for _ in $(seq 1800); do
+        grep -q "run: model server at" "$1" && break
+        kill -0 "$run" 2>/dev/null || fail "run.sh ended before the servers came up"
+        sleep 0.5
+    done
+    grep -q "run: model server at" "$1" || fail "the servers did not come up"
+    for _ in $(seq 60); do
+        window="$(xdotool search --onlyvisible --name '^PloverMint$' 2>/dev/null | head -n 1)"
+        [ -n "$window" ] && break
+        sleep 0.5
+    done
+    [ -n "$window" ] || fail "the program's window did not show"
+    program="$(descendant_named "$run" Plovermint)" || fail "no program process"
+}
+
+# stop_run: the program ends as a crash would end it; the run stops both servers.
+stop_run() {
+    kill "$program"
+    for _ in $(seq 40); do
+        kill -0 "$run" 2>/dev/null || break
+        sleep 0.25
+    done
+    kill -0 "$run" 2>/dev/null && fail "run.sh did not end with the program"
+    run=""
+    if curl -sf "http://127.0.0.1:$port/app/versions.json" >/dev/null; then
+        fail "the server still runs after the program ended"
+    fi
+    if curl -sf "http://127.0.0.1:$models_port/api/v1/models" >/dev/null; then
+        fail "the model server still runs after the program ended"
+    fi
+}
+
+# The floor's count of stream sockets that a signed-in program opened.
+welcomed() {
+    curl -sf "http://127.0.0.1:$port/control/state" | sed -n 's/.*"welcomed":\([0-9]*\).*/\1/p'
+}
+wait_signed_in() {
+    for _ in $(seq 60); do
+        [ "$(welcomed)" -ge 1 ] 2>/dev/null && return 0
+        sleep 0.5
+    done
+    return 1
+}
+
+start_run "$work/run.log"
 feed="$(curl -sf "http://127.0.0.1:$port/app/versions.json")" || fail "the server does not answer"
 echo "check-run: versions feed: $feed"
-models=""
-for _ in $(seq 100); do
-    if grep -q "run: model server at" "$work/run.log"; then
-        models="$(curl -sf "http://127.0.0.1:$models_port/api/v1/models?supported_parameters=tools")" && break
-    fi
-    sleep 0.1
-done
-[ -n "$models" ] || fail "the model server does not answer"
+models="$(curl -sf "http://127.0.0.1:$models_port/api/v1/models?supported_parameters=tools")" ||
+    fail "the model server does not answer"
 echo "check-run: the model server lists $(grep -o '"id"' <<<"$models" | wc -l) tool-capable models"
 
-for _ in $(seq 60); do
-    xwininfo -root -tree 2>/dev/null | grep -q '"PloverMint"' && break
-    sleep 0.5
-done
-xwininfo -root -tree | grep -q '"PloverMint"' || fail "the program's window did not show"
 echo "check-run: the program's window is up"
 
 build="${PLOVERMINT_LOCAL_BUILD_DIR:-$root/build-local}"
@@ -119,7 +174,6 @@ grep -q "kConfiguredServerUrl\[\] = \"http://127.0.0.1:$port/\"" "$build/src/api
     fail "the program was not built against the local server"
 echo "check-run: the program is built against http://127.0.0.1:$port/"
 
-program="$(descendant_named "$run" Plovermint)" || fail "no program process"
 # The program's own environment: its session bus and where xdg-open looks for handlers.
 program_env() {
     tr '\0' '\n' <"/proc/$program/environ" | sed -n "s/^$1=//p"
@@ -142,18 +196,59 @@ if [ "$(id -u)" -eq 0 ]; then
     grep "^run: as root" "$work/run.log" | sed 's/^/  /'
 
 fi
-kill "$program"
+
+# The sign-in: the first sign-in button takes the keyboard's focus first; Space presses it.
+xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+sleep 1
+xdotool key --window "$window" Tab
+xdotool key --window "$window" space
+for _ in $(seq 60); do
+    grep -q "^app: plovermint:" "$work/browser-opened" && break
+    sleep 0.5
+done
+grep -q "/login/oauth/authorize" "$work/browser-opened" ||
+    fail "Continue with GitHub did not open the sign-in page ($(cat "$work/browser-opened"))"
+grep -q "^app: plovermint://auth?" "$work/browser-opened" ||
+    fail "the sign-in page handed on no app address"
+echo "check-run: the sign-in page opened in the browser and handed the app its address"
+active=""
 for _ in $(seq 40); do
-    kill -0 "$run" 2>/dev/null || break
+    active="$(xdotool getactivewindow 2>/dev/null || true)"
+    [ "$active" = "$window" ] && break
     sleep 0.25
 done
-kill -0 "$run" 2>/dev/null && fail "run.sh did not end with the program"
-run=""
-if curl -sf "http://127.0.0.1:$port/app/versions.json" >/dev/null; then
-    fail "the server still runs after the program ended"
-fi
-if curl -sf "http://127.0.0.1:$models_port/api/v1/models" >/dev/null; then
-    fail "the model server still runs after the program ended"
-fi
+[ "$active" = "$window" ] ||
+    fail "the program's window is not active after the sign-in's callback (active: $active)"
+echo "check-run: after the callback the program's window is the active one"
+wait_signed_in || fail "the program did not sign in"
+# The name screen: its field has the focus.
+sleep 2
+xdotool type --window "$window" --delay 50 checker
+xdotool key --window "$window" Return
+sleep 3
+echo "check-run: signed in, and claimed the name checker"
+
+stop_run
 echo "check-run: both servers stopped with the program"
+data="$HOME/.local/share/plovermint-run"
+for file in floor-state.json models-state.json; do
+    [ -f "$data/$file" ] || fail "no $file in $data"
+    [ "$(stat -c %a "$data/$file")" = 600 ] || fail "$file is not its owner's only"
+done
+grep -q '"checker"' "$data/floor-state.json" || fail "the floor's state holds no trader named checker"
+echo "check-run: both servers saved their state in $data, their owner's only"
+
+# The second start: the stored session refreshes and the program is on the floor.
+opened="$(wc -l <"$work/browser-opened")"
+start_run "$work/run2.log"
+wait_signed_in || fail "the second start is not signed in"
+[ "$(wc -l <"$work/browser-opened")" = "$opened" ] || fail "the second start signed in again in the browser"
+grep -q "refresh token refused" "$work/run2.log" && fail "the second start's session was refused"
+echo "check-run: the second start is on the floor, signed in, without the browser"
+if [ -n "${PLOVERMINT_CHECK_SHOT:-}" ] && command -v import >/dev/null 2>&1; then
+    sleep 3
+    import -window root "$PLOVERMINT_CHECK_SHOT"
+    echo "check-run: the second start's screen is in $PLOVERMINT_CHECK_SHOT"
+fi
+stop_run
 echo "check-run: OK"

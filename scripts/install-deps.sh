@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that the build and the tests need, and only those that are
 # missing. Runs 'apt-get update' only when something has to be installed.
-#   scripts/install-deps.sh [--fuzz | --desktop]
+#   scripts/install-deps.sh [--fuzz | --desktop | --check-run]
 #     --fuzz: clang 14's fuzzer and sanitizer runtimes as well, for the fuzz build of the README;
 #             CI needs only clang 14 itself, for scripts/clang_check.sh
 #     --desktop: fonts for the scripts of the app's languages that a bare Debian lacks
 #             (Devanagari, Chinese, Japanese, Korean), for scripts/run.sh; without them the
 #             program shows those languages as empty boxes
+#     --check-run: those fonts and xdotool, which scripts/check-run.sh drives the program with
 set -euo pipefail
 
 packages=(
@@ -24,8 +25,11 @@ packages=(
 if [ "${1:-}" = "--fuzz" ]; then
     packages+=(libclang-rt-14-dev)
 fi
-if [ "${1:-}" = "--desktop" ]; then
+if [ "${1:-}" = "--desktop" ] || [ "${1:-}" = "--check-run" ]; then
     packages+=(fonts-noto-core fonts-noto-cjk)
+fi
+if [ "${1:-}" = "--check-run" ]; then
+    packages+=(xdotool)
 fi
 
 # npm builds the font and icon assets; a Node.js from elsewhere (which bundles npm and conflicts
