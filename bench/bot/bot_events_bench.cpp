@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <numeric>
 #include <random>
 
 #include "app/i18n/fmt.h"
@@ -98,11 +99,19 @@ void BM_SortRowsByTime(benchmark::State& state) {
     for (const auto& event : reportEvents())
         unsorted.push_back(
             {.atMs = event.atMs, .mark = 0, .symbol = std::nullopt, .text = event.kind});
+    // As the merge orders them: the indices by time, then each row moved once.
     for (auto _ : state) {
         auto rows = unsorted;
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const auto& a, const auto& b) { return a.atMs > b.atMs; });
-        benchmark::DoNotOptimize(rows.data());
+        std::vector<std::size_t> order(rows.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return rows[a].atMs > rows[b].atMs; });
+        std::vector<strategy::BotEventRow> sorted;
+        sorted.reserve(rows.size());
+        for (const std::size_t i : order) {
+            sorted.push_back(std::move(rows[i]));
+        }
+        benchmark::DoNotOptimize(sorted.data());
     }
 }
 BENCHMARK(BM_SortRowsByTime);
