@@ -29,11 +29,12 @@ class FormPostingSheet final : public platform::WebAuthSession {
         }
         const QRegularExpression action(R"re(action="([^"]*)")re");
         const QUrl target(action.match(QString::fromUtf8(page.body)).captured(1));
+        // The callback page says the sign-in is done and hands the app's address on.
         const test::FetchReply callback = test::fetch(http_, target, posted.toUtf8(), true);
-        if (!callback.location.startsWith(callbackScheme + ":")) {
+        if (!callback.refresh.startsWith(callbackScheme + ":")) {
             throw platform::PlatformError("NO_CALLBACK", QString::number(callback.status));
         }
-        co_return callback.location;
+        co_return callback.refresh;
     }
     void cancel() override {}
     bool waiting() const override { return false; }

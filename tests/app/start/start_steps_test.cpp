@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <qcoro/qcorotimer.h>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -112,10 +113,19 @@ TEST_F(StartSequence, TheTableNamesTheSixteenStepsInOrderAndWhichAreWaitedFor) {
 }
 
 TEST_F(StartSequence, RunInOrderAndStepsNotWaitedForHoldNothingUp) {
-    test::LogCapture log;
+    test::LogCapture quiet;
     runTask(runStartSteps(fakes()));
     EXPECT_EQ(recorder.events, everyStepInOrder());
-    // One duration line per step.
+    EXPECT_TRUE(quiet.lines().filter(QStringLiteral("start-up:")).isEmpty())
+        << "the timings are off by default";
+
+    // With their category on: one duration line per step.
+    recorder.events.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("plovermint.startup.debug=true"));
+    test::LogCapture log;
+    runTask(runStartSteps(fakes()));
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_EQ(recorder.events, everyStepInOrder());
     EXPECT_EQ(log.lines().filter(QRegularExpression("^start-up: .+ took \\d+ ms$")).size(), 16);
     EXPECT_EQ(log.lines().filter(QStringLiteral("start-up: Language.load took")).size(), 1);
 }
@@ -134,7 +144,8 @@ TEST_F(StartSequence, AFailingStepIsLoggedAndReportedAndEveryLaterStepStillRuns)
         expected.removeOne(QString(name) + " ends");
     }
     EXPECT_EQ(recorder.events, expected);
-    EXPECT_TRUE(recorder.events.contains("MacApp ends")) << "the root view is always attached";
+    EXPECT_TRUE(recorder.events.contains("attachRootView ends"))
+        << "the root view is always attached";
     for (const char* name :
          {"Appearance.load", "Language.load", "Analytics.load", "Emails.start"}) {
         const QString line = "start-up: " + QString(name) + " failed: broken " + name;

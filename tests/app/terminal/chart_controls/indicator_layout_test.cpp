@@ -113,9 +113,9 @@ class IndicatorLayoutTest : public FloorTest {
         query.addQueryItem("state", "s1");
         query.addQueryItem("trader", trader);
         url.setQuery(query);
-        const FetchReply redirect = fetch(http, url);
-        const api::AuthSuccess success =
-            gitHubLogin(queryValue(redirect.location, "code"), verifier);
+        // The page a browser ends on hands the app's address on.
+        const FetchReply done = fetch(http, url);
+        const api::AuthSuccess success = gitHubLogin(queryValue(done.refresh, "code"), verifier);
         runTask(manager.updateSignedInUser(success));
         drainEvents();
     }
