@@ -5,17 +5,32 @@
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace pm::platform {
 
 MediaClipPlayer::MediaClipPlayer() = default;
 
+namespace {
+
+// Qt's audio on Linux goes through a PulseAudio server (PipeWire offers the same socket); without
+// one, asking for the devices only makes Qt complain on the terminal.
+bool soundServerReachable() {
+    if (qEnvironmentVariableIsSet("PULSE_SERVER")) {
+        return true;
+    }
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/pulse/native"));
+}
+
+}  // namespace
+
 bool MediaClipPlayer::makePlayer() {
     if (player_) {
         return true;
     }
-    if (QMediaDevices::audioOutputs().isEmpty()) {
+    if (!soundServerReachable() || QMediaDevices::audioOutputs().isEmpty()) {
         return false;
     }
     output_ = std::make_unique<QAudioOutput>();

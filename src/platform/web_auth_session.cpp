@@ -75,7 +75,8 @@ bool BrowserWebAuthSession::deliver(const QUrl& url) {
     if (!pending_ || url.scheme().compare(pending_->scheme, Qt::CaseInsensitive) != 0) {
         return false;
     }
-    core::logDebug(QStringLiteral("web sign-in: callback ") + addressForLog(url));
+    core::logNote(core::platformLog(),
+                  QStringLiteral("web sign-in: callback ") + addressForLog(url));
     core::Completer<QString> completer = pending_->completer;
     pending_.reset();
     emit waitingChanged(false);
