@@ -31,6 +31,9 @@ unset DBUS_SESSION_BUS_ADDRESS
 
 fail() {
     echo "check-run: FAILED: $*" >&2
+    if [ -n "${PLOVERMINT_CHECK_SHOT:-}" ] && [ -n "${DISPLAY:-}" ] && command -v import >/dev/null 2>&1; then
+        import -window root "$PLOVERMINT_CHECK_SHOT" 2>/dev/null && echo "  the screen is in $PLOVERMINT_CHECK_SHOT" >&2
+    fi
     [ -f "$work/run.log" ] && sed 's/^/  run: /' "$work/run.log" >&2
     exit 1
 }
@@ -123,7 +126,7 @@ start_run() {
     done
     grep -q "run: model server at" "$1" || fail "the servers did not come up"
     for _ in $(seq 60); do
-        window="$(xdotool search --onlyvisible --name '^PloverMint$' 2>/dev/null | head -n 1)"
+        window="$(xdotool search --onlyvisible --name '^PloverMint$' 2>/dev/null | head -n 1 || true)"
         [ -n "$window" ] && break
         sleep 0.5
     done
@@ -153,7 +156,7 @@ welcomed() {
     curl -sf "http://127.0.0.1:$port/control/state" | sed -n 's/.*"welcomed":\([0-9]*\).*/\1/p'
 }
 wait_signed_in() {
-    for _ in $(seq 60); do
+    for _ in $(seq 20); do
         [ "$(welcomed)" -ge 1 ] 2>/dev/null && return 0
         sleep 0.5
     done
@@ -193,7 +196,7 @@ if [ "$(id -u)" -eq 0 ]; then
     [ "$handler" = "plovermint-run-browser.desktop" ] ||
         fail "as root, web addresses open in $handler rather than the run's browser"
     echo "check-run: as root, web addresses open in the run's browser:"
-    grep "^run: as root" "$work/run.log" | sed 's/^/  /'
+    grep "^run: .*sign-in opens" "$work/run.log" | sed 's/^/  /'
 
 fi
 
@@ -220,13 +223,26 @@ done
 [ "$active" = "$window" ] ||
     fail "the program's window is not active after the sign-in's callback (active: $active)"
 echo "check-run: after the callback the program's window is the active one"
-wait_signed_in || fail "the program did not sign in"
-# The name screen: its field has the focus.
-sleep 2
-xdotool type --window "$window" --delay 50 checker
-xdotool key --window "$window" Return
-sleep 3
-echo "check-run: signed in, and claimed the name checker"
+# Signed in, the program asks for a name: its field has the focus; after it come the suggestion
+# button and Continue. On the floor, the program's live stream is open with the session.
+# The screen shows once the identity has loaded, so the name goes in when the field is there.
+reached=""
+for _ in 1 2 3; do
+    sleep 3
+    xdotool key ctrl+a BackSpace
+    xdotool type --delay 50 checker
+    sleep 2
+    # Continue: centred below the field, 520 pixels into the window on the check's 1280x800
+    # display (the screen keeps no key for it).
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + 520)) click 1
+    if wait_signed_in; then
+        reached=1
+        break
+    fi
+done
+[ -n "$reached" ] || fail "the program did not reach the floor signed in"
+echo "check-run: signed in, claimed the name checker and reached the floor"
 
 stop_run
 echo "check-run: both servers stopped with the program"
