@@ -66,11 +66,18 @@ prepare_run_data() {
     mkdir -p "$data"
     chmod 700 "$data"
     if [ "${PLOVERMINT_FRESH:-0}" = "1" ]; then
+        local kept moved=""
+        for kept in floor-state.json models-state.json keyrings; do
+            if [ -e "$data/$kept" ]; then moved="$moved $kept"; fi
+        done
+        if [ -z "$moved" ]; then
+            echo "run: starting afresh (nothing kept yet)"
+            return 0
+        fi
         rm -rf "$data/previous"
         mkdir -m 700 "$data/previous"
-        local kept
-        for kept in floor-state.json models-state.json keyrings; do
-            if [ -e "$data/$kept" ]; then mv "$data/$kept" "$data/previous/"; fi
+        for kept in $moved; do
+            mv "$data/$kept" "$data/previous/"
         done
         echo "run: starting afresh; the last run's state is in $data/previous"
     fi
