@@ -413,6 +413,14 @@ TEST_F(ScriptedGateway, AReplyOfOnlyABlockLeavesOnlyTheCardAndADraftMakesNone) {
         << "not backtested in the turn: its own backtest starts";
     EXPECT_TRUE(processEventsUntil([&] { return !proposals[0]->backtesting; }, 20s));
     EXPECT_TRUE(proposals[0]->backtest || proposals[0]->failure);
+    EXPECT_TRUE(proposals[0]->note.isEmpty());
+    // Saved, the version carries no note on the floor: none, not an empty one.
+    runTask(session->save(proposals[0]), 20s);
+    ASSERT_EQ(proposals[0]->state, StrategyProposalState::saved);
+    const auto versions = runTask(client.strategy.versions());
+    ASSERT_FALSE(versions.empty());
+    EXPECT_EQ(versions.front().version, *proposals[0]->savedVersion);
+    EXPECT_FALSE(versions.front().note.has_value()) << versions.front().note->toStdString();
 
     controller->edit(kStrategy);
     send("Again");
