@@ -460,7 +460,7 @@ QWidget* TraderProfileView::makeJournal(const std::vector<api::JournalDayWire>& 
         stats->addLayout(cell, 1);
     };
     stat(texts.stat.net(), profile::shortMoney(summary.net),
-         profileToneColour(profile::toneOf(summary.net), theme),
+         profileToneColour(profile::toneOf(summary.net, profile::kShortMoneyDecimals), theme),
          QStringLiteral("profile-stat-net"));
     stat(texts.stat.trades(), fmt.number(static_cast<double>(summary.trades), 0), text,
          QStringLiteral("profile-stat-trades"));
