@@ -235,9 +235,9 @@ ReplyPlan answerNow(const Turn& turn) {
             QStringLiteral("- %1%2: held back %3%, earlier %4%, %5 trades in all%6%7")
                 .arg(strategyName(backtest.text),
                      backtest.swept ? QStringLiteral(" (swept)") : QString(),
-                     figure(backtest.heldBack()), figure(backtest.earlier()))
-                .arg(backtest.trades())
-                .arg(backtest.killed() ? QStringLiteral(", stopped by the kill switch") : QString(),
+                     figure(backtest.heldBack()), figure(backtest.earlier()),
+                     QString::number(backtest.trades()),
+                     backtest.killed() ? QStringLiteral(", stopped by the kill switch") : QString(),
                      backtest.simulated() ? QStringLiteral(" (simulated history)") : QString()));
         if (!backtest.swept && backtest.worthRunning() &&
             (best == nullptr || backtest.heldBack() > best->heldBack())) {
@@ -339,12 +339,12 @@ ReplyPlan proposal(const Backtest& backtest) {
             "%1 made %2% over %3 against %4% for holding the universe, and %5% over the "
             "earlier history, with %6 trades and %7 ZLD in fees in all (%8 in the held-back "
             "days)%9.")
+            // One pass: a strategy's name may hold a "%1" of its own.
             .arg(strategyName(backtest.text), figure(backtest.heldBack()), backtest.heldBackSpan(),
-                 figure(backtest.holdReturn()), figure(backtest.earlier()))
-            .arg(backtest.trades())
-            .arg(figure(backtest.fees()))
-            .arg(backtest.heldBackTrades())
-            .arg(backtest.simulated() ? QStringLiteral(" (simulated history)") : QString());
+                 figure(backtest.holdReturn()), figure(backtest.earlier()),
+                 QString::number(backtest.trades()), figure(backtest.fees()),
+                 QString::number(backtest.heldBackTrades()),
+                 backtest.simulated() ? QStringLiteral(" (simulated history)") : QString());
     return ReplyPlan{.content = sentence + QStringLiteral("\n\n") + block(backtest.text)};
 }
 
