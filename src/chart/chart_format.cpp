@@ -156,9 +156,9 @@ QString ChartFormat::compact(double x) const {
     if (std::isinf(x)) {
         return infinityText(*this, x);
     }
-    const QString sign = x < 0 ? minus : QString();
     const double a = std::fabs(x);
     const double whole = std::round(a);
+    const QString sign = x < 0 && whole > 0 ? minus : QString();  // -0.4 shows as 0
     if (whole < 1000 || compactSuffixes.isEmpty()) {
         return sign + asciiText(core::toStringAsFixed(whole, 0));
     }

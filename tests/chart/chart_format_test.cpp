@@ -79,6 +79,7 @@ TEST(ChartFormatTest, ChangePercentMoneyAndQuantity) {
     const ChartFormat f;
     EXPECT_EQ(f.change(2, 0.001), "0.00") << "a change that shows as zero has no sign";
     EXPECT_EQ(f.change(2, 0.005), "+0.01");
+    EXPECT_EQ(f.compact(-0.4), "0") << "a compact figure that shows as zero has no sign";
     EXPECT_EQ(f.change(2, 0), "0.00");
     EXPECT_EQ(f.change(2, -1), "-1.00");
     EXPECT_EQ(f.signedPercent(1.234), "+1.23%");
