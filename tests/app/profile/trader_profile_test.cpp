@@ -264,6 +264,16 @@ TEST_F(ProfileViewTest, TheLegendFollowsTheDonutAndTheDaysTheServersOrder) {
     EXPECT_EQ(legend[1]->findChild<QLabel*>("profile-side")->text(), "Short 20");
     EXPECT_EQ(legend[0]->findChild<QLabel*>("profile-legend-line")->text(), "71% · 50 at 5.00");
     EXPECT_EQ(legend[0]->findChild<QLabel*>("profile-pnl")->text(), "+12.00 ZLD");
+    // The P&L stands at the row's end, whole, in at most 40 % of the row.
+    test::settle();
+    for (QWidget* row : legend) {
+        const QLabel* pnl = row->findChild<QLabel*>("profile-pnl");
+        EXPECT_TRUE(pnl->isVisibleTo(view));
+        EXPECT_GE(pnl->width(), pnl->fontMetrics().horizontalAdvance(pnl->text()))
+            << row->objectName().toStdString();
+        EXPECT_LE(pnl->width(), row->width() * 0.4 + 1);
+        EXPECT_GE(pnl->geometry().right(), row->width() - 2) << "at the end of the row";
+    }
     EXPECT_EQ(view->findChild<QLabel*>("profile-net")->text(),
               app::profile::signedMoney(-2.0) + " net");
     EXPECT_EQ(view->findChild<QLabel*>("profile-stat-trades")->text(), "14");
