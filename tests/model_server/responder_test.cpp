@@ -242,7 +242,7 @@ TEST(Responder, AdaptedTextsCheckAndCarryWhatWasAsked) {
          {"universe GLD, SLV", "rebalance weekly on monday at 00:00 UTC"}},
         {"Hourly on energy and the Linux kernel", {"universe energy, LNX", "rebalance hourly"}},
         {"The 2 contracts with the lowest RSI, rebalanced every 4 hours",
-         {"input length = 14 (2..100)", "score -(ta.rsi(close, length))", "pick top 2",
+         {"input length = 14 (2..100)", "score ta.rsi(close, length) ascending", "pick top 2",
           "rebalance every 4h"}},
         {"Buy the top 5 by CCI, every 24 hours",
          {"input length = 20 (2..200)", "score ta.cci(close, length)", "pick top 5",
@@ -275,7 +275,7 @@ TEST(Responder, AdaptedTextsCheckAndCarryWhatWasAsked) {
     EXPECT_EQ(models::adaptTemplate(templates[1].text, "every 5 hours", contracts),
               templates[1].text);
     EXPECT_TRUE(models::adaptTemplate(templates[1].text, "the lowest ones", contracts)
-                    .contains("score -(ta.roc(close, lookback))"));
+                    .contains("score ta.roc(close, lookback) ascending"));
     // A long/short ask shorts as many as it buys.
     const QString shorted =
         models::adaptTemplate(templates[1].text, "long/short please", contracts);
@@ -553,7 +553,7 @@ TEST(Responder, EveryFigureOfAReplyComesFromTheTurnsToolResults) {
     // The request's strategy: the indicator named, lowest first, the count and the rebalance.
     const Conversation& rsi = conversations[0];
     for (const QString& text : rsi.checkedTexts) {
-        EXPECT_TRUE(text.contains("score -(ta.rsi(close, length))")) << text.toStdString();
+        EXPECT_TRUE(text.contains("score ta.rsi(close, length) ascending")) << text.toStdString();
         EXPECT_TRUE(text.contains("pick top 2"));
         EXPECT_TRUE(text.contains("rebalance every 4h"));
     }

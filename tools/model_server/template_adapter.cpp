@@ -186,19 +186,16 @@ QString adaptTemplate(const QString& text, const QString& userText, const QJsonA
         setLine(lines, QStringLiteral("rebalance"), *rebalance);
     }
 
-    // The indicator named becomes the score (and its input the first), the lowest wanted first
-    // when the trader asks for the bottom of the ranking.
+    // The indicator named becomes the score (and its input the first); the score ranks
+    // ascending, lowest first, when the trader asks for the bottom of the ranking.
     if (const Indicator* indicator = indicatorOf(userText)) {
-        const QString score = QString::fromUtf8(indicator->score);
         setLine(lines, QStringLiteral("score"),
-                QStringLiteral("score ") +
-                    (wantsLowest(userText) ? QStringLiteral("-(") + score + u')' : score));
+                QStringLiteral("score ") + QString::fromUtf8(indicator->score));
         setLine(lines, QStringLiteral("input"), QString::fromUtf8(indicator->input));
-    } else if (wantsLowest(userText)) {
-        if (const qsizetype at = lineStarting(lines, QStringLiteral("score")); at >= 0) {
-            lines[at] = QStringLiteral("score -(") +
-                        lines[at].trimmed().mid(QStringLiteral("score ").size()) + u')';
-        }
+    }
+    if (const qsizetype at = lineStarting(lines, QStringLiteral("score"));
+        at >= 0 && wantsLowest(userText) && !lines[at].contains(QStringLiteral(" ascending"))) {
+        lines[at] = lines[at].trimmed() + QStringLiteral(" ascending");
     }
 
     if (const qsizetype pick = lineStarting(lines, QStringLiteral("pick")); pick >= 0) {
