@@ -122,7 +122,11 @@ QString ChartFormat::localize(const QString& ascii) const {
 }
 
 QString ChartFormat::fixed(int decimals, double x) const {
-    return localize(asciiText(core::toStringAsFixed(x, clampDecimals(decimals))));
+    std::string text = core::toStringAsFixed(x, clampDecimals(decimals));
+    if (text.size() > 1 && text.front() == '-' && isZeroText(text)) {
+        text.erase(0, 1);  // a value that shows as zero has no sign
+    }
+    return localize(asciiText(text));
 }
 
 QString ChartFormat::number(int decimals, double x) const {
@@ -131,7 +135,8 @@ QString ChartFormat::number(int decimals, double x) const {
 
 QString ChartFormat::change(int decimals, double x) const {
     const QString text = number(decimals, x);
-    return x > 0 ? plus + text : text;
+    // A change that shows as zero has no sign.
+    return core::shownSign(x, clampDecimals(decimals)) > 0 ? plus + text : text;
 }
 
 QString ChartFormat::signedPercent(double x) const {
@@ -151,9 +156,9 @@ QString ChartFormat::compact(double x) const {
     if (std::isinf(x)) {
         return infinityText(*this, x);
     }
-    const QString sign = x < 0 ? minus : QString();
     const double a = std::fabs(x);
     const double whole = std::round(a);
+    const QString sign = x < 0 && whole > 0 ? minus : QString();  // -0.4 shows as 0
     if (whole < 1000 || compactSuffixes.isEmpty()) {
         return sign + asciiText(core::toStringAsFixed(whole, 0));
     }

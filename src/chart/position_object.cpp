@@ -1,5 +1,7 @@
 #include "chart/position_object.h"
 
+#include "core/number_text.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -149,10 +151,12 @@ std::uint32_t PositionObject::positionColor(const ChartTheme& theme) const {
 }
 
 std::uint32_t PositionObject::pnlColor(const ChartTheme& theme, double value) const {
-    if (value >= 1e-9) {
+    // The colour of the figure as signedMoney shows it: a P&L that shows as zero is neither.
+    const int sign = core::shownSign(value, 2);
+    if (sign > 0) {
         return theme.up;
     }
-    if (value <= -1e-9) {
+    if (sign < 0) {
         return theme.down;
     }
     return softColor(theme);

@@ -1,5 +1,6 @@
 #include "core/number_text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -94,6 +95,22 @@ std::string dartDoubleToString(double value) {
 
 QString dartDoubleToQString(double value) {
     return QString::fromStdString(dartDoubleToString(value));
+}
+
+int shownSign(double value, int decimals) {
+    if (std::isnan(value) || value == 0) {
+        return 0;
+    }
+    const double magnitude = std::fabs(value);
+    // Only a magnitude below 1 can round to zero; its fixed text is short.
+    if (magnitude < 1) {
+        const std::string fixed =
+            toStringAsFixed(magnitude, decimals < 0 ? 0 : std::min(decimals, 20));
+        if (fixed.find_first_not_of("0.") == std::string::npos) {
+            return 0;
+        }
+    }
+    return value > 0 ? 1 : -1;
 }
 
 std::string toStringAsFixed(double value, int fractionDigits) {

@@ -20,6 +20,11 @@ QString dartDoubleToQString(double value);
 std::string toStringAsFixed(double value, int fractionDigits);
 QString toQStringAsFixed(double value, int fractionDigits);
 
+// The sign a figure shows when written with that many decimals (0..20, others clamped) as
+// toStringAsFixed rounds it: 1 or -1, and 0 for a value whose text reads as zero, for zero itself
+// and for NaN. A figure that shows as zero carries no sign.
+int shownSign(double value, int decimals);
+
 // At least two digits, zero-padded on the left, as clock times show hours, minutes and seconds:
 // 7 -> "07", 12 -> "12", 123 -> "123".
 QString twoDigits(std::int64_t value);

@@ -69,13 +69,17 @@ TEST(ChartFormatTest, LocalizedFormatsMapSymbolsInOnePass) {
     EXPECT_EQ(de.signedPercent(-1.234), QString(QChar(0x2212)) + "1,23\u00A0%");
     EXPECT_EQ(de.compact(2500000), "2,50Mio.");
     EXPECT_EQ(de.fixed(2, 1234.5), "1234,50");
+    EXPECT_EQ(de.fixed(4, -0.00001), "0,0000") << "a study value that shows as zero has no sign";
+    EXPECT_EQ(de.fixed(2, -0.005), QString(QChar(0x2212)) + "0,01");
     EXPECT_TRUE(ChartFormat().isAscii());
     EXPECT_FALSE(de.isAscii());
 }
 
 TEST(ChartFormatTest, ChangePercentMoneyAndQuantity) {
     const ChartFormat f;
-    EXPECT_EQ(f.change(2, 0.001), "+0.00");
+    EXPECT_EQ(f.change(2, 0.001), "0.00") << "a change that shows as zero has no sign";
+    EXPECT_EQ(f.change(2, 0.005), "+0.01");
+    EXPECT_EQ(f.compact(-0.4), "0") << "a compact figure that shows as zero has no sign";
     EXPECT_EQ(f.change(2, 0), "0.00");
     EXPECT_EQ(f.change(2, -1), "-1.00");
     EXPECT_EQ(f.signedPercent(1.234), "+1.23%");

@@ -145,8 +145,11 @@ TEST(PositionObjectTest, TinyPnlIsSoftAndItsSegmentKeepsTheReserve) {
     s.ctx.lastPrice = 100 + 1e-10;
     const std::uint32_t soft = s.theme->textSoft.value_or(s.theme->text);
     EXPECT_EQ(p.pnlColor(*s.theme, 1e-10), soft);
-    EXPECT_EQ(p.pnlColor(*s.theme, 1e-9), s.theme->up);
-    EXPECT_EQ(p.pnlColor(*s.theme, -1e-9), s.theme->down);
+    // Toned as its text shows it: 0.00 is neither a gain nor a loss.
+    EXPECT_EQ(p.pnlColor(*s.theme, 0.004), soft);
+    EXPECT_EQ(p.pnlColor(*s.theme, -0.004), soft);
+    EXPECT_EQ(p.pnlColor(*s.theme, 0.005), s.theme->up);
+    EXPECT_EQ(p.pnlColor(*s.theme, -0.005), s.theme->down);
     const auto layout = p.barLayout(s.ctx, s.y(100));
     ASSERT_EQ(layout.pill.segments.size(), 3u);  // BOT, size, P&L
     EXPECT_FALSE(layout.pill.segments[0].ink);

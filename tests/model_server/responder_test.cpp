@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
 
+#include <cmath>
 #include <functional>
 
 #include "model_server/responder.h"
@@ -67,17 +69,31 @@ QJsonObject checkResult(const QString& text) {
     return {{"ok", false}, {"errors", errors}};
 }
 
+// A backtest as the app gives it to the model: the two periods with figures of their own.
 QJsonObject backtestResult(double heldBack, bool killed = false, bool simulated = false) {
-    const QJsonObject period{{"returnPercent", heldBack}, {"holdReturnPercent", 0.4},
-                             {"maxDrawdownPercent", 3.1}, {"trades", 12},
-                             {"turnover", 5000},          {"fees", 12.5}};
+    const QJsonObject earlier{{"from", "2025-12-02T00:00:00.000Z"},
+                              {"to", "2026-01-01T00:00:00.000Z"},
+                              {"returnPercent", 1.75},
+                              {"holdReturnPercent", 0.9},
+                              {"maxDrawdownPercent", 4.2},
+                              {"trades", 7},
+                              {"turnover", 8000},
+                              {"fees", 223.1}};
+    const QJsonObject held{{"from", "2026-01-01T00:00:00.000Z"},
+                           {"to", "2026-01-15T00:00:00.000Z"},
+                           {"returnPercent", heldBack},
+                           {"holdReturnPercent", 0.4},
+                           {"maxDrawdownPercent", 3.1},
+                           {"trades", 2},
+                           {"turnover", 5000},
+                           {"fees", 176.27}};
     QJsonObject out;
     if (simulated) {
         out.insert("simulated", QJsonObject{{"realHistoryDays", 3}});
     }
     out.insert("startEquity", 10000);
-    out.insert("earlier", period);
-    out.insert("heldBack", period);
+    out.insert("earlier", earlier);
+    out.insert("heldBack", held);
     if (killed) {
         out.insert("killSwitch", QJsonObject{{"pausedAt", "2026-01-02T00:00:00.000Z"}});
     }
@@ -96,7 +112,8 @@ const QStringList kAllTools{"list_contracts", "check_strategy", "backtest", "exp
                             "bot_report"};
 
 struct Conversation {
-    std::vector<PlannedCall> calls;  // in order, every round
+    std::vector<PlannedCall> calls;   // in order, every round
+    std::vector<QJsonValue> results;  // of the calls, in the same order
     std::vector<std::size_t> roundSizes;
     QString reply;
     std::vector<QString> checkedTexts;
@@ -148,6 +165,7 @@ Conversation converse(const QString& text, const Runner& run,
             }
             out.calls.push_back(call);
             const QJsonValue result = run(call, out);
+            out.results.push_back(result);
             const QByteArray content =
                 result.isArray() ? QJsonDocument(result.toArray()).toJson(QJsonDocument::Compact)
                                  : QJsonDocument(result.toObject()).toJson(QJsonDocument::Compact);
@@ -223,6 +241,14 @@ TEST(Responder, AdaptedTextsCheckAndCarryWhatWasAsked) {
         {"Gold and Silver weekly, long only",
          {"universe GLD, SLV", "rebalance weekly on monday at 00:00 UTC"}},
         {"Hourly on energy and the Linux kernel", {"universe energy, LNX", "rebalance hourly"}},
+        {"The 2 contracts with the lowest RSI, rebalanced every 4 hours",
+         {"input length = 14 (2..100)", "score ta.rsi(close, length) ascending", "pick top 2",
+          "rebalance every 4h"}},
+        {"Buy the top 5 by CCI, every 24 hours",
+         {"input length = 20 (2..200)", "score ta.cci(close, length)", "pick top 5",
+          "rebalance daily at 00:00 UTC"}},
+        {"Three highest rate of change on crypto, long/short",
+         {"score ta.roc(close, lookback)", "pick top 3, short bottom 3", "universe crypto"}},
         {"Nothing in particular", {}},
     };
     for (const auto& c : cases) {
@@ -244,6 +270,12 @@ TEST(Responder, AdaptedTextsCheckAndCarryWhatWasAsked) {
                       templates[0].text);
         }
     }
+    // A rebalance the language cannot write leaves the starter's; "lowest" alone ranks the
+    // starter's score the other way round.
+    EXPECT_EQ(models::adaptTemplate(templates[1].text, "every 5 hours", contracts),
+              templates[1].text);
+    EXPECT_TRUE(models::adaptTemplate(templates[1].text, "the lowest ones", contracts)
+                    .contains("score ta.roc(close, lookback) ascending"));
     // A long/short ask shorts as many as it buys.
     const QString shorted =
         models::adaptTemplate(templates[1].text, "long/short please", contracts);
@@ -291,7 +323,9 @@ TEST(Responder, WithoutToolsItSumsUpTheTurnsBacktests) {
     };
     ReplyPlan best = turnWith({{-1.0, false}, {2.5, false}, {4.0, true}});
     EXPECT_TRUE(best.calls.empty());
-    EXPECT_TRUE(best.content.contains("held back -1.00%, 12 trades"));
+    EXPECT_TRUE(best.content.contains("held back -1.00%, earlier 1.75%, 9 trades in all"))
+        << best.content.toStdString();
+    EXPECT_TRUE(best.content.contains("with 2.50% over the held-back 14 days"));
     EXPECT_TRUE(best.content.contains("stopped by the kill switch"));
     EXPECT_EQ(blockOf(best.content) + u'\n', templates[1].text)
         << "the best without the kill switch";
@@ -353,8 +387,11 @@ TEST(Responder, AStrategyRequestListsChecksBacktestsAndProposesWhatItBacktested)
     const QString canonical = checkResult(checked).value("text").toString();
     EXPECT_EQ(c.calls[2].arguments.value("text").toString(), canonical);
     EXPECT_EQ(blockOf(c.reply), canonical.trimmed());
-    EXPECT_TRUE(c.reply.contains("3.25%"));
-    EXPECT_TRUE(c.reply.contains("12 trades"));
+    EXPECT_TRUE(
+        c.reply.contains("made 3.25% over the held-back 14 days against 0.40% for holding "
+                         "the universe, and 1.75% over the earlier history, with 9 trades "
+                         "and 399.37 ZLD in fees in all (2 in the held-back days)"))
+        << c.reply.toStdString();
     EXPECT_TRUE(c.reply.contains("(simulated history)"));
     EXPECT_EQ(c.reply.count("```strategy"), 1);
 }
@@ -431,6 +468,96 @@ TEST(Responder, ChecksFailingTwiceOrFailedToolsEndInAReplyWithoutABlock) {
         EXPECT_TRUE(c.reply.contains(f.quoted)) << c.reply.toStdString();
         EXPECT_TRUE(blockOf(c.reply).isEmpty());
     }
+}
+
+// Every figure a reply writes is one the turn's tool results gave (or the two periods of one
+// backtest summed, as the app's card shows them, or the held-back period's length in days).
+QSet<QString> figuresOf(const Conversation& c) {
+    QSet<QString> out;
+    std::function<void(const QJsonValue&)> walk = [&](const QJsonValue& value) {
+        if (value.isDouble()) {
+            const double v = value.toDouble();
+            out.insert(QString::number(v, 'f', 2));
+            if (v == std::floor(v)) {
+                out.insert(QString::number(static_cast<qint64>(v)));
+            }
+        } else if (value.isArray()) {
+            out.insert(QString::number(value.toArray().size()));  // a count of what it lists
+            for (const QJsonValue& item : value.toArray()) {
+                walk(item);
+            }
+        } else if (value.isObject()) {
+            const QJsonObject object = value.toObject();
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                walk(it.value());
+            }
+            if (object.contains("heldBack") && object.contains("earlier")) {
+                const QJsonObject earlier = object.value("earlier").toObject();
+                const QJsonObject held = object.value("heldBack").toObject();
+                out.insert(QString::number(earlier.value("trades").toInt() +
+                                           held.value("trades").toInt()));
+                out.insert(QString::number(
+                    earlier.value("fees").toDouble() + held.value("fees").toDouble(), 'f', 2));
+                const qint64 days =
+                    QDateTime::fromString(held.value("from").toString(), Qt::ISODateWithMs)
+                        .daysTo(
+                            QDateTime::fromString(held.value("to").toString(), Qt::ISODateWithMs));
+                out.insert(QString::number(days));
+            }
+        }
+    };
+    for (const QJsonValue& result : c.results) {
+        walk(result);
+    }
+    return out;
+}
+
+QStringList figuresWritten(const QString& reply) {
+    static const QRegularExpression fence(QStringLiteral("```strategy\\n[\\s\\S]*?\\n```"));
+    static const QRegularExpression number(QStringLiteral("-?\\d+(?:\\.\\d+)?"));
+    QString prose = reply;
+    prose.remove(fence);
+    QStringList out;
+    for (auto it = number.globalMatch(prose); it.hasNext();) {
+        out << it.next().captured(0);
+    }
+    return out;
+}
+
+TEST(Responder, EveryFigureOfAReplyComesFromTheTurnsToolResults) {
+    const Runner review = [](const PlannedCall& call, const Conversation&) -> QJsonValue {
+        if (call.name == u"bot_report") {
+            return QJsonObject{
+                {"pnl", -12.34}, {"fees", 3.5}, {"tradeCount", 7}, {"worstTradeId", 42}};
+        }
+        return QJsonObject{
+            {"tradeId", 42}, {"symbol", "GLD"}, {"candidates", QJsonArray{"GLD", "SLV", "CPR"}}};
+    };
+    const Conversation conversations[] = {
+        converse("The 2 contracts with the lowest RSI, rebalanced every 4 hours",
+                 floorWith({3.25})),
+        converse("A basket bot", floorWith({-0.5, 0.0, -2.0})),
+        converse("A basket bot", floorWith({2.0}, true, true)),
+        converse("Review my bot's week", review),
+    };
+    for (const Conversation& c : conversations) {
+        const QSet<QString> given = figuresOf(c);
+        const QStringList written = figuresWritten(c.reply);
+        EXPECT_FALSE(written.isEmpty()) << c.reply.toStdString();
+        for (const QString& figure : written) {
+            EXPECT_TRUE(given.contains(figure))
+                << figure.toStdString() << " is no figure of the tool results in:\n"
+                << c.reply.toStdString();
+        }
+    }
+    // The request's strategy: the indicator named, lowest first, the count and the rebalance.
+    const Conversation& rsi = conversations[0];
+    for (const QString& text : rsi.checkedTexts) {
+        EXPECT_TRUE(text.contains("score ta.rsi(close, length) ascending")) << text.toStdString();
+        EXPECT_TRUE(text.contains("pick top 2"));
+        EXPECT_TRUE(text.contains("rebalance every 4h"));
+    }
+    EXPECT_TRUE(blockOf(rsi.reply).contains("ta.rsi")) << rsi.reply.toStdString();
 }
 
 TEST(Responder, ItReadsOnlyTheTurnSinceTheLastUserMessage) {

@@ -1,5 +1,8 @@
 #include "model_server/responder.h"
 
+#include "core/number_text.h"
+
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -153,8 +156,9 @@ ReplyPlan calling(std::vector<PlannedCall> calls) {
     return ReplyPlan{.calls = std::move(calls)};
 }
 
+// A figure of a tool result as the app writes it: 2 decimals, no sign on one that shows as zero.
 QString figure(double value) {
-    return QString::number(value, 'f', 2);
+    return core::toQStringAsFixed(core::shownSign(value, 2) == 0 ? 0.0 : value, 2);
 }
 
 QString strategyName(const QString& text) {
@@ -168,14 +172,35 @@ QString block(const QString& text) {
     return QStringLiteral("```strategy\n") + text.trimmed() + QStringLiteral("\n```");
 }
 
+// One backtest of the turn as its result gives it. Every figure the replies write is read from
+// here: the two periods' figures, the whole test's trades and fees (the two periods summed, as
+// the app's backtest card shows them) and the held-back period's length.
 struct Backtest {
     QString text;
     QJsonObject result;
     bool swept = false;
-    double heldBack() const {
-        return result.value("heldBack").toObject().value("returnPercent").toDouble();
+    QJsonObject period(const char* name) const { return result.value(name).toObject(); }
+    double heldBack() const { return period("heldBack").value("returnPercent").toDouble(); }
+    double earlier() const { return period("earlier").value("returnPercent").toDouble(); }
+    double holdReturn() const { return period("heldBack").value("holdReturnPercent").toDouble(); }
+    int heldBackTrades() const { return period("heldBack").value("trades").toInt(); }
+    int trades() const { return period("earlier").value("trades").toInt() + heldBackTrades(); }
+    double fees() const {
+        return period("earlier").value("fees").toDouble() +
+               period("heldBack").value("fees").toDouble();
     }
-    int trades() const { return result.value("heldBack").toObject().value("trades").toInt(); }
+    // "the held-back 14 days" from the period's own dates, else "the held-back days".
+    QString heldBackSpan() const {
+        const QDateTime from =
+            QDateTime::fromString(period("heldBack").value("from").toString(), Qt::ISODateWithMs);
+        const QDateTime to =
+            QDateTime::fromString(period("heldBack").value("to").toString(), Qt::ISODateWithMs);
+        if (!from.isValid() || !to.isValid() || !(to > from)) {
+            return QStringLiteral("the held-back days");
+        }
+        const qint64 days = qRound64(static_cast<double>(from.msecsTo(to)) / 86'400'000.0);
+        return QStringLiteral("the held-back %1 days").arg(days);
+    }
     bool killed() const { return result.contains("killSwitch"); }
     bool simulated() const { return result.contains("simulated"); }
     bool worthRunning() const { return heldBack() > 0 && !killed(); }
@@ -207,12 +232,12 @@ ReplyPlan answerNow(const Turn& turn) {
     const Backtest* best = nullptr;
     for (const Backtest& backtest : backtests) {
         lines.append(
-            QStringLiteral("- %1%2: held back %3%, %4 trades%5%6")
+            QStringLiteral("- %1%2: held back %3%, earlier %4%, %5 trades in all%6%7")
                 .arg(strategyName(backtest.text),
                      backtest.swept ? QStringLiteral(" (swept)") : QString(),
-                     figure(backtest.heldBack()))
-                .arg(backtest.trades())
-                .arg(backtest.killed() ? QStringLiteral(", stopped by the kill switch") : QString(),
+                     figure(backtest.heldBack()), figure(backtest.earlier()),
+                     QString::number(backtest.trades()),
+                     backtest.killed() ? QStringLiteral(", stopped by the kill switch") : QString(),
                      backtest.simulated() ? QStringLiteral(" (simulated history)") : QString()));
         if (!backtest.swept && backtest.worthRunning() &&
             (best == nullptr || backtest.heldBack() > best->heldBack())) {
@@ -221,9 +246,10 @@ ReplyPlan answerNow(const Turn& turn) {
     }
     QString reply = lines.join(u'\n');
     if (best != nullptr) {
-        reply += QStringLiteral("\n\nThe best is %1, with %2% over the held-back 14 days.\n\n")
-                     .arg(strategyName(best->text), figure(best->heldBack())) +
-                 block(best->text);
+        reply +=
+            QStringLiteral("\n\nThe best is %1, with %2% over %3.\n\n")
+                .arg(strategyName(best->text), figure(best->heldBack()), best->heldBackSpan()) +
+            block(best->text);
     } else {
         reply += QStringLiteral(
             "\n\nNone of them is worth running. Should I try another style, "
@@ -256,7 +282,7 @@ ReplyPlan review(const Turn& turn, const Offer& offer) {
     QString reply =
         QStringLiteral("%1 your bot closed %2 trades: P&L %3 ZLD after %4 ZLD in fees.")
             .arg(report->arguments.value("period").toString() == u"week"
-                     ? QStringLiteral("Over the last 7 days")
+                     ? QStringLiteral("Over the past week")
                      : QStringLiteral("Today"))
             .arg(data.value("tradeCount").toInt())
             .arg(figure(data.value("pnl").toDouble()), figure(data.value("fees").toDouble()));
@@ -308,15 +334,16 @@ std::vector<PlannedCall> backtestCalls(const Turn& turn, const QString& text) {
 }
 
 ReplyPlan proposal(const Backtest& backtest) {
-    const QJsonObject held = backtest.result.value("heldBack").toObject();
     const QString sentence =
         QStringLiteral(
-            "%1 made %2% over the held-back 14 days against %3% for holding the "
-            "universe, with %4 trades and %5 ZLD in fees%6.")
-            .arg(strategyName(backtest.text), figure(backtest.heldBack()),
-                 figure(held.value("holdReturnPercent").toDouble()))
-            .arg(backtest.trades())
-            .arg(figure(held.value("fees").toDouble()),
+            "%1 made %2% over %3 against %4% for holding the universe, and %5% over the "
+            "earlier history, with %6 trades and %7 ZLD in fees in all (%8 in the held-back "
+            "days)%9.")
+            // One pass: a strategy's name may hold a "%1" of its own.
+            .arg(strategyName(backtest.text), figure(backtest.heldBack()), backtest.heldBackSpan(),
+                 figure(backtest.holdReturn()), figure(backtest.earlier()),
+                 QString::number(backtest.trades()), figure(backtest.fees()),
+                 QString::number(backtest.heldBackTrades()),
                  backtest.simulated() ? QStringLiteral(" (simulated history)") : QString());
     return ReplyPlan{.content = sentence + QStringLiteral("\n\n") + block(backtest.text)};
 }

@@ -74,9 +74,19 @@ std::optional<QString> rebalanceOf(const QString& userText) {
     static const QRegularExpression hours(QStringLiteral("\\bevery\\s+(\\d+)\\s*(?:h\\b|hours?)"),
                                           QRegularExpression::CaseInsensitiveOption);
     if (const auto match = hours.match(userText); match.hasMatch()) {
+        // The language rebalances every 2, 3, 4, 6, 8 or 12 hours; other counts leave the
+        // starter's rebalance.
         const int count = match.captured(1).toInt();
-        return count == 1 ? QStringLiteral("rebalance hourly")
-                          : QStringLiteral("rebalance every %1h").arg(count);
+        if (count == 1) {
+            return QStringLiteral("rebalance hourly");
+        }
+        if (count == 24) {
+            return QStringLiteral("rebalance daily at 00:00 UTC");
+        }
+        if (QList<int>{2, 3, 4, 6, 8, 12}.contains(count)) {
+            return QStringLiteral("rebalance every %1h").arg(count);
+        }
+        return std::nullopt;
     }
     if (has(userText, QStringLiteral("\\bhourly\\b|\\bevery hour\\b"))) {
         return QStringLiteral("rebalance hourly");
@@ -92,6 +102,61 @@ std::optional<QString> rebalanceOf(const QString& userText) {
 
 QString numberText(QString digits) {
     return digits.remove(u',');
+}
+
+// An indicator the trader may name: the pattern that names it, the input it reads and the score
+// it gives, highest first.
+struct Indicator {
+    const char* pattern;
+    const char* input;
+    const char* score;
+};
+
+const Indicator kIndicators[] = {
+    {"\\brsi\\b|relative strength", "input length = 14 (2..100)", "ta.rsi(close, length)"},
+    {"\\bcci\\b|commodity channel", "input length = 20 (2..200)", "ta.cci(close, length)"},
+    {"\\bmfi\\b|money flow", "input length = 14 (2..100)", "ta.mfi(close, length)"},
+    {"williams|%r\\b|\\bwpr\\b", "input length = 14 (2..100)", "ta.wpr(length)"},
+    {"\\broc\\b|rate of change", "input lookback = 24 (2..720)", "ta.roc(close, lookback)"},
+    {"\\bema\\b|exponential moving average", "input length = 50 (5..500)",
+     "(close - ta.ema(close, length)) / ta.ema(close, length)"},
+    {"\\bsma\\b|moving average", "input length = 50 (5..500)",
+     "(close - ta.sma(close, length)) / ta.sma(close, length)"},
+    {"volatility|\\bstdev\\b|standard deviation", "input lookback = 168 (24..720)",
+     "ta.stdev(ta.change(close, 1), lookback)"},
+};
+
+const Indicator* indicatorOf(const QString& userText) {
+    for (const Indicator& indicator : kIndicators) {
+        if (has(userText, QString::fromUtf8(indicator.pattern))) {
+            return &indicator;
+        }
+    }
+    return nullptr;
+}
+
+// Whether the trader asks for the lowest scores: the bot then buys the bottom of the ranking.
+bool wantsLowest(const QString& userText) {
+    return has(userText, QStringLiteral("\\b(lowest|bottom|weakest|most oversold)\\b"));
+}
+
+// How many contracts the trader asks for: "top 2", "the 2 contracts", "two lowest", 1 to 10.
+std::optional<int> countOf(const QString& userText) {
+    static const QStringList words{"one", "two",   "three", "four", "five",
+                                   "six", "seven", "eight", "nine", "ten"};
+    static const QRegularExpression count(
+        QStringLiteral("\\b(?:top|bottom|best|worst|pick)\\s+(\\d+|%1)\\b|"
+                       "\\b(\\d+|%1)\\s+(?:contracts?|symbols?|markets?|names?|coins?|lowest|"
+                       "highest|strongest|weakest|best|worst)\\b")
+            .arg(words.join(u'|')),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto match = count.match(userText);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    const QString said = (match.captured(1) + match.captured(2)).toLower();
+    const int n = words.contains(said) ? static_cast<int>(words.indexOf(said)) + 1 : said.toInt();
+    return n >= 1 && n <= 10 ? std::optional<int>(n) : std::nullopt;
 }
 
 }  // namespace
@@ -121,9 +186,25 @@ QString adaptTemplate(const QString& text, const QString& userText, const QJsonA
         setLine(lines, QStringLiteral("rebalance"), *rebalance);
     }
 
+    // The indicator named becomes the score (and its input the first); the score ranks
+    // ascending, lowest first, when the trader asks for the bottom of the ranking.
+    if (const Indicator* indicator = indicatorOf(userText)) {
+        setLine(lines, QStringLiteral("score"),
+                QStringLiteral("score ") + QString::fromUtf8(indicator->score));
+        setLine(lines, QStringLiteral("input"), QString::fromUtf8(indicator->input));
+    }
+    if (const qsizetype at = lineStarting(lines, QStringLiteral("score"));
+        at >= 0 && wantsLowest(userText) && !lines[at].contains(QStringLiteral(" ascending"))) {
+        lines[at] = lines[at].trimmed() + QStringLiteral(" ascending");
+    }
+
     if (const qsizetype pick = lineStarting(lines, QStringLiteral("pick")); pick >= 0) {
         static const QRegularExpression top(QStringLiteral("pick top (\\d+)"));
-        const QString count = top.match(lines[pick]).captured(1);
+        const std::optional<int> asked = countOf(userText);
+        const QString count = asked ? QString::number(*asked) : top.match(lines[pick]).captured(1);
+        if (asked) {
+            lines[pick] = QStringLiteral("pick top ") + count;
+        }
         if (has(userText,
                 QStringLiteral("long/short|long and short|\\bgo short\\b|\\bshort the\\b"))) {
             lines[pick] = QStringLiteral("pick top %1, short bottom %1").arg(count);

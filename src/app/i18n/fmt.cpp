@@ -217,9 +217,6 @@ Fmt::Fmt(AppLocale locale)
     const GroupSizes sizes = groupSizesOf(decimalPattern(icuLocale));
     primary_ = std::max(sizes.primary, 1);
     secondary_ = std::max(sizes.secondary, 1);
-
-    for (int decimals = 0; decimals <= 20; ++decimals)
-        zeroTexts_[decimals] = number(0.0, decimals);
 }
 
 Fmt::~Fmt() = default;
@@ -267,9 +264,13 @@ QString Fmt::number(double value, int decimals) const {
     return text;
 }
 
+int Fmt::shownSign(double value, int decimals) {
+    return core::shownSign(value, decimals);
+}
+
 QString Fmt::signed_(double value, int decimals) const {
     QString text = number(value, decimals);
-    if (value > 0 && text != zeroTexts_[std::clamp(decimals, 0, 20)])
+    if (shownSign(value, decimals) > 0)
         text.prepend(plus_);
     return text;
 }
@@ -300,10 +301,12 @@ const icu::NumberFormat& Fmt::percentFormat(int decimals) const {
 
 QString Fmt::percent(double value, PercentOptions options) const {
     const int decimals = std::clamp(options.decimals, 0, 20);
+    const int sign = shownSign(value, decimals);
     icu::UnicodeString out;
-    percentFormat(decimals).format(value / 100.0, out);
+    // ICU keeps the minus of a negative value that rounds to zero ("-0.00%").
+    percentFormat(decimals).format(sign == 0 && !std::isnan(value) ? 0.0 : value / 100.0, out);
     QString text = fromUnicode(out);
-    if (options.signed_ && value > 0 && number(value, decimals) != zeroTexts_[decimals])
+    if (options.signed_ && sign > 0)
         text.prepend(plus_);
     return text;
 }

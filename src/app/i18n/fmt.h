@@ -82,8 +82,13 @@ class Fmt {
     QString signed_(double value, int decimals) const;
     // Money: number (or signed_) followed by " ZLD", isolated left-to-right.
     QString zld(double value, ZldOptions options = {}) const;
-    // A value in percent units (12.5 is 12.5 %), ties rounded away from zero like number.
+    // A value in percent units (12.5 is 12.5 %), ties rounded away from zero like number; a
+    // negative value that rounds to zero has no sign.
     QString percent(double value, PercentOptions options = {}) const;
+    // The sign a figure shows with that many decimals: 1 or -1, and 0 for a value whose text
+    // reads as zero (or NaN). A figure that shows as zero carries no sign, and takes the colour
+    // of zero, never that of a gain or a loss: views tone their figures by this.
+    static int shownSign(double value, int decimals);
     // A count in the locale's short compact form ("1.2K").
     QString compact(std::int64_t count) const;
     // A typed number: white space and direction marks dropped, the locale's separators and minus
@@ -137,7 +142,6 @@ class Fmt {
     QString group_;
     QString plus_;
     QString minus_;
-    QString zeroTexts_[21];  // number(0, d) for each d
 
     mutable std::map<int, std::unique_ptr<icu::NumberFormat>> percentFormats_;
     mutable std::unique_ptr<icu::CompactDecimalFormat> compactFormat_;

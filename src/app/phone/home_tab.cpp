@@ -713,7 +713,7 @@ void HomeTab::fillWatched() {
             row->setTrailing(trailing);
         }
         trailing->setFont(home_tab::fontOf(font(), 15, QFont::DemiBold, true));
-        home_tab::paintLabel(*trailing, terminal::argb(portfolioTone(theme, move)));
+        home_tab::paintLabel(*trailing, terminal::argb(portfolioTone(theme, move, info.decimals)));
         trailing->setText(price);
         keys.push_back(key);
     }

@@ -38,7 +38,8 @@ MarketRowView marketRowView(const MarketRowInput& input) {
         view.price = fmt.number(*input.last, decimals);
         view.change = fmt.signed_(change, decimals) + QStringLiteral(" (") +
                       fmt.percent(percent, {.decimals = 2, .signed_ = true}) + QStringLiteral(")");
-        view.tone = change > 0 ? RowTone::up : change < 0 ? RowTone::down : RowTone::soft;
+        const int sign = i18n::Fmt::shownSign(change, decimals);
+        view.tone = sign > 0 ? RowTone::up : sign < 0 ? RowTone::down : RowTone::soft;
     } else {
         view.price = none;
         view.change = none;

@@ -21,7 +21,7 @@ std::optional<PriceBlock> priceBlockOf(const std::optional<market::SymbolInfo>& 
     if (quote != quotes.constEnd() && quote->dayOpen != 0) {
         const double change = (last - quote->dayOpen) / quote->dayOpen * 100;
         block.change = fmt.percent(change, {.decimals = 2, .signed_ = true});
-        block.changeSign = change > 0 ? 1 : change < 0 ? -1 : 0;
+        block.changeSign = i18n::Fmt::shownSign(change, 2);
     }
     return block;
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/i18n/fmt.h"
 #include "app/phone/phone_input.h"
 #include "app/phone/phone_shell.h"
 #include "app/terminal/ui/window_context.h"
@@ -38,11 +39,12 @@ QColor blocksWithAlpha(std::uint32_t argb, double opacity) {
 
 }  // namespace
 
-std::uint32_t portfolioTone(const terminal::TerminalTheme& theme, double value) {
-    if (value > 0) {
+std::uint32_t portfolioTone(const terminal::TerminalTheme& theme, double value, int decimals) {
+    const int sign = i18n::Fmt::shownSign(value, decimals);
+    if (sign > 0) {
         return theme.chart->up;
     }
-    if (value < 0) {
+    if (sign < 0) {
         return theme.chart->down;
     }
     return blocksSoftText(theme);

@@ -17,9 +17,10 @@ namespace pm::app::phone {
 
 class LongPress;
 
-// The colour of a signed amount: up above 0, down below 0, the soft text colour for 0, -0 and
-// a value that is not a number.
-std::uint32_t portfolioTone(const terminal::TerminalTheme& theme, double value);
+// The colour of a signed amount as it shows with its decimals (2 for money): up above 0, down
+// below 0, the soft text colour for an amount that shows as zero and a value that is not a
+// number.
+std::uint32_t portfolioTone(const terminal::TerminalTheme& theme, double value, int decimals = 2);
 
 // The padding of every portfolio list: 12 at the sides, 4 on top, and the page's bottom inset
 // (the bar and the screen's own) plus 16 below.

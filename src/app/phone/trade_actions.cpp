@@ -67,7 +67,8 @@ std::vector<PositionSpan> positionLineSpans(const std::optional<broker::Position
     if (!pnl || !std::isfinite(*pnl)) {
         spans.push_back({QStringLiteral("—"), SpanTone::soft, false});
     } else {
-        const SpanTone tone = *pnl > 0 ? SpanTone::up : *pnl < 0 ? SpanTone::down : SpanTone::soft;
+        const int sign = i18n::Fmt::shownSign(*pnl, 2);
+        const SpanTone tone = sign > 0 ? SpanTone::up : sign < 0 ? SpanTone::down : SpanTone::soft;
         spans.push_back({fmt.zld(*pnl, {.decimals = 2, .signed_ = true}), tone, true});
     }
     return spans;

@@ -56,14 +56,15 @@ api::LeaderRow zeroLeaderRow(const QString& userId, const QString& handle, bool 
     return row;
 }
 
-ProfileTone toneOf(double value) {
-    if (value > 0) {
+ProfileTone toneOf(double value, int decimals) {
+    const int sign = i18n::Fmt::shownSign(value, decimals);
+    if (sign > 0) {
         return ProfileTone::up;
     }
-    if (value < 0) {
+    if (sign < 0) {
         return ProfileTone::down;
     }
-    return ProfileTone::muted;  // 0 and NaN
+    return ProfileTone::muted;  // 0, what shows as 0, and NaN
 }
 
 int winPercent(std::int64_t wins, std::int64_t trades) {
@@ -115,10 +116,12 @@ QString netLine(double net) {
 QString shortMoney(double amount) {
     const auto& fmt = i18n::Fmt::current();
     const auto& texts = i18n::t().profile;
+    // Below 1,000 the amount is written whole: one that shows as 0 has no sign.
     QString sign;
-    if (amount > 0) {
+    const int shown = i18n::Fmt::shownSign(amount, kShortMoneyDecimals);
+    if (shown > 0) {
         sign = fmt.plusSign();
-    } else if (amount < 0) {
+    } else if (shown < 0) {
         sign = fmt.minusSign();
     }
     const double m = std::abs(amount);

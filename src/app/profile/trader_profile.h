@@ -36,9 +36,12 @@ class TraderProfileSource {
 // The row a profile opens with when the trader has no standing today: rank 0 and all figures 0.
 api::LeaderRow zeroLeaderRow(const QString& userId, const QString& handle, bool github, bool you);
 
-// How a figure is coloured: up above 0, down below 0, muted at 0 and for NaN.
+// How a figure is coloured: up above 0, down below 0, muted at 0 and for NaN. A figure that
+// shows as zero with its decimals (2 for money, 0 for the summary's compact net) is zero.
 enum class ProfileTone { up, down, muted };
-ProfileTone toneOf(double value);
+ProfileTone toneOf(double value, int decimals = 2);
+// The decimals at which the compact net shows as zero: shortMoney writes it whole below 1,000.
+inline constexpr int kShortMoneyDecimals = 0;
 
 // wins / trades × 100 rounded to a whole number (halves up); 0 without trades.
 int winPercent(std::int64_t wins, std::int64_t trades);
@@ -51,7 +54,7 @@ QString profileHandle(const api::LeaderRow& row);
 QString netLine(double net);
 // Money signed with 2 decimals and " ZLD".
 QString signedMoney(double amount);
-// The compact net of the summary: 12k, -1.5k, 2.5M; the sign follows the value.
+// The compact net of the summary: 12k, -1.5k, 2.5M; signed as it shows, so -0.35 reads 0.
 QString shortMoney(double amount);
 
 // One slice of the holdings donut.

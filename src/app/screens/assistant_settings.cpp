@@ -25,6 +25,7 @@
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
+#include "core/log.h"
 
 namespace pm::app::screens {
 
@@ -363,18 +364,28 @@ QCoro::Task<void> AdminSettings::set(bool launched) {
     const AdminCalls calls = calls_;
     busy_ = true;
     refresh();
+    std::optional<api::StrategyLaunchWire> saved;
     try {
         QCoro::Task<api::StrategyLaunchWire> saving = calls.setLaunched(launched);
-        const api::StrategyLaunchWire saved = co_await std::move(saving);
+        saved = co_await std::move(saving);
+    } catch (const std::exception&) {
+        if (host) {
+            terminal::showSnackBar(*host, i18n::t().settings.admin.saveFailed());
+        }
+    }
+    if (saved) {
         if (self) {
             launch_ = saved;
             refresh();
         }
-        QCoro::Task<void> reloading = calls.reloadIdentity();
-        co_await std::move(reloading);
-    } catch (const std::exception&) {
-        if (host) {
-            terminal::showSnackBar(*host, i18n::t().settings.admin.saveFailed());
+        // The server took the change: a failed reload of the trader's own flags is no failed
+        // save. The flags follow at the next reload.
+        try {
+            QCoro::Task<void> reloading = calls.reloadIdentity();
+            co_await std::move(reloading);
+        } catch (const std::exception& error) {
+            core::logDebug(QStringLiteral("Bot launch: reloading the identity failed: ") +
+                           QString::fromUtf8(error.what()));
         }
     }
     if (self) {

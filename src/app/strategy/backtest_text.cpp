@@ -41,11 +41,13 @@ bool isFinitePoint(const api::EquityPointWire& point) {
 }  // namespace
 
 FigureTone returnTone(double percent) {
-    return percent >= 0 ? FigureTone::up : FigureTone::down;
+    const bool up = !std::isnan(percent) && i18n::Fmt::shownSign(percent, 1) >= 0;
+    return up ? FigureTone::up : FigureTone::down;
 }
 
 FigureTone signTone(double amount) {
-    return amount > 0 ? FigureTone::up : amount < 0 ? FigureTone::down : FigureTone::soft;
+    const int sign = i18n::Fmt::shownSign(amount, 2);
+    return sign > 0 ? FigureTone::up : sign < 0 ? FigureTone::down : FigureTone::soft;
 }
 
 QString backtestFailure(const i18n::Translations& texts, const std::exception_ptr& error) {

@@ -22,9 +22,11 @@ namespace pm::app::strategy {
 // How a figure is coloured: by its sign (up, down), or in the strong text colour.
 enum class FigureTone { up, down, soft, strong };
 
-// Up at or above 0, down below it and for a value that is not a number.
+// Up at or above 0, down below it and for a value that is not a number: a return as it shows,
+// with 1 decimal, so that -0.04 % (shown as 0.0 %) is up.
 FigureTone returnTone(double percent);
-// Up above 0, down below, soft at 0 and for a value that is not a number.
+// Up above 0, down below, soft at 0 and for a value that is not a number: money as it shows,
+// with 2 decimals.
 FigureTone signTone(double amount);
 
 // The text of a failed backtest: the refusal's by its code, else "The backtest could not run.".

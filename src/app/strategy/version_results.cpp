@@ -1,5 +1,6 @@
 #include "app/strategy/version_results.h"
 
+#include <cmath>
 #include <limits>
 
 #include "app/i18n/fmt.h"
@@ -61,7 +62,8 @@ VersionResultLine versionResultText(const i18n::Translations& texts, const i18n:
     const QString tradeCount =
         words.tradeCount({.count = fmt.number(static_cast<double>(count), 0), .n = count});
     return {.text = words.results({.pnl = fmt.zld(sum, {.signed_ = true}), .trades = tradeCount}),
-            .tone = sum >= 0 ? FigureTone::up : FigureTone::down};
+            .tone = !std::isnan(sum) && i18n::Fmt::shownSign(sum, 2) >= 0 ? FigureTone::up
+                                                                          : FigureTone::down};
 }
 
 }  // namespace pm::app::strategy

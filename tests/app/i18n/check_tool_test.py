@@ -168,8 +168,8 @@ CASES = [
     Case("en", text("update.action", "{@nowhere}"), "{@nowhere} is no constant of the table"),
     Case("en", first_constant_twice, "is defined twice"),
     # Another language quotes the English constants; alone it has none.
-    passing("de", english_quoting_its_constants, "de: ok;", extra=None),
-    Case("de", english_quoting_its_constants, "} is no constant of the table", alone=True),
+    passing("it", english_quoting_its_constants, "it: ok;", extra=None),
+    Case("it", english_quoting_its_constants, "} is no constant of the table", alone=True),
     Case("en", text("common.zld", "ZLD}"), "a brace outside a {name} placeholder"),
     Case("en", text("common.zld", ""), "common.zld: the text is empty"),
     Case("en", put(r"^common\.zld ", 'common.zld[other] = "ZLD"'), "is not a plural text"),
@@ -192,6 +192,8 @@ LANGUAGE_CASES = [
     ("de", text("settings.title", "Stop Loss"), "an English compound is hyphenated"),
     ("de", text("settings.title", "Geht's"), "German uses none"),
     ("de", text("phone.order.buy", "Kaufen"), 'phone.order.buy: gives the text of alerts.orderBuy: "Kauf"'),
+    ("de", text("ranks.column.winRate", "Trefferquote"), 'ranks.column.winRate: reads "Treffer"'),
+    ("de", text("strategy.backtest.sweepInputs", "Eingaben"), 'strategy.backtest.sweepInputs: reads "Inputs"'),
     # French
     ("fr", text("settings.title", "Réglages..."), "an ellipsis is the one character"),
     ("fr", text("settings.title", "Réglages : compte"), "a plain space before"),
@@ -204,6 +206,7 @@ LANGUAGE_CASES = [
     ("fr", text("settings.title", "Jusqu’à 5%"), "a number and % are parted by a space"),
     ("fr", text("strategyChat.chips.contractsText", "Trade "),
      "strategyChat.chips.contractsText: a suggestion chip speaks French, never the English text"),
+    ("fr", text("book.asksShare", "Vendeurs {percent}"), 'book.asksShare: reads "Vend. {percent}"'),
     # Spanish
     ("es", text("settings.title", "Ajustes..."), "an ellipsis is the one character"),
     ("es", text("settings.title", "Cerrar sesión?"), 'without its opening "¿"'),
@@ -247,6 +250,7 @@ LANGUAGE_CASES = [
     ("ar", drop("trades.count[zero]"), "trades.count: the form zero is missing"),
     ("ar", text("strategyChat.settings.connect", "اتصال"),
      'strategyChat.settings.connect: gives the text of strategyChat.connect.connect: "ربط"'),
+    ("ar", copied("chart.interval.tooltip", "chart.interval.count"), 'chart.interval.count: reads "الفاصل"'),
     # Hindi
     ("hi", change("bottomPane.positions", lambda l: l.replace("\u091c\u093c", "\u095b")),
      "bottomPane.positions: a precomposed nukta letter"),
@@ -314,6 +318,7 @@ LANGUAGE_CASES = [
     ("zh-Hant", text("ticket.contractCount[other]", "{count} 口"),
      'ticket.contractCount[other]: a count of contracts ends " 口合約"'),
     ("zh-Hant", text("ticket.units", "單位"), 'ticket.quickQty.quantity: gives the text of ticket.units: "單位"'),
+    ("zh-Hant", text("accountStrip.waiting", "正在等待第一份帳戶快照"), 'accountStrip.waiting: reads "等待第一份帳戶快照"'),
     # Japanese
     ("ja", text("journal.loading", "読み込み中..."), "journal.loading: three full stops"),
     ("ja", text("chat.reported", "報告しました！"), "chat.reported: an exclamation mark"),
@@ -349,6 +354,8 @@ LANGUAGE_CASES = [
      'kontoøjebliksbillede"'),
     # Finnish
     ("fi", text("journal.loading", "Ladataan..."), "three full stops"),
+    ("fi", text("strategyChat.chips.contractsText", "Käy kauppaa sopimuksilla "),
+     'strategyChat.chips.contractsText: reads "Käy kauppaa "'),
     ("fi", text("settings.notifications.rankHint", "Nousit päivän top 10een."), "a case ending glued"),
     ("fi", text("ladder.volumeTooltip", "Vaihto kullakin hinnalla klo 00.00 UTCsta"), "a case ending glued"),
     ("fi", drop("ranks.trades[other]"), "the 'other' form is missing"),

@@ -146,6 +146,46 @@ TEST(Fmt, PercentRoundsHalfAwayFromZeroAndSignsLikeNumber) {
     EXPECT_EQ(en.percent(-2.3, {.signed_ = true}), en.minusSign() + QStringLiteral("2.30%"));
 }
 
+TEST(Fmt, AFigureThatShowsAsZeroHasNoSign) {
+    const Fmt& en = Fmt::forLocale(AppLocale::en);
+    const struct {
+        QString shown;
+        QString wanted;
+    } figures[] = {
+        {en.number(-0.004, 2), "0.00"},
+        {en.signed_(-0.004, 2), "0.00"},
+        {en.signed_(0.35, 0), "0"},
+        {en.signed_(-0.35, 0), "0"},
+        {en.zld(-0.004, {.signed_ = true}), "0.00 ZLD"},
+        {en.percent(-0.004), "0.00%"},
+        {en.percent(-0.004, {.signed_ = true}), "0.00%"},
+        {en.percent(-0.4, {.decimals = 0, .signed_ = true}), "0%"},
+        {en.percent(-0.005), en.minusSign() + "0.01%"},
+    };
+    for (const auto& f : figures) {
+        EXPECT_EQ(f.shown, f.wanted);
+    }
+    for (const AppLocale locale : allAppLocales()) {
+        const Fmt& fmt = Fmt::forLocale(locale);
+        EXPECT_EQ(fmt.percent(-0.001, {.signed_ = true}), fmt.percent(0.0))
+            << languageTag(locale).toStdString();
+    }
+
+    // The sign a figure shows, which views tone it by.
+    const struct {
+        double value;
+        int decimals;
+        int sign;
+    } signs[] = {
+        {0.004, 2, 0},  {-0.004, 2, 0}, {-0.005, 2, -1}, {0.005, 2, 1},
+        {-0.35, 0, 0},  {-0.5, 0, -1},  {-0.0, 2, 0},    {kNaN, 2, 0},
+        {-kInf, 2, -1}, {1234.5, 0, 1}, {-1e-12, 8, 0},  {-1e-7, 8, -1},
+    };
+    for (const auto& s : signs) {
+        EXPECT_EQ(Fmt::shownSign(s.value, s.decimals), s.sign) << s.value << " at " << s.decimals;
+    }
+}
+
 TEST(Fmt, CompactAbbreviatesOnlyLargeCounts) {
     const Fmt& en = Fmt::forLocale(AppLocale::en);
     EXPECT_EQ(en.compact(0), QStringLiteral("0"));

@@ -41,6 +41,8 @@ TEST(PortfolioBlocks, ToneOfSignedAmounts) {
                  {std::numeric_limits<double>::quiet_NaN(), soft},
                  {0.01, theme.chart->up},
                  {-0.01, theme.chart->down},
+                 {0.004, soft},
+                 {-0.004, soft},
                  {std::numeric_limits<double>::infinity(), theme.chart->up}};
     for (const auto& c : cases) {
         EXPECT_EQ(portfolioTone(theme, c.value), c.colour) << c.value;

@@ -55,6 +55,10 @@ TEST(ProfileFigures, StandingNetAndWinRates) {
     EXPECT_EQ(app::profile::toneOf(std::nan("")), ProfileTone::muted);
     EXPECT_EQ(app::profile::toneOf(0.01), ProfileTone::up);
     EXPECT_EQ(app::profile::toneOf(-0.01), ProfileTone::down);
+    // Toned as the figure shows: money with 2 decimals, the summary's compact net whole.
+    EXPECT_EQ(app::profile::toneOf(-0.004), ProfileTone::muted);
+    EXPECT_EQ(app::profile::toneOf(-0.35, app::profile::kShortMoneyDecimals), ProfileTone::muted);
+    EXPECT_EQ(app::profile::toneOf(0.5, app::profile::kShortMoneyDecimals), ProfileTone::up);
     EXPECT_EQ(app::profile::standingLine(rowOf(8, 3, 1.0), api::LeaderPeriod::week),
               "Rank #1,234 this week · 8 trades · 38% won");
     EXPECT_EQ(app::profile::standingLine(rowOf(1, 1, 1.0), api::LeaderPeriod::all),
@@ -91,9 +95,14 @@ TEST(ProfileFigures, SlicesByExposureAndShortMoney) {
     EXPECT_EQ(app::profile::shareText(portfolio.slices[2].share), "6.7%");
 
     const QString minus = app::i18n::Fmt::current().minusSign();
-    const std::vector<std::pair<double, QString>> shorts{
-        {12'345, "+12k"}, {-1'500, minus + "1.5k"}, {2'500'000, "+2.5M"}, {999, "+999"}, {0, "0"},
-        {0.4, "+0"}};
+    const std::vector<std::pair<double, QString>> shorts{{12'345, "+12k"},
+                                                         {-1'500, minus + "1.5k"},
+                                                         {2'500'000, "+2.5M"},
+                                                         {999, "+999"},
+                                                         {0, "0"},
+                                                         {0.4, "0"},
+                                                         {-0.35, "0"},
+                                                         {-0.5, minus + "1"}};
     for (const auto& [amount, text] : shorts) {
         EXPECT_EQ(app::profile::shortMoney(amount), text) << amount;
     }
@@ -255,6 +264,16 @@ TEST_F(ProfileViewTest, TheLegendFollowsTheDonutAndTheDaysTheServersOrder) {
     EXPECT_EQ(legend[1]->findChild<QLabel*>("profile-side")->text(), "Short 20");
     EXPECT_EQ(legend[0]->findChild<QLabel*>("profile-legend-line")->text(), "71% · 50 at 5.00");
     EXPECT_EQ(legend[0]->findChild<QLabel*>("profile-pnl")->text(), "+12.00 ZLD");
+    // The P&L stands at the row's end, whole, in at most 40 % of the row.
+    test::settle();
+    for (QWidget* row : legend) {
+        const QLabel* pnl = row->findChild<QLabel*>("profile-pnl");
+        EXPECT_TRUE(pnl->isVisibleTo(view));
+        EXPECT_GE(pnl->width(), pnl->fontMetrics().horizontalAdvance(pnl->text()))
+            << row->objectName().toStdString();
+        EXPECT_LE(pnl->width(), row->width() * 0.4 + 1);
+        EXPECT_GE(pnl->geometry().right(), row->width() - 2) << "at the end of the row";
+    }
     EXPECT_EQ(view->findChild<QLabel*>("profile-net")->text(),
               app::profile::signedMoney(-2.0) + " net");
     EXPECT_EQ(view->findChild<QLabel*>("profile-stat-trades")->text(), "14");

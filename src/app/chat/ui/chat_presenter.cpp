@@ -1,6 +1,7 @@
 #include "app/chat/ui/chat_presenter.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/chat/mentions.h"
 #include "app/i18n/fmt.h"
@@ -232,7 +233,9 @@ QColor chatEventColour(const api::ChatItemWire& item, QColor soft, QColor up, QC
     if (!item.pnl) {
         return soft;
     }
-    const QColor toward = *item.pnl >= 0 ? up : down;
+    // Toward the colour of the figure as it shows: 0.00 counts as a gain, as zero does.
+    const QColor toward =
+        !std::isnan(*item.pnl) && i18n::Fmt::shownSign(*item.pnl, 2) >= 0 ? up : down;
     constexpr double kMix = 0.55;
     const auto mix = [](double a, double b) { return a + (b - a) * kMix; };
     return QColor::fromRgbF(static_cast<float>(mix(soft.redF(), toward.redF())),

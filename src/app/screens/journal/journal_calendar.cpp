@@ -272,7 +272,8 @@ void JournalCalendar::paintCell(QPainter& painter, const CalendarCell& cell, con
     const QString value = compact_ ? shortMoney(*cell.value) : money(*cell.value, true);
     const QRectF line(inner.left(), bottom - 17, inner.width(), 17);
     drawFitted(painter, line, value, screenFont(font(), 13, QFont::Bold, true),
-               tone(theme, *cell.value), Qt::AlignLeading | Qt::AlignBottom);
+               tone(theme, *cell.value, compact_ ? kShortMoneyDecimals : 2),
+               Qt::AlignLeading | Qt::AlignBottom);
 }
 
 void JournalCalendar::mouseReleaseEvent(QMouseEvent* event) {

@@ -51,8 +51,9 @@ QString fillCount(std::int64_t n) {
     return i18n::t().journal.fillCount({.count = count(n), .n = static_cast<int>(n)});
 }
 
-QColor tone(const terminal::TerminalTheme& theme, double x) {
-    return terminal::argb(x >= 0 ? theme.chart->up : theme.chart->down);  // NaN: down
+QColor tone(const terminal::TerminalTheme& theme, double x, int decimals) {
+    const bool up = !std::isnan(x) && i18n::Fmt::shownSign(x, decimals) >= 0;
+    return terminal::argb(up ? theme.chart->up : theme.chart->down);
 }
 
 QString shortMoney(double x) {

@@ -40,10 +40,13 @@ QString money(double x, bool signedAmount = false);
 QString count(std::int64_t n);
 QString tradeCount(std::int64_t n);
 QString fillCount(std::int64_t n);
-// Up at or above zero, down below it and for NaN.
-QColor tone(const terminal::TerminalTheme& theme, double x);
+// Up at or above zero, down below it and for NaN; an amount that shows as zero with its decimals
+// (2 for money) is zero.
+QColor tone(const terminal::TerminalTheme& theme, double x, int decimals = 2);
 // The compact day cell's amount: "0" under 0.05, else signed with k or M.
 QString shortMoney(double x);
+// The decimals at which shortMoney's amount shows as zero: its "0" is everything under 0.05.
+inline constexpr int kShortMoneyDecimals = 1;
 
 // "00:00 to 24:00 UTC", with the local time of 00:00 UTC today when the zone is not UTC now.
 QString dayWindow(std::int64_t nowMs, const QTimeZone& zone);

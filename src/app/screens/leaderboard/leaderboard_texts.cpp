@@ -64,7 +64,9 @@ LeaderRowTexts leaderRowTexts(const api::LeaderRow& row, const terminal::Termina
     const bool podium = row.rank >= 1 && row.rank <= 3;
     const auto signedFigure = [&](double value, bool bold) {
         return LeaderFigure{.text = fmt.signed_(value, 2),
-                            .colour = value >= 0 ? theme.chart->up : theme.chart->down,
+                            .colour = !std::isnan(value) && i18n::Fmt::shownSign(value, 2) >= 0
+                                          ? theme.chart->up
+                                          : theme.chart->down,
                             .bold = bold};
     };
     LeaderRowTexts out;

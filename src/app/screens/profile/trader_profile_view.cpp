@@ -1,6 +1,8 @@
 #include "app/screens/profile/trader_profile_view.h"
 
 #include <QDialog>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -74,6 +76,44 @@ QLabel* profileLabel(QWidget* parent, const QString& text, const QFont& font, co
     }
     return label;
 }
+
+// Keeps a figure at the end of its row within a share of the row's width, its font scaled down
+// (never up) when the text is wider.
+class FitInRow : public QObject {
+  public:
+    static constexpr double kShare = 0.4;
+
+    FitInRow(QWidget* row, QLabel* figure, int pixels)
+        : QObject(row), row_(row), figure_(figure), pixels_(pixels) {
+        row->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == row_ && event->type() == QEvent::Resize) {
+            fit();
+        }
+        return false;
+    }
+
+  private:
+    void fit() {
+        const int room = std::max(1, static_cast<int>(row_->width() * kShare));
+        QFont font = figure_->font();
+        font.setPixelSize(pixels_);
+        const int natural = QFontMetrics(font).horizontalAdvance(figure_->text());
+        if (natural > room) {
+            font.setPixelSize(std::max(1, pixels_ * room / natural));
+        }
+        if (figure_->font() != font) {
+            figure_->setFont(font);
+        }
+        figure_->setMaximumWidth(room);
+    }
+
+    QWidget* row_;
+    QLabel* figure_;
+    int pixels_;
+};
 
 }  // namespace
 
@@ -426,7 +466,9 @@ QWidget* TraderProfileView::makePortfolio(const std::vector<api::HoldingWire>& p
             profileLabel(row, profile::signedMoney(holding.unrealizedPnl), profileFigureFont(12),
                          profileToneColour(profile::toneOf(holding.unrealizedPnl), theme),
                          QStringLiteral("profile-pnl"));
-        pnl->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        pnl->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        pnl->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        new FitInRow(row, pnl, 12);
         line->addWidget(pnl, 0);
         legend->addWidget(row);
     }
@@ -460,7 +502,7 @@ QWidget* TraderProfileView::makeJournal(const std::vector<api::JournalDayWire>& 
         stats->addLayout(cell, 1);
     };
     stat(texts.stat.net(), profile::shortMoney(summary.net),
-         profileToneColour(profile::toneOf(summary.net), theme),
+         profileToneColour(profile::toneOf(summary.net, profile::kShortMoneyDecimals), theme),
          QStringLiteral("profile-stat-net"));
     stat(texts.stat.trades(), fmt.number(static_cast<double>(summary.trades), 0), text,
          QStringLiteral("profile-stat-trades"));

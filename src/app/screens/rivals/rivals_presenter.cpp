@@ -41,9 +41,12 @@ RivalRowTexts rivalRowTexts(const QString& symbol, const market::SymbolInfo* inf
     }
     texts.price = fmt.number(quote->last, info != nullptr ? info->decimals : 2);
     texts.change = fmt.percent(dayChange(*quote), {.signed_ = true});
-    const double move = quote->last - quote->dayOpen;
-    texts.changeColour = move > 0   ? terminal::argb(theme.chart->up)
-                         : move < 0 ? terminal::argb(theme.chart->down)
+    // Toned by the move since the open, as a price of the contract shows it: a difference of
+    // no tick is none.
+    const int sign =
+        i18n::Fmt::shownSign(quote->last - quote->dayOpen, info != nullptr ? info->decimals : 2);
+    texts.changeColour = sign > 0   ? terminal::argb(theme.chart->up)
+                         : sign < 0 ? terminal::argb(theme.chart->down)
                                     : soft;
     return texts;
 }

@@ -170,7 +170,9 @@ QCoro::Task<void> StrategyChatSession::save(std::shared_ptr<StrategyProposal> pr
     controller_.edit(proposal->text);
     StrategySaveOptions options;
     options.text = proposal->text;
-    const QString note = proposal->note;
+    // A reply that was only a strategy block has no note: the version then carries none.
+    const std::optional<QString> note =
+        proposal->note.isEmpty() ? std::nullopt : std::optional<QString>(proposal->note);
     std::optional<api::StrategyVersionWire> saved;
     std::exception_ptr failure;
     try {

@@ -9,6 +9,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <optional>
 
 #include "app/i18n/fmt.h"
@@ -135,8 +136,9 @@ void BotHoldingRow::refresh() {
     if (holding_.pnlPercent) {
         const double value = *holding_.pnlPercent;
         percent_->setText(fmt.percent(value, {.decimals = 1, .signed_ = true}));
+        const bool up = !std::isnan(value) && i18n::Fmt::shownSign(value, 1) >= 0;
         terminal::setLabelLook(percent_, numbers.font,
-                               argb(value >= 0 ? theme.chart->up : theme.chart->down));
+                               argb(up ? theme.chart->up : theme.chart->down));
     } else {
         percent_->clear();
     }

@@ -65,9 +65,10 @@ void PnlText::refresh() {
     const terminal::TerminalTheme theme = WindowContext::themeOf(this);
     const QString amount = i18n::Fmt::current().zld(value_, {.decimals = 2, .signed_ = true});
     setText(options_.label ? options_.label(amount) : amount);
-    const std::uint32_t colour = value_ > 0   ? theme.chart->up
-                                 : value_ < 0 ? theme.chart->down
-                                              : theme.chart->textSoft.value_or(theme.chart->text);
+    const int sign = i18n::Fmt::shownSign(value_, 2);
+    const std::uint32_t colour = sign > 0   ? theme.chart->up
+                                 : sign < 0 ? theme.chart->down
+                                            : theme.chart->textSoft.value_or(theme.chart->text);
     const terminal::TextStyle style =
         theme.number({.color = colour, .size = options_.size, .weight = QFont::DemiBold});
     terminal::setLabelLook(this, style.font, style.color);

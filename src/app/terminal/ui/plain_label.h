@@ -15,9 +15,10 @@ inline QLabel* plainLabel(QWidget* parent) {
 }
 
 // A tooltip that shows outside or computed text as it is: QToolTip would read text that looks
-// like markup as markup.
+// like markup as markup. Its line breaks stay line breaks: rich text folds them into spaces.
 inline QString plainToolTip(const QString& text) {
-    return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
+    return QStringLiteral("<qt>") + text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")) +
+           QStringLiteral("</qt>");
 }
 
 // Only what changed: a new font or palette relays the label out.

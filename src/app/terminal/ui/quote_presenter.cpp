@@ -13,11 +13,13 @@ namespace {
 const QString kMissing = QStringLiteral("—");
 const QString kMinus = QStringLiteral("\u2212");
 
-QString signOf(double value) {
-    if (value > 0) {
+// The sign of a figure as it shows with those decimals: none for one that shows as zero.
+QString signOf(double value, int decimals) {
+    const int sign = i18n::Fmt::shownSign(value, decimals);
+    if (sign > 0) {
         return QStringLiteral("+");
     }
-    return value < 0 ? kMinus : QString();
+    return sign < 0 ? kMinus : QString();
 }
 
 QString priceOr(std::optional<double> value, int decimals, const i18n::Fmt& fmt) {
@@ -26,11 +28,12 @@ QString priceOr(std::optional<double> value, int decimals, const i18n::Fmt& fmt)
 
 }  // namespace
 
-ChangeTone toneOf(std::optional<double> change) {
-    if (!change || *change == 0 || std::isnan(*change)) {
+ChangeTone toneOf(std::optional<double> change, int decimals) {
+    const int sign = change ? i18n::Fmt::shownSign(*change, decimals) : 0;
+    if (sign == 0) {
         return ChangeTone::soft;
     }
-    return *change > 0 ? ChangeTone::up : ChangeTone::down;
+    return sign > 0 ? ChangeTone::up : ChangeTone::down;
 }
 
 QColor strongColour(const TerminalTheme& theme) {
@@ -58,10 +61,11 @@ QString quoteChangeText(std::optional<double> change, std::optional<double> perc
     if (!change || !percent) {
         return kMissing;
     }
-    const QString sign = signOf(*change);
+    constexpr int kPercentDecimals = 2;
     return texts.quote.change(
-        {.change = sign + fmt.number(std::abs(*change), decimals),
-         .pct = sign + fmt.percent(std::abs(*percent), {.decimals = 2, .signed_ = false})});
+        {.change = signOf(*change, decimals) + fmt.number(std::abs(*change), decimals),
+         .pct = signOf(*percent, kPercentDecimals) +
+                fmt.percent(std::abs(*percent), {.decimals = kPercentDecimals, .signed_ = false})});
 }
 
 QString touchSpreadText(std::optional<double> bid, std::optional<double> ask, int decimals,
@@ -89,7 +93,7 @@ RivalFigure rivalFigure(const WatchQuote* quote, const i18n::Fmt& fmt) {
     }
     const double pct =
         quote->dayOpen != 0 ? (quote->last - quote->dayOpen) / quote->dayOpen * 100 : 0.0;
-    return {fmt.percent(pct, {.decimals = 1, .signed_ = true}), toneOf(pct)};
+    return {fmt.percent(pct, {.decimals = 1, .signed_ = true}), toneOf(pct, 1)};
 }
 
 std::optional<QUrl> openableCreditUrl(const std::optional<QString>& address,
@@ -147,7 +151,7 @@ QuotePresentation presentQuote(const QuoteInput& input, const i18n::Fmt& fmt,
             out.percent = *out.change / open * 100;
         }
     }
-    out.tone = toneOf(out.change);
+    out.tone = toneOf(out.change, d);
     out.changeText = quoteChangeText(out.change, out.percent, d, fmt, texts);
     if (out.tone != ChangeTone::soft) {
         out.arrow = out.tone;

@@ -19,18 +19,19 @@ class Translations;
 
 namespace pm::app::terminal {
 
-// How a change is coloured: soft when absent or zero, up above zero, down below it.
+// How a change is coloured: soft when absent or when it shows as zero with its decimals, up
+// above zero, down below it.
 enum class ChangeTone { soft, up, down };
 
-ChangeTone toneOf(std::optional<double> change);
+ChangeTone toneOf(std::optional<double> change, int decimals);
 QColor toneColour(ChangeTone tone, const TerminalTheme& theme);
 // The strong text colour (textStrong, else text).
 QColor strongColour(const TerminalTheme& theme);
 // The soft text colour (textSoft, else text).
 QColor softColour(const TerminalTheme& theme);
 
-// "+1.25 (+1.25%)", "−0.50 (−0.50%)" with U+2212, "0.00 (0.00%)"; "—" when the change or the
-// percent is absent.
+// "+1.25 (+1.25%)", "−0.50 (−0.50%)" with U+2212, "0.00 (0.00%)"; each figure signed as it shows
+// ("+0.01 (0.00%)"); "—" when the change or the percent is absent.
 QString quoteChangeText(std::optional<double> change, std::optional<double> percent, int decimals,
                         const i18n::Fmt& fmt, const i18n::Translations& texts);
 // "1.00 · 100.0 bps": ask less bid, and in basis points of the mid (0 when the mid is not

@@ -771,7 +771,7 @@ void WatchlistPanel::refreshFigures() {
         const WatchRowView& row = rows[static_cast<std::size_t>(i)];
         const auto quote = quotes.constFind(row.symbol);
         const WatchFigures figures =
-            watchFiguresOf(quote == quotes.constEnd() ? nullptr : &*quote, colors);
+            watchFiguresOf(quote == quotes.constEnd() ? nullptr : &*quote, colors, row.decimals);
         std::uint64_t& revision = lineRevisions_[static_cast<std::size_t>(i)];
         std::optional<ShownLine> line = lineChange(row.symbol, revision, row.closes);
         if (line) {

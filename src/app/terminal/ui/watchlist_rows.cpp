@@ -59,7 +59,7 @@ WatchRowColors WatchRowColors::of(const TerminalTheme& theme) {
             .primary = argb(theme.textPrimary())};
 }
 
-WatchFigures watchFiguresOf(const WatchQuote* quote, const WatchRowColors& colors) {
+WatchFigures watchFiguresOf(const WatchQuote* quote, const WatchRowColors& colors, int decimals) {
     WatchFigures figures{
         .lastColor = colors.primary, .changeColor = colors.muted, .percentColor = colors.muted};
     if (quote == nullptr) {
@@ -70,9 +70,16 @@ WatchFigures watchFiguresOf(const WatchQuote* quote, const WatchRowColors& color
     figures.last = quote->last;
     figures.change = change;
     figures.changePercent = percent;
-    // Zero counts as up; a NaN figure (a broken quote) is neither and reads as down.
-    figures.changeColor = change >= 0 ? colors.up : colors.down;
-    figures.percentColor = percent >= 0 ? colors.up : colors.down;
+    // Zero, and a figure that shows as zero, counts as up; a NaN figure (a broken quote) is
+    // neither and reads as down.
+    const auto colourOf = [&](double value, int shown) {
+        if (std::isnan(value)) {
+            return colors.down;
+        }
+        return i18n::Fmt::shownSign(value, shown) >= 0 ? colors.up : colors.down;
+    };
+    figures.changeColor = colourOf(change, decimals);
+    figures.percentColor = colourOf(percent, 2);
     return figures;
 }
 
@@ -102,7 +109,7 @@ WatchRowView watchRowOf(const market::SymbolInfo& info, const WatchQuote* quote,
                      .decimals = info.decimals,
                      .closes = std::move(closes),
                      .selected = selected};
-    setWatchFigures(row, watchFiguresOf(quote, colors));
+    setWatchFigures(row, watchFiguresOf(quote, colors, info.decimals));
     return row;
 }
 

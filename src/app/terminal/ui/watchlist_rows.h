@@ -110,7 +110,9 @@ struct WatchFigures {
 
     friend bool operator==(const WatchFigures&, const WatchFigures&) = default;
 };
-WatchFigures watchFiguresOf(const WatchQuote* quote, const WatchRowColors& colors);
+// The figures of a quote, the change toned as it shows with the contract's decimals and the
+// percent as it shows with 2.
+WatchFigures watchFiguresOf(const WatchQuote* quote, const WatchRowColors& colors, int decimals);
 WatchFigures watchFiguresOf(const WatchRowView& row);
 void setWatchFigures(WatchRowView& row, const WatchFigures& figures);
 

@@ -206,6 +206,7 @@ struct ScriptedAdmin {
     std::optional<StrategyLaunchWire> state = StrategyLaunchWire{.launched = false};
     bool failLoad = false;
     bool failSave = false;
+    bool failReload = false;
     QList<bool> saves;
     int reloads = 0;
     pm::core::Completer<void> saveGate;
@@ -231,6 +232,9 @@ struct ScriptedAdmin {
             },
             .reloadIdentity = [this]() -> QCoro::Task<void> {
                 ++reloads;
+                if (failReload) {
+                    throw std::runtime_error("identity unreachable");
+                }
                 co_return;
             },
         };
@@ -282,6 +286,28 @@ TEST(AdminSettings, TheSwitchMovesOnlyAfterTheServersAnswer) {
     EXPECT_EQ(shownWindow.snackText(), "Couldn't save that: try again.");
     EXPECT_TRUE(toggle->isOn());
     EXPECT_EQ(admin.reloads, 1);
+}
+
+TEST(AdminSettings, ASaveTheServerTookIsNoFailureWhenTheIdentityReloadFails) {
+    SettingsWindow shownWindow;
+    ScriptedAdmin admin;
+    admin.failReload = true;
+    admin.saveGate.complete();
+    AdminSettings section(admin.calls(), &shownWindow.window);
+    section.resize(800, 600);
+    section.show();
+    section.confirm = [](bool) -> QCoro::Task<bool> { co_return true; };
+    processEventsUntil([&] { return section.launch().has_value(); });
+    auto* toggle =
+        section.findChild<pm::app::terminal::ui::ToggleSwitch*>("settings-admin-bot-switch");
+    ASSERT_TRUE(toggle);
+    press(toggle);
+    processEventsUntil([&] { return admin.reloads == 1 && !section.busy(); });
+    processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(admin.saves, QList<bool>{true});
+    EXPECT_TRUE(toggle->isOn()) << "the server's answer is shown";
+    EXPECT_TRUE(section.launch()->launched);
+    EXPECT_TRUE(shownWindow.snackText().isEmpty()) << shownWindow.snackText().toStdString();
 }
 
 TEST(AdminSettings, ChangedTextNamesTheChangerWhenKnown) {

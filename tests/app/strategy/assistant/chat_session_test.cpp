@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/strategy/assistant/proposal_text.h"
+#include "app/strategy/backtest_text.h"
 #include "chat_fixture.h"
+#include "core/number_text.h"
 #include "support/http_test_server.h"
 
 #include <QTcpServer>
@@ -164,6 +167,103 @@ TEST_F(ChatTurns, ADraftRequestRunsTheToolsAndEndsInAProposalWithTheTurnsBacktes
     EXPECT_EQ(session->total(), OpenRouterUsage::sum(session->rounds()));
     EXPECT_GT(session->total().promptTokens, 0);
     EXPECT_TRUE(processEventsUntil([&] { return router->spend().has_value(); }));
+}
+
+// What the local model server's reply says of the turn's backtests is what its tool results
+// said, and what the proposal card beside it shows: the reply's figures are read back from its
+// text and compared with the tool results the session gave the model.
+TEST_F(ChatTurns, TheReplyQuotesItsBacktestsAsTheCardShowsThemAndDraftsWhatWasAsked) {
+    send("Trade the 2 contracts with the lowest RSI, rebalanced every 4 hours.");
+    ASSERT_FALSE(session->error()) << session->error()->toStdString();
+
+    // The backtests as the model read them, and the drafts it checked.
+    struct Run {
+        QString held, earlier, trades, heldTrades, fees;
+    };
+    std::vector<Run> runs;
+    QStringList checked;
+    const auto fixed = [](double v) { return core::toQStringAsFixed(v, 2); };
+    for (const Json& message : session->history()) {
+        if (message["role"] == "assistant" && message.contains("tool_calls")) {
+            for (const Json& call : message["tool_calls"]) {
+                if (call["function"]["name"] == "check_strategy") {
+                    const Json arguments =
+                        Json::parse(call["function"]["arguments"].get<std::string>());
+                    checked << QString::fromStdString(arguments["text"].get<std::string>());
+                }
+            }
+        }
+        if (message["role"] != "tool") {
+            continue;
+        }
+        const Json result = Json::parse(message["content"].get<std::string>(), nullptr, false);
+        if (!result.is_object() || !result.contains("heldBack")) {
+            continue;
+        }
+        const Json& earlier = result["earlier"];
+        const Json& held = result["heldBack"];
+        runs.push_back(
+            {.held = fixed(held["returnPercent"].get<double>()),
+             .earlier = fixed(earlier["returnPercent"].get<double>()),
+             .trades = QString::number(earlier["trades"].get<int>() + held["trades"].get<int>()),
+             .heldTrades = QString::number(held["trades"].get<int>()),
+             .fees = fixed(earlier["fees"].get<double>() + held["fees"].get<double>())});
+    }
+    ASSERT_FALSE(runs.empty());
+    ASSERT_FALSE(checked.isEmpty());
+    for (const QString& text : checked) {
+        EXPECT_TRUE(text.contains("ta.rsi(close, length)")) << text.toStdString();
+        EXPECT_TRUE(text.contains("pick top 2")) << text.toStdString();
+        EXPECT_TRUE(text.contains("rebalance every 4h")) << text.toStdString();
+    }
+
+    const auto replies = entriesOf<StrategyAssistantEntry>();
+    ASSERT_FALSE(replies.empty());
+    const QString reply = replies.back()->text;
+    static const QRegularExpression proposed(QStringLiteral(
+        R"(made (-?\d+\.\d\d)% over the held-back \d+ days against -?\d+\.\d\d% for holding the )"
+        R"(universe, and (-?\d+\.\d\d)% over the earlier history, with (\d+) trades and )"
+        R"((\d+\.\d\d) ZLD in fees in all \((\d+) in the held-back days\))"));
+    static const QRegularExpression listed(
+        QStringLiteral(R"(held back (-?\d+\.\d\d)%, earlier (-?\d+\.\d\d)%, (\d+) trades in all)"));
+    int quoted = 0;
+    const auto expectARun = [&](const Run& said) {
+        ++quoted;
+        const bool found = std::any_of(runs.begin(), runs.end(), [&](const Run& run) {
+            return run.held == said.held && run.earlier == said.earlier &&
+                   run.trades == said.trades &&
+                   (said.fees.isEmpty() ||
+                    (run.fees == said.fees && run.heldTrades == said.heldTrades));
+        });
+        EXPECT_TRUE(found) << "figures of no backtest of the turn in: " << reply.toStdString();
+    };
+    std::optional<Run> sentence;
+    if (const auto m = proposed.match(reply); m.hasMatch()) {
+        sentence = Run{.held = m.captured(1),
+                       .earlier = m.captured(2),
+                       .trades = m.captured(3),
+                       .heldTrades = m.captured(5),
+                       .fees = m.captured(4)};
+        expectARun(*sentence);
+    }
+    for (auto it = listed.globalMatch(reply); it.hasNext();) {
+        const auto m = it.next();
+        expectARun({.held = m.captured(1), .earlier = m.captured(2), .trades = m.captured(3)});
+    }
+    EXPECT_GT(quoted, 0) << reply.toStdString();
+
+    // The proposal's card shows the figures the sentence quotes.
+    const auto proposals = entriesOf<StrategyProposal>();
+    if (!proposals.empty()) {
+        ASSERT_TRUE(sentence) << reply.toStdString();
+        ASSERT_TRUE(proposals.back()->backtest);
+        EXPECT_TRUE(proposals.back()->text.contains("pick top 2"));
+        const app::i18n::Fmt& fmt = app::i18n::Fmt::current();
+        const auto rows = figureRows(app::i18n::t(), fmt, *proposals.back()->backtest);
+        EXPECT_EQ(rows[2].value, fmt.number(sentence->trades.toDouble(), 0));
+        EXPECT_EQ(rows[3].value, fmt.zld(sentence->fees.toDouble(), {.decimals = 0}));
+        EXPECT_EQ(fixed(proposals.back()->backtest->heldBack.returnPercent), sentence->held);
+    }
 }
 
 TEST_F(ChatTurns, BlankTextOrTextDuringATurnChangesNothing) {
@@ -413,6 +513,14 @@ TEST_F(ScriptedGateway, AReplyOfOnlyABlockLeavesOnlyTheCardAndADraftMakesNone) {
         << "not backtested in the turn: its own backtest starts";
     EXPECT_TRUE(processEventsUntil([&] { return !proposals[0]->backtesting; }, 20s));
     EXPECT_TRUE(proposals[0]->backtest || proposals[0]->failure);
+    EXPECT_TRUE(proposals[0]->note.isEmpty());
+    // Saved, the version carries no note on the floor: none, not an empty one.
+    runTask(session->save(proposals[0]), 20s);
+    ASSERT_EQ(proposals[0]->state, StrategyProposalState::saved);
+    const auto versions = runTask(client.strategy.versions());
+    ASSERT_FALSE(versions.empty());
+    EXPECT_EQ(versions.front().version, *proposals[0]->savedVersion);
+    EXPECT_FALSE(versions.front().note.has_value()) << versions.front().note->toStdString();
 
     controller->edit(kStrategy);
     send("Again");

@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextFragment>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "app/strategy/assistant/proposal_text.h"
@@ -53,6 +54,28 @@ int pixelsNear(const QImage& image, const QRect& area, const QColor& colour, int
         }
     }
     return count;
+}
+
+// The lines a tooltip shows: QToolTip reads a text that looks like markup as rich text, which
+// folds line breaks into spaces.
+QStringList tipLines(const QString& tip) {
+    QTextDocument document;
+    if (Qt::mightBeRichText(tip)) {
+        document.setHtml(tip);
+    } else {
+        document.setPlainText(tip);
+    }
+    document.setTextWidth(4000);
+    (void)document.size();  // lays the blocks out
+    QStringList lines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            lines << block.text().mid(line.textStart(), line.textLength()).trimmed();
+        }
+    }
+    return lines;
 }
 
 // Each fragment of a document as "text|pixel size|weight|italic|family", blocks apart, with
@@ -350,7 +373,9 @@ TEST_F(ReplyViews, UsageHoversFromTwoSteps) {
     EXPECT_EQ(usage->text(), "2,000 in · 40 out · $1.00");
     EXPECT_EQ(usage->hoverText(),
               "Step 1: 1,000 in · 20 out · $0.50\nStep 2: 1,000 in · 20 out · $0.50");
-    EXPECT_FALSE(usage->toolTip().isEmpty());
+    // The tooltip as QToolTip lays it out: one step a line, however wide the tip may grow.
+    EXPECT_EQ(tipLines(usage->toolTip()), QStringList({"Step 1: 1,000 in · 20 out · $0.50",
+                                                       "Step 2: 1,000 in · 20 out · $0.50"}));
 }
 
 TEST_F(ReplyViews, ToolLinesNameTheirToolAndMarkFailures) {

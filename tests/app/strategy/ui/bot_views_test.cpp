@@ -56,7 +56,8 @@ TEST_F(BotViews, APnlIsColouredBySignAndZeroShowsNoSign) {
         -1.0, {.size = 13, .label = [](const QString& amount) { return "Today " + amount; }}));
     const terminal::TerminalTheme shown = theme();
     EXPECT_EQ(textColour(*zero), argb(shown.chart->textSoft.value_or(shown.chart->text)));
-    EXPECT_EQ(textColour(*tiny), argb(shown.chart->up));
+    EXPECT_EQ(textColour(*tiny), argb(shown.chart->textSoft.value_or(shown.chart->text)))
+        << "what shows as 0.00 is neither a gain nor a loss";
     EXPECT_EQ(textColour(*loss), argb(shown.chart->down));
     EXPECT_FALSE(zero->text().contains(u'+'));
     EXPECT_FALSE(tiny->text().contains(u'+'));

@@ -45,6 +45,11 @@ TEST(QuotePresenterTest, ChangeTextToneArrowAndLastColour) {
         {99.50, 100.0, QStringLiteral("\u22120.50 (\u22120.50%)"), ChangeTone::down,
          ChangeTone::down, false},
         {100.0, 100.0, QStringLiteral("0.00 (0.00%)"), ChangeTone::soft, std::nullopt, true},
+        // A change that shows as zero has no sign, no colour and no arrow; each figure is
+        // signed as it shows.
+        {100.004, 100.0, QStringLiteral("0.00 (0.00%)"), ChangeTone::soft, std::nullopt, true},
+        {99.996, 100.0, QStringLiteral("0.00 (0.00%)"), ChangeTone::soft, std::nullopt, true},
+        {1000.01, 1000.0, QStringLiteral("+0.01 (0.00%)"), ChangeTone::up, ChangeTone::up, false},
         // No quote of the contract: nothing to compare with.
         {100.0, std::nullopt, QStringLiteral("—"), ChangeTone::soft, std::nullopt, true},
         // An open of 0: no percent, so no text, but the change still colours and points.

@@ -8,10 +8,14 @@
 #include <QNetworkAccessManager>
 #include <QPainter>
 
+#include "api/client.h"
+#include "app/terminal/chart_controls/chart_art.h"
 #include "app/terminal/icon_images.h"
 #include "core/random.h"
+#include "floor_server/floor_fixture.h"
 #include "platform/preferences_store.h"
 #include "support/http_test_server.h"
+#include "support/run_task.h"
 #include "support/widget_probes.h"
 
 namespace pm::app::terminal {
@@ -136,6 +140,43 @@ TEST_F(SymbolIconTest, InitialsAndGlyphs) {
         const QColor probe = rendered(icon).pixelColor(21, 12);
         EXPECT_TRUE(near(probe, c.centre))
             << c.symbol.toStdString() << " " << probe.name(QColor::HexArgb).toStdString();
+    }
+}
+
+// The floor's contracts, as its catalog sends them, draw their glyphs: every icon is the glyph
+// in its tint, never the initial shown for a glyph that does not load, and the chart's legend
+// draws it too.
+TEST_F(SymbolIconTest, TheFloorsContractsDrawTheirGlyphs) {
+    floor::FloorServer floor(test::floorOptions());
+    api::Client client(floor.url().toString(), QStringLiteral("test/1"));
+    catalog.replace(test::runTask(client.catalog.get(QStringLiteral("en")), 10s));
+    ASSERT_EQ(catalog.contracts().size(), 24u);
+    SymbolIconCache& cache = SymbolIconCache::instance();
+    const auto look = SymbolIconLook::of(theme);
+    for (const api::ContractWire& contract : catalog.contracts()) {
+        SCOPED_TRACE(contract.symbol.toStdString());
+        const auto glyph = symbolGlyph(contract.symbol);
+        ASSERT_TRUE(glyph);
+        ASSERT_TRUE(glyph->tint);
+        const QImage icon = cache.raster(contract.symbol, 24, look, 1.0);
+        // A symbol the catalog does not hold, of the same initial: its letter tile.
+        const QImage initial = cache.raster(contract.symbol.left(1) + "~", 24, look, 1.0);
+        EXPECT_NE(icon, initial) << "the initial stands in for the glyph";
+        int tinted = 0;
+        for (int y = 0; y < icon.height(); ++y) {
+            for (int x = 0; x < icon.width(); ++x) {
+                const QColor seen = icon.pixelColor(x, y);
+                tinted += seen.alpha() > 200 && near(seen, *glyph->tint, 8) ? 1 : 0;
+            }
+        }
+        EXPECT_GE(tinted, 20) << "drawn in the contract's colour";
+        QImage legend;
+        EXPECT_NO_THROW(legend = chart_controls::rasteriseSvg({.svg = glyph->svg.toUtf8(),
+                                                               .pixelRatio = 1,
+                                                               .height = 14,
+                                                               .width = 14,
+                                                               .tint = *glyph->tint}));
+        EXPECT_FALSE(legend.isNull());
     }
 }
 

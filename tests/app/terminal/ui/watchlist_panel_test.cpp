@@ -45,13 +45,14 @@ class WatchlistPanelTest : public AccountFeedTest {
         window = std::make_unique<QWidget>();
         window->resize(width, 400);
         app::terminal::WindowContext::install(window.get(), {.styleWindow = false});
-        panel = new WatchlistPanel({.feed = *feed,
-                                    .activeSymbol = std::move(active),
-                                    .onSymbol = [this](const QString& s) { picked.push_back(s); },
-                                    .clock = clock,
-                                    .canDelist = canDelist,
-                                    .onDelist = [this](const QString& s) { delisted.push_back(s); }},
-                                   window.get());
+        panel =
+            new WatchlistPanel({.feed = *feed,
+                                .activeSymbol = std::move(active),
+                                .onSymbol = [this](const QString& s) { picked.push_back(s); },
+                                .clock = clock,
+                                .canDelist = canDelist,
+                                .onDelist = [this](const QString& s) { delisted.push_back(s); }},
+                               window.get());
         panel->resize(width, 400);
         window->show();
         QCoreApplication::processEvents();
@@ -196,6 +197,15 @@ TEST(WatchRowTest, FiguresTextsAndColours) {
     EXPECT_EQ(opened.percentColor, colors.up) << "a change of 0 counts as up";
     EXPECT_EQ(openedTexts.change, "+3.00");
     EXPECT_EQ(opened.changeColor, colors.up);
+
+    // A fall that shows as zero is zero: no sign, and the colour of a change of 0.
+    const app::terminal::WatchQuote drift{.info = info, .last = 99.996, .dayOpen = 100.0};
+    const WatchRowView drifted = app::terminal::watchRowOf(info, &drift, {}, false, colors);
+    const auto driftTexts = app::terminal::watchRowTexts(drifted, fmt);
+    EXPECT_EQ(driftTexts.change, "0.00");
+    EXPECT_EQ(driftTexts.percent, "0.00%");
+    EXPECT_EQ(drifted.changeColor, colors.up);
+    EXPECT_EQ(drifted.percentColor, colors.up);
 
     EXPECT_EQ(app::terminal::watchDropIndex(0, 3), 2) << "below the last of three";
     EXPECT_EQ(app::terminal::watchDropIndex(2, 0), 0);

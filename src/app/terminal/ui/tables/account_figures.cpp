@@ -213,7 +213,10 @@ std::vector<FigureItem> accountStripItems(const StripInput& input, const Termina
         if (value) {
             item.value = signedFigure ? fmt.signed_(*value, 2) : fmt.number(*value, 2);
             if (signedFigure) {
-                item.valueColor = argb(*value >= 0 ? chart.up : chart.down);
+                // Zero, and a figure that shows as zero, takes the up colour.
+                item.valueColor =
+                    argb(i18n::Fmt::shownSign(*value, 2) >= 0 && !std::isnan(*value) ? chart.up
+                                                                                     : chart.down);
             }
         }
         return item;

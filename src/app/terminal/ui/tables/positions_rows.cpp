@@ -14,12 +14,14 @@ namespace pm::app::terminal {
 
 namespace {
 
+// The colour of the money figure as it shows, with 2 decimals.
 QColor pnlColor(std::optional<double> value, const TerminalTheme& theme) {
     const chart::ChartTheme& chart = *theme.chart;
-    if (value && *value > 0) {
+    const int sign = value ? i18n::Fmt::shownSign(*value, 2) : 0;
+    if (sign > 0) {
         return argb(chart.up);
     }
-    if (value && *value < 0) {
+    if (sign < 0) {
         return argb(chart.down);
     }
     return argb(chart.textSoft.value_or(chart.text));

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/strategy/bot_marks.h"
@@ -24,10 +25,11 @@ double netOf(const broker::TradeRecord& trade) {
 
 QColor resultColor(double value, const TerminalTheme& theme) {
     const chart::ChartTheme& chart = *theme.chart;
-    if (value > 0) {
+    const int sign = i18n::Fmt::shownSign(value, 2);
+    if (sign > 0) {
         return argb(chart.up);
     }
-    if (value < 0) {
+    if (sign < 0) {
         return argb(chart.down);
     }
     return argb(chart.textSoft.value_or(chart.text));

@@ -24,7 +24,8 @@ inline constexpr int kTradesColumns = 9;
 inline constexpr std::array<double, kTradesColumns> kTradesBaseWidths{96, 88, 92, 56, 96,
                                                                       96, 96, 72, 100};
 
-// Up above zero, down below, the soft text colour at zero and for a value that is no number.
+// Up above zero, down below, the soft text colour at zero (a money figure that shows as 0.00)
+// and for a value that is no number.
 QColor resultColor(double value, const TerminalTheme& theme);
 
 // One shown trade: the texts and colours of its cells.
