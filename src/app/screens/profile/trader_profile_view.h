@@ -73,7 +73,7 @@ class DayBarsPainter : public QWidget {
 };
 
 struct TraderProfileOptions {
-    profile::TraderProfileSource source;
+    profile::TraderProfileSource source{};
     // Margins and the legend's place follow it; none: the window's layout.
     std::optional<bool> compact;
     // None: the app's catalog, identity, launcher and the system clock.
