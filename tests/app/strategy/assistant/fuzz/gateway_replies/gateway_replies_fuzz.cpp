@@ -1,7 +1,7 @@
 // The AI gateway's whole replies as the assistant reads them: the body in the charset its
 // content type names, then as the model list, the key's spend, the account's credit, the key
-// exchange's key or a failed reply's error, and every amount as the settings show it. Bad input
-// may fail with the readers' own errors, never otherwise.
+// exchange's key or a failed reply's error, and every name, price and amount as the picker and
+// the settings show them. Bad input may fail with the readers' own errors, never otherwise.
 //
 // The first byte picks the reply (and the second the status of a failed one); the content type
 // runs to the first line break, the body is the rest.
@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "app/i18n/fmt.h"
+#include "app/strategy/assistant/model_picker_rows.h"
 #include "app/strategy/assistant/open_router.h"
 #include "app/strategy/assistant/open_router_replies.h"
 #include "core/errors.h"
@@ -28,12 +29,10 @@ void asModels(const QJsonObject& reply) {
     for (const auto& model : models) {
         static_cast<void>(model.shortName());
         static_cast<void>(model.provider());
-        for (const std::optional<double> price : {model.promptPrice, model.completionPrice}) {
-            if (price) {
-                shown(*price);
-            }
-        }
     }
+    // The picker's rows show the names and prices.
+    static_cast<void>(pm::app::strategy::modelPickerRows(models, QString(), std::nullopt,
+                                                         pm::app::i18n::Fmt::current()));
     const auto fallback = pm::app::strategy::OpenRouter::defaultModel(models);
     if (fallback.has_value() == models.empty()) {
         std::abort();  // a list with models has a default, an empty one none
