@@ -100,9 +100,14 @@ void authorize(bool post, const QByteArray& fields, const QByteArray& verifier) 
     if (code.isEmpty()) {
         return;
     }
-    const QByteArray exchange =
-        QJsonDocument(QJsonObject{{"code", code}, {"code_verifier", QString::fromUtf8(verifier)}})
-            .toJson(QJsonDocument::Compact);
+    // As a client exchanges it: with the method it asked with.
+    QJsonObject body{{"code", code}, {"code_verifier", QString::fromUtf8(verifier)}};
+    const QString method = QUrlQuery(QString::fromUtf8(fields))
+                               .queryItemValue(QStringLiteral("code_challenge_method"));
+    if (!method.isEmpty()) {
+        body.insert(QStringLiteral("code_challenge_method"), method);
+    }
+    const QByteArray exchange = QJsonDocument(body).toJson(QJsonDocument::Compact);
     const auto first = send("POST", "/api/v1/auth/keys", {}, exchange);
     const auto second = send("POST", "/api/v1/auth/keys", {}, exchange);
     if (first && second && first->status == 200 && second->status == 200) {
