@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QTcpSocket>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -142,6 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray second = lineEnd < 0 ? QByteArray() : rest.mid(lineEnd + 1);
     const bool post = (data[1] & 1) != 0;
     const QByteArray method = post ? "POST" : "GET";
+    // Past a code's lifetime, so that codes left unexchanged do not pile up.
+    server().steppedClock()->advance(std::chrono::minutes(11));
     switch (data[0] % 5) {
         case 0:
             authorize(post, first, second);
