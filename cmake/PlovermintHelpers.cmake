@@ -9,13 +9,18 @@ add_custom_target(ui_free_tests)
 
 # Of those, the ones of the decoders of outside input: every corpus replay of a fuzz target (in
 # these areas or the floor server's: wire and JSON records, server frames, stored records and
-# preferences, texts, the floor server's requests and state file), the wire and JSON reader tests
-# of the records (api_tests) and the strategy language's. They form `decoder_tests`: CI runs them
-# under the sanitizers on every run, the rest of `ui_free_tests` on request (scripts/test.sh).
+# preferences, texts, the floor server's requests, state file and pages), the replays of app
+# state's readers of the sign-in's return, the AI gateway's replies, the update feed and a chat
+# text's ranges, of the push distributor's posts and of the model server's pages, the wire and JSON reader tests of the
+# records (api_tests) and the strategy language's. They form `decoder_tests`: CI runs them under
+# the sanitizers on every run, the rest of `ui_free_tests` on request (scripts/test.sh).
 # Each test executable here costs CI minutes: a sanitized unity build of all of these is about
 # 750 CPU-seconds cold, of all of ui_free_tests about 1,400.
 set(PM_DECODER_TESTS api_tests strategy_language_tests)
-set(PM_DECODER_REPLAY_DIRS "^(core|platform|api|market|broker|strategy_language|app/i18n|floor_server)(/|$)")
+string(CONCAT PM_DECODER_REPLAY_DIRS
+    "^(core|platform|api|market|broker|strategy_language|app/i18n|floor_server|push_distributor"
+    "|model_server/fuzz/pages|app/auth/fuzz|app/chat/ui/fuzz|app/shell/fuzz/update_feed"
+    "|app/strategy/assistant/fuzz/gateway_replies)(/|$)")
 add_custom_target(decoder_tests)
 add_dependencies(ui_free_tests decoder_tests)
 

@@ -2,8 +2,6 @@
 
 #include <qcoronetworkreply.h>
 #include <QCryptographicHash>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTcpServer>
@@ -13,6 +11,7 @@
 
 #include "core/shared_task.h"
 #include "platform/deployment_settings.h"
+#include "platform/google_sign_in_replies.h"
 #include "platform/url_launcher.h"
 
 namespace pm::platform {
@@ -20,21 +19,10 @@ namespace {
 
 const QString kCanceled = QStringLiteral("canceled");
 const QString kGoogleLaunchFailed = QStringLiteral("launch_failed");
-constexpr qsizetype kMaxRequest = 8 * 1024;
 
 const QByteArray kDonePage =
     "<!doctype html><meta charset=\"utf-8\"><title>Plovermint</title>"
     "<p>Signed in with Google. You can close this window and return to Plovermint.</p>";
-
-QJsonObject jwtClaims(const QString& token) {
-    const QStringList parts = token.split(QLatin1Char('.'));
-    if (parts.size() != 3) {
-        return {};
-    }
-    const auto decoded = QByteArray::fromBase64Encoding(
-        parts[1].toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-    return decoded ? QJsonDocument::fromJson(*decoded).object() : QJsonObject{};
-}
 
 void requireEndpoint(const QUrl& url, const char* what) {
     if (!isAllowedEndpoint(url)) {
@@ -53,18 +41,17 @@ void acceptOneRequest(QTcpServer& server, const QString& base, core::Completer<Q
             QObject::connect(
                 socket, &QTcpSocket::readyRead, socket, [socket, buffer, base, received]() mutable {
                     buffer->append(socket->readAll());
-                    if (buffer->size() > kMaxRequest) {
+                    using Kind = google_loopback::ReceivedRequest::Kind;
+                    const google_loopback::ReceivedRequest request =
+                        google_loopback::readRequest(*buffer);
+                    if (request.kind == Kind::tooLarge) {
                         socket->abort();
                         return;
                     }
-                    const qsizetype end = buffer->indexOf("\r\n\r\n");
-                    if (end < 0) {
+                    if (request.kind == Kind::incomplete) {
                         return;
                     }
-                    const QList<QByteArray> line = buffer->left(buffer->indexOf("\r\n")).split(' ');
-                    // Only the redirect itself counts; a stray request (a favicon) is no answer.
-                    const bool get = line.size() == 3 && line[0] == "GET" &&
-                                     (line[1] == "/" || line[1].startsWith("/?"));
+                    const bool get = request.kind == Kind::redirect;
                     const QByteArray status = get ? "200 OK" : "404 Not Found";
                     const QByteArray body = get ? kDonePage : QByteArray("Not found");
                     socket->write("HTTP/1.1 " + status +
@@ -74,7 +61,7 @@ void acceptOneRequest(QTcpServer& server, const QString& base, core::Completer<Q
                                   body);
                     socket->disconnectFromHost();
                     if (get) {
-                        received.tryComplete(QUrl(base + QString::fromLatin1(line[1])));
+                        received.tryComplete(QUrl(base + QString::fromLatin1(request.target)));
                     }
                 });
         }
@@ -92,11 +79,6 @@ QString pkceChallengeOf(const QString& verifier) {
     return base64UrlNoPadding(
         QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256));
 }
-
-struct LoopbackGoogleSignIn::Grant {
-    GoogleAccount account;
-    GoogleAuthorization authorization;
-};
 
 LoopbackGoogleSignIn::LoopbackGoogleSignIn(UrlLauncher& launcher, core::RandomSource& random,
                                            core::TimerFactory& timers)
@@ -117,7 +99,7 @@ void LoopbackGoogleSignIn::cancel() {
     }
 }
 
-QCoro::Task<LoopbackGoogleSignIn::Grant> LoopbackGoogleSignIn::runFlow(QStringList scopes) {
+QCoro::Task<GoogleGrant> LoopbackGoogleSignIn::runFlow(QStringList scopes) {
     if (!options_) {
         throw PlatformError(QStringLiteral("not_initialized"),
                             QStringLiteral("Google sign-in is not initialised"));
@@ -174,24 +156,7 @@ QCoro::Task<LoopbackGoogleSignIn::Grant> LoopbackGoogleSignIn::runFlow(QStringLi
     const QUrl answer = co_await arrival;
     server->close();
 
-    const QUrlQuery answerQuery(answer);
-    const QString error = answerQuery.queryItemValue(QStringLiteral("error"));
-    if (error == QStringLiteral("access_denied")) {
-        throw PlatformError(kCanceled, QStringLiteral("the user refused"));
-    }
-    if (!error.isEmpty()) {
-        throw PlatformError(QStringLiteral("sign_in_failed"),
-                            QStringLiteral("Google answered ") + error);
-    }
-    if (answerQuery.queryItemValue(QStringLiteral("state")) != state) {
-        throw PlatformError(QStringLiteral("state_mismatch"),
-                            QStringLiteral("the answer does not belong to this sign-in"));
-    }
-    const QString code = answerQuery.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
-    if (code.isEmpty()) {
-        throw PlatformError(QStringLiteral("sign_in_failed"),
-                            QStringLiteral("Google sent no code"));
-    }
+    const QString code = google_loopback::codeOf(answer, state);
 
     QUrlQuery form;
     form.addQueryItem(QStringLiteral("code"), code);
@@ -212,31 +177,8 @@ QCoro::Task<LoopbackGoogleSignIn::Grant> LoopbackGoogleSignIn::runFlow(QStringLi
         request, form.query(QUrl::FullyEncoded).replace(QLatin1Char('+'), "%2B").toUtf8()));
     co_await reply.get();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
-    if (reply->error() != QNetworkReply::NoError || status != 200) {
-        // The body's "error" names the fault; nothing else of it (it may echo the request).
-        throw PlatformError(QStringLiteral("token_exchange"),
-                            QStringLiteral("the token endpoint answered %1 %2")
-                                .arg(status)
-                                .arg(body.value(QStringLiteral("error")).toString()));
-    }
-    const QString accessToken = body.value(QStringLiteral("access_token")).toString();
-    if (accessToken.isEmpty()) {
-        throw PlatformError(QStringLiteral("token_exchange"), QStringLiteral("no access token"));
-    }
-    Grant grant;
-    grant.authorization.accessToken = accessToken;
-    const QString granted = body.value(QStringLiteral("scope")).toString();
-    grant.authorization.scopes =
-        granted.isEmpty() ? scopes : granted.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const QString idToken = body.value(QStringLiteral("id_token")).toString();
-    if (!idToken.isEmpty()) {
-        grant.account.idToken = idToken;
-        const QJsonObject claims = jwtClaims(idToken);
-        grant.account.id = claims.value(QStringLiteral("sub")).toString();
-        grant.account.email = claims.value(QStringLiteral("email")).toString();
-        grant.account.displayName = claims.value(QStringLiteral("name")).toString();
-    }
+    GoogleGrant grant = google_loopback::grantOf(status, reply->error() != QNetworkReply::NoError,
+                                                 reply->readAll(), scopes);
     if (!self) {
         throw PlatformError(kCanceled, QStringLiteral("the sign-in component is gone"));
     }
@@ -247,7 +189,7 @@ QCoro::Task<GoogleAccount> LoopbackGoogleSignIn::authenticate() {
     QPointer<LoopbackGoogleSignIn> self(this);
     QStringList scopes;
     scopes << QStringLiteral("openid") << kEmailScope << kProfileScope;
-    Grant grant = co_await runFlow(scopes);
+    GoogleGrant grant = co_await runFlow(scopes);
     if (!self) {
         throw PlatformError(kCanceled, QStringLiteral("the sign-in component is gone"));
     }
@@ -273,7 +215,7 @@ QCoro::Task<std::optional<GoogleAuthorization>> LoopbackGoogleSignIn::authorizat
     QPointer<LoopbackGoogleSignIn> self(this);
     QStringList wanted{QStringLiteral("openid")};
     wanted.append(scopes);
-    Grant grant = co_await runFlow(wanted);
+    GoogleGrant grant = co_await runFlow(wanted);
     if (!self) {
         throw PlatformError(kCanceled, QStringLiteral("the sign-in component is gone"));
     }

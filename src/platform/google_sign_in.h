@@ -37,6 +37,12 @@ struct GoogleAuthorization {
     QStringList scopes;
 };
 
+// What one run of the sign-in gives: the account and the access granted.
+struct GoogleGrant {
+    GoogleAccount account;
+    GoogleAuthorization authorization;
+};
+
 // The Google sign-in component.
 class GoogleSignIn : public QObject {
     Q_OBJECT
@@ -80,8 +86,7 @@ class LoopbackGoogleSignIn final : public GoogleSignIn {
     void cancel();
 
   private:
-    struct Grant;
-    QCoro::Task<Grant> runFlow(QStringList scopes);
+    QCoro::Task<GoogleGrant> runFlow(QStringList scopes);
 
     UrlLauncher& launcher_;
     core::RandomSource& random_;

@@ -109,27 +109,38 @@ struct UnifiedPushMessaging::Stored {
         return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
     }
     static bool read(UnifiedPushMessaging& m, const QString& text) {
-        const QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
-        try {
-            const QByteArray auth =
-                webpush::fromBase64Url(object.value(QStringLiteral("auth")).toString().toLatin1());
-            webpush::KeyPair keys = webpush::KeyPair::fromPrivateKey(webpush::fromBase64Url(
-                object.value(QStringLiteral("privateKey")).toString().toLatin1()));
-            const QString instance = object.value(QStringLiteral("instance")).toString();
-            if (auth.size() != webpush::kAuthSecretSize || instance.isEmpty()) {
-                return false;
-            }
-            m.keys_ = std::move(keys);
-            m.authSecret_ = auth;
-            m.instance_ = instance;
-            const QString endpoint = object.value(QStringLiteral("endpoint")).toString();
-            m.endpoint_ = isEndpoint(endpoint) ? endpoint : QString();
-            return true;
-        } catch (const webpush::WebPushError&) {
+        std::optional<StoredPushKeys> stored = readStoredPushKeys(text);
+        if (!stored) {
             return false;
         }
+        m.keys_ = std::move(stored->keys);
+        m.authSecret_ = stored->authSecret;
+        m.instance_ = stored->instance;
+        m.endpoint_ = stored->endpoint;
+        return true;
     }
 };
+
+std::optional<StoredPushKeys> readStoredPushKeys(const QString& text) {
+    const QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
+    try {
+        const QByteArray auth =
+            webpush::fromBase64Url(object.value(QStringLiteral("auth")).toString().toLatin1());
+        webpush::KeyPair keys = webpush::KeyPair::fromPrivateKey(webpush::fromBase64Url(
+            object.value(QStringLiteral("privateKey")).toString().toLatin1()));
+        const QString instance = object.value(QStringLiteral("instance")).toString();
+        if (auth.size() != webpush::kAuthSecretSize || instance.isEmpty()) {
+            return std::nullopt;
+        }
+        const QString endpoint = object.value(QStringLiteral("endpoint")).toString();
+        return StoredPushKeys{.instance = instance,
+                              .keys = std::move(keys),
+                              .authSecret = auth,
+                              .endpoint = isEndpoint(endpoint) ? endpoint : QString()};
+    } catch (const webpush::WebPushError&) {
+        return std::nullopt;
+    }
+}
 
 UnifiedPushMessaging::UnifiedPushMessaging(Options options, SecureKeyValueStorage& keychain,
                                            core::TimerFactory& timers)

@@ -42,6 +42,18 @@ std::optional<PushPayload> readPushPayload(const QByteArray& json);
 // A notification body is plain text; the notification service reads a subset of HTML.
 QString notificationBodyText(const QString& text);
 
+// What the keychain keeps of a registration: its token on the bus, this device's key pair and
+// auth secret, and the last endpoint.
+struct StoredPushKeys {
+    QString instance;
+    webpush::KeyPair keys;
+    QByteArray authSecret;
+    QString endpoint;  // empty when the kept one is no http(s) address
+};
+// Reads the keychain entry (one JSON text); none when it holds no valid private key, auth secret
+// or token.
+std::optional<StoredPushKeys> readStoredPushKeys(const QString& text);
+
 // Push over UnifiedPush (a distributor on the session bus hands the program an endpoint URL; the
 // server posts Web Push messages to it) with the notifications shown by the freedesktop
 // notification service. The registration token is the endpoint URL. Messages are decrypted with

@@ -340,14 +340,22 @@ QByteArray encrypt(QByteArrayView plaintext, const Subscription& to, const KeyPa
     if (plaintext.size() + 1 + 16 > kRecordSize) {
         fail("webpush: the message is too large for one record");
     }
+    QByteArray record(plaintext.data(), plaintext.size());
+    record.append('\x02');
+    return sealRecord(record, to, sender, salt, kRecordSize);
+}
+
+QByteArray sealRecord(QByteArrayView record, const Subscription& to, const KeyPair& sender,
+                      QByteArrayView salt, quint32 recordSize) {
+    if (salt.size() != kSaltSize || to.authSecret.size() != kAuthSecretSize) {
+        fail("webpush: a salt and an auth secret are 16 bytes");
+    }
     const Pkey receiver = publicKeyFrom(to.publicKey);
     const QByteArray senderPublic = sender.publicKey();
     const ContentKeys keys =
         contentKeys(ecdh(sender, receiver.get()), to.authSecret, to.publicKey, senderPublic, salt);
-    QByteArray record(plaintext.data(), plaintext.size());
-    record.append('\x02');
     QByteArray message(salt.data(), salt.size());
-    message.append(bigEndian32(kRecordSize));
+    message.append(bigEndian32(recordSize));
     message.append(static_cast<char>(kPublicKeySize));
     message.append(senderPublic);
     message.append(aesGcm(true, keys, record, {}));

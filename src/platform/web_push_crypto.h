@@ -64,6 +64,11 @@ struct Subscription {
 QByteArray encrypt(QByteArrayView plaintext, const Subscription& to, const KeyPair& sender,
                    QByteArrayView salt);
 QByteArray encrypt(QByteArrayView plaintext, const Subscription& to);
+// Encrypts `record` as it is (the plaintext already followed by its delimiter and any padding)
+// as the one record of a message whose header gives `recordSize`: encrypt() with the padding of
+// RFC 8188 left to the caller. Throws WebPushError for a bad subscription key.
+QByteArray sealRecord(QByteArrayView record, const Subscription& to, const KeyPair& sender,
+                      QByteArrayView salt, quint32 recordSize);
 
 // Decrypts a message sent to `receiver` with `authSecret`. Throws WebPushError when the header,
 // the key, the tag or the padding is wrong.

@@ -179,7 +179,7 @@ PageReply FloorHttp::route(const QHttpServerRequest& request) {
                                             "program from the repository."));
     }
     if (path.startsWith(u"/control/")) {
-        return control(path.mid(9), request);
+        return control(path.mid(9), isPost(request), query);
     }
     if (path == u"/") {
         return textPage(200, QStringLiteral("Plovermint local floor server. RPC under rpc/, the "
@@ -204,9 +204,8 @@ PageReply FloorHttp::versions() const {
     return jsonPage(QJsonObject{{"minimumBuild", minimums}, {"updateUrl", updates}});
 }
 
-PageReply FloorHttp::control(const QString& action, const QHttpServerRequest& request) {
+PageReply FloorHttp::control(const QString& action, bool post, const Fields& query) {
     FloorState& state = server_.state();
-    const Fields query = parseFields(request.url().query(QUrl::FullyEncoded).toUtf8());
     if (action == u"state") {
         return jsonPage(QJsonObject{
             {"nowMs", static_cast<qint64>(state.clock.nowMilliseconds())},
@@ -217,7 +216,7 @@ PageReply FloorHttp::control(const QString& action, const QHttpServerRequest& re
             {"steppedClock", server_.steppedClock() != nullptr},
         });
     }
-    if (!isPost(request)) {
+    if (!post) {
         return textPage(405, QStringLiteral("Control actions are POST."));
     }
     if (action == u"advance") {

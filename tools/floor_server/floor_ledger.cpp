@@ -184,7 +184,8 @@ std::vector<api::JournalDayWire> FloorLedger::journal(const QUuid& trader, std::
         }
     }
     std::vector<api::JournalDayWire> out;
-    for (const auto& [day, tally] : std::views::reverse(byDay)) {  // newest first
+    for (auto entry = byDay.rbegin(); entry != byDay.rend(); ++entry) {  // newest first
+        const auto& [day, tally] = *entry;
         out.push_back(api::JournalDayWire{.dayStartMs = day,
                                           .trades = tally.trades,
                                           .wins = tally.wins,

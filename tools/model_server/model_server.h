@@ -52,12 +52,14 @@ class ModelServer : public QObject {
     // Where the request log goes (stdout unless set): one "<method> <path> <status>" per line.
     void setLogSink(std::function<void(const QByteArray&)> sink) { logSink_ = std::move(sink); }
 
+    // The answer to one whole request on the connection: a whole reply, or none when the request
+    // became a stream. Throws std::exception for a fault of the server (a 500).
+    std::optional<HttpReply> route(Connection& connection, const HttpRequest& request);
+
   private:
     void restoreState();
     void accept();
     void handle(Connection& connection, const HttpRequest& request);
-    // A whole reply, or none when the request became a stream.
-    std::optional<HttpReply> route(Connection& connection, const HttpRequest& request);
     std::optional<HttpReply> api(Connection& connection, const HttpRequest& request,
                                  const QString& path);
     std::optional<HttpReply> completion(Connection& connection, const HttpRequest& request);

@@ -19,8 +19,8 @@ const QString kConnectorPath = QStringLiteral("/org/unifiedpush/Connector");
 const QString kConnectorInterface = QStringLiteral("org.unifiedpush.Connector1");
 constexpr qsizetype kMaxMessageBytes = 4096;
 
-std::optional<QByteArray> header(const QHttpServerRequest& request, QByteArrayView name) {
-    for (const auto& [key, value] : request.headers()) {
+std::optional<QByteArray> header(const PushPost& request, QByteArrayView name) {
+    for (const auto& [key, value] : request.headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0) {
             return value;
         }
@@ -44,7 +44,12 @@ using namespace push_distributor;
 
 bool DistributorHttp::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
     QByteArray why;
-    const int status = distributor_.post(request, &why);
+    const int status =
+        distributor_.post(PushPost{.post = request.method() == QHttpServerRequest::Method::Post,
+                                   .path = request.url().path(),
+                                   .headers = request.headers(),
+                                   .body = request.body()},
+                          &why);
     reply(makeResponder(request, socket), status, why + '\n',
           status == 201 ? QByteArray("/message/") + QByteArray::number(distributor_.messageSerial_)
                         : QByteArray());
@@ -88,6 +93,16 @@ bool PushDistributor::start(QString* error) {
 
 QUrl PushDistributor::baseUrl() const {
     return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port_));
+}
+
+std::optional<QUrl> PushDistributor::endpointOf(const QString& serviceName,
+                                                const QString& token) const {
+    for (const auto& [id, registration] : byId_) {
+        if (registration.serviceName == serviceName && registration.token == token) {
+            return baseUrl().resolved(QUrl(QStringLiteral("up/") + id));
+        }
+    }
+    return std::nullopt;
 }
 
 QString PushDistributor::ownerOf(const QString& serviceName) const {
@@ -149,9 +164,9 @@ void PushDistributor::tellConnector(const Registration& registration, const QStr
     options_.bus.asyncCall(call);
 }
 
-int PushDistributor::post(const QHttpServerRequest& request, QByteArray* why) {
-    const QString path = request.url().path();
-    if (request.method() != QHttpServerRequest::Method::Post || !path.startsWith(u"/up/")) {
+int PushDistributor::post(const PushPost& request, QByteArray* why) {
+    const QString& path = request.path;
+    if (!request.post || !path.startsWith(u"/up/")) {
         *why = "Not found";
         return 404;
     }
@@ -169,7 +184,7 @@ int PushDistributor::post(const QHttpServerRequest& request, QByteArray* why) {
         *why = "Only aes128gcm messages";
         return 415;
     }
-    if (request.body().size() > kMaxMessageBytes) {
+    if (request.body.size() > kMaxMessageBytes) {
         *why = "Too large";
         return 413;
     }
@@ -184,7 +199,7 @@ int PushDistributor::post(const QHttpServerRequest& request, QByteArray* why) {
     ++messageSerial_;
     ++delivered_;
     tellConnector(found->second, QStringLiteral("Message"),
-                  {found->second.token, request.body(), QString::number(messageSerial_)});
+                  {found->second.token, request.body, QString::number(messageSerial_)});
     *why = "Created";
     return 201;
 }

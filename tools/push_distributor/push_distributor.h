@@ -1,14 +1,18 @@
 #pragma once
 
 #include <QAbstractHttpServer>
+#include <QByteArray>
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QUrl>
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace pm::tools {
@@ -23,6 +27,14 @@ namespace pm::tools {
 // Only the owner of a service name may register it, and only that registration's owner may
 // unregister it.
 class PushDistributor;
+
+// A request to the HTTP side, as read off the socket.
+struct PushPost {
+    bool post = false;  // the method is POST
+    QString path;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+};
 
 // The distributor's loopback HTTP side: push services take Web Push posts.
 class DistributorHttp final : public QAbstractHttpServer {
@@ -61,6 +73,12 @@ class PushDistributor final : public QObject, protected QDBusContext {
     int registrations() const { return static_cast<int>(byId_.size()); }
     // Messages handed to connectors so far.
     int delivered() const { return delivered_; }
+    // The endpoint of `serviceName`'s registration `token`; none without one.
+    std::optional<QUrl> endpointOf(const QString& serviceName, const QString& token) const;
+
+    // The HTTP status of a request to the HTTP side, with why, after handing a message on when
+    // it is accepted.
+    int post(const PushPost& request, QByteArray* why);
 
   public slots:
     QString Register(const QString& serviceName, const QString& token, const QString& description,
@@ -78,8 +96,6 @@ class PushDistributor final : public QObject, protected QDBusContext {
     QString ownerOf(const QString& serviceName) const;
     void tellConnector(const Registration& registration, const QString& method,
                        const QVariantList& arguments);
-    // The HTTP status of a post to an endpoint, after handing it on when it is accepted.
-    int post(const QHttpServerRequest& request, QByteArray* why);
 
     Options options_;
     DistributorHttp http_{*this};

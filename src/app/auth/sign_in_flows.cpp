@@ -41,21 +41,6 @@ std::optional<SignInFailure> clientFailure(const api::CorvaneClientException& er
     }
 }
 
-// The callback's parameters; none when one the flow relies on is given twice, which no honest
-// provider does.
-std::optional<QueryItems> callbackQuery(const QString& address) {
-    const QueryItems items = QUrlQuery(QUrl(address)).queryItems(QUrl::FullyDecoded);
-    for (const QString& key :
-         {QStringLiteral("state"), QStringLiteral("code"), QStringLiteral("id_token")}) {
-        const auto count = std::count_if(items.begin(), items.end(),
-                                         [&](const auto& item) { return item.first == key; });
-        if (count > 1) {
-            return std::nullopt;
-        }
-    }
-    return items;
-}
-
 std::optional<QString> valueOf(const QueryItems& items, const QString& key) {
     for (const auto& [name, value] : items) {
         if (name == key) {
@@ -82,6 +67,19 @@ bool isPlatformError(std::exception_ptr error, const QString& code) {
 }
 
 }  // namespace
+
+std::optional<QueryItems> callbackQuery(const QString& address) {
+    const QueryItems items = QUrlQuery(QUrl(address)).queryItems(QUrl::FullyDecoded);
+    for (const QString& key :
+         {QStringLiteral("state"), QStringLiteral("code"), QStringLiteral("id_token")}) {
+        const auto count = std::count_if(items.begin(), items.end(),
+                                         [&](const auto& item) { return item.first == key; });
+        if (count > 1) {
+            return std::nullopt;
+        }
+    }
+    return items;
+}
 
 std::optional<SignInFailure> googleFailure(std::exception_ptr error) {
     try {

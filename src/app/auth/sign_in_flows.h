@@ -57,6 +57,10 @@ QString challengeOf(const QString& verifier);
 // `bytes` random bytes as base64url without "=" (16 give 22 characters, 32 give 43).
 QString randomToken(core::RandomSource& random, int bytes);
 
+// The parameters of a callback address; none when it names "state", "code" or "id_token" more
+// than once, which no honest provider does.
+std::optional<QueryItems> callbackQuery(const QString& address);
+
 // What a web provider sent back: the code, a second text this flow leaves empty, every query
 // parameter of the callback address and the redirect address.
 struct WebOAuthAnswer {

@@ -1,12 +1,10 @@
 #include "app/strategy/assistant/open_router.h"
 
 #include <qcoronetworkreply.h>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QStringDecoder>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include "app/auth/sign_in_flows.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/strategy/assistant/open_router_replies.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "platform/platform_error.h"
@@ -35,48 +34,8 @@ OpenRouterException routerFailure(const QString& message,
     return OpenRouterException(message, status);
 }
 
-// The value of the one parameter called `name`; none when it is missing. Throws the
-// not-verified failure when the address names it more than once.
-std::optional<QString> onlyValue(const QList<QPair<QString, QString>>& parameters,
-                                 const QString& name) {
-    std::optional<QString> found;
-    for (const auto& [key, value] : parameters) {
-        if (key == name) {
-            if (found) {
-                throw routerFailure(routerTexts().notVerified());
-            }
-            found = value;
-        }
-    }
-    return found;
-}
-
 QString what(const std::exception& error) {
     return QString::fromUtf8(error.what());
-}
-
-// The charset a reply's body is written in: the named one, UTF-8 for JSON without one, else
-// Latin-1.
-QString bodyText(const QByteArray& body, const QByteArray& contentType) {
-    const QList<QByteArray> parts = contentType.split(';');
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QByteArray part = parts[i].trimmed();
-        if (part.toLower().startsWith("charset=")) {
-            QByteArray name = part.mid(8).trimmed();
-            if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"')) {
-                name = name.mid(1, name.size() - 2);
-            }
-            QStringDecoder decoder(name.constData());
-            if (!decoder.isValid()) {
-                throw routerFailure(routerTexts().failed());
-            }
-            return decoder.decode(body);
-        }
-    }
-    if (parts.value(0).trimmed().toLower() == "application/json") {
-        return QString::fromUtf8(body);
-    }
-    return QString::fromLatin1(body);
 }
 
 }  // namespace
@@ -226,13 +185,7 @@ QString OpenRouter::errorOf(int status, const QByteArray& body) {
 }
 
 QJsonObject OpenRouter::jsonOf(const Reply& reply) {
-    QJsonParseError error{};
-    const QJsonDocument document =
-        QJsonDocument::fromJson(bodyText(reply.body, reply.contentType).toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        throw routerFailure(routerTexts().failed());
-    }
-    return document.object();
+    return open_router_replies::replyObject(reply.body, reply.contentType);
 }
 
 QString OpenRouter::secret(int bytes) {
@@ -283,7 +236,7 @@ QCoro::Task<bool> OpenRouter::connect() {
     }
     try {
         const auto parameters = QUrlQuery(QUrl(returned)).queryItems(QUrl::FullyDecoded);
-        if (onlyValue(parameters, QStringLiteral("state")) != state) {
+        if (open_router_replies::onlyValue(parameters, QStringLiteral("state")) != state) {
             throw routerFailure(routerTexts().notVerified());
         }
         co_await finish(parameters, verifier);
@@ -296,17 +249,7 @@ QCoro::Task<bool> OpenRouter::connect() {
 }
 
 QCoro::Task<void> OpenRouter::finish(QList<QPair<QString, QString>> parameters, QString verifier) {
-    if (const auto error = onlyValue(parameters, QStringLiteral("error"))) {
-        if (*error == QLatin1String("access_denied")) {
-            throw routerFailure(routerTexts().cancelled());
-        }
-        const auto description = onlyValue(parameters, QStringLiteral("error_description"));
-        throw routerFailure(routerTexts().refused({.reason = description.value_or(*error)}));
-    }
-    const QString code = onlyValue(parameters, QStringLiteral("code")).value_or(QString());
-    if (code.isEmpty()) {
-        throw routerFailure(routerTexts().noCode());
-    }
+    const QString code = open_router_replies::answeredCode(parameters);
     const QJsonObject body{{QStringLiteral("code"), code},
                            {QStringLiteral("code_verifier"), verifier},
                            {QStringLiteral("code_challenge_method"), QStringLiteral("S256")}};
@@ -316,11 +259,7 @@ QCoro::Task<void> OpenRouter::finish(QList<QPair<QString, QString>> parameters, 
         send(QByteArrayLiteral("POST"), QStringLiteral("auth/keys"), jsonOnly,
              QJsonDocument(body).toJson(QJsonDocument::Compact), routerTexts().codeRefused());
     const Reply reply = co_await std::move(exchange);
-    const QJsonValue key = jsonOf(reply).value(QLatin1String("key"));
-    if (!key.isString() || key.toString().isEmpty()) {
-        throw routerFailure(routerTexts().failed());
-    }
-    co_await keep(key.toString());
+    co_await keep(open_router_replies::exchangedKeyOf(jsonOf(reply)));
 }
 
 QCoro::Task<void> OpenRouter::keep(QString key) {
@@ -413,20 +352,7 @@ QCoro::Task<void> OpenRouter::disconnect() {
 QCoro::Task<std::vector<OpenRouterModel>> OpenRouter::loadModels() {
     const Reply reply = co_await send("GET", QStringLiteral("models?supported_parameters=tools"),
                                       headers(), QByteArray(), std::nullopt);
-    const QJsonValue data = jsonOf(reply).value(QLatin1String("data"));
-    std::vector<OpenRouterModel> list;
-    if (data.isArray()) {
-        for (const QJsonValue entry : data.toArray()) {
-            if (entry.isObject()) {
-                if (auto model = OpenRouterModel::fromJson(entry.toObject())) {
-                    list.push_back(std::move(*model));
-                }
-            }
-        }
-    }
-    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
-        return a.name.toLower() < b.name.toLower();
-    });
+    std::vector<OpenRouterModel> list = open_router_replies::modelsOf(jsonOf(reply));
     models_ = list;
     notifyListeners();
     co_return list;
@@ -516,14 +442,8 @@ QCoro::Task<void> OpenRouter::refreshSpend() {
     } catch (const std::exception& error) {
         core::logDebug(QStringLiteral("OpenRouter key unread: ") + what(error));
     }
-    std::optional<double> credit;
-    if (credits) {
-        const QJsonValue total = credits->value(QLatin1String("total_credits"));
-        const QJsonValue used = credits->value(QLatin1String("total_usage"));
-        if (total.isDouble() && used.isDouble()) {
-            credit = total.toDouble() - used.toDouble();
-        }
-    }
+    const std::optional<double> credit =
+        credits ? open_router_replies::creditOf(*credits) : std::nullopt;
     if (key_ != readWith) {  // disconnected or another key kept meanwhile
         co_return;
     }

@@ -161,9 +161,12 @@ QString usdText(const i18n::Fmt& fmt, double amount) {
     if (amount < 0.001) {
         return fmt.ltr(QStringLiteral("<$") + fmt.number(0.001, 3));
     }
+    // A sum past the largest double (a gateway's absurd figures) has no digits to count.
+    if (std::isinf(amount)) {
+        return fmt.ltr(u'$' + fmt.number(amount, 2));
+    }
     int decimals = std::clamp(2 - static_cast<int>(std::floor(std::log10(amount))), 2, 4);
-    while (decimals > 2 &&
-           std::fmod(std::round(amount * std::pow(10.0, decimals)), 10.0) == 0) {
+    while (decimals > 2 && std::fmod(std::round(amount * std::pow(10.0, decimals)), 10.0) == 0) {
         --decimals;
     }
     return fmt.ltr(u'$' + fmt.number(amount, decimals));

@@ -19,15 +19,28 @@ using pm::app::strategy::OpenRouterUsage;
 using pm::app::strategy::tokensText;
 using pm::app::strategy::usdText;
 
-QJsonObject objectOf(const char* json) { return QJsonDocument::fromJson(json).object(); }
+QJsonObject objectOf(const char* json) {
+    return QJsonDocument::fromJson(json).object();
+}
 
 TEST(UsdText, RoundsToTheDigitsThatMatter) {
     const Fmt& en = Fmt::forLocale(AppLocale::en);
     const std::vector<std::pair<double, QString>> cases{
-        {0, "$0"},           {-3, "$0"},          {0.0004, "<$0.001"}, {0.001, "$0.001"},
-        {0.5, "$0.50"},      {0.0123, "$0.0123"}, {0.012, "$0.012"},   {12.345, "$12.35"},
-        {1.5, "$1.50"},      {0.123, "$0.123"},   {0.1, "$0.10"},      {1234.5, "$1,234.50"},
+        {0, "$0"},
+        {-3, "$0"},
+        {0.0004, "<$0.001"},
+        {0.001, "$0.001"},
+        {0.5, "$0.50"},
+        {0.0123, "$0.0123"},
+        {0.012, "$0.012"},
+        {12.345, "$12.35"},
+        {1.5, "$1.50"},
+        {0.123, "$0.123"},
+        {0.1, "$0.10"},
+        {1234.5, "$1,234.50"},
         {std::numeric_limits<double>::quiet_NaN(), "$0"},
+        {std::numeric_limits<double>::infinity(), "$∞"},
+        {-std::numeric_limits<double>::infinity(), "$0"},
     };
     for (const auto& [amount, text] : cases) {
         EXPECT_EQ(usdText(en, amount), text) << amount;
@@ -69,8 +82,8 @@ TEST(OpenRouterUsage, ReadsNumbersAndSaturatesCountsOutOfRange) {
               (OpenRouterUsage{12, 0, 0.1}));
     EXPECT_EQ(OpenRouterUsage::fromJson(objectOf(R"({"prompt_tokens":null})")),
               OpenRouterUsage::zero);
-    const OpenRouterUsage huge =
-        OpenRouterUsage::fromJson(objectOf(R"({"prompt_tokens":1e300,"completion_tokens":-1e300})"));
+    const OpenRouterUsage huge = OpenRouterUsage::fromJson(
+        objectOf(R"({"prompt_tokens":1e300,"completion_tokens":-1e300})"));
     EXPECT_GT(huge.promptTokens, 1'000'000'000'000'000'000);
     EXPECT_LT(huge.completionTokens, -1'000'000'000'000'000'000);
     EXPECT_THROW(OpenRouterUsage::fromJson(objectOf(R"({"cost":"0.1"})")), pm::core::FormatError);
@@ -86,16 +99,18 @@ TEST(OpenRouterModel, ReadsToolModelsWithPricesPerMillion) {
     EXPECT_EQ(model->shortName(), "Claude Sonnet 4");
     EXPECT_EQ(model->provider(), "Anthropic");
 
-    const auto unnamed = OpenRouterModel::fromJson(objectOf(
-        R"({"id":"x/y","supported_parameters":["tools"],"pricing":{"prompt":"free"}})"));
+    const auto unnamed = OpenRouterModel::fromJson(
+        objectOf(R"({"id":"x/y","supported_parameters":["tools"],"pricing":{"prompt":"free"}})"));
     ASSERT_TRUE(unnamed);
     EXPECT_EQ(unnamed->name, "x/y");
     EXPECT_EQ(unnamed->provider(), "x");
     EXPECT_FALSE(unnamed->promptPrice);
     EXPECT_FALSE(unnamed->completionPrice);
 
-    EXPECT_FALSE(OpenRouterModel::fromJson(objectOf(R"({"id":"a/b","supported_parameters":["tool_choice"]})")));
-    EXPECT_FALSE(OpenRouterModel::fromJson(objectOf(R"({"id":7,"supported_parameters":["tools"]})")));
+    EXPECT_FALSE(OpenRouterModel::fromJson(
+        objectOf(R"({"id":"a/b","supported_parameters":["tool_choice"]})")));
+    EXPECT_FALSE(
+        OpenRouterModel::fromJson(objectOf(R"({"id":7,"supported_parameters":["tools"]})")));
     EXPECT_FALSE(OpenRouterModel::fromJson(objectOf(R"({"id":"a/b"})")));
     EXPECT_THROW(OpenRouterModel::fromJson(
                      objectOf(R"({"id":"a/b","name":5,"supported_parameters":["tools"]})")),

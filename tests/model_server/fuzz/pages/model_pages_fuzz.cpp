@@ -1,0 +1,166 @@
+// The model server's web pages, key exchange and control endpoint, with whatever a browser or a
+// test sends: the authorisation page (asked and answered, and a code it gives exchanged as the
+// app would), the keys page, the privacy page, the key exchange's body and every control action.
+// Whatever comes, a page never carries a field as markup nor a kept key whole, and a code gives
+// one key at most.
+//
+// The first byte picks the page, the second's first bit makes the request a POST. The rest is
+// split at the first line break: the query (or the form body of a POST page) and then the key
+// exchange's body, the verifier a given code is exchanged with, or the control action's name.
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+
+#include "model_server/model_connection.h"
+#include "model_server/model_server.h"
+
+namespace model_pages_fuzz {
+
+using pm::models::HttpReply;
+using pm::models::HttpRequest;
+
+// More keys than this and the server starts afresh: every keys page lists them all.
+constexpr std::size_t kMaxKeys = 16;
+
+QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "model_pages_fuzz";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* const app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+std::unique_ptr<pm::models::ModelServer> made() {
+    pm::models::ModelOptions options;
+    options.dataDir = QStringLiteral(PLOVERMINT_MODELS_DATA_DIR);
+    options.steppedClock = true;
+    options.startTimeMs = 1767607230000;
+    auto server = std::make_unique<pm::models::ModelServer>(options);
+    server->setLogSink([](const QByteArray&) {});
+    return server;
+}
+
+pm::models::ModelServer& server() {
+    static std::unique_ptr<pm::models::ModelServer> kept;
+    application();
+    if (!kept || kept->accounts().keys().size() > kMaxKeys) {
+        kept = made();
+    }
+    return *kept;
+}
+
+std::optional<HttpReply> send(const QByteArray& method, const QByteArray& path,
+                              const QByteArray& query, const QByteArray& body) {
+    HttpRequest request;
+    request.method = method;
+    request.path = path;
+    request.target = query.isEmpty() ? path : path + '?' + query;
+    request.query = QUrlQuery(QString::fromUtf8(query));
+    request.headers.insert("content-length", QByteArray::number(body.size()));
+    request.body = body;
+    // A connection that never opens: what it is sent goes nowhere.
+    pm::models::Connection connection(new QTcpSocket, 0, [](auto&, const auto&) {});
+    try {
+        std::optional<HttpReply> reply = server().route(connection, request);
+        if (reply && (reply->body.contains("<script") || reply->body.contains("<SCRIPT"))) {
+            std::abort();  // a field is never markup
+        }
+        return reply;
+    } catch (const std::exception&) {
+        return std::nullopt;  // a 500
+    }
+}
+
+// The code an authorisation gives: in the callback's address, or on the page to paste from.
+QString codeOf(const HttpReply& reply) {
+    for (const auto& [name, value] : reply.headers) {
+        if (name == "Location") {
+            return QUrlQuery(QUrl(QString::fromUtf8(value)))
+                .queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+        }
+    }
+    const qsizetype at = reply.body.indexOf("<code id=\"code\">");
+    if (at < 0) {
+        return {};
+    }
+    const qsizetype start = at + 16;
+    return QString::fromUtf8(reply.body.mid(start, reply.body.indexOf("</code>", start) - start));
+}
+
+void authorize(bool post, const QByteArray& fields, const QByteArray& verifier) {
+    const auto reply = post ? send("POST", "/auth", {}, fields) : send("GET", "/auth", fields, {});
+    const QString code = reply ? codeOf(*reply) : QString();
+    if (code.isEmpty()) {
+        return;
+    }
+    // As a client exchanges it: with the method it asked with.
+    QJsonObject body{{"code", code}, {"code_verifier", QString::fromUtf8(verifier)}};
+    const QString method = QUrlQuery(QString::fromUtf8(fields))
+                               .queryItemValue(QStringLiteral("code_challenge_method"));
+    if (!method.isEmpty()) {
+        body.insert(QStringLiteral("code_challenge_method"), method);
+    }
+    const QByteArray exchange = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    const auto first = send("POST", "/api/v1/auth/keys", {}, exchange);
+    const auto second = send("POST", "/api/v1/auth/keys", {}, exchange);
+    if (first && second && first->status == 200 && second->status == 200) {
+        std::abort();  // a code gives one key
+    }
+}
+
+void keys(bool post, const QByteArray& form) {
+    const auto reply =
+        post ? send("POST", "/settings/keys", {}, form) : send("GET", "/settings/keys", {}, {});
+    if (!reply || post) {
+        return;
+    }
+    for (const pm::models::KeyRecord& record : server().accounts().keys()) {
+        if (reply->body.contains(record.key.toUtf8())) {
+            std::abort();  // a kept key is never shown whole
+        }
+    }
+}
+
+}  // namespace model_pages_fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace model_pages_fuzz;
+    if (size < 2) {
+        return 0;
+    }
+    const QByteArray rest(reinterpret_cast<const char*>(data) + 2,
+                          static_cast<qsizetype>(size - 2));
+    const qsizetype lineEnd = rest.indexOf('\n');
+    const QByteArray first = lineEnd < 0 ? rest : rest.left(lineEnd);
+    const QByteArray second = lineEnd < 0 ? QByteArray() : rest.mid(lineEnd + 1);
+    const bool post = (data[1] & 1) != 0;
+    const QByteArray method = post ? "POST" : "GET";
+    // Past a code's lifetime, so that codes left unexchanged do not pile up.
+    server().steppedClock()->advance(std::chrono::minutes(11));
+    switch (data[0] % 5) {
+        case 0:
+            authorize(post, first, second);
+            break;
+        case 1:
+            keys(post, first);
+            break;
+        case 2:
+            static_cast<void>(send(method, "/privacy", first, {}));
+            break;
+        case 3:
+            static_cast<void>(send(method, "/api/v1/auth/keys", first, second));
+            break;
+        default:
+            static_cast<void>(send(method, "/control/" + second, first, {}));
+            break;
+    }
+    return 0;
+}
