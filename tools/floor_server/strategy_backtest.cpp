@@ -241,7 +241,8 @@ class BacktestBroker final : public StrategyBroker {
             if (!hit)
                 continue;
             const double at = p.qty > 0 ? std::min(bar->open, *stop) : std::max(bar->open, *stop);
-            std::erase_if(pending_, [&](const Pending& o) { return o.symbol == symbol; });
+            std::erase_if(pending_,
+                          [&held = symbol](const Pending& o) { return o.symbol == held; });
             fill(symbol, -p.qty, at, t);
         }
         moveTrails(t);
