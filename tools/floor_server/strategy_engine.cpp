@@ -24,10 +24,6 @@ int sideOf(std::int64_t qty) {
     return qty < 0 ? -1 : 1;
 }
 
-std::optional<double> finite(double x) {
-    return std::isfinite(x) ? std::optional(x) : std::nullopt;
-}
-
 }  // namespace
 
 StrategySettings StrategySettings::of(const sl::StrategyProgram& program) {
