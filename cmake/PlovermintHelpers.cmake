@@ -200,6 +200,8 @@ function(pm_fuzz_target name)
         target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
         target_link_libraries(${name}_fuzzer PRIVATE ${PM_LIBS})
         target_include_directories(${name}_fuzzer PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+        # Most of a harness's compile is reading Qt, QCoro and std: the libraries' header has them.
+        pm_use_pch(${name}_fuzzer core)
         if(NOT TARGET fuzzers)
             add_custom_target(fuzzers)
         endif()
