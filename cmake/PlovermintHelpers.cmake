@@ -14,7 +14,7 @@ add_custom_target(ui_free_tests)
 # and JSON reader tests of the records (api_tests) and the strategy language's. They form
 # `decoder_tests`: CI runs them under the sanitizers with the rest of `ui_free_tests`
 # (scripts/test.sh). Each test executable here costs CI minutes: a sanitized unity build of all
-# of ui_free_tests is about 1,100 CPU-seconds cold.
+# of ui_free_tests is about 1,450 CPU-seconds cold.
 set(PM_DECODER_TESTS api_tests strategy_language_tests)
 add_custom_target(decoder_tests)
 add_dependencies(ui_free_tests decoder_tests)
