@@ -7,30 +7,26 @@ set_property(GLOBAL PROPERTY PM_AREA_LIBRARIES "")
 set(PM_UI_FREE_TEST_DIRS "^(core|platform|api|market|broker|strategy_language|app/i18n)(/|$)")
 add_custom_target(ui_free_tests)
 
-# Of those, the ones of the decoders of outside input: every corpus replay of a fuzz target (in
-# these areas or the floor server's: wire and JSON records, server frames, stored records and
-# preferences, texts, the floor server's requests, state file and pages), the replays of app
-# state's readers of the sign-in's return, the AI gateway's replies, the update feed and a chat
-# text's ranges, of the push distributor's posts and of the model server's pages, the wire and JSON reader tests of the
-# records (api_tests) and the strategy language's. They form `decoder_tests`: CI runs them under
-# the sanitizers on every run, the rest of `ui_free_tests` on request (scripts/test.sh).
-# Each test executable here costs CI minutes: a sanitized unity build of all of these is about
-# 750 CPU-seconds cold, of all of ui_free_tests about 1,400.
+# Besides them, the decoders of outside input: every corpus replay of a fuzz target whose
+# decoder is below the views (all of them now: wire and JSON records, server frames, stored
+# records and preferences, texts, the chart's indicator parameters and styles, the app state's
+# documents, model replies and push data, the local servers' requests and state files), the wire
+# and JSON reader tests of the records (api_tests) and the strategy language's. They form
+# `decoder_tests`: CI runs them under the sanitizers with the rest of `ui_free_tests`
+# (scripts/test.sh). Each test executable here costs CI minutes: a sanitized unity build of all
+# of ui_free_tests is about 1,450 CPU-seconds cold.
 set(PM_DECODER_TESTS api_tests strategy_language_tests)
-string(CONCAT PM_DECODER_REPLAY_DIRS
-    "^(core|platform|api|market|broker|strategy_language|app/i18n|floor_server|push_distributor"
-    "|model_server/fuzz/pages|app/auth/fuzz|app/chat/ui/fuzz|app/shell/fuzz/update_feed"
-    "|app/strategy/assistant/fuzz/gateway_replies)(/|$)")
 add_custom_target(decoder_tests)
 add_dependencies(ui_free_tests decoder_tests)
 
 # Labels the tests of `target` (defined in the current folder), one label each: `decoders` for
 # those of decoder_tests, `ui_free` for the rest of ui_free_tests, `ui` for all others. One label,
-# because gtest_discover_tests cannot pass a list on to the tests it finds.
+# because gtest_discover_tests cannot pass a list on to the tests it finds. A replay is a decoder
+# test unless it links a library of the views (PM_LAYER of pm_program_layer).
 function(pm_label_ui_free target out_labels)
     file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
     if(target IN_LIST PM_DECODER_TESTS
-       OR (target MATCHES "_replay$" AND dir MATCHES "${PM_DECODER_REPLAY_DIRS}"))
+       OR (target MATCHES "_replay$" AND NOT PM_LAYER STREQUAL "views"))
         add_dependencies(decoder_tests ${target})
         set(${out_labels} decoders PARENT_SCOPE)
     elseif(dir MATCHES "${PM_UI_FREE_TEST_DIRS}")
@@ -204,6 +200,8 @@ function(pm_fuzz_target name)
         target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
         target_link_libraries(${name}_fuzzer PRIVATE ${PM_LIBS})
         target_include_directories(${name}_fuzzer PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+        # Most of a harness's compile is reading Qt, QCoro and std: the libraries' header has them.
+        pm_use_pch(${name}_fuzzer core)
         if(NOT TARGET fuzzers)
             add_custom_target(fuzzers)
         endif()

@@ -60,19 +60,21 @@ PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_TEST_PER_PROGRAM=ON $
     phase "build" "$root/scripts/build.sh" -j "$build_jobs"
 jobs="$(nproc)"
 phase "tests" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1200
-# The studies and the fuzz harnesses' sources compile with clang 14 too (objects only), so that
-# the README's fuzz build keeps compiling.
+# Every object of the fuzz targets (each harness and every library it links) compiles with
+# clang 14 too, objects only and with warnings as errors, so that the README's fuzz build keeps
+# compiling.
 PLOVERMINT_JOBS="$jobs" phase "clang check" "$root/scripts/clang_check.sh"
 
-# Then the UI-free areas once more under AddressSanitizer and UndefinedBehaviorSanitizer (with
-# float-cast-overflow, which g++ leaves out of `undefined`), leaks included, in their own unity
-# build (several files compiled as one) at -O0 with line tables and assertions on, without the
-# built assets and the benchmarks (one replaces malloc). Each test executable runs as one process
-# there. PLOVERMINT_SANITIZED chooses how much (cold, without ccache):
-#   decoders: the tests of every decoder of outside input and every fuzz corpus replay (target
-#            decoder_tests, label `decoders`);
+# Then the UI-free areas and every decoder's corpus replay once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer (with float-cast-overflow, which g++ leaves out of `undefined`),
+# leaks included, in their own unity build (several files compiled as one) at -O0 with line
+# tables and assertions on, without the built assets and the benchmarks (one replaces malloc).
+# Each test executable runs as one process there. PLOVERMINT_SANITIZED chooses how much (cold,
+# without ccache):
+#   decoders: the tests of every decoder of outside input and every fuzz corpus replay below
+#            the views (target decoder_tests, label `decoders`);
 #   all (or 1, the default, and what CI runs): every UI-free test as well (target ui_free_tests,
-#            labels `decoders`, `ui_free`); about 1,080 CPU-seconds to build and 45 to test;
+#            labels `decoders`, `ui_free`); about 1,450 CPU-seconds to build and 45 to test;
 #   0: none.
 set_name="${PLOVERMINT_SANITIZED:-all}"
 case "$set_name" in

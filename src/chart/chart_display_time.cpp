@@ -83,8 +83,10 @@ const ChartDisplayTime::Interval& ChartDisplayTime::intervalAt(std::int64_t epoc
             interval.end = next.atUtc.toMSecsSinceEpoch();
         }
         if (interval.start > epochMs || interval.end <= epochMs) {
-            interval.start = interval.end = epochMs;  // a zone database gap: do not cache
-            interval.end = epochMs + 1;
+            // A zone database gap: an interval of this time alone (empty at the last time
+            // there is, which nothing reaches past), not kept for later times.
+            interval.start = epochMs;
+            interval.end = epochMs == kMaxTime ? epochMs : epochMs + 1;
         }
     }
     auto& slot = cache_->entries[cache_->next];

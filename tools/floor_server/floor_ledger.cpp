@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <ranges>
 #include <stdexcept>
 
 #include "floor_server/floor_market.h"
@@ -184,7 +183,8 @@ std::vector<api::JournalDayWire> FloorLedger::journal(const QUuid& trader, std::
         }
     }
     std::vector<api::JournalDayWire> out;
-    for (auto entry = byDay.rbegin(); entry != byDay.rend(); ++entry) {  // newest first
+    // Newest first. A reverse iterator, not std::views::reverse, which clang 14 refuses over a map.
+    for (auto entry = byDay.crbegin(); entry != byDay.crend(); ++entry) {
         const auto& [day, tally] = *entry;
         out.push_back(api::JournalDayWire{.dayStartMs = day,
                                           .trades = tally.trades,

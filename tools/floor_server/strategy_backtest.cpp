@@ -242,7 +242,7 @@ class BacktestBroker final : public StrategyBroker {
                 continue;
             const double at = p.qty > 0 ? std::min(bar->open, *stop) : std::max(bar->open, *stop);
             std::erase_if(pending_,
-                          [&symbol = symbol](const Pending& o) { return o.symbol == symbol; });
+                          [&held = symbol](const Pending& o) { return o.symbol == held; });
             fill(symbol, -p.qty, at, t);
         }
         moveTrails(t);

@@ -133,7 +133,7 @@ CompletionStream::CompletionStream(Connection& connection, std::vector<QByteArra
     });
 }
 
-QByteArray CompletionStream::event(const QByteArray& payload) const {
+QByteArray CompletionStream::eventOf(const QByteArray& payload) const {
     return "data: " + payload + eol_ + eol_;
 }
 
@@ -171,7 +171,7 @@ bool CompletionStream::sendOne() {
         return false;
     }
     if (faults_.cutAfter && after == faults_.cutAfter) {
-        const QByteArray whole = event(payloads_[sent_]);
+        const QByteArray whole = eventOf(payloads_[sent_]);
         connection_->send(encodeChunk(whole.left(whole.size() / 2)));
         end();
         return false;
@@ -190,7 +190,7 @@ bool CompletionStream::sendOne() {
     if (faults_.badJsonAfter && after == faults_.badJsonAfter) {
         payload = payload.left(payload.size() / 2) + "\"}";
     }
-    connection_->send(encodeChunk(event(payload)));
+    connection_->send(encodeChunk(eventOf(payload)));
     ++sent_;
     if (intervalMs_ > 0) {
         timer_ = clock_.singleShot(std::chrono::milliseconds(intervalMs_), [this] { sendNext(); });

@@ -60,7 +60,7 @@ class CompletionStream : public QObject {
     void sendNext();
     // One event; false when the stream ended, stalled or the connection went.
     bool sendOne();
-    QByteArray event(const QByteArray& payload) const;
+    QByteArray eventOf(const QByteArray& payload) const;
     void end();
 
     QPointer<Connection> connection_;

@@ -156,6 +156,17 @@ QCoro::Task<void> StreamSession::connect() {
     if (alive.expired() || generation != generation_) {
         co_return;
     }
+    if (std::exchange(refreshBeforeConnect_, false)) {
+        const bool signedIn = co_await forceRefresh();
+        if (alive.expired() || generation != generation_) {
+            co_return;
+        }
+        if (!signedIn) {
+            connecting_ = false;
+            closeAll(streamUnauthorizedError());
+            co_return;
+        }
+    }
 
     std::optional<QString> token;
     try {
@@ -358,13 +369,10 @@ void StreamSession::onData(const PbServerFrame& frame) {
             }
         }
     } deliveryEnd{outermost, delivering_, books};
-    const std::uint64_t generation = generation_;
+    // Every book of the copy gets the frame, even when one of them closes the session
+    // meanwhile (closeAll ends the others first: they see their end, then this frame).
     for (const auto& book : books) {
         book->onFrame(frame);
-        if (generation != generation_) {
-            // A book tore the socket down (closeAll); the rest of this frame is stale.
-            return;
-        }
     }
     if (frame.symbolDelisted) {
         channels_.remove(name);
@@ -380,24 +388,19 @@ QCoro::Task<void> StreamSession::onClosing(std::uint64_t generation, int reason,
         const std::int64_t window = backoffWindowMs(tokenClosings_, options_.maxBackoff.count());
         ++tokenClosings_;
         // A server that welcomes and then rejects every token must not make us refresh in a
-        // loop: at most one forced refresh per back-off window; otherwise retry with what we
-        // have after the back-off.
-        const bool mayRefresh =
-            !lastForcedRefreshMs_ || monotonicMs() - *lastForcedRefreshMs_ >= window;
-        if (!mayRefresh) {
+        // loop: at most one forced refresh per back-off window. The token it refused is not
+        // sent again either: a closing within the window reconnects once the window has passed,
+        // and that connect refreshes first.
+        const std::int64_t sinceRefresh =
+            lastForcedRefreshMs_ ? monotonicMs() - *lastForcedRefreshMs_ : window;
+        if (sinceRefresh < window) {
             attempt_ = std::max(attempt_, tokenClosings_);
-            scheduleRetry();
+            refreshBeforeConnect_ = true;
+            scheduleRetry(std::chrono::milliseconds(window - sinceRefresh));
             co_return;
         }
-        lastForcedRefreshMs_ = monotonicMs();
         const std::weak_ptr<StreamSession*> alive = self_;
-        bool signedIn = true;
-        try {
-            signedIn = co_await options_.refresher();
-        } catch (const std::exception& error) {
-            core::logDebug(QStringLiteral("stream: token refresh failed: ") +
-                           QString::fromUtf8(error.what()));
-        }
+        const bool signedIn = co_await forceRefresh();
         if (alive.expired()) {
             co_return;
         }
@@ -416,6 +419,18 @@ QCoro::Task<void> StreamSession::onClosing(std::uint64_t generation, int reason,
         co_return;
     }
     onDropped(generation);
+}
+
+QCoro::Task<bool> StreamSession::forceRefresh() {
+    lastForcedRefreshMs_ = monotonicMs();
+    try {
+        co_return co_await options_.refresher();
+    } catch (const std::exception& error) {
+        // A failed refresh still retries, with whatever token there is then.
+        core::logDebug(QStringLiteral("stream: token refresh failed: ") +
+                       QString::fromUtf8(error.what()));
+    }
+    co_return true;
 }
 
 QCoro::Task<void> StreamSession::ping(std::uint64_t generation) {
@@ -454,14 +469,15 @@ void StreamSession::onDropped(std::uint64_t generation) {
     scheduleRetry();
 }
 
-void StreamSession::scheduleRetry() {
+void StreamSession::scheduleRetry(std::chrono::milliseconds earliest) {
     if (channels_.empty()) {
         return;
     }
     const std::int64_t window = backoffWindowMs(attempt_, options_.maxBackoff.count());
     ++attempt_;
-    const auto delay = std::chrono::milliseconds(
-        static_cast<std::int64_t>(std::llround(options_.random->nextDouble() * window)));
+    const auto delay =
+        std::max(earliest, std::chrono::milliseconds(static_cast<std::int64_t>(
+                               std::llround(options_.random->nextDouble() * window))));
     retryTimer_ = options_.clock->singleShot(delay, [this] {
         retryTimer_.cancel();
         if (!channels_.empty()) {
@@ -533,6 +549,7 @@ void StreamSession::disconnectSocket() {
     idleTimer_.cancel();
     teardown();
     attempt_ = 0;
+    refreshBeforeConnect_ = false;
 }
 
 void StreamSession::sendSubscribe(Channel& channel) {

@@ -157,9 +157,12 @@ class StreamSession : public QObject {
     void onSubscribeRefused(const QString& channel, const QString& reason);
     void onData(const PbServerFrame& frame);
     QCoro::Task<void> onClosing(std::uint64_t generation, int reason, QString message);
+    // Calls the refresher (a failure counts as a remaining session) and notes when.
+    QCoro::Task<bool> forceRefresh();
     QCoro::Task<void> ping(std::uint64_t generation);
     void onDropped(std::uint64_t generation);
-    void scheduleRetry();
+    // Not sooner than `earliest`.
+    void scheduleRetry(std::chrono::milliseconds earliest = std::chrono::milliseconds{0});
     void resubscribe(Channel& channel);
     void resetChannel(Channel& channel);
     void resetAllChannels();
@@ -191,6 +194,9 @@ class StreamSession : public QObject {
     // forced refreshes to one per back-off window.
     int tokenClosings_ = 0;
     std::optional<std::int64_t> lastForcedRefreshMs_;
+    // A token closing came too soon after the last forced refresh: the next connect refreshes
+    // before it asks for the token.
+    bool refreshBeforeConnect_ = false;
     std::int64_t lastMessageMs_ = 0;
     std::uint64_t silenceGeneration_ = 0;
     bool delivering_ = false;

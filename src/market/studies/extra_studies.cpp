@@ -276,7 +276,9 @@ PM_STUDIES_WIDE_CLONES ta::Series fractalLine(std::span<const double> v, std::si
         }
         const std::int64_t* vk = valueKeys + 5;
         const std::int64_t* bk = behindKeys + 5;
-        for (std::size_t k = 0; k < todo; ++k) {
+        for (std::size_t at = 0; at < todo; ++at) {
+            // Signed, as the keys behind it are read at k - 1 .. k - 5.
+            const auto k = static_cast<std::ptrdiff_t>(at);
             const std::int64_t x = vk[k];
             const bool left =
                 fractalPast<High>(bk[k - 1], x) |
@@ -287,9 +289,9 @@ PM_STUDIES_WIDE_CLONES ta::Series fractalLine(std::span<const double> v, std::si
                     (fractalLevel<High>(vk[k - 3], x) &
                      (fractalPast<High>(bk[k - 4], x) |
                       (fractalLevel<High>(vk[k - 4], x) & fractalPast<High>(bk[k - 5], x))))))));
-            into[from + k] =
-                left & fractalPast<High>(aheadKeys[k], x) & !fractalGap(values[from + k])
-                    ? values[from + k]
+            into[from + at] =
+                left & fractalPast<High>(aheadKeys[at], x) & !fractalGap(values[from + at])
+                    ? values[from + at]
                     : kNaN;
         }
     }

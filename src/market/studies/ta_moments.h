@@ -91,7 +91,9 @@ class FlatRun {
   public:
     bool flat(const double* first, int n) {
         const double* newest = first + n - 1;
-        if (!(first == lastFirst_ + 1 && n > 1 && newest[-1] == *newest)) {
+        // No offset of the null pointer before the first window: that is undefined.
+        const bool next = lastFirst_ != nullptr && first == lastFirst_ + 1;
+        if (!(next && n > 1 && newest[-1] == *newest)) {
             start_ = newest;
             while (start_ > first && start_[-1] == *newest) {
                 --start_;

@@ -185,6 +185,7 @@ PM_STUDIES_WIDE_CLONES void profileBlockOf(const BarColumns& bars, std::size_t f
     const double* high = bars.high.data() + from;
     const double* low = bars.low.data() + from;
     const double* close = bars.close.data() + from;
+    const double* closeBefore = close - 1;  // k is unsigned: close[k - 1] would wrap at k = 0
     const double* volume = bars.volume.data() + from;
     double* __restrict share = block.share;
     double* __restrict rowOut = block.row;
@@ -227,7 +228,7 @@ PM_STUDIES_WIDE_CLONES void profileBlockOf(const BarColumns& bars, std::size_t f
         share[k] =
             profilePick(counts, profilePick(spread, profilePick(overlap > 0, part, 0.0), v), 0.0);
         rowOut[k] = lowRow;
-        const bool up = (c > open[k]) | ((c == open[k]) & (c >= close[k - 1]));
+        const bool up = (c > open[k]) | ((c == open[k]) & (c >= closeBefore[k]));
         upOut[k] = profilePick(up, 1.0, 0.0);
         moreOut[k] = profilePick(counts & spread & (highRow > lowRow), 1.0, 0.0);
     }

@@ -86,6 +86,9 @@ class StreamSessionTest : public ::testing::Test {
         };
         options.refresher = [this]() -> QCoro::Task<bool> {
             ++refreshCalls;
+            if (refreshRenewsToken) {
+                token = QStringLiteral("t") + QString::number(refreshCalls + 1);
+            }
             co_return bool(refreshAnswer);
         };
         options.connector = std::move(connector);
@@ -127,6 +130,7 @@ class StreamSessionTest : public ::testing::Test {
     std::optional<QString> token = QStringLiteral("t1");
     std::optional<pm::core::SharedTask<void>> tokenGate;
     bool refreshAnswer = true;
+    bool refreshRenewsToken = false;  // each refresh gives t2, t3, ...
     int tokenCalls = 0;
     int refreshCalls = 0;
     std::vector<bool> states;
@@ -396,35 +400,96 @@ TEST_F(StreamSessionTest, TokenClosingRefreshesAndRetriesOrEndsUnauthorized) {
 }
 
 TEST_F(StreamSessionTest, AServerThatKeepsRejectingTokensGetsOneForcedRefreshPerWindow) {
+    refreshRenewsToken = true;
     ChannelSubscription sub;
     openWith(QStringLiteral("market"), sub);
     int connection = 0;
-    for (int round = 0; round < 4; ++round) {
+    // Closes the current socket for its token, waits `wait` and welcomes the next one; the
+    // token its hello carried.
+    const auto closeAndWelcome = [&](std::chrono::milliseconds wait) {
         server.sendBinary(wire::closing(closeReason(PbCloseReason::tokenExpired)), connection);
-        ASSERT_TRUE(server.waitForClosed(connection));
+        EXPECT_TRUE(server.waitForClosed(connection));
         ++connection;
-        clock.advance(5s);
-        ASSERT_TRUE(server.waitForConnections(connection + 1));
+        clock.advance(wait);
+        EXPECT_TRUE(server.waitForConnections(connection + 1));
         waitSent(1, connection);
         server.sendBinary(wire::welcome(), connection);
         waitSent(2, connection);
+        return wire::readClientFrame(server.binaryMessages(connection).front()).token;
+    };
+    for (int r = 0; r < 4; ++r) {
+        closeAndWelcome(5s);
     }
     // Rounds 1..4 come 5 s apart; the windows are 250, 500, 1000, 2000 ms: each may refresh.
     EXPECT_EQ(refreshCalls, 4);
 
-    // Now close at once, again and again: within one window only the first refreshes.
-    const int before = refreshCalls;
-    for (int round = 0; round < 3; ++round) {
-        server.sendBinary(wire::closing(closeReason(PbCloseReason::tokenExpired)), connection);
-        ASSERT_TRUE(server.waitForClosed(connection));
-        ++connection;
-        clock.advance(2600ms);  // the retry comes within 0.5 * 5000 ms
-        ASSERT_TRUE(server.waitForConnections(connection + 1));
-        waitSent(1, connection);
-        server.sendBinary(wire::welcome(), connection);
-        waitSent(2, connection);
-    }
-    EXPECT_LT(refreshCalls - before, 3);
+    // Now the windows are 4000 and then 5000 ms. The next closing, 5 s after the last refresh,
+    // refreshes at once; the one after it, 2 s later, waits until 5 s have passed since that
+    // refresh (longer than its jittered 2500 ms), then refreshes and reconnects: no refused
+    // token is sent again.
+    EXPECT_EQ(closeAndWelcome(2000ms), QStringLiteral("t6"));
+    EXPECT_EQ(refreshCalls, 5);
+    server.sendBinary(wire::closing(closeReason(PbCloseReason::tokenExpired)), connection);
+    ASSERT_TRUE(server.waitForClosed(connection));
+    clock.advance(2900ms);
+    settleSockets();
+    EXPECT_EQ(server.connectionCount(), connection + 1);
+    EXPECT_EQ(refreshCalls, 5);
+    ++connection;
+    clock.advance(100ms);
+    ASSERT_TRUE(server.waitForConnections(connection + 1));
+    waitSent(1, connection);
+    EXPECT_EQ(refreshCalls, 6);
+    EXPECT_EQ(wire::readClientFrame(server.binaryMessages(connection).front()).token,
+              QStringLiteral("t7"));
+}
+
+TEST_F(StreamSessionTest, ASecondTokenClosingWithinTheWindowRefreshesBeforeItReconnects) {
+    refreshRenewsToken = true;
+    ChannelSubscription sub;
+    auto book = openWith(QStringLiteral("market"), sub);
+    server.sendBinary(wire::closing(closeReason(PbCloseReason::tokenExpired)));
+    ASSERT_TRUE(server.waitForClosed(0));
+    EXPECT_EQ(refreshCalls, 1);
+    clock.advance(125ms);
+    ASSERT_TRUE(server.waitForConnections(2));
+    waitSent(1, 1);
+    EXPECT_EQ(wire::readClientFrame(server.binaryMessages(1).front()).token, QStringLiteral("t2"));
+    server.sendBinary(wire::welcome(), 1);
+    waitSent(2, 1);
+
+    // The new token is refused too, 125 ms after the last refresh: within its 500 ms window.
+    server.sendBinary(wire::closing(closeReason(PbCloseReason::tokenExpired)), 1);
+    ASSERT_TRUE(server.waitForClosed(1));
+    clock.advance(5s);
+    ASSERT_TRUE(server.waitForConnections(3));
+    waitSent(1, 2);
+    EXPECT_EQ(refreshCalls, 2);
+    EXPECT_EQ(wire::readClientFrame(server.binaryMessages(2).front()).token, QStringLiteral("t3"))
+        << "the refused token is not sent again";
+    server.sendBinary(wire::welcome(), 2);
+    waitSent(2, 2);
+    EXPECT_TRUE(session->welcomed());
+    EXPECT_EQ(book->endings, 0);
+}
+
+TEST_F(StreamSessionTest, EveryBookGetsTheFrameEvenWhenAnEarlierOneClosesTheSession) {
+    auto first = std::make_shared<RecordingBook>();
+    auto second = std::make_shared<RecordingBook>();
+    ChannelSubscription a = session->subscribe(QStringLiteral("market"), first);
+    ChannelSubscription b = session->subscribe(QStringLiteral("market"), second);
+    ASSERT_TRUE(server.waitForConnections(1));
+    waitSent(1);
+    server.sendBinary(wire::welcome(3));
+    waitSent(2);
+    first->onFrameHook = [&](const PbServerFrame&) { session->closeAll(); };
+    server.sendBinary(wire::marketSnapshot(1, 1, {}));
+    ASSERT_TRUE(processEventsUntil([&] { return second->endings == 1; }));
+    settleSockets();
+    EXPECT_EQ(first->seqs, std::vector<std::int64_t>{1});
+    EXPECT_EQ(second->seqs, std::vector<std::int64_t>{1}) << "the copy taken before the first call";
+    EXPECT_TRUE(second->isEnded());
+    EXPECT_FALSE(session->connected());
 }
 
 TEST_F(StreamSessionTest, LateTokenOfAnOlderGenerationOpensNothing) {

@@ -226,15 +226,20 @@ def gen_namespace(ns, out, schema):
             raise TableError(f"{ns.path}: '{member}' names both {members[member]} and {what}")
         members[member] = what
 
+    maps = [m for m in schema.maps if m.rpartition(".")[0] == ns.path]
+    # A group of groups alone reads no text itself, and keeps no pointer it would not use.
+    reads_texts = bool(ns.keys or maps)
     out.append(f"// {ns.path}")
     out.append(f"class {name} {{")
-    # A group of groups only hands it on, which clang calls an unused field.
-    out.append("    [[maybe_unused]] const LocaleTexts* texts_;")
-    out.append("")
+    if reads_texts:
+        out.append("    const LocaleTexts* texts_;")
+        out.append("")
     out.append("public:")
-    init = ", ".join([f"{ident(c.path.split('.')[-1])}(texts)" for c in ns.children])
-    out.append(f"    explicit {name}(const LocaleTexts* texts)")
-    out.append(f"        : texts_(texts){', ' + init if init else ''} {{}}")
+    inits = (["texts_(texts)"] if reads_texts else []) + [
+        f"{ident(c.path.split('.')[-1])}(texts)" for c in ns.children]
+    param = "texts" if inits else "/*texts*/"
+    out.append(f"    explicit {name}(const LocaleTexts* {param})")
+    out.append(f"        {': ' + ', '.join(inits) + ' ' if inits else ''}{{}}")
     out.append(f"    {name}(const {name}&) = delete;")
     out.append(f"    {name}& operator=(const {name}&) = delete;")
     out.append("")
@@ -258,14 +263,12 @@ def gen_namespace(ns, out, schema):
         else:
             out.append(f"        return texts_->plural({enum}, a.n.count(), values);")
         out.append("    }")
-    for map_ns in schema.maps:
-        parent, _, leaf = map_ns.rpartition(".")
-        if parent == ns.path:
-            member = ident(leaf)
-            claim(member, map_ns)
-            const = map_constant(map_ns)
-            out.append(f"    // The texts of {map_ns} by the key's last segment, in table order.")
-            out.append(f"    OrderedTexts {member}() const {{ return texts_->mapTexts({const}First, {const}End); }}")
+    for map_ns in maps:
+        member = ident(map_ns.rpartition(".")[2])
+        claim(member, map_ns)
+        const = map_constant(map_ns)
+        out.append(f"    // The texts of {map_ns} by the key's last segment, in table order.")
+        out.append(f"    OrderedTexts {member}() const {{ return texts_->mapTexts({const}First, {const}End); }}")
     if ns.children:
         out.append("")
     for child in ns.children:
