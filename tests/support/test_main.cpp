@@ -17,6 +17,16 @@ using TestApplication = QGuiApplication;
 
 #include "core/log.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PM_TEST_ASAN 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(PM_TEST_ASAN)
+#define PM_TEST_PRINT_CRASHES 1
+#endif
+
+#if PM_TEST_PRINT_CRASHES
 namespace {
 
 // A crash prints the running test and the stack before the process dies, so a failure seen
@@ -34,6 +44,7 @@ void printCrash(int signal) {
 }
 
 }  // namespace
+#endif
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -43,12 +54,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("PLOVERMINT_TEST_LOG")) {
         pm::core::setLogSink([](const QString&) {});
     }
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PM_TEST_ASAN 1
-#endif
-#endif
-#if !defined(__SANITIZE_ADDRESS__) && !defined(PM_TEST_ASAN)
+#if PM_TEST_PRINT_CRASHES
     // A sanitizer build keeps its own, better report.
     for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
         std::signal(signal, printCrash);
