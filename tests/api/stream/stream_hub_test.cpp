@@ -3,7 +3,6 @@
 // across reconnects, delisting, refusals and the catalog's tick sizes.
 #include <gtest/gtest.h>
 
-#include <source_location>
 
 #include <qcoro/qcorotimer.h>
 
@@ -114,18 +113,18 @@ class StreamHubTest : public ::testing::Test {
     }
 
     void waitFor(const std::function<bool()>& condition,
-                 std::source_location where = std::source_location::current()) {
-        ASSERT_TRUE(processEventsUntil(condition, 3s)) << "waiting at line " << where.line();
+                 int line = __builtin_LINE()) {
+        ASSERT_TRUE(processEventsUntil(condition, 3s)) << "waiting at line " << line;
     }
 
     // Steps the cadence until the condition holds: frames from the socket may land between steps.
     void advanceUntil(const std::function<bool()>& condition,
-                      std::source_location where = std::source_location::current()) {
+                      int line = __builtin_LINE()) {
         for (int i = 0; i < 40 && !condition(); ++i) {
             clock.advance(250ms);
             processEventsUntil(condition, 25ms);
         }
-        ASSERT_TRUE(condition()) << "stepping at line " << where.line();
+        ASSERT_TRUE(condition()) << "stepping at line " << line;
     }
 
     void settle() {
