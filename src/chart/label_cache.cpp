@@ -145,6 +145,30 @@ void LabelCache::clear() {
     order_.clear();
 }
 
+bool LabelCache::contains(const QString& text, const LabelOptions& options) const {
+    return index_.find(Key{text, options}) != index_.end();
+}
+
+const ChartLabel& LetterCache::get(const QString& text, std::uint32_t color, int fontSize,
+                                   const ChartTheme& theme, std::int64_t themeEpoch) {
+    if (themeEpoch_ != themeEpoch) {
+        // Another theme may bring another font.
+        letters_.clear();
+        themeEpoch_ = themeEpoch;
+    }
+    Key key{text, color, fontSize};
+    const auto found = letters_.find(key);
+    if (found != letters_.end()) {
+        return *found->second;
+    }
+    if (size() > kLimit) {
+        letters_.clear();
+    }
+    const LabelOptions options{.foreground = color, .fontSize = fontSize};
+    auto label = layoutLabel(text, LabelCache::fontFor(theme, options), fontSize, color);
+    return *letters_.emplace(std::move(key), std::move(label)).first->second;
+}
+
 std::unique_ptr<const ChartLabel> layoutLabel(const QString& text, const QFont& font,
                                               double pixelSize, std::uint32_t color) {
     QRawFont raw = QRawFont::fromFont(font);

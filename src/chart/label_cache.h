@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 #include "chart/chart_theme.h"
 
@@ -65,6 +66,8 @@ class LabelCache {
     const ChartLabel& get(const QString& text, const ChartTheme& theme,
                           const LabelOptions& options = {});
     void clear();
+    // Whether a label with these options is cached; lays nothing out and keeps the order.
+    bool contains(const QString& text, const LabelOptions& options = {}) const;
 
     int size() const { return static_cast<int>(order_.size()); }
     int capacity() const { return capacity_; }
@@ -89,6 +92,29 @@ class LabelCache {
     std::list<Entry> order_;
     std::map<Key, std::list<Entry>::iterator> index_;
     std::int64_t layouts_ = 0;
+};
+
+// Single letters laid out in the theme's text style at a colour and size, as the market
+// profile's cells show them: far more distinct colours than the label cache's other texts, so
+// they are kept apart and start over past a limit instead of evicting those.
+class LetterCache {
+  public:
+    // Letters kept before the cache starts over.
+    static constexpr int kLimit = 600;
+
+    LetterCache() = default;
+    LetterCache(const LetterCache&) = delete;
+    LetterCache& operator=(const LetterCache&) = delete;
+
+    // The letter at that colour and size; the letters of an earlier theme epoch are dropped.
+    const ChartLabel& get(const QString& text, std::uint32_t color, int fontSize,
+                          const ChartTheme& theme, std::int64_t themeEpoch);
+    int size() const { return static_cast<int>(letters_.size()); }
+
+  private:
+    using Key = std::tuple<QString, std::uint32_t, int>;
+    std::map<Key, std::unique_ptr<const ChartLabel>> letters_;
+    std::optional<std::int64_t> themeEpoch_;
 };
 
 // Lays a text out on one line without a width limit, with tabular ASCII digits.
