@@ -12,7 +12,8 @@
 #
 # As root, the program is handed a browser that runs there (the sign-in opens the browser):
 # Chromium with --no-sandbox in a throwaway profile, else Firefox ESR, else a stand-in that
-# prints the address to open on the terminal.
+# prints the address to open on the terminal. PLOVERMINT_RUN_BROWSER, when set, is the program
+# that opens web addresses instead, for anyone (scripts/soak.sh hands over a sign-in stand-in).
 #
 # Arguments go to the program; PLOVERMINT_FLOOR_ARGS (e.g. "--seed 7 --speed 3") to the floor
 # server, PLOVERMINT_MODELS_ARGS (e.g. "--authorize ask --credits 2") to the model server.
@@ -49,16 +50,19 @@ start_private_keyring() {
     printf '' | XDG_DATA_HOME="$data" gnome-keyring-daemon --unlock --components=secrets >/dev/null
 }
 
-# As root, a browser for the program: a desktop entry that only this run sees (through
-# XDG_DATA_DIRS), made the handler of web addresses, which xdg-open (the program's opener) then
-# starts. Its files live in $run_files, removed when the run ends.
+# As root (or when PLOVERMINT_RUN_BROWSER names one), a browser for the program: a desktop entry
+# that only this run sees (through XDG_DATA_DIRS), made the handler of web addresses, which
+# xdg-open (the program's opener) then starts. Its files live in $run_files, removed when the run ends.
 run_files=""
-hand_over_root_browser() {
+hand_over_browser() {
     # /tmp rather than $TMPDIR: the path goes into a desktop entry's Exec line and XDG_DATA_DIRS,
     # where blanks and colons would split it.
     run_files="$(mktemp -d /tmp/plovermint-run.XXXXXX)"
     local browser="$run_files/browser"
-    if command -v chromium >/dev/null 2>&1; then
+    if [ -n "${PLOVERMINT_RUN_BROWSER:-}" ]; then
+        printf '#!/bin/sh\nexec "%s" "$@"\n' "$PLOVERMINT_RUN_BROWSER" >"$browser"
+        echo "run: web addresses open in $PLOVERMINT_RUN_BROWSER"
+    elif command -v chromium >/dev/null 2>&1; then
         # A profile per start, removed when that browser closes.
         cat >"$browser" <<'EOF_BROWSER'
 #!/bin/sh
@@ -119,10 +123,15 @@ local_args=(
     -DPLOVERMINT_OPENROUTER_API_URL="$models_base/api/v1/"
     -DPLOVERMINT_OPENROUTER_WEB_URL="$models_base"
 )
+# PLOVERMINT_SANITIZE=1 builds the program with AddressSanitizer and UndefinedBehaviorSanitizer
+# (give it a build folder of its own: PLOVERMINT_LOCAL_BUILD_DIR).
+sanitize=OFF
+if [ "${PLOVERMINT_SANITIZE:-0}" = 1 ]; then sanitize=ON; fi
 if ! grep -qs "^PLOVERMINT_SERVER_URL:STRING=$base/\$" "$build/CMakeCache.txt" ||
-    ! grep -qs "^PLOVERMINT_OPENROUTER_API_URL:STRING=$models_base/api/v1/\$" "$build/CMakeCache.txt"; then
+    ! grep -qs "^PLOVERMINT_OPENROUTER_API_URL:STRING=$models_base/api/v1/\$" "$build/CMakeCache.txt" ||
+    ! grep -qs "^PLOVERMINT_SANITIZE:BOOL=$sanitize\$" "$build/CMakeCache.txt"; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${PLOVERMINT_BUILD_TYPE:-RelWithDebInfo}" \
-        -Wno-dev "${local_args[@]}" >/dev/null
+        -Wno-dev -DPLOVERMINT_SANITIZE="$sanitize" "${local_args[@]}" >/dev/null
 fi
 cmake --build "$build" ${PLOVERMINT_BUILD_JOBS:+-j "$PLOVERMINT_BUILD_JOBS"} --target plovermint-floor plovermint-models plovermint-push-distributor Plovermint
 
@@ -139,8 +148,8 @@ end_run() {
     if [ -n "$run_files" ]; then rm -rf "$run_files"; fi
 }
 trap end_run EXIT
-if [ "$(id -u)" -eq 0 ]; then
-    hand_over_root_browser
+if [ "$(id -u)" -eq 0 ] || [ -n "${PLOVERMINT_RUN_BROWSER:-}" ]; then
+    hand_over_browser
 fi
 
 # start_server <what> <log> <port variable> <program> <arguments...>: starts it in the
