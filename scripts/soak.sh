@@ -162,7 +162,8 @@ if [ "$status" -ne 0 ]; then
     problems+=("the drive failed (status $status)")
 fi
 if [ ${#problems[@]} -gt 0 ]; then
-    echo "soak: FAILED: ${problems[*]}" >&2
+    joined="$(printf '%s; ' "${problems[@]}")"
+    echo "soak: FAILED: ${joined%; }" >&2
     echo "soak: the last lines of the run:" >&2
     tail -n 40 "$work/run.log" | sed 's/^/  run: /' >&2
     exit 1
