@@ -178,10 +178,15 @@ local_args=(
     -DPLOVERMINT_OPENROUTER_API_URL="$models_base/api/v1/"
     -DPLOVERMINT_OPENROUTER_WEB_URL="$models_base"
 )
+# PLOVERMINT_SANITIZE=1 builds the program with AddressSanitizer and UndefinedBehaviorSanitizer
+# (give it a build folder of its own: PLOVERMINT_LOCAL_BUILD_DIR).
+sanitize=OFF
+if [ "${PLOVERMINT_SANITIZE:-0}" = 1 ]; then sanitize=ON; fi
 if ! grep -qs "^PLOVERMINT_SERVER_URL:STRING=$base/\$" "$build/CMakeCache.txt" ||
-    ! grep -qs "^PLOVERMINT_OPENROUTER_API_URL:STRING=$models_base/api/v1/\$" "$build/CMakeCache.txt"; then
+    ! grep -qs "^PLOVERMINT_OPENROUTER_API_URL:STRING=$models_base/api/v1/\$" "$build/CMakeCache.txt" ||
+    ! grep -qs "^PLOVERMINT_SANITIZE:BOOL=$sanitize\$" "$build/CMakeCache.txt"; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${PLOVERMINT_BUILD_TYPE:-RelWithDebInfo}" \
-        -Wno-dev "${local_args[@]}" >/dev/null
+        -Wno-dev -DPLOVERMINT_SANITIZE="$sanitize" "${local_args[@]}" >/dev/null
 fi
 cmake --build "$build" ${PLOVERMINT_BUILD_JOBS:+-j "$PLOVERMINT_BUILD_JOBS"} --target plovermint-floor plovermint-models plovermint-push-distributor Plovermint
 

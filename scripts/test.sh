@@ -60,6 +60,17 @@ PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_TEST_PER_PROGRAM=ON $
     phase "build" "$root/scripts/build.sh" -j "$build_jobs"
 jobs="$(nproc)"
 phase "tests" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1200
+# A short soak of the real program against the local servers under Xvfb (scripts/soak.sh):
+# PLOVERMINT_TEST_SOAK_MINUTES (3; 0 skips it), with the threads of Qt's pool ending after 20 s
+# without work and idle gaps of 25 s, so that frames are painted after the threads that painted
+# the ones before ended. It configures this build for the local servers, which recompiles the two
+# files that read the addresses and relinks the programs.
+soak_minutes="${PLOVERMINT_TEST_SOAK_MINUTES:-3}"
+if [ "$soak_minutes" != 0 ]; then
+    PLOVERMINT_LOCAL_BUILD_DIR="$build" PLOVERMINT_POOL_EXPIRY_MS=20000 \
+        PLOVERMINT_BUILD_JOBS="$build_jobs" \
+        phase "soak" "$root/scripts/soak.sh" --minutes "$soak_minutes" --idle 25
+fi
 # Every object of the fuzz targets (each harness and every library it links) compiles with
 # clang 14 too, objects only and with warnings as errors, so that the README's fuzz build keeps
 # compiling.

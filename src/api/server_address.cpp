@@ -2,7 +2,17 @@
 
 #include <QHostAddress>
 
+#include "api/server_url.h"
+
 namespace pm::api {
+
+QUrl productionServerUrl() {
+    return QUrl(QString::fromLatin1(kProductionServerUrl));
+}
+
+QUrl serverUrl() {
+    return QUrl(QString::fromLatin1(kConfiguredServerUrl));
+}
 
 bool isLoopbackHost(const QString& host) {
     if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) {

@@ -3,15 +3,11 @@
 #include <QString>
 #include <QUrl>
 
-#include "api/server_url.h"
-
 namespace pm::api {
 
 // The product's server. Its host is also what tells the production server apart from any other
 // (a local or staging server keeps its own session).
-inline QUrl productionServerUrl() {
-    return QUrl(QString::fromLatin1(kProductionServerUrl));
-}
+QUrl productionServerUrl();
 
 // "localhost" or a loopback address (127.0.0.0/8, ::1).
 bool isLoopbackHost(const QString& host);
@@ -23,9 +19,8 @@ bool isAllowedServerUrl(const QUrl& url, QStringView secureScheme = u"https",
                         QStringView plainScheme = u"http");
 
 // The server this build talks to: the build's PLOVERMINT_SERVER_URL, the production server
-// unless the build was configured for another one.
-inline QUrl serverUrl() {
-    return QUrl(QString::fromLatin1(kConfiguredServerUrl));
-}
+// unless the build was configured for another one. Defined in one file, so that configuring
+// another address recompiles only that one.
+QUrl serverUrl();
 
 }  // namespace pm::api

@@ -4,12 +4,15 @@
 #include <QGlyphRun>
 #include <QList>
 #include <QPointF>
+#include <QRawFont>
 #include <QString>
 #include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 #include "chart/chart_theme.h"
 
@@ -39,6 +42,22 @@ class ChartLabel {
     std::uint32_t color_;
 };
 
+// The raw fonts that labels are set with, one per font and pixel size, with the advance of the
+// font's widest digit: made once, not per label, and only on the thread that owns the cache.
+class RawFonts {
+  public:
+    struct Sized {
+        QRawFont raw;
+        double widestDigit = 0;
+    };
+
+    const Sized& at(const QFont& font, double pixelSize);
+    void clear() { fonts_.clear(); }
+
+  private:
+    std::map<std::pair<QString, double>, Sized> fonts_;
+};
+
 // The named options of LabelCache::get.
 struct LabelOptions {
     std::optional<std::uint32_t> foreground;
@@ -65,6 +84,8 @@ class LabelCache {
     const ChartLabel& get(const QString& text, const ChartTheme& theme,
                           const LabelOptions& options = {});
     void clear();
+    // Whether a label with these options is cached; lays nothing out and keeps the order.
+    bool contains(const QString& text, const LabelOptions& options = {}) const;
 
     int size() const { return static_cast<int>(order_.size()); }
     int capacity() const { return capacity_; }
@@ -86,13 +107,39 @@ class LabelCache {
     };
 
     int capacity_;
+    RawFonts fonts_;
     std::list<Entry> order_;
     std::map<Key, std::list<Entry>::iterator> index_;
     std::int64_t layouts_ = 0;
 };
 
+// Single letters laid out in the theme's text style at a colour and size, as the market
+// profile's cells show them: far more distinct colours than the label cache's other texts, so
+// they are kept apart and start over past a limit instead of evicting those.
+class LetterCache {
+  public:
+    // Letters kept before the cache starts over.
+    static constexpr int kLimit = 600;
+
+    LetterCache() = default;
+    LetterCache(const LetterCache&) = delete;
+    LetterCache& operator=(const LetterCache&) = delete;
+
+    // The letter at that colour and size; the letters of an earlier theme epoch are dropped.
+    const ChartLabel& get(const QString& text, std::uint32_t color, int fontSize,
+                          const ChartTheme& theme, std::int64_t themeEpoch);
+    int size() const { return static_cast<int>(letters_.size()); }
+
+  private:
+    using Key = std::tuple<QString, std::uint32_t, int>;
+    RawFonts fonts_;
+    std::map<Key, std::unique_ptr<const ChartLabel>> letters_;
+    std::optional<std::int64_t> themeEpoch_;
+};
+
 // Lays a text out on one line without a width limit, with tabular ASCII digits.
 std::unique_ptr<const ChartLabel> layoutLabel(const QString& text, const QFont& font,
-                                              double pixelSize, std::uint32_t color);
+                                              double pixelSize, std::uint32_t color,
+                                              RawFonts& fonts);
 
 }  // namespace pm::chart

@@ -9,6 +9,7 @@
 #include "core/detach.h"
 #include "host/main_window.h"
 #include "host/paneo_host.h"
+#include "host/test_hooks.h"
 #include "platform/build_info.h"
 
 namespace {
@@ -76,6 +77,8 @@ int main(int argc, char** argv) {
     pm::app::becomeRunningInstance(
         mainWindow, [&host](const QString& token) { host.showMain(token); }, arguments);
     host.showInitialStatus();
+    // Scripts that drive the program (scripts/soak.sh) open this channel; nobody else does.
+    const auto hooks = pm::host::TestHooks::fromEnvironment(mainWindow);
     // The app starts on the event loop; nothing before it waits for the server.
     QTimer::singleShot(0, &mainWindow, [&host, &mainWindow] {
         pm::core::detach(startThenShow(host.api(), &mainWindow), QStringLiteral("start-up: "));

@@ -67,6 +67,7 @@ void guarded(F&& f) {
 
 ChartGestures::ChartGestures(ChartController* controller, core::Clock& clock, QWidget* parent)
     : ChartView(controller, clock, parent), clock_(&clock) {
+    setObjectName(QStringLiteral("chart-gestures"));
     setAttribute(Qt::WA_AcceptTouchEvents);
     setMouseTracking(true);
     setTabletTracking(true);

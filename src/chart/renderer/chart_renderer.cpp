@@ -1,6 +1,7 @@
 #include "chart/renderer/chart_renderer.h"
 
 #include <QPainter>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,7 +10,7 @@
 #include "chart/chart_type.h"
 #include "chart/renderer/grid_painter.h"
 #include "chart/renderer/objects_painter.h"
-#include "chart/renderer/serial_raster.h"
+#include "chart/renderer/pool_thread.h"
 #include "chart/renderer/session_profile_painter.h"
 #include "core/log.h"
 #include "market/bar_series.h"
@@ -21,6 +22,28 @@ namespace {
 
 constexpr std::array<ChartLayer, 4> kLayerOrder{ChartLayer::grid, ChartLayer::series,
                                                 ChartLayer::objects, ChartLayer::interaction};
+
+// The frame holds the calling thread's texts while the guard lives (the painters of a
+// recording run under one), and what it held before afterwards.
+class TextsLent {
+  public:
+    TextsLent(RenderFrame& frame, ChartTexts& texts)
+        : frame_(frame), labels_(frame.labels), letters_(frame.letters) {
+        frame.labels = &texts.labels;
+        frame.letters = &texts.letters;
+    }
+    TextsLent(const TextsLent&) = delete;
+    TextsLent& operator=(const TextsLent&) = delete;
+    ~TextsLent() {
+        frame_.labels = labels_;
+        frame_.letters = letters_;
+    }
+
+  private:
+    RenderFrame& frame_;
+    LabelCache* labels_;
+    LetterCache* letters_;
+};
 
 bool sameRatio(const std::optional<double>& last, double ratio) {
     // A ratio that is no number always counts as changed.
@@ -52,7 +75,7 @@ void ChartRenderer::paint(QPainter& canvas, QSizeF size, double ratio) {
     const bool newFrame = !lastSize_ || *lastSize_ != size || !sameRatio(lastRatio_, ratio) ||
                           lastThemeEpoch_ != c.themeEpoch();
     if (lastThemeEpoch_ != c.themeEpoch()) {
-        labels_.clear();
+        texts_.clear();
     }
     lastSize_ = size;
     lastRatio_ = ratio;
@@ -102,7 +125,7 @@ void ChartRenderer::paint(QPainter& canvas, QSizeF size, double ratio) {
     // place, while the caller waits. Objects and the interaction layer alone are a few lines
     // and texts, cheaper to draw here than to wake a thread for.
     if (heavy) {
-        rasterSerially(recordStale);
+        runOnPoolThread(recordStale);
     } else {
         recordStale();
     }
@@ -329,6 +352,9 @@ void ChartRenderer::present(QPainter& canvas, QSizeF size) {
 }
 
 void ChartRenderer::runPainters(ChartLayer layer, QPainter& canvas, const PlotGeometry& geometry) {
+    // The texts of the thread that records: laid out, drawn and dropped there.
+    const TextsLent lent(*frame_, texts_.here());
+    recordingThread_ = QThread::currentThread();
     switch (layer) {
         case ChartLayer::grid:
             paintGrid(canvas, frame(), *frame().theme);
@@ -353,8 +379,13 @@ void ChartRenderer::recordLayer(ChartLayer layer, QPainter& canvas, QSizeF size,
 }
 
 void ChartRenderer::takeFrame(const PlotGeometry& geometry) {
-    frame_ = makeRenderFrame(*controller_, decimator_, geometry, paneLayout(geometry), ratio_,
-                             labels_, scratch_);
+    frame_ =
+        makeRenderFrame(*controller_, decimator_, geometry, paneLayout(geometry), ratio_, scratch_);
+}
+
+const LabelCache* ChartRenderer::recordedLabels() const {
+    const ChartTexts* texts = recordingThread_ ? texts_.on(recordingThread_) : nullptr;
+    return texts ? &texts->labels : nullptr;
 }
 
 bool ChartRenderer::gridPaints() const {
@@ -425,6 +456,11 @@ ChartPaintContext ChartRenderer::objectContext(
     QPainter& canvas, const PlotGeometry& geometry,
     std::optional<std::map<int, double>> priceOverrides) {
     const ChartController& c = *controller_;
+    // Outside a recording (a hit test's geometry) the calling thread's texts serve.
+    std::optional<TextsLent> lent;
+    if (!frame_->labels) {
+        lent.emplace(*frame_, texts_.here());
+    }
     ChartPaintContext ctx;
     ctx.devicePixelRatio = ratio_;
     ctx.canvas = &canvas;
@@ -435,7 +471,7 @@ ChartPaintContext ChartRenderer::objectContext(
     ctx.firstVisible = firstVisible(geometry);
     ctx.lastVisible = ctx.bars ? lastVisible(*ctx.bars) : -1;
     ctx.theme = c.theme();
-    ctx.labels = &labels_;
+    ctx.labels = frame_->labels;
     ctx.priceOverrides = std::move(priceOverrides);
     if (const HitTarget* hover = c.hover()) {
         ctx.hover = *hover;

@@ -21,9 +21,11 @@
 #include "chart/renderer/footprint_painter.h"
 #include "chart/renderer/interaction_painter.h"
 #include "chart/renderer/render_frame.h"
+#include "chart/renderer/thread_texts.h"
 #include "market/profiles/session_profiles.h"
 
 class QPainter;
+class QThread;
 
 namespace pm::chart {
 
@@ -42,6 +44,9 @@ class SessionProfiles;
 // A painter that throws leaves its partial picture with an invalid key (recorded again at the
 // next paint); the error is logged once per distinct message and the other layers still draw,
 // so no exception leaves paint().
+//
+// The heavy layers are recorded on a thread of Qt's pool (runOnPoolThread), the light ones
+// here; each thread lays out the texts it draws itself (ThreadTexts).
 class ChartRenderer {
   public:
     explicit ChartRenderer(ChartController& controller);
@@ -60,7 +65,13 @@ class ChartRenderer {
     void invalidate(ChartLayer layer);
 
     ChartController& controller() const { return *controller_; }
-    LabelCache& labels() { return labels_; }
+    // The calling thread's labels, for tests: a paint may record on another thread.
+    LabelCache& labels() { return texts_.here().labels; }
+    // The labels of the thread that recorded last, for tests between paints; none after they
+    // were cleared.
+    const LabelCache* recordedLabels() const;
+    // Every thread's labels start over.
+    void clearLabels() { texts_.clear(); }
     ChartDecimator& decimator() { return decimator_; }
     double devicePixelRatio() const { return ratio_; }
 
@@ -206,7 +217,9 @@ class ChartRenderer {
 
     ChartController* controller_;
     std::array<LayerState, kLayers> layers_;
-    LabelCache labels_;
+    // The texts of each thread that records, and the thread that recorded last.
+    ThreadTexts texts_;
+    const QThread* recordingThread_ = nullptr;
     std::optional<QSizeF> lastSize_;
     std::optional<double> lastRatio_;
     std::optional<std::int64_t> lastThemeEpoch_;

@@ -164,7 +164,7 @@ void paintSessionProfiles(QPainter& canvas, const RenderFrame& frame, const Char
         const QRectF session(QPointF(left, r.top()), QPointF(right, r.bottom()));
         if (isTpo) {
             if (const market::TpoProfile* profile = profiles.tpo(s, bars)) {
-                paintTpo(canvas, frame, theme, pane, session, *profile, *style, profiles, batch);
+                paintTpo(canvas, frame, theme, pane, session, *profile, *style, batch);
             }
         } else if (const market::VolumeProfile* profile = profiles.volume(s, bars)) {
             paintProfileSvp(canvas, frame, theme, pane, session, *profile, *style, batch);

@@ -39,7 +39,7 @@ int lastVisibleBar(const ChartViewport& viewport, int barCount) {
 
 RenderFrame makeRenderFrame(const ChartController& controller, ChartDecimator& decimator,
                             const PlotGeometry& geometry, std::vector<PaneGeometry> panes,
-                            double ratio, LabelCache& labels, PaintScratch& scratch) {
+                            double ratio, PaintScratch& scratch) {
     std::shared_ptr<const market::DisplaySeries> display = controller.display();
     RenderFrame frame{.ratio = ratio,
                       .theme = controller.theme(),
@@ -58,7 +58,6 @@ RenderFrame makeRenderFrame(const ChartController& controller, ChartDecimator& d
                       .currency = controller.currency(),
                       .interval = controller.interval(),
                       .displayTime = controller.displayTime(),
-                      .labels = &labels,
                       .watermark = &controller.watermark(),
                       .scratch = &scratch};
     if (!frame.hasBars()) {

@@ -74,8 +74,10 @@ struct RenderFrame {
     // The time scale: the chart's interval (none for a series without one) and its clock.
     std::optional<market::Timeframe> interval;
     ChartDisplayTime displayTime;
-    // The laid-out texts of the renderer, kept across paints.
+    // The laid-out texts of the recording thread, kept across paints; set only while the
+    // painters run.
     LabelCache* labels = nullptr;
+    LetterCache* letters = nullptr;
     const std::optional<QImage>* watermark = nullptr;
     PaintScratch* scratch = nullptr;
 
@@ -99,6 +101,6 @@ int lastVisibleBar(const ChartViewport& viewport, int barCount);
 // The frame of the controller's state now; the panes are the renderer's layout of the plot.
 RenderFrame makeRenderFrame(const ChartController& controller, ChartDecimator& decimator,
                             const PlotGeometry& geometry, std::vector<PaneGeometry> panes,
-                            double ratio, LabelCache& labels, PaintScratch& scratch);
+                            double ratio, PaintScratch& scratch);
 
 }  // namespace pm::chart

@@ -204,26 +204,6 @@ const market::VolumeProfile* SessionProfiles::volume(int session, const market::
     return std::get_if<market::VolumeProfile>(&entry.profile);
 }
 
-const ChartLabel& SessionProfiles::letter(const QString& text, Argb color, int fontSize,
-                                          const ChartTheme& theme, std::int64_t themeEpoch) {
-    if (letterThemeEpoch_ != themeEpoch) {
-        // Another theme may bring another font.
-        letters_.clear();
-        letterThemeEpoch_ = themeEpoch;
-    }
-    LetterKey key{text, color, fontSize};
-    const auto found = letters_.find(key);
-    if (found != letters_.end()) {
-        return *found->second;
-    }
-    if (letterCount() > kLetterLimit) {
-        letters_.clear();
-    }
-    const LabelOptions options{.foreground = color, .fontSize = fontSize};
-    auto label = layoutLabel(text, LabelCache::fontFor(theme, options), fontSize, color);
-    return *letters_.emplace(std::move(key), std::move(label)).first->second;
-}
-
 // --- Cell layout, colours and letters ---
 
 TpoCells SessionProfilePainting::tpoCells(double width, double rowHeight,
@@ -282,7 +262,7 @@ namespace {
 void paintTpoRows(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
                   const PaneGeometry& pane, const QRectF& session,
                   const market::TpoProfile& profile, const VolumeAtPriceStyle& style,
-                  const TpoCells& cells, SessionProfiles& profiles, RectBatch& batch) {
+                  const TpoCells& cells, RectBatch& batch) {
     using P = SessionProfilePainting;
     const QRectF& r = pane.rect;
     const auto visible = [&](double top, double bottom) {
@@ -330,7 +310,7 @@ void paintTpoRows(QPainter& canvas, const RenderFrame& frame, const ChartTheme& 
             }
             if (cells.letters) {
                 const ChartLabel& label =
-                    profiles.letter(P::letter(p), color, cells.fontSize, theme, themeEpoch);
+                    frame.letters->get(P::letter(p), color, cells.fontSize, theme, themeEpoch);
                 label.paint(canvas, QPointF(x + (cells.cellWidth - label.width()) / 2,
                                             (top + bottom - label.height()) / 2));
             } else {
@@ -409,7 +389,7 @@ void paintTpoMarks(QPainter& canvas, const RenderFrame& frame, const ChartTheme&
 
 void paintTpo(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
               const PaneGeometry& pane, const QRectF& session, const market::TpoProfile& profile,
-              const VolumeAtPriceStyle& style, SessionProfiles& profiles, RectBatch& batch) {
+              const VolumeAtPriceStyle& style, RectBatch& batch) {
     using P = SessionProfilePainting;
     if (profile.rows() == 0) {
         return;
@@ -433,7 +413,7 @@ void paintTpo(QPainter& canvas, const RenderFrame& frame, const ChartTheme& them
     const double rowHeight =
         std::fabs(pane.valueToY(profile.low) - pane.valueToY(profile.low + profile.rowSize));
     const TpoCells cells = P::tpoCells(session.width(), rowHeight, profile, style);
-    paintTpoRows(canvas, frame, theme, pane, session, profile, style, cells, profiles, batch);
+    paintTpoRows(canvas, frame, theme, pane, session, profile, style, cells, batch);
     paintTpoMarks(canvas, frame, theme, pane, session, profile, style, cells);
 }
 

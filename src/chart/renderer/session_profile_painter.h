@@ -1,9 +1,9 @@
 #pragma once
 
 // The session profiles of the market-profile and session volume-profile charts: the sessions
-// (display days) of the shown bars, their computed profiles, the row size of the market profile
-// and the laid-out period letters, kept per renderer; and the rules of the market-profile cell
-// layout, period colours and letters, which need no canvas.
+// (display days) of the shown bars, their computed profiles and the row size of the market
+// profile, kept per renderer; and the rules of the market-profile cell layout, period colours
+// and letters, which need no canvas.
 
 #include <QPainter>
 #include <QRectF>
@@ -12,7 +12,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -50,9 +49,6 @@ struct SessionSource {
 
 class SessionProfiles {
   public:
-    // Labels kept before the letter cache starts over.
-    static constexpr int kLetterLimit = 600;
-
     // Brings the sessions, the row size and the cached profiles up to date with the bars and
     // the frame's display, display time, profile style and tick size.
     void sync(const RenderFrame& frame, const market::BarSeries& bars, bool isTpo);
@@ -64,16 +60,11 @@ class SessionProfiles {
     // computation gives none.
     const market::TpoProfile* tpo(int session, const market::BarSeries& bars);
     const market::VolumeProfile* volume(int session, const market::BarSeries& bars);
-    // The letter laid out in the theme's text style at that colour and size; the labels of an
-    // earlier theme are dropped.
-    const ChartLabel& letter(const QString& text, Argb color, int fontSize, const ChartTheme& theme,
-                             std::int64_t themeEpoch);
 
     double rowSize() const { return rowSize_; }
     // Counters for tests and benchmarks: profiles computed, bars keyed into sessions.
     std::int64_t computations() const { return computations_; }
     std::int64_t keyedBars() const { return keyedBars_; }
-    int letterCount() const { return static_cast<int>(letters_.size()); }
 
   private:
     struct Entry {
@@ -84,7 +75,6 @@ class SessionProfiles {
         std::int64_t revision = 0;
         std::variant<std::monostate, market::TpoProfile, market::VolumeProfile> profile;
     };
-    using LetterKey = std::tuple<QString, Argb, int>;
 
     void split(const market::BarSeries& bars, const ChartDisplayTime& displayTime, bool appended);
     void syncRowSize(const market::BarSeries& bars, std::optional<double> tickSize);
@@ -101,8 +91,6 @@ class SessionProfiles {
     double rowSize_ = 1;
     int rowSizeSessions_ = -1;
     std::map<std::int64_t, Entry> entries_;
-    std::map<LetterKey, std::unique_ptr<const ChartLabel>> letters_;
-    std::optional<std::int64_t> letterThemeEpoch_;
     std::int64_t computations_ = 0;
     std::int64_t keyedBars_ = 0;
 };
@@ -141,11 +129,11 @@ struct SessionProfilePainting {
 void paintProfileLevelLine(QPainter& canvas, const RenderFrame& frame, double y, double x0,
                            double x1, Argb color);
 // One market-profile session in its stretch of the time axis: a thin range bar when the session
-// is narrow, else its letters or blocks, volume bars and marks; the letters come from
-// `profiles`, the filled rectangles go into `batch`.
+// is narrow, else its letters or blocks, volume bars and marks; the letters come from the
+// frame's letter cache, the filled rectangles go into `batch`.
 void paintTpo(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
               const PaneGeometry& pane, const QRectF& session, const market::TpoProfile& profile,
-              const VolumeAtPriceStyle& style, SessionProfiles& profiles, RectBatch& batch);
+              const VolumeAtPriceStyle& style, RectBatch& batch);
 // The style's line source over the bars first..last (and one bar beyond each end), drawn over
 // the market profile.
 void paintTpoPriceLine(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,

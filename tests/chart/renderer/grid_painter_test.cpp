@@ -391,7 +391,8 @@ TEST(GridPainting, PriceLinesBoldByParityAndHiddenUnderTheCurrencyBox) {
     EXPECT_FALSE(grid.lines[1].bold()) << "-15 is an odd step";
     EXPECT_EQ(grid.decimals, 2);
 
-    const ChartTheme& theme = *testTheme();
+    const ChartThemePtr themed = testTheme();
+    const ChartTheme& theme = *themed;
     const QRectF plot(0, 0, 700, 400);
     const auto box = GridPainting::scaleCurrencyRect(plot, theme, QStringLiteral("ZLD"));
     ASSERT_TRUE(box);

@@ -239,10 +239,10 @@ TEST(AxisGhostPainting, PillShowsTheContractDecimals) {
     render(t.r, kSize);
     ASSERT_TRUE(t.c.beginAxisGhost(1.23456));
     render(t.r, kSize);
-    // The pill's text was laid out in white: asking for it again lays out nothing.
-    const std::int64_t before = t.r.labels().layouts();
-    t.r.labels().get(QStringLiteral("BUY LMT 1.23456"), *t.c.theme(), {.foreground = 0xFFFFFFFF});
-    EXPECT_EQ(t.r.labels().layouts(), before);
+    // The pill's text was laid out in white.
+    const LabelCache* labels = t.r.recordedLabels();
+    ASSERT_NE(labels, nullptr);
+    EXPECT_TRUE(labels->contains(QStringLiteral("BUY LMT 1.23456"), {.foreground = 0xFFFFFFFF}));
 }
 
 TEST(AxisGhostPainting, NothingOutsideThePaneAndBracketsOnlyInside) {

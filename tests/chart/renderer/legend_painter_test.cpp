@@ -27,11 +27,11 @@ struct LegendChart {
         c.setLegend(QStringLiteral("ZED"));
         render(r, kSize);
     }
-    // Whether the text was laid out by the last paint with these options.
-    bool laidOut(const QString& text, const LabelOptions& options) {
-        const std::int64_t before = r.labels().layouts();
-        r.labels().get(text, *c.theme(), options);
-        return r.labels().layouts() == before;
+    // Whether the text was laid out with these options by the thread that recorded the last
+    // paint.
+    bool laidOut(const QString& text, const LabelOptions& options) const {
+        const LabelCache* labels = r.recordedLabels();
+        return labels && labels->contains(text, options);
     }
     LabelOptions chipValue() const {
         const ChartTheme& theme = *c.theme();
@@ -102,7 +102,7 @@ TEST(LegendPainting, ChipsShowOnlyRealQuotes) {
     EXPECT_TRUE(t.laidOut("0.75", t.spread(t.c.theme()->labelSize)));
     // One side only: its value, no spread.
     t.c.setBook(std::nullopt, 101.0);
-    t.r.labels().clear();
+    t.r.clearLabels();
     render(t.r, kSize);
     EXPECT_TRUE(t.laidOut("101.00", t.chipValue()));
     EXPECT_FALSE(t.laidOut("0.00", t.spread(t.c.theme()->labelSize)));
@@ -166,12 +166,12 @@ TEST(LegendPainting, LegendBarFollowsTheCrosshairButNotWhilePanning) {
                                            : theme.legendDown.value_or(theme.down);
     };
     t.c.setCrosshair(QPointF(x150, 100));
-    t.r.labels().clear();
+    t.r.clearLabels();
     render(t.r, kSize);
     EXPECT_TRUE(
         t.laidOut(closeText(150), {.foreground = barColor(150), .fontSize = theme.labelSize}));
     t.c.setPanning(true);
-    t.r.labels().clear();
+    t.r.clearLabels();
     render(t.r, kSize);
     EXPECT_FALSE(
         t.laidOut(closeText(150), {.foreground = barColor(150), .fontSize = theme.labelSize}));
@@ -250,7 +250,7 @@ TEST(LegendPainting, CollapsedLegendKeepsTheTitleLineAndTheSubpaneRows) {
     const LabelOptions volumeWord{.foreground = theme.textStrong.value_or(theme.text),
                                   .fontSize = theme.labelSize};
     const QString word = theme.strings->volume + QLatin1Char(' ');
-    t.r.labels().clear();
+    t.r.clearLabels();
     render(t.r, kSize);
     EXPECT_EQ(t.actionsOf(sma->id()), std::vector<Action>{Action::row});
     EXPECT_EQ(t.actionsOf(rsi->id()), std::vector<Action>{Action::row});
@@ -258,7 +258,7 @@ TEST(LegendPainting, CollapsedLegendKeepsTheTitleLineAndTheSubpaneRows) {
     const QRectF open = *t.c.legendToggleRect();
 
     t.c.setLegendCollapsed(true);
-    t.r.labels().clear();
+    t.r.clearLabels();
     render(t.r, kSize);
     // Only the subpane rows are painted and registered; no chips, volume line or overlay rows.
     EXPECT_TRUE(t.actionsOf(sma->id()).empty());

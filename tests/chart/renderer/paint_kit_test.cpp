@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "chart/renderer/paint_kit.h"
-#include "chart/renderer/serial_raster.h"
 
 using pm::chart::paint::PathPieces;
 

@@ -166,22 +166,23 @@ TEST(SessionProfiles, SessionAtAndRowSize) {
     EXPECT_DOUBLE_EQ(t.profiles.rowSize(), 0.3);
 }
 
-TEST(SessionProfiles, LetterCacheStartsOverPastItsLimit) {
+TEST(LetterCache, StartsOverPastItsLimit) {
     ProfileChart t(barsEvery(kJan1, 10 * kMinute, 10));
     const ChartTheme& theme = *t.c.theme();
-    const ChartLabel& a = t.profiles.letter("A", 0xFF2962FF, 9, theme, 1);
-    EXPECT_EQ(&a, &t.profiles.letter("A", 0xFF2962FF, 9, theme, 1));
-    for (int i = 0; t.profiles.letterCount() <= SessionProfiles::kLetterLimit; ++i) {
-        t.profiles.letter("A", 0xFF000000u + i, 9, theme, 1);
+    LetterCache letters;
+    const ChartLabel& a = letters.get("A", 0xFF2962FF, 9, theme, 1);
+    EXPECT_EQ(&a, &letters.get("A", 0xFF2962FF, 9, theme, 1));
+    for (int i = 0; letters.size() <= LetterCache::kLimit; ++i) {
+        letters.get("A", 0xFF000000u + i, 9, theme, 1);
     }
-    EXPECT_EQ(t.profiles.letterCount(), SessionProfiles::kLetterLimit + 1);
-    const ChartLabel& b = t.profiles.letter("B", 0xFF2962FF, 9, theme, 1);
-    EXPECT_EQ(t.profiles.letterCount(), 1);
+    EXPECT_EQ(letters.size(), LetterCache::kLimit + 1);
+    const ChartLabel& b = letters.get("B", 0xFF2962FF, 9, theme, 1);
+    EXPECT_EQ(letters.size(), 1);
     EXPECT_GT(b.width(), 0);
     // Another theme drops the labels.
-    t.profiles.letter("B", 0xFF2962FF, 9, theme, 2);
-    t.profiles.letter("C", 0xFF2962FF, 9, theme, 2);
-    EXPECT_EQ(t.profiles.letterCount(), 2);
+    letters.get("B", 0xFF2962FF, 9, theme, 2);
+    letters.get("C", 0xFF2962FF, 9, theme, 2);
+    EXPECT_EQ(letters.size(), 2);
 }
 
 TEST(SessionProfilePainting, LettersAndColours) {

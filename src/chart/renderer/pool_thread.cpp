@@ -1,14 +1,29 @@
-#include "chart/renderer/serial_raster.h"
+#include "chart/renderer/pool_thread.h"
 
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 #include <exception>
+#include <mutex>
 
 namespace pm::chart {
 
-void rasterSerially(const std::function<void()>& work) {
+namespace {
+
+void applyExpiryOverride(QThreadPool& pool) {
+    bool valid = false;
+    const int ms = qEnvironmentVariableIntValue("PLOVERMINT_POOL_EXPIRY_MS", &valid);
+    if (valid && ms > 0) {
+        pool.setExpiryTimeout(ms);
+    }
+}
+
+}  // namespace
+
+void runOnPoolThread(const std::function<void()>& work) {
     QThreadPool* pool = QThreadPool::globalInstance();
+    static std::once_flag expiry;
+    std::call_once(expiry, [pool] { applyExpiryOverride(*pool); });
     if (pool->contains(QThread::currentThread())) {
         work();
         return;

@@ -9,9 +9,9 @@
 #include <QThreadPool>
 #include <stdexcept>
 
-#include "chart/renderer/serial_raster.h"
+#include "chart/renderer/pool_thread.h"
 
-using pm::chart::rasterSerially;
+using pm::chart::runOnPoolThread;
 
 namespace {
 
@@ -23,7 +23,7 @@ struct Ran {
 
 Ran runAndSee() {
     Ran ran;
-    rasterSerially([&] {
+    runOnPoolThread([&] {
         ran.thread = QThread::currentThread();
         ran.inPool = QThreadPool::globalInstance()->contains(ran.thread);
     });
@@ -32,23 +32,23 @@ Ran runAndSee() {
 
 }  // namespace
 
-TEST(SerialRaster, RunsOnAPoolThreadWhileTheCallerWaits) {
+TEST(PoolThread, RunsOnAPoolThreadWhileTheCallerWaits) {
     const Ran ran = runAndSee();
     EXPECT_TRUE(ran.inPool);
     EXPECT_NE(ran.thread, QThread::currentThread());
 }
 
-TEST(SerialRaster, RunsInPlaceOnAPoolThread) {
+TEST(PoolThread, RunsInPlaceOnAPoolThread) {
     Ran outer;
     Ran inner;
-    rasterSerially([&] {
+    runOnPoolThread([&] {
         outer.thread = QThread::currentThread();
         inner = runAndSee();
     });
     EXPECT_EQ(inner.thread, outer.thread);
 }
 
-TEST(SerialRaster, RunsHereWhenThePoolIsBusy) {
+TEST(PoolThread, RunsHereWhenThePoolIsBusy) {
     QThreadPool* pool = QThreadPool::globalInstance();
     const int limit = pool->maxThreadCount();
     pool->setMaxThreadCount(1);
@@ -67,8 +67,8 @@ TEST(SerialRaster, RunsHereWhenThePoolIsBusy) {
     EXPECT_FALSE(ran.inPool);
 }
 
-TEST(SerialRaster, AFailureReachesTheCaller) {
-    EXPECT_THROW(rasterSerially([] { throw std::runtime_error("painter failed"); }),
+TEST(PoolThread, AFailureReachesTheCaller) {
+    EXPECT_THROW(runOnPoolThread([] { throw std::runtime_error("painter failed"); }),
                  std::runtime_error);
     // The pool is free again afterwards.
     EXPECT_TRUE(runAndSee().inPool);

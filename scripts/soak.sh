@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# Runs the real program for a while as a trader would and fails on what a short test never
+# sees: a crash, a sanitizer report, a Qt warning that means a bug, or a window that stops
+# answering. It starts Xvfb with a window manager (openbox), then scripts/run.sh (the floor
+# server, the model server, the push distributor and the program built against them) with the
+# program's test-hook channel open, signs in through the floor's local GitHub page, and drives
+# the program by the object names of its controls (scripts/soak_drive.py): every route of the
+# rail, the phone layout (a window below 840 px), a market order, a backtest, a started bot and
+# an assistant message, with idle gaps longer than a minute between them, until the time is up.
+#
+#   scripts/soak.sh [--minutes N] [--idle SECONDS]
+#     --minutes: how long to drive the program (default 10, PLOVERMINT_SOAK_MINUTES)
+#     --idle: the idle gaps (default 65 s, PLOVERMINT_SOAK_IDLE)
+#   PLOVERMINT_SANITIZE=1: the program built with AddressSanitizer and UndefinedBehaviorSanitizer,
+#     in build-local-asan (its own build folder, PLOVERMINT_LOCAL_BUILD_DIR picks another)
+#   PLOVERMINT_POOL_EXPIRY_MS: how long the threads of Qt's pool wait for work before they end
+#     (Qt's default is 30 s)
+#   PLOVERMINT_FLOOR_PORT, PLOVERMINT_MODELS_PORT: the servers' ports (18760 and 18761 unless set)
+#   PLOVERMINT_SOAK_DISPLAY: the Xvfb display number (else the first free of :160 and up)
+#   PLOVERMINT_SOAK_KEEP: a folder that keeps the logs and screenshots of the run
+#
+# Not part of CTest; scripts/test.sh runs a short form.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+minutes="${PLOVERMINT_SOAK_MINUTES:-10}"
+idle="${PLOVERMINT_SOAK_IDLE:-65}"
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --minutes) minutes="$2"; shift 2 ;;
+        --idle) idle="$2"; shift 2 ;;
+        *) echo "soak: unknown argument $1 (--minutes N, --idle SECONDS)" >&2; exit 2 ;;
+    esac
+done
+export PLOVERMINT_FLOOR_PORT="${PLOVERMINT_FLOOR_PORT:-18760}"
+export PLOVERMINT_MODELS_PORT="${PLOVERMINT_MODELS_PORT:-18761}"
+if [ "${PLOVERMINT_SANITIZE:-0}" = 1 ]; then
+    export PLOVERMINT_LOCAL_BUILD_DIR="${PLOVERMINT_LOCAL_BUILD_DIR:-$root/build-local-asan}"
+fi
+build="${PLOVERMINT_LOCAL_BUILD_DIR:-$root/build-local}"
+export PLOVERMINT_LOCAL_BUILD_DIR="$build"
+
+for tool in Xvfb openbox xwininfo python3; do
+    command -v "$tool" >/dev/null || {
+        echo "soak: $tool is missing (scripts/install-deps.sh)" >&2
+        exit 1
+    }
+done
+
+work="$(mktemp -d /tmp/plovermint-soak.XXXXXX)"
+# A new trader: a home of their own, no session bus (run.sh starts one with a keyring).
+export HOME="$work/home"
+export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset DBUS_SESSION_BUS_ADDRESS
+
+xvfb=""
+wm=""
+run=""
+cleanup() {
+    local status=$?
+    if [ -n "$run" ]; then
+        # Once the program has ended, run.sh stops the servers and removes its files itself.
+        for _ in $(seq 60); do
+            kill -0 "$run" 2>/dev/null || break
+            sleep 0.5
+        done
+        kill -- -"$run" 2>/dev/null || true
+    fi
+    if [ -n "$wm" ]; then kill "$wm" 2>/dev/null || true; fi
+    if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+    wait 2>/dev/null || true
+    if [ -n "${PLOVERMINT_SOAK_KEEP:-}" ]; then
+        mkdir -p "$PLOVERMINT_SOAK_KEEP"
+        cp -r "$work"/*.log "$work"/*.png "$work"/asan.* "$PLOVERMINT_SOAK_KEEP"/ 2>/dev/null || true
+    fi
+    rm -rf "$work"
+    exit "$status"
+}
+trap cleanup EXIT
+
+start_xvfb() {
+    Xvfb ":$1" -screen 0 1440x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    for _ in $(seq 30); do
+        sleep 0.1
+        kill -0 "$xvfb" 2>/dev/null || break
+        if xwininfo -root -display ":$1" >/dev/null 2>&1; then
+            if grep -qi "already" "$work/xvfb.log"; then break; fi
+            return 0
+        fi
+    done
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    xvfb=""
+    return 1
+}
+display_number=""
+for n in ${PLOVERMINT_SOAK_DISPLAY:-$(seq 160 200)}; do
+    if start_xvfb "$n"; then
+        display_number="$n"
+        break
+    fi
+done
+[ -n "$display_number" ] || { echo "soak: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
+export DISPLAY=":$display_number"
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm=$!
+
+# The browser: the floor's and the model server's authorize pages approve at once (see the
+# server arguments below), so following their redirects leads to the "plovermint:" address the
+# sign-in waits for, which a second start of the program hands to the running one.
+cat >"$work/browser" <<EOF_BROWSER
+#!/usr/bin/env python3
+import subprocess, sys, urllib.error, urllib.parse, urllib.request
+class Stop(urllib.request.HTTPRedirectHandler):
+    def redirect_request(self, *args):
+        return None
+opener = urllib.request.build_opener(Stop)
+url = sys.argv[1]
+with open("$work/browser.log", "a") as log:
+    for _ in range(10):
+        log.write("open " + url.split("?")[0] + "\n")
+        if not url.startswith("http"):
+            subprocess.Popen(["$build/src/host/Plovermint", url])
+            break
+        try:
+            opener.open(url, timeout=20)
+            log.write("no redirect from " + url.split("?")[0] + "\n")
+            break
+        except urllib.error.HTTPError as e:
+            if e.code not in (301, 302, 303, 307, 308):
+                log.write("status %d\n" % e.code)
+                break
+            url = urllib.parse.urljoin(url, e.headers["Location"])
+EOF_BROWSER
+chmod 755 "$work/browser"
+
+export PLOVERMINT_BROWSER="$work/browser"
+export PLOVERMINT_TEST_HOOKS="$work/hooks.sock"
+export PLOVERMINT_FLOOR_ARGS="--approve-as soaker ${PLOVERMINT_FLOOR_ARGS:-}"
+export PLOVERMINT_MODELS_ARGS="--authorize allow ${PLOVERMINT_MODELS_ARGS:-}"
+export QT_QPA_PLATFORM=xcb
+# Every sanitizer report goes to a file of its own; leaks at the end are not what this looks for.
+export ASAN_OPTIONS="log_path=$work/asan:detect_leaks=0:abort_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="log_path=$work/asan:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+
+echo "soak: building and starting the program ($build), on display $DISPLAY"
+setsid "$root/scripts/run.sh" >"$work/run.log" 2>&1 &
+run=$!
+
+status=0
+python3 "$root/scripts/soak_drive.py" --hooks "$PLOVERMINT_TEST_HOOKS" --minutes "$minutes" \
+    --idle "$idle" --log "$work/run.log" --run-pid "$run" --shots "$work" || status=$?
+
+# What went wrong, if anything: the program's end, sanitizer reports, warnings that mean a bug.
+problems=()
+if ls "$work"/asan.* >/dev/null 2>&1; then
+    problems+=("sanitizer reports")
+    for report in "$work"/asan.*; do sed 's/^/  asan: /' "$report" >&2; done
+fi
+bug_warnings='QObject::connect: No such (signal|slot)|QObject::connect: Cannot|in a different thread|from another thread|QThread: Destroyed while|QPainter::begin|QPainter::end: Painter not active|Recursive repaint|Segmentation fault|AddressSanitizer|runtime error:'
+if grep -E "$bug_warnings" "$work/run.log" >"$work/warnings.log"; then
+    problems+=("Qt warnings that mean a bug")
+    sed 's/^/  warning: /' "$work/warnings.log" >&2
+fi
+if [ "$status" -ne 0 ]; then
+    problems+=("the drive failed (status $status)")
+fi
+if [ ${#problems[@]} -gt 0 ]; then
+    joined="$(printf '%s; ' "${problems[@]}")"
+    echo "soak: FAILED: ${joined%; }" >&2
+    echo "soak: the last lines of the run:" >&2
+    tail -n 40 "$work/run.log" | sed 's/^/  run: /' >&2
+    exit 1
+fi
+echo "soak: OK ($minutes minutes)"
