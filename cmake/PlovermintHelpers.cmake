@@ -7,26 +7,26 @@ set_property(GLOBAL PROPERTY PM_AREA_LIBRARIES "")
 set(PM_UI_FREE_TEST_DIRS "^(core|platform|api|market|broker|strategy_language|app/i18n)(/|$)")
 add_custom_target(ui_free_tests)
 
-# Besides them, the decoders of outside input: every corpus replay of a fuzz target whose
-# decoder is below the views (all of them now: wire and JSON records, server frames, stored
-# records and preferences, texts, the chart's indicator parameters and styles, the app state's
-# documents, model replies and push data, the local servers' requests and state files), the wire
-# and JSON reader tests of the records (api_tests) and the strategy language's. They form
-# `decoder_tests`: CI runs them under the sanitizers with the rest of `ui_free_tests`
-# (scripts/test.sh). Each test executable here costs CI minutes: a sanitized unity build of all
-# of ui_free_tests is about 1,450 CPU-seconds cold.
+# Besides them, the decoders of outside input: every corpus replay of a fuzz target (wire and
+# JSON records, server frames, stored records and preferences, texts, the chart's indicator
+# parameters and styles, the app state's documents, model replies and push data, the local
+# servers' requests, pages and state files), the wire and JSON reader tests of the records
+# (api_tests) and the strategy language's. They form `decoder_tests`: CI builds them with clang 14
+# under the sanitizers, with the rest of `ui_free_tests` (scripts/test.sh). A replay is its fuzz
+# target's harness with every library that target links, so that build also compiles everything
+# the README's fuzz build compiles. Each test executable here costs CI minutes: a sanitized unity
+# build of all of ui_free_tests is about 1,000 CPU-seconds cold.
 set(PM_DECODER_TESTS api_tests strategy_language_tests)
 add_custom_target(decoder_tests)
 add_dependencies(ui_free_tests decoder_tests)
 
 # Labels the tests of `target` (defined in the current folder), one label each: `decoders` for
 # those of decoder_tests, `ui_free` for the rest of ui_free_tests, `ui` for all others. One label,
-# because gtest_discover_tests cannot pass a list on to the tests it finds. A replay is a decoder
-# test unless it links a library of the views (PM_LAYER of pm_program_layer).
+# because gtest_discover_tests cannot pass a list on to the tests it finds. Every replay is a
+# decoder test, whatever it links.
 function(pm_label_ui_free target out_labels)
     file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
-    if(target IN_LIST PM_DECODER_TESTS
-       OR (target MATCHES "_replay$" AND NOT PM_LAYER STREQUAL "views"))
+    if(target IN_LIST PM_DECODER_TESTS OR target MATCHES "_replay$")
         add_dependencies(decoder_tests ${target})
         set(${out_labels} decoders PARENT_SCOPE)
     elseif(dir MATCHES "${PM_UI_FREE_TEST_DIRS}")

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that the build and the tests need, and only those that are
 # missing. Runs 'apt-get update' only when something has to be installed.
-#   scripts/install-deps.sh [--fuzz | --desktop | --check-run]
-#     --fuzz: clang 14's fuzzer and sanitizer runtimes as well, for the fuzz build of the README;
-#             CI needs only clang 14 itself, for scripts/clang_check.sh
+#   scripts/install-deps.sh [--desktop | --check-run]
+#     (clang 14 and its sanitizer and fuzzer runtimes are always there: the test command's
+#     sanitized pass and the README's fuzz build are built with them)
 #     --desktop: fonts for the scripts of the app's languages that a bare Debian lacks
 #             (Devanagari, Chinese, Japanese, Korean), for scripts/run.sh; without them the
 #             program shows those languages as empty boxes
@@ -19,12 +19,9 @@ packages=(
     espeak-ng lame woff2 python3-fonttools xdg-utils desktop-file-utils
     gstreamer1.0-plugins-good
     qt6-httpserver-dev
-    gnome-keyring xvfb x11-utils clang-14
+    gnome-keyring xvfb x11-utils clang-14 libclang-rt-14-dev
     dbus-daemon appstream dpkg-dev fakeroot xauth openbox
 )
-if [ "${1:-}" = "--fuzz" ]; then
-    packages+=(libclang-rt-14-dev)
-fi
 if [ "${1:-}" = "--desktop" ] || [ "${1:-}" = "--check-run" ]; then
     packages+=(fonts-noto-core fonts-noto-cjk)
 fi

@@ -71,21 +71,20 @@ if [ "$soak_minutes" != 0 ]; then
         PLOVERMINT_BUILD_JOBS="$build_jobs" \
         phase "soak" "$root/scripts/soak.sh" --minutes "$soak_minutes" --idle 25
 fi
-# Every object of the fuzz targets (each harness and every library it links) compiles with
-# clang 14 too, objects only and with warnings as errors, so that the README's fuzz build keeps
-# compiling.
-PLOVERMINT_JOBS="$jobs" phase "clang check" "$root/scripts/clang_check.sh"
-
-# Then the UI-free areas and every decoder's corpus replay once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer (with float-cast-overflow, which g++ leaves out of `undefined`),
-# leaks included, in their own unity build (several files compiled as one) at -O0 with line
-# tables and assertions on, without the built assets and the benchmarks (one replaces malloc).
-# Each test executable runs as one process there. PLOVERMINT_SANITIZED chooses how much (cold,
-# without ccache):
-#   decoders: the tests of every decoder of outside input and every fuzz corpus replay below
-#            the views (target decoder_tests, label `decoders`);
+# Then the UI-free areas and every fuzz target's corpus replay once more, built by clang 14 as
+# the README's fuzz build is, under AddressSanitizer and UndefinedBehaviorSanitizer (clang's
+# `undefined` includes float-cast-overflow and reports an unsigned index run below zero, which
+# g++'s takes for a negative offset), leaks included, in their own unity build (several files
+# compiled as one) at -O0 with line tables and assertions on, without the built assets and the
+# benchmarks (one replaces malloc). A replay is its fuzz target's harness with every library it
+# links, so this build also keeps the fuzz build compiling: g++ takes some forms that clang 14
+# refuses (a lambda capturing a structured binding, std::views::reverse over a map), and clang
+# warns where g++ does not; warnings are errors here too. Each test executable runs as one
+# process. PLOVERMINT_SANITIZED chooses how much (cold, without ccache):
+#   decoders: the tests of every decoder of outside input and every fuzz corpus replay (target
+#            decoder_tests, label `decoders`);
 #   all (or 1, the default, and what CI runs): every UI-free test as well (target ui_free_tests,
-#            labels `decoders`, `ui_free`); about 1,450 CPU-seconds to build and 45 to test;
+#            labels `decoders`, `ui_free`); about 1,000 CPU-seconds to build and 45 to test;
 #   0: none.
 set_name="${PLOVERMINT_SANITIZED:-all}"
 case "$set_name" in
@@ -94,10 +93,11 @@ case "$set_name" in
     0 | none) printf 'test.sh: all phases used %s CPU-seconds\n' "$cpu_total"; exit 0 ;;
     *) echo "test.sh: PLOVERMINT_SANITIZED is decoders, all or 0, not '$set_name'" >&2; exit 2 ;;
 esac
-sanitized="${PLOVERMINT_SANITIZE_BUILD_DIR:-$build-asan}"
-PLOVERMINT_BUILD_DIR="$sanitized" PLOVERMINT_SANITIZE=1 PLOVERMINT_BUILD_TYPE=Debug \
+sanitized="${PLOVERMINT_SANITIZE_BUILD_DIR:-$build-clang-asan}"
+CC=clang-14 CXX=clang++-14 PLOVERMINT_BUILD_DIR="$sanitized" PLOVERMINT_SANITIZE=1 \
+    PLOVERMINT_BUILD_TYPE=Debug \
     PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_ASSETS=OFF -DCMAKE_UNITY_BUILD=ON \
-        $batches -DCMAKE_CXX_FLAGS=$heap -DCMAKE_CXX_FLAGS_DEBUG=-g1 ${PLOVERMINT_CMAKE_ARGS:-}" \
+        $batches -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DPLOVERMINT_WERROR=ON ${PLOVERMINT_CMAKE_ARGS:-}" \
     phase "sanitized build ($set_name)" "$root/scripts/build.sh" --target "$target" -j "$build_jobs"
 ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
