@@ -109,8 +109,9 @@ openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm=$!
 
 # The browser: the floor's and the model server's authorize pages approve at once (see the
-# server arguments below), so following their redirects leads to the "plovermint:" address the
-# sign-in waits for, which a second start of the program hands to the running one.
+# server arguments below), so following their redirects (and the done page's refresh) leads to
+# the "plovermint:" address the sign-in waits for, which a second start of the program hands to
+# the running one.
 cat >"$work/browser" <<EOF_BROWSER
 #!/usr/bin/env python3
 import subprocess, sys, urllib.error, urllib.parse, urllib.request
@@ -126,9 +127,13 @@ with open("$work/browser.log", "a") as log:
             subprocess.Popen(["$build/src/host/Plovermint", url])
             break
         try:
-            opener.open(url, timeout=20)
-            log.write("no redirect from " + url.split("?")[0] + "\n")
-            break
+            page = opener.open(url, timeout=20)
+            # A done page hands the app's address on with "Refresh: 0; url=...".
+            refresh = page.headers.get("Refresh", "")
+            if "url=" not in refresh:
+                log.write("no redirect from " + url.split("?")[0] + "\n")
+                break
+            url = urllib.parse.urljoin(url, refresh.split("url=", 1)[1].strip())
         except urllib.error.HTTPError as e:
             if e.code not in (301, 302, 303, 307, 308):
                 log.write("status %d\n" % e.code)
