@@ -4,7 +4,7 @@
 
 #include "market/studies/rank_correlation.h"
 
-#include "market/studies/ta_moments.h"
+#include "market/studies/vector_forms.h"
 
 #include <algorithm>
 #include <bit>
