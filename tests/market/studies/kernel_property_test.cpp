@@ -1,7 +1,8 @@
 // Studies whose loops were rewritten for speed, against plain loops of their definitions, bit for
 // bit: the volume profiles, VWAP, the vortex lines, the accumulative swing index, the marks of
-// crossing lines, the true range and the symmetric average, on bars with dojis, gaps, bars
-// without range or volume and bars that span several rows.
+// crossing lines, the true range and the symmetric average, the short volume-weighted averages
+// and least-squares lines, on bars with dojis, gaps, bars without range or volume and bars that
+// span several rows.
 
 #include <gtest/gtest.h>
 
@@ -583,6 +584,168 @@ TEST(KernelProperty, TrueRangeAndSymmetricAverageMatchTheirDefinitions) {
         const TestBars bars = roughBars(count, count, true);
         EXPECT_EQ(ta::trueRange(bars.columns()).size(), bars.size());
         EXPECT_EQ(ta::swma(bars.close).size(), bars.size());
+    }
+}
+
+// --- Short windows summed by blocks -------------------------------------------------------------
+
+int floorRoot(int n) {
+    int m = 1;
+    while ((m + 1) * (m + 1) <= n) {
+        ++m;
+    }
+    return m;
+}
+
+// The L values from `first` added in order.
+double runSum(const double* first, int length) {
+    double sum = first[0];
+    for (int t = 1; t < length; ++t) {
+        sum += first[t];
+    }
+    return sum;
+}
+
+// A window's sum as the short kernels group it: its R oldest values, then Q blocks of M.
+double blockedSum(const double* first, int n) {
+    const int m = floorRoot(n);
+    const int q = n / m;
+    const int r = n - q * m;
+    double sum = r > 0 ? runSum(first, r) + runSum(first + r, m) : runSum(first, m);
+    for (int b = 1; b < q; ++b) {
+        sum += runSum(first + r + b * m, m);
+    }
+    return sum;
+}
+
+V volumeWeightedRef(const V& a, const V& v, int n) {
+    V out(a.size(), NaN);
+    V products(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        products[i] = a[i] * v[i];
+    }
+    for (std::size_t i = n - 1; i < a.size(); ++i) {
+        const double w = blockedSum(&products[i - n + 1], n);
+        const double sum = blockedSum(&v[i - n + 1], n);
+        out[i] = w / sum + (w - w) + (sum - sum);
+    }
+    return out;
+}
+
+// The least-squares line of each window read `at` places after its centre, as the short kernel
+// takes it: the window as K blocks of M, a middle block of R and K blocks of M; the plain sums
+// about the first finite value among the values of its 256 windows, the cross sums of each block
+// from pairs of places with opposite weights, and each older block's sum against its mirror's.
+V lineRef(const V& x, int n, double at) {
+    const int size = static_cast<int>(x.size());
+    V out(x.size(), NaN);
+    const int m = floorRoot(n);
+    const int k = n / (2 * m);
+    const int r = n - 2 * k * m;
+    const double lineAt = at * (1.0 / (n * (n * n - 1.0) / 12));
+    for (int from = n - 1; from < size; from += 256) {
+        const int first = from - (n - 1);
+        const int last = std::min(size, from + 256) - 1;
+        double anchor = 0;
+        for (int j = first; j <= last; ++j) {
+            if (std::isfinite(x[j])) {
+                anchor = x[j];
+                break;
+            }
+        }
+        const auto blockSum = [&](int start, int length) {
+            double sum = x[start] - anchor;
+            for (int t = 1; t < length; ++t) {
+                sum += x[start + t] - anchor;
+            }
+            return sum;
+        };
+        const auto blockCross = [&](int start, int length) {
+            double cross = 0;
+            for (int t = 0; t < length / 2; ++t) {
+                cross += (t - (length - 1) / 2.0) * (x[start + t] - x[start + length - 1 - t]);
+            }
+            return cross;
+        };
+        for (int i = from; i <= last; ++i) {
+            const int f = i - n + 1;
+            double sum = 0;
+            double cross = 0;
+            for (int b = 0; b < k; ++b) {
+                sum += blockSum(f + b * m, m);
+                cross += blockCross(f + b * m, m);
+            }
+            if (r > 0) {
+                sum += blockSum(f + k * m, r);
+                cross += blockCross(f + k * m, r);
+            }
+            for (int b = 0; b < k; ++b) {
+                sum += blockSum(f + k * m + r + b * m, m);
+                cross += blockCross(f + k * m + r + b * m, m);
+            }
+            for (int b = 0; b < k; ++b) {
+                const double weight = b * m + (m - 1) / 2.0 - (n - 1) / 2.0;
+                cross += weight * (blockSum(f + b * m, m) - blockSum(f + n - (b + 1) * m, m));
+            }
+            const double value = anchor + sum * (1.0 / n) + cross * lineAt;
+            out[i] = value + (cross - cross) + (sum - sum);
+            const bool flat = std::all_of(&x[f], &x[i], [&](double y) { return y == x[i]; });
+            if (cross == 0 && flat) {
+                out[i] = x[i];
+            }
+        }
+    }
+    return out;
+}
+
+TEST(KernelProperty, ShortVolumeWeightedAveragesAndLinesMatchTheirBlocks) {
+    for (const windows::Walk& walk : windows::kWalks) {
+        TestBars bars = windows::hostileBars(walk.seed, 1400, walk.level);
+        // Zero and negative volumes, and a stretch of prices either side of zero.
+        for (std::size_t i = 0; i < bars.size(); i += 23) {
+            bars.volume[i] = i % 2 == 0 ? 0.0 : -bars.volume[i];
+        }
+        for (std::size_t i = 600; i < 900; ++i) {
+            bars.close[i] -= walk.level;
+        }
+        SCOPED_TRACE(::testing::Message() << "level " << walk.level);
+        for (int n = 1; n <= 24; ++n) {
+            EXPECT_TRUE(bitIdentical(ta::vwma(bars.close, bars.volume, n),
+                                     volumeWeightedRef(bars.close, bars.volume, n)))
+                << "vwma " << n;
+        }
+        for (int n = 4; n <= 25; ++n) {
+            for (const int offset : {0, -1, 7, -500, 500}) {
+                EXPECT_TRUE(bitIdentical(ta::linreg(bars.close, n, offset),
+                                         lineRef(bars.close, n, (n - 1.0) / 2 - offset)))
+                    << "line " << n << " offset " << offset;
+            }
+        }
+    }
+    // Fewer bars than a window, one window, one chunk of windows and one more.
+    for (const int count : {3, 19, 20, 275, 276, 300}) {
+        const TestBars bars = roughBars(count, count, false);
+        EXPECT_TRUE(bitIdentical(ta::vwma(bars.close, bars.volume, 20),
+                                 volumeWeightedRef(bars.close, bars.volume, 20)));
+        EXPECT_TRUE(bitIdentical(ta::linreg(bars.close, 20, 0), lineRef(bars.close, 20, 9.5)));
+    }
+}
+
+TEST(KernelProperty, ShortLinesOfEqualValuesAreThoseValues) {
+    // Runs of equal prices far from the first value of the chunk, whose sums about it round.
+    V closes;
+    for (int run = 0; run < 40; ++run) {
+        closes.insert(closes.end(), 30, 100.0 + run * 0.1 + (run % 3) * 1e-9);
+    }
+    closes[0] = 3.0;
+    for (int n = 4; n <= 25; ++n) {
+        const V line = ta::linreg(closes, n, 0);
+        for (std::size_t i = n - 1; i < closes.size(); ++i) {
+            if (std::all_of(&closes[i - n + 1], &closes[i],
+                            [&](double y) { return y == closes[i]; })) {
+                ASSERT_EQ(line[i], closes[i]) << "n " << n << " at " << i;
+            }
+        }
     }
 }
 
