@@ -1,8 +1,8 @@
 // Studies whose loops were rewritten for speed, against plain loops of their definitions, bit for
 // bit: the volume profiles, VWAP, the vortex lines, the accumulative swing index, the marks of
 // crossing lines, the true range and the symmetric average, the short volume-weighted averages
-// and least-squares lines, on bars with dojis, gaps, bars without range or volume and bars that
-// span several rows.
+// and least-squares lines, the parabolic stop and reverse, on bars with dojis, gaps, bars without
+// range or volume and bars that span several rows.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/calendar.h"
@@ -745,6 +746,119 @@ TEST(KernelProperty, ShortLinesOfEqualValuesAreThoseValues) {
                             [&](double y) { return y == closes[i]; })) {
                 ASSERT_EQ(line[i], closes[i]) << "n " << n << " at " << i;
             }
+        }
+    }
+}
+
+// --- The parabolic stop and reverse, bar by bar
+// ---------------------------------------------------
+
+// Wilder's recursion over the usable bars (high, low and close finite), from the trend of the
+// first two, the two usable bars before each one found by index.
+V parabolicSarRef(const TestBars& b, double start, double increment, double maximum) {
+    const std::size_t size = b.size();
+    V sar(size, NaN);
+    const auto usableBar = [&](std::size_t i) {
+        return std::isfinite(b.high[i]) && std::isfinite(b.low[i]) && std::isfinite(b.close[i]);
+    };
+    bool started = false;
+    bool up = true;
+    double ep = 0;
+    double s = 0;
+    double af = start;
+    std::size_t previous = size;
+    std::size_t beforePrevious = size;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (!usableBar(i)) {
+            continue;
+        }
+        if (previous == size) {
+            previous = i;
+            continue;
+        }
+        bool reversed = !started;
+        if (!started) {
+            up = b.close[i] > b.close[previous];
+            ep = up ? b.high[i] : b.low[i];
+            s = up ? b.low[previous] : b.high[previous];
+            af = start;
+            started = true;
+        }
+        s = s + af * (ep - s);
+        if (up && s > b.low[i]) {
+            up = false;
+            s = std::max(b.high[i], ep);
+            ep = b.low[i];
+            af = start;
+            reversed = true;
+        } else if (!up && s < b.high[i]) {
+            up = true;
+            s = std::min(b.low[i], ep);
+            ep = b.high[i];
+            af = start;
+            reversed = true;
+        }
+        if (!reversed && (up ? b.high[i] > ep : b.low[i] < ep)) {
+            ep = up ? b.high[i] : b.low[i];
+            af = std::min(af + increment, maximum);
+        }
+        for (const std::size_t k : {previous, beforePrevious}) {
+            if (k != size) {
+                s = up ? std::min(s, b.low[k]) : std::max(s, b.high[k]);
+            }
+        }
+        sar[i] = s;
+        beforePrevious = previous;
+        previous = i;
+    }
+    return sar;
+}
+
+TEST(KernelProperty, ParabolicSarMatchesItsRecursion) {
+    const Study& study = studyIn(trendStudies(), "psar");
+    struct Settings {
+        double start, increment, maximum;
+    };
+    const Settings settings[] = {
+        {0.02, 0.02, 0.2}, {0, 0, 0}, {0.1, 1e-9, 0.5}, {0.3, 0.05, 0.1}, {1, 1, 3}};
+    for (const windows::Walk& walk : windows::kWalks) {
+        TestBars rough = roughBars(walk.seed, 3000, true);
+        // Signed zeros and equal lows and highs, so that the first of equal bounds counts.
+        for (std::size_t i = 7; i < rough.size(); i += 41) {
+            rough.low[i] = rough.low[i - 1] = rough.low[i - 2];
+            rough.high[i] = rough.high[i - 1];
+        }
+        // Bars of -1, -0, +0 and 1 only: ties everywhere, of zeros of either sign too.
+        TestBars zeros;
+        std::mt19937 gen(walk.seed);
+        const double values[] = {-1.0, -0.0, 0.0, 1.0};
+        for (int i = 0; i < 2000; ++i) {
+            double a = values[gen() % 4];
+            double b = values[gen() % 4];
+            if (b < a) {
+                std::swap(a, b);
+            }
+            zeros.add(a, b, a, values[gen() % 4], 1);
+        }
+        const TestBars hostile = windows::hostileBars(walk.seed, 3000, walk.level);
+        for (const TestBars* bars : {&std::as_const(rough), &std::as_const(zeros), &hostile}) {
+            for (const Settings& set : settings) {
+                SCOPED_TRACE(::testing::Message() << "level " << walk.level << " start "
+                                                  << set.start << " increment " << set.increment);
+                const Json saved{
+                    {"start", set.start}, {"increment", set.increment}, {"maximum", set.maximum}};
+                EXPECT_TRUE(
+                    bitIdentical(run(study, *bars, saved).values.at("sar"),
+                                 parabolicSarRef(*bars, set.start, set.increment, set.maximum)));
+            }
+        }
+    }
+    // No bar, one, two and three, with and without gaps.
+    for (const int count : {0, 1, 2, 3}) {
+        for (const bool hostile : {false, true}) {
+            const TestBars bars = roughBars(count + 7, count, hostile);
+            EXPECT_TRUE(bitIdentical(run(study, bars).values.at("sar"),
+                                     parabolicSarRef(bars, 0.02, 0.02, 0.2)));
         }
     }
 }
