@@ -1,8 +1,8 @@
 // Studies whose loops were rewritten for speed, against plain loops of their definitions, bit for
 // bit: the volume profiles, VWAP, the vortex lines, the accumulative swing index, the marks of
 // crossing lines, the true range and the symmetric average, the short volume-weighted averages
-// and least-squares lines, the parabolic stop and reverse, on bars with dojis, gaps, bars without
-// range or volume and bars that span several rows.
+// and least-squares lines, the parabolic stop and reverse, the Chaikin volatility, on bars with
+// dojis, gaps, bars without range or volume and bars that span several rows.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -859,6 +860,36 @@ TEST(KernelProperty, ParabolicSarMatchesItsRecursion) {
             const TestBars bars = roughBars(count + 7, count, hostile);
             EXPECT_TRUE(bitIdentical(run(study, bars).values.at("sar"),
                                      parabolicSarRef(bars, 0.02, 0.02, 0.2)));
+        }
+    }
+}
+
+// --- Chaikin volatility, step by step ------------------------------------------------------------
+
+TEST(KernelProperty, ChaikinVolatilityMatchesItsSteps) {
+    const Study& study = studyIn(volatilityStudies(), "chaikinvol");
+    for (const windows::Walk& walk : windows::kWalks) {
+        TestBars bars = windows::hostileBars(walk.seed, 2000, walk.level);
+        // Bars without range, so that earlier averages of 0 come up.
+        for (std::size_t i = 0; i < 300; ++i) {
+            bars.high[i] = bars.low[i];
+        }
+        for (const int periods : {1, 10, 300}) {
+            for (const int lookback : {1, 10, 600, 1999, 2000, 2500}) {
+                SCOPED_TRACE(::testing::Message() << "level " << walk.level << " periods "
+                                                  << periods << " lookback " << lookback);
+                const V ranges = ta::zip(bars.high, bars.low, std::minus<>());
+                const V average = ta::ema(ranges, periods);
+                const V before = ta::shift(average, lookback);
+                V expected(bars.size());
+                for (std::size_t i = 0; i < bars.size(); ++i) {
+                    expected[i] = ta::guardedDiv((average[i] - before[i]) * 100, before[i]);
+                }
+                EXPECT_TRUE(bitIdentical(
+                    run(study, bars, Json{{"periods", periods}, {"rocLookback", lookback}})
+                        .values.at("chv"),
+                    expected));
+            }
         }
     }
 }
