@@ -1,7 +1,8 @@
 // Studies whose loops were rewritten for speed, against plain loops of their definitions, bit for
 // bit: the volume profiles, VWAP, the vortex lines, the accumulative swing index, the marks of
 // crossing lines, the true range and the symmetric average, the short volume-weighted averages
-// and least-squares lines, the parabolic stop and reverse, the Chaikin volatility, on bars with
+// and least-squares lines, the parabolic stop and reverse, the Chaikin volatility, the
+// accumulation/distribution line and the averages chained in one pass, on bars with
 // dojis, gaps, bars without range or volume and bars that span several rows.
 
 #include <gtest/gtest.h>
@@ -891,6 +892,84 @@ TEST(KernelProperty, ChaikinVolatilityMatchesItsSteps) {
                     expected));
             }
         }
+    }
+}
+
+// --- The accumulation/distribution line and averages chained in one pass -----------------------
+
+V difference(const V& a, const V& b) {
+    V out(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        out[i] = a[i] - b[i];
+    }
+    return out;
+}
+
+// The money-flow volumes totalled bar by bar, one without a usable value as 0.
+V accumulationOf(const TestBars& bars) {
+    V ad(bars.size());
+    double total = 0;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const double h = bars.high[i];
+        const double l = bars.low[i];
+        const double flow = (2 * bars.close[i] - l - h) / (h - l) * bars.volume[i];
+        total += std::isfinite(flow) ? flow : 0.0;
+        ad[i] = total;
+    }
+    return ad;
+}
+
+TEST(KernelProperty, AccumulationAndChainedAveragesMatchTheirSteps) {
+    const auto line = [](const StudyList& list, const char* id, const TestBars& bars,
+                         const Json& saved, const char* plot) {
+        return run(studyIn(list, id), bars, saved).values.at(plot);
+    };
+    for (const windows::Walk& walk : windows::kWalks) {
+        const TestBars hostile = windows::hostileBars(walk.seed, 2003, walk.level);
+        const TestBars rough = roughBars(walk.seed, 1001, true);
+        for (const TestBars* bars : {&hostile, &rough}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "level " << walk.level << " bars " << bars->size());
+            const V ad = accumulationOf(*bars);
+            EXPECT_TRUE(bitIdentical(line(volumeStudies(), "ad", *bars, {}, "ad"), ad));
+            for (const int fast : {1, 3, 40}) {
+                EXPECT_TRUE(bitIdentical(line(volumeStudies(), "chaikinosc", *bars,
+                                              Json{{"fast", fast}, {"slow", 10}}, "osc"),
+                                         difference(ta::ema(ad, fast), ta::ema(ad, 10))));
+            }
+            const V& c = bars->close;
+            for (const int n : {1, 2, 9, 50}) {
+                const V e1 = ta::ema(c, n);
+                const V e2 = ta::ema(e1, n);
+                const V e3 = ta::ema(e2, n);
+                V dema(c.size());
+                V tema(c.size());
+                for (std::size_t i = 0; i < c.size(); ++i) {
+                    dema[i] = 2 * e1[i] - e2[i];
+                    tema[i] = 3 * (e1[i] - e2[i]) + e3[i];
+                }
+                EXPECT_TRUE(
+                    bitIdentical(line(maStudies(), "dema", *bars, {{"length", n}}, "ma"), dema));
+                EXPECT_TRUE(
+                    bitIdentical(line(maStudies(), "tema", *bars, {{"length", n}}, "ma"), tema));
+            }
+            const V fastVolume = ta::ema(bars->volume, 5);
+            const V slowVolume = ta::ema(bars->volume, 10);
+            V oscillator(c.size());
+            for (std::size_t i = 0; i < c.size(); ++i) {
+                oscillator[i] = (fastVolume[i] - slowVolume[i]) * 100 / slowVolume[i];
+            }
+            EXPECT_TRUE(
+                bitIdentical(line(volumeStudies(), "volosc", *bars, {}, "osc"), oscillator));
+        }
+    }
+    // Fewer bars than one vector of flows, one, and one more.
+    for (const int count : {0, 1, 3, 4, 5, 8, 9}) {
+        const TestBars bars = roughBars(count + 3, count, true);
+        const V ad = accumulationOf(bars);
+        EXPECT_TRUE(bitIdentical(line(volumeStudies(), "ad", bars, {}, "ad"), ad));
+        EXPECT_TRUE(bitIdentical(line(volumeStudies(), "chaikinosc", bars, {}, "osc"),
+                                 difference(ta::ema(ad, 3), ta::ema(ad, 10))));
     }
 }
 
