@@ -737,7 +737,10 @@ void addPlain(std::vector<Entry>& list) {
         [=](B b, double* out) { return plain::regressionLine(closes(b), kBars, 25, 0, out); });
     set("tsf",
         [=](B b, double* out) { return plain::regressionLine(closes(b), kBars, 14, 1, out); });
-    set("bb", [=](B b, double* out) { return plain::bollinger(closes(b), kBars, 20, 2, out); });
+    set("bb", [=](B b, double* out) {
+        static Column basis(kBars), lower(kBars);  // all three bands, as the study gives
+        return plain::bollinger(closes(b), kBars, 20, 2, out, basis.data(), lower.data());
+    });
     set("bbw",
         [=](B b, double* out) { return plain::bandWidth(closes(b), kBars, 20, 2, 125, out); });
     set("psar", [](B b, double* out) { return plain::parabolicSar(b, 0.02, 0.02, 0.2, out); });

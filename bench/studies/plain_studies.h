@@ -2,9 +2,10 @@
 
 // The plain scalar forms the studies are measured against: each study's definition as a C
 // library of indicators writes it, in one pass over the bars with running sums where the window
-// allows, into an array it is given, with no vectors and no care for gaps (the bench bars have
-// none). The `Versus/<study>/plain` rows of libraries_bench.cpp time them the way they time a
-// library: into a buffer of their own, then placed at their bars. Benchmarks only.
+// allows and products with reciprocals for divisions by a constant, into an array it is given,
+// with no vectors and no care for gaps (the bench bars have none). The `Versus/<study>/plain` rows
+// of libraries_bench.cpp time them the way they time a library: into a buffer of their own, then
+// placed at their bars. Benchmarks only.
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +29,7 @@ inline Index medianPrice(const BarColumns& b, double* out) {
 
 inline Index typicalPrice(const BarColumns& b, double* out) {
     for (std::size_t i = 0; i < b.size(); ++i) {
-        out[i] = (b.high[i] + b.low[i] + b.close[i]) / 3.0;
+        out[i] = (b.high[i] + b.low[i] + b.close[i]) * (1.0 / 3.0);
     }
     return 0;
 }
@@ -66,6 +67,7 @@ inline Index momentum(const double* x, Index size, int n, double* out) {
 }
 
 inline Index movingAverage(const double* x, Index size, int n, double* out) {
+    const double scale = 1.0 / n;
     double sum = 0;
     for (Index i = 0; i < size; ++i) {
         sum += x[i];
@@ -73,7 +75,7 @@ inline Index movingAverage(const double* x, Index size, int n, double* out) {
             sum -= x[i - n];
         }
         if (i >= n - 1) {
-            out[i] = sum / n;
+            out[i] = sum * scale;
         }
     }
     return n - 1;
@@ -123,7 +125,8 @@ inline Index volumeWeighted(const BarColumns& b, int n, double* out) {
 inline Index regressionLine(const double* y, Index size, int n, double ahead, double* out) {
     const double sumX = n * (n + 1) / 2.0;
     const double sumXX = n * (n + 1) * (2.0 * n + 1) / 6.0;
-    const double spread = n * sumXX - sumX * sumX;
+    const double perSpread = 1.0 / (n * sumXX - sumX * sumX);
+    const double perN = 1.0 / n;
     double sumY = 0;
     double sumXY = 0;
     for (Index i = 0; i < n - 1; ++i) {
@@ -133,8 +136,8 @@ inline Index regressionLine(const double* y, Index size, int n, double ahead, do
     for (Index i = n - 1; i < size; ++i) {
         sumY += y[i];
         sumXY += n * y[i];
-        const double slope = (n * sumXY - sumX * sumY) / spread;
-        const double intercept = (sumY - slope * sumX) / n;
+        const double slope = (n * sumXY - sumX * sumY) * perSpread;
+        const double intercept = (sumY - slope * sumX) * perN;
         out[i] = intercept + slope * (n + ahead);
         // Every value moves one place older for the next window, and the oldest leaves.
         sumXY -= sumY;
@@ -147,6 +150,7 @@ inline Index regressionLine(const double* y, Index size, int n, double ahead, do
 // population deviation from running sums of x and x * x.
 inline Index bollinger(const double* x, Index size, int n, double mult, double* upper,
                        double* basis = nullptr, double* lower = nullptr) {
+    const double scale = 1.0 / n;
     double sum = 0;
     double squares = 0;
     for (Index i = 0; i < size; ++i) {
@@ -157,8 +161,8 @@ inline Index bollinger(const double* x, Index size, int n, double mult, double* 
             squares -= x[i - n] * x[i - n];
         }
         if (i >= n - 1) {
-            const double mean = sum / n;
-            const double deviation = std::sqrt(squares / n - mean * mean);
+            const double mean = sum * scale;
+            const double deviation = std::sqrt(squares * scale - mean * mean);
             upper[i] = mean + mult * deviation;
             if (basis != nullptr) {
                 basis[i] = mean;
