@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -79,6 +80,105 @@ template <int N>
         sum += blocks[k + S::R + b * S::M];
     }
     return sum;
+}
+
+// Four bars on one vector: lane t holds bar k + t.
+using Four = double __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline Four fourFrom(const double* x) {
+    Four four;
+    std::memcpy(&four, x, sizeof four);
+    return four;
+}
+
+// The products and volumes of the window of N values from place j, as blockSums and windowSum
+// add them, for one bar.
+template <int N>
+[[gnu::always_inline]] inline std::pair<double, double> volumeWindowAt(const double* a,
+                                                                       const double* v, Index j) {
+    using S = SumSplit<N>;
+    const auto run = [&](Index from, int length) {
+        double w = a[from] * v[from];
+        double sum = v[from];
+        for (int t = 1; t < length; ++t) {
+            w += a[from + t] * v[from + t];
+            sum += v[from + t];
+        }
+        return std::pair{w, sum};
+    };
+    auto [w, sum] = run(j + S::R, S::M);
+    if constexpr (S::R > 0) {
+        const auto [restW, restSum] = run(j, S::R);
+        w = restW + w;
+        sum = restSum + sum;
+    }
+    for (int b = 1; b < S::Q; ++b) {
+        const auto [blockW, blockSum] = run(j + S::R + b * S::M, S::M);
+        w += blockW;
+        sum += blockSum;
+    }
+    return {w, sum};
+}
+
+// The windows of N values whose blocks are four long (N from 16 to 24), four bars on one vector
+// at a time in one pass: each bar's block sums are worked out once, when the newest window that
+// holds them comes, and stay in registers for the windows after it; so the blocks' additions run
+// beside the divisions, and nothing goes through memory but the bars and the averages.
+template <int N>
+PM_STUDIES_WIDE_CLONES void volumeWeightedByFours(const double* a, const double* v, Index size,
+                                                  double* __restrict out) {
+    using S = SumSplit<N>;
+    static_assert(S::M == 4);
+    constexpr int Q = S::Q;
+    constexpr int R = S::R;
+    std::fill(out, out + std::min<Index>(size, N - 1), kNoValue);
+    // The sums of `length` products and of as many volumes from place j, lane t from j + t.
+    const auto sums = [&](Index j, int length, Four& w, Four& sum) {
+        w = fourFrom(a + j) * fourFrom(v + j);
+        sum = fourFrom(v + j);
+#pragma GCC unroll 4
+        for (int t = 1; t < length; ++t) {
+            w += fourFrom(a + j + t) * fourFrom(v + j + t);
+            sum += fourFrom(v + j + t);
+        }
+    };
+    Four weighted[Q];
+    Four volume[Q];
+    Index j = 0;  // the oldest bar of the windows
+    if (size >= N + 3) {
+#pragma GCC unroll 8
+        for (int b = 0; b + 1 < Q; ++b) {
+            sums(R + 4 * b, 4, weighted[b], volume[b]);
+        }
+        for (; j + N + 3 <= size; j += 4) {
+            sums(j + R + 4 * (Q - 1), 4, weighted[Q - 1], volume[Q - 1]);
+            Four w = weighted[0];
+            Four sum = volume[0];
+            if constexpr (R > 0) {
+                Four restW;
+                Four restSum;
+                sums(j, R, restW, restSum);
+                w = restW + w;
+                sum = restSum + sum;
+            }
+#pragma GCC unroll 8
+            for (int b = 1; b < Q; ++b) {
+                w += weighted[b];
+                sum += volume[b];
+            }
+            const Four average = w / sum + (w - w) + (sum - sum);
+            std::memcpy(out + j + N - 1, &average, sizeof average);
+#pragma GCC unroll 8
+            for (int b = 0; b + 1 < Q; ++b) {
+                weighted[b] = weighted[b + 1];
+                volume[b] = volume[b + 1];
+            }
+        }
+    }
+    for (; j + N <= size; ++j) {
+        const auto [w, sum] = volumeWindowAt<N>(a, v, j);
+        out[j + N - 1] = w / sum + (w - w) + (sum - sum);
+    }
 }
 
 template <int N>
@@ -233,8 +333,13 @@ PM_STUDIES_WIDE_CLONES void lineOf(const double* a, Index size, double at, doubl
 }  // namespace
 
 bool volumeWeightedInto(const double* a, const double* v, Index size, int n, double* out) {
-    return withBlockedLength<1, kLongestVolumeWeighted>(
-        n, [&](auto length) { volumeWeighted<length()>(a, v, size, out); });
+    return withBlockedLength<1, kLongestVolumeWeighted>(n, [&](auto length) {
+        if constexpr (SumSplit<length()>::M == 4) {
+            volumeWeightedByFours<length()>(a, v, size, out);
+        } else {
+            volumeWeighted<length()>(a, v, size, out);
+        }
+    });
 }
 
 bool lineInto(const double* a, Index size, int n, double at, double* out) {
