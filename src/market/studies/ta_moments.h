@@ -350,8 +350,11 @@ struct SpreadBlock {
 inline constexpr int kFreshSpread = 24;
 
 // The means and spreads of the `count` windows of n < kFreshSpread values ending at `newest` and
-// after, each from its own values about its oldest (exact to rounding: a flat window's spread is
-// 0), on whole vectors.
+// after, each from its own values (exact to rounding: a flat window's spread is 0), on whole
+// vectors. Windows of 16 values or more take their sums from blocks of four about a value near
+// the middle of every 32 windows, within 1e-13 of the spread about the window's oldest value; the
+// shorter ones, and windows whose spread has cancelled against their squares (a flat one among
+// them), take theirs about their oldest value.
 void freshSpreads(const double* newest, Index count, int n, double* __restrict means,
                   double* __restrict spreads);
 

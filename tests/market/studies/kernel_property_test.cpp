@@ -2,7 +2,8 @@
 // bit: the volume profiles, VWAP, the vortex lines, the accumulative swing index, the marks of
 // crossing lines, the true range and the symmetric average, the short volume-weighted averages
 // and least-squares lines, the parabolic stop and reverse, the Chaikin volatility, the
-// accumulation/distribution line and the averages chained in one pass, on bars with
+// accumulation/distribution line and the averages chained in one pass, the standard deviation
+// and Bollinger bands of windows of 16 to 23 bars, on bars with
 // dojis, gaps, bars without range or volume and bars that span several rows.
 
 #include <gtest/gtest.h>
@@ -970,6 +971,114 @@ TEST(KernelProperty, AccumulationAndChainedAveragesMatchTheirSteps) {
         EXPECT_TRUE(bitIdentical(line(volumeStudies(), "ad", bars, {}, "ad"), ad));
         EXPECT_TRUE(bitIdentical(line(volumeStudies(), "chaikinosc", bars, {}, "osc"),
                                  difference(ta::ema(ad, 3), ta::ema(ad, 10))));
+    }
+}
+
+// --- Spreads of windows of 16 to 23 values, from blocks of four ---------------------------------
+
+// The mean and spread (n times the variance) of the window of n values from `first`, about its
+// oldest value.
+std::pair<double, double> spreadAboutOldest(const double* first, int n) {
+    const double anchor = first[0];
+    double s1 = 0;
+    double s2 = 0;
+    for (int j = 1; j < n; ++j) {
+        const double d = first[j] - anchor;
+        s1 += d;
+        s2 += d * d;
+    }
+    return {anchor + s1 * (1.0 / n), s2 - s1 * s1 * (1.0 / n)};
+}
+
+// The means and spreads of every window of n values (16 <= n <= 23) as the blocked kernel takes
+// them: within each run of finite values, the windows 128 at a time and those 32 at a time
+// (whole fours of them) about the value in the middle of the chunk's values, each from the sums
+// of its n % 4 oldest values and of blocks of four; the rest of a chunk, and a window whose
+// spread is not above 1/32 of its squares, about its oldest value.
+std::pair<V, V> blockedSpreadsRef(const V& a, int n) {
+    V means(a.size(), NaN);
+    V spreads(a.size(), NaN);
+    const int q = n / 4;
+    const int r = n % 4;
+    const auto sumsOf = [&](const double* from, int length, double anchor) {
+        double s1 = from[0] - anchor;
+        double s2 = s1 * s1;
+        for (int t = 1; t < length; ++t) {
+            const double d = from[t] - anchor;
+            s1 += d;
+            s2 += d * d;
+        }
+        return std::pair{s1, s2};
+    };
+    const int size = static_cast<int>(a.size());
+    for (int start = 0; start < size;) {
+        while (start < size && !std::isfinite(a[start])) {
+            ++start;
+        }
+        int end = start;
+        while (end < size && std::isfinite(a[end])) {
+            ++end;
+        }
+        for (int call = start + n - 1; call < end; call += 128) {
+            const int count = std::min(128, end - call);
+            const double* x = &a[call - (n - 1)];  // window k's oldest value is x[k]
+            for (int chunk = 0; chunk < count; chunk += 32) {
+                const int last = std::min(count, chunk + 32);
+                const int vectorEnd = chunk + (last - chunk) / 4 * 4;
+                const double anchor = x[(chunk + last + n - 1) / 2];
+                for (int k = chunk; k < last; ++k) {
+                    std::pair<double, double> fresh = spreadAboutOldest(x + k, n);
+                    if (k < vectorEnd) {
+                        auto [s1, s2] = sumsOf(x + k + r, 4, anchor);
+                        if (r > 0) {
+                            const auto [r1, r2] = sumsOf(x + k, r, anchor);
+                            s1 = r1 + s1;
+                            s2 = r2 + s2;
+                        }
+                        for (int b = 1; b < q; ++b) {
+                            const auto [b1, b2] = sumsOf(x + k + r + 4 * b, 4, anchor);
+                            s1 += b1;
+                            s2 += b2;
+                        }
+                        const double spread = s2 - s1 * s1 * (1.0 / n);
+                        if (spread > s2 * (1.0 / 32)) {
+                            fresh = {anchor + s1 * (1.0 / n), spread};
+                        }
+                    }
+                    means[call + k] = fresh.first;
+                    spreads[call + k] = fresh.second;
+                }
+            }
+        }
+        start = end;
+    }
+    return {means, spreads};
+}
+
+TEST(KernelProperty, SpreadsOfSixteenToTwentyThreeBarsMatchTheirBlocks) {
+    const Study& bands = studyIn(channelStudies(), "bb");
+    for (const windows::Walk& walk : windows::kWalks) {
+        TestBars bars = windows::hostileBars(walk.seed, 1500, walk.level);
+        // A long run without gaps (several calls of windows), trending hard for a stretch so that
+        // windows far from their chunk's anchor come up.
+        for (int i = 0; i < 700; ++i) {
+            bars.close[300 + i] = walk.level * (1 + (i < 350 ? i * 0.01 : std::sin(i * 0.1)));
+        }
+        for (int n = 16; n <= 23; ++n) {
+            SCOPED_TRACE(::testing::Message() << "level " << walk.level << " n " << n);
+            const auto [means, spreads] = blockedSpreadsRef(bars.close, n);
+            V deviations(spreads.size());
+            V upper(spreads.size());
+            for (std::size_t i = 0; i < spreads.size(); ++i) {
+                const double spread = spreads[i] < 0 ? 0.0 : spreads[i];
+                deviations[i] = std::sqrt(spread * (1.0 / n));
+                upper[i] = means[i] + deviations[i] * 1.5;
+            }
+            EXPECT_TRUE(bitIdentical(ta::stdev(bars.close, n), deviations));
+            const StudyOutput out = run(bands, bars, Json{{"length", n}, {"mult", 1.5}});
+            EXPECT_TRUE(bitIdentical(out.values.at("basis"), means));
+            EXPECT_TRUE(bitIdentical(out.values.at("upper"), upper));
+        }
     }
 }
 
