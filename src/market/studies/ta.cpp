@@ -201,7 +201,8 @@ Series movingMean(View a, int n, bool timesLength) {
     const double scale = timesLength ? 1.0 : 1.0 / n;
     Series out = blankColumn(a.size());  // the short form writes every bar
     if (withShortLength<kShortSum>(
-            n, [&](auto length) { shortSums<length()>(a.data(), size, out.data(), scale); })) {
+            n, [&](auto length) { shortSums<length()>(a.data(), size, out.data(), scale); }) ||
+        blocks::sumsInto(a.data(), size, n, scale, out.data())) {
         return out;
     }
     if (n <= 0) {

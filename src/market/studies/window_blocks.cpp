@@ -181,6 +181,69 @@ PM_STUDIES_WIDE_CLONES void volumeWeightedByFours(const double* a, const double*
     }
 }
 
+// The sums of the windows of N values (N from 16 to 24) times `scale`, four bars on one vector
+// at a time as volumeWeightedByFours takes them.
+template <int N>
+PM_STUDIES_WIDE_CLONES void sumsByFours(const double* a, Index size, double scale,
+                                        double* __restrict out) {
+    using S = SumSplit<N>;
+    static_assert(S::M == 4);
+    constexpr int Q = S::Q;
+    constexpr int R = S::R;
+    std::fill(out, out + std::min<Index>(size, N - 1), kNoValue);
+    const auto sumOf = [&](Index j, int length) {
+        Four sum = fourFrom(a + j);
+#pragma GCC unroll 4
+        for (int t = 1; t < length; ++t) {
+            sum += fourFrom(a + j + t);
+        }
+        return sum;
+    };
+    Four blocks[Q];
+    Index j = 0;  // the oldest bar of the windows
+    if (size >= N + 3) {
+#pragma GCC unroll 8
+        for (int b = 0; b + 1 < Q; ++b) {
+            blocks[b] = sumOf(R + 4 * b, 4);
+        }
+        for (; j + N + 3 <= size; j += 4) {
+            blocks[Q - 1] = sumOf(j + R + 4 * (Q - 1), 4);
+            Four sum = blocks[0];
+            if constexpr (R > 0) {
+                sum = sumOf(j, R) + sum;
+            }
+#pragma GCC unroll 8
+            for (int b = 1; b < Q; ++b) {
+                sum += blocks[b];
+            }
+            // sum - sum is 0, or NaN for a sum that is not finite.
+            const Four value = sum * scale + (sum - sum);
+            std::memcpy(out + j + N - 1, &value, sizeof value);
+#pragma GCC unroll 8
+            for (int b = 0; b + 1 < Q; ++b) {
+                blocks[b] = blocks[b + 1];
+            }
+        }
+    }
+    for (; j + N <= size; ++j) {
+        const auto run = [&](Index from, int length) {
+            double sum = a[from];
+            for (int t = 1; t < length; ++t) {
+                sum += a[from + t];
+            }
+            return sum;
+        };
+        double sum = run(j + R, 4);
+        if constexpr (R > 0) {
+            sum = run(j, R) + sum;
+        }
+        for (int b = 1; b < Q; ++b) {
+            sum += run(j + R + 4 * b, 4);
+        }
+        out[j + N - 1] = sum * scale + (sum - sum);
+    }
+}
+
 template <int N>
 PM_STUDIES_WIDE_CLONES void volumeWeighted(const double* a, const double* v, Index size,
                                            double* __restrict out) {
@@ -340,6 +403,11 @@ bool volumeWeightedInto(const double* a, const double* v, Index size, int n, dou
             volumeWeighted<length()>(a, v, size, out);
         }
     });
+}
+
+bool sumsInto(const double* a, Index size, int n, double scale, double* out) {
+    return withBlockedLength<kShortestSum, kLongestSum>(
+        n, [&](auto length) { sumsByFours<length()>(a, size, scale, out); });
 }
 
 bool lineInto(const double* a, Index size, int n, double at, double* out) {

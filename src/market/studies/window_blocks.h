@@ -14,9 +14,16 @@ namespace pm::market::ta::blocks {
 
 using Index = std::ptrdiff_t;
 
-// The longest windows summed so.
+// The windows summed so.
+inline constexpr int kShortestSum = 17;
+inline constexpr int kLongestSum = 24;
 inline constexpr int kLongestVolumeWeighted = 24;
 inline constexpr int kLongestLine = 25;
+
+// The sum of every window of n values of a (size values) times `scale` into out, NaN before the
+// first window and for a window whose sum is not finite (one with a value that is not). False,
+// with out untouched, for an n outside kShortestSum ... kLongestSum.
+bool sumsInto(const double* a, Index size, int n, double scale, double* out);
 
 // The volume-weighted average of a (volumes v) over every window of n values into out (size
 // values; NaN before the first window): sum(a * v) / sum(v). False, with out untouched, for an n

@@ -1,10 +1,10 @@
 // Studies whose loops were rewritten for speed, against plain loops of their definitions, bit for
 // bit: the volume profiles, VWAP, the vortex lines, the accumulative swing index, the marks of
-// crossing lines, the true range and the symmetric average, the short volume-weighted averages
-// and least-squares lines, the parabolic stop and reverse, the Chaikin volatility, the
-// accumulation/distribution line and the averages chained in one pass, the standard deviation
-// and Bollinger bands of windows of 16 to 23 bars, on bars with
-// dojis, gaps, bars without range or volume and bars that span several rows.
+// crossing lines, the true range and the symmetric average, the short moving sums,
+// volume-weighted averages and least-squares lines, the parabolic stop and reverse, the Chaikin
+// volatility, the accumulation/distribution line and the averages chained in one pass, the standard
+// deviation and Bollinger bands of windows of 16 to 23 bars, on bars with dojis, gaps, bars without
+// range or volume and bars that span several rows.
 
 #include <gtest/gtest.h>
 
@@ -622,6 +622,15 @@ double blockedSum(const double* first, int n) {
     return sum;
 }
 
+V sumsRef(const V& a, int n, double scale) {
+    V out(a.size(), NaN);
+    for (std::size_t i = n - 1; i < a.size(); ++i) {
+        const double sum = blockedSum(&a[i - n + 1], n);
+        out[i] = sum * scale + (sum - sum);
+    }
+    return out;
+}
+
 V volumeWeightedRef(const V& a, const V& v, int n) {
     V out(a.size(), NaN);
     V products(a.size());
@@ -702,7 +711,7 @@ V lineRef(const V& x, int n, double at) {
     return out;
 }
 
-TEST(KernelProperty, ShortVolumeWeightedAveragesAndLinesMatchTheirBlocks) {
+TEST(KernelProperty, ShortSumsVolumeWeightedAveragesAndLinesMatchTheirBlocks) {
     for (const windows::Walk& walk : windows::kWalks) {
         TestBars bars = windows::hostileBars(walk.seed, 1400, walk.level);
         // Zero and negative volumes, and a stretch of prices either side of zero.
@@ -718,6 +727,12 @@ TEST(KernelProperty, ShortVolumeWeightedAveragesAndLinesMatchTheirBlocks) {
                                      volumeWeightedRef(bars.close, bars.volume, n)))
                 << "vwma " << n;
         }
+        for (int n = 17; n <= 24; ++n) {
+            EXPECT_TRUE(bitIdentical(ta::sma(bars.close, n), sumsRef(bars.close, n, 1.0 / n)))
+                << "sma " << n;
+            EXPECT_TRUE(bitIdentical(ta::msum(bars.close, n), sumsRef(bars.close, n, 1.0)))
+                << "msum " << n;
+        }
         for (int n = 4; n <= 25; ++n) {
             for (const int offset : {0, -1, 7, -500, 500}) {
                 EXPECT_TRUE(bitIdentical(ta::linreg(bars.close, n, offset),
@@ -731,6 +746,7 @@ TEST(KernelProperty, ShortVolumeWeightedAveragesAndLinesMatchTheirBlocks) {
         const TestBars bars = roughBars(count, count, false);
         EXPECT_TRUE(bitIdentical(ta::vwma(bars.close, bars.volume, 20),
                                  volumeWeightedRef(bars.close, bars.volume, 20)));
+        EXPECT_TRUE(bitIdentical(ta::sma(bars.close, 20), sumsRef(bars.close, 20, 1.0 / 20)));
         EXPECT_TRUE(bitIdentical(ta::linreg(bars.close, 20, 0), lineRef(bars.close, 20, 9.5)));
     }
 }
