@@ -581,7 +581,8 @@ Series linreg(View a, int n, int offset) {
     if (blocks::lineInto(a.data(), std::ssize(a), n, (n - 1.0) / 2 - offset, out.data())) {
         return out;
     }
-    if (withShortLength<kShortRegression>(n, [&](auto length) {
+    // The windows too short for blocks (lineInto takes those from 4 bars on).
+    if (withShortLength<3>(n, [&](auto length) {
             shortRegression<length(), true>(a.data(), std::ssize(a), out.data(),
                                             (n - 1.0) / 2 - offset);
         })) {
