@@ -1,6 +1,8 @@
 // The studies that TA-Lib and Tulip Indicators also compute, side by side over the same 100,000
 // bars: Versus/<study>/project, /talib and /tulip (the library rows exist only when the build
-// found their sources, see CMakeLists.txt). Compare each project row with the faster library.
+// found their sources, see CMakeLists.txt), and /plain, the study's plain scalar form
+// (plain_studies.h). Compare each project row with the faster library
+// and with its plain form.
 // Where a library has no such study, its row chains the library's own functions the way the
 // study is defined (Donchian from MAX and MIN, and so on). The rows of studies with a long-double
 // two-pass reference carry its largest relative error as the counter `relErr`, so the record
@@ -18,6 +20,7 @@
 #include "market/studies/column_pool.h"
 #include "market/studies/study_registry.h"
 #include "market/studies/ta.h"
+#include "plain_studies.h"
 
 #if PM_BENCH_WITH_TALIB
 #include <ta_libc.h>
@@ -216,7 +219,19 @@ struct Entry {
     Reference reference;
     Run talib;
     Run tulip;
+    Run plain;
 };
+
+// A plain form's run: straight into the compared column, which keeps its storage from run to
+// run (as the project's columns come back from the pool), NaN before its first value.
+template <class F>
+Run plainRun(F form) {
+    return [form](const BarColumns& b, Column& out) {
+        out.resize(kBars);
+        const std::ptrdiff_t begin = form(b, out.data());
+        std::fill(out.begin(), out.begin() + begin, ta::kNaN);
+    };
+}
 
 #if PM_BENCH_WITH_TALIB
 // Places a TA-Lib result (which starts at its first value) at its bars.
@@ -332,6 +347,12 @@ std::vector<Entry> entries() {
         {.name = "medprice", .projectRun = project("medprice", "price")},
         {.name = "typprice", .projectRun = project("typprice", "price")},
         {.name = "avgprice", .projectRun = project("avgprice", "price")},
+        // The weighted close (the source "hlcc4") and the forecast of the least-squares line one
+        // bar past its window, which the toolkit and the LSMA's offset give.
+        {.name = "wclprice", .projectRun = toolkit([](const BarColumns& b) {
+                                 return sourceValues(StudySource::hlcc4, b);
+                             })},
+        {.name = "tsf", .projectRun = project("lsma", "ma", {{"length", 14}, {"offset", -1}})},
         {.name = "massindex", .projectRun = project("massindex", "mi")},
         {.name = "chaikinvol", .projectRun = project("chaikinvol", "chv")},
         {.name = "ad", .projectRun = project("ad", "ad")},
@@ -694,6 +715,48 @@ void addTulip(std::vector<Entry>& list) {
 }
 #endif
 
+void addPlain(std::vector<Entry>& list) {
+    namespace plain = bench::plain;
+    const auto set = [&list](const std::string& name, auto form) {
+        for (Entry& e : list) {
+            if (e.name == name) {
+                e.plain = plainRun(form);
+            }
+        }
+    };
+    using B = const BarColumns&;
+    const auto closes = [](B b) { return b.close.data(); };
+    set("medprice", plain::medianPrice);
+    set("typprice", plain::typicalPrice);
+    set("avgprice", plain::averagePrice);
+    set("wclprice", plain::weightedClose);
+    set("tr", plain::trueRange);
+    set("mom", [=](B b, double* out) { return plain::momentum(closes(b), kBars, 10, out); });
+    set("vwma", [](B b, double* out) { return plain::volumeWeighted(b, 20, out); });
+    set("lsma",
+        [=](B b, double* out) { return plain::regressionLine(closes(b), kBars, 25, 0, out); });
+    set("tsf",
+        [=](B b, double* out) { return plain::regressionLine(closes(b), kBars, 14, 1, out); });
+    set("bb", [=](B b, double* out) {
+        static Column basis(kBars), lower(kBars);  // all three bands, as the study gives
+        return plain::bollinger(closes(b), kBars, 20, 2, out, basis.data(), lower.data());
+    });
+    set("bbw",
+        [=](B b, double* out) { return plain::bandWidth(closes(b), kBars, 20, 2, 125, out); });
+    set("psar", [](B b, double* out) { return plain::parabolicSar(b, 0.02, 0.02, 0.2, out); });
+    set("kama", [=](B b, double* out) { return plain::kaufman(closes(b), kBars, 10, out); });
+    set("dema", [=](B b, double* out) { return plain::doubleEma(closes(b), kBars, 9, out); });
+    set("tema", [=](B b, double* out) { return plain::tripleEma(closes(b), kBars, 9, out); });
+    set("ad", plain::accumulation);
+    set("chaikinosc", [](B b, double* out) { return plain::chaikinOscillator(b, 3, 10, out); });
+    set("chaikinvol", [](B b, double* out) { return plain::chaikinVolatility(b, 10, 10, out); });
+    set("volosc", [](B b, double* out) { return plain::volumeOscillator(b, 5, 10, out); });
+    for (const char* name : {"vol_ma", "sma20_volume"}) {
+        set(name,
+            [](B b, double* out) { return plain::movingAverage(b.volume.data(), kBars, 20, out); });
+    }
+}
+
 [[maybe_unused]] const bool registered = [] {
 #if PM_BENCH_WITH_TALIB
     TA_Initialize();
@@ -705,6 +768,7 @@ void addTulip(std::vector<Entry>& list) {
 #if PM_BENCH_WITH_TULIP
     addTulip(list);
 #endif
+    addPlain(list);
     for (const Entry& e : list) {
         const std::string prefix = "Versus/" + e.name;
         benchmark::RegisterBenchmark((prefix + "/project").c_str(), runRow, e.projectRun,
@@ -714,6 +778,17 @@ void addTulip(std::vector<Entry>& list) {
         }
         if (e.tulip) {
             benchmark::RegisterBenchmark((prefix + "/tulip").c_str(), runRow, e.tulip, e.reference);
+        }
+        if (e.plain) {
+            // Against the project's values where there is no exact reference: the plain form
+            // computes the same study.
+            const Reference reference =
+                e.reference ? e.reference : [run = e.projectRun](const BarColumns& b) {
+                    Column out;
+                    run(b, out);
+                    return out;
+                };
+            benchmark::RegisterBenchmark((prefix + "/plain").c_str(), runRow, e.plain, reference);
         }
     }
     return true;

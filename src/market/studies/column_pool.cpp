@@ -47,8 +47,10 @@ std::vector<double> ColumnPool::takeBlank(std::size_t n) {
 }
 
 std::vector<double> ColumnPool::storageFor(std::size_t n) {
+    // Of spares that fit as well, the one given last: its values are likeliest still in the
+    // caches (a study run again takes back the columns its last run gave).
     std::size_t best = spare_.size();
-    for (std::size_t k = 0; k < spare_.size(); ++k) {
+    for (std::size_t k = spare_.size(); k-- > 0;) {
         const std::size_t room = spare_[k].capacity();
         if (room >= n && (best == spare_.size() || room < spare_[best].capacity())) {
             best = k;
@@ -57,8 +59,7 @@ std::vector<double> ColumnPool::storageFor(std::size_t n) {
     std::vector<double> out;
     if (best < spare_.size()) {
         out = std::move(spare_[best]);
-        spare_[best] = std::move(spare_.back());
-        spare_.pop_back();
+        spare_.erase(spare_.begin() + static_cast<std::ptrdiff_t>(best));  // keeps their order
         spareValues_ -= out.capacity();
     } else {
         out.reserve(n + n / 16);
@@ -86,8 +87,7 @@ void ColumnPool::give(std::vector<double>&& column) noexcept {
             return;
         }
         spareValues_ -= spare_[smallest].capacity();
-        spare_[smallest] = std::move(spare_.back());
-        spare_.pop_back();
+        spare_.erase(spare_.begin() + static_cast<std::ptrdiff_t>(smallest));
     }
     spareValues_ += room;
     spare_.push_back(std::move(column));

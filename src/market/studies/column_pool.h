@@ -28,8 +28,9 @@ class ColumnPool {
     // its pool is gone (for deleters that may run that late).
     static void giveToLocal(std::vector<double>&& column) noexcept;
 
-    // A column of n values, every one `fill`: the smallest spare that holds n, else a new one
-    // with room for a few more bars (a live series grows a bar at a time).
+    // A column of n values, every one `fill`: the smallest spare that holds n (of equal ones the
+    // one given last), else a new one with room for a few more bars (a live series grows a bar
+    // at a time).
     std::vector<double> take(std::size_t n, double fill);
     // The same for a caller that writes every value itself: the values are left as they are.
     std::vector<double> takeBlank(std::size_t n);

@@ -144,7 +144,7 @@ StudyOutput crossOutput(Series shortLine, Series longLine) {
 Series demaOf(View src, int n) {
     SeededAverage e1 = SeededAverage::ema(n);
     SeededAverage e2 = SeededAverage::ema(n);
-    Series out = column(src.size(), 0.0);
+    Series out = blankColumn(src.size());  // every value is written below
     for (std::size_t i = 0; i < src.size(); ++i) {
         const double a = e1.step(src[i]);
         const double b = e2.step(a);
@@ -157,7 +157,7 @@ Series temaOf(View src, int n) {
     SeededAverage e1 = SeededAverage::ema(n);
     SeededAverage e2 = SeededAverage::ema(n);
     SeededAverage e3 = SeededAverage::ema(n);
-    Series out = column(src.size(), 0.0);
+    Series out = blankColumn(src.size());  // every value is written below
     for (std::size_t i = 0; i < src.size(); ++i) {
         const double a = e1.step(src[i]);
         const double b = e2.step(a);
@@ -243,9 +243,13 @@ Series mcGinley(View src, int n) {
 // ending at bar i) is kept as a running sum, recomputed exactly every 500 bars.
 Series kaufman(View src, int n) {
     const std::ptrdiff_t size = std::ssize(src);
-    Series out = column(src.size(), kNaN);
     if (n <= 0) {
-        return out;
+        return column(src.size(), kNaN);
+    }
+    // Every bar is written below (NaN where it has no value), so the column needs no fill first.
+    Series out = blankColumn(src.size());
+    if (size > 0) {
+        out[0] = kNaN;
     }
     const auto move = [&](std::ptrdiff_t k) { return std::fabs(src[k] - src[k - 1]); };
     double volatility = 0;
@@ -268,8 +272,9 @@ Series kaufman(View src, int n) {
                 --bad;
             }
         }
+        out[i] = kNaN;  // unless the bar has a value
         if (i < n || bad != 0) {
-            continue;  // no value; the average stays as it was
+            continue;  // the average stays as it was
         }
         if (i >= nextExact) {
             nextExact = i + 500;

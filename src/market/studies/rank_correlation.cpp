@@ -4,6 +4,8 @@
 
 #include "market/studies/rank_correlation.h"
 
+#include "market/studies/vector_forms.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -419,7 +421,7 @@ template <int W>
 // The lanes of the widest scan the processor runs.
 int scanWidth() {
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const int width = __builtin_cpu_supports("avx512f") ? 8
+    static const int width = PM_STUDIES_RUNS_AVX512("avx512f") ? 8
                              : __builtin_cpu_supports("avx2")  ? 4
                                                                : 2;
     return width;

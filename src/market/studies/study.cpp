@@ -1,6 +1,7 @@
 #include "market/studies/study.h"
 
 #include "market/studies/column_pool.h"
+#include "market/studies/vector_forms.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,14 +77,38 @@ std::span<const double> sourceOf(StudySource source, const BarColumns& bars,
 
 namespace {
 
-// f(i) for every bar, into a new column: one loop per source, so no loop tests the source.
-template <class F>
-std::vector<double> columnOf(std::size_t n, F f) {
-    std::vector<double> out = ColumnPool::local().takeBlank(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        out[i] = f(i);
+// The price composites of `count` bars, on whole vectors of the widest kind the processor has:
+// a few additions a bar, so the loops wait on memory. Halves and quarters are products, which
+// round exactly as the quotients do; thirds stay quotients.
+PM_STUDIES_WIDE_CLONES void medianPrices(const double* __restrict h, const double* __restrict l,
+                                         std::size_t count, double* __restrict out) {
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = (h[i] + l[i]) * 0.5;
     }
-    return out;
+}
+
+PM_STUDIES_WIDE_CLONES void typicalPrices(const double* __restrict h, const double* __restrict l,
+                                          const double* __restrict c, std::size_t count,
+                                          double* __restrict out) {
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = (h[i] + l[i] + c[i]) / 3;
+    }
+}
+
+PM_STUDIES_WIDE_CLONES void averagePrices(const double* __restrict o, const double* __restrict h,
+                                          const double* __restrict l, const double* __restrict c,
+                                          std::size_t count, double* __restrict out) {
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = (o[i] + h[i] + l[i] + c[i]) * 0.25;
+    }
+}
+
+PM_STUDIES_WIDE_CLONES void weightedCloses(const double* __restrict h, const double* __restrict l,
+                                           const double* __restrict c, std::size_t count,
+                                           double* __restrict out) {
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = (h[i] + l[i] + c[i] * 2) * 0.25;
+    }
 }
 
 }  // namespace
@@ -94,26 +119,35 @@ std::vector<double> sourceValues(StudySource source, const BarColumns& bars) {
     const double* h = bars.high.data();
     const double* l = bars.low.data();
     const double* c = bars.close.data();
+    std::vector<double> out = ColumnPool::local().takeBlank(n);
+    double* into = out.data();
     switch (source) {
         case StudySource::close:
-            return columnOf(n, [c](std::size_t i) { return c[i]; });
         case StudySource::open:
-            return columnOf(n, [o](std::size_t i) { return o[i]; });
         case StudySource::high:
-            return columnOf(n, [h](std::size_t i) { return h[i]; });
-        case StudySource::low:
-            return columnOf(n, [l](std::size_t i) { return l[i]; });
+        case StudySource::low: {
+            const std::span<const double> column = source == StudySource::close  ? bars.close
+                                                   : source == StudySource::open ? bars.open
+                                                   : source == StudySource::high ? bars.high
+                                                                                 : bars.low;
+            std::copy_n(column.begin(), n, out.begin());
+            return out;
+        }
         case StudySource::hl2:
-            return columnOf(n, [h, l](std::size_t i) { return (h[i] + l[i]) / 2; });
+            medianPrices(h, l, n, into);
+            return out;
         case StudySource::hlc3:
-            return columnOf(n, [h, l, c](std::size_t i) { return (h[i] + l[i] + c[i]) / 3; });
+            typicalPrices(h, l, c, n, into);
+            return out;
         case StudySource::ohlc4:
-            return columnOf(
-                n, [o, h, l, c](std::size_t i) { return (o[i] + h[i] + l[i] + c[i]) / 4; });
+            averagePrices(o, h, l, c, n, into);
+            return out;
         case StudySource::hlcc4:
-            return columnOf(n, [h, l, c](std::size_t i) { return (h[i] + l[i] + c[i] * 2) / 4; });
+            weightedCloses(h, l, c, n, into);
+            return out;
     }
-    return std::vector<double>(n, std::numeric_limits<double>::quiet_NaN());
+    std::fill(out.begin(), out.end(), std::numeric_limits<double>::quiet_NaN());
+    return out;
 }
 
 StudyInput StudyInput::integer(std::string key, std::string label, std::int64_t defaultValue,

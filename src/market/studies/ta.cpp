@@ -1,6 +1,7 @@
 #include "market/studies/ta.h"
 
 #include "market/studies/ta_moments.h"
+#include "market/studies/window_blocks.h"
 
 #include <bit>
 #include <cstddef>
@@ -17,8 +18,6 @@ using Index = std::ptrdiff_t;
 
 // The longest window whose plain sum is taken afresh at every bar.
 constexpr int kShortSum = 16;
-// The same for the volume-weighted average.
-constexpr int kShortVolumeWeighted = 24;
 // The same for the weighted average.
 constexpr int kShortWeighted = 12;
 // The same for the least-squares line.
@@ -202,7 +201,8 @@ Series movingMean(View a, int n, bool timesLength) {
     const double scale = timesLength ? 1.0 : 1.0 / n;
     Series out = blankColumn(a.size());  // the short form writes every bar
     if (withShortLength<kShortSum>(
-            n, [&](auto length) { shortSums<length()>(a.data(), size, out.data(), scale); })) {
+            n, [&](auto length) { shortSums<length()>(a.data(), size, out.data(), scale); }) ||
+        blocks::sumsInto(a.data(), size, n, scale, out.data())) {
         return out;
     }
     if (n <= 0) {
@@ -241,25 +241,6 @@ Series movingMean(View a, int n, bool timesLength) {
         }
     }
     return out;
-}
-
-// The volume-weighted average of every window of N values, each from the window itself (exact
-// to rounding, as `shortSums`): a window with an unusable price, volume or product has none.
-template <int N>
-PM_STUDIES_WIDE_CLONES void shortVolumeWeighted(const double* a, const double* v, Index size,
-                                                double* __restrict out) {
-    std::fill(out, out + std::min<Index>(size, N - 1), kNaN);
-    for (Index i = N - 1; i < size; ++i) {
-        const Index first = i - (N - 1);
-        double weighted = 0;
-        double volume = 0;
-#pragma GCC unroll 32
-        for (int j = 0; j < N; ++j) {
-            weighted += a[first + j] * v[first + j];
-            volume += v[first + j];
-        }
-        out[i] = weighted / volume + (weighted - weighted) + (volume - volume);
-    }
 }
 
 // The bars of one block of the moving ratio: the sums wait on one addition a bar in a loop of
@@ -437,9 +418,7 @@ Series vwma(View a, View volume, int n) {
     // The price times volume of each bar as the pass reads it (no column of products), and the
     // quotient of the two sums as they are (a zero volume gives what the division gives).
     Series out = blankColumn(a.size());  // the short form writes every bar
-    if (withShortLength<kShortVolumeWeighted>(n, [&](auto length) {
-            shortVolumeWeighted<length()>(a.data(), v.data(), std::ssize(a), out.data());
-        })) {
+    if (blocks::volumeWeightedInto(a.data(), v.data(), std::ssize(a), n, out.data())) {
         return out;
     }
     ColumnPool::giveToLocal(std::move(out));
@@ -598,8 +577,12 @@ PM_STUDIES_WIDE_CLONES void shortRegression(const double* a, Index size, double*
 }  // namespace
 
 Series linreg(View a, int n, int offset) {
-    Series out = blankColumn(a.size());  // the short form writes every bar
-    if (withShortLength<kShortRegression>(n, [&](auto length) {
+    Series out = blankColumn(a.size());  // the short forms write every bar
+    if (blocks::lineInto(a.data(), std::ssize(a), n, (n - 1.0) / 2 - offset, out.data())) {
+        return out;
+    }
+    // The windows too short for blocks (lineInto takes those from 4 bars on).
+    if (withShortLength<3>(n, [&](auto length) {
             shortRegression<length(), true>(a.data(), std::ssize(a), out.data(),
                                             (n - 1.0) / 2 - offset);
         })) {

@@ -18,24 +18,7 @@
 #include <limits>
 
 #include "market/studies/ta.h"
-
-// A function whose loops run on whole vectors of doubles: compiled twice, for AVX2 and for the
-// baseline, and picked by the processor at load time. AVX2 brings no FMA, so no value changes.
-// PM_STUDIES_PLAIN_FORMS (set by the build for a compiler that cannot clone these functions)
-// leaves the baseline form alone.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(PM_STUDIES_PLAIN_FORMS)
-#define PM_STUDIES_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define PM_STUDIES_VECTOR_CLONES
-#endif
-
-// The same with AVX-512 too (the library never contracts to fused multiply-adds, so every form
-// gives the same values).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(PM_STUDIES_PLAIN_FORMS)
-#define PM_STUDIES_WIDE_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define PM_STUDIES_WIDE_CLONES
-#endif
+#include "market/studies/vector_forms.h"
 
 namespace pm::market::ta::moments {
 
@@ -369,8 +352,11 @@ struct SpreadBlock {
 inline constexpr int kFreshSpread = 24;
 
 // The means and spreads of the `count` windows of n < kFreshSpread values ending at `newest` and
-// after, each from its own values about its oldest (exact to rounding: a flat window's spread is
-// 0), on whole vectors.
+// after, each from its own values (exact to rounding: a flat window's spread is 0), on whole
+// vectors. Windows of 16 values or more take their sums from blocks of four about a value near
+// the middle of every 32 windows, within 1e-13 of the spread about the window's oldest value; the
+// shorter ones, and windows whose spread has cancelled against their squares (a flat one among
+// them), take theirs about their oldest value.
 void freshSpreads(const double* newest, Index count, int n, double* __restrict means,
                   double* __restrict spreads);
 

@@ -173,9 +173,9 @@ void rankCountsByKeys(const double* a, const std::int16_t* keys, Index size, Ind
 #if defined(__x86_64__) && defined(__GNUC__)
     // Every extension the wide form is compiled for.
     static const bool wide =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
-        __builtin_cpu_supports("avx512cd");
+        PM_STUDIES_RUNS_AVX512("avx512f") && PM_STUDIES_RUNS_AVX512("avx512bw") &&
+        PM_STUDIES_RUNS_AVX512("avx512dq") && PM_STUDIES_RUNS_AVX512("avx512vl") &&
+        PM_STUDIES_RUNS_AVX512("avx512cd");
     if (wide) {
         i = rankCountsWide(a, keys, size, n, counts);
     }

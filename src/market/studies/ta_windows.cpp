@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -236,10 +238,132 @@ PM_STUDIES_WIDE_CLONES void freshSpreadsOf(const double* newest, Index count,
     }
 }
 
+// The mean and spread of the window of N values from `first`, about its oldest value, as
+// freshSpreadsOf takes them.
+template <int N>
+[[gnu::always_inline]] inline std::pair<double, double> freshSpreadAt(const double* first) {
+    constexpr double inverseN = 1.0 / N;
+    const double anchor = first[0];
+    double s1 = 0;
+    double s2 = 0;
+    for (int j = 1; j < N; ++j) {
+        const double d = first[j] - anchor;
+        s1 += d;
+        s2 += d * d;
+    }
+    return {anchor + s1 * inverseN, s2 - s1 * s1 * inverseN};
+}
+
+// Four windows on one vector: lane t is the window after lane t - 1.
+using FourWindows = double __attribute__((vector_size(32)));
+using FourMasks = std::int64_t __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline FourWindows fourFrom(const double* x) {
+    FourWindows four;
+    std::memcpy(&four, x, sizeof four);
+    return four;
+}
+
+// The windows of each chunk share one value near its middle as the anchor of their sums.
+constexpr Index kSpreadChunk = 32;
+
+// freshSpreadsOf for windows of N values whose blocks are four long (N from 16 to 23): each
+// window's sums about its chunk's anchor, from the sums of its R oldest values and of Q blocks of
+// four after them, four windows on one vector at a time. A block's sums are worked out once, for
+// the newest window that holds it, and stay in registers for the next Q - 1 vectors of windows,
+// so that a window costs about N / 4 + 8 additions instead of 2 N. The anchor is near the mean
+// of every window of the chunk, which keeps the spread within 1e-13 of the sums' own; a window
+// whose spread has cancelled against its squares (beyond 1/32 of them: a flat window, or one far
+// from the anchor) is taken afresh as freshSpreadsOf does.
+template <int N>
+PM_STUDIES_WIDE_CLONES void blockedSpreadsOf(const double* newest, Index count,
+                                             double* __restrict means, double* __restrict spreads) {
+    constexpr int Q = N / 4;
+    constexpr int R = N % 4;
+    constexpr double inverseN = 1.0 / N;
+    const double* x = newest - (N - 1);  // window k's oldest value is x[k]
+    for (Index chunk = 0; chunk < count; chunk += kSpreadChunk) {
+        const Index end = std::min(count, chunk + kSpreadChunk);
+        const double anchor = x[(chunk + end + N - 1) / 2];
+        // The sums of d = x - anchor and of d * d over `length` values from place j, lane t
+        // from j + t, in order.
+        const auto sums = [&](Index j, int length, FourWindows& s1, FourWindows& s2) {
+            const FourWindows d = fourFrom(x + j) - anchor;
+            s1 = d;
+            s2 = d * d;
+#pragma GCC unroll 4
+            for (int t = 1; t < length; ++t) {
+                const FourWindows e = fourFrom(x + j + t) - anchor;
+                s1 += e;
+                s2 += e * e;
+            }
+        };
+        FourWindows blockSums[Q];
+        FourWindows blockSquares[Q];
+        FourMasks cancelled = {};
+        std::int64_t flags[kSpreadChunk];
+        Index k = chunk;
+        if (end - chunk >= 4) {
+#pragma GCC unroll 8
+            for (int b = 0; b + 1 < Q; ++b) {
+                sums(k + R + 4 * b, 4, blockSums[b], blockSquares[b]);
+            }
+            for (; k + 4 <= end; k += 4) {
+                sums(k + R + 4 * (Q - 1), 4, blockSums[Q - 1], blockSquares[Q - 1]);
+                FourWindows s1 = blockSums[0];
+                FourWindows s2 = blockSquares[0];
+                if constexpr (R > 0) {
+                    FourWindows r1;
+                    FourWindows r2;
+                    sums(k, R, r1, r2);
+                    s1 = r1 + s1;
+                    s2 = r2 + s2;
+                }
+#pragma GCC unroll 8
+                for (int b = 1; b < Q; ++b) {
+                    s1 += blockSums[b];
+                    s2 += blockSquares[b];
+                }
+                const FourWindows mean = anchor + s1 * inverseN;
+                const FourWindows spread = s2 - s1 * s1 * inverseN;
+                // Not above 1/32 of the squares (NaN included): taken afresh below.
+                const FourMasks off = !(spread > s2 * (1.0 / 32));
+                cancelled |= off;
+                std::memcpy(flags + (k - chunk), &off, sizeof off);
+                std::memcpy(means + k, &mean, sizeof mean);
+                std::memcpy(spreads + k, &spread, sizeof spread);
+#pragma GCC unroll 8
+                for (int b = 0; b + 1 < Q; ++b) {
+                    blockSums[b] = blockSums[b + 1];
+                    blockSquares[b] = blockSquares[b + 1];
+                }
+            }
+        }
+        const Index vectorEnd = k;
+        for (; k < end; ++k) {
+            std::tie(means[k], spreads[k]) = freshSpreadAt<N>(x + k);
+        }
+        if ((cancelled[0] | cancelled[1] | cancelled[2] | cancelled[3]) != 0) [[unlikely]] {
+            for (Index j = chunk; j < vectorEnd; ++j) {
+                if (flags[j - chunk] != 0) {
+                    std::tie(means[j], spreads[j]) = freshSpreadAt<N>(x + j);
+                }
+            }
+        }
+    }
+}
+
 template <int... N>
 void freshSpreadsBy(int n, const double* newest, Index count, double* means, double* spreads,
                     std::integer_sequence<int, N...>) {
-    ((n == N + 1 ? freshSpreadsOf<N + 1>(newest, count, means, spreads) : void()), ...);
+    const auto one = [&](auto length) {
+        if constexpr (length() >= 16) {
+            blockedSpreadsOf<length()>(newest, count, means, spreads);
+        } else {
+            freshSpreadsOf<length()>(newest, count, means, spreads);
+        }
+    };
+    ((n == N + 1 ? one(std::integral_constant<int, N + 1>{}) : void()), ...);
 }
 
 }  // namespace

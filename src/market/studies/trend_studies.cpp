@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <numbers>
 
+#include "market/studies/parabolic_sar.h"
 #include "market/studies/study_builders.h"
 #include "market/studies/study_families.h"
 #include "market/studies/ta.h"
@@ -694,76 +695,6 @@ StudyPtr supertrendStudy() {
         [](const BarColumns& bars, const StudyArgs& args) {
             return supertrend(bars, args.integer("atrPeriod"), args.decimal("factor"));
         });
-}
-
-// A bar whose high, low or close is not finite is passed over (no value, state kept), and the
-// trend starts on the first two usable bars; otherwise one bad bar would turn the stop into NaN
-// or an infinity for the rest of the series. On bars without gaps this is the plain recursion.
-Series parabolicSar(const BarColumns& bars, double start, double increment, double maximum) {
-    const std::size_t size = bars.size();
-    Series sar = column(size, kNaN);
-    const View high = bars.high;
-    const View low = bars.low;
-    const auto usableBar = [&](std::size_t i) {
-        return usable(high[i]) && usable(low[i]) && usable(bars.close[i]);
-    };
-    bool started = false;
-    bool upTrend = true;
-    double ep = 0;
-    double s = 0;
-    double af = start;
-    // The last two usable bars before the current one (none yet: size).
-    std::size_t previous = size;
-    std::size_t beforePrevious = size;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (!usableBar(i)) {
-            continue;
-        }
-        if (previous == size) {
-            previous = i;
-            continue;
-        }
-        bool firstBar = !started;
-        if (!started) {
-            upTrend = bars.close[i] > bars.close[previous];
-            ep = upTrend ? high[i] : low[i];
-            s = upTrend ? low[previous] : high[previous];
-            af = start;
-            started = true;
-        }
-        s = s + af * (ep - s);
-        if (upTrend && s > low[i]) {
-            upTrend = false;
-            s = std::max(high[i], ep);
-            ep = low[i];
-            af = start;
-            firstBar = true;
-        } else if (!upTrend && s < high[i]) {
-            upTrend = true;
-            s = std::min(low[i], ep);
-            ep = high[i];
-            af = start;
-            firstBar = true;
-        }
-        if (!firstBar) {
-            if (upTrend && high[i] > ep) {
-                ep = high[i];
-                af = std::min(af + increment, maximum);
-            } else if (!upTrend && low[i] < ep) {
-                ep = low[i];
-                af = std::min(af + increment, maximum);
-            }
-        }
-        for (const std::size_t k : {previous, beforePrevious}) {
-            if (k != size) {
-                s = upTrend ? std::min(s, low[k]) : std::max(s, high[k]);
-            }
-        }
-        sar[i] = s;
-        beforePrevious = previous;
-        previous = i;
-    }
-    return sar;
 }
 
 StudyPtr psarStudy() {

@@ -272,6 +272,32 @@ StudyPtr standardErrorStudy() {
         });
 }
 
+// The rate of change over `lookback` bars of the EMA of the bars' ranges, in percent, in one
+// pass: each bar's quotient is taken while the average steps, beside its recursion.
+Series chaikinVolatility(const BarColumns& bars, int periods, int lookback) {
+    const std::size_t size = bars.size();
+    Scratch averages = blankColumn(size);
+    Series out = columnFrom(size, lookback < 0 ? size : static_cast<std::size_t>(lookback));
+    SeededAverage average = SeededAverage::ema(periods);
+    const double* high = bars.high.data();
+    const double* low = bars.low.data();
+    std::size_t i = 0;
+    for (; i < std::min(size, static_cast<std::size_t>(std::max(lookback, 0))); ++i) {
+        averages[i] = average.step(high[i] - low[i]);
+    }
+    if (lookback < 0) {
+        return out;
+    }
+    for (; i < size; ++i) {
+        const double now = average.step(high[i] - low[i]);
+        averages[i] = now;
+        const double before = averages[i - lookback];
+        // A zero earlier average range gives no value rather than an infinity.
+        out[i] = guardedDiv((now - before) * 100, before);
+    }
+    return out;
+}
+
 StudyPtr chaikinVolatilityStudy() {
     StudyMeta meta = volatilityMeta("chaikinvol", "Chaikin Volatility", "Chaikin Volatility",
                                     {integerInput("periods", "Periods", 10),
@@ -279,13 +305,7 @@ StudyPtr chaikinVolatilityStudy() {
                                     plainPlot("chv", 0xFFAB47BC), std::nullopt);
     meta.bands = {{.key = "zero", .label = "Zero", .value = 0, .color = kGray}};
     return lineStudy(std::move(meta), [](const BarColumns& bars, const StudyArgs& args) {
-        const Scratch e = ema(zip(bars.high, bars.low, [](double h, double l) { return h - l; }),
-                              args.integer("periods"));
-        const Scratch p = shift(e, args.integer("rocLookback"));
-        // A zero earlier average range gives no value rather than an infinity.
-        return zip(e, p, [](double now, double before) {
-            return guardedDiv((now - before) * 100, before);
-        });
+        return chaikinVolatility(bars, args.integer("periods"), args.integer("rocLookback"));
     });
 }
 

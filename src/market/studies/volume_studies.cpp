@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "market/studies/study_builders.h"
 #include "market/studies/study_families.h"
@@ -57,42 +58,62 @@ Series moneyFlowVolume(const BarColumns& bars) {
     return out;
 }
 
-// The running totals take the money-flow volumes of a block of bars at a time, worked out
-// beforehand in a loop without branches so that the divisions run on whole vectors; the totals
-// then wait on one addition a bar.
-constexpr std::size_t kFlowBlock = 256;
+// The running totals take the money-flow volumes four bars at a time on one vector, each four
+// worked out while the total takes the four before (their divisions run beside its additions).
+// An unusable one counts as 0 (which adds exactly nothing to a total, as in `cum`). A bar without
+// range needs no test of its own: its quotient divides by 0 (or by NaN), so it is unusable too
+// and gives the same 0.
+using FourFlows = double __attribute__((vector_size(32)));
+using FourBits = std::uint64_t __attribute__((vector_size(32)));
 
-// The money-flow volumes of `count` bars from `from`, an unusable one as 0 (which adds exactly
-// nothing to a total, as in `cum`). A bar without range needs no test of its own: its quotient
-// divides by 0 (or by NaN), so it is unusable too and gives the same 0.
-PM_STUDIES_VECTOR_CLONES void usableMoneyFlows(const BarColumns& bars, std::size_t from,
-                                               std::size_t count, double* __restrict into) {
-    const double* h = bars.high.data() + from;
-    const double* l = bars.low.data() + from;
-    const double* c = bars.close.data() + from;
-    const double* v = bars.volume.data() + from;
-    for (std::size_t k = 0; k < count; ++k) {
-        const double flow = (2 * c[k] - l[k] - h[k]) / (h[k] - l[k]) * v[k];
-        into[k] = kept(flow, usableMask(flow));
-    }
+[[gnu::always_inline]] inline FourFlows usableMoneyFlows(const BarColumns& bars, std::size_t from) {
+    FourFlows h;
+    FourFlows l;
+    FourFlows c;
+    FourFlows v;
+    std::memcpy(&h, bars.high.data() + from, sizeof h);
+    std::memcpy(&l, bars.low.data() + from, sizeof l);
+    std::memcpy(&c, bars.close.data() + from, sizeof c);
+    std::memcpy(&v, bars.volume.data() + from, sizeof v);
+    const FourBits flow = std::bit_cast<FourBits>((2 * c - l - h) / (h - l) * v);
+    const auto usable = std::bit_cast<FourBits>((flow & kExponentBits) != kExponentBits);
+    return std::bit_cast<FourFlows>(flow & usable);
+}
+
+inline double usableMoneyFlow(const BarColumns& bars, std::size_t i) {
+    const double h = bars.high[i];
+    const double l = bars.low[i];
+    const double flow = (2 * bars.close[i] - l - h) / (h - l) * bars.volume[i];
+    return kept(flow, usableMask(flow));
 }
 
 // Calls f(i, total) for every bar with the running total of the money-flow volume.
 template <class F>
-void forEachAccumulation(const BarColumns& bars, F f) {
-    double flows[kFlowBlock];
+[[gnu::always_inline]] inline void forEachAccumulation(const BarColumns& bars, F f) {
+    const std::size_t n = bars.size();
     double total = 0;
-    for (std::size_t from = 0; from < bars.size(); from += kFlowBlock) {
-        const std::size_t count = std::min(kFlowBlock, bars.size() - from);
-        usableMoneyFlows(bars, from, count, flows);
-        for (std::size_t k = 0; k < count; ++k) {
-            total += flows[k];
-            f(from + k, total);
+    std::size_t i = 0;
+    if (n >= 4) {
+        FourFlows next = usableMoneyFlows(bars, 0);
+        for (; i + 4 <= n; i += 4) {
+            const FourFlows flows = next;
+            if (i + 8 <= n) {
+                next = usableMoneyFlows(bars, i + 4);
+            }
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k) {
+                total += flows[k];
+                f(i + k, total);
+            }
         }
+    }
+    for (; i < n; ++i) {
+        total += usableMoneyFlow(bars, i);
+        f(i, total);
     }
 }
 
-Series accumulationDistribution(const BarColumns& bars) {
+PM_STUDIES_WIDE_CLONES Series accumulationDistribution(const BarColumns& bars) {
     Series out = blankColumn(bars.size());
     double* into = out.data();
     forEachAccumulation(bars, [into](std::size_t i, double total) { into[i] = total; });
@@ -348,29 +369,14 @@ Series chaikinMoneyFlow(const BarColumns& bars, const StudyArgs& args) {
 }
 
 // The two averages of the accumulation/distribution line in the pass that totals it, so that
-// the total's additions overlap the averages' chains, over the money-flow volumes of a block at
-// a time; once both are seeded, without the seeding's branches.
-Series chaikinOscillator(const BarColumns& bars, const StudyArgs& args) {
+// the total's additions and the money flows' divisions overlap the averages' chains.
+PM_STUDIES_WIDE_CLONES Series chaikinOscillator(const BarColumns& bars, const StudyArgs& args) {
     SeededAverage fast = SeededAverage::ema(args.integer("fast"));
     SeededAverage slow = SeededAverage::ema(args.integer("slow"));
-    const std::size_t n = bars.size();
-    Series out = blankColumn(n);
+    Series out = blankColumn(bars.size());
     double* __restrict into = out.data();
-    double flows[kFlowBlock];
-    double ad = 0;
-    for (std::size_t from = 0; from < n; from += kFlowBlock) {
-        const std::size_t count = std::min(kFlowBlock, n - from);
-        usableMoneyFlows(bars, from, count, flows);
-        std::size_t k = 0;
-        for (; k < count && !(fast.seeded() && slow.seeded()); ++k) {
-            ad += flows[k];
-            into[from + k] = fast.step(ad) - slow.step(ad);
-        }
-        for (; k < count; ++k) {
-            ad += flows[k];
-            into[from + k] = fast.stepSeeded(ad) - slow.stepSeeded(ad);
-        }
-    }
+    forEachAccumulation(bars,
+                        [&](std::size_t i, double ad) { into[i] = fast.step(ad) - slow.step(ad); });
     return out;
 }
 
@@ -425,7 +431,7 @@ Series netVolume(const BarColumns& bars, const StudyArgs&) {
 Series volumeOscillator(const BarColumns& bars, const StudyArgs& args) {
     SeededAverage fast = SeededAverage::ema(args.integer("short"));
     SeededAverage slow = SeededAverage::ema(args.integer("long"));
-    Series out = column(bars.size(), 0.0);
+    Series out = blankColumn(bars.size());  // every value is written below
     for (std::size_t i = 0; i < bars.size(); ++i) {
         const double s = fast.step(bars.volume[i]);
         const double l = slow.step(bars.volume[i]);

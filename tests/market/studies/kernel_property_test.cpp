@@ -1,7 +1,10 @@
 // Studies whose loops were rewritten for speed, against plain loops of their definitions, bit for
 // bit: the volume profiles, VWAP, the vortex lines, the accumulative swing index, the marks of
-// crossing lines, the true range and the symmetric average, on bars with dojis, gaps, bars
-// without range or volume and bars that span several rows.
+// crossing lines, the true range and the symmetric average, the short moving sums,
+// volume-weighted averages and least-squares lines, the parabolic stop and reverse, the Chaikin
+// volatility, the accumulation/distribution line and the averages chained in one pass, the standard
+// deviation and Bollinger bands of windows of 16 to 23 bars, on bars with dojis, gaps, bars without
+// range or volume and bars that span several rows.
 
 #include <gtest/gtest.h>
 
@@ -9,8 +12,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/calendar.h"
@@ -583,6 +588,227 @@ TEST(KernelProperty, TrueRangeAndSymmetricAverageMatchTheirDefinitions) {
         const TestBars bars = roughBars(count, count, true);
         EXPECT_EQ(ta::trueRange(bars.columns()).size(), bars.size());
         EXPECT_EQ(ta::swma(bars.close).size(), bars.size());
+    }
+}
+
+// --- The parabolic stop and reverse, bar by bar
+// ---------------------------------------------------
+
+// Wilder's recursion over the usable bars (high, low and close finite), from the trend of the
+// first two, the two usable bars before each one found by index.
+V parabolicSarRef(const TestBars& b, double start, double increment, double maximum) {
+    const std::size_t size = b.size();
+    V sar(size, NaN);
+    const auto usableBar = [&](std::size_t i) {
+        return std::isfinite(b.high[i]) && std::isfinite(b.low[i]) && std::isfinite(b.close[i]);
+    };
+    bool started = false;
+    bool up = true;
+    double ep = 0;
+    double s = 0;
+    double af = start;
+    std::size_t previous = size;
+    std::size_t beforePrevious = size;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (!usableBar(i)) {
+            continue;
+        }
+        if (previous == size) {
+            previous = i;
+            continue;
+        }
+        bool reversed = !started;
+        if (!started) {
+            up = b.close[i] > b.close[previous];
+            ep = up ? b.high[i] : b.low[i];
+            s = up ? b.low[previous] : b.high[previous];
+            af = start;
+            started = true;
+        }
+        s = s + af * (ep - s);
+        if (up && s > b.low[i]) {
+            up = false;
+            s = std::max(b.high[i], ep);
+            ep = b.low[i];
+            af = start;
+            reversed = true;
+        } else if (!up && s < b.high[i]) {
+            up = true;
+            s = std::min(b.low[i], ep);
+            ep = b.high[i];
+            af = start;
+            reversed = true;
+        }
+        if (!reversed && (up ? b.high[i] > ep : b.low[i] < ep)) {
+            ep = up ? b.high[i] : b.low[i];
+            af = std::min(af + increment, maximum);
+        }
+        for (const std::size_t k : {previous, beforePrevious}) {
+            if (k != size) {
+                s = up ? std::min(s, b.low[k]) : std::max(s, b.high[k]);
+            }
+        }
+        sar[i] = s;
+        beforePrevious = previous;
+        previous = i;
+    }
+    return sar;
+}
+
+TEST(KernelProperty, ParabolicSarMatchesItsRecursion) {
+    const Study& study = studyIn(trendStudies(), "psar");
+    struct Settings {
+        double start, increment, maximum;
+    };
+    const Settings settings[] = {
+        {0.02, 0.02, 0.2}, {0, 0, 0}, {0.1, 1e-9, 0.5}, {0.3, 0.05, 0.1}, {1, 1, 3}};
+    for (const windows::Walk& walk : windows::kWalks) {
+        TestBars rough = roughBars(walk.seed, 3000, true);
+        // Signed zeros and equal lows and highs, so that the first of equal bounds counts.
+        for (std::size_t i = 7; i < rough.size(); i += 41) {
+            rough.low[i] = rough.low[i - 1] = rough.low[i - 2];
+            rough.high[i] = rough.high[i - 1];
+        }
+        // Bars of -1, -0, +0 and 1 only: ties everywhere, of zeros of either sign too.
+        TestBars zeros;
+        std::mt19937 gen(walk.seed);
+        const double values[] = {-1.0, -0.0, 0.0, 1.0};
+        for (int i = 0; i < 2000; ++i) {
+            double a = values[gen() % 4];
+            double b = values[gen() % 4];
+            if (b < a) {
+                std::swap(a, b);
+            }
+            zeros.add(a, b, a, values[gen() % 4], 1);
+        }
+        const TestBars hostile = windows::hostileBars(walk.seed, 3000, walk.level);
+        for (const TestBars* bars : {&std::as_const(rough), &std::as_const(zeros), &hostile}) {
+            for (const Settings& set : settings) {
+                SCOPED_TRACE(::testing::Message() << "level " << walk.level << " start "
+                                                  << set.start << " increment " << set.increment);
+                const Json saved{
+                    {"start", set.start}, {"increment", set.increment}, {"maximum", set.maximum}};
+                EXPECT_TRUE(
+                    bitIdentical(run(study, *bars, saved).values.at("sar"),
+                                 parabolicSarRef(*bars, set.start, set.increment, set.maximum)));
+            }
+        }
+    }
+    // No bar, one, two and three, with and without gaps.
+    for (const int count : {0, 1, 2, 3}) {
+        for (const bool hostile : {false, true}) {
+            const TestBars bars = roughBars(count + 7, count, hostile);
+            EXPECT_TRUE(bitIdentical(run(study, bars).values.at("sar"),
+                                     parabolicSarRef(bars, 0.02, 0.02, 0.2)));
+        }
+    }
+}
+
+// --- Chaikin volatility, step by step ------------------------------------------------------------
+
+TEST(KernelProperty, ChaikinVolatilityMatchesItsSteps) {
+    const Study& study = studyIn(volatilityStudies(), "chaikinvol");
+    for (const windows::Walk& walk : windows::kWalks) {
+        TestBars bars = windows::hostileBars(walk.seed, 2000, walk.level);
+        // Bars without range, so that earlier averages of 0 come up.
+        for (std::size_t i = 0; i < 300; ++i) {
+            bars.high[i] = bars.low[i];
+        }
+        for (const int periods : {1, 10, 300}) {
+            for (const int lookback : {1, 10, 600, 1999, 2000, 2500}) {
+                SCOPED_TRACE(::testing::Message() << "level " << walk.level << " periods "
+                                                  << periods << " lookback " << lookback);
+                const V ranges = ta::zip(bars.high, bars.low, std::minus<>());
+                const V average = ta::ema(ranges, periods);
+                const V before = ta::shift(average, lookback);
+                V expected(bars.size());
+                for (std::size_t i = 0; i < bars.size(); ++i) {
+                    expected[i] = ta::guardedDiv((average[i] - before[i]) * 100, before[i]);
+                }
+                EXPECT_TRUE(bitIdentical(
+                    run(study, bars, Json{{"periods", periods}, {"rocLookback", lookback}})
+                        .values.at("chv"),
+                    expected));
+            }
+        }
+    }
+}
+
+// --- The accumulation/distribution line and averages chained in one pass -----------------------
+
+V difference(const V& a, const V& b) {
+    V out(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        out[i] = a[i] - b[i];
+    }
+    return out;
+}
+
+// The money-flow volumes totalled bar by bar, one without a usable value as 0.
+V accumulationOf(const TestBars& bars) {
+    V ad(bars.size());
+    double total = 0;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const double h = bars.high[i];
+        const double l = bars.low[i];
+        const double flow = (2 * bars.close[i] - l - h) / (h - l) * bars.volume[i];
+        total += std::isfinite(flow) ? flow : 0.0;
+        ad[i] = total;
+    }
+    return ad;
+}
+
+TEST(KernelProperty, AccumulationAndChainedAveragesMatchTheirSteps) {
+    const auto line = [](const StudyList& list, const char* id, const TestBars& bars,
+                         const Json& saved, const char* plot) {
+        return run(studyIn(list, id), bars, saved).values.at(plot);
+    };
+    for (const windows::Walk& walk : windows::kWalks) {
+        const TestBars hostile = windows::hostileBars(walk.seed, 2003, walk.level);
+        const TestBars rough = roughBars(walk.seed, 1001, true);
+        for (const TestBars* bars : {&hostile, &rough}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "level " << walk.level << " bars " << bars->size());
+            const V ad = accumulationOf(*bars);
+            EXPECT_TRUE(bitIdentical(line(volumeStudies(), "ad", *bars, {}, "ad"), ad));
+            for (const int fast : {1, 3, 40}) {
+                EXPECT_TRUE(bitIdentical(line(volumeStudies(), "chaikinosc", *bars,
+                                              Json{{"fast", fast}, {"slow", 10}}, "osc"),
+                                         difference(ta::ema(ad, fast), ta::ema(ad, 10))));
+            }
+            const V& c = bars->close;
+            for (const int n : {1, 2, 9, 50}) {
+                const V e1 = ta::ema(c, n);
+                const V e2 = ta::ema(e1, n);
+                const V e3 = ta::ema(e2, n);
+                V dema(c.size());
+                V tema(c.size());
+                for (std::size_t i = 0; i < c.size(); ++i) {
+                    dema[i] = 2 * e1[i] - e2[i];
+                    tema[i] = 3 * (e1[i] - e2[i]) + e3[i];
+                }
+                EXPECT_TRUE(
+                    bitIdentical(line(maStudies(), "dema", *bars, {{"length", n}}, "ma"), dema));
+                EXPECT_TRUE(
+                    bitIdentical(line(maStudies(), "tema", *bars, {{"length", n}}, "ma"), tema));
+            }
+            const V fastVolume = ta::ema(bars->volume, 5);
+            const V slowVolume = ta::ema(bars->volume, 10);
+            V oscillator(c.size());
+            for (std::size_t i = 0; i < c.size(); ++i) {
+                oscillator[i] = (fastVolume[i] - slowVolume[i]) * 100 / slowVolume[i];
+            }
+            EXPECT_TRUE(
+                bitIdentical(line(volumeStudies(), "volosc", *bars, {}, "osc"), oscillator));
+        }
+    }
+    // Fewer bars than one vector of flows, one, and one more.
+    for (const int count : {0, 1, 3, 4, 5, 8, 9}) {
+        const TestBars bars = roughBars(count + 3, count, true);
+        const V ad = accumulationOf(bars);
+        EXPECT_TRUE(bitIdentical(line(volumeStudies(), "ad", bars, {}, "ad"), ad));
+        EXPECT_TRUE(bitIdentical(line(volumeStudies(), "chaikinosc", bars, {}, "osc"),
+                                 difference(ta::ema(ad, 3), ta::ema(ad, 10))));
     }
 }
 
