@@ -155,15 +155,29 @@ PhoneShell::~PhoneShell() {
 }
 
 void PhoneShell::installSearchHook() {
+    // While the phone layout shows, the menu's search is the shell's, whichever desktop view
+    // held it before; that one gets it back when the shell goes.
     terminal::WindowHook& hook = host_->window().onSearch;
+    if (hook.owner() == this) {
+        return;
+    }
     hookOwner_ = hook.owner();
     previousHook_ = hook.callback();
     const QPointer<PhoneShell> self(this);
     hook.set(this, [self] {
-        if (self) {
-            core::detach(self->searchMarkets(), QStringLiteral("phone: the search failed: "));
+        if (!self || !self->host_ || !self->host_->mounted()) {
+            return false;
         }
+        core::detach(self->searchMarkets(), QStringLiteral("phone: the search failed: "));
+        return true;
     });
+}
+
+void PhoneShell::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (host_) {
+        installSearchHook();
+    }
 }
 
 PhoneTabPage* PhoneShell::page(PhoneTab tab) const {

@@ -178,6 +178,7 @@ class PhoneShell : public QWidget, public PhoneNav, public push::PhoneShellActio
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void refresh();
@@ -204,7 +205,7 @@ class PhoneShell : public QWidget, public PhoneNav, public push::PhoneShellActio
     PhoneSearchButton* search_ = nullptr;
     // The desk window's search hook as it was before the shell took it.
     const void* hookOwner_ = nullptr;
-    std::function<void()> previousHook_;
+    std::function<bool()> previousHook_;
 };
 
 }  // namespace pm::app::phone

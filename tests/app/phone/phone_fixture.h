@@ -35,7 +35,9 @@ class PhoneOnTheFloor : public ShellOnTheFloor {
         ShellOnTheFloor::TearDown();
     }
 
-    app::shell::AppShell* makeShell(int width) {
+    // realPages: the desktop branches' own pages (the floor's workspace, the screens) instead of
+    // stand-ins.
+    app::shell::AppShell* makeShell(int width, bool realPages = false) {
         app::shell::AppShell::Options options{
             .services = services(),
             .identity = &identity,
@@ -56,6 +58,9 @@ class PhoneOnTheFloor : public ShellOnTheFloor {
             .askForPush = [](QWidget*, const app::terminal::FloorAlert&) {},
         };
         options.strategy = bots.get();
+        if (realPages) {
+            options.pages = {};
+        }
         window.resize(width, 800);
         appShell = new app::shell::AppShell(router, std::move(options), &window);
         appShell->resize(window.size());

@@ -11,6 +11,8 @@
 #include "app/phone/trade_tab.h"
 #include "app/terminal/floor_services.h"
 #include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/symbol_search.h"
+#include "app/terminal/ui/workspace.h"
 #include "phone_fixture.h"
 
 namespace pm::app::phone {
@@ -284,6 +286,45 @@ TEST_F(PhoneShellTest, TheMenuSearchRunsThePhoneSearchWhileTheShellShows) {
     drainEvents();
     resizeTo(1200);
     EXPECT_EQ(hook.owner(), desktopOwner) << "the desktop's hook is back";
+}
+
+TEST_F(PhoneShellTest, TheMenuSearchStaysThePhonesWhenTheDesktopFloorIsBuiltBelowIt) {
+    // Narrow on the leaderboard: the first chart builds the desktop floor, hidden under the phone.
+    router.go(QStringLiteral("/leaderboard"));
+    makeShell(800, true);
+    ASSERT_NE(phone(), nullptr);
+    terminal::WindowHook& hook = host().window().onSearch;
+    EXPECT_EQ(hook.owner(), static_cast<const void*>(phone()));
+    phone()->openChart(QStringLiteral("GLD"));
+    drainEvents();
+    auto* workspace = appShell->findChild<terminal::Workspace*>();
+    ASSERT_NE(workspace, nullptr) << "the desktop floor was built";
+    EXPECT_FALSE(workspace->isVisible());
+    EXPECT_EQ(hook.owner(), static_cast<const void*>(phone())) << "the hidden floor leaves it";
+
+    auto& overlays = terminal::WindowContext::of(&window).overlays();
+    ASSERT_TRUE(hook.run());
+    drainEvents();
+    EXPECT_NE(overlays.sheet(), nullptr) << "the menu's search opens the phone's search sheet";
+    overlays.closeSheet();
+    drainEvents();
+
+    // Wide again: the shown floor's workspace searches; hidden, it declines.
+    resizeTo(1200);
+    ASSERT_TRUE(workspace->isVisible());
+    EXPECT_EQ(hook.owner(), static_cast<const void*>(workspace));
+    ASSERT_TRUE(hook.run());
+    drainEvents();
+    auto* dialog = window.findChild<terminal::SymbolSearchDialog*>();
+    ASSERT_NE(dialog, nullptr) << "the desktop's search dialog";
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->reject();
+    drainEvents();
+    router.go(QStringLiteral("/heatmap"));
+    drainEvents();
+    EXPECT_FALSE(workspace->isVisible());
+    EXPECT_FALSE(hook.run()) << "a hidden workspace does nothing and says so";
+    EXPECT_EQ(overlays.sheet(), nullptr);
 }
 
 }  // namespace
