@@ -24,6 +24,7 @@
 #include "app/terminal/ui/sparkline_view.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
+#include "platform/animation_setting.h"
 #include "platform/font_registrar.h"
 
 namespace pm::app::phone {
@@ -333,6 +334,14 @@ void HomeValue::follow(PhoneTabPage& page) {
             [this](bool enabled) { setTicking(enabled); });
     connect(&page, &QObject::destroyed, this, [this] { setTicking(false); });
     setTicking(page.tickersEnabled());
+    platform::AnimationSetting& animations = phoneAnimations(&page);
+    const QPointer<HomeValue> self(this);
+    animations_ = animations.addListener([self, &animations] {
+        if (self) {
+            self->figure_->setAnimated(animations.enabled());
+        }
+    });
+    figure_->setAnimated(animations.enabled());
 }
 
 void HomeValue::setTicking(bool ticking) {

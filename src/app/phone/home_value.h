@@ -180,7 +180,7 @@ class HomeValue : public QWidget {
 
     // A new floor (the shell's refresh); the same desk changes nothing.
     void setFloor(terminal::SymbolDesk& desk, terminal::AccountFeed& feed);
-    // Follows the tab's shown flag.
+    // Follows the tab's shown flag, and the shell's animation setting.
     void follow(PhoneTabPage& page);
     void refresh();
 
@@ -204,6 +204,7 @@ class HomeValue : public QWidget {
     QLabel* change_ = nullptr;
     terminal::SparklineView* line_ = nullptr;
     core::ListenerList<>::Handle account_;
+    core::ListenerList<>::Handle animations_;
 };
 
 }  // namespace pm::app::phone

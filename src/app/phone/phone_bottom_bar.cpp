@@ -13,8 +13,10 @@
 #include "app/i18n/translations.h"
 #include "app/phone/glass_blur.h"
 #include "app/phone/phone_input.h"
+#include "app/phone/phone_shell.h"
 #include "app/terminal/ui/window_context.h"
 #include "chart/chart_theme.h"
+#include "platform/animation_setting.h"
 #include "platform/font_registrar.h"
 
 namespace pm::app::phone {
@@ -76,7 +78,7 @@ void PhoneBarItem::setSelected(bool selected) {
     fade_->stop();
     fade_->setStartValue(selection_);
     fade_->setEndValue(selected ? 1.0 : 0.0);
-    if (isVisible()) {
+    if (isVisible() && phoneAnimations(this).enabled()) {
         fade_->start();
     } else {
         selection_ = selected ? 1.0 : 0.0;

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/phone/phone_shell.h"
 #include "core/log.h"
+#include "platform/animation_setting.h"
 
 namespace pm::app::phone {
 
@@ -266,7 +268,7 @@ void SwipePager::jumpTo(int index, bool animate) {
     index = std::clamp(index, 0, count() - 1);
     const bool changed = index != current_;
     current_ = index;
-    if (animate && isVisible()) {
+    if (animate && isVisible() && phoneAnimations(this).enabled()) {
         slideTo(rest(index));
     } else {
         slide_->stop();

@@ -24,6 +24,7 @@
 #include "app/terminal/ui/symbol_search.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
+#include "platform/animation_setting.h"
 
 namespace pm::app::phone {
 
@@ -54,6 +55,15 @@ PhoneNav& PhoneNav::of(const QWidget* widget) {
         return *nav;
     }
     throw std::logic_error("No PhoneNav above this widget.");
+}
+
+platform::AnimationSetting& phoneAnimations(const QWidget* widget) {
+    for (const QWidget* at = widget; at != nullptr; at = at->parentWidget()) {
+        if (auto* shell = qobject_cast<const PhoneShell*>(at)) {
+            return shell->animations();
+        }
+    }
+    return platform::AnimationSetting::desktop();
 }
 
 // --- PhoneTabPage ---
@@ -212,6 +222,11 @@ void PhoneShell::visit(PhoneTab tab) {
         slot = makePage(tab);
         stack_->addWidget(slot);
     }
+}
+
+platform::AnimationSetting& PhoneShell::animations() const {
+    return options_.animations != nullptr ? *options_.animations
+                                          : platform::AnimationSetting::desktop();
 }
 
 auth::Identity& PhoneShell::identity() const {

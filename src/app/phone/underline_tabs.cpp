@@ -16,7 +16,9 @@
 
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
+#include "app/phone/phone_shell.h"
 #include "app/terminal/ui/window_context.h"
+#include "platform/animation_setting.h"
 #include "platform/font_registrar.h"
 
 namespace pm::app::phone {
@@ -309,7 +311,7 @@ void UnderlineTabs::reveal(bool animated) {
     // Centred in the strip, as far as the scroll extent allows.
     const int wanted = std::clamp(tab.center().x() + offset_ - width() / 2, 0, maxScroll());
     revealAnimation_->stop();
-    if (!animated || wanted == offset_) {
+    if (!animated || wanted == offset_ || !phoneAnimations(this).enabled()) {
         setOffset(wanted);
         return;
     }

@@ -14,6 +14,7 @@
 #include "app/shell/ui/shell_floor_fixture.h"
 #include "app/strategy/strategy_controller.h"
 #include "app/terminal/ui/window_context.h"
+#include "platform/animation_setting.h"
 
 namespace pm::test {
 
@@ -58,6 +59,7 @@ class PhoneOnTheFloor : public ShellOnTheFloor {
             .askForPush = [](QWidget*, const app::terminal::FloorAlert&) {},
         };
         options.strategy = bots.get();
+        options.animations = &animations;
         if (realPages) {
             options.pages = {};
         }
@@ -88,6 +90,8 @@ class PhoneOnTheFloor : public ShellOnTheFloor {
 
     QWidget window;
     QPointer<app::shell::AppShell> appShell;
+    // Whether the phone views animate.
+    platform::FakeAnimationSetting animations{true};
 
     // The bot pages' controller over the test's client.
     std::unique_ptr<app::strategy::StrategyController> bots =

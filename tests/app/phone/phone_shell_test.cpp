@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QStackedWidget>
 
+#include "app/phone/home_tab.h"
 #include "app/phone/markets_tab.h"
 #include "app/phone/phone_bottom_bar.h"
 #include "app/phone/portfolio_tab.h"
+#include "app/phone/rolling_number.h"
 #include "app/phone/trade_tab.h"
+#include "app/phone/underline_tabs.h"
 #include "app/terminal/floor_services.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/symbol_search.h"
@@ -286,6 +289,43 @@ TEST_F(PhoneShellTest, TheMenuSearchRunsThePhoneSearchWhileTheShellShows) {
     drainEvents();
     resizeTo(1200);
     EXPECT_EQ(hook.owner(), desktopOwner) << "the desktop's hook is back";
+}
+
+TEST_F(PhoneShellTest, WithAnimationsOffTheBarThePagerAndTheFigureJump) {
+    makeShell(800);
+    auto* home = qobject_cast<HomeTab*>(phone()->page(PhoneTab::home));
+    ASSERT_NE(home, nullptr);
+    RollingNumber* figure = home->value()->figure();
+    EXPECT_TRUE(figure->animated());
+    ASSERT_TRUE(processEventsUntil([&] { return figure->value().has_value(); }));
+
+    // On: the bar's background fades in, the pager slides, the figure rolls.
+    phone()->showTab(PhoneTab::markets);
+    auto* item =
+        phone()->bottomBar()->findChild<PhoneBarItem*>(QStringLiteral("phone-nav-markets"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_LT(item->selection(), 1.0) << "fading in";
+    auto* markets = qobject_cast<MarketsTab*>(phone()->page(PhoneTab::markets));
+    ASSERT_NE(markets, nullptr);
+    drainEvents();
+    markets->strip()->tap(markets->strip()->count() - 1);
+    EXPECT_TRUE(markets->pager()->sliding());
+    phone()->showTab(PhoneTab::home);
+    drainEvents();
+    figure->setValue(*figure->value() + 1);
+    EXPECT_TRUE(figure->rolling());
+
+    // Off: each jumps to its end at once, the roll under way too.
+    animations.set(false);
+    EXPECT_FALSE(figure->animated());
+    EXPECT_FALSE(figure->rolling());
+    figure->setValue(*figure->value() + 1);
+    EXPECT_FALSE(figure->rolling());
+    phone()->showTab(PhoneTab::markets);
+    EXPECT_EQ(item->selection(), 1.0);
+    markets->strip()->tap(0);
+    EXPECT_FALSE(markets->pager()->sliding());
+    EXPECT_EQ(markets->pager()->current(), 0);
 }
 
 TEST_F(PhoneShellTest, TheMenuSearchStaysThePhonesWhenTheDesktopFloorIsBuiltBelowIt) {

@@ -449,9 +449,12 @@ void AppShell::pickLayout() {
     // arrangement survives a narrowing.
     if (isCompact(this)) {
         if (!phone_) {
-            phone_ = new phone::PhoneShell(
-                router_, router_.symbol(),
-                {.pages = {}, .identity = identity_, .strategy = options_.strategy}, layouts_);
+            phone_ = new phone::PhoneShell(router_, router_.symbol(),
+                                           {.pages = {},
+                                            .identity = identity_,
+                                            .strategy = options_.strategy,
+                                            .animations = options_.animations},
+                                           layouts_);
             layouts_->addWidget(phone_);
         }
         layouts_->setCurrentWidget(phone_);
