@@ -59,7 +59,9 @@ PhoneBarItem::PhoneBarItem(PhoneTab tab, QWidget* parent) : QAbstractButton(pare
     clickOnEnter(*this);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
+    // A click takes the focus (without a ring), so the ring of an item reached by the Tab key
+    // does not stay on it once another item is chosen by pointer.
+    setFocusPolicy(Qt::StrongFocus);
     fade_ = new QVariantAnimation(this);
     fade_->setDuration(kFadeMs);
     connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -155,7 +157,7 @@ void PhoneBarItem::paintEvent(QPaintEvent*) {
     painter.drawStaticText(glyphAt_, glyphText_);
     painter.setFont(label_);
     painter.drawStaticText(labelAt_, labelText_);
-    if (hasFocus() && keyboardFocus_) {
+    if (focusRing()) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(accent, 1));
         painter.setBrush(Qt::NoBrush);

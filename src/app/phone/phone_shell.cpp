@@ -1,5 +1,6 @@
 #include "app/phone/phone_shell.h"
 
+#include <QApplication>
 #include <QResizeEvent>
 #include <QStackedWidget>
 
@@ -262,6 +263,15 @@ void PhoneShell::refresh() {
         tabPage->setTickersEnabled(each == tab_);
         if (shownFloor) {
             tabPage->refresh(*shownFloor, requests_);
+        }
+    }
+    // Focus inside a page that goes out of sight would move along the focus chain to a bar item
+    // as if by the Tab key, and that item would wear a focus ring under another selected tab:
+    // the shell takes it instead.
+    if (QWidget* leaving = stack_->currentWidget(); leaving != nullptr && leaving != page(tab_)) {
+        if (QWidget* focused = QApplication::focusWidget();
+            focused != nullptr && leaving->isAncestorOf(focused)) {
+            setFocus(Qt::OtherFocusReason);
         }
     }
     stack_->setCurrentWidget(page(tab_));

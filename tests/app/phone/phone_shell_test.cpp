@@ -17,6 +17,7 @@
 #include "app/terminal/ui/symbol_search.h"
 #include "app/terminal/ui/workspace.h"
 #include "phone_fixture.h"
+#include "support/widget_probes.h"
 
 namespace pm::app::phone {
 namespace {
@@ -289,6 +290,38 @@ TEST_F(PhoneShellTest, TheMenuSearchRunsThePhoneSearchWhileTheShellShows) {
     drainEvents();
     resizeTo(1200);
     EXPECT_EQ(hook.owner(), desktopOwner) << "the desktop's hook is back";
+}
+
+TEST_F(PhoneShellTest, FocusLeavingWithItsTabRingsNothingInTheBar) {
+    makeShell(800);
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* home = qobject_cast<HomeTab*>(phone()->page(PhoneTab::home));
+    ASSERT_NE(home, nullptr);
+    // A quick action clicked on Home keeps the focus as Home goes out of sight.
+    QuickActionButton* ranks = home->quickActions()->button(QStringLiteral("ranks"));
+    ranks->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(ranks->hasFocus());
+    QTest::mouseClick(ranks, Qt::LeftButton);
+    drainEvents();
+    ASSERT_EQ(phone()->tab(), PhoneTab::more);
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_EQ(qobject_cast<PhoneBarItem*>(focused), nullptr)
+        << "no bar item took the focus as if by the Tab key";
+    EXPECT_FALSE(home->isAncestorOf(focused));
+
+    // Home reached by the Tab key wears a ring; More chosen by pointer takes the focus from it.
+    PhoneBottomBar* bar = phone()->bottomBar();
+    phone()->showTab(PhoneTab::home);
+    bar->item(PhoneTab::home)->setFocus(Qt::TabFocusReason);
+    const auto ringed = [&](PhoneTab tab) { return bar->item(tab)->focusRing(); };
+    EXPECT_TRUE(ringed(PhoneTab::home));
+    QTest::mouseClick(bar->item(PhoneTab::more), Qt::LeftButton);
+    ASSERT_EQ(phone()->tab(), PhoneTab::more);
+    EXPECT_FALSE(bar->item(PhoneTab::home)->hasFocus());
+    EXPECT_FALSE(ringed(PhoneTab::home)) << "no ring on Home while More is selected";
+    EXPECT_FALSE(ringed(PhoneTab::more)) << "nor on More, chosen by pointer";
 }
 
 TEST_F(PhoneShellTest, WithAnimationsOffTheBarThePagerAndTheFigureJump) {
