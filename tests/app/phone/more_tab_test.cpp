@@ -194,6 +194,17 @@ TEST_F(MoreTabTest, ATraderWithoutANameIsSignedIn) {
     ASSERT_FALSE(nameless.name());
     MoreIdentity block(nameless, &window);
     EXPECT_EQ(block.nameLabel()->accessibleName(), QStringLiteral("Signed in"));
+
+    // An empty name is no name either: no lone "@".
+    app::auth::Identity empty{{.handle = []() -> QCoro::Task<api::TraderNameWire> {
+                                   co_return api::TraderNameWire{.name = QString()};
+                               },
+                               .session = manager}};
+    runTask(empty.reload());
+    ASSERT_EQ(empty.name(), std::optional<QString>(QString()));
+    MoreIdentity emptyBlock(empty, &window);
+    EXPECT_EQ(emptyBlock.nameLabel()->accessibleName(), QStringLiteral("Signed in"));
+    EXPECT_EQ(emptyBlock.nameLabel()->text(), QStringLiteral("Signed in"));
 }
 
 TEST(MoreTabAlone, SignedInWithoutANameAndTheChevronFlipsRightToLeft) {
