@@ -53,6 +53,13 @@ CardList::CardList(const QString& name, QWidget* parent) : QWidget(parent), name
     scroll->setWidget(list_);
     outer->addWidget(scroll);
     scroll_ = scroll;
+    terminal::WindowContext::followLanguage(*this, [this] {
+        // Kept cards hold the old language's texts: no signature matches them any more.
+        for (auto& [signature, card] : cards_) {
+            signature.clear();
+        }
+        retranslate();
+    });
 }
 
 CardList::~CardList() = default;

@@ -143,6 +143,15 @@ PortfolioFigure::PortfolioFigure(QString label, QString value, std::optional<std
     setFixedHeight(sizeHint().height());
 }
 
+void PortfolioFigure::setLabel(QString label) {
+    if (label == label_) {
+        return;
+    }
+    label_ = std::move(label);
+    setAccessibleName(label_ + QStringLiteral(" ") + value_);
+    update();
+}
+
 void PortfolioFigure::setValue(QString value, std::optional<std::uint32_t> colour) {
     value_ = std::move(value);
     colour_ = colour;

@@ -253,7 +253,6 @@ TEST_F(MarketsTabTest, RowsToggleOpenAndTakeTheKeysAndTheRowMenuRunsAfterTheClos
 
     // The first row offers no Move up, the last no Move down.
     const QStringList watched = symbols(tab, kWatchlist);
-    const int n = static_cast<int>(watched.size());
     ASSERT_TRUE(hold(list, watched.front()));
     EXPECT_EQ(menuKeys(), (QStringList{"markets-row-move-down", "markets-row-unwatch"}));
     closeMenu();

@@ -71,8 +71,8 @@ class PhoneOnTheFloor : public ShellOnTheFloor {
         return appShell;
     }
 
-    void resizeTo(int width) {
-        window.resize(width, 800);
+    void resizeTo(int width, int height = 800) {
+        window.resize(width, height);
         appShell->resize(window.size());
         drainEvents();
     }

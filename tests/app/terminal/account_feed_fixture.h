@@ -151,12 +151,13 @@ inline api::QuoteWire quoteWire(QString symbol, double last, double dayOpen = 70
 }
 
 // What a feed on a real floor needs beside the client and the sign-in: a clock, a fixed random
-// source, and an English contract catalog over the client with a preference store of its own.
+// source, and a contract catalog over the client with a preference store of its own, in English
+// until a test names another language (catalogLanguage, then language.notify()).
 struct FloorFeedParts {
     FloorFeedParts(api::Client& client, std::int64_t startMilliseconds)
         : clock(startMilliseconds),
           catalog({.fetch = app::terminal::ContractCatalog::fetchFrom(client),
-                   .languageTag = [] { return QStringLiteral("en"); },
+                   .languageTag = [this] { return catalogLanguage; },
                    .language = &language,
                    .preferences = preferences,
                    .clock = clock,
@@ -168,6 +169,7 @@ struct FloorFeedParts {
     core::FakeClock clock;
     std::unique_ptr<core::RandomSource> random = core::RandomSource::fixed({0x80000000u});
     PublicNotifier language;
+    QString catalogLanguage = QStringLiteral("en");
     platform::InMemoryPreferencesStore preferences;
     app::terminal::ContractCatalog catalog;
 };
@@ -177,7 +179,8 @@ class AccountFeedTest : public ::testing::Test {
     using Feed = app::terminal::AccountFeed;
 
     AccountFeedTest() {
-        runTask(session.updateSignedInUser(pm::test::dayLongGithubSignIn(clock.nowMilliseconds(), QUuid::createUuid())));
+        runTask(session.updateSignedInUser(
+            pm::test::dayLongGithubSignIn(clock.nowMilliseconds(), QUuid::createUuid())));
     }
     ~AccountFeedTest() override {
         feed.reset();
