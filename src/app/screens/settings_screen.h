@@ -214,6 +214,10 @@ class SettingsScreen : public QWidget {
 
   private:
     void build();
+    // The scrolled column and everything in it.
+    void buildContent();
+    void buildColumn();
+    void retranslate();
     SettingsSection* buildAccount();
     SettingsSection* buildAppearance();
     SettingsSection* buildSound();
