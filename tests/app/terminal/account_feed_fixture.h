@@ -151,13 +151,12 @@ inline api::QuoteWire quoteWire(QString symbol, double last, double dayOpen = 70
 }
 
 // What a feed on a real floor needs beside the client and the sign-in: a clock, a fixed random
-// source, and a contract catalog over the client with a preference store of its own, in English
-// until a test names another language (catalogLanguage, then language.notify()).
+// source, and an English contract catalog over the client with a preference store of its own.
 struct FloorFeedParts {
     FloorFeedParts(api::Client& client, std::int64_t startMilliseconds)
         : clock(startMilliseconds),
           catalog({.fetch = app::terminal::ContractCatalog::fetchFrom(client),
-                   .languageTag = [this] { return catalogLanguage; },
+                   .languageTag = [] { return QStringLiteral("en"); },
                    .language = &language,
                    .preferences = preferences,
                    .clock = clock,
@@ -169,7 +168,6 @@ struct FloorFeedParts {
     core::FakeClock clock;
     std::unique_ptr<core::RandomSource> random = core::RandomSource::fixed({0x80000000u});
     PublicNotifier language;
-    QString catalogLanguage = QStringLiteral("en");
     platform::InMemoryPreferencesStore preferences;
     app::terminal::ContractCatalog catalog;
 };
@@ -179,8 +177,7 @@ class AccountFeedTest : public ::testing::Test {
     using Feed = app::terminal::AccountFeed;
 
     AccountFeedTest() {
-        runTask(session.updateSignedInUser(
-            pm::test::dayLongGithubSignIn(clock.nowMilliseconds(), QUuid::createUuid())));
+        runTask(session.updateSignedInUser(pm::test::dayLongGithubSignIn(clock.nowMilliseconds(), QUuid::createUuid())));
     }
     ~AccountFeedTest() override {
         feed.reset();
