@@ -329,8 +329,12 @@ QWidget* MarketsTab::makeBody(const MarketsPage& page) {
         return heatmap;
     }
     if (page.view == MarketsView::rivals) {
-        return new screens::RivalsScreen(
+        auto* rivals = new screens::RivalsScreen(
             {.feed = feed_, .onSymbol = open, .catalog = &feed_->catalog()});
+        rivals->setBottomInset(bottomInset());  // its last cards clear of the bar
+        connect(this, &PhoneTabPage::bottomInsetChanged, rivals,
+                &screens::RivalsScreen::setBottomInset);
+        return rivals;
     }
     auto* body = new markets_tab::PageBody(*delegate_, *feed_);
     body->setObjectName(QStringLiteral("markets-page-") + page.key());

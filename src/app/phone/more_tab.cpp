@@ -448,11 +448,22 @@ QWidget* MoreTab::makeScreen(MoreSection section, QWidget* parent) {
     if (options_.bodies) {
         return options_.bodies(section, parent);
     }
+    // Each page's last rows scroll clear of the floating bar.
     switch (section) {
-        case MoreSection::ranks:
-            return new screens::LeaderboardScreen(false, parent);
-        case MoreSection::settings:
-            return new screens::SettingsScreen(false, parent);
+        case MoreSection::ranks: {
+            auto* board = new screens::LeaderboardScreen(false, parent);
+            board->setBottomInset(bottomInset());
+            connect(this, &PhoneTabPage::bottomInsetChanged, board,
+                    &screens::LeaderboardScreen::setBottomInset);
+            return board;
+        }
+        case MoreSection::settings: {
+            auto* settings = new screens::SettingsScreen(false, parent);
+            settings->setBottomInset(bottomInset());
+            connect(this, &PhoneTabPage::bottomInsetChanged, settings,
+                    &screens::SettingsScreen::setBottomInset);
+            return settings;
+        }
         case MoreSection::bot:
             return makeBotPage(parent);
     }

@@ -180,9 +180,15 @@ void PortfolioTab::showView() {
         case PortfolioView::trades:
             body_ = new PortfolioTrades(*desk_, *feed_, this);
             break;
-        case PortfolioView::journal:
-            body_ = new screens::JournalScreen(screens::JournalSource{}, this);
+        case PortfolioView::journal: {
+            auto* journal = new screens::JournalScreen(screens::JournalSource{}, this);
+            // Its last rows scroll clear of the floating bar.
+            journal->setBottomInset(bottomInset());
+            connect(this, &PhoneTabPage::bottomInsetChanged, journal,
+                    &screens::JournalScreen::setBottomInset);
+            body_ = journal;
             break;
+        }
     }
     column_->addWidget(body_, 1);
 }

@@ -799,7 +799,8 @@ void SettingsScreen::refreshServerSections() {
 void SettingsScreen::applyNarrow() {
     const int inset = narrow_ ? 16 : 24;
     const int vertical = narrow_ ? 16 : 32;
-    scroll_->widget()->layout()->setContentsMargins(inset, vertical, inset, vertical);
+    scroll_->widget()->layout()->setContentsMargins(inset, vertical, inset,
+                                                    vertical + bottomInset_);
     // Narrow, the choices fill their row and the drop-down stretches to it.
     mode_->setFill(narrow_);
     textSize_->setFill(narrow_);
@@ -812,6 +813,11 @@ void SettingsScreen::applyNarrow() {
         row->setNarrow(narrow_);
     }
     account_->setNarrow(narrow_);
+}
+
+void SettingsScreen::setBottomInset(int inset) {
+    bottomInset_ = std::max(0, inset);
+    applyNarrow();
 }
 
 void SettingsScreen::applyTheme() {
