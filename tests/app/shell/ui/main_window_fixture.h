@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/auth/auth_fixture.h"
 #include "app/auth/identity.h"
@@ -51,6 +52,14 @@ inline QCoro::Task<bool> noSignOut() {
 
 class MainWindowOnTheFloor : public test::AuthTest {
   protected:
+    // Whether this test may open the screens that bind process-wide services to the client
+    // (the settings' e-mail and push sections): those keep the first client they meet, so only
+    // one test per process may; ctest runs each test in a process of its own.
+    static bool claimProcessServices() {
+        static bool claimed = false;
+        return !std::exchange(claimed, true);
+    }
+
     MainWindowOnTheFloor() : AuthTest(withoutBots()) {
         platform->webAuth = std::make_unique<platform::HeadlessWebAuthSession>();
         wire();

@@ -1,18 +1,32 @@
-// Every view of the main window follows the language, in the wide layout and in the phone one:
-// each screen, tab and page is visited in English, the language changes the way the app changes
-// it, and each is visited again; no English text of the tables may remain in what the trader
-// sees or assistive tools read.
+// The main window as a trader tours it on the floor, every screen of the wide layout and every
+// tab and page of the phone one:
+// - each follows the language: visited in English, then again after the language changes the way
+//   the app changes it, no English text of the tables may remain in what the trader sees or
+//   assistive tools read;
+// - nothing stays under the phone's floating bar: each page, scrolled to its end in an 800 x 1000
+//   window, ends above the bar's top, and on Home and Markets above the search button.
 #include <gtest/gtest.h>
+
+#include <QAbstractScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <climits>
 
 #include "api/client.h"
 #include "app/phone/home_tab.h"
+#include "app/phone/markets_list.h"
 #include "app/phone/markets_tab.h"
 #include "app/phone/more_tab.h"
+#include "app/phone/phone_bottom_bar.h"
 #include "app/phone/phone_input.h"
 #include "app/phone/phone_shell.h"
 #include "app/phone/phone_stand_ins.h"
 #include "app/phone/trade_tab.h"
 #include "app/phone/underline_tabs.h"
+#include "app/screens/community_screens.h"
+#include "app/screens/leaderboard/leaderboard_screen.h"
+#include "app/screens/settings_screen.h"
 #include "app/shell/ui/app_shell.h"
 #include "app/shell/ui/floor_host_view.h"
 #include "app/terminal/ui/overlay_host.h"
@@ -30,7 +44,7 @@ using test::processEventsUntil;
 using test::runTask;
 using Look = std::function<void(const QString&)>;
 
-class LanguageSweep : public MainWindowOnTheFloor {
+class MainWindowTour : public MainWindowOnTheFloor {
   protected:
     void TearDown() override {
         if (app_) {
@@ -124,6 +138,74 @@ class LanguageSweep : public MainWindowOnTheFloor {
         return test::leftoversAlong(*app_, locale, host().feed(), *catalog_, tour);
     }
 
+    // The lowest edge, in the phone shell, of what the shown page draws once each of its
+    // scrolling areas is at its end: the leaf widgets in sight, and a list's last row (not its
+    // padding). The Trade tab's empty strip under the chat and More's back-swipe edge draw
+    // nothing.
+    int contentBottom() {
+        phone::PhoneTabPage* page = phone()->page(phone()->tab());
+        for (auto* area : page->findChildren<QAbstractScrollArea*>()) {
+            if (area->isVisible()) {
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            }
+        }
+        drainEvents();
+        const QRect shown(QPoint(0, 0), phone()->size());
+        int bottom = INT_MIN;
+        const auto take = [&](const QRect& local, const QWidget* in) {
+            const QRect at(in->mapTo(phone(), local.topLeft()), local.size());
+            if (at.isValid() && at.intersects(shown) && at.bottom() > bottom) {
+                bottom = at.bottom();
+                lowest_ = in->objectName().isEmpty()
+                              ? QString::fromLatin1(in->metaObject()->className())
+                              : in->objectName();
+            }
+        };
+        static const QStringList kDrawNothing{QStringLiteral("qt_scrollarea_viewport"),
+                                              QStringLiteral("trade-chat-strip"),
+                                              QStringLiteral("more-back-edge")};
+        for (QWidget* each : page->findChildren<QWidget*>()) {
+            if (!each->isVisible() || each->size().isEmpty() ||
+                qobject_cast<QScrollBar*>(each) != nullptr ||
+                kDrawNothing.contains(each->objectName())) {
+                continue;
+            }
+            if (auto* list = qobject_cast<phone::MarketsList*>(each)) {
+                const auto& entries = list->entries();
+                for (auto row = static_cast<int>(entries.size()) - 1; row >= 0; --row) {
+                    if (entries[static_cast<std::size_t>(row)].kind !=
+                        phone::MarketsEntry::Kind::gap) {
+                        take(list->entryRect(row), list->viewport());
+                        break;
+                    }
+                }
+                continue;
+            }
+            const bool leaf = std::none_of(
+                each->children().begin(), each->children().end(), [](const QObject* child) {
+                    const auto* widget = qobject_cast<const QWidget*>(child);
+                    return widget != nullptr && widget->isVisible();
+                });
+            if (leaf && qobject_cast<QAbstractScrollArea*>(each) == nullptr) {
+                take(each->rect(), each);
+            }
+        }
+        return bottom;
+    }
+
+    void expectClear(const QString& where) {
+        const int bottom = contentBottom();
+        ASSERT_NE(bottom, INT_MIN) << where.toStdString() << ": the page shows something";
+        const std::string what = where.toStdString() + ": " + lowest_.toStdString() + " ends at " +
+                                 std::to_string(bottom);
+        EXPECT_LT(bottom, phone()->bottomBar()->geometry().top()) << what << ", under the bar";
+        if (phone()->searchButton()->isVisible()) {
+            EXPECT_LT(bottom, phone()->searchButton()->geometry().top())
+                << what << ", under the search button";
+        }
+    }
+    QString lowest_;
+
     static constexpr QSize kWide{1440, 900};
     static constexpr QSize kNarrow{800, 1000};
 
@@ -184,8 +266,10 @@ class LanguageSweep : public MainWindowOnTheFloor {
     }
 };
 
-// One test, one process-wide client: the settings' e-mail section keeps the first client it met.
-TEST_F(LanguageSweep, EveryScreenOfBothLayoutsFollowsGermanAndArabic) {
+TEST_F(MainWindowTour, EveryScreenOfBothLayoutsFollowsGermanAndArabic) {
+    if (!claimProcessServices()) {
+        GTEST_SKIP() << "another test of this process has opened the settings; run alone";
+    }
     signInAndTrade(kWide);
     ASSERT_EQ(phone(), nullptr);
     const auto desktop = [this](const Look& look) { desktopTour(look); };
@@ -220,6 +304,48 @@ TEST_F(LanguageSweep, EveryScreenOfBothLayoutsFollowsGermanAndArabic) {
 
     // Back into German with the desktop shown.
     expectNone("de, the desktop shown", leftoversIn(AppLocale::de, desktop));
+}
+
+TEST_F(MainWindowTour, EveryPhonePageEndsAboveTheBarAndTheSearchButton) {
+    if (!claimProcessServices()) {
+        GTEST_SKIP() << "another test of this process has opened the settings; run alone";
+    }
+    signInAndTrade(kNarrow);
+    ASSERT_NE(phone(), nullptr);
+    // More rows than one screen holds on the lists and cards.
+    auto& exchange = auth::clientWiring().client().exchange;
+    for (const char* symbol : {"GLD", "SLV", "NGS", "HTO", "CPR"}) {
+        runTask(exchange.place(api::ExchangePlaceRequest{.symbol = QString::fromLatin1(symbol),
+                                                         .side = QStringLiteral("buy"),
+                                                         .kind = QStringLiteral("market"),
+                                                         .qty = 1}));
+    }
+    ASSERT_TRUE(stepUntil([&] {
+        const auto state = host().feed().account.value();
+        return state && state->positions.size() >= 6;
+    }));
+    building([&] { phoneTour([this](const QString& where) { expectClear(where); }); });
+
+    // The screens the phone borrows from the desktop keep the room of their tab's bar, whatever
+    // their length today (more rivalries, traders or trading days would reach under it).
+    const auto insetOf = [this](phone::PhoneTab tab) {
+        return phone::PhoneShell::bottomInsetFor(tab, true);
+    };
+    auto* rivals = phone()->findChild<screens::RivalsScreen*>();
+    ASSERT_NE(rivals, nullptr);
+    EXPECT_EQ(rivals->bottomInset(), insetOf(phone::PhoneTab::markets));
+    phone()->showPortfolio(phone::PortfolioView::journal);
+    auto* journal = phone()->page(phone::PhoneTab::portfolio)->findChild<screens::JournalScreen*>();
+    ASSERT_NE(journal, nullptr);
+    EXPECT_EQ(journal->bottomInset(), insetOf(phone::PhoneTab::portfolio));
+    phone()->showMore(phone::MoreSection::ranks);
+    auto* board = phone()->page(phone::PhoneTab::more)->findChild<screens::LeaderboardScreen*>();
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->bottomInset(), insetOf(phone::PhoneTab::more));
+    phone()->showMore(phone::MoreSection::settings);
+    auto* settings = phone()->page(phone::PhoneTab::more)->findChild<screens::SettingsScreen*>();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->bottomInset(), insetOf(phone::PhoneTab::more));
 }
 
 }  // namespace
