@@ -227,6 +227,14 @@ QSize HomeRank::minimumSizeHint() const {
     return rank_ ? QSize(10 + 16 + 6 + 10, home_value::kPillHeight) : QSize(0, 0);
 }
 
+void HomeRank::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    // The pill is as wide as its text in the language and font shown.
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::FontChange) {
+        refreshLook();
+    }
+}
+
 void HomeRank::paintEvent(QPaintEvent*) {
     if (!rank_) {
         return;

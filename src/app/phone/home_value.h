@@ -149,6 +149,7 @@ class HomeRank : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     QCoro::Task<void> load();

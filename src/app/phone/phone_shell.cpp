@@ -405,6 +405,14 @@ void PhoneShell::resizeEvent(QResizeEvent* event) {
     placeOverlays();
 }
 
+void PhoneShell::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The search button floats at the end corner: the left one right to left.
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        placeOverlays();
+    }
+}
+
 void PhoneShell::placeOverlays() {
     // The pages fill the shell; the bar and the search button float over their bottom.
     stack_->setGeometry(rect());

@@ -189,6 +189,7 @@ class PhoneShell : public QWidget, public PhoneNav, public push::PhoneShellActio
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void refresh();

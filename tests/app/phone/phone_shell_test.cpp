@@ -237,6 +237,16 @@ TEST_F(PhoneShellTest, BarAndSearchButtonFollowTheTab) {
     QTest::keyClick(bar->item(PhoneTab::home), Qt::Key_Tab);
     EXPECT_NE(QApplication::focusWidget(), bar->item(PhoneTab::home)) << "Tab moves on";
     EXPECT_EQ(bar->item(PhoneTab::more)->accessibleName(), QStringLiteral("More"));
+
+    // The search button at the bottom end corner: the right, or the left right to left.
+    shell->showTab(PhoneTab::home);
+    PhoneSearchButton* search = shell->searchButton();
+    EXPECT_EQ(search->geometry().right(), shell->width() - 1 - 16);
+    window.setLayoutDirection(Qt::RightToLeft);
+    EXPECT_EQ(search->geometry().left(), 16) << "moved when the direction changed";
+    EXPECT_LT(search->geometry().bottom(), bar->geometry().top());
+    window.setLayoutDirection(Qt::LeftToRight);
+    EXPECT_EQ(search->geometry().right(), shell->width() - 1 - 16);
 }
 
 TEST_F(PhoneShellTest, PushTapsAndRegistrationFollowTheShell) {
