@@ -193,6 +193,9 @@ MoreIdentity::MoreIdentity(auth::Identity& identity, QWidget* parent)
     provider_ = new QLabel(this);
     provider_->setObjectName(QStringLiteral("more-provider"));
     provider_->setTextFormat(Qt::PlainText);
+    // Beside the avatar, right to left too: the handle is left-to-right text.
+    keepAtStart(*name_);
+    keepAtStart(*provider_);
     lines->addStretch(1);
     lines->addWidget(name_);
     lines->addWidget(provider_);
