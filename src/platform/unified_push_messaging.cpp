@@ -5,9 +5,12 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
@@ -56,6 +59,23 @@ QCoro::Task<QDBusMessage> callAsync(QDBusConnection bus, QDBusMessage message) {
 }  // namespace unified_push_messaging
 
 using namespace unified_push_messaging;
+
+bool waitForBusName(QDBusConnection bus, const QString& name, std::chrono::milliseconds timeout) {
+    const QDBusConnectionInterface* interface = bus.interface();
+    if (!bus.isConnected() || interface == nullptr) {
+        return false;
+    }
+    QEventLoop loop;
+    QDBusServiceWatcher watcher(name, bus, QDBusServiceWatcher::WatchForRegistration);
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    // After the watch is on the bus, so that a name taken meanwhile is not missed.
+    if (interface->isServiceRegistered(name).value()) {
+        return true;
+    }
+    loop.exec();
+    return interface->isServiceRegistered(name).value();
+}
 
 std::optional<PushPayload> readPushPayload(const QByteArray& json) {
     QJsonParseError error{};
@@ -174,6 +194,9 @@ bool UnifiedPushMessaging::notificationsPresent() const {
 }
 
 QCoro::Task<void> UnifiedPushMessaging::start() {
+    if (!distributor_.isEmpty()) {
+        co_return;  // started: the name and the connector are on the bus
+    }
     if (!options_.bus.isConnected()) {
         throw unavailable(QStringLiteral("no session bus"));
     }
@@ -192,6 +215,11 @@ QCoro::Task<void> UnifiedPushMessaging::start() {
         throw unavailable(QStringLiteral("the program's name on the bus is taken"));
     }
     distributor_ = distributor;
+    // The notification service sends the desktop's activation token for a click just before
+    // the click's action.
+    options_.bus.connect(kNotifications, kNotificationsPath, kNotifications,
+                         QStringLiteral("ActivationToken"), this,
+                         SLOT(onActivationToken(uint, QString)));
     options_.bus.connect(kNotifications, kNotificationsPath, kNotifications,
                          QStringLiteral("ActionInvoked"), this,
                          SLOT(onActionInvoked(uint, QString)));
@@ -376,19 +404,35 @@ void UnifiedPushMessaging::show(const PushPayload& payload) {
             });
 }
 
+void UnifiedPushMessaging::onActivationToken(uint id, const QString& token) {
+    // Only for our own notifications; a token is a short text without blanks.
+    if (shown_.count(id) != 0 && token.size() <= 1024) {
+        activations_[id] = token;
+    }
+}
+
 void UnifiedPushMessaging::onActionInvoked(uint id, const QString& action) {
     const auto it = shown_.find(id);
     if (it == shown_.end() || action != QLatin1String("default")) {
         return;
     }
-    const PushData data = it->second;
+    PushOpened tap{.data = it->second, .activationToken = {}};
     shown_.erase(it);
-    opened_.add(data);
+    if (const auto token = activations_.find(id); token != activations_.end()) {
+        tap.activationToken = token->second;
+        activations_.erase(token);
+    }
+    if (!opened_.hasListener()) {
+        initialTap_ = std::move(tap);  // the service takes it when it starts listening
+        return;
+    }
+    opened_.add(std::move(tap));
 }
 
 void UnifiedPushMessaging::onNotificationClosed(uint id, uint reason) {
     (void)reason;
     shown_.erase(id);
+    activations_.erase(id);
 }
 
 }  // namespace pm::platform

@@ -15,8 +15,8 @@
 #include "platform/app_lifecycle.h"
 #include "platform/preferences_store.h"
 #include "platform/unified_push_messaging.h"
-#include "support/private_session_bus.h"
 #include "push_distributor/push_distributor.h"
+#include "support/private_session_bus.h"
 
 namespace unified_push_test {
 
@@ -45,8 +45,15 @@ class RecordingNotifications : public QObject {
         bus_.registerService(up::kNotifications);
     }
 
-    // The user clicks the notification.
-    void click(uint id) {
+    // The user clicks the notification; a service that gives activation tokens sends the
+    // desktop's token for the click first.
+    void click(uint id, const QString& activationToken = {}) {
+        if (!activationToken.isEmpty()) {
+            QDBusMessage token = QDBusMessage::createSignal(
+                up::kNotificationsPath, up::kNotifications, QStringLiteral("ActivationToken"));
+            token << id << activationToken;
+            bus_.send(token);
+        }
         QDBusMessage signal = QDBusMessage::createSignal(up::kNotificationsPath, up::kNotifications,
                                                          QStringLiteral("ActionInvoked"));
         signal << id << QStringLiteral("default");
@@ -124,6 +131,11 @@ class UnifiedPushEndToEnd : public test::FloorTest {
                 .endpointWait = std::chrono::milliseconds(5000),
                 .inFront = [this] { return inFront; }},
             keychain);
+        makeService();
+    }
+
+    // The push service over the adapter there is.
+    void makeService() {
         push = std::make_unique<app::push::Push>(app::push::Push::Dependencies{
             .messaging = *messaging,
             .endpoint = client.push,
@@ -197,8 +209,9 @@ TEST_F(UnifiedPushEndToEnd, AFillIsShownTranslatedAndItsClickOpensTheChart) {
     EXPECT_EQ(shown.actions.value(0), QStringLiteral("default"));
     EXPECT_EQ(distributor->delivered(), 1);
 
-    notifications->click(shown.id);
+    notifications->click(shown.id, QStringLiteral("xdg-token-of-the-click"));
     ASSERT_TRUE(test::processEventsUntil([&] { return push->pendingTap().value().has_value(); }));
+    EXPECT_EQ(push->takeActivationToken(), QStringLiteral("xdg-token-of-the-click"));
     const std::optional<app::push::PushTarget> target = push->takeTap();
     ASSERT_TRUE(target.has_value());
     EXPECT_EQ(*target, (app::push::PushTarget{.symbol = QStringLiteral("CLD"),
@@ -206,6 +219,25 @@ TEST_F(UnifiedPushEndToEnd, AFillIsShownTranslatedAndItsClickOpensTheChart) {
     RecordingOpener opener;
     app::push::openPushTarget(*target, opener);
     EXPECT_EQ(opener.opened, QStringList{QStringLiteral("chart CLD")});
+}
+
+TEST_F(UnifiedPushEndToEnd, ATapBeforeTheServiceListensIsTheInitialTap) {
+    startGranted();
+    // The service goes (the program's push is not up yet); its adapter stays on the bus.
+    push.reset();
+    buy(1);
+    ASSERT_TRUE(test::processEventsUntil([&] { return notifications->shown.size() == 1; }));
+    notifications->click(notifications->shown.front().id, QStringLiteral("token-1"));
+    test::processEventsUntil([] { return false; }, std::chrono::milliseconds(150));
+
+    makeService();
+    runTask(push->start());
+    ASSERT_TRUE(push->available()) << "a second start of the adapter keeps what it has";
+    EXPECT_EQ(push->pendingTap().value(),
+              (app::push::PushTarget{.symbol = QStringLiteral("CLD"),
+                                     .to = app::push::PushDestination::chart}));
+    EXPECT_EQ(push->takeActivationToken(), QStringLiteral("token-1"));
+    EXPECT_FALSE(messaging->initialOpened().has_value()) << "taken once";
 }
 
 TEST_F(UnifiedPushEndToEnd, TheFillsSwitchOffAndSigningOutEachSendNothing) {
