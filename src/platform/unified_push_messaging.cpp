@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -36,8 +37,14 @@ PlatformError unavailable(const QString& why) {
 }
 
 bool applicationInFront() {
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr &&
-           QGuiApplication::applicationState() == Qt::ApplicationActive;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr ||
+        QGuiApplication::applicationState() != Qt::ApplicationActive) {
+        return false;
+    }
+    // Some platforms leave the focus with a minimised window, which the trader does not see.
+    const QWindow* focus = QGuiApplication::focusWindow();
+    return focus != nullptr && focus->isVisible() &&
+           !focus->windowStates().testFlag(Qt::WindowMinimized);
 }
 
 // An endpoint is an absolute http(s) address; anything else from the bus is refused.
@@ -209,9 +216,14 @@ QCoro::Task<void> UnifiedPushMessaging::start() {
     if (!guard) {
         co_return;
     }
-    if (!options_.bus.registerService(options_.serviceName) ||
-        !options_.bus.registerObject(kConnectorPath, kConnectorInterface, this,
+    // The connector first, then the name: a bus that started the program for a message hands
+    // it over as soon as the name is taken.
+    if (!options_.bus.registerObject(kConnectorPath, kConnectorInterface, this,
                                      QDBusConnection::ExportAllSlots)) {
+        throw unavailable(QStringLiteral("the connector's path on the bus is taken"));
+    }
+    if (!options_.bus.registerService(options_.serviceName)) {
+        options_.bus.unregisterObject(kConnectorPath);
         throw unavailable(QStringLiteral("the program's name on the bus is taken"));
     }
     distributor_ = distributor;
