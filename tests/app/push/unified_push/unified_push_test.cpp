@@ -16,6 +16,7 @@
 #include "platform/preferences_store.h"
 #include "platform/unified_push_messaging.h"
 #include "push_distributor/push_distributor.h"
+#include "recording_notifications.h"
 #include "support/private_session_bus.h"
 
 namespace unified_push_test {
@@ -23,66 +24,6 @@ namespace unified_push_test {
 using namespace pm;
 using pm::test::runTask;
 namespace up = pm::platform::unified_push;
-
-// org.freedesktop.Notifications that notes what it was asked to show.
-class RecordingNotifications : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
-  public:
-    struct Shown {
-        uint id = 0;
-        QString appName;
-        QString summary;
-        QString body;
-        QStringList actions;
-        QVariantMap hints;
-    };
-
-    explicit RecordingNotifications(QDBusConnection bus) : bus_(std::move(bus)) {
-        bus_.registerObject(up::kNotificationsPath, up::kNotifications, this,
-                            QDBusConnection::ExportAllSlots);
-        bus_.registerService(up::kNotifications);
-    }
-
-    // The user clicks the notification; a service that gives activation tokens sends the
-    // desktop's token for the click first.
-    void click(uint id, const QString& activationToken = {}) {
-        if (!activationToken.isEmpty()) {
-            QDBusMessage token = QDBusMessage::createSignal(
-                up::kNotificationsPath, up::kNotifications, QStringLiteral("ActivationToken"));
-            token << id << activationToken;
-            bus_.send(token);
-        }
-        QDBusMessage signal = QDBusMessage::createSignal(up::kNotificationsPath, up::kNotifications,
-                                                         QStringLiteral("ActionInvoked"));
-        signal << id << QStringLiteral("default");
-        bus_.send(signal);
-    }
-
-    std::vector<Shown> shown;
-
-  public slots:
-    uint Notify(const QString& appName, uint replacesId, const QString& appIcon,
-                const QString& summary, const QString& body, const QStringList& actions,
-                const QVariantMap& hints, int expireTimeout) {
-        (void)replacesId;
-        (void)appIcon;
-        (void)expireTimeout;
-        shown.push_back(Shown{.id = static_cast<uint>(shown.size() + 41),
-                              .appName = appName,
-                              .summary = summary,
-                              .body = body,
-                              .actions = actions,
-                              .hints = hints});
-        return shown.back().id;
-    }
-    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
-    void CloseNotification(uint id) { (void)id; }
-
-  private:
-    QDBusConnection bus_;
-};
 
 class FakeLanguage : public core::ChangeNotifier {
   public:
@@ -117,8 +58,8 @@ class UnifiedPushEndToEnd : public test::FloorTest {
     }
 
     void startNotifications() {
-        notifications =
-            std::make_unique<RecordingNotifications>(bus.connect(QStringLiteral("pm-notify")));
+        notifications = std::make_unique<test::RecordingNotifications>(
+            bus.connect(QStringLiteral("pm-notify")));
     }
 
     void makePush() {
@@ -178,7 +119,7 @@ class UnifiedPushEndToEnd : public test::FloorTest {
 
     test::PrivateSessionBus bus;
     std::unique_ptr<tools::PushDistributor> distributor;
-    std::unique_ptr<RecordingNotifications> notifications;
+    std::unique_ptr<test::RecordingNotifications> notifications;
     platform::InMemorySecureKeyValueStorage keychain;
     bool inFront = false;
     app::auth::SignedInUser user{manager};
@@ -202,7 +143,7 @@ TEST_F(UnifiedPushEndToEnd, AFillIsShownTranslatedAndItsClickOpensTheChart) {
 
     buy(2);
     ASSERT_TRUE(test::processEventsUntil([&] { return notifications->shown.size() == 1; }));
-    const RecordingNotifications::Shown& shown = notifications->shown.front();
+    const test::RecordingNotifications::Shown& shown = notifications->shown.front();
     EXPECT_EQ(shown.summary, QStringLiteral("CLD: Kauf ausgeführt"));
     EXPECT_TRUE(shown.body.startsWith(QStringLiteral("2 gekauft zu "))) << shown.body.toStdString();
     EXPECT_EQ(shown.hints.value("desktop-entry").toString(), QStringLiteral("plovermint"));
@@ -345,5 +286,3 @@ TEST_F(UnifiedPushEndToEnd, WithoutANotificationServiceThePermissionIsBlocked) {
 }
 
 }  // namespace unified_push_test
-
-#include "unified_push_test.moc"
