@@ -9,6 +9,7 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -18,6 +19,7 @@
 #include "floor_server/floor_fixture.h"
 #include "platform/app_lifecycle.h"
 #include "platform/preferences_store.h"
+#include "platform/single_instance.h"
 #include "platform/unified_push_messaging.h"
 #include "push_distributor/push_distributor.h"
 #include "recording_notifications.h"
@@ -134,6 +136,25 @@ class PushActivation : public test::FloorTest {
         ASSERT_TRUE(test::FileKeychain::write(path("keychain.json"), entries));
     }
 
+    // The distributor and the notification service of the session.
+    void startTheSession() {
+        distributor = std::make_unique<tools::PushDistributor>(
+            tools::PushDistributor::Options{.bus = bus->connect(QStringLiteral("pm-distributor")),
+                                            .name = QStringLiteral("plovermint_dev"),
+                                            .port = 0,
+                                            .now = {}});
+        QString error;
+        ASSERT_TRUE(distributor->start(&error)) << error.toStdString();
+        notifications = std::make_unique<test::RecordingNotifications>(
+            bus->connect(QStringLiteral("pm-notify")));
+        watcher = bus->connect(QStringLiteral("pm-watcher"));
+    }
+
+    void buy() {
+        runTask(client.exchange.place(api::ExchangePlaceRequest{
+            .symbol = "GLD", .side = "buy", .kind = "market", .qty = 3, .price = std::nullopt}));
+    }
+
     bool named(const QString& name) {
         return watcher.interface()->isServiceRegistered(name).value();
     }
@@ -173,21 +194,11 @@ class PushActivation : public test::FloorTest {
 };
 
 TEST_F(PushActivation, AFillStartsTheClosedProgramAndAClickOpensItsChartInAnActiveWindow) {
-    distributor = std::make_unique<tools::PushDistributor>(
-        tools::PushDistributor::Options{.bus = bus->connect(QStringLiteral("pm-distributor")),
-                                        .name = QStringLiteral("plovermint_dev"),
-                                        .port = 0,
-                                        .now = {}});
-    QString error;
-    ASSERT_TRUE(distributor->start(&error)) << error.toStdString();
-    notifications =
-        std::make_unique<test::RecordingNotifications>(bus->connect(QStringLiteral("pm-notify")));
-    watcher = bus->connect(QStringLiteral("pm-watcher"));
+    startTheSession();
     registerInAnEarlierRun();
     ASSERT_FALSE(QFile::exists(path("report.txt"))) << "the program is not running";
 
-    runTask(client.exchange.place(api::ExchangePlaceRequest{
-        .symbol = "GLD", .side = "buy", .kind = "market", .qty = 3, .price = std::nullopt}));
+    buy();
     ASSERT_TRUE(test::processEventsUntil([&] { return notifications->shown.size() == 1; },
                                          std::chrono::seconds(30)))
         << reportLines().join(u'\n').toStdString();
@@ -214,6 +225,48 @@ TEST_F(PushActivation, AFillStartsTheClosedProgramAndAClickOpensItsChartInAnActi
         std::chrono::seconds(15)))
         << reportLines().join(u'\n').toStdString();
     EXPECT_TRUE(reportedPart(QStringLiteral("window: brought forward (with an activation token)")))
+        << reportLines().join(u'\n').toStdString();
+}
+
+TEST_F(PushActivation, AStartByTheBusWhileTheProgramStartsLeavesTheMessageToIt) {
+    startTheSession();
+    registerInAnEarlierRun();
+    // The program runs, its push not started yet: it has the one-instance socket, not the name.
+    platform::SingleInstance running(path("run") + QStringLiteral("/plovermint.socket"));
+    ASSERT_TRUE(running.listen());
+    QSignalSpy pushActivations(&running, &platform::SingleInstance::pushActivation);
+    QSignalSpy activations(&running, &platform::SingleInstance::activateRequested);
+
+    buy();
+    ASSERT_TRUE(test::processEventsUntil([&] { return pushActivations.count() == 1; },
+                                         std::chrono::seconds(30)))
+        << reportLines().join(u'\n').toStdString();
+    EXPECT_EQ(activations.count(), 0) << "the trader did nothing: no window comes forward";
+    EXPECT_TRUE(notifications->shown.empty());
+
+    // A second later its push starts: it takes the name, and the bus hands it the message it
+    // held for the process it started, which waited for that.
+    test::processEventsUntil([] { return false; }, std::chrono::seconds(1));
+    test::FileKeychain keychainOfTheRun(path("keychain.json"));
+    platform::UnifiedPushMessaging messaging({.bus = bus->connect(QStringLiteral("pm-running")),
+                                              .serviceName = up::kConnectorName,
+                                              .desktopEntry = QStringLiteral("plovermint"),
+                                              .applicationName = QStringLiteral("Plovermint"),
+                                              .endpointWait = std::chrono::milliseconds(5000),
+                                              .inFront = [] { return false; }},
+                                             keychainOfTheRun);
+    runTask(messaging.start());
+    ASSERT_TRUE(test::processEventsUntil([&] { return notifications->shown.size() == 1; },
+                                         std::chrono::seconds(10)));
+    EXPECT_EQ(notifications->shown.front().summary, QStringLiteral("GLD buy filled"));
+    // The process the bus started has ended.
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] {
+            const QStringList lines = reportLines();
+            return !lines.isEmpty() &&
+                   ::kill(static_cast<pid_t>(lines.front().mid(12).toLongLong()), 0) != 0;
+        },
+        std::chrono::seconds(10)))
         << reportLines().join(u'\n').toStdString();
 }
 
