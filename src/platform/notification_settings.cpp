@@ -83,16 +83,14 @@ const std::vector<KnownNotificationSettings>& knownNotificationSettings() {
          .settingsEntries = {QStringLiteral("org.gnome.Settings.desktop"),
                              QStringLiteral("gnome-control-center.desktop")},
          .pageEntries = {QStringLiteral("gnome-notifications-panel.desktop")},
-         .english = {.settings = QStringLiteral("Settings"),
-                     .page = QStringLiteral("Notifications")}},
+         .englishName = QStringLiteral("Settings")},
         {.desktop = QStringLiteral("KDE"),
          .program = QStringLiteral("systemsettings"),
          .arguments = {QStringLiteral("kcm_notifications")},
          .settingsEntries = {QStringLiteral("systemsettings.desktop"),
                              QStringLiteral("org.kde.systemsettings.desktop")},
          .pageEntries = {QStringLiteral("kcm_notifications.desktop")},
-         .english = {.settings = QStringLiteral("System Settings"),
-                     .page = QStringLiteral("Notifications")}},
+         .englishName = QStringLiteral("System Settings")},
     };
     return known;
 }
@@ -190,9 +188,8 @@ std::optional<NotificationSettingsNames> DesktopNotificationSettings::names(
     const QStringList locales = desktopLocalesFor(languageTag);
     return NotificationSettingsNames{
         .settings = nameIn(environment_.dataFolders, known_->settingsEntries, locales)
-                        .value_or(known_->english.settings),
-        .page = nameIn(environment_.dataFolders, known_->pageEntries, locales)
-                    .value_or(known_->english.page)};
+                        .value_or(known_->englishName),
+        .page = nameIn(environment_.dataFolders, known_->pageEntries, locales)};
 }
 
 bool DesktopNotificationSettings::open() {

@@ -12,8 +12,8 @@ namespace pm::platform {
 // Where the desktop lets the trader turn a program's notifications on: its settings program's
 // notifications page, as the desktop names both in a language.
 struct NotificationSettingsNames {
-    QString settings;  // "Settings", "System Settings"
-    QString page;      // "Notifications"
+    QString settings;             // "Settings", "System Settings"
+    std::optional<QString> page;  // "Notifications"; none: the desktop names it nowhere we read
     bool operator==(const NotificationSettingsNames&) const = default;
 };
 
@@ -34,10 +34,10 @@ struct KnownNotificationSettings {
     QString program;  // found on PATH
     QStringList arguments;
     // The desktop entries that name the program and the page, the first found in the data
-    // folders serving; the English names when none is.
+    // folders serving; the program's English name when none is.
     QStringList settingsEntries;
     QStringList pageEntries;
-    NotificationSettingsNames english;
+    QString englishName;
 };
 // GNOME's Settings (gnome-control-center notifications) and KDE's System Settings
 // (systemsettings kcm_notifications).

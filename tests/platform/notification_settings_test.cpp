@@ -74,7 +74,8 @@ TEST(NotificationSettings, KnownSettingsNeedTheirDesktopAndTheirProgramOnPath) {
         EXPECT_EQ(names.has_value(), c.settings.has_value()) << c.current << c.onPath;
         if (names && c.settings) {
             EXPECT_EQ(names->settings, *c.settings) << c.current;
-            EXPECT_EQ(names->page, QStringLiteral("Notifications")) << "no entry: English";
+            EXPECT_EQ(names->page, std::nullopt)
+                << "no entry: the program says it in its own words";
         }
         EXPECT_EQ(settings.open(), c.settings.has_value()) << c.current << c.onPath;
     }
@@ -94,7 +95,8 @@ TEST(NotificationSettings, NamesComeFromTheDesktopsEntriesInTheTradersLanguage) 
     EXPECT_EQ(settings.names("zh-Hant")->settings, QStringLiteral("設定"));
     EXPECT_EQ(settings.names("pt")->settings, QStringLiteral("Configurações"));
     EXPECT_EQ(settings.names("fr"),
-              (NotificationSettingsNames{.settings = "Settings", .page = "Notifications"}))
+              (NotificationSettingsNames{.settings = "Settings",
+                                         .page = QStringLiteral("Notifications")}))
         << "the entry's plain name where it has none in the language";
 }
 

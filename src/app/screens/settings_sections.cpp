@@ -671,15 +671,17 @@ void NotificationSettings::refresh() {
     const bool notAsked = push_.permission() == push::PushPermission::notAsked;
     permission_->setVisible(off);
     // Turned off: the hint names the desktop's settings and their page, in the desktop's own
-    // words, and the button opens them; a desktop without settings we know gets neither.
+    // words (the page in ours where the desktop names it nowhere), and the button opens them; a
+    // desktop without settings we know gets neither.
     const std::optional<platform::NotificationSettingsNames> place =
         off && !notAsked ? desktopSettings_.names(
                                i18n::languageTag(i18n::LocaleSettings::instance().currentLocale()))
                          : std::nullopt;
-    permission_->setTexts(texts.permissionOff(),
-                          place ? std::optional<QString>(texts.linuxSettings(
-                                      {.page = place->page, .settings = place->settings}))
-                                : std::nullopt);
+    permission_->setTexts(
+        texts.permissionOff(),
+        place ? std::optional<QString>(texts.linuxSettings(
+                    {.page = place->page.value_or(texts.title()), .settings = place->settings}))
+              : std::nullopt);
     permission_->setControl(notAsked ? turnOn_ : openSettings_);
     turnOn_->setVisible(notAsked);
     openSettings_->setVisible(place.has_value());

@@ -219,8 +219,8 @@ TEST_F(SectionsTest, PermissionStatesOnTheFakePush) {
         pm::test::runTask(push.refreshPermission());
         platform::FakeNotificationSettingsLink desktop;
         if (c.knownSettings) {
-            desktop.shown = platform::NotificationSettingsNames{.settings = "Settings",
-                                                                .page = "Notifications"};
+            desktop.shown =
+                platform::NotificationSettingsNames{.settings = "Settings", .page = std::nullopt};
         }
         auto* section = shown(new NotificationSettings(push, false, window.get(), &desktop));
         auto* row = section->findChild<SettingRow*>("settings-push-permission");
