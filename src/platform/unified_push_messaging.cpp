@@ -417,7 +417,7 @@ void UnifiedPushMessaging::show(const PushPayload& payload) {
 }
 
 void UnifiedPushMessaging::onActivationToken(uint id, const QString& token) {
-    // Only for our own notifications; a token is a short text without blanks.
+    // Only for our own notifications, and no longer than a token is.
     if (shown_.count(id) != 0 && token.size() <= 1024) {
         activations_[id] = token;
     }
