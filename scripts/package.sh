@@ -2,7 +2,8 @@
 # Builds the Debian package of the program in the build folder (./build or $PLOVERMINT_BUILD_DIR):
 #   scripts/package.sh            build plovermint_<version>_<arch>.deb
 #   scripts/package.sh --check    build it, then check its files, desktop entry, AppStream data,
-#                                 and that the unpacked program starts (--version)
+#                                 D-Bus activation file, and that the unpacked program starts
+#                                 (--version)
 # Install it with: sudo apt install ./plovermint_*.deb
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -23,8 +24,10 @@ echo "$package"
 
 fail() { echo "package check: $*" >&2; exit 1; }
 files="$(dpkg-deb -c "$package" | awk '{print $6}' | sed 's|^\./|/|')"
+service=/usr/share/dbus-1/services/org.plovermint.Plovermint.service
 for wanted in /usr/bin/plovermint /usr/lib/plovermint/libApp.so /usr/share/applications/plovermint.desktop \
-        /usr/share/icons/hicolor/scalable/apps/plovermint.svg /usr/share/plovermint/assets/fonts/; do
+        /usr/share/icons/hicolor/scalable/apps/plovermint.svg /usr/share/plovermint/assets/fonts/ \
+        "$service"; do
     grep -qx "$wanted" <<<"$files" || fail "missing $wanted"
 done
 grep -q '^/usr/share/metainfo/.*\.metainfo\.xml$' <<<"$files" || fail "missing the AppStream data"
@@ -35,6 +38,10 @@ unpacked="$(mktemp -d)"
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$package" "$unpacked"
 desktop-file-validate "$unpacked/usr/share/applications/plovermint.desktop"
+# The bus starts the installed program, and only it, for a push message.
+grep -qx 'Name=org.plovermint.Plovermint' "$unpacked$service" || fail "the activation file names another service"
+grep -qx 'Exec=/usr/bin/plovermint --push-activation' "$unpacked$service" ||
+    fail "the activation file does not start the installed program: $(grep '^Exec=' "$unpacked$service")"
 appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.metainfo.xml
 version="$("$unpacked/usr/bin/plovermint" --version)"
 grep -q '^plovermint ' <<<"$version" || fail "the program did not start: $version"

@@ -140,6 +140,24 @@ EOF_ENTRY
     export XDG_DATA_DIRS="$run_files/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
 }
 
+# The session bus starts the program for a push message that comes while it is not running,
+# through a D-Bus activation file for its name on the bus. The run's file (packaging/linux/'s,
+# naming this build's program) goes where the run's bus reads it: in the run's own session bus,
+# a folder in XDG_DATA_DIRS from the bus's start, removed when the run ends; on the desktop's bus,
+# whose data folders were fixed when it started, the bus's runtime folder, which it reads again
+# when told, until the run ends.
+write_activation_file() {
+    local template
+    template="$(cat "$root/packaging/linux/org.plovermint.Plovermint.service.in")"
+    mkdir -p "$1"
+    printf '%s\n' "${template//@PM_SERVICE_EXEC@/\"$build/src/host/Plovermint\"}" \
+        >"$1/org.plovermint.Plovermint.service"
+}
+reload_bus_config() {
+    dbus-send --session --type=method_call --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.ReloadConfig 2>/dev/null || true
+}
+
 "$root/scripts/install-deps.sh" --desktop
 
 private_keyring=""
@@ -154,10 +172,21 @@ if ! secret_service_running; then
             >"$quiet_daemon"
         chmod 755 "$quiet_daemon"
         export PLOVERMINT_QUIET_DAEMON="$quiet_daemon"
+        # /tmp rather than $TMPDIR: the path goes into XDG_DATA_DIRS, where colons would split it.
+        PLOVERMINT_RUN_BUS_SHARE="$(mktemp -d /tmp/plovermint-bus.XXXXXX)"
+        export PLOVERMINT_RUN_BUS_SHARE
+        write_activation_file "$PLOVERMINT_RUN_BUS_SHARE/dbus-1/services"
+        export XDG_DATA_DIRS="$PLOVERMINT_RUN_BUS_SHARE:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
         exec dbus-run-session --dbus-daemon="$quiet_daemon" -- "$0" "$@"
     fi
     if [ -n "${PLOVERMINT_QUIET_DAEMON:-}" ]; then rm -f "$PLOVERMINT_QUIET_DAEMON"; fi
     private_keyring=1
+fi
+runtime_activation=""
+if [ -z "$private_keyring" ] && [ -n "${XDG_RUNTIME_DIR:-}" ] && [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+    runtime_activation="$XDG_RUNTIME_DIR/dbus-1/services/org.plovermint.Plovermint.service"
+    write_activation_file "$XDG_RUNTIME_DIR/dbus-1/services"
+    reload_bus_config
 fi
 prepare_run_data
 if [ -n "$private_keyring" ]; then
@@ -201,10 +230,19 @@ end_run() {
         wait "$pid" 2>/dev/null || true
     done
     if [ -n "$run_files" ]; then rm -rf "$run_files"; fi
+    if [ -n "${PLOVERMINT_RUN_BUS_SHARE:-}" ]; then rm -rf "$PLOVERMINT_RUN_BUS_SHARE"; fi
+    if [ -n "$runtime_activation" ]; then
+        rm -f "$runtime_activation"
+        reload_bus_config
+    fi
 }
 trap end_run EXIT
 if [ "$(id -u)" -eq 0 ] || [ -n "${PLOVERMINT_BROWSER:-}" ]; then
     hand_over_browser
+    # A program the run's bus starts opens addresses as this one does.
+    if [ -n "$private_keyring" ]; then
+        dbus-update-activation-environment XDG_DATA_DIRS 2>/dev/null || true
+    fi
 fi
 
 # start_server <what> <log> <port variable> <program> <arguments...>: starts it in the

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include "app/app_start.h"
+#include "core/log.h"
 #include "platform/platform_services.h"
 #include "platform/single_instance.h"
 #include "platform/web_auth_session.h"
@@ -23,6 +24,11 @@ bool handOffToRunningInstance(const QStringList& arguments) {
         platform::SingleInstance::messageFor(arguments, kScheme), token);
 }
 
+bool handOffPushActivation() {
+    return platform::SingleInstance::handOff(platform::SingleInstance::defaultSocketPath(),
+                                             platform::SingleInstance::kPushActivation);
+}
+
 void becomeRunningInstance(QObject& owner, std::function<void(const QString& token)> activate,
                            const QStringList& arguments) {
     // Lives with its owner: the socket closes when the program ends.
@@ -38,6 +44,11 @@ void becomeRunningInstance(QObject& owner, std::function<void(const QString& tok
     // The sign-in return that no sheet waits for goes to the router, whose redirect decides.
     QObject::connect(instance, &platform::SingleInstance::unclaimed, &owner,
                      [](const QUrl& url) { openUnclaimedAddress(url); });
+    QObject::connect(instance, &platform::SingleInstance::pushActivation, &owner, [] {
+        core::logNote(core::platformLog(),
+                      QStringLiteral("push: the bus started the program for a message while it "
+                                     "runs; it takes the message once its push starts"));
+    });
     instance->listen();
     const QString own = platform::SingleInstance::messageFor(arguments, kScheme);
     if (own != platform::SingleInstance::kActivate) {

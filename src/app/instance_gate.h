@@ -13,6 +13,9 @@ namespace pm::app {
 
 // True when a running instance took this start's address or activation; the caller exits.
 bool handOffToRunningInstance(const QStringList& arguments);
+// A start by the session bus for a push message: true when a program runs already (it was told,
+// and brings nothing forward); the caller then waits for it to take its name on the bus.
+bool handOffPushActivation();
 
 // Makes this process the running instance while `owner` lives: later starts reach the sign-in
 // sheet or the router, and each runs `activate` with the desktop's activation token of that

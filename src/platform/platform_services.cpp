@@ -27,6 +27,7 @@ std::unique_ptr<PlatformServices> PlatformServices::createSystem() {
     // unavailable, as on a platform without push.
     services->push = std::make_unique<UnifiedPushMessaging>(UnifiedPushMessaging::Options{},
                                                             *services->secureStorage);
+    services->notificationSettings = std::make_unique<DesktopNotificationSettings>();
     services->makeClipPlayer = [] { return std::make_unique<MediaClipPlayer>(); };
     services->errorReporter = std::make_unique<EnvelopeErrorReporter>();
     services->analytics = std::make_unique<BatchAnalyticsClient>(*services->preferences);
@@ -48,6 +49,7 @@ std::unique_ptr<PlatformServices> PlatformServices::createFakes(const QString& d
     services->lifecycle = std::make_unique<FakeAppLifecycle>();
     services->deviceLocales = std::make_unique<FakeDeviceLocales>();
     services->push = std::make_unique<FakePushMessaging>();
+    services->notificationSettings = std::make_unique<FakeNotificationSettingsLink>();
     services->makeClipPlayer = [] { return std::make_unique<FakeClipPlayer>(); };
     services->errorReporter = std::make_unique<FakeErrorReporter>();
     services->analytics = std::make_unique<FakeAnalyticsClient>();

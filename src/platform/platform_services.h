@@ -14,6 +14,7 @@
 #include "platform/error_reporter.h"
 #include "platform/font_registrar.h"
 #include "platform/google_sign_in.h"
+#include "platform/notification_settings.h"
 #include "platform/preferences_store.h"
 #include "platform/push_messaging.h"
 #include "platform/secure_key_value_storage.h"
@@ -36,6 +37,8 @@ struct PlatformServices {
     std::unique_ptr<AppLifecycle> lifecycle;
     std::unique_ptr<DeviceLocales> deviceLocales;
     std::unique_ptr<PushMessaging> push;
+    // The desktop's notification settings, where they are known.
+    std::unique_ptr<NotificationSettingsLink> notificationSettings;
     // Makes the voice lines' player; its user makes one and keeps it.
     std::function<std::unique_ptr<ClipPlayer>()> makeClipPlayer;
     std::unique_ptr<ErrorReporter> errorReporter;

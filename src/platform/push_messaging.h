@@ -5,6 +5,7 @@
 #include <QString>
 #include <deque>
 #include <optional>
+#include <utility>
 
 #include "core/clock.h"
 #include "core/stream.h"
@@ -16,6 +17,13 @@ enum class PushPermission { unknown, notAsked, granted, denied, blocked };
 
 // The key-value data of a notification as the platform delivers it ("kind", "symbol").
 using PushData = QMap<QString, QString>;
+
+// A tapped notification: its data, and the desktop's activation token for the trader's click
+// (empty when the notification service gave none), the permission to bring a window forward.
+struct PushOpened {
+    PushData data;
+    QString activationToken;
+};
 
 // The public parts of a Web Push subscription that the server encrypts to (base64url).
 struct PushSubscriptionKeys {
@@ -36,12 +44,14 @@ class PushMessaging {
     virtual QCoro::Task<void> start() = 0;
     virtual QCoro::Task<PushPermission> requestPermission() = 0;
     virtual QCoro::Task<PushPermission> permission() = 0;
-    virtual std::optional<PushData> initialOpened() = 0;
+    // The tap that came before anyone listened to opened() (the one that started the program),
+    // once; none after that.
+    virtual std::optional<PushOpened> initialOpened() = 0;
     // Whether a notification that arrives while the program is in front shows its banner, badge
     // and sound.
     virtual void presentInFront(bool shown) { (void)shown; }
     // Data of notifications tapped while the program runs; new registration tokens.
-    virtual core::Stream<PushData> opened() const = 0;
+    virtual core::Stream<PushOpened> opened() const = 0;
     virtual core::Stream<QString> tokenRefresh() const = 0;
     // What the server needs besides the token to encrypt to this device; none on platforms that
     // encrypt on their own.
@@ -65,8 +75,8 @@ class UnavailablePushMessaging final : public PushMessaging {
     QCoro::Task<void> start() override;
     QCoro::Task<PushPermission> requestPermission() override;
     QCoro::Task<PushPermission> permission() override;
-    std::optional<PushData> initialOpened() override { return std::nullopt; }
-    core::Stream<PushData> opened() const override { return opened_.stream(); }
+    std::optional<PushOpened> initialOpened() override { return std::nullopt; }
+    core::Stream<PushOpened> opened() const override { return opened_.stream(); }
     core::Stream<QString> tokenRefresh() const override { return tokens_.stream(); }
 
   protected:
@@ -74,7 +84,7 @@ class UnavailablePushMessaging final : public PushMessaging {
     QCoro::Task<QString> registrationToken() override;
 
   private:
-    core::StreamController<PushData> opened_{{.broadcast = true}};
+    core::StreamController<PushOpened> opened_{{.broadcast = true}};
     core::StreamController<QString> tokens_{{.broadcast = true}};
 };
 
@@ -86,13 +96,15 @@ class FakePushMessaging final : public PushMessaging {
     QCoro::Task<void> start() override;
     QCoro::Task<PushPermission> requestPermission() override;
     QCoro::Task<PushPermission> permission() override;
-    std::optional<PushData> initialOpened() override { return launchTap; }
+    std::optional<PushOpened> initialOpened() override { return std::exchange(launchTap, {}); }
     void presentInFront(bool shown) override { presentsInFront = shown; }
-    core::Stream<PushData> opened() const override { return opened_.stream(); }
+    core::Stream<PushOpened> opened() const override { return opened_.stream(); }
     core::Stream<QString> tokenRefresh() const override { return tokens_.stream(); }
     std::optional<PushSubscriptionKeys> subscriptionKeys() const override { return keys; }
 
-    void tap(const PushData& data) { opened_.add(data); }
+    void tap(const PushData& data, const QString& activationToken = {}) {
+        opened_.add(PushOpened{.data = data, .activationToken = activationToken});
+    }
     void refreshToken(const QString& token) {
         registration = token;
         tokens_.add(token);
@@ -103,7 +115,7 @@ class FakePushMessaging final : public PushMessaging {
     PushPermission afterRequest = PushPermission::granted;
     int deviceTokenMisses = 0;  // the system's device token comes after this many
     QString registration = QStringLiteral("fcm-token-1");
-    std::optional<PushData> launchTap;
+    std::optional<PushOpened> launchTap;
     std::optional<PushSubscriptionKeys> keys;
     std::optional<bool> presentsInFront;  // what the program last chose
     int deviceTokenCalls = 0;
@@ -114,7 +126,7 @@ class FakePushMessaging final : public PushMessaging {
     QCoro::Task<QString> registrationToken() override;
 
   private:
-    core::StreamController<PushData> opened_{{.broadcast = true}};
+    core::StreamController<PushOpened> opened_{{.broadcast = true}};
     core::StreamController<QString> tokens_{{.broadcast = true}};
 };
 

@@ -107,6 +107,10 @@ void SingleInstance::handleMessage(const QString& message, const QString& activa
         emit activateRequested(activationToken);
         return;
     }
+    if (message == kPushActivation) {
+        emit pushActivation();
+        return;
+    }
     const QUrl url(message, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty()) {
         core::logDebug(QStringLiteral("single instance: ignored a message that is no address"));

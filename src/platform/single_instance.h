@@ -17,13 +17,16 @@ namespace pm::platform {
 // Messages are one line of at most 8 KiB: an address, or "activate" (a plain second start),
 // followed by a tab and the desktop's activation token when the second process had one
 // (window_activation.h). Addresses that the claim function takes (the waiting sign-in sheet) go
-// there; any other address comes out as unclaimed(). Every message then asks for the main window
-// to come forward (activateRequested), with its token: the trader acted elsewhere for this.
+// there; any other address comes out as unclaimed(). Every such message then asks for the main
+// window to come forward (activateRequested), with its token: the trader acted elsewhere for
+// this. "push" (a start by the session bus for a push message) brings nothing forward: the
+// trader did nothing, and the running program shows the message as a notification.
 class SingleInstance : public QObject {
     Q_OBJECT
   public:
     static constexpr qsizetype kMaxMessage = 8 * 1024;
     static inline const QString kActivate = QStringLiteral("activate");
+    static inline const QString kPushActivation = QStringLiteral("push");
 
     // `socketPath`: the local socket; by default "plovermint.socket" in the runtime folder.
     explicit SingleInstance(QString socketPath = defaultSocketPath());
@@ -54,9 +57,12 @@ class SingleInstance : public QObject {
     void handleMessage(const QString& message, const QString& activationToken = {});
 
   signals:
-    // After every message: bring the main window forward, with the token (may be empty).
+    // After every message but "push": bring the main window forward, with the token (may be
+    // empty).
     void activateRequested(const QString& activationToken);
     void unclaimed(const QUrl& url);
+    // A start by the session bus for a push message reached this running program.
+    void pushActivation();
 
   private:
     void onNewConnection();

@@ -5,11 +5,15 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -33,8 +37,14 @@ PlatformError unavailable(const QString& why) {
 }
 
 bool applicationInFront() {
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr &&
-           QGuiApplication::applicationState() == Qt::ApplicationActive;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr ||
+        QGuiApplication::applicationState() != Qt::ApplicationActive) {
+        return false;
+    }
+    // Some platforms leave the focus with a minimised window, which the trader does not see.
+    const QWindow* focus = QGuiApplication::focusWindow();
+    return focus != nullptr && focus->isVisible() &&
+           !focus->windowStates().testFlag(Qt::WindowMinimized);
 }
 
 // An endpoint is an absolute http(s) address; anything else from the bus is refused.
@@ -56,6 +66,23 @@ QCoro::Task<QDBusMessage> callAsync(QDBusConnection bus, QDBusMessage message) {
 }  // namespace unified_push_messaging
 
 using namespace unified_push_messaging;
+
+bool waitForBusName(QDBusConnection bus, const QString& name, std::chrono::milliseconds timeout) {
+    const QDBusConnectionInterface* interface = bus.interface();
+    if (!bus.isConnected() || interface == nullptr) {
+        return false;
+    }
+    QEventLoop loop;
+    QDBusServiceWatcher watcher(name, bus, QDBusServiceWatcher::WatchForRegistration);
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    // After the watch is on the bus, so that a name taken meanwhile is not missed.
+    if (interface->isServiceRegistered(name).value()) {
+        return true;
+    }
+    loop.exec();
+    return interface->isServiceRegistered(name).value();
+}
 
 std::optional<PushPayload> readPushPayload(const QByteArray& json) {
     QJsonParseError error{};
@@ -185,6 +212,9 @@ bool UnifiedPushMessaging::notificationsPresent() const {
 }
 
 QCoro::Task<void> UnifiedPushMessaging::start() {
+    if (!distributor_.isEmpty()) {
+        co_return;  // started: the name and the connector are on the bus
+    }
     if (!options_.bus.isConnected()) {
         throw unavailable(QStringLiteral("no session bus"));
     }
@@ -197,12 +227,22 @@ QCoro::Task<void> UnifiedPushMessaging::start() {
     if (!guard) {
         co_return;
     }
-    if (!options_.bus.registerService(options_.serviceName) ||
-        !options_.bus.registerObject(kConnectorPath, kConnectorInterface, this,
+    // The connector first, then the name: a bus that started the program for a message hands
+    // it over as soon as the name is taken.
+    if (!options_.bus.registerObject(kConnectorPath, kConnectorInterface, this,
                                      QDBusConnection::ExportAllSlots)) {
+        throw unavailable(QStringLiteral("the connector's path on the bus is taken"));
+    }
+    if (!options_.bus.registerService(options_.serviceName)) {
+        options_.bus.unregisterObject(kConnectorPath);
         throw unavailable(QStringLiteral("the program's name on the bus is taken"));
     }
     distributor_ = distributor;
+    // The notification service sends the desktop's activation token for a click just before
+    // the click's action.
+    options_.bus.connect(kNotifications, kNotificationsPath, kNotifications,
+                         QStringLiteral("ActivationToken"), this,
+                         SLOT(onActivationToken(uint, QString)));
     options_.bus.connect(kNotifications, kNotificationsPath, kNotifications,
                          QStringLiteral("ActionInvoked"), this,
                          SLOT(onActionInvoked(uint, QString)));
@@ -387,19 +427,35 @@ void UnifiedPushMessaging::show(const PushPayload& payload) {
             });
 }
 
+void UnifiedPushMessaging::onActivationToken(uint id, const QString& token) {
+    // Only for our own notifications, and no longer than a token is.
+    if (shown_.count(id) != 0 && token.size() <= 1024) {
+        activations_[id] = token;
+    }
+}
+
 void UnifiedPushMessaging::onActionInvoked(uint id, const QString& action) {
     const auto it = shown_.find(id);
     if (it == shown_.end() || action != QLatin1String("default")) {
         return;
     }
-    const PushData data = it->second;
+    PushOpened tap{.data = it->second, .activationToken = {}};
     shown_.erase(it);
-    opened_.add(data);
+    if (const auto token = activations_.find(id); token != activations_.end()) {
+        tap.activationToken = token->second;
+        activations_.erase(token);
+    }
+    if (!opened_.hasListener()) {
+        initialTap_ = std::move(tap);  // the service takes it when it starts listening
+        return;
+    }
+    opened_.add(std::move(tap));
 }
 
 void UnifiedPushMessaging::onNotificationClosed(uint id, uint reason) {
     (void)reason;
     shown_.erase(id);
+    activations_.erase(id);
 }
 
 }  // namespace pm::platform

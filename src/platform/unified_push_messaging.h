@@ -8,6 +8,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "core/life_token.h"
 #include "core/shared_task.h"
@@ -28,7 +30,13 @@ inline const QString kConnectorInterface = QStringLiteral("org.unifiedpush.Conne
 inline const QString kRegistered = QStringLiteral("REGISTRATION_SUCCEEDED");
 inline const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
 inline const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+// The program's name on the bus, the one its D-Bus activation file names.
+inline const QString kConnectorName = QStringLiteral("org.plovermint.Plovermint");
 }  // namespace unified_push
+
+// Waits (with an event loop of its own) until `name` has an owner on `bus`, at most `timeout`;
+// true when it has one.
+bool waitForBusName(QDBusConnection bus, const QString& name, std::chrono::milliseconds timeout);
 
 // What a push message carries: the notification's texts and the data its tap opens.
 struct PushPayload {
@@ -70,7 +78,7 @@ class UnifiedPushMessaging final : public QObject, protected QDBusContext, publi
     struct Options {
         QDBusConnection bus = QDBusConnection::sessionBus();
         // The program's name on the bus, which the distributor calls back.
-        QString serviceName = QStringLiteral("org.plovermint.Plovermint");
+        QString serviceName = unified_push::kConnectorName;
         // The program's desktop entry (without ".desktop").
         QString desktopEntry = QStringLiteral("plovermint");
         QString applicationName = QStringLiteral("Plovermint");
@@ -89,9 +97,9 @@ class UnifiedPushMessaging final : public QObject, protected QDBusContext, publi
     QCoro::Task<void> start() override;
     QCoro::Task<PushPermission> requestPermission() override;
     QCoro::Task<PushPermission> permission() override;
-    std::optional<PushData> initialOpened() override { return std::nullopt; }
+    std::optional<PushOpened> initialOpened() override { return std::exchange(initialTap_, {}); }
     void presentInFront(bool shown) override { presentInFront_ = shown; }
-    core::Stream<PushData> opened() const override { return opened_.stream(); }
+    core::Stream<PushOpened> opened() const override { return opened_.stream(); }
     core::Stream<QString> tokenRefresh() const override { return tokens_.stream(); }
     std::optional<PushSubscriptionKeys> subscriptionKeys() const override;
 
@@ -105,6 +113,7 @@ class UnifiedPushMessaging final : public QObject, protected QDBusContext, publi
     void Unregistered(const QString& token);
 
   private slots:
+    void onActivationToken(uint id, const QString& token);
     void onActionInvoked(uint id, const QString& action);
     void onNotificationClosed(uint id, uint reason);
 
@@ -135,7 +144,11 @@ class UnifiedPushMessaging final : public QObject, protected QDBusContext, publi
     bool presentInFront_ = true;
     std::optional<core::Completer<void>> endpointArrived_;
     std::map<uint, PushData> shown_;  // notification id -> data its tap opens
-    core::StreamController<PushData> opened_{{.broadcast = true}};
+    // The activation token the notification service sent for a click, until its action comes.
+    std::map<uint, QString> activations_;
+    // A tap that came while nobody listened to opened().
+    std::optional<PushOpened> initialTap_;
+    core::StreamController<PushOpened> opened_{{.broadcast = true}};
     core::StreamController<QString> tokens_{{.broadcast = true}};
     core::LifeToken life_;
 };

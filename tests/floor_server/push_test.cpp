@@ -113,6 +113,86 @@ TEST_F(FloorPushTest, AnEndpointAnswering410OrUnknownIsDropped) {
     EXPECT_EQ(pushService.requests().size(), 1) << "nothing more goes to a gone endpoint";
 }
 
+TEST_F(FloorPushTest, AnOversizedBodyIsCutAnOversizedTitleIsNotSentAndTheDeviceStays) {
+    registerDevice("en");
+    const QString longText = QString(3000, QChar(0x4e2d));  // 9,000 bytes of UTF-8
+    floor::FloorPush& push = server.state().push;
+    push.notify(trader(), floor::PushEvent{.kind = QStringLiteral("mention"),
+                                           .symbol = {},
+                                           .titleArgs = {{"handle", QStringLiteral("ann")}},
+                                           .bodyArgs = {{"text", longText}}});
+    ASSERT_TRUE(pushService.waitForRequests(1));
+    settlePushes();
+    ASSERT_EQ(pushService.requests().size(), 1);
+    const QByteArray message = pushService.requests().front().body;
+    EXPECT_LE(message.size(), 4096) << "what every push service takes";
+    const QJsonObject payload = device.open(message);
+    const QString body = payload.value("body").toString();
+    EXPECT_TRUE(body.endsWith(QStringLiteral("…"))) << body.right(8).toStdString();
+    EXPECT_GT(body.size(), 1000) << "cut only as far as needed";
+    EXPECT_EQ(payload.value("data").toObject().value("kind").toString(), "mention");
+
+    // A title that no cut of the body makes fit: nothing goes, and the device stays.
+    push.notify(trader(), floor::PushEvent{.kind = QStringLiteral("mention"),
+                                           .symbol = {},
+                                           .titleArgs = {{"handle", longText}},
+                                           .bodyArgs = {{"text", QStringLiteral("hi")}}});
+    settlePushes();
+    EXPECT_EQ(pushService.requests().size(), 1);
+    EXPECT_EQ(devicesOfTrader(), 1) << "a working device is not dropped for a large push";
+}
+
+TEST_F(FloorPushTest, ADeviceWhoseKeysNoLongerReadIsDropped) {
+    registerDevice("en");
+    // A stored subscription spoiled since it was checked (a state file edited by hand).
+    floor::FloorIdentity::Device spoiled =
+        server.state().traderIdentity.devicesOf(trader())[0].second;
+    spoiled.p256dh = QStringLiteral("not*base64");
+    server.state().traderIdentity.registerDevice(*server.state().auth.traders().find(trader()),
+                                                 pushService.url("/up/spoiled").toString(),
+                                                 spoiled);
+    ASSERT_EQ(devicesOfTrader(), 2);
+    buy();
+    ASSERT_TRUE(pushService.waitForRequests(1));
+    settlePushes();
+    EXPECT_EQ(pushService.requests().size(), 1) << "the working device still hears of the fill";
+    EXPECT_EQ(devicesOfTrader(), 1);
+}
+
+TEST(FloorPushPayload, FitsWholeCutsAtACharacterOrRefuses) {
+    const floor::PushEvent event{
+        .kind = QStringLiteral("mention"), .symbol = {}, .titleArgs = {}, .bodyArgs = {}};
+    const struct {
+        const char* what;
+        QString title;
+        QString body;
+        bool fits;
+        bool cut;
+    } cases[] = {
+        {"small", "t", "b", true, false},
+        {"ASCII body over the limit", "t", QString(5000, 'a'), true, true},
+        {"pairs of surrogates", "t", QString::fromUcs4(U"\U0001F600").repeated(2000), true, true},
+        {"title over the limit", QString(5000, 'a'), "b", false, false},
+    };
+    for (const auto& c : cases) {
+        bool cut = false;
+        const std::optional<QByteArray> payload =
+            floor::fittedPushPayload(c.title, c.body, event, &cut);
+        ASSERT_EQ(payload.has_value(), c.fits) << c.what;
+        EXPECT_EQ(cut, c.cut) << c.what;
+        if (!payload) {
+            continue;
+        }
+        EXPECT_LE(payload->size(), floor::kMaxPushPayloadBytes) << c.what;
+        const QString body = QJsonDocument::fromJson(*payload).object().value("body").toString();
+        EXPECT_FALSE(body.contains(QChar(QChar::ReplacementCharacter))) << c.what;
+        if (c.cut) {
+            // Within one character of the limit: the cut is the longest that fits.
+            EXPECT_GT(payload->size() + 8, floor::kMaxPushPayloadBytes) << c.what;
+        }
+    }
+}
+
 TEST_F(FloorPushTest, EachFillCauseAndRankMoveHasItsKindTextsAndTarget) {
     registerDevice("en");
     using Cause = floor::FillNotice::Cause;

@@ -96,12 +96,13 @@ TEST(PushMessaging, ThisPlatformHasNoPushBackend) {
     }
     FakePushMessaging fake;
     EXPECT_EQ(pm::test::runTask(fake.requestPermission()), PushPermission::granted);
-    std::optional<PushData> tapped;
-    const auto subscription = fake.opened().listen([&](const PushData& data) { tapped = data; });
-    fake.tap({{"kind", "chart"}, {"symbol", "CLD"}});
+    std::optional<PushOpened> tapped;
+    const auto subscription = fake.opened().listen([&](const PushOpened& tap) { tapped = tap; });
+    fake.tap({{"kind", "chart"}, {"symbol", "CLD"}}, QStringLiteral("token"));
     pm::test::drainEvents();
     ASSERT_TRUE(tapped.has_value());
-    EXPECT_EQ(tapped->value("symbol"), QStringLiteral("CLD"));
+    EXPECT_EQ(tapped->data.value("symbol"), QStringLiteral("CLD"));
+    EXPECT_EQ(tapped->activationToken, QStringLiteral("token"));
 }
 
 TEST(ClipPlayer, AMissingFileEndsInFailureNotCompletion) {

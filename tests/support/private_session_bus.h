@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -16,7 +17,11 @@ namespace pm::test {
 
 class PrivateSessionBus {
   public:
-    PrivateSessionBus() {
+    PrivateSessionBus() : PrivateSessionBus(QString(), QProcessEnvironment::systemEnvironment()) {}
+
+    // With `serviceDir`, a folder of D-Bus activation files that the bus starts programs from,
+    // in `environment` (the daemon's own, which it hands the programs it starts).
+    PrivateSessionBus(const QString& serviceDir, const QProcessEnvironment& environment) {
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty() || !folder_.isValid()) {
             return;
@@ -27,20 +32,26 @@ class PrivateSessionBus {
             return;
         }
         // A session-type bus that listens in the folder and lets every peer own any name.
-        const QString text = QStringLiteral(
-                                 "<busconfig>\n"
-                                 "  <type>session</type>\n"
-                                 "  <listen>unix:dir=%1</listen>\n"
-                                 "  <auth>EXTERNAL</auth>\n"
-                                 "  <policy context=\"default\">\n"
-                                 "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                                 "    <allow eavesdrop=\"true\"/>\n"
-                                 "    <allow own=\"*\"/>\n"
-                                 "  </policy>\n"
-                                 "</busconfig>\n")
-                                 .arg(folder_.path());
+        const QString text =
+            QStringLiteral(
+                "<busconfig>\n"
+                "  <type>session</type>\n"
+                "  <listen>unix:dir=%1</listen>\n"
+                "  <auth>EXTERNAL</auth>\n"
+                "%2"
+                "  <policy context=\"default\">\n"
+                "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                "    <allow eavesdrop=\"true\"/>\n"
+                "    <allow own=\"*\"/>\n"
+                "  </policy>\n"
+                "</busconfig>\n")
+                .arg(folder_.path(), serviceDir.isEmpty()
+                                         ? QString()
+                                         : QStringLiteral("  <servicedir>%1</servicedir>\n")
+                                               .arg(serviceDir.toHtmlEscaped()));
         file.write(text.toUtf8());
         file.close();
+        process_.setProcessEnvironment(environment);
         process_.start(daemon,
                        {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                         QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});

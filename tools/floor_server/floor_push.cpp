@@ -8,6 +8,7 @@
 #include <QNetworkRequest>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "app/i18n/app_locale.h"
@@ -130,6 +131,38 @@ QByteArray pushPayload(const QString& title, const QString& body, const PushEven
         .toJson(QJsonDocument::Compact);
 }
 
+std::optional<QByteArray> fittedPushPayload(const QString& title, const QString& body,
+                                            const PushEvent& event, bool* cut) {
+    if (cut != nullptr) {
+        *cut = false;
+    }
+    QByteArray whole = pushPayload(title, body, event);
+    if (whole.size() <= kMaxPushPayloadBytes) {
+        return whole;
+    }
+    const auto cutTo = [&](qsizetype length) {
+        // Never between the halves of a surrogate pair.
+        if (length > 0 && body.at(length - 1).isHighSurrogate()) {
+            --length;
+        }
+        return pushPayload(title, body.left(length) + QStringLiteral("…"), event);
+    };
+    if (cutTo(0).size() > kMaxPushPayloadBytes) {
+        return std::nullopt;
+    }
+    // The longest cut that fits: the payload grows with the kept length.
+    qsizetype fits = 0;
+    qsizetype tooLong = body.size();
+    while (tooLong - fits > 1) {
+        const qsizetype middle = fits + (tooLong - fits) / 2;
+        (cutTo(middle).size() <= kMaxPushPayloadBytes ? fits : tooLong) = middle;
+    }
+    if (cut != nullptr) {
+        *cut = true;
+    }
+    return cutTo(fits);
+}
+
 bool isPushEndpoint(const QUrl& url) {
     if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()) {
         return false;
@@ -183,15 +216,35 @@ void FloorPush::notify(const QUuid& traderId, const PushEvent& event) {
             continue;
         }
         const auto [title, body] = pushTexts(device.language, event);
+        bool cut = false;
+        const std::optional<QByteArray> payload = fittedPushPayload(title, body, event, &cut);
+        if (!payload) {
+            std::fprintf(stderr,
+                         "plovermint-floor: push: a %s push is too large for one message even "
+                         "without its body; not sent\n",
+                         qPrintable(event.kind));
+            continue;
+        }
+        if (cut) {
+            std::fprintf(stderr,
+                         "plovermint-floor: push: the body of a %s push was cut to fit in one "
+                         "message\n",
+                         qPrintable(event.kind));
+        }
+        // The payload fits in one record, so encrypting fails only for the device's keys.
         try {
             const QByteArray message = platform::webpush::encrypt(
-                pushPayload(title, body, event),
+                *payload,
                 platform::webpush::Subscription{
                     .publicKey = platform::webpush::fromBase64Url(device.p256dh.toLatin1()),
                     .authSecret = platform::webpush::fromBase64Url(device.auth.toLatin1())});
             post(token, device, message);
-        } catch (const platform::webpush::WebPushError&) {
-            identity_.dropDevice(token);  // its keys no longer read
+        } catch (const platform::webpush::WebPushError& error) {
+            std::fprintf(stderr,
+                         "plovermint-floor: push: a device's keys no longer read (%s); "
+                         "it is dropped\n",
+                         error.what());
+            identity_.dropDevice(token);
         }
     }
 }
@@ -219,6 +272,10 @@ void FloorPush::post(const QString& token, const FloorIdentity::Device& device,
             identity_.dropDevice(token);
         } else if (status >= 200 && status < 300) {
             ++sent_;
+        } else if (status == 413) {
+            std::fprintf(stderr,
+                         "plovermint-floor: push: a push service refused a message as "
+                         "too large\n");
         }
     });
 }

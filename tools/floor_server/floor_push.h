@@ -55,13 +55,21 @@ bool pushWanted(const api::PushSettingsWire& settings, const QString& kind);
 std::pair<QString, QString> pushTexts(const QString& languageTag, const PushEvent& event);
 // The JSON a device decrypts: {"title", "body", "data": {"kind", "symbol"}}.
 QByteArray pushPayload(const QString& title, const QString& body, const PushEvent& event);
+// The most a payload may hold: every push service takes a message of 4096 bytes (RFC 8030), and
+// the encryption adds its 86-byte header, the padding delimiter and the 16-byte tag (RFC 8291).
+inline constexpr qsizetype kMaxPushPayloadBytes = 4096 - 86 - 1 - 16;
+// The payload within kMaxPushPayloadBytes: whole when it fits, else with its body cut at a
+// character and ended with "…" (`cut` set); none when even an empty body does not fit.
+std::optional<QByteArray> fittedPushPayload(const QString& title, const QString& body,
+                                            const PushEvent& event, bool* cut = nullptr);
 // Where the server posts: https anywhere, plain http to loopback only, never with user info.
 bool isPushEndpoint(const QUrl& url);
 
 // The server's side of push notifications: Web Push (RFC 8030) to the devices of a trader,
 // encrypted to each device's subscription (RFC 8291) and signed with the server's VAPID key
 // (RFC 8292), which is made once and kept in the state file. A device whose push service
-// answers 404 or 410 is dropped.
+// answers 404 or 410 is dropped, and one whose keys no longer read; a payload too large for one
+// message is cut, or not sent, with a line on the log.
 //
 // notify() is the one door: fills, rank moves, chat mentions and the bots' reports all go
 // through it.

@@ -160,7 +160,9 @@ void PushDistributor::tellConnector(const Registration& registration, const QStr
     QDBusMessage call = QDBusMessage::createMethodCall(registration.serviceName, kConnectorPath,
                                                        kConnectorInterface, method);
     call.setArguments(arguments);
-    call.setAutoStartService(false);
+    // A message starts a program that is not running (its D-Bus activation file); what only
+    // answers a running program's own call does not.
+    call.setAutoStartService(method == QLatin1String("Message"));
     options_.bus.asyncCall(call);
 }
 

@@ -21,8 +21,8 @@ namespace pm::tools {
 // registration gets an endpoint "http://127.0.0.1:<port>/up/<random id>"; a Web Push message
 // posted there (RFC 8030: "Content-Encoding: aes128gcm", a TTL, at most 4096 bytes, a VAPID
 // header that verifies when one is sent) is answered 201 and handed to the program's connector
-// (org.unifiedpush.Connector1.Message). An endpoint unregistered since answers 410; an unknown
-// one 404.
+// (org.unifiedpush.Connector1.Message), which the bus starts the program for when it is not
+// running. An endpoint unregistered since answers 410; an unknown one 404.
 //
 // Only the owner of a service name may register it, and only that registration's owner may
 // unregister it.

@@ -71,12 +71,13 @@ QCoro::Task<void> Push::start() {
     userListener_ = deps_.signedInUser.addListener([this] { sync(); });
     languageListener_ = deps_.language.addListener([this] { sync(); });
     tokenRefreshes_ = deps_.messaging.tokenRefresh().listen([this](const QString&) { sync(); });
-    taps_ = deps_.messaging.opened().listen([this](const PushData& data) { handleTap(data); });
+    taps_ = deps_.messaging.opened().listen(
+        [this](const platform::PushOpened& tap) { handleTap(tap); });
     connect(&deps_.lifecycle, &platform::AppLifecycle::resumed, this,
             [this] { core::detach(refreshPermission(), QStringLiteral("push: ")); });
 
     try {
-        if (const std::optional<PushData> launch = deps_.messaging.initialOpened()) {
+        if (const std::optional<platform::PushOpened> launch = deps_.messaging.initialOpened()) {
             handleTap(*launch);
         }
     } catch (...) {
@@ -91,8 +92,10 @@ std::optional<PushTarget> Push::takeTap() {
     return target;
 }
 
-void Push::handleTap(const PushData& data) {
-    if (std::optional<PushTarget> target = pushTargetOf(data)) {
+void Push::handleTap(const platform::PushOpened& tap) {
+    if (std::optional<PushTarget> target = pushTargetOf(tap.data)) {
+        // Before the listeners hear of the target, which they open with it.
+        activationToken_ = tap.activationToken;
         pendingTap_.set(std::move(target));
     }
 }

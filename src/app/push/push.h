@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "api/generated/records.h"
 #include "app/push/push_targets.h"
@@ -76,6 +77,9 @@ class Push : public core::ChangeNotifier {
     // The target of the last tapped notification, until takeTap().
     core::Observable<std::optional<PushTarget>>& pendingTap() { return pendingTap_; }
     std::optional<PushTarget> takeTap();
+    // The desktop's activation token of the last tap (empty when its notification service gave
+    // none), once: the shell brings the main window forward with it before it opens the target.
+    QString takeActivationToken() { return std::exchange(activationToken_, {}); }
 
     // Asks the system (its dialog); unknown when the service is unavailable. Never fails.
     QCoro::Task<PushPermission> requestPermission();
@@ -107,13 +111,14 @@ class Push : public core::ChangeNotifier {
 
     QCoro::Task<void> registrationPass();
     void setPermission(PushPermission permission);
-    void handleTap(const PushData& data);
+    void handleTap(const platform::PushOpened& tap);
 
     Dependencies deps_;
     bool started_ = false;
     bool available_ = false;
     PushPermission permission_ = PushPermission::unknown;
     core::Observable<std::optional<PushTarget>> pendingTap_;
+    QString activationToken_;
     // What register was last sent with; none when signed out.
     std::optional<Registration> last_;
     // The trader being signed out: no registration for them until the session changes.

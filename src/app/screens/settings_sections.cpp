@@ -12,6 +12,7 @@
 
 #include "app/chat/chat_controller.h"
 #include "app/email/emails.h"
+#include "app/i18n/app_locale.h"
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
@@ -25,6 +26,8 @@
 #include "core/detach.h"
 #include "core/failures.h"
 #include "core/log.h"
+#include "platform/notification_settings.h"
+#include "platform/platform_services.h"
 
 namespace pm::app::screens {
 
@@ -42,7 +45,6 @@ constexpr int kRowInsetX = 16;
 constexpr int kRowInsetY = 12;
 constexpr int kIconSize = 16;
 constexpr int kMinLabelRowForIcon = 64;
-
 
 QFont pixelFont(const QWidget* widget, double pixels, QFont::Weight weight) {
     QFont font =
@@ -316,6 +318,23 @@ void SettingRow::setNarrow(bool narrow) {
     arrange();
 }
 
+void SettingRow::setControl(QWidget* control) {
+    if (control == control_) {
+        return;
+    }
+    if (control_ != nullptr) {
+        control_->hide();
+    }
+    control_ = control;
+    if (control_ != nullptr) {
+        control_->setParent(this);
+        if (control_->accessibleName().isEmpty()) {
+            control_->setAccessibleName(label_->text());
+        }
+    }
+    arrange();
+}
+
 void SettingRow::setAlwaysWide(bool wide) {
     alwaysWide_ = wide;
     arrange();
@@ -551,9 +570,13 @@ const std::vector<QString>& NotificationSettings::kinds() {
     return ids;
 }
 
-NotificationSettings::NotificationSettings(push::Push& push, bool showStrategy, QWidget* parent)
+NotificationSettings::NotificationSettings(push::Push& push, bool showStrategy, QWidget* parent,
+                                           platform::NotificationSettingsLink* desktopSettings)
     : SettingsSection(i18n::t().settings.notifications.title(), kBellGlyph, std::nullopt, parent),
       push_(push),
+      desktopSettings_(desktopSettings != nullptr
+                           ? *desktopSettings
+                           : *platform::PlatformServices::instance().notificationSettings),
       showStrategy_(showStrategy),
       record_(this,
               {.fetch = [this] { return push_.settings(); },
@@ -576,6 +599,11 @@ NotificationSettings::NotificationSettings(push::Push& push, bool showStrategy, 
     connect(turnOn_, &QPushButton::clicked, this, [this] {
         core::detach(push_.requestPermission(), QStringLiteral("push: permission request: "));
     });
+    openSettings_ = new QPushButton(texts.openSettings(), this);
+    openSettings_->setObjectName(QStringLiteral("settings-push-open-settings"));
+    openSettings_->setProperty("filled", true);
+    connect(openSettings_, &QPushButton::clicked, this, [this] { desktopSettings_.open(); });
+    // One of the two at a time: refresh() puts in the one the permission asks for.
     permission_ = new SettingRow(kBellGlyph, turnOn_);
     permission_->setObjectName(QStringLiteral("settings-push-permission"));
     addChild(permission_);
@@ -642,11 +670,21 @@ void NotificationSettings::refresh() {
     const bool off = permissionOff();
     const bool notAsked = push_.permission() == push::PushPermission::notAsked;
     permission_->setVisible(off);
-    // This platform has no standard link to a program's notification settings: the hint says
-    // where to go, without a button.
-    permission_->setTexts(texts.permissionOff(),
-                          notAsked ? std::nullopt : std::optional<QString>(texts.macSettings()));
+    // Turned off: the hint names the desktop's settings and their page, in the desktop's own
+    // words (the page in ours where the desktop names it nowhere), and the button opens them; a
+    // desktop without settings we know gets neither.
+    const std::optional<platform::NotificationSettingsNames> place =
+        off && !notAsked ? desktopSettings_.names(
+                               i18n::languageTag(i18n::LocaleSettings::instance().currentLocale()))
+                         : std::nullopt;
+    permission_->setTexts(
+        texts.permissionOff(),
+        place ? std::optional<QString>(texts.linuxSettings(
+                    {.page = place->page.value_or(texts.title()), .settings = place->settings}))
+              : std::nullopt);
+    permission_->setControl(notAsked ? turnOn_ : openSettings_);
     turnOn_->setVisible(notAsked);
+    openSettings_->setVisible(place.has_value());
     loadFailed_->setVisible(!record_.shown() && record_.failed());
     ring_->setVisible(!record_.shown() && !record_.failed());
     for (const QString& id : kinds()) {

@@ -20,6 +20,9 @@ class QBoxLayout;
 class QLabel;
 class QPushButton;
 
+namespace pm::platform {
+class NotificationSettingsLink;
+}
 namespace pm::app::chat {
 class ChatRoomSettings;
 }
@@ -32,7 +35,7 @@ class Push;
 namespace pm::app::terminal {
 class OverlayHost;
 class TerminalTheme;
-}
+}  // namespace pm::app::terminal
 namespace pm::app::terminal::ui {
 class GlyphView;
 class ToggleSwitch;
@@ -68,6 +71,8 @@ class SettingRow : public QWidget {
     void setNarrow(bool narrow);
     // The wide layout whatever the width (rows without a control).
     void setAlwaysWide(bool wide);
+    // Another control in the control's place; the one before stays the row's child, hidden.
+    void setControl(QWidget* control);
     void applyTheme(const TerminalTheme& theme);
 
     bool narrow() const { return narrow_; }
@@ -197,7 +202,9 @@ class NotificationSettings : public SettingsSection {
     // The kinds in their order; strategy only with strategy access.
     static const std::vector<QString>& kinds();
 
-    NotificationSettings(push::Push& push, bool showStrategy, QWidget* parent = nullptr);
+    // `desktopSettings`: where the desktop turns notifications on; none: the platform's.
+    NotificationSettings(push::Push& push, bool showStrategy, QWidget* parent = nullptr,
+                         platform::NotificationSettingsLink* desktopSettings = nullptr);
     ~NotificationSettings() override;
 
     const std::optional<api::PushSettingsWire>& settings() const { return record_.shown(); }
@@ -215,6 +222,7 @@ class NotificationSettings : public SettingsSection {
     void refresh();
 
     push::Push& push_;
+    platform::NotificationSettingsLink& desktopSettings_;
     bool showStrategy_;
     KeptRecord<api::PushSettingsWire> record_;
     SettingRow* permission_ = nullptr;

@@ -232,9 +232,15 @@ void FloorHostState::openPendingTap() {
     if (disposed_ || services_.push == nullptr) {
         return;
     }
+    const QString activationToken = services_.push->takeActivationToken();
     const std::optional<push::PushTarget> target = services_.push->takeTap();
     if (!target) {
         return;
+    }
+    // The trader clicked a notification, maybe while the window was in the tray: it comes up
+    // first, so that the target opens in front of them.
+    if (surface_.bringForward) {
+        surface_.bringForward(activationToken);
     }
     try {
         if (phoneShell_ != nullptr) {

@@ -75,11 +75,13 @@ class FloorHostState : public QObject {
     };
 
     // What the view gives: toasts in the window the trader works in, the push permission card
-    // after an alert, and callbacks after the next frame.
+    // after an alert, callbacks after the next frame, and the main window brought to the front
+    // (shown from the tray, raised and given the focus) with the desktop's activation token.
     struct Surface {
         std::function<void(const QString& text, terminal::ToastKind kind)> toast;
         std::function<void(const terminal::FloorAlert& alert)> askForPush;
         std::function<void(std::function<void()> callback)> afterFrame;
+        std::function<void(const QString& activationToken)> bringForward;
     };
 
     // Creates and publishes everything at once (see start()).
@@ -118,7 +120,8 @@ class FloorHostState : public QObject {
     void onAlert(const terminal::FloorAlert& alert);
     // A menu asked for the ticket: bring the floor page, which holds it, to the front.
     void showTicket();
-    // A tapped notification waits: opened after the next frame.
+    // A tapped notification waits: after the next frame the main window comes forward and the
+    // target opens in it.
     void onPushTap();
 
     // Unpublishes, stops listening and disposes every service; idempotent.
@@ -132,7 +135,6 @@ class FloorHostState : public QObject {
   private:
     void start();
     void openPendingTap();
-
 
     Services services_;
     Surface surface_;

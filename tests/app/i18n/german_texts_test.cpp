@@ -58,6 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         Row{u"settings.notifications.macSettings",
             {},
             u"Schalte sie ein unter Systemeinstellungen \u203a Mitteilungen \u203a PloverMint."},
+        // On Linux the desktop names its settings and their page in its own words.
+        Row{u"settings.notifications.linuxSettings",
+            {{u"page", "Benachrichtigungen"}, {u"settings", "Einstellungen"}},
+            u"Schalte sie ein unter Einstellungen \u203a Benachrichtigungen \u203a PloverMint."},
         Row{u"ticket.lossAtStop",
             {{u"risk", "40"}, {u"fees", "2"}},
             u"Verlust beim Stop \u2248 40 (inkl. 2 Geb\u00fchren)"},

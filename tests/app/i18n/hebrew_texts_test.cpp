@@ -42,7 +42,11 @@ INSTANTIATE_TEST_SUITE_P(
                           u"RUST עבר לרישום קבוע: סוחר אחד סחר בו ב-14 ימים"},
                       Row{u"chat.event.graduated",
                           {{u"count", "2"}, {u"n", 2.0}, {u"symbol", "RUST"}},
-                          u"RUST עבר לרישום קבוע: 2 סוחרים סחרו בו ב-14 ימים"}));
+                          u"RUST עבר לרישום קבוע: 2 סוחרים סחרו בו ב-14 ימים"},
+                      // The prefix letter joins the desktop's name with a hyphen-minus.
+                      Row{u"settings.notifications.linuxSettings",
+                          {{u"page", "התראות"}, {u"settings", "הגדרות"}},
+                          u"אפשר להפעיל אותן ב-הגדרות › התראות › PloverMint."}));
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, HebrewText,

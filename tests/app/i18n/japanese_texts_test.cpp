@@ -55,7 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
         Row{u"errors.generic", {{u"code", ""}}, u"処理できませんでした（）"},
         Row{u"quote.bidLabel", {}, u"買気配 "}, Row{u"listing.tickerHint", {}, u"2\u301c5文字"},
         Row{u"macStatus.open", {}, u"PloverMintを開く"},
-        Row{u"strategyChat.connect.keyHint", {}, u"sk-or-\u2026"}));
+        Row{u"strategyChat.connect.keyHint", {}, u"sk-or-\u2026"},
+        // The place comes first, as in the macOS hint.
+        Row{u"settings.notifications.linuxSettings",
+            {{u"page", "通知"}, {u"settings", "設定"}},
+            u"設定 › 通知 › PloverMintでオンにしてください。"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Studies, JapaneseText,

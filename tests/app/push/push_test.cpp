@@ -205,16 +205,19 @@ TEST_F(PushTest, WithoutAPushServiceNothingRunsAndNothingIsOffered) {
 }
 
 TEST_F(PushTest, TapsWhileRunningAndTheLaunchTapLandInPendingTap) {
-    messaging.launchTap = PushData{{"kind", "orderBought"}, {"symbol", "CLD"}};
+    messaging.launchTap = platform::PushOpened{.data = {{"kind", "orderBought"}, {"symbol", "CLD"}},
+                                               .activationToken = "launch-token"};
     runTask(push->start());
     EXPECT_EQ(push->pendingTap().value(),
               (PushTarget{.symbol = QStringLiteral("CLD"), .to = PushDestination::chart}));
+    EXPECT_EQ(push->takeActivationToken(), QStringLiteral("launch-token"));
     EXPECT_EQ(push->takeTap()->symbol, QStringLiteral("CLD"));
     EXPECT_FALSE(push->pendingTap().value().has_value());
 
-    messaging.tap({{"kind", "unknownKind"}});
+    messaging.tap({{"kind", "unknownKind"}}, QStringLiteral("ignored"));
     test::drainEvents();
     EXPECT_FALSE(push->pendingTap().value().has_value());
+    EXPECT_TRUE(push->takeActivationToken().isEmpty()) << "no target, no token kept";
     messaging.tap({{"kind", "mention"}});
     test::drainEvents();
     EXPECT_EQ(push->takeTap(), PushTarget{.to = PushDestination::chat});

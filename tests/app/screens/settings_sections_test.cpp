@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include "app/screens/settings_fixture.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "floor_server/floor_fixture.h"
+#include "platform/notification_settings.h"
 
 namespace pm::app::screens {
 namespace {
@@ -198,36 +202,83 @@ TEST_F(SectionsTest, TheAddressIsPlainText) {
 TEST_F(SectionsTest, PermissionStatesOnTheFakePush) {
     const struct {
         push::PushPermission permission;
+        bool knownSettings;  // the desktop has settings the program can open
         bool row;
         bool turnOn;
-        bool hint;
+        bool openSettings;
     } cases[] = {
-        {push::PushPermission::notAsked, true, true, false},
-        {push::PushPermission::denied, true, false, true},
-        {push::PushPermission::blocked, true, false, true},
-        {push::PushPermission::granted, false, false, false},
+        {push::PushPermission::notAsked, true, true, true, false},
+        {push::PushPermission::denied, true, true, false, true},
+        {push::PushPermission::blocked, true, true, false, true},
+        {push::PushPermission::blocked, false, true, false, false},
+        {push::PushPermission::granted, true, false, false, false},
     };
     pm::test::runTask(push.start());
     for (const auto& c : cases) {
         messaging.current = c.permission;
         pm::test::runTask(push.refreshPermission());
-        auto* section = shown(new NotificationSettings(push, false, window.get()));
+        platform::FakeNotificationSettingsLink desktop;
+        if (c.knownSettings) {
+            desktop.shown =
+                platform::NotificationSettingsNames{.settings = "Settings", .page = std::nullopt};
+        }
+        auto* section = shown(new NotificationSettings(push, false, window.get(), &desktop));
         auto* row = section->findChild<SettingRow*>("settings-push-permission");
         auto* turnOn = section->findChild<QPushButton*>("settings-push-turn-on");
-        EXPECT_EQ(section->permissionOff(), c.row);
-        EXPECT_EQ(!row->isHidden(), c.row);
-        EXPECT_EQ(!turnOn->isHidden(), c.turnOn);
+        auto* openSettings = section->findChild<QPushButton*>("settings-push-open-settings");
+        const int at = static_cast<int>(&c - cases);
+        EXPECT_EQ(section->permissionOff(), c.row) << at;
+        EXPECT_EQ(!row->isHidden(), c.row) << at;
+        EXPECT_EQ(!turnOn->isHidden(), c.turnOn) << at;
+        EXPECT_EQ(!openSettings->isHidden(), c.openSettings) << at;
         if (c.row) {
-            EXPECT_EQ(!row->hint()->isHidden(), c.hint);
+            EXPECT_EQ(!row->hint()->isHidden(), c.openSettings)
+                << "a hint exactly where there is a place to go; " << at;
         }
-        if (c.hint) {
+        if (c.openSettings) {
             EXPECT_EQ(row->hint()->text(),
-                      "Turn them on in System Settings › Notifications › PloverMint.");
+                      "Turn them on in Settings › Notifications › PloverMint.");
+            EXPECT_EQ(openSettings->text(), "Open Settings");
+            tap(openSettings);
+            EXPECT_EQ(desktop.opened, 1) << at;
         }
-        EXPECT_EQ(section->findChild<QPushButton*>("settings-push-open-settings"), nullptr)
-            << "no standard link on this platform";
         delete section;
     }
+}
+
+// The desktop's own settings program, a stand-in on PATH that notes how it was started.
+TEST_F(SectionsTest, OpenSettingsRunsTheDesktopsSettingsProgramFoundOnPath) {
+    QTemporaryDir folder;
+    const QString noted = folder.filePath("noted.txt");
+    QDir().mkpath(folder.filePath("bin"));
+    QFile script(folder.filePath("bin/gnome-control-center"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\necho \"$*\" > '%1'\n").arg(noted).toUtf8());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    messaging.current = push::PushPermission::blocked;
+    pm::test::runTask(push.start());
+
+    platform::DesktopNotificationSettings without(
+        {.currentDesktop = "ubuntu:GNOME", .path = "/nonexistent", .dataFolders = {}});
+    auto* bare = shown(new NotificationSettings(push, false, window.get(), &without));
+    EXPECT_TRUE(bare->findChild<QPushButton*>("settings-push-open-settings")->isHidden())
+        << "no settings program on PATH: no button";
+    delete bare;
+
+    platform::DesktopNotificationSettings gnome(
+        {.currentDesktop = "ubuntu:GNOME", .path = folder.filePath("bin"), .dataFolders = {}});
+    auto* section = shown(new NotificationSettings(push, false, window.get(), &gnome));
+    auto* openSettings = section->findChild<QPushButton*>("settings-push-open-settings");
+    ASSERT_FALSE(openSettings->isHidden());
+    EXPECT_EQ(section->findChild<SettingRow*>("settings-push-permission")->hint()->text(),
+              "Turn them on in Settings › Notifications › PloverMint.");
+    tap(openSettings);
+    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(noted); }));
+    QFile started(noted);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return started.open(QIODevice::ReadOnly) && started.readAll().trimmed() == "notifications";
+    }));
 }
 
 TEST_F(SectionsTest, TurnOnAsksAndTheRowGoesWhenGranted) {

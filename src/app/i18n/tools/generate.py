@@ -29,7 +29,7 @@ throw true try typedef typeid typename union unsigned using virtual void volatil
 xor xor_eq signals slots emit foreach forever Q_SIGNALS Q_SLOTS Q_EMIT
 """.split())
 
-HASH_BITS = 13  # 8192 slots for 2,612 keys keeps probe chains short
+HASH_BITS = 13  # 8192 slots for 2,613 keys keeps probe chains short
 
 
 def ident(name):

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "app/mac/mac_windows.h"
 #include "app/push/ui/push_permission_card.h"
 #include "app/terminal/floor_services.h"
 #include "app/terminal/symbol_desk.h"
@@ -40,6 +41,15 @@ FloorHost::FloorHost(FloorHostState::Services services, std::optional<QString> s
             [self](std::function<void()> callback) {
                 if (self) {
                     QTimer::singleShot(0, self.data(), std::move(callback));
+                }
+            },
+        .bringForward =
+            [this](const QString& activationToken) {
+                if (options_.showMain) {
+                    options_.showMain(activationToken);
+                } else {
+                    core::detach(mac::MacWindows::instance().showMain(activationToken),
+                                 QStringLiteral("floor: bringing the main window forward: "));
                 }
             },
     };

@@ -30,6 +30,9 @@ class FloorHost : public QWidget {
         std::function<void(QWidget* context, const terminal::FloorAlert& alert)> askForPush;
         // The appearance the main chart's theme follows; none: the process's.
         Appearance* appearance = nullptr;
+        // Brings the main window to the front for a tapped notification; none: the windows
+        // channel's showMain.
+        std::function<void(const QString& activationToken)> showMain;
     };
 
     FloorHost(FloorHostState::Services services, std::optional<QString> symbol, QWidget* child,

@@ -15,67 +15,15 @@
 #include "platform/app_lifecycle.h"
 #include "platform/preferences_store.h"
 #include "platform/unified_push_messaging.h"
-#include "support/private_session_bus.h"
 #include "push_distributor/push_distributor.h"
+#include "recording_notifications.h"
+#include "support/private_session_bus.h"
 
 namespace unified_push_test {
 
 using namespace pm;
 using pm::test::runTask;
 namespace up = pm::platform::unified_push;
-
-// org.freedesktop.Notifications that notes what it was asked to show.
-class RecordingNotifications : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
-  public:
-    struct Shown {
-        uint id = 0;
-        QString appName;
-        QString summary;
-        QString body;
-        QStringList actions;
-        QVariantMap hints;
-    };
-
-    explicit RecordingNotifications(QDBusConnection bus) : bus_(std::move(bus)) {
-        bus_.registerObject(up::kNotificationsPath, up::kNotifications, this,
-                            QDBusConnection::ExportAllSlots);
-        bus_.registerService(up::kNotifications);
-    }
-
-    // The user clicks the notification.
-    void click(uint id) {
-        QDBusMessage signal = QDBusMessage::createSignal(up::kNotificationsPath, up::kNotifications,
-                                                         QStringLiteral("ActionInvoked"));
-        signal << id << QStringLiteral("default");
-        bus_.send(signal);
-    }
-
-    std::vector<Shown> shown;
-
-  public slots:
-    uint Notify(const QString& appName, uint replacesId, const QString& appIcon,
-                const QString& summary, const QString& body, const QStringList& actions,
-                const QVariantMap& hints, int expireTimeout) {
-        (void)replacesId;
-        (void)appIcon;
-        (void)expireTimeout;
-        shown.push_back(Shown{.id = static_cast<uint>(shown.size() + 41),
-                              .appName = appName,
-                              .summary = summary,
-                              .body = body,
-                              .actions = actions,
-                              .hints = hints});
-        return shown.back().id;
-    }
-    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
-    void CloseNotification(uint id) { (void)id; }
-
-  private:
-    QDBusConnection bus_;
-};
 
 class FakeLanguage : public core::ChangeNotifier {
   public:
@@ -110,8 +58,8 @@ class UnifiedPushEndToEnd : public test::FloorTest {
     }
 
     void startNotifications() {
-        notifications =
-            std::make_unique<RecordingNotifications>(bus.connect(QStringLiteral("pm-notify")));
+        notifications = std::make_unique<test::RecordingNotifications>(
+            bus.connect(QStringLiteral("pm-notify")));
     }
 
     void makePush() {
@@ -124,6 +72,11 @@ class UnifiedPushEndToEnd : public test::FloorTest {
                 .endpointWait = std::chrono::milliseconds(5000),
                 .inFront = [this] { return inFront; }},
             keychain);
+        makeService();
+    }
+
+    // The push service over the adapter there is.
+    void makeService() {
         push = std::make_unique<app::push::Push>(app::push::Push::Dependencies{
             .messaging = *messaging,
             .endpoint = client.push,
@@ -166,7 +119,7 @@ class UnifiedPushEndToEnd : public test::FloorTest {
 
     test::PrivateSessionBus bus;
     std::unique_ptr<tools::PushDistributor> distributor;
-    std::unique_ptr<RecordingNotifications> notifications;
+    std::unique_ptr<test::RecordingNotifications> notifications;
     platform::InMemorySecureKeyValueStorage keychain;
     bool inFront = false;
     app::auth::SignedInUser user{manager};
@@ -190,15 +143,16 @@ TEST_F(UnifiedPushEndToEnd, AFillIsShownTranslatedAndItsClickOpensTheChart) {
 
     buy(2);
     ASSERT_TRUE(test::processEventsUntil([&] { return notifications->shown.size() == 1; }));
-    const RecordingNotifications::Shown& shown = notifications->shown.front();
+    const test::RecordingNotifications::Shown& shown = notifications->shown.front();
     EXPECT_EQ(shown.summary, QStringLiteral("CLD: Kauf ausgeführt"));
     EXPECT_TRUE(shown.body.startsWith(QStringLiteral("2 gekauft zu "))) << shown.body.toStdString();
     EXPECT_EQ(shown.hints.value("desktop-entry").toString(), QStringLiteral("plovermint"));
     EXPECT_EQ(shown.actions.value(0), QStringLiteral("default"));
     EXPECT_EQ(distributor->delivered(), 1);
 
-    notifications->click(shown.id);
+    notifications->click(shown.id, QStringLiteral("xdg-token-of-the-click"));
     ASSERT_TRUE(test::processEventsUntil([&] { return push->pendingTap().value().has_value(); }));
+    EXPECT_EQ(push->takeActivationToken(), QStringLiteral("xdg-token-of-the-click"));
     const std::optional<app::push::PushTarget> target = push->takeTap();
     ASSERT_TRUE(target.has_value());
     EXPECT_EQ(*target, (app::push::PushTarget{.symbol = QStringLiteral("CLD"),
@@ -206,6 +160,25 @@ TEST_F(UnifiedPushEndToEnd, AFillIsShownTranslatedAndItsClickOpensTheChart) {
     RecordingOpener opener;
     app::push::openPushTarget(*target, opener);
     EXPECT_EQ(opener.opened, QStringList{QStringLiteral("chart CLD")});
+}
+
+TEST_F(UnifiedPushEndToEnd, ATapBeforeTheServiceListensIsTheInitialTap) {
+    startGranted();
+    // The service goes (the program's push is not up yet); its adapter stays on the bus.
+    push.reset();
+    buy(1);
+    ASSERT_TRUE(test::processEventsUntil([&] { return notifications->shown.size() == 1; }));
+    notifications->click(notifications->shown.front().id, QStringLiteral("token-1"));
+    test::processEventsUntil([] { return false; }, std::chrono::milliseconds(150));
+
+    makeService();
+    runTask(push->start());
+    ASSERT_TRUE(push->available()) << "a second start of the adapter keeps what it has";
+    EXPECT_EQ(push->pendingTap().value(),
+              (app::push::PushTarget{.symbol = QStringLiteral("CLD"),
+                                     .to = app::push::PushDestination::chart}));
+    EXPECT_EQ(push->takeActivationToken(), QStringLiteral("token-1"));
+    EXPECT_FALSE(messaging->initialOpened().has_value()) << "taken once";
 }
 
 TEST_F(UnifiedPushEndToEnd, TheFillsSwitchOffAndSigningOutEachSendNothing) {
@@ -313,5 +286,3 @@ TEST_F(UnifiedPushEndToEnd, WithoutANotificationServiceThePermissionIsBlocked) {
 }
 
 }  // namespace unified_push_test
-
-#include "unified_push_test.moc"

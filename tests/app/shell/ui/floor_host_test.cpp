@@ -38,10 +38,18 @@ class FloorHostTest : public test::ShellOnTheFloor {
             .askForPush = [this](const FloorAlert& alert) { offers.push_back(alert); },
             .afterFrame =
                 [this](std::function<void()> callback) { frames.push_back(std::move(callback)); },
+            // Where the router stood when the window came forward: before the target opened.
+            .bringForward =
+                [this](const QString& token) {
+                    broughtForward.push_back({token, router.path()});
+                },
         };
     }
     std::unique_ptr<FloorHostState> host(std::optional<QString> symbol = std::nullopt) {
         return std::make_unique<FloorHostState>(services(), std::move(symbol), surface());
+    }
+    platform::FakePushMessaging& fakePush() {
+        return static_cast<platform::FakePushMessaging&>(*fakes->push);
     }
     void runFrames() {
         for (auto callbacks = std::exchange(frames, {}); auto& callback : callbacks) {
@@ -52,6 +60,7 @@ class FloorHostTest : public test::ShellOnTheFloor {
     std::vector<Toast> toasts;
     std::vector<FloorAlert> offers;
     std::vector<std::function<void()>> frames;
+    std::vector<std::pair<QString, QString>> broughtForward;  // token, path at that moment
 };
 
 TEST_F(FloorHostTest, TheMainDeskStartsOnTheAddressSymbolAndLaterOnesSwitchTheSameDesk) {
@@ -149,12 +158,19 @@ TEST_F(FloorHostTest, AnEarlyTapOpensOnceAfterTheNextFrame) {
     EXPECT_FALSE(push.pendingTap().value()) << "the tap was taken";
     runFrames();
     EXPECT_TRUE(frames.empty()) << "opened once";
+    ASSERT_EQ(broughtForward.size(), 1u);
+    EXPECT_EQ(broughtForward[0], std::pair(QString(), QStringLiteral("/floor")))
+        << "the window comes forward before the target opens";
 
-    // A later tap while the host lives.
-    push.pendingTap().set(
-        push::PushTarget{.symbol = std::nullopt, .to = push::PushDestination::chat});
+    // A later tap while the host lives, clicked with the desktop's activation token.
+    runTask(push.start());
+    fakePush().tap({{"kind", "mention"}}, QStringLiteral("token-of-the-click"));
+    drainEvents();
     runFrames();
     EXPECT_EQ(router.path(), QStringLiteral("/floor"));
+    ASSERT_EQ(broughtForward.size(), 2u);
+    EXPECT_EQ(broughtForward[1].first, QStringLiteral("token-of-the-click"));
+    EXPECT_TRUE(push.takeActivationToken().isEmpty()) << "the token goes with its one tap";
 
     // A strategy tap without bots opens the floor.
     router.go(QStringLiteral("/journal"));
