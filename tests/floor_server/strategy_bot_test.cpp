@@ -34,10 +34,12 @@ class FloorBot : public test::BotFloorTest {
   protected:
     FloorBot() : BotFloorTest(kCloses) {}
 
+    // The symbols of an outcome's list: texts, or objects naming their symbol (waiting and
+    // skipped, with the reason why).
     std::vector<QString> list(const core::Json& outcome, const char* key) {
         std::vector<QString> out;
         for (const core::Json& s : outcome.at(key))
-            out.push_back(QString::fromStdString(s));
+            out.push_back(QString::fromStdString(s.is_object() ? s.at("symbol") : s));
         return out;
     }
 };
@@ -145,6 +147,7 @@ TEST_F(FloorBot, PicksRanksBuysAndTagsFollowTheWorkedTable) {
     EXPECT_EQ(list(outcome, "buys"), (std::vector<QString>{"RCT"}));
     EXPECT_EQ(list(outcome, "sells"), (std::vector<QString>{"LNX"}));
     EXPECT_EQ(list(outcome, "skipped"), (std::vector<QString>{"RST"}));
+    EXPECT_EQ(outcome["skipped"][0]["reason"], (core::Json{{"kind", "trader"}}));
     EXPECT_FALSE(position("LNX"));
     EXPECT_EQ(position("VSC")->netQty, 48.0);
     EXPECT_EQ(position("RCT")->netQty, 50.0);
@@ -171,7 +174,11 @@ TEST_F(FloorBot, PicksRanksBuysAndTagsFollowTheWorkedTable) {
     ASSERT_EQ(report.trades.size(), 1u);
     EXPECT_EQ(report.trades[0], trades[0]);
     EXPECT_DOUBLE_EQ(report.pnl, trades[0].pnl);
-    EXPECT_DOUBLE_EQ(report.fees, trades[0].fees);
+    // The morning's fees are those of every fill of the bot's in it: the closed LNX trade's two
+    // sides, and the opening side of VSC and RCT, still held.
+    const double vscFee = server.state().catalog.find("VSC")->wire.feePerSide;
+    const double rctFee = server.state().catalog.find("RCT")->wire.feePerSide;
+    EXPECT_NEAR(report.fees, trades[0].fees + 48 * vscFee + 50 * rctFee, 1e-6);
     EXPECT_EQ(report.wins, trades[0].pnl - trades[0].fees > 0 ? 1 : 0);
     EXPECT_EQ(report.worst, trades[0]);
     // Today's replay, from the start at 09:59:30: the still market prints nothing the replay's
@@ -185,14 +192,11 @@ TEST_F(FloorBot, PicksRanksBuysAndTagsFollowTheWorkedTable) {
     EXPECT_EQ(replay.spans[0].version, 1);
     EXPECT_EQ(replay.spans[0].fromMs, test::kBotStartMs);
     EXPECT_EQ(replay.spans[0].toMs, now);
-    const double vscFee = server.state().catalog.find("VSC")->wire.feePerSide;
-    const double rctFee = server.state().catalog.find("RCT")->wire.feePerSide;
-    const double live = trades[0].pnl - trades[0].fees +
-                        48 * (106 - position("VSC")->avgPrice) - 48 * vscFee +
-                        50 * (99 - position("RCT")->avgPrice) - 50 * rctFee;
+    const double live = trades[0].pnl - trades[0].fees + 48 * (106 - position("VSC")->avgPrice) -
+                        48 * vscFee + 50 * (99 - position("RCT")->avgPrice) - 50 * rctFee;
     EXPECT_NEAR(replay.livePnl, live, 1e-6);
     EXPECT_EQ(replay.liveTrades, 1);
-    EXPECT_NEAR(replay.liveFees, trades[0].fees + 48 * vscFee + 50 * rctFee, 1e-6);
+    EXPECT_NEAR(replay.liveFees, report.fees, 1e-6);
     EXPECT_EQ(replay.replayPnl, 0.0);
     EXPECT_EQ(replay.replayTrades, 0);
     EXPECT_NEAR(replay.gap, replay.livePnl - replay.replayPnl, 1e-6);

@@ -56,7 +56,11 @@ TEST_F(FloorBotRules, SkipIfAndAPickThatWaitsUntilAPrintMakesItsEntryHold) {
     }
     EXPECT_FALSE(position("LNX"));
     const core::Json outcome = events("rebalance").back()["outcome"];
-    EXPECT_EQ(outcome["waiting"], (core::Json{"LNX", "VSC"}));
+    ASSERT_EQ(outcome["waiting"].size(), 2u);
+    EXPECT_EQ(outcome["waiting"][0]["symbol"], "LNX");
+    EXPECT_EQ(outcome["waiting"][1]["symbol"], "VSC");
+    EXPECT_EQ(outcome["waiting"][0]["reason"]["kind"], "enterOnlyIf");
+    EXPECT_EQ(outcome["waiting"][0]["reason"]["right"], 103.5);
     EXPECT_TRUE(outcome["buys"].empty());
 
     // A print at 104 in the 10:10 bar: when that 5-minute bar closes, LNX enters.
