@@ -158,8 +158,8 @@ class ActivityBar : public QWidget {
 // the activity bar beside the current branch's page, in a compact one the phone shell. The
 // window's width picks one on every resize, and crossing 840 keeps the floor's services: the
 // phone shell is made when the window narrows below 840 and deleted when it widens again, while
-// the desktop layout stays built throughout. Each branch's page is made the first time the branch is shown and
-// kept while the shell lives.
+// the desktop layout stays built throughout. Each branch's page is made the first time the branch
+// is shown and kept while the shell lives.
 class AppShell : public QWidget {
     Q_OBJECT
 
@@ -190,7 +190,8 @@ class AppShell : public QWidget {
     // The desktop layout (bar and branch page) or the phone shell, whichever is shown.
     QWidget* shownLayout() const;
     QWidget* desktop() const { return desktop_; }
-    // The page of a branch, or null before it was first shown.
+    // The page of a branch, or null before it was first shown (the Bot page: while it is not
+    // shown).
     QWidget* page(int branch) const;
 
     // Switches to the branch; the branch already shown goes back to its first page.
@@ -203,6 +204,7 @@ class AppShell : public QWidget {
 
   private:
     void onRoute();
+    void disposeBotPageUnless(int branch);
     void pickLayout();
     QWidget* defaultPage(int branch, QWidget* parent);
     strategy::StrategyController& bots() const;
