@@ -4,6 +4,10 @@
 // or pauses and handed over when it stops; the actions refuse with their codes and limits.
 #include "strategy_bot_fixture.h"
 
+#include <limits>
+
+#include "floor_server/strategy_report.h"
+
 // After the fixture, which brings the client's stream session.
 #include "floor_other_trader.h"
 
@@ -303,6 +307,46 @@ TEST_F(FloorBot, ActionsRefuseWithTheirCodesAndLimits) {
     EXPECT_TRUE(server.state().accounts.state(me()).positions.empty());
     EXPECT_EQ(strategyRefused([&] { runTask(client.strategy.stop(true)); }).code,
               StrategyRefusal::notStarted);
+}
+
+// A report reads every trade of the bot's in its span, however many, to the span's last
+// millisecond (the end of time included), and none of the trader's own.
+TEST_F(FloorBot, AReportCountsEveryTradeOfTheBotsToItsLastMillisecond) {
+    signIn();
+    startWith(kMomentum);
+    floor::FloorState& state = server.state();
+    const std::int64_t now = state.clock.nowMilliseconds();
+    const auto trade = [&](const std::optional<QString>& tag) {
+        for (const char* side : {"buy", "sell"}) {
+            state.accounts.place(me(),
+                                 floor::FloorAccounts::Placement{.symbol = "RST",
+                                                                 .side = side,
+                                                                 .kind = "market",
+                                                                 .qty = 1,
+                                                                 .price = std::nullopt,
+                                                                 .takeProfit = std::nullopt,
+                                                                 .stopLoss = std::nullopt,
+                                                                 .tag = tag},
+                                 now);
+        }
+    };
+    constexpr int kBotTrades = 1200;
+    for (int i = 0; i < kBotTrades; ++i) {
+        trade(QStringLiteral("strategy:v1"));
+        if (i % 100 == 0)
+            trade(std::nullopt);  // the trader's own, between them
+    }
+    const double fee = state.catalog.find("RST")->wire.feePerSide;
+    for (const std::int64_t to : {now, std::numeric_limits<std::int64_t>::max()}) {
+        const StrategyReportWire report = floor::strategyReport(state, me(), now, to);
+        ASSERT_EQ(report.trades.size(), static_cast<std::size_t>(kBotTrades));
+        EXPECT_TRUE(std::all_of(report.trades.begin(), report.trades.end(), [](const auto& t) {
+            return t.tag == QStringLiteral("strategy:v1");
+        }));
+        EXPECT_LT(report.trades.front().id, report.trades.back().id) << "oldest first";
+        EXPECT_NEAR(report.fees, kBotTrades * 2 * fee, 1e-6);
+    }
+    EXPECT_TRUE(floor::strategyReport(state, me(), now + 1, now + 2).trades.empty());
 }
 
 }  // namespace
