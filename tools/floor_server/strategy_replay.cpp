@@ -165,6 +165,9 @@ api::StrategyReplayWire compareWithReplay(const ReplayJob& job, const ReplayRun&
             wire.skippedSymbols.push_back(symbol);
         } else if (job.refusedSymbols.contains(symbol)) {
             refusals += difference;
+        } else if (!run.ordered.contains(symbol)) {
+            // The replay never traded it while the live bot did: the two decided differently, a
+            // difference none of the four parts stands for. It stays in the gap.
         } else {
             // The same decisions at other prices: what both bought, and both sold.
             const double slip =

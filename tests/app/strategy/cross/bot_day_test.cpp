@@ -165,6 +165,13 @@ TEST_F(BotDay, EnterHoldWaitSkipExitStopAndTheTradersOwn) {
     ASSERT_EQ(replay.table.size(), 3u);
     EXPECT_EQ(replay.table[1].live, afternoon.fees);
     EXPECT_EQ(replay.table[2].live, "2");
+    // The replay made the same decisions, but its orders wait for a share of each bar's volume
+    // and this still market prints none: the whole gap is partial fills.
+    EXPECT_EQ(replay.table[2].replay, "0");
+    ASSERT_EQ(replay.parts.size(), 4u);
+    EXPECT_EQ(replay.parts[1].label, "Partial fills");
+    EXPECT_EQ(replay.parts[1].amount, replay.gap);
+    EXPECT_EQ(replay.parts[2].tip, "Contracts left out because you trade them: RCT");
 
     // Stopped with its positions closed: PYC goes, and the bot says it stopped.
     since = now();
