@@ -205,7 +205,11 @@ TEST_F(FloorBot, PicksRanksBuysAndTagsFollowTheWorkedTable) {
     EXPECT_EQ(replay.replayTrades, 0);
     EXPECT_NEAR(replay.gap, replay.livePnl - replay.replayPnl, 1e-6);
     EXPECT_EQ(replay.slippage, 0.0);
-    EXPECT_NEAR(replay.partialFills, replay.gap, 1e-6);
+    // LNX and VSC were the replay's decisions too, its orders left unfilled: partial fills. At
+    // 11:00 the replay, which leaves none of the trader's contracts out, ranked RST where the
+    // live bot bought RCT: RCT, traded only live, is in the gap and in none of its parts.
+    const double rctLive = 50 * (99 - position("RCT")->avgPrice) - 50 * rctFee;
+    EXPECT_NEAR(replay.partialFills, replay.gap - rctLive, 1e-6);
     EXPECT_EQ(replay.skippedSymbols, (std::vector<QString>{"RST"}));
     EXPECT_EQ(replay.skipped, 0.0);  // neither traded it
     EXPECT_EQ(replay.refusalCount, 0);
