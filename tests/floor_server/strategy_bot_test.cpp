@@ -108,6 +108,8 @@ TEST_F(FloorBot, PicksRanksBuysAndTagsFollowTheWorkedTable) {
     EXPECT_EQ(first[0]["outcome"]["ranked"], 4);
     EXPECT_EQ(list(first[0]["outcome"], "picks"), (std::vector<QString>{"LNX", "VSC"}));
     EXPECT_EQ(list(first[0]["outcome"], "buys"), (std::vector<QString>{"LNX", "VSC"}));
+    // Without an enter only if, no entry event says one held: the rebalance tells its buys.
+    EXPECT_TRUE(events("entry").empty());
     EXPECT_TRUE(first[0]["outcome"]["sells"].empty());
     EXPECT_EQ(first[0]["manual"], false);
     const floor::TraderBot::Rebalance& weighed = bot().rebalances.back();

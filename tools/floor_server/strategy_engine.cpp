@@ -468,9 +468,13 @@ std::optional<QString> StrategyEngine::enter(TraderBot& bot, const QString& symb
             broker_.setTrail(symbol, *strategy_.settings.trail);
         }
     }
-    FloorStrategy::addEvent(
-        bot, nowMs, strategy_.version, QStringLiteral("entry"),
-        core::Json{{"symbol", text(symbol)}, {"qty", signedQty}, {"price", h.entryPrice}});
+    // An entry event says the contract's enter only if held; without that rule the rebalance's
+    // own event tells what it bought.
+    if (s.enter) {
+        FloorStrategy::addEvent(
+            bot, nowMs, strategy_.version, QStringLiteral("entry"),
+            core::Json{{"symbol", text(symbol)}, {"qty", signedQty}, {"price", h.entryPrice}});
+    }
     return std::nullopt;
 }
 
