@@ -315,6 +315,34 @@ TEST_F(FloorBot, ActionsRefuseWithTheirCodesAndLimits) {
               StrategyRefusal::notStarted);
 }
 
+// The bot's picks outlive a restart with their reasons; a state file whose pick reason would not
+// read in a status is refused whole, not kept to fail every status after.
+TEST(FloorBotPicks, PicksAreKeptAndAReasonThatDoesNotReadRefusesTheFile) {
+    floor::FloorStrategy strategy(true);
+    floor::TraderBot& bot = strategy.bot(QUuid::createUuid());
+    bot.state = QStringLiteral("paused");
+    bot.picks.push_back(floor::TraderBot::Pick{
+        .symbol = "LNX",
+        .state = "held",
+        .rank = 1,
+        .score = 3.0,
+        .units = 48.0,
+        .reason = core::Json{{"kind", "enterOnlyIf"}, {"holds", true}},
+        .exits = {core::Json{{"kind", "exitAfter"}, {"atMs", 1767618000000}}}});
+    bot.picks.push_back(floor::TraderBot::Pick{
+        .symbol = "RST", .state = "skipped", .reason = core::Json{{"kind", "trader"}}});
+    const core::Json saved = strategy.save();
+    floor::FloorStrategy restored(true);
+    restored.restore(saved);
+    EXPECT_EQ(core::writeJson(restored.save()), core::writeJson(saved));
+
+    core::Json broken = saved;
+    broken["bots"].begin().value()["picks"][0]["exits"][0].erase("kind");
+    floor::FloorStrategy refused(true);
+    EXPECT_THROW(refused.restore(broken), core::JsonFormatError);
+    EXPECT_TRUE(refused.bots().empty());
+}
+
 // A report reads every trade of the bot's in its span, however many, to the span's last
 // millisecond (the end of time included), and none of the trader's own.
 TEST_F(FloorBot, AReportCountsEveryTradeOfTheBotsToItsLastMillisecond) {

@@ -112,6 +112,19 @@ core::Json pickJson(const TraderBot::Pick& p) {
     return json;
 }
 
+// A pick reason as the status sends it: one that would not read there is refused here.
+core::Json pickReasonOf(const core::Json& json) {
+    if (!json.is_object()) {
+        throw core::JsonFormatError("strategy: a pick's reason is no object");
+    }
+    try {
+        (void)api::StrategyPickReasonWire::fromJson(json);
+    } catch (const std::exception& e) {
+        throw core::JsonFormatError(std::string("strategy: a pick's reason: ") + e.what());
+    }
+    return json;
+}
+
 TraderBot::Pick pickOf(const core::Json& json) {
     TraderBot::Pick p;
     p.symbol = core::readQString(json, "symbol");
@@ -120,14 +133,11 @@ TraderBot::Pick pickOf(const core::Json& json) {
     p.score = core::readOptionalDouble(json, "score");
     p.units = core::readOptionalDouble(json, "units");
     if (json.contains("reason")) {
-        p.reason = core::readObject(json, "reason");
+        p.reason = pickReasonOf(json.at("reason"));
     }
     if (json.contains("exits")) {
         for (const core::Json& e : core::readArray(json, "exits")) {
-            if (!e.is_object()) {
-                throw core::JsonFormatError("strategy: a pick's exit is no object");
-            }
-            p.exits.push_back(e);
+            p.exits.push_back(pickReasonOf(e));
         }
     }
     return p;
