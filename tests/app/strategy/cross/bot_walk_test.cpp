@@ -4,7 +4,7 @@
 #include "bot_floor_fixture.h"
 
 namespace pm::test {
-namespace bot_day_test {
+namespace bot_walk_test {
 
 constexpr std::int64_t kMinute = 60'000;
 
@@ -23,9 +23,9 @@ const QString kCross = QStringLiteral(
     "score close - close[1]\npick top 4\nenter only if close > 102 on 5m\n"
     "exit if close < 100 on 5m\nstop 5\nrebalance hourly\n");
 
-class BotDay : public BotOnTheFloor {
+class BotWalk : public BotOnTheFloor {
   protected:
-    BotDay() : BotOnTheFloor(kCloses) {}
+    BotWalk() : BotOnTheFloor(kCloses) {}
 
     void startCross() {
         controller->edit(kCross);
@@ -34,7 +34,7 @@ class BotDay : public BotOnTheFloor {
     }
 };
 
-TEST_F(BotDay, EnterHoldWaitSkipExitStopAndTheTradersOwn) {
+TEST_F(BotWalk, EnterHoldWaitSkipExitStopAndTheTradersOwn) {
     // The trader's own RCT, bought before the bot starts.
     byHand("RCT", "buy", 3);
     look();
@@ -191,7 +191,7 @@ TEST_F(BotDay, EnterHoldWaitSkipExitStopAndTheTradersOwn) {
 
 // The trader takes up by hand a contract the bot waits to enter: when its entry holds, the bot
 // leaves it alone, says so, and the trader's own contracts stay the trader's to sell.
-TEST_F(BotDay, AWaitingPickNeverEntersOnTopOfTheTradersOwnPosition) {
+TEST_F(BotWalk, AWaitingPickNeverEntersOnTopOfTheTradersOwnPosition) {
     startCross();
     advanceTo(kTenMs + 2 * kMinute);
     byHand("RST", "buy", 5);
@@ -214,7 +214,7 @@ TEST_F(BotDay, AWaitingPickNeverEntersOnTopOfTheTradersOwnPosition) {
 // When a contract its version names is delisted, the bot cannot trade: it pauses and says so,
 // a resume or start is refused in words until the contract is back, and a stop still closes what
 // it holds. Every refusal of a bot action reads as a sentence.
-TEST_F(BotDay, AVersionThatNoLongerChecksPausesAndEveryRefusalHasWords) {
+TEST_F(BotWalk, AVersionThatNoLongerChecksPausesAndEveryRefusalHasWords) {
     startCross();
     advanceTo(kTenMs + 1000);
     look();
@@ -249,5 +249,5 @@ TEST_F(BotDay, AVersionThatNoLongerChecksPausesAndEveryRefusalHasWords) {
     EXPECT_EQ(actionMessage([&] { return controller->rebalanceNow(); }), "The bot isn't running.");
 }
 
-}  // namespace bot_day_test
+}  // namespace bot_walk_test
 }  // namespace pm::test
