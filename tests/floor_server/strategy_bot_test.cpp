@@ -4,6 +4,10 @@
 // or pauses and handed over when it stops; the actions refuse with their codes and limits.
 #include "strategy_bot_fixture.h"
 
+#include <limits>
+
+#include "floor_server/strategy_report.h"
+
 // After the fixture, which brings the client's stream session.
 #include "floor_other_trader.h"
 
@@ -34,10 +38,12 @@ class FloorBot : public test::BotFloorTest {
   protected:
     FloorBot() : BotFloorTest(kCloses) {}
 
+    // The symbols of an outcome's list: texts, or objects naming their symbol (waiting and
+    // skipped, with the reason why).
     std::vector<QString> list(const core::Json& outcome, const char* key) {
         std::vector<QString> out;
         for (const core::Json& s : outcome.at(key))
-            out.push_back(QString::fromStdString(s));
+            out.push_back(QString::fromStdString(s.is_object() ? s.at("symbol") : s));
         return out;
     }
 };
@@ -102,6 +108,8 @@ TEST_F(FloorBot, PicksRanksBuysAndTagsFollowTheWorkedTable) {
     EXPECT_EQ(first[0]["outcome"]["ranked"], 4);
     EXPECT_EQ(list(first[0]["outcome"], "picks"), (std::vector<QString>{"LNX", "VSC"}));
     EXPECT_EQ(list(first[0]["outcome"], "buys"), (std::vector<QString>{"LNX", "VSC"}));
+    // Without an enter only if, no entry event says one held: the rebalance tells its buys.
+    EXPECT_TRUE(events("entry").empty());
     EXPECT_TRUE(first[0]["outcome"]["sells"].empty());
     EXPECT_EQ(first[0]["manual"], false);
     const floor::TraderBot::Rebalance& weighed = bot().rebalances.back();
@@ -145,6 +153,7 @@ TEST_F(FloorBot, PicksRanksBuysAndTagsFollowTheWorkedTable) {
     EXPECT_EQ(list(outcome, "buys"), (std::vector<QString>{"RCT"}));
     EXPECT_EQ(list(outcome, "sells"), (std::vector<QString>{"LNX"}));
     EXPECT_EQ(list(outcome, "skipped"), (std::vector<QString>{"RST"}));
+    EXPECT_EQ(outcome["skipped"][0]["reason"], (core::Json{{"kind", "trader"}}));
     EXPECT_FALSE(position("LNX"));
     EXPECT_EQ(position("VSC")->netQty, 48.0);
     EXPECT_EQ(position("RCT")->netQty, 50.0);
@@ -171,7 +180,11 @@ TEST_F(FloorBot, PicksRanksBuysAndTagsFollowTheWorkedTable) {
     ASSERT_EQ(report.trades.size(), 1u);
     EXPECT_EQ(report.trades[0], trades[0]);
     EXPECT_DOUBLE_EQ(report.pnl, trades[0].pnl);
-    EXPECT_DOUBLE_EQ(report.fees, trades[0].fees);
+    // The morning's fees are those of every fill of the bot's in it: the closed LNX trade's two
+    // sides, and the opening side of VSC and RCT, still held.
+    const double vscFee = server.state().catalog.find("VSC")->wire.feePerSide;
+    const double rctFee = server.state().catalog.find("RCT")->wire.feePerSide;
+    EXPECT_NEAR(report.fees, trades[0].fees + 48 * vscFee + 50 * rctFee, 1e-6);
     EXPECT_EQ(report.wins, trades[0].pnl - trades[0].fees > 0 ? 1 : 0);
     EXPECT_EQ(report.worst, trades[0]);
     // Today's replay, from the start at 09:59:30: the still market prints nothing the replay's
@@ -185,19 +198,20 @@ TEST_F(FloorBot, PicksRanksBuysAndTagsFollowTheWorkedTable) {
     EXPECT_EQ(replay.spans[0].version, 1);
     EXPECT_EQ(replay.spans[0].fromMs, test::kBotStartMs);
     EXPECT_EQ(replay.spans[0].toMs, now);
-    const double vscFee = server.state().catalog.find("VSC")->wire.feePerSide;
-    const double rctFee = server.state().catalog.find("RCT")->wire.feePerSide;
-    const double live = trades[0].pnl - trades[0].fees +
-                        48 * (106 - position("VSC")->avgPrice) - 48 * vscFee +
-                        50 * (99 - position("RCT")->avgPrice) - 50 * rctFee;
+    const double live = trades[0].pnl - trades[0].fees + 48 * (106 - position("VSC")->avgPrice) -
+                        48 * vscFee + 50 * (99 - position("RCT")->avgPrice) - 50 * rctFee;
     EXPECT_NEAR(replay.livePnl, live, 1e-6);
     EXPECT_EQ(replay.liveTrades, 1);
-    EXPECT_NEAR(replay.liveFees, trades[0].fees + 48 * vscFee + 50 * rctFee, 1e-6);
+    EXPECT_NEAR(replay.liveFees, report.fees, 1e-6);
     EXPECT_EQ(replay.replayPnl, 0.0);
     EXPECT_EQ(replay.replayTrades, 0);
     EXPECT_NEAR(replay.gap, replay.livePnl - replay.replayPnl, 1e-6);
     EXPECT_EQ(replay.slippage, 0.0);
-    EXPECT_NEAR(replay.partialFills, replay.gap, 1e-6);
+    // LNX and VSC were the replay's decisions too, its orders left unfilled: partial fills. At
+    // 11:00 the replay, which leaves none of the trader's contracts out, ranked RST where the
+    // live bot bought RCT: RCT, traded only live, is in the gap and in none of its parts.
+    const double rctLive = 50 * (99 - position("RCT")->avgPrice) - 50 * rctFee;
+    EXPECT_NEAR(replay.partialFills, replay.gap - rctLive, 1e-6);
     EXPECT_EQ(replay.skippedSymbols, (std::vector<QString>{"RST"}));
     EXPECT_EQ(replay.skipped, 0.0);  // neither traded it
     EXPECT_EQ(replay.refusalCount, 0);
@@ -299,6 +313,74 @@ TEST_F(FloorBot, ActionsRefuseWithTheirCodesAndLimits) {
     EXPECT_TRUE(server.state().accounts.state(me()).positions.empty());
     EXPECT_EQ(strategyRefused([&] { runTask(client.strategy.stop(true)); }).code,
               StrategyRefusal::notStarted);
+}
+
+// The bot's picks outlive a restart with their reasons; a state file whose pick reason would not
+// read in a status is refused whole, not kept to fail every status after.
+TEST(FloorBotPicks, PicksAreKeptAndAReasonThatDoesNotReadRefusesTheFile) {
+    floor::FloorStrategy strategy(true);
+    floor::TraderBot& bot = strategy.bot(QUuid::createUuid());
+    bot.state = QStringLiteral("paused");
+    bot.picks.push_back(floor::TraderBot::Pick{
+        .symbol = "LNX",
+        .state = "held",
+        .rank = 1,
+        .score = 3.0,
+        .units = 48.0,
+        .reason = core::Json{{"kind", "enterOnlyIf"}, {"holds", true}},
+        .exits = {core::Json{{"kind", "exitAfter"}, {"atMs", 1767618000000}}}});
+    bot.picks.push_back(floor::TraderBot::Pick{
+        .symbol = "RST", .state = "skipped", .reason = core::Json{{"kind", "trader"}}});
+    const core::Json saved = strategy.save();
+    floor::FloorStrategy restored(true);
+    restored.restore(saved);
+    EXPECT_EQ(core::writeJson(restored.save()), core::writeJson(saved));
+
+    core::Json broken = saved;
+    broken["bots"].begin().value()["picks"][0]["exits"][0].erase("kind");
+    floor::FloorStrategy refused(true);
+    EXPECT_THROW(refused.restore(broken), core::JsonFormatError);
+    EXPECT_TRUE(refused.bots().empty());
+}
+
+// A report reads every trade of the bot's in its span, however many, to the span's last
+// millisecond (the end of time included), and none of the trader's own.
+TEST_F(FloorBot, AReportCountsEveryTradeOfTheBotsToItsLastMillisecond) {
+    signIn();
+    startWith(kMomentum);
+    floor::FloorState& state = server.state();
+    const std::int64_t now = state.clock.nowMilliseconds();
+    const auto trade = [&](const std::optional<QString>& tag) {
+        for (const char* side : {"buy", "sell"}) {
+            state.accounts.place(me(),
+                                 floor::FloorAccounts::Placement{.symbol = "RST",
+                                                                 .side = side,
+                                                                 .kind = "market",
+                                                                 .qty = 1,
+                                                                 .price = std::nullopt,
+                                                                 .takeProfit = std::nullopt,
+                                                                 .stopLoss = std::nullopt,
+                                                                 .tag = tag},
+                                 now);
+        }
+    };
+    constexpr int kBotTrades = 1200;
+    for (int i = 0; i < kBotTrades; ++i) {
+        trade(QStringLiteral("strategy:v1"));
+        if (i % 100 == 0)
+            trade(std::nullopt);  // the trader's own, between them
+    }
+    const double fee = state.catalog.find("RST")->wire.feePerSide;
+    for (const std::int64_t to : {now, std::numeric_limits<std::int64_t>::max()}) {
+        const StrategyReportWire report = floor::strategyReport(state, me(), now, to);
+        ASSERT_EQ(report.trades.size(), static_cast<std::size_t>(kBotTrades));
+        EXPECT_TRUE(std::all_of(report.trades.begin(), report.trades.end(), [](const auto& t) {
+            return t.tag == QStringLiteral("strategy:v1");
+        }));
+        EXPECT_LT(report.trades.front().id, report.trades.back().id) << "oldest first";
+        EXPECT_NEAR(report.fees, kBotTrades * 2 * fee, 1e-6);
+    }
+    EXPECT_TRUE(floor::strategyReport(state, me(), now + 1, now + 2).trades.empty());
 }
 
 }  // namespace

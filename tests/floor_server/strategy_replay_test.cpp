@@ -7,6 +7,8 @@
 
 #include "strategy_bot_fixture.h"
 
+#include "floor_server/strategy_replay.h"
+
 using namespace pm;
 using namespace pm::api;
 using pm::test::kHourMs;
@@ -90,6 +92,31 @@ TEST_F(FloorReplayMoving, ThePartsOfTheDaysResultSumToTheGap) {
     EXPECT_FALSE(again.runs[0].toMs);
     ASSERT_TRUE(again.dayStart);
     EXPECT_EQ(again.dayStart->atMs, test::kBotStartMs);
+}
+
+// The gap's parts follow what the two runs did: a contract both traded splits into slippage
+// and partial fills; one only the live bot traded was decided differently and is in the gap
+// alone.
+TEST(ReplayGap, AContractOnlyTheLiveBotTradedIsInTheGapAndInNoPart) {
+    floor::ReplayJob job;
+    floor::ReplayRun run;
+    // VSC: live bought 10 at 100, the replay 5 at 101 of the same order.
+    job.live["VSC"] = floor::FillFlow{.bought = 10, .boughtValue = 1000};
+    run.flows["VSC"] = floor::FillFlow{.bought = 5, .boughtValue = 505};
+    run.endQty["VSC"] = 5;
+    run.ordered = {"VSC"};
+    // LNX: bought live, never ordered by the replay.
+    job.live["LNX"] = floor::FillFlow{.bought = 10, .boughtValue = 1000};
+    // No bars: both are marked at 0 at the end.
+    const StrategyReplayWire r = floor::compareWithReplay(job, run);
+    EXPECT_DOUBLE_EQ(r.livePnl, -2000);
+    EXPECT_DOUBLE_EQ(r.replayPnl, -505);
+    EXPECT_DOUBLE_EQ(r.gap, -1495);
+    EXPECT_DOUBLE_EQ(r.slippage, 5);  // the 5 both bought, 1 cheaper live
+    EXPECT_DOUBLE_EQ(r.partialFills, -500);
+    EXPECT_DOUBLE_EQ(r.skipped, 0);
+    EXPECT_DOUBLE_EQ(r.refusals, 0);
+    EXPECT_DOUBLE_EQ(r.gap - (r.slippage + r.partialFills), -1000) << "LNX's, in no part";
 }
 
 TEST_F(FloorReplay, ABacktestStillRunningMakesItWaitAndABudgetOfZeroRunsOut) {

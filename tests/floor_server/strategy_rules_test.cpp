@@ -56,7 +56,11 @@ TEST_F(FloorBotRules, SkipIfAndAPickThatWaitsUntilAPrintMakesItsEntryHold) {
     }
     EXPECT_FALSE(position("LNX"));
     const core::Json outcome = events("rebalance").back()["outcome"];
-    EXPECT_EQ(outcome["waiting"], (core::Json{"LNX", "VSC"}));
+    ASSERT_EQ(outcome["waiting"].size(), 2u);
+    EXPECT_EQ(outcome["waiting"][0]["symbol"], "LNX");
+    EXPECT_EQ(outcome["waiting"][1]["symbol"], "VSC");
+    EXPECT_EQ(outcome["waiting"][0]["reason"]["kind"], "enterOnlyIf");
+    EXPECT_EQ(outcome["waiting"][0]["reason"]["right"], 103.5);
     EXPECT_TRUE(outcome["buys"].empty());
 
     // A print at 104 in the 10:10 bar: when that 5-minute bar closes, LNX enters.
@@ -190,6 +194,29 @@ TEST_F(FloorBotRules, TheKillSwitchClosesEverythingAndPauses) {
     // Paused, it trades nothing at the next rebalance.
     advanceTo(kTenMs + kHourMs + 1000);
     EXPECT_FALSE(position("LNX"));
+}
+
+// The kill switch reads the bot's own equity: a loss of the trader's by hand, larger than the
+// drawdown it allows, leaves the bot running.
+TEST_F(FloorBotRules, TheKillSwitchIgnoresTheTradersOwnLosses) {
+    signIn();
+    startWith(
+        QStringLiteral("strategy \"Kill\"\nuniverse LNX\ncap 20000\nscore close\npick top 1\n"
+                       "rebalance hourly\nkill at drawdown 5%\n"));
+    advanceTo(kTenMs + 1000);
+    ASSERT_TRUE(position("LNX"));
+    runTask(client.exchange.place(
+        ExchangePlaceRequest{.symbol = "RCT", .side = "buy", .kind = "market", .qty = 100}));
+    advanceTo(kTenMs + 20 * kMinute);
+    print("RCT", 30);  // about 6,800 down by hand: past 5 % of the account
+    advanceTo(kTenMs + 22 * kMinute + 1000);
+    EXPECT_TRUE(position("LNX")) << "the bot's own equity has not moved";
+    const StrategyStatusWire status = runTask(client.strategy.status());
+    EXPECT_EQ(status.state, QStringLiteral("running"));
+    EXPECT_TRUE(events("kill").empty());
+    ASSERT_TRUE(status.equity);
+    EXPECT_GT(*status.equity, 99'000.0) << "the bot's equity, not the account's";
+    EXPECT_LT(server.state().accounts.equityOf(me()), 94'000.0);
 }
 
 }  // namespace

@@ -73,7 +73,8 @@ TEST_F(FloorStrategyVersions, SavedVersionsAreNumberedFromOneAndListedNewestFirs
     EXPECT_EQ(versions[0], second);
     EXPECT_EQ(versions[1], first);
     const StrategyStatusWire status = runTask(client.strategy.status());
-    EXPECT_EQ(status.state, QStringLiteral("none"));
+    // A saved bot is one, stopped until the trader starts it.
+    EXPECT_EQ(status.state, QStringLiteral("stopped"));
     EXPECT_EQ(status.version, 2);
     EXPECT_TRUE(status.available);
 

@@ -1,5 +1,6 @@
 #include "floor_server/floor_accounts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -870,6 +871,20 @@ void FloorAccounts::checkUnlocked(const FloorAccount& account, const QString& sy
 std::optional<QString> FloorAccounts::tagOf(const QUuid& trader, const QString& symbol) const {
     const auto it = accounts_.constFind(trader);
     return it == accounts_.constEnd() ? std::nullopt : bookTag(*it, symbol);
+}
+
+bool FloorAccounts::tradesByHand(const QUuid& trader, const QString& symbol) const {
+    const auto it = accounts_.constFind(trader);
+    if (it == accounts_.constEnd()) {
+        return false;
+    }
+    const auto book = it->books.find(symbol);
+    if (book != it->books.end() && book->second.net() != 0 && !book->second.tag) {
+        return true;
+    }
+    return std::any_of(it->orders.begin(), it->orders.end(), [&](const FloorAccount::Order& o) {
+        return o.symbol == symbol && !o.tag && !o.role;
+    });
 }
 
 void FloorAccounts::setBotStop(const QUuid& trader, const QString& symbol,

@@ -134,6 +134,9 @@ class FloorAccounts final : public StateSection {
     void setBotStop(const QUuid& trader, const QString& symbol, std::optional<double> stopLoss);
     // The tag of the trader's position in the symbol; none when the bot does not hold it.
     std::optional<QString> tagOf(const QUuid& trader, const QString& symbol) const;
+    // Whether the trader trades the symbol by hand: a position the bot does not hold, or a
+    // working order of the trader's own (not the bot's, not a bracket leg).
+    bool tradesByHand(const QUuid& trader, const QString& symbol) const;
     // Hands every position of the bot over to the trader: the tags go, the legs stay.
     void handOver(const QUuid& trader);
     // The trader's net position (signed contracts) and its average entry price.

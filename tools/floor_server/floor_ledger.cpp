@@ -120,52 +120,55 @@ std::vector<api::TradeWire> FloorLedger::trades(const QUuid& trader,
     std::vector<api::TradeWire> out;
     const std::vector<Trade>& all = tradesOf(trader);
     for (auto it = all.rbegin(); it != all.rend() && std::ssize(out) < limit; ++it) {
-        const Trade& trade = *it;
-        const std::int64_t closed = trade.closedAtMs();
+        const std::int64_t closed = it->closedAtMs();
         if ((request.beforeMs && closed >= *request.beforeMs) ||
             (request.sinceMs && closed < *request.sinceMs)) {
             continue;
         }
-        api::TradeWire wire;
-        wire.id = trade.id;
-        wire.symbol = trade.symbol;
-        wire.side = trade.isLong ? QStringLiteral("long") : QStringLiteral("short");
-        wire.qty = static_cast<double>(trade.qty());
-        std::int64_t entryCost = 0;
-        std::int64_t exitValue = 0;
-        for (const Fill& fill : trade.fills) {
-            entryCost += fill.qty * fill.entryTicks;
-            exitValue += fill.qty * fill.exitTicks;
-        }
-        const double qty = std::max<double>(1.0, wire.qty);
-        wire.entryPrice = roundMoney(static_cast<double>(entryCost) / qty * trade.tickSize);
-        wire.exitPrice = roundMoney(static_cast<double>(exitValue) / qty * trade.tickSize);
-        wire.pnl = trade.gross();
-        wire.fees = trade.fees();
-        wire.openedAtMs = trade.openedAtMs();
-        wire.closedAtMs = closed;
-        wire.liquidation = trade.liquidation;
-        wire.delisted = trade.delisted;
-        wire.orderId = trade.orderId;
-        wire.tag = trade.tag;
-        if (request.fills) {
-            wire.fills.emplace();
-            for (const Fill& fill : trade.fills) {
-                const std::int64_t pnl =
-                    (trade.isLong ? 1 : -1) * fill.qty * (fill.exitTicks - fill.entryTicks);
-                wire.fills->push_back(api::TradeFillWire{
-                    .qty = static_cast<double>(fill.qty),
-                    .entryPrice = price(fill.entryTicks, trade.tickSize),
-                    .exitPrice = price(fill.exitTicks, trade.tickSize),
-                    .pnl = price(pnl, trade.tickSize),
-                    .fees = roundMoney(static_cast<double>(2 * fill.qty) * trade.feePerSide),
-                    .openedAtMs = fill.openedAtMs,
-                    .closedAtMs = fill.closedAtMs});
-            }
-        }
-        out.push_back(std::move(wire));
+        out.push_back(wireOf(*it, request.fills));
     }
     return out;
+}
+
+api::TradeWire FloorLedger::wireOf(const Trade& trade, bool withFills) {
+    api::TradeWire wire;
+    wire.id = trade.id;
+    wire.symbol = trade.symbol;
+    wire.side = trade.isLong ? QStringLiteral("long") : QStringLiteral("short");
+    wire.qty = static_cast<double>(trade.qty());
+    std::int64_t entryCost = 0;
+    std::int64_t exitValue = 0;
+    for (const Fill& fill : trade.fills) {
+        entryCost += fill.qty * fill.entryTicks;
+        exitValue += fill.qty * fill.exitTicks;
+    }
+    const double qty = std::max<double>(1.0, wire.qty);
+    wire.entryPrice = roundMoney(static_cast<double>(entryCost) / qty * trade.tickSize);
+    wire.exitPrice = roundMoney(static_cast<double>(exitValue) / qty * trade.tickSize);
+    wire.pnl = trade.gross();
+    wire.fees = trade.fees();
+    wire.openedAtMs = trade.openedAtMs();
+    wire.closedAtMs = trade.closedAtMs();
+    wire.liquidation = trade.liquidation;
+    wire.delisted = trade.delisted;
+    wire.orderId = trade.orderId;
+    wire.tag = trade.tag;
+    if (withFills) {
+        wire.fills.emplace();
+        for (const Fill& fill : trade.fills) {
+            const std::int64_t pnl =
+                (trade.isLong ? 1 : -1) * fill.qty * (fill.exitTicks - fill.entryTicks);
+            wire.fills->push_back(api::TradeFillWire{
+                .qty = static_cast<double>(fill.qty),
+                .entryPrice = price(fill.entryTicks, trade.tickSize),
+                .exitPrice = price(fill.exitTicks, trade.tickSize),
+                .pnl = price(pnl, trade.tickSize),
+                .fees = roundMoney(static_cast<double>(2 * fill.qty) * trade.feePerSide),
+                .openedAtMs = fill.openedAtMs,
+                .closedAtMs = fill.closedAtMs});
+        }
+    }
+    return wire;
 }
 
 std::vector<api::JournalDayWire> FloorLedger::journal(const QUuid& trader, std::int64_t days,

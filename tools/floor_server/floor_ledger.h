@@ -72,6 +72,8 @@ class FloorLedger {
     // Newest first: the newest `limit` trades closed in [sinceMs, beforeMs).
     std::vector<api::TradeWire> trades(const QUuid& trader,
                                        const api::ExchangeTradesRequest& request) const;
+    // One trade as the wire carries it, with its fills when asked for.
+    static api::TradeWire wireOf(const Trade& trade, bool withFills);
     // Oldest first: one entry per UTC day with closed trades, of the last `days` days to now.
     std::vector<api::JournalDayWire> journal(const QUuid& trader, std::int64_t days,
                                              std::int64_t nowMs) const;

@@ -98,6 +98,51 @@ TraderBot::Rebalance rebalanceOf(const core::Json& json) {
     return r;
 }
 
+core::Json pickJson(const TraderBot::Pick& p) {
+    core::Json json{{"symbol", text(p.symbol)}, {"state", text(p.state)}};
+    putOptional(json, "rank", p.rank);
+    putOptional(json, "score", p.score);
+    putOptional(json, "units", p.units);
+    if (p.reason) {
+        json["reason"] = *p.reason;
+    }
+    if (!p.exits.empty()) {
+        json["exits"] = p.exits;
+    }
+    return json;
+}
+
+// A pick reason as the status sends it: one that would not read there is refused here.
+core::Json pickReasonOf(const core::Json& json) {
+    if (!json.is_object()) {
+        throw core::JsonFormatError("strategy: a pick's reason is no object");
+    }
+    try {
+        (void)api::StrategyPickReasonWire::fromJson(json);
+    } catch (const std::exception& e) {
+        throw core::JsonFormatError(std::string("strategy: a pick's reason: ") + e.what());
+    }
+    return json;
+}
+
+TraderBot::Pick pickOf(const core::Json& json) {
+    TraderBot::Pick p;
+    p.symbol = core::readQString(json, "symbol");
+    p.state = core::readQString(json, "state");
+    p.rank = optionalInt(json, "rank");
+    p.score = core::readOptionalDouble(json, "score");
+    p.units = core::readOptionalDouble(json, "units");
+    if (json.contains("reason")) {
+        p.reason = pickReasonOf(json.at("reason"));
+    }
+    if (json.contains("exits")) {
+        for (const core::Json& e : core::readArray(json, "exits")) {
+            p.exits.push_back(pickReasonOf(e));
+        }
+    }
+    return p;
+}
+
 core::Json holdingsJson(const std::map<QString, TraderBot::Holding>& of) {
     core::Json holdings = core::Json::object();
     for (const auto& [symbol, h] : of) {
@@ -187,6 +232,11 @@ core::Json botJson(const TraderBot& bot) {
     putOptional(json, "lastCheckMs", bot.lastCheckMs);
     json["holdings"] = holdingsJson(bot.holdings);
     json["waitLeft"] = waitsJson(bot.waitLeft);
+    core::Json picks = core::Json::array();
+    for (const TraderBot::Pick& p : bot.picks) {
+        picks.push_back(pickJson(p));
+    }
+    json["picks"] = picks;
     core::Json events = core::Json::array();
     for (const api::StrategyEventWire& e : bot.events) {
         events.push_back(core::Json{{"atMs", e.atMs},
@@ -230,6 +280,9 @@ TraderBot botOf(const core::Json& json) {
     if (!kStates.contains(bot.state)) {
         throw core::JsonFormatError("strategy: not a bot state: " + text(bot.state));
     }
+    if (bot.state == u"none" && !bot.versions.empty()) {
+        bot.state = QStringLiteral("stopped");  // files of floors that kept "none" until a start
+    }
     bot.version = optionalInt(json, "version");
     bot.tradingVersion = optionalInt(json, "tradingVersion");
     bot.startedAtMs = core::readOptionalInt(json, "startedAtMs");
@@ -239,6 +292,12 @@ TraderBot botOf(const core::Json& json) {
     bot.lastCheckMs = core::readOptionalInt(json, "lastCheckMs");
     bot.holdings = holdingsOf(core::readObject(json, "holdings"));
     bot.waitLeft = waitsOf(core::readObject(json, "waitLeft"));
+    // Files of floors before the picks were kept have none.
+    if (json.contains("picks")) {
+        for (const core::Json& p : core::readArray(json, "picks")) {
+            bot.picks.push_back(pickOf(p));
+        }
+    }
     for (const core::Json& e : core::readArray(json, "events")) {
         api::StrategyEventWire event;
         event.atMs = core::readInt(e, "atMs");
@@ -296,6 +355,9 @@ const TraderBot::Version& FloorStrategy::addVersion(const QUuid& trader, const Q
         note->truncate(cut);
     }
     const int number = b.versions.empty() ? 1 : b.versions.back().version + 1;
+    if (b.state == u"none") {
+        b.state = QStringLiteral("stopped");  // a bot now, one that doesn't trade until started
+    }
     b.versions.push_back(TraderBot::Version{.version = number,
                                             .name = name,
                                             .text = text,

@@ -50,6 +50,8 @@ struct TraderBot {
         std::optional<double> score;
         std::optional<double> units;
         std::optional<core::Json> reason;  // a pick reason's JSON form
+        // The exit rules that apply to a held pick, each a pick reason's JSON form.
+        std::vector<core::Json> exits;
     };
     // What the bot holds of one contract: its own levels and the rebalance that opened it.
     struct Holding {

@@ -2,6 +2,7 @@
 
 #include "floor_server/floor_shared.h"
 #include "floor_server/floor_state.h"
+#include "floor_server/strategy_report.h"
 
 namespace pm::floor {
 
@@ -18,6 +19,13 @@ api::StrategyPickWire pickWire(const TraderBot::Pick& pick) {
     wire.units = pick.units;
     if (pick.reason) {
         wire.reason = api::StrategyPickReasonWire::fromJson(*pick.reason);
+    }
+    if (!pick.exits.empty()) {
+        std::vector<api::StrategyPickReasonWire> exits;
+        for (const core::Json& exit : pick.exits) {
+            exits.push_back(api::StrategyPickReasonWire::fromJson(exit));
+        }
+        wire.exits = std::move(exits);
     }
     return wire;
 }
@@ -65,15 +73,9 @@ api::StrategyStatusWire strategyStatusOf(const FloorState& state, const QUuid& t
     wire.peakEquity = bot->peakEquity;
     wire.lastRebalanceMs = bot->lastRebalanceMs;
     wire.lastCheckMs = bot->lastCheckMs;
-    const api::AccountStateWire account = state.accounts.state(trader);
-    wire.equity = account.equity;
-    double unrealized = 0;
-    for (const api::PositionWire& p : account.positions) {
-        if (bot->holdings.contains(p.symbol)) {
-            unrealized += p.unrealizedPnl;
-        }
-    }
-    wire.todayPnl = account.dayRealized - account.dayFees + unrealized;
+    // The bot's own figures: the trader's trades by hand move none of them.
+    wire.equity = botEquity(state, trader);
+    wire.todayPnl = botDayPnl(state, trader);
     for (const auto& [symbol, holding] : bot->holdings) {
         wire.locked.push_back(symbol);
     }

@@ -138,6 +138,8 @@ class BacktestBroker final : public StrategyBroker {
         stops_[symbol] = stop;
     }
     const std::map<QString, FillFlow>& flows() const { return flows_; }
+    // The contracts it placed an order in, filled or not.
+    const std::set<QString>& ordered() const { return ordered_; }
     std::int64_t positionOf(const QString& symbol) const {
         const auto it = positions_.find(symbol);
         return it == positions_.end() ? 0 : it->second.qty;
@@ -199,6 +201,7 @@ class BacktestBroker final : public StrategyBroker {
             }
         }
         pending_.push_back(Pending{symbol, signedQty});
+        ordered_.insert(symbol);
         return std::nullopt;
     }
     void setStop(const QString& symbol, std::optional<double> level) override {
@@ -243,6 +246,7 @@ class BacktestBroker final : public StrategyBroker {
             const double at = p.qty > 0 ? std::min(bar->open, *stop) : std::max(bar->open, *stop);
             std::erase_if(pending_,
                           [&held = symbol](const Pending& o) { return o.symbol == held; });
+            ordered_.insert(symbol);
             fill(symbol, -p.qty, at, t);
         }
         moveTrails(t);
@@ -355,6 +359,7 @@ class BacktestBroker final : public StrategyBroker {
     std::map<QString, Trail> trails_;
     std::map<QString, std::vector<double>> atr_;
     std::map<QString, FillFlow> flows_;
+    std::set<QString> ordered_;
     double realized_ = 0, fees_ = 0;
     Period earlier_, heldBack_;
 };
@@ -678,6 +683,7 @@ ReplayRun runReplay(const ReplaySnapshot& r, std::chrono::steady_clock::time_poi
     }
     ReplayRun run;
     run.flows = broker.flows();
+    run.ordered = broker.ordered();
     for (const auto& [symbol, terms] : s.terms) {
         if (const std::int64_t qty = broker.positionOf(symbol)) {
             run.endQty[symbol] = qty;

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "api/generated/records.h"
@@ -119,6 +120,7 @@ struct ReplaySnapshot {
 struct ReplayRun {
     std::optional<BacktestFailure> failure;
     std::map<QString, FillFlow> flows;
+    std::set<QString> ordered;               // the contracts the replay placed an order in
     std::map<QString, std::int64_t> endQty;  // signed
 };
 

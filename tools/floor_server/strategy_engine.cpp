@@ -95,24 +95,34 @@ StrategyEngine::StrategyEngine(const CompiledStrategy& strategy, StrategyBroker&
                                const StrategyBars& bars)
     : strategy_(strategy), broker_(broker), bars_(bars) {}
 
+namespace {
+
+// The position a line reads; none for a line that reads no position, which is the same column
+// for every holding: shared, and cached.
+std::optional<PositionView> positionFor(const sl::StrategyLine& line,
+                                        const TraderBot::Holding* holding) {
+    if (holding == nullptr || !line.usesPosition) {
+        return std::nullopt;
+    }
+    return PositionView{.entryMs = holding->enteredAtMs,
+                        .entryPrice = holding->entryPrice,
+                        .size = static_cast<double>(holding->qty),
+                        .adds = holding->adds};
+}
+
+}  // namespace
+
 std::optional<double> StrategyEngine::lineValue(const QString& symbol, const sl::StrategyLine& line,
                                                 const TraderBot::Holding* holding) {
-    std::optional<PositionView> position;
-    // A line that reads no position is the same column for every holding: shared, and cached.
-    if (holding != nullptr && line.usesPosition) {
-        position = PositionView{.entryMs = holding->enteredAtMs,
-                                .entryPrice = holding->entryPrice,
-                                .size = static_cast<double>(holding->qty),
-                                .adds = holding->adds};
-    }
-    StrategyEvaluator evaluator(bars_, symbol, position);
+    StrategyEvaluator evaluator(bars_, symbol, positionFor(line, holding));
     return evaluator.last(line);
 }
 
 // A pick reason for a condition line: its text, the two sides and their values at the check.
 core::Json StrategyEngine::conditionReason(const QString& kind, const QString& symbol,
-                                           const sl::StrategyLine& line) {
-    StrategyEvaluator evaluator(bars_, symbol);
+                                           const sl::StrategyLine& line,
+                                           const TraderBot::Holding* holding) {
+    StrategyEvaluator evaluator(bars_, symbol, positionFor(line, holding));
     core::Json reason{{"kind", text(kind)}, {"expression", text(line.text)}};
     const std::optional<double> value = evaluator.last(line);
     reason["holds"] = value && *value == 1;
@@ -136,14 +146,22 @@ core::Json StrategyEngine::conditionReason(const QString& kind, const QString& s
     return reason;
 }
 
-std::int64_t StrategyEngine::barsHeld(const TraderBot::Holding& h, std::int64_t nowMs) const {
-    // Bars of the line's timeframe (an hour unless the rule names one).
-    const sl::StrategyTimeframe tf =
-        strategy_.settings.exitAfterTimeframe.value_or(sl::StrategyTimeframe::h1);
-    const std::int64_t span = static_cast<std::int64_t>(sl::timeframeMinutes(tf)) * kMinuteMs;
-    const std::int64_t entryBar = h.enteredAtMs / span * span;
-    // Bars of the timeframe that closed since the bar of the entry began.
-    return std::max<std::int64_t>(0, (nowMs / span * span - entryBar) / span);
+std::int64_t StrategyEngine::exitAfterAtMs(const TraderBot::Holding& h) const {
+    const std::int64_t n = strategy_.strategy.exitAfter.value_or(0);
+    switch (strategy_.settings.exitAfterUnit) {
+        case sl::ExitAfterUnit::bars: {
+            // The n-th bar of the timeframe since the one the entry fell in has closed.
+            const sl::StrategyTimeframe tf =
+                strategy_.settings.exitAfterTimeframe.value_or(sl::StrategyTimeframe::h1);
+            const std::int64_t span =
+                static_cast<std::int64_t>(sl::timeframeMinutes(tf)) * kMinuteMs;
+            return h.enteredAtMs / span * span + n * span;
+        }
+        case sl::ExitAfterUnit::hours:
+            return h.enteredAtMs + n * 3600 * 1000;
+        default:
+            return h.enteredAtMs + n * kDayMs;
+    }
 }
 
 void StrategyEngine::minute(TraderBot& bot, std::int64_t nowMs, bool rebalanceNow, bool manual) {
@@ -161,7 +179,7 @@ void StrategyEngine::minute(TraderBot& bot, std::int64_t nowMs, bool rebalanceNo
 }
 
 // Positions that went without the bot (the stop leg, a liquidation, a delisting) are no longer
-// its holdings.
+// its holdings. The event says when the position went, not when the bot saw it go.
 void StrategyEngine::reconcile(TraderBot& bot, std::int64_t nowMs) {
     for (auto it = bot.holdings.begin(); it != bot.holdings.end();) {
         const std::int64_t held = broker_.held(it->first);
@@ -171,17 +189,21 @@ void StrategyEngine::reconcile(TraderBot& bot, std::int64_t nowMs) {
             continue;
         }
         core::Json detail{{"symbol", text(it->first)}};
-        if (it->second.stop) {
+        std::int64_t atMs = nowMs;
+        if (const auto closed = broker_.closedWithoutBot(it->first, it->second.enteredAtMs)) {
+            atMs = std::min(nowMs, closed->atMs);
+            detail["price"] = closed->price;
+        } else if (it->second.stop) {
             detail["price"] = *it->second.stop;
         }
-        FloorStrategy::addEvent(bot, nowMs, it->second.version, QStringLiteral("stop"), detail);
+        FloorStrategy::addEvent(bot, atMs, it->second.version, QStringLiteral("stop"), detail);
         if (strategy_.strategy.waitRebalances) {
             bot.waitLeft[it->first] = *strategy_.strategy.waitRebalances;
         }
         it = bot.holdings.erase(it);
     }
     std::erase_if(bot.picks, [&](const TraderBot::Pick& p) {
-        return p.state == u"held" && !bot.holdings.contains(p.symbol);
+        return (p.state == u"held" || p.state == u"exiting") && !bot.holdings.contains(p.symbol);
     });
 }
 
@@ -210,13 +232,15 @@ void StrategyEngine::closeAll(TraderBot& bot, std::int64_t nowMs, const QString&
     }
     for (const QString& symbol : symbols) {
         exit(bot, symbol, nowMs, QStringLiteral("exit"),
-             core::Json{{"symbol", text(symbol)}, {"reason", text(reason)}});
+             core::Json{{"symbol", text(symbol)}, {"reason", text(reason)}},
+             core::Json{{"kind", text(reason)}});
     }
-    bot.picks.clear();
+    // What could not be closed stays, exiting.
+    std::erase_if(bot.picks, [&](const TraderBot::Pick& p) { return p.state != u"exiting"; });
 }
 
 bool StrategyEngine::exit(TraderBot& bot, const QString& symbol, std::int64_t nowMs,
-                          const QString& kind, core::Json detail) {
+                          const QString& kind, core::Json detail, const core::Json& why) {
     const auto it = bot.holdings.find(symbol);
     if (it == bot.holdings.end()) {
         return true;
@@ -227,6 +251,15 @@ bool StrategyEngine::exit(TraderBot& bot, const QString& symbol, std::int64_t no
                 broker_.order(symbol, -qty, it->second.version)) {
             FloorStrategy::addEvent(bot, nowMs, it->second.version, QStringLiteral("refusal"),
                                     core::Json{{"symbol", text(symbol)}, {"code", text(*refused)}});
+            auto pick = std::find_if(bot.picks.begin(), bot.picks.end(),
+                                     [&](const TraderBot::Pick& p) { return p.symbol == symbol; });
+            if (pick == bot.picks.end()) {
+                bot.picks.push_back(TraderBot::Pick{.symbol = symbol});
+                pick = bot.picks.end() - 1;
+            }
+            pick->state = QStringLiteral("exiting");
+            pick->reason = why;
+            pick->exits.clear();
             return false;
         }
     }
@@ -258,25 +291,22 @@ void StrategyEngine::holdingRules(TraderBot& bot, std::int64_t nowMs) {
                 gone = exit(
                     bot, symbol, nowMs, QStringLiteral("exit"),
                     core::Json{
-                        {"symbol", text(symbol)}, {"reason", "exitIf"}, {"rule", text(line.text)}});
+                        {"symbol", text(symbol)}, {"reason", "exitIf"}, {"rule", text(line.text)}},
+                    conditionReason(QStringLiteral("exitIf"), symbol, line, &h));
                 break;
             }
         }
         if (gone || !bot.holdings.contains(symbol)) {
             continue;
         }
-        if (s.exitAfter) {
-            const std::int64_t n = *s.exitAfter;
-            const std::int64_t heldMs = nowMs - h.enteredAtMs;
-            const bool due = strategy_.settings.exitAfterUnit == sl::ExitAfterUnit::bars
-                                 ? barsHeld(h, nowMs) >= n
-                             : strategy_.settings.exitAfterUnit == sl::ExitAfterUnit::hours
-                                 ? heldMs >= n * 3600 * 1000
-                                 : heldMs >= n * kDayMs;
-            if (due && exit(bot, symbol, nowMs, QStringLiteral("exit"),
-                            core::Json{{"symbol", text(symbol)}, {"reason", "exitAfter"}})) {
-                continue;
-            }
+        if (s.exitAfter && nowMs >= exitAfterAtMs(h) &&
+            exit(bot, symbol, nowMs, QStringLiteral("exit"),
+                 core::Json{{"symbol", text(symbol)}, {"reason", "exitAfter"}},
+                 core::Json{{"kind", "exitAfter"}, {"atMs", exitAfterAtMs(h)}})) {
+            continue;
+        }
+        if (!bot.holdings.contains(symbol)) {
+            continue;
         }
         const std::optional<double> price = broker_.price(symbol);
         const int side = sideOf(h.qty);
@@ -300,7 +330,8 @@ void StrategyEngine::holdingRules(TraderBot& bot, std::int64_t nowMs) {
             }
             if (qty >= std::llabs(h.qty)) {
                 exit(bot, symbol, nowMs, QStringLiteral("target"),
-                     core::Json{{"symbol", text(symbol)}, {"level", level}});
+                     core::Json{{"symbol", text(symbol)}, {"level", level}},
+                     core::Json{{"kind", "target"}});
                 break;
             }
             if (!broker_.order(symbol, -side * qty, h.version)) {
@@ -332,30 +363,75 @@ void StrategyEngine::holdingRules(TraderBot& bot, std::int64_t nowMs) {
     }
 }
 
+void StrategyEngine::describePicks(TraderBot& bot, std::int64_t /*nowMs*/) {
+    const sl::Strategy& s = strategy_.strategy;
+    for (TraderBot::Pick& pick : bot.picks) {
+        const auto holding = bot.holdings.find(pick.symbol);
+        if (pick.state != u"held" || holding == bot.holdings.end()) {
+            continue;
+        }
+        pick.exits.clear();
+        for (const sl::StrategyLine& line : s.exits) {
+            pick.exits.push_back(
+                conditionReason(QStringLiteral("exitIf"), pick.symbol, line, &holding->second));
+        }
+        if (s.exitAfter) {
+            pick.exits.push_back(
+                core::Json{{"kind", "exitAfter"}, {"atMs", exitAfterAtMs(holding->second)}});
+        }
+    }
+}
+
+void StrategyEngine::afterEntry(TraderBot::Pick& pick, const std::optional<QString>& refused,
+                                std::optional<core::Json> entered) {
+    if (refused && *refused == u"taken") {
+        pick.state = QStringLiteral("skipped");
+        pick.reason = core::Json{{"kind", "trader"}};
+    } else if (refused) {
+        pick.state = QStringLiteral("skipped");
+        pick.reason = core::Json{{"kind", "refused"}, {"code", text(*refused)}};
+    } else if (broker_.held(pick.symbol) == 0) {
+        pick.state = QStringLiteral("waiting");  // the order works, not filled yet
+        pick.reason = core::Json{{"kind", "entering"}};
+    } else {
+        pick.state = QStringLiteral("held");
+        pick.reason = std::move(entered);  // the condition that let it in, as the check saw it
+    }
+}
+
 void StrategyEngine::waitingPicks(TraderBot& bot, std::int64_t nowMs) {
     const std::optional<sl::StrategyLine>& enterLine = strategy_.strategy.enter;
     for (TraderBot::Pick& pick : bot.picks) {
-        if (pick.state != u"waiting" || !pick.units || !enterLine) {
+        const bool entering =
+            pick.reason && pick.reason->value("kind", std::string()) == "entering";
+        if (entering && bot.holdings.contains(pick.symbol) && broker_.held(pick.symbol) != 0) {
+            pick.state = QStringLiteral("held");  // its order filled
+            pick.reason.reset();
             continue;
         }
-        const core::Json reason =
-            conditionReason(QStringLiteral("enterOnlyIf"), pick.symbol, *enterLine);
+        if (pick.state != u"waiting" || entering || !pick.units || !enterLine) {
+            continue;
+        }
+        core::Json reason = conditionReason(QStringLiteral("enterOnlyIf"), pick.symbol, *enterLine);
+        const bool holds = reason.at("holds").get<bool>();
         pick.reason = reason;
-        if (!reason.at("holds").get<bool>()) {
+        if (!holds) {
             continue;
         }
         const auto qty = static_cast<std::int64_t>(*pick.units);
-        const std::optional<QString> refused =
-            enter(bot, pick.symbol, qty, nowMs, bot.lastRebalanceMs);
-        pick.state = refused ? QStringLiteral("skipped") : QStringLiteral("held");
-        pick.reason = refused ? core::Json{{"kind", "refused"}, {"code", text(*refused)}}
-                              : core::Json{{"kind", "entering"}};
+        afterEntry(pick, enter(bot, pick.symbol, qty, nowMs, bot.lastRebalanceMs),
+                   std::move(reason));
     }
 }
 
 std::optional<QString> StrategyEngine::enter(TraderBot& bot, const QString& symbol,
                                              std::int64_t signedQty, std::int64_t nowMs,
                                              std::optional<std::int64_t> rebalanceAtMs) {
+    if (broker_.traderHolds(symbol)) {
+        FloorStrategy::addEvent(bot, nowMs, strategy_.version, QStringLiteral("entry"),
+                                core::Json{{"symbol", text(symbol)}, {"skipped", "taken"}});
+        return QStringLiteral("taken");
+    }
     if (const std::optional<QString> refused =
             broker_.order(symbol, signedQty, strategy_.version)) {
         FloorStrategy::addEvent(bot, nowMs, strategy_.version, QStringLiteral("refusal"),
@@ -392,9 +468,13 @@ std::optional<QString> StrategyEngine::enter(TraderBot& bot, const QString& symb
             broker_.setTrail(symbol, *strategy_.settings.trail);
         }
     }
-    FloorStrategy::addEvent(
-        bot, nowMs, strategy_.version, QStringLiteral("entry"),
-        core::Json{{"symbol", text(symbol)}, {"qty", signedQty}, {"price", h.entryPrice}});
+    // An entry event says the contract's enter only if held; without that rule the rebalance's
+    // own event tells what it bought.
+    if (s.enter) {
+        FloorStrategy::addEvent(
+            bot, nowMs, strategy_.version, QStringLiteral("entry"),
+            core::Json{{"symbol", text(symbol)}, {"qty", signedQty}, {"price", h.entryPrice}});
+    }
     return std::nullopt;
 }
 
@@ -420,6 +500,19 @@ StrategyEngine::Sized StrategyEngine::size(const QString& symbol, double share, 
     return Sized{qty, std::nullopt};
 }
 
+namespace {
+
+// A contract of the outcome's waiting or skipped list: its symbol and why.
+core::Json pickWithReason(const TraderBot::Pick& pick) {
+    core::Json json{{"symbol", text(pick.symbol)}};
+    if (pick.reason) {
+        json["reason"] = *pick.reason;
+    }
+    return json;
+}
+
+}  // namespace
+
 void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) {
     const sl::Strategy& s = strategy_.strategy;
     TraderBot::Rebalance record{.atMs = nowMs, .version = strategy_.version, .candidates = {}};
@@ -430,12 +523,17 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
             .symbol = symbol, .score = std::nullopt, .rank = std::nullopt, .skip = std::nullopt};
         c.score = lineValue(symbol, s.score);
         const bool held = bot.holdings.contains(symbol);
+        const sl::StrategyLine* skipLine = nullptr;
+        for (const sl::StrategyLine& line : s.skips) {
+            const std::optional<double> v = lineValue(symbol, line);
+            if (v && *v == 1) {
+                skipLine = &line;
+                break;
+            }
+        }
         if (!held && broker_.traderHolds(symbol)) {
             c.skip = QStringLiteral("trader");
-        } else if (std::any_of(s.skips.begin(), s.skips.end(), [&](const sl::StrategyLine& line) {
-                       const std::optional<double> v = lineValue(symbol, line);
-                       return v && *v == 1;
-                   })) {
+        } else if (skipLine != nullptr) {
             c.skip = QStringLiteral("skipIf");
         } else if (bot.waitLeft[symbol] > 0 && !held) {
             c.skip = QStringLiteral("afterExitWait");
@@ -446,6 +544,9 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
             core::Json reason{{"kind", text(*c.skip)}};
             if (*c.skip == u"afterExitWait") {
                 reason["rebalances"] = bot.waitLeft[symbol];
+            }
+            if (*c.skip == u"skipIf") {
+                reason["expression"] = text(skipLine->text);
             }
             picks.push_back(TraderBot::Pick{.symbol = symbol,
                                             .state = "skipped",
@@ -499,7 +600,12 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
             }
         }
     }
-    std::vector<QString> sells, buys, waiting, skipped;
+    // What the picks said before: a held pick keeps the reason it was entered for.
+    std::map<QString, TraderBot::Pick> before;
+    for (const TraderBot::Pick& p : bot.picks) {
+        before.emplace(p.symbol, p);
+    }
+    std::vector<QString> sells, buys;
     std::vector<QString> heldSymbols;
     for (const auto& [symbol, h] : bot.holdings)
         heldSymbols.push_back(symbol);
@@ -507,8 +613,19 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
         const auto w = wanted.find(symbol);
         if (w == wanted.end() || w->second != sideOf(bot.holdings.at(symbol).qty)) {
             if (exit(bot, symbol, nowMs, QStringLiteral("exit"),
-                     core::Json{{"symbol", text(symbol)}, {"reason", "rebalance"}})) {
+                     core::Json{{"symbol", text(symbol)}, {"reason", "rebalance"}},
+                     core::Json{{"kind", "rebalance"}})) {
                 sells.push_back(symbol);
+            } else {
+                // Still there: the rebalance is selling it.
+                std::erase_if(picks, [&](const TraderBot::Pick& p) { return p.symbol == symbol; });
+                picks.push_back(TraderBot::Pick{
+                    .symbol = symbol,
+                    .state = "exiting",
+                    .rank = rankOf.contains(symbol) ? std::optional(rankOf[symbol]) : std::nullopt,
+                    .score = {},
+                    .units = {},
+                    .reason = core::Json{{"kind", "rebalance"}}});
             }
         }
     }
@@ -529,7 +646,6 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
                                             .score = {},
                                             .units = {},
                                             .reason = core::Json{{"kind", "weight"}}});
-            skipped.push_back(symbol);
         }
     }
     double total = 0;
@@ -545,7 +661,7 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
                              .rank = rankOf[symbol],
                              .score = score,
                              .units = {},
-                             .reason = core::Json{{"kind", "rebalance"}}};
+                             .reason = {}};
         const Sized sized = size(symbol, w / total, budget);
         const auto holding = bot.holdings.find(symbol);
         if (holding != bot.holdings.end()) {
@@ -559,33 +675,34 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
                 }
             }
             pick.units = static_cast<double>(std::llabs(holding->second.qty));
+            if (const auto was = before.find(symbol);
+                was != before.end() && was->second.state == u"held") {
+                pick.reason = was->second.reason;
+            }
             picks.push_back(std::move(pick));
             continue;
         }
         if (sized.refusal) {
             pick.state = QStringLiteral("skipped");
             pick.reason = core::Json{{"kind", text(*sized.refusal)}};
-            skipped.push_back(symbol);
             picks.push_back(std::move(pick));
             continue;
         }
         pick.units = static_cast<double>(side * sized.qty);
+        std::optional<core::Json> entered;
         if (s.enter) {
             core::Json reason = conditionReason(QStringLiteral("enterOnlyIf"), symbol, *s.enter);
             if (!reason.at("holds").get<bool>()) {
                 pick.state = QStringLiteral("waiting");
                 pick.reason = std::move(reason);
-                waiting.push_back(symbol);
                 picks.push_back(std::move(pick));
                 continue;
             }
+            entered = std::move(reason);
         }
-        if (const std::optional<QString> refused =
-                enter(bot, symbol, side * sized.qty, nowMs, nowMs)) {
-            pick.state = QStringLiteral("skipped");
-            pick.reason = core::Json{{"kind", "refused"}, {"code", text(*refused)}};
-            skipped.push_back(symbol);
-        } else {
+        const std::optional<QString> refused = enter(bot, symbol, side * sized.qty, nowMs, nowMs);
+        afterEntry(pick, refused, std::move(entered));
+        if (!refused) {
             buys.push_back(symbol);
         }
         picks.push_back(std::move(pick));
@@ -601,9 +718,14 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
     std::vector<QString> pickedSymbols;
     for (const auto& [symbol, side] : wanted)
         pickedSymbols.push_back(symbol);
-    for (const TraderBot::Candidate& c : record.candidates) {
-        if (c.skip)
-            skipped.push_back(c.symbol);
+    core::Json waiting = core::Json::array();
+    core::Json skipped = core::Json::array();
+    for (const TraderBot::Pick& p : bot.picks) {
+        if (p.state == u"waiting") {
+            waiting.push_back(pickWithReason(p));
+        } else if (p.state == u"skipped") {
+            skipped.push_back(pickWithReason(p));
+        }
     }
     FloorStrategy::addEvent(bot, nowMs, strategy_.version, QStringLiteral("rebalance"),
                             core::Json{{"outcome",
@@ -611,8 +733,8 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
                                          {"picks", symbolsJson(pickedSymbols)},
                                          {"buys", symbolsJson(buys)},
                                          {"sells", symbolsJson(sells)},
-                                         {"waiting", symbolsJson(waiting)},
-                                         {"skipped", symbolsJson(skipped)}}},
+                                         {"waiting", waiting},
+                                         {"skipped", skipped}}},
                                        {"manual", manual}});
     bot.rebalances.push_back(std::move(record));
     bot.lastRebalanceMs = nowMs;

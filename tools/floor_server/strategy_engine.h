@@ -49,8 +49,19 @@ class StrategyBroker {
     // The bot's position (signed contracts) and its average entry price.
     virtual std::int64_t held(const QString& symbol) const = 0;
     virtual double entryPrice(const QString& symbol) const = 0;
-    // Whether the trader holds the contract by hand: the bot leaves it alone.
+    // Whether the trader trades the contract by hand (a position or a working order of their
+    // own): the bot leaves it alone.
     virtual bool traderHolds(const QString& symbol) const = 0;
+    // The bot's position in the symbol that went without the bot since `sinceMs` (its stop leg):
+    // when and at what price it closed; none when the broker cannot tell.
+    struct Closed {
+        std::int64_t atMs = 0;
+        double price = 0;
+    };
+    virtual std::optional<Closed> closedWithoutBot(const QString& /*symbol*/,
+                                                   std::int64_t /*sinceMs*/) const {
+        return std::nullopt;
+    }
     // A market order of the bot; the refusal code ("insufficientMargin", ...) when refused.
     virtual std::optional<QString> order(const QString& symbol, std::int64_t signedQty,
                                          int version) = 0;
@@ -72,6 +83,9 @@ class StrategyEngine {
     void minute(TraderBot& bot, std::int64_t nowMs, bool rebalance, bool manual);
     // Closes every position of the bot at market.
     void closeAll(TraderBot& bot, std::int64_t nowMs, const QString& reason);
+    // The exit rules of every held pick as they stand at `nowMs`, for the status: the values the
+    // bot's last check saw. Only the live bot tells them.
+    void describePicks(TraderBot& bot, std::int64_t nowMs);
 
   private:
     struct Sized {
@@ -83,19 +97,27 @@ class StrategyEngine {
     void holdingRules(TraderBot& bot, std::int64_t nowMs);
     void waitingPicks(TraderBot& bot, std::int64_t nowMs);
     void rebalance(TraderBot& bot, std::int64_t nowMs, bool manual);
-    // Closes the bot's position; true when it is gone.
+    // Closes the bot's position; true when it is gone. Otherwise its pick is "exiting" with
+    // `why` (a pick reason) until it goes.
     bool exit(TraderBot& bot, const QString& symbol, std::int64_t nowMs, const QString& kind,
-              core::Json detail);
-    // Enters a pick; the refusal code when the floor refused the order.
+              core::Json detail, const core::Json& why);
+    // Enters a pick; the refusal code when the floor refused the order, or "taken" when the
+    // trader trades the contract by hand now (the bot never joins the trader's own position).
     std::optional<QString> enter(TraderBot& bot, const QString& symbol, std::int64_t signedQty,
                                  std::int64_t nowMs, std::optional<std::int64_t> rebalanceAtMs);
+    // The pick's state and reason after an entry: held once the position is there, else still
+    // waiting with its order working; skipped as the refusal says.
+    void afterEntry(TraderBot::Pick& pick, const std::optional<QString>& refused,
+                    std::optional<core::Json> entered);
+    // When a held position exits by its exit after: the time of the first check that lets it go.
+    std::int64_t exitAfterAtMs(const TraderBot::Holding& h) const;
     Sized size(const QString& symbol, double share, double budget);
     std::optional<double> lineValue(const QString& symbol,
                                     const strategy_language::StrategyLine& line,
                                     const TraderBot::Holding* holding = nullptr);
     core::Json conditionReason(const QString& kind, const QString& symbol,
-                               const strategy_language::StrategyLine& line);
-    std::int64_t barsHeld(const TraderBot::Holding& h, std::int64_t nowMs) const;
+                               const strategy_language::StrategyLine& line,
+                               const TraderBot::Holding* holding = nullptr);
 
     const CompiledStrategy& strategy_;
     StrategyBroker& broker_;

@@ -1,8 +1,8 @@
 #include "floor_server/strategy_live.h"
 
 #include <algorithm>
-#include <map>
 #include <limits>
+#include <map>
 #include <set>
 
 #include "floor_server/floor_errors.h"
@@ -92,7 +92,7 @@ void noteDayStart(FloorState& state, const QUuid& trader, TraderBot& bot, std::i
         pushDaySummary(state, trader, bot, nowMs);
     }
     bot.dayStart = TraderBot::DayStart{.atMs = nowMs,
-                                       .equity = state.accounts.equityOf(trader),
+                                       .equity = botEquity(state, trader),
                                        .peakEquity = bot.peakEquity,
                                        .holdings = bot.holdings,
                                        .waitLeft = bot.waitLeft};
@@ -131,34 +131,108 @@ std::vector<const sl::StrategyLine*> linesOf(const sl::Strategy& s) {
     return lines;
 }
 
+// The version the bot trades, checked against the floor now; none when it no longer checks (a
+// contract it names was delisted).
+std::shared_ptr<const CompiledStrategy> tradingStrategy(const FloorState& state,
+                                                        const TraderBot& bot) {
+    const TraderBot::Version* trading = bot.find(bot.tradingVersion.value_or(0));
+    return trading ? compileStrategy(state, trading->version, trading->text) : nullptr;
+}
+
+// The version the bot is set to when another one trades, checked; none without one, or when it
+// does not check either.
+std::shared_ptr<const CompiledStrategy> pendingStrategy(const FloorState& state,
+                                                        const TraderBot& bot) {
+    if (!bot.version || bot.version == bot.tradingVersion) {
+        return nullptr;
+    }
+    const TraderBot::Version* pending = bot.find(*bot.version);
+    return pending ? compileStrategy(state, pending->version, pending->text) : nullptr;
+}
+
+// A running bot whose version no longer checks cannot trade: it pauses and says so, instead of
+// staying "running" without checking anything.
+void pauseUnchecked(FloorState& state, const QUuid& trader, TraderBot& bot, std::int64_t nowMs) {
+    const std::uint64_t before = bot.eventsAdded;
+    bot.state = QStringLiteral("paused");
+    FloorStrategy::addEvent(bot, nowMs, bot.tradingVersion.value_or(bot.version.value_or(0)),
+                            QStringLiteral("state"),
+                            core::Json{{"state", "paused"}, {"reason", "doesNotCheck"}});
+    closeRun(bot, nowMs);
+    pushNewEvents(state, trader, bot, before);
+}
+
 // Runs one minute of the bot with the version it trades, switching to the pending one at a
-// rebalance.
+// rebalance (or at once when the one it trades no longer checks).
 void runMinute(FloorState& state, const QUuid& trader, TraderBot& bot, std::int64_t nowMs,
                bool forced) {
-    const TraderBot::Version* trading = bot.find(bot.tradingVersion.value_or(0));
-    std::shared_ptr<const CompiledStrategy> compiled =
-        trading ? compileStrategy(state, trading->version, trading->text) : nullptr;
-    bool due = forced || (compiled && compiled->strategy.schedule.isDue(nowMs));
-    if (due && bot.version && bot.version != bot.tradingVersion) {
-        if (const TraderBot::Version* pending = bot.find(*bot.version)) {
-            if (auto next = compileStrategy(state, pending->version, pending->text)) {
-                compiled = std::move(next);
-                bot.tradingVersion = pending->version;
-                openRun(bot, nowMs);
-            }
+    std::shared_ptr<const CompiledStrategy> compiled = tradingStrategy(state, bot);
+    bool rebalance = forced || (compiled && compiled->strategy.schedule.isDue(nowMs));
+    if (rebalance || !compiled) {
+        if (auto next = pendingStrategy(state, bot)) {
+            rebalance = rebalance || next->strategy.schedule.isDue(nowMs);
+            compiled = std::move(next);
+            bot.tradingVersion = bot.version;
+            openRun(bot, nowMs);
         }
     }
     if (!compiled) {
+        pauseUnchecked(state, trader, bot, nowMs);
         return;
     }
     const StrategyBars bars = liveBars(state, *compiled, bot, nowMs);
     LiveBroker broker(state, trader, nowMs);
     const std::uint64_t before = bot.eventsAdded;
-    StrategyEngine(*compiled, broker, bars).minute(bot, nowMs, due, forced);
+    StrategyEngine engine(*compiled, broker, bars);
+    engine.minute(bot, nowMs, rebalance, forced);
+    engine.describePicks(bot, nowMs);
     if (bot.state != u"running") {
         closeRun(bot, nowMs);  // the kill switch paused it
     }
     pushNewEvents(state, trader, bot, before);
+}
+
+// Closes every position of the bot at market, each with an "exit" event; a refused one gets a
+// "refusal" event and stays. Needs no version that checks: a stop closes what the bot holds
+// whatever became of its strategy. True when everything closed.
+bool closeBotPositions(FloorState& state, const QUuid& trader, TraderBot& bot, std::int64_t nowMs) {
+    LiveBroker broker(state, trader, nowMs);
+    const std::uint64_t before = bot.eventsAdded;
+    bool closed = true;
+    for (auto it = bot.holdings.begin(); it != bot.holdings.end();) {
+        const QString& symbol = it->first;
+        const std::int64_t qty = broker.held(symbol);
+        if (qty != 0) {
+            if (const std::optional<QString> refused =
+                    broker.order(symbol, -qty, it->second.version)) {
+                FloorStrategy::addEvent(
+                    bot, nowMs, it->second.version, QStringLiteral("refusal"),
+                    core::Json{{"symbol", text(symbol)}, {"code", text(*refused)}});
+                closed = false;
+                ++it;
+                continue;
+            }
+        }
+        core::Json detail{{"symbol", text(symbol)}, {"reason", "stop"}, {"qty", std::llabs(qty)}};
+        if (const auto p = broker.price(symbol)) {
+            detail["price"] = *p;
+        }
+        FloorStrategy::addEvent(bot, nowMs, it->second.version, QStringLiteral("exit"), detail);
+        std::erase_if(bot.picks, [&](const TraderBot::Pick& p) { return p.symbol == symbol; });
+        it = bot.holdings.erase(it);
+    }
+    pushNewEvents(state, trader, bot, before);
+    return closed;
+}
+
+// Refuses a start or resume of a bot whose version does not check now, with the checker's errors.
+void requireChecks(const FloorState& state, const QString& text) {
+    const sl::StrategyCheck check = checkStrategyText(state, text);
+    if (!check.strategy) {
+        api::StrategyRefusedException refused = strategyRefusal(api::StrategyRefusal::doesNotCheck);
+        refused.errors = strategyErrors(check);
+        throw refusal(refused);
+    }
 }
 
 }  // namespace
@@ -243,8 +317,8 @@ StrategyBars liveBars(const FloorState& state, const CompiledStrategy& strategy,
     std::map<QString, MinuteSeries> minutes;
     for (const QString& symbol : symbols) {
         if (state.catalog.find(symbol) != nullptr && state.market.has(symbol)) {
-            minutes[symbol] = minuteHistory(state).series(
-                state, symbol, nowMs - span, std::numeric_limits<std::int64_t>::max());
+            minutes[symbol] = minuteHistory(state).series(state, symbol, nowMs - span,
+                                                          std::numeric_limits<std::int64_t>::max());
         }
     }
     const FloorState* floor = &state;
@@ -255,7 +329,7 @@ StrategyBars liveBars(const FloorState& state, const CompiledStrategy& strategy,
 }
 
 double LiveBroker::equity() const {
-    return state_.accounts.equityOf(trader_);
+    return botEquity(state_, trader_);
 }
 
 std::optional<double> LiveBroker::price(const QString& symbol) const {
@@ -275,7 +349,22 @@ double LiveBroker::entryPrice(const QString& symbol) const {
 }
 
 bool LiveBroker::traderHolds(const QString& symbol) const {
-    return state_.accounts.netOf(trader_, symbol) != 0 && !state_.accounts.tagOf(trader_, symbol);
+    return state_.accounts.tradesByHand(trader_, symbol);
+}
+
+std::optional<StrategyBroker::Closed> LiveBroker::closedWithoutBot(const QString& symbol,
+                                                                   std::int64_t sinceMs) const {
+    const std::vector<FloorLedger::Trade>& trades = state_.accounts.ledger().tradesOf(trader_);
+    for (auto it = trades.rbegin(); it != trades.rend(); ++it) {
+        if (it->closedAtMs() < sinceMs) {
+            break;
+        }
+        if (it->symbol == symbol && it->tag && it->tag->startsWith(u"strategy:v")) {
+            const api::TradeWire wire = FloorLedger::wireOf(*it, false);
+            return Closed{.atMs = wire.closedAtMs, .price = wire.exitPrice};
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> LiveBroker::order(const QString& symbol, std::int64_t signedQty,
@@ -337,7 +426,12 @@ void startBot(FloorState& state, const QUuid& trader, std::int64_t nowMs) {
         refuse(api::StrategyRefusal::alreadyRunning);
     }
     if (bot.state == u"paused") {
-        bot.state = QStringLiteral("running");  // a resume keeps everything
+        // A resume keeps everything; it needs a version that checks now.
+        if (!tradingStrategy(state, bot) && !pendingStrategy(state, bot)) {
+            const TraderBot::Version* set = bot.find(bot.version.value_or(0));
+            requireChecks(state, set ? set->text : QString());
+        }
+        bot.state = QStringLiteral("running");
         stateEvent(bot, nowMs, bot.state);
         noteDayStart(state, trader, bot, nowMs);
         openRun(bot, nowMs);
@@ -347,6 +441,7 @@ void startBot(FloorState& state, const QUuid& trader, std::int64_t nowMs) {
     if (newest == nullptr) {
         refuse(api::StrategyRefusal::noVersion);
     }
+    requireChecks(state, newest->text);
     const double equity = state.accounts.equityOf(trader);
     bot.state = QStringLiteral("running");
     bot.version = newest->version;
@@ -379,17 +474,10 @@ void stopBot(FloorState& state, const QUuid& trader, bool closePositions, std::i
     if (!bot.active()) {
         refuse(api::StrategyRefusal::notStarted);
     }
-    if (closePositions) {
-        const TraderBot::Version* trading = bot.find(bot.tradingVersion.value_or(0));
-        const auto compiled =
-            trading ? compileStrategy(state, trading->version, trading->text) : nullptr;
-        if (compiled) {
-            const StrategyBars bars = liveBars(state, *compiled, bot, nowMs);
-            LiveBroker broker(state, trader, nowMs);
-            const std::uint64_t before = bot.eventsAdded;
-            StrategyEngine(*compiled, broker, bars).closeAll(bot, nowMs, QStringLiteral("stop"));
-            pushNewEvents(state, trader, bot, before);
-        }
+    if (closePositions && !closeBotPositions(state, trader, bot, nowMs)) {
+        // A position the floor would not close stays the bot's, and the bot as it was: the stop
+        // did not happen, and the refusal event says where.
+        refuse(api::StrategyRefusal::unknown);
     }
     // What is left is the trader's now: the tags go, the stops stay.
     state.accounts.handOver(trader);
@@ -417,6 +505,10 @@ void rebalanceBotNow(FloorState& state, const QUuid& trader, std::int64_t nowMs)
     TraderBot& bot = botOf(state, trader);
     if (bot.state != u"running") {
         refuse(api::StrategyRefusal::notRunning);
+    }
+    if (!tradingStrategy(state, bot) && !pendingStrategy(state, bot)) {
+        const TraderBot::Version* set = bot.find(bot.tradingVersion.value_or(0));
+        requireChecks(state, set ? set->text : QString());
     }
     requireManualRebalance(bot, nowMs);
     bot.manualRebalances.push_back(nowMs);

@@ -7,6 +7,7 @@
 #include "floor_server/floor_shared.h"
 #include "floor_server/floor_state.h"
 #include "floor_server/strategy_live.h"
+#include "floor_server/strategy_report.h"
 
 namespace pm::floor {
 
@@ -14,53 +15,6 @@ namespace strategy_replay {
 
 bool within(std::int64_t t, std::int64_t from, std::int64_t to) {
     return t >= from && t <= to;
-}
-
-void addFill(FillFlow& flow, bool buy, std::int64_t qty, double price, double feePerSide) {
-    (buy ? flow.bought : flow.sold) += qty;
-    (buy ? flow.boughtValue : flow.soldValue) += static_cast<double>(qty) * price;
-    flow.fees += static_cast<double>(qty) * feePerSide;
-}
-
-// Every fill of the bot's own in [from, to]: the opening and closing pieces of its trades, and
-// the lots of the positions it still holds.
-std::map<QString, FillFlow> liveFlows(const FloorState& state, const QUuid& trader,
-                                      std::int64_t from, std::int64_t to) {
-    std::map<QString, FillFlow> flows;
-    for (const FloorLedger::Trade& t : state.accounts.ledger().tradesOf(trader)) {
-        if (!t.tag || !t.tag->startsWith(u"strategy:v")) {
-            continue;
-        }
-        FillFlow& flow = flows[t.symbol];
-        for (const FloorLedger::Fill& piece : t.fills) {
-            if (within(piece.openedAtMs, from, to)) {
-                addFill(flow, t.isLong, piece.qty,
-                        static_cast<double>(piece.entryTicks) * t.tickSize, t.feePerSide);
-            }
-            if (within(piece.closedAtMs, from, to)) {
-                addFill(flow, !t.isLong, piece.qty,
-                        static_cast<double>(piece.exitTicks) * t.tickSize, t.feePerSide);
-            }
-        }
-        flow.closed += within(t.closedAtMs(), from, to) ? 1 : 0;
-    }
-    for (const ContractTerms& terms : state.catalog.contracts()) {
-        const QString& symbol = terms.wire.symbol;
-        if (!state.accounts.tagOf(trader, symbol)) {
-            continue;
-        }
-        for (const FloorAccount::Lot& lot : state.accounts.lotsOf(trader, symbol)) {
-            if (within(lot.openedAtMs, from, to)) {
-                addFill(flows[symbol], lot.qty > 0, std::llabs(lot.qty),
-                        static_cast<double>(lot.entryTicks) * terms.wire.tickSize,
-                        terms.wire.feePerSide);
-            }
-        }
-    }
-    std::erase_if(flows, [](const auto& entry) {
-        return entry.second.bought == 0 && entry.second.sold == 0 && entry.second.closed == 0;
-    });
-    return flows;
 }
 
 // One contract's result over the stretch: what its fills took and gave, the position at the end
@@ -167,7 +121,7 @@ std::optional<ReplayJob> prepareReplay(const FloorState& state, const QUuid& tra
             }
         }
     }
-    job.live = liveFlows(state, trader, from, to);
+    job.live = botSpan(state, trader, from, to).flows;
     return job;
 }
 
@@ -211,6 +165,9 @@ api::StrategyReplayWire compareWithReplay(const ReplayJob& job, const ReplayRun&
             wire.skippedSymbols.push_back(symbol);
         } else if (job.refusedSymbols.contains(symbol)) {
             refusals += difference;
+        } else if (!run.ordered.contains(symbol)) {
+            // The replay never traded it while the live bot did: the two decided differently, a
+            // difference none of the four parts stands for. It stays in the gap.
         } else {
             // The same decisions at other prices: what both bought, and both sold.
             const double slip =

@@ -42,9 +42,11 @@ std::variant<api::StrategyReplayWire, api::StrategyRefusal> runReplayJob(const R
 
 // The gap between live and replay, contract by contract, in the four parts of the replay
 // record: a contract skipped as the trader's goes whole to `skipped`, one with a margin refusal
-// to `refusals`; otherwise the quantities both filled, at their price difference, to
-// `slippage`, and the rest (quantities only one of them filled, marked at the end's price, and
-// their fees) to `partialFills`. The parts sum to the gap.
+// to `refusals`; one the replay traded too (ordered, filled or not, or stopped out) splits into
+// the quantities both filled, at their price difference, to `slippage`, and the rest
+// (quantities only one of them filled, marked at the end's price, and their fees) to
+// `partialFills`. A contract only the live bot traded was decided differently: none of the parts
+// stands for it, and the parts then sum to less than the gap.
 api::StrategyReplayWire compareWithReplay(const ReplayJob& job, const ReplayRun& run);
 
 }  // namespace pm::floor

@@ -11,23 +11,113 @@ namespace pm::floor {
 
 namespace {
 
+bool isBotTag(const std::optional<QString>& tag) {
+    return tag && tag->startsWith(u"strategy:v");
+}
+
+bool inSpan(std::int64_t t, std::int64_t from, std::int64_t to) {
+    return t >= from && t <= to;
+}
+
+void addBotFill(FillFlow& flow, bool buy, std::int64_t qty, double price, double feePerSide) {
+    (buy ? flow.bought : flow.sold) += qty;
+    (buy ? flow.boughtValue : flow.soldValue) += static_cast<double>(qty) * price;
+    flow.fees += static_cast<double>(qty) * feePerSide;
+}
+
+// The bot's closed trades of the span, oldest first: every one, however many there are.
 std::vector<api::TradeWire> botTrades(const FloorState& state, const QUuid& trader,
                                       std::int64_t fromMs, std::int64_t toMs) {
-    api::ExchangeTradesRequest request;
-    request.limit = 1000;
-    request.sinceMs = fromMs;
-    request.beforeMs = toMs + 1;
     std::vector<api::TradeWire> trades;
-    for (const api::TradeWire& t : state.accounts.ledger().trades(trader, request)) {
-        if (t.tag && t.tag->startsWith(u"strategy:v")) {
-            trades.push_back(t);
+    for (const FloorLedger::Trade& t : state.accounts.ledger().tradesOf(trader)) {
+        if (isBotTag(t.tag) && inSpan(t.closedAtMs(), fromMs, toMs)) {
+            trades.push_back(FloorLedger::wireOf(t, false));
         }
     }
-    std::reverse(trades.begin(), trades.end());  // oldest first
     return trades;
 }
 
 }  // namespace
+
+BotSpan botSpan(const FloorState& state, const QUuid& trader, std::int64_t from, std::int64_t to) {
+    BotSpan span;
+    // The opening and closing pieces of the bot's trades.
+    for (const FloorLedger::Trade& t : state.accounts.ledger().tradesOf(trader)) {
+        if (!isBotTag(t.tag)) {
+            continue;
+        }
+        FillFlow& flow = span.flows[t.symbol];
+        for (const FloorLedger::Fill& piece : t.fills) {
+            if (inSpan(piece.openedAtMs, from, to)) {
+                addBotFill(flow, t.isLong, piece.qty,
+                           static_cast<double>(piece.entryTicks) * t.tickSize, t.feePerSide);
+            }
+            if (inSpan(piece.closedAtMs, from, to)) {
+                addBotFill(flow, !t.isLong, piece.qty,
+                           static_cast<double>(piece.exitTicks) * t.tickSize, t.feePerSide);
+                span.realized += static_cast<double>((t.isLong ? 1 : -1) * piece.qty *
+                                                     (piece.exitTicks - piece.entryTicks)) *
+                                 t.tickSize;
+            }
+        }
+        flow.closed += inSpan(t.closedAtMs(), from, to) ? 1 : 0;
+    }
+    // The lots of the positions it still holds.
+    for (const ContractTerms& terms : state.catalog.contracts()) {
+        const QString& symbol = terms.wire.symbol;
+        if (!state.accounts.tagOf(trader, symbol)) {
+            continue;
+        }
+        for (const FloorAccount::Lot& lot : state.accounts.lotsOf(trader, symbol)) {
+            if (inSpan(lot.openedAtMs, from, to)) {
+                addBotFill(span.flows[symbol], lot.qty > 0, std::llabs(lot.qty),
+                           static_cast<double>(lot.entryTicks) * terms.wire.tickSize,
+                           terms.wire.feePerSide);
+            }
+        }
+    }
+    std::erase_if(span.flows, [](const auto& entry) {
+        return entry.second.bought == 0 && entry.second.sold == 0 && entry.second.closed == 0;
+    });
+    for (const auto& [symbol, flow] : span.flows) {
+        span.fees += flow.fees;
+        span.turnover += flow.boughtValue + flow.soldValue;
+    }
+    span.realized = roundMoney(span.realized);
+    span.fees = roundMoney(span.fees);
+    span.turnover = roundMoney(span.turnover);
+    return span;
+}
+
+double botUnrealized(const FloorState& state, const QUuid& trader) {
+    double unrealized = 0;
+    if (!state.accounts.has(trader)) {
+        return 0;
+    }
+    for (const api::PositionWire& p : state.accounts.state(trader).positions) {
+        if (p.netQty != 0 && isBotTag(p.tag)) {
+            unrealized += p.unrealizedPnl;
+        }
+    }
+    return roundMoney(unrealized);
+}
+
+double botEquity(const FloorState& state, const QUuid& trader) {
+    const TraderBot* bot = state.strategy.find(trader);
+    if (bot == nullptr || !bot->startedAtMs || !bot->startEquity) {
+        return state.accounts.equityOf(trader);
+    }
+    const std::int64_t now = state.clock.nowMilliseconds();
+    const BotSpan since = botSpan(state, trader, *bot->startedAtMs, now);
+    return roundMoney(*bot->startEquity + since.realized - since.fees +
+                      botUnrealized(state, trader));
+}
+
+double botDayPnl(const FloorState& state, const QUuid& trader) {
+    const std::int64_t now = state.clock.nowMilliseconds();
+    const BotSpan today = botSpan(state, trader, utcDayStart(now), now);
+    return roundMoney(today.realized - today.fees + botUnrealized(state, trader));
+}
 
 api::StrategyReportWire strategyReport(const FloorState& state, const QUuid& trader,
                                        std::int64_t fromMs, std::int64_t toMs) {
@@ -44,11 +134,14 @@ api::StrategyReportWire strategyReport(const FloorState& state, const QUuid& tra
         }
     }
     report.trades = botTrades(state, trader, fromMs, toMs);
+    // The span's own figures: what the bot closed in it, and the fees and value of every fill
+    // it made in it (so a position still open has paid its opening fee).
+    const BotSpan span = botSpan(state, trader, fromMs, toMs);
+    report.pnl = span.realized;
+    report.fees = span.fees;
+    report.turnover = span.turnover;
     std::map<QString, std::int64_t> held;
     for (const api::TradeWire& t : report.trades) {
-        report.pnl = roundMoney(report.pnl + t.pnl);
-        report.fees = roundMoney(report.fees + t.fees);
-        report.turnover = roundMoney(report.turnover + t.qty * (t.entryPrice + t.exitPrice));
         report.wins += t.pnl - t.fees > 0 ? 1 : 0;
         if (!report.worst || t.pnl - t.fees < report.worst->pnl - report.worst->fees) {
             report.worst = t;

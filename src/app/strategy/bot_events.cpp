@@ -262,9 +262,16 @@ std::optional<QString> botRefusalText(const i18n::Translations& texts, const i18
                      .time = fmt.time(from.addMSecs(refusal.retryAfterMs.value_or(0)))});
             }
             case api::StrategyRefusal::notRunning:
+            case api::StrategyRefusal::notStarted:
                 return activity.notRunning();
             case api::StrategyRefusal::unavailable:
                 return activity.unavailable();
+            case api::StrategyRefusal::alreadyRunning:
+                return texts.strategy.state.running();  // a start the bot already had
+            case api::StrategyRefusal::noVersion:
+                return texts.strategy.versions.none();
+            case api::StrategyRefusal::doesNotCheck:
+                return texts.strategyChat.refusal.doesNotCheck();
             default:
                 return std::nullopt;
         }

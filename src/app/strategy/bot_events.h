@@ -66,7 +66,8 @@ std::uint32_t eventColor(const terminal::TerminalTheme& theme, const api::Strate
 QString botStateWord(const i18n::Translations& texts, const QString& state);
 std::uint32_t botStateColor(const terminal::TerminalTheme& theme, const QString& state);
 
-// The text of a refused bot action, or none for any other failure. `now` is the time the retry
+// The text of a refused bot action (start, pause, stop, rebalance now), or none for any other
+// failure. Every refusal the server gives these actions has words. `now` is the time the retry
 // is counted from (the present when none).
 std::optional<QString> botRefusalText(const i18n::Translations& texts, const i18n::Fmt& fmt,
                                       const std::exception_ptr& error,

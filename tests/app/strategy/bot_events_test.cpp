@@ -132,6 +132,17 @@ TEST_F(BotEvents, OnlyAStrategyRefusalHasAText) {
               "The bot isn't running.");
     EXPECT_EQ(botRefusalText(texts, fmt, refused(api::StrategyRefusal::unavailable, {}, {}), now),
               "The Bot is closed for now.");
+    // The other refusals a start, pause or stop can meet.
+    const std::pair<api::StrategyRefusal, const char*> actions[] = {
+        {api::StrategyRefusal::alreadyRunning, "Running"},
+        {api::StrategyRefusal::notStarted, "The bot isn't running."},
+        {api::StrategyRefusal::noVersion, "No version saved yet."},
+        {api::StrategyRefusal::doesNotCheck, "The strategy has errors."},
+    };
+    for (const auto& [code, text] : actions) {
+        EXPECT_EQ(botRefusalText(texts, fmt, refused(code, {}, {}), now), text)
+            << static_cast<int>(code);
+    }
     EXPECT_EQ(botRefusalText(texts, fmt, refused(api::StrategyRefusal::busy, {}, {}), now),
               std::nullopt);
     EXPECT_EQ(botRefusalText(texts, fmt, std::make_exception_ptr(core::TimeoutError("slow")), now),

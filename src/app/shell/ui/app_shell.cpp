@@ -443,6 +443,7 @@ void AppShell::onRoute() {
         return;
     }
     bar_->setCurrentIndex(*branch);
+    disposeBotPageUnless(*branch);
     auto& slot = pages_[static_cast<std::size_t>(*branch)];
     if (!slot) {
         QWidget* made =
@@ -459,6 +460,19 @@ void AppShell::onRoute() {
         symbol_ = symbol;
         host_->setSymbol(symbol);
     }
+}
+
+void AppShell::disposeBotPageUnless(int branch) {
+    // The Bot page lives while it is shown, unlike the other branches' pages: leaving it ends its
+    // status poll and today's report, and coming back makes a new one with the history closed.
+    auto& bot = pages_[static_cast<std::size_t>(kBotBranch)];
+    if (branch == kBotBranch || !bot) {
+        return;
+    }
+    QWidget* leaving = bot;
+    bot = nullptr;
+    leaving->hide();
+    leaving->deleteLater();  // the route may change from inside the page itself
 }
 
 void AppShell::pickLayout() {

@@ -193,7 +193,8 @@ class AppShell : public QWidget {
     // The desktop layout (bar and branch page) or the phone shell, whichever is shown.
     QWidget* shownLayout() const;
     QWidget* desktop() const { return desktop_; }
-    // The page of a branch, or null before it was first shown.
+    // The page of a branch, or null before it was first shown (the Bot page: while it is not
+    // shown).
     QWidget* page(int branch) const;
 
     // Switches to the branch; the branch already shown goes back to its first page.
@@ -206,6 +207,7 @@ class AppShell : public QWidget {
 
   private:
     void onRoute();
+    void disposeBotPageUnless(int branch);
     void pickLayout();
     QWidget* defaultPage(int branch, QWidget* parent);
     strategy::StrategyController& bots() const;

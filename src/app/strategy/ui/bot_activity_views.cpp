@@ -313,7 +313,8 @@ void BotPickList::refresh() {
         status && status->picks ? *status->picks : std::vector<api::StrategyPickWire>{};
     empty_->setText(texts.strategy.activity.noPicks());
     terminal::setLabelLook(empty_, activityFont(12), activitySoft(theme));
-    empty_->setVisible(picks.empty());
+    // Before the bot's first rebalance there is no last rebalance to have picked nothing.
+    empty_->setVisible(picks.empty() && status && status->lastRebalanceMs.has_value());
     // Row widgets are kept and refilled; only their number changes.
     while (rows_.size() < picks.size()) {
         auto* row = new PickRowView(this);

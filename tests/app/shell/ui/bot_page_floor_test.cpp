@@ -154,7 +154,7 @@ TEST_F(BotPageInTheShell, AStarterSavedStartedWatchedPausedAndStoppedByHand) {
     QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return controller->status()->version == 1; }, 20s));
     settle();
-    const auto bar = [page] { return page->topBar(); };
+    const auto bar = [&page] { return page->topBar(); };
     ASSERT_NE(bar(), nullptr);
     EXPECT_EQ(bar()->shownActions(), (std::vector<A>{A::start, A::history}));
     EXPECT_EQ(bar()->button(A::start)->text(), "Start");
@@ -199,12 +199,24 @@ TEST_F(BotPageInTheShell, AStarterSavedStartedWatchedPausedAndStoppedByHand) {
         },
         20s))
         << held.toStdString();
+    QTest::mouseClick(bar()->button(A::history), Qt::LeftButton);
+    settle();
+    ASSERT_NE(page->historyView(), nullptr);
+    const QPointer<BotPage> left = page;
     router.go(QStringLiteral("/floor?symbol=") + held);
     settle();
     ASSERT_NE(ticketFoot(), nullptr);
     ASSERT_TRUE(processEventsUntil([&] { return ticketFoot()->view().locked; }, 20s))
         << held.toStdString();
-    ASSERT_EQ(openBotPage(), page) << "the page stays while the floor is shown";
+    // Leaving the page disposed it: its views detached, and the page back is a new one with the
+    // history closed.
+    EXPECT_EQ(shell->page(kBotBranch), nullptr);
+    EXPECT_TRUE(left.isNull());
+    EXPECT_EQ(controller->attachCount(), 1) << "the floor's bot panel only";
+    page = openBotPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(controller->attachCount(), 2);
+    EXPECT_EQ(page->historyView(), nullptr);
 
     // Pause shows Resume.
     QTest::mouseClick(bar()->button(A::pause), Qt::LeftButton);

@@ -197,6 +197,9 @@ TEST_F(ActivityViews, PicksReadAsSentencesAndOpenTheirContract) {
     load();
     auto* picks =
         place(new BotPickList(*controller, [&](const QString& symbol) { opened << symbol; }));
+    EXPECT_FALSE(picks->emptyText()->isVisible()) << "no rebalance yet to have picked nothing";
+    status.lastRebalanceMs = 1'000;
+    load();
     EXPECT_TRUE(picks->emptyText()->isVisible());
     EXPECT_EQ(picks->emptyText()->text(), "Nothing picked at the last rebalance.");
 

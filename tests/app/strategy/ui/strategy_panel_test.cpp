@@ -125,10 +125,7 @@ TEST_F(PanelOnTheFloor, UnsavedRowSavesVersionsAndDiscardsWithABot) {
     EXPECT_FALSE(panel->unsavedLabel()->isVisible()) << "white space around is no change";
     controller->edit(QString(kWithInput).replace(QStringLiteral("top 3"), QStringLiteral("top 2")));
     EXPECT_EQ(panel->saveButton()->text(), "Save v2");
-    EXPECT_FALSE(panel->discardButton()->isVisible()) << "saved, but never started";
-    test::runTask(controller->start());
-    test::runTask(controller->stop(false));
-    ASSERT_TRUE(controller->hasBot());
+    ASSERT_TRUE(controller->hasBot()) << "a saved bot is one, started or not";
     ASSERT_TRUE(panel->discardButton()->isVisible());
     QTest::mouseClick(panel->discardButton(), Qt::LeftButton);
     EXPECT_EQ(controller->text(), controller->current()->text);
@@ -243,7 +240,7 @@ TEST_F(PanelOnTheFloor, ARefusedSaveShowsWhyAndCancelSavesNothing) {
     EXPECT_FALSE(panel->saveButton()->isEnabled());
     const auto save = [&]() -> QCoro::Task<void> { co_await saveDraft(panel, *controller); };
     core::detach(save(), QStringLiteral("save"));
-    EXPECT_EQ(answerDialog(QString(), false), "The strategy could not be saved.");
+    EXPECT_EQ(answerDialog(QString(), false), "The strategy has errors.");
     EXPECT_TRUE(controller->versions().empty());
 
     controller->edit(kWithInput);
