@@ -67,29 +67,9 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-start_xvfb() {
-    Xvfb ":$1" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb=$!
-    for _ in $(seq 30); do
-        sleep 0.1
-        kill -0 "$xvfb" 2>/dev/null || break
-        if xdpyinfo -display ":$1" >/dev/null 2>&1; then
-            if grep -qi "already" "$work/xvfb.log"; then break; fi
-            return 0
-        fi
-    done
-    kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
-    xvfb=""
-    return 1
-}
-display_number=""
-for n in ${PLOVERMINT_CHECK_DISPLAY:-$(seq 97 140)}; do
-    if start_xvfb "$n"; then
-        display_number="$n"
-        break
-    fi
-done
+# shellcheck source=lib/xvfb.sh
+. "$root/scripts/lib/xvfb.sh"
+start_free_xvfb 1280x800x24 "$work/xvfb.log" ${PLOVERMINT_CHECK_DISPLAY:-$(seq 97 140)} || true
 [ -n "$display_number" ] || fail "Xvfb did not start ($(cat "$work/xvfb.log"))"
 echo "check-run: on display :$display_number"
 export DISPLAY=":$display_number"

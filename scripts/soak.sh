@@ -39,7 +39,7 @@ fi
 build="${PLOVERMINT_LOCAL_BUILD_DIR:-$root/build-local}"
 export PLOVERMINT_LOCAL_BUILD_DIR="$build"
 
-for tool in Xvfb openbox xwininfo python3; do
+for tool in Xvfb openbox xdpyinfo python3; do
     command -v "$tool" >/dev/null || {
         echo "soak: $tool is missing (scripts/install-deps.sh)" >&2
         exit 1
@@ -79,30 +79,10 @@ cleanup() {
     exit "$status"
 }
 trap cleanup EXIT
+# shellcheck source=lib/xvfb.sh
+. "$root/scripts/lib/xvfb.sh"
 
-start_xvfb() {
-    Xvfb ":$1" -screen 0 1440x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb=$!
-    for _ in $(seq 30); do
-        sleep 0.1
-        kill -0 "$xvfb" 2>/dev/null || break
-        if xwininfo -root -display ":$1" >/dev/null 2>&1; then
-            if grep -qi "already" "$work/xvfb.log"; then break; fi
-            return 0
-        fi
-    done
-    kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
-    xvfb=""
-    return 1
-}
-display_number=""
-for n in ${PLOVERMINT_SOAK_DISPLAY:-$(seq 160 200)}; do
-    if start_xvfb "$n"; then
-        display_number="$n"
-        break
-    fi
-done
+start_free_xvfb 1440x900x24 "$work/xvfb.log" ${PLOVERMINT_SOAK_DISPLAY:-$(seq 160 200)} || true
 [ -n "$display_number" ] || { echo "soak: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 export DISPLAY=":$display_number"
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
