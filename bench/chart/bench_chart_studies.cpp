@@ -30,6 +30,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -38,6 +40,7 @@
 #include "chart/indicators_plugin.h"
 #include "chart/renderer/chart_renderer.h"
 #include "chart/renderer/column_fill.h"
+#include "chart/renderer/line_coverage.h"
 #include "chart/renderer/paint_kit.h"
 #include "chart/renderer/session_profile_painter.h"
 #include "chart/study_indicator.h"
@@ -144,6 +147,41 @@ void BM_VolumeStripFill(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_VolumeStripFill)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_StudyLineStroke(benchmark::State& state) {
+    const double ratio = static_cast<double>(state.range(0));
+    // An oscillator's line over 2,000 bars at 0.92 px per bar in a pane 250 px tall.
+    QPainterPath path;
+    double v = 50;
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 2000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        v = std::clamp(v + ((seed >> 8) % 1000 / 1000.0 - 0.5) * 12, 5.0, 95.0);
+        const QPointF p(2 + i * 0.92, 600 + 2.5 * (100 - v));
+        if (i == 0) {
+            path.moveTo(p);
+        } else {
+            path.lineTo(p);
+        }
+    }
+    QImage image(kScreen * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    const QPen pen(QColor(0xFF7E57C2), 1.4, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+    bench::measureAgainst(
+        state,
+        [&] {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paint::strokeInStrips(painter, path, pen, ratio, 16);
+        },
+        [&] {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            strokeExactCoverage(painter, path, pen, ratio);
+        });
+}
+BENCHMARK(BM_StudyLineStroke)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_TpoAppend(benchmark::State& state) {
     constexpr int kBars = 100'000;

@@ -11,6 +11,7 @@
 
 #include "chart/dashed_line.h"
 #include "chart/renderer/column_fill.h"
+#include "chart/renderer/line_coverage.h"
 #include "chart/renderer/paint_kit.h"
 #include "chart/renderer/profile_painter.h"
 #include "chart/renderer/study_painter.h"
@@ -42,10 +43,12 @@ QPainterPath& pathOf(ColorPaths& paths, Argb color) {
     });
 }
 
-// Lines of one colour keep their round joins and flat ends (see strokeInStrips). A line of one
-// device pixel or less is what Qt's cosmetic stroker draws (the raster engine hands such pens to
-// it anyway): it walks the segments without building an outline, so the whole line goes down in
-// one call and the strips, which only keep outlines small, would cost without saving anything.
+// Lines of one colour keep their round joins and flat ends. A line of one device pixel or less
+// is what Qt's cosmetic stroker draws (the raster engine hands such pens to it anyway): it walks
+// the segments without building an outline, so the whole line goes down in one call. Lines up
+// to a few device pixels wide (the built-in studies' 1.4 px at any ratio) are written by their
+// exact coverage; wider ones, and canvases that are not an image, go through Qt's stroker in
+// strips (see strokeInStrips).
 void strokeLines(QPainter& canvas, const ColorPaths& paths, double width, double ratio) {
     const double device = width * (ratio > 0 && std::isfinite(ratio) ? ratio : 1);
     const bool cosmetic = width > 0 && device <= 1;
@@ -57,6 +60,9 @@ void strokeLines(QPainter& canvas, const ColorPaths& paths, double width, double
             continue;
         }
         const QPen pen(paint::colorOf(color), width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+        if (device <= kCoverageStrokeMaxWidth && strokeExactCoverage(canvas, path, pen, ratio)) {
+            continue;
+        }
         paint::strokeInStrips(canvas, path, pen, ratio, kItemsPerPiece);
     }
 }
@@ -116,14 +122,16 @@ void paintStudyArea(QPainter& canvas, const RenderFrame& frame, const ChartTheme
     const double zeroY = pane.valueToY(0);
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
-    std::optional<double> runStartX;
+    // The x where the current run started, while there is one.
+    bool inRun = false;
+    double runStartX = 0;
     double lastX = 0;
     const auto close = [&] {
-        if (runStartX) {
+        if (inRun) {
             path.lineTo(lastX, zeroY);
-            path.lineTo(*runStartX, zeroY);
+            path.lineTo(runStartX, zeroY);
             path.closeSubpath();
-            runStartX.reset();
+            inRun = false;
         }
     };
     for (int i = first; i <= last; ++i) {
@@ -133,9 +141,10 @@ void paintStudyArea(QPainter& canvas, const RenderFrame& frame, const ChartTheme
             continue;
         }
         const QPointF p(frame.barX(pane, i), pane.valueToY(v));
-        if (!runStartX) {
+        if (!inRun) {
             path.moveTo(p);
             runStartX = p.x();
+            inRun = true;
         } else {
             path.lineTo(p);
         }
@@ -165,12 +174,14 @@ void paintStudyPlot(QPainter& canvas, const RenderFrame& frame, const ChartTheme
                                 : std::max(1.0, plot.width);
     const double markPen = std::max(1.0, plot.width);
     std::optional<QPointF> previous;
-    std::optional<Argb> runColor;  // the colour the current subpath continues in
+    // The colour the current subpath continues in, while one does.
+    bool continuing = false;
+    Argb runColor = 0;
     for (int i = first; i <= last; ++i) {
         const double v = plot.valueAt(i);
         if (std::isnan(v)) {
             previous.reset();
-            runColor.reset();
+            continuing = false;
             continue;
         }
         const QPointF p(frame.barX(pane, i), pane.valueToY(v));
@@ -180,16 +191,17 @@ void paintStudyPlot(QPainter& canvas, const RenderFrame& frame, const ChartTheme
             // its own segments follow each other.
             if (previous && color) {
                 QPainterPath& path = pathOf(lines, *color);
-                if (runColor != color) {
+                if (!continuing || runColor != *color) {
                     path.moveTo(*previous);
                 }
                 if (plot.style == PlotStyle::stepLine) {
                     path.lineTo(p.x(), previous->y());
                 }
                 path.lineTo(p);
-                runColor = color;
+                runColor = *color;
+                continuing = true;
             } else {
-                runColor.reset();
+                continuing = false;
             }
             previous = p;
             continue;
