@@ -66,10 +66,10 @@ bool linked(int count, const Meets& meets) {
 }  // namespace
 
 StrokeSweep::StrokeSweep(double width, const QRect& area) : half_(width / 2), area_(area) {
-    // Arcs of at most φ keep their chords within kArcSagitta of the circle where
-    // cos(φ/2) ≥ 1 − kArcSagitta / half, so cos φ ≥ 2·cos²(φ/2) − 1.
-    const double halfCos = std::max(0.0, 1 - kArcSagitta / std::max(half_, 1e-9));
-    arcStepCos_ = std::clamp(2 * halfCos * halfCos - 1, 0.70710678118654752, 0.99518472667219693);
+    // An arc of φ keeps its chord within kArcSagitta of the circle while
+    // half·(1 − cos(φ/2)) ≤ kArcSagitta.
+    const double halfCos = std::clamp(1 - kArcSagitta / std::max(half_, 1e-9), 0.0, 1.0);
+    arcStep_ = std::clamp(2 * std::acos(halfCos), M_PI / 32, M_PI / 4);
 }
 
 double StrokeSweep::chainY(int begin, int end, double x) const {
@@ -151,22 +151,17 @@ void StrokeSweep::addTurn(Point at, Point in, Point out) {
     const double turn = cross > 0 ? 1 : -1;
     const Point start{turn * in.y * half_, -turn * in.x * half_};
     const Point end{turn * out.y * half_, -turn * out.x * half_};
-    double c = dot;
-    double s = cross;
-    int arcs = 1;
-    while (c < arcStepCos_ && arcs < kMostArcs) {
-        // Halves the angle: cos and sin of θ/2, which has the sign of θ.
-        const double halfCos = std::sqrt(std::max(0.0, (1 + c) / 2));
-        s = turn * std::sqrt(std::max(0.0, (1 - c) / 2));
-        c = halfCos;
-        arcs *= 2;
-    }
+    // As few arcs as keep the chords within kArcSagitta of the circle.
+    const double theta = std::atan2(std::abs(cross), dot);
+    const int arcs = std::clamp(static_cast<int>(std::ceil(theta / arcStep_ - 1e-9)), 1, kMostArcs);
+    const double c = arcs == 1 ? dot : std::cos(theta / arcs);
+    const double s = arcs == 1 ? cross : turn * std::sin(theta / arcs);
     // The arc's inner points lie a little beyond the circle, so that the fan has the sector's
     // area: with ends on the circle (where the segments' rectangles end) and k arcs of φ, the
     // fan's area is sin φ / 2 · (2·h·ρ + (k − 2)·ρ²) for inner points at radius ρ.
     double grow = 1;
     if (arcs >= 2) {
-        const double phi = std::atan2(std::abs(s), c);
+        const double phi = theta / arcs;
         const double target = arcs * phi / std::sin(phi);
         grow = arcs == 2 ? target / 2 : (-1 + std::sqrt(1 + (arcs - 2) * target)) / (arcs - 2);
     }
@@ -345,7 +340,22 @@ void StrokeSweep::slab(double a, double b) {
             return s.upper.from <= t.lower.from + kTouch && t.upper.from <= s.lower.from + kTouch &&
                    s.upper.to <= t.lower.to + kTouch && t.upper.to <= s.lower.to + kTouch;
         };
-        if (m == 2 ? meet(0, 1) : linked(m, meet)) {
+        // Usually the tallest span meets all the others; else they may still link in a chain.
+        int tallest = 0;
+        double height = -1;
+        for (int i = 0; i < m; ++i) {
+            const Span& s = spans_[static_cast<std::size_t>(i)];
+            const double h = (s.lower.from - s.upper.from) + (s.lower.to - s.upper.to);
+            if (h > height) {
+                height = h;
+                tallest = i;
+            }
+        }
+        bool meetsAll = true;
+        for (int i = 0; i < m && meetsAll; ++i) {
+            meetsAll = i == tallest || meet(tallest, i);
+        }
+        if (meetsAll || linked(m, meet)) {
             envelope(a, b, false);
             envelope(a, b, true);
         } else {
@@ -389,6 +399,16 @@ void StrokeSweep::envelope(double a, double b, bool lower) {
         if (d > 0 || (d == 0 && dir * (line(i).to - line(current).to) > 0)) {
             current = i;
         }
+    }
+    // A line that bounds at both ends bounds throughout (every other is beyond it at both
+    // ends, and lines do not bend): the common case, one edge.
+    bool throughout = true;
+    for (int i = 0; i < m && throughout; ++i) {
+        throughout = !(dir * (line(i).to - line(current).to) > 0);
+    }
+    if (throughout) {
+        addBoundary(line(current), a, b, 0, 1, lower);
+        return;
     }
     double t = 0;
     for (int guard = 0; guard <= m; ++guard) {

@@ -112,8 +112,8 @@ class StrokeSweep {
 
     double half_;
     QRect area_;
-    // cos of the largest arc a turn's sector is cut into.
-    double arcStepCos_;
+    // The largest arc a turn's sector is cut into, in radians.
+    double arcStep_;
     std::vector<Vertex> chains_;
     std::vector<Piece> pieces_;
     std::vector<int> order_;
