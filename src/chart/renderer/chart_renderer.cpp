@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "chart/chart_type.h"
+#include "chart/renderer/coverage_target.h"
 #include "chart/renderer/damage_recorder.h"
 #include "chart/renderer/grid_painter.h"
 #include "chart/renderer/objects_painter.h"
@@ -117,10 +118,13 @@ void ChartRenderer::paint(QPainter& canvas, QSizeF size, double ratio) {
         }
     }
     const auto recordStale = [&] { composeFrame(stale, base, geometry); };
-    // The grid and the series make thousands of small fills, which Qt would hand to its thread
-    // pool piece by piece: they are recorded on a pool thread, which makes Qt fill them in
-    // place, while the caller waits. Objects and the interaction layer alone are a few lines
-    // and texts, cheaper to draw here than to wake a thread for.
+    // Qt hands a fill of more than about 96 spans to its thread pool piece by piece and waits,
+    // unless it paints from a thread of that pool. The chart's own painters make no such fills
+    // any more (their shapes are written by coverage, long fills cut into bands, the frame
+    // copied in), but an object's zone across the chart can: so a frame that paints the grid
+    // and the series is recorded on a pool thread while the caller waits, and costs no more
+    // than painting here when no pool thread is free. Objects and the interaction layer alone
+    // are a few lines and texts, cheaper to draw here than to wake a thread for.
     if (base) {
         runOnPoolThread(recordStale);
     } else {
@@ -336,6 +340,10 @@ void ChartRenderer::present(QPainter& canvas, QSizeF size) {
         return;
     }
     // Opaque and covering the whole view: copied, not blended.
+    if (coverage::copyOpaque(canvas, frameImage_)) {
+        ++lastBlits_;
+        return;
+    }
     const auto mode = canvas.compositionMode();
     canvas.setCompositionMode(QPainter::CompositionMode_Source);
     canvas.drawImage(QPointF(0, 0), frameImage_);

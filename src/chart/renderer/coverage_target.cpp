@@ -3,6 +3,8 @@
 #include <QPaintEngine>
 #include <QRegion>
 #include <QTransform>
+#include <cmath>
+#include <cstring>
 
 namespace pm::chart::coverage {
 
@@ -51,6 +53,58 @@ std::optional<Target> targetOf(QPainter& canvas, double ratio) {
         return std::nullopt;
     }
     return Target{.image = &image, .area = *area};
+}
+
+bool copyOpaque(QPainter& canvas, const QImage& picture) {
+    QPaintDevice* device = canvas.device();
+    QPaintEngine* engine = canvas.paintEngine();
+    if (device == nullptr || engine == nullptr || device->devType() != QInternal::Image ||
+        engine->type() != QPaintEngine::Raster || picture.isNull() ||
+        picture.format() != QImage::Format_ARGB32_Premultiplied || canvas.opacity() != 1) {
+        return false;
+    }
+    auto& image = *static_cast<QImage*>(device);
+    const QImage::Format format = image.format();
+    if ((format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32 &&
+         format != QImage::Format_ARGB32) ||
+        !image.isDetached()) {
+        return false;
+    }
+    const QTransform& t = canvas.deviceTransform();
+    const double ratio = picture.devicePixelRatio();
+    const auto whole = [](double v) { return std::isfinite(v) && v == std::round(v); };
+    if (t.type() > QTransform::TxScale || t.m11() != ratio || t.m22() != ratio || !whole(t.dx()) ||
+        !whole(t.dy())) {
+        return false;
+    }
+    const QRect placed(QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy())), picture.size());
+    QRegion area(placed & image.rect());
+    // The region the engine is limited to (a widget's exposed part of its window's image).
+    if (const QRegion system = engine->systemClip(); !system.isEmpty()) {
+        area &= system;
+    }
+    if (canvas.hasClipping()) {
+        QRegion clip;
+        for (const QRect& r : canvas.clipRegion()) {
+            const QRectF d = t.mapRect(QRectF(r));
+            if (!whole(d.left()) || !whole(d.top()) || !whole(d.right()) || !whole(d.bottom())) {
+                return false;
+            }
+            clip |= d.toRect();
+        }
+        area &= clip;
+    }
+    for (const QRect& r : area) {
+        const auto bytes = static_cast<std::size_t>(r.width()) * 4;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const auto* from =
+                reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y - placed.top())) +
+                (r.left() - placed.left());
+            auto* to = reinterpret_cast<std::uint32_t*>(image.scanLine(y)) + r.left();
+            std::memcpy(to, from, bytes);
+        }
+    }
+    return true;
 }
 
 }  // namespace pm::chart::coverage

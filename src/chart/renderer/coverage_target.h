@@ -23,6 +23,14 @@ struct Target {
 // lands on whole device pixels, as the raster engine rounds it); none otherwise.
 std::optional<Target> targetOf(QPainter& canvas, double ratio);
 
+// Copies an opaque premultiplied `picture` (device pixels at its own ratio) into the canvas's
+// image at the canvas's origin, cut to its clip and the engine's system clip, when the canvas is a
+// raster painter on an unshared 32-bit image under a scale by the picture's ratio and a shift by
+// whole device pixels, at full opacity, with a clip that lands on whole device pixels. Returns
+// false, copying nothing, otherwise. Qt draws such an image through its scaling path at a ratio
+// other than 1, and hands that to its thread pool row block by row block.
+bool copyOpaque(QPainter& canvas, const QImage& picture);
+
 // Premultiplied `pixel` scaled by a (0..255), rounded as the raster engine's byte multiply.
 inline std::uint32_t byteMul(std::uint32_t pixel, std::uint32_t a) {
     std::uint32_t t = (pixel & 0xff00ff) * a;
