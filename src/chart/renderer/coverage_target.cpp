@@ -84,15 +84,24 @@ bool copyOpaque(QPainter& canvas, const QImage& picture) {
         area &= system;
     }
     if (canvas.hasClipping()) {
-        QRegion clip;
-        for (const QRect& r : canvas.clipRegion()) {
-            const QRectF d = t.mapRect(QRectF(r));
-            if (!whole(d.left()) || !whole(d.top()) || !whole(d.right()) || !whole(d.bottom())) {
-                return false;
+        const QRegion region = canvas.clipRegion();
+        if (region.rectCount() <= 1) {
+            // A rect clip lands on whole device pixels, as the raster engine rounds it.
+            if (const std::optional<QRect> clip = writableArea(canvas, image)) {
+                area &= *clip;
             }
-            clip |= d.toRect();
+        } else {
+            QRegion clip;
+            for (const QRect& r : region) {
+                const QRectF d = t.mapRect(QRectF(r));
+                if (!whole(d.left()) || !whole(d.top()) || !whole(d.right()) ||
+                    !whole(d.bottom())) {
+                    return false;
+                }
+                clip |= d.toRect();
+            }
+            area &= clip;
         }
-        area &= clip;
     }
     for (const QRect& r : area) {
         const auto bytes = static_cast<std::size_t>(r.width()) * 4;
