@@ -60,7 +60,14 @@ wm=""
 run=""
 cleanup() {
     local status=$?
-    if [ -n "$run" ]; then kill -- -"$run" 2>/dev/null || true; fi
+    if [ -n "$run" ]; then
+        # Once the program has ended, run.sh stops the servers and removes its files itself.
+        for _ in $(seq 60); do
+            kill -0 "$run" 2>/dev/null || break
+            sleep 0.5
+        done
+        kill -- -"$run" 2>/dev/null || true
+    fi
     if [ -n "$wm" ]; then kill "$wm" 2>/dev/null || true; fi
     if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
     wait 2>/dev/null || true
@@ -162,7 +169,8 @@ if [ "$status" -ne 0 ]; then
     problems+=("the drive failed (status $status)")
 fi
 if [ ${#problems[@]} -gt 0 ]; then
-    echo "soak: FAILED: ${problems[*]}" >&2
+    joined="$(printf '%s; ' "${problems[@]}")"
+    echo "soak: FAILED: ${joined%; }" >&2
     echo "soak: the last lines of the run:" >&2
     tail -n 40 "$work/run.log" | sed 's/^/  run: /' >&2
     exit 1

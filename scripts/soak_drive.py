@@ -101,10 +101,13 @@ class Program:
     def click(self, name):
         self.call(f"click {name}")
 
-    def wait_for(self, test, what, within=30):
+    def wait_for(self, test, what, within=30, watch=True):
+        """Waits for `test` to give a true value; while `watch`, fails when the program ends."""
         deadline = time.monotonic() + within
         while True:
-            if self.pid is None:
+            if not watch:
+                pass
+            elif self.pid is None:
                 if not os.path.exists(f"/proc/{self.run_pid}"):
                     raise Failure("the run command ended before the program started")
             else:
@@ -298,7 +301,7 @@ class Drive:
         self.screenshot("end")
         log(f"{rounds} rounds; quitting")
         self.p.call("quit")
-        self.p.wait_for(lambda: not self.p.alive(), "the program's end", 60)
+        self.p.wait_for(lambda: not self.p.alive(), "the program's end", 60, watch=False)
 
 
 def shutil_which(name):

@@ -46,11 +46,10 @@ double widestDigit(const QRawFont& raw) {
 }
 
 // The glyph-by-glyph path: one run, digits at the widest digit's advance.
-QList<QGlyphRun> rawRuns(const QString& text, const QRawFont& raw, double ascent,
+QList<QGlyphRun> rawRuns(const QString& text, const QRawFont& raw, double digit, double ascent,
                          double letterSpacing, double& width) {
     const QList<quint32> glyphs = raw.glyphIndexesForString(text);
     const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
-    const double digit = widestDigit(raw);
     QList<QPointF> positions;
     positions.reserve(glyphs.size());
     double x = 0;
@@ -84,6 +83,19 @@ QList<QGlyphRun> layoutRuns(const QString& text, const QFont& font, double& widt
 }
 
 }  // namespace
+
+const RawFonts::Sized& RawFonts::at(const QFont& font, double pixelSize) {
+    const auto key = std::make_pair(font.key(), pixelSize);
+    if (const auto found = fonts_.find(key); found != fonts_.end()) {
+        return found->second;
+    }
+    Sized sized{.raw = QRawFont::fromFont(font)};
+    if (sized.raw.isValid()) {
+        sized.raw.setPixelSize(pixelSize);
+        sized.widestDigit = widestDigit(sized.raw);
+    }
+    return fonts_.emplace(key, std::move(sized)).first->second;
+}
 
 void ChartLabel::paint(QPainter& painter, QPointF topLeft) const {
     if (painter.device() != nullptr && painter.device()->devType() == kMeasuringDeviceType) {
@@ -136,8 +148,8 @@ const ChartLabel& LabelCache::get(const QString& text, const ChartTheme& theme,
     }
     const ChartTextStyle style = theme.resolvedTextStyle();
     const double size = options.fontSize.value_or(style.size.value_or(kDefaultTextSize));
-    auto label =
-        layoutLabel(text, fontFor(theme, options), size, options.foreground.value_or(style.color));
+    auto label = layoutLabel(text, fontFor(theme, options), size,
+                             options.foreground.value_or(style.color), fonts_);
     ++layouts_;
     order_.push_back({key, std::move(label)});
     index_.emplace(std::move(key), std::prev(order_.end()));
@@ -151,6 +163,7 @@ const ChartLabel& LabelCache::get(const QString& text, const ChartTheme& theme,
 void LabelCache::clear() {
     index_.clear();
     order_.clear();
+    fonts_.clear();
 }
 
 bool LabelCache::contains(const QString& text, const LabelOptions& options) const {
@@ -162,6 +175,7 @@ const ChartLabel& LetterCache::get(const QString& text, std::uint32_t color, int
     if (themeEpoch_ != themeEpoch) {
         // Another theme may bring another font.
         letters_.clear();
+        fonts_.clear();
         themeEpoch_ = themeEpoch;
     }
     Key key{text, color, fontSize};
@@ -173,23 +187,22 @@ const ChartLabel& LetterCache::get(const QString& text, std::uint32_t color, int
         letters_.clear();
     }
     const LabelOptions options{.foreground = color, .fontSize = fontSize};
-    auto label = layoutLabel(text, LabelCache::fontFor(theme, options), fontSize, color);
+    auto label = layoutLabel(text, LabelCache::fontFor(theme, options), fontSize, color, fonts_);
     return *letters_.emplace(std::move(key), std::move(label)).first->second;
 }
 
 std::unique_ptr<const ChartLabel> layoutLabel(const QString& text, const QFont& font,
-                                              double pixelSize, std::uint32_t color) {
-    QRawFont raw = QRawFont::fromFont(font);
+                                              double pixelSize, std::uint32_t color,
+                                              RawFonts& fonts) {
+    const RawFonts::Sized& sized = fonts.at(font, pixelSize);
+    const QRawFont& raw = sized.raw;
     double width = 0;
     double height = 0;
     QList<QGlyphRun> runs;
-    if (raw.isValid()) {
-        raw.setPixelSize(pixelSize);
-    }
     if (raw.isValid() && simpleText(text, raw)) {
         const double ascent = raw.ascent();
         height = raw.ascent() + raw.descent();
-        runs = rawRuns(text, raw, ascent, font.letterSpacing(), width);
+        runs = rawRuns(text, raw, sized.widestDigit, ascent, font.letterSpacing(), width);
     } else {
         const QFontMetricsF metrics(font);
         height = metrics.height();

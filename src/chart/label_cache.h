@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPaintDevice>
 #include <QPointF>
+#include <QRawFont>
 #include <QString>
 #include <cstdint>
 #include <list>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 #include "chart/chart_theme.h"
 
@@ -45,6 +47,22 @@ class ChartLabel {
     double width_;
     double height_;
     std::uint32_t color_;
+};
+
+// The raw fonts that labels are set with, one per font and pixel size, with the advance of the
+// font's widest digit: made once, not per label, and only on the thread that owns the cache.
+class RawFonts {
+  public:
+    struct Sized {
+        QRawFont raw;
+        double widestDigit = 0;
+    };
+
+    const Sized& at(const QFont& font, double pixelSize);
+    void clear() { fonts_.clear(); }
+
+  private:
+    std::map<std::pair<QString, double>, Sized> fonts_;
 };
 
 // The named options of LabelCache::get.
@@ -96,6 +114,7 @@ class LabelCache {
     };
 
     int capacity_;
+    RawFonts fonts_;
     std::list<Entry> order_;
     std::map<Key, std::list<Entry>::iterator> index_;
     std::int64_t layouts_ = 0;
@@ -120,12 +139,14 @@ class LetterCache {
 
   private:
     using Key = std::tuple<QString, std::uint32_t, int>;
+    RawFonts fonts_;
     std::map<Key, std::unique_ptr<const ChartLabel>> letters_;
     std::optional<std::int64_t> themeEpoch_;
 };
 
 // Lays a text out on one line without a width limit, with tabular ASCII digits.
 std::unique_ptr<const ChartLabel> layoutLabel(const QString& text, const QFont& font,
-                                              double pixelSize, std::uint32_t color);
+                                              double pixelSize, std::uint32_t color,
+                                              RawFonts& fonts);
 
 }  // namespace pm::chart
