@@ -82,7 +82,9 @@ std::vector<std::pair<const char*, Drawing>> drawings() {
          }},
         {"labels",
          [font](QPainter& p) {
-             const auto label = layoutLabel(QStringLiteral("Ŋjy 1,234.5 ¶"), font, 12, 0xFF000000);
+             RawFonts fonts;
+             const auto label =
+                 layoutLabel(QStringLiteral("Ŋjy 1,234.5 ¶"), font, 12, 0xFF000000, fonts);
              label->paint(p, QPointF(30.5, 60.25));
              p.scale(1.25, 1.25);
              label->paint(p, QPointF(120, 20));
