@@ -11,6 +11,10 @@
 //   at ratio 2 on the machine where it was measured, where the bare pass took 1.1 ms: `goal`
 //   is that paint against the bare pass (10 at ratio 1, 45 at ratio 2), and `peer` the frame
 //   against that paint (ratio / goal <= 1).
+// - BM_StudyFullFrameBesideBusy, BM_StudyFullFrameBesideBusyRatio2: the full frame and its
+//   baseline with every thread of the benchmark and a thread that only spins on one CPU, as
+//   when another process keeps the trader's core busy. The frame must not lose against the
+//   baseline there: `ratio` stays that of BM_StudyFullFrame (and `peer` with it).
 // - BM_StudyCrosshairFrame: legend and crosshair re-recorded, the other layers kept, against
 //   the full frame (`ratio`); no target of its own since the full frame is this fast: most of
 //   it is copying the frame into the canvas, which every frame does.
@@ -32,13 +36,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "chart/chart_controller.h"
@@ -145,6 +155,71 @@ BENCHMARK(BM_StudyPanFrame)
     ->Arg(2)
     ->UseManualTime()
     ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+// While it lives, every thread of this process and one that spins share the first CPU the
+// process may run on; afterwards the threads may run where they could before.
+class BusyNeighbour {
+  public:
+    BusyNeighbour() {
+        sched_getaffinity(0, sizeof(before_), &before_);
+        int cpu = 0;
+        while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &before_)) {
+            ++cpu;
+        }
+        CPU_ZERO(&one_);
+        CPU_SET(cpu, &one_);
+        pinAll(one_);
+        spinner_ = std::thread([this] {
+            sched_setaffinity(0, sizeof(one_), &one_);
+            while (!stop_.load(std::memory_order_relaxed)) {
+            }
+        });
+    }
+    BusyNeighbour(const BusyNeighbour&) = delete;
+    BusyNeighbour& operator=(const BusyNeighbour&) = delete;
+    ~BusyNeighbour() {
+        stop_ = true;
+        spinner_.join();
+        pinAll(before_);
+    }
+
+  private:
+    // Threads made later (the pool's) take their maker's CPUs.
+    static void pinAll(const cpu_set_t& cpus) {
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            sched_setaffinity(std::stoi(task.path().filename().string()), sizeof(cpus), &cpus);
+        }
+    }
+
+    cpu_set_t before_{};
+    cpu_set_t one_{};
+    std::atomic<bool> stop_{false};
+    std::thread spinner_;
+};
+
+void BM_StudyFullFrameBesideBusy(benchmark::State& state) {
+    const double ratio = static_cast<double>(state.range(0));
+    Chart chart(2000, 2000, true);
+    if (ratio != 1) {
+        chart.setRatio(ratio);
+    }
+    QImage bare(kScreen, QImage::Format_ARGB32_Premultiplied);
+    const BusyNeighbour neighbour;
+    bench::measureFullFrame(state, chart, [&] { bareFill(bare, 2000); });
+    reportGoal(state, ratio == 1 ? kGoalRatio1 : kGoalRatio2);
+}
+
+// Wall time only: the spinner's time is no part of either side.
+BENCHMARK(BM_StudyFullFrameBesideBusy)
+    ->Name("BM_StudyFullFrameBesideBusy")
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StudyFullFrameBesideBusy)
+    ->Name("BM_StudyFullFrameBesideBusyRatio2")
+    ->Arg(2)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 void BM_StudyCrosshairFrame(benchmark::State& state) {
