@@ -116,8 +116,9 @@ IndicatorFramePtr ChartController::frameFor(const Indicator& indicator,
         from = entry->length - 1;
     }
     const IndicatorFramePtr previous = from > 0 ? entry->frame : nullptr;
-    const std::optional<std::int64_t> failedBefore =
-        entry != nullptr ? entry->failedRevision : std::nullopt;
+    // The revision this study last failed on, while it has failed.
+    const bool failedBefore = entry != nullptr && entry->failedRevision.has_value();
+    const std::int64_t failedRevision = failedBefore ? *entry->failedRevision : 0;
     // Let the old entry go first, so a full computation can reuse its buffers.
     if (entry != nullptr) {
         plotCache_.erase(found);
@@ -136,7 +137,7 @@ IndicatorFramePtr ChartController::frameFor(const Indicator& indicator,
     } catch (...) {
         // One failing study must not stop the others from drawing, nor be recomputed and
         // logged on every frame of the same bars.
-        if (failedBefore != series.revision()) {
+        if (!failedBefore || failedRevision != series.revision()) {
             core::logDebug(QStringLiteral("indicator failed: ") + id + QStringLiteral(": ") +
                            core::errorMessage(std::current_exception()));
         }
