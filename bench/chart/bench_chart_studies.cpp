@@ -2,16 +2,25 @@
 // baseline in the same run; the counters are the ratios. Run with
 //   bench_chart_studies --benchmark_counters_tabular=true
 // Targets:
-// - BM_StudyFullFrame: a full frame of 2,000 candles with the volume strip, an SMA over the
-//   price and RSI and MACD panes at 1920x1080 at ratio 1 within 20x of a bare QPainter pass
-//   filling as many rectangles into an image of the same size (ratio <= 20).
-// - BM_StudyFullFrameRatio2: the same frame at device pixel ratio 2 within 3x of the frame at
-//   ratio 1 (ratio <= 3).
-// - BM_StudyPanFrame: the frame after a scroll by one bar width, at ratio 1, against the same
-//   bare pass (ratio <= 20, the full frame's target); BM_StudyPanFrameRatio2 shows it at
-//   ratio 2 against the bare pass at ratio 1.
-// - BM_StudyCrosshairFrame: legend and crosshair re-recorded, the other layers replayed,
-//   within 10 % of that full frame (ratio <= 0.1).
+// - BM_StudyFullFrame, BM_StudyPanFrame, BM_StudyFullFrameRatio2, BM_StudyPanFrameRatio2: a
+//   full frame (every layer recorded) and the frame after a scroll by one bar width of 2,000
+//   candles with the volume strip, an SMA over the price and RSI and MACD panes at 1920x1080,
+//   at device pixel ratio 1 and 2, each against one fixed baseline: a bare QPainter pass
+//   filling as many rectangles into an image of that size at ratio 1 (`ratio`). The goal is
+//   the fastest web chart engine's own paint of this scene, about 11 ms at ratio 1 and 50 ms
+//   at ratio 2 on the machine where it was measured, where the bare pass took 1.1 ms: `goal`
+//   is that paint against the bare pass (10 at ratio 1, 45 at ratio 2), and `peer` the frame
+//   against that paint (ratio / goal <= 1).
+// - BM_StudyFullFrameBesideBusy, BM_StudyFullFrameBesideBusyRatio2: the full frame and its
+//   baseline with every thread of the benchmark and a thread that only spins on one CPU, as
+//   when another process keeps the trader's core busy. The frame must not lose against the
+//   baseline there: `ratio` stays that of BM_StudyFullFrame (and `peer` with it).
+// - BM_StudyCrosshairFrame: legend and crosshair re-recorded, the other layers kept, against
+//   the full frame (`ratio`); no target of its own since the full frame is this fast: most of
+//   it is copying the frame into the canvas, which every frame does.
+// - BM_StudyLineStroke: an oscillator's line over 2,000 bars (1.4 px, 0.92 px per bar, a pane
+//   250 px tall) written by its exact coverage against Qt's stroke of the same path in column
+//   strips (as study lines were drawn before); no target, it shows what the coverage saves.
 // - BM_VolumeStripFill: the volume strip's columns (2,000 translucent columns a pixel wide at
 //   0.92 px per bar, up to 114 px tall) filled by their exact coverage against Qt's antialiased
 //   fill of the same rectangles, eight to a path; no target, it shows what the exact fill
@@ -27,17 +36,26 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "chart/chart_controller.h"
 #include "chart/indicators_plugin.h"
 #include "chart/renderer/chart_renderer.h"
 #include "chart/renderer/column_fill.h"
+#include "chart/renderer/line_coverage.h"
 #include "chart/renderer/paint_kit.h"
 #include "chart/renderer/session_profile_painter.h"
 #include "chart/study_indicator.h"
@@ -82,41 +100,136 @@ void bareFill(QImage& image, int n) {
     }
 }
 
+// The peer's paint of this scene against the bare pass, at ratio 1 and 2.
+constexpr double kGoalRatio1 = 10;
+constexpr double kGoalRatio2 = 45;
+
+void reportGoal(benchmark::State& state, double goal) {
+    state.counters["goal"] = goal;
+    state.counters["peer"] = state.counters["ratio"] / goal;
+}
+
 void BM_StudyFullFrame(benchmark::State& state) {
+    const double ratio = static_cast<double>(state.range(0));
     Chart chart(2000, 2000, true);
+    if (ratio != 1) {
+        chart.setRatio(ratio);
+    }
     QImage bare(kScreen, QImage::Format_ARGB32_Premultiplied);
     bench::measureFullFrame(state, chart, [&] { bareFill(bare, 2000); });
+    reportGoal(state, ratio == 1 ? kGoalRatio1 : kGoalRatio2);
 }
-BENCHMARK(BM_StudyFullFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void BM_StudyFullFrameRatio2(benchmark::State& state) {
-    Chart atOne(2000, 2000, true);
-    Chart chart(2000, 2000, true);
-    chart.setRatio(2);
-    bench::measureRatioFrame(state, chart, atOne);
-}
-BENCHMARK(BM_StudyFullFrameRatio2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_StudyPanFrame(benchmark::State& state) {
+    const double ratio = static_cast<double>(state.range(0));
     Chart chart(2000, 2000, true);
+    if (ratio != 1) {
+        chart.setRatio(ratio);
+    }
     QImage bare(kScreen, QImage::Format_ARGB32_Premultiplied);
     bench::measurePanFrame(state, chart, [&] { bareFill(bare, 2000); });
+    reportGoal(state, ratio == 1 ? kGoalRatio1 : kGoalRatio2);
 }
-BENCHMARK(BM_StudyPanFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_StudyPanFrameRatio2(benchmark::State& state) {
+// Both threads' time: a frame may record on a thread of Qt's pool.
+BENCHMARK(BM_StudyFullFrame)
+    ->Name("BM_StudyFullFrame")
+    ->Arg(1)
+    ->UseManualTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StudyPanFrame)
+    ->Name("BM_StudyPanFrame")
+    ->Arg(1)
+    ->UseManualTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StudyFullFrame)
+    ->Name("BM_StudyFullFrameRatio2")
+    ->Arg(2)
+    ->UseManualTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StudyPanFrame)
+    ->Name("BM_StudyPanFrameRatio2")
+    ->Arg(2)
+    ->UseManualTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+// While it lives, every thread of this process and one that spins share the first CPU the
+// process may run on; afterwards the threads may run where they could before.
+class BusyNeighbour {
+  public:
+    BusyNeighbour() {
+        sched_getaffinity(0, sizeof(before_), &before_);
+        int cpu = 0;
+        while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &before_)) {
+            ++cpu;
+        }
+        CPU_ZERO(&one_);
+        CPU_SET(cpu, &one_);
+        pinAll(one_);
+        spinner_ = std::thread([this] {
+            sched_setaffinity(0, sizeof(one_), &one_);
+            while (!stop_.load(std::memory_order_relaxed)) {
+            }
+        });
+    }
+    BusyNeighbour(const BusyNeighbour&) = delete;
+    BusyNeighbour& operator=(const BusyNeighbour&) = delete;
+    ~BusyNeighbour() {
+        stop_ = true;
+        spinner_.join();
+        pinAll(before_);
+    }
+
+  private:
+    // Threads made later (the pool's) take their maker's CPUs.
+    static void pinAll(const cpu_set_t& cpus) {
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            sched_setaffinity(std::stoi(task.path().filename().string()), sizeof(cpus), &cpus);
+        }
+    }
+
+    cpu_set_t before_{};
+    cpu_set_t one_{};
+    std::atomic<bool> stop_{false};
+    std::thread spinner_;
+};
+
+void BM_StudyFullFrameBesideBusy(benchmark::State& state) {
+    const double ratio = static_cast<double>(state.range(0));
     Chart chart(2000, 2000, true);
-    chart.setRatio(2);
+    if (ratio != 1) {
+        chart.setRatio(ratio);
+    }
     QImage bare(kScreen, QImage::Format_ARGB32_Premultiplied);
-    bench::measurePanFrame(state, chart, [&] { bareFill(bare, 2000); });
+    const BusyNeighbour neighbour;
+    bench::measureFullFrame(state, chart, [&] { bareFill(bare, 2000); });
+    reportGoal(state, ratio == 1 ? kGoalRatio1 : kGoalRatio2);
 }
-BENCHMARK(BM_StudyPanFrameRatio2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Wall time only: the spinner's time is no part of either side.
+BENCHMARK(BM_StudyFullFrameBesideBusy)
+    ->Name("BM_StudyFullFrameBesideBusy")
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StudyFullFrameBesideBusy)
+    ->Name("BM_StudyFullFrameBesideBusyRatio2")
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_StudyCrosshairFrame(benchmark::State& state) {
     Chart chart(2000, 2000, true);
     bench::measureCrosshairFrame(state, chart);
 }
-BENCHMARK(BM_StudyCrosshairFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StudyCrosshairFrame)
+    ->UseManualTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_VolumeStripFill(benchmark::State& state) {
     const double ratio = static_cast<double>(state.range(0));
@@ -144,6 +257,41 @@ void BM_VolumeStripFill(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_VolumeStripFill)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_StudyLineStroke(benchmark::State& state) {
+    const double ratio = static_cast<double>(state.range(0));
+    // An oscillator's line over 2,000 bars at 0.92 px per bar in a pane 250 px tall.
+    QPainterPath path;
+    double v = 50;
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 2000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        v = std::clamp(v + ((seed >> 8) % 1000 / 1000.0 - 0.5) * 12, 5.0, 95.0);
+        const QPointF p(2 + i * 0.92, 600 + 2.5 * (100 - v));
+        if (i == 0) {
+            path.moveTo(p);
+        } else {
+            path.lineTo(p);
+        }
+    }
+    QImage image(kScreen * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    const QPen pen(QColor(0xFF7E57C2), 1.4, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+    bench::measureAgainst(
+        state,
+        [&] {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paint::strokeInStrips(painter, path, pen, ratio, 16);
+        },
+        [&] {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            strokeExactCoverage(painter, path, pen, ratio);
+        });
+}
+BENCHMARK(BM_StudyLineStroke)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_TpoAppend(benchmark::State& state) {
     constexpr int kBars = 100'000;

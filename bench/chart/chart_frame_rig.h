@@ -114,20 +114,6 @@ inline void measurePanFrame(benchmark::State& state, ChartRig& chart,
     });
 }
 
-// A full frame at the rig's ratio against one of `atOne` at ratio 1.
-inline void measureRatioFrame(benchmark::State& state, ChartRig& chart, ChartRig& atOne) {
-    measureAgainst(
-        state,
-        [&] {
-            atOne.invalidateAll();
-            atOne.frame();
-        },
-        [&] {
-            chart.invalidateAll();
-            chart.frame();
-        });
-}
-
 // A frame after a crosshair move (the rest replayed) against a full frame.
 inline void measureCrosshairFrame(benchmark::State& state, ChartRig& chart) {
     int step = 0;

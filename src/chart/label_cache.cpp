@@ -98,6 +98,14 @@ const RawFonts::Sized& RawFonts::at(const QFont& font, double pixelSize) {
 }
 
 void ChartLabel::paint(QPainter& painter, QPointF topLeft) const {
+    if (painter.device() != nullptr && painter.device()->devType() == kMeasuringDeviceType) {
+        // Glyphs may reach a little past the text's box (overhangs, hinting).
+        const double margin = height_ / 4 + 1;
+        painter.fillRect(
+            QRectF(topLeft, QSizeF(width_, height_)).adjusted(-margin, -margin, margin, margin),
+            Qt::black);
+        return;
+    }
     painter.setPen(QColor::fromRgba(color_));
     for (const QGlyphRun& run : runs_) {
         painter.drawGlyphRun(topLeft, run);

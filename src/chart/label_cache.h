@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QList>
+#include <QPaintDevice>
 #include <QPointF>
 #include <QRawFont>
 #include <QString>
@@ -22,6 +23,12 @@ namespace pm::chart {
 
 // One laid-out text: its glyph runs relative to the text's top-left corner, its size and its
 // colour. Owned by the LabelCache; callers never keep one past the paint that asked for it.
+// The device type of a paint device that draws nothing and only notes where things would be
+// drawn (the renderer's damage recorder): a label paints its box there, where its glyphs may
+// ink, instead of the glyphs themselves, which such a device could only measure by their
+// outlines.
+inline constexpr int kMeasuringDeviceType = QInternal::CustomRaster + 0x100;
+
 class ChartLabel {
   public:
     ChartLabel(QList<QGlyphRun> runs, double width, double height, std::uint32_t color)

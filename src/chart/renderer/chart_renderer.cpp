@@ -4,10 +4,11 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "chart/chart_type.h"
+#include "chart/renderer/coverage_target.h"
+#include "chart/renderer/damage_recorder.h"
 #include "chart/renderer/grid_painter.h"
 #include "chart/renderer/objects_painter.h"
 #include "chart/renderer/pool_thread.h"
@@ -104,32 +105,88 @@ void ChartRenderer::paint(QPainter& canvas, QSizeF size, double ratio) {
             stale[indexOf(layer)] = key;
         }
     }
-    const auto keyOf = [&](ChartLayer layer) { return stale[indexOf(layer)]; };
-    // Each layer is painted straight over the pixels of the layers under it, so it is painted
-    // again whenever they change.
+    // The grid and the series are painted straight into the frame, one over the other, so
+    // when either is stale both are painted. Each layer is painted over the pixels of the
+    // layers under it, so it is painted again whenever they change.
+    const bool base = stale[indexOf(ChartLayer::grid)] || stale[indexOf(ChartLayer::series)];
+    if (base && !stale[indexOf(ChartLayer::grid)]) {
+        stale[indexOf(ChartLayer::grid)] = keyFor(ChartLayer::grid, size, seriesRevision);
+    }
     for (std::size_t i = 1; i < kLayerOrder.size(); ++i) {
         if (stale[i - 1] && !stale[i]) {
             stale[i] = keyFor(kLayerOrder[i], size, seriesRevision);
         }
     }
-    const bool heavy = keyOf(ChartLayer::series).has_value();
-    const auto recordStale = [&] {
-        for (const ChartLayer layer : kLayerOrder) {
-            if (const auto key = keyOf(layer)) {
-                recordLayerPicture(layer, *key, geometry);
-            }
-        }
-    };
-    // The grid and the series make thousands of small fills, which Qt would hand to its thread
-    // pool piece by piece: they are recorded on a pool thread, which makes Qt fill them in
-    // place, while the caller waits. Objects and the interaction layer alone are a few lines
-    // and texts, cheaper to draw here than to wake a thread for.
-    if (heavy) {
+    const auto recordStale = [&] { composeFrame(stale, base, geometry); };
+    // Qt hands a fill of more than about 96 spans to its thread pool piece by piece and waits,
+    // unless it paints from a thread of that pool. The chart's own painters make no such fills
+    // any more (their shapes are written by coverage, long fills cut into bands, the frame
+    // copied in), but an object's zone across the chart can: so a frame that paints the grid
+    // and the series is recorded on a pool thread while the caller waits, and costs no more
+    // than painting here when no pool thread is free. Objects and the interaction layer alone
+    // are a few lines and texts, cheaper to draw here than to wake a thread for.
+    if (base) {
         runOnPoolThread(recordStale);
     } else {
         recordStale();
     }
     present(canvas, size);
+}
+
+void ChartRenderer::composeFrame(const std::array<std::optional<LayerKey>, kLayers>& stale,
+                                 bool base, const PlotGeometry& geometry) {
+    const auto keyOf = [&](ChartLayer layer) { return stale[indexOf(layer)]; };
+    constexpr std::array<ChartLayer, 2> kOverlays{ChartLayer::objects, ChartLayer::interaction};
+    if (base) {
+        for (PixelsUnder& under : pixelsUnder_) {
+            under.forget();
+        }
+        prepareImage(frameImage_, geometry.size, controller_->theme()->background);
+        for (const ChartLayer layer : {ChartLayer::grid, ChartLayer::series}) {
+            recordInto(layer, *keyOf(layer), geometry,
+                       frameImage_.isNull() ? nullptr : &frameImage_);
+        }
+    } else {
+        // Off from the top down to the lowest stale one (all above it are stale too).
+        for (std::size_t i = kOverlays.size(); i-- > 0;) {
+            if (keyOf(kOverlays[i])) {
+                pixelsUnder_[i].lift(frameImage_);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < kOverlays.size(); ++i) {
+        if (const auto key = keyOf(kOverlays[i])) {
+            recordOverlay(kOverlays[i], pixelsUnder_[i], *key, geometry);
+        }
+    }
+}
+
+void ChartRenderer::recordOverlay(ChartLayer layer, PixelsUnder& under, const LayerKey& key,
+                                  const PlotGeometry& geometry) {
+    LayerState& state = layers_[indexOf(layer)];
+    if (!mayPaint(layer) || frameImage_.isNull()) {
+        // Nothing will show: the painters still run for their outputs (the hit regions).
+        under.forget();
+        recordInto(layer, key, geometry, nullptr);
+        state.empty = true;
+        return;
+    }
+    under.keep(frameImage_, damageOf(layer, geometry));
+    recordInto(layer, key, geometry, &frameImage_);
+    state.empty = false;
+}
+
+QRegion ChartRenderer::damageOf(ChartLayer layer, const PlotGeometry& geometry) {
+    DamageRecorder recorder(frameImage_.size(), ratio_, frameImage_);
+    QPainter painter(&recorder);
+    painter.setRenderHint(QPainter::Antialiasing);
+    try {
+        runPainters(layer, painter, geometry);
+    } catch (...) {
+        // The recording will fail too and be logged: everything may have changed.
+        return QRegion(frameImage_.rect());
+    }
+    return recorder.damage();
 }
 
 void ChartRenderer::fitPriceRange(const PlotGeometry& geometry) {
@@ -209,64 +266,6 @@ void ChartRenderer::prepareImage(QImage& image, QSizeF size, Argb fill) const {
     image.fill(QColor::fromRgba(fill));
 }
 
-void ChartRenderer::copyPixels(const QImage& from, QImage& to) {
-    if (from.isNull()) {
-        to = QImage();
-        return;
-    }
-    if (to.size() != from.size() || to.format() != from.format() || !to.isDetached()) {
-        to = from.copy();
-        return;
-    }
-    std::memcpy(to.bits(), from.constBits(), static_cast<std::size_t>(from.sizeInBytes()));
-    to.setDevicePixelRatio(from.devicePixelRatio());
-}
-
-QImage& ChartRenderer::pictureOf(ChartLayer layer) {
-    switch (layer) {
-        case ChartLayer::grid:
-            return gridImage_;
-        case ChartLayer::series:
-            return seriesImage_;
-        case ChartLayer::objects:
-            return objectsImage_;
-        case ChartLayer::interaction:
-            break;
-    }
-    return frameImage_;
-}
-
-const QImage* ChartRenderer::pictureUnder(ChartLayer layer) {
-    for (std::size_t i = indexOf(layer); i-- > 0;) {
-        if (!layers_[i].empty || kLayerOrder[i] == ChartLayer::series) {
-            return &pictureOf(kLayerOrder[i]);
-        }
-    }
-    return nullptr;
-}
-
-void ChartRenderer::recordLayerPicture(ChartLayer layer, const LayerKey& key,
-                                       const PlotGeometry& geometry) {
-    LayerState& state = layers_[indexOf(layer)];
-    // The grid and the series always have a picture, so that the layers over them have one
-    // to be painted over; the others only while they can show anything.
-    const bool base = layer == ChartLayer::grid || layer == ChartLayer::series;
-    if (!base && !mayPaint(layer)) {
-        recordInto(layer, key, geometry, nullptr);
-        state.empty = true;
-        return;
-    }
-    QImage& target = pictureOf(layer);
-    if (const QImage* below = pictureUnder(layer)) {
-        copyPixels(*below, target);
-    } else {
-        prepareImage(target, geometry.size, controller_->theme()->background);
-    }
-    const bool shows = mayPaint(layer) && !target.isNull();
-    recordInto(layer, key, geometry, shows ? &target : nullptr);
-    state.empty = !shows;
-}
-
 void ChartRenderer::recordInto(ChartLayer layer, const LayerKey& key, const PlotGeometry& geometry,
                                QImage* target) {
     LayerState& state = layers_[indexOf(layer)];
@@ -335,18 +334,19 @@ void ChartRenderer::logFailure(ChartLayer layer, const QString& message) {
 
 void ChartRenderer::present(QPainter& canvas, QSizeF size) {
     lastBlits_ = 0;
-    const QImage* shown = layers_[indexOf(ChartLayer::interaction)].empty
-                              ? pictureUnder(ChartLayer::interaction)
-                              : &frameImage_;
-    if (!shown || shown->isNull()) {
+    if (frameImage_.isNull()) {
         canvas.fillRect(QRectF(QPointF(0, 0), size),
                         QColor::fromRgba(controller_->theme()->background));
         return;
     }
     // Opaque and covering the whole view: copied, not blended.
+    if (coverage::copyOpaque(canvas, frameImage_)) {
+        ++lastBlits_;
+        return;
+    }
     const auto mode = canvas.compositionMode();
     canvas.setCompositionMode(QPainter::CompositionMode_Source);
-    canvas.drawImage(QPointF(0, 0), *shown);
+    canvas.drawImage(QPointF(0, 0), frameImage_);
     canvas.setCompositionMode(mode);
     ++lastBlits_;
 }

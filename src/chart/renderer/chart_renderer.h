@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QLineF>
+#include <QRegion>
 #include <QSizeF>
 #include <array>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "chart/renderer/decimation.h"
 #include "chart/renderer/footprint_painter.h"
 #include "chart/renderer/interaction_painter.h"
+#include "chart/renderer/pixels_under.h"
 #include "chart/renderer/render_frame.h"
 #include "chart/renderer/thread_texts.h"
 #include "market/profiles/session_profiles.h"
@@ -34,12 +36,14 @@ class SessionProfiles;
 
 // Draws one chart as four cached layers (grid, series, objects, interaction). Each frame fits
 // the price range to the visible bars, re-records only the layers that were marked dirty or
-// whose key changed, and replays the rest. Layers are opaque QImages at the device pixel ratio,
-// each painted straight over a copy of the picture under it, which spares clearing and
-// blending full-size transparent images: the grid over the background, the series over the
-// grid, the objects over the series and the interaction layer over the objects (so a layer is
-// painted again whenever one under it was). A layer that shows nothing has no picture: the one
-// under it stands in. A frame blits one image.
+// whose key changed, and replays the rest. The frame is one opaque QImage at the device pixel
+// ratio, and every layer is painted straight into it: the background, the grid and the series
+// (when either of the two is stale both are painted), then the objects and the interaction
+// layer, each after the frame's pixels it will cover were kept (its painters run first on a
+// device that only notes where they draw, DamageRecorder). A crosshair move puts those pixels
+// back and paints the interaction layer again; nothing full-size is copied or cleared but the
+// background when the grid is painted. A layer is painted again whenever one beneath it was.
+// A frame blits one image.
 //
 // A painter that throws leaves its partial picture with an invalid key (recorded again at the
 // next paint); the error is logged once per distinct message and the other layers still draw,
@@ -163,13 +167,17 @@ class ChartRenderer {
     void fitPriceRange(const PlotGeometry& geometry);
     // Reads the frame of this paint from the controller, after the price range is fitted.
     void takeFrame(const PlotGeometry& geometry);
-    // The layer's picture: the frame as far as that layer.
-    QImage& pictureOf(ChartLayer layer);
-    // The picture the layer is painted over: that of the nearest layer under it that shows
-    // anything (the series always has one); none under the grid.
-    const QImage* pictureUnder(ChartLayer layer);
-    // Paints the layer over a copy of the picture under it (the grid over the background).
-    void recordLayerPicture(ChartLayer layer, const LayerKey& key, const PlotGeometry& geometry);
+    // Brings the frame up to date: the grid and the series painted into it again when stale,
+    // else the stale layers above them lifted off from the top; then each stale layer above
+    // them painted into it, the pixels it covers kept first.
+    void composeFrame(const std::array<std::optional<LayerKey>, kLayers>& stale, bool base,
+                      const PlotGeometry& geometry);
+    // Records the objects or the interaction layer into the frame, keeping what it covers; or
+    // without an image when it shows nothing.
+    void recordOverlay(ChartLayer layer, PixelsUnder& under, const LayerKey& key,
+                       const PlotGeometry& geometry);
+    // The device pixels the layer's painters would change now.
+    QRegion damageOf(ChartLayer layer, const PlotGeometry& geometry);
     // Runs the painters onto `target`, or onto a scratch image when none; counts the recording
     // and stores the key when no painter failed.
     void recordInto(ChartLayer layer, const LayerKey& key, const PlotGeometry& geometry,
@@ -182,8 +190,6 @@ class ChartRenderer {
     bool mayPaint(ChartLayer layer) const;
     // The image at the view's device size, filled with `fill`.
     void prepareImage(QImage& image, QSizeF size, Argb fill) const;
-    // `to` becomes a copy of `from`, in its own pixels when it has the same size.
-    static void copyPixels(const QImage& from, QImage& to);
     // Copies the frame's picture onto the canvas.
     void present(QPainter& canvas, QSizeF size);
     void logFailure(ChartLayer layer, const QString& message);
@@ -231,12 +237,10 @@ class ChartRenderer {
     std::vector<PaneGeometry> paneCache_;
     std::optional<QRectF> paneCachePlot_;
     std::int64_t paneCacheRevision_ = -1;
-    // The pictures of the layers: the background with the grid, then each of the others
-    // painted over a copy of the one under it.
-    QImage gridImage_;
-    QImage seriesImage_;
-    QImage objectsImage_;
+    // The frame: every layer painted straight into it, and the pixels under the objects and
+    // the interaction layer, to lift them off again.
     QImage frameImage_;
+    std::array<PixelsUnder, 2> pixelsUnder_;
     int lastBlits_ = 0;
     std::optional<QString> countdownText_;
     std::optional<std::int64_t> countdownEndMs_;

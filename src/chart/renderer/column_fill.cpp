@@ -1,7 +1,8 @@
 #include "chart/renderer/column_fill.h"
 
+#include "chart/renderer/coverage_target.h"
+
 #include <QImage>
-#include <QPaintEngine>
 #include <QPen>
 #include <algorithm>
 #include <cmath>
@@ -16,76 +17,6 @@ namespace column_fill {
 struct Span {
     double from;
     double to;
-};
-
-// The device rectangle the fill may touch: the image, cut by the clip when there is one. A rect
-// clip lands on whole device pixels, as the raster engine rounds it.
-std::optional<QRect> writableArea(const QPainter& canvas, const QImage& image) {
-    QRect area = image.rect();
-    if (canvas.hasClipping()) {
-        const QRegion region = canvas.clipRegion();
-        if (region.rectCount() > 1) {
-            return std::nullopt;
-        }
-        const QRectF clip = canvas.deviceTransform().mapRect(canvas.clipBoundingRect());
-        const QRect rounded(QPoint(qRound(clip.left()), qRound(clip.top())),
-                            QPoint(qRound(clip.right()) - 1, qRound(clip.bottom()) - 1));
-        area &= rounded;
-    }
-    return area;
-}
-
-bool plainScale(const QPainter& canvas, double ratio) {
-    const QTransform& t = canvas.deviceTransform();
-    return t.type() <= QTransform::TxScale && t.m11() == ratio && t.m22() == ratio && t.dx() == 0 &&
-           t.dy() == 0;
-}
-
-// Premultiplied `pixel` scaled by a (0..255), rounded as the raster engine's byte multiply.
-inline std::uint32_t byteMul(std::uint32_t pixel, std::uint32_t a) {
-    std::uint32_t t = (pixel & 0xff00ff) * a;
-    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-    t &= 0xff00ff;
-    std::uint32_t x = ((pixel >> 8) & 0xff00ff) * a;
-    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
-    x &= 0xff00ff00;
-    return x | t;
-}
-
-// Source-over of one colour at a coverage that changes little from pixel to pixel: the scaled
-// colour and its inverse alpha are worked out once per coverage byte.
-class CoverageBlend {
-  public:
-    explicit CoverageBlend(std::uint32_t premultiplied) : color_(premultiplied) {}
-
-    // `rows` pixels down from `dst`, `stride` apart, all at `coverage`.
-    void blend(std::uint32_t* dst, int rows, qsizetype stride, double coverage) {
-        const double scaled = coverage * 255 + 0.5;
-        const int c = scaled >= 255 ? 255 : (scaled >= 1 ? static_cast<int>(scaled) : 0);
-        if (c == 0) {
-            return;
-        }
-        if (c != coverage_) {
-            coverage_ = c;
-            src_ = c == 255 ? color_ : byteMul(color_, static_cast<std::uint32_t>(c));
-            inverse_ = 255 - (src_ >> 24);
-        }
-        if (inverse_ == 0) {
-            for (int k = 0; k < rows; ++k, dst += stride) {
-                *dst = src_;
-            }
-            return;
-        }
-        for (int k = 0; k < rows; ++k, dst += stride) {
-            *dst = src_ + byteMul(*dst, inverse_);
-        }
-    }
-
-  private:
-    std::uint32_t color_;
-    int coverage_ = -1;
-    std::uint32_t src_ = 0;
-    std::uint32_t inverse_ = 255;
 };
 
 // One device column's coverage as changes down the column: whole rows a span covers are a step
@@ -136,7 +67,7 @@ void addUnion(std::vector<Span>& spans, double weight, ColumnCoverage& column) {
 
 // Blends one column's changes from the top down; `pixels` is the column's pixel in row 0.
 void blendColumn(ColumnCoverage& column, const QRect& area, std::uint32_t* pixels, qsizetype stride,
-                 CoverageBlend& blend) {
+                 coverage::Blend& blend) {
     auto& changes = column.changes;
     std::sort(changes.begin(), changes.end(),
               [](const ColumnCoverage::Change& a, const ColumnCoverage::Change& b) {
@@ -174,7 +105,7 @@ void sweep(QImage& image, const QRect& area, std::vector<QRectF>& rects,
     // The caller made sure the image is not shared, so bits() does not copy it.
     auto* const bits = reinterpret_cast<std::uint32_t*>(image.bits());
     const qsizetype stride = image.bytesPerLine() / 4;
-    CoverageBlend blend(premultiplied);
+    coverage::Blend blend(premultiplied);
     std::size_t next = 0;
     const int endX = area.right() + 1;
     for (int x = static_cast<int>(std::floor(rects.front().left())); x < endX;) {
@@ -242,26 +173,16 @@ void sweep(QImage& image, const QRect& area, std::vector<QRectF>& rects,
 bool fillExactCoverage(QPainter& canvas, const std::vector<QRectF>& rects, const QColor& color,
                        double ratio) {
     using namespace column_fill;
-    QPaintDevice* device = canvas.device();
-    QPaintEngine* engine = canvas.paintEngine();
-    if (device == nullptr || engine == nullptr || device->devType() != QInternal::Image ||
-        engine->type() != QPaintEngine::Raster) {
+    const std::optional<coverage::Target> target = coverage::targetOf(canvas, ratio);
+    if (!target) {
         return false;
     }
-    auto& image = *static_cast<QImage*>(device);
-    if (image.format() != QImage::Format_ARGB32_Premultiplied || !image.isDetached() ||
-        !(ratio > 0) || !plainScale(canvas, ratio) || canvas.opacity() != 1 ||
-        canvas.compositionMode() != QPainter::CompositionMode_SourceOver) {
-        return false;
-    }
-    const std::optional<QRect> area = writableArea(canvas, image);
-    if (!area) {
-        return false;
-    }
-    if (area->isEmpty()) {
+    const QRect& area = target->area;
+    if (area.isEmpty()) {
         return true;
     }
-    const QRectF bounds(*area);
+    QImage& image = *target->image;
+    const QRectF bounds(area);
     std::vector<QRectF> inDevice;
     inDevice.reserve(rects.size());
     for (const QRectF& rect : rects) {
@@ -277,7 +198,7 @@ bool fillExactCoverage(QPainter& canvas, const std::vector<QRectF>& rects, const
         }
     }
     if (!inDevice.empty()) {
-        sweep(image, *area, inDevice, qPremultiply(color.rgba()));
+        sweep(image, area, inDevice, qPremultiply(color.rgba()));
     }
     return true;
 }

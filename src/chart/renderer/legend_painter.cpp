@@ -41,7 +41,7 @@ QString changeText(const ChartFormat& format, int decimals, double change, doubl
 void fillRounded(QPainter& canvas, const QRectF& rect, double radius, std::uint32_t argb) {
     QPainterPath path;
     path.addRoundedRect(rect, radius, radius);
-    canvas.fillPath(path, colorOf(argb));
+    paint::fillInRowBands(canvas, path, colorOf(argb));
 }
 
 double ascentOf(const ChartTheme& theme, const LabelOptions& options) {
@@ -319,8 +319,8 @@ QRectF paintLegendToggle(QPainter& canvas, const ChartTheme& theme, double x, do
     fillRounded(canvas, rect, 3, pm::chart::withOpacity(theme.background, 0.8));
     QPainterPath outline;
     outline.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-    canvas.strokePath(outline,
-                      paint::flatPen(colorOf(pm::chart::withOpacity(soft(theme), 0.5)), 1));
+    paint::strokeInRowBands(canvas, outline,
+                            paint::flatPen(colorOf(pm::chart::withOpacity(soft(theme), 0.5)), 1));
     const double k = collapsed ? 2 : -2;
     const QPointF centre = rect.center();
     QPainterPath chevron;

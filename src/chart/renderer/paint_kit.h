@@ -21,6 +21,7 @@
 
 #include "chart/argb_color.h"
 #include "chart/chart_type.h"
+#include "chart/renderer/column_fill.h"
 
 namespace pm::chart::paint {
 
@@ -75,9 +76,9 @@ inline void drawSegments(QPainter& canvas, const std::vector<QLineF>& lines, con
 
 // A horizontal or vertical line in the canvas's solid pen with flat ends. On a raster canvas at
 // a whole device pixel ratio, a line whose rectangle (the line widened by the pen) has every
-// edge on a device pixel boundary covers whole pixels, which Qt fills exactly as it strokes the
-// line but without walking the line pixel by pixel or building its outline; every other line
-// is drawn as a line.
+// edge on a device pixel boundary covers whole pixels, which are filled exactly as Qt strokes
+// the line but without walking the line pixel by pixel or building its outline; every other
+// line is drawn as a line.
 inline void drawAxisLine(QPainter& canvas, const QPointF& from, const QPointF& to) {
     const QPen& pen = canvas.pen();
     const QPaintDevice* device = canvas.device();
@@ -107,7 +108,46 @@ inline void drawAxisLine(QPainter& canvas, const QPointF& from, const QPointF& t
         canvas.drawLine(from, to);
         return;
     }
-    canvas.fillRect(rect, pen.brush());
+    // Written into the image where the canvas allows it: the same pixels, and a long
+    // translucent line is not handed to Qt's thread pool row block by row block.
+    if (!fillExactCoverage(canvas, {rect}, pen.color(), ratio)) {
+        canvas.fillRect(rect, pen.brush());
+    }
+}
+
+// Qt's raster engine hands a fill of more than about 96 spans (an antialiased shape has a few
+// per row) to its thread pool in pieces and waits for them, unless it paints from a thread of
+// that pool, which on a loaded core costs a wait for another thread each time. A fill cut into
+// bands of a few rows stays on the calling thread: each band is the same path under a clip of
+// whole device rows, so every pixel gets the coverage the whole fill gives it.
+template <typename Draw>
+void inRowBands(QPainter& canvas, const QRectF& reach, const Draw& draw) {
+    constexpr int kRows = 16;
+    constexpr double kFar = 1e6;
+    const QTransform t = canvas.deviceTransform();
+    const QRectF bounds = t.mapRect(reach);
+    if (t.type() > QTransform::TxScale || !(t.m22() > 0) || !(bounds.height() > kRows + 2) ||
+        !std::isfinite(bounds.top()) || !std::isfinite(bounds.bottom())) {
+        draw();
+        return;
+    }
+    for (double top = std::floor(bounds.top()); top < bounds.bottom(); top += kRows) {
+        canvas.save();
+        canvas.setClipRect(QRectF(-kFar, (top - t.dy()) / t.m22(), 2 * kFar, kRows / t.m22()),
+                           Qt::IntersectClip);
+        draw();
+        canvas.restore();
+    }
+}
+
+inline void fillInRowBands(QPainter& canvas, const QPainterPath& path, const QBrush& brush) {
+    inRowBands(canvas, path.controlPointRect(), [&] { canvas.fillPath(path, brush); });
+}
+
+inline void strokeInRowBands(QPainter& canvas, const QPainterPath& path, const QPen& pen) {
+    const double half = pen.widthF() / 2 + 1;
+    inRowBands(canvas, path.controlPointRect().adjusted(-half, -half, half, half),
+               [&] { canvas.strokePath(path, pen); });
 }
 
 inline void fillIfAny(QPainter& canvas, const QPainterPath& path, const QBrush& brush) {

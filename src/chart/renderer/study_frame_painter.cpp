@@ -11,6 +11,7 @@
 
 #include "chart/dashed_line.h"
 #include "chart/renderer/column_fill.h"
+#include "chart/renderer/line_coverage.h"
 #include "chart/renderer/paint_kit.h"
 #include "chart/renderer/profile_painter.h"
 #include "chart/renderer/study_painter.h"
@@ -42,10 +43,12 @@ QPainterPath& pathOf(ColorPaths& paths, Argb color) {
     });
 }
 
-// Lines of one colour keep their round joins and flat ends (see strokeInStrips). A line of one
-// device pixel or less is what Qt's cosmetic stroker draws (the raster engine hands such pens to
-// it anyway): it walks the segments without building an outline, so the whole line goes down in
-// one call and the strips, which only keep outlines small, would cost without saving anything.
+// Lines of one colour keep their round joins and flat ends. A line of one device pixel or less
+// is what Qt's cosmetic stroker draws (the raster engine hands such pens to it anyway): it walks
+// the segments without building an outline, so the whole line goes down in one call. Lines up
+// to a few device pixels wide (the built-in studies' 1.4 px at any ratio) are written by their
+// exact coverage; wider ones, and canvases that are not an image, go through Qt's stroker in
+// strips (see strokeInStrips).
 void strokeLines(QPainter& canvas, const ColorPaths& paths, double width, double ratio) {
     const double device = width * (ratio > 0 && std::isfinite(ratio) ? ratio : 1);
     const bool cosmetic = width > 0 && device <= 1;
@@ -57,6 +60,9 @@ void strokeLines(QPainter& canvas, const ColorPaths& paths, double width, double
             continue;
         }
         const QPen pen(paint::colorOf(color), width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+        if (device <= kCoverageStrokeMaxWidth && strokeExactCoverage(canvas, path, pen, ratio)) {
+            continue;
+        }
         paint::strokeInStrips(canvas, path, pen, ratio, kItemsPerPiece);
     }
 }

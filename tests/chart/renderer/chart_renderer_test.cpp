@@ -39,7 +39,13 @@ constexpr std::array<bool, 4> kInteraction{false, false, false, true};
 class CountingLine : public ChartObject {
   public:
     CountingLine(QString id, double price) : ChartObject(std::move(id)), price_(price) {}
-    void paint(const ChartPaintContext&) override { ++paints; }
+    // Counts paints into the picture: before it paints a layer into the frame, the renderer
+    // runs the layer's painters on a device of its own that only notes where they draw.
+    void paint(const ChartPaintContext& ctx) override {
+        if (ctx.canvas->device()->devType() == QInternal::Image) {
+            ++paints;
+        }
+    }
     void registerHit(ChartHitRegistrar& registrar, const ChartPaintContext&) override {
         registrar.addHLine(false, 0, price_);
     }

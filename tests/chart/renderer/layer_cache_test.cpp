@@ -1,6 +1,8 @@
-// The layer cache paints each layer over a copy of the picture beneath it: after any change the
+// The layer cache paints every layer straight into the frame, keeping the pixels under the
+// objects and the interaction layer so that they can be lifted off again: after any change the
 // frame must be the very picture a new renderer paints from scratch, and a layer is painted
-// again exactly when it is stale or what lies beneath it was painted again.
+// again exactly when it is stale or what lies beneath it was painted again, the grid and the
+// series together (they are one picture).
 
 #include <gtest/gtest.h>
 
@@ -75,7 +77,7 @@ TEST(LayerCache, EveryFrameIsThePictureOfAFreshRenderer) {
          {false, false, true, true}},
         {"countdown tick",
          [](ChartController&, ChartRenderer& r) { r.invalidate(ChartLayer::series); },
-         {false, true, true, true}},
+         {true, true, true, true}},
         {"display time",
          [](ChartController& c, ChartRenderer&) { c.setDisplayTime(ChartDisplayTime::utc()); },
          {true, true, true, true}},

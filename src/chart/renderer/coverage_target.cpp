@@ -1,0 +1,119 @@
+#include "chart/renderer/coverage_target.h"
+
+#include <QPaintEngine>
+#include <QRegion>
+#include <QTransform>
+#include <cmath>
+#include <cstring>
+
+namespace pm::chart::coverage {
+
+namespace {
+
+// The device rectangle a fill may touch: the image, cut by the clip when there is one. A rect
+// clip lands on whole device pixels, as the raster engine rounds it.
+std::optional<QRect> writableArea(const QPainter& canvas, const QImage& image) {
+    QRect area = image.rect();
+    if (canvas.hasClipping()) {
+        const QRegion region = canvas.clipRegion();
+        if (region.rectCount() > 1) {
+            return std::nullopt;
+        }
+        const QRectF clip = canvas.deviceTransform().mapRect(canvas.clipBoundingRect());
+        const QRect rounded(QPoint(qRound(clip.left()), qRound(clip.top())),
+                            QPoint(qRound(clip.right()) - 1, qRound(clip.bottom()) - 1));
+        area &= rounded;
+    }
+    return area;
+}
+
+bool plainScale(const QPainter& canvas, double ratio) {
+    const QTransform& t = canvas.deviceTransform();
+    return t.type() <= QTransform::TxScale && t.m11() == ratio && t.m22() == ratio && t.dx() == 0 &&
+           t.dy() == 0;
+}
+
+}  // namespace
+
+std::optional<Target> targetOf(QPainter& canvas, double ratio) {
+    QPaintDevice* device = canvas.device();
+    QPaintEngine* engine = canvas.paintEngine();
+    if (device == nullptr || engine == nullptr || device->devType() != QInternal::Image ||
+        engine->type() != QPaintEngine::Raster) {
+        return std::nullopt;
+    }
+    auto& image = *static_cast<QImage*>(device);
+    if (image.format() != QImage::Format_ARGB32_Premultiplied || !image.isDetached() ||
+        !(ratio > 0) || !plainScale(canvas, ratio) || canvas.opacity() != 1 ||
+        canvas.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        return std::nullopt;
+    }
+    const std::optional<QRect> area = writableArea(canvas, image);
+    if (!area) {
+        return std::nullopt;
+    }
+    return Target{.image = &image, .area = *area};
+}
+
+bool copyOpaque(QPainter& canvas, const QImage& picture) {
+    QPaintDevice* device = canvas.device();
+    QPaintEngine* engine = canvas.paintEngine();
+    if (device == nullptr || engine == nullptr || device->devType() != QInternal::Image ||
+        engine->type() != QPaintEngine::Raster || picture.isNull() ||
+        picture.format() != QImage::Format_ARGB32_Premultiplied || canvas.opacity() != 1) {
+        return false;
+    }
+    auto& image = *static_cast<QImage*>(device);
+    const QImage::Format format = image.format();
+    if ((format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32 &&
+         format != QImage::Format_ARGB32) ||
+        !image.isDetached()) {
+        return false;
+    }
+    const QTransform& t = canvas.deviceTransform();
+    const double ratio = picture.devicePixelRatio();
+    const auto whole = [](double v) { return std::isfinite(v) && v == std::round(v); };
+    if (t.type() > QTransform::TxScale || t.m11() != ratio || t.m22() != ratio || !whole(t.dx()) ||
+        !whole(t.dy())) {
+        return false;
+    }
+    const QRect placed(QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy())), picture.size());
+    QRegion area(placed & image.rect());
+    // The region the engine is limited to (a widget's exposed part of its window's image).
+    if (const QRegion system = engine->systemClip(); !system.isEmpty()) {
+        area &= system;
+    }
+    if (canvas.hasClipping()) {
+        const QRegion region = canvas.clipRegion();
+        if (region.rectCount() <= 1) {
+            // A rect clip lands on whole device pixels, as the raster engine rounds it.
+            if (const std::optional<QRect> clip = writableArea(canvas, image)) {
+                area &= *clip;
+            }
+        } else {
+            QRegion clip;
+            for (const QRect& r : region) {
+                const QRectF d = t.mapRect(QRectF(r));
+                if (!whole(d.left()) || !whole(d.top()) || !whole(d.right()) ||
+                    !whole(d.bottom())) {
+                    return false;
+                }
+                clip |= d.toRect();
+            }
+            area &= clip;
+        }
+    }
+    for (const QRect& r : area) {
+        const auto bytes = static_cast<std::size_t>(r.width()) * 4;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const auto* from =
+                reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y - placed.top())) +
+                (r.left() - placed.left());
+            auto* to = reinterpret_cast<std::uint32_t*>(image.scanLine(y)) + r.left();
+            std::memcpy(to, from, bytes);
+        }
+    }
+    return true;
+}
+
+}  // namespace pm::chart::coverage

@@ -1,0 +1,89 @@
+#pragma once
+
+// Shapes written straight into a painter's raster image by their coverage: whether the canvas
+// allows it, the device pixels it may touch, and the source-over blend of one colour at a
+// coverage, rounded as Qt's raster engine rounds it.
+
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+#include <cstdint>
+#include <optional>
+
+namespace pm::chart::coverage {
+
+// The image under a canvas and the device pixels a fill may touch in it.
+struct Target {
+    QImage* image = nullptr;
+    QRect area;
+};
+
+// The target when the canvas is a raster painter on an unshared premultiplied image under a
+// plain scale by `ratio`, at full opacity, source-over, clipped by at most a rectangle (which
+// lands on whole device pixels, as the raster engine rounds it); none otherwise.
+std::optional<Target> targetOf(QPainter& canvas, double ratio);
+
+// Copies an opaque premultiplied `picture` (device pixels at its own ratio) into the canvas's
+// image at the canvas's origin, cut to its clip and the engine's system clip, when the canvas is a
+// raster painter on an unshared 32-bit image under a scale by the picture's ratio and a shift by
+// whole device pixels, at full opacity, with a clip that lands on whole device pixels. Returns
+// false, copying nothing, otherwise. Qt draws such an image through its scaling path at a ratio
+// other than 1, and hands that to its thread pool row block by row block.
+bool copyOpaque(QPainter& canvas, const QImage& picture);
+
+// Premultiplied `pixel` scaled by a (0..255), rounded as the raster engine's byte multiply.
+inline std::uint32_t byteMul(std::uint32_t pixel, std::uint32_t a) {
+    std::uint32_t t = (pixel & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    std::uint32_t x = ((pixel >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+// Coverage (0..1) as the byte the blend uses.
+inline int coverageByte(double coverage) {
+    const double scaled = coverage * 255 + 0.5;
+    return scaled >= 255 ? 255 : (scaled >= 1 ? static_cast<int>(scaled) : 0);
+}
+
+// Source-over of one colour at a coverage that changes little from pixel to pixel: the scaled
+// colour and its inverse alpha are worked out once per coverage byte.
+class Blend {
+  public:
+    explicit Blend(std::uint32_t premultiplied) : color_(premultiplied) {}
+
+    // `rows` pixels down from `dst`, `stride` apart, all at `coverage`.
+    void blend(std::uint32_t* dst, int rows, qsizetype stride, double coverage) {
+        blendByte(dst, rows, stride, coverageByte(coverage));
+    }
+
+    void blendByte(std::uint32_t* dst, int rows, qsizetype stride, int c) {
+        if (c == 0) {
+            return;
+        }
+        if (c != coverage_) {
+            coverage_ = c;
+            src_ = c == 255 ? color_ : byteMul(color_, static_cast<std::uint32_t>(c));
+            inverse_ = 255 - (src_ >> 24);
+        }
+        if (inverse_ == 0) {
+            for (int k = 0; k < rows; ++k, dst += stride) {
+                *dst = src_;
+            }
+            return;
+        }
+        for (int k = 0; k < rows; ++k, dst += stride) {
+            *dst = src_ + byteMul(*dst, inverse_);
+        }
+    }
+
+  private:
+    std::uint32_t color_;
+    int coverage_ = -1;
+    std::uint32_t src_ = 0;
+    std::uint32_t inverse_ = 255;
+};
+
+}  // namespace pm::chart::coverage

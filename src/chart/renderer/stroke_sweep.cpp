@@ -1,0 +1,601 @@
+#include "chart/renderer/stroke_sweep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace pm::chart::line_coverage {
+
+namespace {
+
+// A turn is cut into arcs whose chords lie at most this far (device pixels) inside the circle,
+// and at most this many of them.
+constexpr double kArcSagitta = 0.02;
+constexpr int kMostArcs = 16;
+// A turn's sector smaller than this (in square device pixels) changes no pixel by a level.
+constexpr double kLeastSectorArea = 5e-4;
+// Slabs narrower than this hold no area worth a level.
+constexpr double kLeastWidth = 1e-9;
+// Spans closer than this are one: the gap holds no area worth a level.
+constexpr double kTouch = 1e-9;
+// Beyond this coordinate the stroke goes to Qt, which clips for itself.
+constexpr double kFarCoordinate = 1e6;
+
+bool farOut(const Point& p) {
+    return !(std::abs(p.x) < kFarCoordinate && std::abs(p.y) < kFarCoordinate);
+}
+
+// Sorts a short range that is mostly in order already.
+template <typename T, typename Less>
+void insertionSort(T* first, T* last, const Less& less) {
+    for (T* i = first + 1; i < last; ++i) {
+        T value = *i;
+        T* j = i;
+        for (; j > first && less(value, *(j - 1)); --j) {
+            *j = *(j - 1);
+        }
+        *j = value;
+    }
+}
+
+// Whether `count` items (at most 64) are all linked through pairs for which `meets` holds.
+template <typename Meets>
+bool linked(int count, const Meets& meets) {
+    const std::uint64_t all = count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+    std::uint64_t reached = 1;
+    std::uint64_t frontier = 1;
+    while (frontier != 0 && reached != all) {
+        std::uint64_t next = 0;
+        for (int i = 0; i < count; ++i) {
+            if (!(frontier & (std::uint64_t{1} << i))) {
+                continue;
+            }
+            for (int j = 0; j < count; ++j) {
+                const std::uint64_t bit = std::uint64_t{1} << j;
+                if (!((reached | next) & bit) && meets(i, j)) {
+                    next |= bit;
+                }
+            }
+        }
+        reached |= next;
+        frontier = next;
+    }
+    return reached == all;
+}
+
+}  // namespace
+
+StrokeSweep::StrokeSweep(double width, const QRect& area) : half_(width / 2), area_(area) {
+    // An arc of φ keeps its chord within kArcSagitta of the circle while
+    // half·(1 − cos(φ/2)) ≤ kArcSagitta.
+    const double halfCos = std::clamp(1 - kArcSagitta / std::max(half_, 1e-9), 0.0, 1.0);
+    arcStep_ = std::clamp(2 * std::acos(halfCos), M_PI / 32, M_PI / 4);
+}
+
+double StrokeSweep::chainY(int begin, int end, double x) const {
+    int at = begin;
+    while (at + 2 < end && chains_[static_cast<std::size_t>(at) + 1].x <= x) {
+        ++at;
+    }
+    const Vertex& v = chains_[static_cast<std::size_t>(at)];
+    return v.y + (x - v.x) * v.slope;
+}
+
+void StrokeSweep::addConvex(const Point* corners, int count) {
+    int leftmost = 0;
+    int rightmost = 0;
+    for (int i = 1; i < count; ++i) {
+        const Point& p = corners[i];
+        const Point& l = corners[leftmost];
+        const Point& r = corners[rightmost];
+        if (p.x < l.x || (p.x == l.x && p.y < l.y)) {
+            leftmost = i;
+        }
+        if (p.x > r.x || (p.x == r.x && p.y > r.y)) {
+            rightmost = i;
+        }
+    }
+    const double left = corners[leftmost].x;
+    const double right = corners[rightmost].x;
+    if (!(right - left > kLeastWidth)) {
+        return;
+    }
+    // The two ways round from the leftmost corner to the rightmost, each with its slopes.
+    const auto chain = [&](int step) {
+        const auto begin = chains_.size();
+        for (int i = leftmost;; i = (i + step + count) % count) {
+            chains_.push_back({corners[i].x, corners[i].y, 0});
+            if (i == rightmost) {
+                break;
+            }
+        }
+        for (auto k = begin; k + 1 < chains_.size(); ++k) {
+            const double dx = chains_[k + 1].x - chains_[k].x;
+            chains_[k].slope = dx > 0 ? (chains_[k + 1].y - chains_[k].y) / dx : 0;
+        }
+        return static_cast<int>(begin);
+    };
+    const int first = chain(1);
+    const int middle = chain(-1);
+    const int last = static_cast<int>(chains_.size());
+    Piece piece{first, last, first, middle, middle, last, left, right};
+    // The chain with the smaller y halfway across is the upper one.
+    const double mid = (left + right) / 2;
+    if (chainY(middle, last, mid) < chainY(first, middle, mid)) {
+        std::swap(piece.upperBegin, piece.lowerBegin);
+        std::swap(piece.upperEnd, piece.lowerEnd);
+    }
+    pieces_.push_back(piece);
+}
+
+void StrokeSweep::addSegment(Point from, Point to, Point dir) {
+    const Point n{-dir.y * half_, dir.x * half_};
+    const std::array<Point, 4> corners{Point{from.x + n.x, from.y + n.y},
+                                       Point{to.x + n.x, to.y + n.y}, Point{to.x - n.x, to.y - n.y},
+                                       Point{from.x - n.x, from.y - n.y}};
+    addConvex(corners.data(), 4);
+}
+
+// The round join where the run turns from direction `in` to `out` at `at`: the sector between
+// the two segments' ends on the outer side of the turn (on the inner side their rectangles
+// overlap).
+void StrokeSweep::addTurn(Point at, Point in, Point out) {
+    const double cross = in.x * out.y - in.y * out.x;
+    const double dot = in.x * out.x + in.y * out.y;
+    // The sector's area is half²·θ/2, and θ < π/2·|sin θ| while the turn is under 90°.
+    if (dot > 0 && half_ * half_ * std::abs(cross) * (M_PI / 4) < kLeastSectorArea) {
+        return;
+    }
+    // Turning towards the left normal (cross > 0), the outer side is the right one. A turn
+    // straight back takes the sector round the front of the run.
+    const double turn = cross > 0 ? 1 : -1;
+    const Point start{turn * in.y * half_, -turn * in.x * half_};
+    const Point end{turn * out.y * half_, -turn * out.x * half_};
+    // As few arcs as keep the chords within kArcSagitta of the circle.
+    const double theta = std::atan2(std::abs(cross), dot);
+    const int arcs = std::clamp(static_cast<int>(std::ceil(theta / arcStep_ - 1e-9)), 1, kMostArcs);
+    const double c = arcs == 1 ? dot : std::cos(theta / arcs);
+    const double s = arcs == 1 ? cross : turn * std::sin(theta / arcs);
+    // The arc's inner points lie a little beyond the circle, so that the fan has the sector's
+    // area: with ends on the circle (where the segments' rectangles end) and k arcs of φ, the
+    // fan's area is sin φ / 2 · (2·h·ρ + (k − 2)·ρ²) for inner points at radius ρ.
+    double grow = 1;
+    if (arcs >= 2) {
+        const double phi = theta / arcs;
+        const double target = arcs * phi / std::sin(phi);
+        grow = arcs == 2 ? target / 2 : (-1 + std::sqrt(1 + (arcs - 2) * target)) / (arcs - 2);
+    }
+    std::array<Point, kMostArcs + 2> corners{};
+    corners[0] = at;
+    Point v = start;
+    for (int i = 0; i <= arcs; ++i) {
+        const double r = i == 0 || i == arcs ? 1 : grow;
+        const Point p = i == arcs ? end : Point{v.x * r, v.y * r};
+        corners[static_cast<std::size_t>(i) + 1] = Point{at.x + p.x, at.y + p.y};
+        v = Point{v.x * c - v.y * s, v.x * s + v.y * c};
+    }
+    addConvex(corners.data(), arcs + 2);
+}
+
+bool StrokeSweep::addRun(const std::vector<Point>& run) {
+    std::optional<Point> previous;
+    std::optional<Point> previousDir;
+    for (const Point& p : run) {
+        if (farOut(p)) {
+            return false;
+        }
+        if (!previous) {
+            previous = p;
+            continue;
+        }
+        const double dx = p.x - previous->x;
+        const double dy = p.y - previous->y;
+        const double length = std::hypot(dx, dy);
+        if (!(length > kLeastWidth)) {
+            continue;
+        }
+        const Point dir{dx / length, dy / length};
+        if (previousDir) {
+            addTurn(*previous, *previousDir, dir);
+        }
+        addSegment(*previous, p, dir);
+        previous = p;
+        previousDir = dir;
+    }
+    return true;
+}
+
+int StrokeSweep::densest() const {
+    const int from = area_.left();
+    const int width = area_.width();
+    if (width <= 0) {
+        return 0;
+    }
+    // Pieces starting and ending per column.
+    std::vector<int> changes(static_cast<std::size_t>(width) + 1, 0);
+    for (const Piece& p : pieces_) {
+        const double l = std::clamp(std::floor(p.left) - from, 0.0, double(width));
+        const double r = std::clamp(std::ceil(p.right) - from, 0.0, double(width));
+        if (r > l) {
+            ++changes[static_cast<std::size_t>(l)];
+            --changes[static_cast<std::size_t>(r)];
+        }
+    }
+    int most = 0;
+    int now = 0;
+    for (const int c : changes) {
+        now += c;
+        most = std::max(most, now);
+    }
+    return most;
+}
+
+void StrokeSweep::sweep(ColumnSink& sink) {
+    if (pieces_.empty() || area_.isEmpty()) {
+        return;
+    }
+    const auto rows = static_cast<std::size_t>(area_.height()) + 1;
+    steps_.assign(rows, 0);
+    shares_.assign(rows, 0);
+    coverage_.assign(rows, 0);
+    order_.resize(pieces_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+        order_[i] = static_cast<int>(i);
+    }
+    // The pieces come nearly in order along the runs, so this is about linear.
+    insertionSort(order_.data(), order_.data() + order_.size(), [this](int p, int q) {
+        return pieces_[static_cast<std::size_t>(p)].left <
+               pieces_[static_cast<std::size_t>(q)].left;
+    });
+    std::size_t next = 0;
+    const int end = area_.right() + 1;
+    int x = area_.left();
+    active_.clear();
+    while (x < end) {
+        for (; next < order_.size(); ++next) {
+            const Piece& p = pieces_[static_cast<std::size_t>(order_[next])];
+            if (!(p.left < x + 1)) {
+                break;
+            }
+            if (p.right > x) {
+                active_.push_back({p.left, p.right, p.first, p.last, p.upperBegin, p.upperEnd,
+                                   p.lowerBegin, p.lowerEnd});
+            }
+        }
+        std::erase_if(active_, [x](const Active& a) { return a.right <= x; });
+        if (active_.empty()) {
+            if (next == order_.size()) {
+                break;
+            }
+            const double left = pieces_[static_cast<std::size_t>(order_[next])].left;
+            x = std::max(x + 1, static_cast<int>(std::floor(std::min(left, double(end)))));
+            continue;
+        }
+        column(x);
+        finishColumn(x, sink);
+        ++x;
+    }
+}
+
+void StrokeSweep::column(int x) {
+    cuts_.clear();
+    cuts_.push_back(x);
+    for (const Active& a : active_) {
+        for (int i = a.first; i < a.last; ++i) {
+            const double cx = chains_[static_cast<std::size_t>(i)].x;
+            if (cx > x && cx < x + 1) {
+                cuts_.push_back(cx);
+            }
+        }
+    }
+    cuts_.push_back(x + 1);
+    insertionSort(cuts_.data() + 1, cuts_.data() + cuts_.size() - 1,
+                  [](double p, double q) { return p < q; });
+    double from = cuts_.front();
+    for (std::size_t i = 1; i < cuts_.size(); ++i) {
+        const double to = cuts_[i];
+        if (to - from > kLeastWidth) {
+            slab(from, to);
+            from = to;
+        }
+    }
+    flush(true);
+}
+
+void StrokeSweep::slab(double a, double b) {
+    const double mid = (a + b) / 2;
+    int m = 0;
+    for (Active& act : active_) {
+        if (!(act.left < mid && act.right > mid)) {
+            continue;
+        }
+        while (act.upper + 2 < act.upperEnd &&
+               chains_[static_cast<std::size_t>(act.upper) + 1].x <= mid) {
+            ++act.upper;
+        }
+        while (act.lower + 2 < act.lowerEnd &&
+               chains_[static_cast<std::size_t>(act.lower) + 1].x <= mid) {
+            ++act.lower;
+        }
+        const Vertex& u = chains_[static_cast<std::size_t>(act.upper)];
+        const Vertex& l = chains_[static_cast<std::size_t>(act.lower)];
+        const Span span{{u.y + (a - u.x) * u.slope, u.y + (b - u.x) * u.slope, act.upper},
+                        {l.y + (a - l.x) * l.slope, l.y + (b - l.x) * l.slope, act.lower}};
+        if (m < kMostPiecesPerColumn) {
+            spans_[static_cast<std::size_t>(m++)] = span;
+        }
+    }
+    spanCount_ = m;
+    if (m == 1) {
+        addBoundary(spans_[0].upper, a, b, 0, 1, false);
+        addBoundary(spans_[0].lower, a, b, 0, 1, true);
+    } else if (m > 1) {
+        // Two spans that meet at both ends of the slab meet throughout it (each meeting is a
+        // linear condition); when such meetings link all the spans, their union is one span
+        // throughout. Spans that touch within kTouch (a piece's corner on another's edge)
+        // count as meeting.
+        const auto meet = [this](int i, int j) {
+            const Span& s = spans_[static_cast<std::size_t>(i)];
+            const Span& t = spans_[static_cast<std::size_t>(j)];
+            return s.upper.from <= t.lower.from + kTouch && t.upper.from <= s.lower.from + kTouch &&
+                   s.upper.to <= t.lower.to + kTouch && t.upper.to <= s.lower.to + kTouch;
+        };
+        // Usually the tallest span meets all the others; else they may still link in a chain.
+        int tallest = 0;
+        double height = -1;
+        for (int i = 0; i < m; ++i) {
+            const Span& s = spans_[static_cast<std::size_t>(i)];
+            const double h = (s.lower.from - s.upper.from) + (s.lower.to - s.upper.to);
+            if (h > height) {
+                height = h;
+                tallest = i;
+            }
+        }
+        bool meetsAll = true;
+        for (int i = 0; i < m && meetsAll; ++i) {
+            meetsAll = i == tallest || meet(tallest, i);
+        }
+        if (meetsAll || linked(m, meet)) {
+            envelope(a, b, false);
+            envelope(a, b, true);
+        } else {
+            generalUnion(a, b);
+        }
+    }
+    flush(false);
+}
+
+// The upper boundary of a union of spans that meet is the least of their upper lines, the lower
+// boundary the greatest of their lower lines; each is added piece by piece where another line
+// takes over.
+void StrokeSweep::envelope(double a, double b, bool lower) {
+    const auto line = [this, lower](int i) -> const Line& {
+        const Span& s = spans_[static_cast<std::size_t>(i)];
+        return lower ? s.lower : s.upper;
+    };
+    // How much lower (upper boundary) or higher (lower boundary) q is than p: positive when q
+    // bounds the union rather than p.
+    const double dir = lower ? 1 : -1;
+    const int m = spanCount_;
+    if (m == 2) {
+        const Line& p = line(0);
+        const Line& q = line(1);
+        const double d0 = dir * (q.from - p.from);
+        const double d1 = dir * (q.to - p.to);
+        if (d0 <= 0 && d1 <= 0) {
+            addBoundary(p, a, b, 0, 1, lower);
+        } else if (d0 >= 0 && d1 >= 0) {
+            addBoundary(q, a, b, 0, 1, lower);
+        } else {
+            const double t = d0 / (d0 - d1);
+            addBoundary(d0 > 0 ? q : p, a, b, 0, t, lower);
+            addBoundary(d0 > 0 ? p : q, a, b, t, 1, lower);
+        }
+        return;
+    }
+    int current = 0;
+    for (int i = 1; i < m; ++i) {
+        const double d = dir * (line(i).from - line(current).from);
+        if (d > 0 || (d == 0 && dir * (line(i).to - line(current).to) > 0)) {
+            current = i;
+        }
+    }
+    // A line that bounds at both ends bounds throughout (every other is beyond it at both
+    // ends, and lines do not bend): the common case, one edge.
+    bool throughout = true;
+    for (int i = 0; i < m && throughout; ++i) {
+        throughout = !(dir * (line(i).to - line(current).to) > 0);
+    }
+    if (throughout) {
+        addBoundary(line(current), a, b, 0, 1, lower);
+        return;
+    }
+    double t = 0;
+    for (int guard = 0; guard <= m; ++guard) {
+        const Line& c = line(current);
+        const double cs = c.to - c.from;
+        double best = 1;
+        int taker = -1;
+        for (int i = 0; i < m; ++i) {
+            const Line& l = line(i);
+            const double ls = l.to - l.from;
+            if (i == current || !(dir * (ls - cs) > 0)) {
+                continue;
+            }
+            const double cut = (l.from - c.from) / (cs - ls);
+            if (cut >= t && cut < best) {
+                best = cut;
+                taker = i;
+            }
+        }
+        addBoundary(c, a, b, t, best, lower);
+        if (taker < 0) {
+            break;
+        }
+        t = best;
+        current = taker;
+    }
+}
+
+// Spans that part somewhere in the slab: the slab is cut where any two lines cross, and in each
+// part the spans, in the order of their upper lines, merge while they overlap.
+void StrokeSweep::generalUnion(double a, double b) {
+    const int m = spanCount_;
+    const auto span = [this](int i) -> const Span& { return spans_[static_cast<std::size_t>(i)]; };
+    const auto at = [](const Line& l, double t) { return l.from + t * (l.to - l.from); };
+    std::vector<double> cuts{0, 1};
+    for (int i = 0; i < 2 * m; ++i) {
+        const Line& p = i % 2 == 0 ? span(i / 2).upper : span(i / 2).lower;
+        for (int j = i + 1; j < 2 * m; ++j) {
+            const Line& q = j % 2 == 0 ? span(j / 2).upper : span(j / 2).lower;
+            const double d0 = p.from - q.from;
+            const double d1 = p.to - q.to;
+            if ((d0 < 0 && d1 > 0) || (d0 > 0 && d1 < 0)) {
+                cuts.push_back(d0 / (d0 - d1));
+            }
+        }
+    }
+    std::sort(cuts.begin(), cuts.end());
+    std::vector<int> byTop(static_cast<std::size_t>(m));
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+        const double t0 = cuts[k];
+        const double t1 = cuts[k + 1];
+        if (!((t1 - t0) * (b - a) > kLeastWidth)) {
+            continue;
+        }
+        const double tm = (t0 + t1) / 2;
+        for (int i = 0; i < m; ++i) {
+            byTop[static_cast<std::size_t>(i)] = i;
+        }
+        std::sort(byTop.begin(), byTop.end(),
+                  [&](int p, int q) { return at(span(p).upper, tm) < at(span(q).upper, tm); });
+        int top = byTop.front();
+        int bottom = top;
+        for (int i = 1; i <= m; ++i) {
+            if (i < m) {
+                const Span& s = span(byTop[static_cast<std::size_t>(i)]);
+                if (at(s.upper, tm) <= at(span(bottom).lower, tm) + kTouch) {
+                    if (at(s.lower, tm) > at(span(bottom).lower, tm)) {
+                        bottom = byTop[static_cast<std::size_t>(i)];
+                    }
+                    continue;
+                }
+            }
+            addBoundary(span(top).upper, a, b, t0, t1, false);
+            addBoundary(span(bottom).lower, a, b, t0, t1, true);
+            if (i < m) {
+                top = byTop[static_cast<std::size_t>(i)];
+                bottom = top;
+            }
+        }
+    }
+}
+
+// A boundary line from t0 to t1 of the slab a..b: the union lies below an upper one and above a
+// lower one.
+void StrokeSweep::addBoundary(const Line& line, double a, double b, double t0, double t1,
+                              bool lower) {
+    const double x0 = t0 == 0 ? a : a + t0 * (b - a);
+    const double x1 = t1 == 1 ? b : a + t1 * (b - a);
+    if (!(x1 > x0)) {
+        return;
+    }
+    const double y0 = t0 == 0 ? line.from : line.from + t0 * (line.to - line.from);
+    const double y1 = t1 == 1 ? line.to : line.from + t1 * (line.to - line.from);
+    for (Pending& p : pending_) {
+        if (p.id == line.id && p.lower == lower && p.x1 == x0 && !p.extended) {
+            p.x1 = x1;
+            p.y1 = y1;
+            p.extended = true;
+            return;
+        }
+    }
+    pending_.push_back({x0, y0, x1, y1, line.id, lower, true});
+}
+
+void StrokeSweep::flush(bool all) {
+    std::size_t kept = 0;
+    for (Pending& p : pending_) {
+        if (all || !p.extended) {
+            addEdge(p);
+            continue;
+        }
+        p.extended = false;
+        pending_[kept++] = p;
+    }
+    pending_.resize(kept);
+}
+
+// The edge's share of each row it crosses: the part of its width where it lies below the row
+// counts whole, the part within the row by how far down it lies. Rows above the edge get its
+// whole width, which the edges of the slab cancel among themselves; so the edge adds a step of
+// −width from its first row down, plus its own share of the rows it crosses. A lower boundary
+// counts positive, an upper one negative.
+void StrokeSweep::addEdge(const Pending& e) {
+    const double w = e.x1 - e.x0;
+    const double sign = e.lower ? 1 : -1;
+    const int top = area_.top();
+    const int bottom = area_.bottom();
+    const double lo = std::min(e.y0, e.y1);
+    const double hi = std::max(e.y0, e.y1);
+    if (!(w > 0)) {
+        return;
+    }
+    if (!(lo < bottom + 1)) {
+        // Below the area: every row of it is above the edge, which the steps of the edges over
+        // it carry down to the bottom.
+        firstRow_ = std::min(firstRow_, bottom);
+        lastRow_ = bottom;
+        return;
+    }
+    const int r0 = lo < top ? top : static_cast<int>(std::floor(lo));
+    const int r1 = std::max(r0, hi < bottom + 1 ? static_cast<int>(std::floor(hi)) : bottom);
+    steps_[static_cast<std::size_t>(r0 - top)] -= sign * w;
+    firstRow_ = std::min(firstRow_, r0);
+    lastRow_ = std::max(lastRow_, r1);
+    const double dy = e.y1 - e.y0;
+    if (dy == 0) {
+        if (lo >= top) {
+            shares_[static_cast<std::size_t>(r0 - top)] +=
+                sign * w * std::clamp(e.y0 - r0, 0.0, 1.0);
+        }
+        return;
+    }
+    if (r0 == r1 && lo >= top && hi <= r0 + 1) {
+        // Within one row: the mean depth below its top over the width.
+        shares_[static_cast<std::size_t>(r0 - top)] +=
+            sign * w * std::clamp((e.y0 + e.y1) / 2 - r0, 0.0, 1.0);
+        return;
+    }
+    const double inv = 1 / dy;
+    for (int r = r0; r <= r1; ++r) {
+        // Where along the edge (0..1) it is at the row's top and bottom.
+        const double tTop = std::clamp((r - e.y0) * inv, 0.0, 1.0);
+        const double tBottom = std::clamp((r + 1 - e.y0) * inv, 0.0, 1.0);
+        const double below = dy > 0 ? 1 - tBottom : tBottom;
+        const double within = std::abs(tBottom - tTop);
+        const double midY = e.y0 + (tTop + tBottom) / 2 * dy;
+        shares_[static_cast<std::size_t>(r - top)] += sign * w * (below + within * (midY - r));
+    }
+}
+
+void StrokeSweep::finishColumn(int x, ColumnSink& sink) {
+    if (firstRow_ > lastRow_) {
+        return;
+    }
+    const int top = area_.top();
+    double whole = 0;
+    for (int r = firstRow_; r <= lastRow_; ++r) {
+        const auto k = static_cast<std::size_t>(r - top);
+        whole += steps_[k];
+        coverage_[static_cast<std::size_t>(r - firstRow_)] =
+            std::clamp(whole + shares_[k], 0.0, 1.0);
+        steps_[k] = 0;
+        shares_[k] = 0;
+    }
+    sink.column(x, firstRow_, coverage_.data(), lastRow_ - firstRow_ + 1);
+    firstRow_ = std::numeric_limits<int>::max();
+    lastRow_ = std::numeric_limits<int>::min();
+}
+
+}  // namespace pm::chart::line_coverage

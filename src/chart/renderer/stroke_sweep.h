@@ -1,0 +1,133 @@
+#pragma once
+
+// The exact coverage of a stroke with flat ends and round joins, column by column: what
+// line_coverage.h blends into an image. The stroke is cut into convex pieces (a rectangle per
+// segment, a sector per turn) and swept one device column at a time. Within a column the pieces'
+// upper and lower edges are straight between the x of their corners, so the column is cut there
+// into slabs; in a slab the union of the pieces' spans is bounded by straight lines (cut again
+// where two of them cross), and each boundary line adds its exact area to the rows it crosses.
+// A boundary line that runs on from one slab into the next is added once.
+
+#include <QRect>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace pm::chart::line_coverage {
+
+struct Point {
+    double x;
+    double y;
+};
+
+// Gets each column's coverage: rows firstRow..firstRow + rows - 1, top down, each 0..1.
+class ColumnSink {
+  public:
+    virtual ~ColumnSink() = default;
+    virtual void column(int x, int firstRow, const double* coverage, int rows) = 0;
+};
+
+class StrokeSweep {
+  public:
+    // A pen `width` device pixels wide, drawing into `area` (device pixels).
+    StrokeSweep(double width, const QRect& area);
+
+    // Adds a run of points (device pixels): its segments' rectangles and its turns' sectors.
+    // False when a point lies too far out for the sweep.
+    bool addRun(const std::vector<Point>& run);
+
+    // The most pieces over one device column.
+    int densest() const;
+
+    void sweep(ColumnSink& sink);
+
+    // Pieces over one column beyond which a caller had better draw another way (a zoomed-out
+    // line with many points per pixel).
+    static constexpr int kMostPiecesPerColumn = 32;
+
+  private:
+    // A corner of a piece's upper or lower chain and the slope of the chain's edge to the next.
+    struct Vertex {
+        double x;
+        double y;
+        double slope;
+    };
+    // A convex piece as its upper and lower chain (the upper one has the smaller y), each from
+    // the piece's leftmost to its rightmost x; all its vertices lie in first..last.
+    struct Piece {
+        int first;
+        int last;
+        int upperBegin;
+        int upperEnd;
+        int lowerBegin;
+        int lowerEnd;
+        double left;
+        double right;
+    };
+    struct Active {
+        double left;
+        double right;
+        int first;
+        int last;
+        int upper;  // the edge of each chain the sweep is over
+        int upperEnd;
+        int lower;
+        int lowerEnd;
+    };
+    // One boundary line over a slab: its y at the slab's two ends, and the chain edge it lies on.
+    struct Line {
+        double from;
+        double to;
+        int id;
+    };
+    struct Span {
+        Line upper;
+        Line lower;
+    };
+    // A boundary edge not yet added: it may run on into the next slab.
+    struct Pending {
+        double x0;
+        double y0;
+        double x1;
+        double y1;
+        int id;
+        bool lower;
+        bool extended;
+    };
+
+    void addConvex(const Point* corners, int count);
+    void addSegment(Point from, Point to, Point dir);
+    void addTurn(Point at, Point in, Point out);
+    double chainY(int begin, int end, double x) const;
+
+    void column(int x);
+    void slab(double a, double b);
+    void envelope(double a, double b, bool lower);
+    void generalUnion(double a, double b);
+    void addBoundary(const Line& line, double a, double b, double t0, double t1, bool lower);
+    void flush(bool all);
+    void addEdge(const Pending& e);
+    void finishColumn(int x, ColumnSink& sink);
+
+    double half_;
+    QRect area_;
+    // The largest arc a turn's sector is cut into, in radians.
+    double arcStep_;
+    std::vector<Vertex> chains_;
+    std::vector<Piece> pieces_;
+    std::vector<int> order_;
+    std::vector<Active> active_;
+    std::vector<double> cuts_;
+    std::array<Span, kMostPiecesPerColumn> spans_{};
+    int spanCount_ = 0;
+    std::vector<Pending> pending_;
+    // The column's coverage as steps (taken from the row down) and each row's own share.
+    std::vector<double> steps_;
+    std::vector<double> shares_;
+    std::vector<double> coverage_;
+    int firstRow_ = std::numeric_limits<int>::max();
+    int lastRow_ = std::numeric_limits<int>::min();
+};
+
+}  // namespace pm::chart::line_coverage
