@@ -88,7 +88,8 @@ const std::vector<Case>& cases() {
         // sells. The exit cancels the other 40 and sells the 60: 120 contracts a day at 0.40,
         // 48 a day, one trade a day; 16 days before the split and 14 after it.
         Case{.name = "AnExitCancelsTheRestOfItsEntryAndSellsWhatFilled",
-             .history = [] { return one("WHT", [](std::int64_t) { return MinuteRow::flat(1000, 10); }); },
+             .history =
+                 [] { return one("WHT", [](std::int64_t) { return MinuteRow::flat(1000, 10); }); },
              .text = "strategy \"Thin\"\nuniverse WHT\nskip if hour != 10\nscore close\n"
                      "pick top 1\nrebalance hourly\n",
              .finalEquity = 100000 - 30 * 48.0,
@@ -134,7 +135,8 @@ const std::vector<Case>& cases() {
         // LNX at 300 with a cap of 300: one contract's margin is 300, more than the 300 less
         // the order's fee of 0.20, so the order is refused and nothing trades.
         Case{.name = "TheMarginCheckCountsTheOrdersFees",
-             .history = [] { return one("LNX", [](std::int64_t) { return MinuteRow::flat(300, 1000); }); },
+             .history =
+                 [] { return one("LNX", [](std::int64_t) { return MinuteRow::flat(300, 1000); }); },
              .text = "strategy \"Margin\"\nuniverse LNX\ncap 300\nscore close\npick top 1\n"
                      "rebalance daily at 11:00 UTC\n",
              .finalEquity = 300},
@@ -173,8 +175,8 @@ class FloorBacktestRule : public test::BotFloorTest, public ::testing::WithParam
 TEST_P(FloorBacktestRule, FollowsTheHandComputedFigures) {
     const Case& c = GetParam();
     signIn();
-    const BacktestReportWire r = runTask(client.strategy.backtest(QString::fromUtf8(c.text), {}),
-                                         std::chrono::seconds(30));
+    const BacktestReportWire r =
+        runTask(client.strategy.backtest(QString::fromUtf8(c.text), {}), std::chrono::seconds(30));
     EXPECT_EQ(r.splitMs, c.startMs == test::kBotStartMs ? kSplit : r.toMs - 14 * kDay);
     ASSERT_FALSE(r.equity.empty());
     EXPECT_NEAR(r.equity.back().equity, c.finalEquity, 1e-6);
@@ -183,9 +185,8 @@ TEST_P(FloorBacktestRule, FollowsTheHandComputedFigures) {
     EXPECT_NEAR(r.earlier.fees, c.earlierFees, 1e-6);
     EXPECT_NEAR(r.heldBack.fees, c.heldBackFees, 1e-6);
     if (c.point) {
-        const auto at = std::find_if(r.equity.begin(), r.equity.end(), [&](const auto& p) {
-            return p.timeMs == c.point->first;
-        });
+        const auto at = std::find_if(r.equity.begin(), r.equity.end(),
+                                     [&](const auto& p) { return p.timeMs == c.point->first; });
         ASSERT_NE(at, r.equity.end());
         EXPECT_NEAR(at->equity, c.point->second, 1e-6);
     }

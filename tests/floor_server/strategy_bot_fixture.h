@@ -55,8 +55,8 @@ struct MinuteRow {
 using MinuteHistory = std::map<QString, std::function<MinuteRow(std::int64_t)>>;
 
 // A history of `days` days of minute bars to `endMs`, each contract's bars as its function says.
-inline QString writeMinuteHistory(const QTemporaryDir& dir, const MinuteHistory& history,
-                                  int days, std::int64_t endMs = kTenMs) {
+inline QString writeMinuteHistory(const QTemporaryDir& dir, const MinuteHistory& history, int days,
+                                  std::int64_t endMs = kTenMs) {
     core::Json json = core::Json::object();
     for (const auto& [symbol, barAt] : history) {
         core::Json rows = core::Json::array();

@@ -87,7 +87,7 @@ BacktestJob prepareBacktest(FloorState& state, const Trader& trader,
         }
     }
     const auto compiled = compileStrategy(state, 0, request.text);
-    if (warmupOf(compiled->strategy) > kMaxWarmupDays * kDayMs) {
+    if (warmupOf(*compiled) > kMaxWarmupDays * kDayMs) {
         api::StrategyRefusedException refused = refusedWith(api::StrategyRefusal::lookbackTooLong);
         refused.limit = kMaxWarmupDays;
         refuse(refused);
@@ -99,7 +99,7 @@ BacktestJob prepareBacktest(FloorState& state, const Trader& trader,
     std::vector<std::pair<core::InsertionOrderedMap<QString, double>,
                           std::shared_ptr<const CompiledStrategy>>>
         variants;
-    std::int64_t longestWarmup = warmupOf(compiled->strategy);
+    std::int64_t longestWarmup = warmupOf(*compiled);
     for (std::size_t n = 0; n < combinations; ++n) {
         core::InsertionOrderedMap<QString, double> values = job.inputs;
         std::size_t rest = n;
@@ -127,7 +127,7 @@ BacktestJob prepareBacktest(FloorState& state, const Trader& trader,
             refuse(refused);
         }
         auto variantStrategy = compileStrategy(state, 0, text);
-        const std::int64_t warmup = warmupOf(variantStrategy->strategy);
+        const std::int64_t warmup = warmupOf(*variantStrategy);
         if (warmup > kMaxWarmupDays * kDayMs) {
             api::StrategyRefusedException refused =
                 refusedWith(api::StrategyRefusal::lookbackTooLong);
