@@ -3,12 +3,16 @@
 #include <QMetaObject>
 #include <QRunnable>
 
+#include <array>
+#include <charconv>
+
 #include "floor_server/floor_errors.h"
 #include "floor_server/floor_shared.h"
 #include "floor_server/floor_state.h"
 #include "floor_server/floor_strategy_status.h"
 #include "floor_server/strategy_live.h"
 #include "floor_server/strategy_templates.h"
+#include "strategy_language/tokens.h"
 
 namespace pm::floor {
 
@@ -24,7 +28,40 @@ api::StrategyRefusedException refusedWith(api::StrategyRefusal code) {
     return strategyRefusal(code);
 }
 
-// The text with the inputs' values put in place of their defaults.
+// Where an input's value is written in its line: from its first character (the minus sign of a
+// signed one) to the end of its number, as written ("1.50", "- 2"), which its canonical text
+// ("1.5", "-2") need not be as long as.
+std::optional<std::pair<qsizetype, qsizetype>> writtenSpan(QStringView line,
+                                                           const sl::NumberExpr& value) {
+    if (line.endsWith(u'\r')) {
+        line.chop(1);
+    }
+    const std::vector<sl::StrategyToken> tokens = sl::lexLine(line, value.pos.line);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].column != value.pos.column) {
+            continue;
+        }
+        const std::size_t last = tokens[i].isOp(u"-") && i + 1 < tokens.size() ? i + 1 : i;
+        if (tokens[last].kind != sl::StrategyTokenKind::number) {
+            return std::nullopt;
+        }
+        const qsizetype from = tokens[i].column - 1;
+        return std::pair(from, tokens[last].column - 1 + tokens[last].text.size() - from);
+    }
+    return std::nullopt;
+}
+
+// A value as the language writes numbers: digits and a point, never an exponent, as short as
+// reads back the same double.
+QString numberText(double value) {
+    std::array<char, 400> buffer{};
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                            std::chars_format::fixed);
+    return error == std::errc{} ? QString::fromLatin1(buffer.data(), end - buffer.data())
+                                : QString::number(value, 'f', 15);
+}
+
+// The text with the inputs' values written in place of their defaults.
 QString withInputs(const QString& text, const sl::StrategyProgram& program,
                    const core::InsertionOrderedMap<QString, double>& values) {
     QStringList lines = text.split(u'\n');
@@ -36,8 +73,9 @@ QString withInputs(const QString& text, const sl::StrategyProgram& program,
         if (value == nullptr)
             continue;
         QString& line = lines[input.value->pos.line - 1];
-        line.replace(input.value->pos.column - 1, input.value->text.size(),
-                     QString::number(*value, 'g', 15));
+        if (const auto span = writtenSpan(line, *input.value)) {
+            line.replace(span->first, span->second, numberText(*value));
+        }
     }
     return lines.join(u'\n');
 }
