@@ -95,6 +95,7 @@ core::InsertionOrderedMap<QString, double> defaultInputs(const sl::StrategyProgr
 
 BacktestJob prepareBacktest(FloorState& state, const Trader& trader,
                             const api::StrategyBacktestRequest& request, bool available) {
+    const auto receivedAt = std::chrono::steady_clock::now();
     if (!available) {
         refuse(refusedWith(api::StrategyRefusal::unavailable));
     }
@@ -108,6 +109,7 @@ BacktestJob prepareBacktest(FloorState& state, const Trader& trader,
     BacktestJob job;
     job.trader = trader.id;
     job.budgetMs = state.options.backtestBudgetMs;
+    job.receivedAt = receivedAt;
     job.inputs = defaultInputs(check.program);
     // The sweep: every input named must be the strategy's, with values; at most 64 runs.
     std::size_t combinations = request.sweep.empty() ? 0 : 1;
@@ -182,6 +184,7 @@ BacktestJob prepareBacktest(FloorState& state, const Trader& trader,
         refuse(refused);
     }
     bot.backtests.push_back(now);
+    job.countedAtMs = now;
     // One copy of the bars, long enough for every run's warm-up, shared by all of them.
     job.plain = backtestSnapshot(state, compiled, now, longestWarmup);
     for (auto& [inputs, variantStrategy] : variants) {
@@ -192,8 +195,8 @@ BacktestJob prepareBacktest(FloorState& state, const Trader& trader,
 }
 
 BacktestResult runBacktestJob(const BacktestJob& job, const std::atomic<bool>* stop) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(job.budgetMs);
+    const auto deadline = job.receivedAt.value_or(std::chrono::steady_clock::now()) +
+                          std::chrono::milliseconds(job.budgetMs);
     const auto failed = [&](BacktestFailure failure) {
         api::StrategyRefusedException refused = refusedWith(
             failure == BacktestFailure::tooLong ? api::StrategyRefusal::tooLong
@@ -232,19 +235,21 @@ BacktestResult runBacktestJob(const BacktestJob& job, const std::atomic<bool>* s
 
 FloorBacktests::FloorBacktests(QObject* parent) : QObject(parent) {
     pool_.setMaxThreadCount(2);
+    background_.setMaxThreadCount(2);
 }
 
 FloorBacktests::~FloorBacktests() {
     *closing_ = true;
     pool_.waitForDone();
+    background_.waitForDone();
 }
 
 void FloorBacktests::start(std::shared_ptr<const BacktestJob> job, Done done) {
     const QUuid trader = job->trader;
     running_.insert(trader, std::move(done));
     FloorBacktests* owner = this;
-    pool_.start([owner, job, trader] {
-        BacktestResult result = runBacktestJob(*job);
+    pool_.start([owner, job, trader, closing = closing_] {
+        BacktestResult result = runBacktestJob(*job, closing.get());
         // The pool is waited for before the owner goes, so the queued call finds it alive; the
         // reply goes out on the server's thread.
         QMetaObject::invokeMethod(
@@ -257,7 +262,7 @@ void FloorBacktests::startReplay(std::shared_ptr<const ReplayJob> job, ReplayDon
     const QUuid trader = job->trader;
     replaying_.insert(trader, std::move(done));
     FloorBacktests* owner = this;
-    pool_.start([owner, job, trader] {
+    background_.start([owner, job, trader] {
         ReplayOutcome outcome = runReplayJob(*job);
         QMetaObject::invokeMethod(
             owner, [owner, trader, outcome] { owner->replayed(trader, outcome); },
@@ -279,7 +284,7 @@ void FloorBacktests::startTemplateSamples(std::shared_ptr<const TemplateSamples>
                                           SamplesDone done) {
     FloorBacktests* owner = this;
     auto finished = std::make_shared<SamplesDone>(std::move(done));
-    pool_.start([owner, samples, finished, closing = closing_] {
+    background_.start([owner, samples, finished, closing = closing_] {
         auto reports = runTemplateSamples(*samples, *closing);
         QMetaObject::invokeMethod(
             owner, [finished, reports] { (*finished)(reports); }, Qt::QueuedConnection);
