@@ -242,6 +242,38 @@ TEST_F(FloorBacktest, TheReplyComesLaterAndAHeldBacktestMakesTheNextOneBusy) {
     again->deleteLater();
 }
 
+// A backtest whose caller has gone when it ends (the client gave up waiting) reached nobody: it
+// does not count toward the trader's 30 an hour, and its reply is not kept for its key. One that
+// answered counts.
+TEST_F(FloorBacktest, OnlyABacktestThatAnsweredCountsTowardTheHour) {
+    const AuthSuccess session = signIn();
+    const auto control = [&](const char* hold) {
+        QUrl url = server.url().resolved(QUrl("control/backtests"));
+        url.setQuery(QStringLiteral("hold=%1").arg(hold));
+        ASSERT_EQ(test::fetch(http, url, {}, true).status, 200);
+    };
+    control("1");
+    QNetworkReply* gone = post(session.token, "g1", kDaily);
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return server.rpc().runs("strategy", "backtest") == 1; }));
+    EXPECT_EQ(bot().backtests.size(), 1u);  // counted while it runs
+    gone->abort();
+    gone->deleteLater();
+    test::processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+    control("0");
+    ASSERT_TRUE(test::processEventsUntil([&] { return !server.rpc().backtests().busy(me()); },
+                                         std::chrono::seconds(20)));
+    EXPECT_TRUE(bot().backtests.empty());
+    // The same key again runs anew, and this one answers and counts.
+    QNetworkReply* again = post(session.token, "g1", kDaily);
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return again->isFinished(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(again->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    EXPECT_EQ(server.rpc().runs("strategy", "backtest"), 2);
+    EXPECT_EQ(bot().backtests.size(), 1u);
+    again->deleteLater();
+}
+
 TEST_F(FloorBacktest, TheTemplatesDailySampleIsTheirPlainBacktestOnceItHasRun) {
     signIn();
     for (const StrategyTemplateWire& t : runTask(client.strategy.templates())) {
