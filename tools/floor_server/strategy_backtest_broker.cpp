@@ -26,31 +26,11 @@ std::optional<sl::StrategyTimeframe> trailTimeframe(const broker::TrailPlan& pla
 
 }  // namespace
 
-bool MinuteCursor::next() {
-    const auto& chunks = series_->chunks();
-    if (index_ + 1 < chunks[chunk_]->size()) {
-        ++index_;
-        return true;
-    }
-    if (chunk_ + 1 < chunks.size()) {
-        ++chunk_;
-        index_ = 0;
-        return true;
-    }
-    return false;
-}
-
-bool MinuteCursor::previous() {
-    if (index_ > 0) {
-        --index_;
-        return true;
-    }
-    if (chunk_ > 0) {
-        --chunk_;
-        index_ = series_->chunks()[chunk_]->size() - 1;
-        return true;
-    }
-    return false;
+void MinuteCursor::enter(std::size_t chunk) {
+    const std::vector<MinuteBar>& bars = *series_->chunks()[chunk];
+    chunk_ = chunk;
+    first_ = bars.data();
+    end_ = bars.data() + bars.size();
 }
 
 void MinuteCursor::seek(std::int64_t t) {
@@ -59,54 +39,51 @@ void MinuteCursor::seek(std::int64_t t) {
         chunks.begin(), chunks.end(), t,
         [](std::int64_t x, const MinuteSeries::Chunk& c) { return x < c->front().timeMs; });
     if (chunk == chunks.begin()) {
-        placed_ = false;
+        bar_ = nullptr;
         return;
     }
-    chunk_ = static_cast<std::size_t>(chunk - chunks.begin()) - 1;
-    const std::vector<MinuteBar>& bars = *chunks[chunk_];
-    const auto bar =
-        std::upper_bound(bars.begin(), bars.end(), t,
-                         [](std::int64_t x, const MinuteBar& b) { return x < b.timeMs; });
-    index_ = static_cast<std::size_t>(bar - bars.begin()) - 1;
-    placed_ = true;
+    enter(static_cast<std::size_t>(chunk - chunks.begin()) - 1);
+    bar_ = std::upper_bound(first_, end_, t,
+                            [](std::int64_t x, const MinuteBar& b) { return x < b.timeMs; }) -
+           1;
 }
 
 const MinuteBar* MinuteCursor::lastOpenedBy(std::int64_t t) {
     if (series_ == nullptr || series_->empty()) {
         return nullptr;
     }
-    if (!placed_) {
+    // The minutes come in order, a minute back at most: step a few bars, search past them.
+    if (bar_ == nullptr || bar_->timeMs > t) {
+        if (bar_ != nullptr && bar_ > first_ && (bar_ - 1)->timeMs <= t) {
+            return --bar_;
+        }
         seek(t);
-        return placed_ ? &bar() : nullptr;
+        return bar_;
     }
-    // The minutes come in order, a minute back at most: step, and search only past a few.
-    for (int steps = 0; bar().timeMs > t; ++steps) {
-        if (steps == 4 || !previous()) {
-            seek(t);
-            return placed_ ? &bar() : nullptr;
+    for (int steps = 0; steps < 8; ++steps) {
+        if (bar_ + 1 == end_) {
+            if (chunk_ + 1 == series_->chunks().size() ||
+                series_->chunks()[chunk_ + 1]->front().timeMs > t) {
+                return bar_;
+            }
+            enter(chunk_ + 1);
+            bar_ = first_;
+            continue;
         }
+        if ((bar_ + 1)->timeMs > t) {
+            return bar_;
+        }
+        ++bar_;
     }
-    for (int steps = 0;; ++steps) {
-        const std::size_t chunk = chunk_, index = index_;
-        if (!next()) {
-            break;
-        }
-        if (bar().timeMs > t) {
-            chunk_ = chunk;
-            index_ = index;
-            break;
-        }
-        if (steps == 8) {
-            seek(t);
-            break;
-        }
-    }
-    return &bar();
+    seek(t);
+    return bar_;
 }
 
 BacktestBroker::BacktestBroker(const BacktestSnapshot& s) : s_(s) {
     slots_.reserve(s.terms.size());
+    std::vector<QString> symbols;
     for (const auto& [symbol, terms] : s.terms) {
+        symbols.push_back(symbol);
         const auto minutes = s.minutes.find(symbol);
         Slot slot;
         slot.symbol = symbol;
@@ -115,19 +92,23 @@ BacktestBroker::BacktestBroker(const BacktestSnapshot& s) : s_(s) {
             slot.minutes = &minutes->second;
             slot.cursor = MinuteCursor(slot.minutes);
         }
-        index_.insert(symbol, slots_.size());
         slots_.push_back(std::move(slot));
     }
+    index_ = SymbolIndex(std::move(symbols));  // in code-unit order, as the terms are
+}
+
+std::optional<std::size_t> BacktestBroker::indexOf(const QString& symbol) const {
+    return index_.find(symbol);
 }
 
 BacktestBroker::Slot* BacktestBroker::slotOf(const QString& symbol) {
-    const auto it = index_.constFind(symbol);
-    return it == index_.constEnd() ? nullptr : &slots_[*it];
+    const std::optional<std::size_t> index = indexOf(symbol);
+    return index ? &slots_[*index] : nullptr;
 }
 
 const BacktestBroker::Slot* BacktestBroker::slotOf(const QString& symbol) const {
-    const auto it = index_.constFind(symbol);
-    return it == index_.constEnd() ? nullptr : &slots_[*it];
+    const std::optional<std::size_t> index = indexOf(symbol);
+    return index ? &slots_[*index] : nullptr;
 }
 
 void BacktestBroker::setNow(std::int64_t nowMs) {
@@ -212,11 +193,11 @@ std::int64_t BacktestBroker::working(const QString& symbol) const {
 }
 
 void BacktestBroker::cancelWorking(const QString& symbol) {
-    const auto it = index_.constFind(symbol);
-    if (it == index_.constEnd()) {
+    const std::optional<std::size_t> index = indexOf(symbol);
+    if (!index) {
         return;
     }
-    const std::size_t slot = *it;
+    const std::size_t slot = *index;
     std::erase_if(pending_, [slot](const Pending& p) { return p.slot == slot; });
     slots_[slot].working = 0;
 }
@@ -231,14 +212,14 @@ std::optional<StrategyBroker::Closed> BacktestBroker::closedWithoutBot(const QSt
 }
 
 std::optional<QString> BacktestBroker::order(const QString& symbol, std::int64_t signedQty, int) {
-    const auto it = index_.constFind(symbol);
-    if (it == index_.constEnd()) {
+    const std::optional<std::size_t> found = indexOf(symbol);
+    if (!found) {
         return QStringLiteral("unknownSymbol");
     }
     if (signedQty == 0) {
         return std::nullopt;
     }
-    const std::size_t index = *it;
+    const std::size_t index = *found;
     Slot& slot = slots_[index];
     // As on the floor: an order that adds to a position keeps within the limit, and the margin
     // of every position with it, the orders still working included, within the equity less the

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "floor_server/strategy_backtest.h"
+#include "floor_server/symbol_index.h"
 
 namespace pm::floor {
 
@@ -28,14 +28,14 @@ class MinuteCursor {
     }
 
   private:
-    const MinuteBar& bar() const { return (*series_->chunks()[chunk_])[index_]; }
-    bool next();
-    bool previous();
+    void enter(std::size_t chunk);
     void seek(std::int64_t t);
 
     const MinuteSeries* series_ = nullptr;
-    std::size_t chunk_ = 0, index_ = 0;
-    bool placed_ = false;  // on a bar opened at or before the last time asked
+    std::size_t chunk_ = 0;
+    const MinuteBar* first_ = nullptr;  // the chunk's bars
+    const MinuteBar* end_ = nullptr;
+    const MinuteBar* bar_ = nullptr;  // opened at or before the last time asked; none before
 };
 
 // The simulated account of backtests and replays: orders fill at the next minute's open, at most
@@ -111,6 +111,7 @@ class BacktestBroker final : public StrategyBroker {
         std::optional<broker::TrailPlan> trail;
     };
 
+    std::optional<std::size_t> indexOf(const QString& symbol) const;
     Slot* slotOf(const QString& symbol);
     const Slot* slotOf(const QString& symbol) const;
     Pending* lastPending(std::size_t slot);
@@ -126,7 +127,7 @@ class BacktestBroker final : public StrategyBroker {
     std::int64_t now_ = 0;
     // The slots are only read through the cursors, which move: mutable for the const reads.
     mutable std::vector<Slot> slots_;
-    QHash<QString, std::size_t> index_;
+    SymbolIndex index_;  // the slots
     std::deque<Pending> pending_;
     double realized_ = 0, fees_ = 0;
     mutable std::optional<double> equity_;  // as of now, until a fill or the clock moves

@@ -339,8 +339,11 @@ void StrategyEngine::holdingRules(TraderBot& bot, std::int64_t nowMs) {
 
 bool StrategyEngine::targets(TraderBot& bot, const QString& symbol, std::int64_t nowMs) {
     TraderBot::Holding& h = bot.holdings.at(symbol);
+    if (h.targets.empty() || h.qty == 0) {
+        return false;
+    }
     const std::optional<double> price = broker_.price(symbol);
-    if (!price || h.targets.empty() || h.qty == 0) {
+    if (!price) {
         return false;
     }
     const int side = sideOf(h.entryQty);
