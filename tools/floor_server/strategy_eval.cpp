@@ -94,20 +94,23 @@ BarColumnsOf aggregateBars(const MinuteSeries& minutes, sl::StrategyTimeframe tf
     for (auto* column : {&out.time, &out.open, &out.high, &out.low, &out.close, &out.volume}) {
         column->reserve(reserve);
     }
+    // The minutes come in order: a bar's span is worked out once, at its first minute.
+    std::int64_t start = 0, end = std::numeric_limits<std::int64_t>::min();
     minutes.each([&](const MinuteBar& m) {
         if (m.timeMs < sinceMs) {
             return true;
         }
-        const std::int64_t start = floorTo(m.timeMs, span);
-        if (start + span > untilMs) {
-            return false;  // the bar in progress and everything after it
-        }
-        if (!out.time.empty() && static_cast<std::int64_t>(out.time.back()) == start) {
+        if (m.timeMs < end && m.timeMs >= start) {
             out.high.back() = std::max(out.high.back(), m.high);
             out.low.back() = std::min(out.low.back(), m.low);
             out.close.back() = m.close;
             out.volume.back() += m.volume;
             return true;
+        }
+        start = floorTo(m.timeMs, span);
+        end = start + span;
+        if (end > untilMs) {
+            return false;  // the bar in progress and everything after it
         }
         out.time.push_back(static_cast<double>(start));
         out.open.push_back(m.open);
