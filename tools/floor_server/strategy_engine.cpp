@@ -287,6 +287,7 @@ bool StrategyEngine::exit(TraderBot& bot, const QString& symbol, std::int64_t no
 void StrategyEngine::holdingRules(TraderBot& bot, std::int64_t nowMs) {
     const sl::Strategy& s = strategy_.strategy;
     std::vector<QString> symbols;
+    symbols.reserve(bot.holdings.size());
     for (const auto& [symbol, h] : bot.holdings) {
         symbols.push_back(symbol);
     }
@@ -304,7 +305,8 @@ void StrategyEngine::holdingRules(TraderBot& bot, std::int64_t nowMs) {
                 break;
             }
         }
-        if (gone || !bot.holdings.contains(symbol)) {
+        // An exit that was refused leaves the holding, and `h` with it, in place.
+        if (gone) {
             continue;
         }
         if (s.exitAfter && nowMs >= exitAfterAtMs(h) &&
@@ -313,10 +315,7 @@ void StrategyEngine::holdingRules(TraderBot& bot, std::int64_t nowMs) {
                  core::Json{{"kind", "exitAfter"}, {"atMs", exitAfterAtMs(h)}})) {
             continue;
         }
-        if (!bot.holdings.contains(symbol)) {
-            continue;
-        }
-        if (targets(bot, symbol, nowMs)) {
+        if (targets(bot, symbol, h, nowMs)) {
             continue;
         }
         // An add waits for the entry to have filled.
@@ -337,8 +336,8 @@ void StrategyEngine::holdingRules(TraderBot& bot, std::int64_t nowMs) {
     }
 }
 
-bool StrategyEngine::targets(TraderBot& bot, const QString& symbol, std::int64_t nowMs) {
-    TraderBot::Holding& h = bot.holdings.at(symbol);
+bool StrategyEngine::targets(TraderBot& bot, const QString& symbol, TraderBot::Holding& h,
+                             std::int64_t nowMs) {
     if (h.targets.empty() || h.qty == 0) {
         return false;
     }
@@ -386,10 +385,9 @@ bool StrategyEngine::targets(TraderBot& bot, const QString& symbol, std::int64_t
             continue;
         }
         if (qty >= std::llabs(h.qty)) {
-            exit(bot, symbol, nowMs, QStringLiteral("target"),
-                 core::Json{{"symbol", text(symbol)}, {"level", level}},
-                 core::Json{{"kind", "target"}});
-            return !bot.holdings.contains(symbol);
+            return exit(bot, symbol, nowMs, QStringLiteral("target"),
+                        core::Json{{"symbol", text(symbol)}, {"level", level}},
+                        core::Json{{"kind", "target"}});
         }
         // A target reached ends the entry: its rest is not bought any more.
         broker_.cancelWorking(symbol);

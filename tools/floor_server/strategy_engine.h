@@ -134,7 +134,7 @@ class StrategyEngine {
     void settle(const QString& symbol, TraderBot::Holding& h);
     // Takes profit at the targets the price has reached, nearest first, each selling its own
     // line's share of the entry; true when the position is gone.
-    bool targets(TraderBot& bot, const QString& symbol, std::int64_t nowMs);
+    bool targets(TraderBot& bot, const QString& symbol, TraderBot::Holding& h, std::int64_t nowMs);
     // The pick's state and reason after an entry: held once the position is there, else still
     // waiting with its order working; skipped as the refusal says.
     void afterEntry(TraderBot::Pick& pick, const std::optional<QString>& refused,

@@ -94,32 +94,47 @@ BarColumnsOf aggregateBars(const MinuteSeries& minutes, sl::StrategyTimeframe tf
     for (auto* column : {&out.time, &out.open, &out.high, &out.low, &out.close, &out.volume}) {
         column->reserve(reserve);
     }
-    // The minutes come in order: a bar's span is worked out once, at its first minute.
+    // The minutes come in order: a bar's span is worked out once, at its first minute, and the
+    // bar is built in locals and written out when the next one begins.
     std::int64_t start = 0, end = std::numeric_limits<std::int64_t>::min();
+    double open = 0, high = 0, low = 0, close = 0, volume = 0;
+    bool building = false;
+    const auto finish = [&] {
+        if (building) {
+            out.time.push_back(static_cast<double>(start));
+            out.open.push_back(open);
+            out.high.push_back(high);
+            out.low.push_back(low);
+            out.close.push_back(close);
+            out.volume.push_back(volume);
+        }
+    };
     minutes.each([&](const MinuteBar& m) {
         if (m.timeMs < sinceMs) {
             return true;
         }
         if (m.timeMs < end && m.timeMs >= start) {
-            out.high.back() = std::max(out.high.back(), m.high);
-            out.low.back() = std::min(out.low.back(), m.low);
-            out.close.back() = m.close;
-            out.volume.back() += m.volume;
+            high = std::max(high, m.high);
+            low = std::min(low, m.low);
+            close = m.close;
+            volume += m.volume;
             return true;
         }
+        finish();
         start = floorTo(m.timeMs, span);
         end = start + span;
-        if (end > untilMs) {
+        building = end <= untilMs;
+        if (!building) {
             return false;  // the bar in progress and everything after it
         }
-        out.time.push_back(static_cast<double>(start));
-        out.open.push_back(m.open);
-        out.high.push_back(m.high);
-        out.low.push_back(m.low);
-        out.close.push_back(m.close);
-        out.volume.push_back(m.volume);
+        open = m.open;
+        high = m.high;
+        low = m.low;
+        close = m.close;
+        volume = m.volume;
         return true;
     });
+    finish();
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "floor_server/minute_series.h"
@@ -72,8 +73,21 @@ class StrategyBars {
 
     // Columns of expressions that read no position, shared by every evaluator of these bars, by
     // expression, contract (its place) and timeframe.
-    using ColumnKey = std::tuple<const strategy_language::StrategyExpr*, std::size_t, int>;
-    mutable std::map<ColumnKey, std::vector<double>> columns;
+    struct ColumnKey {
+        const strategy_language::StrategyExpr* expr;
+        std::size_t symbol;
+        int timeframe;
+        bool operator==(const ColumnKey&) const = default;
+    };
+    struct ColumnHash {
+        std::size_t operator()(const ColumnKey& k) const {
+            const std::size_t h = std::hash<const void*>()(k.expr);
+            return h ^ (k.symbol * 0x9e3779b97f4a7c15ull + static_cast<std::size_t>(k.timeframe) +
+                        (h << 6) + (h >> 2));
+        }
+    };
+    // Hashed: its elements stay in place, so a column returned from it stays valid.
+    mutable std::unordered_map<ColumnKey, std::vector<double>, ColumnHash> columns;
 
   private:
     std::map<QString, MinuteSeries> minutes_;
