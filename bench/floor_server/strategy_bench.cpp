@@ -60,7 +60,7 @@ const Setup& setup() {
         out.snapshot.toMs = kEndMs;
         out.snapshot.fromMs = kEndMs - 30 * kDay;
         out.snapshot.splitMs = kEndMs - 14 * kDay;
-        out.snapshot.warmupMs = warmupOf(compiled->strategy);
+        out.snapshot.warmupMs = warmupOf(*compiled);
         std::mt19937_64 random(7);
         std::normal_distribution<double> gaussian(0, 1);
         for (int i = 0; i < kContracts; ++i) {
@@ -121,6 +121,7 @@ class InstantBroker final : public StrategyBroker {
         const auto it = held_.find(symbol);
         return it == held_.end() ? 0 : it->second;
     }
+    double tickSize(const QString&) const override { return 0.01; }
     double entryPrice(const QString& symbol) const override { return *price(symbol); }
     bool traderHolds(const QString&) const override { return false; }
     std::optional<QString> order(const QString& symbol, std::int64_t qty, int) override {
@@ -128,6 +129,7 @@ class InstantBroker final : public StrategyBroker {
         return std::nullopt;
     }
     void setStop(const QString&, std::optional<double>) override {}
+    void setEntryStop(const QString&, double) override {}
     void setTrail(const QString&, const broker::TrailPlan&) override {}
 
   private:

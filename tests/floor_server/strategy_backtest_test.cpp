@@ -123,6 +123,43 @@ TEST_F(FloorBacktest, ASweepEqualsItsCombinationsPlainBacktests) {
     EXPECT_NE(r.sweep[0].heldBack, r.sweep[1].heldBack);
 }
 
+// Values written otherwise than the language prints them ("1.50", "2.0", "010", "- 1") are
+// swept where they stand: each row runs the values it is labelled with, as a plain backtest of
+// the text with those values written in does. A value the shortest general form would write
+// with an exponent (0.00001) is written out in digits.
+TEST_F(FloorBacktest, ASweepOfLiteralsWrittenOtherwiseRunsTheValuesItLabels) {
+    signIn();
+    const QString text = QStringLiteral(
+        "strategy \"Spelt\"\nuniverse LNX, RST\ncap 10000\ninput w = 1.50 (0..3)\n"
+        "input k = 2.0 (1..4)\ninput m = 010 (1..30)\ninput s = - 1 (-2..2)\n"
+        "skip if close > 1200 * w\nskip if close < 400 * k\nscore ta.ema(close, m) + s\n"
+        "pick top 1\nrebalance every 4h\n");
+    core::InsertionOrderedMap<QString, std::vector<double>> sweep;
+    sweep.insertOrAssign("w", {0.00001, 2});
+    sweep.insertOrAssign("k", {1.5, 3});
+    sweep.insertOrAssign("m", {5, 30});
+    sweep.insertOrAssign("s", {-2});
+    const BacktestReportWire r = backtest(text, sweep);
+    ASSERT_EQ(r.sweep.size(), 8u);
+    std::set<std::string> outcomes;
+    for (const BacktestSweepWire& row : r.sweep) {
+        const auto value = [&](const char* name) { return *row.inputs.find(name); };
+        QString plain = text;
+        plain.replace("1.50 (", QStringLiteral("%1 (").arg(value("w") < 1 ? "0.00001" : "2"))
+            .replace("2.0 (", QStringLiteral("%1 (").arg(value("k")))
+            .replace("010 (", QStringLiteral("%1 (").arg(value("m")))
+            .replace("- 1 (", QStringLiteral("%1 (").arg(value("s")));
+        const BacktestReportWire one = backtest(plain);
+        EXPECT_EQ(row.earlier, one.earlier) << plain.toStdString();
+        EXPECT_EQ(row.heldBack, one.heldBack) << plain.toStdString();
+        outcomes.insert(row.earlier.toString().toStdString() +
+                        row.heldBack.toString().toStdString());
+    }
+    // The values of w and k lead to different trades (none, LNX then RST, RST only): the rows
+    // are not one run eight times.
+    EXPECT_EQ(outcomes.size(), 3u);
+}
+
 TEST_F(FloorBacktest, RefusalsCarryTheirLimitsAndFields) {
     signIn();
     const QString bad = QStringLiteral("strategy \"x\"\nuniverse LNX\nscore close\n");
@@ -202,6 +239,38 @@ TEST_F(FloorBacktest, TheReplyComesLaterAndAHeldBacktestMakesTheNextOneBusy) {
     EXPECT_EQ(BacktestReportWire::fromBuffer(body).heldBack.trades, 1);
     EXPECT_EQ(server.rpc().runs("strategy", "backtest"), 2);  // the first and the busy one
     first->deleteLater();
+    again->deleteLater();
+}
+
+// A backtest whose caller has gone when it ends (the client gave up waiting) reached nobody: it
+// does not count toward the trader's 30 an hour, and its reply is not kept for its key. One that
+// answered counts.
+TEST_F(FloorBacktest, OnlyABacktestThatAnsweredCountsTowardTheHour) {
+    const AuthSuccess session = signIn();
+    const auto control = [&](const char* hold) {
+        QUrl url = server.url().resolved(QUrl("control/backtests"));
+        url.setQuery(QStringLiteral("hold=%1").arg(hold));
+        ASSERT_EQ(test::fetch(http, url, {}, true).status, 200);
+    };
+    control("1");
+    QNetworkReply* gone = post(session.token, "g1", kDaily);
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return server.rpc().runs("strategy", "backtest") == 1; }));
+    EXPECT_EQ(bot().backtests.size(), 1u);  // counted while it runs
+    gone->abort();
+    gone->deleteLater();
+    test::processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+    control("0");
+    ASSERT_TRUE(test::processEventsUntil([&] { return !server.rpc().backtests().busy(me()); },
+                                         std::chrono::seconds(20)));
+    EXPECT_TRUE(bot().backtests.empty());
+    // The same key again runs anew, and this one answers and counts.
+    QNetworkReply* again = post(session.token, "g1", kDaily);
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return again->isFinished(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(again->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    EXPECT_EQ(server.rpc().runs("strategy", "backtest"), 2);
+    EXPECT_EQ(bot().backtests.size(), 1u);
     again->deleteLater();
 }
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -33,6 +34,35 @@ inline QString writeHistory(const QTemporaryDir& dir,
                 const std::int64_t t = first + static_cast<std::int64_t>(h) * kHourMs + m * 60'000;
                 rows.push_back({t, hours[h], hours[h], hours[h], hours[h], 10});
             }
+        }
+        json[symbol.toStdString()] = rows;
+    }
+    const QString path = dir.filePath("history.json");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArray::fromStdString(core::writeJson(json)));
+    return path;
+}
+
+// One minute bar of a history a test writes minute by minute.
+struct MinuteRow {
+    double open = 0, high = 0, low = 0, close = 0, volume = 0;
+    static MinuteRow flat(double price, double volume) {
+        return MinuteRow{price, price, price, price, volume};
+    }
+};
+// Per contract, the minute bar opened at a time.
+using MinuteHistory = std::map<QString, std::function<MinuteRow(std::int64_t)>>;
+
+// A history of `days` days of minute bars to `endMs`, each contract's bars as its function says.
+inline QString writeMinuteHistory(const QTemporaryDir& dir, const MinuteHistory& history, int days,
+                                  std::int64_t endMs = kTenMs) {
+    core::Json json = core::Json::object();
+    for (const auto& [symbol, barAt] : history) {
+        core::Json rows = core::Json::array();
+        for (std::int64_t t = endMs - days * 24 * kHourMs; t < endMs; t += 60'000) {
+            const MinuteRow r = barAt(t);
+            rows.push_back({t, r.open, r.high, r.low, r.close, std::llround(r.volume)});
         }
         json[symbol.toStdString()] = rows;
     }
@@ -91,6 +121,16 @@ class BotFloorTest : private HistoryDir, public FloorTest {
               floor::FloorOptions options =
                   botOptions(writeHistory(historyDir, closes, historyEndMs));
               adjust(options);
+              return options;
+          }()) {}
+
+    // A floor over a history of minute bars of the test's own, started at `startMs`.
+    BotFloorTest(const MinuteHistory& history, int days, std::int64_t startMs = kBotStartMs,
+                 std::int64_t historyEndMs = kTenMs)
+        : FloorTest([&] {
+              floor::FloorOptions options =
+                  botOptions(writeMinuteHistory(historyDir, history, days, historyEndMs));
+              options.startTimeMs = startMs;
               return options;
           }()) {}
 

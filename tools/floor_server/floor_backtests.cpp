@@ -3,12 +3,16 @@
 #include <QMetaObject>
 #include <QRunnable>
 
+#include <array>
+#include <charconv>
+
 #include "floor_server/floor_errors.h"
 #include "floor_server/floor_shared.h"
 #include "floor_server/floor_state.h"
 #include "floor_server/floor_strategy_status.h"
 #include "floor_server/strategy_live.h"
 #include "floor_server/strategy_templates.h"
+#include "strategy_language/tokens.h"
 
 namespace pm::floor {
 
@@ -24,7 +28,40 @@ api::StrategyRefusedException refusedWith(api::StrategyRefusal code) {
     return strategyRefusal(code);
 }
 
-// The text with the inputs' values put in place of their defaults.
+// Where an input's value is written in its line: from its first character (the minus sign of a
+// signed one) to the end of its number, as written ("1.50", "- 2"), which its canonical text
+// ("1.5", "-2") need not be as long as.
+std::optional<std::pair<qsizetype, qsizetype>> writtenSpan(QStringView line,
+                                                           const sl::NumberExpr& value) {
+    if (line.endsWith(u'\r')) {
+        line.chop(1);
+    }
+    const std::vector<sl::StrategyToken> tokens = sl::lexLine(line, value.pos.line);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].column != value.pos.column) {
+            continue;
+        }
+        const std::size_t last = tokens[i].isOp(u"-") && i + 1 < tokens.size() ? i + 1 : i;
+        if (tokens[last].kind != sl::StrategyTokenKind::number) {
+            return std::nullopt;
+        }
+        const qsizetype from = tokens[i].column - 1;
+        return std::pair(from, tokens[last].column - 1 + tokens[last].text.size() - from);
+    }
+    return std::nullopt;
+}
+
+// A value as the language writes numbers: digits and a point, never an exponent, as short as
+// reads back the same double.
+QString numberText(double value) {
+    std::array<char, 400> buffer{};
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                            std::chars_format::fixed);
+    return error == std::errc{} ? QString::fromLatin1(buffer.data(), end - buffer.data())
+                                : QString::number(value, 'f', 15);
+}
+
+// The text with the inputs' values written in place of their defaults.
 QString withInputs(const QString& text, const sl::StrategyProgram& program,
                    const core::InsertionOrderedMap<QString, double>& values) {
     QStringList lines = text.split(u'\n');
@@ -36,8 +73,9 @@ QString withInputs(const QString& text, const sl::StrategyProgram& program,
         if (value == nullptr)
             continue;
         QString& line = lines[input.value->pos.line - 1];
-        line.replace(input.value->pos.column - 1, input.value->text.size(),
-                     QString::number(*value, 'g', 15));
+        if (const auto span = writtenSpan(line, *input.value)) {
+            line.replace(span->first, span->second, numberText(*value));
+        }
     }
     return lines.join(u'\n');
 }
@@ -57,6 +95,7 @@ core::InsertionOrderedMap<QString, double> defaultInputs(const sl::StrategyProgr
 
 BacktestJob prepareBacktest(FloorState& state, const Trader& trader,
                             const api::StrategyBacktestRequest& request, bool available) {
+    const auto receivedAt = std::chrono::steady_clock::now();
     if (!available) {
         refuse(refusedWith(api::StrategyRefusal::unavailable));
     }
@@ -70,6 +109,7 @@ BacktestJob prepareBacktest(FloorState& state, const Trader& trader,
     BacktestJob job;
     job.trader = trader.id;
     job.budgetMs = state.options.backtestBudgetMs;
+    job.receivedAt = receivedAt;
     job.inputs = defaultInputs(check.program);
     // The sweep: every input named must be the strategy's, with values; at most 64 runs.
     std::size_t combinations = request.sweep.empty() ? 0 : 1;
@@ -87,7 +127,7 @@ BacktestJob prepareBacktest(FloorState& state, const Trader& trader,
         }
     }
     const auto compiled = compileStrategy(state, 0, request.text);
-    if (warmupOf(compiled->strategy) > kMaxWarmupDays * kDayMs) {
+    if (warmupOf(*compiled) > kMaxWarmupDays * kDayMs) {
         api::StrategyRefusedException refused = refusedWith(api::StrategyRefusal::lookbackTooLong);
         refused.limit = kMaxWarmupDays;
         refuse(refused);
@@ -99,7 +139,7 @@ BacktestJob prepareBacktest(FloorState& state, const Trader& trader,
     std::vector<std::pair<core::InsertionOrderedMap<QString, double>,
                           std::shared_ptr<const CompiledStrategy>>>
         variants;
-    std::int64_t longestWarmup = warmupOf(compiled->strategy);
+    std::int64_t longestWarmup = warmupOf(*compiled);
     for (std::size_t n = 0; n < combinations; ++n) {
         core::InsertionOrderedMap<QString, double> values = job.inputs;
         std::size_t rest = n;
@@ -127,7 +167,7 @@ BacktestJob prepareBacktest(FloorState& state, const Trader& trader,
             refuse(refused);
         }
         auto variantStrategy = compileStrategy(state, 0, text);
-        const std::int64_t warmup = warmupOf(variantStrategy->strategy);
+        const std::int64_t warmup = warmupOf(*variantStrategy);
         if (warmup > kMaxWarmupDays * kDayMs) {
             api::StrategyRefusedException refused =
                 refusedWith(api::StrategyRefusal::lookbackTooLong);
@@ -144,6 +184,7 @@ BacktestJob prepareBacktest(FloorState& state, const Trader& trader,
         refuse(refused);
     }
     bot.backtests.push_back(now);
+    job.countedAtMs = now;
     // One copy of the bars, long enough for every run's warm-up, shared by all of them.
     job.plain = backtestSnapshot(state, compiled, now, longestWarmup);
     for (auto& [inputs, variantStrategy] : variants) {
@@ -154,8 +195,8 @@ BacktestJob prepareBacktest(FloorState& state, const Trader& trader,
 }
 
 BacktestResult runBacktestJob(const BacktestJob& job, const std::atomic<bool>* stop) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(job.budgetMs);
+    const auto deadline = job.receivedAt.value_or(std::chrono::steady_clock::now()) +
+                          std::chrono::milliseconds(job.budgetMs);
     const auto failed = [&](BacktestFailure failure) {
         api::StrategyRefusedException refused = refusedWith(
             failure == BacktestFailure::tooLong ? api::StrategyRefusal::tooLong
@@ -194,19 +235,21 @@ BacktestResult runBacktestJob(const BacktestJob& job, const std::atomic<bool>* s
 
 FloorBacktests::FloorBacktests(QObject* parent) : QObject(parent) {
     pool_.setMaxThreadCount(2);
+    background_.setMaxThreadCount(2);
 }
 
 FloorBacktests::~FloorBacktests() {
     *closing_ = true;
     pool_.waitForDone();
+    background_.waitForDone();
 }
 
 void FloorBacktests::start(std::shared_ptr<const BacktestJob> job, Done done) {
     const QUuid trader = job->trader;
     running_.insert(trader, std::move(done));
     FloorBacktests* owner = this;
-    pool_.start([owner, job, trader] {
-        BacktestResult result = runBacktestJob(*job);
+    pool_.start([owner, job, trader, closing = closing_] {
+        BacktestResult result = runBacktestJob(*job, closing.get());
         // The pool is waited for before the owner goes, so the queued call finds it alive; the
         // reply goes out on the server's thread.
         QMetaObject::invokeMethod(
@@ -219,7 +262,7 @@ void FloorBacktests::startReplay(std::shared_ptr<const ReplayJob> job, ReplayDon
     const QUuid trader = job->trader;
     replaying_.insert(trader, std::move(done));
     FloorBacktests* owner = this;
-    pool_.start([owner, job, trader] {
+    background_.start([owner, job, trader] {
         ReplayOutcome outcome = runReplayJob(*job);
         QMetaObject::invokeMethod(
             owner, [owner, trader, outcome] { owner->replayed(trader, outcome); },
@@ -241,7 +284,7 @@ void FloorBacktests::startTemplateSamples(std::shared_ptr<const TemplateSamples>
                                           SamplesDone done) {
     FloorBacktests* owner = this;
     auto finished = std::make_shared<SamplesDone>(std::move(done));
-    pool_.start([owner, samples, finished, closing = closing_] {
+    background_.start([owner, samples, finished, closing = closing_] {
         auto reports = runTemplateSamples(*samples, *closing);
         QMetaObject::invokeMethod(
             owner, [finished, reports] { (*finished)(reports); }, Qt::QueuedConnection);

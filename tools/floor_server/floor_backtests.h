@@ -8,8 +8,10 @@
 #include <QUuid>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -33,6 +35,11 @@ struct BacktestJob {
     };
     std::vector<Combination> sweep;
     std::int64_t budgetMs = 0;
+    // When the trader's request arrived: its budget runs from then, a wait for a worker
+    // included, so that the reply comes while the trader still waits for it. None for the
+    // templates' samples, whose budgets run from their own starts.
+    std::optional<std::chrono::steady_clock::time_point> receivedAt;
+    std::int64_t countedAtMs = 0;  // its place in the trader's backtests of the hour
 };
 
 inline constexpr int kMaxSweepCombinations = 64;
@@ -58,7 +65,9 @@ BacktestResult runBacktestJob(const BacktestJob& job, const std::atomic<bool>* s
 
 // The backtests in flight: each on a worker over its immutable snapshot, the reply given later
 // on the server thread; the market steps meanwhile. One at a time per trader (`busy`). Held
-// (the control endpoint's hold) they finish but reply only when let go.
+// (the control endpoint's hold) they finish but reply only when let go. Backtests have workers
+// of their own: today's replays (which every report poll of a running bot may start) and the
+// templates' samples run on others and never hold a trader's backtest back.
 class FloorBacktests : public QObject {
     Q_OBJECT
 
@@ -71,13 +80,14 @@ class FloorBacktests : public QObject {
     void start(std::shared_ptr<const BacktestJob> job, Done done);
     void setHeld(bool held);
 
-    // Today's replays, on the same workers; one at a time per trader, never held.
+    // Today's replays, on the other workers; one at a time per trader, never held.
     using ReplayOutcome = std::variant<api::StrategyReplayWire, api::StrategyRefusal>;
     using ReplayDone = std::function<void(const ReplayOutcome&)>;
     bool replaying(const QUuid& trader) const { return replaying_.contains(trader); }
     void startReplay(std::shared_ptr<const ReplayJob> job, ReplayDone done);
 
-    // The templates' daily samples, on the same workers; `done` gets the reports on this thread.
+    // The templates' daily samples, on the other workers; `done` gets the reports on this
+    // thread.
     using SamplesDone =
         std::function<void(const std::vector<std::pair<QString, api::BacktestReportWire>>&)>;
     void startTemplateSamples(std::shared_ptr<const TemplateSamples> samples, SamplesDone done);
@@ -86,7 +96,8 @@ class FloorBacktests : public QObject {
     void finished(const QUuid& trader, const BacktestResult& result);
     void replayed(const QUuid& trader, const ReplayOutcome& outcome);
 
-    QThreadPool pool_;
+    QThreadPool pool_;        // backtests
+    QThreadPool background_;  // replays and samples
     QHash<QUuid, Done> running_;
     std::vector<std::pair<QUuid, BacktestResult>> parked_;
     bool held_ = false;

@@ -95,13 +95,14 @@ bool FloorHttp::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
                            .body = request.body()},
                 [responder, alive](const RpcReply& reply) {
                     if (!alive || alive->state() != QAbstractSocket::ConnectedState) {
-                        return;
+                        return false;
                     }
                     QHttpServerResponse response(
                         reply.contentType, reply.body,
                         static_cast<QHttpServerResponse::StatusCode>(reply.status));
                     response.addHeader("Cache-Control", "no-store");
                     response.write(std::move(*responder));
+                    return true;
                 });
             return true;
         }

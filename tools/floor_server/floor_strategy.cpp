@@ -51,6 +51,7 @@ core::Json holdingJson(const TraderBot::Holding& h) {
     putOptional(json, "stop", h.stop);
     putOptional(json, "rebalanceAtMs", h.rebalanceAtMs);
     json["targets"] = h.targets;
+    json["targetLines"] = h.targetLines;
     return json;
 }
 
@@ -67,6 +68,15 @@ TraderBot::Holding holdingOf(const core::Json& json) {
     h.rebalanceAtMs = core::readOptionalInt(json, "rebalanceAtMs");
     for (const core::Json& level : core::readArray(json, "targets")) {
         h.targets.push_back(core::asDouble(level, "a target"));
+    }
+    // A file written before the levels kept their lines: each level's line unknown.
+    if (json.contains("targetLines")) {
+        for (const core::Json& line : core::readArray(json, "targetLines")) {
+            h.targetLines.push_back(static_cast<int>(core::asInt(line, "a target line")));
+        }
+    }
+    if (h.targetLines.size() != h.targets.size()) {
+        h.targetLines.assign(h.targets.size(), -1);
     }
     return h;
 }

@@ -61,10 +61,16 @@ struct TraderBot {
         std::int64_t enteredAtMs = 0;
         std::int64_t enteredBarMs = 0;  // the line timeframe's bar of the entry
         std::optional<double> stop;
-        std::vector<double> targets;  // levels not yet reached
+        std::vector<double> targets;   // levels not yet reached, in their lines' order
+        std::vector<int> targetLines;  // the target line (0-based) of each level; -1 unknown
         int adds = 0;
         int version = 0;
         std::optional<std::int64_t> rebalanceAtMs;
+        // While the entry's order still fills (a backtest's, minute by minute): the distances
+        // its stop and targets keep from the average of its fills. The floor's fill at once.
+        bool filling = false;
+        std::optional<double> stopDistance;
+        std::vector<std::optional<double>> targetDistances;  // per target line
     };
     // One rebalance: every contract weighed, kept for explanations.
     struct Candidate {

@@ -215,16 +215,19 @@ void RpcService::handleLater(const RpcRequest& request, Done done) {
         }
     }
     waiting_[scope].push_back(std::move(done));
+    // Whether the reply reached a caller: one that reached nobody is not kept for the key.
     const auto finish = [this, scope, hash, keyed](const RpcReply& reply) {
-        if (keyed) {
+        const std::vector<Done> waiters = std::move(waiting_[scope]);
+        waiting_.erase(scope);
+        bool delivered = false;
+        for (const Done& waiter : waiters) {
+            delivered = waiter(reply) || delivered;
+        }
+        if (keyed && delivered) {
             remembered_[scope] =
                 Remembered{hash, reply, state_.clock.nowMilliseconds() + kIdempotencyWindowMs};
         }
-        const std::vector<Done> waiters = std::move(waiting_[scope]);
-        waiting_.erase(scope);
-        for (const Done& waiter : waiters) {
-            waiter(reply);
-        }
+        return delivered;
     };
     ++runs_[request.endpoint + u'.' + request.method];
     std::shared_ptr<const BacktestJob> job;
@@ -245,10 +248,22 @@ void RpcService::handleLater(const RpcRequest& request, Done done) {
             QStringLiteral("The request does not decode: ") + QString::fromUtf8(error.what())));
         return;
     }
-    backtests_.start(job, [finish](const BacktestResult& result) {
-        finish(result.ok ? RpcReply{200, "application/x-protobuf", result.body}
-                         : errorReply(400, QStringLiteral("StrategyRefusedException"), result.body,
-                                      result.message));
+    // A run counts toward the trader's hour once its reply reached them: one whose caller had
+    // gone (the client gave up waiting) leaves the count as it was.
+    const QUuid traderId = trader->id;
+    const std::int64_t countedAtMs = job->countedAtMs;
+    backtests_.start(job, [this, finish, traderId, countedAtMs](const BacktestResult& result) {
+        const bool delivered =
+            finish(result.ok ? RpcReply{200, "application/x-protobuf", result.body}
+                             : errorReply(400, QStringLiteral("StrategyRefusedException"),
+                                          result.body, result.message));
+        if (!delivered && state_.strategy.bots().contains(traderId)) {
+            std::deque<std::int64_t>& counted = state_.strategy.bot(traderId).backtests;
+            if (const auto it = std::find(counted.begin(), counted.end(), countedAtMs);
+                it != counted.end()) {
+                counted.erase(it);
+            }
+        }
     });
 }
 

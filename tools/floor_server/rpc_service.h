@@ -41,8 +41,9 @@ class RpcService {
 
     RpcReply handle(const RpcRequest& request);
     // The same, with a reply that may come later (a backtest, run on a worker): `done` is called
-    // once, now or later on this thread.
-    using Done = std::function<void(const RpcReply&)>;
+    // once, now or later on this thread, and says whether the reply reached the caller (a
+    // connection closed meanwhile drops it).
+    using Done = std::function<bool(const RpcReply&)>;
     void handleLater(const RpcRequest& request, Done done);
     // Whether a method replies later.
     static bool repliesLater(QStringView endpoint, QStringView method);

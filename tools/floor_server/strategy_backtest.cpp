@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <list>
 #include <mutex>
 #include <random>
@@ -10,9 +9,9 @@
 
 #include "floor_server/floor_shared.h"
 #include "floor_server/floor_state.h"
+#include "floor_server/strategy_backtest_broker.h"
 #include "floor_server/strategy_history.h"
 #include "floor_server/strategy_live.h"
-#include "market/studies/ta.h"
 
 namespace pm::floor {
 
@@ -121,261 +120,6 @@ const MinuteBar* lastClosedBy(const BacktestSnapshot& s, const QString& symbol, 
     return it == s.minutes.end() ? nullptr : it->second.lastOpenedBy(t - kMinuteMs);
 }
 
-// The simulated account of a backtest.
-class BacktestBroker final : public StrategyBroker {
-  public:
-    struct Period {
-        double fees = 0, turnover = 0;
-        std::int64_t trades = 0;
-    };
-
-    BacktestBroker(const BacktestSnapshot& s, const StrategyBars& bars) : s_(s), bars_(bars) {}
-
-    void setNow(std::int64_t nowMs) { now_ = nowMs; }
-    // A position held as the run begins (a replay's), with the bot's stop on it.
-    void hold(const QString& symbol, std::int64_t qty, double avg, std::optional<double> stop) {
-        positions_[symbol] = Position{qty, avg};
-        stops_[symbol] = stop;
-    }
-    const std::map<QString, FillFlow>& flows() const { return flows_; }
-    // The contracts it placed an order in, filled or not.
-    const std::set<QString>& ordered() const { return ordered_; }
-    std::int64_t positionOf(const QString& symbol) const {
-        const auto it = positions_.find(symbol);
-        return it == positions_.end() ? 0 : it->second.qty;
-    }
-    Period& period() { return now_ <= s_.splitMs ? earlier_ : heldBack_; }
-    const Period& earlier() const { return earlier_; }
-    const Period& heldBack() const { return heldBack_; }
-
-    double equity() const override {
-        double value = s_.startEquity + realized_ - fees_;
-        for (const auto& [symbol, p] : positions_) {
-            if (p.qty != 0) {
-                value += static_cast<double>(p.qty) * (price(symbol).value_or(p.avg) - p.avg);
-            }
-        }
-        return value;
-    }
-    std::optional<double> price(const QString& symbol) const override {
-        const MinuteBar* bar = barBefore(symbol, now_);
-        return bar ? std::optional(bar->close) : std::nullopt;
-    }
-    std::int64_t held(const QString& symbol) const override {
-        std::int64_t qty = 0;
-        if (const auto it = positions_.find(symbol); it != positions_.end())
-            qty = it->second.qty;
-        for (const Pending& p : pending_) {
-            if (p.symbol == symbol)
-                qty += p.qty;
-        }
-        return qty;
-    }
-    double entryPrice(const QString& symbol) const override {
-        const auto it = positions_.find(symbol);
-        if (it != positions_.end() && it->second.qty != 0)
-            return it->second.avg;
-        return price(symbol).value_or(0);
-    }
-    bool traderHolds(const QString&) const override { return false; }
-    std::optional<QString> order(const QString& symbol, std::int64_t signedQty, int) override {
-        const auto terms = s_.terms.find(symbol);
-        if (terms == s_.terms.end() || signedQty == 0) {
-            return terms == s_.terms.end() ? std::optional(QStringLiteral("unknownSymbol"))
-                                           : std::nullopt;
-        }
-        const std::int64_t before = held(symbol);
-        const std::int64_t after = before + signedQty;
-        if (std::llabs(after) > std::llabs(before)) {
-            if (terms->second.positionLimit > 0 &&
-                std::llabs(after) > terms->second.positionLimit) {
-                return QStringLiteral("positionLimit");
-            }
-            double margin = 0;
-            for (const auto& [other, t] : s_.terms) {
-                const std::int64_t q = other == symbol ? after : held(other);
-                margin += static_cast<double>(std::llabs(q)) * t.initialMargin;
-            }
-            if (margin > equity()) {
-                return QStringLiteral("insufficientMargin");
-            }
-        }
-        pending_.push_back(Pending{symbol, signedQty});
-        ordered_.insert(symbol);
-        return std::nullopt;
-    }
-    void setStop(const QString& symbol, std::optional<double> level) override {
-        stops_[symbol] = level;
-    }
-    void setTrail(const QString& symbol, const broker::TrailPlan& plan) override {
-        trails_[symbol] = Trail{plan, std::nullopt};
-    }
-
-    // The minute bar opening at `t`: pending orders fill at its open, up to the volume share;
-    // then a stop within its range closes the position.
-    void processBar(std::int64_t t) {
-        std::map<QString, double> room;
-        for (auto it = pending_.begin(); it != pending_.end();) {
-            const MinuteBar* bar = barAt(it->symbol, t);
-            if (bar == nullptr) {
-                ++it;
-                continue;
-            }
-            double& left =
-                room.try_emplace(it->symbol,
-                                 std::floor(bar->volume * kBacktestFillVolumePercent / 100))
-                    .first->second;
-            const auto qty = static_cast<std::int64_t>(
-                std::min<double>(static_cast<double>(std::llabs(it->qty)), left));
-            if (qty > 0) {
-                const std::int64_t signedQty = it->qty > 0 ? qty : -qty;
-                fill(it->symbol, signedQty, bar->open, t);
-                left -= static_cast<double>(qty);
-                it->qty -= signedQty;
-            }
-            it = it->qty == 0 ? pending_.erase(it) : std::next(it);
-        }
-        for (auto& [symbol, p] : positions_) {
-            const std::optional<double> stop = stops_[symbol];
-            const MinuteBar* bar = barAt(symbol, t);
-            if (p.qty == 0 || !stop || bar == nullptr)
-                continue;
-            const bool hit = p.qty > 0 ? bar->low <= *stop : bar->high >= *stop;
-            if (!hit)
-                continue;
-            const double at = p.qty > 0 ? std::min(bar->open, *stop) : std::max(bar->open, *stop);
-            std::erase_if(pending_,
-                          [&held = symbol](const Pending& o) { return o.symbol == held; });
-            ordered_.insert(symbol);
-            fill(symbol, -p.qty, at, t);
-        }
-        moveTrails(t);
-    }
-
-    // The trails at the bar's close: each moves its stop by the plan from the best price since
-    // the entry (an ATR plan by the ATR of its timeframe's last closed bar).
-    void moveTrails(std::int64_t t) {
-        for (auto& [symbol, trail] : trails_) {
-            const auto p = positions_.find(symbol);
-            const MinuteBar* bar = barAt(symbol, t);
-            const std::optional<double> stop = stops_[symbol];
-            if (p == positions_.end() || p->second.qty == 0 || bar == nullptr || !stop) {
-                trail.best.reset();
-                continue;
-            }
-            const bool isLong = p->second.qty > 0;
-            trail.best = trail.best ? (isLong ? std::max(*trail.best, bar->high)
-                                              : std::min(*trail.best, bar->low))
-                                    : (isLong ? bar->high : bar->low);
-            std::optional<double> atr;
-            if (trail.plan.distance == broker::TrailDistance::atr) {
-                atr = atrAt(symbol, t + kMinuteMs, static_cast<int>(trail.plan.atrLength));
-            }
-            if (const std::optional<double> moved =
-                    broker::trailStop(atr, isLong, trail.plan, *trail.best, p->second.avg,
-                                      bar->close, *stop, s_.terms.at(symbol).tickSize)) {
-                stops_[symbol] = *moved;
-            }
-        }
-    }
-
-  private:
-    struct Position {
-        std::int64_t qty = 0;
-        double avg = 0;
-    };
-    struct Pending {
-        QString symbol;
-        std::int64_t qty = 0;  // signed, what is left to fill
-    };
-    struct Trail {
-        broker::TrailPlan plan;
-        std::optional<double> best;
-    };
-
-    std::optional<double> atrAt(const QString& symbol, std::int64_t now, int length) {
-        const sl::StrategyTimeframe tf = s_.strategy->settings.trailTimeframe;
-        const BarColumnsOf* b = bars_.bars(symbol, tf);
-        if (b == nullptr)
-            return std::nullopt;
-        auto& column = atr_[symbol];
-        if (column.empty()) {
-            column = market::ta::atr(
-                market::BarColumns{b->time, b->open, b->high, b->low, b->close, b->volume}, length);
-        }
-        const auto last = static_cast<double>(now - sl::timeframeMinutes(tf) * kMinuteMs);
-        const auto n = static_cast<std::size_t>(
-            std::upper_bound(b->time.begin(), b->time.end(), last) - b->time.begin());
-        if (n == 0 || n > column.size() || std::isnan(column[n - 1]))
-            return std::nullopt;
-        return column[n - 1];
-    }
-
-    const MinuteBar* barAt(const QString& symbol, std::int64_t t) const {
-        const auto it = s_.minutes.find(symbol);
-        return it == s_.minutes.end() ? nullptr : it->second.at(t);
-    }
-    // The last bar that closed by `t`.
-    const MinuteBar* barBefore(const QString& symbol, std::int64_t t) const {
-        return lastClosedBy(s_, symbol, t);
-    }
-    void fill(const QString& symbol, std::int64_t signedQty, double price, std::int64_t t) {
-        Position& p = positions_[symbol];
-        const BacktestTerms& terms = s_.terms.at(symbol);
-        const double fee = static_cast<double>(std::llabs(signedQty)) * terms.feePerSide;
-        fees_ += fee;
-        FillFlow& flow = flows_[symbol];
-        flow.fees += fee;
-        (signedQty > 0 ? flow.bought : flow.sold) += std::llabs(signedQty);
-        (signedQty > 0 ? flow.boughtValue : flow.soldValue) +=
-            static_cast<double>(std::llabs(signedQty)) * price;
-        Period& into = t < s_.splitMs ? earlier_ : heldBack_;
-        into.fees += fee;
-        into.turnover += static_cast<double>(std::llabs(signedQty)) * price;
-        const bool reduces = p.qty != 0 && (p.qty > 0) != (signedQty > 0);
-        if (reduces) {
-            const std::int64_t closed = std::min(std::llabs(signedQty), std::llabs(p.qty));
-            realized_ += static_cast<double>(p.qty > 0 ? closed : -closed) * (price - p.avg);
-            const std::int64_t rest = p.qty + signedQty;
-            if (rest == 0 || (rest > 0) != (p.qty > 0)) {
-                ++into.trades;  // a position closed
-                ++flow.closed;
-                p.avg = price;
-            }
-            p.qty = rest;
-        } else {
-            p.avg = (p.avg * static_cast<double>(p.qty) + price * static_cast<double>(signedQty)) /
-                    static_cast<double>(p.qty + signedQty);
-            p.qty += signedQty;
-        }
-    }
-
-    const BacktestSnapshot& s_;
-    const StrategyBars& bars_;
-    std::int64_t now_ = 0;
-    std::map<QString, Position> positions_;
-    std::deque<Pending> pending_;
-    std::map<QString, std::optional<double>> stops_;
-    std::map<QString, Trail> trails_;
-    std::map<QString, std::vector<double>> atr_;
-    std::map<QString, FillFlow> flows_;
-    std::set<QString> ordered_;
-    double realized_ = 0, fees_ = 0;
-    Period earlier_, heldBack_;
-};
-
-// The snapshot's bars as the engine reads them, from the start of its warm-up.
-StrategyBars snapshotBars(const BacktestSnapshot& s) {
-    const BacktestSnapshot* snapshot = &s;
-    return StrategyBars(
-        s.minutes, s.toMs,
-        [snapshot](const sl::StrategyUniverse& u) {
-            const auto it = snapshot->universes.find(u.key());
-            return it == snapshot->universes.end() ? std::vector<QString>{} : it->second;
-        },
-        s.fromMs - s.warmupMs);
-}
-
 api::BacktestPeriodWire periodOf(std::int64_t from, std::int64_t to, double startEquity,
                                  double endEquity, double maxDrawdown,
                                  const BacktestBroker::Period& p, double holdStart,
@@ -394,7 +138,8 @@ api::BacktestPeriodWire periodOf(std::int64_t from, std::int64_t to, double star
 
 }  // namespace
 
-std::int64_t warmupOf(const sl::Strategy& strategy) {
+std::int64_t warmupOf(const CompiledStrategy& compiled) {
+    const sl::Strategy& strategy = compiled.strategy;
     std::int64_t longest = 0;
     const auto add = [&](const sl::StrategyLine& line) {
         for (const auto* counts : {&line.lookback.lookback, &line.lookback.warmup}) {
@@ -420,6 +165,14 @@ std::int64_t warmupOf(const sl::Strategy& strategy) {
         add(*strategy.stop);
     for (const sl::StrategyTarget& t : strategy.targets)
         add(t.line);
+    // An ATR trail reads the completed bars of its timeframe the floor's trail reads (three
+    // lengths and one) before the one in progress.
+    if (const std::optional<broker::TrailPlan>& trail = compiled.settings.trail;
+        trail && trail->distance == broker::TrailDistance::atr) {
+        longest = std::max<std::int64_t>(
+            longest, (trail->atrLength * 3 + 2) *
+                         sl::timeframeMinutes(compiled.settings.trailTimeframe) * kMinuteMs);
+    }
     return longest;
 }
 
@@ -439,7 +192,7 @@ void makeUpHistory(BacktestSnapshot& s) {
 BacktestSnapshot withStrategy(const BacktestSnapshot& base,
                               std::shared_ptr<const CompiledStrategy> strategy) {
     BacktestSnapshot s = base;
-    s.warmupMs = warmupOf(strategy->strategy);
+    s.warmupMs = warmupOf(*strategy);
     s.startEquity = strategy->settings.cap.value_or(100000);
     s.strategy = std::move(strategy);
     return s;
@@ -453,7 +206,7 @@ BacktestSnapshot backtestSnapshot(const FloorState& state,
     s.toMs = nowMs / kMinuteMs * kMinuteMs;
     s.fromMs = fromMs ? std::min(s.toMs, *fromMs / kMinuteMs * kMinuteMs) : s.toMs - 30 * kDayMs;
     s.splitMs = fromMs ? s.toMs : s.toMs - 14 * kDayMs;
-    s.warmupMs = warmupOf(strategy->strategy);
+    s.warmupMs = warmupOf(*strategy);
     s.startEquity = strategy->settings.cap.value_or(100000);
     std::set<QString> symbols(strategy->universe.begin(), strategy->universe.end());
     const auto lines = [&] {
@@ -483,7 +236,8 @@ BacktestSnapshot backtestSnapshot(const FloorState& state,
                 symbols.insert(sym);
         }
     }
-    const std::int64_t start = s.fromMs - std::max(s.warmupMs, barsWarmupMs);
+    // From a day's start: every bar of every timeframe whole, as the floor's own history has it.
+    const std::int64_t start = floorTo(s.fromMs - std::max(s.warmupMs, barsWarmupMs), kDayMs);
     std::int64_t realSince = start;
     for (const QString& symbol : symbols) {
         const ContractTerms* terms = state.catalog.find(symbol);
@@ -534,13 +288,8 @@ BacktestOutcome runBacktest(const BacktestSnapshot& s,
     if (s.warmupMs > kMaxWarmupDays * kDayMs) {
         return BacktestOutcome{std::nullopt, BacktestFailure::lookbackTooLong};
     }
-    StrategyBars bars = snapshotBars(s);
-    BacktestBroker broker(s, bars);
-    StrategyEngine engine(*s.strategy, broker, bars);
-    TraderBot bot;
-    bot.state = QStringLiteral("running");
-    bot.version = s.strategy->version;
-    bot.tradingVersion = s.strategy->version;
+    BacktestRun run(s);
+    BacktestBroker& broker = run.broker();
 
     // The hold curve: the universe in equal shares from the first minute.
     std::map<QString, double> holdBase;
@@ -568,22 +317,16 @@ BacktestOutcome runBacktest(const BacktestSnapshot& s,
     report.history = s.history;
     double peak = s.startEquity, drawEarlier = 0, drawHeld = 0;
     double splitEquity = s.startEquity, splitHold = s.startEquity;
+    // The minutes from the first to the one before the end: a rebalance due at the first
+    // happens, and what the last one orders fills in its bar.
     for (std::int64_t t = s.fromMs; t < s.toMs; t += kMinuteMs) {
         if ((t - s.fromMs) % (360 * kMinuteMs) == 0 &&
             (std::chrono::steady_clock::now() > deadline || (stop != nullptr && *stop))) {
             return BacktestOutcome{std::nullopt, BacktestFailure::tooLong};
         }
-        broker.setNow(t);
-        broker.processBar(t);
+        run.minute(t);
         const std::int64_t now = t + kMinuteMs;
         broker.setNow(now);
-        bars.setCursor(now);
-        if (bot.state == u"running") {
-            engine.minute(bot, now, s.strategy->strategy.schedule.isDue(now), false);
-            if (bot.state != u"running") {
-                report.killedAtMs = now;
-            }
-        }
         const double equity = broker.equity();
         if (now == s.splitMs) {
             splitEquity = equity;
@@ -600,6 +343,7 @@ BacktestOutcome runBacktest(const BacktestSnapshot& s,
                 api::EquityPointWire{.timeMs = now, .equity = roundMoney(holdValue())});
         }
     }
+    report.killedAtMs = run.killedAtMs();
     broker.setNow(s.toMs);
     const double endEquity = broker.equity();
     report.earlier = periodOf(s.fromMs, s.splitMs, s.startEquity, splitEquity, drawEarlier,
@@ -623,7 +367,7 @@ ReplayRun runReplay(const ReplaySnapshot& r, std::chrono::steady_clock::time_poi
     }
     const BacktestSnapshot& s = r.bars;
     StrategyBars bars = snapshotBars(s);
-    BacktestBroker broker(s, bars);
+    BacktestBroker broker(s);
     for (const auto& [symbol, position] : r.positions) {
         const auto holding = r.start.holdings.find(symbol);
         broker.hold(symbol, position.first, position.second,

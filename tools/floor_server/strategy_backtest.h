@@ -65,8 +65,9 @@ struct BacktestOutcome {
 inline constexpr double kBacktestFillVolumePercent = 10;
 inline constexpr int kMaxWarmupDays = 120;
 
-// The warm-up a strategy needs before its first check, from its lines' lookbacks.
-std::int64_t warmupOf(const strategy_language::Strategy& strategy);
+// The warm-up a strategy needs before its first check, from its lines' lookbacks and its trail's
+// ATR.
+std::int64_t warmupOf(const CompiledStrategy& strategy);
 
 // A snapshot of the floor for a backtest of the compiled strategy ending at the last closed
 // minute; too little real history is made up backwards by the floor's price process, seeded per
@@ -82,10 +83,8 @@ BacktestSnapshot backtestSnapshot(const FloorState& state,
 BacktestSnapshot withStrategy(const BacktestSnapshot& base,
                               std::shared_ptr<const CompiledStrategy> strategy);
 
-// Runs the engine over the snapshot with a simulated account: orders fill at the next minute's
-// open, at most kBacktestFillVolumePercent of its volume, the rest later; every fill pays the
-// fee per side; a stop is checked within each bar before the rules of that minute. Gives up
-// with tooLong past the deadline.
+// Runs the engine over the snapshot with a simulated account (BacktestBroker), from the first
+// minute to the one before the end. Gives up with tooLong past the deadline.
 // `stop`, when set, ends it as tooLong too (the floor shuts down).
 BacktestOutcome runBacktest(const BacktestSnapshot& snapshot,
                             std::chrono::steady_clock::time_point deadline,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "api/stream/price_of_ticks.h"
 #include "floor_server/floor_shared.h"
 
 namespace pm::floor {
@@ -25,6 +26,11 @@ int sideOf(std::int64_t qty) {
 }
 
 }  // namespace
+
+double levelFrom(double entry, double offset, double tick) {
+    return tick > 0 ? api::priceOfTicks(std::llround((entry + offset) / tick), tick)
+                    : entry + offset;
+}
 
 StrategySettings StrategySettings::of(const sl::StrategyProgram& program) {
     StrategySettings s;
@@ -182,9 +188,8 @@ void StrategyEngine::minute(TraderBot& bot, std::int64_t nowMs, bool rebalanceNo
 // its holdings. The event says when the position went, not when the bot saw it go.
 void StrategyEngine::reconcile(TraderBot& bot, std::int64_t nowMs) {
     for (auto it = bot.holdings.begin(); it != bot.holdings.end();) {
-        const std::int64_t held = broker_.held(it->first);
-        if (held != 0) {
-            it->second.qty = held;
+        if (broker_.held(it->first) != 0 || broker_.working(it->first) != 0) {
+            settle(it->first, it->second);  // still there, or its entry still filling
             ++it;
             continue;
         }
@@ -245,6 +250,9 @@ bool StrategyEngine::exit(TraderBot& bot, const QString& symbol, std::int64_t no
     if (it == bot.holdings.end()) {
         return true;
     }
+    // What the entry has not filled yet is not bought first to be sold after: the exit cancels
+    // it and sells what filled.
+    broker_.cancelWorking(symbol);
     const std::int64_t qty = broker_.held(symbol);
     if (qty != 0) {
         if (const std::optional<QString> refused =
@@ -279,6 +287,7 @@ bool StrategyEngine::exit(TraderBot& bot, const QString& symbol, std::int64_t no
 void StrategyEngine::holdingRules(TraderBot& bot, std::int64_t nowMs) {
     const sl::Strategy& s = strategy_.strategy;
     std::vector<QString> symbols;
+    symbols.reserve(bot.holdings.size());
     for (const auto& [symbol, h] : bot.holdings) {
         symbols.push_back(symbol);
     }
@@ -296,7 +305,8 @@ void StrategyEngine::holdingRules(TraderBot& bot, std::int64_t nowMs) {
                 break;
             }
         }
-        if (gone || !bot.holdings.contains(symbol)) {
+        // An exit that was refused leaves the holding, and `h` with it, in place.
+        if (gone) {
             continue;
         }
         if (s.exitAfter && nowMs >= exitAfterAtMs(h) &&
@@ -305,51 +315,14 @@ void StrategyEngine::holdingRules(TraderBot& bot, std::int64_t nowMs) {
                  core::Json{{"kind", "exitAfter"}, {"atMs", exitAfterAtMs(h)}})) {
             continue;
         }
-        if (!bot.holdings.contains(symbol)) {
+        if (targets(bot, symbol, h, nowMs)) {
             continue;
         }
-        const std::optional<double> price = broker_.price(symbol);
-        const int side = sideOf(h.qty);
-        // Targets: the bot's own levels, nearest first; each sells its share of the entry.
-        while (price && !h.targets.empty() &&
-               (side > 0 ? *price >= h.targets.front() : *price <= h.targets.front())) {
-            const std::size_t index = strategy_.settings.targetSells.size() - h.targets.size();
-            const std::optional<double> sell = index < strategy_.settings.targetSells.size()
-                                                   ? strategy_.settings.targetSells[index]
-                                                   : std::nullopt;
-            std::int64_t qty = std::llabs(h.qty);
-            if (sell) {
-                qty = std::min<std::int64_t>(
-                    qty,
-                    static_cast<std::int64_t>(std::floor(std::llabs(h.entryQty) * *sell / 100)));
-            }
-            const double level = h.targets.front();
-            h.targets.erase(h.targets.begin());
-            if (qty <= 0) {
-                continue;
-            }
-            if (qty >= std::llabs(h.qty)) {
-                exit(bot, symbol, nowMs, QStringLiteral("target"),
-                     core::Json{{"symbol", text(symbol)}, {"level", level}},
-                     core::Json{{"kind", "target"}});
-                break;
-            }
-            if (!broker_.order(symbol, -side * qty, h.version)) {
-                h.qty = broker_.held(symbol);
-                core::Json detail{{"symbol", text(symbol)}, {"level", level}, {"qty", qty}};
-                if (const auto p = broker_.price(symbol)) {
-                    detail["price"] = *p;
-                }
-                FloorStrategy::addEvent(bot, nowMs, h.version, QStringLiteral("target"), detail);
-                if (strategy_.settings.moveStopToEntry && h.stop) {
-                    h.stop = h.entryPrice;
-                    broker_.setStop(symbol, h.stop);
-                }
-            }
-        }
-        if (!bot.holdings.contains(symbol) || !s.add || h.adds >= s.add->times) {
+        // An add waits for the entry to have filled.
+        if (!s.add || h.filling || h.adds >= s.add->times) {
             continue;
         }
+        const int side = sideOf(h.entryQty);
         const std::optional<double> add = lineValue(symbol, s.add->line, &h);
         const auto qty = static_cast<std::int64_t>(
             std::floor(std::llabs(h.entryQty) * strategy_.settings.addPercent / 100));
@@ -360,6 +333,106 @@ void StrategyEngine::holdingRules(TraderBot& bot, std::int64_t nowMs) {
             FloorStrategy::addEvent(bot, nowMs, h.version, QStringLiteral("add"),
                                     core::Json{{"symbol", text(symbol)}, {"qty", qty}});
         }
+    }
+}
+
+bool StrategyEngine::targets(TraderBot& bot, const QString& symbol, TraderBot::Holding& h,
+                             std::int64_t nowMs) {
+    if (h.targets.empty() || h.qty == 0) {
+        return false;
+    }
+    const std::optional<double> price = broker_.price(symbol);
+    if (!price) {
+        return false;
+    }
+    const int side = sideOf(h.entryQty);
+    const double tick = broker_.tickSize(symbol);
+    // The levels reached, nearest first.
+    std::vector<std::size_t> reached;
+    for (std::size_t i = 0; i < h.targets.size(); ++i) {
+        if (reaches(*price, h.targets[i], side, tick)) {
+            reached.push_back(i);
+        }
+    }
+    std::stable_sort(reached.begin(), reached.end(), [&](std::size_t a, std::size_t b) {
+        return side > 0 ? h.targets[a] < h.targets[b] : h.targets[a] > h.targets[b];
+    });
+    const std::vector<double> levels = h.targets;
+    const std::vector<int> lines = h.targetLines;
+    const std::vector<std::optional<double>>& sells = strategy_.settings.targetSells;
+    for (std::size_t n = 0; n < reached.size(); ++n) {
+        const std::size_t i = reached[n];
+        const double level = levels[i];
+        // A level kept from before the levels knew their lines takes the share the old order
+        // gave it: the lines sold in source order, nearest level first.
+        const int known = i < lines.size() ? lines[i] : -1;
+        const std::size_t line = known >= 0
+                                     ? static_cast<std::size_t>(known)
+                                     : sells.size() - std::min(sells.size(), h.targets.size());
+        const std::optional<double> sell = line < sells.size() ? sells[line] : std::nullopt;
+        const auto at = std::find(h.targets.begin(), h.targets.end(), level);
+        const auto index = static_cast<std::ptrdiff_t>(at - h.targets.begin());
+        h.targets.erase(at);
+        if (index < static_cast<std::ptrdiff_t>(h.targetLines.size())) {
+            h.targetLines.erase(h.targetLines.begin() + index);
+        }
+        std::int64_t qty = std::llabs(h.qty);
+        if (sell) {
+            qty = std::min<std::int64_t>(
+                qty, static_cast<std::int64_t>(std::floor(std::llabs(h.entryQty) * *sell / 100)));
+        }
+        if (qty <= 0) {
+            continue;
+        }
+        if (qty >= std::llabs(h.qty)) {
+            return exit(bot, symbol, nowMs, QStringLiteral("target"),
+                        core::Json{{"symbol", text(symbol)}, {"level", level}},
+                        core::Json{{"kind", "target"}});
+        }
+        // A target reached ends the entry: its rest is not bought any more.
+        broker_.cancelWorking(symbol);
+        h.filling = false;
+        if (!broker_.order(symbol, -side * qty, h.version)) {
+            h.qty = broker_.held(symbol);
+            core::Json detail{{"symbol", text(symbol)}, {"level", level}, {"qty", qty}};
+            detail["price"] = *price;
+            FloorStrategy::addEvent(bot, nowMs, h.version, QStringLiteral("target"), detail);
+            if (strategy_.settings.moveStopToEntry && h.stop) {
+                h.stop = levelFrom(h.entryPrice, 0, tick);
+                broker_.setStop(symbol, h.stop);
+            }
+        }
+    }
+    return false;
+}
+
+void StrategyEngine::settle(const QString& symbol, TraderBot::Holding& h) {
+    const std::int64_t held = broker_.held(symbol);
+    if (std::llabs(held) > std::llabs(h.qty)) {
+        h.entryPrice = broker_.entryPrice(symbol);  // a fill of the entry, or of an add
+    }
+    h.qty = held;
+    if (!h.filling || held == 0) {
+        return;
+    }
+    const int side = sideOf(h.entryQty);
+    const double tick = broker_.tickSize(symbol);
+    if (h.stopDistance) {
+        h.stop = levelFrom(h.entryPrice, -side * *h.stopDistance, tick);
+    }
+    h.targets.clear();
+    h.targetLines.clear();
+    for (std::size_t line = 0; line < h.targetDistances.size(); ++line) {
+        if (const std::optional<double> d = h.targetDistances[line]) {
+            h.targets.push_back(levelFrom(h.entryPrice, side * *d, tick));
+            h.targetLines.push_back(static_cast<int>(line));
+        }
+    }
+    if (broker_.working(symbol) == 0) {
+        // Filled: the levels stay where they are.
+        h.filling = false;
+        h.stopDistance.reset();
+        h.targetDistances.clear();
     }
 }
 
@@ -438,42 +511,40 @@ std::optional<QString> StrategyEngine::enter(TraderBot& bot, const QString& symb
                                 core::Json{{"symbol", text(symbol)}, {"code", text(*refused)}});
         return refused;
     }
+    // The stop and the targets are distances from the entry: measured from the average price
+    // of its fills, once it fills (at once on the floor, minute by minute in a backtest).
     TraderBot::Holding h;
-    h.qty = broker_.held(symbol);
     h.entryQty = signedQty;
-    h.entryPrice = broker_.entryPrice(symbol);
     h.enteredAtMs = nowMs;
     h.version = strategy_.version;
     h.rebalanceAtMs = rebalanceAtMs;
-    const int side = sideOf(signedQty);
+    h.filling = true;
     const sl::Strategy& s = strategy_.strategy;
     if (s.stop) {
         if (const std::optional<double> distance = lineValue(symbol, *s.stop);
             distance && *distance > 0) {
-            h.stop = h.entryPrice - side * *distance;
+            h.stopDistance = *distance;
         }
     }
     for (const sl::StrategyTarget& target : s.targets) {
-        if (const std::optional<double> distance = lineValue(symbol, target.line);
-            distance && *distance > 0) {
-            h.targets.push_back(h.entryPrice + side * *distance);
-        }
+        const std::optional<double> distance = lineValue(symbol, target.line);
+        h.targetDistances.push_back(distance && *distance > 0 ? distance : std::nullopt);
     }
-    std::sort(h.targets.begin(), h.targets.end(),
-              [side](double a, double b) { return side > 0 ? a < b : a > b; });
-    bot.holdings[symbol] = h;
-    if (h.stop) {
-        broker_.setStop(symbol, h.stop);
+    TraderBot::Holding& held = bot.holdings[symbol] = std::move(h);
+    if (held.stopDistance) {
+        broker_.setEntryStop(symbol, *held.stopDistance);
         if (strategy_.settings.trail) {
             broker_.setTrail(symbol, *strategy_.settings.trail);
         }
     }
+    settle(symbol, held);
     // An entry event says the contract's enter only if held; without that rule the rebalance's
     // own event tells what it bought.
     if (s.enter) {
+        const double price = held.qty != 0 ? held.entryPrice : broker_.price(symbol).value_or(0);
         FloorStrategy::addEvent(
             bot, nowMs, strategy_.version, QStringLiteral("entry"),
-            core::Json{{"symbol", text(symbol)}, {"qty", signedQty}, {"price", h.entryPrice}});
+            core::Json{{"symbol", text(symbol)}, {"qty", signedQty}, {"price", price}});
     }
     return std::nullopt;
 }
@@ -595,7 +666,7 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
     if (s.keepRank) {
         for (const auto& [symbol, h] : bot.holdings) {
             const auto r = rankOf.find(symbol);
-            if (r != rankOf.end() && r->second <= *s.keepRank && h.qty > 0) {
+            if (r != rankOf.end() && r->second <= *s.keepRank && h.entryQty > 0) {
                 wanted.emplace(symbol, 1);
             }
         }
@@ -611,7 +682,7 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
         heldSymbols.push_back(symbol);
     for (const QString& symbol : heldSymbols) {
         const auto w = wanted.find(symbol);
-        if (w == wanted.end() || w->second != sideOf(bot.holdings.at(symbol).qty)) {
+        if (w == wanted.end() || w->second != sideOf(bot.holdings.at(symbol).entryQty)) {
             if (exit(bot, symbol, nowMs, QStringLiteral("exit"),
                      core::Json{{"symbol", text(symbol)}, {"reason", "rebalance"}},
                      core::Json{{"kind", "rebalance"}})) {
@@ -665,10 +736,11 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
         const Sized sized = size(symbol, w / total, budget);
         const auto holding = bot.holdings.find(symbol);
         if (holding != bot.holdings.end()) {
-            // A held pick is resized only with a resize line, past its tolerance.
+            // A held pick is resized only with a resize line, past its tolerance, once its
+            // entry has filled.
             const std::int64_t have = std::llabs(holding->second.qty);
             const std::optional<double> tolerance = strategy_.settings.resizePercent;
-            if (tolerance && sized.qty > 0 &&
+            if (tolerance && sized.qty > 0 && !holding->second.filling &&
                 std::abs(static_cast<double>(sized.qty - have)) > have * *tolerance / 100) {
                 if (!broker_.order(symbol, side * (sized.qty - have), holding->second.version)) {
                     holding->second.qty = broker_.held(symbol);

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -32,6 +33,20 @@ struct StrategySettings {
     static StrategySettings of(const strategy_language::StrategyProgram& program);
 };
 
+// Levels and prices are compared in whole ticks of the contract: a price of 2,038.1 read from
+// 20,381 ticks of 0.1 touches a stop at 2,038.1, whatever the doubles' last digits say.
+inline std::int64_t ticksOf(double price, double tick) {
+    return tick > 0 ? std::llround(price / tick) : std::llround(price * 1e6);
+}
+// Whether `price` has reached `level` on the side a long (`side` 1) or short (-1) position gains
+// from: at or above it for a long's target, at or below for a short's.
+inline bool reaches(double price, double level, int side, double tick) {
+    const std::int64_t p = ticksOf(price, tick), l = ticksOf(level, tick);
+    return side > 0 ? p >= l : p <= l;
+}
+// The level `offset` from `entry` (negative below it), on the nearest whole tick.
+double levelFrom(double entry, double offset, double tick);
+
 // A saved version, checked and ready to run.
 struct CompiledStrategy {
     int version = 0;
@@ -46,9 +61,15 @@ class StrategyBroker {
     virtual ~StrategyBroker() = default;
     virtual double equity() const = 0;
     virtual std::optional<double> price(const QString& symbol) const = 0;
-    // The bot's position (signed contracts) and its average entry price.
+    virtual double tickSize(const QString& symbol) const = 0;
+    // The bot's filled position (signed contracts) and the average price of its fills (0 without
+    // one).
     virtual std::int64_t held(const QString& symbol) const = 0;
     virtual double entryPrice(const QString& symbol) const = 0;
+    // What the bot's orders in the contract have still to fill (signed), and cancelling that
+    // rest. The floor fills the bot's market orders at once; a backtest's fill minute by minute.
+    virtual std::int64_t working(const QString& /*symbol*/) const { return 0; }
+    virtual void cancelWorking(const QString& /*symbol*/) {}
     // Whether the trader trades the contract by hand (a position or a working order of their
     // own): the bot leaves it alone.
     virtual bool traderHolds(const QString& symbol) const = 0;
@@ -66,6 +87,9 @@ class StrategyBroker {
     virtual std::optional<QString> order(const QString& symbol, std::int64_t signedQty,
                                          int version) = 0;
     virtual void setStop(const QString& symbol, std::optional<double> level) = 0;
+    // The stop of an entry just ordered: `distance` from the average price of its fills, on the
+    // nearest tick (levelFrom), set as it fills and moved with the average while it fills.
+    virtual void setEntryStop(const QString& symbol, double distance) = 0;
     // Arms the trail of the bot's position: it moves the stop by the plan.
     virtual void setTrail(const QString& symbol, const broker::TrailPlan& plan) = 0;
 };
@@ -105,6 +129,12 @@ class StrategyEngine {
     // trader trades the contract by hand now (the bot never joins the trader's own position).
     std::optional<QString> enter(TraderBot& bot, const QString& symbol, std::int64_t signedQty,
                                  std::int64_t nowMs, std::optional<std::int64_t> rebalanceAtMs);
+    // The holding as its fills stand: the position, the entry price of what it bought, and,
+    // while the entry fills, its stop and targets measured from the average of its fills.
+    void settle(const QString& symbol, TraderBot::Holding& h);
+    // Takes profit at the targets the price has reached, nearest first, each selling its own
+    // line's share of the entry; true when the position is gone.
+    bool targets(TraderBot& bot, const QString& symbol, TraderBot::Holding& h, std::int64_t nowMs);
     // The pick's state and reason after an entry: held once the position is there, else still
     // waiting with its order working; skipped as the refusal says.
     void afterEntry(TraderBot::Pick& pick, const std::optional<QString>& refused,

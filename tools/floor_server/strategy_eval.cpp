@@ -94,29 +94,47 @@ BarColumnsOf aggregateBars(const MinuteSeries& minutes, sl::StrategyTimeframe tf
     for (auto* column : {&out.time, &out.open, &out.high, &out.low, &out.close, &out.volume}) {
         column->reserve(reserve);
     }
+    // The minutes come in order: a bar's span is worked out once, at its first minute, and the
+    // bar is built in locals and written out when the next one begins.
+    std::int64_t start = 0, end = std::numeric_limits<std::int64_t>::min();
+    double open = 0, high = 0, low = 0, close = 0, volume = 0;
+    bool building = false;
+    const auto finish = [&] {
+        if (building) {
+            out.time.push_back(static_cast<double>(start));
+            out.open.push_back(open);
+            out.high.push_back(high);
+            out.low.push_back(low);
+            out.close.push_back(close);
+            out.volume.push_back(volume);
+        }
+    };
     minutes.each([&](const MinuteBar& m) {
         if (m.timeMs < sinceMs) {
             return true;
         }
-        const std::int64_t start = floorTo(m.timeMs, span);
-        if (start + span > untilMs) {
-            return false;  // the bar in progress and everything after it
-        }
-        if (!out.time.empty() && static_cast<std::int64_t>(out.time.back()) == start) {
-            out.high.back() = std::max(out.high.back(), m.high);
-            out.low.back() = std::min(out.low.back(), m.low);
-            out.close.back() = m.close;
-            out.volume.back() += m.volume;
+        if (m.timeMs < end && m.timeMs >= start) {
+            high = std::max(high, m.high);
+            low = std::min(low, m.low);
+            close = m.close;
+            volume += m.volume;
             return true;
         }
-        out.time.push_back(static_cast<double>(start));
-        out.open.push_back(m.open);
-        out.high.push_back(m.high);
-        out.low.push_back(m.low);
-        out.close.push_back(m.close);
-        out.volume.push_back(m.volume);
+        finish();
+        start = floorTo(m.timeMs, span);
+        end = start + span;
+        building = end <= untilMs;
+        if (!building) {
+            return false;  // the bar in progress and everything after it
+        }
+        open = m.open;
+        high = m.high;
+        low = m.low;
+        close = m.close;
+        volume = m.volume;
         return true;
     });
+    finish();
     return out;
 }
 
@@ -154,45 +172,95 @@ std::vector<double> barField(const BarColumnsOf& b, sl::BarField f) {
     return out;
 }
 
+namespace {
+
+std::vector<QString> keysOf(const std::map<QString, MinuteSeries>& minutes) {
+    std::vector<QString> keys;
+    keys.reserve(minutes.size());
+    for (const auto& [symbol, series] : minutes) {
+        keys.push_back(symbol);
+    }
+    return keys;
+}
+
+std::vector<MinuteSeries> valuesOf(const std::map<QString, MinuteSeries>& minutes) {
+    std::vector<MinuteSeries> values;
+    values.reserve(minutes.size());
+    for (const auto& [symbol, series] : minutes) {
+        values.push_back(series);
+    }
+    return values;
+}
+
+}  // namespace
+
 StrategyBars::StrategyBars(std::map<QString, MinuteSeries> minutes, std::int64_t untilMs,
                            Resolver resolve, std::int64_t sinceMs)
     : minutes_(std::move(minutes)),
+      index_(keysOf(minutes_)),
+      series_(valuesOf(minutes_)),
       untilMs_(untilMs),
       sinceMs_(sinceMs),
       cursorMs_(untilMs),
-      resolve_(std::move(resolve)) {}
+      resolve_(std::move(resolve)),
+      built_(series_.size()) {}
 
 std::size_t StrategyBars::visible(const BarColumnsOf& b, sl::StrategyTimeframe tf) const {
+    if (b.seenCursorMs == cursorMs_) {
+        return b.seenVisible;
+    }
     const auto last = static_cast<double>(cursorMs_ - tfMs(tf));
-    return static_cast<std::size_t>(std::upper_bound(b.time.begin(), b.time.end(), last) -
-                                    b.time.begin());
+    std::size_t n = 0;
+    if (b.seenCursorMs < cursorMs_ && (b.seenVisible == 0 || b.time[b.seenVisible - 1] <= last)) {
+        // The cursor moved on: from where it was, a bar or two at most.
+        n = b.seenVisible;
+        while (n < b.time.size() && b.time[n] <= last) {
+            ++n;
+        }
+    } else {
+        n = static_cast<std::size_t>(std::upper_bound(b.time.begin(), b.time.end(), last) -
+                                     b.time.begin());
+    }
+    b.seenCursorMs = cursorMs_;
+    b.seenVisible = n;
+    return n;
 }
 
 const BarColumnsOf* StrategyBars::bars(const QString& symbol, sl::StrategyTimeframe tf) const {
-    const auto key = std::make_pair(symbol, static_cast<int>(tf));
-    if (const auto it = built_.find(key); it != built_.end()) {
-        return &it->second;
-    }
-    const auto source = minutes_.find(symbol);
-    if (source == minutes_.end()) {
+    const std::optional<std::size_t> index = index_.find(symbol);
+    return index ? bars(*index, tf) : nullptr;
+}
+
+const BarColumnsOf* StrategyBars::bars(std::size_t symbol, sl::StrategyTimeframe tf) const {
+    if (symbol >= built_.size()) {
         return nullptr;
     }
-    return &built_.emplace(key, aggregateBars(source->second, tf, untilMs_, sinceMs_))
-                .first->second;
+    std::optional<BarColumnsOf>& built = built_[symbol][static_cast<std::size_t>(tf)];
+    if (!built) {
+        built = aggregateBars(series_[symbol], tf, untilMs_, sinceMs_);
+    }
+    return &*built;
 }
 
 StrategyEvaluator::StrategyEvaluator(const StrategyBars& bars, QString symbol,
                                      std::optional<PositionView> position)
-    : bars_(bars), symbol_(std::move(symbol)), position_(position) {}
+    : bars_(bars),
+      symbol_(std::move(symbol)),
+      symbolIndex_(bars.symbolIndex(symbol_)),
+      position_(position) {}
+
+const BarColumnsOf* StrategyEvaluator::own(sl::StrategyTimeframe tf) const {
+    return symbolIndex_ ? bars_.bars(*symbolIndex_, tf) : nullptr;
+}
 
 std::size_t StrategyEvaluator::sizeOf(sl::StrategyTimeframe tf) const {
-    const BarColumnsOf* own = bars_.bars(symbol_, tf);
+    const BarColumnsOf* own = this->own(tf);
     return own ? own->size() : 0;
 }
 
 std::optional<double> StrategyEvaluator::atCursor(const std::vector<double>& column,
                                                   sl::StrategyTimeframe tf) const {
-    const BarColumnsOf* own = bars_.bars(symbol_, tf);
+    const BarColumnsOf* own = this->own(tf);
     if (own == nullptr) {
         return std::nullopt;
     }
@@ -217,25 +285,26 @@ bool StrategyEvaluator::holds(const sl::StrategyLine& line) {
     return value && *value == 1;
 }
 
-StrategyEvaluator::Series StrategyEvaluator::eval(const sl::StrategyExpr& e,
-                                                  sl::StrategyTimeframe tf) {
+// The column, kept where it was computed (the maps keep their elements in place, so what is
+// returned stays valid while the evaluator and the bars live): without a position the column is
+// the same for every evaluator of these bars.
+const StrategyEvaluator::Series& StrategyEvaluator::eval(const sl::StrategyExpr& e,
+                                                         sl::StrategyTimeframe tf) {
+    if (!position_) {
+        const StrategyBars::ColumnKey shared{&e, symbolIndex_.value_or(bars_.minutes().size()),
+                                             static_cast<int>(tf)};
+        if (const auto it = bars_.columns.find(shared); it != bars_.columns.end()) {
+            return it->second;
+        }
+        Series values = evalUncached(e, tf);
+        return bars_.columns.insert_or_assign(shared, std::move(values)).first->second;
+    }
     const auto key = std::make_pair(&e, static_cast<int>(tf));
     if (const auto it = cache_.find(key); it != cache_.end()) {
         return it->second;
     }
-    // Without a position the column is the same for every evaluator of these bars.
-    const StrategyBars::ColumnKey shared{&e, symbol_, static_cast<int>(tf)};
-    if (!position_) {
-        if (const auto it = bars_.columns.find(shared); it != bars_.columns.end()) {
-            return it->second;
-        }
-    }
     Series values = evalUncached(e, tf);
-    cache_[key] = values;
-    if (!position_) {
-        bars_.columns[shared] = values;
-    }
-    return values;
+    return cache_.insert_or_assign(key, std::move(values)).first->second;
 }
 
 StrategyEvaluator::Series StrategyEvaluator::field(const BarColumnsOf* b, sl::BarField f,
@@ -248,8 +317,8 @@ StrategyEvaluator::Series StrategyEvaluator::field(const BarColumnsOf* b, sl::Ba
 StrategyEvaluator::Series StrategyEvaluator::alignedTo(sl::StrategyTimeframe fromTf,
                                                        const Series& values,
                                                        sl::StrategyTimeframe tf) const {
-    const BarColumnsOf* own = bars_.bars(symbol_, tf);
-    const BarColumnsOf* from = bars_.bars(symbol_, fromTf);
+    const BarColumnsOf* own = this->own(tf);
+    const BarColumnsOf* from = this->own(fromTf);
     const std::size_t n = own ? own->size() : 0;
     Series out(n, kNa);
     if (from == nullptr || own == nullptr) {
@@ -272,7 +341,7 @@ StrategyEvaluator::Series StrategyEvaluator::alignedTo(sl::StrategyTimeframe fro
 
 StrategyEvaluator::Series StrategyEvaluator::index(const sl::IndexFieldExpr& e,
                                                    sl::StrategyTimeframe tf) {
-    const BarColumnsOf* own = bars_.bars(symbol_, tf);
+    const BarColumnsOf* own = this->own(tf);
     const std::size_t n = own ? own->size() : 0;
     Series out(n, kNa);
     if (n == 0) {
@@ -326,7 +395,7 @@ StrategyEvaluator::Series StrategyEvaluator::index(const sl::IndexFieldExpr& e,
 
 StrategyEvaluator::Series StrategyEvaluator::position(sl::PositionField f,
                                                       sl::StrategyTimeframe tf) {
-    const BarColumnsOf* own = bars_.bars(symbol_, tf);
+    const BarColumnsOf* own = this->own(tf);
     const std::size_t n = own ? own->size() : 0;
     Series out(n, kNa);
     if (!position_ || n == 0) {
@@ -372,11 +441,11 @@ StrategyEvaluator::Series StrategyEvaluator::evalUncached(const sl::StrategyExpr
         case sl::StrategyExprKind::constant:
             return Series(n, sl::as<sl::ConstExpr>(e).value);
         case sl::StrategyExprKind::bar:
-            return field(bars_.bars(symbol_, tf), sl::as<sl::BarExpr>(e).field, n);
+            return field(own(tf), sl::as<sl::BarExpr>(e).field, n);
         case sl::StrategyExprKind::symbolField: {
             const auto& s = sl::as<sl::SymbolFieldExpr>(e);
             const BarColumnsOf* other = bars_.bars(s.symbol, tf);
-            const BarColumnsOf* own = bars_.bars(symbol_, tf);
+            const BarColumnsOf* own = this->own(tf);
             Series out(n, kNa);
             if (other == nullptr || own == nullptr)
                 return out;
@@ -394,7 +463,7 @@ StrategyEvaluator::Series StrategyEvaluator::evalUncached(const sl::StrategyExpr
         case sl::StrategyExprKind::indexField:
             return index(sl::as<sl::IndexFieldExpr>(e), tf);
         case sl::StrategyExprKind::time: {
-            const BarColumnsOf* own = bars_.bars(symbol_, tf);
+            const BarColumnsOf* own = this->own(tf);
             Series out(n, kNa);
             for (std::size_t i = 0; i < n; ++i) {
                 out[i] = timeField(sl::as<sl::TimeExpr>(e).field, own->time[i]);
@@ -403,19 +472,19 @@ StrategyEvaluator::Series StrategyEvaluator::evalUncached(const sl::StrategyExpr
         }
         case sl::StrategyExprKind::history: {
             const auto& h = sl::as<sl::HistoryOpExpr>(e);
-            const Series inner = eval(*h.expr, tf);
+            const Series& inner = eval(*h.expr, tf);
             return market::ta::shift(inner, h.bars);
         }
         case sl::StrategyExprKind::timeframe: {
             const auto& t = sl::as<sl::TimeframeExpr>(e);
-            const Series inner = eval(*t.expr, t.timeframe);
+            const Series& inner = eval(*t.expr, t.timeframe);
             return alignedTo(t.timeframe, inner, tf);
         }
         case sl::StrategyExprKind::conditional: {
             const auto& c = sl::as<sl::ConditionalExpr>(e);
-            const Series cond = eval(*c.condition, tf);
-            const Series a = eval(*c.then, tf);
-            const Series b = eval(*c.otherwise, tf);
+            const Series& cond = eval(*c.condition, tf);
+            const Series& a = eval(*c.then, tf);
+            const Series& b = eval(*c.otherwise, tf);
             Series out(n, kNa);
             for (std::size_t i = 0; i < n; ++i) {
                 if (!isNa(cond[i]))
@@ -425,8 +494,8 @@ StrategyEvaluator::Series StrategyEvaluator::evalUncached(const sl::StrategyExpr
         }
         case sl::StrategyExprKind::binary: {
             const auto& b = sl::as<sl::BinaryOpExpr>(e);
-            const Series l = eval(*b.left, tf);
-            const Series r = eval(*b.right, tf);
+            const Series& l = eval(*b.left, tf);
+            const Series& r = eval(*b.right, tf);
             Series out(n);
             for (std::size_t i = 0; i < n; ++i)
                 out[i] = binary(b.op, l[i], r[i]);
@@ -458,7 +527,7 @@ StrategyEvaluator::Series StrategyEvaluator::call(const sl::CallOpExpr& e,
         args.push_back(eval(*a, tf));
     }
     static const BarColumnsOf kNone;
-    const BarColumnsOf* own = bars_.bars(symbol_, tf);
+    const BarColumnsOf* own = this->own(tf);
     Series out = callBuiltin(e, args, own ? *own : kNone);
     out.resize(sizeOf(tf), kNa);
     return out;

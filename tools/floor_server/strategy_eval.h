@@ -11,9 +11,11 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "floor_server/minute_series.h"
+#include "floor_server/symbol_index.h"
 #include "strategy_language/checked_model.h"
 
 namespace pm::floor {
@@ -21,18 +23,21 @@ namespace pm::floor {
 // A strategy value that is not available (before enough bars, a division by zero, ...).
 inline constexpr double kNa = std::numeric_limits<double>::quiet_NaN();
 
-
 // Closed bars of one timeframe, as columns, aligned to multiples of the timeframe since the
 // epoch (a day starts at 00:00 UTC), as exchange.history aligns them.
 struct BarColumnsOf {
     std::vector<double> time, open, high, low, close, volume;
     std::size_t size() const { return close.size(); }
+    // How many had closed by the cursor last asked about (StrategyBars::visible): a backtest
+    // asks many times a minute, and its cursor only moves on.
+    mutable std::int64_t seenCursorMs = std::numeric_limits<std::int64_t>::min();
+    mutable std::size_t seenVisible = 0;
 };
 
 // The bars of `tf` built from minute bars opened at or after `sinceMs`, those that closed by
 // `untilMs` only.
-BarColumnsOf aggregateBars(const MinuteSeries& minutes,
-                           strategy_language::StrategyTimeframe tf, std::int64_t untilMs,
+BarColumnsOf aggregateBars(const MinuteSeries& minutes, strategy_language::StrategyTimeframe tf,
+                           std::int64_t untilMs,
                            std::int64_t sinceMs = std::numeric_limits<std::int64_t>::min());
 
 // Every contract's bars on every timeframe a strategy reads; immutable once built, so that a
@@ -44,17 +49,19 @@ class StrategyBars {
 
     // Only minutes opened at or after `sinceMs` count (a backtest's own warm-up over bars shared
     // with runs that need more).
-    StrategyBars(std::map<QString, MinuteSeries> minutes,
-                 std::int64_t untilMs, Resolver resolve,
+    StrategyBars(std::map<QString, MinuteSeries> minutes, std::int64_t untilMs, Resolver resolve,
                  std::int64_t sinceMs = std::numeric_limits<std::int64_t>::min());
 
     const BarColumnsOf* bars(const QString& symbol, strategy_language::StrategyTimeframe tf) const;
+    // The same by the contract's place among the bars' contracts (symbolIndex).
+    const BarColumnsOf* bars(std::size_t symbol, strategy_language::StrategyTimeframe tf) const;
+    std::optional<std::size_t> symbolIndex(const QString& symbol) const {
+        return index_.find(symbol);
+    }
     std::vector<QString> symbols(const strategy_language::StrategyUniverse& universe) const {
         return resolve_(universe);
     }
-    const std::map<QString, MinuteSeries>& minutes() const {
-        return minutes_;
-    }
+    const std::map<QString, MinuteSeries>& minutes() const { return minutes_; }
     std::int64_t untilMs() const { return untilMs_; }
 
     // The time the evaluators read at: the bars that closed by it (a backtest moves it through
@@ -64,17 +71,36 @@ class StrategyBars {
     // How many of the bars had closed by the cursor.
     std::size_t visible(const BarColumnsOf& bars, strategy_language::StrategyTimeframe tf) const;
 
-    // Columns of expressions that read no position, shared by every evaluator of these bars.
-    using ColumnKey = std::tuple<const strategy_language::StrategyExpr*, QString, int>;
-    mutable std::map<ColumnKey, std::vector<double>> columns;
+    // Columns of expressions that read no position, shared by every evaluator of these bars, by
+    // expression, contract (its place) and timeframe.
+    struct ColumnKey {
+        const strategy_language::StrategyExpr* expr;
+        std::size_t symbol;
+        int timeframe;
+        bool operator==(const ColumnKey&) const = default;
+    };
+    struct ColumnHash {
+        std::size_t operator()(const ColumnKey& k) const {
+            const std::size_t h = std::hash<const void*>()(k.expr);
+            return h ^ (k.symbol * 0x9e3779b97f4a7c15ull + static_cast<std::size_t>(k.timeframe) +
+                        (h << 6) + (h >> 2));
+        }
+    };
+    // Hashed: its elements stay in place, so a column returned from it stays valid.
+    mutable std::unordered_map<ColumnKey, std::vector<double>, ColumnHash> columns;
 
   private:
     std::map<QString, MinuteSeries> minutes_;
+    SymbolIndex index_;                 // minutes_' contracts
+    std::vector<MinuteSeries> series_;  // by place
     std::int64_t untilMs_;
     std::int64_t sinceMs_;
     std::int64_t cursorMs_;
     Resolver resolve_;
-    mutable std::map<std::pair<QString, int>, BarColumnsOf> built_;
+    // By place and timeframe, built when first read.
+    mutable std::vector<
+        std::array<std::optional<BarColumnsOf>, std::size(strategy_language::kAllTimeframes)>>
+        built_;
 };
 
 // The bot's position in a contract, as position.* reads it.
@@ -104,7 +130,8 @@ class StrategyEvaluator {
 
   private:
     using Series = std::vector<double>;
-    Series eval(const strategy_language::StrategyExpr& e, strategy_language::StrategyTimeframe tf);
+    const Series& eval(const strategy_language::StrategyExpr& e,
+                       strategy_language::StrategyTimeframe tf);
     Series evalUncached(const strategy_language::StrategyExpr& e,
                         strategy_language::StrategyTimeframe tf);
     Series call(const strategy_language::CallOpExpr& e, strategy_language::StrategyTimeframe tf);
@@ -116,8 +143,12 @@ class StrategyEvaluator {
     Series position(strategy_language::PositionField f, strategy_language::StrategyTimeframe tf);
     std::size_t sizeOf(strategy_language::StrategyTimeframe tf) const;
 
+    // This contract's bars of a timeframe; none without them.
+    const BarColumnsOf* own(strategy_language::StrategyTimeframe tf) const;
+
     const StrategyBars& bars_;
     QString symbol_;
+    std::optional<std::size_t> symbolIndex_;
     std::optional<PositionView> position_;
     std::map<std::pair<const strategy_language::StrategyExpr*, int>, Series> cache_;
 };

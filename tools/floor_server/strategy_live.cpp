@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "api/stream/price_of_ticks.h"
 #include "floor_server/floor_errors.h"
 #include "floor_server/floor_shared.h"
 #include "floor_server/floor_state.h"
@@ -239,10 +240,10 @@ void requireChecks(const FloorState& state, const QString& text) {
 
 MinuteBar minuteBarOf(const api::PbBar& b, double tick) {
     return MinuteBar{.timeMs = b.timeMs,
-                     .open = static_cast<double>(b.open) * tick,
-                     .high = static_cast<double>(b.high) * tick,
-                     .low = static_cast<double>(b.low) * tick,
-                     .close = static_cast<double>(b.close) * tick,
+                     .open = api::priceOfTicks(b.open, tick),
+                     .high = api::priceOfTicks(b.high, tick),
+                     .low = api::priceOfTicks(b.low, tick),
+                     .close = api::priceOfTicks(b.close, tick),
                      .volume = static_cast<double>(b.volume)};
 }
 
@@ -337,7 +338,12 @@ std::optional<double> LiveBroker::price(const QString& symbol) const {
     if (terms == nullptr || !state_.market.has(symbol)) {
         return std::nullopt;
     }
-    return static_cast<double>(state_.market.lastTicks(symbol)) * terms->wire.tickSize;
+    return api::priceOfTicks(state_.market.lastTicks(symbol), terms->wire.tickSize);
+}
+
+double LiveBroker::tickSize(const QString& symbol) const {
+    const ContractTerms* terms = state_.catalog.find(symbol);
+    return terms == nullptr ? 0 : terms->wire.tickSize;
 }
 
 std::int64_t LiveBroker::held(const QString& symbol) const {
@@ -397,6 +403,15 @@ void LiveBroker::setStop(const QString& symbol, std::optional<double> level) {
         state_.accounts.setBotStop(trader_, symbol, level);
     } catch (const Refusal&) {
         // No position left to guard.
+    }
+}
+
+void LiveBroker::setEntryStop(const QString& symbol, double distance) {
+    // The floor filled the entry at once: its stop is measured from that fill.
+    const std::int64_t net = held(symbol);
+    if (net != 0) {
+        setStop(symbol,
+                levelFrom(entryPrice(symbol), net > 0 ? -distance : distance, tickSize(symbol)));
     }
 }
 

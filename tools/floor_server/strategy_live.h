@@ -23,7 +23,8 @@ std::shared_ptr<const CompiledStrategy> compileStrategy(const FloorState& state,
 std::vector<QString> resolveUniverse(const FloorState& state,
                                      const strategy_language::StrategyUniverse& universe);
 
-// A floor bar (whole ticks) in price units.
+// A floor bar (whole ticks) in price units, each price the nearest to its whole ticks as the
+// floor writes prices (20,381 ticks of 0.1 are 2,038.1, not 2,038.1000000000001).
 MinuteBar minuteBarOf(const api::PbBar& bar, double tickSize);
 
 // The floor's bars that the strategy reads at `nowMs`: its lookback on every timeframe, and
@@ -38,6 +39,7 @@ class LiveBroker final : public StrategyBroker {
         : state_(state), trader_(trader), nowMs_(nowMs) {}
     double equity() const override;
     std::optional<double> price(const QString& symbol) const override;
+    double tickSize(const QString& symbol) const override;
     std::int64_t held(const QString& symbol) const override;
     double entryPrice(const QString& symbol) const override;
     bool traderHolds(const QString& symbol) const override;
@@ -46,6 +48,7 @@ class LiveBroker final : public StrategyBroker {
     std::optional<QString> order(const QString& symbol, std::int64_t signedQty,
                                  int version) override;
     void setStop(const QString& symbol, std::optional<double> level) override;
+    void setEntryStop(const QString& symbol, double distance) override;
     void setTrail(const QString& symbol, const broker::TrailPlan& plan) override;
 
   private:

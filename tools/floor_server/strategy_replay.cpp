@@ -67,7 +67,7 @@ std::optional<ReplayJob> prepareReplay(const FloorState& state, const QUuid& tra
             continue;
         }
         const BacktestSnapshot taken =
-            backtestSnapshot(state, compiled, to, warmupOf(compiled->strategy), from);
+            backtestSnapshot(state, compiled, to, warmupOf(*compiled), from);
         if (bars) {
             mergeBars(*bars, taken);
         } else {

@@ -38,7 +38,7 @@ std::optional<TemplateSamples> prepareTemplateSamples(FloorState& state) {
     samples.dayMs = day;
     for (const StrategyTemplate& t : readStrategyTemplates(state.options.dataDir)) {
         const auto compiled = compileStrategy(state, 0, t.text);
-        if (compiled == nullptr || warmupOf(compiled->strategy) > kMaxWarmupDays * kDayMs) {
+        if (compiled == nullptr || warmupOf(*compiled) > kMaxWarmupDays * kDayMs) {
             continue;  // a template that does not check on this floor has no sample
         }
         BacktestJob job;
