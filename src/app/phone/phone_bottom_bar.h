@@ -9,7 +9,7 @@
 #include <array>
 #include <functional>
 
-#include "app/shell/phone_types.h"
+#include "app/push/phone_types.h"
 #include "app/terminal/terminal_theme.h"
 
 class QVariantAnimation;

@@ -9,8 +9,8 @@
 #include <functional>
 #include <optional>
 
+#include "app/push/phone_types.h"
 #include "app/push/push_targets.h"
-#include "app/shell/phone_types.h"
 
 class QStackedWidget;
 

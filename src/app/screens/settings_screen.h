@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "app/screens/assistant_settings.h"
-#include "app/shell/legal_links.h"
+#include "app/settings/legal_links.h"
 #include "app/shell/ui/account_dialogs.h"
 #include "app/terminal/terminal_theme.h"
 #include "core/observable.h"

@@ -16,7 +16,7 @@
 #include "api/endpoint_caller.h"
 #include "api/generated/endpoints.h"
 #include "api/generated/records.h"
-#include "app/shell/trader_prefs.h"
+#include "app/settings/trader_prefs.h"
 #include "app/strategy/bot_marks.h"
 #include "app/terminal/account_alerts.h"
 #include "app/terminal/floor_mapping.h"

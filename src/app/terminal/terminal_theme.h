@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/shell/theme_source.h"
+#include "app/settings/theme_source.h"
 #include "chart/chart_theme.h"
 
 namespace pm::app::terminal {

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "app/shell/theme_source.h"
+#include "app/settings/theme_source.h"
 #include "app/terminal/terminal_theme.h"
 
 namespace pm::app::theme {

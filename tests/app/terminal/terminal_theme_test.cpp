@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "app/fonts/fonts.h"
-#include "app/shell/theme_resolver.h"
+#include "app/settings/theme_resolver.h"
 #include "support/run_task.h"
 #include "theme_fixture.h"
 

@@ -20,7 +20,7 @@
 #include "app/mac/mac_windows.h"
 #include "app/mac/view_registry.h"
 #include "app/screens/profile/trader_profile_view.h"
-#include "app/shell/ui/avatars.h"
+#include "app/settings/ui/avatars.h"
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/ui/growing_text_edit.h"
 #include "app/terminal/ui/overlay_host.h"

@@ -8,10 +8,10 @@
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
-#include "app/shell/appearance.h"
+#include "app/settings/appearance.h"
+#include "app/settings/update_gate.h"
 #include "app/shell/floor_host.h"
 #include "app/shell/ui/main_window_app.h"
-#include "app/shell/update_gate.h"
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/terminal_theme.h"
 #include "app/terminal/ui/book_panel.h"

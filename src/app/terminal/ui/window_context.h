@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "app/shell/theme_resolver.h"
+#include "app/settings/theme_resolver.h"
 #include "app/terminal/terminal_theme.h"
 #include "core/observable.h"
 

@@ -9,8 +9,8 @@
 
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
-#include "app/shell/appearance.h"
-#include "app/shell/theme_resolver.h"
+#include "app/settings/appearance.h"
+#include "app/settings/theme_resolver.h"
 #include "app/terminal/chart_controls/chart_text.h"
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/terminal_theme.h"

@@ -1,4 +1,4 @@
-#include "app/shell/system_brightness.h"
+#include "app/settings/system_brightness.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -9,7 +9,7 @@
 #include <QPalette>
 #include <QPointer>
 
-#include "app/shell/appearance.h"
+#include "app/settings/appearance.h"
 
 namespace pm::app::shell {
 

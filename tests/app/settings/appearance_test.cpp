@@ -1,10 +1,10 @@
-#include "app/shell/appearance.h"
+#include "app/settings/appearance.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "app/shell/trader_prefs.h"
+#include "app/settings/trader_prefs.h"
 #include "core/clock.h"
 #include "platform/preferences_store.h"
 #include "support/log_capture.h"

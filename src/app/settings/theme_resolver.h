@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/shell/theme_source.h"
+#include "app/settings/theme_source.h"
 #include "app/terminal/terminal_theme.h"
 #include "chart/chart_theme.h"
 

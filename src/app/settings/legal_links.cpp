@@ -1,4 +1,4 @@
-#include "app/shell/legal_links.h"
+#include "app/settings/legal_links.h"
 
 #include "app/i18n/locale_settings.h"
 #include "platform/deployment_settings.h"

@@ -1,4 +1,4 @@
-#include "app/shell/language.h"
+#include "app/settings/language.h"
 
 #include "app/i18n/fmt.h"
 #include "platform/error_reporter.h"

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "app/shell/theme_source.h"
+#include "app/settings/theme_source.h"
 #include "core/json.h"
 #include "core/observable.h"
 

@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <QImage>
 
-#include "app/shell/avatar_images.h"
+#include "app/settings/avatar_images.h"
 #include "core/log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,4 +1,4 @@
-#include "app/shell/trader_prefs.h"
+#include "app/settings/trader_prefs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/shell/consent.h"
+#include "app/settings/consent.h"
 
 #include "core/log.h"
 #include "platform/analytics_client.h"

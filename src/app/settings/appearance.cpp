@@ -1,8 +1,8 @@
-#include "app/shell/appearance.h"
+#include "app/settings/appearance.h"
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
-#include "app/shell/trader_prefs.h"
+#include "app/settings/trader_prefs.h"
 #include "core/log.h"
 #include "platform/platform_services.h"
 #include "platform/preferences_store.h"

@@ -1,8 +1,8 @@
-#include "app/shell/theme_resolver.h"
+#include "app/settings/theme_resolver.h"
 
 #include "app/fonts/fonts.h"
-#include "app/shell/appearance.h"
-#include "app/shell/system_brightness.h"
+#include "app/settings/appearance.h"
+#include "app/settings/system_brightness.h"
 
 namespace pm::app::shell {
 

@@ -11,8 +11,8 @@
 
 #include <QString>
 
-#include "app/shell/appearance.h"
-#include "app/shell/trader_prefs.h"
+#include "app/settings/appearance.h"
+#include "app/settings/trader_prefs.h"
 #include "core/clock.h"
 #include "core/event_loop.h"
 #include "core/json.h"

@@ -1,11 +1,11 @@
-#include "app/shell/ui/avatars.h"
+#include "app/settings/ui/avatars.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 
 #include "app/auth/identity.h"
-#include "app/shell/avatar_images.h"
+#include "app/settings/avatar_images.h"
 #include "core/detach.h"
 #include "platform/deployment_settings.h"
 

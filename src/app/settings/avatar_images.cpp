@@ -1,4 +1,4 @@
-#include "app/shell/avatar_images.h"
+#include "app/settings/avatar_images.h"
 
 #include <qcoronetworkreply.h>
 #include <QBuffer>
@@ -9,9 +9,9 @@
 
 #include <memory>
 
+#include "core/delete_later.h"
 #include "core/log.h"
 #include "platform/deployment_settings.h"
-#include "core/delete_later.h"
 
 namespace pm::app::shell {
 namespace {

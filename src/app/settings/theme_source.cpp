@@ -1,4 +1,4 @@
-#include "app/shell/theme_source.h"
+#include "app/settings/theme_source.h"
 
 #include "app/terminal/terminal_theme.h"
 

@@ -1,4 +1,4 @@
-#include "app/shell/update_gate.h"
+#include "app/settings/update_gate.h"
 
 #include <qcoronetworkreply.h>
 #include <QNetworkReply>
@@ -8,13 +8,13 @@
 #include <limits>
 #include <memory>
 
+#include "core/delete_later.h"
 #include "core/detach.h"
 #include "core/log.h"
 #include "platform/app_lifecycle.h"
 #include "platform/deployment_settings.h"
 #include "platform/platform_services.h"
 #include "platform/url_launcher.h"
-#include "core/delete_later.h"
 
 namespace pm::app::shell {
 namespace {
