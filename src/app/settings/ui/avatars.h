@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "app/shell/ui/account_look.h"
+#include "app/settings/ui/account_look.h"
 #include "core/observable.h"
 
 namespace pm::app::auth {

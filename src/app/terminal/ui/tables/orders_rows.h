@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/strategy/bot_marks.h"
+#include "app/terminal/bot_marks.h"
 #include "app/terminal/terminal_theme.h"
 #include "app/terminal/ui/pane_sort.h"
 #include "app/terminal/ui/tables/row_cache.h"

@@ -1,4 +1,4 @@
-#include "app/shell/ui/account_look.h"
+#include "app/settings/ui/account_look.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "app/strategy/bot_marks.h"
+#include "app/terminal/bot_marks.h"
 
 #include <QHash>
 #include <algorithm>
