@@ -1,6 +1,6 @@
 // The bot lock banner offscreen over a symbol desk on the local floor server.
 
-#include "app/strategy/ui/bot_lock_banner.h"
+#include "app/terminal/ui/ticket/bot_lock_banner.h"
 
 #include <gtest/gtest.h>
 

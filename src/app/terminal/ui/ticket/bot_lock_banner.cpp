@@ -1,4 +1,4 @@
-#include "app/strategy/ui/bot_lock_banner.h"
+#include "app/terminal/ui/ticket/bot_lock_banner.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "app/listing/ui/listing_credit_view.h"
+#include "app/terminal/ui/listing_credit_view.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -14,7 +14,7 @@
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
-#include "app/listing/listing_credit.h"
+#include "app/terminal/listing_credit.h"
 #include "app/terminal/terminal_theme.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/plain_label.h"
@@ -24,7 +24,6 @@
 
 namespace pm::app::listing {
 namespace {
-
 
 QFont creditFont(int pixels, bool underline = false) {
     QFont font(terminal::uiFontFamily());

@@ -1,7 +1,7 @@
 // The credit block of listed contracts over catalog fixtures, the repository address, and the
 // confirm-and-delist action against the local floor server.
 
-#include "app/listing/listing_credit.h"
+#include "app/terminal/listing_credit.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "../terminal/account_feed_fixture.h"
+#include "../account_feed_fixture.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
-#include "app/listing/ui/listing_credit_view.h"
+#include "app/terminal/ui/listing_credit_view.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"

@@ -1,4 +1,4 @@
-#include "app/listing/listing_credit.h"
+#include "app/terminal/listing_credit.h"
 
 #include "api/client.h"
 #include "app/auth/identity.h"
