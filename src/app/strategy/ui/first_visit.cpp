@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/strategy/strategy_controller.h"
 #include "app/strategy/ui/backtest_views.h"

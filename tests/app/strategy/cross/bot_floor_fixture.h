@@ -78,7 +78,7 @@ class BotOnTheFloor : public BotFloorTest {
     // An order by the trader's own hand, as the ticket sends it.
     void byHand(const QString& symbol, const char* side, std::int64_t qty) {
         runTask(client.exchange.place(api::ExchangePlaceRequest{
-            .symbol = symbol, .side = side, .kind = "market", .qty = static_cast<double>(qty)}));
+            .symbol = symbol, .side = side, .kind = "market", .qty = qty}));
     }
 
     // Lets the feed catch up with the floor (the account and the bot's fills) and the
