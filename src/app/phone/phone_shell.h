@@ -92,10 +92,6 @@ class PhoneNav {
     virtual QObject* navObject() = 0;
 };
 
-// Whether the phone views around `widget` animate: the shell's setting, the desktop's outside
-// a shell.
-platform::AnimationSetting& phoneAnimations(const QWidget* widget);
-
 // A tab's page as the shell holds it. The shell tells it whether it is shown (hidden tabs stop
 // their timers and animations) and how much of its bottom the floating bar and search button
 // cover, and hands it the floor and the requests at every refresh.
