@@ -1,7 +1,8 @@
 #pragma once
 
-// The phone layout's navigation values. They live with the shell's routing state, not with the
-// phone's views: the push opener (app state) takes them too, and state never includes a view.
+// The phone layout's navigation values. They live with the push targets, below the phone's views
+// and the shell's routing: the push opener (app state) takes them too, and state never includes a
+// view.
 
 #include <QString>
 
