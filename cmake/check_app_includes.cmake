@@ -1,31 +1,38 @@
 # Checks every #include "app/..." of the sources below ROOT/app against the layers' table:
-#   cmake -DTABLE=<src/app/layers.txt> -DROOT=<src> -P check_app_includes.cmake
-# A row of the table is `folder: entries...`, the folder relative to src/app ("." for the files
-# directly in it). A file follows the row of the longest folder that holds it; it may include the
-# files of its own folder (the row's first part) and of every entry (a folder, or one header). Every refused include is
-# reported with the file, the include and the rule, then the check fails.
+#   cmake -DTABLE=<src/app/layers.txt> -DROOT=<src> [-DHEADERS_EXIST=ON] -P <this file>
+# A row of the table is `folder: entries...` (indented lines go on with the row above), the
+# folder relative to src/app ("." for the files directly in it). A file follows the row of the
+# longest folder that holds it; it may include the files of its own folder (the row's first
+# part) and of every entry (a folder, or one header). Every refused include is reported with the
+# file, the include and the rule, then the check fails.
 cmake_minimum_required(VERSION 3.25)
 if(NOT EXISTS "${TABLE}" OR NOT IS_DIRECTORY "${ROOT}/app")
-    message(FATAL_ERROR "usage: cmake -DTABLE=<layers table> -DROOT=<src folder> -P ${CMAKE_CURRENT_LIST_FILE}")
+    message(FATAL_ERROR "usage: cmake -DTABLE=<layers table> -DROOT=<src folder> "
+        "-P ${CMAKE_CURRENT_LIST_FILE}")
 endif()
 
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 file(STRINGS "${TABLE}" table_lines)
 set(rows "")
+set(folder "")
 foreach(line IN LISTS table_lines)
     string(REGEX REPLACE "#.*" "" line "${line}")
-    string(STRIP "${line}" line)
-    if(line STREQUAL "")
+    string(STRIP "${line}" stripped)
+    if(stripped STREQUAL "")
         continue()
     endif()
-    if(NOT line MATCHES "^([^: ]+):(.*)$")
+    if(line MATCHES "^[ \t]" AND NOT folder STREQUAL "")
+        set(entries "${stripped}")
+    elseif(stripped MATCHES "^([^: ]+):(.*)$")
+        set(folder "${CMAKE_MATCH_1}")
+        string(STRIP "${CMAKE_MATCH_2}" entries)
+        list(APPEND rows "${folder}")
+        set("allowed_${folder}" "")
+    else()
         message(FATAL_ERROR "${TABLE}: not a row (folder: entries...): ${line}")
     endif()
-    set(folder "${CMAKE_MATCH_1}")
-    string(STRIP "${CMAKE_MATCH_2}" entries)
     string(REGEX REPLACE "[ \t]+" ";" entries "${entries}")
-    list(APPEND rows "${folder}")
-    set("allowed_${folder}" ${entries})
+    list(APPEND "allowed_${folder}" ${entries})
 endforeach()
 
 # The row of a file: the longest table folder that holds it.
@@ -62,9 +69,22 @@ function(entry_holds entry target out)
     set(${out} ${held} PARENT_SCOPE)
 endfunction()
 
+# With -DHEADERS_EXIST=ON (the check of the real sources) every header the table names must
+# exist and be included by a file of its row, so an include up a layer that the code no longer
+# makes leaves the table with it.
+set(refusals "")
+foreach(folder IN LISTS rows)
+    foreach(entry IN LISTS allowed_${folder})
+        if(HEADERS_EXIST AND entry MATCHES "\\.h$" AND NOT EXISTS "${ROOT}/app/${entry}")
+            string(APPEND refusals
+                "${TABLE}: the row \"${folder}\" names app/${entry}, which does not exist\n")
+        endif()
+    endforeach()
+endforeach()
+
 file(GLOB_RECURSE sources RELATIVE "${ROOT}/app" "${ROOT}/app/*.h" "${ROOT}/app/*.cpp")
 list(SORT sources)
-set(refusals "")
+set(used "")
 set(checked 0)
 foreach(source IN LISTS sources)
     row_of("${source}" row)
@@ -81,6 +101,7 @@ foreach(source IN LISTS sources)
         foreach(entry IN ITEMS "${own}" ${allowed_${row}})
             entry_holds("${entry}" "${target}" ok)
             if(ok)
+                list(APPEND used "${row}=${entry}")
                 break()
             endif()
         endforeach()
@@ -91,6 +112,18 @@ foreach(source IN LISTS sources)
         endif()
     endforeach()
 endforeach()
+
+if(HEADERS_EXIST)
+    foreach(folder IN LISTS rows)
+        foreach(entry IN LISTS allowed_${folder})
+            if(entry MATCHES "\\.h$" AND EXISTS "${ROOT}/app/${entry}"
+               AND NOT "${folder}=${entry}" IN_LIST used)
+                string(APPEND refusals "${TABLE}: the row \"${folder}\" names app/${entry}, "
+                    "which none of its files includes now: drop it\n")
+            endif()
+        endforeach()
+    endforeach()
+endif()
 
 if(NOT refusals STREQUAL "")
     # NOTICE prints the lines as they are; an error message would be re-wrapped.
