@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "app/push/phone_types.h"
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 
 class QVariantAnimation;
 

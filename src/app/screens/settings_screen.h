@@ -11,8 +11,8 @@
 
 #include "app/screens/assistant_settings.h"
 #include "app/settings/legal_links.h"
+#include "app/settings/terminal_theme.h"
 #include "app/shell/ui/account_dialogs.h"
-#include "app/terminal/terminal_theme.h"
 #include "core/observable.h"
 
 class QComboBox;

@@ -2,8 +2,8 @@
 
 #include <QString>
 
+#include "app/settings/terminal_theme.h"
 #include "app/settings/theme_source.h"
-#include "app/terminal/terminal_theme.h"
 #include "chart/chart_theme.h"
 
 namespace pm::app::shell {

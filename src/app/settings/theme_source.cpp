@@ -1,6 +1,6 @@
 #include "app/settings/theme_source.h"
 
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 
 namespace pm::app::shell {
 

@@ -10,7 +10,7 @@
 
 #include "app/settings/appearance.h"
 #include "app/settings/system_brightness.h"
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 #include "platform/preferences_store.h"
 
 namespace pm::app::terminal::test {

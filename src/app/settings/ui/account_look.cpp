@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 #include "app/terminal/ui/window_context.h"
 
 namespace pm::app::shell {

@@ -17,6 +17,7 @@
 
 #include "app/i18n/fmt.h"
 #include "app/i18n/translations.h"
+#include "app/settings/terminal_theme.h"
 #include "app/strategy/bot_activity.h"
 #include "app/strategy/bot_day.h"
 #include "app/strategy/bot_events.h"
@@ -25,7 +26,6 @@
 #include "app/terminal/account_feed.h"
 #include "app/terminal/account_feed_fixture.h"
 #include "app/terminal/bot_marks.h"
-#include "app/terminal/terminal_theme.h"
 #include "broker/broker_records.h"
 #include "core/clock.h"
 #include "floor_server/strategy_bot_fixture.h"

@@ -1,4 +1,4 @@
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 #include "app/fonts/fonts.h"
 #include "app/settings/theme_resolver.h"
+#include "app/terminal/theme_fixture.h"
 #include "support/run_task.h"
-#include "theme_fixture.h"
 
 namespace pm::app::terminal {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 
 #include <algorithm>
 #include <cmath>
