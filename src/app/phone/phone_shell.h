@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/phone/phone_animations.h"
 #include "app/push/phone_types.h"
 #include "app/push/push_targets.h"
 
