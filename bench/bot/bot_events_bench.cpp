@@ -9,10 +9,10 @@
 
 #include "app/i18n/fmt.h"
 #include "app/i18n/translations.h"
+#include "app/settings/terminal_theme.h"
 #include "app/strategy/bot_day.h"
 #include "app/strategy/bot_events.h"
 #include "app/strategy/own_catalog.h"
-#include "app/terminal/terminal_theme.h"
 
 namespace {
 

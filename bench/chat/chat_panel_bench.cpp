@@ -19,7 +19,7 @@
 #include "app/auth/identity.h"
 #include "app/chat/chat_controller.h"
 #include "app/chat/ui/chat_panel.h"
-#include "app/shell/trader_prefs.h"
+#include "app/settings/trader_prefs.h"
 #include "app/terminal/contract_catalog.h"
 #include "core/clock.h"
 #include "core/random.h"

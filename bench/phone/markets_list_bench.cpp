@@ -21,8 +21,8 @@
 #include "app/phone/market_row.h"
 #include "app/phone/markets_list.h"
 #include "app/phone/markets_pages.h"
+#include "app/settings/terminal_theme.h"
 #include "app/terminal/account_feed.h"
-#include "app/terminal/terminal_theme.h"
 #include "app/terminal/ui/window_context.h"
 
 using namespace pm;

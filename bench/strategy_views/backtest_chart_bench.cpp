@@ -16,9 +16,9 @@
 #include <cmath>
 
 #include "../support/qt_bench_main.h"
+#include "app/settings/terminal_theme.h"
 #include "app/strategy/backtest_text.h"
 #include "app/strategy/ui/backtest_views.h"
-#include "app/terminal/terminal_theme.h"
 
 namespace backtest_chart_bench {
 

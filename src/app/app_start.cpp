@@ -11,6 +11,7 @@
 #include "app/auth/client_wiring.h"
 #include "app/email/emails.h"
 #include "app/fonts/fonts.h"
+#include "app/listing/ui/list_repo_sheet.h"
 #include "app/mac/mac_windows.h"
 #include "app/mac/status_bridge.h"
 #include "app/mac/ui/host_view.h"
@@ -18,15 +19,16 @@
 #include "app/mac/ui/mac_menus.h"
 #include "app/mac/view_registry.h"
 #include "app/push/push.h"
-#include "app/shell/appearance.h"
-#include "app/shell/consent.h"
-#include "app/shell/language.h"
+#include "app/settings/appearance.h"
+#include "app/settings/consent.h"
+#include "app/settings/language.h"
+#include "app/settings/theme_resolver.h"
+#include "app/settings/update_gate.h"
 #include "app/shell/router.h"
-#include "app/shell/theme_resolver.h"
-#include "app/shell/update_gate.h"
 #include "app/sound/voice.h"
 #include "app/strategy/assistant/chat_store.h"
 #include "app/terminal/contract_catalog.h"
+#include "app/terminal/ui/symbol_search.h"
 #include "app/terminal/ui/window_context.h"
 #include "app/theme/themes.h"
 #include "core/detach.h"
@@ -98,6 +100,9 @@ QCoro::Task<void> startStatusBridge(const HostApi& host) {
 // The main window's app goes into the main window's view (view 0); addresses that came before
 // it reach its router now.
 QCoro::Task<void> attachRootView(const HostApi& host) {
+    // Views of features above the terminal that its views open, given before any window.
+    terminal::setListRepoSheet(
+        [](QWidget* context) { return listing::showListRepoSheet(context); });
     auto* view = qobject_cast<mac::HostView*>(host.registry.view(mac::ViewRegistry::kMainViewId));
     if (view == nullptr) {
         throw core::StateError("start-up: the host registered no main window view");

@@ -11,9 +11,9 @@
 #include <optional>
 
 #include "app/i18n/locale_settings.h"
-#include "app/shell/appearance.h"
-#include "app/shell/language.h"
-#include "app/shell/system_brightness.h"
+#include "app/settings/appearance.h"
+#include "app/settings/language.h"
+#include "app/settings/system_brightness.h"
 #include "app/sound/voice.h"
 #include "core/clock.h"
 #include "platform/app_lifecycle.h"

@@ -5,7 +5,7 @@
 #include "app/auth/assistant_chats.h"
 #include "app/auth/client_wiring.h"
 #include "app/push/push.h"
-#include "app/shell/trader_prefs.h"
+#include "app/settings/trader_prefs.h"
 #include "core/failures.h"
 #include "core/log.h"
 

@@ -12,7 +12,7 @@
 #include "app/auth/client_wiring.h"
 #include "app/auth/identity.h"
 #include "app/chat/mentions.h"
-#include "app/shell/trader_prefs.h"
+#include "app/settings/trader_prefs.h"
 #include "core/detach.h"
 #include "core/errors.h"
 #include "core/event_loop.h"

@@ -4,7 +4,7 @@
 #include "app/auth/client_wiring.h"
 #include "app/i18n/app_locale.h"
 #include "app/i18n/locale_settings.h"
-#include "app/shell/language.h"
+#include "app/settings/language.h"
 #include "core/failures.h"
 #include "core/log.h"
 

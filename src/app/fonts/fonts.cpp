@@ -3,7 +3,7 @@
 #include <array>
 
 #include "app/i18n/fmt.h"
-#include "app/shell/appearance.h"
+#include "app/settings/appearance.h"
 #include "core/detach.h"
 #include "core/event_loop.h"
 #include "core/failures.h"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 
 namespace pm::app::terminal {
 struct RowTagKind;

@@ -16,6 +16,7 @@
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/phone/phone_animations.h"
 #include "app/phone/phone_input.h"
 #include "app/phone/phone_shell.h"
 #include "app/phone/portfolio_blocks.h"

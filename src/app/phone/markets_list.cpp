@@ -9,8 +9,8 @@
 #include "app/phone/card_rows.h"
 #include "app/phone/market_row.h"
 #include "app/phone/phone_input.h"
+#include "app/settings/terminal_theme.h"
 #include "app/terminal/account_feed.h"
-#include "app/terminal/terminal_theme.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/log.h"
 

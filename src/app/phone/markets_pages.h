@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/shell/phone_types.h"
+#include "app/push/phone_types.h"
 #include "market/market_records.h"
 
 namespace pm::app::phone {

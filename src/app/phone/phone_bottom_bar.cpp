@@ -12,6 +12,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/phone/glass_blur.h"
+#include "app/phone/phone_animations.h"
 #include "app/phone/phone_input.h"
 #include "app/phone/phone_shell.h"
 #include "app/terminal/ui/window_context.h"

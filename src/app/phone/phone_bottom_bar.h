@@ -9,8 +9,8 @@
 #include <array>
 #include <functional>
 
-#include "app/shell/phone_types.h"
-#include "app/terminal/terminal_theme.h"
+#include "app/push/phone_types.h"
+#include "app/settings/terminal_theme.h"
 
 class QVariantAnimation;
 

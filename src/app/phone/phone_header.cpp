@@ -14,7 +14,7 @@
 #include "app/i18n/translations.h"
 #include "app/phone/phone_input.h"
 #include "app/phone/phone_shell.h"
-#include "app/shell/ui/avatars.h"
+#include "app/settings/ui/avatars.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/ui/overlay_host.h"

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/settings/terminal_theme.h"
 #include "app/terminal/account_feed.h"
-#include "app/terminal/terminal_theme.h"
 #include "app/terminal/toast_kind.h"
 #include "market/market_records.h"
 

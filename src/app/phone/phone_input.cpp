@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/phone/phone_shell.h"
+#include "app/phone/phone_animations.h"
 #include "core/log.h"
 #include "platform/animation_setting.h"
 

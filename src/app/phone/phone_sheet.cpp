@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "app/phone/phone_shell.h"
+#include "app/phone/phone_animations.h"
 #include "app/shell/floor_host.h"
 #include "app/shell/ui/floor_host_view.h"
 #include "app/terminal/ui/overlay_host.h"

@@ -10,6 +10,7 @@
 #include "app/phone/home_tab.h"
 #include "app/phone/markets_tab.h"
 #include "app/phone/more_tab.h"
+#include "app/phone/phone_animations.h"
 #include "app/phone/phone_bottom_bar.h"
 #include "app/phone/phone_input.h"
 #include "app/phone/phone_sheet.h"
@@ -56,15 +57,6 @@ PhoneNav& PhoneNav::of(const QWidget* widget) {
         return *nav;
     }
     throw std::logic_error("No PhoneNav above this widget.");
-}
-
-platform::AnimationSetting& phoneAnimations(const QWidget* widget) {
-    for (const QWidget* at = widget; at != nullptr; at = at->parentWidget()) {
-        if (auto* shell = qobject_cast<const PhoneShell*>(at)) {
-            return shell->animations();
-        }
-    }
-    return platform::AnimationSetting::desktop();
 }
 
 // --- PhoneTabPage ---
@@ -127,6 +119,7 @@ PhoneShell::PhoneShell(shell::Router& router, std::optional<QString> symbol, Opt
                        QWidget* parent)
     : QWidget(parent), options_(std::move(options)) {
     setObjectName(QStringLiteral("phone-shell"));
+    holdPhoneAnimations(*this, animations());
     Start start = startFor(router.currentBranch(), symbol);
     tab_ = start.tab;
     requests_ = std::move(start.requests);

@@ -9,8 +9,9 @@
 #include <functional>
 #include <optional>
 
+#include "app/phone/phone_animations.h"
+#include "app/push/phone_types.h"
 #include "app/push/push_targets.h"
-#include "app/shell/phone_types.h"
 
 class QStackedWidget;
 
@@ -91,10 +92,6 @@ class PhoneNav {
     // The object whose tabChanged(PhoneTab) signal tells of tab changes.
     virtual QObject* navObject() = 0;
 };
-
-// Whether the phone views around `widget` animate: the shell's setting, the desktop's outside
-// a shell.
-platform::AnimationSetting& phoneAnimations(const QWidget* widget);
 
 // A tab's page as the shell holds it. The shell tells it whether it is shown (hidden tabs stop
 // their timers and animations) and how much of its bottom the floating bar and search button

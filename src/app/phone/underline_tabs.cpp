@@ -16,7 +16,7 @@
 
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
-#include "app/phone/phone_shell.h"
+#include "app/phone/phone_animations.h"
 #include "app/terminal/ui/window_context.h"
 #include "platform/animation_setting.h"
 #include "platform/font_registrar.h"

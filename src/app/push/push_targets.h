@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/shell/phone_types.h"
+#include "app/push/phone_types.h"
 #include "broker/broker_records.h"
 #include "platform/push_messaging.h"
 

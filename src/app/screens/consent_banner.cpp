@@ -13,8 +13,8 @@
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
-#include "app/shell/consent.h"
-#include "app/shell/legal_links.h"
+#include "app/settings/consent.h"
+#include "app/settings/legal_links.h"
 #include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"

@@ -15,8 +15,8 @@
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
-#include "app/shell/appearance.h"
-#include "app/shell/theme_resolver.h"
+#include "app/settings/appearance.h"
+#include "app/settings/theme_resolver.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 #include "core/log.h"

@@ -10,7 +10,7 @@
 #include <array>
 #include <cmath>
 
-#include "app/shell/appearance.h"
+#include "app/settings/appearance.h"
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/ui/shown_theme.h"
 #include "platform/animation_setting.h"

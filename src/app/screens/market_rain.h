@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 #include "core/observable.h"
 #include "core/random.h"
 

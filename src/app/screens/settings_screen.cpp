@@ -24,15 +24,14 @@
 #include "app/i18n/translations.h"
 #include "app/push/push.h"
 #include "app/screens/settings_sections.h"
-#include "app/shell/appearance.h"
-#include "app/shell/consent.h"
-#include "app/shell/floor_host.h"
-#include "app/shell/language.h"
-#include "app/shell/theme_resolver.h"
-#include "app/shell/ui/avatars.h"
-#include "app/shell/ui/floor_host_view.h"
+#include "app/settings/appearance.h"
+#include "app/settings/consent.h"
+#include "app/settings/language.h"
+#include "app/settings/theme_resolver.h"
+#include "app/settings/ui/avatars.h"
 #include "app/sound/voice.h"
 #include "app/strategy/assistant/open_router.h"
+#include "app/terminal/floor_services.h"
 #include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/chart_controls/chart_icons.h"
 #include "app/terminal/ui/panel_wheel.h"
@@ -684,8 +683,8 @@ chat::ChatRoomSettings* SettingsScreen::chatSource() const {
     if (services_.chat != nullptr) {
         return services_.chat;
     }
-    shell::FloorHostState* host = shell::FloorHost::find(this);
-    return host != nullptr ? &host->chat() : nullptr;
+    const terminal::FloorServices::Handle floor = terminal::FloorServices::current().value();
+    return floor != nullptr ? floor->chat : nullptr;
 }
 
 TerminalTheme SettingsScreen::theme() const {

@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "app/screens/assistant_settings.h"
-#include "app/shell/legal_links.h"
+#include "app/settings/legal_links.h"
+#include "app/settings/terminal_theme.h"
 #include "app/shell/ui/account_dialogs.h"
-#include "app/terminal/terminal_theme.h"
 #include "core/observable.h"
 
 class QComboBox;
@@ -164,7 +164,7 @@ class SettingsScreen : public QWidget {
         auth::Identity* identity = nullptr;
         push::Push* push = nullptr;       // none: no notifications section
         email::Emails* emails = nullptr;  // none: no e-mail section
-        // None: the chat controller of the floor host above the screen, if any.
+        // None: the chat controller of the floor session, if one is published.
         chat::ChatRoomSettings* chat = nullptr;
         shell::AccountDialogOptions accountDialogs;
         fonts::FontLoader* fontLoader = nullptr;  // none: the process's

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "api/generated/records.h"
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 #include "core/observable.h"
 
 #include <QColor>

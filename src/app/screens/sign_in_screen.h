@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "app/shell/legal_links.h"
+#include "app/settings/legal_links.h"
 #include "app/shell/ui/sign_in_buttons.h"
 #include "core/observable.h"
 

@@ -10,10 +10,10 @@
 
 #include "app/i18n/fmt.h"
 #include "app/i18n/translations.h"
+#include "app/settings/terminal_theme.h"
 #include "app/strategy/bot_events.h"
 #include "app/strategy/strategy_controller.h"
 #include "app/terminal/contract_catalog.h"
-#include "app/terminal/terminal_theme.h"
 
 namespace pm::app::strategy {
 

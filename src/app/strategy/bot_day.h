@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "api/generated/records.h"
-#include "app/strategy/bot_marks.h"
+#include "app/terminal/bot_marks.h"
 #include "core/observable.h"
 
 namespace pm::broker {

@@ -9,9 +9,9 @@
 
 #include "app/i18n/fmt.h"
 #include "app/i18n/translations.h"
+#include "app/settings/terminal_theme.h"
 #include "app/strategy/bot_day.h"
 #include "app/strategy/lenient_json.h"
-#include "app/terminal/terminal_theme.h"
 
 namespace pm::app::strategy {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "api/generated/records.h"
-#include "app/strategy/bot_marks.h"
+#include "app/terminal/bot_marks.h"
 #include "core/json.h"
 
 namespace pm::app::i18n {

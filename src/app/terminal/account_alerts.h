@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/shell/voice_line.h"
+#include "app/settings/voice_line.h"
 #include "app/terminal/toast_kind.h"
 #include "broker/broker_records.h"
 #include "chart/chart_intent.h"

@@ -7,7 +7,7 @@
 #include "app/i18n/app_locale.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
-#include "app/shell/language.h"
+#include "app/settings/language.h"
 #include "app/terminal/floor_mapping.h"
 #include "core/detach.h"
 #include "core/errors.h"

@@ -25,8 +25,8 @@
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
-#include "app/shell/appearance.h"
-#include "app/shell/theme_resolver.h"
+#include "app/settings/appearance.h"
+#include "app/settings/theme_resolver.h"
 #include "app/terminal/ui/chart_controls/chart_icons.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/sheet_drag.h"

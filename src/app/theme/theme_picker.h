@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 #include "core/observable.h"
 
 class QLabel;

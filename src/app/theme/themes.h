@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "app/shell/theme_source.h"
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
+#include "app/settings/theme_source.h"
 
 namespace pm::app::theme {
 

@@ -10,7 +10,7 @@
 #include "../terminal/account_feed_fixture.h"
 #include "api/client_auth_session_manager.h"
 #include "app/auth/identity.h"
-#include "app/shell/trader_prefs.h"
+#include "app/settings/trader_prefs.h"
 #include "core/clock.h"
 #include "core/observable.h"
 #include "platform/preferences_store.h"

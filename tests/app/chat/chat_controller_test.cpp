@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "chat_basics.h"
 #include "api/client_exceptions.h"
 #include "app/auth/identity.h"
 #include "app/chat/chat_controller.h"
 #include "app/chat/mentions.h"
-#include "app/shell/trader_prefs.h"
+#include "app/settings/trader_prefs.h"
+#include "chat_basics.h"
 #include "support/github_sign_in.h"
 
 namespace chat_controller_test {

@@ -9,7 +9,7 @@
 #include "app/fonts/ui/font_picker.h"
 #include "app/fonts/ui/font_setting.h"
 #include "app/i18n/fmt.h"
-#include "app/shell/appearance.h"
+#include "app/settings/appearance.h"
 #include "platform/asset_bundle.h"
 #include "platform/font_registrar.h"
 #include "platform/preferences_store.h"

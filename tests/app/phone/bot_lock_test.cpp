@@ -4,7 +4,7 @@
 
 #include <QPushButton>
 
-#include "app/strategy/ui/bot_lock_banner.h"
+#include "app/terminal/ui/ticket/bot_lock_banner.h"
 
 #include <QWidget>
 

@@ -14,7 +14,6 @@
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
-#include "app/listing/ui/listing_credit_view.h"
 #include "app/phone/card_rows.h"
 #include "app/phone/market_row.h"
 #include "app/phone/markets_list.h"
@@ -24,6 +23,7 @@
 #include "app/screens/community_screens.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/symbol_desk.h"
+#include "app/terminal/ui/listing_credit_view.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "phone_fixture.h"
 

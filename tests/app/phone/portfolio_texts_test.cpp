@@ -15,7 +15,7 @@
 #include "app/phone/portfolio_trades.h"
 #include "app/phone/position_cards.h"
 #include "app/phone/price_grid.h"
-#include "app/strategy/bot_marks.h"
+#include "app/terminal/bot_marks.h"
 #include "support/run_task.h"
 
 namespace portfolio_texts_test {

@@ -7,7 +7,7 @@
 #include <QAccessible>
 #include <QTest>
 
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 #include "app/terminal/ui/window_context.h"
 #include "support/run_task.h"
 #include "support/widget_probes.h"

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/shell/consent.h"
+#include "app/settings/consent.h"
 #include "entry_fixture.h"
 #include "platform/preferences_store.h"
 

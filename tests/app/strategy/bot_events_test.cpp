@@ -6,7 +6,7 @@
 
 #include "app/i18n/fmt.h"
 #include "app/i18n/translations.h"
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 #include "core/errors.h"
 #include "own_catalog.h"
 

@@ -8,9 +8,9 @@
 #include <map>
 #include <memory>
 
-#include "app/shell/appearance.h"
-#include "app/shell/system_brightness.h"
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/appearance.h"
+#include "app/settings/system_brightness.h"
+#include "app/settings/terminal_theme.h"
 #include "platform/preferences_store.h"
 
 namespace pm::app::terminal::test {

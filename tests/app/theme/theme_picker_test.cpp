@@ -15,8 +15,8 @@
 #include <cmath>
 
 #include "app/i18n/locale_settings.h"
-#include "app/shell/appearance.h"
-#include "app/shell/system_brightness.h"
+#include "app/settings/appearance.h"
+#include "app/settings/system_brightness.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/window_context.h"
 #include "app/theme/themes.h"

@@ -1,10 +1,10 @@
-#include "app/shell/theme_resolver.h"
+#include "app/settings/theme_resolver.h"
 
 #include <gtest/gtest.h>
 
 #include "app/fonts/fonts.h"
-#include "app/shell/appearance.h"
-#include "app/shell/system_brightness.h"
+#include "app/settings/appearance.h"
+#include "app/settings/system_brightness.h"
 #include "app/theme/themes.h"
 #include "platform/preferences_store.h"
 #include "support/run_task.h"

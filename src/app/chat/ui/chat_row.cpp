@@ -14,7 +14,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/refusal_texts.h"
 #include "app/i18n/translations.h"
-#include "app/shell/ui/avatars.h"
+#include "app/settings/ui/avatars.h"
 #include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/window_context.h"

@@ -13,7 +13,7 @@
 
 #include "api/generated/records.h"
 #include "app/chat/chat_controller.h"
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 
 class QLabel;
 class QToolButton;

@@ -11,7 +11,7 @@
 #include "app/mac/ui/host_view.h"
 #include "app/mac/ui/symbol_window.h"
 #include "app/mac/view_registry.h"
-#include "app/shell/appearance.h"
+#include "app/settings/appearance.h"
 #include "app/shell/ui/main_window_app.h"
 #include "app/terminal/ui/window_context.h"
 

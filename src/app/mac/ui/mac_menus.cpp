@@ -10,7 +10,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/mac/mac_windows.h"
 #include "app/mac/ui/host_view.h"
-#include "app/shell/legal_links.h"
+#include "app/settings/legal_links.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/chart_controls/interval_prefs.h"
 #include "app/terminal/symbol_desk.h"

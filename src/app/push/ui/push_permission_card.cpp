@@ -9,8 +9,8 @@
 
 #include "app/i18n/locale_settings.h"
 #include "app/push/push.h"
+#include "app/settings/terminal_theme.h"
 #include "app/terminal/account_alerts.h"
-#include "app/terminal/terminal_theme.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/window_context.h"

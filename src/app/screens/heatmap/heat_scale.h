@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 
 namespace pm::app::screens {
 

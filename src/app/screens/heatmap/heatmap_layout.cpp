@@ -10,7 +10,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/screens/heatmap/treemap.h"
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 
 namespace pm::app::screens {
 

@@ -17,7 +17,7 @@
 #include "app/screens/journal/journal_figures.h"
 #include "app/screens/leaderboard/leader_board.h"
 #include "app/screens/screen_frame.h"
-#include "app/strategy/bot_marks.h"
+#include "app/terminal/bot_marks.h"
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/row_tag.h"

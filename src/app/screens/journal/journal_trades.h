@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "api/generated/records.h"
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 
 class QLabel;
 class QScrollArea;

@@ -10,7 +10,7 @@
 
 #include "api/generated/records.h"
 #include "app/screens/leaderboard/leaderboard_texts.h"
-#include "app/shell/ui/avatars.h"
+#include "app/settings/ui/avatars.h"
 
 class QPainter;
 class QScrollArea;

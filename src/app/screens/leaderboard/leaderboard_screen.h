@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "api/generated/records.h"
-#include "app/shell/ui/avatars.h"
+#include "app/settings/ui/avatars.h"
 #include "app/terminal/ui/segmented_choice.h"
 #include "core/life_token.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "api/generated/records.h"
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 
 namespace pm::app::i18n {
 class Fmt;

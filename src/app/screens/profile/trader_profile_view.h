@@ -12,7 +12,7 @@
 
 #include "api/generated/records.h"
 #include "app/profile/trader_profile.h"
-#include "app/shell/ui/avatars.h"
+#include "app/settings/ui/avatars.h"
 #include "core/clock.h"
 #include "core/life_token.h"
 

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 
 namespace pm::market {
 struct SymbolInfo;

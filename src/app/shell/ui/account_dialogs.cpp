@@ -9,7 +9,7 @@
 #include "app/auth/account_actions.h"
 #include "app/auth/identity.h"
 #include "app/i18n/locale_settings.h"
-#include "app/shell/ui/account_look.h"
+#include "app/settings/ui/account_look.h"
 #include "app/shell/ui/account_menu.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/snack_bar.h"

@@ -9,8 +9,8 @@
 
 #include <functional>
 
-#include "app/shell/ui/account_look.h"
-#include "app/shell/ui/avatars.h"
+#include "app/settings/ui/account_look.h"
+#include "app/settings/ui/avatars.h"
 #include "core/observable.h"
 
 class QLabel;

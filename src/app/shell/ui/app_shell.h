@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/phone/phone_shell.h"
+#include "app/settings/terminal_theme.h"
 #include "app/shell/floor_host.h"
-#include "app/terminal/terminal_theme.h"
 #include "core/observable.h"
 
 class QStackedWidget;

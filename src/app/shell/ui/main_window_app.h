@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "app/i18n/app_locale.h"
-#include "app/shell/appearance.h"
+#include "app/settings/appearance.h"
 #include "app/shell/router.h"
 #include "app/shell/ui/app_shell.h"
 #include "app/terminal/ui/app_style.h"

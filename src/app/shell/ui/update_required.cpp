@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/i18n/locale_settings.h"
-#include "app/shell/update_gate.h"
+#include "app/settings/update_gate.h"
 #include "app/terminal/ui/window_context.h"
 #include "platform/url_launcher.h"
 

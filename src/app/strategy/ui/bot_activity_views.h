@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "app/settings/terminal_theme.h"
 #include "app/strategy/ui/bot_views.h"
-#include "app/terminal/terminal_theme.h"
 #include "core/clock.h"
 #include "core/observable.h"
 

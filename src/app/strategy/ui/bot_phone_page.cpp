@@ -14,6 +14,7 @@
 
 #include "app/i18n/translations.h"
 #include "app/phone/phone_sheet.h"
+#include "app/settings/terminal_theme.h"
 #include "app/strategy/bot_activity.h"
 #include "app/strategy/bot_day.h"
 #include "app/strategy/bot_holdings.h"
@@ -31,7 +32,6 @@
 #include "app/strategy/ui/history_view.h"
 #include "app/strategy/ui/strategy_chat_host.h"
 #include "app/strategy/ui/strategy_panel.h"
-#include "app/terminal/terminal_theme.h"
 #include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/window_context.h"

@@ -7,8 +7,8 @@
 
 #include <cmath>
 
+#include "app/settings/terminal_theme.h"
 #include "app/strategy/backtest_text.h"
-#include "app/terminal/terminal_theme.h"
 #include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/shown_theme.h"
 

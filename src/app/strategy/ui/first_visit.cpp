@@ -13,14 +13,15 @@
 #include <algorithm>
 #include <array>
 
+#include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/settings/terminal_theme.h"
 #include "app/strategy/strategy_controller.h"
 #include "app/strategy/ui/backtest_views.h"
 #include "app/strategy/ui/bot_view_style.h"
 #include "app/strategy/ui/bot_views.h"
 #include "app/strategy/ui/rule_text.h"
 #include "app/strategy/ui/strategy_chat_host.h"
-#include "app/terminal/terminal_theme.h"
 #include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/shown_theme.h"

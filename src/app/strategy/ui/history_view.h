@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "api/generated/records.h"
+#include "app/settings/terminal_theme.h"
 #include "app/strategy/bot_view_attachment.h"
 #include "app/strategy/version_results.h"
-#include "app/terminal/terminal_theme.h"
 #include "core/observable.h"
 
 class QFrame;

@@ -12,9 +12,9 @@
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/settings/terminal_theme.h"
 #include "app/strategy/lenient_json.h"
 #include "app/strategy/rule_sentences.h"
-#include "app/terminal/terminal_theme.h"
 #include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/window_context.h"

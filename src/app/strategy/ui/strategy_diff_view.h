@@ -6,8 +6,8 @@
 #include <set>
 #include <vector>
 
+#include "app/settings/terminal_theme.h"
 #include "app/strategy/editor/strategy_diff.h"
-#include "app/terminal/terminal_theme.h"
 
 class QVBoxLayout;
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "app/settings/terminal_theme.h"
 #include "app/strategy/editor/strategy_completion.h"
-#include "app/terminal/terminal_theme.h"
 
 namespace pm::app::strategy {
 

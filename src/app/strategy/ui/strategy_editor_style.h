@@ -11,8 +11,8 @@
 #include <functional>
 #include <set>
 
+#include "app/settings/terminal_theme.h"
 #include "app/strategy/editor/strategy_highlight.h"
-#include "app/terminal/terminal_theme.h"
 
 namespace pm::app::strategy {
 

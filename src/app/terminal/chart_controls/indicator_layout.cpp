@@ -4,7 +4,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "app/shell/trader_prefs.h"
+#include "app/settings/trader_prefs.h"
 #include "chart/chart_controller.h"
 #include "chart/indicators_plugin.h"
 #include "core/errors.h"

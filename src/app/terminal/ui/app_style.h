@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 
 class QWidget;
 

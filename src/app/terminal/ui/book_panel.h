@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 #include "app/terminal/ui/book_ladder.h"
 #include "core/observable.h"
 

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <functional>
 
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 #include "app/terminal/toast_kind.h"
 #include "core/clock.h"
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
+#include "app/settings/terminal_theme.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/symbol_desk.h"
-#include "app/terminal/terminal_theme.h"
 #include "market/market_records.h"
 
 namespace pm::app::i18n {

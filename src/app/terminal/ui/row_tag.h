@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 
 class QPainter;
 

@@ -1,7 +1,7 @@
 #include "app/terminal/ui/shown_theme.h"
 
-#include "app/shell/appearance.h"
-#include "app/shell/theme_resolver.h"
+#include "app/settings/appearance.h"
+#include "app/settings/theme_resolver.h"
 
 namespace pm::app::terminal {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 
 // The look of the process's appearance, for views that read it outside their window's context:
 // each call asks the process's theme resolver afresh about Appearance::instance().

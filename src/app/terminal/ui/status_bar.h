@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 #include "core/clock.h"
 #include "core/observable.h"
 #include "market/market_records.h"

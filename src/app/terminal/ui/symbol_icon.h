@@ -12,9 +12,9 @@
 #include <optional>
 #include <vector>
 
+#include "app/settings/terminal_theme.h"
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/symbol_glyph.h"
-#include "app/terminal/terminal_theme.h"
 
 namespace pm::app::terminal {
 

@@ -18,7 +18,6 @@
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
-#include "app/listing/ui/list_repo_sheet.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/ui/flow_layout.h"
 #include "app/terminal/ui/modal_views.h"
@@ -75,7 +74,18 @@ class Rule final : public QWidget {
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour); }
 };
 
+using ListRepoSheet = std::function<QCoro::Task<std::optional<QString>>(QWidget*)>;
+
+ListRepoSheet& installedListRepoSheet() {
+    static ListRepoSheet sheet;
+    return sheet;
+}
+
 }  // namespace
+
+void setListRepoSheet(ListRepoSheet sheet) {
+    installedListRepoSheet() = std::move(sheet);
+}
 
 // --- SymbolSearchView ---
 
@@ -162,12 +172,11 @@ SymbolSearchView::~SymbolSearchView() = default;
 
 QCoro::Task<void> SymbolSearchView::listRepo() {
     QPointer<SymbolSearchView> self = this;
-    std::optional<QString> symbol;
-    if (args_.listRepo) {
-        symbol = co_await args_.listRepo(this);
-    } else {
-        symbol = co_await listing::showListRepoSheet(this);
+    const auto sheet = args_.listRepo ? args_.listRepo : installedListRepoSheet();
+    if (!sheet) {
+        co_return;
     }
+    const std::optional<QString> symbol = co_await sheet(this);
     if (!symbol || !self) {
         co_return;  // closed without a listing, or the search is gone
     }

@@ -45,9 +45,15 @@ struct SymbolSearchArgs {
     // "Now" for the new-listings chip; none: the feed's clock.
     core::Clock* clock = nullptr;
     // Opens the list-a-repository sheet over a view and gives the symbol listed; none: the
-    // listing's own sheet over the app's client.
+    // sheet the start-up installed (setListRepoSheet).
     std::function<QCoro::Task<std::optional<QString>>(QWidget*)> listRepo;
 };
+
+// The list-a-repository sheet of every search whose args give none. The listing stands on the
+// terminal, so the terminal cannot include its sheet: the app's start-up installs it once, on
+// the GUI thread, before any window; without it the search's list-a-repository button does
+// nothing.
+void setListRepoSheet(std::function<QCoro::Task<std::optional<QString>>(QWidget*)> sheet);
 
 // The search's content: header, query field, filter chips, the result list and the footer. In
 // its dialog form it takes the arrow keys, Enter and Escape; in its sheet form (compact

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 #include "app/terminal/ui/symbol_match.h"
 #include "market/market_records.h"
 

@@ -4,7 +4,7 @@
 #include <QEvent>
 #include <QWidget>
 
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 #include "app/terminal/ui/window_context.h"
 
 namespace pm::app::terminal::ui {

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "app/fonts/fonts.h"
-#include "app/shell/appearance.h"
-#include "app/shell/system_brightness.h"
+#include "app/settings/appearance.h"
+#include "app/settings/system_brightness.h"
 #include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "core/clock.h"

@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "app/shell/theme_resolver.h"
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
+#include "app/settings/theme_resolver.h"
 #include "core/observable.h"
 
 namespace pm::core {

@@ -14,7 +14,7 @@
 #include "app/auth/identity.h"
 #include "app/chat/chat_controller.h"
 #include "app/chat/ui/chat_panel.h"
-#include "app/shell/trader_prefs.h"
+#include "app/settings/trader_prefs.h"
 #include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/window_context.h"
 #include "floor_server/floor_fixture.h"

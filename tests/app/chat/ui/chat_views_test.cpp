@@ -16,7 +16,7 @@
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
-#include "app/shell/trader_prefs.h"
+#include "app/settings/trader_prefs.h"
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/ui/window_context.h"
 #include "platform/app_lifecycle.h"

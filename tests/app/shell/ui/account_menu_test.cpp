@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "app/auth/identity.h"
-#include "app/shell/avatar_images.h"
+#include "app/settings/avatar_images.h"
 #include "support/http_test_server.h"
 #include "support/run_task.h"
 #include "support/signed_in_client.h"

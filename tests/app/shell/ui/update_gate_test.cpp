@@ -1,4 +1,4 @@
-#include "app/shell/update_gate.h"
+#include "app/settings/update_gate.h"
 
 #include <gtest/gtest.h>
 

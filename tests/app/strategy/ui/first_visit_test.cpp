@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/settings/terminal_theme.h"
 #include "app/strategy/strategy_controller.h"
 #include "app/strategy/ui/backtest_views.h"
 #include "app/strategy/ui/bot_views.h"
-#include "app/terminal/terminal_theme.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 #include "strategy_over_http.h"

@@ -13,10 +13,10 @@
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/settings/terminal_theme.h"
 #include "app/strategy/strategy_controller.h"
 #include "app/strategy/ui/bot_views.h"
 #include "app/strategy/ui/strategy_diff_view.h"
-#include "app/terminal/terminal_theme.h"
 #include "strategy_over_http.h"
 #include "support/widget_probes.h"
 

@@ -13,11 +13,11 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include "app/settings/terminal_theme.h"
 #include "app/strategy/strategy_controller.h"
 #include "app/strategy/ui/bot_actions.h"
 #include "app/strategy/ui/rule_text.h"
 #include "app/strategy/ui/strategy_editor.h"
-#include "app/terminal/terminal_theme.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/window_context.h"

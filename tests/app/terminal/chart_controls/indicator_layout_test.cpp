@@ -4,7 +4,7 @@
 
 #include <QUrlQuery>
 
-#include "app/shell/trader_prefs.h"
+#include "app/settings/trader_prefs.h"
 #include "app/terminal/chart_controls/study_picker.h"
 #include "chart/chart_controller.h"
 #include "chart/study_indicator.h"

@@ -1,5 +1,5 @@
 #include "app/terminal/ui/quote_panel.h"
-#include "app/listing/ui/listing_credit_view.h"
+#include "app/terminal/ui/listing_credit_view.h"
 
 #include <gtest/gtest.h>
 

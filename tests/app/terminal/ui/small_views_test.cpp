@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QVBoxLayout>
 
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 #include "app/terminal/ui/skeleton.h"
 #include "app/terminal/ui/sparkline_view.h"
 #include "support/widget_probes.h"

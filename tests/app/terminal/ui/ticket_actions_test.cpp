@@ -11,8 +11,8 @@
 
 #include "../trading/ticket_fixture.h"
 #include "app/i18n/fmt.h"
-#include "app/strategy/ui/bot_lock_banner.h"
 #include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/ticket/bot_lock_banner.h"
 #include "app/terminal/ui/ticket/ticket_actions_presenter.h"
 #include "app/terminal/ui/ticket/ticket_position_actions.h"
 #include "app/terminal/ui/ticket/ticket_submit_block.h"

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "app/i18n/fmt.h"
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 #include "app/terminal/ui/tables/pane_table_view.h"
 #include "app/terminal/ui/tables/trades_panel.h"
 #include "app/terminal/ui/window_context.h"

@@ -7,10 +7,10 @@
 
 #include "app/i18n/fmt.h"
 #include "app/i18n/translations.h"
+#include "app/settings/terminal_theme.h"
 #include "app/strategy/assistant/open_router.h"
 #include "app/strategy/assistant/ui/assistant_glyphs.h"
 #include "app/strategy/ui/bot_view_style.h"
-#include "app/terminal/terminal_theme.h"
 #include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/window_context.h"
 #include "platform/font_registrar.h"

@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "app/i18n/locale_settings.h"
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 #include "app/terminal/ui/chart_controls/chart_icons.h"
 #include "app/terminal/ui/window_context.h"
 

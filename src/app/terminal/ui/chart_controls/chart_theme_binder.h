@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "app/shell/theme_resolver.h"
+#include "app/settings/theme_resolver.h"
 #include "app/terminal/chart_controls/chart_art.h"
 #include "app/terminal/contract_catalog.h"
 #include "core/observable.h"

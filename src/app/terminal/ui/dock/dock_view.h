@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "app/settings/terminal_theme.h"
 #include "app/terminal/dock/dock_tree.h"
-#include "app/terminal/terminal_theme.h"
 
 class QSplitter;
 class QStackedWidget;

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/strategy/bot_marks.h"
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
+#include "app/terminal/bot_marks.h"
 #include "app/terminal/ui/pane_sort.h"
 #include "app/terminal/ui/tables/row_cache.h"
 #include "broker/broker_records.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 #include "app/terminal/ui/pane_sort.h"
 #include "app/terminal/ui/tables/row_cache.h"
 #include "broker/broker_records.h"

@@ -7,7 +7,7 @@
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
-#include "app/strategy/bot_marks.h"
+#include "app/terminal/bot_marks.h"
 
 namespace pm::app::terminal {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/i18n/fmt.h"
-#include "app/terminal/terminal_theme.h"
+#include "app/settings/terminal_theme.h"
 #include "app/terminal/ui/pane_sort.h"
 #include "broker/broker_records.h"
 

@@ -8,9 +8,9 @@
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
-#include "app/strategy/ui/bot_lock_banner.h"
 #include "app/terminal/trading/ticket_model.h"
 #include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/ticket/bot_lock_banner.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/view_colors.h"
 #include "core/detach.h"

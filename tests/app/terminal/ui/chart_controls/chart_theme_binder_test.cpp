@@ -6,7 +6,7 @@
 
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
-#include "app/shell/appearance.h"
+#include "app/settings/appearance.h"
 #include "app/terminal/ui/chart_controls/chart_theme_binder.h"
 #include "chart/chart_controller.h"
 #include "core/clock.h"
