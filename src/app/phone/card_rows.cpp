@@ -53,6 +53,13 @@ CardList::CardList(const QString& name, QWidget* parent) : QWidget(parent), name
     scroll->setWidget(list_);
     outer->addWidget(scroll);
     scroll_ = scroll;
+    terminal::WindowContext::followLanguage(*this, [this] {
+        // Kept cards hold the old language's texts: no signature matches them any more.
+        for (auto& [signature, card] : cards_) {
+            signature.clear();
+        }
+        retranslate();
+    });
 }
 
 CardList::~CardList() = default;
@@ -185,8 +192,12 @@ void FitText::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(terminal::argb(style_.colour.value_or(cardSoft(theme))));
     QFont font = textFont();
-    const Qt::Alignment align =
-        (style_.alignEnd ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    // The sides from the widget's direction: a painter reads a text's own direction instead,
+    // and figures and symbols are left-to-right text in any language.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const Qt::Alignment start = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+    const Qt::Alignment end = (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute;
+    const Qt::Alignment align = (style_.alignEnd ? end : start) | Qt::AlignVCenter;
     if (style_.lines > 1) {
         painter.setFont(font);
         const QFontMetrics metrics(font);
@@ -203,7 +214,7 @@ void FitText::paintEvent(QPaintEvent*) {
             const bool last = line == style_.lines - 1;
             const QString part = text_.mid(textLine.textStart(), last ? -1 : textLine.textLength());
             const QString shown = last ? metrics.elidedText(part, Qt::ElideRight, width()) : part;
-            painter.drawText(QRect(0, y, width(), metrics.height()), Qt::AlignLeft, shown);
+            painter.drawText(QRect(0, y, width(), metrics.height()), start, shown);
             y += metrics.height();
         }
         layout.endLayout();
@@ -236,7 +247,7 @@ QWidget* makeCardHeader(const CardHeader& header, QWidget* parent) {
     symbolFont.setWeight(QFont::Bold);
     auto* cell = new terminal::SymbolCell(
         header.symbol, {.font = symbolFont, .color = terminal::argb(cardStrong(theme))}, 18, left);
-    leftColumn->addWidget(cell);
+    leftColumn->addWidget(cell, 0, Qt::AlignLeading);
     auto* sideLine = new QWidget(left);
     auto* sideRow = new QHBoxLayout(sideLine);
     sideRow->setContentsMargins(0, 0, 0, 0);

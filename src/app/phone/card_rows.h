@@ -37,6 +37,9 @@ class CardList : public QWidget {
     int cardCount() const { return static_cast<int>(cards_.size()); }
 
   protected:
+    // The texts of the language now shown: every card is made again on the next pass, which
+    // this starts.
+    virtual void retranslate() {}
     // The note alone; every card and extra goes.
     void showNote(const QString& text);
     // The list again (the note goes), with the portfolio padding; the extras of the last pass go.

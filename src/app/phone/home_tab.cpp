@@ -16,6 +16,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/phone/leg_moves.h"
+#include "app/phone/market_row.h"
 #include "app/phone/order_sheets.h"
 #include "app/phone/order_texts.h"
 #include "app/phone/phone_header.h"
@@ -103,7 +104,7 @@ void runAction(const QWidget* from, const QString& id) {
     }
 }
 
-int listIcon(HomeList list) {
+char16_t listIcon(HomeList list) {
     switch (list) {
         case HomeList::watchlist:
             return 57530;
@@ -159,60 +160,6 @@ class RowIconButton : public QAbstractButton {
 
   private:
     int glyph_;
-};
-
-// One option of the list switcher.
-class ListOption : public QAbstractButton {
-  public:
-    ListOption(HomeList list, QWidget* parent) : QAbstractButton(parent), list_(list) {
-        setObjectName(QStringLiteral("home-list-") + homeListName(list));
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setMinimumHeight(44);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        clickOnEnter(*this);
-    }
-    std::optional<int> badge;
-    QSize sizeHint() const override { return {80, 44}; }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor colour = isChecked() ? terminal::argb(theme.chrome.text) : soft(theme);
-        const QFont label = fontOf(font(), 13, QFont::DemiBold);
-        const QFontMetrics metrics(label);
-        QString text = listLabel(list_);
-        if (badge) {
-            text += QStringLiteral(" ") + i18n::Fmt::current().number(*badge, 0);
-        }
-        const int room = std::max(0, width() - 16 - 6 - 8);
-        const QString shown = metrics.elidedText(text, Qt::ElideRight, room);
-        const int total = 16 + 6 + metrics.horizontalAdvance(shown);
-        const int left = std::max(4, (width() - total) / 2);
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const QRect icon(rtl ? width() - left - 16 : left, 0, 16, height() - 2);
-        painter.setPen(colour);
-        painter.setFont(platform::iconFont(QStringLiteral("Lucide"), 16));
-        painter.drawText(icon, Qt::AlignCenter, QString(QChar(listIcon(list_))));
-        painter.setFont(label);
-        const QRect textBox(rtl ? left : left + 22, 0, total - 22, height() - 2);
-        painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeading, shown);
-        if (isChecked()) {
-            painter.fillRect(QRect(0, height() - 2, width(), 2),
-                             terminal::argb(theme.chrome.accent));
-        }
-        if (hasFocus()) {
-            painter.setPen(QPen(terminal::argb(theme.chrome.accent), 1));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
-        }
-    }
-
-  private:
-    HomeList list_;
 };
 
 }  // namespace home_tab
@@ -371,49 +318,6 @@ void QuickActions::changeEvent(QEvent* event) {
     }
 }
 
-// --- HomeListSwitcher ---
-
-HomeListSwitcher::HomeListSwitcher(std::function<void(HomeList)> onChoose, QWidget* parent)
-    : QWidget(parent) {
-    setObjectName(QStringLiteral("home-lists"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    for (std::size_t i = 0; i < kHomeLists.size(); ++i) {
-        const HomeList list = kHomeLists[i];
-        auto* option = new home_tab::ListOption(list, this);
-        connect(option, &QAbstractButton::clicked, this, [onChoose, list] { onChoose(list); });
-        options_[i] = option;
-        row->addWidget(option, 1);
-    }
-}
-
-QAbstractButton* HomeListSwitcher::option(HomeList list) const {
-    return options_[static_cast<std::size_t>(list)];
-}
-
-std::optional<int> HomeListSwitcher::badge(HomeList list) const {
-    return static_cast<home_tab::ListOption*>(option(list))->badge;
-}
-
-void HomeListSwitcher::set(HomeList selected, std::optional<HomeListCounts> counts) {
-    for (HomeList list : kHomeLists) {
-        auto* each = static_cast<home_tab::ListOption*>(option(list));
-        each->setChecked(list == selected);
-        std::optional<int> count;
-        if (counts && list == HomeList::positions) {
-            count = counts->positions;
-        } else if (counts && list == HomeList::orders) {
-            count = counts->orders;
-        }
-        each->badge = count && *count > 0 ? count : std::nullopt;
-        const QString label = home_tab::listLabel(list);
-        each->setAccessibleName(
-            each->badge ? label + QStringLiteral(" ") + QString::number(*each->badge) : label);
-        each->update();
-    }
-}
-
 // --- CompactRow ---
 
 CompactRow::CompactRow(const QString& key, QWidget* parent) : QAbstractButton(parent) {
@@ -560,8 +464,12 @@ void HomeTab::build(const PhoneFloor& floor) {
     actions_ = new QuickActions(body);
     column_->addWidget(actions_);
     column_->addSpacing(8);
-    switcher_ = new HomeListSwitcher([this](HomeList list) { choose(list); }, body);
-    column_->addWidget(switcher_);
+    switcher_ = std::make_unique<TypedUnderlineTabs<HomeList>>(
+        std::vector<TypedUnderlineTabs<HomeList>::Entry>{}, false,
+        [this](HomeList list) { choose(list); }, body);
+    switcher_->widget()->setObjectName(QStringLiteral("home-lists"));
+    relabelSwitcher();
+    column_->addWidget(switcher_->widget());
     rowsColumn_ = new QVBoxLayout;
     rowsColumn_->setSpacing(0);
     column_->addLayout(rowsColumn_);
@@ -589,9 +497,32 @@ void HomeTab::refresh(const PhoneFloor& floor, const PhoneRequests&) {
     refreshList();
 }
 
+void HomeTab::relabelSwitcher() {
+    std::vector<TypedUnderlineTabs<HomeList>::Entry> entries;
+    for (HomeList list : kHomeLists) {
+        entries.push_back({.value = list,
+                           .label = home_tab::listLabel(list),
+                           .icon = home_tab::listIcon(list),
+                           .key = QStringLiteral("home-list-") + homeListName(list)});
+    }
+    switcher_->relabel(entries);
+}
+
 void HomeTab::choose(HomeList list) {
     list_ = list;
     refreshList();
+}
+
+std::optional<int> HomeTab::badge(HomeList list) const {
+    return switcher_ ? switcher_->widget()->badge(switcher_->indexOf(list)) : std::nullopt;
+}
+
+CompactRow* HomeTab::row(const QString& key) const {
+    return qobject_cast<CompactRow*>(rows_.value(key));
+}
+
+MarketRow* HomeTab::marketRow(const QString& key) const {
+    return qobject_cast<MarketRow*>(rows_.value(key));
 }
 
 QStringList HomeTab::rowKeys() const {
@@ -611,7 +542,14 @@ void HomeTab::refreshList() {
         return;
     }
     const std::shared_ptr<const broker::AccountState> state = feed_->account.value();
-    switcher_->set(list_, homeListCounts(state.get()));
+    // The labels follow the language: each refresh sets them, the strip skips equal ones.
+    relabelSwitcher();
+    switcher_->select(list_);
+    std::vector<std::pair<HomeList, int>> counts;
+    if (const std::optional<HomeListCounts> known = homeListCounts(state.get())) {
+        counts = {{HomeList::positions, known->positions}, {HomeList::orders, known->orders}};
+    }
+    switcher_->setCounts(counts);
     const auto& t = i18n::t();
     switch (list_) {
         case HomeList::watchlist:
@@ -646,8 +584,9 @@ void HomeTab::showNote(const QString& text) {
 }
 
 CompactRow* HomeTab::rowFor(const QString& key) {
-    CompactRow* row = rows_.value(key);
+    CompactRow* row = this->row(key);
     if (row == nullptr) {
+        delete rows_.take(key);
         row = new CompactRow(key, scroll_->widget());
         rows_.insert(key, row);
     }
@@ -688,33 +627,18 @@ void HomeTab::fillWatched() {
         showNote(t.phone.home.watchlistEmpty());
         return;
     }
-    const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
+    // The Markets tab's contract rows in watchlist mode: each listens to the feed itself.
     std::vector<QString> keys;
     for (const market::SymbolInfo& info : watched) {
         const QString key = QStringLiteral("watch:") + info.symbol;
-        CompactRow* row = rowFor(key);
-        const auto quote = feed_->quotes().constFind(info.symbol);
-        QString price = QStringLiteral("—");
-        double move = 0.0;
-        if (quote != feed_->quotes().constEnd() && quote->last > 0) {
-            price = PriceGrid::of(*feed_, *desk_, info.symbol).format(quote->last);
-            move = quote->last - quote->dayOpen;
+        const MarketRow* shown = marketRow(key);
+        const bool same = shown != nullptr && shown->contract().name == info.name &&
+                          shown->contract().decimals == info.decimals &&
+                          shown->contract().tickSize == info.tickSize;
+        if (!same) {
+            delete rows_.take(key);
+            rows_.insert(key, new MarketRow(*feed_, info, true, {}, scroll_->widget()));
         }
-        const QString symbol = info.symbol;
-        row->set(info.symbol, info.symbol, info.name, home_tab::soft(theme),
-                 [this, symbol] { PhoneNav::of(this).openChart(symbol); });
-        auto* trailing = qobject_cast<QLabel*>(row->trailing());
-        if (trailing == nullptr) {
-            trailing = new QLabel;
-            trailing->setObjectName(QStringLiteral("home-watch-price"));
-            trailing->setTextFormat(Qt::PlainText);
-            trailing->setContentsMargins(0, 0, 12, 0);
-            trailing->setAttribute(Qt::WA_TransparentForMouseEvents);
-            row->setTrailing(trailing);
-        }
-        trailing->setFont(home_tab::fontOf(font(), 15, QFont::DemiBold, true));
-        home_tab::paintLabel(*trailing, terminal::argb(portfolioTone(theme, move, info.decimals)));
-        trailing->setText(price);
         keys.push_back(key);
     }
     showRows(std::move(keys));
@@ -736,8 +660,11 @@ void HomeTab::fillPositions(const broker::AccountState& state) {
         const QString size = fmt.number(std::abs(position.qty), 0);
         const QString symbol = position.symbol;
         row->set(symbol, symbol, phonePositionSide(i18n::t(), isLong, size),
-                 terminal::argb(isLong ? theme.chart->up : theme.chart->down),
-                 [this, symbol] { PhoneNav::of(this).openChart(symbol); });
+                 terminal::argb(isLong ? theme.chart->up : theme.chart->down), [this, symbol] {
+                     if (PhoneNav* nav = PhoneNav::find(this)) {
+                         nav->openChart(symbol);
+                     }
+                 });
         auto* trailing = qobject_cast<QLabel*>(row->trailing());
         if (trailing == nullptr) {
             trailing = new QLabel;

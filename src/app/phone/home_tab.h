@@ -10,12 +10,14 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "app/phone/home_value.h"
 #include "app/phone/phone_shell.h"
+#include "app/phone/underline_tabs.h"
 #include "broker/broker_records.h"
 
 class QLabel;
@@ -29,6 +31,7 @@ class Identity;
 namespace pm::app::phone {
 
 class HomeHeader;
+class MarketRow;
 
 // The lists Home can show, in the switcher's order.
 enum class HomeList { watchlist, positions, orders };
@@ -91,22 +94,6 @@ class QuickActions : public QWidget {
     std::array<QuickActionButton*, 4> buttons_{};
 };
 
-// The list switcher: three options sharing the width, each with its icon, label and count.
-class HomeListSwitcher : public QWidget {
-    Q_OBJECT
-
-  public:
-    HomeListSwitcher(std::function<void(HomeList)> onChoose, QWidget* parent);
-    void set(HomeList selected, std::optional<HomeListCounts> counts);
-    QAbstractButton* option(HomeList list) const;
-    // The badge shown on an option, or none.
-    std::optional<int> badge(HomeList list) const;
-
-  private:
-    std::array<QAbstractButton*, 3> options_{};
-    std::optional<HomeListCounts> counts_;
-};
-
 // One row of the short lists: the contract's icon, title over subtitle, and a trailing view.
 class CompactRow : public QAbstractButton {
     Q_OBJECT
@@ -159,9 +146,15 @@ class HomeTab : public PhoneTabPage {
     void choose(HomeList list);
     HomeValue* value() const { return value_; }
     QuickActions* quickActions() const { return actions_; }
-    HomeListSwitcher* switcher() const { return switcher_; }
-    // The rows shown now, by key ("watch:<symbol>", "position:<symbol>", "order:<id>").
-    CompactRow* row(const QString& key) const { return rows_.value(key); }
+    // The list switcher: the three lists sharing the width, with their icons and counts.
+    UnderlineTabs* switcher() const { return switcher_ ? switcher_->widget() : nullptr; }
+    // The count badge shown on a list, or none.
+    std::optional<int> badge(HomeList list) const;
+    // The rows shown now, by key ("watch:<symbol>", "position:<symbol>", "order:<id>"): the
+    // watchlist's are market rows, the others compact rows.
+    QWidget* rowWidget(const QString& key) const { return rows_.value(key); }
+    CompactRow* row(const QString& key) const;
+    MarketRow* marketRow(const QString& key) const;
     QStringList rowKeys() const;
     // The loading or empty note shown instead of rows, or an empty text.
     QString note() const;
@@ -171,6 +164,7 @@ class HomeTab : public PhoneTabPage {
     void refreshList();
     void showRows(std::vector<QString> keys);
     void showNote(const QString& text);
+    void relabelSwitcher();
     CompactRow* rowFor(const QString& key);
     void fillWatched();
     void fillPositions(const broker::AccountState& state);
@@ -186,9 +180,9 @@ class HomeTab : public PhoneTabPage {
     HomeHeader* header_ = nullptr;
     HomeValue* value_ = nullptr;
     QuickActions* actions_ = nullptr;
-    HomeListSwitcher* switcher_ = nullptr;
+    std::unique_ptr<TypedUnderlineTabs<HomeList>> switcher_;
     class PortfolioNote* note_ = nullptr;
-    QHash<QString, CompactRow*> rows_;
+    QHash<QString, QWidget*> rows_;
     std::vector<QString> order_;
     QHash<QString, broker::WorkingOrder> shownOrders_;
     core::ListenerList<>::Handle feedListening_;

@@ -24,6 +24,7 @@
 #include "app/terminal/ui/sparkline_view.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
+#include "platform/animation_setting.h"
 #include "platform/font_registrar.h"
 
 namespace pm::app::phone {
@@ -226,6 +227,14 @@ QSize HomeRank::minimumSizeHint() const {
     return rank_ ? QSize(10 + 16 + 6 + 10, home_value::kPillHeight) : QSize(0, 0);
 }
 
+void HomeRank::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    // The pill is as wide as its text in the language and font shown.
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::FontChange) {
+        refreshLook();
+    }
+}
+
 void HomeRank::paintEvent(QPaintEvent*) {
     if (!rank_) {
         return;
@@ -333,6 +342,14 @@ void HomeValue::follow(PhoneTabPage& page) {
             [this](bool enabled) { setTicking(enabled); });
     connect(&page, &QObject::destroyed, this, [this] { setTicking(false); });
     setTicking(page.tickersEnabled());
+    platform::AnimationSetting& animations = phoneAnimations(&page);
+    const QPointer<HomeValue> self(this);
+    animations_ = animations.addListener([self, &animations] {
+        if (self) {
+            self->figure_->setAnimated(animations.enabled());
+        }
+    });
+    figure_->setAnimated(animations.enabled());
 }
 
 void HomeValue::setTicking(bool ticking) {

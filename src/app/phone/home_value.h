@@ -149,6 +149,7 @@ class HomeRank : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     QCoro::Task<void> load();
@@ -180,7 +181,7 @@ class HomeValue : public QWidget {
 
     // A new floor (the shell's refresh); the same desk changes nothing.
     void setFloor(terminal::SymbolDesk& desk, terminal::AccountFeed& feed);
-    // Follows the tab's shown flag.
+    // Follows the tab's shown flag, and the shell's animation setting.
     void follow(PhoneTabPage& page);
     void refresh();
 
@@ -204,6 +205,7 @@ class HomeValue : public QWidget {
     QLabel* change_ = nullptr;
     terminal::SparklineView* line_ = nullptr;
     core::ListenerList<>::Handle account_;
+    core::ListenerList<>::Handle animations_;
 };
 
 }  // namespace pm::app::phone

@@ -80,7 +80,8 @@ MarketRowInput marketRowInput(const terminal::AccountFeed& feed, const market::S
     return input;
 }
 
-MarketRowGeometry marketRowGeometry(const QRect& row, bool sparkline) {
+MarketRowGeometry marketRowGeometry(const QRect& row, bool sparkline,
+                                    Qt::LayoutDirection direction) {
     MarketRowGeometry geometry;
     const int centre = row.center().y();
     const int left = row.left() + MarketRowView::kStartPadding;
@@ -100,6 +101,18 @@ MarketRowGeometry marketRowGeometry(const QRect& row, bool sparkline) {
     }
     const int textLeft = geometry.icon.right() + 1 + 10;
     geometry.text = QRect(textLeft, row.top(), std::max(0, textRight - textLeft), row.height());
+    if (direction == Qt::RightToLeft) {
+        const auto mirror = [&row](QRect& part) {
+            part.moveLeft(row.left() + row.right() - part.right());
+        };
+        mirror(geometry.icon);
+        mirror(geometry.text);
+        mirror(geometry.price);
+        mirror(geometry.toggle);
+        if (geometry.sparkline) {
+            mirror(*geometry.sparkline);
+        }
+    }
     return geometry;
 }
 
@@ -117,23 +130,29 @@ QColor toneColour(RowTone tone, const terminal::TerminalTheme& theme) {
     return terminal::argb(theme.chart->textSoft.value_or(theme.chart->text));
 }
 
-// One line in its font, shrunk (never enlarged) to fit, aligned to the end.
-void drawFitted(QPainter& painter, const QRect& box, QFont font, const QString& text) {
+// One line in its font, shrunk (never enlarged) to fit, aligned to `side` (the end).
+void drawFitted(QPainter& painter, const QRect& box, QFont font, const QString& text,
+                Qt::Alignment side) {
     const double natural = QFontMetricsF(font).horizontalAdvance(text);
     if (natural > box.width() && natural > 0) {
         font.setPixelSize(
             std::max(1, static_cast<int>(std::floor(font.pixelSize() * box.width() / natural))));
     }
     painter.setFont(font);
-    painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, text);
+    painter.drawText(box, side | Qt::AlignVCenter, text);
 }
 
 }  // namespace market_row
 
 void paintMarketRow(QPainter& painter, const QRect& row, const MarketRowView& view,
                     std::span<const double> closes, const terminal::TerminalTheme& theme,
-                    const QFont& base) {
-    const MarketRowGeometry geometry = marketRowGeometry(row, view.sparkline);
+                    const QFont& base, Qt::LayoutDirection direction) {
+    const MarketRowGeometry geometry = marketRowGeometry(row, view.sparkline, direction);
+    const bool rtl = direction == Qt::RightToLeft;
+    // Names stand at the start, figures at the end: symbols and numbers are written left to
+    // right, so the sides are set, not left to the texts' own direction.
+    const Qt::Alignment start = rtl ? Qt::AlignRight : Qt::AlignLeft;
+    const Qt::Alignment end = rtl ? Qt::AlignLeft : Qt::AlignRight;
     const QColor strong = terminal::argb(theme.chart->textStrong.value_or(theme.chart->text));
     const QColor soft = market_row::toneColour(RowTone::soft, theme);
     const QColor tone = market_row::toneColour(view.tone, theme);
@@ -154,13 +173,13 @@ void paintMarketRow(QPainter& painter, const QRect& row, const MarketRowView& vi
     painter.setFont(symbolFont);
     painter.drawText(
         QRect(geometry.text.left(), textTop, geometry.text.width(), symbolMetrics.height()),
-        Qt::AlignLeft | Qt::AlignVCenter,
+        start | Qt::AlignAbsolute | Qt::AlignVCenter,
         symbolMetrics.elidedText(view.symbol, Qt::ElideRight, geometry.text.width()));
     painter.setPen(soft);
     painter.setFont(nameFont);
     painter.drawText(QRect(geometry.text.left(), textTop + symbolMetrics.height(),
                            geometry.text.width(), nameMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter,
+                     start | Qt::AlignAbsolute | Qt::AlignVCenter,
                      nameMetrics.elidedText(view.name, Qt::ElideRight, geometry.text.width()));
     if (geometry.sparkline) {
         // Always left to right, in the change's colour whichever way it went.
@@ -184,12 +203,12 @@ void paintMarketRow(QPainter& painter, const QRect& row, const MarketRowView& vi
     painter.setPen(strong);
     market_row::drawFitted(
         painter, QRect(geometry.price.left(), priceTop, geometry.price.width(), priceHeight),
-        priceFont, view.price);
+        priceFont, view.price, end | Qt::AlignAbsolute);
     painter.setPen(tone);
     market_row::drawFitted(
         painter,
         QRect(geometry.price.left(), priceTop + priceHeight, geometry.price.width(), changeHeight),
-        changeFont, view.change);
+        changeFont, view.change, end | Qt::AlignAbsolute);
     painter.setPen(market_row::toneColour(view.toggleTone, theme));
     painter.setFont(platform::iconFont(QStringLiteral("Lucide"), view.toggleSize));
     painter.drawText(geometry.toggle, Qt::AlignCenter, QString(QChar(view.toggleIcon)));
@@ -249,14 +268,15 @@ void MarketRow::pressToggle() {
 void MarketRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintMarketRow(painter, rect(), view(), feed_.watchlist().sparkline(contract_.symbol),
-                   terminal::WindowContext::themeOf(this), font());
+                   terminal::WindowContext::themeOf(this), font(), layoutDirection());
 }
 
 void MarketRow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) {
         return;
     }
-    const MarketRowGeometry geometry = marketRowGeometry(rect(), view().sparkline);
+    const MarketRowGeometry geometry =
+        marketRowGeometry(rect(), view().sparkline, layoutDirection());
     if (geometry.toggle.contains(event->position().toPoint())) {
         pressToggle();
         return;

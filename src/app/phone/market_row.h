@@ -67,7 +67,8 @@ MarketRowView marketRowView(const MarketRowInput& input);
 MarketRowInput marketRowInput(const terminal::AccountFeed& feed, const market::SymbolInfo& contract,
                               bool watchlistMode, int rowWidth);
 
-// Where a row's parts lie in its rectangle (left to right, also for right-to-left text).
+// Where a row's parts lie in its rectangle: icon, names, sparkline, price and toggle from the
+// start of the reading direction, mirrored right to left.
 struct MarketRowGeometry {
     QRect icon;
     QRect text;
@@ -75,12 +76,14 @@ struct MarketRowGeometry {
     QRect price;
     QRect toggle;
 };
-MarketRowGeometry marketRowGeometry(const QRect& row, bool sparkline);
+MarketRowGeometry marketRowGeometry(const QRect& row, bool sparkline,
+                                    Qt::LayoutDirection direction = Qt::LeftToRight);
 
-// Paints one row: the list delegate and the MarketRow widget share it.
+// Paints one row: the list delegate and the MarketRow widget share it. The sparkline is drawn
+// left to right in either direction.
 void paintMarketRow(QPainter& painter, const QRect& row, const MarketRowView& view,
                     std::span<const double> closes, const terminal::TerminalTheme& theme,
-                    const QFont& base);
+                    const QFont& base, Qt::LayoutDirection direction = Qt::LeftToRight);
 
 // One contract row as a widget (Home's watchlist): a tap opens its chart through the shell, the
 // toggle watches or unwatches it through the feed, a long press calls back.

@@ -20,14 +20,16 @@ namespace markets_list {
 
 // A group's title over the All page: upper-cased, 10-px bold spaced 0.8, soft on sunken.
 void paintSectionHeader(QPainter& painter, const QRect& box, const QString& title,
-                        const terminal::TerminalTheme& theme, QFont font) {
+                        const terminal::TerminalTheme& theme, QFont font,
+                        Qt::LayoutDirection direction) {
     painter.fillRect(box, terminal::argb(theme.chrome.sunken));
     font.setPixelSize(10);
     font.setWeight(QFont::Bold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     painter.setFont(font);
     painter.setPen(terminal::argb(cardSoft(theme)));
-    painter.drawText(box.adjusted(12, 0, -12, 0), Qt::AlignLeft | Qt::AlignVCenter,
+    const Qt::Alignment start = direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    painter.drawText(box.adjusted(12, 0, -12, 0), start | Qt::AlignAbsolute | Qt::AlignVCenter,
                      title.toUpper());
 }
 
@@ -105,13 +107,14 @@ void MarketRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(option.widget);
     const QFont base = option.widget != nullptr ? option.widget->font() : option.font;
     if (entry->kind == MarketsEntry::Kind::header) {
-        markets_list::paintSectionHeader(*painter, option.rect, entry->title, theme, base);
+        markets_list::paintSectionHeader(*painter, option.rect, entry->title, theme, base,
+                                         option.direction);
         return;
     }
     const MarketRowView view = marketRowView(
         marketRowInput(feed_, entry->contract, entry->watchlistMode, option.rect.width()));
     paintMarketRow(*painter, option.rect, view, feed_.watchlist().sparkline(entry->contract.symbol),
-                   theme, base);
+                   theme, base, option.direction);
     if (option.state & QStyle::State_HasFocus) {
         QColor ring = terminal::argb(theme.chrome.accent);
         ring.setAlphaF(0.6);
@@ -235,7 +238,8 @@ bool MarketRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
                 return false;
             }
             const MarketRowGeometry geometry = marketRowGeometry(
-                option.rect, option.rect.width() >= MarketRowView::kSparklineMinRowWidth);
+                option.rect, option.rect.width() >= MarketRowView::kSparklineMinRowWidth,
+                option.direction);
             // The entry may go with the change the press makes: act on a copy.
             const MarketsEntry held = *entry;
             if (geometry.toggle.contains(mouse->position().toPoint())) {

@@ -190,19 +190,29 @@ void MarketsTab::build(const PhoneFloor& floor) {
     menu_->setAutoRaise(true);
     menu_->setFont(platform::iconFont(QStringLiteral("Lucide"), 20));
     menu_->setText(QString(QChar(57527)));
-    menu_->setToolTip(i18n::t().phone.markets.menu());
     menu_->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(menu_);
-    QAction* listAction = menu->addAction(
+    listRepoAction_ = menu->addAction(
         terminal::lucideIcon(
             57661, 20, terminal::argb(cardStrong(terminal::WindowContext::themeOf(this))), this),
-        i18n::t().listing.listRepo());
-    listAction->setObjectName(QStringLiteral("markets-menu-list-repo"));
-    connect(listAction, &QAction::triggered, this, [this] { listRepo(); });
+        {});
+    listRepoAction_->setObjectName(QStringLiteral("markets-menu-list-repo"));
+    connect(listRepoAction_, &QAction::triggered, this, [this] { listRepo(); });
     menu_->setMenu(menu);
     row->addWidget(menu_, 0, Qt::AlignBottom);
     column_->addWidget(top);
     feedListener_ = feed_->addListener([this] { onFeed(); });
+    terminal::WindowContext::followLanguage(*this, [this] { retranslate(); });
+    retranslate();
+}
+
+void MarketsTab::retranslate() {
+    const QString menuTip = i18n::t().phone.markets.menu();
+    menu_->setToolTip(menuTip);
+    menu_->setAccessibleName(menuTip);
+    listRepoAction_->setText(i18n::t().listing.listRepo());
+    // The lists' section headers and notes are texts too: filled again.
+    contents_.clear();
     relist();
 }
 
@@ -319,8 +329,12 @@ QWidget* MarketsTab::makeBody(const MarketsPage& page) {
         return heatmap;
     }
     if (page.view == MarketsView::rivals) {
-        return new screens::RivalsScreen(
+        auto* rivals = new screens::RivalsScreen(
             {.feed = feed_, .onSymbol = open, .catalog = &feed_->catalog()});
+        rivals->setBottomInset(bottomInset());  // its last cards clear of the bar
+        connect(this, &PhoneTabPage::bottomInsetChanged, rivals,
+                &screens::RivalsScreen::setBottomInset);
+        return rivals;
     }
     auto* body = new markets_tab::PageBody(*delegate_, *feed_);
     body->setObjectName(QStringLiteral("markets-page-") + page.key());

@@ -18,6 +18,7 @@
 #include "app/phone/phone_shell.h"
 #include "core/observable.h"
 
+class QAction;
 class QToolButton;
 class QVBoxLayout;
 
@@ -83,6 +84,8 @@ class MarketsTab : public PhoneTabPage {
     void build(const PhoneFloor& floor);
     void onFeed();
     void relist();
+    // The menu's texts and every page's labels and headers in the language now shown.
+    void retranslate();
     void fillList(const MarketsPage& page, QWidget* body);
     std::vector<MarketsEntry> entriesOf(const MarketsPage& page) const;
     auth::Identity& identity() const;
@@ -105,6 +108,7 @@ class MarketsTab : public PhoneTabPage {
     QVBoxLayout* column_ = nullptr;
     UnderlineTabs* strip_ = nullptr;
     QToolButton* menu_ = nullptr;
+    QAction* listRepoAction_ = nullptr;
     SwipePager* pager_ = nullptr;
     QHash<QString, QPointer<QWidget>> bodies_;
     bool followQueued_ = false;

@@ -193,6 +193,9 @@ MoreIdentity::MoreIdentity(auth::Identity& identity, QWidget* parent)
     provider_ = new QLabel(this);
     provider_->setObjectName(QStringLiteral("more-provider"));
     provider_->setTextFormat(Qt::PlainText);
+    // Beside the avatar, right to left too: the handle is left-to-right text.
+    keepAtStart(*name_);
+    keepAtStart(*provider_);
     lines->addStretch(1);
     lines->addWidget(name_);
     lines->addWidget(provider_);
@@ -207,8 +210,10 @@ void MoreIdentity::refresh() {
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     avatar_->setTrader(identity_.name(), identity_.github(), identity_.imageUrl());
     const std::optional<QString>& name = identity_.name();
-    const QString full =
-        name ? i18n::Fmt::current().ltr(QStringLiteral("@") + *name) : i18n::t().phone.signedIn();
+    // A name not loaded yet, or empty, reads "Signed in", never a lone "@".
+    const QString full = name && !name->isEmpty()
+                             ? i18n::Fmt::current().ltr(QStringLiteral("@") + *name)
+                             : i18n::t().phone.signedIn();
     QFont nameFont = font();
     nameFont.setPointSizeF(15);
     nameFont.setWeight(QFont::DemiBold);
@@ -327,8 +332,6 @@ MorePage::MorePage(MoreSection section, QWidget* body, std::function<void()> onB
     row->setContentsMargins(4, 4, 16, 4);
     row->setSpacing(4);
     back_ = new more_tab::BackButton(bar);
-    // No text of its own in the tables yet.
-    back_->setAccessibleName(QStringLiteral("Back"));
     connect(back_, &QAbstractButton::clicked, this, [onBack] { onBack(); });
     row->addWidget(back_);
     title_ = new QLabel(more_tab::sectionTitle(section), bar);
@@ -342,8 +345,14 @@ MorePage::MorePage(MoreSection section, QWidget* body, std::function<void()> onB
     column->addWidget(bar);
     body_->setParent(this);
     column->addWidget(body_, 1);
-    terminal::WindowContext::keepFollowing(
-        *this, [this] { title_->setText(more_tab::sectionTitle(section_)); });
+    const auto retranslate = [this] {
+        title_->setText(more_tab::sectionTitle(section_));
+        const QString back = i18n::t().phone.more.back();
+        back_->setAccessibleName(back);
+        back_->setToolTip(back);
+    };
+    retranslate();
+    terminal::WindowContext::keepFollowing(*this, retranslate);
 }
 
 // --- MoreTab ---
@@ -442,11 +451,22 @@ QWidget* MoreTab::makeScreen(MoreSection section, QWidget* parent) {
     if (options_.bodies) {
         return options_.bodies(section, parent);
     }
+    // Each page's last rows scroll clear of the floating bar.
     switch (section) {
-        case MoreSection::ranks:
-            return new screens::LeaderboardScreen(false, parent);
-        case MoreSection::settings:
-            return new screens::SettingsScreen(false, parent);
+        case MoreSection::ranks: {
+            auto* board = new screens::LeaderboardScreen(false, parent);
+            board->setBottomInset(bottomInset());
+            connect(this, &PhoneTabPage::bottomInsetChanged, board,
+                    &screens::LeaderboardScreen::setBottomInset);
+            return board;
+        }
+        case MoreSection::settings: {
+            auto* settings = new screens::SettingsScreen(false, parent);
+            settings->setBottomInset(bottomInset());
+            connect(this, &PhoneTabPage::bottomInsetChanged, settings,
+                    &screens::SettingsScreen::setBottomInset);
+            return settings;
+        }
         case MoreSection::bot:
             return makeBotPage(parent);
     }

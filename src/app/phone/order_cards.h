@@ -74,6 +74,9 @@ class OrderCards : public CardList {
     // The confirmation, then the cancel of the cancellable orders on yes.
     void confirmCancelAll();
 
+  protected:
+    void retranslate() override { rebuild(); }
+
   private:
     void rebuild();
     QWidget* makeCard(const broker::WorkingOrder& order, const broker::AccountState& state);

@@ -13,8 +13,10 @@
 #include "app/i18n/translations.h"
 #include "app/phone/glass_blur.h"
 #include "app/phone/phone_input.h"
+#include "app/phone/phone_shell.h"
 #include "app/terminal/ui/window_context.h"
 #include "chart/chart_theme.h"
+#include "platform/animation_setting.h"
 #include "platform/font_registrar.h"
 
 namespace pm::app::phone {
@@ -57,7 +59,9 @@ PhoneBarItem::PhoneBarItem(PhoneTab tab, QWidget* parent) : QAbstractButton(pare
     clickOnEnter(*this);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
+    // A click takes the focus (without a ring), so the ring of an item reached by the Tab key
+    // does not stay on it once another item is chosen by pointer.
+    setFocusPolicy(Qt::StrongFocus);
     fade_ = new QVariantAnimation(this);
     fade_->setDuration(kFadeMs);
     connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -76,7 +80,7 @@ void PhoneBarItem::setSelected(bool selected) {
     fade_->stop();
     fade_->setStartValue(selection_);
     fade_->setEndValue(selected ? 1.0 : 0.0);
-    if (isVisible()) {
+    if (isVisible() && phoneAnimations(this).enabled()) {
         fade_->start();
     } else {
         selection_ = selected ? 1.0 : 0.0;
@@ -153,7 +157,7 @@ void PhoneBarItem::paintEvent(QPaintEvent*) {
     painter.drawStaticText(glyphAt_, glyphText_);
     painter.setFont(label_);
     painter.drawStaticText(labelAt_, labelText_);
-    if (hasFocus() && keyboardFocus_) {
+    if (focusRing()) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(accent, 1));
         painter.setBrush(Qt::NoBrush);

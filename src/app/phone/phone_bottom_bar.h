@@ -44,6 +44,8 @@ class PhoneBarItem : public QAbstractButton {
     void setSelected(bool selected);
     // How far the selected background has faded in (0 to 1).
     double selection() const { return selection_; }
+    // The focus ring: drawn while the item has a focus the keyboard gave it.
+    bool focusRing() const { return hasFocus() && keyboardFocus_; }
     // The label's font: 11 px (smaller when it must, to fit the item), weight 700 or 500.
     QFont labelFont() const;
     void refresh();

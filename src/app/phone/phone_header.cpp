@@ -416,6 +416,7 @@ class IdentityButton final : public QAbstractButton {
         name_->setTextFormat(Qt::PlainText);
         name_->setAttribute(Qt::WA_TransparentForMouseEvents);
         name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        keepAtStart(*name_);  // beside the avatar, right to left too
         row->addWidget(name_, 1);
     }
     QLabel* name() const { return name_; }

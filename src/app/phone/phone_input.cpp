@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QShortcut>
 #include <QVariantAnimation>
@@ -12,7 +13,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/phone/phone_shell.h"
 #include "core/log.h"
+#include "platform/animation_setting.h"
 
 namespace pm::app::phone {
 
@@ -266,7 +269,7 @@ void SwipePager::jumpTo(int index, bool animate) {
     index = std::clamp(index, 0, count() - 1);
     const bool changed = index != current_;
     current_ = index;
-    if (animate && isVisible()) {
+    if (animate && isVisible() && phoneAnimations(this).enabled()) {
         slideTo(rest(index));
     } else {
         slide_->stop();
@@ -494,6 +497,41 @@ class EnterClicks final : public QObject {
 
 void clickOnEnter(QAbstractButton& button) {
     new EnterClicks(button);
+}
+
+// --- keepAtStart ---
+
+namespace phone_input {
+
+class StartAligned final : public QObject {
+  public:
+    explicit StartAligned(QLabel& label) : QObject(&label), label_(label) {
+        apply();
+        label.installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &label_ && event->type() == QEvent::LayoutDirectionChange) {
+            apply();
+        }
+        return false;
+    }
+
+  private:
+    void apply() {
+        const Qt::Alignment vertical = label_.alignment() & Qt::AlignVertical_Mask;
+        label_.setAlignment((label_.isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) |
+                            Qt::AlignAbsolute | (vertical ? vertical : Qt::AlignVCenter));
+    }
+
+    QLabel& label_;
+};
+
+}  // namespace phone_input
+
+void keepAtStart(QLabel& label) {
+    new phone_input::StartAligned(label);
 }
 
 // --- BackKeys ---

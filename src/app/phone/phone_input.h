@@ -19,6 +19,7 @@
 #include "core/clock.h"
 
 class QAbstractButton;
+class QLabel;
 class QMouseEvent;
 class QVariantAnimation;
 
@@ -171,6 +172,11 @@ class SwipePager : public QWidget {
 
 // Enter and Return click the button as Space does (the phone's controls all take both).
 void clickOnEnter(QAbstractButton& button);
+
+// Keeps a label's text at the start of the reading direction (the right, right to left), also
+// for left-to-right text such as a handle or a symbol, which a label would align by its own
+// direction: now and whenever the label's direction changes.
+void keepAtStart(QLabel& label);
 
 // The back keys of a scope: Escape, Alt+Left and the mouse's Back button call `onBack` (the
 // shown tab's back). Owned by the scope.

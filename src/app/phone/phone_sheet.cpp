@@ -8,12 +8,14 @@
 
 #include <algorithm>
 
+#include "app/phone/phone_shell.h"
 #include "app/shell/floor_host.h"
 #include "app/shell/ui/floor_host_view.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/sheet_drag.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/shared_task.h"
+#include "platform/animation_setting.h"
 
 namespace pm::app::phone {
 
@@ -123,7 +125,7 @@ QCoro::Task<void> openPhoneSheet(QWidget* context, PhoneSheet* sheet, PhoneSheet
                          shown->dismiss();
                      }
                  },
-             .animations = nullptr});
+             .animations = &phoneAnimations(context)});
     }
     if (shell::FloorHostState* host = shell::FloorHost::find(context)) {
         closeWithFloor(sheet, *host, overlays);

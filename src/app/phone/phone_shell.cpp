@@ -1,5 +1,6 @@
 #include "app/phone/phone_shell.h"
 
+#include <QApplication>
 #include <QResizeEvent>
 #include <QStackedWidget>
 
@@ -24,6 +25,7 @@
 #include "app/terminal/ui/symbol_search.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
+#include "platform/animation_setting.h"
 
 namespace pm::app::phone {
 
@@ -54,6 +56,15 @@ PhoneNav& PhoneNav::of(const QWidget* widget) {
         return *nav;
     }
     throw std::logic_error("No PhoneNav above this widget.");
+}
+
+platform::AnimationSetting& phoneAnimations(const QWidget* widget) {
+    for (const QWidget* at = widget; at != nullptr; at = at->parentWidget()) {
+        if (auto* shell = qobject_cast<const PhoneShell*>(at)) {
+            return shell->animations();
+        }
+    }
+    return platform::AnimationSetting::desktop();
 }
 
 // --- PhoneTabPage ---
@@ -155,15 +166,29 @@ PhoneShell::~PhoneShell() {
 }
 
 void PhoneShell::installSearchHook() {
+    // While the phone layout shows, the menu's search is the shell's, whichever desktop view
+    // held it before; that one gets it back when the shell goes.
     terminal::WindowHook& hook = host_->window().onSearch;
+    if (hook.owner() == this) {
+        return;
+    }
     hookOwner_ = hook.owner();
     previousHook_ = hook.callback();
     const QPointer<PhoneShell> self(this);
     hook.set(this, [self] {
-        if (self) {
-            core::detach(self->searchMarkets(), QStringLiteral("phone: the search failed: "));
+        if (!self || !self->host_ || !self->host_->mounted()) {
+            return false;
         }
+        core::detach(self->searchMarkets(), QStringLiteral("phone: the search failed: "));
+        return true;
     });
+}
+
+void PhoneShell::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (host_) {
+        installSearchHook();
+    }
 }
 
 PhoneTabPage* PhoneShell::page(PhoneTab tab) const {
@@ -200,6 +225,11 @@ void PhoneShell::visit(PhoneTab tab) {
     }
 }
 
+platform::AnimationSetting& PhoneShell::animations() const {
+    return options_.animations != nullptr ? *options_.animations
+                                          : platform::AnimationSetting::desktop();
+}
+
 auth::Identity& PhoneShell::identity() const {
     return options_.identity != nullptr ? *options_.identity : auth::Identity::instance();
 }
@@ -233,6 +263,15 @@ void PhoneShell::refresh() {
         tabPage->setTickersEnabled(each == tab_);
         if (shownFloor) {
             tabPage->refresh(*shownFloor, requests_);
+        }
+    }
+    // Focus inside a page that goes out of sight would move along the focus chain to a bar item
+    // as if by the Tab key, and that item would wear a focus ring under another selected tab:
+    // the shell takes it instead.
+    if (QWidget* leaving = stack_->currentWidget(); leaving != nullptr && leaving != page(tab_)) {
+        if (QWidget* focused = QApplication::focusWidget();
+            focused != nullptr && leaving->isAncestorOf(focused)) {
+            setFocus(Qt::OtherFocusReason);
         }
     }
     stack_->setCurrentWidget(page(tab_));
@@ -364,6 +403,14 @@ QCoro::Task<void> PhoneShell::pickSymbol() {
 void PhoneShell::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeOverlays();
+}
+
+void PhoneShell::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The search button floats at the end corner: the left one right to left.
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        placeOverlays();
+    }
 }
 
 void PhoneShell::placeOverlays() {

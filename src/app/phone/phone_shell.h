@@ -32,6 +32,9 @@ class AccountFeed;
 class SymbolDesk;
 struct SymbolSearchArgs;
 }  // namespace pm::app::terminal
+namespace pm::platform {
+class AnimationSetting;
+}
 
 namespace pm::app::phone {
 
@@ -89,6 +92,10 @@ class PhoneNav {
     virtual QObject* navObject() = 0;
 };
 
+// Whether the phone views around `widget` animate: the shell's setting, the desktop's outside
+// a shell.
+platform::AnimationSetting& phoneAnimations(const QWidget* widget);
+
 // A tab's page as the shell holds it. The shell tells it whether it is shown (hidden tabs stop
 // their timers and animations) and how much of its bottom the floating bar and search button
 // cover, and hands it the floor and the requests at every refresh.
@@ -133,6 +140,8 @@ class PhoneShell : public QWidget, public PhoneNav, public push::PhoneShellActio
         auth::Identity* identity = nullptr;
         // The bot's controller for More's bot page; none: the process's.
         strategy::StrategyController* strategy = nullptr;
+        // Whether the views animate (the bar, the pager, the figures); none: the desktop's.
+        platform::AnimationSetting* animations = nullptr;
     };
 
     // The first tab and request from the router's branch (0-6) and the route's symbol.
@@ -170,6 +179,7 @@ class PhoneShell : public QWidget, public PhoneNav, public push::PhoneShellActio
     PhoneSearchButton* searchButton() const { return search_; }
     // How often the shell refreshed its tabs.
     int refreshCount() const { return refreshes_; }
+    platform::AnimationSetting& animations() const;
     // The page's bottom inset: the bar's height (when it shows), plus 72 on Home and Markets.
     static int bottomInsetFor(PhoneTab tab, bool barShown);
 
@@ -178,6 +188,8 @@ class PhoneShell : public QWidget, public PhoneNav, public push::PhoneShellActio
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void refresh();
@@ -204,7 +216,7 @@ class PhoneShell : public QWidget, public PhoneNav, public push::PhoneShellActio
     PhoneSearchButton* search_ = nullptr;
     // The desk window's search hook as it was before the shell took it.
     const void* hookOwner_ = nullptr;
-    std::function<void()> previousHook_;
+    std::function<bool()> previousHook_;
 };
 
 }  // namespace pm::app::phone

@@ -145,6 +145,15 @@ PortfolioFigure::PortfolioFigure(QString label, QString value, std::optional<std
     setFixedHeight(sizeHint().height());
 }
 
+void PortfolioFigure::setLabel(QString label) {
+    if (label == label_) {
+        return;
+    }
+    label_ = std::move(label);
+    setAccessibleName(label_ + QStringLiteral(" ") + value_);
+    update();
+}
+
 void PortfolioFigure::setValue(QString value, std::optional<std::uint32_t> colour) {
     value_ = std::move(value);
     colour_ = colour;
@@ -185,7 +194,10 @@ void PortfolioFigure::paintEvent(QPaintEvent*) {
     const QFontMetrics labelMetrics(label);
     painter.setFont(label);
     painter.setPen(terminal::argb(theme.chrome.textFaint));
-    const Qt::Alignment start = Qt::AlignLeading | Qt::AlignTop;
+    // The start from the widget's direction: a painter goes by the text's own.
+    const Qt::Alignment start =
+        (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
+        Qt::AlignAbsolute | Qt::AlignTop;
     painter.drawText(QRect(0, 0, width(), labelMetrics.height()), start,
                      labelMetrics.elidedText(label_, Qt::ElideRight, width()));
     const QFont value = valueFont(width());

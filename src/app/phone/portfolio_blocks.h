@@ -73,6 +73,7 @@ class PortfolioFigure : public QWidget {
                     QWidget* parent = nullptr);
 
     void setValue(QString value, std::optional<std::uint32_t> colour = {});
+    void setLabel(QString label);
     const QString& label() const { return label_; }
     const QString& value() const { return value_; }
     // The value's font at a width: 13 px, or smaller when the value would not fit.

@@ -43,25 +43,29 @@ PortfolioSummary::PortfolioSummary(terminal::AccountFeed& feed, QWidget* parent)
     grid->setContentsMargins(16, 10, 16, 4);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(8);
-    const auto& texts = i18n::t().phone.portfolio;
-    const std::array<QString, 4> labels{texts.equity(), texts.dayPnl(), texts.marginUsed(),
-                                        texts.available()};
     const std::array<const char*, 4> keys{"summary-equity", "summary-day-pnl",
                                           "summary-margin-used", "summary-available"};
     for (std::size_t i = 0; i < figures_.size(); ++i) {
-        figures_[i] = new PortfolioFigure(labels[i], QString(), std::nullopt, this);
+        figures_[i] = new PortfolioFigure(QString(), QString(), std::nullopt, this);
         figures_[i]->setObjectName(QString::fromLatin1(keys[i]));
         grid->addWidget(figures_[i], static_cast<int>(i / 2), static_cast<int>(i % 2));
     }
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     listener_ = feed_.account.addListener([this] { refresh(); });
+    terminal::WindowContext::keepFollowing(*this, [this] { refresh(); });
     refresh();
 }
 
 PortfolioSummary::~PortfolioSummary() = default;
 
 void PortfolioSummary::refresh() {
+    const auto& texts = i18n::t().phone.portfolio;
+    const std::array<QString, 4> labels{texts.equity(), texts.dayPnl(), texts.marginUsed(),
+                                        texts.available()};
+    for (std::size_t i = 0; i < figures_.size(); ++i) {
+        figures_[i]->setLabel(labels[i]);
+    }
     const std::shared_ptr<const broker::AccountState> state = feed_.account.value();
     if (!state) {
         const QString none(QChar(u'\u2014'));
@@ -93,9 +97,11 @@ void PortfolioTab::refresh(const PhoneFloor& floor, const PhoneRequests& request
     const bool fresh = desk_ == nullptr;
     if (isNewRequest(requests.portfolio, seen_)) {
         seen_ = requests.portfolio->serial();
-        view_ = requests.portfolio->value();
-        if (!fresh) {
-            choose(view_);
+        if (fresh) {
+            view_ = requests.portfolio->value();
+        } else {
+            // The requested view's body, not only its tab in the strip.
+            choose(requests.portfolio->value());
         }
     }
     if (fresh) {
@@ -103,11 +109,7 @@ void PortfolioTab::refresh(const PhoneFloor& floor, const PhoneRequests& request
     }
 }
 
-void PortfolioTab::build(const PhoneFloor& floor) {
-    desk_ = &floor.tradeDesk;
-    feed_ = &floor.feed;
-    summary_ = new PortfolioSummary(*feed_, this);
-    column_->addWidget(summary_);
+std::vector<TypedUnderlineTabs<PortfolioView>::Entry> PortfolioTab::stripEntries() {
     std::vector<TypedUnderlineTabs<PortfolioView>::Entry> entries;
     for (PortfolioView each : {PortfolioView::positions, PortfolioView::orders,
                                PortfolioView::trades, PortfolioView::journal}) {
@@ -117,12 +119,22 @@ void PortfolioTab::build(const PhoneFloor& floor) {
                            .icon = look.icon,
                            .key = QStringLiteral("portfolio-view-") + requestName(each)});
     }
+    return entries;
+}
+
+void PortfolioTab::build(const PhoneFloor& floor) {
+    desk_ = &floor.tradeDesk;
+    feed_ = &floor.feed;
+    summary_ = new PortfolioSummary(*feed_, this);
+    column_->addWidget(summary_);
     strip_ = std::make_unique<TypedUnderlineTabs<PortfolioView>>(
-        std::move(entries), true, [this](PortfolioView view) { choose(view); }, this);
+        stripEntries(), true, [this](PortfolioView view) { choose(view); }, this);
     strip_->widget()->setObjectName(QStringLiteral("portfolio-strip"));
     strip_->select(view_);
     column_->addWidget(strip_->widget());
     accountListener_ = feed_->account.addListener([this] { refreshCounts(); });
+    terminal::WindowContext::followLanguage(*strip_->widget(),
+                                            [this] { strip_->relabel(stripEntries()); });
     refreshCounts();
     showView();
 }
@@ -168,9 +180,15 @@ void PortfolioTab::showView() {
         case PortfolioView::trades:
             body_ = new PortfolioTrades(*desk_, *feed_, this);
             break;
-        case PortfolioView::journal:
-            body_ = new screens::JournalScreen(screens::JournalSource{}, this);
+        case PortfolioView::journal: {
+            auto* journal = new screens::JournalScreen(screens::JournalSource{}, this);
+            // Its last rows scroll clear of the floating bar.
+            journal->setBottomInset(bottomInset());
+            connect(this, &PhoneTabPage::bottomInsetChanged, journal,
+                    &screens::JournalScreen::setBottomInset);
+            body_ = journal;
             break;
+        }
     }
     column_->addWidget(body_, 1);
 }

@@ -65,6 +65,7 @@ class PortfolioTab : public PhoneTabPage {
 
   private:
     void build(const PhoneFloor& floor);
+    static std::vector<TypedUnderlineTabs<PortfolioView>::Entry> stripEntries();
     void showView();
     void refreshCounts();
 

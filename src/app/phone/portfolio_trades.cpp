@@ -92,6 +92,7 @@ PortfolioTrades::PortfolioTrades(terminal::SymbolDesk& desk, terminal::AccountFe
         loadTrades = [deskPtr] { return deskPtr->tradeHistory(); };
     }
     rebuild();
+    terminal::WindowContext::followLanguage(*this, [this] { rebuild(); });
     // Shown only while chosen, the view loads at once whenever the counter moves.
     loader_ = new terminal::TradesLoader(
         {.load = std::move(loadTrades),

@@ -75,6 +75,9 @@ class PositionCards : public CardList {
     // The plan editor for the symbol's trail (the running plan, else the trader's).
     void editTrail(const QString& symbol);
 
+  protected:
+    void retranslate() override { rebuild(); }
+
   private:
     void rebuild();
     QWidget* makeCard(const broker::Position& position, const PositionCardView& view);

@@ -40,6 +40,15 @@ RollingNumber::RollingNumber(QWidget* parent) : QWidget(parent) {
     });
 }
 
+void RollingNumber::setAnimated(bool animated) {
+    animated_ = animated;
+    if (!animated_ && rolling()) {
+        roll_->stop();
+        progress_ = 1.0;
+        update();
+    }
+}
+
 bool RollingNumber::rolling() const {
     return roll_->state() == QAbstractAnimation::Running;
 }

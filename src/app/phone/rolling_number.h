@@ -34,7 +34,9 @@ class RollingNumber : public QWidget {
     bool rolling() const;
     void setValue(double value);
     void setColour(const QColor& colour);
-    void setAnimated(bool animated) { animated_ = animated; }
+    // Off: each new value shows at once, and a roll under way ends.
+    void setAnimated(bool animated);
+    bool animated() const { return animated_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -171,8 +171,13 @@ void PositionLine::paintEvent(QPaintEvent*) {
         }
         painter.setFont(font);
         painter.setPen(terminal::argb(toneColour(span.tone, theme)));
-        const QRect box(rtl ? x - advance : x, area.top(), advance, area.height());
-        painter.drawText(box, Qt::AlignVCenter | Qt::AlignLeft, text);
+        // The spaces around a span are room, not text: drawn, a right-to-left run would move
+        // them to its other side or drop them.
+        const QString trimmed = text.trimmed();
+        const int before = metrics.horizontalAdvance(text.left(text.indexOf(trimmed)));
+        const int width = metrics.horizontalAdvance(trimmed);
+        const QRect box(rtl ? x - before - width : x + before, area.top(), width, area.height());
+        painter.drawText(box, Qt::AlignVCenter | Qt::AlignLeft | Qt::AlignAbsolute, trimmed);
         x += rtl ? -advance : advance;
         room -= advance;
     }
@@ -240,17 +245,20 @@ void SideButton::paintEvent(QPaintEvent*) {
     QFont priceFont = fontFor(content.width());
     QFont labelFont = priceFont;
     labelFont.setWeight(QFont::ExtraBold);
-    const QString label = label_ + QStringLiteral("  ");
-    const int labelWidth = QFontMetrics(labelFont).horizontalAdvance(label);
+    // Two spaces apart, as room between the texts: inside a right-to-left label they would
+    // move to its other side.
+    const int gap = QFontMetrics(labelFont).horizontalAdvance(QStringLiteral("  "));
+    const int labelWidth = QFontMetrics(labelFont).horizontalAdvance(label_);
     const int priceWidth = QFontMetrics(priceFont).horizontalAdvance(price_);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    int x = content.left() + std::max(0, (content.width() - labelWidth - priceWidth) / 2);
+    const int x =
+        content.left() + std::max(0, (content.width() - labelWidth - gap - priceWidth) / 2);
     painter.setPen(terminal::argb(text_));
     // The label first in reading order: on the right in a right-to-left window.
-    const QRect first(rtl ? x + priceWidth : x, content.top(), labelWidth, content.height());
-    const QRect second(rtl ? x : x + labelWidth, content.top(), priceWidth, content.height());
+    const QRect first(rtl ? x + priceWidth + gap : x, content.top(), labelWidth, content.height());
+    const QRect second(rtl ? x : x + labelWidth + gap, content.top(), priceWidth, content.height());
     painter.setFont(labelFont);
-    painter.drawText(first, Qt::AlignCenter, label);
+    painter.drawText(first, Qt::AlignCenter, label_);
     painter.setFont(priceFont);
     painter.drawText(second, Qt::AlignCenter, price_);
     if (hasFocus()) {

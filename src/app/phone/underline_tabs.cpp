@@ -16,7 +16,9 @@
 
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
+#include "app/phone/phone_shell.h"
 #include "app/terminal/ui/window_context.h"
+#include "platform/animation_setting.h"
 #include "platform/font_registrar.h"
 
 namespace pm::app::phone {
@@ -252,6 +254,17 @@ UnderlineTabs::Metrics UnderlineTabs::metricsOf(int index) const {
 }
 
 std::vector<QRect> UnderlineTabs::layoutTabs() const {
+    std::vector<QRect> rects = layoutFromStart();
+    if (layoutDirection() == Qt::RightToLeft) {
+        // Right to left the first tab stands at the right and the row scrolls the other way.
+        for (QRect& rect : rects) {
+            rect.moveLeft(width() - 1 - rect.right());
+        }
+    }
+    return rects;
+}
+
+std::vector<QRect> UnderlineTabs::layoutFromStart() const {
     std::vector<QRect> rects;
     const int n = count();
     if (n == 0) {
@@ -284,7 +297,7 @@ int UnderlineTabs::maxScroll() const {
     if (!behaviour_.scrollable || count() == 0) {
         return 0;
     }
-    const QRect last = tabRect(count() - 1);
+    const QRect last = layoutFromStart().back();
     const int contentWidth = last.right() + 1 + offset_ + kEndPadding;
     return std::max(0, contentWidth - width());
 }
@@ -305,11 +318,12 @@ void UnderlineTabs::reveal(bool animated) {
     if (!behaviour_.scrollable || count() == 0) {
         return;
     }
-    const QRect tab = tabRect(selected_);
+    const std::vector<QRect> rects = layoutFromStart();
+    const QRect tab = rects.at(static_cast<std::size_t>(std::clamp(selected_, 0, count() - 1)));
     // Centred in the strip, as far as the scroll extent allows.
     const int wanted = std::clamp(tab.center().x() + offset_ - width() / 2, 0, maxScroll());
     revealAnimation_->stop();
-    if (!animated || wanted == offset_) {
+    if (!animated || wanted == offset_ || !phoneAnimations(this).enabled()) {
         setOffset(wanted);
         return;
     }
@@ -363,11 +377,16 @@ void UnderlineTabs::paintTab(QPainter& painter, int index, const QRect& rect) co
     const QPointF centre = QRectF(rect).center();
     painter.translate(centre);
     painter.scale(scale, scale);
+    // Icon, label and badge from the start of the reading direction, around the centre.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const auto place = [rtl](double x, double y, double w, double h) {
+        return rtl ? QRectF(-x - w, y, w, h) : QRectF(x, y, w, h);
+    };
     double x = -metrics.content() / 2;
     if (shown.icon) {
         painter.setPen(colour);
         painter.setFont(platform::iconFont(QStringLiteral("Lucide"), kIconSize));
-        painter.drawText(QRectF(x, -kIconSize / 2.0, kIconSize, kIconSize), Qt::AlignCenter,
+        painter.drawText(place(x, -kIconSize / 2.0, kIconSize, kIconSize), Qt::AlignCenter,
                          QString(QChar(*shown.icon)));
         x += kIconSize + kIconGap;
     }
@@ -375,14 +394,15 @@ void UnderlineTabs::paintTab(QPainter& painter, int index, const QRect& rect) co
     painter.setFont(label);
     painter.setPen(colour);
     const double lineHeight = QFontMetricsF(label).height();
-    painter.drawText(QRectF(x, -lineHeight / 2, metrics.label + 1, lineHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter, shown.label);
+    painter.drawText(place(x, -lineHeight / 2, metrics.label + 1, lineHeight),
+                     (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter,
+                     shown.label);
     x += metrics.label;
     if (const auto number = badge(index)) {
         x += kBadgeGap;
         const double w = metrics.badge - kBadgeGap;
         const double h = kBadgeTextSize * 1.5;
-        const QRectF pill(x, -h / 2, w, h);
+        const QRectF pill = place(x, -h / 2, w, h);
         painter.setPen(Qt::NoPen);
         painter.setBrush(isSelected ? terminal::argb(theme.chrome.accent)
                                     : terminal::argb(theme.chrome.raised));
@@ -448,7 +468,8 @@ void UnderlineTabs::mouseMoveEvent(QMouseEvent* event) {
         revealAnimation_->stop();
     }
     if (dragging_) {
-        setOffset(pressOffset_ - dx);
+        // The content follows the pointer: right to left, a drag to the right shows later tabs.
+        setOffset(layoutDirection() == Qt::RightToLeft ? pressOffset_ + dx : pressOffset_ - dx);
     }
 }
 
@@ -474,7 +495,7 @@ void UnderlineTabs::wheelEvent(QWheelEvent* event) {
         event->pixelDelta().isNull() ? event->angleDelta() / 4 : event->pixelDelta();
     const int step = delta.x() != 0 ? delta.x() : delta.y();
     revealAnimation_->stop();
-    setOffset(offset_ - step);
+    setOffset(layoutDirection() == Qt::RightToLeft ? offset_ + step : offset_ - step);
     event->accept();
 }
 

@@ -88,7 +88,9 @@ class UnderlineTabs : public QWidget {
         double content() const;
     };
     Metrics metricsOf(int index) const;
+    // The tabs' rectangles as shown (mirrored right to left), and from the start of the row.
     std::vector<QRect> layoutTabs() const;
+    std::vector<QRect> layoutFromStart() const;
     void reveal(bool animated);
     void setOffset(int offset);
     std::optional<int> tabAt(QPoint at) const;

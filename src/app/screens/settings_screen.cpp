@@ -25,7 +25,6 @@
 #include "app/push/push.h"
 #include "app/screens/settings_sections.h"
 #include "app/shell/appearance.h"
-#include "app/strategy/assistant/open_router.h"
 #include "app/shell/consent.h"
 #include "app/shell/floor_host.h"
 #include "app/shell/language.h"
@@ -33,6 +32,7 @@
 #include "app/shell/ui/avatars.h"
 #include "app/shell/ui/floor_host_view.h"
 #include "app/sound/voice.h"
+#include "app/strategy/assistant/open_router.h"
 #include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/chart_controls/chart_icons.h"
 #include "app/terminal/ui/panel_wheel.h"
@@ -69,7 +69,6 @@ constexpr shell::ThemeMode kModes[] = {shell::ThemeMode::system, shell::ThemeMod
                                        shell::ThemeMode::dark};
 constexpr shell::TextSize kTextSizes[] = {shell::TextSize::small, shell::TextSize::standard,
                                           shell::TextSize::large, shell::TextSize::larger};
-
 
 QFont scaledFont(const QWidget* widget, double pixels, QFont::Weight weight) {
     QFont font = widget->font();
@@ -475,6 +474,12 @@ void SettingsScreen::build() {
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    root->addWidget(scroll_);
+    buildContent();
+}
+
+void SettingsScreen::buildContent() {
     auto* inner = new QWidget();
     inner->setAutoFillBackground(false);
     auto* centring = new QHBoxLayout(inner);
@@ -486,12 +491,26 @@ void SettingsScreen::build() {
     columnLayout_ = new QVBoxLayout(column_);
     columnLayout_->setContentsMargins(0, 0, 0, 0);
     columnLayout_->setSpacing(0);
+    buildColumn();
+    // Replaces (and deletes) the content before, if any.
     scroll_->setWidget(inner);
     // After setWidget, which turns the content's own background on: the page's shows.
     inner->setAutoFillBackground(false);
-    scroll_->viewport()->setAutoFillBackground(false);
-    root->addWidget(scroll_);
+}
 
+void SettingsScreen::retranslate() {
+    // Every section's texts are made with it: the sections are made again, in the language
+    // now shown, where the trader left the page. The server-kept ones load their records anew.
+    const int scrolled = scroll_->verticalScrollBar()->value();
+    buildContent();
+    refresh();
+    applyNarrow();
+    applyTheme();
+    scroll_->widget()->adjustSize();
+    scroll_->verticalScrollBar()->setValue(scrolled);
+}
+
+void SettingsScreen::buildColumn() {
     title_ = new QLabel(column_);
     title_->setObjectName(QStringLiteral("settings-title"));
     title_->setTextFormat(Qt::PlainText);
@@ -780,7 +799,8 @@ void SettingsScreen::refreshServerSections() {
 void SettingsScreen::applyNarrow() {
     const int inset = narrow_ ? 16 : 24;
     const int vertical = narrow_ ? 16 : 32;
-    scroll_->widget()->layout()->setContentsMargins(inset, vertical, inset, vertical);
+    scroll_->widget()->layout()->setContentsMargins(inset, vertical, inset,
+                                                    vertical + bottomInset_);
     // Narrow, the choices fill their row and the drop-down stretches to it.
     mode_->setFill(narrow_);
     textSize_->setFill(narrow_);
@@ -793,6 +813,11 @@ void SettingsScreen::applyNarrow() {
         row->setNarrow(narrow_);
     }
     account_->setNarrow(narrow_);
+}
+
+void SettingsScreen::setBottomInset(int inset) {
+    bottomInset_ = std::max(0, inset);
+    applyNarrow();
 }
 
 void SettingsScreen::applyTheme() {
@@ -825,6 +850,8 @@ void SettingsScreen::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         refresh();
+    } else if (event->type() == QEvent::LanguageChange) {
+        retranslate();
     }
 }
 

@@ -205,6 +205,10 @@ class SettingsScreen : public QWidget {
 
     // Reads every service again: texts, values, and which sections are present.
     void refresh();
+    // Room kept below the last row for what floats over the screen's bottom (the phone's bar):
+    // the content still scrolls under it, and its end clears it.
+    void setBottomInset(int inset);
+    int bottomInset() const { return bottomInset_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -214,6 +218,10 @@ class SettingsScreen : public QWidget {
 
   private:
     void build();
+    // The scrolled column and everything in it.
+    void buildContent();
+    void buildColumn();
+    void retranslate();
     SettingsSection* buildAccount();
     SettingsSection* buildAppearance();
     SettingsSection* buildSound();
@@ -231,6 +239,7 @@ class SettingsScreen : public QWidget {
     Services services_;
     bool page_;
     bool narrow_ = false;
+    int bottomInset_ = 0;
     QPointer<terminal::WindowContext> followed_;
     QScrollArea* scroll_ = nullptr;
     QWidget* column_ = nullptr;

@@ -4,7 +4,7 @@
 
 namespace pm::app::terminal {
 
-void WindowHook::set(const void* owner, std::function<void()> run) {
+void WindowHook::set(const void* owner, Callback run) {
     owner_ = owner;
     run_ = std::move(run);
 }
@@ -27,9 +27,8 @@ bool WindowHook::run() const {
         return false;
     }
     // A copy: the callback may replace or clear the hook while it runs.
-    const auto callback = run_;
-    callback();
-    return true;
+    const Callback callback = run_;
+    return callback();
 }
 
 DeskWindow::DeskWindow(SymbolDesk& desk, QObject* parent)

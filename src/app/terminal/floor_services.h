@@ -25,26 +25,29 @@ class SymbolDesk;
 
 // A callback a view puts on a desk window, with the token of the view that put it there.
 // std::function has no identity, so a view that leaves clears the hook only while it still holds
-// its own token: another view may have replaced the callback meanwhile.
+// its own token: another view may have replaced the callback meanwhile. The callback says whether
+// it did anything: a view that is not shown declines.
 class WindowHook {
   public:
-    void set(const void* owner, std::function<void()> run);
+    using Callback = std::function<bool()>;
+
+    void set(const void* owner, Callback run);
     // Clears the hook when `owner` put the callback now held; returns whether it did.
     bool clearIf(const void* owner);
     void clear();
-    // Runs the callback when one is set; returns whether it ran.
+    // Runs the callback when one is set; returns whether it did anything.
     bool run() const;
 
     bool isSet() const { return static_cast<bool>(run_); }
     const void* owner() const { return owner_; }
     // The callback held (empty when none), so a view that takes the hook for a while can put
     // the previous one back.
-    const std::function<void()>& callback() const { return run_; }
+    const Callback& callback() const { return run_; }
     explicit operator bool() const { return isSet(); }
 
   private:
     const void* owner_ = nullptr;
-    std::function<void()> run_;
+    Callback run_;
 };
 
 // Joins one symbol desk to the window that shows it, so menus can reach that window's desk, ask

@@ -7,6 +7,7 @@
 #include <QLabel>
 
 #include "api/client.h"
+#include "app/phone/market_row.h"
 #include "app/phone/more_tab.h"
 #include "app/phone/portfolio_blocks.h"
 #include "app/phone/rolling_number.h"
@@ -21,19 +22,6 @@ using namespace pm::app::phone;
 using pm::test::drainEvents;
 using pm::test::processEventsUntil;
 using pm::test::runTask;
-
-TEST(HomeListSwitcherAlone, ShowsCountsOnlyWithAnAccountAndNoBadgeForZero) {
-    HomeListSwitcher switcher([](HomeList) {}, nullptr);
-    switcher.set(HomeList::positions, std::nullopt);
-    for (HomeList list : kHomeLists) {
-        EXPECT_EQ(switcher.badge(list), std::nullopt) << homeListName(list).toStdString();
-    }
-    EXPECT_TRUE(switcher.option(HomeList::positions)->isChecked());
-    switcher.set(HomeList::orders, HomeListCounts{.positions = 0, .orders = 3});
-    EXPECT_EQ(switcher.badge(HomeList::positions), std::nullopt) << "0 shows no badge";
-    EXPECT_EQ(switcher.badge(HomeList::orders), 3);
-    EXPECT_EQ(switcher.badge(HomeList::watchlist), std::nullopt) << "the watchlist has no count";
-}
 
 class HomeTabTest : public test::PhoneOnTheFloor {
   protected:
@@ -65,8 +53,10 @@ TEST_F(HomeTabTest, PositionAndOrderRowsWithTheirButtons) {
     drainEvents();
 
     tab->choose(HomeList::positions);
-    EXPECT_EQ(tab->switcher()->badge(HomeList::positions), 1);
-    EXPECT_EQ(tab->switcher()->badge(HomeList::orders), 2);
+    EXPECT_EQ(tab->badge(HomeList::positions), 1);
+    EXPECT_EQ(tab->badge(HomeList::orders), 2);
+    EXPECT_EQ(tab->badge(HomeList::watchlist), std::nullopt) << "the watchlist has no count";
+    EXPECT_EQ(tab->switcher()->selected(), 1);
     CompactRow* position = tab->row(QStringLiteral("position:CLD"));
     ASSERT_NE(position, nullptr);
     EXPECT_EQ(position->subtitleLabel()->text(), QStringLiteral("Long 2"));
@@ -97,6 +87,60 @@ TEST_F(HomeTabTest, PositionAndOrderRowsWithTheirButtons) {
     EXPECT_TRUE(host().feed().positionFor("CLD")) << "the position stays";
 }
 
+TEST_F(HomeTabTest, TheSwitcherSharesTheWidthAndTheWatchlistShowsMarketRows) {
+    makeShell(800);
+    HomeTab* tab = home();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return !tab->rowKeys().isEmpty(); }));
+    drainEvents();
+
+    // Three tabs with their icons, sharing the width; the chosen one underlined.
+    UnderlineTabs* strip = tab->switcher();
+    ASSERT_EQ(strip->count(), 3);
+    const char16_t icons[] = {57530, 58665, 57478};
+    const QStringList labels{"Watchlist", "Positions", "Orders"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(strip->option(i).icon, std::optional<char16_t>(icons[i])) << i;
+        EXPECT_EQ(strip->option(i).label, labels[i]);
+        EXPECT_NEAR(strip->tabRect(i).width(), strip->width() / 3.0, 1.0) << "equal shares";
+    }
+    EXPECT_EQ(strip->maxScroll(), 0) << "not scrollable";
+    EXPECT_EQ(strip->selected(), 0);
+    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(2).center());
+    EXPECT_EQ(tab->list(), HomeList::orders);
+    EXPECT_EQ(strip->selected(), 2);
+    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(0).center());
+    EXPECT_EQ(tab->list(), HomeList::watchlist);
+
+    // The watchlist's rows are the Markets tab's contract rows in watchlist mode.
+    const QStringList keys = tab->rowKeys();
+    ASSERT_FALSE(keys.isEmpty());
+    MarketRow* first = tab->marketRow(keys.front());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(tab->row(keys.front()), nullptr) << "not a compact row";
+    EXPECT_EQ(keys.front(), QStringLiteral("watch:") + first->contract().symbol);
+    EXPECT_GE(first->height(), MarketRowView::kMinHeight);
+    const MarketRowView look = first->view();
+    EXPECT_EQ(look.toggleIcon, 57778) << "watchlist mode: the remove toggle";
+    EXPECT_EQ(look.toggleTip, QStringLiteral("Remove from watchlist"));
+    EXPECT_TRUE(look.sparkline) << "an 800-wide row has room for it";
+
+    // A tap opens the chart; the toggle takes it off the list, and the row goes.
+    const QString symbol = first->contract().symbol;
+    QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(60, first->height() / 2));
+    EXPECT_EQ(phone()->tab(), PhoneTab::trade);
+    EXPECT_EQ(host().desk().activeSymbol.value(), std::optional<QString>(symbol));
+    phone()->showTab(PhoneTab::home);
+    drainEvents();
+    first = tab->marketRow(keys.front());
+    ASSERT_NE(first, nullptr);
+    const MarketRowGeometry geometry = marketRowGeometry(first->rect(), first->view().sparkline);
+    QTest::mouseClick(first, Qt::LeftButton, {}, geometry.toggle.center());
+    drainEvents();
+    EXPECT_FALSE(host().feed().watchlist().isWatched(symbol));
+    EXPECT_FALSE(tab->rowKeys().contains(keys.front()));
+}
+
 TEST_F(HomeTabTest, BeforeTheFirstFrameNoCountsAndTheLoadingNotes) {
     makeShell(800);
     // A feed and desk that have not heard from the floor yet.
@@ -109,7 +153,7 @@ TEST_F(HomeTabTest, BeforeTheFirstFrameNoCountsAndTheLoadingNotes) {
     tab->refresh({.desk = *desk, .feed = *feed, .tradeDesk = *desk, .chat = host().chat()}, {});
     EXPECT_EQ(tab->note(), QStringLiteral("Loading markets…"));
     for (HomeList list : kHomeLists) {
-        EXPECT_EQ(tab->switcher()->badge(list), std::nullopt);
+        EXPECT_EQ(tab->badge(list), std::nullopt);
     }
     tab->choose(HomeList::positions);
     EXPECT_EQ(tab->note(), QStringLiteral("Loading positions…"));

@@ -9,6 +9,7 @@
 
 #include "api/client.h"
 #include "app/i18n/fmt.h"
+#include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/phone/home_tab.h"
 #include "app/phone/rolling_number.h"
@@ -307,6 +308,32 @@ TEST_F(HomeValueFloorTest, ThePillOpensMoreOnTheRanks) {
     EXPECT_EQ(phone()->tab(), PhoneTab::more);
     ASSERT_NE(moreTab(), nullptr);
     EXPECT_EQ(moreTab()->shownSection(), MoreSection::ranks);
+}
+
+TEST_F(HomeValueFloorTest, ThePillTakesTheWidthOfItsTextInTheLanguageShown) {
+    makeShell(800);
+    ASSERT_TRUE(processEventsUntil([this] { return host().feed().account.value() != nullptr; }));
+    auto* page = new ShownPage(&window);
+    auto* value =
+        new HomeValue(host().desk(), host().feed(), {.rank = &rank, .clock = &clock}, page);
+    page->resize(390, 400);
+    value->resize(390, 300);
+    page->show();
+    value->follow(*page);
+    page->setTickersEnabled(true);
+    HomeRank* pill = value->rankPill();
+    ASSERT_TRUE(processEventsUntil([&] { return pill->rank().has_value() && pill->isVisible(); }));
+    drainEvents();
+    EXPECT_GE(pill->width(), pill->sizeHint().width());
+    // Finnish says it at more length: the row makes room for it.
+    runTask(app::i18n::LocaleSettings::instance().setLocale(app::i18n::AppLocale::fi));
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&window, &change);
+    drainEvents();
+    EXPECT_NE(pill->label().left(4), QStringLiteral("Rank"));
+    EXPECT_GE(pill->width(), pill->sizeHint().width()) << pill->label().toStdString() << " is cut";
+    runTask(app::i18n::LocaleSettings::instance().setLocale(app::i18n::AppLocale::en));
+    QCoreApplication::sendEvent(&window, &change);
 }
 
 }  // namespace home_value_test

@@ -59,6 +59,39 @@ TEST_F(MarketRowTest, TheToggleWatchesAndATapOpensTheChart) {
     delete row;
 }
 
+TEST(MarketRowGeometryAlone, RightToLeftMirrorsEveryPart) {
+    const QRect row(10, 0, 390, 56);
+    const MarketRowGeometry ltr = marketRowGeometry(row, true);
+    const MarketRowGeometry rtl = marketRowGeometry(row, true, Qt::RightToLeft);
+    const auto mirrored = [&row](const QRect& part) {
+        return QRect(row.left() + row.right() - part.right(), part.top(), part.width(),
+                     part.height());
+    };
+    EXPECT_EQ(rtl.icon, mirrored(ltr.icon));
+    EXPECT_EQ(rtl.text, mirrored(ltr.text));
+    EXPECT_EQ(rtl.price, mirrored(ltr.price));
+    EXPECT_EQ(rtl.toggle, mirrored(ltr.toggle));
+    ASSERT_TRUE(rtl.sparkline);
+    EXPECT_EQ(*rtl.sparkline, mirrored(*ltr.sparkline));
+    EXPECT_EQ(rtl.toggle.left(), row.left()) << "the toggle at the end: the left";
+    EXPECT_EQ(rtl.icon.right(), row.right() - MarketRowView::kStartPadding);
+}
+
+TEST_F(MarketRowTest, RightToLeftTheToggleIsOnTheLeft) {
+    makeShell(800);
+    ASSERT_TRUE(stepUntil([&] { return !feed().contracts().empty(); }));
+    auto* row = new MarketRow(feed(), cld(), false, {}, phone());
+    row->setLayoutDirection(Qt::RightToLeft);
+    row->setGeometry(0, 100, 390, 56);
+    row->show();
+    drainEvents();
+    ASSERT_TRUE(feed().watchlist().isWatched("CLD"));
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(24, 28));
+    EXPECT_FALSE(feed().watchlist().isWatched("CLD")) << "a press at the left unwatches";
+    EXPECT_EQ(phone()->tab(), PhoneTab::home);
+    delete row;
+}
+
 TEST_F(MarketRowTest, TheSparklineShowsFrom330Wide) {
     makeShell(800);
     ASSERT_TRUE(stepUntil([&] { return feed().watchlist().sparkline("CLD").size() >= 2; }));

@@ -142,6 +142,18 @@ TEST_F(MoreTabTest, TheIdentityBlockNamesTheTraderAndSignOutAsksFirst) {
     EXPECT_EQ(more->list()->identityBlock()->nameLabel()->accessibleName(),
               QStringLiteral("@annie"));
     EXPECT_EQ(more->list()->identityBlock()->providerLabel()->text(), identity.signedInWith());
+
+    // Right to left the handle stands beside the avatar, at the right, as the line below it.
+    QLabel* name = more->list()->identityBlock()->nameLabel();
+    const auto side = [](const QLabel* label) {
+        return label->alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute);
+    };
+    EXPECT_EQ(side(name), Qt::AlignLeft | Qt::AlignAbsolute);
+    window.setLayoutDirection(Qt::RightToLeft);
+    EXPECT_EQ(side(name), Qt::AlignRight | Qt::AlignAbsolute);
+    EXPECT_EQ(side(more->list()->identityBlock()->providerLabel()),
+              Qt::AlignRight | Qt::AlignAbsolute);
+    window.setLayoutDirection(Qt::LeftToRight);
 }
 
 class QuietChats final : public app::auth::AssistantChats {
@@ -194,6 +206,17 @@ TEST_F(MoreTabTest, ATraderWithoutANameIsSignedIn) {
     ASSERT_FALSE(nameless.name());
     MoreIdentity block(nameless, &window);
     EXPECT_EQ(block.nameLabel()->accessibleName(), QStringLiteral("Signed in"));
+
+    // An empty name is no name either: no lone "@".
+    app::auth::Identity empty{{.handle = []() -> QCoro::Task<api::TraderNameWire> {
+                                   co_return api::TraderNameWire{.name = QString()};
+                               },
+                               .session = manager}};
+    runTask(empty.reload());
+    ASSERT_EQ(empty.name(), std::optional<QString>(QString()));
+    MoreIdentity emptyBlock(empty, &window);
+    EXPECT_EQ(emptyBlock.nameLabel()->accessibleName(), QStringLiteral("Signed in"));
+    EXPECT_EQ(emptyBlock.nameLabel()->text(), QStringLiteral("Signed in"));
 }
 
 TEST(MoreTabAlone, SignedInWithoutANameAndTheChevronFlipsRightToLeft) {

@@ -14,6 +14,7 @@
 #include "app/shell/ui/shell_floor_fixture.h"
 #include "app/strategy/strategy_controller.h"
 #include "app/terminal/ui/window_context.h"
+#include "platform/animation_setting.h"
 
 namespace pm::test {
 
@@ -35,7 +36,9 @@ class PhoneOnTheFloor : public ShellOnTheFloor {
         ShellOnTheFloor::TearDown();
     }
 
-    app::shell::AppShell* makeShell(int width) {
+    // realPages: the desktop branches' own pages (the floor's workspace, the screens) instead of
+    // stand-ins.
+    app::shell::AppShell* makeShell(int width, bool realPages = false) {
         app::shell::AppShell::Options options{
             .services = services(),
             .identity = &identity,
@@ -56,6 +59,10 @@ class PhoneOnTheFloor : public ShellOnTheFloor {
             .askForPush = [](QWidget*, const app::terminal::FloorAlert&) {},
         };
         options.strategy = bots.get();
+        options.animations = &animations;
+        if (realPages) {
+            options.pages = {};
+        }
         window.resize(width, 800);
         appShell = new app::shell::AppShell(router, std::move(options), &window);
         appShell->resize(window.size());
@@ -64,8 +71,8 @@ class PhoneOnTheFloor : public ShellOnTheFloor {
         return appShell;
     }
 
-    void resizeTo(int width) {
-        window.resize(width, 800);
+    void resizeTo(int width, int height = 800) {
+        window.resize(width, height);
         appShell->resize(window.size());
         drainEvents();
     }
@@ -83,6 +90,8 @@ class PhoneOnTheFloor : public ShellOnTheFloor {
 
     QWidget window;
     QPointer<app::shell::AppShell> appShell;
+    // Whether the phone views animate.
+    platform::FakeAnimationSetting animations{true};
 
     // The bot pages' controller over the test's client.
     std::unique_ptr<app::strategy::StrategyController> bots =

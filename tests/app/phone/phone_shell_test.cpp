@@ -5,13 +5,19 @@
 #include <QApplication>
 #include <QStackedWidget>
 
+#include "app/phone/home_tab.h"
 #include "app/phone/markets_tab.h"
 #include "app/phone/phone_bottom_bar.h"
 #include "app/phone/portfolio_tab.h"
+#include "app/phone/rolling_number.h"
 #include "app/phone/trade_tab.h"
+#include "app/phone/underline_tabs.h"
 #include "app/terminal/floor_services.h"
 #include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/symbol_search.h"
+#include "app/terminal/ui/workspace.h"
 #include "phone_fixture.h"
+#include "support/widget_probes.h"
 
 namespace pm::app::phone {
 namespace {
@@ -231,6 +237,16 @@ TEST_F(PhoneShellTest, BarAndSearchButtonFollowTheTab) {
     QTest::keyClick(bar->item(PhoneTab::home), Qt::Key_Tab);
     EXPECT_NE(QApplication::focusWidget(), bar->item(PhoneTab::home)) << "Tab moves on";
     EXPECT_EQ(bar->item(PhoneTab::more)->accessibleName(), QStringLiteral("More"));
+
+    // The search button at the bottom end corner: the right, or the left right to left.
+    shell->showTab(PhoneTab::home);
+    PhoneSearchButton* search = shell->searchButton();
+    EXPECT_EQ(search->geometry().right(), shell->width() - 1 - 16);
+    window.setLayoutDirection(Qt::RightToLeft);
+    EXPECT_EQ(search->geometry().left(), 16) << "moved when the direction changed";
+    EXPECT_LT(search->geometry().bottom(), bar->geometry().top());
+    window.setLayoutDirection(Qt::LeftToRight);
+    EXPECT_EQ(search->geometry().right(), shell->width() - 1 - 16);
 }
 
 TEST_F(PhoneShellTest, PushTapsAndRegistrationFollowTheShell) {
@@ -284,6 +300,114 @@ TEST_F(PhoneShellTest, TheMenuSearchRunsThePhoneSearchWhileTheShellShows) {
     drainEvents();
     resizeTo(1200);
     EXPECT_EQ(hook.owner(), desktopOwner) << "the desktop's hook is back";
+}
+
+TEST_F(PhoneShellTest, FocusLeavingWithItsTabRingsNothingInTheBar) {
+    makeShell(800);
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* home = qobject_cast<HomeTab*>(phone()->page(PhoneTab::home));
+    ASSERT_NE(home, nullptr);
+    // A quick action clicked on Home keeps the focus as Home goes out of sight.
+    QuickActionButton* ranks = home->quickActions()->button(QStringLiteral("ranks"));
+    ranks->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(ranks->hasFocus());
+    QTest::mouseClick(ranks, Qt::LeftButton);
+    drainEvents();
+    ASSERT_EQ(phone()->tab(), PhoneTab::more);
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_EQ(qobject_cast<PhoneBarItem*>(focused), nullptr)
+        << "no bar item took the focus as if by the Tab key";
+    EXPECT_FALSE(home->isAncestorOf(focused));
+
+    // Home reached by the Tab key wears a ring; More chosen by pointer takes the focus from it.
+    PhoneBottomBar* bar = phone()->bottomBar();
+    phone()->showTab(PhoneTab::home);
+    bar->item(PhoneTab::home)->setFocus(Qt::TabFocusReason);
+    const auto ringed = [&](PhoneTab tab) { return bar->item(tab)->focusRing(); };
+    EXPECT_TRUE(ringed(PhoneTab::home));
+    QTest::mouseClick(bar->item(PhoneTab::more), Qt::LeftButton);
+    ASSERT_EQ(phone()->tab(), PhoneTab::more);
+    EXPECT_FALSE(bar->item(PhoneTab::home)->hasFocus());
+    EXPECT_FALSE(ringed(PhoneTab::home)) << "no ring on Home while More is selected";
+    EXPECT_FALSE(ringed(PhoneTab::more)) << "nor on More, chosen by pointer";
+}
+
+TEST_F(PhoneShellTest, WithAnimationsOffTheBarThePagerAndTheFigureJump) {
+    makeShell(800);
+    auto* home = qobject_cast<HomeTab*>(phone()->page(PhoneTab::home));
+    ASSERT_NE(home, nullptr);
+    RollingNumber* figure = home->value()->figure();
+    EXPECT_TRUE(figure->animated());
+    ASSERT_TRUE(processEventsUntil([&] { return figure->value().has_value(); }));
+
+    // On: the bar's background fades in, the pager slides, the figure rolls.
+    phone()->showTab(PhoneTab::markets);
+    auto* item =
+        phone()->bottomBar()->findChild<PhoneBarItem*>(QStringLiteral("phone-nav-markets"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_LT(item->selection(), 1.0) << "fading in";
+    auto* markets = qobject_cast<MarketsTab*>(phone()->page(PhoneTab::markets));
+    ASSERT_NE(markets, nullptr);
+    drainEvents();
+    markets->strip()->tap(markets->strip()->count() - 1);
+    EXPECT_TRUE(markets->pager()->sliding());
+    phone()->showTab(PhoneTab::home);
+    drainEvents();
+    figure->setValue(*figure->value() + 1);
+    EXPECT_TRUE(figure->rolling());
+
+    // Off: each jumps to its end at once, the roll under way too.
+    animations.set(false);
+    EXPECT_FALSE(figure->animated());
+    EXPECT_FALSE(figure->rolling());
+    figure->setValue(*figure->value() + 1);
+    EXPECT_FALSE(figure->rolling());
+    phone()->showTab(PhoneTab::markets);
+    EXPECT_EQ(item->selection(), 1.0);
+    markets->strip()->tap(0);
+    EXPECT_FALSE(markets->pager()->sliding());
+    EXPECT_EQ(markets->pager()->current(), 0);
+}
+
+TEST_F(PhoneShellTest, TheMenuSearchStaysThePhonesWhenTheDesktopFloorIsBuiltBelowIt) {
+    // Narrow on the leaderboard: the first chart builds the desktop floor, hidden under the phone.
+    router.go(QStringLiteral("/leaderboard"));
+    makeShell(800, true);
+    ASSERT_NE(phone(), nullptr);
+    terminal::WindowHook& hook = host().window().onSearch;
+    EXPECT_EQ(hook.owner(), static_cast<const void*>(phone()));
+    phone()->openChart(QStringLiteral("GLD"));
+    drainEvents();
+    auto* workspace = appShell->findChild<terminal::Workspace*>();
+    ASSERT_NE(workspace, nullptr) << "the desktop floor was built";
+    EXPECT_FALSE(workspace->isVisible());
+    EXPECT_EQ(hook.owner(), static_cast<const void*>(phone())) << "the hidden floor leaves it";
+
+    auto& overlays = terminal::WindowContext::of(&window).overlays();
+    ASSERT_TRUE(hook.run());
+    drainEvents();
+    EXPECT_NE(overlays.sheet(), nullptr) << "the menu's search opens the phone's search sheet";
+    overlays.closeSheet();
+    drainEvents();
+
+    // Wide again: the shown floor's workspace searches; hidden, it declines.
+    resizeTo(1200);
+    ASSERT_TRUE(workspace->isVisible());
+    EXPECT_EQ(hook.owner(), static_cast<const void*>(workspace));
+    ASSERT_TRUE(hook.run());
+    drainEvents();
+    auto* dialog = window.findChild<terminal::SymbolSearchDialog*>();
+    ASSERT_NE(dialog, nullptr) << "the desktop's search dialog";
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->reject();
+    drainEvents();
+    router.go(QStringLiteral("/heatmap"));
+    drainEvents();
+    EXPECT_FALSE(workspace->isVisible());
+    EXPECT_FALSE(hook.run()) << "a hidden workspace does nothing and says so";
+    EXPECT_EQ(overlays.sheet(), nullptr);
 }
 
 }  // namespace

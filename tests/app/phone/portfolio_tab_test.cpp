@@ -20,6 +20,7 @@
 #include "app/phone/portfolio_trades.h"
 #include "app/phone/position_cards.h"
 #include "app/phone/underline_tabs.h"
+#include "app/screens/community_screens.h"
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/row_tag.h"
@@ -112,6 +113,8 @@ TEST_F(PortfolioTabTest, OpensOnPositionsAndRequestsWinOverTheTradersChoiceOnlyO
     phone()->showPortfolio(PortfolioView::journal);
     EXPECT_EQ(tab->view(), PortfolioView::journal);
     EXPECT_EQ(tab->strip()->selected(), 3);
+    EXPECT_NE(qobject_cast<app::screens::JournalScreen*>(tab->body()), nullptr)
+        << "the request shows the journal itself, not only its tab";
     tab->strip()->tap(1);
     phone()->showTab(PhoneTab::home);
     phone()->showTab(PhoneTab::portfolio);

@@ -84,6 +84,52 @@ TEST(PriceGrid, SnapsAndCountsHalvesAwayFromZero) {
     EXPECT_EQ(cent.ticks(100, std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
+TEST(PriceGrid, HalvesOfTheWrittenDecimalsRoundAwayFromZero) {
+    // Prices as traders type them: their binary doubles fall just below or above the half.
+    const struct {
+        double price;
+        double tick;
+        int decimals;
+        double snapped;
+    } snaps[] = {
+        {0.15, 0.1, 1, 0.2},
+        {-0.15, 0.1, 1, -0.2},
+        {1.005, 0.01, 2, 1.01},
+        {-1.005, 0.01, 2, -1.01},
+        {2.5, 1, 0, 3},
+        {-2.5, 1, 0, -3},
+        {0.35, 0.1, 1, 0.4},
+        {1.015, 0.01, 2, 1.02},
+        {100.125, 0.25, 2, 100.25},
+        {2.675, 0.01, 2, 2.68},
+        {0.000015, 0.00001, 5, 0.00002},
+        {0.14, 0.1, 1, 0.1},
+        {1.0049, 0.01, 2, 1.0},
+        {10.05, 0.1, 1, 10.1},
+        {1234567.5, 1, 0, 1234568},
+        {0.3, 0.05, 2, 0.3},
+        {100.1 + 0.1, 0.1, 1, 100.2},
+    };
+    for (const auto& c : snaps) {
+        EXPECT_EQ((PriceGrid{c.tick, c.decimals}.snap(c.price)), c.snapped)
+            << c.price << " on " << c.tick;
+    }
+    const struct {
+        double from;
+        double to;
+        double tick;
+        int ticks;
+    } counts[] = {
+        {0, 0.15, 0.1, 2},       {0, -0.15, 0.1, -2},     {1, 1.15, 0.1, 2},   {1.15, 1, 0.1, -2},
+        {1, 1.005, 0.01, 1},     {1.005, 1, 0.01, -1},    {100, 102.5, 1, 3},  {100, 97.5, 1, -3},
+        {100, 100.12, 0.01, 12}, {100, 100.125, 0.25, 1}, {0.3, 0.1, 0.1, -2}, {100, 100, 0.01, 0},
+    };
+    for (const auto& c : counts) {
+        EXPECT_EQ((PriceGrid{c.tick, 2}.ticks(c.from, c.to)), c.ticks)
+            << c.from << " to " << c.to << " on " << c.tick;
+    }
+}
+
 TEST(PriceGrid, FieldKeepsTheDotAndFormatFollowsTheCurrentFormatter) {
     const PriceGrid grid{0.01, 2};
     const Language german(app::i18n::AppLocale::de);

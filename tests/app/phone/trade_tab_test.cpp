@@ -18,6 +18,7 @@
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/ui/chart_controls/indicator_settings_dialog.h"
 #include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/quote_panel.h"
 #include "app/terminal/ui/ticket/ticket_panel.h"
 #include "chart/indicator_legend.h"
 #include "chart/renderer/chart_gestures_view.h"
@@ -124,6 +125,38 @@ TEST_F(TradeTabTest, ViewsAreBuiltOnFirstUseAndFullScreenEndsByButtonOrBackKey) 
     EXPECT_TRUE(phone()->bottomBar()->isVisible());
     QTest::keyClick(chart->gestures(), Qt::Key_Escape);
     EXPECT_EQ(phone()->tab(), PhoneTab::trade);
+}
+
+TEST_F(TradeTabTest, OnlyTheShownViewOfTheShownTabTicks) {
+    makeShell(800);
+    TradeTab* tab = trade();
+    ASSERT_TRUE(stepUntil([&] { return priced(); }));
+    for (TradeView view : kTradeViews) {
+        tab->choose(view);
+        drainEvents();
+    }
+    auto* quote = qobject_cast<app::terminal::QuotePanel*>(tab->viewWidget(TradeView::quote));
+    ASSERT_NE(quote, nullptr);
+    chart::ChartGestures* chart = tab->chartView()->gestures();
+    const auto countdown = [&] { return chart->countdownTimerActive(); };
+
+    tab->choose(TradeView::chart);
+    ASSERT_TRUE(stepUntil(countdown)) << "the shown chart counts the bar down";
+    EXPECT_FALSE(quote->active()) << "the hidden quote card loads nothing";
+    tab->choose(TradeView::quote);
+    EXPECT_TRUE(quote->active());
+    step(4);
+    EXPECT_FALSE(countdown()) << "the hidden chart's countdown stopped";
+    tab->choose(TradeView::chart);
+    ASSERT_TRUE(stepUntil(countdown));
+
+    // Another tab: nothing of Trade ticks, and the chart resumes when Trade returns.
+    phone()->showTab(PhoneTab::home);
+    step(4);
+    EXPECT_FALSE(countdown());
+    EXPECT_FALSE(quote->active());
+    phone()->showTab(PhoneTab::trade);
+    EXPECT_TRUE(stepUntil(countdown));
 }
 
 TEST_F(TradeTabTest, AChatRequestShowsTheChatAndEndsFullScreenAfterTheFrame) {

@@ -165,4 +165,36 @@ TEST(UnderlineTabs, ScrollableRevealCentresTheSelectedTabAsFarAsItCan) {
     EXPECT_EQ(taps, 0);
 }
 
+TEST(UnderlineTabs, RightToLeftTheFirstTabStandsAtTheRightAndTheRowScrollsTheOtherWay) {
+    UnderlineTabs shared({.scrollable = false});
+    shared.setLayoutDirection(Qt::RightToLeft);
+    shared.setOptions(options(3));
+    shared.resize(300, 45);
+    EXPECT_EQ(shared.tabRect(0), QRect(200, 0, 100, 44));
+    EXPECT_EQ(shared.tabRect(2).left(), 0);
+
+    int taps = 0;
+    UnderlineTabs strip({.scrollable = true, .onSelect = [&](int) { ++taps; }});
+    strip.setLayoutDirection(Qt::RightToLeft);
+    strip.setOptions(options(10));
+    strip.resize(240, 45);
+    strip.show();
+    drainEvents();
+    EXPECT_EQ(strip.tabRect(0).right() + 1 + UnderlineTabs::kEndPadding, 240);
+    // Later tabs lie to the left: a drag to the right brings them in.
+    QTest::mousePress(&strip, Qt::LeftButton, {}, QPoint(40, 20));
+    QTest::mouseMove(&strip, QPoint(90, 20));
+    QTest::mouseMove(&strip, QPoint(140, 20));
+    QTest::mouseRelease(&strip, Qt::LeftButton, {}, QPoint(140, 20));
+    EXPECT_EQ(strip.scrollOffset(), 100);
+    EXPECT_EQ(taps, 0);
+    EXPECT_EQ(strip.tabRect(0).right() + 1 + UnderlineTabs::kEndPadding, 340);
+    strip.setSelected(9);
+    ASSERT_TRUE(processEventsUntil([&] { return !strip.revealing(); }));
+    EXPECT_EQ(strip.scrollOffset(), strip.maxScroll());
+    EXPECT_EQ(strip.tabRect(9).left(), UnderlineTabs::kEndPadding) << "the last tab at the left";
+    QTest::mouseClick(&strip, Qt::LeftButton, {}, strip.tabRect(9).center());
+    EXPECT_EQ(taps, 1);
+}
+
 }  // namespace underline_tabs_test

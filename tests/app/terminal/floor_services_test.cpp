@@ -96,12 +96,12 @@ TEST(WindowHookTest, OnlyTheOwnerOfTheHeldCallbackClearsIt) {
     WindowHook hook;
     EXPECT_FALSE(hook.run()) << "nothing to run";
 
-    hook.set(&workspaceOwner, [&] { ++workspace; });
+    hook.set(&workspaceOwner, [&] { return ++workspace > 0; });
     EXPECT_TRUE(hook.run());
     EXPECT_EQ(workspace, 1);
 
     // Another view replaces the callback: the first owner's clear leaves it in place.
-    hook.set(&symbolWindowOwner, [&] { ++symbolWindow; });
+    hook.set(&symbolWindowOwner, [&] { return ++symbolWindow > 0; });
     EXPECT_FALSE(hook.clearIf(&workspaceOwner));
     EXPECT_TRUE(hook.run());
     EXPECT_EQ(symbolWindow, 1);
@@ -120,10 +120,29 @@ TEST(WindowHookTest, ACallbackMayClearItsOwnHookWhileItRuns) {
     hook.set(&owner, [&] {
         ++runs;
         hook.clear();
+        return true;
     });
     EXPECT_TRUE(hook.run());
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(hook.isSet());
+}
+
+TEST(WindowHookTest, ACallbackThatDeclinesReportsThatNothingRan) {
+    const int owner = 0;
+    WindowHook hook;
+    bool shown = false;
+    int searches = 0;
+    hook.set(&owner, [&] {
+        if (!shown) {
+            return false;
+        }
+        ++searches;
+        return true;
+    });
+    EXPECT_FALSE(hook.run()) << "a hidden view does nothing and says so";
+    shown = true;
+    EXPECT_TRUE(hook.run());
+    EXPECT_EQ(searches, 1);
 }
 
 class DeskWindowTest : public test::SymbolDeskTest {};

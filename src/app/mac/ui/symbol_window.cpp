@@ -152,11 +152,7 @@ void SymbolWindow::makeDesk(const FloorServices& services) {
     desk_ = services_.makeDesk(*services.feed, symbol, store_.get());
     deskWindow_ = std::make_unique<terminal::DeskWindow>(*desk_);
     const QPointer<SymbolWindow> self(this);
-    deskWindow_->onSearch.set(this, [self] {
-        if (self) {
-            self->searchSymbol();
-        }
-    });
+    deskWindow_->onSearch.set(this, [self] { return self && self->searchSymbol(); });
     deskWindow_->toastContext = this;
     binder_ = std::make_unique<terminal::ui::ChartThemeBinder>(terminal::ui::ChartThemeBinder::Args{
         .controller = &desk_->chart(), .widget = this, .symbol = &desk_->activeSymbol});
@@ -333,10 +329,10 @@ void SymbolWindow::showEvent(QShowEvent* event) {
     }
 }
 
-void SymbolWindow::searchSymbol() {
+bool SymbolWindow::searchSymbol() {
     const FloorServices* found = floorServices();
     if (!desk_ || found == nullptr) {
-        return;
+        return false;
     }
     const QPointer<SymbolWindow> self(this);
     auto pick = [self](const QString& symbol) {
@@ -350,6 +346,7 @@ void SymbolWindow::searchSymbol() {
                      terminal::SymbolSearchArgs{
                          .feed = *found->feed, .onSymbol = pick, .onPick = pick, .clock = nullptr}),
                  QStringLiteral("symbol window: the symbol search failed: "));
+    return true;
 }
 
 void SymbolWindow::onSymbol() {

@@ -81,8 +81,9 @@ class SymbolWindow : public QWidget {
     // The positions and orders tables of the active symbol (none without one).
     QWidget* strip() const { return strip_; }
 
-    // Opens the symbol search over this window; the chosen symbol becomes the desk's.
-    void searchSymbol();
+    // Opens the symbol search over this window; the chosen symbol becomes the desk's. False
+    // when the window has no desk to search for.
+    bool searchSymbol();
 
   protected:
     void showEvent(QShowEvent* event) override;

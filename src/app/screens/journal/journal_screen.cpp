@@ -7,6 +7,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
@@ -208,7 +210,14 @@ void JournalScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void JournalScreen::placeColumn() {
-    columnLayout_->setContentsMargins(columnMargins(width(), kMaxWidth, compact_, {12, 8, 12, 24}));
+    QMargins margins = columnMargins(width(), kMaxWidth, compact_, {12, 8, 12, 24});
+    margins.setBottom(margins.bottom() + bottomInset_);
+    columnLayout_->setContentsMargins(margins);
+}
+
+void JournalScreen::setBottomInset(int inset) {
+    bottomInset_ = std::max(0, inset);
+    placeColumn();
 }
 
 // Actions

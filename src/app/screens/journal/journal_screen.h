@@ -81,6 +81,10 @@ class JournalScreen : public QWidget {
     bool botOnly() const { return botOnly_; }
     bool ticking() const;
     bool compact() const { return compact_; }
+    // Room kept below the last row for what floats over the screen's bottom (the phone's bar):
+    // the content still scrolls under it, and its end clears it.
+    void setBottomInset(int inset);
+    int bottomInset() const { return bottomInset_; }
 
     QLabel* title() const { return title_; }
     QLabel* monthLabel() const { return monthLabel_; }
@@ -170,6 +174,7 @@ class JournalScreen : public QWidget {
     journal::TradesList* list_ = nullptr;
     ShownPoller* poller_ = nullptr;
     core::LifeToken life_;
+    int bottomInset_ = 0;
 };
 
 }  // namespace pm::app::screens

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include <algorithm>
+
 #include "api/client.h"
 #include "app/auth/client_wiring.h"
 #include "app/i18n/fmt.h"
@@ -118,7 +120,14 @@ void LeaderboardScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void LeaderboardScreen::placeColumn() {
-    columnLayout_->setContentsMargins(columnMargins(width(), kMaxWidth, narrow_, {16, 16, 16, 16}));
+    QMargins margins = columnMargins(width(), kMaxWidth, narrow_, {16, 16, 16, 16});
+    margins.setBottom(margins.bottom() + bottomInset_);
+    columnLayout_->setContentsMargins(margins);
+}
+
+void LeaderboardScreen::setBottomInset(int inset) {
+    bottomInset_ = std::max(0, inset);
+    placeColumn();
 }
 
 void LeaderboardScreen::refresh() {

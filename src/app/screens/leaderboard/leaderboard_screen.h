@@ -64,6 +64,10 @@ class LeaderboardScreen : public QWidget {
     bool failed() const { return failed_; }
     bool ticking() const;
     bool narrow() const { return narrow_; }
+    // Room kept below the last row for what floats over the screen's bottom (the phone's bar):
+    // the content still scrolls under it, and its end clears it.
+    void setBottomInset(int inset);
+    int bottomInset() const { return bottomInset_; }
     terminal::SegmentedChoiceOf<api::LeaderPeriod>* periodChoice() const { return choice_; }
     QLabel* title() const { return title_; }
     QLabel* subtitle() const { return subtitle_; }
@@ -107,6 +111,7 @@ class LeaderboardScreen : public QWidget {
     LeaderBoard* board_ = nullptr;
     ShownPoller* poller_ = nullptr;
     core::LifeToken life_;
+    int bottomInset_ = 0;
 };
 
 }  // namespace pm::app::screens

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollArea>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/i18n/fmt.h"
@@ -389,7 +390,12 @@ void RivalsScreen::placeCards() {
         }
         y += rowHigh + rivals::kCardGap;
     }
-    grid_->resize(width, std::max(0, y - rivals::kCardGap) + 12);
+    grid_->resize(width, std::max(0, y - rivals::kCardGap) + 12 + bottomInset_);
+}
+
+void RivalsScreen::setBottomInset(int inset) {
+    bottomInset_ = std::max(0, inset);
+    placeCards();
 }
 
 }  // namespace pm::app::screens

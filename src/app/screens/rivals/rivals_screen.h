@@ -91,6 +91,11 @@ class RivalsScreen : public QWidget {
 
     bool compact() const { return compact_; }
     int columns() const { return columns_; }
+    // Room kept below the last row for what floats over the screen's bottom (the phone's bar):
+    // the content still scrolls under it, and its end clears it.
+    void setBottomInset(int inset);
+    int bottomInset() const { return bottomInset_; }
+
     QLabel* title() const { return title_; }
     QLabel* caption() const { return caption_; }
     QLabel* message() const { return message_; }
@@ -112,6 +117,7 @@ class RivalsScreen : public QWidget {
 
     RivalsScreenOptions options_;
     bool compact_ = false;
+    int bottomInset_ = 0;
     int columns_ = 1;
     QWidget* column_ = nullptr;
     QLabel* title_ = nullptr;

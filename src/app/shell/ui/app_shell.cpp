@@ -8,6 +8,7 @@
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/auth/identity.h"
@@ -69,6 +70,23 @@ class ProductMark : public QWidget {
 
   private:
     QSvgRenderer renderer_;
+};
+
+// The stack of the two layouts asks only for the room of the one shown, and never for a width
+// that would keep the window from narrowing into the phone layout: a stacked widget's own
+// minimum is the largest of all its pages', and the desktop's dock alone wants more than 840.
+class LayoutStack final : public QStackedWidget {
+  public:
+    using QStackedWidget::QStackedWidget;
+
+    QSize minimumSizeHint() const override {
+        QSize hint;
+        if (const QWidget* shown = currentWidget()) {
+            hint = shown->minimumSizeHint().expandedTo(shown->minimumSize());
+        }
+        const int narrowest = static_cast<int>(kCompactWidth) - 1;
+        return {std::clamp(hint.width(), 0, narrowest), std::max(0, hint.height())};
+    }
 };
 
 }  // namespace
@@ -325,7 +343,7 @@ AppShell::AppShell(Router& router, Options options, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layouts_ = new QStackedWidget();
+    layouts_ = new LayoutStack();
     host_ =
         new FloorHost(std::move(options_.services), symbol_, layouts_,
                       {.askForPush = options_.askForPush, .appearance = options_.appearance}, this);
@@ -449,15 +467,20 @@ void AppShell::pickLayout() {
     // arrangement survives a narrowing.
     if (isCompact(this)) {
         if (!phone_) {
-            phone_ = new phone::PhoneShell(
-                router_, router_.symbol(),
-                {.pages = {}, .identity = identity_, .strategy = options_.strategy}, layouts_);
+            phone_ = new phone::PhoneShell(router_, router_.symbol(),
+                                           {.pages = {},
+                                            .identity = identity_,
+                                            .strategy = options_.strategy,
+                                            .animations = options_.animations},
+                                           layouts_);
             layouts_->addWidget(phone_);
         }
         layouts_->setCurrentWidget(phone_);
+        layouts_->updateGeometry();
         return;
     }
     layouts_->setCurrentWidget(desktop_);
+    layouts_->updateGeometry();
     if (phone_) {
         delete phone_.data();
     }

@@ -25,8 +25,9 @@ namespace pm::app::strategy {
 class StrategyController;
 }
 namespace pm::platform {
+class AnimationSetting;
 class AssetBundle;
-}
+}  // namespace pm::platform
 
 namespace pm::app::shell {
 
@@ -158,8 +159,8 @@ class ActivityBar : public QWidget {
 // the activity bar beside the current branch's page, in a compact one the phone shell. The
 // window's width picks one on every resize, and crossing 840 keeps the floor's services: the
 // phone shell is made when the window narrows below 840 and deleted when it widens again, while
-// the desktop layout stays built throughout. Each branch's page is made the first time the branch is shown and
-// kept while the shell lives.
+// the desktop layout stays built throughout. Each branch's page is made the first time the branch
+// is shown and kept while the shell lives.
 class AppShell : public QWidget {
     Q_OBJECT
 
@@ -178,6 +179,8 @@ class AppShell : public QWidget {
         std::function<void(QWidget*, const terminal::FloorAlert&)> askForPush;
         // The bot of the bot page and the bot panel; none: the process's.
         strategy::StrategyController* strategy = nullptr;
+        // Whether the phone layout animates; none: the desktop's.
+        platform::AnimationSetting* animations = nullptr;
     };
 
     AppShell(Router& router, Options options, QWidget* parent = nullptr);

@@ -164,17 +164,13 @@ void Workspace::attach(DeskWindow* window) {
     if (window == nullptr) {
         return;
     }
+    // The menu's search is the shown layout's: a workspace still hidden (built under the phone
+    // layout, or before its window shows) takes it when it is shown.
+    if (isVisible()) {
+        takeSearch();
+    }
     const QPointer<Workspace> self(this);
-    window->onSearch.set(this, [self] {
-        if (self) {
-            self->searchSymbol();
-        }
-    });
-    window->onResetLayout.set(this, [self] {
-        if (self) {
-            self->resetLayout();
-        }
-    });
+    window->onResetLayout.set(this, [self] { return self && self->resetLayout(); });
     if (auto* asks = window->asks()) {
         asksListener_ = asks->addListener([self] {
             if (self) {
@@ -182,6 +178,14 @@ void Workspace::attach(DeskWindow* window) {
             }
         });
     }
+}
+
+void Workspace::takeSearch() {
+    if (window_ == nullptr || window_->onSearch.owner() == this) {
+        return;
+    }
+    const QPointer<Workspace> self(this);
+    window_->onSearch.set(this, [self] { return self && self->searchSymbol(); });
 }
 
 void Workspace::detach() {
@@ -197,13 +201,13 @@ void Workspace::detach() {
 
 // --- Hooks ---------------------------------------------------------------------------------------
 
-void Workspace::searchSymbol() {
+bool Workspace::searchSymbol() {
     if (!shown()) {
-        return;
+        return false;
     }
     if (inputs_.parts.openSearch) {
         inputs_.parts.openSearch(this);
-        return;
+        return true;
     }
     // Watchlist mode: no pick callback, a tap adds the symbol to the watchlist or takes it off.
     core::detach(showSymbolSearch(this, SymbolSearchArgs{.feed = inputs_.feed,
@@ -211,13 +215,15 @@ void Workspace::searchSymbol() {
                                                          .onPick = {},
                                                          .clock = nullptr}),
                  QStringLiteral("workspace: the symbol search failed: "));
+    return true;
 }
 
-void Workspace::resetLayout() {
+bool Workspace::resetLayout() {
     if (!shown()) {
-        return;
+        return false;
     }
     dock().replaceRoot(freshDock());
+    return true;
 }
 
 void Workspace::showTicket() {
@@ -319,6 +325,7 @@ void Workspace::keyPressEvent(QKeyEvent* event) {
 void Workspace::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     searchKey_->install();
+    takeSearch();
     if (!focusedOnce_) {
         focusedOnce_ = true;
         setFocus(Qt::OtherFocusReason);

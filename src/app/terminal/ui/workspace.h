@@ -101,9 +101,10 @@ class Workspace : public QWidget {
     QuickQtyPanel* quickStrip() const;
     bool botFlag() const;
 
-    // The hooks a desk window calls, public for the menus' tests.
-    void searchSymbol();
-    void resetLayout();
+    // The hooks a desk window calls, public for the menus' tests; each says whether it acted
+    // (a workspace that is not shown does nothing).
+    bool searchSymbol();
+    bool resetLayout();
     void showTicket();
     void syncBot();
 
@@ -121,6 +122,8 @@ class Workspace : public QWidget {
   private:
     bool shown() const;
     void attach(DeskWindow* window);
+    // Puts this workspace's search on its desk window's hook.
+    void takeSearch();
     void detach();
     void onIntent(const chart::ChartIntent& intent);
     void retitle();

@@ -220,8 +220,8 @@ TEST_F(MacMenusTest, SignedInTheMainDeskTakesTheCommands) {
 
     int resets = 0;
     int searches = 0;
-    mainWindow->onResetLayout.set(this, [&] { ++resets; });
-    mainWindow->onSearch.set(this, [&] { ++searches; });
+    mainWindow->onResetLayout.set(this, [&] { return ++resets > 0; });
+    mainWindow->onSearch.set(this, [&] { return ++searches > 0; });
     trigger(MacMenus::kResetLayout);
     trigger(MacMenus::kSymbolSearch);
     EXPECT_EQ(resets, 1);

@@ -4,6 +4,7 @@
 
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <limits>
@@ -101,6 +102,35 @@ TEST_F(AppShellTest, TheLayoutFollowsTheWidthUnderOneFloorHost) {
     EXPECT_EQ(host.phoneShell(), nullptr) << "and its registration went with it";
     delete shell;
     EXPECT_FALSE(terminal::FloorServices::current().value());
+}
+
+TEST_F(AppShellTest, AWideDesktopStillLetsTheWindowNarrowIntoThePhoneLayout) {
+    // A floor page that wants more than 840, as the dock of the real one does.
+    AppShell::Options options = shellOptions([](int branch, QWidget* parent) {
+        auto* page = new QWidget(parent);
+        page->setObjectName(QStringLiteral("page-") + QString::number(branch));
+        page->setMinimumSize(branch == 0 ? 1000 : 0, 300);
+        return page;
+    });
+    auto* shell = new AppShell(router, std::move(options));
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(shell);
+    window.resize(1200, 800);
+    window.show();
+    drainEvents();
+    ASSERT_EQ(shell->shownLayout(), shell->desktop());
+    EXPECT_LT(window.minimumSize().width(), 840) << "the window may narrow below 840";
+    EXPECT_GE(window.minimumSize().height(), 300) << "the shown layout's height still counts";
+    // Narrowed as far as the desktop lets it: the phone layout comes, and asks for less.
+    window.resize(800, 800);
+    drainEvents();
+    EXPECT_LT(window.width(), 840);
+    ASSERT_NE(shell->phoneShell(), nullptr) << "the phone layout came";
+    window.resize(800, 800);
+    drainEvents();
+    EXPECT_EQ(window.width(), 800) << "the hidden desktop asks for nothing";
+    delete shell;
 }
 
 TEST_F(AppShellTest, BarSelectsBranchesKeepsPagesAndOpensSettingsTwoWays) {

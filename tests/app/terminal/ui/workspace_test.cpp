@@ -172,9 +172,10 @@ TEST_F(WorkspaceTest, TheSearchKeyWinsOverAFocusedTextField) {
     EXPECT_EQ(searches, 4);
     EXPECT_TRUE(moves.empty());
 
-    // Not shown: the hooks do nothing.
+    // Not shown: the hooks do nothing, and say so.
     window->hide();
-    deskWindow->onSearch.run();
+    EXPECT_FALSE(deskWindow->onSearch.run());
+    EXPECT_FALSE(deskWindow->onResetLayout.run());
     EXPECT_EQ(searches, 4);
 }
 
@@ -444,7 +445,7 @@ TEST_F(WorkspaceTest, DetachingLeavesAnotherViewsCallbacks) {
     EXPECT_TRUE(deskWindow->onResetLayout.isSet());
     int windowSearches = 0;
     const int symbolWindow = 0;
-    deskWindow->onSearch.set(&symbolWindow, [&] { ++windowSearches; });
+    deskWindow->onSearch.set(&symbolWindow, [&] { return ++windowSearches > 0; });
     delete w;
     workspace = nullptr;
     EXPECT_TRUE(deskWindow->onSearch.run());

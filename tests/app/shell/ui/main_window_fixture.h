@@ -1,0 +1,212 @@
+#pragma once
+
+// The program's main window as the trader meets it, on the local floor server: the process-wide
+// client wired to the floor with the headless browser, the router, identity and services of the
+// test around it. The catalog names things in catalogLanguage (English until a test changes it
+// and notifies language_).
+//
+// The floor is not open to bots: the process-wide bot controller is made over the client of the
+// first test that docks the bot panel, and each test here wires a client of its own.
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "app/auth/auth_fixture.h"
+#include "app/auth/identity.h"
+#include "app/chat/chat_controller.h"
+#include "app/i18n/locale_settings.h"
+#include "app/screens/sign_in_screen.h"
+#include "app/screens/username_screen.h"
+#include "app/shell/consent.h"
+#include "app/shell/trader_prefs.h"
+#include "app/shell/ui/main_window_app.h"
+#include "app/shell/update_gate.h"
+#include "app/terminal/account_feed.h"
+#include "app/terminal/account_feed_fixture.h"
+#include "app/terminal/contract_catalog.h"
+#include "app/terminal/floor_services.h"
+#include "app/terminal/symbol_desk.h"
+#include "platform/animation_setting.h"
+#include "platform/headless_web_auth.h"
+#include "platform/preferences_store.h"
+
+namespace pm::app::shell {
+
+namespace main_window_fixture {
+
+class NoticeBoard : public core::ChangeNotifier {
+  public:
+    void notify() { notifyListeners(); }
+};
+
+inline QCoro::Task<bool> noSignOut() {
+    co_return false;
+}
+
+}  // namespace main_window_fixture
+
+class MainWindowOnTheFloor : public test::AuthTest {
+  protected:
+    // Whether this test may open the screens that bind process-wide services to the client
+    // (the settings' e-mail and push sections): those keep the first client they meet, so only
+    // one test per process may; ctest runs each test in a process of its own.
+    static bool claimProcessServices() {
+        static bool claimed = false;
+        return !std::exchange(claimed, true);
+    }
+
+    MainWindowOnTheFloor() : AuthTest(withoutBots()) {
+        platform->webAuth = std::make_unique<platform::HeadlessWebAuthSession>();
+        wire();
+        auth::installClientWiring(std::move(wiring));
+        scoped_.emplace(std::move(platform));
+        auto& wired = auth::clientWiring();
+        identity_ = std::make_unique<auth::Identity>(auth::Identity::Dependencies{
+            .handle = [&wired] { return wired.client().exchange.handle(); },
+            .session = wired.session()});
+        router_ = std::make_unique<Router>(
+            Router::Dependencies{.auth = wired.session().authInfo(), .identity = *identity_});
+        catalog_ = std::make_unique<terminal::ContractCatalog>(terminal::ContractCatalog::Services{
+            .fetch = terminal::ContractCatalog::fetchFrom(wired.client()),
+            .languageTag = [this] { return catalogLanguage; },
+            .language = &language_,
+            .preferences = preferences_,
+            .clock = core::Clock::system(),
+            .random = *random});
+        // The entry screens' rain spells the floor's symbols.
+        terminal::ContractCatalog::setInstance(catalog_.get());
+    }
+    static floor::FloorOptions withoutBots() {
+        floor::FloorOptions options = test::floorOptions();
+        options.strategyLaunched = false;
+        return options;
+    }
+    ~MainWindowOnTheFloor() override {
+        app_.reset();
+        test::drainEvents();
+        terminal::ContractCatalog::setInstance(nullptr);
+        std::unique_ptr<auth::ClientWiring> back = auth::takeClientWiringForTests();
+        test::processEventsUntil([&] { return back->sessionRestore().isFinished(); });
+        back->client().socket().closeAll();
+        router_.reset();
+        identity_.reset();
+        catalog_.reset();
+        back.reset();
+        test::drainEvents();
+        scoped_.reset();
+    }
+
+    FloorHostState::Services floorServices() {
+        auto& wired = auth::clientWiring();
+        const terminal::SignInState signIn{.signingOut = &wired.signingOut(),
+                                           .session = &wired.session()};
+        return {
+            .makeFeed =
+                [this, signIn, &wired] {
+                    return std::make_unique<terminal::AccountFeed>(
+                        terminal::AccountFeed::servicesOf(wired.client(), feedPrefs_, *catalog_,
+                                                          signIn, core::Clock::system(), *random));
+                },
+            .makeDesk =
+                [this, signIn](terminal::AccountFeed& feed, QString symbol) {
+                    return std::make_unique<terminal::SymbolDesk>(
+                        terminal::SymbolDesk::Services{.feed = feed,
+                                                       .floorStream = {},
+                                                       .signIn = signIn,
+                                                       .clock = core::Clock::system(),
+                                                       .random = *random,
+                                                       .chartStore = nullptr},
+                        std::move(symbol));
+                },
+            .makeChat = [] { return std::make_unique<chat::ChatController>(); },
+            .navigate = [this](const QString& address) { router_->go(address); },
+            .push = nullptr,
+            .say = [](VoiceLine) {},
+            .strategy = {},
+        };
+    }
+
+    MainWindowApp& open() {
+        auto& wired = auth::clientWiring();
+        MainWindowApp::Services services{
+            .router = router_.get(),
+            .appearance = &appearance_,
+            .locales = &i18n::LocaleSettings::instance(),
+            .gate = &gate_,
+            .launcher = scoped_->services().urlLauncher.get(),
+            .analytics = &analytics_,
+            .entryScreen = [this, &wired](Screen screen, QWidget* parent) -> QWidget* {
+                if (screen == Screen::signIn) {
+                    return new screens::SignInScreen(new QWidget(), parent);
+                }
+                return new screens::UsernameScreen(
+                    screens::UsernameScreen::Services::over(
+                        wired.client(), *identity_,
+                        [] { return main_window_fixture::noSignOut(); }),
+                    parent);
+            },
+            .shellOptions =
+                [this] {
+                    return AppShell::Options{
+                        .services = floorServices(),
+                        .identity = identity_.get(),
+                        .appearance = &appearance_,
+                        .prefs = &prefs_,
+                        .pages = {},
+                        .bar = {.identity = identity_.get(),
+                                .assets = nullptr,
+                                .accountButton =
+                                    [](std::function<void()>, QWidget* parent) {
+                                        return new QPushButton(QStringLiteral("account"), parent);
+                                    }},
+                        .askForPush = [](QWidget*, const terminal::FloorAlert&) {},
+                        .animations = &animations_,
+                    };
+                },
+        };
+        app_ = std::make_unique<MainWindowApp>(std::move(services));
+        app_->resize(1200, 800);
+        app_->show();
+        return *app_;
+    }
+
+    template <typename T>
+    T* find(const char* name) {
+        return app_->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    std::optional<platform::ScopedPlatformServices> scoped_;
+    std::unique_ptr<auth::Identity> identity_;
+    std::unique_ptr<Router> router_;
+    main_window_fixture::NoticeBoard language_;
+    // Whether the phone layout animates; a test may turn it off.
+    platform::FakeAnimationSetting animations_{true};
+    QString catalogLanguage = QStringLiteral("en");
+    platform::InMemoryPreferencesStore preferences_;
+    std::unique_ptr<terminal::ContractCatalog> catalog_;
+    test::FakePrefs feedPrefs_;
+    TraderPrefs prefs_{
+        {.fetch = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
+         .save = [](QString) -> QCoro::Task<void> { co_return; }}};
+    platform::InMemoryPreferencesStore appearanceStore_;
+    Appearance appearance_{{.preferences = appearanceStore_}};
+    platform::FakeAppLifecycle lifecycle_;
+    UpdateGate gate_{UpdateGate::Services{.webUrl = server.url(),
+                                          .channel = QStringLiteral("linux-deb"),
+                                          .buildNumber = [] { return std::optional<int>(1); },
+                                          .lifecycle = lifecycle_,
+                                          .timers = core::Clock::system()}};
+    platform::InMemoryPreferencesStore consentStore_;
+    Analytics analytics_{Analytics::Services{.preferences = consentStore_,
+                                             .setUp = [](bool) -> QCoro::Task<void> { co_return; },
+                                             .apply = [](bool) -> QCoro::Task<void> { co_return; },
+                                             .capture = [](const QString&, const QVariantMap&) {}}};
+    std::unique_ptr<MainWindowApp> app_;
+};
+
+}  // namespace pm::app::shell
