@@ -8,6 +8,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDebug>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
@@ -22,7 +23,6 @@
 #include <QTextEdit>
 #include <QTextItem>
 #include <QWidget>
-#include <QDebug>
 
 #include <algorithm>
 #include <cmath>
@@ -124,9 +124,9 @@ class Engine : public QPaintEngine {
             clipEnabled_ = next.isClipEnabled();
         }
         if (dirty & DirtyClipRegion) {
-            clip(next.clipOperation(), transform_.map(next.clipRegion()).boundingRect());
+            clip(next.clipOperation(), placed(QRectF(next.clipRegion().boundingRect())));
         } else if (dirty & DirtyClipPath) {
-            clip(next.clipOperation(), transform_.map(next.clipPath()).boundingRect());
+            clip(next.clipOperation(), placed(next.clipPath().boundingRect()));
         }
         if (dirty & (DirtyBrush | DirtyOpacity)) {
             brushOpaque_ = opaque(next.brush(), next.opacity());
@@ -145,7 +145,10 @@ class Engine : public QPaintEngine {
         if (glyphs.isEmpty()) {
             return;
         }
-        add(Mark::Type::text, transform_.mapRect(glyphs.translated(at)), text);
+        // Across, the run's own advance: measuring its characters again would miss what the
+        // shaping made of them (an icon font's ligature, joined Arabic letters).
+        const QRectF set(at.x(), at.y() + glyphs.top(), item.width(), glyphs.height());
+        add(Mark::Type::text, transform_.mapRect(set), text);
     }
 
     void drawRects(const QRectF* rects, int count) override {
@@ -159,7 +162,13 @@ class Engine : public QPaintEngine {
         }
     }
     void drawEllipse(const QRectF& rect) override { fill(rect); }
-    void drawPath(const QPainterPath& path) override { fill(path.boundingRect()); }
+    void drawPath(const QPainterPath& path) override {
+        // A frame's ring (a path with a hole) covers only its edge.
+        const QRectF bounds = path.boundingRect();
+        if (path.contains(bounds.center())) {
+            fill(bounds);
+        }
+    }
     void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override {
         if (mode == PolylineMode) {
             return;
@@ -214,6 +223,18 @@ class Engine : public QPaintEngine {
     }
 
   private:
+    // A clip in the window's coordinates. The painter hands some clips over already placed
+    // (those set before a widget's offset was applied): one the widget's transform would move
+    // off its part of the window is taken as it comes.
+    QRectF placed(const QRectF& clip) const {
+        const QRectF mapped = transform_.mapRect(clip);
+        const QRectF part(systemClip().boundingRect());
+        if (!transform_.isIdentity() && !mapped.intersects(part) && clip.intersects(part)) {
+            return clip;
+        }
+        return mapped;
+    }
+
     void clip(Qt::ClipOperation operation, const QRectF& rect) {
         switch (operation) {
             case Qt::NoClip:
@@ -415,10 +436,7 @@ class Review {
   public:
     Review(QWidget& window, const LayoutProbe::Options& options, std::vector<Mark> marks,
            std::vector<std::pair<QPointer<QWidget>, QRect>> parts)
-        : window_(window),
-          options_(options),
-          marks_(std::move(marks)),
-          parts_(std::move(parts)) {}
+        : window_(window), options_(options), marks_(std::move(marks)), parts_(std::move(parts)) {}
 
     std::vector<LayoutProbe::Finding> run() {
         for (const Mark& mark : marks_) {
@@ -432,8 +450,8 @@ class Review {
     }
 
   private:
-    void add(LayoutProbe::Kind kind, const QWidget* widget, const QString& text,
-             const QRectF& rect, const QString& other, const QRectF& otherRect) {
+    void add(LayoutProbe::Kind kind, const QWidget* widget, const QString& text, const QRectF& rect,
+             const QString& other, const QRectF& otherRect) {
         const QString where = widget != nullptr ? LayoutProbe::pathOf(*widget) : QString();
         const QString key =
             LayoutProbe::kindName(kind) + QLatin1Char('|') + where + QLatin1Char('|') + text;
@@ -471,33 +489,56 @@ class Review {
         return nullptr;
     }
 
+    // Whether a scroll container above `widget` shows only part of `rect`: scrolled, not cut.
+    bool scrolledPart(const QWidget& widget, const QRectF& rect) const {
+        for (const QWidget* at = widget.parentWidget(); at != nullptr && at != &window_;
+             at = at->parentWidget()) {
+            if (scrolls(*at) && !within(rect, windowRectOf(*at))) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     void checkRoom(const Mark& mark) {
         const QWidget& widget = *mark.widget;
-        if (mark.text.contains(kEllipsis) && !(options_.ownEllipsis && options_.ownEllipsis(mark.text))) {
-            if (isFigure(mark.text) || !(options_.mayElide && options_.mayElide(widget, mark.text))) {
-                add(LayoutProbe::Kind::elided, &widget, mark.text, mark.rect, QStringLiteral("its box"),
-                    mark.box.value_or(windowRectOf(widget)));
+        if (mark.text.contains(kEllipsis) &&
+            !(options_.ownEllipsis && options_.ownEllipsis(mark.text))) {
+            if (isFigure(mark.text) ||
+                !(options_.mayElide && options_.mayElide(widget, mark.text))) {
+                add(LayoutProbe::Kind::elided, &widget, mark.text, mark.rect,
+                    QStringLiteral("its box"), mark.box.value_or(windowRectOf(widget)));
             }
         }
         if (mark.box && !within(mark.rect, *mark.box)) {
             add(LayoutProbe::Kind::cut, &widget, mark.text, mark.rect, QStringLiteral("its box"),
                 *mark.box);
         }
-        // Ancestors that clip: a scroll container scrolls, any other hides.
-        if (const QWidget* by = cutter(widget, mark.rect)) {
-            add(LayoutProbe::Kind::outside, &widget, mark.text, mark.rect,
-                LayoutProbe::pathOf(*by), windowRectOf(*by));
+        // Qt clips a paint to its widget: a text drawn wholly past it is not shown, and only
+        // the part within can reach past an ancestor.
+        const QRectF own = windowRectOf(widget);
+        const QRectF shown = mark.rect.intersected(own);
+        if (!overlaps(mark.rect, own)) {
             return;
         }
-        if (scrollsItsText(widget) || isViewportOf(widget)) {
+        // Ancestors that clip: a scroll container scrolls, any other hides.
+        if (const QWidget* by = cutter(widget, shown)) {
+            add(LayoutProbe::Kind::outside, &widget, mark.text, mark.rect, LayoutProbe::pathOf(*by),
+                windowRectOf(*by));
+            return;
+        }
+        if (scrollsItsText(widget) || isViewportOf(widget) ||
+            (options_.scrolls && options_.scrolls(widget))) {
             return;
         }
         // The widget's own rectangle and its painter's clip.
-        const QRectF own = windowRectOf(widget);
         if (!within(mark.rect, own)) {
             add(LayoutProbe::Kind::cut, &widget, mark.text, mark.rect, QStringLiteral("the widget"),
                 own);
-        } else if (mark.painterClip && !within(mark.rect, *mark.painterClip)) {
+        } else if (mark.painterClip && overlaps(mark.rect, *mark.painterClip) &&
+                   !within(mark.rect, *mark.painterClip) && !scrolledPart(widget, mark.rect)) {
+            // A text its clip hides wholly is not drawn at all (a cell scrolled away): only one
+            // shown in part is cut.
             add(LayoutProbe::Kind::cut, &widget, mark.text, mark.rect, QStringLiteral("its clip"),
                 *mark.painterClip);
         }
@@ -556,8 +597,7 @@ class Review {
                 if (box != &a && box->box && box->widget == a.widget && box->box != a.box &&
                     overlaps(*box->box, a.shown()) && !(a.box && within(*box->box, *a.box))) {
                     add(LayoutProbe::Kind::covered, a.widget, a.text, a.shown(),
-                        QStringLiteral("the box of \"") + box->text + QLatin1Char('"'),
-                        *box->box);
+                        QStringLiteral("the box of \"") + box->text + QLatin1Char('"'), *box->box);
                 }
             }
         }
@@ -579,8 +619,7 @@ class Review {
                 if (hit) {
                     add(LayoutProbe::Kind::covered, text->widget, text->text, text->shown(),
                         LayoutProbe::pathOf(*mark.widget) +
-                            (mark.type == Mark::Type::line ? QStringLiteral("'s line")
-                                                           : QString()),
+                            (mark.type == Mark::Type::line ? QStringLiteral("'s line") : QString()),
                         shape);
                 }
             }
@@ -591,6 +630,12 @@ class Review {
     // parts of one box.
     static bool oneItem(const Mark& a, const Mark& b) {
         if (a.widget == b.widget && a.text == b.text) {
+            return true;
+        }
+        // A label or button draws one text, in as many runs as its scripts and fonts need.
+        if (a.widget == b.widget && !a.reported && !b.reported &&
+            (qobject_cast<const QLabel*>(a.widget) != nullptr ||
+             qobject_cast<const QAbstractButton*>(a.widget) != nullptr)) {
             return true;
         }
         return a.box && b.box && *a.box == *b.box;
@@ -685,11 +730,11 @@ std::vector<LayoutProbe::Finding> LayoutProbe::in(QWidget& window) const {
     }
     if (qEnvironmentVariableIsSet("PM_PROBE_DUMP")) {
         for (const Mark& m : device.engine.marks) {
-            qDebug() << int(m.type) << (m.widget ? pathOf(*m.widget) : QString()) << m.text << m.rect << m.clip << m.order;
+            qDebug() << int(m.type) << (m.widget ? pathOf(*m.widget) : QString()) << m.text
+                     << m.rect << m.clip << m.order;
         }
     }
-    return Review(window, options_, std::move(device.engine.marks),
-                  std::move(device.engine.parts))
+    return Review(window, options_, std::move(device.engine.marks), std::move(device.engine.parts))
         .run();
 }
 

@@ -36,7 +36,7 @@ class LayoutProbe {
         Kind kind = Kind::cut;
         QString where;  // the widget's path of object names and classes
         QString text;
-        QRectF rect;   // where the text was set
+        QRectF rect;    // where the text was set
         QString other;  // what covers, holds or clips it
         QRectF otherRect;
 
@@ -44,7 +44,8 @@ class LayoutProbe {
     };
 
     struct Options {
-        // Whether a widget scrolls what it clips (beside scroll areas): pagers, carousels.
+        // Whether a widget scrolls what it clips, its children's or its own (beside scroll
+        // areas): pagers, carousels, strips of tabs that scroll sideways.
         std::function<bool(const QWidget&)> scrolls;
         // Whether a widget may cut a text of words with an ellipsis (its design says so).
         std::function<bool(const QWidget&, const QString& text)> mayElide;

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -126,8 +127,9 @@ TEST(LayoutProbe, LetsAViewThatMayElideCutWordsButNeverFigures) {
     // Without leave, the name's ellipsis is a finding too; a text's own ellipsis never is.
     auto* own = new ElidingLabel(QStringLiteral("Thinking\u2026"), &window);
     own->setGeometry(10, 70, 200, 20);
-    const auto strict = window.probe(
-        {.ownEllipsis = [](const QString& text) { return text == QStringLiteral("Thinking\u2026"); }});
+    const auto strict = window.probe({.ownEllipsis = [](const QString& text) {
+        return text == QStringLiteral("Thinking\u2026");
+    }});
     EXPECT_EQ(kindsOf(strict), (std::vector<Kind>{Kind::elided, Kind::elided})) << all(strict);
 }
 
@@ -145,6 +147,28 @@ TEST(LayoutProbe, FindsTextBelowTheWindowUnlessAScrollAreaHoldsIt) {
     EXPECT_EQ(found[0].where, QStringLiteral("window/figures"));
     EXPECT_EQ(found[0].other, QStringLiteral("window"));
     EXPECT_EQ(found[1].where, QStringLiteral("window/below"));
+}
+
+// A frame drawn over its content: a ring, which hides only its edge.
+class Frame : public QWidget {
+  public:
+    using QWidget::QWidget;
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QPainterPath ring;
+        ring.addRect(QRectF(rect()));
+        ring.addRect(QRectF(rect()).adjusted(2, 2, -2, -2));
+        painter.fillPath(ring, Qt::black);
+    }
+};
+
+TEST(LayoutProbe, TextInsideAFrameDrawnOverItIsNotCovered) {
+    Window window;
+    window.label(QStringLiteral("rank"), QStringLiteral("Rank"), {20, 20, 100, 30});
+    auto* frame = new Frame(&window);
+    frame->setGeometry(10, 10, 300, 100);
+    const auto found = window.probe();
+    EXPECT_TRUE(found.empty()) << all(found);
 }
 
 // A hand-drawn view that tells the probe its texts, each in the box it laid it in.
@@ -170,7 +194,8 @@ TEST(LayoutProbe, TakesAViewsOwnBoxesForItsTexts) {
         // Fits its tile.
         {.text = QStringLiteral("Energy"), .ink = {4, 4, 40, 12}, .box = QRectF(0, 0, 60, 40)},
         // Wider than its tile.
-        {.text = QStringLiteral("Developer tools"), .ink = {64, 4, 80, 12},
+        {.text = QStringLiteral("Developer tools"),
+         .ink = {64, 4, 80, 12},
          .box = QRectF(60, 0, 50, 40)},
         // Two pills of one axis over each other.
         {.text = QStringLiteral("74.48"), .ink = {150, 60, 30, 12}, .box = QRectF(146, 58, 50, 16)},
@@ -181,8 +206,8 @@ TEST(LayoutProbe, TakesAViewsOwnBoxesForItsTexts) {
     std::sort(kinds.begin(), kinds.end());
     EXPECT_EQ(kinds, (std::vector<Kind>{Kind::cut, Kind::overlap, Kind::covered, Kind::covered}))
         << all(found);
-    const auto cut = std::find_if(found.begin(), found.end(),
-                                  [](const auto& f) { return f.kind == Kind::cut; });
+    const auto cut =
+        std::find_if(found.begin(), found.end(), [](const auto& f) { return f.kind == Kind::cut; });
     ASSERT_NE(cut, found.end());
     EXPECT_EQ(cut->text, QStringLiteral("Developer tools"));
     // In the window's coordinates.
