@@ -141,7 +141,8 @@ const char* openReason(const test::LayoutProbe::Finding& finding) {
     if (finding.kind == test::LayoutProbe::Kind::overlap &&
         finding.where.endsWith(QLatin1String("chart-gestures")) &&
         !(isFigure(finding.text) && isFigure(quotedIn(finding.other)))) {
-        return "the chart legend's second line meets its title at the largest text size";
+        return "at the largest text size the legend's trade chips start inside the line box of "
+               "its title (in its descent): their glyphs do not meet, their boxes do";
     }
     if (finding.where.endsWith(QLatin1String("journal-calendar"))) {
         return "the calendar's first row in Arabic on the phone reaches above the clip the probe "
