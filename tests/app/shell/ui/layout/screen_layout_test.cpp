@@ -26,6 +26,7 @@
 #include "app/phone/phone_stand_ins.h"
 #include "app/phone/trade_tab.h"
 #include "app/phone/underline_tabs.h"
+#include "app/screens/heatmap/treemap_view.h"
 #include "app/shell/ui/app_shell.h"
 #include "app/shell/ui/floor_host_view.h"
 #include "app/terminal/ui/overlay_host.h"
@@ -217,6 +218,13 @@ class ScreenLayouts : public MainWindowOnTheFloor {
         drainEvents();
     }
 
+    bool sliding() const {
+        const auto maps = app_->findChildren<screens::TreemapView*>();
+        return std::any_of(maps.begin(), maps.end(), [](const screens::TreemapView* map) {
+            return map->isVisible() && map->animating();
+        });
+    }
+
     void switchTo(AppLocale locale) {
         test::useLanguage(*app_, locale, [this](const QString& tag) {
             catalogLanguage = tag;
@@ -285,14 +293,17 @@ class ScreenLayouts : public MainWindowOnTheFloor {
             i18n::languageTag(locale) + QStringLiteral(" x") + QString::number(textScale(textSize));
         runTask(appearance_.setTextSize(textSize));
         switchTo(locale);
-        for (QSize size : {QSize(1440, 900), QSize(800, 1000)}) {
+        for (QSize size :
+             {QSize(1440, 900), QSize(1920, 1080), QSize(1280, 720), QSize(800, 1000)}) {
             app_->resize(size);
             settle();
             const QString at = context + QStringLiteral(" ") + QString::number(size.width()) +
                                QLatin1Char('x') + QString::number(size.height());
             const auto look = [&](const QString& where) {
-                // A toast is a notice of a moment, not part of the screen.
+                // A toast is a notice of a moment, not part of the screen, and the heatmap's
+                // tiles slide to their new places in a moment too.
                 terminal::WindowContext::of(app_.get()).overlays().dismissToast();
+                processEventsUntil([this] { return !sliding(); }, std::chrono::seconds(2));
                 drainEvents();
                 const test::LayoutProbe probe(probeOptions(*app_));
                 for (const auto& finding : probe.in(*app_)) {
