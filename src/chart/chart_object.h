@@ -129,6 +129,10 @@ void paintArrowTag(const ChartPaintContext& ctx, const ArrowTag& tag);
 // far off the pane cannot push the others away from their prices.
 std::vector<double> spreadAnchors(const std::vector<double>& anchors, double pitch, double top,
                                   double bottom);
+// `anchors` (already spread) moved off a pill kept at `kept`: each nearer than `gap` goes to
+// `gap` above or below it, whichever side is nearer and inside [`top`, `bottom`].
+std::vector<double> clearOf(std::vector<double> anchors, double kept, double gap, double top,
+                            double bottom);
 // The height of "88" in the theme's label style, plus 4: the spacing of stacked pills.
 double badgePitch(LabelCache& labels, const ChartTheme& theme);
 // A marker at the top or bottom edge of the main pane for a level outside it.

@@ -97,7 +97,7 @@ const RawFonts::Sized& RawFonts::at(const QFont& font, double pixelSize) {
     return fonts_.emplace(key, std::move(sized)).first->second;
 }
 
-void ChartLabel::paint(QPainter& painter, QPointF topLeft) const {
+void ChartLabel::paint(QPainter& painter, QPointF topLeft, const std::optional<QRectF>& box) const {
     if (painter.device() != nullptr && painter.device()->devType() == kMeasuringDeviceType) {
         // Glyphs may reach a little past the text's box (overhangs, hinting).
         const double margin = height_ / 4 + 1;
@@ -110,6 +110,28 @@ void ChartLabel::paint(QPainter& painter, QPointF topLeft) const {
     for (const QGlyphRun& run : runs_) {
         painter.drawGlyphRun(topLeft, run);
     }
+    if (DrawnLabels* drawn = DrawnLabels::current()) {
+        const QTransform& at = painter.transform();
+        drawn->add({.text = text_,
+                    .ink = at.mapRect(QRectF(topLeft, QSizeF(width_, height_))),
+                    .box = box ? std::optional<QRectF>(at.mapRect(*box)) : std::nullopt});
+    }
+}
+
+namespace {
+
+thread_local DrawnLabels* collecting = nullptr;
+
+}  // namespace
+
+DrawnLabels* DrawnLabels::current() {
+    return collecting;
+}
+
+DrawnLabels::Scope::Scope(DrawnLabels* labels) : before_(std::exchange(collecting, labels)) {}
+
+DrawnLabels::Scope::~Scope() {
+    collecting = before_;
 }
 
 bool LabelCache::Key::operator<(const Key& other) const {
@@ -208,7 +230,7 @@ std::unique_ptr<const ChartLabel> layoutLabel(const QString& text, const QFont& 
         height = metrics.height();
         runs = layoutRuns(text, font, width);
     }
-    return std::make_unique<const ChartLabel>(std::move(runs), width, height, color);
+    return std::make_unique<const ChartLabel>(text, std::move(runs), width, height, color);
 }
 
 }  // namespace pm::chart

@@ -14,8 +14,10 @@
 #include <optional>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "chart/chart_theme.h"
+#include "core/drawn_text.h"
 
 class QPainter;
 
@@ -31,18 +33,28 @@ inline constexpr int kMeasuringDeviceType = QInternal::CustomRaster + 0x100;
 
 class ChartLabel {
   public:
-    ChartLabel(QList<QGlyphRun> runs, double width, double height, std::uint32_t color)
-        : runs_(std::move(runs)), width_(width), height_(height), color_(color) {}
+    ChartLabel(QString text, QList<QGlyphRun> runs, double width, double height,
+               std::uint32_t color)
+        : text_(std::move(text)),
+          runs_(std::move(runs)),
+          width_(width),
+          height_(height),
+          color_(color) {}
 
     double width() const { return width_; }
     double height() const { return height_; }
     std::uint32_t color() const { return color_; }
     const QList<QGlyphRun>& runs() const { return runs_; }
 
-    // Draws the text with its top-left corner at `topLeft`, in its own colour.
-    void paint(QPainter& painter, QPointF topLeft) const;
+    const QString& text() const { return text_; }
+
+    // Draws the text with its top-left corner at `topLeft`, in its own colour; `box` is the pill
+    // or cell it stands in, when it has one (told to a layout probe that listens).
+    void paint(QPainter& painter, QPointF topLeft,
+               const std::optional<QRectF>& box = std::nullopt) const;
 
   private:
+    QString text_;
     QList<QGlyphRun> runs_;
     double width_;
     double height_;
@@ -142,6 +154,33 @@ class LetterCache {
     RawFonts fonts_;
     std::map<Key, std::unique_ptr<const ChartLabel>> letters_;
     std::optional<std::int64_t> themeEpoch_;
+};
+
+// The labels painted on this thread while a layout probe listens: a layer's recording collects
+// them (Scope), whichever thread it runs on, and hands them to the probe when it is shown.
+class DrawnLabels {
+  public:
+    // The collection of this thread's recording, or null (nothing listens).
+    static DrawnLabels* current();
+
+    class Scope {
+      public:
+        // Collects into `labels` on this thread until the scope ends; null collects nothing.
+        explicit Scope(DrawnLabels* labels);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+      private:
+        DrawnLabels* before_;
+    };
+
+    void add(core::DrawnText text) { texts_.push_back(std::move(text)); }
+    void clear() { texts_.clear(); }
+    const std::vector<core::DrawnText>& texts() const { return texts_; }
+
+  private:
+    std::vector<core::DrawnText> texts_;
 };
 
 // Lays a text out on one line without a width limit, with tabular ASCII digits.

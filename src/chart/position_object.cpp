@@ -404,8 +404,17 @@ void PositionObject::paintPills(const ChartPaintContext& ctx, double ye, std::op
     if (sl) {
         anchors.push_back(pane.valueToY(*sl));
     }
-    const std::vector<double> spread =
-        spreadAnchors(anchors, badgePitch(*ctx.labels, theme), pane.rect.top(), pane.rect.bottom());
+    const double pitch = badgePitch(*ctx.labels, theme);
+    std::vector<double> spread = spreadAnchors(anchors, pitch, pane.rect.top(), pane.rect.bottom());
+    // The last price's pill stays by its price: the position's make way for it, then for
+    // each other again.
+    if (ctx.lastPrice) {
+        const double last = pane.valueToY(*ctx.lastPrice);
+        const double gap = (kPillHeight + pitch) / 2;
+        spread = clearOf(spread, last, gap, pane.rect.top(), pane.rect.bottom());
+        spread = clearOf(spreadAnchors(spread, pitch, pane.rect.top(), pane.rect.bottom()), last,
+                         gap, pane.rect.top(), pane.rect.bottom());
+    }
     const QRectF axis = axisBoundsOf(ctx);
     const auto pill = [&](double y, double price, std::uint32_t color, bool entry) {
         const QString label = theme.format->number(priceDecimals, price);

@@ -44,7 +44,7 @@ QRectF paintScalePill(std::uint32_t background, const QRectF& axis, QPainter& ca
         canvas.drawPath(shape);
     }
     label.paint(canvas,
-                QPointF(axis.left() + kPillInset + kTextInset, centre - label.height() / 2));
+                QPointF(axis.left() + kPillInset + kTextInset, centre - label.height() / 2), pill);
     return pill;
 }
 

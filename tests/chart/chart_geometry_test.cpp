@@ -177,8 +177,8 @@ TEST(ChartObjectHelpers, PaintContextHelpersAndTags) {
     EXPECT_FALSE(ctx.barHigh(-1));
     EXPECT_FALSE(ctx.barLow(1));
 
-    const ChartLabel a({}, 20, 12, 0);
-    const ChartLabel b({}, 30, 12, 0);
+    const ChartLabel a({}, {}, 20, 12, 0);
+    const ChartLabel b({}, {}, 30, 12, 0);
     const ArrowTag tag = layoutArrowTag(0xFF000000, {&a, &b}, 50, {.right = 500.0});
     EXPECT_DOUBLE_EQ(tag.rect.width(), 90);
     EXPECT_DOUBLE_EQ(tag.rect.left(), 402);

@@ -64,7 +64,11 @@ TEST(PositionObjectTest, LongWithoutBracketsShowsOffersOnlyWhenActive) {
     const QRectF ringTop(layout.closeCircle.left() + 4, layout.closeCircle.top(), 12, 4);
     EXPECT_FALSE(s.anyPixel(ringTop, ink));
     EXPECT_FALSE(s.anyPixel(layout.takeProfitOffer->rect, s.theme->takeProfit));
-    EXPECT_TRUE(s.anyPixel(QRectF(730, ye - 5, 60, 10), ink));  // entry pill on the axis
+    // The entry pill on the axis, just above the last price's pill at the same price.
+    const double pitch = badgePitch(*s.ctx.labels, *s.theme);
+    const double entryY = ye - (20 + pitch) / 2;
+    EXPECT_TRUE(s.anyPixel(QRectF(730, entryY - 5, 60, 10), ink));
+    EXPECT_FALSE(s.anyPixel(QRectF(730, ye + 2, 60, 6), ink)) << "the last price's place";
     s.registerHits(p);
     EXPECT_EQ(s.hitAt(layout.closeCircle.center())->part, position_part::body);
     EXPECT_FALSE(s.hitAt(layout.takeProfitOffer->rect.center()));
@@ -256,3 +260,27 @@ TEST(PositionObjectTest, BracketRegionsInactiveAndActive) {
     // The line itself is a handle of its bracket.
     EXPECT_EQ(s.hitAt(QPointF(100, s.y(97))), (HitTarget{p.id(), true, position_part::stopLoss}));
 }
+
+namespace {
+
+TEST(PillClearing, AnchorsMakeWayForAKeptPillOnTheNearerSideInsideThePane) {
+    struct Case {
+        std::vector<double> anchors;
+        double kept;
+        std::vector<double> cleared;
+    };
+    const std::vector<Case> cases = {
+        {{100}, 105, {85}},           // above it: goes above
+        {{105}, 105, {85}},           // on it: above
+        {{110}, 105, {125}},          // below it: goes below
+        {{5}, 10, {30}},              // no room above inside the pane: below
+        {{195}, 190, {170}},          // no room below: above
+        {{150, 60}, 100, {150, 60}},  // far enough: kept
+        {{95, 112}, 100, {80, 120}},  // each to its own side
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(clearOf(c.anchors, c.kept, 20, 0, 200), c.cleared) << c.kept;
+    }
+}
+
+}  // namespace

@@ -177,7 +177,9 @@ void PositionLine::paintEvent(QPaintEvent*) {
         const int before = metrics.horizontalAdvance(text.left(text.indexOf(trimmed)));
         const int width = metrics.horizontalAdvance(trimmed);
         const QRect box(rtl ? x - before - width : x + before, area.top(), width, area.height());
-        painter.drawText(box, Qt::AlignVCenter | Qt::AlignLeft | Qt::AlignAbsolute, trimmed);
+        // The box places the span; a bold run's glyphs may reach a point or two past it.
+        painter.drawText(
+            box, Qt::AlignVCenter | Qt::AlignLeft | Qt::AlignAbsolute | Qt::TextDontClip, trimmed);
         x += rtl ? -advance : advance;
         room -= advance;
     }
@@ -257,10 +259,11 @@ void SideButton::paintEvent(QPaintEvent*) {
     // The label first in reading order: on the right in a right-to-left window.
     const QRect first(rtl ? x + priceWidth + gap : x, content.top(), labelWidth, content.height());
     const QRect second(rtl ? x : x + labelWidth + gap, content.top(), priceWidth, content.height());
+    // The boxes place the texts; the extra-bold label's glyphs may reach past its box.
     painter.setFont(labelFont);
-    painter.drawText(first, Qt::AlignCenter, label_);
+    painter.drawText(first, Qt::AlignCenter | Qt::TextDontClip, label_);
     painter.setFont(priceFont);
-    painter.drawText(second, Qt::AlignCenter, price_);
+    painter.drawText(second, Qt::AlignCenter | Qt::TextDontClip, price_);
     if (hasFocus()) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(terminal::argb(text_), 1));

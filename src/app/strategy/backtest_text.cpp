@@ -1,6 +1,7 @@
 #include "app/strategy/backtest_text.h"
 
 #include <QDateTime>
+#include <QLineF>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,48 @@ constexpr int kDefaultLookbackLimit = 120;
 // Curves keep this much room above and below.
 constexpr double kEquityMargin = 4;
 constexpr double kEquityLabelInset = 4;
+
+// Whether a drawn line passes through a label's box.
+bool crosses(const QPolygonF& line, const QRectF& box) {
+    const QLineF edges[] = {{box.topLeft(), box.topRight()},
+                            {box.topRight(), box.bottomRight()},
+                            {box.bottomRight(), box.bottomLeft()},
+                            {box.bottomLeft(), box.topLeft()}};
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (box.contains(line[i]))
+            return true;
+        if (i == 0)
+            continue;
+        const QLineF segment(line[i - 1], line[i]);
+        for (const QLineF& edge : edges) {
+            if (segment.intersects(edge) == QLineF::BoundedIntersection)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The "Held back" label goes at the top of the shade, or at its foot when a curve or the start
+// line passes through it at the top and none does there (nor the kill label).
+QPointF heldBackPlace(const EquityLayout& layout, QPointF top, const EquityLabelSizes& labels,
+                      double width, double height) {
+    const QSizeF size(labels.heldBackWidth, labels.height);
+    const auto free = [&](QPointF at) {
+        const QRectF box(at, size);
+        if (layout.startY && *layout.startY >= box.top() && *layout.startY <= box.bottom())
+            return false;
+        if (layout.killLabel &&
+            box.intersects(QRectF(*layout.killLabel, QSizeF(labels.killWidth, labels.height))))
+            return false;
+        if (layout.killX && *layout.killX >= box.left() && *layout.killX <= box.right())
+            return false;
+        return !crosses(layout.hold, box) && !crosses(layout.strategy, box) && box.right() <= width;
+    };
+    if (free(top))
+        return top;
+    const QPointF foot(top.x(), height - labels.height - 2);
+    return free(foot) ? foot : top;
+}
 
 QDateTime backtestLocalTime(std::int64_t ms) {
     return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
@@ -185,6 +228,8 @@ EquityLayout equityLayout(const api::BacktestReportWire& report, double width, d
         if (left >= 0)
             layout.killLabel = QPointF(left, top);
     }
+    if (layout.heldBackLabel)
+        layout.heldBackLabel = heldBackPlace(layout, *layout.heldBackLabel, labels, width, height);
     return layout;
 }
 

@@ -13,6 +13,7 @@
 #include "chart/renderer/objects_painter.h"
 #include "chart/renderer/pool_thread.h"
 #include "chart/renderer/session_profile_painter.h"
+#include "core/drawn_text.h"
 #include "core/log.h"
 #include "market/bar_series.h"
 #include "market/display_series.h"
@@ -81,7 +82,17 @@ void ChartRenderer::paint(QPainter& canvas, QSizeF size, double ratio) {
     lastSize_ = size;
     lastRatio_ = ratio;
     lastThemeEpoch_ = c.themeEpoch();
-    if (newFrame) {
+    // A layout probe that starts or stops listening has every layer recorded again, so that it
+    // hears of each label where the layer drew it.
+    const bool listening = core::drawnTextSink() != nullptr;
+    const bool probed = listening != drawnLabels_.has_value();
+    if (probed) {
+        drawnLabels_.reset();
+        if (listening) {
+            drawnLabels_.emplace();
+        }
+    }
+    if (newFrame || probed) {
         for (LayerState& state : layers_) {
             state.key.reset();
         }
@@ -131,6 +142,21 @@ void ChartRenderer::paint(QPainter& canvas, QSizeF size, double ratio) {
         recordStale();
     }
     present(canvas, size);
+    if (drawnLabels_) {
+        tellDrawnLabels(canvas);
+    }
+}
+
+void ChartRenderer::tellDrawnLabels(QPainter& canvas) const {
+    core::DrawnTextSink* sink = core::drawnTextSink();
+    if (sink == nullptr) {
+        return;
+    }
+    std::vector<core::DrawnText> all;
+    for (const DrawnLabels& layer : *drawnLabels_) {
+        all.insert(all.end(), layer.texts().begin(), layer.texts().end());
+    }
+    sink->drawn(canvas.device(), all);
 }
 
 void ChartRenderer::composeFrame(const std::array<std::optional<LayerKey>, kLayers>& stale,
@@ -271,6 +297,12 @@ void ChartRenderer::recordInto(ChartLayer layer, const LayerKey& key, const Plot
     LayerState& state = layers_[indexOf(layer)];
     state.key.reset();
     ++state.records;
+    // A layer that shows nothing shows no label either.
+    DrawnLabels* drawn = drawnLabels_ ? &(*drawnLabels_)[indexOf(layer)] : nullptr;
+    if (drawn != nullptr) {
+        drawn->clear();
+    }
+    const DrawnLabels::Scope collecting(target != nullptr ? drawn : nullptr);
     bool recorded = false;
     if (target == nullptr) {
         // Nothing will show: the painters still run for their outputs (the hit regions), on

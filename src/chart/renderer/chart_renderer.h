@@ -192,6 +192,8 @@ class ChartRenderer {
     void prepareImage(QImage& image, QSizeF size, Argb fill) const;
     // Copies the frame's picture onto the canvas.
     void present(QPainter& canvas, QSizeF size);
+    // Tells a layout probe that listens the labels of the shown layers.
+    void tellDrawnLabels(QPainter& canvas) const;
     void logFailure(ChartLayer layer, const QString& message);
 
     // The layers' painters with the views they draw, in the order the layers call them: the
@@ -244,6 +246,8 @@ class ChartRenderer {
     int lastBlits_ = 0;
     std::optional<QString> countdownText_;
     std::optional<std::int64_t> countdownEndMs_;
+    // The labels each layer drew at its last recording, kept only while a layout probe listens.
+    std::optional<std::array<DrawnLabels, kLayers>> drawnLabels_;
     std::set<QString> loggedFailures_;
     // The themed volume frames, one per computed frame: held weakly, so an entry ends with the
     // frame cache's frame, and made for the theme they keep.

@@ -599,7 +599,8 @@ std::vector<GridPainting::LaidMark> GridPainting::timeAxisMarks(const TimeAxis& 
         }
         const double width = labels.get(mark.label, theme, options).width();
         const double x = axis.plotRight - (axis.rightEdge - mark.idx) * axis.barWidth;
-        if (!std::isfinite(x)) {
+        // Half of the first label would hang past the plot's start and be cut there.
+        if (!std::isfinite(x) || x - width / 2 < axis.plotLeft) {
             continue;
         }
         laid.push_back({mark.label, mark.bold, x - width / 2, width, x});
@@ -695,6 +696,7 @@ void paintGridTimeLines(QPainter& canvas, const RenderFrame& frame, const ChartT
                                       .last = frame.last,
                                       .barWidth = frame.viewport.barWidth,
                                       .rightEdge = frame.viewport.rightEdge,
+                                      .plotLeft = plot.left(),
                                       .plotRight = plot.right(),
                                       .type = frame.style->type,
                                       .interval = frame.interval,

@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QString>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -63,6 +64,8 @@ struct GridPainting {
         int last = -1;
         double barWidth = 0;
         double rightEdge = 0;
+        // The plot's left edge: a label that would start before it is not drawn (none: no edge).
+        double plotLeft = -std::numeric_limits<double>::infinity();
         double plotRight = 0;
         ChartType type = ChartType::candles;
         const std::optional<market::Timeframe>& interval;

@@ -146,8 +146,10 @@ void paintCrosshair(QPainter& canvas, const RenderFrame& frame, const ChartTheme
         path.addRoundedRect(box, InteractionPainting::kTimeBoxRadius,
                             InteractionPainting::kTimeBoxRadius);
         canvas.fillPath(path, colorOf(labelBackground(theme)));
-        label.paint(canvas, QPointF(box.center().x() - label.width() / 2,
-                                    box.center().y() - label.height() / 2));
+        label.paint(canvas,
+                    QPointF(box.center().x() - label.width() / 2,
+                            box.center().y() - label.height() / 2),
+                    box);
     }
 
     drawDashedLine(canvas, QPointF(plot.left(), point.y()), QPointF(plot.right(), point.y()), pen,
@@ -214,7 +216,7 @@ void paintAxisGhost(QPainter& canvas, const RenderFrame& frame, const ChartTheme
     QPainterPath path;
     path.addRoundedRect(pill, InteractionPainting::kPillRadius, InteractionPainting::kPillRadius);
     canvas.fillPath(path, colorOf(theme.ghost));
-    label.paint(canvas, pill.topLeft() + QPointF(5, 1));
+    label.paint(canvas, pill.topLeft() + QPointF(5, 1), pill);
 }
 
 }  // namespace pm::chart

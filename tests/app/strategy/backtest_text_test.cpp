@@ -147,6 +147,37 @@ TEST_F(BacktestText, EquityLayoutMapsTimesAndEquityIntoTheArea) {
     EXPECT_FALSE(layout.killX.has_value());
 }
 
+// The "Held back" label keeps to the top of the shade unless a curve passes through it there;
+// then it goes to the shade's foot, when nothing passes there either.
+TEST_F(BacktestText, TheHeldBackLabelGoesWhereNoLinePassesThroughIt) {
+    struct Case {
+        const char* what;
+        std::vector<api::EquityPointWire> equity;
+        std::vector<api::EquityPointWire> hold;
+        QPointF label;
+    };
+    const std::vector<Case> cases = {
+        {"nothing passes at the top", {point(1000, 100), point(2000, 110)}, {}, {304, 2}},
+        {"the curve peaks at the top",
+         {point(1000, 80), point(1800, 120), point(2000, 80)},
+         {},
+         {304, 95}},
+        {"the start line passes at the top", {point(1000, 100), point(2000, 80)}, {}, {304, 95}},
+        {"a line passes at the foot too",
+         {point(1000, 80), point(1800, 120), point(2000, 80)},
+         {point(1000, 80), point(2000, 80)},
+         {304, 2}},
+    };
+    for (const Case& c : cases) {
+        api::BacktestReportWire r = report(1000, 1750, 2000);
+        r.startEquity = 100;
+        r.equity = c.equity;
+        r.hold = c.hold;
+        const EquityLayout layout = equityLayout(r, 400, 108, labels);
+        EXPECT_EQ(layout.heldBackLabel, c.label) << c.what;
+    }
+}
+
 TEST_F(BacktestText, EquityLayoutEdgeCases) {
     {  // no held-back part: no shade, no label
         const EquityLayout layout = equityLayout(report(1000, 1000, 2000), 400, 100, labels);

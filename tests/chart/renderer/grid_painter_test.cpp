@@ -189,6 +189,15 @@ TEST(GridPainting, MinuteBarsAtEightPixelsMarkEveryQuarterHour) {
         }
     }
     EXPECT_TRUE(day);
+
+    // A label that would start before the plot's left edge is left out; the others stay.
+    GridPainting::TimeAxis edged = axis;
+    edged.plotLeft = laid.front().left + 1;
+    const auto kept = GridPainting::timeAxisMarks(edged, labels, *testTheme());
+    ASSERT_FALSE(kept.empty());
+    EXPECT_GE(kept.front().left, edged.plotLeft);
+    EXPECT_EQ(kept.back().label, laid.back().label);
+    EXPECT_NE(kept.front().label, laid.front().label);
 }
 
 TEST(GridPainting, CrowdedMarksKeepTheHeavierOne) {

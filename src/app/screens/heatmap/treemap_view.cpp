@@ -354,7 +354,11 @@ void TreemapView::paintGroup(QPainter& painter, const HeatGroupBox& group) {
     labelFont.setWeight(QFont::DemiBold);
     const QFontMetricsF labelMetrics(labelFont);
     const double labelRoom = std::max(0.0, strip.width() - changeWidth - kHeaderInset);
-    const QString label = labelMetrics.elidedText(group.label, Qt::ElideRight, labelRoom);
+    QString label = labelMetrics.elidedText(group.label, Qt::ElideRight, labelRoom);
+    // An ellipsis alone names nothing: the strip then shows the change only.
+    if (label.size() <= 1 && label != group.label) {
+        label.clear();
+    }
     const double labelWidth = labelMetrics.horizontalAdvance(label);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     painter.setFont(labelFont);
@@ -365,8 +369,8 @@ void TreemapView::paintGroup(QPainter& painter, const HeatGroupBox& group) {
     painter.drawText(labelBox, Qt::AlignVCenter | Qt::TextSingleLine, label);
     painter.setFont(changeFont);
     painter.setPen(treemap_view::withAlpha(group.ink, 0.8));
-    const double changeX =
-        rtl ? labelBox.left() - kHeaderInset - changeWidth : labelBox.right() + kHeaderInset;
+    const double gap = label.isEmpty() ? 0 : kHeaderInset;
+    const double changeX = rtl ? labelBox.left() - gap - changeWidth : labelBox.right() + gap;
     painter.drawText(QRectF(changeX, strip.top(), changeWidth, strip.height()),
                      Qt::AlignVCenter | Qt::TextSingleLine, group.changeText);
 }

@@ -70,7 +70,11 @@ void drawText(QPainter& painter, const QRectF& box, const QString& text, const Q
     painter.setFont(font);
     painter.setPen(colour);
     const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
-    painter.drawText(box, static_cast<int>(align | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+    // Not clipped to the box: a right-to-left text cut with an ellipsis joins its last letter to
+    // it, which can set it a point or two wider than measured.
+    painter.drawText(
+        box, static_cast<int>(align | Qt::AlignVCenter) | Qt::TextSingleLine | Qt::TextDontClip,
+        shown);
 }
 
 // The table's header line: the column labels upper-cased, faint.

@@ -101,12 +101,6 @@ void paintEquity(QPainter& painter, const api::BacktestReportWire& report, const
     painter.setFont(look.labelFont);
     if (layout.shade)
         painter.fillRect(*layout.shade, look.shade);
-    if (layout.heldBackLabel) {
-        painter.setPen(look.label);
-        painter.drawText(
-            QRectF(*layout.heldBackLabel, QSizeF(labels.heldBackWidth + 1, labels.height)),
-            Qt::AlignLeft | Qt::AlignTop, look.heldBackLabel);
-    }
     if (layout.startY) {
         painter.setPen(QPen(look.startLine, 1));
         painter.drawLine(QPointF(0, *layout.startY), QPointF(size.width(), *layout.startY));
@@ -119,6 +113,13 @@ void paintEquity(QPainter& painter, const api::BacktestReportWire& report, const
     };
     stroke(layout.hold, look.hold, 1.0);
     stroke(layout.strategy, look.strategy, 1.6);
+    // The label after the curves: where a curve must pass it, the label stays readable.
+    if (layout.heldBackLabel) {
+        painter.setPen(look.label);
+        painter.drawText(
+            QRectF(*layout.heldBackLabel, QSizeF(labels.heldBackWidth + 1, labels.height)),
+            Qt::AlignLeft | Qt::AlignTop, look.heldBackLabel);
+    }
     if (layout.killX) {
         painter.setPen(QPen(look.kill, 1));
         painter.drawLine(QPointF(*layout.killX, 0), QPointF(*layout.killX, size.height()));

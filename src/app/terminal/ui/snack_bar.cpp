@@ -1,6 +1,9 @@
 #include "app/terminal/ui/snack_bar.h"
 
+#include <algorithm>
+
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
 
@@ -12,6 +15,12 @@ namespace {
 
 constexpr int kSnackPaddingX = 16;
 constexpr int kSnackPaddingY = 14;
+// The bar floats above the window's bottom edge, as wide as its text needs within these bounds,
+// so that it leaves the corners (the account's avatar) and most of the bottom row readable.
+constexpr int kSnackMargin = 12;
+constexpr int kSnackMinWidth = 288;
+constexpr int kSnackMaxWidth = 568;
+constexpr double kSnackRadius = 4;
 
 const TerminalTheme& themeOf(const QWidget* widget) {
     const WindowContext* context = WindowContext::find(widget);
@@ -40,7 +49,17 @@ int SnackBar::heightForWidth(int width) const {
 }
 
 QSize SnackBar::sizeHint() const {
-    return {360, heightForWidth(360)};
+    const int width = std::clamp(QFontMetrics(font()).horizontalAdvance(text_) + 2 * kSnackPaddingX,
+                                 kSnackMinWidth, kSnackMaxWidth);
+    return {width, heightForWidth(width)};
+}
+
+QRect SnackBar::placeIn(const QRect& window) const {
+    const int room = std::max(1, window.width() - 2 * kSnackMargin);
+    const int width = std::min(sizeHint().width(), room);
+    const int height = heightForWidth(width);
+    return {window.left() + (window.width() - width) / 2,
+            window.bottom() + 1 - kSnackMargin - height, width, height};
 }
 
 void SnackBar::setColours(std::optional<QColor> background, std::optional<QColor> foreground) {
@@ -61,7 +80,10 @@ QColor SnackBar::foreground() const {
 
 void SnackBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), background());
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), kSnackRadius, kSnackRadius);
+    painter.fillPath(shape, background());
     painter.setPen(foreground());
     painter.setFont(font());
     const Qt::Alignment side =
@@ -73,11 +95,10 @@ SnackBar* showSnackBar(OverlayHost& host, const QString& text, SnackBarOptions o
     auto* bar = new SnackBar(text, options.error);
     bar->setColours(options.background, options.foreground);
     bar->setDuration(options.duration);
-    host.setLayerWidget(
-        OverlayHost::Layer::snackBar, bar, [](const QRect& window, const QWidget& widget) {
-            const int height = widget.heightForWidth(window.width());
-            return QRect(window.left(), window.bottom() + 1 - height, window.width(), height);
-        });
+    host.setLayerWidget(OverlayHost::Layer::snackBar, bar,
+                        [](const QRect& window, const QWidget& widget) {
+                            return static_cast<const SnackBar&>(widget).placeIn(window);
+                        });
     bar->setLayoutDirection(bar->parentWidget() != nullptr ? bar->parentWidget()->layoutDirection()
                                                            : Qt::LeftToRight);
     bar->show();

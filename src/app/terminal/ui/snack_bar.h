@@ -35,6 +35,8 @@ class SnackBar : public QWidget {
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+    // Where the bar goes in a window's rectangle: centred, a margin above its bottom edge.
+    QRect placeIn(const QRect& window) const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
@@ -589,7 +590,7 @@ WatchlistPanel::WatchlistPanel(Options options, QWidget* parent)
     WindowContext::keepFollowing(*this, [this] { restyle(); });
     connect(&i18n::Fmt::currentChanges(), &core::ChangeNotifier::changed, this,
             &WatchlistPanel::restyle);
-    layout_ = watchlistLayoutFor(width());
+    layout_ = watchlistLayoutFor(width(), layout_.last);
     list_->setLayoutFlags(layout_);
     applySort();
     restyle();
@@ -671,7 +672,11 @@ void WatchlistPanel::showMenu(const QString& symbol, QPoint globalPos) {
 
 void WatchlistPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const WatchlistLayout next = watchlistLayoutFor(width());
+    relayout(layout_.last);
+}
+
+void WatchlistPanel::relayout(double last) {
+    const WatchlistLayout next = watchlistLayoutFor(width(), last);
     if (next != layout_) {
         layout_ = next;
         list_->setLayoutFlags(layout_);
@@ -679,6 +684,22 @@ void WatchlistPanel::resizeEvent(QResizeEvent* event) {
         refresh();
     } else {
         applyHeaderWidths();
+    }
+}
+
+void WatchlistPanel::fitLastColumn() {
+    // A price is never cut: its column takes from the symbol's what its widest figure needs.
+    const QFont font =
+        paneCellFont(PaneCellText{.numeric = true, .weight = QFont::Medium}, uiFontFamily());
+    const QFontMetricsF metrics(font);
+    const i18n::Fmt& fmt = i18n::Fmt::current();
+    double widest = 0;
+    for (const WatchRowView& row : model_->rows()) {
+        widest = std::max(widest, metrics.horizontalAdvance(watchRowTexts(row, fmt).last));
+    }
+    const double last = std::max(C::kLast, std::ceil(widest + 2 * kPaneCellPadding + 1));
+    if (last != layout_.last) {
+        relayout(last);
     }
 }
 
@@ -816,6 +837,7 @@ auto WatchlistPanel::lineChange(const QString& symbol, std::uint64_t shownRevisi
 }
 
 void WatchlistPanel::showBody(int count) {
+    fitLastColumn();
     const auto& texts = i18n::t().watchlist;
     const i18n::Fmt& fmt = i18n::Fmt::current();
     const Content content = options_.feed.contracts().empty() ? Content::skeleton
@@ -872,12 +894,13 @@ void WatchlistPanel::applyHeaderWidths() {
     if (model_->columnCount() < WatchlistModel::kColumns) {
         return;
     }
-    const double fixed = C::kLast + C::kChangePercent + (layout_.sparkline ? C::kSparkline : 0) +
+    const double fixed = layout_.last + C::kChangePercent +
+                         (layout_.sparkline ? C::kSparkline : 0) +
                          (layout_.change ? C::kChange : 0);
     const double symbol = std::max(0.0, width() - C::kPadding - fixed);
     header_->resizeSection(kSymbolSection, static_cast<int>(symbol));
     header_->resizeSection(kSparkSection, static_cast<int>(C::kSparkline));
-    header_->resizeSection(kLastSection, static_cast<int>(C::kLast));
+    header_->resizeSection(kLastSection, static_cast<int>(layout_.last));
     header_->resizeSection(kChangeSection, static_cast<int>(C::kChange));
     header_->resizeSection(kPercentSection, static_cast<int>(C::kChangePercent));
 }

@@ -179,6 +179,8 @@ class WatchlistPanel : public QWidget {
     // Dragging is allowed only while no column is sorted.
     void applySort();
     void applyHeaderWidths();
+    void relayout(double last);
+    void fitLastColumn();
     void showMenu(const QString& symbol, QPoint globalPos);
 
     Options options_;

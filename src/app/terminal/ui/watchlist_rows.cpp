@@ -8,9 +8,11 @@
 
 namespace pm::app::terminal {
 
-WatchlistLayout watchlistLayoutFor(double width) {
-    const double full = WatchlistColumns::fullWidth();
-    return {.sparkline = width >= full - WatchlistColumns::kSymbol, .change = width >= full};
+WatchlistLayout watchlistLayoutFor(double width, double last) {
+    const double full = WatchlistColumns::fullWidth() + last - WatchlistColumns::kLast;
+    return {.sparkline = width >= full - WatchlistColumns::kSymbol,
+            .change = width >= full,
+            .last = last};
 }
 
 WatchRowBoxes watchRowBoxes(const QRectF& row, WatchlistLayout layout, bool rtl) {
@@ -27,7 +29,7 @@ WatchRowBoxes watchRowBoxes(const QRectF& row, WatchlistLayout layout, bool rtl)
     if (layout.change) {
         boxes.change = take(C::kChange);
     }
-    boxes.last = take(C::kLast);
+    boxes.last = take(layout.last);
     if (layout.sparkline) {
         const QRectF slot = take(C::kSparkline + kWatchSparklineGap);
         boxes.sparkline =

@@ -44,10 +44,13 @@ struct WatchlistColumns {
 struct WatchlistLayout {
     bool sparkline = false;  // from fullWidth − the symbol's least width
     bool change = false;     // from fullWidth
+    // The last price's column: its 64 points, or more when a price needs more to show whole.
+    double last = WatchlistColumns::kLast;
 
     friend bool operator==(const WatchlistLayout&, const WatchlistLayout&) = default;
 };
-WatchlistLayout watchlistLayoutFor(double width);
+// `last`: the width the last price's column needs.
+WatchlistLayout watchlistLayoutFor(double width, double last = WatchlistColumns::kLast);
 
 // Where a row's cells lie inside its rectangle: the symbol takes what the figures leave, the
 // sparkline (44 × 18, 4 points after the symbol) and the change only when the layout has room.

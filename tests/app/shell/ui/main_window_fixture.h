@@ -12,6 +12,7 @@
 
 #include <QPushButton>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -60,7 +61,8 @@ class MainWindowOnTheFloor : public test::AuthTest {
         return !std::exchange(claimed, true);
     }
 
-    MainWindowOnTheFloor() : AuthTest(withoutBots()) {
+    explicit MainWindowOnTheFloor(floor::FloorOptions options = withoutBots())
+        : AuthTest(std::move(options)) {
         platform->webAuth = std::make_unique<platform::HeadlessWebAuthSession>();
         wire();
         auth::installClientWiring(std::move(wiring));
@@ -131,7 +133,8 @@ class MainWindowOnTheFloor : public test::AuthTest {
         };
     }
 
-    MainWindowApp& open() {
+    // The main window shown; `adjust` may change the shell's options first.
+    MainWindowApp& open(std::function<void(AppShell::Options&)> adjust = {}) {
         auto& wired = auth::clientWiring();
         MainWindowApp::Services services{
             .router = router_.get(),
@@ -151,8 +154,8 @@ class MainWindowOnTheFloor : public test::AuthTest {
                     parent);
             },
             .shellOptions =
-                [this] {
-                    return AppShell::Options{
+                [this, adjust] {
+                    AppShell::Options options{
                         .services = floorServices(),
                         .identity = identity_.get(),
                         .appearance = &appearance_,
@@ -167,6 +170,10 @@ class MainWindowOnTheFloor : public test::AuthTest {
                         .askForPush = [](QWidget*, const terminal::FloorAlert&) {},
                         .animations = &animations_,
                     };
+                    if (adjust) {
+                        adjust(options);
+                    }
+                    return options;
                 },
         };
         app_ = std::make_unique<MainWindowApp>(std::move(services));

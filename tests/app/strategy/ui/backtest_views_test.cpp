@@ -16,6 +16,7 @@
 #include "controller_views_fixture.h"
 #include "core/clock.h"
 #include "core/detach.h"
+#include "support/layout_probe.h"
 #include "support/widget_probes.h"
 
 namespace pm::app::strategy {
@@ -98,6 +99,36 @@ TEST_F(BacktestReportViews, TheChartPaintsShadeCurvesAndStartLine) {
     EXPECT_NE(chart->legend()->findChild<QWidget*>(QStringLiteral("legend-held-back")), nullptr);
     EXPECT_EQ(chart->legend()->findChild<QWidget*>(QStringLiteral("legend-held-back"))->toolTip(),
               "The last 14 days, not used to choose the inputs");
+}
+
+// A strategy that falls from the start, with the hold line and the start line across the top of
+// the shade: the "Held back" label makes way to its foot, where no line crosses it.
+TEST_F(BacktestReportViews, TheHeldBackLabelMakesWayForTheLinesAtTheTop) {
+    api::BacktestReportWire falling = rising();
+    for (std::size_t i = 0; i < falling.equity.size(); ++i) {
+        falling.equity[i].equity = 100 - 4 * static_cast<double>(i);
+    }
+    falling.startEquity = 99;
+    auto* chart = new BacktestChart(falling, 160, window.get());
+    chart->setFixedWidth(400);
+    window->show();
+    pm::test::settle();
+    const QImage image = pm::test::rendered(*chart->area());
+    const auto labelIn = [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            for (int x = 304; x < 360; ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() > 120 && near(pixel, chart->look().label) &&
+                    !near(pixel, chart->look().hold))
+                    return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(labelIn(140, 160));
+    for (const auto& finding : pm::test::LayoutProbe().in(*window)) {
+        ADD_FAILURE() << finding.describe();
+    }
 }
 
 TEST_F(BacktestReportViews, FiguresAndSweepTable) {

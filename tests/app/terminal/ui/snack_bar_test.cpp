@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLabel>
 #include <QTest>
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/clock.h"
+#include "support/layout_probe.h"
 #include "support/run_task.h"
 
 namespace pm::app::terminal {
@@ -37,8 +39,12 @@ TEST_F(SnackBarTest, OneIsShownAndANewOneReplacesIt) {
     SnackBar* first = showSnackBar(host(), QStringLiteral("Sign-out failed: try again."));
     EXPECT_EQ(currentSnackBar(host()), first);
     EXPECT_TRUE(first->isVisible());
-    EXPECT_EQ(first->geometry().bottom(), window->rect().bottom()) << "along the bottom edge";
-    EXPECT_EQ(first->width(), window->width());
+    // It floats centred above the bottom edge, as wide as its short text needs, and leaves the
+    // window's corners free.
+    EXPECT_EQ(first->geometry().bottom(), window->rect().bottom() - 12) << "above the bottom edge";
+    EXPECT_LT(first->width(), window->width() / 2);
+    EXPECT_EQ(first->geometry().center().x(), window->rect().center().x());
+    EXPECT_GT(first->x(), 200);
 
     SnackBar* second = showSnackBar(host(), QStringLiteral("Your account was deleted."));
     EXPECT_EQ(currentSnackBar(host()), second);
@@ -47,12 +53,40 @@ TEST_F(SnackBarTest, OneIsShownAndANewOneReplacesIt) {
 
     window->resize(600, 400);
     test::drainEvents();
-    EXPECT_EQ(second->geometry().bottom(), window->rect().bottom()) << "it follows the window";
-    EXPECT_EQ(second->width(), 600);
+    EXPECT_EQ(second->geometry().bottom(), window->rect().bottom() - 12) << "it follows the window";
+    EXPECT_EQ(second->geometry().center().x(), window->rect().center().x());
+
+    // A long notice in a narrow window takes the width less the margins, on as many lines as
+    // it needs.
+    SnackBar* third =
+        showSnackBar(host(), QStringLiteral("Saved as v12. A running bot trades it "
+                                            "from its next rebalance, which is soon."));
+    window->resize(320, 400);
+    test::drainEvents();
+    EXPECT_EQ(third->geometry(), QRect(12, 388 - third->height(), 296, third->height()));
+    EXPECT_GE(third->height(), third->heightForWidth(296));
 
     clearSnackBars(host());
     EXPECT_EQ(currentSnackBar(host()), nullptr);
     EXPECT_FALSE(second->isVisible());
+}
+
+// What lies in the window's bottom corners (the account's avatar, a row's first and last
+// figures) stays readable under a short notice.
+TEST_F(SnackBarTest, AShortNoticeLeavesTheBottomCornersReadable) {
+    window->resize(1440, 900);
+    auto* avatar = new QLabel(QStringLiteral("AN"), window.get());
+    avatar->setGeometry(8, 860, 32, 32);
+    auto* figure = new QLabel(QStringLiteral("+12.5%"), window.get());
+    figure->setGeometry(1360, 860, 72, 32);
+    avatar->show();
+    figure->show();
+    showSnackBar(host(), QStringLiteral("Saved as v3. A running bot trades it from its next "
+                                        "rebalance."));
+    test::drainEvents();
+    for (const auto& finding : test::LayoutProbe().in(*window)) {
+        ADD_FAILURE() << finding.describe();
+    }
 }
 
 TEST_F(SnackBarTest, ItGoesAfterItsDurationAndAnErrorUsesTheDownColour) {

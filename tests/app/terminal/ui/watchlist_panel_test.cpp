@@ -141,6 +141,13 @@ TEST(WatchlistLayoutTest, ColumnsFollowThePanelsWidth) {
     for (const auto& [width, layout] : cases) {
         EXPECT_EQ(watchlistLayoutFor(width), layout) << width;
     }
+    // A last price wider than its 64 points takes its room from the symbol's first.
+    EXPECT_EQ(watchlistLayoutFor(310, 80), (WatchlistLayout{.sparkline = true, .last = 80}));
+    EXPECT_EQ(watchlistLayoutFor(324, 80),
+              (WatchlistLayout{.sparkline = true, .change = true, .last = 80}));
+    const auto wide =
+        app::terminal::watchRowBoxes(QRectF(0, 0, 250, 30), {.sparkline = true, .last = 80});
+    EXPECT_EQ(wide.last, QRectF(250 - 8 - 58 - 80, 0, 80, 30));
 }
 
 TEST(WatchlistLayoutTest, RowBoxesShareTheRowFromTheEnd) {

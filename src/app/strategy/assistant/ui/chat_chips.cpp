@@ -1,11 +1,10 @@
 #include "app/strategy/assistant/ui/chat_chips.h"
 
-#include <QBoxLayout>
-#include <QStyle>
 #include <QToolButton>
 
 #include "app/i18n/translations.h"
 #include "app/strategy/ui/bot_view_style.h"
+#include "app/terminal/ui/flow_layout.h"
 #include "app/terminal/ui/window_context.h"
 
 namespace pm::app::strategy::ui {
@@ -37,21 +36,13 @@ std::vector<ChatChip> chatChips(bool hasBot) {
 }
 
 ChatChips::ChatChips(Actions actions, QWidget* parent)
-    : QScrollArea(parent), actions_(std::move(actions)) {
+    : QWidget(parent), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("strategy-chat-chips"));
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    strip_ = new QWidget(this);
-    row_ = new QHBoxLayout(strip_);
-    row_->setContentsMargins(8, 4, 8, 4);
-    row_->setSpacing(kChatChipSpacing);
-    row_->addStretch(1);
-    setWidget(strip_);
-    viewport()->setAutoFillBackground(false);
-    strip_->setAutoFillBackground(false);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    auto* flow = new terminal::FlowLayout(this, kChatChipSpacing, kChatChipSpacing);
+    flow->setContentsMargins(8, 4, 8, 4);
 }
 
 void ChatChips::present(bool hasBot, bool enabled) {
@@ -71,9 +62,8 @@ void ChatChips::rebuild() {
     }
     buttons_.clear();
     const QFont font = bot_view_style::interfaceFont(kChatChipLabelPixels);
-    int index = 0;
     for (const ChatChip& chip : chips_) {
-        auto* button = new QToolButton(strip_);
+        auto* button = new QToolButton(this);
         button->setObjectName(QStringLiteral("strategy-chip-") + chip.id);
         button->setText(chip.label);
         button->setAccessibleName(chip.label);
@@ -87,23 +77,9 @@ void ChatChips::rebuild() {
                 action(text);
             }
         });
-        row_->insertWidget(index++, button);
+        layout()->addWidget(button);
         buttons_.push_back(button);
     }
-    fitHeight();
-}
-
-void ChatChips::fitHeight() {
-    // Room for the scroll bar only when the chips are wider than the row.
-    const QSize wanted = strip_->sizeHint();
-    const bool scrolls = wanted.width() > width();
-    setFixedHeight(wanted.height() +
-                   (scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) : 0));
-}
-
-void ChatChips::resizeEvent(QResizeEvent* event) {
-    QScrollArea::resizeEvent(event);
-    fitHeight();
 }
 
 }  // namespace pm::app::strategy::ui

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QScrollArea>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <vector>
 
-class QHBoxLayout;
 class QToolButton;
 
 namespace pm::app::strategy::ui {
@@ -24,9 +23,10 @@ struct ChatChip {
 // The chips for a trader with a bot (reviews and questions about it) or without (what to build).
 std::vector<ChatChip> chatChips(bool hasBot);
 
-// The chips side by side in one row that scrolls sideways. A chip is enabled only while no turn
-// runs; pressing it sends its text or fills the composer with it.
-class ChatChips final : public QScrollArea {
+// The chips side by side, going on to further lines where the column is too narrow for them
+// all, so that every chip reads whole. A chip is enabled only while no turn runs; pressing it
+// sends its text or fills the composer with it.
+class ChatChips final : public QWidget {
     Q_OBJECT
 
   public:
@@ -40,16 +40,10 @@ class ChatChips final : public QScrollArea {
     void present(bool hasBot, bool enabled);
     const std::vector<ChatChip>& chips() const { return chips_; }
 
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
-
   private:
     void rebuild();
-    void fitHeight();
 
     Actions actions_;
-    QWidget* strip_;
-    QHBoxLayout* row_;
     std::vector<ChatChip> chips_;
     std::vector<QToolButton*> buttons_;
 };

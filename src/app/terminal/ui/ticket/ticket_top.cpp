@@ -1,6 +1,7 @@
 #include "app/terminal/ui/ticket/ticket_top.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -8,6 +9,9 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
@@ -35,6 +39,45 @@ void setTextColor(QWidget* widget, const QColor& color) {
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::ButtonText, color);
     widget->setPalette(palette);
+}
+
+// The at-touch label as its fixed width holds it: on one line at 11 points, else on two lines
+// broken at the space nearest the middle (or between two characters of a script without
+// spaces), else smaller, down to 8 points.
+struct FittedLabel {
+    QString text;
+    int pixelSize = 11;
+};
+
+FittedLabel fitAtTouch(const QString& text, const QFont& base, int room) {
+    const auto widest = [&](const QString& lines, int size) {
+        QFont font = base;
+        font.setPixelSize(size);
+        const QFontMetricsF metrics(font);
+        double widest = 0;
+        for (const QString& line : lines.split(QLatin1Char('\n'))) {
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        }
+        return widest;
+    };
+    if (widest(text, 11) <= room) {
+        return {.text = text};
+    }
+    const qsizetype middle = text.size() / 2;
+    qsizetype best = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isSpace() && (best < 0 || std::abs(i - middle) < std::abs(best - middle))) {
+            best = i;
+        }
+    }
+    const QString lines = best >= 0 ? text.left(best) + QLatin1Char('\n') + text.mid(best + 1)
+                                    : text.left(middle) + QLatin1Char('\n') + text.mid(middle);
+    for (int size = 11; size > 8; --size) {
+        if (widest(lines, size) <= room) {
+            return {.text = lines, .pixelSize = size};
+        }
+    }
+    return {.text = lines, .pixelSize = 8};
 }
 
 }  // namespace
@@ -327,12 +370,18 @@ void TicketPriceBlock::refresh() {
     resync_->setAccessibleName(texts.resync());
 
     atTouch_->setVisible(view_.atTouchShown);
-    atTouch_->setText(view_.atTouchText);
+    // The button is only 46 points wide: the window's button padding would cut its label, and a
+    // longer word than "At bid" goes on two lines.
+    const FittedLabel atTouchLabel =
+        fitAtTouch(view_.atTouchText, atTouch_->font(), atTouch_->width() - 2 * 2 - 2);
+    atTouch_->setText(atTouchLabel.text);
     atTouch_->setToolTip(view_.atTouchTooltip);
     atTouch_->setAccessibleName(view_.atTouchText);
-    // The button is only 46 points wide: the window's button padding would cut its label.
-    const QString atTouchSheet = QStringLiteral(
-        "QPushButton#ticket-at-touch { padding: 0 2px; font-size: 11px; border-radius: 4px; %1 }");
+    const QString atTouchSheet =
+        QStringLiteral(
+            "QPushButton#ticket-at-touch { padding: 0 2px; font-size: %1px; "
+            "border-radius: 4px; %2 }")
+            .arg(atTouchLabel.pixelSize);
     restyle(atTouch_, atTouchSheet.arg(view_.atTouchOn
                                            ? QStringLiteral("background-color: %1; color: %2; "
                                                             "border: none;")

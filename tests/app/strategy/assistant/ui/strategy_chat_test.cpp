@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -32,10 +33,12 @@
 #include "app/strategy/assistant/ui/strategy_consent_dialog.h"
 #include "app/strategy/assistant/ui/user_bubble.h"
 #include "app/strategy/ui/strategy_chat_host.h"
+#include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/growing_text_edit.h"
 #include "app/terminal/ui/window_context.h"
 #include "platform/platform_services.h"
 #include "support/http_test_server.h"
+#include "support/layout_probe.h"
 #include "support/widget_probes.h"
 
 namespace strategy_chat_test {
@@ -139,6 +142,51 @@ TEST(ChatChipsRow, AReviewChipSendsAndAnotherFillsOnlyWhileEnabled) {
     chips.present(false, true);
     EXPECT_FALSE(chips.findChild<QToolButton*>("strategy-chip-review-today"));
     EXPECT_TRUE(chips.findChild<QToolButton*>("strategy-chip-cap"));
+}
+
+// The probe over the chips: a question's own "…" stands for what the trader fills in.
+pm::test::LayoutProbe chipProbe() {
+    return pm::test::LayoutProbe({.ownEllipsis = [](const QString& text) {
+        return text.endsWith(QStringLiteral("\u2026?"));
+    }});
+}
+
+// A column narrower than the chips takes them onto further lines: each chip is as wide as its
+// label and lies whole inside the row, whatever the width.
+TEST(ChatChipsRow, ChipsGoOnToFurtherLinesAndReadWholeInANarrowColumn) {
+    for (const bool hasBot : {true, false}) {
+        for (const int width : {200, 380, 1200}) {
+            QWidget window;
+            pm::app::terminal::applyAppStyle(window,
+                                             pm::app::terminal::toMaterialTheme(
+                                                 pm::app::terminal::TerminalTheme::builtInDark()));
+            auto* column = new QVBoxLayout(&window);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->addStretch(1);
+            auto* chips = new ChatChips({}, &window);
+            column->addWidget(chips);
+            window.resize(width, 200);
+            chips->present(hasBot, true);
+            window.show();
+            QApplication::processEvents();
+            const std::string at =
+                (hasBot ? "with a bot, " : "without, ") + std::to_string(width) + " wide: ";
+            for (const auto& finding : chipProbe().in(window)) {
+                ADD_FAILURE() << at << finding.describe();
+            }
+            const auto buttons = chips->findChildren<QToolButton*>();
+            ASSERT_FALSE(buttons.empty());
+            for (const QToolButton* button : buttons) {
+                const std::string label = at + button->text().toStdString();
+                EXPECT_GE(button->width(), button->sizeHint().width()) << label;
+                EXPECT_TRUE(chips->rect().contains(button->geometry())) << label;
+            }
+            const bool oneLine = std::all_of(
+                buttons.begin(), buttons.end(),
+                [&](const QToolButton* button) { return button->y() == buttons.front()->y(); });
+            EXPECT_EQ(oneLine, width == 1200) << at;
+        }
+    }
 }
 
 // --- The view on the floor ----------------------------------------------------------------------
@@ -395,6 +443,31 @@ TEST_F(ChatView, WithABotTheReviewsShowAndAReviewChipSendsAtOnce) {
               "Review what my bot did today. What stands out, and what would you change?");
     EXPECT_EQ(input()->toPlainText(), "kept as typed");
     finishTurn();
+}
+
+TEST_F(ChatView, WithABotEveryChipReadsWholeAboveTheComposer) {
+    controller->edit(
+        QStringLiteral("strategy \"Reviewed\"\nuniverse all\nscore close - "
+                       "close[1]\npick top 3\nrebalance hourly"));
+    runTask(controller->save(QString()));
+    runTask(controller->start());
+    ASSERT_TRUE(controller->hasBot());
+    pm::app::terminal::applyAppStyle(*window, pm::app::terminal::toMaterialTheme(
+                                                  pm::app::terminal::TerminalTheme::builtInDark()));
+    pm::test::settle();
+    for (const auto& finding : chipProbe().in(*window)) {
+        if (finding.where.contains(QLatin1String("strategy-chip-"))) {
+            ADD_FAILURE() << finding.describe();
+        }
+    }
+    const int composerTop = input()->mapTo(window.get(), QPoint(0, 0)).y();
+    const auto buttons = find<QWidget>("strategy-chat-chips")->findChildren<QToolButton*>();
+    ASSERT_EQ(buttons.size(), 4);
+    for (const QToolButton* button : buttons) {
+        EXPECT_TRUE(button->isVisibleTo(window.get()));
+        EXPECT_LT(button->mapTo(window.get(), QPoint(0, button->height())).y(), composerTop)
+            << button->text().toStdString();
+    }
 }
 
 TEST_F(ChatView, TheConnectCardGivesWayToTheColumnOnceAKeyIsKept) {

@@ -1,0 +1,743 @@
+// The layout probe needs Qt Widgets: only the views' form of the support library builds it.
+#if PM_TEST_VIEWS
+
+#include "support/layout_probe.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDebug>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSet>
+#include <QTextEdit>
+#include <QTextItem>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <span>
+
+#include "core/drawn_text.h"
+
+namespace pm::test {
+namespace layout_probe_detail {
+
+constexpr QChar kEllipsis(0x2026);
+// Rectangles that share less than this, across or along, do not overlap: anti-aliased edges
+// and touching boxes.
+constexpr double kSlack = 1.5;
+
+// One thing the window's paint drew, in the window's coordinates, in the order drawn.
+struct Mark {
+    enum class Type { text, fill, line };
+    Type type = Type::text;
+    QPointer<QWidget> widget;
+    QString text;
+    QRectF rect;
+    // What of the device the paint could reach: the widget's part of the window and the
+    // painter's clip.
+    QRectF clip;
+    // The part of the window the widget's paint reached: Qt leaves out what opaque widgets above
+    // it cover.
+    QRegion reached;
+    // The painter's own clip (a cell, a rectangle the text was drawn into), when it had one.
+    std::optional<QRectF> painterClip;
+    // A text a view reported: the box it laid the text in, when it gave one.
+    std::optional<QRectF> box;
+    bool reported = false;
+    int order = 0;
+
+    QRectF shown() const { return rect.intersected(clip); }
+};
+
+bool overlaps(const QRectF& a, const QRectF& b) {
+    const QRectF both = a.intersected(b);
+    return both.width() > kSlack && both.height() > kSlack;
+}
+
+// Whether `inner` lies within `outer`, give or take the slack.
+bool within(const QRectF& inner, const QRectF& outer) {
+    return outer.adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(inner);
+}
+
+// Whether a thin line runs through the body of a text (not along its edge).
+bool crosses(const QRectF& line, const QRectF& text) {
+    const QRectF body = text.adjusted(2, 2, -2, -2);
+    return body.isValid() && line.intersects(body.adjusted(-0.5, -0.5, 0.5, 0.5));
+}
+
+bool opaque(const QBrush& brush, double opacity) {
+    if (brush.style() == Qt::NoBrush) {
+        return false;
+    }
+    if (const QGradient* gradient = brush.gradient()) {
+        const QGradientStops stops = gradient->stops();
+        return std::all_of(stops.begin(), stops.end(), [&](const QGradientStop& stop) {
+            return stop.second.alphaF() * opacity >= 0.5;
+        });
+    }
+    if (brush.style() == Qt::TexturePattern) {
+        return !brush.textureImage().hasAlphaChannel() && opacity >= 0.5;
+    }
+    return brush.style() == Qt::SolidPattern && brush.color().alphaF() * opacity >= 0.5;
+}
+
+// Keeps what is drawn instead of drawing it.
+class Engine : public QPaintEngine {
+  public:
+    Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+
+    std::vector<Mark> marks;
+    QWidget* window = nullptr;
+    // The visible widgets with the part of the window each shows, deepest last.
+    std::vector<std::pair<QPointer<QWidget>, QRect>> parts;
+
+    // A paint event: `widget` paints in the part of the window the system clip gives now.
+    void startPainting(QWidget* widget) {
+        painting_ = widget;
+        paintingPart_ = systemClip().boundingRect();
+    }
+    QWidget* painting() const { return painting_; }
+
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+
+    void updateState(const QPaintEngineState& next) override {
+        const QPaintEngine::DirtyFlags dirty = next.state();
+        if (dirty & DirtyTransform) {
+            transform_ = next.transform();
+        }
+        if (dirty & DirtyClipEnabled) {
+            clipEnabled_ = next.isClipEnabled();
+        }
+        if (dirty & DirtyClipRegion) {
+            clip(next.clipOperation(), placed(QRectF(next.clipRegion().boundingRect())));
+        } else if (dirty & DirtyClipPath) {
+            clip(next.clipOperation(), placed(next.clipPath().boundingRect()));
+        }
+        if (dirty & (DirtyBrush | DirtyOpacity)) {
+            brushOpaque_ = opaque(next.brush(), next.opacity());
+        }
+        if (dirty & DirtyPen) {
+            penShows_ = next.pen().style() != Qt::NoPen && next.pen().color().alphaF() >= 0.3;
+        }
+    }
+
+    void drawTextItem(const QPointF& at, const QTextItem& item) override {
+        const QString text = item.text();
+        if (text.trimmed().isEmpty()) {
+            return;
+        }
+        const QRectF glyphs = QFontMetricsF(item.font()).tightBoundingRect(text);
+        if (glyphs.isEmpty()) {
+            return;
+        }
+        // Across, the run's own advance: measuring its characters again would miss what the
+        // shaping made of them (an icon font's ligature, joined Arabic letters).
+        const QRectF set(at.x(), at.y() + glyphs.top(), item.width(), glyphs.height());
+        add(Mark::Type::text, transform_.mapRect(set), text);
+    }
+
+    void drawRects(const QRectF* rects, int count) override {
+        for (int i = 0; i < count; ++i) {
+            fill(rects[i]);
+        }
+    }
+    void drawRects(const QRect* rects, int count) override {
+        for (int i = 0; i < count; ++i) {
+            fill(QRectF(rects[i]));
+        }
+    }
+    void drawEllipse(const QRectF& rect) override { fill(rect); }
+    void drawPath(const QPainterPath& path) override {
+        // A frame's ring (a path with a hole) covers only its edge.
+        const QRectF bounds = path.boundingRect();
+        if (path.contains(bounds.center())) {
+            fill(bounds);
+        }
+    }
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override {
+        if (mode == PolylineMode) {
+            return;
+        }
+        QPolygonF polygon;
+        for (int i = 0; i < count; ++i) {
+            polygon << points[i];
+        }
+        fill(polygon.boundingRect());
+    }
+    void drawLines(const QLineF* lines, int count) override {
+        if (!penShows_) {
+            return;
+        }
+        for (int i = 0; i < count; ++i) {
+            const QLineF line = transform_.map(lines[i]);
+            add(Mark::Type::line, QRectF(line.p1(), line.p2()).normalized(), {});
+        }
+    }
+    void drawPixmap(const QRectF& rect, const QPixmap& pixmap, const QRectF&) override {
+        if (!pixmap.hasAlphaChannel()) {
+            add(Mark::Type::fill, transform_.mapRect(rect), {});
+        }
+    }
+    void drawImage(const QRectF& rect, const QImage& image, const QRectF&,
+                   Qt::ImageConversionFlags) override {
+        if (!image.hasAlphaChannel()) {
+            add(Mark::Type::fill, transform_.mapRect(rect), {});
+        }
+    }
+    void drawTiledPixmap(const QRectF& rect, const QPixmap& pixmap, const QPointF&) override {
+        drawPixmap(rect, pixmap, QRectF());
+    }
+
+    // What a view reported of its paint, in its own coordinates.
+    void reported(QWidget& view, std::span<const core::DrawnText> texts) {
+        const QPointF origin = view.mapTo(window, QPointF(0, 0));
+        const QRectF area = reach();
+        for (const core::DrawnText& drawn : texts) {
+            Mark mark{.type = Mark::Type::text,
+                      .widget = &view,
+                      .text = drawn.text,
+                      .rect = drawn.ink.translated(origin),
+                      .clip = area,
+                      .reached = systemClip(),
+                      .box = drawn.box ? std::optional<QRectF>(drawn.box->translated(origin))
+                                       : std::nullopt,
+                      .reported = true,
+                      .order = next_++};
+            marks.push_back(std::move(mark));
+        }
+    }
+
+  private:
+    // A clip in the window's coordinates. The painter hands some clips over already placed
+    // (those set before a widget's offset was applied): one the widget's transform would move
+    // off its part of the window is taken as it comes.
+    QRectF placed(const QRectF& clip) const {
+        const QRectF mapped = transform_.mapRect(clip);
+        const QRectF part(systemClip().boundingRect());
+        if (!transform_.isIdentity() && !mapped.intersects(part) && clip.intersects(part)) {
+            return clip;
+        }
+        return mapped;
+    }
+
+    void clip(Qt::ClipOperation operation, const QRectF& rect) {
+        switch (operation) {
+            case Qt::NoClip:
+                clip_.reset();
+                break;
+            case Qt::ReplaceClip:
+                clip_ = rect;
+                break;
+            case Qt::IntersectClip:
+                clip_ = clip_ ? clip_->intersected(rect) : rect;
+                break;
+        }
+    }
+
+    // Where the paint can reach now: the painted widget's part of the window, within the
+    // painter's clip.
+    QRectF reach() const {
+        QRectF area = QRectF(systemClip().boundingRect());
+        if (clipEnabled_ && clip_) {
+            area = area.intersected(*clip_);
+        }
+        return area;
+    }
+
+    void fill(const QRectF& rect) {
+        if (brushOpaque_) {
+            add(Mark::Type::fill, transform_.mapRect(rect), {});
+        }
+    }
+
+    // The widget that paints now: the one of the last paint event, or (for the background a
+    // window fills before the widget's paint event) the deepest whose part the clip is.
+    QWidget* painter() const {
+        const QRect part = systemClip().boundingRect();
+        if (painting_ != nullptr && part == paintingPart_) {
+            return painting_;
+        }
+        for (auto at = parts.rbegin(); at != parts.rend(); ++at) {
+            if (at->second == part && at->first != nullptr) {
+                return at->first;
+            }
+        }
+        return painting_;
+    }
+
+    void add(Mark::Type type, const QRectF& rect, QString text) {
+        QWidget* by = painter();
+        if (by == nullptr) {
+            return;
+        }
+        marks.push_back({.type = type,
+                         .widget = by,
+                         .text = std::move(text),
+                         .rect = rect,
+                         .clip = reach(),
+                         .reached = systemClip(),
+                         .painterClip = clipEnabled_ ? clip_ : std::nullopt,
+                         .order = next_++});
+    }
+
+    QPointer<QWidget> painting_;
+    QRect paintingPart_;
+    QTransform transform_;
+    std::optional<QRectF> clip_;
+    bool clipEnabled_ = true;
+    bool brushOpaque_ = false;
+    bool penShows_ = true;
+    int next_ = 0;
+};
+
+// A paint device the size of the window, drawn by the engine above.
+class Device : public QPaintDevice {
+  public:
+    explicit Device(QSize size) : size_(size) {}
+    ~Device() override = default;
+
+    QPaintEngine* paintEngine() const override { return &engine; }
+
+    mutable Engine engine;
+
+  protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth:
+                return size_.width();
+            case PdmHeight:
+                return size_.height();
+            case PdmWidthMM:
+                return qRound(size_.width() * 25.4 / 96);
+            case PdmHeightMM:
+                return qRound(size_.height() * 25.4 / 96);
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return 96;
+            case PdmDepth:
+                return 32;
+            case PdmNumColors:
+                return INT_MAX;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+            default:
+                return 0;
+        }
+    }
+
+  private:
+    QSize size_;
+};
+
+// Knows which widget paints (a paint event reaches the filter just before the widget's own
+// paint) and hears what hand-drawn views report.
+class Listener : public QObject, public core::DrawnTextSink {
+  public:
+    explicit Listener(Engine& engine) : engine_(engine) {
+        qApp->installEventFilter(this);
+        core::setDrawnTextSink(this);
+    }
+    ~Listener() override {
+        core::setDrawnTextSink(nullptr);
+        qApp->removeEventFilter(this);
+    }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            engine_.startPainting(static_cast<QWidget*>(watched));
+        }
+        return false;
+    }
+
+    void drawn(const QPaintDevice* view, std::span<const core::DrawnText> texts) override {
+        QWidget* widget = engine_.painting();
+        if (widget == nullptr || static_cast<const QPaintDevice*>(widget) != view) {
+            return;
+        }
+        engine_.reported(*widget, texts);
+    }
+
+  private:
+    Engine& engine_;
+};
+
+QString rectText(const QRectF& rect) {
+    const QRect r = rect.toAlignedRect();
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+bool isAncestor(const QWidget* ancestor, const QWidget* of) {
+    for (const QWidget* at = of; at != nullptr; at = at->parentWidget()) {
+        if (at == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Widgets that scroll their own text inside their frame: a field's text runs past its edge
+// while the trader types.
+bool scrollsItsText(const QWidget& widget) {
+    return qobject_cast<const QLineEdit*>(&widget) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(&widget) != nullptr ||
+           qobject_cast<const QComboBox*>(&widget) != nullptr;
+}
+
+bool isViewportOf(const QWidget& widget) {
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(widget.parentWidget());
+    return area != nullptr && area->viewport() == &widget;
+}
+
+// The text a widget holds, for those whose text is not painted because they lie outside.
+QString heldText(const QWidget& widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
+        return label->text();
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
+        return button->text();
+    }
+    return {};
+}
+
+// A figure: digits with no letters (prices, counts, percentages).
+bool isFigure(const QString& text) {
+    bool digits = false;
+    for (const QChar c : text) {
+        if (c.isLetter()) {
+            return false;
+        }
+        digits = digits || c.isDigit();
+    }
+    return digits;
+}
+
+class Review {
+  public:
+    Review(QWidget& window, const LayoutProbe::Options& options, std::vector<Mark> marks,
+           std::vector<std::pair<QPointer<QWidget>, QRect>> parts)
+        : window_(window), options_(options), marks_(std::move(marks)), parts_(std::move(parts)) {}
+
+    std::vector<LayoutProbe::Finding> run() {
+        for (const Mark& mark : marks_) {
+            if (mark.type == Mark::Type::text && mark.widget != nullptr) {
+                checkRoom(mark);
+            }
+        }
+        checkOverlaps();
+        checkUnpainted();
+        return std::move(found_);
+    }
+
+  private:
+    void add(LayoutProbe::Kind kind, const QWidget* widget, const QString& text, const QRectF& rect,
+             const QString& other, const QRectF& otherRect) {
+        const QString where = widget != nullptr ? LayoutProbe::pathOf(*widget) : QString();
+        const QString key =
+            LayoutProbe::kindName(kind) + QLatin1Char('|') + where + QLatin1Char('|') + text;
+        if (seen_.contains(key)) {
+            return;
+        }
+        seen_.insert(key);
+        found_.push_back({.kind = kind,
+                          .where = where,
+                          .text = text,
+                          .rect = rect,
+                          .other = other,
+                          .otherRect = otherRect});
+    }
+
+    QRectF windowRectOf(const QWidget& widget) const {
+        return QRectF(QRect(widget.mapTo(&window_, QPoint(0, 0)), widget.size()));
+    }
+
+    bool scrolls(const QWidget& widget) const {
+        return isViewportOf(widget) || (options_.scrolls && options_.scrolls(widget));
+    }
+
+    // The first ancestor (or the window) that cuts `rect` off, unless a scroll container does
+    // first; none when the whole of it shows.
+    const QWidget* cutter(const QWidget& widget, const QRectF& rect) const {
+        for (const QWidget* at = widget.parentWidget(); at != nullptr; at = at->parentWidget()) {
+            if (!within(rect, windowRectOf(*at))) {
+                return scrolls(*at) ? nullptr : at;
+            }
+            if (at == &window_) {
+                break;
+            }
+        }
+        return nullptr;
+    }
+
+    // Whether a scroll container above `widget` shows only part of `rect`: scrolled, not cut.
+    bool scrolledPart(const QWidget& widget, const QRectF& rect) const {
+        for (const QWidget* at = widget.parentWidget(); at != nullptr && at != &window_;
+             at = at->parentWidget()) {
+            if (scrolls(*at) && !within(rect, windowRectOf(*at))) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void checkRoom(const Mark& mark) {
+        const QWidget& widget = *mark.widget;
+        if (mark.text.contains(kEllipsis) &&
+            !(options_.ownEllipsis && options_.ownEllipsis(mark.text))) {
+            if (isFigure(mark.text) ||
+                !(options_.mayElide && options_.mayElide(widget, mark.text))) {
+                add(LayoutProbe::Kind::elided, &widget, mark.text, mark.rect,
+                    QStringLiteral("its box"), mark.box.value_or(windowRectOf(widget)));
+            }
+        }
+        if (mark.box && !within(mark.rect, *mark.box)) {
+            add(LayoutProbe::Kind::cut, &widget, mark.text, mark.rect, QStringLiteral("its box"),
+                *mark.box);
+        }
+        // Qt clips a paint to its widget: a text drawn wholly past it is not shown, and only
+        // the part within can reach past an ancestor.
+        const QRectF own = windowRectOf(widget);
+        const QRectF shown = mark.rect.intersected(own);
+        if (!overlaps(mark.rect, own)) {
+            return;
+        }
+        // Ancestors that clip: a scroll container scrolls, any other hides.
+        if (const QWidget* by = cutter(widget, shown)) {
+            add(LayoutProbe::Kind::outside, &widget, mark.text, mark.rect, LayoutProbe::pathOf(*by),
+                windowRectOf(*by));
+            return;
+        }
+        if (scrollsItsText(widget) || isViewportOf(widget) ||
+            (options_.scrolls && options_.scrolls(widget))) {
+            return;
+        }
+        // The widget's own rectangle and its painter's clip.
+        if (!within(mark.rect, own)) {
+            add(LayoutProbe::Kind::cut, &widget, mark.text, mark.rect, QStringLiteral("the widget"),
+                own);
+        } else if (mark.painterClip && overlaps(mark.rect, *mark.painterClip) &&
+                   !within(mark.rect, *mark.painterClip) && !scrolledPart(widget, mark.rect)) {
+            // A text its clip hides wholly is not drawn at all (a cell scrolled away): only one
+            // shown in part is cut.
+            add(LayoutProbe::Kind::cut, &widget, mark.text, mark.rect, QStringLiteral("its clip"),
+                *mark.painterClip);
+        }
+        checkCover(mark);
+    }
+
+    // The part of the text that an opaque widget above it hides: Qt does not paint there.
+    void checkCover(const Mark& mark) {
+        const QRect text = mark.rect.toAlignedRect() & partOf(*mark.widget);
+        const QRegion hidden = QRegion(text) - mark.reached;
+        const QRect missing = hidden.boundingRect();
+        if (missing.width() <= kSlack || missing.height() <= kSlack) {
+            return;
+        }
+        for (auto at = parts_.rbegin(); at != parts_.rend(); ++at) {
+            const QWidget* above = at->first;
+            if (above != nullptr && above != mark.widget && !isAncestor(above, mark.widget) &&
+                at->second.intersects(missing)) {
+                add(LayoutProbe::Kind::covered, mark.widget, mark.text, mark.rect,
+                    LayoutProbe::pathOf(*above), QRectF(at->second));
+                return;
+            }
+        }
+    }
+
+    QRect partOf(const QWidget& widget) const {
+        for (const auto& [shown, part] : parts_) {
+            if (shown == &widget) {
+                return part;
+            }
+        }
+        return windowRectOf(widget).toAlignedRect();
+    }
+
+    void checkOverlaps() {
+        std::vector<const Mark*> texts;
+        for (const Mark& mark : marks_) {
+            if (mark.type == Mark::Type::text && mark.widget != nullptr &&
+                !mark.shown().isEmpty()) {
+                texts.push_back(&mark);
+            }
+        }
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const Mark& a = *texts[i];
+            for (std::size_t j = i + 1; j < texts.size(); ++j) {
+                const Mark& b = *texts[j];
+                if (!overlaps(a.shown(), b.shown()) || oneItem(a, b)) {
+                    continue;
+                }
+                add(LayoutProbe::Kind::overlap, a.widget, a.text, a.shown(),
+                    LayoutProbe::pathOf(*b.widget) + QStringLiteral(" \"") + b.text +
+                        QLatin1Char('"'),
+                    b.shown());
+            }
+            for (const Mark* box : texts) {
+                if (box != &a && box->box && box->widget == a.widget && box->box != a.box &&
+                    overlaps(*box->box, a.shown()) && !(a.box && within(*box->box, *a.box))) {
+                    add(LayoutProbe::Kind::covered, a.widget, a.text, a.shown(),
+                        QStringLiteral("the box of \"") + box->text + QLatin1Char('"'), *box->box);
+                }
+            }
+        }
+        for (const Mark& mark : marks_) {
+            if (mark.type == Mark::Type::text || mark.widget == nullptr) {
+                continue;
+            }
+            const QRectF shape = mark.shown();
+            if (shape.isEmpty() && mark.type == Mark::Type::fill) {
+                continue;
+            }
+            for (const Mark* text : texts) {
+                if (text->widget == mark.widget) {
+                    continue;
+                }
+                const bool hit = mark.type == Mark::Type::fill
+                                     ? mark.order > text->order && overlaps(shape, text->shown())
+                                     : crosses(mark.rect.intersected(mark.clip), text->shown());
+                if (hit) {
+                    add(LayoutProbe::Kind::covered, text->widget, text->text, text->shown(),
+                        LayoutProbe::pathOf(*mark.widget) +
+                            (mark.type == Mark::Type::line ? QStringLiteral("'s line") : QString()),
+                        shape);
+                }
+            }
+        }
+    }
+
+    // Two texts of one item: the same text drawn twice in place (a shadow, a fade), or the
+    // parts of one box.
+    static bool oneItem(const Mark& a, const Mark& b) {
+        if (a.widget == b.widget && a.text == b.text) {
+            return true;
+        }
+        // A label or button draws one text, in as many runs as its scripts and fonts need.
+        if (a.widget == b.widget && !a.reported && !b.reported &&
+            (qobject_cast<const QLabel*>(a.widget) != nullptr ||
+             qobject_cast<const QAbstractButton*>(a.widget) != nullptr)) {
+            return true;
+        }
+        return a.box && b.box && *a.box == *b.box;
+    }
+
+    // Widgets with text that were not painted at all: they lie wholly outside what shows.
+    void checkUnpainted() {
+        QSet<const QWidget*> painted;
+        for (const Mark& mark : marks_) {
+            painted.insert(mark.widget.data());
+        }
+        for (QWidget* widget : window_.findChildren<QWidget*>()) {
+            if (!widget->isVisible() || painted.contains(widget) || widget->size().isEmpty()) {
+                continue;
+            }
+            const QString text = heldText(*widget);
+            if (text.trimmed().isEmpty()) {
+                continue;
+            }
+            const QRectF rect = windowRectOf(*widget);
+            if (const QWidget* by = cutter(*widget, rect)) {
+                add(LayoutProbe::Kind::outside, widget, text, rect, LayoutProbe::pathOf(*by),
+                    windowRectOf(*by));
+            }
+        }
+    }
+
+    QWidget& window_;
+    const LayoutProbe::Options& options_;
+    std::vector<Mark> marks_;
+    // The visible widgets in paint order with their parts of the window.
+    std::vector<std::pair<QPointer<QWidget>, QRect>> parts_;
+    std::vector<LayoutProbe::Finding> found_;
+    QSet<QString> seen_;
+};
+
+}  // namespace layout_probe_detail
+
+using namespace layout_probe_detail;
+
+QString LayoutProbe::kindName(Kind kind) {
+    switch (kind) {
+        case Kind::cut:
+            return QStringLiteral("cut");
+        case Kind::elided:
+            return QStringLiteral("elided");
+        case Kind::overlap:
+            return QStringLiteral("overlap");
+        case Kind::covered:
+            return QStringLiteral("covered");
+        case Kind::outside:
+            return QStringLiteral("outside");
+    }
+    return {};
+}
+
+QString LayoutProbe::pathOf(const QWidget& widget) {
+    QStringList names;
+    for (const QWidget* at = &widget; at != nullptr && names.size() < 4; at = at->parentWidget()) {
+        names.prepend(at->objectName().isEmpty()
+                          ? QString::fromLatin1(at->metaObject()->className())
+                          : at->objectName());
+    }
+    return names.join(QLatin1Char('/'));
+}
+
+std::string LayoutProbe::Finding::describe() const {
+    return (kindName(kind) + QStringLiteral(": ") + where + QStringLiteral(" \"") + text +
+            QStringLiteral("\" ") + rectText(rect) + QStringLiteral(" / ") + other +
+            QLatin1Char(' ') + rectText(otherRect))
+        .toStdString();
+}
+
+std::vector<LayoutProbe::Finding> LayoutProbe::in(QWidget& window) const {
+    Device device(window.size());
+    device.engine.window = &window;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisible()) {
+            continue;
+        }
+        QRect part(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        for (QWidget* at = widget->parentWidget(); at != nullptr && at != &window;
+             at = at->parentWidget()) {
+            part &= QRect(at->mapTo(&window, QPoint(0, 0)), at->size());
+        }
+        device.engine.parts.emplace_back(widget, part & window.rect());
+    }
+    {
+        Listener listening(device.engine);
+        window.render(&device, QPoint(), QRegion(),
+                      QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    if (qEnvironmentVariableIsSet("PM_PROBE_DUMP")) {
+        for (const Mark& m : device.engine.marks) {
+            qDebug() << int(m.type) << (m.widget ? pathOf(*m.widget) : QString()) << m.text
+                     << m.rect << m.clip << m.order;
+        }
+    }
+    return Review(window, options_, std::move(device.engine.marks), std::move(device.engine.parts))
+        .run();
+}
+
+}  // namespace pm::test
+
+#endif  // PM_TEST_VIEWS

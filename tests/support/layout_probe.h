@@ -1,0 +1,70 @@
+#pragma once
+
+// Finds text a trader cannot read whole in a shown window: it paints the window once onto a
+// device that keeps, instead of pixels, every text item drawn (where its glyphs were set, after
+// layout, and the clip it was drawn under), every opaque fill and every line, each with the
+// widget that painted it; hand-drawn views that report their texts (core/drawn_text.h: the
+// chart's labels with their pills, the heatmap's tiles, the backtest chart) add theirs with the
+// box each was laid in. Then it reports:
+// - cut: a text that needs more room than its widget, its clip or its box gives it;
+// - elided: a text shortened with an ellipsis ("…") that the view did not mean, unless
+//   `Options::mayElide` lets that widget elide words (a figure is never meant to be cut);
+// - overlap: two texts of different items drawn over each other;
+// - covered: a text under an opaque fill of another widget painted after it (a sibling, an
+//   overlay, a scroll bar), under a line crossing it, or under another item's box;
+// - outside: a text (or a widget holding text) outside what its window shows, where no scroll
+//   container (a scroll area's viewport, or what `Options::scrolls` says scrolls) clips it.
+// Each finding names the widget or painter, the text and the two rectangles, in the window's
+// coordinates.
+
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace pm::test {
+
+class LayoutProbe {
+  public:
+    enum class Kind { cut, elided, overlap, covered, outside };
+
+    struct Finding {
+        Kind kind = Kind::cut;
+        QString where;  // the widget's path of object names and classes
+        QString text;
+        QRectF rect;    // where the text was set
+        QString other;  // what covers, holds or clips it
+        QRectF otherRect;
+
+        std::string describe() const;
+    };
+
+    struct Options {
+        // Whether a widget scrolls what it clips, its children's or its own (beside scroll
+        // areas): pagers, carousels, strips of tabs that scroll sideways.
+        std::function<bool(const QWidget&)> scrolls;
+        // Whether a widget may cut a text of words with an ellipsis (its design says so).
+        std::function<bool(const QWidget&, const QString& text)> mayElide;
+        // Whether a text's ellipsis is its own (a text of the tables that ends in "…").
+        std::function<bool(const QString& text)> ownEllipsis;
+    };
+
+    LayoutProbe() = default;
+    explicit LayoutProbe(Options options) : options_(std::move(options)) {}
+
+    // Paints `window` (shown, top level) and gives what it finds.
+    std::vector<Finding> in(QWidget& window) const;
+
+    static QString kindName(Kind kind);
+    // The path that findings name a widget by.
+    static QString pathOf(const QWidget& widget);
+
+  private:
+    Options options_;
+};
+
+}  // namespace pm::test
