@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 #include <memory>
 
+#include "core/delete_later.h"
 #include "core/detach.h"
 #include "platform/deployment_settings.h"
 
@@ -33,7 +34,9 @@ QCoro::Task<QUrl> followRedirects(QNetworkAccessManager& network, QUrl url, QStr
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::ManualRedirectPolicy);
-        std::unique_ptr<QNetworkReply> reply(network.get(request));
+        // Left to the event loop: an abort (the launcher going) resumes this visit inside the
+        // reply's own finished signal, where deleting the reply would pull it from under Qt.
+        const std::unique_ptr<QNetworkReply, core::DeleteLater> reply(network.get(request));
         co_await reply.get();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid()) {
