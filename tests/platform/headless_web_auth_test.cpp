@@ -79,3 +79,17 @@ TEST(HeadlessUrlLauncher, VisitsLoopbackAddressesOnly) {
     EXPECT_TRUE(server.waitForRequests(2));
     EXPECT_EQ(server.requestsTo("/end").size(), 1);
 }
+
+// The launcher goes while a page it visits has not answered: its visit ends with it.
+TEST(HeadlessUrlLauncher, GoesWhileAVisitWaitsForAPage) {
+    HttpTestServer server;
+    server.route("/start", redirectTo("/slow"));
+    server.route("/slow", HttpReply::held());
+    {
+        HeadlessUrlLauncher launcher;
+        EXPECT_TRUE(launcher.open(server.url("/start")));
+        EXPECT_TRUE(server.waitForRequests(2));
+    }
+    pm::test::drainEvents();
+    EXPECT_EQ(server.requestsTo("/slow").size(), 1);
+}
