@@ -3,11 +3,12 @@
 # missing. Runs 'apt-get update' only when something has to be installed.
 #   scripts/install-deps.sh [--desktop | --check-run]
 #     (clang 14 and its sanitizer and fuzzer runtimes are always there: the test command's
-#     sanitized pass and the README's fuzz build are built with them)
-#     --desktop: fonts for the scripts of the app's languages that a bare Debian lacks
-#             (Devanagari, Chinese, Japanese, Korean), for scripts/run.sh; without them the
-#             program shows those languages as empty boxes
-#     --check-run: those fonts and xdotool, which scripts/check-run.sh drives the program with
+#     sanitized pass and the README's fuzz build are built with them; so are the Noto fonts
+#     of the app's languages' scripts that a bare Debian lacks, Devanagari, Chinese, Japanese
+#     and Korean: without them the program shows those languages as empty boxes, and the
+#     layout tests measure the texts in the fonts a trader's run has)
+#     --desktop: what scripts/run.sh needs beyond that (nothing at present)
+#     --check-run: xdotool, which scripts/check-run.sh drives the program with
 set -euo pipefail
 
 packages=(
@@ -21,10 +22,8 @@ packages=(
     qt6-httpserver-dev
     gnome-keyring xvfb x11-utils clang-14 libclang-rt-14-dev
     dbus-daemon appstream dpkg-dev fakeroot xauth openbox
+    fonts-noto-core fonts-noto-cjk
 )
-if [ "${1:-}" = "--desktop" ] || [ "${1:-}" = "--check-run" ]; then
-    packages+=(fonts-noto-core fonts-noto-cjk)
-fi
 if [ "${1:-}" = "--check-run" ]; then
     packages+=(xdotool)
 fi
