@@ -34,15 +34,16 @@
 #include "floor_server/floor_market.h"
 #include "language_tour.h"
 #include "main_window_fixture.h"
+#include "screen_tours.h"
 
 namespace pm::app::shell {
 namespace {
 
 using i18n::AppLocale;
 using test::drainEvents;
+using test::Look;
 using test::processEventsUntil;
 using test::runTask;
-using Look = std::function<void(const QString&)>;
 
 class MainWindowTour : public MainWindowOnTheFloor {
   protected:
@@ -209,60 +210,13 @@ class MainWindowTour : public MainWindowOnTheFloor {
     static constexpr QSize kWide{1440, 900};
     static constexpr QSize kNarrow{800, 1000};
 
-    // Each branch of the wide layout, as the activity bar reaches it.
     void desktopTour(const Look& look) {
-        for (int branch = 0; branch < kBranchCount; ++branch) {
-            router_->goBranch(branch);
-            settle();
-            look(QStringLiteral("branch ") + QString::number(branch));
-        }
-        router_->goBranch(kFloorBranch);
-        settle();
+        test::tourDesktop(
+            *router_, [this] { settle(); }, look);
     }
-
-    // Each tab and page of the phone layout, as a trader reaches it.
     void phoneTour(const Look& look) {
-        using namespace phone;
-        const auto at = [&](const QString& where) {
-            settle();
-            look(where);
-        };
-        phone()->showTab(PhoneTab::home);
-        auto* home = qobject_cast<HomeTab*>(phone()->page(PhoneTab::home));
-        for (HomeList list : kHomeLists) {
-            home->choose(list);
-            at(QStringLiteral("home/") + homeListName(list));
-        }
-        home->choose(HomeList::watchlist);
-
-        phone()->showMarkets(MarketsView::watchlist);
-        auto* markets = qobject_cast<MarketsTab*>(phone()->page(PhoneTab::markets));
-        for (int page = 0; page < markets->strip()->count(); ++page) {
-            markets->strip()->tap(page);
-            processEventsUntil([&] { return !markets->pager()->sliding(); });
-            at(QStringLiteral("markets/") + markets->strip()->option(page).key);
-        }
-
-        phone()->showTab(PhoneTab::trade);
-        auto* trade = qobject_cast<TradeTab*>(phone()->page(PhoneTab::trade));
-        for (TradeView view : kTradeViews) {
-            trade->choose(view);
-            at(QStringLiteral("trade/") + tradeViewName(view));
-        }
-        trade->choose(TradeView::chart);
-
-        for (PortfolioView view : {PortfolioView::positions, PortfolioView::orders,
-                                   PortfolioView::trades, PortfolioView::journal}) {
-            phone()->showPortfolio(view);
-            at(QStringLiteral("portfolio/") + requestName(view));
-        }
-
-        for (MoreSection section : {MoreSection::ranks, MoreSection::settings, MoreSection::bot}) {
-            phone()->showMore(section);
-            at(QStringLiteral("more/") + requestName(section));
-        }
-        qobject_cast<MoreTab*>(phone()->page(PhoneTab::more))->goBack();
-        at(QStringLiteral("more"));
+        test::tourPhone(
+            *phone(), [this] { settle(); }, look);
     }
 };
 
