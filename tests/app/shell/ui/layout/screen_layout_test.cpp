@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -26,6 +27,7 @@
 #include "app/phone/markets_tab.h"
 #include "app/phone/more_tab.h"
 #include "app/phone/phone_input.h"
+#include "app/phone/phone_sheet.h"
 #include "app/phone/phone_shell.h"
 #include "app/phone/phone_stand_ins.h"
 #include "app/phone/trade_tab.h"
@@ -37,6 +39,7 @@
 #include "app/strategy/assistant/consent.h"
 #include "app/strategy/assistant/open_router.h"
 #include "app/strategy/strategy_controller.h"
+#include "app/strategy/ui/bot_phone_page.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/pane_table.h"
 #include "app/terminal/ui/window_context.h"
@@ -299,6 +302,16 @@ class ScreenLayouts : public MainWindowOnTheFloor {
         drainEvents();
     }
 
+    // The bot page's sheet on the phone while shown.
+    phone::PhoneSheet* shownSheet() const {
+        for (auto* sheet : app_->findChildren<phone::PhoneSheet*>(QStringLiteral("bot-sheet"))) {
+            if (sheet->isVisible()) {
+                return sheet;
+            }
+        }
+        return nullptr;
+    }
+
     bool sliding() const {
         const auto maps = app_->findChildren<screens::TreemapView*>();
         return std::any_of(maps.begin(), maps.end(), [](const screens::TreemapView* map) {
@@ -372,6 +385,19 @@ class ScreenLayouts : public MainWindowOnTheFloor {
         for (MoreSection section : {MoreSection::ranks, MoreSection::settings, MoreSection::bot}) {
             phone()->showMore(section);
             at(QStringLiteral("more/") + requestName(section));
+        }
+        // The bot's backtest and chat in their sheets.
+        if (auto* bot = app_->findChild<strategy::BotPhonePage*>(); bot && bot->isVisible()) {
+            for (QPushButton* button : {bot->backtestButton(), bot->chatButton()}) {
+                button->click();
+                ASSERT_TRUE(processEventsUntil([&] { return shownSheet() != nullptr; }));
+                // The sheet is modal over the whole page: the page under it is out of play.
+                phone()->hide();
+                at(QStringLiteral("more/bot/") + button->text());
+                phone()->show();
+                shownSheet()->dismiss();
+                ASSERT_TRUE(processEventsUntil([&] { return shownSheet() == nullptr; }));
+            }
         }
         qobject_cast<MoreTab*>(phone()->page(PhoneTab::more))->goBack();
         at(QStringLiteral("more"));
