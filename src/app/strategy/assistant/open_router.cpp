@@ -52,7 +52,23 @@ OpenRouter::OpenRouter(Dependencies dependencies, QObject* parent)
 
 OpenRouter::~OpenRouter() = default;
 
+namespace {
+
+OpenRouter*& instanceOverride() {
+    static OpenRouter* router = nullptr;
+    return router;
+}
+
+}  // namespace
+
+void OpenRouter::setInstance(OpenRouter* router) {
+    instanceOverride() = router;
+}
+
 OpenRouter& OpenRouter::instance() {
+    if (OpenRouter* chosen = instanceOverride()) {
+        return *chosen;
+    }
     // Made on first use and never destroyed: coroutines of the gateway may outlive any scope.
     static OpenRouter* const router = [] {
         auto& services = platform::PlatformServices::instance();

@@ -66,6 +66,9 @@ class OpenRouter : public core::ChangeNotifier {
     ~OpenRouter() override;
     // The process's connection over the platform services and the build's addresses.
     static OpenRouter& instance();
+    // Makes `router` the instance() (none: the process's own again), for tests: the gateway of a
+    // local server the build's addresses do not name.
+    static void setInstance(OpenRouter* router);
 
     // The gateway's API base (path "/api/v1/"), its "/auth" and "/settings/keys" pages, and its
     // "/privacy" page.

@@ -37,6 +37,10 @@ using terminal::WindowContext;
 
 constexpr double kShadeOpacity = 0.07;
 constexpr int kLegendGap = 14;
+// The Backtest tab's padding, and its gaps under the range line and under the chart.
+constexpr int kTabPadding = 14;
+constexpr int kRangeGap = 10;
+constexpr int kChartGap = 14;
 
 QString localDayMonth(std::int64_t ms) {
     return i18n::Fmt::current().dayMonth(QDateTime::fromMSecsSinceEpoch(ms).toLocalTime());
@@ -356,7 +360,7 @@ BacktestTab::BacktestTab(StrategyController& controller, QWidget* parent)
     auto* content = new QWidget;
     scroll->setWidget(content);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(14, 14, 14, 14);
+    column->setContentsMargins(kTabPadding, kTabPadding, kTabPadding, kTabPadding);
     column->setSpacing(0);
 
     banner_ = new BotClosedBanner(content);
@@ -374,7 +378,7 @@ BacktestTab::BacktestTab(StrategyController& controller, QWidget* parent)
     top->addWidget(range_, 1);
     top->addWidget(run_);
     bodyColumn->addLayout(top);
-    bodyColumn->addSpacing(10);
+    bodyColumn->addSpacing(kRangeGap);
     failure_ = terminal::plainLabel(body_);
     failure_->setObjectName(QStringLiteral("backtest-failure"));
     failure_->setWordWrap(true);
@@ -397,7 +401,7 @@ BacktestTab::BacktestTab(StrategyController& controller, QWidget* parent)
     sweep_ = new BacktestSweepTable({}, sweepBlock_);
     sweepColumn->addWidget(sweep_);
     reportColumn->addWidget(chart_);
-    reportColumn->addSpacing(14);
+    reportColumn->addSpacing(kChartGap);
     reportColumn->addWidget(figures_);
     reportColumn->addWidget(sweepBlock_);
     bodyColumn->addWidget(reportBlock_);
@@ -440,6 +444,22 @@ void BacktestTab::refresh() {
     placeholder_->setText(controller_.lastBacktest() ? backtest.stale() : backtest.none());
     terminal::setLabelLook(placeholder_, interfaceFont(12), softText(theme));
     showReport(report);
+    updateGeometry();
+}
+
+QSize BacktestTab::minimumSizeHint() const {
+    const QSize least = QWidget::minimumSizeHint();
+    if (body_->isHidden() || reportBlock_->isHidden()) {
+        return least;
+    }
+    // The sweep table under the figures may scroll.
+    int height = 2 * kTabPadding +
+                 std::max(range_->sizeHint().height(), run_->sizeHint().height()) + kRangeGap +
+                 chart_->sizeHint().height() + kChartGap + figures_->sizeHint().height();
+    if (!failure_->isHidden()) {
+        height += failure_->sizeHint().height();
+    }
+    return {least.width(), std::max(least.height(), height)};
 }
 
 void BacktestTab::showReport(const api::BacktestReportWire* report) {

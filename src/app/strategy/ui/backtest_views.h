@@ -122,6 +122,9 @@ class BacktestTab : public QWidget {
     explicit BacktestTab(StrategyController& controller, QWidget* parent = nullptr);
 
     void refresh();
+    // With a report: at least the height that shows the chart and the figures under it whole,
+    // so that a page splitting its height gives the tab that much before it scrolls.
+    QSize minimumSizeHint() const override;
 
     BotClosedBanner* closedBanner() const { return banner_; }
     QPushButton* runButton() const { return run_; }

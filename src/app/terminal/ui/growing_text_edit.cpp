@@ -27,15 +27,25 @@ void GrowingTextEdit::fitHeight() {
         static_cast<int>(document()->documentLayout()->documentSize().height());
     const int maxLines = std::max(1, options_.maxLines);
     shownLines_ = std::clamp(documentLines, 1, maxLines);
-    // What the frame, the style's padding and the document's margin take around the lines.
+    // What the frame with a style sheet's border and padding (the frame keeps them as its
+    // contents margins), the viewport's margins and the document's margin take around the lines.
     const QMargins margins = contentsMargins() + viewportMargins();
-    const int chrome = margins.top() + margins.bottom() + frameWidth() * 2 +
+    const int chrome = margins.top() + margins.bottom() +
                        static_cast<int>(std::ceil(document()->documentMargin() * 2));
     const int lineHeight = static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing()));
     setFixedHeight(std::max(options_.minHeight, shownLines_ * lineHeight + chrome));
     // Below the most lines the text fits by construction: a scroll bar would only take width.
     setVerticalScrollBarPolicy(documentLines > maxLines ? Qt::ScrollBarAsNeeded
                                                         : Qt::ScrollBarAlwaysOff);
+}
+
+bool GrowingTextEdit::event(QEvent* event) {
+    const bool handled = QPlainTextEdit::event(event);
+    // A style sheet's border and padding come with the polish before the field first shows.
+    if (event->type() == QEvent::Polish) {
+        fitHeight();
+    }
+    return handled;
 }
 
 void GrowingTextEdit::changeEvent(QEvent* event) {

@@ -24,6 +24,7 @@ class GrowingTextEdit : public QPlainTextEdit {
     int shownLines() const { return shownLines_; }
 
   protected:
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -1,5 +1,7 @@
 // Every screen of the wide layout and every tab and page of the phone one, signed in on the floor
-// with a position, working orders, a closed trade and chat on it, under the layout probe: no text
+// with a position, working orders, a closed trade and chat on it, a running bot with a backtest of
+// its strategy and a conversation with the assistant (the local model server's), under the layout
+// probe: no text
 // is cut, covered, drawn over other text or outside the window, at the window sizes traders use,
 // in English, German (long words), Arabic (right to left) and Japanese, at the standard and the
 // largest text size.
@@ -7,6 +9,9 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -22,6 +27,7 @@
 #include "app/phone/markets_tab.h"
 #include "app/phone/more_tab.h"
 #include "app/phone/phone_input.h"
+#include "app/phone/phone_sheet.h"
 #include "app/phone/phone_shell.h"
 #include "app/phone/phone_stand_ins.h"
 #include "app/phone/trade_tab.h"
@@ -29,10 +35,17 @@
 #include "app/screens/heatmap/treemap_view.h"
 #include "app/shell/ui/app_shell.h"
 #include "app/shell/ui/floor_host_view.h"
+#include "app/strategy/assistant/chat_session.h"
+#include "app/strategy/assistant/consent.h"
+#include "app/strategy/assistant/open_router.h"
+#include "app/strategy/strategy_controller.h"
+#include "app/strategy/ui/bot_phone_page.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/pane_table.h"
 #include "app/terminal/ui/window_context.h"
 #include "floor_server/floor_market.h"
+#include "model_server/model_fixture.h"
+#include "platform/secure_key_value_storage.h"
 #include "support/layout_probe.h"
 
 namespace pm::app::shell {
@@ -102,7 +115,8 @@ bool allowed(const test::LayoutProbe::Finding& finding, const QWidget& window) {
 }
 
 // What the probe takes as meant: pagers scroll their pages, the heatmap's group names are cut
-// with an ellipsis, and a text of the tables may end in its own ellipsis.
+// with an ellipsis, and a text of the tables, a label, a button or a field's hint may end in its
+// own ellipsis.
 test::LayoutProbe::Options probeOptions(QWidget& window) {
     QSet<QString> ownEllipses;
     for (const auto* button : window.findChildren<QAbstractButton*>()) {
@@ -110,6 +124,9 @@ test::LayoutProbe::Options probeOptions(QWidget& window) {
     }
     for (const auto* label : window.findChildren<QLabel*>()) {
         ownEllipses.insert(label->text());
+    }
+    for (const auto* field : window.findChildren<QPlainTextEdit*>()) {
+        ownEllipses.insert(field->placeholderText());
     }
     return {
         .scrolls =
@@ -128,11 +145,13 @@ test::LayoutProbe::Options probeOptions(QWidget& window) {
                        qobject_cast<const terminal::PaneHeaderView*>(widget.parentWidget()) !=
                            nullptr;
             },
-        // A run of its own (an ellipsis in the fallback font after Japanese) ends one of them.
+        // A run of its own (an ellipsis in the fallback font after Japanese) is part of one of
+        // them: at its end, or within, as a chip's "why did it skip …?" has it in Japanese. A
+        // text cut short has its ellipsis where its own has none.
         .ownEllipsis =
             [ownEllipses](const QString& text) {
                 return std::any_of(ownEllipses.begin(), ownEllipses.end(),
-                                   [&](const QString& own) { return own.endsWith(text); });
+                                   [&](const QString& own) { return own.contains(text); });
             },
     };
 }
@@ -152,18 +171,42 @@ const char* openReason(const test::LayoutProbe::Finding& finding) {
     return nullptr;
 }
 
+// A bot's strategy: two contracts the trader does not hold, so that the bot keeps to its own.
+const QString kBotStrategy = QStringLiteral(
+    "strategy \"Mine\"\nuniverse SLV, CPR\nscore close - close[1]\n"
+    "pick top 1\nrebalance hourly\n");
+const QString kAssistantRequest =
+    QStringLiteral("Write me a slow momentum bot on all contracts, rebalanced daily.");
+
 class ScreenLayouts : public MainWindowOnTheFloor {
   protected:
+    ScreenLayouts() : MainWindowOnTheFloor(withBotsOpen()) {
+        models_.setLogSink([](const QByteArray&) {});
+    }
+    static floor::FloorOptions withBotsOpen() {
+        floor::FloorOptions options = withoutBots();
+        options.strategyLaunched = true;
+        return options;
+    }
+
     void TearDown() override {
         if (app_) {
             switchTo(AppLocale::en);
         }
+        // The window's bot views and chat go before the controller and the gateway they show.
+        app_.reset();
+        test::drainEvents();
+        strategy::OpenRouter::setInstance(nullptr);
     }
 
     void signInAndTrade(QSize size) {
         animations_.set(false);
         // The activity bar's own account button, with the trader's avatar.
-        open([](AppShell::Options& options) { options.bar.accountButton = {}; });
+        openTheGateway();
+        open([this](AppShell::Options& options) {
+            options.bar.accountButton = {};
+            options.strategy = bots_.get();
+        });
         app_->resize(size);
         settle();
         auto& wired = auth::clientWiring();
@@ -194,6 +237,47 @@ class ScreenLayouts : public MainWindowOnTheFloor {
             const auto state = floor.feed().account.value();
             return state && !state->orders.empty() && floor.feed().positionFor("CLD");
         }));
+        startABotAndAskTheAssistant();
+    }
+
+    // The assistant's gateway on the local model server, with a kept key and a model chosen;
+    // the chat the bot page makes talks to it.
+    void openTheGateway() {
+        platform::DeploymentSettings settings;
+        settings.openRouterApiUrl = models_.apiUrl();
+        settings.openRouterWebUrl = models_.url();
+        settings.webUrl = server.url();
+        gateway_ = std::make_unique<strategy::OpenRouter>(strategy::OpenRouter::Dependencies{
+            .http = gatewayHttp_,
+            .keychain = gatewayKeychain_,
+            .preferences = gatewayPrefs_,
+            .sheet = [](QUrl, QString) -> QCoro::Task<QString> { co_return QString(); },
+            .launcher = gatewayLauncher_,
+            .random = *random,
+            .settings = settings,
+        });
+        runTask(gatewayKeychain_.set(strategy::OpenRouter::kKeyEntry, test::kTestKey));
+        runTask(gateway_->load().task());
+        gateway_->setModel(QStringLiteral("anthropic/claude-sonnet-4.5"));
+        strategy::OpenRouter::setInstance(gateway_.get());
+        strategy::StrategyConsent::give();
+    }
+
+    // A saved strategy started as the trader's bot, a backtest of it on the Bot page's tab, and
+    // a turn of the assistant that drafts, checks and backtests a strategy of its own.
+    void startABotAndAskTheAssistant() {
+        auto& wired = auth::clientWiring();
+        runTask(wired.client().strategy.save(api::StrategySaveRequest{
+            .text = kBotStrategy, .note = std::nullopt, .applyNow = false}));
+        runTask(wired.client().strategy.start());
+        runTask(bots_->refresh(), std::chrono::seconds(20));
+        ASSERT_TRUE(bots_->running());
+        runTask(bots_->backtestDraft(), std::chrono::seconds(60));
+        ASSERT_NE(bots_->backtest(), nullptr);
+        strategy::StrategyChatSession& chat = strategy::StrategyChatSession::of(*bots_);
+        runTask(chat.send(kAssistantRequest), std::chrono::seconds(60));
+        ASSERT_TRUE(processEventsUntil([&] { return !chat.running(); }, std::chrono::seconds(60)));
+        ASSERT_GE(chat.entries().size(), 2U);
     }
 
     FloorHostState& host() const { return app_->shell()->floorHost()->state(); }
@@ -218,6 +302,16 @@ class ScreenLayouts : public MainWindowOnTheFloor {
         drainEvents();
     }
 
+    // The bot page's sheet on the phone while shown.
+    phone::PhoneSheet* shownSheet() const {
+        for (auto* sheet : app_->findChildren<phone::PhoneSheet*>(QStringLiteral("bot-sheet"))) {
+            if (sheet->isVisible()) {
+                return sheet;
+            }
+        }
+        return nullptr;
+    }
+
     bool sliding() const {
         const auto maps = app_->findChildren<screens::TreemapView*>();
         return std::any_of(maps.begin(), maps.end(), [](const screens::TreemapView* map) {
@@ -238,6 +332,15 @@ class ScreenLayouts : public MainWindowOnTheFloor {
             router_->goBranch(branch);
             settle();
             look(QStringLiteral("branch ") + QString::number(branch));
+            if (branch == kBotBranch) {
+                // The bot page's other tabs, then back to its backtest.
+                for (strategy::BotTab tab : {strategy::BotTab::today, strategy::BotTab::trades}) {
+                    bots_->tab.set(tab);
+                    settle();
+                    look(QStringLiteral("bot/") + QString::number(static_cast<int>(tab)));
+                }
+                bots_->tab.set(strategy::BotTab::backtest);
+            }
         }
         router_->goBranch(kFloorBranch);
         settle();
@@ -282,6 +385,19 @@ class ScreenLayouts : public MainWindowOnTheFloor {
         for (MoreSection section : {MoreSection::ranks, MoreSection::settings, MoreSection::bot}) {
             phone()->showMore(section);
             at(QStringLiteral("more/") + requestName(section));
+        }
+        // The bot's backtest and chat in their sheets.
+        if (auto* bot = app_->findChild<strategy::BotPhonePage*>(); bot && bot->isVisible()) {
+            for (QPushButton* button : {bot->backtestButton(), bot->chatButton()}) {
+                button->click();
+                ASSERT_TRUE(processEventsUntil([&] { return shownSheet() != nullptr; }));
+                // The sheet is modal over the whole page: the page under it is out of play.
+                phone()->hide();
+                at(QStringLiteral("more/bot/") + button->text());
+                phone()->show();
+                shownSheet()->dismiss();
+                ASSERT_TRUE(processEventsUntil([&] { return shownSheet() == nullptr; }));
+            }
         }
         qobject_cast<MoreTab*>(phone()->page(PhoneTab::more))->goBack();
         at(QStringLiteral("more"));
@@ -344,6 +460,18 @@ class ScreenLayouts : public MainWindowOnTheFloor {
         expectNothingFound();
     }
 
+    models::ModelServer models_{test::modelOptions()};
+    QNetworkAccessManager gatewayHttp_;
+    platform::InMemorySecureKeyValueStorage gatewayKeychain_;
+    platform::InMemoryPreferencesStore gatewayPrefs_;
+    platform::FakeUrlLauncher gatewayLauncher_;
+    std::unique_ptr<strategy::OpenRouter> gateway_;
+    core::FakeClock botClock_{server.clock().nowMilliseconds()};
+    std::unique_ptr<strategy::StrategyController> bots_ =
+        std::make_unique<strategy::StrategyController>(strategy::StrategyController::Dependencies{
+            .strategy = auth::clientWiring().client().strategy,
+            .signIns = auth::clientWiring().session().authInfo(),
+            .clock = botClock_});
     std::set<std::string> seen_;
     std::vector<std::string> found_;
     std::vector<std::string> open_;
