@@ -2,7 +2,9 @@
 
 // The tours of the main window's views that the window's sweeps share: each branch of the wide
 // layout as the activity bar reaches it, and each tab and page of the phone layout as a trader
-// reaches it. `settle` lets a view's loads come in before `look` is called with its name.
+// reaches it. `settle` lets a view's loads come in before `look` is called with its name; a
+// sweep that looks deeper into a view gets a hook at it (`atBranch` after each branch's look,
+// `atMore` after the last page of More).
 
 #include <QString>
 
@@ -11,6 +13,7 @@
 #include "app/phone/home_tab.h"
 #include "app/phone/markets_tab.h"
 #include "app/phone/more_tab.h"
+#include "app/phone/phone_input.h"
 #include "app/phone/phone_shell.h"
 #include "app/phone/phone_stand_ins.h"
 #include "app/phone/trade_tab.h"
@@ -23,18 +26,21 @@ namespace pm::test {
 using Look = std::function<void(const QString&)>;
 
 inline void tourDesktop(app::shell::Router& router, const std::function<void()>& settle,
-                        const Look& look) {
+                        const Look& look, const std::function<void(int)>& atBranch = {}) {
     for (int branch = 0; branch < app::shell::kBranchCount; ++branch) {
         router.goBranch(branch);
         settle();
         look(QStringLiteral("branch ") + QString::number(branch));
+        if (atBranch) {
+            atBranch(branch);
+        }
     }
     router.goBranch(app::shell::kFloorBranch);
     settle();
 }
 
 inline void tourPhone(app::phone::PhoneShell& phone, const std::function<void()>& settle,
-                      const Look& look) {
+                      const Look& look, const std::function<void()>& atMore = {}) {
     using namespace app::phone;
     const auto at = [&](const QString& where) {
         settle();
@@ -73,6 +79,9 @@ inline void tourPhone(app::phone::PhoneShell& phone, const std::function<void()>
     for (MoreSection section : {MoreSection::ranks, MoreSection::settings, MoreSection::bot}) {
         phone.showMore(section);
         at(QStringLiteral("more/") + requestName(section));
+    }
+    if (atMore) {
+        atMore();
     }
     qobject_cast<MoreTab*>(phone.page(PhoneTab::more))->goBack();
     at(QStringLiteral("more"));

@@ -22,6 +22,7 @@
 
 #include "../language_tour.h"
 #include "../main_window_fixture.h"
+#include "../screen_tours.h"
 #include "api/client.h"
 #include "app/phone/home_tab.h"
 #include "app/phone/markets_tab.h"
@@ -53,9 +54,9 @@ namespace {
 
 using i18n::AppLocale;
 using test::drainEvents;
+using test::Look;
 using test::processEventsUntil;
 using test::runTask;
-using Look = std::function<void(const QString&)>;
 
 // Findings the views' designs mean, each with its reason.
 struct Allowed {
@@ -328,11 +329,12 @@ class ScreenLayouts : public MainWindowOnTheFloor {
     }
 
     void desktopTour(const Look& look) {
-        for (int branch = 0; branch < kBranchCount; ++branch) {
-            router_->goBranch(branch);
-            settle();
-            look(QStringLiteral("branch ") + QString::number(branch));
-            if (branch == kBotBranch) {
+        test::tourDesktop(
+            *router_, [this] { settle(); }, look,
+            [&](int branch) {
+                if (branch != kBotBranch) {
+                    return;
+                }
                 // The bot page's other tabs, then back to its backtest.
                 for (strategy::BotTab tab : {strategy::BotTab::today, strategy::BotTab::trades}) {
                     bots_->tab.set(tab);
@@ -340,67 +342,30 @@ class ScreenLayouts : public MainWindowOnTheFloor {
                     look(QStringLiteral("bot/") + QString::number(static_cast<int>(tab)));
                 }
                 bots_->tab.set(strategy::BotTab::backtest);
-            }
-        }
-        router_->goBranch(kFloorBranch);
-        settle();
+            });
     }
 
     void phoneTour(const Look& look) {
-        using namespace phone;
-        const auto at = [&](const QString& where) {
-            settle();
-            look(where);
-        };
-        phone()->showTab(PhoneTab::home);
-        auto* home = qobject_cast<HomeTab*>(phone()->page(PhoneTab::home));
-        for (HomeList list : kHomeLists) {
-            home->choose(list);
-            at(QStringLiteral("home/") + homeListName(list));
-        }
-        home->choose(HomeList::watchlist);
-
-        phone()->showMarkets(MarketsView::watchlist);
-        auto* markets = qobject_cast<MarketsTab*>(phone()->page(PhoneTab::markets));
-        for (int page = 0; page < markets->strip()->count(); ++page) {
-            markets->strip()->tap(page);
-            processEventsUntil([&] { return !markets->pager()->sliding(); });
-            at(QStringLiteral("markets/") + markets->strip()->option(page).key);
-        }
-
-        phone()->showTab(PhoneTab::trade);
-        auto* trade = qobject_cast<TradeTab*>(phone()->page(PhoneTab::trade));
-        for (TradeView view : kTradeViews) {
-            trade->choose(view);
-            at(QStringLiteral("trade/") + tradeViewName(view));
-        }
-        trade->choose(TradeView::chart);
-
-        for (PortfolioView view : {PortfolioView::positions, PortfolioView::orders,
-                                   PortfolioView::trades, PortfolioView::journal}) {
-            phone()->showPortfolio(view);
-            at(QStringLiteral("portfolio/") + requestName(view));
-        }
-
-        for (MoreSection section : {MoreSection::ranks, MoreSection::settings, MoreSection::bot}) {
-            phone()->showMore(section);
-            at(QStringLiteral("more/") + requestName(section));
-        }
-        // The bot's backtest and chat in their sheets.
-        if (auto* bot = app_->findChild<strategy::BotPhonePage*>(); bot && bot->isVisible()) {
-            for (QPushButton* button : {bot->backtestButton(), bot->chatButton()}) {
-                button->click();
-                ASSERT_TRUE(processEventsUntil([&] { return shownSheet() != nullptr; }));
-                // The sheet is modal over the whole page: the page under it is out of play.
-                phone()->hide();
-                at(QStringLiteral("more/bot/") + button->text());
-                phone()->show();
-                shownSheet()->dismiss();
-                ASSERT_TRUE(processEventsUntil([&] { return shownSheet() == nullptr; }));
-            }
-        }
-        qobject_cast<MoreTab*>(phone()->page(PhoneTab::more))->goBack();
-        at(QStringLiteral("more"));
+        test::tourPhone(
+            *phone(), [this] { settle(); }, look,
+            [&] {
+                // The bot's backtest and chat in their sheets.
+                auto* bot = app_->findChild<strategy::BotPhonePage*>();
+                if (bot == nullptr || !bot->isVisible()) {
+                    return;
+                }
+                for (QPushButton* button : {bot->backtestButton(), bot->chatButton()}) {
+                    button->click();
+                    ASSERT_TRUE(processEventsUntil([&] { return shownSheet() != nullptr; }));
+                    // The sheet is modal over the whole page: the page under it is out of play.
+                    phone()->hide();
+                    settle();
+                    look(QStringLiteral("more/bot/") + button->text());
+                    phone()->show();
+                    shownSheet()->dismiss();
+                    ASSERT_TRUE(processEventsUntil([&] { return shownSheet() == nullptr; }));
+                }
+            });
     }
 
     // What the probe finds along both layouts' tours in `locale` at `size`, each finding once.
