@@ -26,15 +26,19 @@
 #include "app/settings/consent.h"
 #include "app/settings/trader_prefs.h"
 #include "app/settings/update_gate.h"
+#include "app/shell/ui/app_shell.h"
+#include "app/shell/ui/floor_host_view.h"
 #include "app/shell/ui/main_window_app.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/account_feed_fixture.h"
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/floor_services.h"
 #include "app/terminal/symbol_desk.h"
+#include "floor_server/floor_market.h"
 #include "platform/animation_setting.h"
 #include "platform/headless_web_auth.h"
 #include "platform/preferences_store.h"
+#include "support/run_task.h"
 
 namespace pm::app::shell {
 
@@ -185,6 +189,36 @@ class MainWindowOnTheFloor : public test::AuthTest {
     template <typename T>
     T* find(const char* name) {
         return app_->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    FloorHostState& host() const { return app_->shell()->floorHost()->state(); }
+
+    // Steps the floor's market until `done` holds (at most 400 steps).
+    bool stepUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 400; ++i) {
+            server.steppedClock()->advance(std::chrono::milliseconds(floor::FloorMarket::kStepMs));
+            if (test::processEventsUntil(done, std::chrono::milliseconds(25))) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The open window at `size`, signed in through GitHub as annie, until the floor shows her
+    // account and the shown contract's last price; `settle` lets the first screen load.
+    void signInAsAnnie(QSize size, const std::function<void()>& settle) {
+        app_->resize(size);
+        settle();
+        auto& wired = auth::clientWiring();
+        ASSERT_TRUE(test::runTask(wired.flows().signInWithGitHub()));
+        test::runTask(wired.client().username.claimUsername(QStringLiteral("annie")));
+        test::runTask(identity_->reload());
+        ASSERT_TRUE(test::processEventsUntil([&] { return app_->screen() == Screen::shell; }));
+        FloorHostState& floor = host();
+        ASSERT_TRUE(stepUntil([&] {
+            return floor.feed().account.value() != nullptr && floor.desk().contract() &&
+                   floor.desk().last() > 0;
+        }));
     }
 
     std::optional<platform::ScopedPlatformServices> scoped_;

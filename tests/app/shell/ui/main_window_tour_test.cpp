@@ -59,18 +59,9 @@ class MainWindowTour : public MainWindowOnTheFloor {
         // The pager jumps: the tour waits for no slide.
         animations_.set(false);
         open();
-        app_->resize(size);
-        settle();
+        ASSERT_NO_FATAL_FAILURE(signInAsAnnie(size, [this] { settle(); }));
         auto& wired = auth::clientWiring();
-        ASSERT_TRUE(runTask(wired.flows().signInWithGitHub()));
-        runTask(wired.client().username.claimUsername(QStringLiteral("annie")));
-        runTask(identity_->reload());
-        ASSERT_TRUE(processEventsUntil([&] { return app_->screen() == Screen::shell; }));
         FloorHostState& floor = host();
-        ASSERT_TRUE(stepUntil([&] {
-            return floor.feed().account.value() != nullptr && floor.desk().contract() &&
-                   floor.desk().last() > 0;
-        }));
         const double last = floor.desk().last();
         const auto place = [&](const char* side, const char* kind, std::int64_t qty,
                                std::optional<double> price, std::optional<double> takeProfit) {
@@ -91,19 +82,7 @@ class MainWindowTour : public MainWindowOnTheFloor {
         }));
     }
 
-    FloorHostState& host() const { return app_->shell()->floorHost()->state(); }
     phone::PhoneShell* phone() const { return app_->shell()->phoneShell(); }
-
-    // Steps the floor's market until `done` holds (at most 400 steps).
-    bool stepUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 400; ++i) {
-            server.steppedClock()->advance(std::chrono::milliseconds(floor::FloorMarket::kStepMs));
-            if (processEventsUntil(done, std::chrono::milliseconds(25))) {
-                return true;
-            }
-        }
-        return false;
-    }
 
     // Lets a screen's loads from the floor come in: long on a first visit, short on a return.
     void settle() const {

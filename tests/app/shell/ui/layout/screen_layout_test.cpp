@@ -208,18 +208,9 @@ class ScreenLayouts : public MainWindowOnTheFloor {
             options.bar.accountButton = {};
             options.strategy = bots_.get();
         });
-        app_->resize(size);
-        settle();
+        ASSERT_NO_FATAL_FAILURE(signInAsAnnie(size, [this] { settle(); }));
         auto& wired = auth::clientWiring();
-        ASSERT_TRUE(runTask(wired.flows().signInWithGitHub()));
-        runTask(wired.client().username.claimUsername(QStringLiteral("annie")));
-        runTask(identity_->reload());
-        ASSERT_TRUE(processEventsUntil([&] { return app_->screen() == Screen::shell; }));
         FloorHostState& floor = host();
-        ASSERT_TRUE(stepUntil([&] {
-            return floor.feed().account.value() != nullptr && floor.desk().contract() &&
-                   floor.desk().last() > 0;
-        }));
         const double last = floor.desk().last();
         const auto place = [&](const char* symbol, const char* side, const char* kind,
                                std::int64_t qty, std::optional<double> price) {
@@ -281,18 +272,7 @@ class ScreenLayouts : public MainWindowOnTheFloor {
         ASSERT_GE(chat.entries().size(), 2U);
     }
 
-    FloorHostState& host() const { return app_->shell()->floorHost()->state(); }
     phone::PhoneShell* phone() const { return app_->shell()->phoneShell(); }
-
-    bool stepUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 400; ++i) {
-            server.steppedClock()->advance(std::chrono::milliseconds(floor::FloorMarket::kStepMs));
-            if (processEventsUntil(done, std::chrono::milliseconds(25))) {
-                return true;
-            }
-        }
-        return false;
-    }
 
     // Lets a screen's loads from the floor come in, and the market move a little.
     void settle() {
