@@ -37,11 +37,26 @@ inline ChartThemePtr testTheme() {
     return ChartTheme::defaults()->withFonts(QStringLiteral("DejaVu Sans"), std::nullopt);
 }
 
-inline QImage render(ChartRenderer& renderer, QSize size, double ratio = 1) {
+// A transparent image of `size` logical pixels at `ratio`, as a widget's backing store is.
+inline QImage blankImage(QSize size, double ratio) {
     QImage image(static_cast<int>(std::ceil(size.width() * ratio)),
                  static_cast<int>(std::ceil(size.height() * ratio)),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// The test theme on the dark background, with the RSI's light violet line.
+inline ChartThemePtr darkStudyTheme() {
+    auto theme = std::make_shared<ChartTheme>(*testTheme());
+    theme->background = 0xFF131722;
+    theme->plotRsi = 0xFFCE93D8;
+    return theme;
+}
+
+inline QImage render(ChartRenderer& renderer, QSize size, double ratio = 1) {
+    QImage image = blankImage(size, ratio);
     image.fill(Qt::black);
     QPainter painter(&image);
     renderer.paint(painter, QSizeF(size), ratio);

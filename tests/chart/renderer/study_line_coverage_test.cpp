@@ -156,20 +156,10 @@ double unionArea(const std::vector<Polygon>& pieces, int x, int y) {
 const QSize kView(700, 260);
 const PaneGeometry kPane{QRectF(0, 20, 620, 200), 0, 100};
 
-ChartThemePtr darkTheme() {
-    auto theme = std::make_shared<ChartTheme>(*pm::chart::test::testTheme());
-    theme->background = 0xFF131722;
-    theme->plotRsi = 0xFFCE93D8;
-    return theme;
-}
+using pm::chart::test::darkStudyTheme;
 
 QImage blank(double ratio) {
-    QImage image(static_cast<int>(std::ceil(kView.width() * ratio)),
-                 static_cast<int>(std::ceil(kView.height() * ratio)),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    return image;
+    return pm::chart::test::blankImage(kView, ratio);
 }
 
 struct Scene {
@@ -441,7 +431,7 @@ TEST(StudyLineCoverage, CoverageIsTheStrokesExactAreaAtEveryJoin) {
 // into coarse chords (so the exact arc has a little more ink at the outer corner of a sharp turn).
 // The shape is the same everywhere: no pixel is inked in one picture and blank in the other.
 TEST(StudyLineCoverage, StudyLinesShowQtsStrokeWhereItIsExact) {
-    for (const ChartThemePtr& theme : {pm::chart::test::testTheme(), darkTheme()}) {
+    for (const ChartThemePtr& theme : {pm::chart::test::testTheme(), darkStudyTheme()}) {
         for (const double ratio : {1.0, 1.5, 2.0}) {
             // The built-in 1.4 px, and lines of 2 and 3 device pixels.
             for (const double width : {1.4, 2.0 / ratio, 3.0 / ratio}) {

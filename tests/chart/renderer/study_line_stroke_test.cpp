@@ -40,20 +40,10 @@ std::vector<double> wave() {
     return v;
 }
 
-ChartThemePtr darkTheme() {
-    auto theme = std::make_shared<ChartTheme>(*pm::chart::test::testTheme());
-    theme->background = 0xFF131722;
-    theme->plotRsi = 0xFFCE93D8;
-    return theme;
-}
+using pm::chart::test::darkStudyTheme;
 
 QImage blank(double ratio) {
-    QImage image(static_cast<int>(std::ceil(kView.width() * ratio)),
-                 static_cast<int>(std::ceil(kView.height() * ratio)),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    return image;
+    return pm::chart::test::blankImage(kView, ratio);
 }
 
 // The line as the study painter draws it now.
@@ -134,7 +124,7 @@ Difference compare(const QImage& reference, const QImage& fresh, std::uint32_t b
 }  // namespace
 
 TEST(StudyLineStroke, OneDevicePixelLineCoversTheStripStrokesPixels) {
-    for (const ChartThemePtr& theme : {pm::chart::test::testTheme(), darkTheme()}) {
+    for (const ChartThemePtr& theme : {pm::chart::test::testTheme(), darkStudyTheme()}) {
         for (const double ratio : {1.0, 1.5, 2.0}) {
             LinePlot plot;
             plot.values = std::make_shared<std::vector<double>>(wave());
