@@ -96,18 +96,9 @@ class FloorTest : public ::testing::Test {
     // The GitHub authorize page as the app opens it; gives the redirect it answers with.
     FetchReply authorizeGitHub(const QString& verifier, const QString& state,
                                const QString& clientId = QStringLiteral("plovermint-local")) {
-        QUrl url = server.url().resolved(QUrl(QStringLiteral("login/oauth/authorize")));
-        QUrlQuery query;
-        query.addQueryItem("client_id", clientId);
-        query.addQueryItem("redirect_uri", "plovermint://auth");
-        query.addQueryItem("response_type", "code");
-        query.addQueryItem("prompt", "select_account");
-        query.addQueryItem("code_challenge", floor::IdentityProviders::challengeOf(verifier));
-        query.addQueryItem("code_challenge_method", "S256");
-        query.addQueryItem("state", state);
-        query.addQueryItem("scope", "user user:email read:user");
-        url.setQuery(query);
-        return fetch(http, url);
+        return fetch(
+            http, gitHubAuthorizePage(
+                      server.url(), {.verifier = verifier, .state = state, .clientId = clientId}));
     }
 
     static QString queryValue(const QString& location, const QString& key) {

@@ -5,8 +5,10 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QUrlQuery>
 
 #include "floor_server/floor_options.h"
+#include "floor_server/identity_providers.h"
 #include "support/run_task.h"
 
 namespace pm::test {
@@ -53,6 +55,33 @@ inline FetchReply fetch(QNetworkAccessManager& http, const QUrl& url, QByteArray
     out.body = reply->readAll();
     reply->deleteLater();
     return out;
+}
+
+struct AuthorizeRequest {
+    QString verifier;
+    QString state;
+    QString trader;  // empty: the floor approves as its --approve-as trader and redirects
+    QString clientId = QStringLiteral("plovermint-local");
+};
+
+// The floor's GitHub authorize page as the app opens it. With a trader named, the floor approves
+// as that trader and ends on the page that says the sign-in is done.
+inline QUrl gitHubAuthorizePage(const QUrl& floor, const AuthorizeRequest& request) {
+    QUrl url = floor.resolved(QUrl(QStringLiteral("login/oauth/authorize")));
+    QUrlQuery query;
+    query.addQueryItem("client_id", request.clientId);
+    query.addQueryItem("redirect_uri", "plovermint://auth");
+    query.addQueryItem("response_type", "code");
+    query.addQueryItem("prompt", "select_account");
+    query.addQueryItem("code_challenge", floor::IdentityProviders::challengeOf(request.verifier));
+    query.addQueryItem("code_challenge_method", "S256");
+    query.addQueryItem("state", request.state);
+    query.addQueryItem("scope", "user user:email read:user");
+    if (!request.trader.isEmpty()) {
+        query.addQueryItem("trader", request.trader);
+    }
+    url.setQuery(query);
+    return url;
 }
 
 }  // namespace pm::test

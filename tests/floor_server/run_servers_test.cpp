@@ -120,17 +120,9 @@ class RunServers : public ::testing::Test {
     // that says the sign-in is done and hands the app its address.
     AuthSuccess signIn(Trader& trader) {
         const QString verifier = QStringLiteral("v").repeated(43);
-        QUrl page = floor.url().resolved(QUrl(QStringLiteral("login/oauth/authorize")));
-        QUrlQuery query;
-        query.addQueryItem("client_id", "plovermint-local");
-        query.addQueryItem("redirect_uri", "plovermint://auth");
-        query.addQueryItem("response_type", "code");
-        query.addQueryItem("code_challenge", floor::IdentityProviders::challengeOf(verifier));
-        query.addQueryItem("code_challenge_method", "S256");
-        query.addQueryItem("state", "s");
-        query.addQueryItem("trader", "ann");
-        page.setQuery(query);
-        const test::FetchReply done = test::fetch(http, page);
+        const test::FetchReply done = test::fetch(
+            http, test::gitHubAuthorizePage(floor.url(),
+                                            {.verifier = verifier, .state = "s", .trader = "ann"}));
         EXPECT_TRUE(done.body.contains("You are signed in to PloverMint as ann."));
         const QString code = QUrlQuery(QUrl(done.refresh)).queryItemValue("code");
         AuthSuccess success = runTask(trader.client.gitHubIdp.login(GitHubIdpLoginRequest{

@@ -88,16 +88,8 @@ struct Trader {
 
     AuthSuccess signIn(const QUrl& url) {
         const QString verifier = QStringLiteral("v").repeated(43);
-        QUrl page = url.resolved(QUrl(QStringLiteral("login/oauth/authorize")));
-        QUrlQuery query;
-        query.addQueryItem("client_id", "plovermint-local");
-        query.addQueryItem("redirect_uri", "plovermint://auth");
-        query.addQueryItem("response_type", "code");
-        query.addQueryItem("code_challenge", floor::IdentityProviders::challengeOf(verifier));
-        query.addQueryItem("code_challenge_method", "S256");
-        query.addQueryItem("state", "s");
-        page.setQuery(query);
-        const test::FetchReply redirect = test::fetch(http, page);
+        const test::FetchReply redirect =
+            test::fetch(http, test::gitHubAuthorizePage(url, {.verifier = verifier, .state = "s"}));
         const QString code = QUrlQuery(QUrl(redirect.location)).queryItemValue("code");
         AuthSuccess success = runTask(client.gitHubIdp.login(GitHubIdpLoginRequest{
             .code = code, .codeVerifier = verifier, .redirectUri = "plovermint://auth"}));

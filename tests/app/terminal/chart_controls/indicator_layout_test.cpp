@@ -103,18 +103,10 @@ class IndicatorLayoutTest : public FloorTest {
     // Signs in through the GitHub flow as the named trader.
     void signInAs(const QString& trader) {
         const QString verifier = QStringLiteral("v").repeated(43);
-        QUrl url = server.url().resolved(QUrl(QStringLiteral("login/oauth/authorize")));
-        QUrlQuery query;
-        query.addQueryItem("client_id", "plovermint-local");
-        query.addQueryItem("redirect_uri", "plovermint://auth");
-        query.addQueryItem("response_type", "code");
-        query.addQueryItem("code_challenge", floor::IdentityProviders::challengeOf(verifier));
-        query.addQueryItem("code_challenge_method", "S256");
-        query.addQueryItem("state", "s1");
-        query.addQueryItem("trader", trader);
-        url.setQuery(query);
         // The page a browser ends on hands the app's address on.
-        const FetchReply done = fetch(http, url);
+        const FetchReply done =
+            fetch(http, gitHubAuthorizePage(
+                            server.url(), {.verifier = verifier, .state = "s1", .trader = trader}));
         const api::AuthSuccess success = gitHubLogin(queryValue(done.refresh, "code"), verifier);
         runTask(manager.updateSignedInUser(success));
         drainEvents();
