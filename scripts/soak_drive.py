@@ -101,6 +101,16 @@ class Program:
     def click(self, name):
         self.call(f"click {name}")
 
+    def clicked(self, name):
+        """Clicks `name` if it is enabled; whether it was."""
+        try:
+            self.click(name)
+            return True
+        except Failure as failure:
+            if "is disabled" in str(failure):
+                return False
+            raise
+
     def wait_for(self, test, what, within=30, watch=True):
         """Waits for `test` to give a true value; while `watch`, fails when the program ends."""
         deadline = time.monotonic() + within
@@ -174,9 +184,8 @@ class Drive:
             log("choosing a trader name")
             self.p.call("key username-field Ctrl+A")
             self.p.call(f"type username-field soak{os.getpid() % 100000}")
-            self.p.wait_for(lambda: self.p.call("text username-status-text") == "Available",
-                            "a free name", 30)
-            self.p.click("username-continue")
+            # Continue is enabled once the name is checked free, in whatever language is shown.
+            self.p.wait_for(lambda: self.p.clicked("username-continue"), "a free name", 30)
         self.p.wait_route("/floor", 60)
         log("signed in: " + self.p.route())
 
