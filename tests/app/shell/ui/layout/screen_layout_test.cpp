@@ -229,6 +229,15 @@ class ScreenLayouts : public MainWindowOnTheFloor {
             const auto state = floor.feed().account.value();
             return state && !state->orders.empty() && floor.feed().positionFor("CLD");
         }));
+        // The trader's own words in the floor chat, beside what the floor posts: a short line,
+        // a ticker and a long message that must wrap.
+        for (const char* text :
+             {"Long CLD into the close", "Watching $GLD near the highs",
+              "The spread on the index contracts has been wide all morning, so I am working "
+              "limits only and leaving the market orders for the quiet hours after lunch"}) {
+            runTask(
+                wired.client().chat.send(api::ChatSendRequest{.text = QString::fromUtf8(text)}));
+        }
         startABotAndAskTheAssistant();
     }
 
