@@ -77,6 +77,9 @@ class PhoneSheetBody : public QWidget {
         const QWidget* top = window_ ? window_.data() : window();
         return {QWidget::sizeHint().width(), top ? top->height() : QWidget::sizeHint().height()};
     }
+    // The sheet asks a content with wrapping text for its height at a width, which would be the
+    // few lines of a short conversation: the body's height is the window's at any width.
+    bool hasHeightForWidth() const override { return false; }
 
   private:
     QPointer<QWidget> window_;

@@ -349,6 +349,9 @@ class ScreenLayouts : public MainWindowOnTheFloor {
                     // The sheet is modal over the whole page: the page under it is out of play.
                     phone()->hide();
                     settle();
+                    // Full height, whatever its content asks for a width.
+                    EXPECT_EQ(shownSheet()->height(), shownSheet()->window()->height())
+                        << button->text().toStdString();
                     look(QStringLiteral("more/bot/") + button->text());
                     phone()->show();
                     shownSheet()->dismiss();
