@@ -63,6 +63,8 @@ TEST_F(BotWalk, EnterHoldWaitSkipExitStopAndTheTradersOwn) {
     advanceTo(kTenMs + 1000);
     look();
     EXPECT_EQ(feedRows().last(), "Started");
+    EXPECT_TRUE(heartbeat().join(QStringLiteral(" · ")).contains(QStringLiteral("next check")))
+        << "a running bot has its next check coming";
     EXPECT_TRUE(feedRows(started + 1)
                     .contains("Rebalanced: ranked 4 contracts, picked LNX, PYC, RST and VSC, "
                               "bought LNX, PYC and VSC, 1 "
@@ -225,6 +227,8 @@ TEST_F(BotWalk, AVersionThatNoLongerChecksPausesAndEveryRefusalHasWords) {
     EXPECT_EQ(stateWord(), "Paused");
     EXPECT_EQ(feedRows(kTenMs + kMinute), QStringList{"Paused"});
     EXPECT_FALSE(status().nextCheckMs) << "no check is coming";
+    const QString beat = heartbeat().join(QStringLiteral(" · "));
+    EXPECT_FALSE(beat.contains(QStringLiteral("next check"))) << beat.toStdString();
     EXPECT_EQ(actionMessage([&] { return controller->start(); }), "The strategy has errors.");
     EXPECT_EQ(stateWord(), "Paused");
 
