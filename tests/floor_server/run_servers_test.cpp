@@ -22,6 +22,7 @@
 #include "api/client_auth_session_manager.h"
 #include "floor_server/identity_providers.h"
 #include "floor_test_http.h"
+#include "floor_trader.h"
 #include "platform/secure_key_value_storage.h"
 #include "support/run_task.h"
 
@@ -85,24 +86,7 @@ class ServerProcess {
 };
 
 // The project's client with its keychain, kept across the servers' restarts.
-struct Trader {
-    explicit Trader(const QUrl& url)
-        : keychain(std::make_shared<platform::InMemorySecureKeyValueStorage>()),
-          client(url.toString(), QStringLiteral("test/1")),
-          manager(std::make_shared<KeyValueClientAuthSuccessStorage>(keychain,
-                                                                     *authStorageKeyFor(url))) {
-        client.setAuthSessionManager(&manager);
-    }
-    ~Trader() {
-        client.socket().closeAll();
-        client.setAuthSessionManager(nullptr);
-        test::drainEvents();
-    }
-    QNetworkAccessManager http;
-    std::shared_ptr<platform::InMemorySecureKeyValueStorage> keychain;
-    Client client;
-    ClientAuthSessionManager manager;
-};
+using Trader = test::FloorTrader;
 
 class RunServers : public ::testing::Test {
   protected:

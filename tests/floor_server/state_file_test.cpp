@@ -22,6 +22,7 @@
 #include "floor_server/floor_state_file.h"
 #include "floor_server/identity_providers.h"
 #include "floor_test_http.h"
+#include "floor_trader.h"
 #include "platform/secure_key_value_storage.h"
 #include "support/run_task.h"
 
@@ -66,25 +67,8 @@ class FloorStateFile : public ::testing::Test {
 };
 
 // The project's client of one server address, kept across the server's restarts.
-struct Trader {
-    explicit Trader(const QUrl& url)
-        : keychain(std::make_shared<platform::InMemorySecureKeyValueStorage>()),
-          client(url.toString(), QStringLiteral("test/1")),
-          manager(std::make_shared<KeyValueClientAuthSuccessStorage>(keychain,
-                                                                     *authStorageKeyFor(url))) {
-        client.setAuthSessionManager(&manager);
-    }
-    ~Trader() {
-        test::processEventsUntil(
-            [&] {
-                return client.streams().catalogLoadsStarted() == 0 ||
-                       client.streams().ticksLoaded();
-            },
-            std::chrono::seconds(2));
-        client.socket().closeAll();
-        client.setAuthSessionManager(nullptr);
-        test::drainEvents();
-    }
+struct Trader : test::FloorTrader {
+    using FloorTrader::FloorTrader;
 
     AuthSuccess signIn(const QUrl& url) {
         const QString verifier = QStringLiteral("v").repeated(43);
@@ -109,11 +93,6 @@ struct Trader {
         EXPECT_TRUE(test::processEventsUntil([&] { return got.has_value(); }));
         return got.value_or(AccountStateWire{});
     }
-
-    QNetworkAccessManager http;
-    std::shared_ptr<platform::InMemorySecureKeyValueStorage> keychain;
-    Client client;
-    ClientAuthSessionManager manager;
 };
 
 TEST_F(FloorStateFile, ARestartWithTheStateFileKeepsTheAccount) {
