@@ -212,12 +212,7 @@ TEST_F(FloorBacktest, RefusalsCarryTheirLimitsAndFields) {
 
 TEST_F(FloorBacktest, TheReplyComesLaterAndAHeldBacktestMakesTheNextOneBusy) {
     const AuthSuccess session = signIn();
-    const auto control = [&](const char* hold) {
-        QUrl url = server.url().resolved(QUrl("control/backtests"));
-        url.setQuery(QStringLiteral("hold=%1").arg(hold));
-        ASSERT_EQ(test::fetch(http, url, {}, true).status, 200);
-    };
-    control("1");
+    holdBacktests(true);
     QNetworkReply* first = post(session.token, "k1", kDaily);
     QNetworkReply* again = post(session.token, "k1", kDaily);  // the same key meanwhile
     test::processEventsUntil([&] { return server.rpc().runs("strategy", "backtest") == 1; });
@@ -230,7 +225,7 @@ TEST_F(FloorBacktest, TheReplyComesLaterAndAHeldBacktestMakesTheNextOneBusy) {
     EXPECT_EQ(busy.code, StrategyRefusal::busy);
     test::processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_FALSE(first->isFinished());
-    control("0");
+    holdBacktests(false);
     ASSERT_TRUE(test::processEventsUntil([&] { return first->isFinished() && again->isFinished(); },
                                          std::chrono::seconds(20)));
     EXPECT_EQ(first->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
@@ -247,12 +242,7 @@ TEST_F(FloorBacktest, TheReplyComesLaterAndAHeldBacktestMakesTheNextOneBusy) {
 // answered counts.
 TEST_F(FloorBacktest, OnlyABacktestThatAnsweredCountsTowardTheHour) {
     const AuthSuccess session = signIn();
-    const auto control = [&](const char* hold) {
-        QUrl url = server.url().resolved(QUrl("control/backtests"));
-        url.setQuery(QStringLiteral("hold=%1").arg(hold));
-        ASSERT_EQ(test::fetch(http, url, {}, true).status, 200);
-    };
-    control("1");
+    holdBacktests(true);
     QNetworkReply* gone = post(session.token, "g1", kDaily);
     ASSERT_TRUE(
         test::processEventsUntil([&] { return server.rpc().runs("strategy", "backtest") == 1; }));
@@ -260,7 +250,7 @@ TEST_F(FloorBacktest, OnlyABacktestThatAnsweredCountsTowardTheHour) {
     gone->abort();
     gone->deleteLater();
     test::processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
-    control("0");
+    holdBacktests(false);
     ASSERT_TRUE(test::processEventsUntil([&] { return !server.rpc().backtests().busy(me()); },
                                          std::chrono::seconds(20)));
     EXPECT_TRUE(bot().backtests.empty());

@@ -134,6 +134,13 @@ class BotFloorTest : private HistoryDir, public FloorTest {
               return options;
           }()) {}
 
+    // Holds every backtest the floor runs until released (the floor's control endpoint).
+    void holdBacktests(bool hold) {
+        QUrl url = server.url().resolved(QUrl("control/backtests"));
+        url.setQuery(QStringLiteral("hold=%1").arg(hold ? 1 : 0));
+        ASSERT_EQ(fetch(http, url, {}, true).status, 200);
+    }
+
     void advanceTo(std::int64_t ms) {
         const std::int64_t now = server.clock().nowMilliseconds();
         if (ms > now) {

@@ -38,11 +38,6 @@ class FloorReplay : public test::BotFloorTest {
                            StrategyReportRequest{.fromMs = floor::utcDayStart(now), .toMs = now}),
                        std::chrono::seconds(30));
     }
-    void holdBacktests(bool hold) {
-        QUrl url = server.url().resolved(QUrl("control/backtests"));
-        url.setQuery(QStringLiteral("hold=%1").arg(hold ? 1 : 0));
-        ASSERT_EQ(test::fetch(http, url, {}, true).status, 200);
-    }
 };
 
 class FloorReplayMoving : public FloorReplay {
