@@ -241,6 +241,16 @@ struct ScriptedAdmin {
     }
 };
 
+// `section` shown at 800 x 600 with every confirmation accepted: its launch switch, once the
+// launch state has read.
+pm::app::terminal::ui::ToggleSwitch* launchSwitchOf(AdminSettings& section) {
+    section.resize(800, 600);
+    section.show();
+    section.confirm = [](bool) -> QCoro::Task<bool> { co_return true; };
+    processEventsUntil([&] { return section.launch().has_value(); });
+    return section.findChild<pm::app::terminal::ui::ToggleSwitch*>("settings-admin-bot-switch");
+}
+
 TEST(AdminSettings, TheSwitchMovesOnlyAfterTheServersAnswer) {
     SettingsWindow shownWindow;
     ScriptedAdmin admin;
@@ -294,12 +304,7 @@ TEST(AdminSettings, ASaveTheServerTookIsNoFailureWhenTheIdentityReloadFails) {
     admin.failReload = true;
     admin.saveGate.complete();
     AdminSettings section(admin.calls(), &shownWindow.window);
-    section.resize(800, 600);
-    section.show();
-    section.confirm = [](bool) -> QCoro::Task<bool> { co_return true; };
-    processEventsUntil([&] { return section.launch().has_value(); });
-    auto* toggle =
-        section.findChild<pm::app::terminal::ui::ToggleSwitch*>("settings-admin-bot-switch");
+    auto* toggle = launchSwitchOf(section);
     ASSERT_TRUE(toggle);
     press(toggle);
     processEventsUntil([&] { return admin.reloads == 1 && !section.busy(); });
@@ -344,12 +349,7 @@ TEST(AdminSettings, LaunchesTheBotOnTheFloorServerForAListingAdminOnly) {
         };
     };
     AdminSettings section(callsOf(bob.client), &shownWindow.window);
-    section.resize(800, 600);
-    section.show();
-    section.confirm = [](bool) -> QCoro::Task<bool> { co_return true; };
-    processEventsUntil([&] { return section.launch().has_value(); });
-    auto* toggle =
-        section.findChild<pm::app::terminal::ui::ToggleSwitch*>("settings-admin-bot-switch");
+    auto* toggle = launchSwitchOf(section);
     ASSERT_TRUE(toggle);
     EXPECT_FALSE(toggle->isOn());
     EXPECT_FALSE(runTask(ann.client.exchange.handle()).strategyAvailable);
@@ -362,12 +362,7 @@ TEST(AdminSettings, LaunchesTheBotOnTheFloorServerForAListingAdminOnly) {
 
     // A trader who is no listing admin is refused by the server: the switch stays.
     AdminSettings refused(callsOf(ann.client), &shownWindow.window);
-    refused.resize(800, 600);
-    refused.show();
-    refused.confirm = [](bool) -> QCoro::Task<bool> { co_return true; };
-    processEventsUntil([&] { return refused.launch().has_value(); });
-    auto* annToggle =
-        refused.findChild<pm::app::terminal::ui::ToggleSwitch*>("settings-admin-bot-switch");
+    auto* annToggle = launchSwitchOf(refused);
     EXPECT_TRUE(annToggle->isOn());
     press(annToggle);
     processEventsUntil([&] { return !refused.busy() && !shownWindow.snackText().isEmpty(); });
