@@ -46,6 +46,10 @@ for tool in Xvfb openbox xdpyinfo python3; do
     }
 done
 
+if [ -n "${PLOVERMINT_SOAK_KEEP:-}" ] && ! command -v import >/dev/null; then
+    echo "soak: keeping logs only: screenshots need ImageMagick's import (apt-get install imagemagick)" >&2
+fi
+
 work="$(mktemp -d /tmp/plovermint-soak.XXXXXX)"
 # A new trader: a home of their own, no session bus (run.sh starts one with a keyring).
 export HOME="$work/home"
