@@ -5,17 +5,30 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${PLOVERMINT_BUILD_DIR:-$root/build}"
 "$root/scripts/build.sh" --target host_x11_checks
-for tool in Xvfb openbox; do
+for tool in Xvfb openbox xdpyinfo; do
     command -v "$tool" >/dev/null || { echo "test-x11: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
 done
 
-display=":$(( 90 + RANDOM % 100 ))"
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp &
-xvfb=$!
-trap '[ -n "$wm" ] && kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null; kill "$xvfb" 2>/dev/null || true' EXIT
-wm=""
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-DISPLAY="$display" openbox --sm-disable &
-wm=$!
-sleep 1
-DISPLAY="$display" QT_QPA_PLATFORM=xcb "$build/tests/host/x11/host_x11_checks" "$@"
+. "$root/scripts/lib/xvfb.sh"
+
+# Once on a large screen, once on one no larger than the main window's first size (1440 x 900),
+# where a frame laid out without its title would run off the bottom.
+run_on() {
+    local size="$1" log xvfb="" display_number="" wm="" status=0
+    shift
+    log="$(mktemp /tmp/plovermint-x11.XXXXXX)"
+    start_free_xvfb "${size}x24" "$log" $(seq 90 130) || { echo "test-x11: no Xvfb came up" >&2; return 1; }
+    DISPLAY=":$display_number" openbox --sm-disable &
+    wm=$!
+    sleep 1
+    echo "test-x11: a screen of $size"
+    DISPLAY=":$display_number" QT_QPA_PLATFORM=xcb "$build/tests/host/x11/host_x11_checks" "$@" || status=$?
+    kill "$wm" 2>/dev/null || true
+    wait "$wm" 2>/dev/null || true
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    rm -f "$log"
+    return "$status"
+}
+run_on 1920x1080 "$@"
+run_on 1440x900 "$@"

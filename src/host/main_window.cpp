@@ -52,11 +52,21 @@ void MainPaneoWindow::applyFirstFrame() {
     const QRectF frame =
         firstMainFrame(target ? std::optional(QRectF(target->availableGeometry())) : std::nullopt,
                        QMarginsF(margins));
+    firstFrameUndecorated_ = margins.isNull();
     resize(frame.size().toSize() -
            QSize(margins.left() + margins.right(), margins.top() + margins.bottom()));
     if (windowPositionsApply()) {
         move(frame.topLeft().toPoint());
     }
+}
+
+// A first frame as large as the screen, laid out without its title, would run off the bottom once
+// the window manager adds it: it is laid out again, once, when the decorations are known.
+void MainPaneoWindow::refitFirstFrame() {
+    if (!firstFrameUndecorated_ || frameGeometry() == geometry()) {
+        return;
+    }
+    applyFirstFrame();
 }
 
 void MainPaneoWindow::saveFrame() {
@@ -74,11 +84,13 @@ void MainPaneoWindow::scheduleSave() {
 
 void MainPaneoWindow::moveEvent(QMoveEvent* event) {
     HostView::moveEvent(event);
+    refitFirstFrame();
     scheduleSave();
 }
 
 void MainPaneoWindow::resizeEvent(QResizeEvent* event) {
     HostView::resizeEvent(event);
+    refitFirstFrame();
     scheduleSave();
 }
 

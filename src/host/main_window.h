@@ -32,12 +32,15 @@ class MainPaneoWindow : public app::mac::HostView {
 
   private:
     void applyFirstFrame();
+    void refitFirstFrame();
     void scheduleSave();
 
     QSettings& settings_;
     core::Clock& clock_;
     core::Timer saveTimer_;
     bool restoring_ = false;
+    // The first frame was laid out before the window manager said how large its decorations are.
+    bool firstFrameUndecorated_ = false;
 };
 
 }  // namespace pm::host

@@ -76,6 +76,19 @@ TEST(X11, TheWindowManagerDecoratesAndTheMinimumCountsIt) {
     EXPECT_GE(window->height(), 560);
 }
 
+// On a screen no larger than the first size (scripts/test-x11.sh runs one of 1440 x 900 too),
+// the first frame is laid out before the window manager has said how tall its title is: once it
+// has, the whole frame, title and bottom edge, still lies on the screen.
+TEST(X11, TheFirstFrameWithItsDecorationsLiesOnTheScreen) {
+    Desktop desktop;
+    const QRect screen = desktop.mainWindow.screen()->availableGeometry();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return screen.contains(desktop.mainWindow.frameGeometry()); }, 3000))
+        << "frame " << desktop.mainWindow.frameGeometry().height() << " px tall on a screen of "
+        << screen.height();
+    EXPECT_GT(desktop.mainWindow.frameGeometry().height(), desktop.mainWindow.height());
+}
+
 TEST(X11, WindowsCascadeFromTheMainWindowThenFromEachOther) {
     Desktop desktop;
     const QPoint mainCorner = desktop.mainWindow.frameGeometry().topLeft();
