@@ -22,6 +22,7 @@
 #include "floor_server/identity_providers.h"
 #include "floor_server/rpc_service.h"
 #include "floor_test_http.h"
+#include "floor_trader.h"
 #include "platform/secure_key_value_storage.h"
 #include "support/run_task.h"
 
@@ -59,19 +60,7 @@ class FloorTest : public ::testing::Test {
                   &server.clock()) {
         client.setAuthSessionManager(&manager);
     }
-    ~FloorTest() override {
-        // A welcome after a reconnect makes the hub load the catalog again; let that call end,
-        // or its coroutine would wait for ever on the client's destroyed network manager.
-        processEventsUntil(
-            [&] {
-                return client.streams().catalogLoadsStarted() == 0 ||
-                       client.streams().ticksLoaded();
-            },
-            std::chrono::seconds(2));
-        client.socket().closeAll();
-        client.setAuthSessionManager(nullptr);
-        drainEvents();
-    }
+    ~FloorTest() override { letClientGo(client); }
 
     // Steps the floor's clock in market steps, letting frames reach the client between them.
     void step(int steps = 1) {

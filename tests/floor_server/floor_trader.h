@@ -10,10 +10,25 @@
 
 #include "api/client.h"
 #include "api/client_auth_session_manager.h"
+#include "api/stream/legacy_stream_hub.h"
 #include "platform/secure_key_value_storage.h"
 #include "support/run_task.h"
 
 namespace pm::test {
+
+// Lets `client` go quietly: a welcome after a reconnect makes the hub load the catalog again, so
+// that call ends first (its coroutine would wait for ever on a destroyed network manager), then
+// the sockets close and the session manager leaves.
+inline void letClientGo(api::Client& client) {
+    processEventsUntil(
+        [&] {
+            return client.streams().catalogLoadsStarted() == 0 || client.streams().ticksLoaded();
+        },
+        std::chrono::seconds(2));
+    client.socket().closeAll();
+    client.setAuthSessionManager(nullptr);
+    drainEvents();
+}
 
 struct FloorTrader {
     explicit FloorTrader(const QUrl& url)
@@ -23,18 +38,7 @@ struct FloorTrader {
               keychain, *api::authStorageKeyFor(url))) {
         client.setAuthSessionManager(&manager);
     }
-    // A catalog load still on its way would answer into a client that is gone.
-    ~FloorTrader() {
-        processEventsUntil(
-            [&] {
-                return client.streams().catalogLoadsStarted() == 0 ||
-                       client.streams().ticksLoaded();
-            },
-            std::chrono::seconds(2));
-        client.socket().closeAll();
-        client.setAuthSessionManager(nullptr);
-        drainEvents();
-    }
+    ~FloorTrader() { letClientGo(client); }
     FloorTrader(const FloorTrader&) = delete;
     FloorTrader& operator=(const FloorTrader&) = delete;
 
