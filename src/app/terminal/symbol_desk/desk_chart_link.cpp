@@ -156,6 +156,12 @@ QString DeskChartLink::legendTitle(const market::SymbolInfo& info,
     return QStringList{name, interval, kCurrency}.join(kTitleSeparator);
 }
 
+void DeskChartLink::renamed() {
+    if (!gone()) {
+        setLegend();
+    }
+}
+
 void DeskChartLink::setLegend() {
     if (const auto& contract = desk_.contract()) {
         desk_.chart().setLegend(legendTitle(*contract, desk_.timeframe()));
