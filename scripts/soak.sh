@@ -5,8 +5,10 @@
 # server, the model server, the push distributor and the program built against them) with the
 # program's test-hook channel open, signs in through the floor's local GitHub page, and drives
 # the program by the object names of its controls (scripts/soak_drive.py): every route of the
-# rail, the phone layout (a window below 840 px), a market order, a backtest, a started bot and
-# an assistant message, with idle gaps longer than a minute between them, until the time is up.
+# rail, languages picked in Settings through the language box's own list (Japanese and Korean
+# among them), the phone layout (a window below 840 px), a market order, a backtest, a started
+# bot and an assistant message, with idle gaps longer than a minute between them, until the time
+# is up.
 #
 #   scripts/soak.sh [--minutes N] [--idle SECONDS]
 #     --minutes: how long to drive the program (default 10, PLOVERMINT_SOAK_MINUTES)

@@ -20,9 +20,11 @@ namespace pm::host {
 //   names [prefix]          the object names of the visible controls, space separated
 //   has <name>              "yes" when a control of that name is visible
 //   count <name>            how many controls of that name are visible
-//   text <name>             the text a label, button or field shows
+//   text <name>             the text a label, button, field or list box shows
 //   click <name>            clicks the visible control (a button's own click, else a mouse
 //                           press and release at its centre)
+//   choose <name> <entry>   picks entry (from 0) of the list box through its own list, as a
+//                           trader's click does
 //   hover <name> <x> <y>    moves the mouse over the control to (x, y) in it
 //   type <name> <text>      focuses the control and types the text
 //   key <name> <key>        presses the key (a QKeySequence name: Return, Escape) there
