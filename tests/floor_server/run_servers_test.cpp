@@ -1,7 +1,8 @@
 // The run command's two servers as it starts them, as processes with their state files: what a
 // trader made survives a stop by SIGTERM (the run's end, whatever ended the program) and a kill
-// of the floor, which loses at most its save interval. Across the real client: a session made
-// before the restart refreshes after it.
+// of the floor, which loses at most its save interval, and nothing of a sign-in or a fill made a
+// second before it. Across the real client: a session made before the restart refreshes after
+// it.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -40,6 +41,8 @@ class ServerProcess {
     ServerProcess(QString program, QStringList arguments)
         : program_(std::move(program)), arguments_(std::move(arguments)) {}
     ~ServerProcess() { stop(SIGKILL); }
+
+    void setArguments(QStringList arguments) { arguments_ = std::move(arguments); }
 
     void start() {
         QStringList arguments = arguments_;
@@ -253,6 +256,24 @@ TEST_F(RunServers, WhatATraderMadeSurvivesTheRunsStopAndAKilledFloorLosesAtMostI
     EXPECT_DOUBLE_EQ(position(trader, "CLD"), 3.0);
     EXPECT_EQ(runTask(trader.client.exchange.handle()).name, QStringLiteral("ann"));
     EXPECT_TRUE(floor.lastStderr().isEmpty()) << floor.lastStderr().toStdString();
+}
+
+TEST_F(RunServers, ASignInAndAFillOfASecondAgoSurviveAKilledFloor) {
+    // As the run command starts it: saving every 30 seconds, and soon after a trader's change.
+    floor.setArguments({"--state-file", floorState, "--history-days", "2"});
+    ASSERT_NO_FATAL_FAILURE(floor.start());
+    Trader trader(floor.url());
+    const AuthSuccess first = signIn(trader);
+    runTask(trader.client.username.claimUsername(QStringLiteral("ann")));
+    buy(trader, 2);
+    test::processEventsUntil([] { return false; }, std::chrono::seconds(2));
+    trader.client.socket().closeAll();
+    floor.stop(SIGKILL);
+
+    ASSERT_NO_FATAL_FAILURE(floor.start());
+    EXPECT_EQ(runTask(trader.client.exchange.handle()).name, QStringLiteral("ann"));
+    EXPECT_NE(trader.manager.current()->refreshToken, first.refreshToken) << "refreshed";
+    EXPECT_DOUBLE_EQ(position(trader, "CLD"), 2.0);
 }
 
 }  // namespace run_servers_test

@@ -1,6 +1,6 @@
 // The model server's state file: the account, its keys and what they spent survive a restart;
-// a save on a full disk leaves the file it would replace; a file that does not read is set aside,
-// said on stderr, and the server starts empty.
+// a change is saved within a second; a save on a full disk leaves the file it would replace; a
+// file that does not read is set aside, said on stderr, and the server starts empty.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -190,6 +190,39 @@ TEST_F(ModelsStateFile, AFileThatDoesNotReadIsSetAsideSaidAndTheServerStartsEmpt
         EXPECT_EQ(
             core::Json::parse(read(path).toStdString())["sections"]["accounts"]["keys"].size(), 1u);
     }
+}
+
+TEST_F(ModelsStateFile, AChangeIsSavedWithinASecondAndABurstOfChangesByOneSave) {
+    start(withState());
+    const std::int64_t startMs = server->clock().nowMilliseconds();
+    const auto file = [&] { return core::Json::parse(read(path).toStdString()); };
+    // A new key: saved at once on the server's clock, not at the interval.
+    const QString key = makeKey();
+    advance(0);
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(file()["savedAtMs"], startMs);
+    EXPECT_TRUE(read(path).contains(key.toUtf8()));
+
+    // Credit and spend within the second after it: one save for both, a second after the first.
+    ASSERT_EQ(send("POST", "control/credits?add=2.5", {}, std::nullopt).status, 200);
+    const QJsonObject hello{
+        {"model", "anthropic/claude-sonnet-4.5"},
+        {"messages", QJsonArray{QJsonObject{{"role", "user"}, {"content", "Hello"}}}},
+        {"stream", true}};
+    ASSERT_EQ(post("api/v1/chat/completions", hello, key).status, 200);
+    advance(999);
+    EXPECT_EQ(file()["savedAtMs"], startMs);
+    advance(1);
+    const core::Json saved = file();
+    EXPECT_EQ(saved["savedAtMs"], startMs + 1000);
+    EXPECT_EQ(saved["sections"]["accounts"]["credits"], 12.5);
+    EXPECT_EQ(saved["sections"]["accounts"]["keys"][1]["charges"].size(), 1u);
+
+    // Nothing changed since: the next save is the interval's.
+    advance(28'999);
+    EXPECT_EQ(file()["savedAtMs"], startMs + 1000);
+    advance(1);
+    EXPECT_EQ(file()["savedAtMs"], startMs + 30'000);
 }
 
 TEST_F(ModelsStateFile, ASaveOnAFullDiskFailsAndLeavesTheFileItWouldReplace) {
