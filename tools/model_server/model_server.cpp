@@ -18,8 +18,6 @@ namespace pm::models {
 namespace {
 
 constexpr int kMaxConnections = 256;
-constexpr tools::StateFile::Format kStateFormat{
-    .name = "plovermint-models-state", .version = 1, .owner = "the model server"};
 
 HttpReply textReply(int status, const QString& text) {
     return HttpReply{.status = status, .body = text.toUtf8() + '\n'};

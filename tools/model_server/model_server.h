@@ -27,6 +27,10 @@ class ModelServer : public QObject {
     Q_OBJECT
 
   public:
+    // The state file's format: its one section is "accounts" (ModelAccounts).
+    static constexpr tools::StateFile::Format kStateFormat{
+        .name = "plovermint-models-state", .version = 1, .owner = "the model server"};
+
     // Listens at once (throws std::runtime_error when it cannot, or when the data does not read).
     // With a state file it restores the account from it first; a file that does not read is
     // set aside (said on stderr) and the server starts empty.
