@@ -220,6 +220,19 @@ fi
 cmake --build "$build" ${PLOVERMINT_BUILD_JOBS:+-j "$PLOVERMINT_BUILD_JOBS"} --target plovermint-floor plovermint-models plovermint-push-distributor Plovermint
 
 servers=()
+# report_save_failures <what> <log>: one line when the server's log says it could not save its
+# state file this run (a full disk), with the last reason; its final save at the stop included.
+# shellcheck disable=SC2317  # run by the trap
+report_save_failures() {
+    local what="$1" server_log="$2" failures last times
+    [ -n "$server_log" ] && [ -f "$server_log" ] || return 0
+    failures="$(grep -c "cannot save the state file" "$server_log" || true)"
+    [ "$failures" -gt 0 ] || return 0
+    last="$(grep "cannot save the state file" "$server_log" | tail -n 1)"
+    times=""
+    if [ "$failures" -gt 1 ]; then times=" $failures times, the last"; fi
+    echo "run: the $what failed to save its state$times: ${last#*: }; its log: $server_log" >&2
+}
 # shellcheck disable=SC2317  # run by the trap
 end_run() {
     local pid
@@ -229,6 +242,8 @@ end_run() {
     for pid in "${servers[@]}"; do
         wait "$pid" 2>/dev/null || true
     done
+    report_save_failures "floor server" "${log:-}"
+    report_save_failures "model server" "${models_log:-}"
     if [ -n "$run_files" ]; then rm -rf "$run_files"; fi
     if [ -n "${PLOVERMINT_RUN_BUS_SHARE:-}" ]; then rm -rf "$PLOVERMINT_RUN_BUS_SHARE"; fi
     if [ -n "$runtime_activation" ]; then

@@ -1,7 +1,8 @@
 // The run command's two servers as it starts them, as processes with their state files: what a
 // trader made survives a stop by SIGTERM (the run's end, whatever ended the program) and a kill
-// of the floor, which loses at most its save interval. Across the real client: a session made
-// before the restart refreshes after it.
+// of the floor, which loses at most its save interval, and nothing of a sign-in or a fill made a
+// second before it; a final save that fails is said and ends the server with an error status.
+// Across the real client: a session made before the restart refreshes after it.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -15,8 +16,10 @@
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
+#include <sys/resource.h>
 #include <csignal>
 #include <memory>
+#include <optional>
 
 #include "api/client.h"
 #include "api/client_auth_session_manager.h"
@@ -24,6 +27,7 @@
 #include "floor_test_http.h"
 #include "floor_trader.h"
 #include "platform/secure_key_value_storage.h"
+#include "support/file_size_limit.h"
 #include "support/run_task.h"
 
 namespace run_servers_test {
@@ -41,11 +45,24 @@ class ServerProcess {
         : program_(std::move(program)), arguments_(std::move(arguments)) {}
     ~ServerProcess() { stop(SIGKILL); }
 
+    void setArguments(QStringList arguments) { arguments_ = std::move(arguments); }
+    // The next starts write no file past `bytes` (a full disk, as test::FileSizeLimit makes it).
+    void limitFileSize(rlim_t bytes) { fileSizeLimit_ = bytes; }
+
     void start() {
         QStringList arguments = arguments_;
         arguments << QStringLiteral("--port") << QString::number(port_);
         process_ = std::make_unique<QProcess>();
         process_->setProcessChannelMode(QProcess::SeparateChannels);
+        if (fileSizeLimit_) {
+            process_->setChildProcessModifier([bytes = *fileSizeLimit_] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit limit{};
+                ::getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = bytes;
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        }
         process_->start(program_, arguments);
         ASSERT_TRUE(process_->waitForStarted()) << program_.toStdString();
         const QRegularExpression listening(QStringLiteral("listening on http://127.0.0.1:(\\d+)/"));
@@ -71,18 +88,25 @@ class ServerProcess {
         test::processEventsUntil([&] { return process_->state() == QProcess::NotRunning; },
                                  std::chrono::seconds(10));
         stderr_ = process_->readAllStandardError();
+        exitCode_ = process_->exitStatus() == QProcess::NormalExit
+                        ? std::optional<int>(process_->exitCode())
+                        : std::nullopt;
         process_.reset();
     }
     QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port_)); }
     const QByteArray& lastStderr() const { return stderr_; }
+    // How the last run ended: its exit status, or none when a signal ended it.
+    std::optional<int> lastExitCode() const { return exitCode_; }
 
   private:
     QString program_;
     QStringList arguments_;
     quint16 port_ = 0;
+    std::optional<rlim_t> fileSizeLimit_;
     std::unique_ptr<QProcess> process_;
     QByteArray output_;
     QByteArray stderr_;
+    std::optional<int> exitCode_;
 };
 
 // The project's client with its keychain, kept across the servers' restarts.
@@ -178,6 +202,11 @@ class RunServers : public ::testing::Test {
         EXPECT_TRUE(test::processEventsUntil([&] { return net.has_value(); }));
         return net.value_or(-1.0);
     }
+    static QByteArray read(const QString& file) {
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        return f.readAll();
+    }
     static void buy(Trader& trader, std::int64_t qty, const char* side = "buy") {
         runTask(trader.client.exchange.place(
             ExchangePlaceRequest{.symbol = "CLD", .side = side, .kind = "market", .qty = qty}));
@@ -253,6 +282,55 @@ TEST_F(RunServers, WhatATraderMadeSurvivesTheRunsStopAndAKilledFloorLosesAtMostI
     EXPECT_DOUBLE_EQ(position(trader, "CLD"), 3.0);
     EXPECT_EQ(runTask(trader.client.exchange.handle()).name, QStringLiteral("ann"));
     EXPECT_TRUE(floor.lastStderr().isEmpty()) << floor.lastStderr().toStdString();
+}
+
+TEST_F(RunServers, ASignInAndAFillOfASecondAgoSurviveAKilledFloor) {
+    // As the run command starts it: saving every 30 seconds, and soon after a trader's change.
+    floor.setArguments({"--state-file", floorState, "--history-days", "2"});
+    ASSERT_NO_FATAL_FAILURE(floor.start());
+    Trader trader(floor.url());
+    const AuthSuccess first = signIn(trader);
+    runTask(trader.client.username.claimUsername(QStringLiteral("ann")));
+    buy(trader, 2);
+    test::processEventsUntil([] { return false; }, std::chrono::seconds(2));
+    trader.client.socket().closeAll();
+    floor.stop(SIGKILL);
+
+    ASSERT_NO_FATAL_FAILURE(floor.start());
+    EXPECT_EQ(runTask(trader.client.exchange.handle()).name, QStringLiteral("ann"));
+    EXPECT_NE(trader.manager.current()->refreshToken, first.refreshToken) << "refreshed";
+    EXPECT_DOUBLE_EQ(position(trader, "CLD"), 2.0);
+}
+
+TEST_F(RunServers, AFinalSaveThatFailsIsSaidAndEndsTheServerWithAnErrorStatus) {
+    if (const std::optional<std::string> why = test::FileSizeLimit::unavailable(dir.path())) {
+        GTEST_SKIP() << *why;
+    }
+    // A run that ends well leaves a good file of each, and each server ends with status 0.
+    for (ServerProcess* server : {&floor, &models}) {
+        ASSERT_NO_FATAL_FAILURE(server->start());
+        server->stop(SIGTERM);
+        EXPECT_EQ(server->lastExitCode(), 0) << server->lastStderr().toStdString();
+    }
+    const QByteArray goodFloor = read(floorState);
+    const QByteArray goodModels = read(modelsState);
+
+    // The next run's disk is full.
+    const std::pair<ServerProcess*, QString> runs[] = {{&floor, floorState},
+                                                       {&models, modelsState}};
+    for (const auto& [server, file] : runs) {
+        SCOPED_TRACE(file.toStdString());
+        server->limitFileSize(0);
+        ASSERT_NO_FATAL_FAILURE(server->start());
+        server->stop(SIGTERM);
+        EXPECT_EQ(server->lastExitCode(), 1);
+        const QString said = QString::fromUtf8(server->lastStderr());
+        EXPECT_TRUE(said.contains("cannot save the state file " + file + ": " +
+                                  test::FileSizeLimit::reason() + "\n"))
+            << said.toStdString();
+    }
+    EXPECT_EQ(read(floorState), goodFloor);
+    EXPECT_EQ(read(modelsState), goodModels);
 }
 
 }  // namespace run_servers_test

@@ -12,6 +12,7 @@
 #include "floor_server/floor_state_file.h"
 #include "floor_server/rpc_service.h"
 #include "floor_server/stream_server.h"
+#include "tool_support/state_saves.h"
 
 namespace pm::floor {
 
@@ -46,16 +47,18 @@ FloorServer::FloorServer(FloorOptions options, QObject* parent) : QObject(parent
     stepTimer_ =
         clock_->periodic(std::chrono::milliseconds(FloorMarket::kStepMs), [this] { step(); });
     if (stateFile_) {
-        saveTimer_ = clock_->periodic(std::chrono::seconds(state_->options.stateSaveSeconds),
-                                      [this] { saveState(); });
+        saves_ = std::make_unique<tools::StateSaves>(
+            *clock_, std::chrono::seconds(state_->options.stateSaveSeconds),
+            [this] { return saveState(); });
+        state_->setChangeListener([this] { saves_->changed(); });
     }
 }
 
 FloorServer::~FloorServer() {
     stepTimer_.cancel();
-    saveTimer_.cancel();
-    if (!stopped_) {
-        saveState();
+    state_->setChangeListener({});
+    if (!stopped_ && saves_) {
+        saves_->saveNow();
     }
 }
 
@@ -106,12 +109,12 @@ void FloorServer::step() {
     stream_->publish(steps);
 }
 
-void FloorServer::shutdown() {
+bool FloorServer::shutdown() {
     stepTimer_.cancel();
-    saveTimer_.cancel();
-    saveState();
+    const bool saved = !saves_ || saves_->saveNow();
     stopped_ = true;
     stream_->closeAll(api::PbCloseReason::serverRestart, QStringLiteral("server stopping"));
+    return saved;
 }
 
 }  // namespace pm::floor

@@ -40,6 +40,11 @@ FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUr
     }
     // The room hears of the fills of traders who share them; the accounts know nothing of it.
     accounts.setFillListener([this](const FillNotice& fill) {
+        // A trader's fill (a resting order, a bracket, a bot's); the simulated traders' are
+        // kept at the interval.
+        if (auth.trader(fill.trader) != nullptr) {
+            changed();
+        }
         chat.postFill(fill);
         push.onFill(fill);
         if (fill.cause == FillNotice::Cause::liquidation) {

@@ -18,8 +18,6 @@ namespace pm::models {
 namespace {
 
 constexpr int kMaxConnections = 256;
-constexpr tools::StateFile::Format kStateFormat{
-    .name = "plovermint-models-state", .version = 1, .owner = "the model server"};
 
 HttpReply textReply(int status, const QString& text) {
     return HttpReply{.status = status, .body = text.toUtf8() + '\n'};
@@ -57,15 +55,24 @@ ModelServer::ModelServer(ModelOptions options, QObject* parent)
     }
     if (!options_.stateFile.isEmpty()) {
         restoreState();
-        saveTimer_ = clock_->periodic(std::chrono::seconds(options_.stateSaveSeconds),
-                                      [this] { saveState(); });
+        saves_ = std::make_unique<tools::StateSaves>(
+            *clock_, std::chrono::seconds(options_.stateSaveSeconds),
+            [this] { return saveState(); });
+        accounts_.setChangeListener([this] { saves_->changed(); });
     }
     connect(&server_, &QTcpServer::newConnection, this, &ModelServer::accept);
 }
 
 ModelServer::~ModelServer() {
-    saveTimer_.cancel();
-    saveState();
+    accounts_.setChangeListener({});
+    if (!stopped_) {
+        shutdown();
+    }
+}
+
+bool ModelServer::shutdown() {
+    stopped_ = true;
+    return !saves_ || saves_->saveNow();
 }
 
 void ModelServer::restoreState() {

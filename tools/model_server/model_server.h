@@ -15,6 +15,7 @@
 #include "model_server/model_catalog.h"
 #include "model_server/model_options.h"
 #include "tool_support/state_file.h"
+#include "tool_support/state_saves.h"
 
 namespace pm::models {
 
@@ -26,16 +27,24 @@ class ModelServer : public QObject {
     Q_OBJECT
 
   public:
+    // The state file's format: its one section is "accounts" (ModelAccounts).
+    static constexpr tools::StateFile::Format kStateFormat{
+        .name = "plovermint-models-state", .version = 1, .owner = "the model server"};
+
     // Listens at once (throws std::runtime_error when it cannot, or when the data does not read).
     // With a state file it restores the account from it first; a file that does not read is
     // set aside (said on stderr) and the server starts empty.
     explicit ModelServer(ModelOptions options, QObject* parent = nullptr);
-    // Saves the state file, when there is one.
+    // Saves the state file, when there is one and shutdown() did not.
     ~ModelServer() override;
 
-    // Writes the state file now (also every --state-save-seconds); false when there is none or
-    // it could not be written (said on stderr).
+    // Writes the state file now (also every --state-save-seconds, and within a second of a
+    // change of the account); false when there is none or it could not be written (said on
+    // stderr).
     bool saveState();
+    // The final save, at a stop: no save follows it. Whether the state file (when there is one)
+    // was written.
+    bool shutdown();
     // Where the state file's fault went (empty when it read or there was none).
     const QString& stateSetAsideAs() const { return setAsideAs_; }
 
@@ -83,7 +92,8 @@ class ModelServer : public QObject {
     std::function<void(const QByteArray&)> logSink_;
     std::unique_ptr<tools::StateFile> stateFile_;
     QString setAsideAs_;
-    core::Timer saveTimer_;
+    std::unique_ptr<tools::StateSaves> saves_;
+    bool stopped_ = false;
 };
 
 // {"error":{"code":N,"message":...}} with that status.
