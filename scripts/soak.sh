@@ -151,7 +151,8 @@ if ls "$work"/asan.* >/dev/null 2>&1; then
     problems+=("sanitizer reports")
     for report in "$work"/asan.*; do sed 's/^/  asan: /' "$report" >&2; done
 fi
-bug_warnings='QObject::connect: No such (signal|slot)|QObject::connect: Cannot|in a different thread|from another thread|QThread: Destroyed while|QPainter::begin|QPainter::end: Painter not active|Recursive repaint|Segmentation fault|AddressSanitizer|runtime error:'
+# (A socket notifier on an invalid descriptor: a write to a socket whose descriptor has closed.)
+bug_warnings='QObject::connect: No such (signal|slot)|QObject::connect: Cannot|in a different thread|from another thread|QThread: Destroyed while|QSocketNotifier: Invalid socket specified|QPainter::begin|QPainter::end: Painter not active|Recursive repaint|Segmentation fault|AddressSanitizer|runtime error:'
 if grep -E "$bug_warnings" "$work/run.log" >"$work/warnings.log"; then
     problems+=("Qt warnings that mean a bug")
     sed 's/^/  warning: /' "$work/warnings.log" >&2
