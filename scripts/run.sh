@@ -52,11 +52,12 @@ make_run_data_folder() {
     chmod 700 "$data"
 }
 
-# Brings the running program of this data folder forward through its one-instance socket; fails,
-# starting nothing, when none answers (or the program is not built yet).
+# Brings the running program of this data folder forward through its one-instance socket (with
+# the address among the arguments, if any); fails, starting nothing, when none answers (or the
+# program is not built yet).
 bring_running_program_forward() {
     [ -x "$build/src/host/Plovermint" ] &&
-        "$build/src/host/Plovermint" --bring-forward >/dev/null 2>&1 </dev/null
+        "$build/src/host/Plovermint" --bring-forward "$@" >/dev/null 2>&1 </dev/null
 }
 
 # One run per data folder. This script's first process takes the lock on $run_lock and runs the
@@ -78,7 +79,7 @@ run_alone_in_data_folder() {
             PLOVERMINT_RUN_LOCK="$run_lock" "$0" "$@" 9>&- || status=$?
             exit "$status"
         fi
-        if bring_running_program_forward; then
+        if bring_running_program_forward "$@"; then
             echo "run: PloverMint is already running with the data in $data; its window is in front now"
             exit 0
         fi
