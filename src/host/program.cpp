@@ -65,7 +65,8 @@ int handOverPushActivation(int argc, char** argv) {
 }  // namespace
 
 StartRequest StartRequest::of(const QStringList& arguments) {
-    return {.byPush = arguments.contains(kPushActivationArgument)};
+    return {.byPush = arguments.contains(kPushActivationArgument),
+            .onlyBringForward = arguments.contains(kBringForwardArgument)};
 }
 
 BackgroundShow backgroundShow(bool windowVisible, bool trayVisible) {
@@ -86,6 +87,8 @@ int runProgram(int argc, char** argv, const ProgramOptions& options) {
         }
     } else if (app::handOffToRunningInstance(arguments)) {
         return 0;
+    } else if (request.onlyBringForward) {
+        return 1;
     }
 
     QApplication application(argc, argv);

@@ -96,6 +96,13 @@ TEST_F(SignIn, WithoutAnApprovedNameABrowserGetsAFormThatApprovesTheNameItChose)
     EXPECT_TRUE(page.contains("You are signed in to PloverMint as Bob &lt;b&gt;."));
     EXPECT_TRUE(page.contains("You can return to PloverMint now"));
     EXPECT_TRUE(page.contains("href=\"" + approved.refresh.toHtmlEscaped() + "\""));
+    // Back from the program, the tab closes where the browser lets it, else says it can go; the
+    // script holds nothing of the request.
+    const QString script = page.section("<script>", 1).section("</script>", 0, 0);
+    EXPECT_TRUE(script.contains("window.close()"));
+    EXPECT_TRUE(script.contains("You can close this tab."));
+    EXPECT_FALSE(script.contains("Bob")) << script.toStdString();
+    EXPECT_FALSE(script.contains("plovermint:")) << script.toStdString();
 }
 
 TEST_F(SignIn, AnExpiredAccessTokenIsRefreshedAndTheOldRefreshTokenNoLongerHolds) {

@@ -103,16 +103,36 @@ Fields parseFields(QByteArrayView encodedFields) {
     return fields;
 }
 
+// The script closes the tab once the trader comes back to it from PloverMint (the window lost the
+// focus to the program or to the browser's question whether to open it, and has it again): by
+// then the address has gone to the program. Browsers let a page close only a tab that a script
+// opened or that holds no other page, so elsewhere it says that the tab can be closed.
+constexpr char kCloseWhenBack[] =
+    "<script>\n"
+    "(function () {\n"
+    "  var away = false;\n"
+    "  window.addEventListener(\"blur\", function () { away = true; });\n"
+    "  window.addEventListener(\"focus\", function () {\n"
+    "    if (!away) return;\n"
+    "    setTimeout(function () {\n"
+    "      window.close();\n"
+    "      document.getElementById(\"next\").textContent =\n"
+    "        \"PloverMint has taken it from here. You can close this tab.\";\n"
+    "    }, 300);\n"
+    "  });\n"
+    "})();\n"
+    "</script>\n";
+
 PageReply handOffPage(const QString& appUrl, const QString& title, const QString& text) {
     PageReply reply;
     reply.refresh = appUrl;
     reply.body = QStringLiteral(
                      "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>"
-                     "</head>\n<body><h1>%1</h1>\n<p id=\"done\">%2</p>\n<p>You can return to "
-                     "PloverMint now and close this tab. If your browser asks whether to open "
-                     "PloverMint, allow it, or <a href=\"%3\">open PloverMint</a>.</p>\n"
+                     "</head>\n<body><h1>%1</h1>\n<p id=\"done\">%2</p>\n<p id=\"next\">You can "
+                     "return to PloverMint now and close this tab. If your browser asks whether to "
+                     "open PloverMint, allow it, or <a href=\"%3\">open PloverMint</a>.</p>\n%4"
                      "</body></html>\n")
-                     .arg(html(title), html(text), html(appUrl))
+                     .arg(html(title), html(text), html(appUrl), QLatin1String(kCloseWhenBack))
                      .toUtf8();
     return reply;
 }

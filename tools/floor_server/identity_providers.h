@@ -34,8 +34,10 @@ struct PageReply {
 
 // The last page a browser shows of a sign-in: it says what happened and that the trader can go
 // back to the app, and hands `appUrl` (the app's own scheme) to the app as it is shown, with a
-// link for a browser that asks first. A redirect straight to the app's scheme would leave the
-// browser on the page before it, as if nothing had happened.
+// link for a browser that asks first. When the trader comes back to it, the tab closes itself
+// where the browser lets a page do that, else the page says that it can be closed. A redirect
+// straight to the app's scheme would leave the browser on the page before it, as if nothing had
+// happened.
 PageReply handOffPage(const QString& appUrl, const QString& title, const QString& text);
 
 // Who a provider vouches for once its proof checks out.

@@ -53,7 +53,19 @@ void checkPage(const PageReply& reply, const QString& registeredPrefix) {
     if (reply.location && !reply.location->startsWith(registeredPrefix)) {
         std::abort();  // a redirect goes only to the registered address
     }
-    if (reply.body.contains("<script") || reply.body.contains("<SCRIPT")) {
+    // A hand-off page ends with a script of its own (it closes the tab), which holds no field.
+    QByteArray body = reply.body;
+    if (reply.refresh) {
+        const qsizetype own = body.lastIndexOf("<script>");
+        if (own < 0 || body.indexOf("</script>", own) < 0) {
+            std::abort();
+        }
+        if (body.mid(own).contains(reply.refresh->toUtf8())) {
+            std::abort();
+        }
+        body.truncate(own);
+    }
+    if (body.contains("<script") || body.contains("<SCRIPT")) {
         std::abort();  // a field is never markup
     }
 }
