@@ -45,6 +45,11 @@ FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUr
         if (fill.cause == FillNotice::Cause::liquidation) {
             pauseBotForLiquidation(*this, fill.trader, fill.atMs);
         }
+        // A bot's position that a leg or the exchange closed is no longer the bot's, whatever
+        // state the bot is in; its own orders settle their holdings themselves.
+        if (fill.strategy && fill.closed && fill.cause != FillNotice::Cause::order) {
+            reconcileBot(*this, fill.trader, fill.atMs);
+        }
         if (fill.closed) {
             noteRankMoves(fill.atMs);
         }

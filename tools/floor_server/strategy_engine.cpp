@@ -171,7 +171,14 @@ std::int64_t StrategyEngine::exitAfterAtMs(const TraderBot::Holding& h) const {
 }
 
 void StrategyEngine::minute(TraderBot& bot, std::int64_t nowMs, bool rebalanceNow, bool manual) {
-    reconcile(bot, nowMs);
+    // The holdings as their fills stand: still there (or their entry still filling), or gone
+    // without the bot.
+    for (auto& [symbol, h] : bot.holdings) {
+        if (broker_.held(symbol) != 0 || broker_.working(symbol) != 0) {
+            settle(symbol, h);
+        }
+    }
+    dropGoneHoldings(bot, broker_, nowMs, strategy_.strategy.waitRebalances);
     if (killed(bot, nowMs)) {
         bot.lastCheckMs = nowMs;
         return;
@@ -184,26 +191,31 @@ void StrategyEngine::minute(TraderBot& bot, std::int64_t nowMs, bool rebalanceNo
     bot.lastCheckMs = nowMs;
 }
 
-// Positions that went without the bot (the stop leg, a liquidation, a delisting) are no longer
-// its holdings. The event says when the position went, not when the bot saw it go.
-void StrategyEngine::reconcile(TraderBot& bot, std::int64_t nowMs) {
+void dropGoneHoldings(TraderBot& bot, const StrategyBroker& broker, std::int64_t nowMs,
+                      std::optional<int> waitRebalances) {
     for (auto it = bot.holdings.begin(); it != bot.holdings.end();) {
-        if (broker_.held(it->first) != 0 || broker_.working(it->first) != 0) {
-            settle(it->first, it->second);  // still there, or its entry still filling
+        if (broker.held(it->first) != 0 || broker.working(it->first) != 0) {
             ++it;
             continue;
         }
+        // The event says when the position went, not when the bot saw it go.
         core::Json detail{{"symbol", text(it->first)}};
         std::int64_t atMs = nowMs;
-        if (const auto closed = broker_.closedWithoutBot(it->first, it->second.enteredAtMs)) {
+        QString kind = QStringLiteral("stop");
+        if (const auto closed = broker.closedWithoutBot(it->first, it->second.enteredAtMs)) {
             atMs = std::min(nowMs, closed->atMs);
+            if (closed->delisted) {
+                kind = QStringLiteral("exit");
+                detail["reason"] = "delisted";
+                detail["qty"] = closed->qty;
+            }
             detail["price"] = closed->price;
         } else if (it->second.stop) {
             detail["price"] = *it->second.stop;
         }
-        FloorStrategy::addEvent(bot, atMs, it->second.version, QStringLiteral("stop"), detail);
-        if (strategy_.strategy.waitRebalances) {
-            bot.waitLeft[it->first] = *strategy_.strategy.waitRebalances;
+        FloorStrategy::addEvent(bot, atMs, it->second.version, kind, detail);
+        if (waitRebalances) {
+            bot.waitLeft[it->first] = *waitRebalances;
         }
         it = bot.holdings.erase(it);
     }

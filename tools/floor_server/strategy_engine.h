@@ -73,11 +73,14 @@ class StrategyBroker {
     // Whether the trader trades the contract by hand (a position or a working order of their
     // own): the bot leaves it alone.
     virtual bool traderHolds(const QString& symbol) const = 0;
-    // The bot's position in the symbol that went without the bot since `sinceMs` (its stop leg):
-    // when and at what price it closed; none when the broker cannot tell.
+    // The bot's position in the symbol that went without the bot since `sinceMs` (its stop leg,
+    // a liquidation, a delisting's settlement): when, at what price and how much of it closed;
+    // none when the broker cannot tell.
     struct Closed {
         std::int64_t atMs = 0;
         double price = 0;
+        std::int64_t qty = 0;
+        bool delisted = false;  // settled because the contract left the floor
     };
     virtual std::optional<Closed> closedWithoutBot(const QString& /*symbol*/,
                                                    std::int64_t /*sinceMs*/) const {
@@ -93,6 +96,13 @@ class StrategyBroker {
     // Arms the trail of the bot's position: it moves the stop by the plan.
     virtual void setTrail(const QString& symbol, const broker::TrailPlan& plan) = 0;
 };
+
+// Drops the holdings whose positions went without the bot (its stop leg, a liquidation, a
+// delisting), stamped with the closing fill: a "stop" event, or an "exit" with reason "delisted"
+// for a delisting's settlement; the contract then sits out `waitRebalances` rebalances, and its
+// held or exiting pick goes. Holdings still there, or whose entry still fills, stay as they are.
+void dropGoneHoldings(TraderBot& bot, const StrategyBroker& broker, std::int64_t nowMs,
+                      std::optional<int> waitRebalances);
 
 // The bot's rules, one engine for the floor and for backtests: every minute the exits, targets,
 // adds, the kill switch and the waiting picks; at the rebalance minutes the ranking and the
@@ -116,7 +126,6 @@ class StrategyEngine {
         std::int64_t qty = 0;
         std::optional<QString> refusal;  // "weight", "noStop", "noPrice", "noRoom"
     };
-    void reconcile(TraderBot& bot, std::int64_t nowMs);
     bool killed(TraderBot& bot, std::int64_t nowMs);
     void holdingRules(TraderBot& bot, std::int64_t nowMs);
     void waitingPicks(TraderBot& bot, std::int64_t nowMs);
