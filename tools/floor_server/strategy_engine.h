@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -33,10 +34,19 @@ struct StrategySettings {
     static StrategySettings of(const strategy_language::StrategyProgram& program);
 };
 
+// The largest count the engine makes a whole number of (2^53, where doubles stop being whole
+// numbers apart): quantities and ticks beyond it are clamped to it first, since converting a
+// double past a 64-bit integer's range is undefined. Nothing on the floor holds that much.
+inline constexpr double kMaxWhole = 9007199254740992.0;
+// `value` rounded to the nearest whole number within ±kMaxWhole; NaN reads 0.
+inline std::int64_t clampedRound(double value) {
+    return std::isnan(value) ? 0 : std::llround(std::clamp(value, -kMaxWhole, kMaxWhole));
+}
+
 // Levels and prices are compared in whole ticks of the contract: a price of 2,038.1 read from
 // 20,381 ticks of 0.1 touches a stop at 2,038.1, whatever the doubles' last digits say.
 inline std::int64_t ticksOf(double price, double tick) {
-    return tick > 0 ? std::llround(price / tick) : std::llround(price * 1e6);
+    return tick > 0 ? clampedRound(price / tick) : clampedRound(price * 1e6);
 }
 // Whether `price` has reached `level` on the side a long (`side` 1) or short (-1) position gains
 // from: at or above it for a long's target, at or below for a short's.

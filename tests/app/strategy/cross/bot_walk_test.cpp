@@ -348,5 +348,48 @@ TEST_F(BotWalk, ADelistedHoldingSettlesAndTheBotLetsItGo) {
     EXPECT_EQ(rows.count(QStringLiteral("Exited VSC")), 0) << rows.join(u'\n').toStdString();
 }
 
+// A size no position limit holds (a cap of 22 digits, a stop distance too small to size by) is
+// the floor's refusal over the limit, as any such order, never a size that overflowed; a cap
+// past the largest number does not check, so it never backtests from an infinite equity.
+TEST_F(BotWalk, ASizeTooLargeForAnyLimitIsRefusedOverTheLimit) {
+    const QString rest =
+        QStringLiteral("universe LNX\nscore close - close[1]\npick top 1\nrebalance hourly\n");
+    const struct {
+        const char* name;
+        QString sizing;
+    } cases[] = {
+        {"a cap of 1e21", QStringLiteral("cap 1") + QString(21, u'0') + u'\n'},
+        {"a tiny stop distance", QStringLiteral("size risk 5% per position\nstop 0.") +
+                                     QString(16, u'0') + QStringLiteral("1\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = QStringLiteral("strategy \"Huge\"\n") + c.sizing + rest;
+        const api::BacktestReportWire report =
+            runTask(client.strategy.backtest(text, {}), std::chrono::seconds(30));
+        EXPECT_TRUE(std::isfinite(report.earlier.returnPercent));
+        EXPECT_TRUE(std::isfinite(report.heldBack.returnPercent));
+        EXPECT_EQ(report.earlier.trades + report.heldBack.trades, 0);
+        controller->edit(text);
+        runTask(controller->save(QStringLiteral("huge")));
+        runTask(controller->start());
+        advanceTo(now() + kMinute);
+        look();
+        EXPECT_EQ(picks(), QStringList{"LNX: skipped, the order was refused, over the position "
+                                       "limit"});
+        EXPECT_FALSE(positionOf("LNX"));
+        runTask(controller->stop(true));
+        advanceTo(now() + kHourMs - kMinute);
+    }
+    const QString infinite =
+        QStringLiteral("strategy \"Infinite\"\ncap 1") + QString(400, u'0') + u'\n' + rest;
+    const api::StrategyRefusedException refused =
+        strategyRefused([&] { runTask(client.strategy.backtest(infinite, {})); });
+    EXPECT_EQ(refused.code, api::StrategyRefusal::doesNotCheck);
+    ASSERT_TRUE(refused.errors);
+    ASSERT_EQ(refused.errors->size(), 1u);
+    EXPECT_EQ(refused.errors->front().message, "cap is too large to be an amount");
+}
+
 }  // namespace bot_walk_test
 }  // namespace pm::test
