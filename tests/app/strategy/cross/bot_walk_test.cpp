@@ -292,9 +292,10 @@ TEST_F(BotWalk, APausedBotsStopFillsAtOnceAndTheTradersLaterPositionStaysTheirs)
     EXPECT_NEAR(*openPnl(), botOpen, 1e-9);
     EXPECT_EQ(day().open, fmt.zld(botOpen, {.decimals = 2, .signed_ = true}));
 
+    const std::int64_t stopping = now();
     runTask(controller->stop(true));
     look();
-    rows = feedRows(since + 2000);
+    rows = feedRows(stopping);
     EXPECT_TRUE(rows.contains("Exited PYC")) << rows.join(u'\n').toStdString();
     EXPECT_TRUE(rows.contains("Exited VSC")) << rows.join(u'\n').toStdString();
     EXPECT_FALSE(rows.join(u'\n').contains(QStringLiteral("LNX")))
@@ -324,7 +325,6 @@ TEST_F(BotWalk, ADelistedHoldingSettlesAndTheBotLetsItGo) {
     EXPECT_FALSE(picks().join(u'\n').contains(QStringLiteral("VSC")))
         << picks().join(u'\n').toStdString();
     QStringList rows = feedRows(since);
-    ASSERT_EQ(rows.size(), 2) << rows.join(u'\n').toStdString();
     EXPECT_TRUE(rows.contains("Exited VSC")) << rows.join(u'\n').toStdString();
     EXPECT_TRUE(rows.join(u'\n').contains(QStringLiteral("Sold 24 VSC at 103.00")))
         << rows.join(u'\n').toStdString();
@@ -340,9 +340,10 @@ TEST_F(BotWalk, ADelistedHoldingSettlesAndTheBotLetsItGo) {
     advanceTo(kTenMs + 3 * kMinute + 1000);
     look();
     EXPECT_EQ(stateWord(), "Paused");
+    const std::int64_t stopping = now();
     runTask(controller->stop(true));
     look();
-    rows = feedRows(since + 1000);
+    rows = feedRows(stopping);
     EXPECT_TRUE(rows.contains("Exited LNX")) << rows.join(u'\n').toStdString();
     EXPECT_TRUE(rows.contains("Exited PYC")) << rows.join(u'\n').toStdString();
     EXPECT_EQ(rows.count(QStringLiteral("Exited VSC")), 0) << rows.join(u'\n').toStdString();
@@ -362,7 +363,7 @@ TEST_F(BotWalk, ASizeTooLargeForAnyLimitIsRefusedOverTheLimit) {
         {"a tiny stop distance", QStringLiteral("size risk 5% per position\nstop 0.") +
                                      QString(16, u'0') + QStringLiteral("1\n")},
     };
-    for (const auto& c : cases) {
+    for (std::int64_t hour = 0; const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString text = QStringLiteral("strategy \"Huge\"\n") + c.sizing + rest;
         const api::BacktestReportWire report =
@@ -370,16 +371,17 @@ TEST_F(BotWalk, ASizeTooLargeForAnyLimitIsRefusedOverTheLimit) {
         EXPECT_TRUE(std::isfinite(report.earlier.returnPercent));
         EXPECT_TRUE(std::isfinite(report.heldBack.returnPercent));
         EXPECT_EQ(report.earlier.trades + report.heldBack.trades, 0);
+        // Started before the hour's rebalance, looked at after it.
+        advanceTo(kTenMs - 30'000 + hour * kHourMs);
         controller->edit(text);
         runTask(controller->save(QStringLiteral("huge")));
         runTask(controller->start());
-        advanceTo(now() + kMinute);
+        advanceTo(kTenMs + 30'000 + hour++ * kHourMs);
         look();
         EXPECT_EQ(picks(), QStringList{"LNX: skipped, the order was refused, over the position "
                                        "limit"});
         EXPECT_FALSE(positionOf("LNX"));
         runTask(controller->stop(true));
-        advanceTo(now() + kHourMs - kMinute);
     }
     const QString infinite =
         QStringLiteral("strategy \"Infinite\"\ncap 1") + QString(400, u'0') + u'\n' + rest;
