@@ -641,10 +641,20 @@ TEST(Responder, AChangeEditsTheOpenProposalElseTheEditorsText) {
             converse(ask, floorWith({1.0}), kAllTools, earlier, systemWithEditor(kCurrent), note);
         EXPECT_EQ(blockOf(settled.reply), canonical(expected)) << note.toStdString();
     }
-    const Conversation other = converse("Switch to a momentum bot", floorWith({1.0}), kAllTools, {},
-                                        systemWithEditor(kCurrent));
-    EXPECT_TRUE(blockOf(other.reply).startsWith("strategy \"Slow momentum\""))
-        << other.reply.toStdString();
+    // A new bot, or a change the responder cannot make there: a draft from the starters.
+    const struct {
+        QString ask;
+        QString starter;
+    } others[] = {{"Switch to a momentum bot", "strategy \"Slow momentum\""},
+                  {"Set up a new basket strategy on crypto", "strategy \"Equal basket\""},
+                  {"Make it better", "strategy \"Equal basket\""}};
+    for (const auto& other : others) {
+        const Conversation draft =
+            converse(other.ask, floorWith({1.0}), kAllTools, {}, systemWithEditor(kCurrent));
+        EXPECT_TRUE(blockOf(draft.reply).startsWith(other.starter))
+            << other.ask.toStdString() << "\n"
+            << draft.reply.toStdString();
+    }
 }
 
 TEST(Responder, ItReadsOnlyTheTurnSinceTheLastUserMessage) {

@@ -128,7 +128,11 @@ bool asksForChange(const QString& userText) {
         QStringLiteral("\\b(change|make it|set|switch|replace|instead|edit|tweak|modify|adjust|"
                        "raise|lower|increase|decrease|reduce|rename|call it)\\b"),
         QRegularExpression::CaseInsensitiveOption);
-    return change.match(userText).hasMatch();
+    // "Set up a basket bot", "switch to a new strategy": a new one, not a change.
+    static const QRegularExpression another(
+        QStringLiteral("\\b(a|an|new|another)\\s+(?:[\\w-]+\\s+){0,3}(bot|strategy)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return change.match(userText).hasMatch() && !another.match(userText).hasMatch();
 }
 
 QString changeStrategy(const QString& text, const QString& userText, const QJsonArray& contracts) {

@@ -37,7 +37,8 @@ QString adaptTemplate(const QString& text, const QString& userText, const QJsonA
 // as the system message quotes it; none without either.
 std::optional<QString> currentStrategy(const QJsonArray& messages);
 
-// Whether the trader asks to change what there is ("change", "make it", "instead", ...).
+// Whether the trader asks to change what there is ("change", "make it", "instead", ...), not
+// for a new bot or strategy.
 bool asksForChange(const QString& userText);
 
 // The strategy with the trader's change and nothing else changed: a quoted "old" to "new"
