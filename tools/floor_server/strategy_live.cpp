@@ -207,8 +207,7 @@ bool closeBotPositions(FloorState& state, const QUuid& trader, TraderBot& bot, s
             ++it;  // gone without the bot: dropped with its own event before the stop
             continue;
         }
-        if (const std::optional<QString> refused =
-                broker.order(symbol, -qty, it->second.version)) {
+        if (const std::optional<QString> refused = broker.order(symbol, -qty, it->second.version)) {
             FloorStrategy::addEvent(bot, nowMs, it->second.version, QStringLiteral("refusal"),
                                     core::Json{{"symbol", text(symbol)}, {"code", text(*refused)}});
             closed = false;
