@@ -62,6 +62,9 @@ struct FloorState {
 
     static constexpr std::int64_t kRankedRows = 10;
 
+    // What a simulated trader holds and last closed, as its account has it.
+    SimulatedTrader simulatedDoing(const QUuid& trader) const;
+
   private:
     struct TopTen {
         std::int64_t dayStartMs = 0;

@@ -266,6 +266,25 @@ TEST_F(ChatTurns, TheReplyQuotesItsBacktestsAsTheCardShowsThemAndDraftsWhatWasAs
     }
 }
 
+// A change request reaches the model with the editor's strategy in the system prompt; the model
+// server's reply proposes that strategy with the change made and every other line kept.
+TEST_F(ChatTurns, AChangeRequestProposesTheEditorsStrategyWithTheChangeOnly) {
+    const QString current = QStringLiteral(
+        "strategy \"Trend three\"\nuniverse crypto, indices\ninput lookback = 240 (72..720)\n"
+        "score ta.roc(close, lookback)\npick top 3\nweight equal\nrebalance every 12h\n"
+        "keep while rank <= 5\nstop 3 * ta.atr(14) on 1d\n");
+    controller->edit(current);
+    send(QStringLiteral("Change \"hold 3\" to \"hold 2\" and backtest it"));
+    ASSERT_FALSE(session->error()) << session->error()->toStdString();
+    const auto proposals = entriesOf<StrategyProposal>();
+    ASSERT_EQ(proposals.size(), 1u);
+    QString expected = current;
+    expected.replace(QStringLiteral("pick top 3"), QStringLiteral("pick top 2"));
+    EXPECT_EQ(canonicalStrategy(proposals.front()->text), canonicalStrategy(expected));
+    EXPECT_EQ(proposals.front()->base, controller->text());
+    ASSERT_TRUE(proposals.front()->backtest) << "the change was backtested";
+}
+
 TEST_F(ChatTurns, BlankTextOrTextDuringATurnChangesNothing) {
     send("  \n\t");
     EXPECT_TRUE(session->entries().empty());
