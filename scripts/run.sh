@@ -211,11 +211,16 @@ local_args=(
 # (give it a build folder of its own: PLOVERMINT_LOCAL_BUILD_DIR).
 sanitize=OFF
 if [ "${PLOVERMINT_SANITIZE:-0}" = 1 ]; then sanitize=ON; fi
+# A soak (PLOVERMINT_TEST_HOOKS names its socket) drives the program through its test-hook
+# channel, which only a build that asks for it has.
+hooks=()
+if [ -n "${PLOVERMINT_TEST_HOOKS:-}" ]; then hooks=(-DPLOVERMINT_WITH_TEST_HOOKS=ON); fi
 if ! grep -qs "^PLOVERMINT_SERVER_URL:STRING=$base/\$" "$build/CMakeCache.txt" ||
     ! grep -qs "^PLOVERMINT_OPENROUTER_API_URL:STRING=$models_base/api/v1/\$" "$build/CMakeCache.txt" ||
-    ! grep -qs "^PLOVERMINT_SANITIZE:BOOL=$sanitize\$" "$build/CMakeCache.txt"; then
+    ! grep -qs "^PLOVERMINT_SANITIZE:BOOL=$sanitize\$" "$build/CMakeCache.txt" ||
+    { [ ${#hooks[@]} -gt 0 ] && ! grep -qs "^PLOVERMINT_WITH_TEST_HOOKS:BOOL=ON\$" "$build/CMakeCache.txt"; }; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${PLOVERMINT_BUILD_TYPE:-RelWithDebInfo}" \
-        -Wno-dev -DPLOVERMINT_SANITIZE="$sanitize" "${local_args[@]}" >/dev/null
+        -Wno-dev -DPLOVERMINT_SANITIZE="$sanitize" "${local_args[@]}" "${hooks[@]}" >/dev/null
 fi
 cmake --build "$build" ${PLOVERMINT_BUILD_JOBS:+-j "$PLOVERMINT_BUILD_JOBS"} --target plovermint-floor plovermint-models plovermint-push-distributor Plovermint
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -131,7 +132,12 @@ std::unique_ptr<TestHooks> TestHooks::fromEnvironment(QWidget& mainWindow) {
 TestHooks::TestHooks(const QString& path, QWidget& mainWindow)
     : mainWindow_(&mainWindow), server_(new QLocalServer(this)) {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(path);
+    // Whatever is at the path already stays: it is not this program's to remove.
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        core::logNote(core::platformLog(),
+                      QStringLiteral("test hooks: the path is taken, no channel: ") + path);
+        return;
+    }
     if (!server_->listen(path)) {
         core::logDebug(QStringLiteral("test hooks: cannot listen on ") + path +
                        QStringLiteral(": ") + server_->errorString());
