@@ -271,18 +271,28 @@ start_server() {
     done
 }
 
+# The run's secret, new for every run and readable by this user only (mktemp makes it 0600): the
+# floor's sign-in pages approve a name only for this run's program, which vouches for its sign-in
+# addresses with it (PLOVERMINT_RUN_SECRET_FILE), and both servers' control endpoints want it in
+# a Plovermint-Secret header. It becomes $data/run-secret once both servers hold it.
+rm -f "$data"/run-secret.??????  # a run's that ended before its servers started
+secret_file="$(mktemp "$data/run-secret.XXXXXX")"
+head -c 32 /dev/urandom | base64 | tr '+/' '-_' | tr -d '=\n' >"$secret_file"
+export PLOVERMINT_RUN_SECRET_FILE="$data/run-secret"
+
 log="$build/plovermint-floor.log"
 # shellcheck disable=SC2086
 start_server "floor server" "$log" PLOVERMINT_FLOOR_PORT \
-    "$build/tools/floor_server/plovermint-floor" --port "$port" \
+    "$build/tools/floor_server/plovermint-floor" --port "$port" --secret-file "$secret_file" \
     --state-file "$data/floor-state.json" ${PLOVERMINT_FLOOR_ARGS:-}
 echo "run: floor server at $base/ (log: $log)"
 models_log="$build/plovermint-models.log"
 # shellcheck disable=SC2086
 start_server "model server" "$models_log" PLOVERMINT_MODELS_PORT \
-    "$build/tools/model_server/plovermint-models" --port "$models_port" \
+    "$build/tools/model_server/plovermint-models" --port "$models_port" --secret-file "$secret_file" \
     --state-file "$data/models-state.json" ${PLOVERMINT_MODELS_ARGS:-}
 echo "run: model server at $models_base/ (log: $models_log)"
+mv -f "$secret_file" "$PLOVERMINT_RUN_SECRET_FILE"
 echo "run: the servers keep their state in $data (PLOVERMINT_FRESH=1 starts afresh)"
 
 # Push notifications need a UnifiedPush distributor on the session bus: a real one (ntfy,
