@@ -182,9 +182,11 @@ start_again_while_running() {
     echo "check-run: the command again ended in $took s with \"$(cat "$work/run-again.log")\"; the window is active, the run untouched"
 }
 
-# The floor's count of stream sockets that a signed-in program opened.
+# The floor's count of stream sockets that a signed-in program opened, from its control endpoint,
+# which wants the run's secret.
 welcomed() {
-    curl -sf "http://127.0.0.1:$port/control/state" | sed -n 's/.*"welcomed":\([0-9]*\).*/\1/p'
+    curl -sf -H "Plovermint-Secret: $(cat "$HOME/.local/share/plovermint-run/run-secret")" \
+        "http://127.0.0.1:$port/control/state" | sed -n 's/.*"welcomed":\([0-9]*\).*/\1/p'
 }
 wait_signed_in() {
     for _ in $(seq 20); do
@@ -245,6 +247,11 @@ grep -q "/login/oauth/authorize" "$work/browser-opened" ||
 grep -q "^app: plovermint://auth?" "$work/browser-opened" ||
     fail "the sign-in page handed on no app address"
 echo "check-run: the sign-in page opened in the browser and handed the app its address"
+# The same page without the program's proof, as another user or a web page would ask it.
+unvouched="$(grep -m 1 "/login/oauth/authorize" "$work/browser-opened" | sed 's/&run_proof=[^&]*//')"
+refused="$(curl -s -o /dev/null -w '%{http_code}' "$unvouched&trader=intruder")"
+[ "$refused" = 403 ] || fail "the sign-in page approved an address the program did not open ($refused)"
+echo "check-run: the sign-in page refuses an address the program did not open"
 wait_active || fail "the program's window is not active after the sign-in's callback (active: $active)"
 echo "check-run: after the callback the program's window is the active one"
 # Signed in, the program asks for a name. On the floor, the program's live stream is open with
@@ -274,7 +281,7 @@ start_again_while_running
 stop_run
 echo "check-run: both servers stopped with the program"
 data="$HOME/.local/share/plovermint-run"
-for file in floor-state.json models-state.json; do
+for file in floor-state.json models-state.json run-secret; do
     [ -f "$data/$file" ] || fail "no $file in $data"
     [ "$(stat -c %a "$data/$file")" = 600 ] || fail "$file is not its owner's only"
 done

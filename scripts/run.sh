@@ -285,11 +285,16 @@ local_args=(
 # (give it a build folder of its own: PLOVERMINT_LOCAL_BUILD_DIR).
 sanitize=OFF
 if [ "${PLOVERMINT_SANITIZE:-0}" = 1 ]; then sanitize=ON; fi
+# A soak (PLOVERMINT_TEST_HOOKS names its socket) drives the program through its test-hook
+# channel, which only a build that asks for it has.
+hooks=()
+if [ -n "${PLOVERMINT_TEST_HOOKS:-}" ]; then hooks=(-DPLOVERMINT_WITH_TEST_HOOKS=ON); fi
 if ! grep -qs "^PLOVERMINT_SERVER_URL:STRING=$base/\$" "$build/CMakeCache.txt" ||
     ! grep -qs "^PLOVERMINT_OPENROUTER_API_URL:STRING=$models_base/api/v1/\$" "$build/CMakeCache.txt" ||
-    ! grep -qs "^PLOVERMINT_SANITIZE:BOOL=$sanitize\$" "$build/CMakeCache.txt"; then
+    ! grep -qs "^PLOVERMINT_SANITIZE:BOOL=$sanitize\$" "$build/CMakeCache.txt" ||
+    { [ ${#hooks[@]} -gt 0 ] && ! grep -qs "^PLOVERMINT_WITH_TEST_HOOKS:BOOL=ON\$" "$build/CMakeCache.txt"; }; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${PLOVERMINT_BUILD_TYPE:-RelWithDebInfo}" \
-        -Wno-dev -DPLOVERMINT_SANITIZE="$sanitize" "${local_args[@]}" >/dev/null
+        -Wno-dev -DPLOVERMINT_SANITIZE="$sanitize" "${local_args[@]}" "${hooks[@]}" >/dev/null
 fi
 cmake --build "$build" ${PLOVERMINT_BUILD_JOBS:+-j "$PLOVERMINT_BUILD_JOBS"} --target plovermint-floor plovermint-models plovermint-push-distributor Plovermint
 release_build_folder
@@ -356,18 +361,28 @@ start_server() {
     done
 }
 
+# The run's secret, new for every run and readable by this user only (mktemp makes it 0600): the
+# floor's sign-in pages approve a name only for this run's program, which vouches for its sign-in
+# addresses with it (PLOVERMINT_RUN_SECRET_FILE), and both servers' control endpoints want it in
+# a Plovermint-Secret header. It becomes $data/run-secret once both servers hold it.
+rm -f "$data"/run-secret.??????  # a run's that ended before its servers started
+secret_file="$(mktemp "$data/run-secret.XXXXXX")"
+head -c 32 /dev/urandom | base64 | tr '+/' '-_' | tr -d '=\n' >"$secret_file"
+export PLOVERMINT_RUN_SECRET_FILE="$data/run-secret"
+
 log="$logs/floor.log"
 # shellcheck disable=SC2086
 start_server "floor server" "$log" PLOVERMINT_FLOOR_PORT \
-    "$build/tools/floor_server/plovermint-floor" --port "$port" \
+    "$build/tools/floor_server/plovermint-floor" --port "$port" --secret-file "$secret_file" \
     --state-file "$data/floor-state.json" ${PLOVERMINT_FLOOR_ARGS:-}
 echo "run: floor server at $base/ (log: $log)"
 models_log="$logs/models.log"
 # shellcheck disable=SC2086
 start_server "model server" "$models_log" PLOVERMINT_MODELS_PORT \
-    "$build/tools/model_server/plovermint-models" --port "$models_port" \
+    "$build/tools/model_server/plovermint-models" --port "$models_port" --secret-file "$secret_file" \
     --state-file "$data/models-state.json" ${PLOVERMINT_MODELS_ARGS:-}
 echo "run: model server at $models_base/ (log: $models_log)"
+mv -f "$secret_file" "$PLOVERMINT_RUN_SECRET_FILE"
 echo "run: the servers keep their state in $data (PLOVERMINT_FRESH=1 starts afresh)"
 
 # Push notifications need a UnifiedPush distributor on the session bus: a real one (ntfy,

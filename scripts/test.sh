@@ -55,6 +55,7 @@ build_jobs=$(awk -v cores="$(nproc)" '/^MemAvailable:/ {
 # Every warning of the project's own code is an error here (the packages' headers are system
 # headers and stay quiet).
 PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_TEST_PER_PROGRAM=ON $batches \
+    -DPLOVERMINT_WITH_TEST_HOOKS=ON \
     -DPLOVERMINT_UNITY_STUDIES=ON -DPLOVERMINT_DEBUG_INFO=OFF -DCMAKE_CXX_FLAGS=$heap \
     -DPLOVERMINT_WERROR=ON ${PLOVERMINT_CMAKE_ARGS:-}" \
     phase "build" "$root/scripts/build.sh" -j "$build_jobs"

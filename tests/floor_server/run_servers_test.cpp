@@ -1,7 +1,8 @@
-// The run command's two servers as it starts them, as processes with their state files: what a
-// trader made survives a stop by SIGTERM (the run's end, whatever ended the program) and a kill
-// of the floor, which loses at most its save interval, and nothing of a sign-in or a fill made a
-// second before it; a final save that fails is said and ends the server with an error status.
+// The run command's two servers as it starts them, as processes with their state files and the
+// run's secret: what a trader made survives a stop by SIGTERM (the run's end, whatever ended the
+// program) and a kill of the floor, which loses at most its save interval, and nothing of a
+// sign-in or a fill made a second before it; a final save that fails is said and ends the server
+// with an error status.
 // Across the real client: a session made before the restart refreshes after it.
 #include <gtest/gtest.h>
 
@@ -27,87 +28,19 @@
 #include "floor_test_http.h"
 #include "floor_trader.h"
 #include "platform/secure_key_value_storage.h"
+#include "server_process.h"
 #include "support/file_size_limit.h"
 #include "support/run_task.h"
+#include "tool_support/server_guard.h"
 
 namespace run_servers_test {
 
 using namespace pm;
 using namespace pm::api;
 using pm::test::runTask;
+using pm::test::ServerProcess;
 
 constexpr int kSaveSeconds = 1;
-
-// One server program, started as the run command starts it, on a port kept across restarts.
-class ServerProcess {
-  public:
-    ServerProcess(QString program, QStringList arguments)
-        : program_(std::move(program)), arguments_(std::move(arguments)) {}
-    ~ServerProcess() { stop(SIGKILL); }
-
-    void setArguments(QStringList arguments) { arguments_ = std::move(arguments); }
-    // The next starts write no file past `bytes` (a full disk, as test::FileSizeLimit makes it).
-    void limitFileSize(rlim_t bytes) { fileSizeLimit_ = bytes; }
-
-    void start() {
-        QStringList arguments = arguments_;
-        arguments << QStringLiteral("--port") << QString::number(port_);
-        process_ = std::make_unique<QProcess>();
-        process_->setProcessChannelMode(QProcess::SeparateChannels);
-        if (fileSizeLimit_) {
-            process_->setChildProcessModifier([bytes = *fileSizeLimit_] {
-                std::signal(SIGXFSZ, SIG_IGN);
-                rlimit limit{};
-                ::getrlimit(RLIMIT_FSIZE, &limit);
-                limit.rlim_cur = bytes;
-                ::setrlimit(RLIMIT_FSIZE, &limit);
-            });
-        }
-        process_->start(program_, arguments);
-        ASSERT_TRUE(process_->waitForStarted()) << program_.toStdString();
-        const QRegularExpression listening(QStringLiteral("listening on http://127.0.0.1:(\\d+)/"));
-        ASSERT_TRUE(test::processEventsUntil(
-            [&] {
-                output_ += process_->readAllStandardOutput();
-                return listening.match(QString::fromUtf8(output_)).hasMatch() ||
-                       process_->state() == QProcess::NotRunning;
-            },
-            std::chrono::seconds(20)))
-            << program_.toStdString();
-        const auto match = listening.match(QString::fromUtf8(output_));
-        ASSERT_TRUE(match.hasMatch()) << process_->readAllStandardError().toStdString();
-        port_ = static_cast<quint16>(match.captured(1).toUInt());
-        output_.clear();
-    }
-    // SIGTERM: the run's end; SIGKILL: a crash of the server itself.
-    void stop(int signal) {
-        if (!process_ || process_->state() == QProcess::NotRunning) {
-            return;
-        }
-        ::kill(static_cast<pid_t>(process_->processId()), signal);
-        test::processEventsUntil([&] { return process_->state() == QProcess::NotRunning; },
-                                 std::chrono::seconds(10));
-        stderr_ = process_->readAllStandardError();
-        exitCode_ = process_->exitStatus() == QProcess::NormalExit
-                        ? std::optional<int>(process_->exitCode())
-                        : std::nullopt;
-        process_.reset();
-    }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port_)); }
-    const QByteArray& lastStderr() const { return stderr_; }
-    // How the last run ended: its exit status, or none when a signal ended it.
-    std::optional<int> lastExitCode() const { return exitCode_; }
-
-  private:
-    QString program_;
-    QStringList arguments_;
-    quint16 port_ = 0;
-    std::optional<rlim_t> fileSizeLimit_;
-    std::unique_ptr<QProcess> process_;
-    QByteArray output_;
-    QByteArray stderr_;
-    std::optional<int> exitCode_;
-};
 
 // The project's client with its keychain, kept across the servers' restarts.
 using Trader = test::FloorTrader;
@@ -117,20 +50,35 @@ class RunServers : public ::testing::Test {
     RunServers()
         : floorState(dir.filePath("floor-state.json")),
           modelsState(dir.filePath("models-state.json")),
+          secretFile(writeSecret(dir.filePath("run-secret"))),
           floor(QStringLiteral(PLOVERMINT_FLOOR_PROGRAM),
                 {"--state-file", floorState, "--state-save-seconds", QString::number(kSaveSeconds),
-                 "--history-days", "2"}),
+                 "--history-days", "2", "--secret-file", secretFile}),
           models(QStringLiteral(PLOVERMINT_MODELS_PROGRAM),
                  {"--state-file", modelsState, "--state-save-seconds",
-                  QString::number(kSaveSeconds)}) {}
+                  QString::number(kSaveSeconds), "--secret-file", secretFile}) {}
 
-    // The GitHub sign-in as a browser goes through it: the authorize page's form, then the page
-    // that says the sign-in is done and hands the app its address.
+    static constexpr char kSecret[] = "a-run-secret-as-run-sh-makes-one";
+    static QString writeSecret(const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(kSecret) + '\n');
+        return path;
+    }
+    static QString proofOf(const QString& challenge) {
+        return pm::tools::runProofOf(kSecret, challenge);
+    }
+
+    // The GitHub sign-in as a browser goes through it: the authorize page (with the run's proof,
+    // as the run's program opens it) and its form, then the page that says the sign-in is done
+    // and hands the app its address.
     AuthSuccess signIn(Trader& trader) {
-        const QString verifier = QStringLiteral("v").repeated(43);
-        const test::FetchReply done = test::fetch(
-            http, test::gitHubAuthorizePage(floor.url(),
-                                            {.verifier = verifier, .state = "s", .trader = "ann"}));
+        const QString verifier = QStringLiteral("v").repeated(42) + QString::number(++signIns % 10);
+        QUrl page = test::gitHubAuthorizePage(
+            floor.url(), {.verifier = verifier, .state = "s", .trader = "ann"});
+        page.setQuery(page.query(QUrl::FullyEncoded) +
+                      "&run_proof=" + proofOf(floor::IdentityProviders::challengeOf(verifier)));
+        const test::FetchReply done = test::fetch(http, page);
         EXPECT_TRUE(done.body.contains("You are signed in to PloverMint as ann."));
         const QString code = QUrlQuery(QUrl(done.refresh)).queryItemValue("code");
         AuthSuccess success = runTask(trader.client.gitHubIdp.login(GitHubIdpLoginRequest{
@@ -150,10 +98,21 @@ class RunServers : public ::testing::Test {
         query.addQueryItem("code_challenge_method", "S256");
         query.addQueryItem("state", "or.app.x");
         query.addQueryItem("key_label", "PloverMint");
+        query.addQueryItem("run_proof", proofOf(floor::IdentityProviders::challengeOf(verifier)));
         query.addQueryItem("decision", "allow");
-        const test::FetchReply allowed =
-            test::fetch(http, page, query.toString(QUrl::FullyEncoded).toUtf8(), true);
-        EXPECT_EQ(allowed.status, 302);
+        // The page's Allow, posted from the page itself.
+        QNetworkRequest allow(page);
+        allow.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        allow.setRawHeader("Origin", models.url().adjusted(QUrl::RemovePath).toString().toUtf8());
+        allow.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                           QNetworkRequest::ManualRedirectPolicy);
+        QNetworkReply* answer = http.post(allow, query.toString(QUrl::FullyEncoded).toUtf8());
+        test::processEventsUntil([&] { return answer->isFinished(); });
+        const test::FetchReply allowed{
+            .status = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+            .location = QString::fromUtf8(answer->rawHeader("Location"))};
+        EXPECT_EQ(allowed.status, 302) << answer->readAll().toStdString();
+        answer->deleteLater();
         const test::FetchReply back = test::fetch(http, QUrl(allowed.location));
         EXPECT_TRUE(back.body.contains("The AI gateway gave PloverMint a key."));
         const QString code = QUrlQuery(QUrl(back.refresh)).queryItemValue("code");
@@ -215,6 +174,8 @@ class RunServers : public ::testing::Test {
     QTemporaryDir dir;
     QString floorState;
     QString modelsState;
+    QString secretFile;
+    int signIns = 0;
     ServerProcess floor;
     ServerProcess models;
     QNetworkAccessManager http;

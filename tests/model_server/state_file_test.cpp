@@ -57,6 +57,7 @@ class ModelsStateFile : public ModelServerTest {
     QString makeKey() {
         QNetworkRequest request(at("settings/keys"));
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        request.setRawHeader("Origin", ownOrigin());
         QNetworkReply* made = http.post(request, "label=Laptop");
         processEventsUntil([&] { return made->isFinished(); });
         const QString page = QString::fromUtf8(made->readAll());

@@ -1,7 +1,6 @@
 #include "floor_server/floor_server.h"
 #include "floor_server/strategy_live.h"
 
-#include <QHostAddress>
 #include <QWebSocket>
 
 #include <cstdio>
@@ -26,9 +25,9 @@ FloorServer::FloorServer(FloorOptions options, QObject* parent) : QObject(parent
     } else {
         clock_ = &core::Clock::system();
     }
-    http_ = std::make_unique<FloorHttp>(*this);
+    http_ = std::make_unique<FloorHttp>(*this, options.limits);
     // Loopback only: the server hands out tokens over plain http and ws.
-    port_ = http_->listen(QHostAddress::LocalHost, options.port);
+    port_ = http_->listen(options.port);
     if (port_ == 0) {
         throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options.port));
     }
@@ -39,10 +38,9 @@ FloorServer::FloorServer(FloorOptions options, QObject* parent) : QObject(parent
     state_->noteRankMoves(clock_->nowMilliseconds());
     stream_ = std::make_unique<StreamServer>(*state_);
     rpc_ = std::make_unique<RpcService>(*state_, *stream_);
-    connect(http_.get(), &QAbstractHttpServer::newWebSocketConnection, this, [this] {
-        while (http_->hasPendingWebSocketConnections()) {
-            stream_->accept(http_->nextPendingWebSocketConnection());
-        }
+    // A welcomed stream socket has what it came for: never closed to make room for another.
+    stream_->setOnWelcomed([this](const QWebSocket& socket) {
+        http_->gate().settlePeer(socket.peerAddress(), socket.peerPort());
     });
     stepTimer_ =
         clock_->periodic(std::chrono::milliseconds(FloorMarket::kStepMs), [this] { step(); });

@@ -380,6 +380,7 @@ class ChatFaults : public test::ChatOnTheFloor {
     // The next completion gets the fault.
     void arm(const QString& query) {
         QNetworkRequest request(models.url().resolved(QUrl("control/fault?" + query)));
+        request.setRawHeader("Plovermint-Secret", test::kRunSecret);
         QNetworkReply* reply = routerHttp.post(request, QByteArray());
         ASSERT_TRUE(processEventsUntil([&] { return reply->isFinished(); }));
         reply->deleteLater();
