@@ -247,7 +247,8 @@ TEST_F(RunServers, WhatATraderMadeSurvivesTheRunsStopAndAKilledFloorLosesAtMostI
 
 TEST_F(RunServers, ASignInAndAFillOfASecondAgoSurviveAKilledFloor) {
     // As the run command starts it: saving every 30 seconds, and soon after a trader's change.
-    floor.setArguments({"--state-file", floorState, "--history-days", "2"});
+    floor.setArguments(
+        {"--state-file", floorState, "--history-days", "2", "--secret-file", secretFile});
     ASSERT_NO_FATAL_FAILURE(floor.start());
     Trader trader(floor.url());
     const AuthSuccess first = signIn(trader);

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QNetworkAccessManager>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QUrlQuery>
 
 #include <csignal>
@@ -15,6 +13,7 @@
 #include "account_feed_fixture.h"
 #include "floor_server/floor_test_http.h"
 #include "floor_server/floor_trader.h"
+#include "floor_server/server_process.h"
 
 namespace killed_floor_test {
 
@@ -47,57 +46,23 @@ class QtWarnings {
     QtMessageHandler previous_ = nullptr;
 };
 
-// The floor's program on a free port, as the run command starts it.
-class FloorProcess {
-  public:
-    FloorProcess() {
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
-        process_.start(QStringLiteral(PLOVERMINT_FLOOR_PROGRAM),
-                       {QStringLiteral("--port"), QStringLiteral("0"),
-                        QStringLiteral("--history-days"), QStringLiteral("1")});
-        const QRegularExpression listening(QStringLiteral("listening on (http://127.0.0.1:\\d+/)"));
-        QByteArray output;
-        test::processEventsUntil(
-            [&] {
-                output += process_.readAllStandardOutput();
-                return listening.match(QString::fromUtf8(output)).hasMatch() ||
-                       process_.state() == QProcess::NotRunning;
-            },
-            20s);
-        url_ = QUrl(listening.match(QString::fromUtf8(output)).captured(1));
-    }
-    ~FloorProcess() { kill(); }
-
-    QUrl url() const { return url_; }
-    // A crash of the server: the kernel closes its sockets, nothing says goodbye.
-    void kill() {
-        if (process_.state() == QProcess::NotRunning) {
-            return;
-        }
-        ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
-        process_.waitForFinished(10'000);
-    }
-
-  private:
-    QProcess process_;
-    QUrl url_;
-};
-
 class KilledFloor : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(floor.url().isValid()) << "the floor did not start";
+        ASSERT_NO_FATAL_FAILURE(floor.start());
+        trader = std::make_unique<test::FloorTrader>(floor.url());
+        parts = std::make_unique<test::FloorFeedParts>(trader->client);
         const QString verifier = QStringLiteral("v").repeated(43);
         const test::FetchReply done = test::fetch(
-            trader.http, test::gitHubAuthorizePage(
+            trader->http, test::gitHubAuthorizePage(
                              floor.url(), {.verifier = verifier, .state = "s", .trader = "ann"}));
         const QString code = QUrlQuery(QUrl(done.refresh)).queryItemValue("code");
-        runTask(trader.manager.updateSignedInUser(
-            runTask(trader.client.gitHubIdp.login(api::GitHubIdpLoginRequest{
+        runTask(trader->manager.updateSignedInUser(
+            runTask(trader->client.gitHubIdp.login(api::GitHubIdpLoginRequest{
                 .code = code, .codeVerifier = verifier, .redirectUri = "plovermint://auth"}))));
         feed = std::make_unique<app::terminal::AccountFeed>(app::terminal::AccountFeed::servicesOf(
-            trader.client, prefs, parts.catalog,
-            {.signingOut = &signingOut, .session = &trader.manager}, parts.clock, *parts.random));
+            trader->client, prefs, parts->catalog,
+            {.signingOut = &signingOut, .session = &trader->manager}, parts->clock, *parts->random));
         feed->orders().onError = [this](const QString& message) { toasts.push_back(message); };
         ASSERT_TRUE(
             test::processEventsUntil([&] { return feed->account.value() != nullptr; }, 20s));
@@ -109,9 +74,12 @@ class KilledFloor : public ::testing::Test {
     }
 
     QtWarnings warnings;
-    FloorProcess floor;
-    test::FloorTrader trader{floor.url()};
-    test::FloorFeedParts parts{trader.client};
+    // The floor's program on a free port, as the run command starts it; a test server that
+    // approves the name its pages are asked for.
+    test::ServerProcess floor{QStringLiteral(PLOVERMINT_FLOOR_PROGRAM),
+                              {"--history-days", "1", "--approve-as", "ann"}};
+    std::unique_ptr<test::FloorTrader> trader;
+    std::unique_ptr<test::FloorFeedParts> parts;
     test::FakePrefs prefs;
     core::Observable<bool> signingOut{false};
     std::unique_ptr<app::terminal::AccountFeed> feed;
@@ -119,7 +87,8 @@ class KilledFloor : public ::testing::Test {
 };
 
 TEST_F(KilledFloor, TheLostStreamLeavesNoNotifierAndARefusedOrderSaysItDidNotGoThrough) {
-    floor.kill();
+    // A crash of the server: the kernel closes its sockets, nothing says goodbye.
+    floor.stop(SIGKILL);
     ASSERT_TRUE(
         test::processEventsUntil([&] { return feed->status() != market::FeedStatus::live; }, 20s));
     // The feed's reconnect tries meet a closed port for a while.
