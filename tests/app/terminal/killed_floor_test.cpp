@@ -55,14 +55,15 @@ class KilledFloor : public ::testing::Test {
         const QString verifier = QStringLiteral("v").repeated(43);
         const test::FetchReply done = test::fetch(
             trader->http, test::gitHubAuthorizePage(
-                             floor.url(), {.verifier = verifier, .state = "s", .trader = "ann"}));
+                              floor.url(), {.verifier = verifier, .state = "s", .trader = "ann"}));
         const QString code = QUrlQuery(QUrl(done.refresh)).queryItemValue("code");
         runTask(trader->manager.updateSignedInUser(
             runTask(trader->client.gitHubIdp.login(api::GitHubIdpLoginRequest{
                 .code = code, .codeVerifier = verifier, .redirectUri = "plovermint://auth"}))));
         feed = std::make_unique<app::terminal::AccountFeed>(app::terminal::AccountFeed::servicesOf(
             trader->client, prefs, parts->catalog,
-            {.signingOut = &signingOut, .session = &trader->manager}, parts->clock, *parts->random));
+            {.signingOut = &signingOut, .session = &trader->manager}, parts->clock,
+            *parts->random));
         feed->orders().onError = [this](const QString& message) { toasts.push_back(message); };
         ASSERT_TRUE(
             test::processEventsUntil([&] { return feed->account.value() != nullptr; }, 20s));
