@@ -194,8 +194,10 @@ LANGUAGE_CASES = [
     ("de", text("phone.order.buy", "Kaufen"), 'phone.order.buy: gives the text of alerts.orderBuy: "Kauf"'),
     ("de", text("ranks.column.winRate", "Trefferquote"), 'ranks.column.winRate: reads "Treffer"'),
     ("de", text("strategy.backtest.sweepInputs", "Eingaben"), 'strategy.backtest.sweepInputs: reads "Inputs"'),
-    # Settled wordings: a whole text, how a text begins or ends (with a trailing parameter left
-    # empty) and a run it holds.
+    # Settled wordings: a whole text, one plural form, how a text begins or ends (with a trailing
+    # parameter left empty) and a run it holds.
+    ("de", change("strategy.backtest.dayCount[other]", lambda l: l.replace("Tagen", "Tage")),
+     'strategy.backtest.dayCount[other]: reads "{count} Tagen"'),
     ("de", text("email.footerRecap", "Du bekommst diese E-Mail, weil die tägliche Zusammenfassung an ist."),
      'email.footerRecap: ends "weil die tägliche Zusammenfassung in Einstellungen → E-Mails aktiv ist."'),
     ("de", text("legal.gameDisclaimer", "PloverMint ist ein Spiel: Spielgeld (ZLD) ohne realen Wert."),
@@ -289,6 +291,8 @@ LANGUAGE_CASES = [
     ("is", change("strategyChat.connect.openKeys", lambda l: l.replace("OpenRouter-", "OpenRouter")),
      "strategyChat.connect.openKeys: OpenRouter joins an Icelandic word"),
     ("is", drop("ticket.contractCount[one]"), "ticket.contractCount: the form one is missing"),
+    ("is", change("strategy.backtest.dayCount[other]", lambda l: l.replace("daga", "dagar")),
+     'strategy.backtest.dayCount[other]: reads "{count} daga"'),
     ("is", text("chart.interval.count", "Bil"),
      'chart.interval.count: gives the text of chart.interval.tooltip: "Tímabil"'),
     # Russian

@@ -46,10 +46,12 @@ def holds(words):
 
 
 SETTLED = {
-    # The count field's label is the one word, the interval button's tooltip the whole term.
+    # The count field's label is the one word, the interval button's tooltip the whole term; after
+    # "بعد" (in) the two days stand in the genitive.
     "ar": {
         "chart.interval.count": "الفاصل",
         "chart.interval.tooltip": "الفاصل الزمني",
+        "strategy.backtest.dayCount[two]": "يومين",
     },
     "da": {
         "signIn.notConfigured": begins("Login er ikke konfigureret i denne build (mangler "),
@@ -72,6 +74,9 @@ SETTLED = {
         "ranks.column.winRate": "Treffer",
         "strategy.panel.inputs": "Inputs",
         "strategy.backtest.sweepInputs": "Inputs",
+        # "in" takes the dative: "in 2 Tagen".
+        "strategy.backtest.dayCount[one]": "{count} Tag",
+        "strategy.backtest.dayCount[other]": "{count} Tagen",
         "settings.emails.noAddressHint": ends("daher schickt dir PloverMint keine E-Mails."),
         "settings.emails.dailyRecapHint": ends("nach 00:00 UTC."),
         "appearance.theme.hint": ends("im Hellmodus."),
@@ -132,7 +137,10 @@ SETTLED = {
         "settings.admin.changedBy": ends("।"),
         "ticket.sizeTipLimit": begins(", "),
     },
+    # "eftir" (after) takes the accusative: "eftir 2 daga".
     "is": {
+        "strategy.backtest.dayCount[one]": "{count} dag",
+        "strategy.backtest.dayCount[other]": "{count} daga",
         "ladder.hoverInfo": ends("verslað í dag", blank=("exit",)),
     },
     "ko": {
