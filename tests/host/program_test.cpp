@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <future>
 
+#include "platform/build_info.h"
 #include "platform/single_instance.h"
 #include "support/run_task.h"
 
@@ -112,6 +114,30 @@ TEST(Program, TheDesktopsUsualDataFolderKeepsThePlainSocketName) {
     EXPECT_TRUE(a.startsWith("/run/user/1000/plovermint-")) << a.toStdString();
     EXPECT_EQ(a, platform::SingleInstance::socketPathFor("/run/user/1000", "/srv/a/", home));
     EXPECT_NE(a, platform::SingleInstance::socketPathFor("/run/user/1000", "/srv/b", home));
+}
+
+QString configured(const QString& pattern) {
+    const QDir folder(QStringLiteral(PM_TEST_PACKAGING_DIR));
+    const QStringList found = folder.entryList({pattern}, QDir::Files);
+    if (found.size() != 1) {
+        ADD_FAILURE() << "no single " << pattern.toStdString() << " in " << PM_TEST_PACKAGING_DIR;
+        return {};
+    }
+    QFile file(folder.filePath(found.front()));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(file.readAll());
+}
+
+// The desktop shows the program by the name its windows and menus use, and the AppStream data
+// carries the release the program reports.
+TEST(Program, TheDesktopEntriesAndAppStreamDataNameTheProgramAndItsRelease) {
+    EXPECT_TRUE(configured(QStringLiteral("plovermint.desktop")).contains(u"\nName=PloverMint\n"));
+    EXPECT_TRUE(configured(QStringLiteral("plovermint-dev.desktop"))
+                    .contains(u"\nName=PloverMint (build tree)\n"));
+    const QString appStream = configured(QStringLiteral("*.metainfo.xml"));
+    EXPECT_TRUE(appStream.contains(u"<name>PloverMint</name>"));
+    EXPECT_TRUE(appStream.contains(QStringLiteral("<release version=\"") +
+                                   platform::BuildInfo::current().version + QLatin1Char('"')));
 }
 
 }  // namespace
