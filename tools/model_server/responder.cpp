@@ -158,7 +158,7 @@ ReplyPlan calling(std::vector<PlannedCall> calls) {
 
 // A figure of a tool result as the app writes it: 2 decimals, no sign on one that shows as zero.
 QString figure(double value) {
-    return core::toQStringAsFixed(core::shownSign(value, 2) == 0 ? 0.0 : value, 2);
+    return core::doubleToFixedQString(core::shownSign(value, 2) == 0 ? 0.0 : value, 2);
 }
 
 QString strategyName(const QString& text) {

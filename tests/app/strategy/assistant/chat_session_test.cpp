@@ -182,7 +182,7 @@ TEST_F(ChatTurns, TheReplyQuotesItsBacktestsAsTheCardShowsThemAndDraftsWhatWasAs
     };
     std::vector<Run> runs;
     QStringList checked;
-    const auto fixed = [](double v) { return core::toQStringAsFixed(v, 2); };
+    const auto fixed = [](double v) { return core::doubleToFixedQString(v, 2); };
     for (const Json& message : session->history()) {
         if (message["role"] == "assistant" && message.contains("tool_calls")) {
             for (const Json& call : message["tool_calls"]) {
