@@ -1,6 +1,8 @@
 #include "chart/renderer/line_coverage.h"
 
+#include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "chart/renderer/coverage_target.h"
 #include "chart/renderer/stroke_sweep.h"
@@ -11,19 +13,35 @@ namespace {
 
 using line_coverage::Point;
 
-// The path's runs in device pixels; none when it holds anything but moves and lines.
-std::optional<std::vector<std::vector<Point>>> runsOf(const QPainterPath& path, double ratio) {
+// What a thread strokes its lines with, kept for its next line: a frame strokes many lines,
+// and growing these again for each one cost more than the sweep of some of them. Per thread,
+// since layers are recorded on the pool's threads as well as the GUI thread.
+struct StrokeBuffers {
+    line_coverage::StrokeSweep sweep{1, QRect()};
+    // The path's runs; the first `count` hold this line's.
     std::vector<std::vector<Point>> runs;
+    std::size_t count = 0;
+};
+
+// The path's runs in device pixels into `buffers`; false when it holds anything but moves and
+// lines.
+bool runsOf(const QPainterPath& path, double ratio, StrokeBuffers& buffers) {
+    auto& runs = buffers.runs;
+    std::size_t& count = buffers.count;
+    count = 0;
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
         if (e.isMoveTo()) {
-            runs.emplace_back();
-        } else if (!e.isLineTo() || runs.empty()) {
-            return std::nullopt;
+            if (count == runs.size()) {
+                runs.emplace_back();
+            }
+            runs[count++].clear();
+        } else if (!e.isLineTo() || count == 0) {
+            return false;
         }
-        runs.back().push_back({e.x * ratio, e.y * ratio});
+        runs[count - 1].push_back({e.x * ratio, e.y * ratio});
     }
-    return runs;
+    return true;
 }
 
 // Blends the pen's colour into the image at each pixel's coverage.
@@ -83,13 +101,14 @@ bool strokeExactCoverage(QPainter& canvas, const QPainterPath& path, const QPen&
     if (!target) {
         return false;
     }
-    const auto runs = runsOf(path, ratio);
-    if (!runs) {
+    thread_local StrokeBuffers buffers;
+    if (!runsOf(path, ratio, buffers)) {
         return false;
     }
-    line_coverage::StrokeSweep stroke(width, target->area);
-    for (const auto& run : *runs) {
-        if (!stroke.addRun(run)) {
+    line_coverage::StrokeSweep& stroke = buffers.sweep;
+    stroke.reset(width, target->area);
+    for (std::size_t i = 0; i < buffers.count; ++i) {
+        if (!stroke.addRun(buffers.runs[i])) {
             return false;
         }
     }

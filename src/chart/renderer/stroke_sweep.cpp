@@ -65,7 +65,25 @@ bool linked(int count, const Meets& meets) {
 
 }  // namespace
 
-StrokeSweep::StrokeSweep(double width, const QRect& area) : half_(width / 2), area_(area) {
+StrokeSweep::StrokeSweep(double width, const QRect& area) {
+    reset(width, area);
+}
+
+void StrokeSweep::reset(double width, const QRect& area) {
+    half_ = width / 2;
+    area_ = area;
+    chains_.clear();
+    pieces_.clear();
+    active_.clear();
+    pending_.clear();
+    spanCount_ = 0;
+    if (midSweep_) {
+        std::fill(steps_.begin(), steps_.end(), 0.0);
+        std::fill(shares_.begin(), shares_.end(), 0.0);
+        midSweep_ = false;
+    }
+    firstRow_ = std::numeric_limits<int>::max();
+    lastRow_ = std::numeric_limits<int>::min();
     // An arc of φ keeps its chord within kArcSagitta of the circle while
     // half·(1 − cos(φ/2)) ≤ kArcSagitta.
     const double halfCos = std::clamp(1 - kArcSagitta / std::max(half_, 1e-9), 0.0, 1.0);
@@ -211,8 +229,8 @@ int StrokeSweep::densest() const {
     if (width <= 0) {
         return 0;
     }
-    // Pieces starting and ending per column.
-    std::vector<int> changes(static_cast<std::size_t>(width) + 1, 0);
+    std::vector<int>& changes = changes_;
+    changes.assign(static_cast<std::size_t>(width) + 1, 0);
     for (const Piece& p : pieces_) {
         const double l = std::clamp(std::floor(p.left) - from, 0.0, double(width));
         const double r = std::clamp(std::ceil(p.right) - from, 0.0, double(width));
@@ -234,10 +252,14 @@ void StrokeSweep::sweep(ColumnSink& sink) {
     if (pieces_.empty() || area_.isEmpty()) {
         return;
     }
+    // Every row's step and share is zero here (see midSweep_): only a taller area needs more.
     const auto rows = static_cast<std::size_t>(area_.height()) + 1;
-    steps_.assign(rows, 0);
-    shares_.assign(rows, 0);
-    coverage_.assign(rows, 0);
+    if (steps_.size() < rows) {
+        steps_.assign(rows, 0);
+        shares_.assign(rows, 0);
+        coverage_.assign(rows, 0);
+    }
+    midSweep_ = true;
     order_.resize(pieces_.size());
     for (std::size_t i = 0; i < order_.size(); ++i) {
         order_[i] = static_cast<int>(i);
@@ -275,6 +297,7 @@ void StrokeSweep::sweep(ColumnSink& sink) {
         finishColumn(x, sink);
         ++x;
     }
+    midSweep_ = false;
 }
 
 void StrokeSweep::column(int x) {

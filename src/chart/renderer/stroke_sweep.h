@@ -33,6 +33,11 @@ class StrokeSweep {
     // A pen `width` device pixels wide, drawing into `area` (device pixels).
     StrokeSweep(double width, const QRect& area);
 
+    // Starts another stroke as the constructor does, keeping the buffers the last one grew: a
+    // frame strokes many lines, and growing them again for each costs more than some lines'
+    // sweep.
+    void reset(double width, const QRect& area);
+
     // Adds a run of points (device pixels): its segments' rectangles and its turns' sectors.
     // False when a point lies too far out for the sweep.
     bool addRun(const std::vector<Point>& run);
@@ -126,6 +131,11 @@ class StrokeSweep {
     std::vector<double> steps_;
     std::vector<double> shares_;
     std::vector<double> coverage_;
+    // Pieces starting and ending per column, for densest().
+    mutable std::vector<int> changes_;
+    // While a sweep runs steps_ and shares_ hold its column; between sweeps they are all zero,
+    // unless one stopped half-way (a failed allocation).
+    bool midSweep_ = false;
     int firstRow_ = std::numeric_limits<int>::max();
     int lastRow_ = std::numeric_limits<int>::min();
 };
