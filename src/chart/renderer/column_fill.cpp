@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -93,6 +94,60 @@ void blendColumn(ColumnCoverage& column, const QRect& area, std::uint32_t* pixel
     }
 }
 
+// The columns from x on, up to (not including) the returned one, over which the active
+// rectangles stay the same, each covers every column whole, and no two reach into one device
+// row: each of their pixels then takes its coverage from one rectangle alone, the same in every
+// column, so the rectangles are blended row by row across those columns (a long horizontal line
+// is a few rows, not a column at a time). x when there are no two such columns; `byTop` is scratch.
+int wholeColumnsEnd(int x, const std::vector<const QRectF*>& active, double nextLeft, int endX,
+                    std::vector<const QRectF*>& byTop) {
+    double end = std::min(nextLeft, static_cast<double>(endX));
+    for (const QRectF* r : active) {
+        if (r->left() > x) {
+            return x;
+        }
+        end = std::min(end, r->right());
+    }
+    // Columns x' with a rectangle's right at or beyond x' + 1 and no new one starting before it.
+    const int last = static_cast<int>(std::floor(end));
+    if (last < x + 2) {
+        return x;
+    }
+    if (active.size() > 1) {
+        byTop.assign(active.begin(), active.end());
+        std::sort(byTop.begin(), byTop.end(),
+                  [](const QRectF* a, const QRectF* b) { return a->top() < b->top(); });
+        for (std::size_t k = 1; k < byTop.size(); ++k) {
+            const QRectF& above = *byTop[k - 1];
+            const QRectF& below = *byTop[k];
+            if (!(above.bottom() < below.top()) ||
+                std::ceil(above.bottom()) > std::floor(below.top())) {
+                return x;
+            }
+        }
+    }
+    return last;
+}
+
+// Blends a rectangle that covers columns x..end - 1 whole, row by row: its end rows at the
+// share of their height inside it, the rows between whole.
+void blendRows(const QRectF& r, int x, int end, std::uint32_t* bits, qsizetype stride,
+               coverage::Blend& blend) {
+    const int first = static_cast<int>(std::floor(r.top()));
+    const int last = static_cast<int>(std::ceil(r.bottom())) - 1;
+    const int count = end - x;
+    std::uint32_t* const row = bits + x;
+    if (first == last) {
+        blend.blend(row + first * stride, count, 1, r.bottom() - r.top());
+        return;
+    }
+    blend.blend(row + first * stride, count, 1, first + 1 - r.top());
+    for (int y = first + 1; y < last; ++y) {
+        blend.blend(row + y * stride, count, 1, 1);
+    }
+    blend.blend(row + last * stride, count, 1, r.bottom() - last);
+}
+
 // Sweeps the device columns left to right; `rects` in device pixels, already cut to `area`.
 void sweep(QImage& image, const QRect& area, std::vector<QRectF>& rects,
            std::uint32_t premultiplied) {
@@ -102,6 +157,7 @@ void sweep(QImage& image, const QRect& area, std::vector<QRectF>& rects,
     std::vector<const QRectF*> active;
     std::vector<double> edges;
     std::vector<Span> spans;
+    std::vector<const QRectF*> byTop;
     // The caller made sure the image is not shared, so bits() does not copy it.
     auto* const bits = reinterpret_cast<std::uint32_t*>(image.bits());
     const qsizetype stride = image.bytesPerLine() / 4;
@@ -118,6 +174,15 @@ void sweep(QImage& image, const QRect& area, std::vector<QRectF>& rects,
                 break;
             }
             x = static_cast<int>(std::floor(rects[next].left()));
+            continue;
+        }
+        const double nextLeft =
+            next < rects.size() ? rects[next].left() : std::numeric_limits<double>::infinity();
+        if (const int end = wholeColumnsEnd(x, active, nextLeft, endX, byTop); end > x) {
+            for (const QRectF* r : active) {
+                blendRows(*r, x, end, bits, stride, blend);
+            }
+            x = end;
             continue;
         }
         if (active.size() == 1) {
