@@ -101,11 +101,9 @@ PbWriter::PbWriter(qsizetype total, std::vector<qsizetype> lengths) : lengths_(s
     capacity_ = buffer_.size();
 }
 
-void PbWriter::string(uint32_t field, QStringView text) {
-    tag(field, WireType::lengthDelimited);
+void PbWriter::textBody(QStringView text) {
     const qsizetype units = text.size();
     if (isAscii(text)) {
-        // Most texts (symbols, ids, sides) are ASCII: one unit is one byte.
         varint(static_cast<uint64_t>(units));
         reserve(units);
         char* const out = data_ + size_;

@@ -78,7 +78,29 @@ class PbWriter {
         tag(field, WireType::varint);
         varint(static_cast<uint64_t>(static_cast<int64_t>(number)));
     }
-    void string(uint32_t field, QStringView text);
+    // Inlined at every text field: most texts (symbols, ids, sides) are short and ASCII, one
+    // unit a byte and the length one byte, so their units are narrowed and checked in one
+    // pass. A text that turns out otherwise is written again by the general path.
+    [[gnu::always_inline]] void string(uint32_t field, QStringView text) {
+        tag(field, WireType::lengthDelimited);
+        const qsizetype units = text.size();
+        if (units < 0x80) [[likely]] {
+            reserve(1 + units);
+            char* const out = data_ + size_ + 1;
+            const char16_t* const in = text.utf16();
+            char16_t bits = 0;
+            for (qsizetype i = 0; i < units; ++i) {
+                bits |= in[i];
+                out[i] = static_cast<char>(in[i]);
+            }
+            if (bits < 0x80) [[likely]] {
+                data_[size_] = static_cast<char>(units);
+                size_ += 1 + units;
+                return;
+            }
+        }
+        textBody(text);
+    }
     void bytes(uint32_t field, QByteArrayView data) {
         tag(field, WireType::lengthDelimited);
         varint(static_cast<uint64_t>(data.size()));
@@ -183,6 +205,8 @@ class PbWriter {
         }
     }
     void grow(qsizetype extra);
+    // A text's length and bytes after its tag: the general path of string().
+    void textBody(QStringView text);
     // The length of the record ending here did not fit its one-byte slot: move the record up.
     void widenLength(qsizetype mark);
 
