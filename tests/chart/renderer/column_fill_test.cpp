@@ -97,6 +97,45 @@ TEST(ColumnFill, EachDevicePixelGetsTheColourAtTheUnionsExactCoverage) {
     }
 }
 
+// Long horizontal lines over whole columns are blended row by row; where a vertical line
+// crosses them, a line ends inside a column or two lines share a device row, column by column.
+// Either way each pixel gets the union's exact coverage.
+TEST(ColumnFill, LongLinesGetTheExactCoverageWhereverTheyMeet) {
+    const std::vector<QRectF> rects{
+        QRectF(3.3, 10, 147.4, 1), QRectF(3.3, 20.5, 147.4, 1), QRectF(8, 30.25, 120, 2.5),
+        QRectF(80.5, 5, 1, 70),    QRectF(20, 40.2, 90, 0.3),   QRectF(30, 40.6, 90.7, 0.3),
+        QRectF(0, 50.5, 160, 1),   QRectF(12.6, 60, 0.4, 12),   QRectF(5, 66.5, 100, 1),
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message()
+                     << "ratio " << c.ratio << " colour " << std::hex << c.color);
+        QImage image = canvasImage(c.ratio, c.background);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setClipRect(kClip);
+            ASSERT_TRUE(fillExactCoverage(painter, rects, QColor::fromRgba(c.color), c.ratio));
+        }
+        const QRectF clip(
+            QPointF(std::round(kClip.left() * c.ratio), std::round(kClip.top() * c.ratio)),
+            QPointF(std::round(kClip.right() * c.ratio), std::round(kClip.bottom() * c.ratio)));
+        std::vector<QRectF> device;
+        for (const QRectF& r : rects) {
+            device.push_back(QRectF(r.x() * c.ratio, r.y() * c.ratio, r.width() * c.ratio,
+                                    r.height() * c.ratio) &
+                             clip);
+        }
+        int worst = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb expected = over(c.background, c.color, exactCoverage(device, x, y));
+                worst = std::max(worst, channelDiff(image.pixel(x, y), expected));
+            }
+        }
+        EXPECT_LE(worst, 2);
+    }
+}
+
 // Where no two rectangles share a pixel Qt's antialiasing is the same picture, up to its own
 // rounding of fractional edges (up to 5 of 255 at ratios 1.5 and 2 in this scene; the strict
 // check is the exact reference above). Where rectangles share a pixel Qt adds their coverages
