@@ -307,13 +307,12 @@ bool StrategyEngine::exit(TraderBot& bot, const QString& symbol, std::int64_t no
 
 void StrategyEngine::holdingRules(TraderBot& bot, std::int64_t nowMs) {
     const sl::Strategy& s = strategy_.strategy;
-    std::vector<QString> symbols;
-    symbols.reserve(bot.holdings.size());
-    for (const auto& [symbol, h] : bot.holdings) {
-        symbols.push_back(symbol);
-    }
-    for (const QString& symbol : symbols) {
-        TraderBot::Holding& h = bot.holdings.at(symbol);
+    // An exit erases only its own holding, and no rule here adds one: the next holding is taken
+    // before the rules run, and the symbol is copied (shared, not allocated) to outlive its entry.
+    for (auto next = bot.holdings.begin(); next != bot.holdings.end();) {
+        const QString symbol = next->first;
+        TraderBot::Holding& h = next->second;
+        ++next;
         bool gone = false;
         for (const sl::StrategyLine& line : s.exits) {
             const std::optional<double> value = lineValue(symbol, line, &h);
