@@ -228,8 +228,18 @@ void dropGoneHoldings(TraderBot& bot, const StrategyBroker& broker, std::int64_t
         }
         it = bot.holdings.erase(it);
     }
+    // Asked every minute of every held pick: a pick's symbol and its holding's key are mostly
+    // one shared string, known at once by where its text is, before the map is searched.
+    const auto holds = [&bot](const QString& symbol) {
+        for (const auto& [key, h] : bot.holdings) {
+            if (key.constData() == symbol.constData() && key.size() == symbol.size()) {
+                return true;
+            }
+        }
+        return bot.holdings.contains(symbol);
+    };
     std::erase_if(bot.picks, [&](const TraderBot::Pick& p) {
-        return (p.state == u"held" || p.state == u"exiting") && !bot.holdings.contains(p.symbol);
+        return (p.state == u"held" || p.state == u"exiting") && !holds(p.symbol);
     });
 }
 
