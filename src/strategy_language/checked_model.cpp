@@ -1,6 +1,5 @@
 #include "strategy_language/checked_model.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <algorithm>
 #include <array>
@@ -238,11 +237,27 @@ std::int64_t nodeCount(const StrategyExpr& e) {
     return e.count();
 }
 
+namespace {
+
+// Floor division and its remainder: an instant before 1970 lies in the minute that began before
+// it, as on a UTC clock.
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+    return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0);
+}
+
+int floorMod(std::int64_t a, std::int64_t b) {
+    return static_cast<int>(a - floorDiv(a, b) * b);
+}
+
+}  // namespace
+
+// Worked out from the epoch (a backtest asks every minute): UTC has no offsets to look up.
 bool RebalanceSchedule::isDue(std::int64_t epochMs) const {
-    const QDateTime time = QDateTime::fromMSecsSinceEpoch(epochMs, Qt::UTC);
-    const int m = time.time().minute();
-    const int h = time.time().hour();
-    const int d = time.date().dayOfWeek();  // 1 Monday to 7 Sunday
+    const std::int64_t minutes = floorDiv(epochMs, 60'000);
+    const int m = floorMod(minutes, 60);
+    const int h = floorMod(floorDiv(minutes, 60), 24);
+    // 1 Monday to 7 Sunday: 1 January 1970 was a Thursday.
+    const int d = floorMod(floorDiv(minutes, 1440) + 3, 7) + 1;
     switch (kind) {
         case RebalanceKind::hourly:
             return m == 0;

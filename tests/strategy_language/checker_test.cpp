@@ -470,6 +470,11 @@ TEST(CheckedModel, IsDueAgainstMinuteSearch) {
     EXPECT_TRUE(hourly.isDue(tenAm));
     EXPECT_TRUE(hourly.isDue(tenAm + 59999));
     EXPECT_FALSE(hourly.isDue(tenAm + 60000));
+    // Before 1970 an instant lies in the minute that began before it: the last of a Wednesday.
+    EXPECT_TRUE(hourly.isDue(-3600000));
+    EXPECT_FALSE(hourly.isDue(-1));
+    EXPECT_TRUE((RebalanceSchedule{RebalanceKind::weekly, 168, 23, 59, 3}.isDue(-1)));
+    EXPECT_FALSE((RebalanceSchedule{RebalanceKind::weekly, 168, 23, 59, 4}.isDue(-1)));
 }
 
 TEST(CheckedModel, UniverseKeys) {

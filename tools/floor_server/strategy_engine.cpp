@@ -228,8 +228,18 @@ void dropGoneHoldings(TraderBot& bot, const StrategyBroker& broker, std::int64_t
         }
         it = bot.holdings.erase(it);
     }
+    // Asked every minute of every held pick: a pick's symbol and its holding's key are mostly
+    // one shared string, known at once by where its text is, before the map is searched.
+    const auto holds = [&bot](const QString& symbol) {
+        for (const auto& [key, h] : bot.holdings) {
+            if (key.constData() == symbol.constData() && key.size() == symbol.size()) {
+                return true;
+            }
+        }
+        return bot.holdings.contains(symbol);
+    };
     std::erase_if(bot.picks, [&](const TraderBot::Pick& p) {
-        return (p.state == u"held" || p.state == u"exiting") && !bot.holdings.contains(p.symbol);
+        return (p.state == u"held" || p.state == u"exiting") && !holds(p.symbol);
     });
 }
 
@@ -307,13 +317,12 @@ bool StrategyEngine::exit(TraderBot& bot, const QString& symbol, std::int64_t no
 
 void StrategyEngine::holdingRules(TraderBot& bot, std::int64_t nowMs) {
     const sl::Strategy& s = strategy_.strategy;
-    std::vector<QString> symbols;
-    symbols.reserve(bot.holdings.size());
-    for (const auto& [symbol, h] : bot.holdings) {
-        symbols.push_back(symbol);
-    }
-    for (const QString& symbol : symbols) {
-        TraderBot::Holding& h = bot.holdings.at(symbol);
+    // An exit erases only its own holding, and no rule here adds one: the next holding is taken
+    // before the rules run, and the symbol is copied (shared, not allocated) to outlive its entry.
+    for (auto next = bot.holdings.begin(); next != bot.holdings.end();) {
+        const QString symbol = next->first;
+        TraderBot::Holding& h = next->second;
+        ++next;
         bool gone = false;
         for (const sl::StrategyLine& line : s.exits) {
             const std::optional<double> value = lineValue(symbol, line, &h);

@@ -38,9 +38,17 @@ struct StrategySettings {
 // numbers apart): quantities and ticks beyond it are clamped to it first, since converting a
 // double past a 64-bit integer's range is undefined. Nothing on the floor holds that much.
 inline constexpr double kMaxWhole = 9007199254740992.0;
-// `value` rounded to the nearest whole number within ±kMaxWhole; NaN reads 0.
+// `value` rounded to the nearest whole number within ±kMaxWhole, halves away from zero; NaN
+// reads 0. Worked out inline (a stop is checked in ticks every minute of a backtest): the part
+// past the whole number toward zero is exact, so this rounds every double as llround does.
 inline std::int64_t clampedRound(double value) {
-    return std::isnan(value) ? 0 : std::llround(std::clamp(value, -kMaxWhole, kMaxWhole));
+    if (std::isnan(value)) {
+        return 0;
+    }
+    const double clamped = std::clamp(value, -kMaxWhole, kMaxWhole);
+    const auto whole = static_cast<std::int64_t>(clamped);
+    const double rest = clamped - static_cast<double>(whole);
+    return rest >= 0.5 ? whole + 1 : rest <= -0.5 ? whole - 1 : whole;
 }
 
 // Levels and prices are compared in whole ticks of the contract: a price of 2,038.1 read from

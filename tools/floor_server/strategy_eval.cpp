@@ -203,7 +203,40 @@ StrategyBars::StrategyBars(std::map<QString, MinuteSeries> minutes, std::int64_t
       sinceMs_(sinceMs),
       cursorMs_(untilMs),
       resolve_(std::move(resolve)),
-      built_(series_.size()) {}
+      built_(series_.size()),
+      shared_(series_.size() + 1) {}
+
+const std::vector<double>* StrategyBars::sharedColumn(const ColumnKey& key) const {
+    if (key.symbol >= shared_.size()) {
+        return nullptr;
+    }
+    // From the newest: a line's own column is kept after those of its parts, and lines are
+    // what is read every minute.
+    const std::vector<SharedColumn>& list = shared_[key.symbol];
+    for (auto c = list.rbegin(); c != list.rend(); ++c) {
+        if (c->expr == key.expr && c->timeframe == key.timeframe) {
+            return c->values.get();
+        }
+    }
+    return nullptr;
+}
+
+const std::vector<double>& StrategyBars::keepColumn(const ColumnKey& key,
+                                                    std::vector<double> values) const {
+    auto kept = std::make_unique<const std::vector<double>>(std::move(values));
+    const std::vector<double>& out = *kept;
+    std::vector<SharedColumn>& list = shared_.at(key.symbol);
+    const auto same = std::find_if(list.begin(), list.end(), [&](const SharedColumn& c) {
+        return c.expr == key.expr && c.timeframe == key.timeframe;
+    });
+    if (same != list.end()) {
+        same->values = std::move(kept);
+    } else {
+        list.push_back(
+            SharedColumn{.expr = key.expr, .timeframe = key.timeframe, .values = std::move(kept)});
+    }
+    return out;
+}
 
 std::size_t StrategyBars::visible(const BarColumnsOf& b, sl::StrategyTimeframe tf) const {
     if (b.seenCursorMs == cursorMs_) {
@@ -242,12 +275,9 @@ const BarColumnsOf* StrategyBars::bars(std::size_t symbol, sl::StrategyTimeframe
     return &*built;
 }
 
-StrategyEvaluator::StrategyEvaluator(const StrategyBars& bars, QString symbol,
+StrategyEvaluator::StrategyEvaluator(const StrategyBars& bars, const QString& symbol,
                                      std::optional<PositionView> position)
-    : bars_(bars),
-      symbol_(std::move(symbol)),
-      symbolIndex_(bars.symbolIndex(symbol_)),
-      position_(position) {}
+    : bars_(bars), symbolIndex_(bars.symbolIndex(symbol)), position_(position) {}
 
 const BarColumnsOf* StrategyEvaluator::own(sl::StrategyTimeframe tf) const {
     return symbolIndex_ ? bars_.bars(*symbolIndex_, tf) : nullptr;
@@ -293,11 +323,10 @@ const StrategyEvaluator::Series& StrategyEvaluator::eval(const sl::StrategyExpr&
     if (!position_) {
         const StrategyBars::ColumnKey shared{&e, symbolIndex_.value_or(bars_.minutes().size()),
                                              static_cast<int>(tf)};
-        if (const auto it = bars_.columns.find(shared); it != bars_.columns.end()) {
-            return it->second;
+        if (const Series* kept = bars_.sharedColumn(shared)) {
+            return *kept;
         }
-        Series values = evalUncached(e, tf);
-        return bars_.columns.insert_or_assign(shared, std::move(values)).first->second;
+        return bars_.keepColumn(shared, evalUncached(e, tf));
     }
     const auto key = std::make_pair(&e, static_cast<int>(tf));
     if (const auto it = cache_.find(key); it != cache_.end()) {

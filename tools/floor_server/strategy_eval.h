@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 #include <tuple>
-#include <unordered_map>
 #include <vector>
 
 #include "floor_server/minute_series.h"
@@ -72,22 +71,16 @@ class StrategyBars {
     std::size_t visible(const BarColumnsOf& bars, strategy_language::StrategyTimeframe tf) const;
 
     // Columns of expressions that read no position, shared by every evaluator of these bars, by
-    // expression, contract (its place) and timeframe.
+    // expression, contract (its place; the number of contracts for none) and timeframe.
     struct ColumnKey {
         const strategy_language::StrategyExpr* expr;
         std::size_t symbol;
         int timeframe;
-        bool operator==(const ColumnKey&) const = default;
     };
-    struct ColumnHash {
-        std::size_t operator()(const ColumnKey& k) const {
-            const std::size_t h = std::hash<const void*>()(k.expr);
-            return h ^ (k.symbol * 0x9e3779b97f4a7c15ull + static_cast<std::size_t>(k.timeframe) +
-                        (h << 6) + (h >> 2));
-        }
-    };
-    // Hashed: its elements stay in place, so a column returned from it stays valid.
-    mutable std::unordered_map<ColumnKey, std::vector<double>, ColumnHash> columns;
+    // The column kept for `key`; none before one is kept.
+    const std::vector<double>* sharedColumn(const ColumnKey& key) const;
+    // Keeps `values` for `key` and returns them where they stay while these bars live.
+    const std::vector<double>& keepColumn(const ColumnKey& key, std::vector<double> values) const;
 
   private:
     std::map<QString, MinuteSeries> minutes_;
@@ -101,6 +94,14 @@ class StrategyBars {
     mutable std::vector<
         std::array<std::optional<BarColumnsOf>, std::size(strategy_language::kAllTimeframes)>>
         built_;
+    // The shared columns by contract place (one more for none): a strategy has a few
+    // expressions, so a contract's list is short and read many times a minute.
+    struct SharedColumn {
+        const strategy_language::StrategyExpr* expr;
+        int timeframe;
+        std::unique_ptr<const std::vector<double>> values;  // stays in place as the list grows
+    };
+    mutable std::vector<std::vector<SharedColumn>> shared_;
 };
 
 // The bot's position in a contract, as position.* reads it.
@@ -115,7 +116,7 @@ struct PositionView {
 // line's timeframe, NaN for na. A condition is 1, 0 or na.
 class StrategyEvaluator {
   public:
-    StrategyEvaluator(const StrategyBars& bars, QString symbol,
+    StrategyEvaluator(const StrategyBars& bars, const QString& symbol,
                       std::optional<PositionView> position = std::nullopt);
 
     std::vector<double> column(const strategy_language::StrategyExpr& expr,
@@ -147,7 +148,6 @@ class StrategyEvaluator {
     const BarColumnsOf* own(strategy_language::StrategyTimeframe tf) const;
 
     const StrategyBars& bars_;
-    QString symbol_;
     std::optional<std::size_t> symbolIndex_;
     std::optional<PositionView> position_;
     std::map<std::pair<const strategy_language::StrategyExpr*, int>, Series> cache_;

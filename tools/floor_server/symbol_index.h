@@ -26,18 +26,12 @@ class SymbolIndex {
     const QString& at(std::size_t index) const { return symbols_[index]; }
 
     std::optional<std::size_t> find(const QString& symbol) const {
-        const QChar* text = symbol.constData();
-        Alias& alias = aliases_[(reinterpret_cast<std::uintptr_t>(text) >> 4) % kAliases];
-        if (alias.index && alias.text.constData() == text && alias.text.size() == symbol.size()) {
+        const Alias& alias = aliasOf(symbol);
+        if (alias.index && alias.text.constData() == symbol.constData() &&
+            alias.text.size() == symbol.size()) {
             return alias.index;
         }
-        const auto it = std::lower_bound(symbols_.begin(), symbols_.end(), symbol);
-        if (it == symbols_.end() || *it != symbol) {
-            return std::nullopt;
-        }
-        const auto index = static_cast<std::size_t>(it - symbols_.begin());
-        alias = Alias{.text = symbol, .index = index};
-        return index;
+        return search(symbol);
     }
 
   private:
@@ -46,6 +40,22 @@ class SymbolIndex {
         std::optional<std::size_t> index;
     };
     static constexpr std::size_t kAliases = 64;
+
+    Alias& aliasOf(const QString& symbol) const {
+        const auto text = reinterpret_cast<std::uintptr_t>(symbol.constData());
+        return aliases_[(text >> 4) % kAliases];
+    }
+    // Out of line, so that the inlined look-up of a known string stays a few instructions.
+    [[gnu::noinline]] std::optional<std::size_t> search(const QString& symbol) const {
+        const auto it = std::lower_bound(symbols_.begin(), symbols_.end(), symbol);
+        if (it == symbols_.end() || *it != symbol) {
+            return std::nullopt;
+        }
+        const auto index = static_cast<std::size_t>(it - symbols_.begin());
+        aliasOf(symbol) = Alias{.text = symbol, .index = index};
+        return index;
+    }
+
     std::vector<QString> symbols_;
     mutable std::array<Alias, kAliases> aliases_;
 };
