@@ -33,6 +33,7 @@
 #include "app/terminal/floor_services.h"
 #include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/chart_controls/chart_icons.h"
+#include "app/terminal/ui/whole_rows_scroll_area.h"
 #include "app/terminal/ui/panel_wheel.h"
 #include "app/terminal/ui/segmented_choice.h"
 #include "app/terminal/ui/symbol_icon.h"
@@ -483,7 +484,7 @@ ChatSettings* SettingsScreen::chat() const {
 void SettingsScreen::build() {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
+    scroll_ = new terminal::WholeRowsScrollArea(this);
     scroll_->setObjectName(QStringLiteral("settings-scroll"));
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);

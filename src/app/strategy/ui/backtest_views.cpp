@@ -24,6 +24,7 @@
 #include "app/terminal/ui/flow_layout.h"
 #include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/shown_theme.h"
+#include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 
@@ -201,6 +202,8 @@ void BacktestChart::refresh() {
 BacktestFigures::BacktestFigures(api::BacktestReportWire report, bool compact, QWidget* parent)
     : QWidget(parent), report_(std::move(report)), compact_(compact) {
     setObjectName(QStringLiteral("backtest-figures"));
+    // The figures stay readable while a snack bar tells of a save.
+    terminal::keepClearOfSnackBars(*this);
     QVBoxLayout* column = bareColumn(this);
     simulated_ = terminal::plainLabel(this);
     simulated_->setObjectName(QStringLiteral("backtest-simulated"));

@@ -9,10 +9,18 @@
 namespace pm::app::terminal {
 
 WatchlistLayout watchlistLayoutFor(double width, double last) {
-    const double full = WatchlistColumns::fullWidth() + last - WatchlistColumns::kLast;
-    return {.sparkline = width >= full - WatchlistColumns::kSymbol,
+    return watchlistLayoutFor(width, WatchlistWidths{.last = last});
+}
+
+WatchlistLayout watchlistLayoutFor(double width, const WatchlistWidths& widths) {
+    using C = WatchlistColumns;
+    const double full = C::fullWidth() + (widths.last - C::kLast) + (widths.change - C::kChange) +
+                        (widths.percent - C::kChangePercent);
+    return {.sparkline = width >= full - C::kSymbol,
             .change = width >= full,
-            .last = last};
+            .last = widths.last,
+            .changeWidth = widths.change,
+            .percentWidth = widths.percent};
 }
 
 WatchRowBoxes watchRowBoxes(const QRectF& row, WatchlistLayout layout, bool rtl) {
@@ -25,9 +33,9 @@ WatchRowBoxes watchRowBoxes(const QRectF& row, WatchlistLayout layout, bool rtl)
         return QRectF(end, top, width, height);
     };
     WatchRowBoxes boxes;
-    boxes.percent = take(C::kChangePercent);
+    boxes.percent = take(layout.percentWidth);
     if (layout.change) {
-        boxes.change = take(C::kChange);
+        boxes.change = take(layout.changeWidth);
     }
     boxes.last = take(layout.last);
     if (layout.sparkline) {

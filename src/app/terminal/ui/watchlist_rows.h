@@ -40,17 +40,28 @@ struct WatchlistColumns {
     }
 };
 
-// Which optional columns the panel's width leaves room for.
+// What the figure columns need: each its design width, or more when its widest figure needs
+// more to show whole.
+struct WatchlistWidths {
+    double last = WatchlistColumns::kLast;
+    double change = WatchlistColumns::kChange;
+    double percent = WatchlistColumns::kChangePercent;
+};
+
+// Which optional columns the panel's width leaves room for, and how wide the figures' are.
 struct WatchlistLayout {
     bool sparkline = false;  // from fullWidth − the symbol's least width
     bool change = false;     // from fullWidth
-    // The last price's column: its 64 points, or more when a price needs more to show whole.
     double last = WatchlistColumns::kLast;
+    double changeWidth = WatchlistColumns::kChange;
+    double percentWidth = WatchlistColumns::kChangePercent;
 
     friend bool operator==(const WatchlistLayout&, const WatchlistLayout&) = default;
 };
 // `last`: the width the last price's column needs.
 WatchlistLayout watchlistLayoutFor(double width, double last = WatchlistColumns::kLast);
+// The full width grows by what the figures need beyond their design widths.
+WatchlistLayout watchlistLayoutFor(double width, const WatchlistWidths& widths);
 
 // Where a row's cells lie inside its rectangle: the symbol takes what the figures leave, the
 // sparkline (44 × 18, 4 points after the symbol) and the change only when the layout has room.
