@@ -121,9 +121,10 @@ void paintEquity(QPainter& painter, const api::BacktestReportWire& report, const
     // The label after the curves: where a curve must pass it, the label stays readable.
     if (layout.heldBackLabel) {
         painter.setPen(look.label);
-        painter.drawText(
-            QRectF(*layout.heldBackLabel, QSizeF(labels.heldBackWidth + 1, labels.height)),
-            Qt::AlignLeft | Qt::AlignTop, look.heldBackLabel);
+        // Set from its baseline, not into a box: a fallback font's glyphs (Japanese) reach past
+        // the label font's height.
+        painter.drawText(*layout.heldBackLabel + QPointF(0, metrics.ascent()),
+                         look.heldBackLabel);
     }
     if (layout.killX) {
         painter.setPen(QPen(look.kill, 1));

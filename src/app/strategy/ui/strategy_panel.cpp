@@ -30,6 +30,7 @@
 #include "app/strategy/ui/rule_text.h"
 #include "app/strategy/ui/strategy_editor.h"
 #include "app/terminal/contract_catalog.h"
+#include "app/terminal/ui/whole_rows_scroll_area.h"
 #include "app/terminal/ui/flow_layout.h"
 #include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/segmented_choice.h"
@@ -268,7 +269,7 @@ StrategyEnglish::StrategyEnglish(StrategyController& controller, StrategyPanelOp
                                  QWidget* parent)
     : QWidget(parent), controller_(controller) {
     setObjectName(QStringLiteral("strategy-english"));
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new terminal::WholeRowsScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto* outer = new QVBoxLayout(this);

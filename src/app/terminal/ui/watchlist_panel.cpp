@@ -106,7 +106,9 @@ void paintRow(QPainter& painter, const QRectF& rect, const WatchRowView& row,
             PaneCellText{.text = text, .color = color, .numeric = true, .weight = weight}, family,
             rtl);
     };
-    figure(boxes.last, texts.last, row.lastColor, QFont::Medium);
+    if (layout.lastShown) {
+        figure(boxes.last, texts.last, row.lastColor, QFont::Medium);
+    }
     if (boxes.change) {
         figure(*boxes.change, texts.change, row.changeColor, QFont::Medium);
     }
@@ -676,7 +678,10 @@ void WatchlistPanel::resizeEvent(QResizeEvent* event) {
 }
 
 WatchlistWidths WatchlistPanel::widthsOf(const WatchlistLayout& layout) {
-    return {.last = layout.last, .change = layout.changeWidth, .percent = layout.percentWidth};
+    return {.last = layout.last,
+            .change = layout.changeWidth,
+            .percent = layout.percentWidth,
+            .symbol = layout.symbolNeed};
 }
 
 void WatchlistPanel::relayout(const WatchlistWidths& widths) {
@@ -699,10 +704,16 @@ void WatchlistPanel::fitFigureColumns() {
     const QFontMetricsF semiBold(
         paneCellFont(PaneCellText{.numeric = true, .weight = QFont::DemiBold}, uiFontFamily()));
     const i18n::Fmt& fmt = i18n::Fmt::current();
+    QFont symbolFont(uiFontFamily());
+    symbolFont.setPixelSize(12);
+    symbolFont.setWeight(QFont::DemiBold);
+    const QFontMetricsF symbols(symbolFont);
+    double symbol = 0;
     double last = 0;
     double change = 0;
     double percent = 0;
     for (const WatchRowView& row : model_->rows()) {
+        symbol = std::max(symbol, symbols.horizontalAdvance(row.symbol));
         const WatchRowTexts texts = watchRowTexts(row, fmt);
         last = std::max(last, medium.horizontalAdvance(texts.last));
         change = std::max(change, medium.horizontalAdvance(texts.change));
@@ -713,9 +724,10 @@ void WatchlistPanel::fitFigureColumns() {
     };
     const WatchlistWidths widths{.last = column(C::kLast, last),
                                  .change = column(C::kChange, change),
-                                 .percent = column(C::kChangePercent, percent)};
+                                 .percent = column(C::kChangePercent, percent),
+                                 .symbol = std::ceil(symbol + 2 * C::kRowPadding + 1)};
     if (widths.last != layout_.last || widths.change != layout_.changeWidth ||
-        widths.percent != layout_.percentWidth) {
+        widths.percent != layout_.percentWidth || widths.symbol != layout_.symbolNeed) {
         relayout(widths);
     }
 }
@@ -904,6 +916,7 @@ void WatchlistPanel::refreshHeader() {
     header_->setCells(std::move(cells));
     header_->setSectionHidden(kSparkSection, !layout_.sparkline);
     header_->setSectionHidden(kChangeSection, !layout_.change);
+    header_->setSectionHidden(kLastSection, !layout_.lastShown);
     applyHeaderWidths();
 }
 
@@ -911,7 +924,7 @@ void WatchlistPanel::applyHeaderWidths() {
     if (model_->columnCount() < WatchlistModel::kColumns) {
         return;
     }
-    const double fixed = layout_.last + layout_.percentWidth +
+    const double fixed = (layout_.lastShown ? layout_.last : 0) + layout_.percentWidth +
                          (layout_.sparkline ? C::kSparkline : 0) +
                          (layout_.change ? layout_.changeWidth : 0);
     const double symbol = std::max(0.0, width() - C::kPadding - fixed);

@@ -16,11 +16,15 @@ WatchlistLayout watchlistLayoutFor(double width, const WatchlistWidths& widths) 
     using C = WatchlistColumns;
     const double full = C::fullWidth() + (widths.last - C::kLast) + (widths.change - C::kChange) +
                         (widths.percent - C::kChangePercent);
-    return {.sparkline = width >= full - C::kSymbol,
+    // The sparkline shows where the symbol keeps its least width without the change column.
+    return {.sparkline = width >= full - widths.change,
             .change = width >= full,
             .last = widths.last,
             .changeWidth = widths.change,
-            .percentWidth = widths.percent};
+            .percentWidth = widths.percent,
+            .lastShown = !(widths.symbol > 0) ||
+                         width >= widths.symbol + widths.last + widths.percent + C::kPadding,
+            .symbolNeed = widths.symbol};
 }
 
 WatchRowBoxes watchRowBoxes(const QRectF& row, WatchlistLayout layout, bool rtl) {
@@ -37,7 +41,7 @@ WatchRowBoxes watchRowBoxes(const QRectF& row, WatchlistLayout layout, bool rtl)
     if (layout.change) {
         boxes.change = take(layout.changeWidth);
     }
-    boxes.last = take(layout.last);
+    boxes.last = take(layout.lastShown ? layout.last : 0);
     if (layout.sparkline) {
         const QRectF slot = take(C::kSparkline + kWatchSparklineGap);
         boxes.sparkline =

@@ -46,15 +46,21 @@ struct WatchlistWidths {
     double last = WatchlistColumns::kLast;
     double change = WatchlistColumns::kChange;
     double percent = WatchlistColumns::kChangePercent;
+    // What the widest symbol needs to show whole, its row's padding included; 0 when not
+    // measured.
+    double symbol = 0;
 };
 
 // Which optional columns the panel's width leaves room for, and how wide the figures' are.
 struct WatchlistLayout {
-    bool sparkline = false;  // from fullWidth − the symbol's least width
+    bool sparkline = false;  // from fullWidth − the change column
     bool change = false;     // from fullWidth
     double last = WatchlistColumns::kLast;
     double changeWidth = WatchlistColumns::kChange;
     double percentWidth = WatchlistColumns::kChangePercent;
+    // A panel too narrow for the symbols beside both figures leaves the last price out.
+    bool lastShown = true;
+    double symbolNeed = 0;  // the widest symbol's need it was laid out for
 
     friend bool operator==(const WatchlistLayout&, const WatchlistLayout&) = default;
 };

@@ -3,11 +3,29 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 
 #include <algorithm>
 
 namespace pm::app::terminal {
+
+namespace {
+
+// What a trader reads as a row's: a text, a control, or a widget that draws its own content (one
+// with no shown children).
+bool isRow(const QWidget& widget) {
+    if (qobject_cast<const QLabel*>(&widget) != nullptr ||
+        qobject_cast<const QAbstractButton*>(&widget) != nullptr ||
+        qobject_cast<const QLineEdit*>(&widget) != nullptr) {
+        return true;
+    }
+    const auto children = widget.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    return std::none_of(children.begin(), children.end(),
+                        [&](const QWidget* child) { return child->isVisibleTo(&widget); });
+}
+
+}  // namespace
 
 WholeRowsScrollArea::WholeRowsScrollArea(QWidget* parent) : QScrollArea(parent) {}
 
@@ -58,9 +76,7 @@ void WholeRowsScrollArea::fitRows() {
         // cut ends the viewport.
         const int top = -content->y();
         for (const QWidget* row : content->findChildren<QWidget*>()) {
-            if (!row->isVisibleTo(content) ||
-                (qobject_cast<const QLabel*>(row) == nullptr &&
-                 qobject_cast<const QAbstractButton*>(row) == nullptr)) {
+            if (!row->isVisibleTo(content) || !isRow(*row)) {
                 continue;
             }
             const int rowTop = row->mapTo(content, QPoint(0, 0)).y() - top;

@@ -143,9 +143,14 @@ test::LayoutProbe::Options probeOptions(QWidget& window) {
                        qobject_cast<const phone::UnderlineTabs*>(&widget) != nullptr;
             },
         .mayElide =
-            [](const QWidget& widget, const QString&) {
+            [](const QWidget& widget, const QString& text) {
                 // The journal's trade cells and the tables' column headers are cut with an
-                // ellipsis by their design.
+                // ellipsis by their design, and so is a heatmap group's name that is one long
+                // word, set at its least size: cut near its end, it still reads.
+                if (widget.objectName() == QLatin1String("heatmap-treemap")) {
+                    const QString shown = QString(text).remove(QChar(0x2026));
+                    return !shown.contains(u' ') && shown.size() >= 10;
+                }
                 return widget.objectName().startsWith(QLatin1String("journal-trade-")) ||
                        qobject_cast<const terminal::PaneHeaderView*>(widget.parentWidget()) !=
                            nullptr;
