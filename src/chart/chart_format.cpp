@@ -24,14 +24,17 @@ bool isZeroText(const std::string& digits) {
                        [](char c) { return c == '0' || c == '.' || c == '-'; });
 }
 
-// Inserts "," before every group of three integer digits of an unsigned fixed text.
-void appendGrouped(std::string& out, const char* digits, std::size_t length) {
+// Inserts "," before the last three integer digits of an unsigned fixed text and before every
+// `secondary` digits to their left (3 in most languages, 2 in Hindi: 12,34,567).
+void appendGrouped(std::string& out, const char* digits, std::size_t length,
+                   std::size_t secondary) {
     std::size_t integerDigits = 0;
     while (integerDigits < length && digits[integerDigits] != '.') {
         ++integerDigits;
     }
     for (std::size_t i = 0; i < integerDigits; ++i) {
-        if (i > 0 && (integerDigits - i) % 3 == 0) {
+        const std::size_t right = integerDigits - i;
+        if (i > 0 && (right == 3 || (right > 3 && (right - 3) % secondary == 0))) {
             out.push_back(',');
         }
         out.push_back(digits[i]);
@@ -39,14 +42,14 @@ void appendGrouped(std::string& out, const char* digits, std::size_t length) {
     out.append(digits + integerDigits, length - integerDigits);
 }
 
-std::string groupedText(int decimals, double x) {
+std::string groupedText(int decimals, double x, int secondary = 3) {
     if (std::isnan(x)) {
         return "--";
     }
     if (std::isinf(x)) {
         return x > 0 ? "inf" : "-inf";
     }
-    const std::string fixed = core::toStringAsFixed(x, clampDecimals(decimals));
+    const std::string fixed = core::doubleToFixedString(x, clampDecimals(decimals));
     if (fixed.find_first_of("eE") != std::string::npos) {
         return fixed;  // beyond 1e21 the fixed writer gives an exponent form
     }
@@ -58,7 +61,7 @@ std::string groupedText(int decimals, double x) {
     if (negative && !isZeroText(fixed)) {
         out.push_back('-');
     }
-    appendGrouped(out, digits, length);
+    appendGrouped(out, digits, length, static_cast<std::size_t>(std::max(secondary, 1)));
     return out;
 }
 
@@ -122,7 +125,7 @@ QString ChartFormat::localize(const QString& ascii) const {
 }
 
 QString ChartFormat::fixed(int decimals, double x) const {
-    std::string text = core::toStringAsFixed(x, clampDecimals(decimals));
+    std::string text = core::doubleToFixedString(x, clampDecimals(decimals));
     if (text.size() > 1 && text.front() == '-' && isZeroText(text)) {
         text.erase(0, 1);  // a value that shows as zero has no sign
     }
@@ -130,7 +133,7 @@ QString ChartFormat::fixed(int decimals, double x) const {
 }
 
 QString ChartFormat::number(int decimals, double x) const {
-    return localize(asciiText(groupedText(decimals, x)));
+    return localize(asciiText(groupedText(decimals, x, secondaryGroupSize)));
 }
 
 QString ChartFormat::change(int decimals, double x) const {
@@ -143,7 +146,7 @@ QString ChartFormat::signedPercent(double x) const {
     if (std::isnan(x)) {
         return QStringLiteral("--");
     }
-    const std::string text = core::toStringAsFixed(std::fabs(x), 2);
+    const std::string text = core::doubleToFixedString(std::fabs(x), 2);
     const bool zero = isZeroText(text);
     const QString sign = zero ? QString() : (x >= 0 ? plus : minus);
     return sign + percentPrefix + localize(asciiText(text)) + percentSuffix;
@@ -160,7 +163,7 @@ QString ChartFormat::compact(double x) const {
     const double whole = std::round(a);
     const QString sign = x < 0 && whole > 0 ? minus : QString();  // -0.4 shows as 0
     if (whole < 1000 || compactSuffixes.isEmpty()) {
-        return sign + asciiText(core::toStringAsFixed(whole, 0));
+        return sign + asciiText(core::doubleToFixedString(whole, 0));
     }
     double v = a / 1000;
     qsizetype index = 0;
@@ -171,7 +174,8 @@ QString ChartFormat::compact(double x) const {
     }
     const double c = roundToSignificant3(v);
     const int decimals = c >= 100 ? 0 : (c >= 10 ? 1 : 2);
-    return sign + localize(asciiText(core::toStringAsFixed(c, decimals))) + compactSuffixes[index];
+    return sign + localize(asciiText(core::doubleToFixedString(c, decimals))) +
+           compactSuffixes[index];
 }
 
 QString ChartFormat::quantity(double x) const {
@@ -182,9 +186,9 @@ QString ChartFormat::quantity(double x) const {
     if (x == std::round(x)) {
         constexpr double kExactInt = 9.0e15;  // every integer up to here has an exact double
         text = std::fabs(x) < kExactInt ? std::to_string(static_cast<long long>(x))
-                                        : core::toStringAsFixed(x, 0);
+                                        : core::doubleToFixedString(x, 0);
     } else {
-        text = core::toStringAsFixed(x, 8);
+        text = core::doubleToFixedString(x, 8);
         if (text.find('.') != std::string::npos && text.find_first_of("eEN") == std::string::npos) {
             while (text.back() == '0') {
                 text.pop_back();
@@ -204,7 +208,7 @@ QString ChartFormat::signedMoney(double x, const QString& symbol) const {
     if (std::isnan(x)) {
         return QStringLiteral("--");
     }
-    const bool zero = isZeroText(core::toStringAsFixed(std::fabs(x), 2));
+    const bool zero = isZeroText(core::doubleToFixedString(std::fabs(x), 2));
     const QString sign = zero ? QString() : (x >= 0 ? plus : minus);
     return sign + symbol + number(2, std::fabs(x));
 }
@@ -212,11 +216,12 @@ QString ChartFormat::signedMoney(double x, const QString& symbol) const {
 bool operator==(const ChartFormat& a, const ChartFormat& b) {
     return a.group == b.group && a.decimal == b.decimal && a.minus == b.minus && a.plus == b.plus &&
            a.percentPrefix == b.percentPrefix && a.percentSuffix == b.percentSuffix &&
-           a.compactSuffixes == b.compactSuffixes;
+           a.compactSuffixes == b.compactSuffixes && a.secondaryGroupSize == b.secondaryGroupSize;
 }
 
 std::size_t ChartFormat::hash() const {
-    std::size_t seed = qHashMulti(0, group, decimal, minus, plus, percentPrefix, percentSuffix);
+    std::size_t seed = qHashMulti(0, group, decimal, minus, plus, percentPrefix, percentSuffix,
+                                  secondaryGroupSize);
     for (const auto& suffix : compactSuffixes) {
         seed = qHashMulti(seed, suffix);
     }
