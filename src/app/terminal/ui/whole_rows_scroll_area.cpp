@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -45,6 +46,19 @@ void WholeRowsScrollArea::resizeEvent(QResizeEvent* event) {
 void WholeRowsScrollArea::scrollContentsBy(int dx, int dy) {
     QScrollArea::scrollContentsBy(dx, dy);
     fitRows();
+}
+
+bool WholeRowsScrollArea::viewportEvent(QEvent* event) {
+    // Rows may move inside the content without its size changing (a language's texts reflow
+    // them): each paint checks the fit again, once the paint is done.
+    if (event->type() == QEvent::Paint && !queued_) {
+        queued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            queued_ = false;
+            fitRows();
+        });
+    }
+    return QScrollArea::viewportEvent(event);
 }
 
 void WholeRowsScrollArea::watch(QWidget* content) {

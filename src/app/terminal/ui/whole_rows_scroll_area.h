@@ -19,6 +19,7 @@ class WholeRowsScrollArea : public QScrollArea {
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
 
   private:
     void fitRows();
@@ -27,6 +28,7 @@ class WholeRowsScrollArea : public QScrollArea {
     QWidget* watched_ = nullptr;
     int heldBack_ = 0;
     bool fitting_ = false;
+    bool queued_ = false;
 };
 
 }  // namespace pm::app::terminal

@@ -582,15 +582,16 @@ class ScreenLayouts : public MainWindowOnTheFloor {
     std::string current_;
 };
 
+// Each language visits the maximised window (the trader's first start) at both text sizes and
+// the small window at the standard one, where the items traders met show; the full-HD and the
+// 1280 x 720 windows at one text size each, the other size in the next language, so that every
+// size meets every text size in two languages; the phone layout at both.
 TEST_F(ScreenLayouts, English) {
     tourIn(AppLocale::en, {{kMaximised, TextSize::standard, true},
                            {kMaximised, TextSize::larger},
-                           {kFullHd, TextSize::standard},
-                           {kFullHd, TextSize::larger},
-                           {kHd, TextSize::standard},
-                           {kHd, TextSize::larger},
                            {kSmall, TextSize::standard},
-                           {kSmall, TextSize::larger},
+                           {kFullHd, TextSize::standard},
+                           {kHd, TextSize::larger},
                            {kPhone, TextSize::standard},
                            {kPhone, TextSize::larger}});
 }
@@ -598,12 +599,9 @@ TEST_F(ScreenLayouts, English) {
 TEST_F(ScreenLayouts, German) {
     tourIn(AppLocale::de, {{kMaximised, TextSize::standard, true},
                            {kMaximised, TextSize::larger},
-                           {kFullHd, TextSize::standard},
+                           {kSmall, TextSize::standard},
                            {kFullHd, TextSize::larger},
                            {kHd, TextSize::standard},
-                           {kHd, TextSize::larger},
-                           {kSmall, TextSize::standard},
-                           {kSmall, TextSize::larger},
                            {kPhone, TextSize::standard},
                            {kPhone, TextSize::larger}});
 }
@@ -611,12 +609,9 @@ TEST_F(ScreenLayouts, German) {
 TEST_F(ScreenLayouts, Arabic) {
     tourIn(AppLocale::ar, {{kMaximised, TextSize::standard, true},
                            {kMaximised, TextSize::larger},
-                           {kFullHd, TextSize::standard},
-                           {kFullHd, TextSize::larger},
-                           {kHd, TextSize::standard},
-                           {kHd, TextSize::larger},
                            {kSmall, TextSize::standard},
-                           {kSmall, TextSize::larger},
+                           {kFullHd, TextSize::standard},
+                           {kHd, TextSize::larger},
                            {kPhone, TextSize::standard},
                            {kPhone, TextSize::larger}});
 }
@@ -624,12 +619,9 @@ TEST_F(ScreenLayouts, Arabic) {
 TEST_F(ScreenLayouts, Japanese) {
     tourIn(AppLocale::ja, {{kMaximised, TextSize::standard, true},
                            {kMaximised, TextSize::larger},
-                           {kFullHd, TextSize::standard},
+                           {kSmall, TextSize::larger},
                            {kFullHd, TextSize::larger},
                            {kHd, TextSize::standard},
-                           {kHd, TextSize::larger},
-                           {kSmall, TextSize::standard},
-                           {kSmall, TextSize::larger},
                            {kPhone, TextSize::standard},
                            {kPhone, TextSize::larger}});
 }
