@@ -175,8 +175,8 @@ class Engine : public QPaintEngine {
     }
     void drawImage(const QRectF& rect, const QImage& image, const QRectF&,
                    Qt::ImageConversionFlags) override {
-        add(image.hasAlphaChannel() ? Mark::Type::tint : Mark::Type::fill,
-            transform_.mapRect(rect), {});
+        add(image.hasAlphaChannel() ? Mark::Type::tint : Mark::Type::fill, transform_.mapRect(rect),
+            {});
     }
     void drawTiledPixmap(const QRectF& rect, const QPixmap& pixmap, const QPointF&) override {
         drawPixmap(rect, pixmap, QRectF());
@@ -524,8 +524,9 @@ class Review {
         // kept: it draws nothing).
         QString text;
         for (std::size_t i = 0; i < runs.size(); ++i) {
-            if (i > 0 && std::max(runs[i]->rect.left() - runs[i - 1]->rect.right(),
-                                  runs[i - 1]->rect.left() - runs[i]->rect.right()) > 1 &&
+            if (i > 0 &&
+                std::max(runs[i]->rect.left() - runs[i - 1]->rect.right(),
+                         runs[i - 1]->rect.left() - runs[i]->rect.right()) > 1 &&
                 !text.endsWith(u' ') && !runs[i]->text.startsWith(u' ')) {
                 text += u' ';
             }

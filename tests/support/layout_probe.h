@@ -38,7 +38,17 @@ namespace pm::test {
 
 class LayoutProbe {
   public:
-    enum class Kind { cut, elided, overlap, covered, outside, halfShown, unreadable, reordered, leftOut };
+    enum class Kind {
+        cut,
+        elided,
+        overlap,
+        covered,
+        outside,
+        halfShown,
+        unreadable,
+        reordered,
+        leftOut
+    };
 
     struct Finding {
         Kind kind = Kind::cut;

@@ -1,8 +1,8 @@
 // The layout probe needs Qt Widgets: only the views' form of the support library builds it.
 #if PM_TEST_VIEWS
 
-#include <QMap>
 #include <QAbstractItemView>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -183,8 +183,8 @@ void checkContrast(const Context& context, const Mark& text) {
             other.box != text.box && overlaps(*text.box, other.shown())) {
             context.found.add(LayoutProbe::Kind::unreadable, text.widget, text.text, *text.box,
                               QStringLiteral("its box, over \"") + other.text +
-                                  QStringLiteral("\", on its ground (contrast ") +
-                                  ratioText(edge) + QLatin1Char(')'),
+                                  QStringLiteral("\", on its ground (contrast ") + ratioText(edge) +
+                                  QLatin1Char(')'),
                               other.shown());
             return;
         }
@@ -240,9 +240,8 @@ void checkDirection(const Context& context) {
                 // Laid out right to left, the spaces between a left-to-right stretch and the
                 // right-to-left text beside it belong to that text; laid out left to right they
                 // are the stretch's own, and a line of more than two runs reads out of order.
-                const bool spaceBeforeRtl =
-                    last + 1 < runs.size() && stretch.back().isSpace() &&
-                    hasRightToLeftLetters(runs[last + 1]->text);
+                const bool spaceBeforeRtl = last + 1 < runs.size() && stretch.back().isSpace() &&
+                                            hasRightToLeftLetters(runs[last + 1]->text);
                 const bool spaceAfterRtl = first > 0 && stretch.front().isSpace() &&
                                            hasRightToLeftLetters(runs[first - 1]->text);
                 if ((spaceBeforeRtl || spaceAfterRtl) && runs.size() > 2) {

@@ -784,8 +784,8 @@ QString ThemeSetting::hintText() const {
     const i18n::Fmt& fmt = i18n::Fmt::current();
     return i18n::t().appearance.theme.hint(
         {.dark = fmt.ltr(themeName(appearance_.darkTheme(), shell::Appearance::kDefaultDarkTheme)),
-         .light = fmt.ltr(
-             themeName(appearance_.lightTheme(), shell::Appearance::kDefaultLightTheme))});
+         .light =
+             fmt.ltr(themeName(appearance_.lightTheme(), shell::Appearance::kDefaultLightTheme))});
 }
 
 Brightness ThemeSetting::shownBrightness() const {

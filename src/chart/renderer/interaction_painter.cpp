@@ -164,12 +164,12 @@ void paintCrosshair(QPainter& canvas, const RenderFrame& frame, const ChartTheme
         if (edge) {
             canvas.strokePath(path, paint::flatPen(colorOf(*edge), 1));
         }
-        label.paint(canvas,
-                    QPointF(box.center().x() - label.width() / 2,
-                            box.center().y() - label.height() / 2),
-                    box,
-                    LabelBoxColours{
-                        .fill = labelBackground(theme), .frame = edge, .ground = theme.background});
+        label.paint(
+            canvas,
+            QPointF(box.center().x() - label.width() / 2, box.center().y() - label.height() / 2),
+            box,
+            LabelBoxColours{
+                .fill = labelBackground(theme), .frame = edge, .ground = theme.background});
     }
 
     drawDashedLine(canvas, QPointF(plot.left(), point.y()), QPointF(plot.right(), point.y()), pen,

@@ -171,13 +171,15 @@ HeatTileContent heatTileContent(QSizeF inner, const std::function<double(double)
         content.change = withChange;
         return content;
     };
-    const auto readable = [&](QSizeF natural) { return scaleFor(natural) >= heatmap_layout::kLeastTextScale; };
+    const auto readable = [&](QSizeF natural) {
+        return scaleFor(natural) >= heatmap_layout::kLeastTextScale;
+    };
     if (inner.height() >= 50) {
         // The column: the icon over the symbol, the change below from a height of 74.
         const bool withChange = inner.height() >= 74;
-        const QSizeF column(std::max({content.disc, symbol, withChange ? change : 0.0}),
-                            content.disc + content.gap + symbolLine +
-                                (withChange ? changeLine : 0.0));
+        const QSizeF column(
+            std::max({content.disc, symbol, withChange ? change : 0.0}),
+            content.disc + content.gap + symbolLine + (withChange ? changeLine : 0.0));
         if (readable(column)) {
             return take(column, false, true, true, withChange);
         }

@@ -39,10 +39,10 @@ std::vector<HeatEntry> heatEntries(const std::vector<api::ContractWire>& contrac
 // padding.
 struct HeatTileContent {
     bool empty = true;
-    bool row = false;          // the icon, symbol and change side by side
-    bool showsIcon = false;    // the icon on its disc
-    double icon = 0;  // the icon's edge
-    double disc = 0;  // the disc's diameter behind it
+    bool row = false;        // the icon, symbol and change side by side
+    bool showsIcon = false;  // the icon on its disc
+    double icon = 0;         // the icon's edge
+    double disc = 0;         // the disc's diameter behind it
     bool symbol = false;
     double symbolSize = 0;
     bool change = false;

@@ -505,9 +505,9 @@ void TreemapView::paintIcon(QPainter& painter, QPointF discTopLeft, double disc,
     const double icon = std::round(iconSize);
     const int discEdge = static_cast<int>(std::lround(disc));
     const QPointF centre = discTopLeft + QPointF(disc / 2, disc / 2);
-    painter.drawImage(QPointF(std::round(centre.x() - discEdge / 2.0),
-                              std::round(centre.y() - discEdge / 2.0)),
-                      discImage(discEdge, painter.device()->devicePixelRatioF()));
+    painter.drawImage(
+        QPointF(std::round(centre.x() - discEdge / 2.0), std::round(centre.y() - discEdge / 2.0)),
+        discImage(discEdge, painter.device()->devicePixelRatioF()));
     const terminal::TerminalTheme& theme = terminal::WindowContext::themeOf(this);
     if (!iconLook_ || iconTheme_ != theme.id) {
         iconLook_ = terminal::SymbolIconLook::of(theme);

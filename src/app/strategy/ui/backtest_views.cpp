@@ -123,8 +123,7 @@ void paintEquity(QPainter& painter, const api::BacktestReportWire& report, const
         painter.setPen(look.label);
         // Set from its baseline, not into a box: a fallback font's glyphs (Japanese) reach past
         // the label font's height.
-        painter.drawText(*layout.heldBackLabel + QPointF(0, metrics.ascent()),
-                         look.heldBackLabel);
+        painter.drawText(*layout.heldBackLabel + QPointF(0, metrics.ascent()), look.heldBackLabel);
     }
     if (layout.killX) {
         painter.setPen(QPen(look.kill, 1));

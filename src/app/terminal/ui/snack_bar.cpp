@@ -140,13 +140,12 @@ SnackBar* showSnackBar(OverlayHost& host, const QString& text, SnackBarOptions o
     auto* bar = new SnackBar(text, options.error);
     bar->setColours(options.background, options.foreground);
     bar->setDuration(options.duration);
-    host.setLayerWidget(OverlayHost::Layer::snackBar, bar,
-                        [](const QRect& window, const QWidget& widget) {
-                            const QRect place = static_cast<const SnackBar&>(widget).placeIn(window);
-                            const QWidget* top = widget.parentWidget();
-                            return top != nullptr ? snackBarPlace(place, window, keptClear(*top))
-                                                  : place;
-                        });
+    host.setLayerWidget(
+        OverlayHost::Layer::snackBar, bar, [](const QRect& window, const QWidget& widget) {
+            const QRect place = static_cast<const SnackBar&>(widget).placeIn(window);
+            const QWidget* top = widget.parentWidget();
+            return top != nullptr ? snackBarPlace(place, window, keptClear(*top)) : place;
+        });
     bar->setLayoutDirection(bar->parentWidget() != nullptr ? bar->parentWidget()->layoutDirection()
                                                            : Qt::LeftToRight);
     bar->show();

@@ -10,10 +10,10 @@
 #include "app/terminal/ui/ticket/ticket_exits.h"
 #include "app/terminal/ui/ticket/ticket_position_actions.h"
 #include "app/terminal/ui/ticket/ticket_submit_block.h"
-#include "app/terminal/ui/whole_rows_scroll_area.h"
 #include "app/terminal/ui/ticket/ticket_top.h"
 #include "app/terminal/ui/ticket/ticket_units.h"
 #include "app/terminal/ui/view_colors.h"
+#include "app/terminal/ui/whole_rows_scroll_area.h"
 
 namespace pm::app::terminal::ui {
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "core/drawn_text.h"
-#include "support/layout_probe.h"
 #include "run_fonts.h"
+#include "support/layout_probe.h"
 #include "support/run_task.h"
 
 namespace pm::test {
@@ -159,9 +159,9 @@ TEST(LayoutProbe, FindsTextBelowTheWindowUnlessAScrollAreaHoldsIt) {
     auto* area = new QScrollArea(&window);
     area->setFrameShape(QFrame::NoFrame);
     area->setGeometry(220, 10, 150, 60);
-    area->setWidget(rows({QStringLiteral("first"), QStringLiteral("second"),
-                          QStringLiteral("third"), QStringLiteral("fourth"),
-                          QStringLiteral("fifth"), QStringLiteral("sixth")}));
+    area->setWidget(
+        rows({QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third"),
+              QStringLiteral("fourth"), QStringLiteral("fifth"), QStringLiteral("sixth")}));
     const auto found = window.probe();
     ASSERT_EQ(kindsOf(found), (std::vector<Kind>{Kind::outside, Kind::outside})) << all(found);
     EXPECT_EQ(found[0].where, QStringLiteral("window/figures"));
@@ -275,7 +275,8 @@ TEST(LayoutProbe, FindsTextInTheColourOfItsGround) {
     const auto found = window.probe();
     ASSERT_EQ(kindsOf(found), std::vector<Kind>{Kind::unreadable}) << all(found);
     EXPECT_EQ(found[0].text, QStringLiteral("annie"));
-    EXPECT_TRUE(found[0].other.startsWith(QStringLiteral("on #efefef"))) << found[0].other.toStdString();
+    EXPECT_TRUE(found[0].other.startsWith(QStringLiteral("on #efefef")))
+        << found[0].other.toStdString();
 }
 
 // Paints one text as a hand-drawn view does, in the painter's own direction (which follows the
@@ -333,11 +334,10 @@ TEST(LayoutProbe, FindsMixedScriptsLaidOutInTheWrongDirection) {
                   isolate + QStringLiteral("PloverMint Light") + pop),
          40);
     // Code whose closing bracket the layout carried off to the other end of its line.
-    auto* code = new PaintedRuns(
-        {{0, QStringLiteral(")")},
-         {10, QStringLiteral("\u0639\u0646\u062F\u0645\u0627")},
-         {60, QStringLiteral("ta.sma(close, 20")}},
-        &window);
+    auto* code = new PaintedRuns({{0, QStringLiteral(")")},
+                                  {10, QStringLiteral("\u0639\u0646\u062F\u0645\u0627")},
+                                  {60, QStringLiteral("ta.sma(close, 20")}},
+                                 &window);
     code->setObjectName(QStringLiteral("code"));
     code->setGeometry(10, 70, 580, 24);
     const auto found = window.probe();
@@ -386,7 +386,8 @@ TEST(LayoutProbe, FindsWhatAViewLeftOutAndABoxThatDoesNotStandOut) {
 TEST(LayoutProbe, TellsATextsOwnEllipsisFromATextCutShort) {
     Window window;
     window.setLayoutDirection(Qt::RightToLeft);
-    const QString own = QStringLiteral("\u062D\u0630\u0641 \u0627\u0644\u062D\u0633\u0627\u0628\u2026");
+    const QString own =
+        QStringLiteral("\u062D\u0630\u0641 \u0627\u0644\u062D\u0633\u0627\u0628\u2026");
     auto* button = new QPushButton(own, &window);
     // In the run's interface font the Arabic words come from a fallback font, a run each, and
     // the ellipsis in a run of its own.
@@ -397,8 +398,8 @@ TEST(LayoutProbe, TellsATextsOwnEllipsisFromATextCutShort) {
     auto* cut = new ElidingLabel(QStringLiteral("CLD"), &window);
     cut->setObjectName(QStringLiteral("symbol"));
     cut->setGeometry(10, 60, 16, 20);
-    const auto found = window.probe(
-        {.ownEllipsis = [&](const QString& text) { return own.contains(text); }});
+    const auto found =
+        window.probe({.ownEllipsis = [&](const QString& text) { return own.contains(text); }});
     ASSERT_EQ(kindsOf(found), std::vector<Kind>{Kind::elided}) << all(found);
     EXPECT_EQ(found[0].where, QStringLiteral("window/symbol"));
 }

@@ -27,7 +27,6 @@
 #include "../language_tour.h"
 #include "../main_window_fixture.h"
 #include "../screen_tours.h"
-#include "run_fonts.h"
 #include "api/client.h"
 #include "app/phone/home_tab.h"
 #include "app/phone/markets_tab.h"
@@ -39,15 +38,15 @@
 #include "app/phone/trade_tab.h"
 #include "app/phone/underline_tabs.h"
 #include "app/screens/heatmap/treemap_view.h"
+#include "app/shell/ui/account_menu.h"
 #include "app/shell/ui/app_shell.h"
 #include "app/shell/ui/floor_host_view.h"
+#include "app/shell/ui/sign_in_buttons.h"
 #include "app/strategy/assistant/chat_session.h"
 #include "app/strategy/assistant/consent.h"
 #include "app/strategy/assistant/open_router.h"
 #include "app/strategy/strategy_controller.h"
 #include "app/strategy/ui/bot_phone_page.h"
-#include "app/shell/ui/account_menu.h"
-#include "app/shell/ui/sign_in_buttons.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/pane_table.h"
 #include "app/terminal/ui/snack_bar.h"
@@ -55,6 +54,7 @@
 #include "floor_server/floor_market.h"
 #include "model_server/model_fixture.h"
 #include "platform/secure_key_value_storage.h"
+#include "run_fonts.h"
 #include "support/layout_probe.h"
 
 namespace pm::app::shell {
@@ -207,7 +207,6 @@ constexpr QSize kFullHd{1920, 1080};
 constexpr QSize kHd{1280, 720};
 constexpr QSize kSmall{1100, 760};
 constexpr QSize kPhone{800, 1000};
-
 
 class ScreenLayouts : public MainWindowOnTheFloor {
   protected:
@@ -451,8 +450,8 @@ class ScreenLayouts : public MainWindowOnTheFloor {
             return;
         }
         const QPointF at(chart->width() * 0.4, chart->height() * 0.75);
-        QMouseEvent move(QEvent::MouseMove, at, chart->mapToGlobal(at), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, at, chart->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(chart, &move);
         settle();
         look(where);
