@@ -97,7 +97,8 @@ const RawFonts::Sized& RawFonts::at(const QFont& font, double pixelSize) {
     return fonts_.emplace(key, std::move(sized)).first->second;
 }
 
-void ChartLabel::paint(QPainter& painter, QPointF topLeft, const std::optional<QRectF>& box) const {
+void ChartLabel::paint(QPainter& painter, QPointF topLeft, const std::optional<QRectF>& box,
+                       const std::optional<LabelBoxColours>& colours) const {
     if (painter.device() != nullptr && painter.device()->devType() == kMeasuringDeviceType) {
         // Glyphs may reach a little past the text's box (overhangs, hinting).
         const double margin = height_ / 4 + 1;
@@ -114,7 +115,11 @@ void ChartLabel::paint(QPainter& painter, QPointF topLeft, const std::optional<Q
         const QTransform& at = painter.transform();
         drawn->add({.text = text_,
                     .ink = at.mapRect(QRectF(topLeft, QSizeF(width_, height_))),
-                    .box = box ? std::optional<QRectF>(at.mapRect(*box)) : std::nullopt});
+                    .box = box ? std::optional<QRectF>(at.mapRect(*box)) : std::nullopt,
+                    .colour = color_,
+                    .fill = colours ? std::optional(colours->fill) : std::nullopt,
+                    .frame = colours ? colours->frame : std::nullopt,
+                    .ground = colours ? std::optional(colours->ground) : std::nullopt});
     }
 }
 

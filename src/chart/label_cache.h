@@ -31,6 +31,14 @@ namespace pm::chart {
 // outlines.
 inline constexpr int kMeasuringDeviceType = QInternal::CustomRaster + 0x100;
 
+// The colours of the box a label stands in, ARGB: its fill, its frame when it has one, and the
+// ground the box stands on.
+struct LabelBoxColours {
+    std::uint32_t fill = 0;
+    std::optional<std::uint32_t> frame;
+    std::uint32_t ground = 0;
+};
+
 class ChartLabel {
   public:
     ChartLabel(QString text, QList<QGlyphRun> runs, double width, double height,
@@ -50,8 +58,10 @@ class ChartLabel {
 
     // Draws the text with its top-left corner at `topLeft`, in its own colour; `box` is the pill
     // or cell it stands in, when it has one (told to a layout probe that listens).
-    void paint(QPainter& painter, QPointF topLeft,
-               const std::optional<QRectF>& box = std::nullopt) const;
+    // A layout probe that listens hears of the label with its box and, when given, the box's
+    // colours.
+    void paint(QPainter& painter, QPointF topLeft, const std::optional<QRectF>& box = std::nullopt,
+               const std::optional<LabelBoxColours>& colours = std::nullopt) const;
 
   private:
     QString text_;

@@ -43,8 +43,10 @@ QRectF paintScalePill(std::uint32_t background, const QRectF& axis, QPainter& ca
         canvas.setBrush(Qt::NoBrush);
         canvas.drawPath(shape);
     }
-    label.paint(canvas,
-                QPointF(axis.left() + kPillInset + kTextInset, centre - label.height() / 2), pill);
+    label.paint(canvas, QPointF(axis.left() + kPillInset + kTextInset, centre - label.height() / 2),
+                pill,
+                LabelBoxColours{
+                    .fill = background, .frame = options.borderColor, .ground = theme.background});
     return pill;
 }
 

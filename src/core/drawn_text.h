@@ -12,6 +12,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -25,6 +26,15 @@ struct DrawnText {
     QRectF ink;
     // The pill, cell or tile the text was laid in; none when the view gave it no box of its own.
     std::optional<QRectF> box;
+    // Its colours, ARGB, where the view says them: the text's, its box's fill and frame, and
+    // the ground the box stands on.
+    std::optional<std::uint32_t> colour;
+    std::optional<std::uint32_t> fill;
+    std::optional<std::uint32_t> frame;
+    std::optional<std::uint32_t> ground;
+    // A text the view left out although it drew the item it names (a tile's icon without its
+    // symbol): no ink, and the item's rectangle as its box.
+    bool leftOut = false;
 };
 
 class DrawnTextSink {

@@ -30,47 +30,10 @@
 #include <span>
 
 #include "core/drawn_text.h"
+#include "support/layout_probe_marks.h"
 
 namespace pm::test {
 namespace layout_probe_detail {
-
-constexpr QChar kEllipsis(0x2026);
-// Rectangles that share less than this, across or along, do not overlap: anti-aliased edges
-// and touching boxes.
-constexpr double kSlack = 1.5;
-
-// One thing the window's paint drew, in the window's coordinates, in the order drawn.
-struct Mark {
-    enum class Type { text, fill, line };
-    Type type = Type::text;
-    QPointer<QWidget> widget;
-    QString text;
-    QRectF rect;
-    // What of the device the paint could reach: the widget's part of the window and the
-    // painter's clip.
-    QRectF clip;
-    // The part of the window the widget's paint reached: Qt leaves out what opaque widgets above
-    // it cover.
-    QRegion reached;
-    // The painter's own clip (a cell, a rectangle the text was drawn into), when it had one.
-    std::optional<QRectF> painterClip;
-    // A text a view reported: the box it laid the text in, when it gave one.
-    std::optional<QRectF> box;
-    bool reported = false;
-    int order = 0;
-
-    QRectF shown() const { return rect.intersected(clip); }
-};
-
-bool overlaps(const QRectF& a, const QRectF& b) {
-    const QRectF both = a.intersected(b);
-    return both.width() > kSlack && both.height() > kSlack;
-}
-
-// Whether `inner` lies within `outer`, give or take the slack.
-bool within(const QRectF& inner, const QRectF& outer) {
-    return outer.adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(inner);
-}
 
 // Whether a thin line runs through the body of a text (not along its edge).
 bool crosses(const QRectF& line, const QRectF& text) {
@@ -92,6 +55,17 @@ bool opaque(const QBrush& brush, double opacity) {
         return !brush.textureImage().hasAlphaChannel() && opacity >= 0.5;
     }
     return brush.style() == Qt::SolidPattern && brush.color().alphaF() * opacity >= 0.5;
+}
+
+// The one colour a brush paints with, at the painter's opacity; invalid for a gradient, a
+// texture or a pattern.
+QColor colourOf(const QBrush& brush, double opacity) {
+    if (brush.style() != Qt::SolidPattern) {
+        return {};
+    }
+    QColor colour = brush.color();
+    colour.setAlphaF(static_cast<float>(colour.alphaF() * opacity));
+    return colour;
 }
 
 // Keeps what is drawn instead of drawing it.
@@ -130,9 +104,11 @@ class Engine : public QPaintEngine {
         }
         if (dirty & (DirtyBrush | DirtyOpacity)) {
             brushOpaque_ = opaque(next.brush(), next.opacity());
+            brushColour_ = colourOf(next.brush(), next.opacity());
         }
-        if (dirty & DirtyPen) {
+        if (dirty & (DirtyPen | DirtyOpacity)) {
             penShows_ = next.pen().style() != Qt::NoPen && next.pen().color().alphaF() >= 0.3;
+            penColour_ = colourOf(next.pen().brush(), next.opacity());
         }
     }
 
@@ -148,7 +124,10 @@ class Engine : public QPaintEngine {
         // Across, the run's own advance: measuring its characters again would miss what the
         // shaping made of them (an icon font's ligature, joined Arabic letters).
         const QRectF set(at.x(), at.y() + glyphs.top(), item.width(), glyphs.height());
-        add(Mark::Type::text, transform_.mapRect(set), text);
+        Mark& mark = add(Mark::Type::text, transform_.mapRect(set), text);
+        mark.colour = penColour_;
+        mark.baseline = transform_.map(at).y();
+        mark.rightToLeft = item.renderFlags().testFlag(QTextItem::RightToLeft);
     }
 
     void drawRects(const QRectF* rects, int count) override {
@@ -188,16 +167,16 @@ class Engine : public QPaintEngine {
             add(Mark::Type::line, QRectF(line.p1(), line.p2()).normalized(), {});
         }
     }
+    // An image covers what it is opaque over, in colours the probe does not know; one with
+    // alpha still hides the colour of the ground.
     void drawPixmap(const QRectF& rect, const QPixmap& pixmap, const QRectF&) override {
-        if (!pixmap.hasAlphaChannel()) {
-            add(Mark::Type::fill, transform_.mapRect(rect), {});
-        }
+        add(pixmap.hasAlphaChannel() ? Mark::Type::tint : Mark::Type::fill,
+            transform_.mapRect(rect), {});
     }
     void drawImage(const QRectF& rect, const QImage& image, const QRectF&,
                    Qt::ImageConversionFlags) override {
-        if (!image.hasAlphaChannel()) {
-            add(Mark::Type::fill, transform_.mapRect(rect), {});
-        }
+        add(image.hasAlphaChannel() ? Mark::Type::tint : Mark::Type::fill, transform_.mapRect(rect),
+            {});
     }
     void drawTiledPixmap(const QRectF& rect, const QPixmap& pixmap, const QPointF&) override {
         drawPixmap(rect, pixmap, QRectF());
@@ -214,15 +193,24 @@ class Engine : public QPaintEngine {
                       .rect = drawn.ink.translated(origin),
                       .clip = area,
                       .reached = systemClip(),
+                      .colour = drawn.colour ? QColor::fromRgba(*drawn.colour) : QColor(),
                       .box = drawn.box ? std::optional<QRectF>(drawn.box->translated(origin))
                                        : std::nullopt,
+                      .fill = colourOr(drawn.fill),
+                      .frame = colourOr(drawn.frame),
+                      .ground = colourOr(drawn.ground),
                       .reported = true,
+                      .leftOut = drawn.leftOut,
                       .order = next_++};
             marks.push_back(std::move(mark));
         }
     }
 
   private:
+    static std::optional<QColor> colourOr(const std::optional<std::uint32_t>& argb) {
+        return argb ? std::optional<QColor>(QColor::fromRgba(*argb)) : std::nullopt;
+    }
+
     // A clip in the window's coordinates. The painter hands some clips over already placed
     // (those set before a widget's offset was applied): one the widget's transform would move
     // off its part of the window is taken as it comes.
@@ -261,7 +249,9 @@ class Engine : public QPaintEngine {
 
     void fill(const QRectF& rect) {
         if (brushOpaque_) {
-            add(Mark::Type::fill, transform_.mapRect(rect), {});
+            add(Mark::Type::fill, transform_.mapRect(rect), {}).colour = brushColour_;
+        } else if (brushColour_.isValid() && brushColour_.alpha() > 0) {
+            add(Mark::Type::tint, transform_.mapRect(rect), {}).colour = brushColour_;
         }
     }
 
@@ -280,10 +270,12 @@ class Engine : public QPaintEngine {
         return painting_;
     }
 
-    void add(Mark::Type type, const QRectF& rect, QString text) {
+    // The mark of what was just drawn (one that no widget drew goes to a spare, unkept).
+    Mark& add(Mark::Type type, const QRectF& rect, QString text) {
         QWidget* by = painter();
         if (by == nullptr) {
-            return;
+            spare_ = Mark{};
+            return spare_;
         }
         marks.push_back({.type = type,
                          .widget = by,
@@ -293,6 +285,7 @@ class Engine : public QPaintEngine {
                          .reached = systemClip(),
                          .painterClip = clipEnabled_ ? clip_ : std::nullopt,
                          .order = next_++});
+        return marks.back();
     }
 
     QPointer<QWidget> painting_;
@@ -301,7 +294,10 @@ class Engine : public QPaintEngine {
     std::optional<QRectF> clip_;
     bool clipEnabled_ = true;
     bool brushOpaque_ = false;
+    QColor brushColour_;
     bool penShows_ = true;
+    QColor penColour_;
+    Mark spare_;
     int next_ = 0;
 };
 
@@ -404,11 +400,6 @@ bool scrollsItsText(const QWidget& widget) {
            qobject_cast<const QComboBox*>(&widget) != nullptr;
 }
 
-bool isViewportOf(const QWidget& widget) {
-    const auto* area = qobject_cast<const QAbstractScrollArea*>(widget.parentWidget());
-    return area != nullptr && area->viewport() == &widget;
-}
-
 // The text a widget holds, for those whose text is not painted because they lie outside.
 QString heldText(const QWidget& widget) {
     if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
@@ -439,36 +430,30 @@ class Review {
         : window_(window), options_(options), marks_(std::move(marks)), parts_(std::move(parts)) {}
 
     std::vector<LayoutProbe::Finding> run() {
+        const Context context{
+            .window = window_, .options = options_, .marks = marks_, .found = found_};
         for (const Mark& mark : marks_) {
-            if (mark.type == Mark::Type::text && mark.widget != nullptr) {
+            if (mark.isText() && mark.widget != nullptr) {
                 checkRoom(mark);
+                checkHalfShown(context, mark);
+                checkContrast(context, mark);
+                checkLeftOut(context, mark);
             }
         }
         checkOverlaps();
         checkUnpainted();
-        return std::move(found_);
+        checkDirection(context);
+        return found_.take();
     }
 
   private:
     void add(LayoutProbe::Kind kind, const QWidget* widget, const QString& text, const QRectF& rect,
              const QString& other, const QRectF& otherRect) {
-        const QString where = widget != nullptr ? LayoutProbe::pathOf(*widget) : QString();
-        const QString key =
-            LayoutProbe::kindName(kind) + QLatin1Char('|') + where + QLatin1Char('|') + text;
-        if (seen_.contains(key)) {
-            return;
-        }
-        seen_.insert(key);
-        found_.push_back({.kind = kind,
-                          .where = where,
-                          .text = text,
-                          .rect = rect,
-                          .other = other,
-                          .otherRect = otherRect});
+        found_.add(kind, widget, text, rect, other, otherRect);
     }
 
     QRectF windowRectOf(const QWidget& widget) const {
-        return QRectF(QRect(widget.mapTo(&window_, QPoint(0, 0)), widget.size()));
+        return layout_probe_detail::windowRectOf(window_, widget);
     }
 
     bool scrolls(const QWidget& widget) const {
@@ -500,10 +485,63 @@ class Review {
         return false;
     }
 
+    // Whether an ellipsis is the text's own: the whole line the run belongs to (a text set in
+    // several runs, its ellipsis in a fallback font) is a text of the tables with its
+    // ellipsis. An ellipsis alone is what is left of a text cut short.
+    bool ownEllipsis(const Mark& mark) const {
+        if (!options_.ownEllipsis) {
+            return false;
+        }
+        std::vector<const Mark*> line;
+        if (!mark.reported) {
+            for (const Mark& other : marks_) {
+                if (other.isText() && other.widget == mark.widget && !other.reported &&
+                    std::abs(other.baseline - mark.baseline) < 0.5) {
+                    line.push_back(&other);
+                }
+            }
+        }
+        if (line.empty()) {
+            line = {&mark};
+        }
+        std::sort(line.begin(), line.end(),
+                  [](const Mark* a, const Mark* b) { return a->rect.left() < b->rect.left(); });
+        // The runs that touch the run, one after another.
+        const auto at = std::find(line.begin(), line.end(), &mark);
+        auto first = at;
+        while (first != line.begin() && (*first)->rect.left() - (*(first - 1))->rect.right() < 3) {
+            --first;
+        }
+        auto last = at;
+        while (last + 1 != line.end() && (*(last + 1))->rect.left() - (*last)->rect.right() < 3) {
+            ++last;
+        }
+        std::vector<const Mark*> runs(first, last + 1);
+        if (mark.widget != nullptr && mark.widget->layoutDirection() == Qt::RightToLeft) {
+            std::reverse(runs.begin(), runs.end());
+        }
+        // Runs apart by a space's width stand for words a space parts (the space itself is not
+        // kept: it draws nothing).
+        QString text;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            if (i > 0 &&
+                std::max(runs[i]->rect.left() - runs[i - 1]->rect.right(),
+                         runs[i - 1]->rect.left() - runs[i]->rect.right()) > 1 &&
+                !text.endsWith(u' ') && !runs[i]->text.startsWith(u' ')) {
+                text += u' ';
+            }
+            text += runs[i]->text;
+        }
+        text = text.trimmed();
+        return text != QString(kEllipsis) && options_.ownEllipsis(text);
+    }
+
     void checkRoom(const Mark& mark) {
+        if (mark.leftOut) {
+            return;
+        }
         const QWidget& widget = *mark.widget;
-        if (mark.text.contains(kEllipsis) &&
-            !(options_.ownEllipsis && options_.ownEllipsis(mark.text))) {
+        if (mark.text.contains(kEllipsis) && !ownEllipsis(mark)) {
             if (isFigure(mark.text) ||
                 !(options_.mayElide && options_.mayElide(widget, mark.text))) {
                 add(LayoutProbe::Kind::elided, &widget, mark.text, mark.rect,
@@ -576,8 +614,7 @@ class Review {
     void checkOverlaps() {
         std::vector<const Mark*> texts;
         for (const Mark& mark : marks_) {
-            if (mark.type == Mark::Type::text && mark.widget != nullptr &&
-                !mark.shown().isEmpty()) {
+            if (mark.isText() && mark.widget != nullptr && !mark.shown().isEmpty()) {
                 texts.push_back(&mark);
             }
         }
@@ -602,7 +639,7 @@ class Review {
             }
         }
         for (const Mark& mark : marks_) {
-            if (mark.type == Mark::Type::text || mark.widget == nullptr) {
+            if (mark.isText() || mark.type == Mark::Type::tint || mark.widget == nullptr) {
                 continue;
             }
             const QRectF shape = mark.shown();
@@ -648,7 +685,8 @@ class Review {
             painted.insert(mark.widget.data());
         }
         for (QWidget* widget : window_.findChildren<QWidget*>()) {
-            if (!widget->isVisible() || painted.contains(widget) || widget->size().isEmpty()) {
+            if (!widget->isVisible() || painted.contains(widget) || widget->size().isEmpty() ||
+                widget->window() != &window_) {
                 continue;
             }
             const QString text = heldText(*widget);
@@ -668,8 +706,7 @@ class Review {
     std::vector<Mark> marks_;
     // The visible widgets in paint order with their parts of the window.
     std::vector<std::pair<QPointer<QWidget>, QRect>> parts_;
-    std::vector<LayoutProbe::Finding> found_;
-    QSet<QString> seen_;
+    Findings found_;
 };
 
 }  // namespace layout_probe_detail
@@ -688,6 +725,14 @@ QString LayoutProbe::kindName(Kind kind) {
             return QStringLiteral("covered");
         case Kind::outside:
             return QStringLiteral("outside");
+        case Kind::halfShown:
+            return QStringLiteral("half-shown");
+        case Kind::unreadable:
+            return QStringLiteral("unreadable");
+        case Kind::reordered:
+            return QStringLiteral("reordered");
+        case Kind::leftOut:
+            return QStringLiteral("left out");
     }
     return {};
 }
@@ -712,8 +757,11 @@ std::string LayoutProbe::Finding::describe() const {
 std::vector<LayoutProbe::Finding> LayoutProbe::in(QWidget& window) const {
     Device device(window.size());
     device.engine.window = &window;
+    // The window paints its own ground first.
+    device.engine.parts.emplace_back(&window, window.rect());
     for (QWidget* widget : window.findChildren<QWidget*>()) {
-        if (!widget->isVisible()) {
+        // A window of its own (a popup, a dialog) is probed by itself.
+        if (!widget->isVisible() || widget->window() != &window) {
             continue;
         }
         QRect part(widget->mapTo(&window, QPoint(0, 0)), widget->size());
@@ -731,7 +779,7 @@ std::vector<LayoutProbe::Finding> LayoutProbe::in(QWidget& window) const {
     if (qEnvironmentVariableIsSet("PM_PROBE_DUMP")) {
         for (const Mark& m : device.engine.marks) {
             qDebug() << int(m.type) << (m.widget ? pathOf(*m.widget) : QString()) << m.text
-                     << m.rect << m.clip << m.order;
+                     << m.rect << m.clip << m.colour << m.order;
         }
     }
     return Review(window, options_, std::move(device.engine.marks), std::move(device.engine.parts))

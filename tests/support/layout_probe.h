@@ -13,7 +13,15 @@
 // - covered: a text under an opaque fill of another widget painted after it (a sibling, an
 //   overlay, a scroll bar), under a line crossing it, or under another item's box;
 // - outside: a text (or a widget holding text) outside what its window shows, where no scroll
-//   container (a scroll area's viewport, or what `Options::scrolls` says scrolls) clips it.
+//   container (a scroll area's viewport, or what `Options::scrolls` says scrolls) clips it;
+// - half-shown: a text a form's scroll area shows only in part (a row cut in half at its edge;
+//   lists, item views and editors scroll line by line and may);
+// - unreadable: a text in a colour that hardly differs from the ground under it, or a view's box
+//   laid over other text that does not stand out from its own ground;
+// - reordered: in a right-to-left window, a line of mixed scripts laid out left to right, or a
+//   left-to-right run of code or figures broken apart by the layout;
+// - left out: a text a view reported leaving out although it drew what it names (a tile's icon
+//   without its symbol).
 // Each finding names the widget or painter, the text and the two rectangles, in the window's
 // coordinates.
 
@@ -30,7 +38,17 @@ namespace pm::test {
 
 class LayoutProbe {
   public:
-    enum class Kind { cut, elided, overlap, covered, outside };
+    enum class Kind {
+        cut,
+        elided,
+        overlap,
+        covered,
+        outside,
+        halfShown,
+        unreadable,
+        reordered,
+        leftOut
+    };
 
     struct Finding {
         Kind kind = Kind::cut;
@@ -51,6 +69,10 @@ class LayoutProbe {
         std::function<bool(const QWidget&, const QString& text)> mayElide;
         // Whether a text's ellipsis is its own (a text of the tables that ends in "…").
         std::function<bool(const QString& text)> ownEllipsis;
+        // Whether a scroll area is a list the trader scrolls through (a chat, a feed) beside
+        // item views: its edge may cut a row. A form's scroll area (a ticket, a page of
+        // settings) shows its rows whole.
+        std::function<bool(const QWidget& area)> isList;
     };
 
     LayoutProbe() = default;

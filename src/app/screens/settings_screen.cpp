@@ -37,6 +37,7 @@
 #include "app/terminal/ui/segmented_choice.h"
 #include "app/terminal/ui/symbol_icon.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
+#include "app/terminal/ui/whole_rows_scroll_area.h"
 #include "app/terminal/ui/window_context.h"
 #include "app/theme/theme_picker.h"
 #include "core/detach.h"
@@ -483,7 +484,7 @@ ChatSettings* SettingsScreen::chat() const {
 void SettingsScreen::build() {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
+    scroll_ = new terminal::WholeRowsScrollArea(this);
     scroll_->setObjectName(QStringLiteral("settings-scroll"));
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);

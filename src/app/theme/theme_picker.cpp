@@ -23,6 +23,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/settings/appearance.h"
@@ -779,9 +780,12 @@ ThemeSetting::ThemeSetting(shell::Appearance* appearance, QWidget* parent)
 }
 
 QString ThemeSetting::hintText() const {
+    // The names are Latin: isolated, so that a right-to-left hint keeps its own order.
+    const i18n::Fmt& fmt = i18n::Fmt::current();
     return i18n::t().appearance.theme.hint(
-        {.dark = themeName(appearance_.darkTheme(), shell::Appearance::kDefaultDarkTheme),
-         .light = themeName(appearance_.lightTheme(), shell::Appearance::kDefaultLightTheme)});
+        {.dark = fmt.ltr(themeName(appearance_.darkTheme(), shell::Appearance::kDefaultDarkTheme)),
+         .light =
+             fmt.ltr(themeName(appearance_.lightTheme(), shell::Appearance::kDefaultLightTheme))});
 }
 
 Brightness ThemeSetting::shownBrightness() const {

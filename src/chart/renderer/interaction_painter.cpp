@@ -13,6 +13,7 @@
 #include "chart/order_line_object.h"
 #include "chart/renderer/grid_painter.h"
 #include "chart/renderer/paint_kit.h"
+#include "chart/renderer/study_painter.h"
 #include "chart/scale_pill.h"
 #include "market/display_series.h"
 
@@ -36,6 +37,19 @@ std::uint32_t labelBackground(const ChartTheme& theme) {
 
 std::uint32_t labelText(const ChartTheme& theme) {
     return theme.crosshairLabelText.value_or(theme.textStrong.value_or(theme.text));
+}
+
+// A label whose ground hardly differs from the chart's (a theme without a label colour of its
+// own, or one close to its background) is framed in its text colour: else a label laid over the
+// axis's own would not show where it ends, and what it covers would read as cut.
+std::optional<std::uint32_t> labelFrame(const ChartTheme& theme) {
+    constexpr double kLeastEdgeContrast = 1.25;
+    const double a = relativeLuminance(labelBackground(theme));
+    const double b = relativeLuminance(theme.background);
+    if ((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05) >= kLeastEdgeContrast) {
+        return std::nullopt;
+    }
+    return labelText(theme);
 }
 
 QPen dashPen(std::uint32_t argb) {
@@ -146,10 +160,16 @@ void paintCrosshair(QPainter& canvas, const RenderFrame& frame, const ChartTheme
         path.addRoundedRect(box, InteractionPainting::kTimeBoxRadius,
                             InteractionPainting::kTimeBoxRadius);
         canvas.fillPath(path, colorOf(labelBackground(theme)));
-        label.paint(canvas,
-                    QPointF(box.center().x() - label.width() / 2,
-                            box.center().y() - label.height() / 2),
-                    box);
+        const std::optional<std::uint32_t> edge = labelFrame(theme);
+        if (edge) {
+            canvas.strokePath(path, paint::flatPen(colorOf(*edge), 1));
+        }
+        label.paint(
+            canvas,
+            QPointF(box.center().x() - label.width() / 2, box.center().y() - label.height() / 2),
+            box,
+            LabelBoxColours{
+                .fill = labelBackground(theme), .frame = edge, .ground = theme.background});
     }
 
     drawDashedLine(canvas, QPointF(plot.left(), point.y()), QPointF(plot.right(), point.y()), pen,
@@ -158,7 +178,7 @@ void paintCrosshair(QPainter& canvas, const RenderFrame& frame, const ChartTheme
     const QRectF axis(QPointF(plot.right(), value.pane.rect.top()),
                       QPointF(plot.right() + theme.priceAxisWidth, value.pane.rect.bottom()));
     paintScalePill(labelBackground(theme), axis, canvas, labelText(theme), *frame.labels,
-                   value.text, point.y(), theme);
+                   value.text, point.y(), theme, {.borderColor = labelFrame(theme)});
 }
 
 void paintDragGhost(QPainter& /*canvas*/, const RenderFrame& frame, const ChartTheme& /*theme*/,

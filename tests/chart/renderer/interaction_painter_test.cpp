@@ -106,12 +106,15 @@ TEST(InteractionPainting, VerticalLineSnapsToTheNearestBarEvenPastTheNewest) {
         EXPECT_NEAR(dashes[0].x1(), centre, 1e-9) << bar;
         EXPECT_NEAR(dashes[1].y1(), y, 1e-9) << "the horizontal line keeps the pointer's y";
     }
-    // Past the newest bar no time label: one box fewer than over a bar.
+    // Past the newest bar no time label: one box fewer than over a bar (its fill, and its frame
+    // where the theme's label ground is the chart's own).
     const auto boxes = [&](double bar) {
         t.c.setCrosshair(QPointF(right - (v.rightEdge - bar) * v.barWidth, y));
         return ofKind(t.record(), Call::path).size();
     };
-    EXPECT_EQ(boxes(150), boxes(203) + 1);
+    const ChartTheme& theme = *t.c.theme();
+    const bool framed = !theme.crosshairLabel && !theme.panel;
+    EXPECT_EQ(boxes(150), boxes(203) + (framed ? 2 : 1));
 }
 
 TEST(InteractionPainting, TimePartsFollowTheAxis) {

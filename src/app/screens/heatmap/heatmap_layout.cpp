@@ -24,6 +24,9 @@ constexpr double kGroupShade = 0.3;
 constexpr double kTileInset = 1;
 constexpr double kTileFrame = 1.5;
 constexpr double kPadding = 4;
+// Content drawn below this share of its size is too small to read: a smaller arrangement is
+// taken instead.
+constexpr double kLeastTextScale = 0.8;
 
 struct Group {
     QString category;
@@ -146,26 +149,56 @@ HeatTileContent heatTileContent(QSizeF inner, const std::function<double(double)
     content.empty = false;
     content.icon = std::clamp(0.18 * s, 14.0, 40.0);
     content.disc = 1.55 * content.icon;
-    double width = content.disc;
-    double height = content.disc;
-    content.symbol = inner.width() >= 54 && inner.height() >= 50;
-    if (content.symbol) {
-        content.symbolSize = std::clamp(0.12 * s, 12.0, 30.0);
-        content.gap = 0.3 * content.icon;
-        width = std::max(width, symbolWidth(content.symbolSize));
-        height += content.gap + content.symbolSize * 1.25;
-        content.change = inner.height() >= 74;
-        if (content.change) {
-            content.changeSize = std::clamp(0.7 * content.symbolSize, 10.0, 20.0);
-            width = std::max(width, changeWidth(content.changeSize));
-            height += content.changeSize * 1.25;
+    content.gap = 0.3 * content.icon;
+    content.symbolSize = std::clamp(0.12 * s, 12.0, 30.0);
+    content.changeSize = std::clamp(0.7 * content.symbolSize, 10.0, 20.0);
+    const double room = 2 * heatmap_layout::kPadding;
+    const auto scaleFor = [&](QSizeF natural) {
+        return std::clamp(std::min((inner.width() - room) / natural.width(),
+                                   (inner.height() - room) / natural.height()),
+                          0.0, 1.0);
+    };
+    const double symbol = symbolWidth(content.symbolSize);
+    const double change = changeWidth(content.changeSize);
+    const double symbolLine = content.symbolSize * 1.25;
+    const double changeLine = content.changeSize * 1.25;
+    const auto take = [&](QSizeF natural, bool row, bool icon, bool withSymbol, bool withChange) {
+        content.column = natural;
+        content.scale = scaleFor(natural);
+        content.row = row;
+        content.showsIcon = icon;
+        content.symbol = withSymbol;
+        content.change = withChange;
+        return content;
+    };
+    const auto readable = [&](QSizeF natural) {
+        return scaleFor(natural) >= heatmap_layout::kLeastTextScale;
+    };
+    if (inner.height() >= 50) {
+        // The column: the icon over the symbol, the change below from a height of 74.
+        const bool withChange = inner.height() >= 74;
+        const QSizeF column(
+            std::max({content.disc, symbol, withChange ? change : 0.0}),
+            content.disc + content.gap + symbolLine + (withChange ? changeLine : 0.0));
+        if (readable(column)) {
+            return take(column, false, true, true, withChange);
         }
     }
-    content.column = QSizeF(width, height);
-    const double room = 2 * heatmap_layout::kPadding;
-    content.scale = std::clamp(
-        std::min((inner.width() - room) / width, (inner.height() - room) / height), 0.0, 1.0);
-    return content;
+    // The row: the icon beside the symbol, and the change after it when it fits too.
+    const double rowHeight = std::max(content.disc, symbolLine);
+    const QSizeF row(content.disc + content.gap + symbol, rowHeight);
+    const QSizeF rowWithChange(row.width() + content.gap + change, rowHeight);
+    if (readable(rowWithChange)) {
+        return take(rowWithChange, true, true, true, true);
+    }
+    if (readable(row)) {
+        return take(row, true, true, true, false);
+    }
+    const QSizeF alone(symbol, symbolLine);
+    if (readable(alone)) {
+        return take(alone, true, false, true, false);
+    }
+    return take(QSizeF(content.disc, content.disc), false, true, false, false);
 }
 
 HeatmapLayout heatmapLayout(const HeatmapLayoutInput& input) {

@@ -31,18 +31,24 @@ std::vector<HeatEntry> heatEntries(const std::vector<api::ContractWire>& contrac
                                    const QHash<QString, api::HeatTileWire>& tiles);
 
 // What a tile shows inside its frame, from the inner space: nothing under 26 on the short
-// side, else the icon on its disc, the symbol from 54 x 50 and the change from 54 x 74. The
-// column is drawn at `scale` (at most 1) so it fits inside 4 points of padding.
+// side, else the icon on its disc over the symbol from a height of 50, and the change below from
+// 74. A tile too low for that column but wide enough lays the icon, the symbol and (when it
+// fits) the change in a row; one too small for either shows the symbol alone, and the icon alone
+// only when not even the symbol fits. A tile never shows its icon without its symbol where the
+// symbol fits. The content is drawn at `scale` (at most 1) so it fits inside 4 points of
+// padding.
 struct HeatTileContent {
     bool empty = true;
-    double icon = 0;  // the icon's edge
-    double disc = 0;  // the disc's diameter behind it
+    bool row = false;        // the icon, symbol and change side by side
+    bool showsIcon = false;  // the icon on its disc
+    double icon = 0;         // the icon's edge
+    double disc = 0;         // the disc's diameter behind it
     bool symbol = false;
     double symbolSize = 0;
     bool change = false;
     double changeSize = 0;
-    double gap = 0;  // between the disc and the symbol
-    QSizeF column;   // the column's natural size
+    double gap = 0;  // between the disc and the symbol, and the symbol and the change in a row
+    QSizeF column;   // the column's (or row's) natural size
     double scale = 1;
 };
 // `symbolWidth` and `changeWidth` measure a text at a pixel size.

@@ -15,6 +15,8 @@
 #include "app/terminal/ui/symbol_icon.h"
 #include "app/terminal/ui/window_context.h"
 
+#include "core/drawn_text.h"
+
 namespace pm::app::screens {
 
 namespace treemap_view {
@@ -22,6 +24,8 @@ namespace treemap_view {
 constexpr double kFrameWidth = 1.5;
 constexpr double kDimmedOpacity = 0.25;
 constexpr double kHeaderInset = 8;
+// A group label is set no smaller than this to fit its strip whole.
+constexpr int kLeastHeaderSize = 9;
 
 QColor withAlpha(QColor color, double alpha) {
     color.setAlphaF(color.alphaF() * alpha);
@@ -322,6 +326,19 @@ void TreemapView::leaveEvent(QEvent* event) {
 void TreemapView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintInto(painter);
+    // A layout probe hears of each tile that shows its icon without its symbol.
+    if (core::DrawnTextSink* sink = core::drawnTextSink()) {
+        std::vector<core::DrawnText> leftOut;
+        for (const auto& tile : layout_.tiles) {
+            if (!tile.content.empty && !tile.content.symbol) {
+                leftOut.push_back(
+                    {.text = entries_[static_cast<std::size_t>(tile.entry)].contract.symbol,
+                     .box = tile.rect,
+                     .leftOut = true});
+            }
+        }
+        sink->drawn(this, leftOut);
+    }
 }
 
 void TreemapView::paintInto(QPainter& painter) {
@@ -349,15 +366,35 @@ void TreemapView::paintGroup(QPainter& painter, const HeatGroupBox& group) {
     QFont changeFont = heatFigureFont(font(), 11);
     const QFontMetricsF changeMetrics(changeFont);
     const double changeWidth = changeMetrics.horizontalAdvance(group.changeText);
+    // A strip too short for the whole label beside the change sets the label smaller, then
+    // leaves the change out, before the label is cut.
     QFont labelFont = font();
-    labelFont.setPixelSize(12);
     labelFont.setWeight(QFont::DemiBold);
+    const auto labelWidthAt = [&](int size) {
+        labelFont.setPixelSize(size);
+        return QFontMetricsF(labelFont).horizontalAdvance(group.label);
+    };
+    const double withChange = std::max(0.0, strip.width() - changeWidth - kHeaderInset);
+    bool showChange = true;
+    int size = 12;
+    while (size > treemap_view::kLeastHeaderSize && labelWidthAt(size) > withChange) {
+        --size;
+    }
+    if (labelWidthAt(size) > withChange) {
+        showChange = false;
+        size = 12;
+        while (size > treemap_view::kLeastHeaderSize && labelWidthAt(size) > strip.width()) {
+            --size;
+        }
+    }
+    labelFont.setPixelSize(size);
     const QFontMetricsF labelMetrics(labelFont);
-    const double labelRoom = std::max(0.0, strip.width() - changeWidth - kHeaderInset);
+    const double labelRoom = showChange ? withChange : strip.width();
     QString label = labelMetrics.elidedText(group.label, Qt::ElideRight, labelRoom);
     // An ellipsis alone names nothing: the strip then shows the change only.
     if (label.size() <= 1 && label != group.label) {
         label.clear();
+        showChange = true;
     }
     const double labelWidth = labelMetrics.horizontalAdvance(label);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -367,6 +404,9 @@ void TreemapView::paintGroup(QPainter& painter, const HeatGroupBox& group) {
         rtl ? QRectF(strip.right() - labelWidth, strip.top(), labelWidth, strip.height())
             : QRectF(strip.left(), strip.top(), labelWidth, strip.height());
     painter.drawText(labelBox, Qt::AlignVCenter | Qt::TextSingleLine, label);
+    if (!showChange) {
+        return;
+    }
     painter.setFont(changeFont);
     painter.setPen(treemap_view::withAlpha(group.ink, 0.8));
     const double gap = label.isEmpty() ? 0 : kHeaderInset;
@@ -426,27 +466,20 @@ void TreemapView::paintContent(QPainter& painter, const HeatTileBox& tile, const
     // The column is scaled by sizing its parts, not by a painter transform: scaled text and
     // images leave the fast paths.
     const HeatTileContent& content = tile.content;
+    if (content.row) {
+        paintRow(painter, tile, rect);
+        return;
+    }
     const HeatEntry& entry = entries_[static_cast<std::size_t>(tile.entry)];
     const double k = content.scale;
     const QPointF centre = rect.center();
     double y = centre.y() - content.column.height() * k / 2;
     const double disc = content.disc * k;
-    const double icon = std::round(content.icon * k);
-    if (icon < 1) {
+    if (std::round(content.icon * k) < 1) {
         return;
     }
-    const int discEdge = static_cast<int>(std::lround(disc));
-    painter.drawImage(
-        QPointF(std::round(centre.x() - discEdge / 2.0), std::round(y + (disc - discEdge) / 2)),
-        discImage(discEdge, painter.device()->devicePixelRatioF()));
-    const terminal::TerminalTheme& theme = terminal::WindowContext::themeOf(this);
-    if (!iconLook_ || iconTheme_ != theme.id) {
-        iconLook_ = terminal::SymbolIconLook::of(theme);
-        iconTheme_ = theme.id;
-    }
-    terminal::paintSymbolIcon(
-        painter, QPointF(std::round(centre.x() - icon / 2), std::round(y + (disc - icon) / 2)),
-        icon, entry.contract.symbol, *iconLook_, catalog());
+    paintIcon(painter, QPointF(centre.x() - disc / 2, y), disc, content.icon * k,
+              entry.contract.symbol);
     y += disc;
     const double width = std::max(content.column.width() * k, rect.width());
     if (content.symbol) {
@@ -463,6 +496,66 @@ void TreemapView::paintContent(QPainter& painter, const HeatTileBox& tile, const
         painter.setFont(heatFigureFont(font(), content.changeSize * k));
         painter.setPen(treemap_view::withAlpha(tile.ink, 0.85));
         painter.drawText(QRectF(centre.x() - width / 2, y, width, line),
+                         Qt::AlignCenter | Qt::TextSingleLine, tile.changeText);
+    }
+}
+
+void TreemapView::paintIcon(QPainter& painter, QPointF discTopLeft, double disc, double iconSize,
+                            const QString& symbol) {
+    const double icon = std::round(iconSize);
+    const int discEdge = static_cast<int>(std::lround(disc));
+    const QPointF centre = discTopLeft + QPointF(disc / 2, disc / 2);
+    painter.drawImage(
+        QPointF(std::round(centre.x() - discEdge / 2.0), std::round(centre.y() - discEdge / 2.0)),
+        discImage(discEdge, painter.device()->devicePixelRatioF()));
+    const terminal::TerminalTheme& theme = terminal::WindowContext::themeOf(this);
+    if (!iconLook_ || iconTheme_ != theme.id) {
+        iconLook_ = terminal::SymbolIconLook::of(theme);
+        iconTheme_ = theme.id;
+    }
+    terminal::paintSymbolIcon(
+        painter, QPointF(std::round(centre.x() - icon / 2), std::round(centre.y() - icon / 2)),
+        icon, symbol, *iconLook_, catalog());
+}
+
+void TreemapView::paintRow(QPainter& painter, const HeatTileBox& tile, const QRectF& rect) {
+    // The icon, the symbol and the change side by side, centred; the start edge follows the
+    // reading direction.
+    const HeatTileContent& content = tile.content;
+    const HeatEntry& entry = entries_[static_cast<std::size_t>(tile.entry)];
+    const double k = content.scale;
+    const QPointF centre = rect.center();
+    const double height = content.column.height() * k;
+    const double top = centre.y() - height / 2;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const double left = centre.x() - content.column.width() * k / 2;
+    const double right = left + content.column.width() * k;
+    double offset = 0;
+    // Each part takes `width` after the ones before it, from the start edge.
+    const auto place = [&](double width) {
+        const double x = rtl ? right - offset - width : left + offset;
+        offset += width;
+        return x;
+    };
+    if (content.showsIcon) {
+        const double disc = content.disc * k;
+        paintIcon(painter, QPointF(place(disc), centre.y() - disc / 2), disc, content.icon * k,
+                  entry.contract.symbol);
+        offset += content.gap * k;
+    }
+    const QFont symbolFont = heatSymbolFont(font(), content.symbolSize * k);
+    const double symbolWidth = QFontMetricsF(symbolFont).horizontalAdvance(entry.contract.symbol);
+    painter.setFont(symbolFont);
+    painter.setPen(tile.ink);
+    painter.drawText(QRectF(place(symbolWidth), top, symbolWidth, height),
+                     Qt::AlignCenter | Qt::TextSingleLine, entry.contract.symbol);
+    if (content.change) {
+        offset += content.gap * k;
+        const QFont changeFont = heatFigureFont(font(), content.changeSize * k);
+        const double changeWidth = QFontMetricsF(changeFont).horizontalAdvance(tile.changeText);
+        painter.setFont(changeFont);
+        painter.setPen(treemap_view::withAlpha(tile.ink, 0.85));
+        painter.drawText(QRectF(place(changeWidth), top, changeWidth, height),
                          Qt::AlignCenter | Qt::TextSingleLine, tile.changeText);
     }
 }

@@ -95,6 +95,9 @@ class TreemapView : public QWidget {
     void paintGroup(QPainter& painter, const HeatGroupBox& group);
     void paintTile(QPainter& painter, const HeatTileBox& tile, bool hovered);
     void paintContent(QPainter& painter, const HeatTileBox& tile, const QRectF& rect);
+    void paintRow(QPainter& painter, const HeatTileBox& tile, const QRectF& rect);
+    void paintIcon(QPainter& painter, QPointF discTopLeft, double disc, double iconSize,
+                   const QString& symbol);
     const QImage& discImage(int diameter, qreal dpr);
 
     Options options_;

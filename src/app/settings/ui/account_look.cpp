@@ -14,6 +14,8 @@ AccountLook AccountLook::fromTheme(const terminal::TerminalTheme& theme) {
         .letter = terminal::argb(chart.textStrong.value_or(chart.text)),
         .text = terminal::argb(theme.chrome.text),
         .textSoft = terminal::argb(chart.textSoft.value_or(chart.text)),
+        .surface = terminal::argb(theme.chrome.raised),
+        .border = terminal::argb(theme.chrome.border),
         .down = terminal::argb(chart.down),
         .ink = theme.style == terminal::ThemeStyle::ink,
         .mediumRadius = theme.radii().md,

@@ -16,6 +16,8 @@ struct AccountLook {
     QColor letter;    // its letter: the chart's strong text colour
     QColor text;      // the chrome's text
     QColor textSoft;  // the chart's soft text colour
+    QColor surface;   // the menu's ground: the chrome's raised colour
+    QColor border;    // the menu's edge: the chrome's border
     QColor down;      // sign-out and deletion: the chart's down colour
     bool ink = true;  // the theme has the ink style
     qreal mediumRadius = 8;

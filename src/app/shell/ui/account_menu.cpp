@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/auth/identity.h"
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
@@ -88,7 +90,7 @@ void AccountMenuRow::paintEvent(QPaintEvent*) {
 
 AccountMenu::AccountMenu(auth::Identity& identity, const AccountLook& look,
                          HandleAvatar::Options avatarOptions, QWidget* parent)
-    : QFrame(parent, Qt::Popup), identity_(identity) {
+    : QFrame(parent, Qt::Popup), identity_(identity), surface_(look.surface), border_(look.border) {
     setObjectName(QStringLiteral("account-menu"));
     setAttribute(Qt::WA_DeleteOnClose);
     // The click that closes the menu is not handed on (a click on the button only closes it).
@@ -145,6 +147,13 @@ AccountMenu::AccountMenu(auth::Identity& identity, const AccountLook& look,
     terminal::WindowContext::followLanguage(*this, [this] { refresh(); });
 }
 
+void AccountMenu::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), surface_);
+    painter.setPen(border_);
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
 void AccountMenu::refresh() {
     const auto& texts = i18n::t();
     name_->setText(handleText(identity_).value_or(texts.shell.signedIn()));
@@ -154,6 +163,17 @@ void AccountMenu::refresh() {
     settings_->setAccessibleName(settings_->text());
     signOut_->setText(texts.shell.signOut());
     signOut_->setAccessibleName(signOut_->text());
+}
+
+QPoint accountMenuPosition(const QRect& button, const QSize& menu, const QRect& room, bool rtl) {
+    const QPoint offset = AccountButton::kMenuOffset;
+    int x = rtl ? button.left() + button.width() - offset.x() - menu.width()
+                : button.left() + offset.x();
+    int y = button.top() + offset.y();
+    x = std::clamp(x, room.left(), std::max(room.left(), room.right() + 1 - menu.width()));
+    // A button at the foot of the bar opens the menu upwards, its bottom at the window's.
+    y = std::min(y, room.bottom() + 1 - menu.height());
+    return {x, y};
 }
 
 AccountButton::AccountButton(std::function<void()> onSettings, QWidget* parent)
@@ -225,9 +245,13 @@ void AccountButton::toggleMenu() {
             core::detach(confirmSignOut(this), QStringLiteral("sign-out: "));
         }
     });
-    menu->adjustSize();
-    menu->move(mapToGlobal(kMenuOffset));
+    // Placed once shown: its texts take their final fonts when it is polished on showing.
     menu->show();
+    menu->adjustSize();
+    const QWidget* top = window();
+    menu->move(accountMenuPosition(QRect(mapToGlobal(QPoint(0, 0)), size()), menu->size(),
+                                   QRect(top->mapToGlobal(QPoint(0, 0)), top->size()),
+                                   layoutDirection() == Qt::RightToLeft));
 }
 
 void AccountButton::paintEvent(QPaintEvent*) {

@@ -64,16 +64,27 @@ class AccountMenu : public QFrame {
     void settingsChosen();
     void signOutChosen();
 
+  protected:
+    // Its own ground and edge: a pop-up window does not take the main window's palette.
+    void paintEvent(QPaintEvent* event) override;
+
   private:
     void refresh();
 
     auth::Identity& identity_;
+    QColor surface_;
+    QColor border_;
     QLabel* name_ = nullptr;
     QLabel* line_ = nullptr;
     AccountMenuRow* settings_ = nullptr;
     AccountMenuRow* signOut_ = nullptr;
     core::ListenerList<>::Handle listening_;
 };
+
+// Where the account menu opens, in global coordinates: beside the button on the bar's far side
+// (its right, or its left right to left), its top a little above the button's; moved up as far
+// as it must to end above `room`'s bottom (the window's), and in to lie between its sides.
+QPoint accountMenuPosition(const QRect& button, const QSize& menu, const QRect& room, bool rtl);
 
 // The account button at the foot of the activity bar: the trader's avatar; a click opens the
 // account menu beside the bar, or closes it when open.

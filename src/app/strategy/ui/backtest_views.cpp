@@ -24,6 +24,7 @@
 #include "app/terminal/ui/flow_layout.h"
 #include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/shown_theme.h"
+#include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 
@@ -120,9 +121,9 @@ void paintEquity(QPainter& painter, const api::BacktestReportWire& report, const
     // The label after the curves: where a curve must pass it, the label stays readable.
     if (layout.heldBackLabel) {
         painter.setPen(look.label);
-        painter.drawText(
-            QRectF(*layout.heldBackLabel, QSizeF(labels.heldBackWidth + 1, labels.height)),
-            Qt::AlignLeft | Qt::AlignTop, look.heldBackLabel);
+        // Set from its baseline, not into a box: a fallback font's glyphs (Japanese) reach past
+        // the label font's height.
+        painter.drawText(*layout.heldBackLabel + QPointF(0, metrics.ascent()), look.heldBackLabel);
     }
     if (layout.killX) {
         painter.setPen(QPen(look.kill, 1));
@@ -201,6 +202,8 @@ void BacktestChart::refresh() {
 BacktestFigures::BacktestFigures(api::BacktestReportWire report, bool compact, QWidget* parent)
     : QWidget(parent), report_(std::move(report)), compact_(compact) {
     setObjectName(QStringLiteral("backtest-figures"));
+    // The figures stay readable while a snack bar tells of a save.
+    terminal::keepClearOfSnackBars(*this);
     QVBoxLayout* column = bareColumn(this);
     simulated_ = terminal::plainLabel(this);
     simulated_->setObjectName(QStringLiteral("backtest-simulated"));

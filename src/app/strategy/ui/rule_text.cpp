@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/settings/terminal_theme.h"
@@ -109,10 +110,18 @@ void RuleText::rebuild() {
         const std::vector<ExpressionSpan> spans =
             expression ? exprSpans(texts, *expression) : std::vector<ExpressionSpan>{};
         const QStringList pieces = sentence.split(QChar(kExpressionMarker));
+        // The expression is code: in a right-to-left sentence it is isolated as one
+        // left-to-right run, so that its brackets and operands keep their order.
+        const bool isolate = i18n::Fmt::current().rtl();
         for (qsizetype i = 0; i < pieces.size(); ++i) {
-            if (i > 0)
+            if (i > 0) {
+                if (isolate)
+                    paragraph_ += QChar(0x2066);
                 for (const ExpressionSpan& span : spans)
                     addCode(span.text, span.description);
+                if (isolate)
+                    paragraph_ += QChar(0x2069);
+            }
             paragraph_ += pieces[i];
         }
     }

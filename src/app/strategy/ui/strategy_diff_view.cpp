@@ -116,6 +116,7 @@ class DiffLineRow : public QWidget {
         layout.setFormats(QList<QTextLayout::FormatRange>(ranges_));
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTextDirection(Qt::LeftToRight);  // code reads left to right everywhere
         layout.setTextOption(option);
         const double lineWidth = std::max(20, width - kSideMargin * 2 - kMarkerColumn);
         double height = 0;

@@ -35,6 +35,7 @@
 #include "app/terminal/ui/segmented_choice.h"
 #include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/snack_bar.h"
+#include "app/terminal/ui/whole_rows_scroll_area.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/clock.h"
 #include "core/detach.h"
@@ -268,7 +269,7 @@ StrategyEnglish::StrategyEnglish(StrategyController& controller, StrategyPanelOp
                                  QWidget* parent)
     : QWidget(parent), controller_(controller) {
     setObjectName(QStringLiteral("strategy-english"));
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new terminal::WholeRowsScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto* outer = new QVBoxLayout(this);

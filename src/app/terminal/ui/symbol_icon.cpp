@@ -319,9 +319,15 @@ SymbolCell::~SymbolCell() = default;
 
 void SymbolCell::paint(QPainter& painter, const QRectF& rect, const QString& symbol,
                        const TextStyle& style, double iconSize, const SymbolIconLook& look) {
-    const double top = rect.top() + (rect.height() - iconSize) / 2;
-    paintSymbolIcon(painter, QPointF(rect.left(), top), iconSize, symbol, look);
-    const double textLeft = rect.left() + iconSize * (1 + kGapRatio);
+    // The icon gives way before the symbol is cut: a narrow cell shows the symbol alone.
+    const double iconRoom = iconSize * (1 + kGapRatio);
+    const bool icon =
+        rect.width() >= iconRoom + QFontMetricsF(style.font).horizontalAdvance(symbol);
+    if (icon) {
+        const double top = rect.top() + (rect.height() - iconSize) / 2;
+        paintSymbolIcon(painter, QPointF(rect.left(), top), iconSize, symbol, look);
+    }
+    const double textLeft = rect.left() + (icon ? iconRoom : 0);
     const QRectF textRect(textLeft, rect.top(), std::max(0.0, rect.right() - textLeft),
                           rect.height());
     painter.setFont(style.font);

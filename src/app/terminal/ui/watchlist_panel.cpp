@@ -106,7 +106,9 @@ void paintRow(QPainter& painter, const QRectF& rect, const WatchRowView& row,
             PaneCellText{.text = text, .color = color, .numeric = true, .weight = weight}, family,
             rtl);
     };
-    figure(boxes.last, texts.last, row.lastColor, QFont::Medium);
+    if (layout.lastShown) {
+        figure(boxes.last, texts.last, row.lastColor, QFont::Medium);
+    }
     if (boxes.change) {
         figure(*boxes.change, texts.change, row.changeColor, QFont::Medium);
     }
@@ -590,7 +592,7 @@ WatchlistPanel::WatchlistPanel(Options options, QWidget* parent)
     WindowContext::keepFollowing(*this, [this] { restyle(); });
     connect(&i18n::Fmt::currentChanges(), &core::ChangeNotifier::changed, this,
             &WatchlistPanel::restyle);
-    layout_ = watchlistLayoutFor(width(), layout_.last);
+    layout_ = watchlistLayoutFor(width(), widthsOf(layout_));
     list_->setLayoutFlags(layout_);
     applySort();
     restyle();
@@ -672,11 +674,18 @@ void WatchlistPanel::showMenu(const QString& symbol, QPoint globalPos) {
 
 void WatchlistPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    relayout(layout_.last);
+    relayout(widthsOf(layout_));
 }
 
-void WatchlistPanel::relayout(double last) {
-    const WatchlistLayout next = watchlistLayoutFor(width(), last);
+WatchlistWidths WatchlistPanel::widthsOf(const WatchlistLayout& layout) {
+    return {.last = layout.last,
+            .change = layout.changeWidth,
+            .percent = layout.percentWidth,
+            .symbol = layout.symbolNeed};
+}
+
+void WatchlistPanel::relayout(const WatchlistWidths& widths) {
+    const WatchlistLayout next = watchlistLayoutFor(width(), widths);
     if (next != layout_) {
         layout_ = next;
         list_->setLayoutFlags(layout_);
@@ -687,19 +696,39 @@ void WatchlistPanel::relayout(double last) {
     }
 }
 
-void WatchlistPanel::fitLastColumn() {
-    // A price is never cut: its column takes from the symbol's what its widest figure needs.
-    const QFont font =
-        paneCellFont(PaneCellText{.numeric = true, .weight = QFont::Medium}, uiFontFamily());
-    const QFontMetricsF metrics(font);
+void WatchlistPanel::fitFigureColumns() {
+    // A figure is never cut: each figure column takes from the symbol's what its widest figure
+    // needs, in the weight it is drawn in.
+    const QFontMetricsF medium(
+        paneCellFont(PaneCellText{.numeric = true, .weight = QFont::Medium}, uiFontFamily()));
+    const QFontMetricsF semiBold(
+        paneCellFont(PaneCellText{.numeric = true, .weight = QFont::DemiBold}, uiFontFamily()));
     const i18n::Fmt& fmt = i18n::Fmt::current();
-    double widest = 0;
+    QFont symbolFont(uiFontFamily());
+    symbolFont.setPixelSize(12);
+    symbolFont.setWeight(QFont::DemiBold);
+    const QFontMetricsF symbols(symbolFont);
+    double symbol = 0;
+    double last = 0;
+    double change = 0;
+    double percent = 0;
     for (const WatchRowView& row : model_->rows()) {
-        widest = std::max(widest, metrics.horizontalAdvance(watchRowTexts(row, fmt).last));
+        symbol = std::max(symbol, symbols.horizontalAdvance(row.symbol));
+        const WatchRowTexts texts = watchRowTexts(row, fmt);
+        last = std::max(last, medium.horizontalAdvance(texts.last));
+        change = std::max(change, medium.horizontalAdvance(texts.change));
+        percent = std::max(percent, semiBold.horizontalAdvance(texts.percent));
     }
-    const double last = std::max(C::kLast, std::ceil(widest + 2 * kPaneCellPadding + 1));
-    if (last != layout_.last) {
-        relayout(last);
+    const auto column = [](double least, double widest) {
+        return std::max(least, std::ceil(widest + 2 * kPaneCellPadding + 1));
+    };
+    const WatchlistWidths widths{.last = column(C::kLast, last),
+                                 .change = column(C::kChange, change),
+                                 .percent = column(C::kChangePercent, percent),
+                                 .symbol = std::ceil(symbol + 2 * C::kRowPadding + 1)};
+    if (widths.last != layout_.last || widths.change != layout_.changeWidth ||
+        widths.percent != layout_.percentWidth || widths.symbol != layout_.symbolNeed) {
+        relayout(widths);
     }
 }
 
@@ -837,7 +866,7 @@ auto WatchlistPanel::lineChange(const QString& symbol, std::uint64_t shownRevisi
 }
 
 void WatchlistPanel::showBody(int count) {
-    fitLastColumn();
+    fitFigureColumns();
     const auto& texts = i18n::t().watchlist;
     const i18n::Fmt& fmt = i18n::Fmt::current();
     const Content content = options_.feed.contracts().empty() ? Content::skeleton
@@ -887,6 +916,7 @@ void WatchlistPanel::refreshHeader() {
     header_->setCells(std::move(cells));
     header_->setSectionHidden(kSparkSection, !layout_.sparkline);
     header_->setSectionHidden(kChangeSection, !layout_.change);
+    header_->setSectionHidden(kLastSection, !layout_.lastShown);
     applyHeaderWidths();
 }
 
@@ -894,15 +924,15 @@ void WatchlistPanel::applyHeaderWidths() {
     if (model_->columnCount() < WatchlistModel::kColumns) {
         return;
     }
-    const double fixed = layout_.last + C::kChangePercent +
+    const double fixed = (layout_.lastShown ? layout_.last : 0) + layout_.percentWidth +
                          (layout_.sparkline ? C::kSparkline : 0) +
-                         (layout_.change ? C::kChange : 0);
+                         (layout_.change ? layout_.changeWidth : 0);
     const double symbol = std::max(0.0, width() - C::kPadding - fixed);
     header_->resizeSection(kSymbolSection, static_cast<int>(symbol));
     header_->resizeSection(kSparkSection, static_cast<int>(C::kSparkline));
     header_->resizeSection(kLastSection, static_cast<int>(layout_.last));
-    header_->resizeSection(kChangeSection, static_cast<int>(C::kChange));
-    header_->resizeSection(kPercentSection, static_cast<int>(C::kChangePercent));
+    header_->resizeSection(kChangeSection, static_cast<int>(layout_.changeWidth));
+    header_->resizeSection(kPercentSection, static_cast<int>(layout_.percentWidth));
 }
 
 }  // namespace pm::app::terminal

@@ -179,8 +179,9 @@ class WatchlistPanel : public QWidget {
     // Dragging is allowed only while no column is sorted.
     void applySort();
     void applyHeaderWidths();
-    void relayout(double last);
-    void fitLastColumn();
+    void relayout(const WatchlistWidths& widths);
+    static WatchlistWidths widthsOf(const WatchlistLayout& layout);
+    void fitFigureColumns();
     void showMenu(const QString& symbol, QPoint globalPos);
 
     Options options_;

@@ -9,10 +9,22 @@
 namespace pm::app::terminal {
 
 WatchlistLayout watchlistLayoutFor(double width, double last) {
-    const double full = WatchlistColumns::fullWidth() + last - WatchlistColumns::kLast;
-    return {.sparkline = width >= full - WatchlistColumns::kSymbol,
+    return watchlistLayoutFor(width, WatchlistWidths{.last = last});
+}
+
+WatchlistLayout watchlistLayoutFor(double width, const WatchlistWidths& widths) {
+    using C = WatchlistColumns;
+    const double full = C::fullWidth() + (widths.last - C::kLast) + (widths.change - C::kChange) +
+                        (widths.percent - C::kChangePercent);
+    // The sparkline shows where the symbol keeps its least width without the change column.
+    return {.sparkline = width >= full - widths.change,
             .change = width >= full,
-            .last = last};
+            .last = widths.last,
+            .changeWidth = widths.change,
+            .percentWidth = widths.percent,
+            .lastShown = !(widths.symbol > 0) ||
+                         width >= widths.symbol + widths.last + widths.percent + C::kPadding,
+            .symbolNeed = widths.symbol};
 }
 
 WatchRowBoxes watchRowBoxes(const QRectF& row, WatchlistLayout layout, bool rtl) {
@@ -25,11 +37,11 @@ WatchRowBoxes watchRowBoxes(const QRectF& row, WatchlistLayout layout, bool rtl)
         return QRectF(end, top, width, height);
     };
     WatchRowBoxes boxes;
-    boxes.percent = take(C::kChangePercent);
+    boxes.percent = take(layout.percentWidth);
     if (layout.change) {
-        boxes.change = take(C::kChange);
+        boxes.change = take(layout.changeWidth);
     }
-    boxes.last = take(layout.last);
+    boxes.last = take(layout.lastShown ? layout.last : 0);
     if (layout.sparkline) {
         const QRectF slot = take(C::kSparkline + kWatchSparklineGap);
         boxes.sparkline =

@@ -40,17 +40,34 @@ struct WatchlistColumns {
     }
 };
 
-// Which optional columns the panel's width leaves room for.
-struct WatchlistLayout {
-    bool sparkline = false;  // from fullWidth − the symbol's least width
-    bool change = false;     // from fullWidth
-    // The last price's column: its 64 points, or more when a price needs more to show whole.
+// What the figure columns need: each its design width, or more when its widest figure needs
+// more to show whole.
+struct WatchlistWidths {
     double last = WatchlistColumns::kLast;
+    double change = WatchlistColumns::kChange;
+    double percent = WatchlistColumns::kChangePercent;
+    // What the widest symbol needs to show whole, its row's padding included; 0 when not
+    // measured.
+    double symbol = 0;
+};
+
+// Which optional columns the panel's width leaves room for, and how wide the figures' are.
+struct WatchlistLayout {
+    bool sparkline = false;  // from fullWidth − the change column
+    bool change = false;     // from fullWidth
+    double last = WatchlistColumns::kLast;
+    double changeWidth = WatchlistColumns::kChange;
+    double percentWidth = WatchlistColumns::kChangePercent;
+    // A panel too narrow for the symbols beside both figures leaves the last price out.
+    bool lastShown = true;
+    double symbolNeed = 0;  // the widest symbol's need it was laid out for
 
     friend bool operator==(const WatchlistLayout&, const WatchlistLayout&) = default;
 };
 // `last`: the width the last price's column needs.
 WatchlistLayout watchlistLayoutFor(double width, double last = WatchlistColumns::kLast);
+// The full width grows by what the figures need beyond their design widths.
+WatchlistLayout watchlistLayoutFor(double width, const WatchlistWidths& widths);
 
 // Where a row's cells lie inside its rectangle: the symbol takes what the figures leave, the
 // sparkline (44 × 18, 4 points after the symbol) and the change only when the layout has room.

@@ -105,14 +105,22 @@ TEST(HeatmapLayout, AHeaderStripFrom72By64) {
 
 TEST(HeatmapLayout, TileContentFollowsTheInnerSpace) {
     const auto width = [](double size) { return size * 2; };
+    // A tile names its contract wherever the symbol fits: a column from a height of 50 (narrow
+    // ones too), else a row beside the icon, else the symbol alone; the icon alone only where
+    // not even the symbol can be read.
     struct Case {
         QSizeF inner;
-        bool empty, symbol, change;
+        bool empty, symbol, change, row = false, icon = true;
     };
     const std::vector<Case> cases{
-        {{25, 200}, true, false, false},  {{26, 26}, false, false, false},
-        {{60, 60}, false, true, false},   {{54, 74}, false, true, true},
-        {{53, 120}, false, false, false}, {{54, 49}, false, false, false},
+        {{25, 200}, true, false, false, false, false},
+        {{26, 26}, false, false, false},
+        {{60, 60}, false, true, false},
+        {{54, 74}, false, true, true},
+        {{53, 120}, false, true, true},
+        {{54, 49}, false, true, false, true},
+        {{384, 36}, false, true, true, true},
+        {{36, 30}, false, true, false, true, false},
     };
     for (const auto& c : cases) {
         const auto content = heatTileContent(c.inner, width, width);
@@ -120,6 +128,8 @@ TEST(HeatmapLayout, TileContentFollowsTheInnerSpace) {
         EXPECT_EQ(content.empty, c.empty);
         EXPECT_EQ(content.symbol, c.symbol);
         EXPECT_EQ(content.change, c.change);
+        EXPECT_EQ(content.row, c.row);
+        EXPECT_EQ(content.showsIcon, c.icon);
         if (!content.empty) {
             EXPECT_LE(content.column.width() * content.scale, c.inner.width() - 8 + 1e-9);
             EXPECT_LE(content.column.height() * content.scale, c.inner.height() - 8 + 1e-9);

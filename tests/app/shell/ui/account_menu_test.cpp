@@ -25,6 +25,8 @@ const AccountLook kLook{.tile = QColor(0x33, 0x44, 0x55),
                         .letter = QColor(0xEE, 0xEE, 0xEE),
                         .text = QColor(0xDD, 0xDD, 0xDD),
                         .textSoft = QColor(0x99, 0x99, 0x99),
+                        .surface = QColor(0x22, 0x22, 0x28),
+                        .border = QColor(0x44, 0x44, 0x4C),
                         .down = QColor(0xE0, 0x40, 0x40),
                         .ink = false,
                         .mediumRadius = 8};
@@ -193,6 +195,45 @@ TEST_F(AccountMenuTest, TheButtonShowsTheHandleAndTogglesTheMenu) {
     QTest::mouseClick(&button, Qt::LeftButton);  // the open menu's button closes it
     test::drainEvents();
     EXPECT_EQ(button.menu(), nullptr);
+}
+
+// The menu is a window of its own: it draws its ground in the theme's raised colour, under the
+// handle in the theme's text colour, and does not show the platform's palette.
+TEST_F(AccountMenuTest, TheMenuDrawsItsOwnGroundUnderItsTexts) {
+    AccountButton button([] {}, options(), &window);
+    window.resize(300, 300);
+    window.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    AccountMenu* menu = button.menu();
+    ASSERT_NE(menu, nullptr);
+    QImage image(menu->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    menu->render(&image);
+    EXPECT_EQ(QColor(image.pixel(menu->width() / 2, menu->height() - 3)), kLook.surface);
+    EXPECT_EQ(QColor(image.pixel(0, menu->height() / 2)), kLook.border);
+    EXPECT_EQ(menu->nameLabel()->palette().color(QPalette::WindowText), kLook.text);
+}
+
+// The menu opens beside the bar, upwards when the button sits at the window's foot, and on
+// the bar's left in a right-to-left window; it never runs past the window's bottom or sides.
+TEST(AccountMenuPlacement, ItOpensBesideTheBarAndEndsWithinTheWindow) {
+    const QRect window(100, 100, 1438, 873);
+    const QSize menu(200, 148);
+    struct Case {
+        const char* what;
+        QRect button;
+        bool rtl;
+        QPoint at;
+    };
+    const Case cases[] = {
+        {"near the top", {110, 300, 42, 42}, false, {166, 292}},
+        {"at the foot", {110, 920, 42, 42}, false, {166, 973 - 148}},
+        {"right to left", {1486, 300, 42, 42}, true, {1486 + 42 - 56 - 200, 292}},
+        {"right to left, at the foot", {1486, 920, 42, 42}, true, {1486 + 42 - 56 - 200, 825}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(accountMenuPosition(c.button, menu, window, c.rtl), c.at) << c.what;
+    }
 }
 
 TEST_F(AccountMenuTest, WithoutAPublicNameTheTextsSayAccountAndSignedIn) {

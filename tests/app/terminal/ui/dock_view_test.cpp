@@ -217,8 +217,9 @@ TEST_F(DockViewTest, APageThatJoinsItsWindowLaterTakesTheWindowsTheme) {
     view = nullptr;
 }
 
-// A title is painted whole wherever its tab fits, whatever rounding its width took, and cut
-// with an ellipsis only where the bar runs out before the maximise button.
+// A title is painted whole wherever its tab fits, whatever rounding its width took; a bar too
+// short gives up the tab's padding and icon first, and cuts the title with an ellipsis only
+// where it still runs out before the maximise button.
 TEST_F(DockViewTest, TitlesThatFitArePaintedWhole) {
     const QStringList titles = {"Watchlist", "Chart",     "Account", "Ticket",  "Book",
                                 "Quote",     "Positions", "Chat",    "Heatmap", "Order book"};
@@ -227,7 +228,17 @@ TEST_F(DockViewTest, TitlesThatFitArePaintedWhole) {
         auto* header = v.headerOf("p");
         ASSERT_NE(header, nullptr);
         EXPECT_EQ(header->shownTitle(0).toStdString(), title.toStdString());
-        window->resize(header->tabRect(0).width() / 2 + 40, 600);
+        const int natural = header->tabRect(0).width();
+        const int button = header->sizeHint().width() - natural;
+        const int margins = window->width() - header->width();
+        // Without its icon and with the least padding the title still fits.
+        const int tight = natural - 2 * (12 - 5) - DockLook::kIconSize - DockLook::kIconGap;
+        window->resize(tight + button + margins + 2, 600);
+        view->resize(window->size());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(header->shownTitle(0).toStdString(), title.toStdString())
+            << "at " << header->width();
+        window->resize(tight / 2 + button + margins, 600);
         view->resize(window->size());
         QCoreApplication::processEvents();
         const QString cut = header->shownTitle(0);

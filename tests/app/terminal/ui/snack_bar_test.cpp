@@ -89,6 +89,39 @@ TEST_F(SnackBarTest, AShortNoticeLeavesTheBottomCornersReadable) {
     }
 }
 
+// A bar never covers what is marked to stay clear of it (a banner's buttons, a page's figures):
+// it stands above it, above the next when that brings it over another, never above the window.
+TEST(SnackBarPlace, ItStandsAboveWhatStaysClear) {
+    const QRect window(0, 0, 800, 600);
+    const QRect place(200, 540, 400, 48);
+    struct Case {
+        const char* what;
+        std::vector<QRect> clear;
+        int top;
+    };
+    const Case cases[] = {
+        {"nothing to keep clear of", {}, 540},
+        {"a part beside it", {QRect(0, 500, 150, 100)}, 540},
+        {"a banner at the foot", {QRect(0, 520, 800, 80)}, 520 - 1 - 12 - 48 + 1},
+        {"figures above the banner",
+         {QRect(0, 520, 800, 80), QRect(100, 470, 600, 30)},
+         470 - 1 - 12 - 48 + 1},
+        {"a part as high as the window", {QRect(0, 20, 800, 580)}, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(snackBarPlace(place, window, c.clear).top(), c.top) << c.what;
+    }
+}
+
+TEST_F(SnackBarTest, AShownBarStandsAboveAMarkedWidget) {
+    auto* banner = new QLabel(QStringLiteral("Decline"), window.get());
+    banner->setGeometry(0, 500, 800, 100);
+    keepClearOfSnackBars(*banner);
+    banner->show();
+    SnackBar* bar = showSnackBar(host(), QStringLiteral("User authenticated."));
+    EXPECT_LT(bar->geometry().bottom(), banner->geometry().top());
+}
+
 TEST_F(SnackBarTest, ItGoesAfterItsDurationAndAnErrorUsesTheDownColour) {
     SnackBar* bar =
         showSnackBar(host(), QStringLiteral("<b>plain</b>"), {.error = true, .duration = 30ms});

@@ -275,8 +275,9 @@ TEST_F(WatchlistPanelTest, WidthsChooseTheSparklineAndTheChangeColumn) {
     for (const Case c : {Case{250, true, false}, Case{310, true, true}, Case{200, false, false}}) {
         auto& view = show(c.width);
         SCOPED_TRACE(c.width);
-        EXPECT_EQ(view.layoutFlags(),
-                  (WatchlistLayout{.sparkline = c.sparkline, .change = c.change}));
+        EXPECT_EQ(view.layoutFlags().sparkline, c.sparkline);
+        EXPECT_EQ(view.layoutFlags().change, c.change);
+        EXPECT_TRUE(view.layoutFlags().lastShown);
         EXPECT_EQ(view.header()->isSectionHidden(kSparkSection), !c.sparkline);
         EXPECT_EQ(view.header()->isSectionHidden(kChangeSection), !c.change);
         const auto* cld = view.model().rowAt(view.model().rowOf("CLD"));
@@ -297,10 +298,15 @@ TEST_F(WatchlistPanelTest, WidthsChooseTheSparklineAndTheChangeColumn) {
     QCoreApplication::processEvents();
     panel->resize(240, 400);
     QCoreApplication::processEvents();
-    EXPECT_EQ(panel->layoutFlags(), (WatchlistLayout{}));
+    EXPECT_FALSE(panel->layoutFlags().sparkline || panel->layoutFlags().change);
     panel->resize(320, 400);
     QCoreApplication::processEvents();
-    EXPECT_EQ(panel->layoutFlags(), (WatchlistLayout{.sparkline = true, .change = true}));
+    EXPECT_TRUE(panel->layoutFlags().sparkline && panel->layoutFlags().change);
+    // Too narrow for the symbols beside both figures, the panel leaves the last price out.
+    panel->resize(150, 400);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(panel->layoutFlags().lastShown);
+    EXPECT_TRUE(panel->header()->isSectionHidden(2)) << "the last price's section";
 }
 
 TEST_F(WatchlistPanelTest, ThreeTapsCycleAndUnquotedSortLastBothWays) {

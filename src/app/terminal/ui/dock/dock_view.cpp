@@ -32,6 +32,8 @@ namespace {
 constexpr char16_t kMaximiseGlyph = 0xE113;  // two arrows apart
 constexpr char16_t kRestoreGlyph = 0xE11B;   // two arrows together
 constexpr int kTabPadding = 12;
+// Tabs that do not fit at their padding give up padding down to this before a title is cut.
+constexpr int kLeastTabPadding = 5;
 constexpr int kButtonSize = 24;
 
 QColor colourOf(std::uint32_t argb) {
@@ -480,10 +482,28 @@ void DockHeader::layoutTabs() {
     const QFontMetrics metrics(view_.look().title);
     // Tabs from the start edge, the maximise button at the end edge (mirrored right to left).
     const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // Tabs that do not fit beside the button give up padding, then their icons, before their
+    // titles are cut.
+    int titles = 0;
+    int icons = 0;
+    for (const auto& tab : tabs_) {
+        titles += metrics.horizontalAdvance(tab.title);
+        icons += tab.icon ? DockLook::kIconSize + DockLook::kIconGap : 0;
+    }
+    const int room = roomForTabs().width();
+    const int count = std::max<int>(1, static_cast<int>(tabs_.size()));
+    const auto paddingFor = [&](int content) {
+        return std::clamp((room - content) / (2 * count), kLeastTabPadding, kTabPadding);
+    };
+    padding_ = paddingFor(titles + icons);
+    icons_ = titles + icons + 2 * count * padding_ <= room || icons == 0;
+    if (!icons_) {
+        padding_ = paddingFor(titles);
+    }
     int x = 0;
     for (const auto& tab : tabs_) {
-        const int icon = tab.icon ? DockLook::kIconSize + DockLook::kIconGap : 0;
-        const int w = kTabPadding + icon + metrics.horizontalAdvance(tab.title) + kTabPadding;
+        const int icon = tab.icon && icons_ ? DockLook::kIconSize + DockLook::kIconGap : 0;
+        const int w = padding_ + icon + metrics.horizontalAdvance(tab.title) + padding_;
         rects_.emplace_back(rtl ? width() - x - w : x, 0, w, DockLook::kBarHeight);
         x += w;
     }
@@ -515,8 +535,8 @@ QRect DockHeader::roomForTabs() const {
 // The tab's title room after its paddings and icon, from the tab's start edge.
 QRect DockHeader::titleRect(int index) const {
     const auto i = static_cast<std::size_t>(index);
-    QRect text = rects_.at(i).adjusted(kTabPadding, 0, -kTabPadding, 0);
-    if (tabs_.at(i).icon) {
+    QRect text = rects_.at(i).adjusted(padding_, 0, -padding_, 0);
+    if (tabs_.at(i).icon && icons_) {
         const int used = DockLook::kIconSize + DockLook::kIconGap;
         text = layoutDirection() == Qt::RightToLeft ? text.adjusted(0, 0, -used, 0)
                                                     : text.adjusted(used, 0, 0, 0);
@@ -557,8 +577,8 @@ void DockHeader::paintEvent(QPaintEvent*) {
         }
         const QColor colour = isShown ? look.textStrong : look.textSoft;
         // Icon then title from the tab's start edge.
-        if (tabs_[i].icon) {
-            const QRect padded = r.adjusted(kTabPadding, 0, -kTabPadding, 0);
+        if (tabs_[i].icon && icons_) {
+            const QRect padded = r.adjusted(padding_, 0, -padding_, 0);
             const int iconX = rtl ? padded.right() + 1 - DockLook::kIconSize : padded.left();
             ui::drawGlyph(painter,
                           QRectF(iconX, (r.height() - DockLook::kIconSize) / 2.0,

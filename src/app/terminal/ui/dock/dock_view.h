@@ -176,6 +176,8 @@ class DockHeader : public QWidget {
     QString anchor_;  // the area's first panel: nodes may go while this widget waits to go
     std::vector<Tab> tabs_;
     std::vector<QRect> rects_;
+    int padding_ = 12;   // each side of a tab's icon and title
+    bool icons_ = true;  // whether the tabs show their icons
     QToolButton* maximise_;
     int hovered_ = -1;
     int pressed_ = -1;

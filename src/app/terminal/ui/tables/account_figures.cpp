@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/i18n/fmt.h"
@@ -121,6 +122,19 @@ QSize ScaledFigureRow::minimumSizeHint() const {
     return {0, sizeHint().height()};
 }
 
+QString ScaledFigureRow::isolatedFigure(const QString& value) const {
+    // A figure reads left to right in every language: in a right-to-left paragraph a closing
+    // bracket ("+0.42 (+0.57%)") would go to the other end. A value with words of a
+    // right-to-left script is left to the paragraph.
+    const bool words = std::any_of(value.begin(), value.end(), [](QChar c) {
+        return c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
+    });
+    if (layoutDirection() != Qt::RightToLeft || words) {
+        return value;
+    }
+    return QChar(0x2066) + value + QChar(0x2069);
+}
+
 void ScaledFigureRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -142,7 +156,7 @@ void ScaledFigureRow::paintEvent(QPaintEvent*) {
         const double baseline = (h + valueMetrics.ascent() - valueMetrics.descent()) / 2;
         painter.setFont(item.valueFont);
         painter.setPen(item.valueColor);
-        painter.drawText(QPointF(0, baseline), item.value);
+        painter.drawText(QPointF(0, baseline), isolatedFigure(item.value));
         if (!item.label.isEmpty()) {
             painter.setFont(item.labelFont);
             painter.setPen(item.labelColor);

@@ -54,6 +54,7 @@ class ScaledFigureRow : public QWidget {
     bool event(QEvent* event) override;
 
   private:
+    QString isolatedFigure(const QString& value) const;
     std::vector<QRectF> naturalRects() const;
 
     std::vector<FigureItem> items_;

@@ -13,16 +13,17 @@
 #include "app/terminal/ui/ticket/ticket_top.h"
 #include "app/terminal/ui/ticket/ticket_units.h"
 #include "app/terminal/ui/view_colors.h"
+#include "app/terminal/ui/whole_rows_scroll_area.h"
 
 namespace pm::app::terminal::ui {
 
 namespace {
 
 // A scroll area that asks for its content's whole height, so that a sheet grows to fit and
-// shrinks only when its host has less room.
-class FittingScrollArea : public QScrollArea {
+// shrinks only when its host has less room; its rows show whole.
+class FittingScrollArea : public WholeRowsScrollArea {
   public:
-    using QScrollArea::QScrollArea;
+    using WholeRowsScrollArea::WholeRowsScrollArea;
     QSize sizeHint() const override {
         const QSize inner = widget() ? widget()->sizeHint() : QSize();
         const int frame = 2 * frameWidth();

@@ -7,13 +7,17 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <vector>
 
 #include "core/drawn_text.h"
+#include "run_fonts.h"
 #include "support/layout_probe.h"
 #include "support/run_task.h"
 
@@ -133,15 +137,31 @@ TEST(LayoutProbe, LetsAViewThatMayElideCutWordsButNeverFigures) {
     EXPECT_EQ(kindsOf(strict), (std::vector<Kind>{Kind::elided, Kind::elided})) << all(strict);
 }
 
+// Rows of 20 points in a column, as a panel's list holds them.
+QWidget* rows(const QStringList& texts) {
+    auto* column = new QWidget();
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (const QString& text : texts) {
+        auto* row = new QLabel(text);
+        row->setObjectName(text);
+        row->setFixedHeight(20);
+        layout->addWidget(row);
+    }
+    return column;
+}
+
 TEST(LayoutProbe, FindsTextBelowTheWindowUnlessAScrollAreaHoldsIt) {
     Window window;
     window.label(QStringLiteral("figures"), QStringLiteral("Net result"), {10, 190, 200, 30});
     window.label(QStringLiteral("below"), QStringLiteral("Held back"), {10, 260, 200, 30});
     auto* area = new QScrollArea(&window);
+    area->setFrameShape(QFrame::NoFrame);
     area->setGeometry(220, 10, 150, 60);
-    auto* inner = new QLabel(QStringLiteral("first\nsecond\nthird\nfourth\nfifth\nsixth"));
-    inner->setObjectName(QStringLiteral("scrolled"));
-    area->setWidget(inner);
+    area->setWidget(
+        rows({QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third"),
+              QStringLiteral("fourth"), QStringLiteral("fifth"), QStringLiteral("sixth")}));
     const auto found = window.probe();
     ASSERT_EQ(kindsOf(found), (std::vector<Kind>{Kind::outside, Kind::outside})) << all(found);
     EXPECT_EQ(found[0].where, QStringLiteral("window/figures"));
@@ -213,6 +233,175 @@ TEST(LayoutProbe, TakesAViewsOwnBoxesForItsTexts) {
     // In the window's coordinates.
     EXPECT_EQ(cut->rect, QRectF(164, 54, 80, 12));
     EXPECT_EQ(cut->otherRect, QRectF(160, 50, 50, 40));
+}
+
+TEST(LayoutProbe, FindsARowTheScrollAreaShowsInPart) {
+    Window window;
+    auto* area = new QScrollArea(&window);
+    area->setObjectName(QStringLiteral("list"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setGeometry(10, 10, 200, 50);
+    area->setWidget(rows({QStringLiteral("Trade value"), QStringLiteral("Margin required"),
+                          QStringLiteral("Available margin"), QStringLiteral("Loss at the stop")}));
+    const auto found = window.probe();
+    ASSERT_EQ(kindsOf(found), std::vector<Kind>{Kind::halfShown}) << all(found);
+    EXPECT_EQ(found[0].text, QStringLiteral("Available margin"));
+    EXPECT_EQ(found[0].other, QStringLiteral("window/list"));
+    EXPECT_EQ(found[0].otherRect, QRectF(10, 10, 200 - area->verticalScrollBar()->width(), 50));
+}
+
+// A label in the colour of its ground is not read; a faint one still is, and a disabled
+// control's text is faint on purpose.
+TEST(LayoutProbe, FindsTextInTheColourOfItsGround) {
+    Window window;
+    auto* card = new QFrame(&window);
+    card->setGeometry(0, 0, 400, 200);
+    card->setAutoFillBackground(true);
+    QPalette ground = card->palette();
+    ground.setColor(QPalette::Window, QColor(0xEF, 0xEF, 0xEF));
+    card->setPalette(ground);
+    const auto label = [&](const char* name, QColor colour, QRect at) {
+        auto* made = new QLabel(QString::fromLatin1(name), card);
+        made->setObjectName(QString::fromLatin1(name));
+        QPalette palette = made->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        made->setPalette(palette);
+        made->setGeometry(at);
+        return made;
+    };
+    label("annie", QColor(0xED, 0xED, 0xED), {10, 10, 200, 20});
+    label("faint", QColor(0x88, 0x88, 0x88), {10, 40, 200, 20});
+    label("disabled", QColor(0xE0, 0xE0, 0xE0), {10, 70, 200, 20})->setEnabled(false);
+    const auto found = window.probe();
+    ASSERT_EQ(kindsOf(found), std::vector<Kind>{Kind::unreadable}) << all(found);
+    EXPECT_EQ(found[0].text, QStringLiteral("annie"));
+    EXPECT_TRUE(found[0].other.startsWith(QStringLiteral("on #efefef")))
+        << found[0].other.toStdString();
+}
+
+// Paints one text as a hand-drawn view does, in the painter's own direction (which follows the
+// text unless the view says otherwise).
+class PaintedLine : public QWidget {
+  public:
+    PaintedLine(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {}
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, text_);
+    }
+
+  private:
+    QString text_;
+};
+
+// Paints texts one by one along one baseline, as the runs of one line.
+class PaintedRuns : public QWidget {
+  public:
+    PaintedRuns(std::vector<std::pair<int, QString>> runs, QWidget* parent)
+        : QWidget(parent), runs_(std::move(runs)) {}
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        for (const auto& [x, text] : runs_) {
+            painter.drawText(QPointF(x, 16), text);
+        }
+    }
+
+  private:
+    std::vector<std::pair<int, QString>> runs_;
+};
+
+// In a right-to-left window, a line that starts with a name in Latin letters is laid out left
+// to right unless the name is isolated; code whose closing bracket the layout carried off is
+// broken apart.
+TEST(LayoutProbe, FindsMixedScriptsLaidOutInTheWrongDirection) {
+    Window window;
+    window.resize(600, 200);
+    window.setLayoutDirection(Qt::RightToLeft);
+    const QString hint = QStringLiteral(
+        "%1 \u0641\u064A \u0627\u0644\u0648\u0636\u0639 \u0627\u0644\u062F\u0627\u0643"
+        "\u0646\u060C \u0648%2 \u0641\u064A \u0627\u0644\u0648\u0636\u0639 "
+        "\u0627\u0644\u0641\u0627\u062A\u062D.");
+    const QString isolate(QChar(0x2066));
+    const QString pop(QChar(0x2069));
+    const auto line = [&](const char* name, const QString& text, int y) {
+        auto* made = new PaintedLine(text, &window);
+        made->setObjectName(QString::fromLatin1(name));
+        made->setGeometry(10, y, 580, 24);
+    };
+    line("plain", hint.arg(QStringLiteral("PloverMint Dark"), QStringLiteral("PloverMint Light")),
+         10);
+    line("isolated",
+         hint.arg(isolate + QStringLiteral("PloverMint Dark") + pop,
+                  isolate + QStringLiteral("PloverMint Light") + pop),
+         40);
+    // Code whose closing bracket the layout carried off to the other end of its line.
+    auto* code = new PaintedRuns({{0, QStringLiteral(")")},
+                                  {10, QStringLiteral("\u0639\u0646\u062F\u0645\u0627")},
+                                  {60, QStringLiteral("ta.sma(close, 20")}},
+                                 &window);
+    code->setObjectName(QStringLiteral("code"));
+    code->setGeometry(10, 70, 580, 24);
+    const auto found = window.probe();
+    QSet<QString> where;
+    for (const auto& finding : found) {
+        EXPECT_EQ(finding.kind, Kind::reordered) << finding.describe();
+        where.insert(finding.where);
+    }
+    EXPECT_EQ(where, (QSet<QString>{QStringLiteral("window/plain"), QStringLiteral("window/code")}))
+        << all(found);
+}
+
+TEST(LayoutProbe, FindsWhatAViewLeftOutAndABoxThatDoesNotStandOut) {
+    Window window;
+    auto* tiles = new Tiles(&window);
+    tiles->setObjectName(QStringLiteral("tiles"));
+    tiles->setGeometry(100, 50, 200, 100);
+    tiles->texts = {
+        // A tile that shows its icon but not its symbol.
+        {.text = QStringLiteral("ETH"), .box = QRectF(0, 0, 120, 30), .leftOut = true},
+        // An axis label, and a label's box over it in the axis's own colour.
+        {.text = QStringLiteral("08:00"), .ink = {66, 70, 30, 12}},
+        {.text = QStringLiteral("Tue 29 Dec"),
+         .ink = {10, 70, 50, 12},
+         .box = QRectF(6, 66, 80, 20),
+         .colour = 0xFF212121,
+         .fill = 0xFFFFFFFF,
+         .ground = 0xFFFFFFFF},
+    };
+    const auto found = window.probe();
+    std::vector<Kind> kinds = kindsOf(found);
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::covered, Kind::unreadable, Kind::leftOut}))
+        << all(found);
+    // Framed, the box stands out.
+    tiles->texts[2].frame = 0xFFB0B0B0;
+    const auto framed = window.probe();
+    EXPECT_EQ(std::count_if(framed.begin(), framed.end(),
+                            [](const auto& f) { return f.kind == Kind::unreadable; }),
+              0)
+        << all(framed);
+}
+
+// The ellipsis of a text of the tables is its own however the text is set: in a run of its own
+// (a fallback font), on the left of a right-to-left line. An ellipsis alone is a text cut short.
+TEST(LayoutProbe, TellsATextsOwnEllipsisFromATextCutShort) {
+    Window window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    const QString own =
+        QStringLiteral("\u062D\u0630\u0641 \u0627\u0644\u062D\u0633\u0627\u0628\u2026");
+    auto* button = new QPushButton(own, &window);
+    // In the run's interface font the Arabic words come from a fallback font, a run each, and
+    // the ellipsis in a run of its own.
+    if (useTheRunsFonts()) {
+        button->setFont(QFont(QStringLiteral("Figtree")));
+    }
+    button->setGeometry(10, 10, 200, 32);
+    auto* cut = new ElidingLabel(QStringLiteral("CLD"), &window);
+    cut->setObjectName(QStringLiteral("symbol"));
+    cut->setGeometry(10, 60, 16, 20);
+    const auto found =
+        window.probe({.ownEllipsis = [&](const QString& text) { return own.contains(text); }});
+    ASSERT_EQ(kindsOf(found), std::vector<Kind>{Kind::elided}) << all(found);
+    EXPECT_EQ(found[0].where, QStringLiteral("window/symbol"));
 }
 
 }  // namespace

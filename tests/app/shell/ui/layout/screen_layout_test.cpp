@@ -1,14 +1,18 @@
 // Every screen of the wide layout and every tab and page of the phone one, signed in on the floor
 // with a position, working orders, a closed trade and chat on it, a running bot with a backtest of
 // its strategy and a conversation with the assistant (the local model server's), under the layout
-// probe: no text
-// is cut, covered, drawn over other text or outside the window, at the window sizes traders use,
-// in English, German (long words), Arabic (right to left) and Japanese, at the standard and the
-// largest text size.
+// probe, measured in the fonts of a trader's run: no text is cut, elided, half-shown, covered,
+// unreadable, reordered, left out, drawn over other text or outside the window, at the window
+// sizes traders use, in English, German (long words), Arabic (right to left) and Japanese, at the
+// standard and the largest text size; and the moments a trader meets on the way: the first
+// sign-in's username screen under the consent banner and its snack bar, the account menu, the
+// chart's crosshair (in a light theme too) and a snack bar over the Bot page.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -34,8 +38,10 @@
 #include "app/phone/trade_tab.h"
 #include "app/phone/underline_tabs.h"
 #include "app/screens/heatmap/treemap_view.h"
+#include "app/shell/ui/account_menu.h"
 #include "app/shell/ui/app_shell.h"
 #include "app/shell/ui/floor_host_view.h"
+#include "app/shell/ui/sign_in_buttons.h"
 #include "app/strategy/assistant/chat_session.h"
 #include "app/strategy/assistant/consent.h"
 #include "app/strategy/assistant/open_router.h"
@@ -43,10 +49,12 @@
 #include "app/strategy/ui/bot_phone_page.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/pane_table.h"
+#include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/window_context.h"
 #include "floor_server/floor_market.h"
 #include "model_server/model_fixture.h"
 #include "platform/secure_key_value_storage.h"
+#include "run_fonts.h"
 #include "support/layout_probe.h"
 
 namespace pm::app::shell {
@@ -115,9 +123,8 @@ bool allowed(const test::LayoutProbe::Finding& finding, const QWidget& window) {
     return false;
 }
 
-// What the probe takes as meant: pagers scroll their pages, the heatmap's group names are cut
-// with an ellipsis, and a text of the tables, a label, a button or a field's hint may end in its
-// own ellipsis.
+// What the probe takes as meant: pagers scroll their pages, and a text of the tables, a label, a
+// button or a field's hint may end in its own ellipsis.
 test::LayoutProbe::Options probeOptions(QWidget& window) {
     QSet<QString> ownEllipses;
     for (const auto* button : window.findChildren<QAbstractButton*>()) {
@@ -136,13 +143,15 @@ test::LayoutProbe::Options probeOptions(QWidget& window) {
                        qobject_cast<const phone::UnderlineTabs*>(&widget) != nullptr;
             },
         .mayElide =
-            [](const QWidget& widget, const QString&) {
-                // The heatmap's group names, the dock's tabs that reach its maximise button, the
-                // journal's trade cells and the tables' column headers are cut with an ellipsis
-                // by their design.
-                return widget.objectName() == QLatin1String("heatmap-treemap") ||
-                       widget.objectName() == QLatin1String("dock-header") ||
-                       widget.objectName().startsWith(QLatin1String("journal-trade-")) ||
+            [](const QWidget& widget, const QString& text) {
+                // The journal's trade cells and the tables' column headers are cut with an
+                // ellipsis by their design, and so is a heatmap group's name that is one long
+                // word, set at its least size: cut near its end, it still reads.
+                if (widget.objectName() == QLatin1String("heatmap-treemap")) {
+                    const QString shown = QString(text).remove(QChar(0x2026));
+                    return !shown.contains(u' ') && shown.size() >= 10;
+                }
+                return widget.objectName().startsWith(QLatin1String("journal-trade-")) ||
                        qobject_cast<const terminal::PaneHeaderView*>(widget.parentWidget()) !=
                            nullptr;
             },
@@ -153,6 +162,15 @@ test::LayoutProbe::Options probeOptions(QWidget& window) {
             [ownEllipses](const QString& text) {
                 return std::any_of(ownEllipses.begin(), ownEllipses.end(),
                                    [&](const QString& own) { return own.contains(text); });
+            },
+        // The chats and the phone's market lists scroll as lists; the ticket and the settings
+        // page are forms.
+        .isList =
+            [](const QWidget& area) {
+                const QString name = area.objectName();
+                return name == QLatin1String("chat-list") ||
+                       name == QLatin1String("strategy-chat-list") ||
+                       name.startsWith(QLatin1String("markets-list-"));
             },
     };
 }
@@ -173,11 +191,22 @@ const char* openReason(const test::LayoutProbe::Finding& finding) {
 }
 
 // A bot's strategy: two contracts the trader does not hold, so that the bot keeps to its own.
+// Its exit and stop rules put code with brackets into the rules' sentences.
 const QString kBotStrategy = QStringLiteral(
     "strategy \"Mine\"\nuniverse SLV, CPR\nscore close - close[1]\n"
-    "pick top 1\nrebalance hourly\n");
+    "pick top 1\nrebalance hourly\nexit if close < ta.sma(close, 20)\nstop 2 * ta.atr(14)\n");
 const QString kAssistantRequest =
     QStringLiteral("Write me a slow momentum bot on all contracts, rebalanced daily.");
+
+// The sizes of traders' windows. 1440 × 900 maximised under a window manager: openbox leaves the
+// window 1438 × 873 of the screen (a 22-point title, 1-point sides and a 5-point foot), which is
+// what a trader's first start fills. Then 1920 × 1080, 1280 × 720, a window of 1100 × 760, and
+// the phone layout (below 840).
+constexpr QSize kMaximised{1438, 873};
+constexpr QSize kFullHd{1920, 1080};
+constexpr QSize kHd{1280, 720};
+constexpr QSize kSmall{1100, 760};
+constexpr QSize kPhone{800, 1000};
 
 class ScreenLayouts : public MainWindowOnTheFloor {
   protected:
@@ -208,7 +237,7 @@ class ScreenLayouts : public MainWindowOnTheFloor {
             options.bar.accountButton = {};
             options.strategy = bots_.get();
         });
-        ASSERT_NO_FATAL_FAILURE(signInAsAnnie(size, [this] { settle(); }));
+        ASSERT_NO_FATAL_FAILURE(signInFirstTime(size));
         auto& wired = auth::clientWiring();
         FloorHostState& floor = host();
         const double last = floor.desk().last();
@@ -317,12 +346,18 @@ class ScreenLayouts : public MainWindowOnTheFloor {
         });
     }
 
-    void desktopTour(const Look& look) {
+    void desktopTour(const Look& look, bool moments) {
         test::tourDesktop(
             *router_, [this] { settle(); }, look,
             [&](int branch) {
+                if (moments && branch == kFloorBranch) {
+                    lookAtTheCrosshair(look, QStringLiteral("floor/crosshair"));
+                }
                 if (branch != kBotBranch) {
                     return;
+                }
+                if (moments) {
+                    lookUnderASnackBar(look);
                 }
                 // The bot page's other tabs, then back to its backtest.
                 for (strategy::BotTab tab : {strategy::BotTab::today, strategy::BotTab::trades}) {
@@ -332,6 +367,9 @@ class ScreenLayouts : public MainWindowOnTheFloor {
                 }
                 bots_->tab.set(strategy::BotTab::backtest);
             });
+        if (moments) {
+            lookAtTheAccountMenu(look);
+        }
     }
 
     void phoneTour(const Look& look) {
@@ -360,43 +398,146 @@ class ScreenLayouts : public MainWindowOnTheFloor {
             });
     }
 
-    // What the probe finds along both layouts' tours in `locale` at `size`, each finding once.
-    void probeAlong(AppLocale locale, TextSize textSize) {
-        const QString context =
-            i18n::languageTag(locale) + QStringLiteral(" x") + QString::number(textScale(textSize));
-        runTask(appearance_.setTextSize(textSize));
-        switchTo(locale);
-        for (QSize size :
-             {QSize(1440, 900), QSize(1920, 1080), QSize(1280, 720), QSize(800, 1000)}) {
-            app_->resize(size);
-            settle();
-            const QString at = context + QStringLiteral(" ") + QString::number(size.width()) +
-                               QLatin1Char('x') + QString::number(size.height());
-            const auto look = [&](const QString& where) {
-                // A toast is a notice of a moment, not part of the screen, and the heatmap's
-                // tiles slide to their new places in a moment too.
-                terminal::WindowContext::of(app_.get()).overlays().dismissToast();
-                processEventsUntil([this] { return !sliding(); }, std::chrono::seconds(2));
-                drainEvents();
-                const test::LayoutProbe probe(probeOptions(*app_));
-                for (const auto& finding : probe.in(*app_)) {
-                    if (allowed(finding, *app_) || !seen_.insert(finding.describe()).second) {
-                        continue;
-                    }
-                    const std::string line =
-                        at.toStdString() + " " + where.toStdString() + ": " + finding.describe();
-                    if (const char* why = openReason(finding)) {
-                        open_.push_back(line + " (" + why + ")");
-                    } else {
-                        found_.push_back(line);
-                    }
-                }
-            };
-            if (phone() != nullptr && phone()->isVisible()) {
-                phoneTour(look);
-            } else {
-                desktopTour(look);
+    // What the probe finds in `window` (the main window, or a popup of it), each finding once,
+    // named by where the tour is.
+    void probe(QWidget& window, const std::string& at) {
+        const test::LayoutProbe probe(probeOptions(*app_));
+        for (const auto& finding : probe.in(window)) {
+            if (allowed(finding, *app_) || !seen_.insert(finding.describe()).second) {
+                continue;
             }
+            const std::string line = at + ": " + finding.describe();
+            if (const char* why = openReason(finding)) {
+                open_.push_back(line + " (" + why + ")");
+            } else {
+                found_.push_back(line);
+            }
+        }
+    }
+
+    // The first sign-in as a new trader meets it, through the sign-in page's own GitHub button
+    // with the consent banner still asking: the page's snack bar tells of the sign-in while the
+    // username screen comes. Then the name is claimed.
+    void signInFirstTime(QSize size) {
+        app_->resize(size);
+        settle();
+        auto* gitHub = find<NativeSignIn>("sign-in-github");
+        ASSERT_NE(gitHub, nullptr);
+        gitHub->button()->click();
+        ASSERT_TRUE(processEventsUntil([&] { return app_->screen() == Screen::username; }));
+        auto* field = find<QLineEdit>("username-field");
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(processEventsUntil([&] { return !field->text().isEmpty(); }));
+        drainEvents();
+        probe(*app_, "first sign-in, username");
+        auto& wired = auth::clientWiring();
+        runTask(wired.client().username.claimUsername(QStringLiteral("annie")));
+        runTask(identity_->reload());
+        ASSERT_TRUE(processEventsUntil([&] { return app_->screen() == Screen::shell; }));
+        FloorHostState& floor = host();
+        ASSERT_TRUE(stepUntil([&] {
+            return floor.feed().account.value() != nullptr && floor.desk().contract() &&
+                   floor.desk().last() > 0;
+        }));
+        terminal::clearSnackBars(terminal::WindowContext::of(app_.get()).overlays());
+    }
+
+    // The pointer over the chart's plot, near its time axis: the crosshair's time label stands
+    // over the axis's own labels and its price label over the price axis's.
+    void lookAtTheCrosshair(const Look& look, const QString& where) {
+        auto* chart = find<QWidget>("chart-gestures");
+        if (chart == nullptr || !chart->isVisible()) {
+            return;
+        }
+        const QPointF at(chart->width() * 0.4, chart->height() * 0.75);
+        QMouseEvent move(QEvent::MouseMove, at, chart->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(chart, &move);
+        settle();
+        look(where);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(chart, &leave);
+        settle();
+    }
+
+    // A snack bar over the Bot page, as saving the strategy shows one.
+    void lookUnderASnackBar(const Look& look) {
+        terminal::OverlayHost& overlays = terminal::WindowContext::of(app_.get()).overlays();
+        terminal::showSnackBar(overlays, i18n::t().strategy.saved({.version = 1}));
+        settle();
+        look(QStringLiteral("bot/saved"));
+        terminal::clearSnackBars(overlays);
+        settle();
+    }
+
+    // The rail's account menu, a window of its own: probed by itself, and it ends within the
+    // main window (it may reach above the window's top, never below its bottom or past a side).
+    void lookAtTheAccountMenu(const Look& look) {
+        auto* button = find<AccountButton>("account-button");
+        if (button == nullptr || !button->isVisible()) {
+            return;
+        }
+        button->click();
+        ASSERT_TRUE(processEventsUntil([&] { return button->menu() != nullptr; }));
+        AccountMenu& menu = *button->menu();
+        settle();
+        look(QStringLiteral("account menu"));
+        probe(menu, current_ + " account menu");
+        const QRect window(app_->mapToGlobal(QPoint(0, 0)), app_->size());
+        const QRect shown(menu.mapToGlobal(QPoint(0, 0)), menu.size());
+        EXPECT_TRUE(shown.bottom() <= window.bottom() && shown.left() >= window.left() &&
+                    shown.right() <= window.right())
+            << current_ << ": the account menu lies outside the window: " << shown.x() << ","
+            << shown.y() << " " << shown.width() << "x" << shown.height();
+        menu.close();
+        drainEvents();
+    }
+
+    // The chart's crosshair in a light theme whose labels' ground is the chart's own
+    // (Catppuccin Latte's overlay colour is its background).
+    void lookInALightTheme(const Look& look) {
+        runTask(appearance_.setTheme(QStringLiteral("catppuccin-latte")));
+        settle();
+        router_->goBranch(kFloorBranch);
+        settle();
+        lookAtTheCrosshair(look, QStringLiteral("floor/crosshair, light"));
+        runTask(appearance_.setTheme(QString(Appearance::kDefaultDarkTheme)));
+        settle();
+    }
+
+    // One stop of the tour: both layouts' views in `locale` at a window size and text size; the
+    // moments of a trader's way besides at the stop that says so.
+    struct Stop {
+        QSize size;
+        TextSize textSize = TextSize::standard;
+        bool moments = false;
+    };
+
+    void probeAt(AppLocale locale, const Stop& stop) {
+        runTask(appearance_.setTextSize(stop.textSize));
+        switchTo(locale);
+        app_->resize(stop.size);
+        settle();
+        current_ = (i18n::languageTag(locale) + QStringLiteral(" x") +
+                    QString::number(textScale(stop.textSize)) + QLatin1Char(' ') +
+                    QString::number(stop.size.width()) + QLatin1Char('x') +
+                    QString::number(stop.size.height()))
+                       .toStdString();
+        const auto look = [&](const QString& where) {
+            // A toast is a notice of a moment, not part of the screen, and the heatmap's
+            // tiles slide to their new places in a moment too.
+            terminal::WindowContext::of(app_.get()).overlays().dismissToast();
+            processEventsUntil([this] { return !sliding(); }, std::chrono::seconds(2));
+            drainEvents();
+            probe(*app_, current_ + " " + where.toStdString());
+        };
+        if (phone() != nullptr && phone()->isVisible()) {
+            phoneTour(look);
+            return;
+        }
+        desktopTour(look, stop.moments);
+        if (stop.moments && locale == AppLocale::en) {
+            lookInALightTheme(look);
         }
     }
 
@@ -407,13 +548,18 @@ class ScreenLayouts : public MainWindowOnTheFloor {
         EXPECT_TRUE(found_.empty()) << found_.size() << " findings:" << test::joinedLines(found_);
     }
 
-    void tourIn(AppLocale locale) {
+    void tourIn(AppLocale locale, std::initializer_list<Stop> stops) {
         if (!claimProcessServices()) {
             GTEST_SKIP() << "another test of this process has opened the settings; run alone";
         }
-        signInAndTrade({1440, 900});
-        probeAlong(locale, TextSize::standard);
-        probeAlong(locale, TextSize::larger);
+        if (!test::useTheRunsFonts()) {
+            GTEST_SKIP() << "the fonts of a trader's run are built with the assets "
+                            "(PLOVERMINT_ASSETS)";
+        }
+        signInAndTrade(kMaximised);
+        for (const Stop& stop : stops) {
+            probeAt(locale, stop);
+        }
         expectNothingFound();
     }
 
@@ -432,22 +578,51 @@ class ScreenLayouts : public MainWindowOnTheFloor {
     std::set<std::string> seen_;
     std::vector<std::string> found_;
     std::vector<std::string> open_;
+    std::string current_;
 };
 
+// Each language visits the maximised window (the trader's first start) at both text sizes and
+// the small window at the standard one, where the items traders met show; the full-HD and the
+// 1280 x 720 windows at one text size each, the other size in the next language, so that every
+// size meets every text size in two languages; the phone layout at both.
 TEST_F(ScreenLayouts, English) {
-    tourIn(AppLocale::en);
+    tourIn(AppLocale::en, {{kMaximised, TextSize::standard, true},
+                           {kMaximised, TextSize::larger},
+                           {kSmall, TextSize::standard},
+                           {kFullHd, TextSize::standard},
+                           {kHd, TextSize::larger},
+                           {kPhone, TextSize::standard},
+                           {kPhone, TextSize::larger}});
 }
 
 TEST_F(ScreenLayouts, German) {
-    tourIn(AppLocale::de);
+    tourIn(AppLocale::de, {{kMaximised, TextSize::standard, true},
+                           {kMaximised, TextSize::larger},
+                           {kSmall, TextSize::standard},
+                           {kFullHd, TextSize::larger},
+                           {kHd, TextSize::standard},
+                           {kPhone, TextSize::standard},
+                           {kPhone, TextSize::larger}});
 }
 
 TEST_F(ScreenLayouts, Arabic) {
-    tourIn(AppLocale::ar);
+    tourIn(AppLocale::ar, {{kMaximised, TextSize::standard, true},
+                           {kMaximised, TextSize::larger},
+                           {kSmall, TextSize::standard},
+                           {kFullHd, TextSize::standard},
+                           {kHd, TextSize::larger},
+                           {kPhone, TextSize::standard},
+                           {kPhone, TextSize::larger}});
 }
 
 TEST_F(ScreenLayouts, Japanese) {
-    tourIn(AppLocale::ja);
+    tourIn(AppLocale::ja, {{kMaximised, TextSize::standard, true},
+                           {kMaximised, TextSize::larger},
+                           {kSmall, TextSize::larger},
+                           {kFullHd, TextSize::larger},
+                           {kHd, TextSize::standard},
+                           {kPhone, TextSize::standard},
+                           {kPhone, TextSize::larger}});
 }
 
 }  // namespace

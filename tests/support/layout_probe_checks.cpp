@@ -1,0 +1,267 @@
+// The layout probe needs Qt Widgets: only the views' form of the support library builds it.
+#if PM_TEST_VIEWS
+
+#include <QAbstractItemView>
+#include <QMap>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <cmath>
+
+#include "support/layout_probe_marks.h"
+
+namespace pm::test::layout_probe_detail {
+
+namespace {
+
+// Below this contrast ratio a text is not read at a glance: its colour hardly differs from its
+// ground (the faintest texts of the themes keep well above it).
+constexpr double kLeastTextContrast = 1.8;
+// Below this a box does not stand out from what it stands on.
+constexpr double kLeastBoxContrast = 1.15;
+
+double luminance(const QColor& colour) {
+    const auto linear = [](double channel) {
+        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// `top` laid over the opaque `ground`.
+QColor over(const QColor& top, const QColor& ground) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(static_cast<float>(top.redF() * a + ground.redF() * (1 - a)),
+                            static_cast<float>(top.greenF() * a + ground.greenF() * (1 - a)),
+                            static_cast<float>(top.blueF() * a + ground.blueF() * (1 - a)));
+}
+
+// The colour painted under `point` before the mark of order `before`: the last opaque fill
+// there with what tints lie over it; none where an image or a gradient lies under it, or
+// nothing was painted.
+std::optional<QColor> groundUnder(const std::vector<Mark>& marks, QPointF point, int before) {
+    std::optional<QColor> ground;
+    for (const Mark& mark : marks) {
+        if (mark.order >= before) {
+            break;
+        }
+        if ((mark.type != Mark::Type::fill && mark.type != Mark::Type::tint) ||
+            !mark.shown().contains(point) || !mark.reached.contains(point.toPoint())) {
+            continue;
+        }
+        if (!mark.colour.isValid()) {
+            ground.reset();
+        } else if (ground) {
+            ground = over(mark.colour, *ground);
+        } else if (mark.type == Mark::Type::fill) {
+            ground = mark.colour;
+        }
+    }
+    return ground;
+}
+
+QString ratioText(double ratio) {
+    return QString::number(ratio, 'f', 2);
+}
+
+bool hasRightToLeftLetters(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
+    });
+}
+
+// Latin letters or digits and nothing of a right-to-left script.
+bool isLeftToRightRun(const QString& text) {
+    return !hasRightToLeftLetters(text) &&
+           std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+bool bracketsPair(const QString& text) {
+    int round = 0;
+    int square = 0;
+    for (const QChar c : text) {
+        round += c == u'(' ? 1 : c == u')' ? -1 : 0;
+        square += c == u'[' ? 1 : c == u']' ? -1 : 0;
+        if (round < 0 || square < 0) {
+            return false;
+        }
+    }
+    return round == 0 && square == 0;
+}
+
+}  // namespace
+
+void Findings::add(LayoutProbe::Kind kind, const QWidget* widget, const QString& text,
+                   const QRectF& rect, const QString& other, const QRectF& otherRect) {
+    const QString where = widget != nullptr ? LayoutProbe::pathOf(*widget) : QString();
+    const QString key =
+        LayoutProbe::kindName(kind) + QLatin1Char('|') + where + QLatin1Char('|') + text;
+    if (seen_.contains(key)) {
+        return;
+    }
+    seen_.insert(key);
+    found_.push_back({.kind = kind,
+                      .where = where,
+                      .text = text,
+                      .rect = rect,
+                      .other = other,
+                      .otherRect = otherRect});
+}
+
+void checkHalfShown(const Context& context, const Mark& text) {
+    if (text.leftOut) {
+        return;
+    }
+    const QWidget* viewport = nullptr;
+    for (const QWidget* at = text.widget; at != nullptr && at != &context.window;
+         at = at->parentWidget()) {
+        if (isViewportOf(*at)) {
+            viewport = at;
+            break;
+        }
+    }
+    if (viewport == nullptr) {
+        return;
+    }
+    // A document the trader scrolls through line by line (an editor's text) and a list are
+    // not a form's rows.
+    const QWidget* area = viewport->parentWidget();
+    if (qobject_cast<const QPlainTextEdit*>(area) != nullptr ||
+        qobject_cast<const QTextEdit*>(area) != nullptr ||
+        qobject_cast<const QAbstractItemView*>(area) != nullptr ||
+        (context.options.isList && context.options.isList(*area))) {
+        return;
+    }
+    const QRectF shows = windowRectOf(context.window, *viewport);
+    if (overlaps(text.rect, shows) && !within(text.rect, shows)) {
+        context.found.add(LayoutProbe::Kind::halfShown, text.widget, text.text, text.rect,
+                          LayoutProbe::pathOf(*area), shows);
+    }
+}
+
+void checkContrast(const Context& context, const Mark& text) {
+    if (text.leftOut || !text.colour.isValid() || text.text.trimmed().isEmpty() ||
+        text.shown().isEmpty()) {
+        return;
+    }
+    // A disabled control is faint on purpose.
+    if (text.widget != nullptr && !text.widget->isEnabled()) {
+        return;
+    }
+    const std::optional<QColor> ground =
+        text.fill ? std::optional<QColor>(*text.fill)
+                  : groundUnder(context.marks, text.shown().center(), text.order);
+    if (ground) {
+        const QColor opaqueGround = over(*ground, QColor(Qt::black));
+        const double ratio = contrast(over(text.colour, opaqueGround), opaqueGround);
+        if (ratio < kLeastTextContrast) {
+            context.found.add(LayoutProbe::Kind::unreadable, text.widget, text.text, text.rect,
+                              QStringLiteral("on ") + opaqueGround.name() +
+                                  QStringLiteral(" (contrast ") + ratioText(ratio) +
+                                  QLatin1Char(')'),
+                              text.shown());
+        }
+    }
+    // A box laid over other text must show where it ends, or what it covers reads as cut.
+    if (!text.box || !text.fill || !text.ground) {
+        return;
+    }
+    const double edge = std::max(contrast(*text.fill, *text.ground),
+                                 text.frame ? contrast(*text.frame, *text.ground) : 0.0);
+    if (edge >= kLeastBoxContrast) {
+        return;
+    }
+    for (const Mark& other : context.marks) {
+        if (&other != &text && other.isText() && other.widget == text.widget &&
+            other.box != text.box && overlaps(*text.box, other.shown())) {
+            context.found.add(LayoutProbe::Kind::unreadable, text.widget, text.text, *text.box,
+                              QStringLiteral("its box, over \"") + other.text +
+                                  QStringLiteral("\", on its ground (contrast ") + ratioText(edge) +
+                                  QLatin1Char(')'),
+                              other.shown());
+            return;
+        }
+    }
+}
+
+void checkDirection(const Context& context) {
+    // The runs of each line of each widget, left to right.
+    QMap<QPair<const QWidget*, int>, std::vector<const Mark*>> lines;
+    for (const Mark& mark : context.marks) {
+        if (mark.isText() && !mark.reported && mark.widget != nullptr &&
+            mark.widget->layoutDirection() == Qt::RightToLeft) {
+            lines[{mark.widget.data(), static_cast<int>(std::lround(mark.baseline))}].push_back(
+                &mark);
+        }
+    }
+    const auto touching = [](const Mark* left, const Mark* right) {
+        return right->rect.left() - left->rect.right() < kSlack;
+    };
+    for (auto& runs : lines) {
+        std::sort(runs.begin(), runs.end(),
+                  [](const Mark* a, const Mark* b) { return a->rect.left() < b->rect.left(); });
+        const bool mixed = std::any_of(runs.begin(), runs.end(), [](const Mark* run) {
+            return hasRightToLeftLetters(run->text);
+        });
+        if (!mixed) {
+            continue;
+        }
+        // The left-to-right stretches of the line: touching runs set left to right (fonts and
+        // formats part one stretch into several runs).
+        for (std::size_t first = 0; first < runs.size();) {
+            if (runs[first]->rightToLeft) {
+                ++first;
+                continue;
+            }
+            std::size_t last = first;
+            while (last + 1 < runs.size() && !runs[last + 1]->rightToLeft &&
+                   touching(runs[last], runs[last + 1])) {
+                ++last;
+            }
+            QString stretch;
+            QRectF rect;
+            for (std::size_t i = first; i <= last; ++i) {
+                stretch += runs[i]->text;
+                rect = rect.united(runs[i]->rect);
+            }
+            const Mark& start = *runs[first];
+            if (isLeftToRightRun(stretch)) {
+                if (!bracketsPair(stretch)) {
+                    context.found.add(LayoutProbe::Kind::reordered, start.widget, stretch, rect,
+                                      QStringLiteral("its brackets, broken apart"), rect);
+                }
+                // Laid out right to left, the spaces between a left-to-right stretch and the
+                // right-to-left text beside it belong to that text; laid out left to right they
+                // are the stretch's own, and a line of more than two runs reads out of order.
+                const bool spaceBeforeRtl = last + 1 < runs.size() && stretch.back().isSpace() &&
+                                            hasRightToLeftLetters(runs[last + 1]->text);
+                const bool spaceAfterRtl = first > 0 && stretch.front().isSpace() &&
+                                           hasRightToLeftLetters(runs[first - 1]->text);
+                if ((spaceBeforeRtl || spaceAfterRtl) && runs.size() > 2) {
+                    context.found.add(LayoutProbe::Kind::reordered, start.widget, stretch, rect,
+                                      QStringLiteral("its line, laid out left to right"), rect);
+                }
+            }
+            first = last + 1;
+        }
+    }
+}
+
+void checkLeftOut(const Context& context, const Mark& text) {
+    if (text.leftOut) {
+        context.found.add(LayoutProbe::Kind::leftOut, text.widget, text.text,
+                          text.box.value_or(text.rect), QStringLiteral("its item"),
+                          text.box.value_or(text.rect));
+    }
+}
+
+}  // namespace pm::test::layout_probe_detail
+
+#endif  // PM_TEST_VIEWS

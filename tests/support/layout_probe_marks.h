@@ -1,0 +1,119 @@
+#pragma once
+
+// What the layout probe keeps of a window's paint, and the checks that read it beside the
+// probe's own (layout_probe.cpp): each check is one function over the marks, so that a check
+// can be added without touching the others. Inside the probe only.
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QPointer>
+#include <QRectF>
+#include <QRegion>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+#include "support/layout_probe.h"
+
+namespace pm::test::layout_probe_detail {
+
+inline constexpr QChar kEllipsis(0x2026);
+// Rectangles that share less than this, across or along, do not overlap: anti-aliased edges
+// and touching boxes.
+inline constexpr double kSlack = 1.5;
+
+// One thing the window's paint drew, in the window's coordinates, in the order drawn.
+struct Mark {
+    // A tint is a fill a text still shows through (a hover or selection wash): it colours the
+    // ground but covers nothing.
+    enum class Type { text, fill, line, tint };
+    Type type = Type::text;
+    QPointer<QWidget> widget;
+    // A text as the run was set, its spaces included.
+    QString text;
+    QRectF rect;
+    // What of the device the paint could reach: the widget's part of the window and the
+    // painter's clip.
+    QRectF clip;
+    // The part of the window the widget's paint reached: Qt leaves out what opaque widgets above
+    // it cover.
+    QRegion reached;
+    // The painter's own clip (a cell, a rectangle the text was drawn into), when it had one.
+    std::optional<QRectF> painterClip;
+    // A text's colour, or a fill's or tint's; invalid where it is not one colour (an image, a
+    // gradient).
+    QColor colour;
+    // A text run: where its baseline lies and whether it was set right to left.
+    double baseline = 0;
+    bool rightToLeft = false;
+    // A text a view reported: the box it laid the text in, when it gave one, and what it said
+    // of the box's colours.
+    std::optional<QRectF> box;
+    std::optional<QColor> fill;
+    std::optional<QColor> frame;
+    std::optional<QColor> ground;
+    bool reported = false;
+    bool leftOut = false;
+    int order = 0;
+
+    QRectF shown() const { return rect.intersected(clip); }
+    bool isText() const { return type == Type::text; }
+};
+
+using Parts = std::vector<std::pair<QPointer<QWidget>, QRect>>;
+
+inline bool overlaps(const QRectF& a, const QRectF& b) {
+    const QRectF both = a.intersected(b);
+    return both.width() > kSlack && both.height() > kSlack;
+}
+
+// Whether `inner` lies within `outer`, give or take the slack.
+inline bool within(const QRectF& inner, const QRectF& outer) {
+    return outer.adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(inner);
+}
+
+inline bool isViewportOf(const QWidget& widget) {
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(widget.parentWidget());
+    return area != nullptr && area->viewport() == &widget;
+}
+
+inline QRectF windowRectOf(const QWidget& window, const QWidget& widget) {
+    return QRectF(QRect(widget.mapTo(&window, QPoint(0, 0)), widget.size()));
+}
+
+// The findings of one probe, each once.
+class Findings {
+  public:
+    void add(LayoutProbe::Kind kind, const QWidget* widget, const QString& text, const QRectF& rect,
+             const QString& other, const QRectF& otherRect);
+    std::vector<LayoutProbe::Finding> take() { return std::move(found_); }
+
+  private:
+    std::vector<LayoutProbe::Finding> found_;
+    QSet<QString> seen_;
+};
+
+// What every check reads.
+struct Context {
+    QWidget& window;
+    const LayoutProbe::Options& options;
+    const std::vector<Mark>& marks;
+    Findings& found;
+};
+
+// A text only partly shown by the scroll area it lies in, at the area's edge: a row cut in half.
+void checkHalfShown(const Context& context, const Mark& text);
+// A text whose colour hardly differs from the ground under it, and a view's box over other text
+// that does not stand out from its own ground (what it covers then reads as cut).
+void checkContrast(const Context& context, const Mark& text);
+// In a right-to-left window: a line of mixed scripts laid out left to right (its left-to-right
+// runs carry the spaces that part them from the right-to-left ones), and a left-to-right run
+// of code or figures broken apart (its brackets do not pair up).
+void checkDirection(const Context& context);
+// A text a view left out although it drew what it names.
+void checkLeftOut(const Context& context, const Mark& text);
+
+}  // namespace pm::test::layout_probe_detail
