@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -154,7 +155,12 @@ std::unique_ptr<TestHooks> TestHooks::fromEnvironment(QWidget& mainWindow) {
 TestHooks::TestHooks(const QString& path, QWidget& mainWindow)
     : mainWindow_(&mainWindow), server_(new QLocalServer(this)) {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(path);
+    // Whatever is at the path already stays: it is not this program's to remove.
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        core::logNote(core::platformLog(),
+                      QStringLiteral("test hooks: the path is taken, no channel: ") + path);
+        return;
+    }
     if (!server_->listen(path)) {
         core::logDebug(QStringLiteral("test hooks: cannot listen on ") + path +
                        QStringLiteral(": ") + server_->errorString());

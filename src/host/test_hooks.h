@@ -11,8 +11,10 @@ class QWidget;
 namespace pm::host {
 
 // A channel through which a script drives the running program as a trader would, by the
-// object names of its controls rather than by screen positions: scripts/soak.sh. Opened only
-// when PLOVERMINT_TEST_HOOKS names a socket path; the socket is the user's alone.
+// object names of its controls rather than by screen positions: scripts/soak.sh. Compiled only
+// into a build that asks for it (PLOVERMINT_WITH_TEST_HOOKS), opened only when the environment's
+// PLOVERMINT_TEST_HOOKS names a socket path that is free; the socket is the user's alone, and
+// the only file it removes is that socket, when it closes.
 //
 // One command per line, one answer line each, "ok[ <value>]" or "error <reason>":
 //   ping                    the window's event loop answers

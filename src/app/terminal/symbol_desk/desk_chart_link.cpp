@@ -325,7 +325,7 @@ void DeskChartLink::syncOrders(const QString& symbol, const broker::AccountState
 QString DeskChartLink::botFillId(const QString& symbol, std::int64_t timeMs, bool buy,
                                  double price) {
     return kBotFillPrefix + symbol + u':' + QString::number(timeMs) + u':' + (buy ? u'b' : u's') +
-           u':' + core::dartDoubleToQString(price);
+           u':' + core::doubleToShortestQString(price);
 }
 
 void DeskChartLink::syncBotFills() {
