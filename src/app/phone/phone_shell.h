@@ -124,9 +124,10 @@ class PhoneTabPage : public QWidget {
 
 // The shell of the phone layout: five tabs above the floating bottom bar, the search button on
 // Home and Markets, and the navigation below it. The pages end above the bar: a row never lies
-// under a floating control, so its figures and buttons always show and take taps. It reads the route only when it is made (the
-// first tab and request), registers with the floor host around it for push taps while it lives,
-// and runs the main desk window's search hook. Tabs are made on their first visit and kept.
+// under a floating control, so its figures and buttons always show and take taps. It reads the
+// route only when it is made (the first tab and request), registers with the floor host around
+// it for push taps while it lives, and runs the main desk window's search hook. Tabs are made on
+// their first visit and kept.
 class PhoneShell : public QWidget, public PhoneNav, public push::PhoneShellActions {
     Q_OBJECT
 
