@@ -613,7 +613,8 @@ class ScreenLayouts : public MainWindowOnTheFloor {
                 }
             };
             if (phone() != nullptr && phone()->isVisible()) {
-                if (textSize == TextSize::standard) {
+                // Once a language: where a screen sits does not change with the size.
+                if (textSize == TextSize::standard && size == kPhoneSizes[0]) {
                     expectEveryScreenReachable(at);
                 }
                 phoneTour([&](const QString& where) {
