@@ -423,18 +423,16 @@ void CompactRow::paintEvent(QPaintEvent*) {
 HomeTab::HomeTab(Options options, QWidget* parent)
     : PhoneTabPage(parent), options_(std::move(options)) {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    // The page scrolls above the search button, never under it.
+    outer->setContentsMargins(0, 0, 0, bottomInset());
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("home-scroll"));
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll_);
-    connect(this, &PhoneTabPage::bottomInsetChanged, this, [this](int inset) {
-        if (column_ != nullptr) {
-            column_->setContentsMargins(0, 0, 0, inset + 8);
-        }
-    });
+    connect(this, &PhoneTabPage::bottomInsetChanged, this,
+            [outer](int inset) { outer->setContentsMargins(0, 0, 0, inset); });
     terminal::WindowContext::keepFollowing(*this, [this] {
         const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
         QPalette palette = scroll_->palette();
@@ -453,7 +451,7 @@ void HomeTab::build(const PhoneFloor& floor) {
     body->setObjectName(QStringLiteral("home-body"));
     body->setAutoFillBackground(false);
     column_ = new QVBoxLayout(body);
-    column_->setContentsMargins(0, 0, 0, bottomInset() + 8);
+    column_->setContentsMargins(0, 0, 0, 8);
     column_->setSpacing(0);
     auth::Identity& identity =
         options_.identity != nullptr ? *options_.identity : auth::Identity::instance();

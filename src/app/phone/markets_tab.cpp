@@ -46,8 +46,8 @@ class PageBody : public QWidget {
     MarketsList* list() const { return list_; }
     PortfolioNote* note() const { return note_; }
 
-    // Shows the entries, or the note (with its bottom padding) when one is given.
-    void show(std::vector<MarketsEntry> entries, std::optional<QString> noteText, int inset) {
+    // Shows the entries, or the note when one is given.
+    void show(std::vector<MarketsEntry> entries, std::optional<QString> noteText) {
         list_->setEntries(std::move(entries));
         if (noteText && (note_ == nullptr || note_->text() != *noteText)) {
             delete note_;
@@ -57,7 +57,6 @@ class PageBody : public QWidget {
             delete note_;
             note_ = nullptr;
         }
-        column_->setContentsMargins(0, 0, 0, noteText ? inset : 0);
         list_->setVisible(!noteText);
         if (note_ != nullptr) {
             column_->setStretchFactor(note_, 1);
@@ -100,18 +99,11 @@ QString categoryLabel(const terminal::ContractCatalog& catalog, const QString& c
 MarketsTab::MarketsTab(Options options, QWidget* parent)
     : PhoneTabPage(parent), options_(std::move(options)) {
     column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
+    // The pages end above the search button, never under it.
+    column_->setContentsMargins(0, 0, 0, bottomInset());
     column_->setSpacing(0);
-    // The lists end in the bottom padding.
-    connect(this, &PhoneTabPage::bottomInsetChanged, this, [this] {
-        if (QWidget* heatmap = body(MarketsPage::of(MarketsView::heatmap))) {
-            heatmap->setContentsMargins(0, 0, 0, bottomInset());
-        }
-        if (feed_ != nullptr) {
-            contents_.clear();
-            relist();
-        }
-    });
+    connect(this, &PhoneTabPage::bottomInsetChanged, this,
+            [this](int inset) { column_->setContentsMargins(0, 0, 0, inset); });
 }
 
 MarketsTab::~MarketsTab() {
@@ -325,15 +317,11 @@ QWidget* MarketsTab::makeBody(const MarketsPage& page) {
     if (page.view == MarketsView::heatmap) {
         auto* heatmap =
             new screens::HeatmapScreen({.onOpenChart = open, .catalog = &feed_->catalog()});
-        heatmap->setContentsMargins(0, 0, 0, bottomInset());  // clear of the bar
         return heatmap;
     }
     if (page.view == MarketsView::rivals) {
         auto* rivals = new screens::RivalsScreen(
             {.feed = feed_, .onSymbol = open, .catalog = &feed_->catalog()});
-        rivals->setBottomInset(bottomInset());  // its last cards clear of the bar
-        connect(this, &PhoneTabPage::bottomInsetChanged, rivals,
-                &screens::RivalsScreen::setBottomInset);
         return rivals;
     }
     auto* body = new markets_tab::PageBody(*delegate_, *feed_);
@@ -376,7 +364,7 @@ std::vector<MarketsEntry> MarketsTab::entriesOf(const MarketsPage& page) const {
         }
     }
     if (!entries.empty()) {
-        entries.push_back(MarketsEntry::padding(8 + bottomInset()));
+        entries.push_back(MarketsEntry::padding(8));
     }
     return entries;
 }
@@ -397,7 +385,7 @@ void MarketsTab::fillList(const MarketsPage& page, QWidget* body) {
             note = texts.markets.watchlistEmpty();
         }
     }
-    shown->show(std::move(entries), std::move(note), bottomInset());
+    shown->show(std::move(entries), std::move(note));
 }
 
 void MarketsTab::choose(int index) {

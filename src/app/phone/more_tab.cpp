@@ -21,6 +21,7 @@
 #include "app/settings/ui/avatars.h"
 #include "app/strategy/strategy_controller.h"
 #include "app/strategy/ui/bot_phone_page.h"
+#include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 #include "core/log.h"
@@ -186,7 +187,8 @@ MoreIdentity::MoreIdentity(auth::Identity& identity, QWidget* parent)
     row->addWidget(avatar_);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    name_ = new QLabel(this);
+    // Cut with an ellipsis only where the width it gets at last is too small for it.
+    name_ = new terminal::ui::ElidedLabel(this);
     name_->setObjectName(QStringLiteral("more-name"));
     name_->setTextFormat(Qt::PlainText);
     name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -218,9 +220,7 @@ void MoreIdentity::refresh() {
     nameFont.setPointSizeF(15);
     nameFont.setWeight(QFont::DemiBold);
     name_->setFont(nameFont);
-    const int room = std::max(0, name_->width());
-    name_->setText(room > 10 ? QFontMetrics(nameFont).elidedText(full, Qt::ElideRight, room)
-                             : full);
+    name_->setFullText(full);
     name_->setAccessibleName(full);
     QPalette namePalette = name_->palette();
     namePalette.setColor(QPalette::WindowText, terminal::argb(theme.chrome.text));

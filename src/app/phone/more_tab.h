@@ -27,6 +27,9 @@ class HandleAvatar;
 namespace pm::app::strategy {
 class StrategyController;
 }
+namespace pm::app::terminal::ui {
+class ElidedLabel;
+}
 
 namespace pm::app::phone {
 
@@ -62,14 +65,14 @@ class MoreIdentity : public QWidget {
 
   public:
     MoreIdentity(auth::Identity& identity, QWidget* parent);
-    QLabel* nameLabel() const { return name_; }
+    terminal::ui::ElidedLabel* nameLabel() const { return name_; }
     QLabel* providerLabel() const { return provider_; }
     void refresh();
 
   private:
     auth::Identity& identity_;
     shell::HandleAvatar* avatar_ = nullptr;
-    QLabel* name_ = nullptr;
+    terminal::ui::ElidedLabel* name_ = nullptr;
     QLabel* provider_ = nullptr;
     core::ListenerList<>::Handle listening_;
 };

@@ -1,6 +1,7 @@
 #include "app/phone/phone_shell.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QStackedWidget>
 
@@ -32,8 +33,9 @@ namespace pm::app::phone {
 
 namespace {
 
-constexpr int kSearchClearance = 72;
 constexpr int kSearchMargin = 16;
+// Between the search button's top and the content above it.
+constexpr int kSearchGap = 8;
 
 std::size_t indexOf(PhoneTab tab) {
     return static_cast<std::size_t>(tab);
@@ -128,7 +130,6 @@ PhoneShell::PhoneShell(shell::Router& router, std::optional<QString> symbol, Opt
     stack_->setObjectName(QStringLiteral("phone-tabs"));
     bar_ = new PhoneBottomBar(
         tab_, [this](PhoneTab tab) { showTab(tab); }, this);
-    bar_->setBackdrop(stack_);
     search_ = new PhoneSearchButton(
         [this] { core::detach(searchMarkets(), QStringLiteral("phone: the search failed: ")); },
         this);
@@ -237,10 +238,13 @@ std::optional<PhoneFloor> PhoneShell::floor() const {
                       .chat = host_->chat()};
 }
 
-int PhoneShell::bottomInsetFor(PhoneTab tab, bool barShown) {
-    const int bar = barShown ? PhoneBottomBar::kHeight : 0;
+int PhoneShell::bottomInsetFor(PhoneTab tab) {
     const bool search = tab == PhoneTab::home || tab == PhoneTab::markets;
-    return bar + (search ? kSearchClearance : 0);
+    return search ? PhoneSearchButton::kSize + kSearchMargin + kSearchGap : 0;
+}
+
+int PhoneShell::pagesBottom() const {
+    return bar_->isHidden() ? height() : height() - PhoneBottomBar::kHeight;
 }
 
 void PhoneShell::refresh() {
@@ -252,7 +256,7 @@ void PhoneShell::refresh() {
         if (tabPage == nullptr) {
             continue;
         }
-        tabPage->setBottomInset(bottomInsetFor(each, barShown));
+        tabPage->setBottomInset(bottomInsetFor(each));
         tabPage->setTickersEnabled(each == tab_);
         if (shownFloor) {
             tabPage->refresh(*shownFloor, requests_);
@@ -407,17 +411,23 @@ void PhoneShell::changeEvent(QEvent* event) {
 }
 
 void PhoneShell::placeOverlays() {
-    // The pages fill the shell; the bar and the search button float over their bottom.
-    stack_->setGeometry(rect());
-    const int barTop = height() - PhoneBottomBar::kHeight;
-    bar_->setGeometry(0, barTop, width(), PhoneBottomBar::kHeight);
+    // The pages end where the bar begins; the search button floats over the room at the bottom
+    // of Home and Markets that those pages keep free for it.
+    const int above = pagesBottom();
+    stack_->setGeometry(0, 0, width(), above);
+    bar_->setGeometry(0, height() - PhoneBottomBar::kHeight, width(), PhoneBottomBar::kHeight);
     const int size = PhoneSearchButton::kSize;
-    const int above = bar_->isHidden() ? height() : barTop;
     const int x =
         layoutDirection() == Qt::RightToLeft ? kSearchMargin : width() - kSearchMargin - size;
     search_->setGeometry(x, above - kSearchMargin - size, size, size);
     bar_->raise();
     search_->raise();
+}
+
+void PhoneShell::paintEvent(QPaintEvent*) {
+    // The ground under the bar and around the search button: the pages' own colour.
+    QPainter painter(this);
+    painter.fillRect(rect(), terminal::argb(terminal::WindowContext::themeOf(this).panel()));
 }
 
 }  // namespace pm::app::phone

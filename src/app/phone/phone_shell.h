@@ -94,8 +94,9 @@ class PhoneNav {
 };
 
 // A tab's page as the shell holds it. The shell tells it whether it is shown (hidden tabs stop
-// their timers and animations) and how much of its bottom the floating bar and search button
-// cover, and hands it the floor and the requests at every refresh.
+// their timers and animations) and how much of its bottom a floating control takes (the search
+// button on Home and Markets): the page keeps its content out of that room, so that no row
+// lies under the control, and hands it the floor and the requests at every refresh.
 class PhoneTabPage : public QWidget {
     Q_OBJECT
 
@@ -121,10 +122,12 @@ class PhoneTabPage : public QWidget {
     int bottomInset_ = 0;
 };
 
-// The shell of the phone layout: five tabs over the floating bottom bar, the search button on
-// Home and Markets, and the navigation below it. It reads the route only when it is made (the
-// first tab and request), registers with the floor host around it for push taps while it lives,
-// and runs the main desk window's search hook. Tabs are made on their first visit and kept.
+// The shell of the phone layout: five tabs above the floating bottom bar, the search button on
+// Home and Markets, and the navigation below it. The pages end above the bar: a row never lies
+// under a floating control, so its figures and buttons always show and take taps. It reads the
+// route only when it is made (the first tab and request), registers with the floor host around
+// it for push taps while it lives, and runs the main desk window's search hook. Tabs are made on
+// their first visit and kept.
 class PhoneShell : public QWidget, public PhoneNav, public push::PhoneShellActions {
     Q_OBJECT
 
@@ -177,8 +180,11 @@ class PhoneShell : public QWidget, public PhoneNav, public push::PhoneShellActio
     // How often the shell refreshed its tabs.
     int refreshCount() const { return refreshes_; }
     platform::AnimationSetting& animations() const;
-    // The page's bottom inset: the bar's height (when it shows), plus 72 on Home and Markets.
-    static int bottomInsetFor(PhoneTab tab, bool barShown);
+    // The room the search button takes at the bottom of the Home and Markets pages (the button,
+    // its margin above the bar and a gap above it); none on the other tabs.
+    static int bottomInsetFor(PhoneTab tab);
+    // Where the pages end: above the bar while it shows, else at the shell's bottom.
+    int pagesBottom() const;
 
   signals:
     void tabChanged(PhoneTab tab);
@@ -187,6 +193,7 @@ class PhoneShell : public QWidget, public PhoneNav, public push::PhoneShellActio
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void refresh();

@@ -272,9 +272,10 @@ std::vector<QRect> UnderlineTabs::layoutFromStart() const {
     }
     const int h = height() - 1;
     if (behaviour_.scrollable) {
+        const int padding = paddingX();
         int x = kEndPadding - offset_;
         for (int i = 0; i < n; ++i) {
-            const int w = static_cast<int>(std::ceil(metricsOf(i).content())) + 2 * kPaddingX;
+            const int w = static_cast<int>(std::ceil(metricsOf(i).content())) + 2 * padding;
             rects.emplace_back(x, 0, w, h);
             x += w;
         }
@@ -286,6 +287,24 @@ std::vector<QRect> UnderlineTabs::layoutFromStart() const {
         rects.emplace_back(left, 0, right - left, h);
     }
     return rects;
+}
+
+int UnderlineTabs::paddingX() const {
+    const int n = count();
+    if (!behaviour_.scrollable || n == 0) {
+        return kPaddingX;
+    }
+    int contents = 0;
+    for (int i = 0; i < n; ++i) {
+        contents += static_cast<int>(std::ceil(metricsOf(i).content()));
+    }
+    const int room = width() - 2 * kEndPadding - contents;
+    if (room >= 2 * n * kPaddingX) {
+        return kPaddingX;
+    }
+    // Narrower padding where that lets the tabs fit; else they scroll at their full padding.
+    const int narrowed = room / (2 * n);
+    return narrowed >= kMinPaddingX ? narrowed : kPaddingX;
 }
 
 QRect UnderlineTabs::tabRect(int index) const {
@@ -370,7 +389,7 @@ void UnderlineTabs::paintTab(QPainter& painter, int index, const QRect& rect) co
     const QColor colour =
         isSelected ? terminal::argb(theme.chrome.text) : underline_tabs::softColour(theme);
     const Metrics metrics = metricsOf(index);
-    const double room = std::max(1, rect.width() - 2 * kPaddingX);
+    const double room = std::max(1, rect.width() - 2 * paddingX());
     // Shared tabs shrink their content to their share; a scrolling one never needs to.
     const double scale = std::min(1.0, room / std::max(1.0, metrics.content()));
     painter.save();

@@ -33,6 +33,9 @@ class UnderlineTabs : public QWidget {
     static constexpr int kBadgePaddingX = 6;
     static constexpr int kBadgeTextSize = 11;
     static constexpr int kEndPadding = 4;
+    // A scrolling strip whose tabs would pass its end by less than their padding narrows the
+    // padding, down to this, so that every tab shows whole with the end padding kept.
+    static constexpr int kMinPaddingX = 6;
     static constexpr int kRevealMs = 200;
 
     struct Option {
@@ -62,6 +65,8 @@ class UnderlineTabs : public QWidget {
     std::optional<int> badge(int index) const;
     // The tab's rectangle in the widget, the scroll offset applied.
     QRect tabRect(int index) const;
+    // Each tab's padding at either side of its content at the strip's width now.
+    int paddingX() const;
     int scrollOffset() const { return offset_; }
     int maxScroll() const;
     bool revealing() const;

@@ -551,7 +551,14 @@ void SettingsSection::paintEvent(QPaintEvent*) {
     titleFont.setWeight(QFont::DemiBold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
     const double free = std::max(0.0, width() - 20.0 - (note_ ? 12.0 : 0.0));
-    const double titleWidth = note_ ? free * 2 / 3 : free;
+    QFont noteFont = titleFont;
+    noteFont.setWeight(QFont::Normal);
+    noteFont.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    // Both whole where they fit side by side; else the title 2 : 1 the note, each cut to its share.
+    const double titleNeed = QFontMetricsF(titleFont).horizontalAdvance(title_.toUpper()) + 1;
+    const double noteNeed = note_ ? QFontMetricsF(noteFont).horizontalAdvance(*note_) + 1 : 0.0;
+    const bool bothFit = titleNeed + noteNeed <= free;
+    const double titleWidth = !note_ ? free : bothFit ? titleNeed : free * 2 / 3;
     const QRectF titleBox(rtl ? width() - 20 - titleWidth : 20, 0, titleWidth, header);
     painter.setFont(titleFont);
     painter.setPen(faint);
@@ -561,10 +568,7 @@ void SettingsSection::paintEvent(QPaintEvent*) {
                      QFontMetrics(titleFont).elidedText(title_.toUpper(), Qt::ElideRight,
                                                         static_cast<int>(titleWidth)));
     if (note_) {
-        QFont noteFont = titleFont;
-        noteFont.setWeight(QFont::Normal);
-        noteFont.setLetterSpacing(QFont::AbsoluteSpacing, 0);
-        const double noteWidth = free / 3;
+        const double noteWidth = bothFit ? free - titleWidth : free / 3;
         const QRectF noteBox(rtl ? 0 : width() - noteWidth, 0, noteWidth, header);
         painter.setFont(noteFont);
         painter.drawText(

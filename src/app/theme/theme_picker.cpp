@@ -807,6 +807,7 @@ void ThemeSetting::refresh() {
     setAccessibleDescription(hintText());
     tag_->setBrightness(shownBrightness());
     tag_->setGeometry(layout().tag.toRect());
+    updateGeometry();  // the hint's lines follow its text
     update();
 }
 
@@ -820,14 +821,9 @@ void ThemeSetting::changeEvent(QEvent* event) {
 }
 
 int ThemeSetting::heightForWidth(int width) const {
-    const QFontMetrics label(sized(13, QFont::Medium));
-    const QFontMetrics hint(sized(11, QFont::Normal));
-    const int lines = width >= kOneLineWidth
-                          ? label.height() + 2 + hint.height()
-                          : label.height() + 4 +
-                                std::max(label.height(), tag_->sizeHint().height()) + 2 +
-                                hint.height();
-    return std::max(kMinHeight, lines + 2 * kSettingInsetY);
+    // The column of texts from the top inset down to the hint's last line, and the bottom inset.
+    const Layout l = layoutIn(QSizeF(width, 0));
+    return std::max(kMinHeight, static_cast<int>(std::ceil(l.hint.bottom())) + kSettingInsetY);
 }
 
 QSize ThemeSetting::sizeHint() const {
@@ -838,15 +834,23 @@ QSize ThemeSetting::minimumSizeHint() const {
     return {120, heightForWidth(std::max(width(), 1))};
 }
 
-ThemeSetting::Layout ThemeSetting::layout() const {
+ThemeSetting::Layout ThemeSetting::layoutIn(QSizeF size) const {
     Layout l;
     const QRectF area =
-        QRectF(rect()).adjusted(kSettingInsetX, kSettingInsetY, -kSettingInsetX, -kSettingInsetY);
+        QRectF(QPointF(0, 0), size)
+            .adjusted(kSettingInsetX, kSettingInsetY, -kSettingInsetX, -kSettingInsetY);
     const QFontMetrics labelMetrics(sized(13, QFont::Medium));
     const QFontMetrics hintMetrics(sized(11, QFont::Normal));
     const QFontMetrics valueMetrics(sized(13, QFont::Normal));
     const int labelHeight = labelMetrics.height();
-    const int hintHeight = hintMetrics.height();
+    // The hint wraps to the width it gets, never cut short.
+    const auto hintHeight = [&](double width) {
+        return std::max(hintMetrics.height(),
+                        hintMetrics
+                            .boundingRect(QRect(0, 0, std::max(1, static_cast<int>(width)), 1000),
+                                          Qt::TextWordWrap, hintText())
+                            .height());
+    };
     const QSize tag = tag_->sizeHint();
     l.chevron =
         QRectF(area.right() - kChevron, area.center().y() - kChevron / 2.0, kChevron, kChevron);
@@ -854,7 +858,7 @@ ThemeSetting::Layout ThemeSetting::layout() const {
     l.showIcon = area.width() >= 64;
     const double labelLeft = area.left() + (l.showIcon ? kSettingIcon + 8 : 0);
     l.icon = QRectF(area.left(), area.top(), kSettingIcon, labelHeight);
-    if (oneLine()) {
+    if (size.width() >= kOneLineWidth) {
         const double tagLeft = contentRight - tag.width();
         l.tag = QRectF(tagLeft, area.center().y() - tag.height() / 2.0, tag.width(), tag.height());
         const double valueWidth =
@@ -862,7 +866,7 @@ ThemeSetting::Layout ThemeSetting::layout() const {
         l.value = QRectF(tagLeft - 8 - valueWidth, area.top(), valueWidth, area.height());
         const double textWidth = std::max(0.0, l.value.left() - 16 - labelLeft);
         l.label = QRectF(labelLeft, area.top(), textWidth, labelHeight);
-        l.hint = QRectF(labelLeft, area.top() + labelHeight + 2, textWidth, hintHeight);
+        l.hint = QRectF(labelLeft, area.top() + labelHeight + 2, textWidth, hintHeight(textWidth));
     } else {
         const double textWidth = std::max(0.0, contentRight - labelLeft);
         double y = area.top();
@@ -875,7 +879,7 @@ ThemeSetting::Layout ThemeSetting::layout() const {
         l.tag = QRectF(labelLeft + valueWidth + 8, y + (lineHeight - tag.height()) / 2, tag.width(),
                        tag.height());
         y += lineHeight + 2;
-        l.hint = QRectF(labelLeft, y, textWidth, hintHeight);
+        l.hint = QRectF(labelLeft, y, textWidth, hintHeight(textWidth));
     }
     for (QRectF* box : {&l.chevron, &l.icon, &l.label, &l.hint, &l.value, &l.tag}) {
         *box = mirrored(this, *box, area);
@@ -916,9 +920,7 @@ void ThemeSetting::paintEvent(QPaintEvent*) {
                                                         static_cast<int>(l.value.width())));
     painter.setFont(hintFont);
     painter.setPen(soft);
-    painter.drawText(l.hint, start | Qt::AlignVCenter,
-                     QFontMetrics(hintFont).elidedText(hintText(), Qt::ElideRight,
-                                                       static_cast<int>(l.hint.width())));
+    painter.drawText(l.hint, start | Qt::AlignTop | Qt::TextWordWrap, hintText());
 }
 
 }  // namespace pm::app::theme

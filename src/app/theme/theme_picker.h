@@ -275,7 +275,9 @@ class ThemeSetting : public QAbstractButton {
         QRectF chevron, icon, label, hint, value, tag;
         bool showIcon = false;
     };
-    Layout layout() const;
+    Layout layout() const { return layoutIn(QSizeF(size())); }
+    // The boxes in a row of `size`; the hint's box holds it wrapped to its width.
+    Layout layoutIn(QSizeF size) const;
     void refresh();
     QFont sized(double pixels, QFont::Weight weight) const;
 

@@ -146,6 +146,27 @@ std::vector<LegendRun> legendReadout(const RenderFrame& frame, const ChartTheme&
     return runs;
 }
 
+// The line, from 0, of each of the readout's runs set on lines `width` wide below the title: a run
+// that would pass the end starts the next line, so that none is cut at the chart's edge.
+std::vector<int> wrappedLines(const std::vector<LegendRun>& runs, double width) {
+    std::vector<int> lines;
+    double x = 0;
+    int line = 0;
+    for (const LegendRun& run : runs) {
+        if (x > 0 && x + run.label->width() > width) {
+            ++line;
+            x = 0;
+        }
+        lines.push_back(line);
+        x += run.label->width() + run.gap;
+    }
+    return lines;
+}
+
+double wrapWidth(const RenderFrame& frame) {
+    return frame.geometry.plotWidth() - LegendPainting::kWrapMargin;
+}
+
 }  // namespace
 
 double legendWrap(const RenderFrame& frame, const ChartTheme& theme, const LegendTitle& title) {
@@ -161,10 +182,11 @@ double legendWrap(const RenderFrame& frame, const ChartTheme& theme, const Legen
     for (const LegendRun& run : runs) {
         total += run.label->width() + run.gap;
     }
-    if (total <= frame.geometry.plotWidth() - LegendPainting::kWrapMargin || runs.empty()) {
+    if (total <= wrapWidth(frame) || runs.empty()) {
         return 0;
     }
-    return runs.front().label->height() + 2;
+    const int lines = wrappedLines(runs, wrapWidth(frame)).back() + 1;
+    return lines * (runs.front().label->height() + 2);
 }
 
 void paintLegendPlate(QPainter& canvas, const ChartTheme& theme, const QRectF& rect) {
@@ -208,9 +230,16 @@ void paintLegendHeader(QPainter& canvas, const RenderFrame& frame, const ChartTh
     }
     const bool wrapped = title && wrap > 0;
     if (wrapped) {
+        const std::vector<int> lines = wrappedLines(runs, wrapWidth(frame));
         double x = x0;
-        const double y = y0 + title->height() + 2;
-        for (const LegendRun& run : runs) {
+        int line = 0;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const LegendRun& run = runs[i];
+            if (lines[i] != line) {
+                line = lines[i];
+                x = x0;
+            }
+            const double y = y0 + title->height() + 2 + line * (run.label->height() + 2);
             second.push_back({run.label, QPointF(x, y)});
             x += run.label->width() + run.gap;
         }

@@ -369,8 +369,10 @@ TEST_F(MarketsTabTest, RivalsAndHeatmapOpenTheirContractsOnTrade) {
         tab->body(MarketsPage::of(MarketsView::heatmap)));
     ASSERT_NE(heatmap, nullptr);
     phone()->showTab(PhoneTab::markets);
-    EXPECT_EQ(heatmap->contentsMargins().bottom(), tab->bottomInset()) << "clear of the bar";
     EXPECT_GT(tab->bottomInset(), 0);
+    EXPECT_LE(heatmap->mapTo(tab, QPoint(0, heatmap->height())).y(),
+              tab->height() - tab->bottomInset())
+        << "clear of the search button";
     heatmap->open("GLD");
     EXPECT_EQ(phone()->tab(), PhoneTab::trade) << "a tile opens its chart";
     EXPECT_EQ(host().desk().activeSymbol.value(), std::optional<QString>("GLD"));

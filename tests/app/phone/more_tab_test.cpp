@@ -1,6 +1,7 @@
 // The More tab in the phone shell on the local floor: its rows, the section pages over the list,
 // back navigation, the bot page behind strategy access, and sign-out.
 #include "app/phone/more_tab.h"
+#include "app/terminal/ui/ticket/ticket_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,8 @@ TEST_F(MoreTabTest, TheIdentityBlockNamesTheTraderAndSignOutAsksFirst) {
     EXPECT_EQ(more->list()->identityBlock()->nameLabel()->accessibleName(),
               QStringLiteral("@annie"));
     EXPECT_EQ(more->list()->identityBlock()->providerLabel()->text(), identity.signedInWith());
+    // Cut only where the width it gets does not hold it: here it shows whole.
+    EXPECT_EQ(more->list()->identityBlock()->nameLabel()->text(), QStringLiteral("@annie"));
 
     // Right to left the handle stands beside the avatar, at the right, as the line below it.
     QLabel* name = more->list()->identityBlock()->nameLabel();

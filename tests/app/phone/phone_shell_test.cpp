@@ -205,12 +205,20 @@ TEST_F(PhoneShellTest, BarAndSearchButtonFollowTheTab) {
         EXPECT_EQ(shell->searchButton()->isVisible(), c.search)
             << phoneTabName(c.tab).toStdString();
         EXPECT_TRUE(bar->item(c.tab)->selected());
-        EXPECT_EQ(shell->page(c.tab)->bottomInset(), PhoneBottomBar::kHeight + (c.search ? 72 : 0));
+        // The pages end where the bar begins; Home and Markets keep the search button's room.
+        const PhoneTabPage* page = shell->page(c.tab);
+        EXPECT_EQ(page->mapTo(shell, QPoint(0, page->height())).y(), bar->y());
+        EXPECT_EQ(page->bottomInset() > 0, c.search);
+        if (c.search) {
+            EXPECT_LE(page->mapTo(shell, QPoint(0, page->height() - page->bottomInset())).y(),
+                      shell->searchButton()->y());
+        }
     }
     shell->showTab(PhoneTab::trade);
     shell->setBarHidden(true);
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(shell->page(PhoneTab::trade)->bottomInset(), 0);
+    EXPECT_EQ(shell->page(PhoneTab::trade)->height(), shell->height()) << "the whole height";
     shell->showTab(PhoneTab::home);
     EXPECT_TRUE(bar->isVisible()) << "a hidden bar shows on Home";
     shell->showTab(PhoneTab::trade);

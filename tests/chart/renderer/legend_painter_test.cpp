@@ -126,6 +126,18 @@ TEST(LegendPainting, WrappedTitlePushesTheChipsAndTheToggle) {
     EXPECT_NEAR(t.c.legendToggleRect()->top(), 4 + wrap + 22, 1e-9);
 }
 
+TEST(LegendPainting, AReadoutWiderThanTheChartWrapsOntoMoreLines) {
+    LegendChart t;
+    t.c.setTickSize(0.25);
+    t.c.setLegend(QString(90, QLatin1Char('W')));
+    t.c.setLegendCollapsed(true);
+    render(t.r, kSize);
+    const double oneLine = t.c.legendToggleRect()->top();
+    // A phone's chart: the readout needs more than one line below the title, none cut.
+    render(t.r, QSize(260, 500));
+    EXPECT_GT(t.c.legendToggleRect()->top() - oneLine, 10) << "the readout's next line";
+}
+
 TEST(LegendPainting, NoTickNoChipsButTheirSpace) {
     LegendChart t;
     render(t.r, kSize);

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kSettingPadding = 12;
 constexpr int kIconSize = 20;
+constexpr int kChevronWidth = 8;
 
 QFont sized(QFont font, int pixelSize, QFont::Weight weight) {
     font.setPixelSize(pixelSize);
@@ -51,7 +52,9 @@ FontSetting::FontSetting(FontChoice choice, FontLoader* loader, QWidget* parent)
       }) {
     setObjectName(QStringLiteral("appearance.font"));
     setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     if (choice_.changes != nullptr) {
         listening_ = choice_.changes->addListener([this] { refresh(); });
     }
@@ -70,13 +73,31 @@ bool FontSetting::drawsCurrentInOwnFace() const {
 }
 
 QSize FontSetting::sizeHint() const {
-    return {360, kHeight};
+    return {360, heightForWidth(360)};
+}
+
+QRect FontSetting::textColumn(int width, int height) {
+    const QRect area(kSettingPadding, 0, std::max(0, width - 2 * kSettingPadding), height);
+    const int valueLeft = area.right() - kChevronWidth - 8 - area.width() / 3;
+    const int textLeft = area.left() + kIconSize + 12;
+    return {textLeft, 8, std::max(0, valueLeft - textLeft - 8), std::max(0, height - 16)};
+}
+
+int FontSetting::heightForWidth(int width) const {
+    const QRect column = textColumn(width, kHeight);
+    const int hint = QFontMetrics(sized(font(), 11, QFont::Normal))
+                         .boundingRect(QRect(0, 0, column.width(), 1000), Qt::TextWordWrap,
+                                       accessibleDescription())
+                         .height();
+    const int text = QFontMetrics(sized(font(), 13, QFont::Medium)).height() + 2 + hint;
+    return std::max(kHeight, text + 16);
 }
 
 void FontSetting::refresh() {
     setText(i18n::t().appearance.font.label());
     setAccessibleName(text());
     setAccessibleDescription(i18n::t().appearance.font.hint());
+    updateGeometry();  // the hint's lines follow the language
     update();
 }
 
@@ -128,7 +149,7 @@ void FontSetting::paintEvent(QPaintEvent*) {
     painter.drawText(icon, Qt::AlignCenter, QStringLiteral("Aa"));
 
     // The chevron at the end side.
-    const int chevronWidth = 8;
+    const int chevronWidth = kChevronWidth;
     const QRect chevron =
         place(QRect(area.right() - chevronWidth, height() / 2 - 6, chevronWidth, 12));
     QPainterPath path;
@@ -159,8 +180,7 @@ void FontSetting::paintEvent(QPaintEvent*) {
         QFontMetrics(valueFont).elidedText(current.label, Qt::ElideRight, value.width()));
 
     // The label and the hint below it.
-    const int textLeft = area.left() + kIconSize + 12;
-    const QRect textArea = place(QRect(textLeft, 8, valueBox.left() - textLeft - 8, height() - 16));
+    const QRect textArea = place(textColumn(width(), height()));
     const QFont labelFont = sized(font(), 13, QFont::Medium);
     const QFont hintFont = sized(font(), 11, QFont::Normal);
     const int labelHeight = QFontMetrics(labelFont).height();
@@ -172,9 +192,7 @@ void FontSetting::paintEvent(QPaintEvent*) {
     painter.setPen(colours.soft);
     painter.drawText(QRect(textArea.left(), textArea.top() + labelHeight + 2, textArea.width(),
                            textArea.height() - labelHeight - 2),
-                     start | Qt::AlignTop,
-                     QFontMetrics(hintFont).elidedText(accessibleDescription(), Qt::ElideRight,
-                                                       textArea.width()));
+                     start | Qt::AlignTop | Qt::TextWordWrap, accessibleDescription());
 }
 
 }  // namespace pm::app::fonts

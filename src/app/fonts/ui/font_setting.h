@@ -36,6 +36,9 @@ class FontSetting : public QAbstractButton {
     QString currentLabel() const;
     bool drawsCurrentInOwnFace() const;
     QSize sizeHint() const override;
+    // Tall enough for the hint wrapped to the width the row gets.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
   signals:
     void loadFailed(const QString& message);
@@ -45,6 +48,8 @@ class FontSetting : public QAbstractButton {
 
   private:
     void refresh();
+    // The column of the label and the hint in a row `width` wide, in left-to-right terms.
+    static QRect textColumn(int width, int height);
 
     FontChoice choice_;
     FontLoader& loader_;

@@ -28,6 +28,20 @@ constexpr int kNarrowAvatar = 28;
 constexpr int kNarrowSide = 12;
 constexpr int kNarrowRankCell = 32;
 
+// The summary's parts (between its middle dots) from the start, as many as fit whole: a figure is
+// never cut; only a first part too long for the row is cut with an ellipsis.
+QString fittedSummary(const QString& summary, const QFontMetricsF& metrics, double width) {
+    QString shown = summary;
+    while (metrics.horizontalAdvance(shown) > width) {
+        const qsizetype dot = shown.lastIndexOf(QChar(0x00B7));
+        if (dot <= 0) {
+            return metrics.elidedText(shown, Qt::ElideRight, width);
+        }
+        shown = shown.left(dot).trimmed();
+    }
+    return shown;
+}
+
 QFont figureFont(const QFont& base, bool bold) {
     QFont font = base;
     font.setFamily(terminal::kNumberFontFamily);
@@ -193,12 +207,17 @@ LeaderLine::LeaderLine(api::LeaderRow row, bool narrow, shell::HandleAvatar::Opt
 
 int LeaderLine::traderWidth() const {
     const QFontMetricsF metrics(leader_board::textFont(font(), 13, QFont::DemiBold));
-    double width = leader_board::kWideAvatar + 10 + metrics.horizontalAdvance(texts_.handle);
-    if (row_.you) {
-        const QFontMetricsF chip(leader_board::textFont(font(), 10, QFont::DemiBold));
-        width += 8 + chip.horizontalAdvance(i18n::t().ranks.you()) + 12;
-    }
+    const double width =
+        leader_board::kWideAvatar + 10 + metrics.horizontalAdvance(texts_.handle) + chipRoom();
     return static_cast<int>(std::ceil(width));
+}
+
+double LeaderLine::chipRoom() const {
+    if (!row_.you) {
+        return 0;
+    }
+    const QFontMetricsF chip(leader_board::textFont(font(), 10, QFont::DemiBold));
+    return 8 + chip.horizontalAdvance(i18n::t().ranks.you()) + 12;
 }
 
 void LeaderLine::setTraderCell(int width) {
@@ -273,7 +292,8 @@ void LeaderLine::paintWide(QPainter& painter, const terminal::TerminalTheme& the
     const double handleX = kSide + kRankCell + kWideAvatar + 10;
     const QFont handleFont = textFont(font(), 13, QFont::DemiBold);
     const QFontMetricsF metrics(handleFont);
-    const double room = std::max(0.0, traderCell_ - (kWideAvatar + 10.0) - (row_.you ? 60.0 : 0.0));
+    // The room the column's width was taken for: the handle whole beside its chip.
+    const double room = std::max(0.0, traderCell_ - (kWideAvatar + 10.0) - chipRoom());
     const QString handle = metrics.elidedText(texts_.handle, Qt::ElideRight, room);
     const double handleWidth = metrics.horizontalAdvance(handle);
     painter.setFont(handleFont);
@@ -350,8 +370,7 @@ void LeaderLine::paintNarrow(QPainter& painter, const terminal::TerminalTheme& t
     const QFont summaryFont = textFont(font(), 12, QFont::Normal);
     painter.setFont(summaryFont);
     painter.setPen(terminal::argb(theme.textMuted()));
-    const QString summary =
-        QFontMetricsF(summaryFont).elidedText(texts_.summary, Qt::ElideRight, block);
+    const QString summary = fittedSummary(texts_.summary, QFontMetricsF(summaryFont), block);
     painter.drawText(startRect(*this, blockX, firstTop + firstHeight + 2, block, 18),
                      startAlign(*this) | Qt::TextSingleLine, summary);
 }

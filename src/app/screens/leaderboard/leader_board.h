@@ -34,6 +34,8 @@ class LeaderLine : public QWidget {
     bool narrow() const { return narrow_; }
     // The width the wide trader cell needs: avatar, handle and the "you" chip.
     int traderWidth() const;
+    // The room of the "you" chip after the handle, on the trader's own row.
+    double chipRoom() const;
     void setTraderCell(int width);
 
   protected:

@@ -1,5 +1,7 @@
 #include "app/strategy/ui/bot_phone_page.h"
 
+#include <QBoxLayout>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -91,6 +93,57 @@ QPushButton* phoneOutlined(QWidget* parent, const char* name) {
     button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return button;
 }
+
+// Buttons side by side in equal shares while each label fits its share, else one under another
+// at full width: a label is never cut.
+class ButtonRow : public QWidget {
+  public:
+    explicit ButtonRow(QWidget* parent)
+        : QWidget(parent), line_(new QBoxLayout(QBoxLayout::LeftToRight, this)) {
+        line_->setContentsMargins(0, 10, 0, 0);
+        line_->setSpacing(8);
+    }
+    void add(QPushButton* button) { line_->addWidget(button, 1); }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        arrange();
+    }
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::LanguageChange) {
+            arrange();
+        }
+    }
+    bool event(QEvent* event) override {
+        // A label's new text changes what it needs.
+        if (event->type() == QEvent::LayoutRequest) {
+            arrange();
+        }
+        return QWidget::event(event);
+    }
+
+  private:
+    void arrange() {
+        const int count = line_->count();
+        if (count == 0) {
+            return;
+        }
+        const int share = (width() - line_->spacing() * (count - 1)) / count;
+        bool fits = true;
+        for (int i = 0; i < count; ++i) {
+            if (QWidget* button = line_->itemAt(i)->widget()) {
+                fits = fits && button->sizeHint().width() <= share;
+            }
+        }
+        const auto direction = fits ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (line_->direction() != direction) {
+            line_->setDirection(direction);
+        }
+    }
+    QBoxLayout* line_;
+};
 
 }  // namespace bot_phone_page_parts
 
@@ -207,15 +260,12 @@ QWidget* BotPhonePage::buildWorking() {
     stop_ = action("bot-phone-stop", false,
                    [this](StrategyController& bot) { return confirmStop(this, bot); });
 
-    auto* opens = new QWidget(content);
-    auto* openLine = new QHBoxLayout(opens);
-    openLine->setContentsMargins(0, 10, 0, 0);
-    openLine->setSpacing(8);
+    auto* opens = new ButtonRow(content);
     strategy_ = phoneOutlined(opens, "bot-phone-strategy");
     backtest_ = phoneOutlined(opens, "bot-phone-backtest");
     chat_ = phoneOutlined(opens, "bot-phone-chat");
     for (QPushButton* button : {strategy_, backtest_, chat_})
-        openLine->addWidget(button, 1);
+        opens->add(button);
     list_->addWidget(opens);
     connect(strategy_, &QPushButton::clicked, this, [this] {
         core::detach(openStrategy(StrategyView::english), QStringLiteral("bot phone page"));

@@ -208,14 +208,16 @@ class MainWindowOnTheFloor : public test::AuthTest {
         return false;
     }
 
-    // The open window at `size`, signed in through GitHub as annie, until the floor shows her
-    // account and the shown contract's last price; `settle` lets the first screen load.
-    void signInAsAnnie(QSize size, const std::function<void()>& settle) {
+    // The open window at `size`, signed in through GitHub as annie (or under `handle`), until the
+    // floor shows her account and the shown contract's last price; `settle` lets the first screen
+    // load.
+    void signInAsAnnie(QSize size, const std::function<void()>& settle,
+                       const QString& handle = QStringLiteral("annie")) {
         app_->resize(size);
         settle();
         auto& wired = auth::clientWiring();
         ASSERT_TRUE(test::runTask(wired.flows().signInWithGitHub()));
-        test::runTask(wired.client().username.claimUsername(QStringLiteral("annie")));
+        test::runTask(wired.client().username.claimUsername(handle));
         test::runTask(identity_->reload());
         ASSERT_TRUE(test::processEventsUntil([&] { return app_->screen() == Screen::shell; }));
         FloorHostState& floor = host();

@@ -188,6 +188,7 @@ class MainWindowTour : public MainWindowOnTheFloor {
 
     static constexpr QSize kWide{1440, 900};
     static constexpr QSize kNarrow{800, 1000};
+    static constexpr QSize kPhone{420, 860};
 
     void desktopTour(const Look& look) {
         test::tourDesktop(
@@ -243,7 +244,11 @@ TEST_F(MainWindowTour, EveryPhonePageEndsAboveTheBarAndTheSearchButton) {
     if (!claimProcessServices()) {
         GTEST_SKIP() << "another test of this process has opened the settings; run alone";
     }
-    signInAndTrade(kNarrow);
+    // A phone's own size: the lists outgrow the screen.
+    signInAndTrade(kPhone);
+    app_->resize(kPhone);  // the wide layout held the window at its least width until now
+    settle();
+    ASSERT_EQ(app_->size(), kPhone);
     ASSERT_NE(phone(), nullptr);
     // More rows than one screen holds on the lists and cards.
     auto& exchange = auth::clientWiring().client().exchange;
@@ -259,26 +264,31 @@ TEST_F(MainWindowTour, EveryPhonePageEndsAboveTheBarAndTheSearchButton) {
     }));
     building([&] { phoneTour([this](const QString& where) { expectClear(where); }); });
 
-    // The screens the phone borrows from the desktop keep the room of their tab's bar, whatever
-    // their length today (more rivalries, traders or trading days would reach under it).
-    const auto insetOf = [this](phone::PhoneTab tab) {
-        return phone::PhoneShell::bottomInsetFor(tab, true);
+    // The screens the phone borrows from the desktop end above their tab's floating controls,
+    // whatever their length today (more rivalries, traders or trading days would reach there).
+    const auto expectAboveTheControls = [this](const QWidget* screen, const char* what) {
+        ASSERT_NE(screen, nullptr) << what;
+        int top = phone()->bottomBar()->geometry().top();
+        if (phone()->searchButton()->isVisible()) {
+            top = std::min(top, phone()->searchButton()->geometry().top());
+        }
+        EXPECT_LE(screen->mapTo(phone(), QPoint(0, screen->height())).y(), top) << what;
     };
-    auto* rivals = phone()->findChild<screens::RivalsScreen*>();
-    ASSERT_NE(rivals, nullptr);
-    EXPECT_EQ(rivals->bottomInset(), insetOf(phone::PhoneTab::markets));
+    phone()->showMarkets(phone::MarketsView::rivals);
+    settle();
+    expectAboveTheControls(phone()->findChild<screens::RivalsScreen*>(), "rivals");
     phone()->showPortfolio(phone::PortfolioView::journal);
-    auto* journal = phone()->page(phone::PhoneTab::portfolio)->findChild<screens::JournalScreen*>();
-    ASSERT_NE(journal, nullptr);
-    EXPECT_EQ(journal->bottomInset(), insetOf(phone::PhoneTab::portfolio));
+    settle();
+    expectAboveTheControls(
+        phone()->page(phone::PhoneTab::portfolio)->findChild<screens::JournalScreen*>(), "journal");
     phone()->showMore(phone::MoreSection::ranks);
-    auto* board = phone()->page(phone::PhoneTab::more)->findChild<screens::LeaderboardScreen*>();
-    ASSERT_NE(board, nullptr);
-    EXPECT_EQ(board->bottomInset(), insetOf(phone::PhoneTab::more));
+    settle();
+    expectAboveTheControls(
+        phone()->page(phone::PhoneTab::more)->findChild<screens::LeaderboardScreen*>(), "ranks");
     phone()->showMore(phone::MoreSection::settings);
-    auto* settings = phone()->page(phone::PhoneTab::more)->findChild<screens::SettingsScreen*>();
-    ASSERT_NE(settings, nullptr);
-    EXPECT_EQ(settings->bottomInset(), insetOf(phone::PhoneTab::more));
+    settle();
+    expectAboveTheControls(
+        phone()->page(phone::PhoneTab::more)->findChild<screens::SettingsScreen*>(), "settings");
 }
 
 }  // namespace

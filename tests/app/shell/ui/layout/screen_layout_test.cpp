@@ -3,13 +3,17 @@
 // its strategy and a conversation with the assistant (the local model server's), under the layout
 // probe, measured in the fonts of a trader's run: no text is cut, elided, half-shown, covered,
 // unreadable, reordered, left out, drawn over other text or outside the window, at the window
-// sizes traders use, in English, German (long words), Arabic (right to left) and Japanese, at the
-// standard and the largest text size; and the moments a trader meets on the way: the first
-// sign-in's username screen under the consent banner and its snack bar, the account menu, the
-// chart's crosshair (in a light theme too) and a snack bar over the Bot page.
+// sizes traders use (a phone's own among them, the window really at that size), in English,
+// German (long words), Arabic (right to left) and Japanese, at the standard and the largest text
+// size; and the moments a trader meets on the way: the first sign-in's username screen under the
+// consent banner and its snack bar, the account menu, the chart's crosshair (in a light theme
+// too) and a snack bar over the Bot page. On the phone nothing lies under the floating bar and
+// search button, the lists are looked at scrolled to their ends too, a tab strip keeps its
+// padding, and every screen of the wide layout's activity bar is reached by clicks.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +21,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSet>
+#include <QTest>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <iostream>
@@ -31,13 +38,20 @@
 #include "app/phone/home_tab.h"
 #include "app/phone/markets_tab.h"
 #include "app/phone/more_tab.h"
+#include "app/phone/phone_bottom_bar.h"
 #include "app/phone/phone_input.h"
 #include "app/phone/phone_sheet.h"
 #include "app/phone/phone_shell.h"
 #include "app/phone/phone_stand_ins.h"
+#include "app/phone/portfolio_tab.h"
 #include "app/phone/trade_tab.h"
 #include "app/phone/underline_tabs.h"
+#include "app/screens/heatmap/heatmap_screen.h"
 #include "app/screens/heatmap/treemap_view.h"
+#include "app/screens/journal/journal_screen.h"
+#include "app/screens/leaderboard/leaderboard_screen.h"
+#include "app/screens/rivals/rivals_screen.h"
+#include "app/screens/settings_screen.h"
 #include "app/shell/ui/account_menu.h"
 #include "app/shell/ui/app_shell.h"
 #include "app/shell/ui/floor_host_view.h"
@@ -50,6 +64,7 @@
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/pane_table.h"
 #include "app/terminal/ui/snack_bar.h"
+#include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/window_context.h"
 #include "floor_server/floor_market.h"
 #include "model_server/model_fixture.h"
@@ -66,17 +81,6 @@ using test::Look;
 using test::processEventsUntil;
 using test::runTask;
 
-// Findings the views' designs mean, each with its reason.
-struct Allowed {
-    const char* other;  // a part of what covers the text
-    const char* why;
-};
-constexpr Allowed kAllowed[] = {
-    {"phone-bottom-bar",
-     "the phone's bar floats over its page, which scrolls from under it and ends above it"},
-    {"phone-search", "the search button floats over Home and Markets the same way"},
-};
-
 bool isFigure(const QString& text) {
     static const QRegularExpression figure(
         QStringLiteral("^[-+\u2212]?[0-9][0-9.,\u066B\u066C]*%?$"));
@@ -90,7 +94,7 @@ QString quotedIn(const QString& other) {
     return first >= 0 && last > first ? other.mid(first + 1, last - first - 1) : QString();
 }
 
-bool allowed(const test::LayoutProbe::Finding& finding, const QWidget& window) {
+bool allowed(const test::LayoutProbe::Finding& finding) {
     // The chart's pills on its price axis (the last price with its countdown, the position's,
     // an order's) stand over the axis's own price labels: the pill's price is the one that
     // matters there. Pills of different prices never meet (the position's make way for the
@@ -107,20 +111,62 @@ bool allowed(const test::LayoutProbe::Finding& finding, const QWidget& window) {
             return true;
         }
     }
-    for (const Allowed& entry : kAllowed) {
-        if (finding.other.contains(QLatin1String(entry.other))) {
-            return true;
+    // The phone's bar and search button float over nothing: its pages end above them, so a
+    // finding under either is a row a trader cannot read or tap.
+    return false;
+}
+
+// The whole text a label stands for when it shows less: the text an eliding label was given,
+// else the name it gives assistive technologies.
+QString fullTextOf(const QLabel& label) {
+    if (const auto* elided = qobject_cast<const terminal::ui::ElidedLabel*>(&label)) {
+        return elided->fullText();
+    }
+    return label.accessibleName();
+}
+
+// A label that shows its text cut short: its ellipsis is the cut's, not the text's own.
+bool shortened(const QLabel& label) {
+    const QString full = fullTextOf(label);
+    return label.text().contains(QChar(0x2026)) && !full.isEmpty() && full != label.text();
+}
+
+// Whether an eliding label's whole text fits the width it has: then it must show whole.
+bool fits(const terminal::ui::ElidedLabel& label) {
+    return label.fontMetrics().horizontalAdvance(label.fullText()) <= label.contentsRect().width();
+}
+
+// Underlined strips at rest that scroll only to show a padding: every label shows whole, yet the
+// last tab passes the strip's end, so its label touches the edge. Such a strip fits: it keeps its
+// padding at both ends; a strip with more tabs than room scrolls them past its end.
+std::vector<std::string> stripsTouchingTheirEdge(const QWidget& window) {
+    std::vector<std::string> found;
+    for (const auto* strip : window.findChildren<phone::UnderlineTabs*>()) {
+        if (!strip->isVisible() || strip->count() == 0 || strip->scrollOffset() != 0 ||
+            strip->maxScroll() == 0) {
+            continue;
         }
-        // The probe names the fill of a floating widget by the part of the window it painted.
-        const auto* floating = window.findChild<QWidget*>(QLatin1String(entry.other));
-        if (floating != nullptr && floating->isVisible() &&
-            QRectF(floating->mapTo(&window, QPoint(0, 0)), QSizeF(floating->size()))
-                .adjusted(-1, -1, 1, 1)
-                .contains(finding.otherRect)) {
-            return true;
+        const QRect shown = strip->rect();
+        const int padding = strip->paddingX();
+        bool labelsWhole = true;
+        for (int i = 0; i < strip->count(); ++i) {
+            labelsWhole =
+                labelsWhole && shown.contains(strip->tabRect(i).adjusted(padding, 0, -padding, 0));
+        }
+        if (labelsWhole) {
+            const int last = strip->count() - 1;
+            found.push_back("touching: " + test::LayoutProbe::pathOf(*strip).toStdString() + " \"" +
+                            strip->option(last).label.toStdString() + "\" at the strip's end");
         }
     }
-    return false;
+    return found;
+}
+
+// A phone contract row, or the list that paints its rows.
+bool isMarketRow(const QWidget& widget) {
+    const QWidget* list = widget.parentWidget();
+    return widget.objectName().startsWith(QLatin1String("market-row:")) ||
+           (list != nullptr && list->objectName().startsWith(QLatin1String("markets-list-")));
 }
 
 // What the probe takes as meant: pagers scroll their pages, and a text of the tables, a label, a
@@ -131,7 +177,9 @@ test::LayoutProbe::Options probeOptions(QWidget& window) {
         ownEllipses.insert(button->text());
     }
     for (const auto* label : window.findChildren<QLabel*>()) {
-        ownEllipses.insert(label->text());
+        if (!shortened(*label)) {
+            ownEllipses.insert(label->text());
+        }
     }
     for (const auto* field : window.findChildren<QPlainTextEdit*>()) {
         ownEllipses.insert(field->placeholderText());
@@ -144,6 +192,13 @@ test::LayoutProbe::Options probeOptions(QWidget& window) {
             },
         .mayElide =
             [](const QWidget& widget, const QString& text) {
+                if (const auto* label = qobject_cast<const terminal::ui::ElidedLabel*>(&widget)) {
+                    return !fits(*label);
+                }
+                // A contract row's symbol and name, in the phone's lists.
+                if (isMarketRow(widget)) {
+                    return true;
+                }
                 // The journal's trade cells and the tables' column headers are cut with an
                 // ellipsis by their design, and so is a heatmap group's name that is one long
                 // word, set at its least size: cut near its end, it still reads.
@@ -206,7 +261,9 @@ constexpr QSize kMaximised{1438, 873};
 constexpr QSize kFullHd{1920, 1080};
 constexpr QSize kHd{1280, 720};
 constexpr QSize kSmall{1100, 760};
-constexpr QSize kPhone{800, 1000};
+// Phones as traders hold them: a common one and a small one.
+constexpr QSize kPhone{420, 860};
+constexpr QSize kSmallPhone{360, 740};
 
 class ScreenLayouts : public MainWindowOnTheFloor {
   protected:
@@ -398,12 +455,168 @@ class ScreenLayouts : public MainWindowOnTheFloor {
             });
     }
 
+    // A dismissed toast fades out before it goes: until then it stands over the page.
+    void waitForToastsToGo() {
+        processEventsUntil(
+            [this] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                const auto toasts = app_->findChildren<QWidget*>(QStringLiteral("toast"));
+                return std::none_of(toasts.begin(), toasts.end(),
+                                    [](const QWidget* toast) { return toast->isVisible(); });
+            },
+            std::chrono::seconds(2));
+    }
+
+    // The window at `size`, as a trader's gets it. The wide layout holds the window at its least
+    // width, above a phone's, until the phone layout takes over below 840: a window asked for a
+    // phone's size from a wide one gets it on the second ask.
+    void resizeTo(QSize size) {
+        for (int i = 0; i < 2 && app_->size() != size; ++i) {
+            app_->resize(size);
+            settle();
+        }
+        EXPECT_EQ(app_->size(), size) << "the window gets the size traders give it";
+    }
+
+    // The shown phone page again with each of its lists scrolled to its end: its last rows must
+    // show whole, above the floating bar and search button, not only its first ones.
+    void lookAtListEnds(const QString& where, const Look& look) {
+        phone::PhoneTabPage* page = phone()->page(phone()->tab());
+        if (page == nullptr || !phone()->isVisible()) {
+            return;
+        }
+        std::vector<QScrollBar*> scrolled;
+        for (auto* area : page->findChildren<QAbstractScrollArea*>()) {
+            QScrollBar* bar = area->verticalScrollBar();
+            if (area->isVisible() && bar->maximum() > 0) {
+                bar->setValue(bar->maximum());
+                scrolled.push_back(bar);
+            }
+        }
+        if (scrolled.empty()) {
+            return;
+        }
+        drainEvents();
+        look(where + QStringLiteral(", at the end of its lists"));
+        for (QScrollBar* bar : scrolled) {
+            bar->setValue(0);
+        }
+    }
+
+    // Clicks what a trader clicks, at its centre, as long as it shows whole in the window.
+    bool clickShown(QWidget* widget, std::optional<QPoint> at = std::nullopt) {
+        if (widget == nullptr || !widget->isVisible()) {
+            return false;
+        }
+        const QPoint point = at.value_or(widget->rect().center());
+        if (!app_->rect().contains(widget->mapTo(app_.get(), point))) {
+            return false;
+        }
+        QTest::mouseClick(widget, Qt::LeftButton, {}, point);
+        settle();
+        return true;
+    }
+
+    // Wheels a scrolling strip until the tab `key` shows whole, then clicks it.
+    bool tapStripTab(phone::UnderlineTabs* strip, const QString& key) {
+        if (strip == nullptr) {
+            return false;
+        }
+        int index = -1;
+        for (int i = 0; i < strip->count(); ++i) {
+            index = strip->option(i).key == key ? i : index;
+        }
+        if (index < 0) {
+            return false;
+        }
+        for (int delta : {-120, 120}) {
+            for (int step = 0; step < 60 && !strip->rect().contains(strip->tabRect(index));
+                 ++step) {
+                const QPointF at(strip->rect().center());
+                QWheelEvent wheel(at, strip->mapToGlobal(at), QPoint(), QPoint(0, delta),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(strip, &wheel);
+            }
+        }
+        return strip->rect().contains(strip->tabRect(index)) &&
+               clickShown(strip, strip->tabRect(index).center());
+    }
+
+    // Whether a screen of `T` shows, taking room in the window.
+    template <typename T>
+    bool showing() const {
+        const auto screens = app_->findChildren<T*>();
+        return std::any_of(screens.begin(), screens.end(), [this](const T* screen) {
+            return screen->isVisible() &&
+                   app_->rect().intersects(
+                       QRect(screen->mapTo(app_.get(), QPoint(0, 0)), screen->size()));
+        });
+    }
+
+    // Every screen the wide layout's activity bar leads to, reached on the phone by clicks only:
+    // the bar's tabs, the tab strips (wheeled to the tab first) and More's rows.
+    void expectEveryScreenReachable(const QString& at) {
+        phone::PhoneShell* shell = phone();
+        ASSERT_NE(shell, nullptr);
+        const auto where = [&](const char* screen) {
+            return at.toStdString() + ": " + screen + " is reached by clicks";
+        };
+        const auto tab = [&](phone::PhoneTab which) {
+            return clickShown(shell->bottomBar()->item(which));
+        };
+        ASSERT_TRUE(tab(phone::PhoneTab::markets));
+        auto* markets = qobject_cast<phone::MarketsTab*>(shell->page(phone::PhoneTab::markets));
+        ASSERT_NE(markets, nullptr);
+        const auto throughMarkets = [&](const char* key) {
+            return tapStripTab(markets->strip(), QString::fromLatin1(key)) &&
+                   processEventsUntil([&] { return !markets->pager()->sliding(); });
+        };
+        EXPECT_TRUE(throughMarkets("markets-tab-heatmap") && showing<screens::HeatmapScreen>())
+            << where("the heatmap");
+        EXPECT_TRUE(throughMarkets("markets-tab-rivals") && showing<screens::RivalsScreen>())
+            << where("the rivals");
+        ASSERT_TRUE(tab(phone::PhoneTab::portfolio));
+        auto* portfolio =
+            qobject_cast<phone::PortfolioTab*>(shell->page(phone::PhoneTab::portfolio));
+        ASSERT_NE(portfolio, nullptr);
+        EXPECT_TRUE(tapStripTab(portfolio->strip(), QStringLiteral("portfolio-view-journal")) &&
+                    showing<screens::JournalScreen>())
+            << where("the journal");
+        auto* more = [&] {
+            tab(phone::PhoneTab::more);
+            return qobject_cast<phone::MoreTab*>(shell->page(phone::PhoneTab::more));
+        }();
+        ASSERT_NE(more, nullptr);
+        const auto throughMore = [&](const char* row) {
+            if (more->page() != nullptr) {
+                more->goBack();
+                settle();
+            }
+            return clickShown(more->findChild<QWidget*>(QString::fromLatin1(row)));
+        };
+        EXPECT_TRUE(throughMore("more-ranks") && showing<screens::LeaderboardScreen>())
+            << where("the ranks");
+        EXPECT_TRUE(throughMore("more-settings") && showing<screens::SettingsScreen>())
+            << where("the settings");
+        EXPECT_TRUE(throughMore("more-bot") && showing<strategy::BotPhonePage>())
+            << where("the bot");
+        more->goBack();
+        settle();
+        ASSERT_TRUE(tab(phone::PhoneTab::trade));
+        EXPECT_TRUE(showing<phone::TradeTab>()) << where("the floor's chart");
+    }
+
     // What the probe finds in `window` (the main window, or a popup of it), each finding once,
     // named by where the tour is.
     void probe(QWidget& window, const std::string& at) {
+        for (const std::string& touching : stripsTouchingTheirEdge(window)) {
+            if (seen_.insert(touching).second) {
+                found_.push_back(at + ": " + touching);
+            }
+        }
         const test::LayoutProbe probe(probeOptions(*app_));
         for (const auto& finding : probe.in(window)) {
-            if (allowed(finding, *app_) || !seen_.insert(finding.describe()).second) {
+            if (allowed(finding) || !seen_.insert(finding.describe()).second) {
                 continue;
             }
             const std::string line = at + ": " + finding.describe();
@@ -431,7 +644,8 @@ class ScreenLayouts : public MainWindowOnTheFloor {
         drainEvents();
         probe(*app_, "first sign-in, username");
         auto& wired = auth::clientWiring();
-        runTask(wired.client().username.claimUsername(QStringLiteral("annie")));
+        // A handle as long as a new trader's: a name is cut only where it does not fit.
+        runTask(wired.client().username.claimUsername(QStringLiteral("newcomer_4821")));
         runTask(identity_->reload());
         ASSERT_TRUE(processEventsUntil([&] { return app_->screen() == Screen::shell; }));
         FloorHostState& floor = host();
@@ -516,8 +730,7 @@ class ScreenLayouts : public MainWindowOnTheFloor {
     void probeAt(AppLocale locale, const Stop& stop) {
         runTask(appearance_.setTextSize(stop.textSize));
         switchTo(locale);
-        app_->resize(stop.size);
-        settle();
+        resizeTo(stop.size);
         current_ = (i18n::languageTag(locale) + QStringLiteral(" x") +
                     QString::number(textScale(stop.textSize)) + QLatin1Char(' ') +
                     QString::number(stop.size.width()) + QLatin1Char('x') +
@@ -527,12 +740,20 @@ class ScreenLayouts : public MainWindowOnTheFloor {
             // A toast is a notice of a moment, not part of the screen, and the heatmap's
             // tiles slide to their new places in a moment too.
             terminal::WindowContext::of(app_.get()).overlays().dismissToast();
+            waitForToastsToGo();
             processEventsUntil([this] { return !sliding(); }, std::chrono::seconds(2));
             drainEvents();
             probe(*app_, current_ + " " + where.toStdString());
         };
         if (phone() != nullptr && phone()->isVisible()) {
-            phoneTour(look);
+            // Once a language: where a screen sits does not change with the size.
+            if (stop.textSize == TextSize::standard && stop.size == kPhone) {
+                expectEveryScreenReachable(QString::fromStdString(current_));
+            }
+            phoneTour([&](const QString& where) {
+                look(where);
+                lookAtListEnds(where, look);
+            });
             return;
         }
         desktopTour(look, stop.moments);
@@ -584,7 +805,8 @@ class ScreenLayouts : public MainWindowOnTheFloor {
 // Each language visits the maximised window (the trader's first start) at both text sizes and
 // the small window at the standard one, where the items traders met show; the full-HD and the
 // 1280 x 720 windows at one text size each, the other size in the next language, so that every
-// size meets every text size in two languages; the phone layout at both.
+// size meets every text size in two languages; the phone layout at both, and the small phone at
+// the largest text size, where its rows and legends have the least room.
 TEST_F(ScreenLayouts, English) {
     tourIn(AppLocale::en, {{kMaximised, TextSize::standard, true},
                            {kMaximised, TextSize::larger},
@@ -592,7 +814,8 @@ TEST_F(ScreenLayouts, English) {
                            {kFullHd, TextSize::standard},
                            {kHd, TextSize::larger},
                            {kPhone, TextSize::standard},
-                           {kPhone, TextSize::larger}});
+                           {kPhone, TextSize::larger},
+                           {kSmallPhone, TextSize::larger}});
 }
 
 TEST_F(ScreenLayouts, German) {
@@ -602,7 +825,8 @@ TEST_F(ScreenLayouts, German) {
                            {kFullHd, TextSize::larger},
                            {kHd, TextSize::standard},
                            {kPhone, TextSize::standard},
-                           {kPhone, TextSize::larger}});
+                           {kPhone, TextSize::larger},
+                           {kSmallPhone, TextSize::larger}});
 }
 
 TEST_F(ScreenLayouts, Arabic) {
@@ -612,7 +836,8 @@ TEST_F(ScreenLayouts, Arabic) {
                            {kFullHd, TextSize::standard},
                            {kHd, TextSize::larger},
                            {kPhone, TextSize::standard},
-                           {kPhone, TextSize::larger}});
+                           {kPhone, TextSize::larger},
+                           {kSmallPhone, TextSize::larger}});
 }
 
 TEST_F(ScreenLayouts, Japanese) {
@@ -622,7 +847,8 @@ TEST_F(ScreenLayouts, Japanese) {
                            {kFullHd, TextSize::larger},
                            {kHd, TextSize::standard},
                            {kPhone, TextSize::standard},
-                           {kPhone, TextSize::larger}});
+                           {kPhone, TextSize::larger},
+                           {kSmallPhone, TextSize::larger}});
 }
 
 }  // namespace
