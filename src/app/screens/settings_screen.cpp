@@ -718,7 +718,11 @@ SettingsSection* SettingsScreen::buildAbout() {
         section->setTitle(texts.title(), std::nullopt);
         analyticsRow->setTexts(texts.analytics(), texts.analyticsHintApp());
         crashRow->setTexts(texts.crashReports(), texts.crashReportsHint());
-        disclaimer->setText(shell::gameDisclaimer());
+        // The text may start with the program's name in Latin letters: marked as right to left,
+        // a right-to-left language's paragraph is not laid out left to right for it.
+        const QString disclaimerText = shell::gameDisclaimer();
+        disclaimer->setText(i18n::Fmt::current().rtl() ? QChar(0x200F) + disclaimerText
+                                                       : disclaimerText);
     });
     return section;
 }

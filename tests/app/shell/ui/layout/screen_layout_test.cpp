@@ -162,6 +162,16 @@ std::vector<std::string> stripsTouchingTheirEdge(const QWidget& window) {
     return found;
 }
 
+// Whether a widget is part of the phone layout.
+bool onThePhone(const QWidget& widget) {
+    for (const QWidget* at = &widget; at != nullptr; at = at->parentWidget()) {
+        if (qobject_cast<const phone::PhoneShell*>(at) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A phone contract row, or the list that paints its rows.
 bool isMarketRow(const QWidget& widget) {
     const QWidget* list = widget.parentWidget();
@@ -218,12 +228,13 @@ test::LayoutProbe::Options probeOptions(QWidget& window) {
                 return std::any_of(ownEllipses.begin(), ownEllipses.end(),
                                    [&](const QString& own) { return own.contains(text); });
             },
-        // The chats and the phone's market lists scroll as lists; the ticket and the settings
-        // page are forms.
+        // The chats, the phone's market lists and every page of the phone scroll as lists, their
+        // rows passing the edges as the trader scrolls; the ticket and the settings page of the
+        // wide layout are forms.
         .isList =
             [](const QWidget& area) {
                 const QString name = area.objectName();
-                return name == QLatin1String("chat-list") ||
+                return onThePhone(area) || name == QLatin1String("chat-list") ||
                        name == QLatin1String("strategy-chat-list") ||
                        name.startsWith(QLatin1String("markets-list-"));
             },
@@ -237,6 +248,13 @@ const char* openReason(const test::LayoutProbe::Finding& finding) {
         !(isFigure(finding.text) && isFigure(quotedIn(finding.other)))) {
         return "at the largest text size the legend's trade chips start inside the line box of "
                "its title (in its descent): their glyphs do not meet, their boxes do";
+    }
+    // A right-to-left paragraph's wrapped line ends in the space it broke at, which Qt sets
+    // before the line's first glyph, past the label's left edge; the glyphs stay inside.
+    if (finding.kind == test::LayoutProbe::Kind::cut && finding.text.isRightToLeft() &&
+        finding.otherRect.left() - finding.rect.left() <= 4 &&
+        finding.rect.right() <= finding.otherRect.right()) {
+        return "a wrapped right-to-left line's trailing space stands past the label's left edge";
     }
     if (finding.where.endsWith(QLatin1String("journal-calendar"))) {
         return "the calendar's first row in Arabic on the phone reaches above the clip the probe "
