@@ -31,6 +31,7 @@
 
 #include "core/drawn_text.h"
 #include "support/layout_probe_marks.h"
+#include "support/recording_device.h"
 
 namespace pm::test {
 namespace layout_probe_detail {
@@ -301,82 +302,8 @@ class Engine : public QPaintEngine {
     int next_ = 0;
 };
 
-// A paint device the size of the window, drawn by the engine above.
-class Device : public QPaintDevice {
-  public:
-    explicit Device(QSize size) : size_(size) {}
-    ~Device() override = default;
-
-    QPaintEngine* paintEngine() const override { return &engine; }
-
-    mutable Engine engine;
-
-  protected:
-    int metric(PaintDeviceMetric metric) const override {
-        switch (metric) {
-            case PdmWidth:
-                return size_.width();
-            case PdmHeight:
-                return size_.height();
-            case PdmWidthMM:
-                return qRound(size_.width() * 25.4 / 96);
-            case PdmHeightMM:
-                return qRound(size_.height() * 25.4 / 96);
-            case PdmDpiX:
-            case PdmDpiY:
-            case PdmPhysicalDpiX:
-            case PdmPhysicalDpiY:
-                return 96;
-            case PdmDepth:
-                return 32;
-            case PdmNumColors:
-                return INT_MAX;
-            case PdmDevicePixelRatio:
-                return 1;
-            case PdmDevicePixelRatioScaled:
-                return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
-            default:
-                return 0;
-        }
-    }
-
-  private:
-    QSize size_;
-};
-
-// Knows which widget paints (a paint event reaches the filter just before the widget's own
-// paint) and hears what hand-drawn views report.
-class Listener : public QObject, public core::DrawnTextSink {
-  public:
-    explicit Listener(Engine& engine) : engine_(engine) {
-        qApp->installEventFilter(this);
-        core::setDrawnTextSink(this);
-    }
-    ~Listener() override {
-        core::setDrawnTextSink(nullptr);
-        qApp->removeEventFilter(this);
-    }
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
-            engine_.startPainting(static_cast<QWidget*>(watched));
-        }
-        return false;
-    }
-
-    void drawn(const QPaintDevice* view, std::span<const core::DrawnText> texts) override {
-        QWidget* widget = engine_.painting();
-        if (widget == nullptr || static_cast<const QPaintDevice*>(widget) != view) {
-            return;
-        }
-        engine_.reported(*widget, texts);
-    }
-
-  private:
-    Engine& engine_;
-};
+using Device = RecordingDevice<Engine>;
+using Listener = PaintListener<Engine>;
 
 QString rectText(const QRectF& rect) {
     const QRect r = rect.toAlignedRect();

@@ -25,6 +25,7 @@
 
 #include "core/drawn_text.h"
 #include "support/layout_probe.h"
+#include "support/recording_device.h"
 
 namespace pm::test {
 namespace screen_texts_detail {
@@ -46,6 +47,14 @@ class Engine : public QPaintEngine {
 
     void startPainting(QWidget* widget) { painting_ = widget; }
     QWidget* painting() const { return painting_; }
+    void reported(const QWidget& widget, std::span<const core::DrawnText> texts) {
+        for (const core::DrawnText& drawn : texts) {
+            entries.push_back({.where = LayoutProbe::pathOf(widget),
+                               .what = QStringLiteral("reported"),
+                               .text = drawn.text,
+                               .look = {}});
+        }
+    }
 
     bool begin(QPaintDevice*) override { return true; }
     bool end() override { return true; }
@@ -84,84 +93,8 @@ class Engine : public QPaintEngine {
     QColor pen_;
 };
 
-class Device : public QPaintDevice {
-  public:
-    explicit Device(QSize size) : size_(size) {}
-
-    QPaintEngine* paintEngine() const override { return &engine; }
-
-    mutable Engine engine;
-
-  protected:
-    int metric(PaintDeviceMetric metric) const override {
-        switch (metric) {
-            case PdmWidth:
-                return size_.width();
-            case PdmHeight:
-                return size_.height();
-            case PdmWidthMM:
-                return qRound(size_.width() * 25.4 / 96);
-            case PdmHeightMM:
-                return qRound(size_.height() * 25.4 / 96);
-            case PdmDpiX:
-            case PdmDpiY:
-            case PdmPhysicalDpiX:
-            case PdmPhysicalDpiY:
-                return 96;
-            case PdmDepth:
-                return 32;
-            case PdmNumColors:
-                return INT_MAX;
-            case PdmDevicePixelRatio:
-                return 1;
-            case PdmDevicePixelRatioScaled:
-                return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
-            default:
-                return 0;
-        }
-    }
-
-  private:
-    QSize size_;
-};
-
-// Knows which widget paints and hears what hand-drawn views report.
-class Listener : public QObject, public core::DrawnTextSink {
-  public:
-    explicit Listener(Engine& engine) : engine_(engine) {
-        qApp->installEventFilter(this);
-        core::setDrawnTextSink(this);
-    }
-    ~Listener() override {
-        core::setDrawnTextSink(nullptr);
-        qApp->removeEventFilter(this);
-    }
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
-            engine_.startPainting(static_cast<QWidget*>(watched));
-        }
-        return false;
-    }
-
-    void drawn(const QPaintDevice* view, std::span<const core::DrawnText> texts) override {
-        QWidget* widget = engine_.painting();
-        if (widget == nullptr || static_cast<const QPaintDevice*>(widget) != view) {
-            return;
-        }
-        for (const core::DrawnText& drawn : texts) {
-            engine_.entries.push_back({.where = LayoutProbe::pathOf(*widget),
-                                       .what = QStringLiteral("reported"),
-                                       .text = drawn.text,
-                                       .look = {}});
-        }
-    }
-
-  private:
-    Engine& engine_;
-};
+using Device = RecordingDevice<Engine>;
+using Listener = PaintListener<Engine>;
 
 void addMenu(std::vector<Entry>& entries, const QString& where, const QList<QAction*>& actions) {
     for (QAction* action : actions) {
