@@ -22,30 +22,6 @@ using test::ScreenTexts;
 
 class LanguageSweep : public RunningMainWindow {
   protected:
-    // A position (with its take-profit leg), a working order and a closed trade, so that the
-    // ticket, the account pane's tables and the chart's objects have figures to show.
-    void trade() {
-        auto& exchange = auth::clientWiring().client().exchange;
-        const double last = host().desk().last();
-        const auto place = [&](const char* side, const char* kind, std::int64_t qty,
-                               std::optional<double> price, std::optional<double> takeProfit) {
-            test::runTask(
-                exchange.place(api::ExchangePlaceRequest{.symbol = QStringLiteral("CLD"),
-                                                         .side = QString::fromLatin1(side),
-                                                         .kind = QString::fromLatin1(kind),
-                                                         .qty = qty,
-                                                         .price = price,
-                                                         .takeProfit = takeProfit}));
-        };
-        place("buy", "market", 3, std::nullopt, last * 3);
-        place("sell", "market", 1, std::nullopt, std::nullopt);
-        place("buy", "limit", 1, last / 2, std::nullopt);
-        ASSERT_TRUE(stepUntil([&] {
-            const auto state = host().feed().account.value();
-            return state && state->orders.size() >= 2 && host().feed().positionFor("CLD");
-        }));
-    }
-
     // Lets the window's posted work run (a page shown, a layout, a chart recorded).
     static void settle() {
         test::processEventsUntil([] { return false; }, std::chrono::milliseconds(10));
@@ -137,7 +113,7 @@ class LanguageSweep : public RunningMainWindow {
 
 TEST_F(LanguageSweep, EachLanguagePickedWhileRunningShowsWhatANewStartInItShows) {
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
-    ASSERT_NO_FATAL_FAILURE(trade());
+    ASSERT_NO_FATAL_FAILURE(placeTheTrades());
     // From here on the market stands still: the window starts again to show it as the floor
     // holds it, without the notices of the orders.
     ASSERT_NO_FATAL_FAILURE(restart());

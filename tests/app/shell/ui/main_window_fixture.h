@@ -17,6 +17,7 @@
 #include <optional>
 #include <utility>
 
+#include "api/client.h"
 #include "app/auth/auth_fixture.h"
 #include "app/auth/identity.h"
 #include "app/chat/chat_controller.h"
@@ -206,6 +207,30 @@ class MainWindowOnTheFloor : public test::AuthTest {
             }
         }
         return false;
+    }
+
+    // A position in CLD with its take-profit leg, a working limit order and a closed trade, so
+    // that the ticket, the account pane's tables and the chart's objects have figures to show.
+    void placeTheTrades() {
+        auto& exchange = auth::clientWiring().client().exchange;
+        const double last = host().desk().last();
+        const auto place = [&](const char* side, const char* kind, std::int64_t qty,
+                               std::optional<double> price, std::optional<double> takeProfit) {
+            test::runTask(
+                exchange.place(api::ExchangePlaceRequest{.symbol = QStringLiteral("CLD"),
+                                                         .side = QString::fromLatin1(side),
+                                                         .kind = QString::fromLatin1(kind),
+                                                         .qty = qty,
+                                                         .price = price,
+                                                         .takeProfit = takeProfit}));
+        };
+        place("buy", "market", 3, std::nullopt, last * 3);
+        place("sell", "market", 1, std::nullopt, std::nullopt);
+        place("buy", "limit", 1, last / 2, std::nullopt);
+        ASSERT_TRUE(stepUntil([&] {
+            const auto state = host().feed().account.value();
+            return state && state->orders.size() >= 2 && host().feed().positionFor("CLD");
+        }));
     }
 
     // The open window at `size`, signed in through GitHub as annie (or under `handle`), until the

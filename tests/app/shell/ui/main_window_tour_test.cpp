@@ -60,26 +60,7 @@ class MainWindowTour : public MainWindowOnTheFloor {
         animations_.set(false);
         open();
         ASSERT_NO_FATAL_FAILURE(signInAsAnnie(size, [this] { settle(); }));
-        auto& wired = auth::clientWiring();
-        FloorHostState& floor = host();
-        const double last = floor.desk().last();
-        const auto place = [&](const char* side, const char* kind, std::int64_t qty,
-                               std::optional<double> price, std::optional<double> takeProfit) {
-            runTask(wired.client().exchange.place(
-                api::ExchangePlaceRequest{.symbol = QStringLiteral("CLD"),
-                                          .side = QString::fromLatin1(side),
-                                          .kind = QString::fromLatin1(kind),
-                                          .qty = qty,
-                                          .price = price,
-                                          .takeProfit = takeProfit}));
-        };
-        place("buy", "market", 3, std::nullopt, last * 3);
-        place("sell", "market", 1, std::nullopt, std::nullopt);
-        place("buy", "limit", 1, last / 2, std::nullopt);
-        ASSERT_TRUE(stepUntil([&] {
-            const auto state = floor.feed().account.value();
-            return state && state->orders.size() >= 2 && floor.feed().positionFor("CLD");
-        }));
+        ASSERT_NO_FATAL_FAILURE(placeTheTrades());
     }
 
     phone::PhoneShell* phone() const { return app_->shell()->phoneShell(); }
