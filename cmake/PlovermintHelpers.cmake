@@ -59,6 +59,18 @@ function(pm_test_compile_options target)
     target_compile_options(${target} PRIVATE -O0)
 endfunction()
 
+# The libraries, the host's classes and the local servers compile at the build type's level
+# unless PLOVERMINT_CODE_OPTIMIZATION names other flags (the test command's build: -O1 with the
+# analyses behind g++'s -O2 warnings). An area that must keep the build type's level (the
+# studies, whose vector loops exist from -O2) sets PM_KEEP_BUILD_OPTIMIZATION before pm_area.
+set(PLOVERMINT_CODE_OPTIMIZATION "" CACHE STRING
+    "Optimisation flags of the libraries and servers, in place of the build type's")
+function(pm_code_compile_options target)
+    if(PLOVERMINT_CODE_OPTIMIZATION AND NOT PM_KEEP_BUILD_OPTIMIZATION)
+        target_compile_options(${target} PRIVATE ${PLOVERMINT_CODE_OPTIMIZATION})
+    endif()
+endfunction()
+
 # pm_forbid_widgets(<target>)
 # The target's own sources cannot include a Qt Widgets header, however they spell it: their include
 # path starts with two folders of headers that are each an #error. cmake/no_widgets holds
@@ -98,6 +110,7 @@ function(pm_library name)
         add_library(${target} STATIC)
         target_link_libraries(${target} PUBLIC ${target}_obj)
         set_property(GLOBAL APPEND PROPERTY PM_AREA_LIBRARIES ${target}_obj)
+        pm_code_compile_options(${target}_obj)
         # Only an area that names Qt Widgets may use them (the views' layer).
         if("Qt6::Widgets" IN_LIST PM_LIBS)
             pm_use_pch(${target}_obj views)

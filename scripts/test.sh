@@ -52,11 +52,17 @@ batches="-DPLOVERMINT_UNITY_BATCH_VIEWS=32 -DPLOVERMINT_UNITY_BATCH_LIBRARIES=32
 heap="--param=ggc-min-heapsize=1048576"
 build_jobs=$(awk -v cores="$(nproc)" '/^MemAvailable:/ {
     j = int($2 / 2500000); if (j > cores + 2) j = cores + 2; if (j < 1) j = 1; print j }' /proc/meminfo)
+# The libraries and servers compile at -O1 (the studies keep -O2): a third less than -O2, with
+# tests no slower. -O1 alone would skip the analyses behind some of g++'s warnings (value
+# ranges: -Warray-bounds; strict aliasing; erroneous paths: -Wreturn-local-addr) and warn where
+# -O2 sees no fault (std::sort of records with optional strings); with those three analyses on
+# it warns as -O2 does on a probe of those faults.
+code_opt="-O1;-ftree-vrp;-fstrict-aliasing;-fisolate-erroneous-paths-dereference"
 # Every warning of the project's own code is an error here (the packages' headers are system
 # headers and stay quiet).
 PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_TEST_PER_PROGRAM=ON $batches \
     -DPLOVERMINT_UNITY_STUDIES=ON -DPLOVERMINT_DEBUG_INFO=OFF -DCMAKE_CXX_FLAGS=$heap \
-    -DPLOVERMINT_WERROR=ON ${PLOVERMINT_CMAKE_ARGS:-}" \
+    -DPLOVERMINT_CODE_OPTIMIZATION=$code_opt -DPLOVERMINT_WERROR=ON ${PLOVERMINT_CMAKE_ARGS:-}" \
     phase "build" "$root/scripts/build.sh" -j "$build_jobs"
 jobs="$(nproc)"
 phase "tests" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1200
