@@ -2,11 +2,11 @@
 # Installs the Debian 12 packages that the build and the tests need, and only those that are
 # missing. Runs 'apt-get update' only when something has to be installed.
 #   scripts/install-deps.sh [--desktop | --check-run]
-#     (clang 14 and its sanitizer and fuzzer runtimes are always there: the test command's
-#     sanitized pass and the README's fuzz build are built with them; so are the Noto fonts
-#     of the app's languages' scripts that a bare Debian lacks, Devanagari, Chinese, Japanese
-#     and Korean: without them the program shows those languages as empty boxes, and the
-#     layout tests measure the texts in the fonts a trader's run has)
+#     (clang 14, its sanitizer and fuzzer runtimes and its linker lld are always there: the test
+#     command's sanitized pass and the README's fuzz build are built with them; so are the Noto
+#     fonts of the app's languages' scripts that a bare Debian lacks, Devanagari, Chinese,
+#     Japanese and Korean: without them the program shows those languages as empty boxes, and
+#     the layout tests measure the texts in the fonts a trader's run has)
 #     --desktop: what scripts/run.sh needs beyond that (nothing at present)
 #     --check-run: xdotool, which scripts/check-run.sh drives the program with
 set -euo pipefail
@@ -20,7 +20,7 @@ packages=(
     espeak-ng lame woff2 python3-fonttools xdg-utils desktop-file-utils
     gstreamer1.0-plugins-good
     qt6-httpserver-dev
-    gnome-keyring xvfb x11-utils clang-14 libclang-rt-14-dev
+    gnome-keyring xvfb x11-utils clang-14 libclang-rt-14-dev lld-14
     dbus-daemon appstream dpkg-dev fakeroot xauth openbox
     fonts-noto-core fonts-noto-cjk
 )
