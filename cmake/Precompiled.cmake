@@ -6,6 +6,8 @@
 #   tests        test programs below the views (tests, fuzz replays): core + GoogleTest
 #   tests_views  test programs of the views: core + Qt Gui and Qt Widgets + GoogleTest
 #   bench, bench_views  the benchmarks, which keep the libraries' optimisation: core, views
+# With clang, each also holds lazy.h: the JSON library and the file streams, which most but not
+# all sources read (the sanitized pass of scripts/test.sh is built by clang).
 # No target below the views ever gets a header with Qt Widgets in it, so the layers' rule
 # (pm_forbid_widgets) still holds. -DPLOVERMINT_PCH=OFF compiles without them, as a check that
 # every source includes what it uses.
@@ -28,6 +30,9 @@ function(pm_pch_host kind type)
     endif()
     target_link_libraries(${host} PRIVATE ${ARGN})
     set(headers ${PM_PCH_DIR}/core.h)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        list(APPEND headers ${PM_PCH_DIR}/lazy.h)
+    endif()
     if(kind MATCHES "views")
         list(APPEND headers ${PM_PCH_DIR}/views.h)
     else()
