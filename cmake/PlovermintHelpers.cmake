@@ -26,7 +26,7 @@ add_dependencies(ui_free_tests decoder_tests)
 # decoder test, whatever it links.
 function(pm_label_ui_free target out_labels)
     file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
-    if(target IN_LIST PM_DECODER_TESTS OR target MATCHES "_replay$")
+    if(target IN_LIST PM_DECODER_TESTS OR target MATCHES "_(replay|fuzzer)$")
         add_dependencies(decoder_tests ${target})
         set(${out_labels} decoders PARENT_SCOPE)
     elseif(dir MATCHES "${PM_UI_FREE_TEST_DIRS}")
@@ -192,36 +192,47 @@ function(pm_test name)
 endfunction()
 
 # pm_fuzz_target(<name> SOURCES ... LIBS ... CORPUS <dir>)
-# The source defines LLVMFuzzerTestOneInput. CTest replays every file of the corpus through it;
-# with PLOVERMINT_FUZZ and clang a libFuzzer binary `<name>_fuzzer` is built as well.
+# The source defines LLVMFuzzerTestOneInput. CTest replays every file of the corpus through it.
+# With PLOVERMINT_FUZZ and clang the harness is linked once, as the libFuzzer binary
+# `<name>_fuzzer`, and the replay is that binary run over the corpus without mutating it
+# (`-runs=0`): the fuzz build compiles and links no second copy, and what CTest replays is what
+# scripts/fuzz_smoke.sh fuzzes. Elsewhere the replay is `<name>_replay`, the harness with a main
+# of its own.
 function(pm_fuzz_target name)
     cmake_parse_arguments(PM "" "CORPUS" "SOURCES;LIBS" ${ARGN})
-    add_executable(${name}_replay ${PM_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
-    # A replay calls no GoogleTest, but the headers it reads (Qt, QCoro, std) are in the tests'
+    set(fuzz_build OFF)
+    if(PLOVERMINT_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        set(fuzz_build ON)
+    endif()
+    if(fuzz_build)
+        set(program ${name}_fuzzer)
+        add_executable(${program} ${PM_SOURCES})
+        # The whole build is instrumented (top-level CMakeLists.txt); the harness adds the runtime.
+        target_link_options(${program} PRIVATE -fsanitize=fuzzer)
+        set(replay_arguments -runs=0)
+    else()
+        set(program ${name}_replay)
+        add_executable(${program} ${PM_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
+        set(replay_arguments)
+    endif()
+    # A harness calls no GoogleTest, but the headers it reads (Qt, QCoro, std) are in the tests'
     # precompiled header, which saves it a third of its compile. The header was made with
     # GoogleTest's settings, which g++ wants to see again; the linker takes nothing of it.
-    target_link_libraries(${name}_replay PRIVATE ${PM_LIBS} GTest::gtest)
-    pm_program_layer(${name}_replay tests ${PM_LIBS})
-    target_include_directories(${name}_replay PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    add_test(NAME ${name}.corpus COMMAND ${name}_replay ${PM_CORPUS})
-    pm_label_ui_free(${name}_replay labels)
+    target_link_libraries(${program} PRIVATE ${PM_LIBS} GTest::gtest)
+    pm_program_layer(${program} tests ${PM_LIBS})
+    target_include_directories(${program} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    add_test(NAME ${name}.corpus COMMAND ${program} ${replay_arguments} ${PM_CORPUS})
+    pm_label_ui_free(${program} labels)
     set_tests_properties(${name}.corpus PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
         LABELS "${labels}")
-    if(PLOVERMINT_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-        # The whole build is instrumented (top-level CMakeLists.txt); the harness adds the runtime.
-        add_executable(${name}_fuzzer ${PM_SOURCES})
-        target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
-        target_link_libraries(${name}_fuzzer PRIVATE ${PM_LIBS})
-        target_include_directories(${name}_fuzzer PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-        # Most of a harness's compile is reading Qt, QCoro and std: the libraries' header has them.
-        pm_use_pch(${name}_fuzzer core)
+    if(fuzz_build)
         if(NOT TARGET fuzzers)
             add_custom_target(fuzzers)
         endif()
-        add_dependencies(fuzzers ${name}_fuzzer)
+        add_dependencies(fuzzers ${program})
         # Where scripts/fuzz_smoke.sh finds the binary and its corpus.
         file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/fuzz_targets/${name}
-            CONTENT "$<TARGET_FILE:${name}_fuzzer>\n${PM_CORPUS}\n")
+            CONTENT "$<TARGET_FILE:${program}>\n${PM_CORPUS}\n")
     endif()
 endfunction()
 

@@ -7,8 +7,11 @@
 #    in a stand-in browser (PLOVERMINT_BROWSER), which opens a window of its own (the focus goes
 #    there), answers the page with a trader name and hands the app its address as a browser does.
 #    The program's window must be the active one after that callback. The trader claims a name.
-# 3. The program ends: both servers stop, and their state files are there, their owner's only.
-# 4. A second run lands on the floor signed in, with no sign-in in the browser.
+# 3. The window minimised, the trader runs the command again: it ends at once with status 0 and
+#    one line, the running program's window is the active one again, and nothing of the run is
+#    touched (both servers answer, their logs keep their first lines).
+# 4. The program ends: both servers stop, and their state files are there, their owner's only.
+# 5. A second run lands on the floor signed in, with no sign-in in the browser.
 # Not part of CTest (it needs a display and builds build-local); it needs xdotool
 # (scripts/install-deps.sh --check-run installs it).
 set -euo pipefail
@@ -131,9 +134,59 @@ stop_run() {
     fi
 }
 
-# The floor's count of stream sockets that a signed-in program opened.
+# wait_active: the program's window becomes the active one within 10 seconds.
+wait_active() {
+    active=""
+    for _ in $(seq 40); do
+        active="$(xdotool getactivewindow 2>/dev/null || true)"
+        [ "$active" = "$window" ] && return 0
+        sleep 0.25
+    done
+    return 1
+}
+
+# The command again while the run goes: it hands over to the running program and ends.
+start_again_while_running() {
+    local logs="$HOME/.local/share/plovermint-run/logs" name first size
+    declare -A firsts sizes
+    for name in floor models browser; do
+        [ -f "$logs/$name.log" ] || fail "the run has no $logs/$name.log"
+        firsts[$name]="$(head -n 1 "$logs/$name.log")"
+        sizes[$name]="$(stat -c %s "$logs/$name.log")"
+    done
+    if [ -z "${firsts[floor]}" ] || [ -z "${firsts[models]}" ]; then
+        fail "the servers' logs are empty"
+    fi
+    xdotool windowminimize --sync "$window" || fail "the window did not minimise"
+    local start="$SECONDS" status=0
+    timeout 60 "$root/scripts/run.sh" >"$work/run-again.log" 2>&1 || status=$?
+    local took=$((SECONDS - start))
+    [ "$status" = 0 ] || fail "the second start ended with $status: $(cat "$work/run-again.log")"
+    [ "$took" -le 5 ] || fail "the second start took $took s"
+    [ "$(wc -l <"$work/run-again.log")" = 1 ] ||
+        fail "the second start said more than one line: $(cat "$work/run-again.log")"
+    grep -q "already running" "$work/run-again.log" ||
+        fail "the second start did not say that it handed over: $(cat "$work/run-again.log")"
+    wait_active || fail "the running program's window is not active after the second start (active: $active)"
+    kill -0 "$run" 2>/dev/null || fail "the run ended with the second start"
+    curl -sf "http://127.0.0.1:$port/app/versions.json" >/dev/null || fail "the floor server went"
+    curl -sf "http://127.0.0.1:$models_port/api/v1/models" >/dev/null ||
+        fail "the model server went"
+    for name in floor models browser; do
+        first="$(head -n 1 "$logs/$name.log")"
+        size="$(stat -c %s "$logs/$name.log")"
+        if [ "$first" != "${firsts[$name]}" ] || [ "$size" -lt "${sizes[$name]}" ]; then
+            fail "the second start emptied $logs/$name.log"
+        fi
+    done
+    echo "check-run: the command again ended in $took s with \"$(cat "$work/run-again.log")\"; the window is active, the run untouched"
+}
+
+# The floor's count of stream sockets that a signed-in program opened, from its control endpoint,
+# which wants the run's secret.
 welcomed() {
-    curl -sf "http://127.0.0.1:$port/control/state" | sed -n 's/.*"welcomed":\([0-9]*\).*/\1/p'
+    curl -sf -H "Plovermint-Secret: $(cat "$HOME/.local/share/plovermint-run/run-secret")" \
+        "http://127.0.0.1:$port/control/state" | sed -n 's/.*"welcomed":\([0-9]*\).*/\1/p'
 }
 wait_signed_in() {
     for _ in $(seq 20); do
@@ -194,28 +247,27 @@ grep -q "/login/oauth/authorize" "$work/browser-opened" ||
 grep -q "^app: plovermint://auth?" "$work/browser-opened" ||
     fail "the sign-in page handed on no app address"
 echo "check-run: the sign-in page opened in the browser and handed the app its address"
-active=""
-for _ in $(seq 40); do
-    active="$(xdotool getactivewindow 2>/dev/null || true)"
-    [ "$active" = "$window" ] && break
-    sleep 0.25
-done
-[ "$active" = "$window" ] ||
-    fail "the program's window is not active after the sign-in's callback (active: $active)"
+# The same page without the program's proof, as another user or a web page would ask it.
+unvouched="$(grep -m 1 "/login/oauth/authorize" "$work/browser-opened" | sed 's/&run_proof=[^&]*//')"
+refused="$(curl -s -o /dev/null -w '%{http_code}' "$unvouched&trader=intruder")"
+[ "$refused" = 403 ] || fail "the sign-in page approved an address the program did not open ($refused)"
+echo "check-run: the sign-in page refuses an address the program did not open"
+wait_active || fail "the program's window is not active after the sign-in's callback (active: $active)"
 echo "check-run: after the callback the program's window is the active one"
-# Signed in, the program asks for a name: its field has the focus; after it come the suggestion
-# button and Continue. On the floor, the program's live stream is open with the session.
-# The screen shows once the identity has loaded, so the name goes in when the field is there.
+# Signed in, the program asks for a name. On the floor, the program's live stream is open with
+# the session. The screen shows once the identity has loaded, so the name goes in when the field
+# is there: a click gives the field the keyboard (it is centred across the window, a little below
+# its middle: the card is centred in the window), and Enter claims the name as Continue does.
 reached=""
 for _ in 1 2 3; do
     sleep 3
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT / 2 + 34)) click 1
+    sleep 0.5
     xdotool key ctrl+a BackSpace
     xdotool type --delay 50 checker
     sleep 2
-    # Continue: centred below the field, 520 pixels into the window on the check's 1280x800
-    # display (the screen keeps no key for it).
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + 520)) click 1
+    xdotool key Return
     if wait_signed_in; then
         reached=1
         break
@@ -224,10 +276,12 @@ done
 [ -n "$reached" ] || fail "the program did not reach the floor signed in"
 echo "check-run: signed in, claimed the name checker and reached the floor"
 
+start_again_while_running
+
 stop_run
 echo "check-run: both servers stopped with the program"
 data="$HOME/.local/share/plovermint-run"
-for file in floor-state.json models-state.json; do
+for file in floor-state.json models-state.json run-secret; do
     [ -f "$data/$file" ] || fail "no $file in $data"
     [ "$(stat -c %a "$data/$file")" = 600 ] || fail "$file is not its owner's only"
 done

@@ -16,6 +16,10 @@ for argument in "$@"; do
     esac
 done
 
+# The package's program has no test-hook channel, whatever the build folder was configured with.
+if grep -qs '^PLOVERMINT_WITH_TEST_HOOKS:BOOL=ON$' "$build/CMakeCache.txt"; then
+    cmake -S "$root" -B "$build" -DPLOVERMINT_WITH_TEST_HOOKS=OFF >/dev/null
+fi
 "$root/scripts/build.sh" --target Plovermint assets
 (cd "$build" && cpack -G DEB >/dev/null)
 package="$(ls -t "$build"/plovermint_*.deb | head -n 1)"
@@ -43,6 +47,9 @@ grep -qx 'Name=org.plovermint.Plovermint' "$unpacked$service" || fail "the activ
 grep -qx 'Exec=/usr/bin/plovermint --push-activation' "$unpacked$service" ||
     fail "the activation file does not start the installed program: $(grep '^Exec=' "$unpacked$service")"
 appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.metainfo.xml
+if grep -q PLOVERMINT_TEST_HOOKS "$unpacked/usr/bin/plovermint"; then
+    fail "the program has the test-hook channel"
+fi
 version="$("$unpacked/usr/bin/plovermint" --version)"
 grep -q '^plovermint ' <<<"$version" || fail "the program did not start: $version"
 readelf -d "$unpacked/usr/bin/plovermint" | grep -q 'RUNPATH.*\$ORIGIN/\.\./lib/plovermint' \

@@ -24,6 +24,14 @@
 # session, which outlives the run: quitting the program leaves an open browser alone.
 # PLOVERMINT_BROWSER names another command to open the sign-in's web addresses with.
 #
+# One run per data folder: the run holds a lock on run.lock in it for its life. Starting the
+# command again while a run with that folder is going touches nothing of it (its servers, logs
+# and state): the running program comes to the front, the command says so and ends. A run with a
+# data folder of its own (another XDG_DATA_HOME) and other ports runs beside it.
+#
+# The run's logs are in logs/ of its data folder: floor.log, models.log, push-distributor.log,
+# browser.log (which outlives the run, as the browser does) and session-bus.log.
+#
 # Arguments go to the program; PLOVERMINT_FLOOR_ARGS (e.g. "--seed 7 --speed 3") to the floor
 # server, PLOVERMINT_MODELS_ARGS (e.g. "--authorize ask --credits 2") to the model server.
 set -euo pipefail
@@ -34,6 +42,69 @@ base="http://127.0.0.1:$port"
 models_port="${PLOVERMINT_MODELS_PORT:-8743}"
 models_base="http://127.0.0.1:$models_port"
 data="${XDG_DATA_HOME:-$HOME/.local/share}/plovermint-run"
+logs="$data/logs"
+run_lock="$data/run.lock"
+
+# The run's data folder, its owner's only: the servers' state files hold refresh-token digests,
+# API keys and push secrets.
+make_run_data_folder() {
+    mkdir -p "$data"
+    chmod 700 "$data"
+}
+
+# Brings the running program of this data folder forward through its one-instance socket (with
+# the address among the arguments, if any); fails, starting nothing, when none answers (or the
+# program is not built yet).
+bring_running_program_forward() {
+    [ -x "$build/src/host/Plovermint" ] &&
+        "$build/src/host/Plovermint" --bring-forward "$@" >/dev/null 2>&1 </dev/null
+}
+
+# One run per data folder. This script's first process takes the lock on $run_lock and runs the
+# run as its child, without the lock's descriptor, so that nothing the run starts (a browser that
+# outlives it) keeps the lock; the lock goes when the run has ended, its servers stopped. A start
+# that finds the lock taken brings the running program forward and ends, touching nothing else;
+# while that run's program does not answer yet (it builds or starts) or the run is ending, it
+# tries again for a few seconds, and then either runs itself or says what it found.
+run_alone_in_data_folder() {
+    if [ "${PLOVERMINT_RUN_LOCK:-}" = "$run_lock" ]; then
+        return 0
+    fi
+    make_run_data_folder
+    exec 9>>"$run_lock"
+    local attempt status
+    for attempt in $(seq 20); do
+        if flock -n 9; then
+            status=0
+            PLOVERMINT_RUN_LOCK="$run_lock" "$0" "$@" 9>&- || status=$?
+            exit "$status"
+        fi
+        if bring_running_program_forward "$@"; then
+            echo "run: PloverMint is already running with the data in $data; its window is in front now"
+            exit 0
+        fi
+        if [ "$attempt" = 1 ]; then
+            echo "run: a run with the data in $data is going; waiting for its program"
+        fi
+        sleep 0.5
+    done
+    echo "run: that run's program does not answer yet (it may still be building); its window comes up when it has started"
+    exit 0
+}
+
+# Runs with data folders of their own may share the build folder: one configures and builds at a
+# time (the lock's descriptor is closed before the servers start, so none of them keeps it).
+take_build_folder() {
+    mkdir -p "$build"
+    exec 8>>"$build/run-build.lock"
+    if ! flock -n 8; then
+        echo "run: another run is building in $build; waiting for it"
+        flock 8
+    fi
+}
+release_build_folder() {
+    exec 8>&-
+}
 
 secret_service_running() {
     [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || return 1
@@ -59,12 +130,11 @@ start_private_keyring() {
     printf '' | XDG_DATA_HOME="$data" gnome-keyring-daemon --unlock --components=secrets >/dev/null
 }
 
-# The run's data folder, its owner's only: the servers' state files hold refresh-token digests,
-# API keys and push secrets. PLOVERMINT_FRESH=1 moves what a run keeps to previous/ (replacing
-# the one before), so that the servers and the run's keyring start from nothing.
+# PLOVERMINT_FRESH=1 moves what a run keeps to previous/ of the data folder (replacing the one
+# before), so that the servers and the run's keyring start from nothing.
 prepare_run_data() {
-    mkdir -p "$data"
-    chmod 700 "$data"
+    make_run_data_folder
+    mkdir -p "$logs"
     if [ "${PLOVERMINT_FRESH:-0}" = "1" ]; then
         local kept moved=""
         for kept in floor-state.json models-state.json keyrings; do
@@ -94,7 +164,7 @@ hand_over_browser() {
     # where blanks and colons would split it.
     run_files="$(mktemp -d /tmp/plovermint-run.XXXXXX)"
     local browser="$run_files/browser"
-    browser_log="$build/plovermint-browser.log"
+    browser_log="$logs/browser.log"
     : >"$browser_log"
     # How the wrapper starts the browser: its output to the log, on a bus of its own.
     local launch
@@ -158,7 +228,8 @@ reload_bus_config() {
         org.freedesktop.DBus.ReloadConfig 2>/dev/null || true
 }
 
-"$root/scripts/install-deps.sh" --desktop
+run_alone_in_data_folder "$@"
+PLOVERMINT_INSTALL_LOG="$build/install-deps.log" "$root/scripts/install-deps.sh" --desktop
 
 private_keyring=""
 if ! secret_service_running; then
@@ -166,9 +237,9 @@ if ! secret_service_running; then
         export PLOVERMINT_PRIVATE_SESSION=1
         # The session's daemon says what it could not do (raise its file limit, as root in a
         # container) in a log rather than on the terminal.
-        mkdir -p "$build"
+        mkdir -p "$logs"
         quiet_daemon="$(mktemp /tmp/plovermint-dbus-daemon.XXXXXX)"
-        printf '#!/bin/sh\nexec dbus-daemon "$@" 2>>"%s"\n' "$build/plovermint-session-bus.log" \
+        printf '#!/bin/sh\nexec dbus-daemon "$@" 2>>"%s"\n' "$logs/session-bus.log" \
             >"$quiet_daemon"
         chmod 755 "$quiet_daemon"
         export PLOVERMINT_QUIET_DAEMON="$quiet_daemon"
@@ -182,6 +253,8 @@ if ! secret_service_running; then
     if [ -n "${PLOVERMINT_QUIET_DAEMON:-}" ]; then rm -f "$PLOVERMINT_QUIET_DAEMON"; fi
     private_keyring=1
 fi
+# What the run starts is no part of the lock's holder.
+unset PLOVERMINT_RUN_LOCK
 runtime_activation=""
 if [ -z "$private_keyring" ] && [ -n "${XDG_RUNTIME_DIR:-}" ] && [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
     runtime_activation="$XDG_RUNTIME_DIR/dbus-1/services/org.plovermint.Plovermint.service"
@@ -193,6 +266,7 @@ if [ -n "$private_keyring" ]; then
     start_private_keyring
 fi
 
+take_build_folder
 # The addresses of the local server, fixed at configure time as the program wants them.
 local_args=(
     -DPLOVERMINT_SERVER_URL="$base/"
@@ -211,15 +285,34 @@ local_args=(
 # (give it a build folder of its own: PLOVERMINT_LOCAL_BUILD_DIR).
 sanitize=OFF
 if [ "${PLOVERMINT_SANITIZE:-0}" = 1 ]; then sanitize=ON; fi
+# A soak (PLOVERMINT_TEST_HOOKS names its socket) drives the program through its test-hook
+# channel, which only a build that asks for it has.
+hooks=()
+if [ -n "${PLOVERMINT_TEST_HOOKS:-}" ]; then hooks=(-DPLOVERMINT_WITH_TEST_HOOKS=ON); fi
 if ! grep -qs "^PLOVERMINT_SERVER_URL:STRING=$base/\$" "$build/CMakeCache.txt" ||
     ! grep -qs "^PLOVERMINT_OPENROUTER_API_URL:STRING=$models_base/api/v1/\$" "$build/CMakeCache.txt" ||
-    ! grep -qs "^PLOVERMINT_SANITIZE:BOOL=$sanitize\$" "$build/CMakeCache.txt"; then
+    ! grep -qs "^PLOVERMINT_SANITIZE:BOOL=$sanitize\$" "$build/CMakeCache.txt" ||
+    { [ ${#hooks[@]} -gt 0 ] && ! grep -qs "^PLOVERMINT_WITH_TEST_HOOKS:BOOL=ON\$" "$build/CMakeCache.txt"; }; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${PLOVERMINT_BUILD_TYPE:-RelWithDebInfo}" \
-        -Wno-dev -DPLOVERMINT_SANITIZE="$sanitize" "${local_args[@]}" >/dev/null
+        -Wno-dev -DPLOVERMINT_SANITIZE="$sanitize" "${local_args[@]}" "${hooks[@]}" >/dev/null
 fi
 cmake --build "$build" ${PLOVERMINT_BUILD_JOBS:+-j "$PLOVERMINT_BUILD_JOBS"} --target plovermint-floor plovermint-models plovermint-push-distributor Plovermint
+release_build_folder
 
 servers=()
+# report_save_failures <what> <log>: one line when the server's log says it could not save its
+# state file this run (a full disk), with the last reason; its final save at the stop included.
+# shellcheck disable=SC2317  # run by the trap
+report_save_failures() {
+    local what="$1" server_log="$2" failures last times
+    [ -n "$server_log" ] && [ -f "$server_log" ] || return 0
+    failures="$(grep -c "cannot save the state file" "$server_log" || true)"
+    [ "$failures" -gt 0 ] || return 0
+    last="$(grep "cannot save the state file" "$server_log" | tail -n 1)"
+    times=""
+    if [ "$failures" -gt 1 ]; then times=" $failures times, the last"; fi
+    echo "run: the $what failed to save its state$times: ${last#*: }; its log: $server_log" >&2
+}
 # shellcheck disable=SC2317  # run by the trap
 end_run() {
     local pid
@@ -229,6 +322,8 @@ end_run() {
     for pid in "${servers[@]}"; do
         wait "$pid" 2>/dev/null || true
     done
+    report_save_failures "floor server" "${log:-}"
+    report_save_failures "model server" "${models_log:-}"
     if [ -n "$run_files" ]; then rm -rf "$run_files"; fi
     if [ -n "${PLOVERMINT_RUN_BUS_SHARE:-}" ]; then rm -rf "$PLOVERMINT_RUN_BUS_SHARE"; fi
     if [ -n "$runtime_activation" ]; then
@@ -266,18 +361,28 @@ start_server() {
     done
 }
 
-log="$build/plovermint-floor.log"
+# The run's secret, new for every run and readable by this user only (mktemp makes it 0600): the
+# floor's sign-in pages approve a name only for this run's program, which vouches for its sign-in
+# addresses with it (PLOVERMINT_RUN_SECRET_FILE), and both servers' control endpoints want it in
+# a Plovermint-Secret header. It becomes $data/run-secret once both servers hold it.
+rm -f "$data"/run-secret.??????  # a run's that ended before its servers started
+secret_file="$(mktemp "$data/run-secret.XXXXXX")"
+head -c 32 /dev/urandom | base64 | tr '+/' '-_' | tr -d '=\n' >"$secret_file"
+export PLOVERMINT_RUN_SECRET_FILE="$data/run-secret"
+
+log="$logs/floor.log"
 # shellcheck disable=SC2086
 start_server "floor server" "$log" PLOVERMINT_FLOOR_PORT \
-    "$build/tools/floor_server/plovermint-floor" --port "$port" \
+    "$build/tools/floor_server/plovermint-floor" --port "$port" --secret-file "$secret_file" \
     --state-file "$data/floor-state.json" ${PLOVERMINT_FLOOR_ARGS:-}
 echo "run: floor server at $base/ (log: $log)"
-models_log="$build/plovermint-models.log"
+models_log="$logs/models.log"
 # shellcheck disable=SC2086
 start_server "model server" "$models_log" PLOVERMINT_MODELS_PORT \
-    "$build/tools/model_server/plovermint-models" --port "$models_port" \
+    "$build/tools/model_server/plovermint-models" --port "$models_port" --secret-file "$secret_file" \
     --state-file "$data/models-state.json" ${PLOVERMINT_MODELS_ARGS:-}
 echo "run: model server at $models_base/ (log: $models_log)"
+mv -f "$secret_file" "$PLOVERMINT_RUN_SECRET_FILE"
 echo "run: the servers keep their state in $data (PLOVERMINT_FRESH=1 starts afresh)"
 
 # Push notifications need a UnifiedPush distributor on the session bus: a real one (ntfy,
@@ -285,7 +390,7 @@ echo "run: the servers keep their state in $data (PLOVERMINT_FRESH=1 starts afre
 if command -v dbus-send >/dev/null 2>&1 && ! dbus-send --session --print-reply \
     --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.ListNames 2>/dev/null |
     grep -q '"org.unifiedpush.Distributor\.'; then
-    push_log="$build/plovermint-push-distributor.log"
+    push_log="$logs/push-distributor.log"
     start_server "push distributor" "$push_log" PLOVERMINT_PUSH_PORT \
         "$build/tools/push_distributor/plovermint-push-distributor"
     echo "run: push distributor on the session bus (log: $push_log)"

@@ -5,8 +5,10 @@
 # server, the model server, the push distributor and the program built against them) with the
 # program's test-hook channel open, signs in through the floor's local GitHub page, and drives
 # the program by the object names of its controls (scripts/soak_drive.py): every route of the
-# rail, the phone layout (a window below 840 px), a market order, a backtest, a started bot and
-# an assistant message, with idle gaps longer than a minute between them, until the time is up.
+# rail, languages picked in Settings through the language box's own list (Japanese and Korean
+# among them), the phone layout (a window below 840 px), a market order, a backtest, a started
+# bot and an assistant message, with idle gaps longer than a minute between them, until the time
+# is up.
 #
 #   scripts/soak.sh [--minutes N] [--idle SECONDS]
 #     --minutes: how long to drive the program (default 10, PLOVERMINT_SOAK_MINUTES)
@@ -92,10 +94,11 @@ export DISPLAY=":$display_number"
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm=$!
 
-# The browser: the floor's and the model server's authorize pages approve at once (see the
-# server arguments below), so following their redirects (and the done page's refresh) leads to
-# the "plovermint:" address the sign-in waits for, which a second start of the program hands to
-# the running one.
+# The browser: it answers the floor's GitHub page with a trader name, as a trader fills its form
+# (the page approves it for the address the run's program opened, which carries the program's
+# proof), and the model server's authorize page approves at once (see its arguments below), so
+# following their redirects (and the done page's refresh) leads to the "plovermint:" address the
+# sign-in waits for, which a second start of the program hands to the running one.
 cat >"$work/browser" <<EOF_BROWSER
 #!/usr/bin/env python3
 import subprocess, sys, urllib.error, urllib.parse, urllib.request
@@ -110,6 +113,8 @@ with open("$work/browser.log", "a") as log:
         if not url.startswith("http"):
             subprocess.Popen(["$build/src/host/Plovermint", url])
             break
+        if "/login/oauth/authorize?" in url and "&trader=" not in url:
+            url += "&trader=soaker"
         try:
             page = opener.open(url, timeout=20)
             # A done page hands the app's address on with "Refresh: 0; url=...".
@@ -128,7 +133,6 @@ chmod 755 "$work/browser"
 
 export PLOVERMINT_BROWSER="$work/browser"
 export PLOVERMINT_TEST_HOOKS="$work/hooks.sock"
-export PLOVERMINT_FLOOR_ARGS="--approve-as soaker ${PLOVERMINT_FLOOR_ARGS:-}"
 export PLOVERMINT_MODELS_ARGS="--authorize allow ${PLOVERMINT_MODELS_ARGS:-}"
 export QT_QPA_PLATFORM=xcb
 # Every sanitizer report goes to a file of its own; leaks at the end are not what this looks for.
@@ -149,7 +153,8 @@ if ls "$work"/asan.* >/dev/null 2>&1; then
     problems+=("sanitizer reports")
     for report in "$work"/asan.*; do sed 's/^/  asan: /' "$report" >&2; done
 fi
-bug_warnings='QObject::connect: No such (signal|slot)|QObject::connect: Cannot|in a different thread|from another thread|QThread: Destroyed while|QPainter::begin|QPainter::end: Painter not active|Recursive repaint|Segmentation fault|AddressSanitizer|runtime error:'
+# (A socket notifier on an invalid descriptor: a write to a socket whose descriptor has closed.)
+bug_warnings='QObject::connect: No such (signal|slot)|QObject::connect: Cannot|in a different thread|from another thread|QThread: Destroyed while|QSocketNotifier: Invalid socket specified|QPainter::begin|QPainter::end: Painter not active|Recursive repaint|Segmentation fault|AddressSanitizer|runtime error:'
 if grep -E "$bug_warnings" "$work/run.log" >"$work/warnings.log"; then
     problems+=("Qt warnings that mean a bug")
     sed 's/^/  warning: /' "$work/warnings.log" >&2

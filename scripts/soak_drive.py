@@ -2,8 +2,9 @@
 """Drives the running program for scripts/soak.sh through its test-hook channel.
 
 It signs in, then goes round and round until the time is up: every route of the rail, the
-chart's crosshair, a market order, a backtest, a bot started, an assistant message and the phone
-layout, with idle gaps longer than the threads of Qt's pool wait for work between them. It fails
+chart's crosshair, languages picked in Settings (Japanese and Korean among them), a market order,
+a backtest, a bot started, an assistant message and the phone layout, with idle gaps longer than
+the threads of Qt's pool wait for work between them. It fails
 when the program ends on its own, when its window does not answer within a while, or when an
 action finds no control to act on. Controls are found by their object names, never by screen
 positions.
@@ -17,6 +18,17 @@ import sys
 import time
 
 BRANCHES = ["/floor", "/heatmap", "/rivals", "/leaderboard", "/journal", "/settings", "/bot"]
+
+# The settings' language box: entry 0 is "System", then the 19 languages in the program's order,
+# each named in its own words.
+LANGUAGE_ENTRIES = {"en": (1, "English"), "ar": (2, "العربية"), "de": (4, "Deutsch"),
+                    "ja": (12, "日本語"), "ko": (13, "한국어")}
+# Each round's picks: out of Japanese and Korean into languages whose texts are built by then
+# (the pick takes effect inside the box's own signals), ja -> en, en -> de and de -> ar among
+# them; back in English at the end.
+LANGUAGE_ROUND = ["ja", "en", "de", "ar", "ko", "ja", "ko", "en"]
+# The settings page and the floor are kept on screenshots once a round in these.
+SHOWN_LANGUAGES = ("en", "de", "ar")
 
 
 class Failure(Exception):
@@ -275,6 +287,29 @@ class Drive:
         self.p.wait_for(lambda: not self.p.has("strategy-chat-pending"), "the reply's end", 90)
         self.screenshot("assistant")
 
+    def languages(self):
+        """Picks languages in Settings through the language box's own list, as a trader does."""
+        self.go_branch(5)
+        self.p.wait_shown("settings-language")
+        shown = set()
+        for tag in LANGUAGE_ROUND:
+            entry, name = LANGUAGE_ENTRIES[tag]
+            log(f"the language: {tag}")
+            self.p.call(f"choose settings-language {entry}")
+            self.p.wait_for(lambda: self.p.call("text settings-language") == name,
+                            f"the language box showing {tag}", 30)
+            time.sleep(1.5)
+            self.p.check_alive()
+            if tag in SHOWN_LANGUAGES and tag not in shown:
+                shown.add(tag)
+                self.screenshot(f"settings-{tag}")
+                self.go_branch(0)
+                time.sleep(1.5)
+                self.screenshot(f"floor-{tag}")
+                self.go_branch(5)
+                self.p.wait_shown("settings-language")
+        self.go_branch(0)
+
     def phone(self):
         log("the phone layout")
         self.p.call("resize 420 860")
@@ -298,7 +333,7 @@ class Drive:
         self.sign_in()
         deadline = time.monotonic() + self.args.minutes * 60
         rounds = 0
-        steps = (self.rail, self.market_order, self.bot, self.assistant,
+        steps = (self.rail, self.languages, self.market_order, self.bot, self.assistant,
                  self.back_to_the_chart_after_idle, self.phone)
         while time.monotonic() < deadline:
             rounds += 1

@@ -61,6 +61,7 @@ code_opt="-O1;-ftree-vrp;-fstrict-aliasing;-fisolate-erroneous-paths-dereference
 # Every warning of the project's own code is an error here (the packages' headers are system
 # headers and stay quiet).
 PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_TEST_PER_PROGRAM=ON $batches \
+    -DPLOVERMINT_WITH_TEST_HOOKS=ON \
     -DPLOVERMINT_UNITY_STUDIES=ON -DPLOVERMINT_DEBUG_INFO=OFF -DCMAKE_CXX_FLAGS=$heap \
     -DPLOVERMINT_CODE_OPTIMIZATION=$code_opt -DPLOVERMINT_WERROR=ON ${PLOVERMINT_CMAKE_ARGS:-}" \
     phase "build" "$root/scripts/build.sh" -j "$build_jobs"
@@ -77,18 +78,19 @@ if [ "$soak_minutes" != 0 ]; then
         PLOVERMINT_BUILD_JOBS="$build_jobs" \
         phase "soak" "$root/scripts/soak.sh" --minutes "$soak_minutes" --idle 25
 fi
-# Then the UI-free areas and every fuzz target's corpus replay once more, built by clang 14 as
-# the README's fuzz build is, under AddressSanitizer and UndefinedBehaviorSanitizer (clang's
-# `undefined` includes float-cast-overflow and reports an unsigned index run below zero, which
-# g++'s takes for a negative offset), leaks included, in their own unity build (several files
-# compiled as one) at -O0 with line tables and assertions on, without the built assets and the
-# benchmarks (one replaces malloc). A replay is its fuzz target's harness with every library it
-# links, so this build also keeps the fuzz build compiling: g++ takes some forms that clang 14
-# refuses (a lambda capturing a structured binding, std::views::reverse over a map), and clang
-# warns where g++ does not; warnings are errors here too. Each test executable runs as one
-# process. PLOVERMINT_SANITIZED chooses how much (cold, without ccache):
+# Then the UI-free areas and every fuzz target once more, in a fuzz build by clang 14 (the
+# README's, -DPLOVERMINT_FUZZ=ON: every library carries libFuzzer's coverage, and each target's
+# corpus replay is its libFuzzer binary run over the corpus), under AddressSanitizer and
+# UndefinedBehaviorSanitizer (clang's `undefined` includes float-cast-overflow and reports an
+# unsigned index run below zero, which g++'s takes for a negative offset), leaks included, in their
+# own unity build (several files compiled as one) at -O0 with line tables and assertions on,
+# without the built assets and the benchmarks (one replaces malloc). Being the fuzz build, it also
+# keeps that compiling: g++ takes some forms that clang 14 refuses (a lambda capturing a structured
+# binding, std::views::reverse over a map), and clang warns where g++ does not; warnings are errors
+# here too. Each test executable runs as one process. PLOVERMINT_SANITIZED chooses how much (cold,
+# without ccache):
 #   decoders: the tests of every decoder of outside input and every fuzz corpus replay (target
-#            decoder_tests, label `decoders`);
+#            decoder_tests, label `decoders`), then every fuzz target fuzzed for a moment;
 #   all (or 1, the default, and what CI runs): every UI-free test as well (target ui_free_tests,
 #            labels `decoders`, `ui_free`); about 600 CPU-seconds to build and 35 to test;
 #   0: none.
@@ -103,12 +105,21 @@ sanitized="${PLOVERMINT_SANITIZE_BUILD_DIR:-$build-clang-asan}"
 CC=clang-14 CXX=clang++-14 PLOVERMINT_BUILD_DIR="$sanitized" PLOVERMINT_SANITIZE=1 \
     PLOVERMINT_BUILD_TYPE=Debug \
     PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_ASSETS=OFF -DCMAKE_UNITY_BUILD=ON \
-        $batches -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DPLOVERMINT_WERROR=ON ${PLOVERMINT_CMAKE_ARGS:-}" \
+        $batches -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DPLOVERMINT_WERROR=ON -DPLOVERMINT_FUZZ=ON \
+        ${PLOVERMINT_CMAKE_ARGS:-}" \
     phase "sanitized build ($set_name)" "$root/scripts/build.sh" --target "$target" -j "$build_jobs"
 ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
     LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
     phase "sanitized tests ($set_name)" \
     ctest --test-dir "$sanitized" --output-on-failure -j "$jobs" --timeout 600 -L "$labels"
+# Each fuzz target from its corpus for a moment (PLOVERMINT_FUZZ_SECONDS, 2 s; 0 skips it): a
+# target that fails its own checks, crashes or trips a sanitizer on what its corpus leads to
+# fails the run.
+fuzz_seconds="${PLOVERMINT_FUZZ_SECONDS:-2}"
+if [ "$fuzz_seconds" != 0 ]; then
+    PLOVERMINT_FUZZ_BUILD_DIR="$sanitized" phase "fuzz smoke (${fuzz_seconds} s a target)" \
+        "$root/scripts/fuzz_smoke.sh" "$fuzz_seconds"
+fi
 printf 'test.sh: all phases used %s CPU-seconds (about %ss on two cores)\n' "$cpu_total" \
     $((cpu_total / 2))

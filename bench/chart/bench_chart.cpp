@@ -1,7 +1,7 @@
 // Number texts and the display cache of the chart. Run with
 //   bench_chart --benchmark_counters_tabular=true
 // Targets: BM_FormatNumber and BM_FormatCompact stay within 2x of BM_PlainFixed (the same
-// 10,000 prices through core::toStringAsFixed); BM_CachedDisplay (1,000 accesses of a cached
+// 10,000 prices through core::doubleToFixedString); BM_CachedDisplay (1,000 accesses of a cached
 // Renko display over 100,000 bars) stays under 1 % of BM_RenkoTransform (one transform run).
 
 #include <benchmark/benchmark.h>
@@ -44,7 +44,7 @@ void BM_PlainFixed(benchmark::State& state) {
     const auto values = prices();
     for (auto _ : state) {
         for (const double v : values) {
-            auto text = pm::core::toStringAsFixed(v, 2);
+            auto text = pm::core::doubleToFixedString(v, 2);
             benchmark::DoNotOptimize(text);
         }
     }

@@ -17,23 +17,23 @@ std::vector<double> samplePrices() {
     return prices;
 }
 
-void BM_DartDoubleToString(benchmark::State& state) {
+void BM_DoubleToShortestString(benchmark::State& state) {
     const auto prices = samplePrices();
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(pm::core::dartDoubleToString(prices[i++ & 1023]));
+        benchmark::DoNotOptimize(pm::core::doubleToShortestString(prices[i++ & 1023]));
     }
 }
-BENCHMARK(BM_DartDoubleToString);
+BENCHMARK(BM_DoubleToShortestString);
 
-void BM_ToStringAsFixed(benchmark::State& state) {
+void BM_DoubleToFixedString(benchmark::State& state) {
     const auto prices = samplePrices();
     const int digits = static_cast<int>(state.range(0));
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(pm::core::toStringAsFixed(prices[i++ & 1023], digits));
+        benchmark::DoNotOptimize(pm::core::doubleToFixedString(prices[i++ & 1023], digits));
     }
 }
-BENCHMARK(BM_ToStringAsFixed)->Arg(2)->Arg(8);
+BENCHMARK(BM_DoubleToFixedString)->Arg(2)->Arg(8);
 
 }  // namespace

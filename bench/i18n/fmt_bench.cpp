@@ -1,5 +1,5 @@
 // The formatter against its building blocks, in one run:
-//   number(1234567.891, 2) at most 2x core's toStringAsFixed alone;
+//   number(1234567.891, 2) at most 2x core's doubleToFixedString alone;
 //   percent at most 4x number;
 //   a cached date format at least 20x faster than a fresh SimpleDateFormat per call.
 #include "app/i18n/fmt.h"
@@ -19,14 +19,14 @@ namespace {
 using pm::app::i18n::AppLocale;
 using pm::app::i18n::Fmt;
 
-void BM_ToStringAsFixed(benchmark::State& state) {
+void BM_DoubleToFixedString(benchmark::State& state) {
     double value = 1234567.891;
     for (auto _ : state) {
         benchmark::DoNotOptimize(value);
-        benchmark::DoNotOptimize(pm::core::toStringAsFixed(value, 2));
+        benchmark::DoNotOptimize(pm::core::doubleToFixedString(value, 2));
     }
 }
-BENCHMARK(BM_ToStringAsFixed);
+BENCHMARK(BM_DoubleToFixedString);
 
 void BM_FmtNumber(benchmark::State& state) {
     const Fmt& fmt = Fmt::forLocale(AppLocale::de);

@@ -136,6 +136,13 @@ QCoro::Task<RpcTransport::Reply> RpcTransport::post(QUrl url, QByteArray body,
 QCoro::Task<QByteArray> RpcTransport::call(QString endpoint, QString method, QByteArray body,
                                            bool sendBearer, bool sendIdempotencyKey,
                                            CallOptions callOptions) {
+    const core::LifeGuard guard = life_.guard();
+    // A call may outlive the client that made it (its time-out still runs): past each wait it
+    // reads nothing of the transport that may be gone.
+    const auto closed = [&endpoint, &method] {
+        return failedCall(endpoint, method, QStringLiteral("the client was closed"));
+    };
+    const std::chrono::milliseconds timeout = options_.timeout;
     const QUrl url = routeUrl(endpoint, method);
     // One key for every attempt of this call, so that the server runs it at most once.
     std::optional<QString> key;
@@ -149,17 +156,23 @@ QCoro::Task<QByteArray> RpcTransport::call(QString endpoint, QString method, QBy
         std::optional<QString> token;
         if (session != nullptr) {
             token = co_await session->accessToken();
+            if (!guard) {
+                throw closed();
+            }
             if (token && token->isEmpty()) {
                 token.reset();
             }
         }
         Reply reply;
         try {
-            reply = co_await core::withTimeout(post(url, body, token, key), options_.timeout,
-                                               *options_.timers);
+            reply =
+                co_await core::withTimeout(post(url, body, token, key), timeout, *options_.timers);
         } catch (const core::TimeoutError&) {
             throw CorvaneClientTimeout(
-                failedCall(endpoint, method, timeoutText(options_.timeout)).message());
+                failedCall(endpoint, method, timeoutText(timeout)).message());
+        }
+        if (!guard) {
+            throw closed();
         }
         if (!reply.status) {
             throw failedCall(endpoint, method, reply.failure);
@@ -172,7 +185,11 @@ QCoro::Task<QByteArray> RpcTransport::call(QString endpoint, QString method, QBy
                 std::rethrow_exception(badRequestError(reply.body));
             case 401:
                 if (session != nullptr && token && !retried) {
-                    if (co_await session->refresh(true) == RefreshResult::success) {
+                    const RefreshResult refreshed = co_await session->refresh(true);
+                    if (!guard) {
+                        throw closed();
+                    }
+                    if (refreshed == RefreshResult::success) {
                         retried = true;
                         continue;
                     }

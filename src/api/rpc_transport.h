@@ -11,6 +11,7 @@
 
 #include "api/auth_session.h"
 #include "api/endpoint_caller.h"
+#include "core/life_token.h"
 
 class QNetworkAccessManager;
 
@@ -56,6 +57,7 @@ class RpcTransport {
     Options options_;
     std::unique_ptr<QNetworkAccessManager> ownedHttp_;
     QNetworkAccessManager* http_;
+    core::LifeToken life_;  // last: a call that resumes after the transport went touches nothing
 };
 
 // The exception for the body of a 400 reply: the remote error it names, or a client exception.

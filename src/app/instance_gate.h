@@ -8,8 +8,8 @@ class QObject;
 
 namespace pm::app {
 
-// One program per user: a second start (the desktop's handler of "plovermint:" addresses, or a
-// plain second launch) hands its address to the running program and ends.
+// One program per data folder: a second start (the desktop's handler of "plovermint:" addresses,
+// or a plain second launch) hands its address to the running program and ends.
 
 // True when a running instance took this start's address or activation; the caller exits.
 bool handOffToRunningInstance(const QStringList& arguments);

@@ -110,7 +110,7 @@ double ticksOf(double price, double tick) {
 
 // Ticks back to a price, rounded to 10 decimals to drop floating-point noise (0.1 × 3 is 0.3).
 double priceOf(double ticks, double tick) {
-    return QString::fromStdString(core::toStringAsFixed(ticks * tick, 10)).toDouble();
+    return QString::fromStdString(core::doubleToFixedString(ticks * tick, 10)).toDouble();
 }
 
 bool finite(std::optional<double> value) {

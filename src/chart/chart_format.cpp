@@ -46,7 +46,7 @@ std::string groupedText(int decimals, double x) {
     if (std::isinf(x)) {
         return x > 0 ? "inf" : "-inf";
     }
-    const std::string fixed = core::toStringAsFixed(x, clampDecimals(decimals));
+    const std::string fixed = core::doubleToFixedString(x, clampDecimals(decimals));
     if (fixed.find_first_of("eE") != std::string::npos) {
         return fixed;  // beyond 1e21 the fixed writer gives an exponent form
     }
@@ -122,7 +122,7 @@ QString ChartFormat::localize(const QString& ascii) const {
 }
 
 QString ChartFormat::fixed(int decimals, double x) const {
-    std::string text = core::toStringAsFixed(x, clampDecimals(decimals));
+    std::string text = core::doubleToFixedString(x, clampDecimals(decimals));
     if (text.size() > 1 && text.front() == '-' && isZeroText(text)) {
         text.erase(0, 1);  // a value that shows as zero has no sign
     }
@@ -143,7 +143,7 @@ QString ChartFormat::signedPercent(double x) const {
     if (std::isnan(x)) {
         return QStringLiteral("--");
     }
-    const std::string text = core::toStringAsFixed(std::fabs(x), 2);
+    const std::string text = core::doubleToFixedString(std::fabs(x), 2);
     const bool zero = isZeroText(text);
     const QString sign = zero ? QString() : (x >= 0 ? plus : minus);
     return sign + percentPrefix + localize(asciiText(text)) + percentSuffix;
@@ -160,7 +160,7 @@ QString ChartFormat::compact(double x) const {
     const double whole = std::round(a);
     const QString sign = x < 0 && whole > 0 ? minus : QString();  // -0.4 shows as 0
     if (whole < 1000 || compactSuffixes.isEmpty()) {
-        return sign + asciiText(core::toStringAsFixed(whole, 0));
+        return sign + asciiText(core::doubleToFixedString(whole, 0));
     }
     double v = a / 1000;
     qsizetype index = 0;
@@ -171,7 +171,8 @@ QString ChartFormat::compact(double x) const {
     }
     const double c = roundToSignificant3(v);
     const int decimals = c >= 100 ? 0 : (c >= 10 ? 1 : 2);
-    return sign + localize(asciiText(core::toStringAsFixed(c, decimals))) + compactSuffixes[index];
+    return sign + localize(asciiText(core::doubleToFixedString(c, decimals))) +
+           compactSuffixes[index];
 }
 
 QString ChartFormat::quantity(double x) const {
@@ -182,9 +183,9 @@ QString ChartFormat::quantity(double x) const {
     if (x == std::round(x)) {
         constexpr double kExactInt = 9.0e15;  // every integer up to here has an exact double
         text = std::fabs(x) < kExactInt ? std::to_string(static_cast<long long>(x))
-                                        : core::toStringAsFixed(x, 0);
+                                        : core::doubleToFixedString(x, 0);
     } else {
-        text = core::toStringAsFixed(x, 8);
+        text = core::doubleToFixedString(x, 8);
         if (text.find('.') != std::string::npos && text.find_first_of("eEN") == std::string::npos) {
             while (text.back() == '0') {
                 text.pop_back();
@@ -204,7 +205,7 @@ QString ChartFormat::signedMoney(double x, const QString& symbol) const {
     if (std::isnan(x)) {
         return QStringLiteral("--");
     }
-    const bool zero = isZeroText(core::toStringAsFixed(std::fabs(x), 2));
+    const bool zero = isZeroText(core::doubleToFixedString(std::fabs(x), 2));
     const QString sign = zero ? QString() : (x >= 0 ? plus : minus);
     return sign + symbol + number(2, std::fabs(x));
 }

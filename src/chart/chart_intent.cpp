@@ -23,7 +23,7 @@ std::uint64_t nextInstance() {
 }
 
 QString number(double value) {
-    return core::dartDoubleToQString(value);
+    return core::doubleToShortestQString(value);
 }
 
 QString rectText(const QRectF& r) {

@@ -111,9 +111,9 @@ QString q(const std::string& text) {
 // shortest form that reads back the same.
 std::string decimalText(double value) {
     if (std::isfinite(value) && value == std::trunc(value)) {
-        return core::toStringAsFixed(value, 0);
+        return core::doubleToFixedString(value, 0);
     }
-    return core::dartDoubleToString(value);
+    return core::doubleToShortestString(value);
 }
 
 std::string integerText(const Json& value) {
@@ -121,7 +121,7 @@ std::string integerText(const Json& value) {
         return value.dump();
     }
     if (value.is_number()) {
-        return core::dartDoubleToString(value.get<double>());
+        return core::doubleToShortestString(value.get<double>());
     }
     return value.is_string() ? value.get<std::string>() : value.dump();
 }

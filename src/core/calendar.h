@@ -4,8 +4,8 @@
 
 namespace pm::core {
 
-// The UTC calendar (proleptic Gregorian) on milliseconds since 1970-01-01T00:00:00Z, as Dart's
-// DateTime.utc counts them. Negative times (before 1970) floor correctly.
+// The UTC calendar (proleptic Gregorian) on milliseconds since 1970-01-01T00:00:00Z. Negative
+// times (before 1970) floor correctly.
 
 struct UtcDateTime {
     std::int64_t year = 1970;
@@ -15,7 +15,7 @@ struct UtcDateTime {
     int minute = 0;
     int second = 0;
     int millisecond = 0;
-    int weekday = 4;  // Monday = 1 .. Sunday = 7, as Dart; 1970-01-01 was a Thursday
+    int weekday = 4;  // Monday = 1 .. Sunday = 7; 1970-01-01 was a Thursday
 
     bool operator==(const UtcDateTime&) const = default;
 };
@@ -25,7 +25,7 @@ inline constexpr std::int64_t millisecondsPerMinute = 60 * millisecondsPerSecond
 inline constexpr std::int64_t millisecondsPerHour = 60 * millisecondsPerMinute;
 inline constexpr std::int64_t millisecondsPerDay = 24 * millisecondsPerHour;
 
-// The largest distance from the epoch Dart's DateTime accepts: 100,000,000 days.
+// The calendar's range: at most 100,000,000 days either side of the epoch.
 inline constexpr std::int64_t maxDateTimeMilliseconds = 8'640'000'000'000'000;
 
 bool isLeapYear(std::int64_t year);
@@ -38,7 +38,7 @@ std::int64_t daysFromCivil(std::int64_t year, int month, int day);
 // The calendar fields of a time.
 UtcDateTime utcFromMilliseconds(std::int64_t millisecondsSinceEpoch);
 
-// The time of calendar fields with Dart's normalisation: every field may run over or under its
+// The time of calendar fields, normalised: every field may run over or under its
 // range and carries into the next (month 13 is January of the next year, day 0 the last day of
 // the previous month, hour -1 the last hour of the previous day). Throws ArgumentError beyond
 // maxDateTimeMilliseconds.

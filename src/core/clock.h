@@ -64,7 +64,7 @@ class Clock : public TimerFactory {
     // A clock that never goes back, for measuring durations.
     virtual std::chrono::milliseconds monotonic() const = 0;
 
-    // The real clock over QTimer (precise timers: a Dart timer never fires early).
+    // The real clock over QTimer (precise timers, so that a timer never fires early).
     static Clock& system();
 };
 

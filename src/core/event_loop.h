@@ -5,7 +5,7 @@
 namespace pm::core {
 
 // Work run "soon" on the main thread: after the current call stack unwinds, in the order it was
-// posted, like a Dart microtask. Stream deliveries and shared-task wake-ups go through here so
+// posted, ahead of timers and input. Stream deliveries and shared-task wake-ups go through here so
 // that tests with a FakeClock can settle them without a real event loop.
 //
 // Main thread only. An exception thrown by the work is caught and logged.

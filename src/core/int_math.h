@@ -25,7 +25,7 @@ constexpr std::int64_t floorDiv(std::int64_t dividend, std::int64_t divisor) {
     return inexact && ((dividend < 0) != (divisor < 0)) ? quotient - 1 : quotient;
 }
 
-// Division truncating towards zero (Dart's `~/`). Throws IntegerDivisionByZero on 0.
+// Division truncating towards zero. Throws IntegerDivisionByZero on 0.
 constexpr std::int64_t truncDiv(std::int64_t dividend, std::int64_t divisor) {
     if (divisor == 0) {
         throw IntegerDivisionByZero();
@@ -36,7 +36,7 @@ constexpr std::int64_t truncDiv(std::int64_t dividend, std::int64_t divisor) {
     return dividend / divisor;
 }
 
-// The modulo that is never negative, whatever the signs (Dart's `%`): euclidMod(-7, 3) == 2,
+// The modulo that is never negative, whatever the signs: euclidMod(-7, 3) == 2,
 // euclidMod(-7, -3) == 2. Throws IntegerDivisionByZero on 0.
 constexpr std::int64_t euclidMod(std::int64_t dividend, std::int64_t divisor) {
     if (divisor == 0) {
@@ -68,9 +68,9 @@ inline std::int64_t saturatingToInt(double value) {
     return static_cast<std::int64_t>(value);
 }
 
-// Dart's `double.toInt()`: truncates towards zero, clamps finite values to the int64 range and
+// A double as a whole number: truncates towards zero, clamps finite values to the int64 range and
 // throws UnsupportedError on NaN and infinity.
-inline std::int64_t dartToInt(double value) {
+inline std::int64_t truncateToInt64(double value) {
     if (!std::isfinite(value)) {
         throw UnsupportedError(std::isnan(value) ? "cannot convert NaN to an integer"
                                                  : "cannot convert infinity to an integer");
@@ -78,17 +78,17 @@ inline std::int64_t dartToInt(double value) {
     return saturatingToInt(value);
 }
 
-// Dart's `double.round()`: halves round away from zero; throws like dartToInt.
-inline std::int64_t dartRound(double value) {
-    return dartToInt(std::round(value));
+// The nearest whole number, halves rounded away from zero; throws like truncateToInt64.
+inline std::int64_t roundToInt64(double value) {
+    return truncateToInt64(std::round(value));
 }
 
-// Dart's `double.floor()` and `double.ceil()` as integers; throw like dartToInt.
-inline std::int64_t dartFloor(double value) {
-    return dartToInt(std::floor(value));
+// The whole number at or below, and at or above, the value; throw like truncateToInt64.
+inline std::int64_t floorToInt64(double value) {
+    return truncateToInt64(std::floor(value));
 }
-inline std::int64_t dartCeil(double value) {
-    return dartToInt(std::ceil(value));
+inline std::int64_t ceilToInt64(double value) {
+    return truncateToInt64(std::ceil(value));
 }
 
 }  // namespace pm::core

@@ -98,9 +98,9 @@ void writeValue(const Json& value, std::string& out, int depth) {
         case Json::value_t::number_float: {
             const double number = value.get<double>();
             if (!std::isfinite(number)) {
-                throw JsonFormatError("JSON: cannot write " + dartDoubleToString(number));
+                throw JsonFormatError("JSON: cannot write " + doubleToShortestString(number));
             }
-            out += dartDoubleToString(number);
+            out += doubleToShortestString(number);
             return;
         }
         default:

@@ -36,7 +36,7 @@ inline Json parseJson(const char* text) {
     return parseJson(std::string_view(text));
 }
 
-// Writes compact JSON as Dart's jsonEncode does: doubles in dartDoubleToString form ("100.0",
+// Writes compact JSON: doubles in doubleToShortestString form ("100.0",
 // "1e-7"), non-ASCII text unescaped, invalid UTF-8 replaced by U+FFFD. Throws JsonFormatError for
 // NaN and infinity, which JSON cannot hold, and for a value nested deeper than kMaxJsonDepth.
 std::string writeJson(const Json& value);

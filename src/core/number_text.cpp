@@ -76,7 +76,7 @@ bool incrementDigits(std::string& digits) {
 
 }  // namespace
 
-std::string dartDoubleToString(double value) {
+std::string doubleToShortestString(double value) {
     if (std::isnan(value)) {
         return "NaN";
     }
@@ -93,8 +93,8 @@ std::string dartDoubleToString(double value) {
     return sign + (decimal ? decimalForm(shortest) : exponentialForm(shortest));
 }
 
-QString dartDoubleToQString(double value) {
-    return QString::fromStdString(dartDoubleToString(value));
+QString doubleToShortestQString(double value) {
+    return QString::fromStdString(doubleToShortestString(value));
 }
 
 int shownSign(double value, int decimals) {
@@ -105,7 +105,7 @@ int shownSign(double value, int decimals) {
     // Only a magnitude below 1 can round to zero; its fixed text is short.
     if (magnitude < 1) {
         const std::string fixed =
-            toStringAsFixed(magnitude, decimals < 0 ? 0 : std::min(decimals, 20));
+            doubleToFixedString(magnitude, decimals < 0 ? 0 : std::min(decimals, 20));
         if (fixed.find_first_not_of("0.") == std::string::npos) {
             return 0;
         }
@@ -113,13 +113,13 @@ int shownSign(double value, int decimals) {
     return value > 0 ? 1 : -1;
 }
 
-std::string toStringAsFixed(double value, int fractionDigits) {
+std::string doubleToFixedString(double value, int fractionDigits) {
     if (fractionDigits < 0 || fractionDigits > 20) {
-        throw ArgumentError("toStringAsFixed: fraction digits must be in 0..20, got " +
+        throw ArgumentError("doubleToFixedString: fraction digits must be in 0..20, got " +
                             std::to_string(fractionDigits));
     }
     if (std::isnan(value) || std::fabs(value) >= 1e21) {
-        return dartDoubleToString(value);
+        return doubleToShortestString(value);
     }
     // The exact decimal expansion of a double below 1e21 has at most 21 integer digits and 1074
     // fraction digits, so this text is exact and the rounding below sees true ties.
@@ -145,8 +145,8 @@ std::string toStringAsFixed(double value, int fractionDigits) {
     return negative ? "-" + text : text;
 }
 
-QString toQStringAsFixed(double value, int fractionDigits) {
-    return QString::fromStdString(toStringAsFixed(value, fractionDigits));
+QString doubleToFixedQString(double value, int fractionDigits) {
+    return QString::fromStdString(doubleToFixedString(value, fractionDigits));
 }
 
 QString twoDigits(std::int64_t value) {

@@ -8,7 +8,7 @@
 
 namespace pm::core {
 
-// Dart-style listener list: notify() calls every listener of a copy taken first, so a listener
+// A listener list that calls every listener of a copy taken first: a listener
 // removed during a notification still runs in it, and one added during it waits for the next.
 // (A Qt signal skips slots disconnected mid-emit.) A listener's exception is logged and the
 // others still run. Main thread only.
@@ -85,7 +85,8 @@ void ListenerList<Args...>::callGuarded(const Listener& listener, Args... args) 
 }
 
 // The base of observable state: notifyListeners() emits changed() and calls the listeners added
-// with addListener (in Dart order, see ListenerList). Connect to changed() from Qt code; use
+// with addListener (each of a copy taken first, see ListenerList). Connect to changed() from Qt
+// code; use
 // addListener where a listener may remove others during a notification.
 class ChangeNotifier : public QObject {
     Q_OBJECT

@@ -23,7 +23,7 @@ struct KeyHash {
     }
 };
 
-// A map that iterates in the order keys were first inserted, like Dart's default Map: assigning
+// A map that iterates in the order keys were first inserted: assigning
 // to an existing key keeps its place, removing and re-inserting moves it to the end. Lookups are
 // hashed; iterators and references stay valid until their entry is removed.
 template <typename Key, typename Value, typename Hash = KeyHash>
@@ -82,7 +82,7 @@ class InsertionOrderedMap {
         return append(key, std::move(value));
     }
 
-    // The value of a key, appending `make()` first when the key is absent (Dart's putIfAbsent).
+    // The value of a key, appending `make()` first when the key is absent.
     template <typename Make>
     Value& putIfAbsent(const Key& key, Make&& make) {
         if (Value* existing = find(key)) {

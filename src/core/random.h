@@ -16,7 +16,7 @@ class RandomSource {
     virtual ~RandomSource() = default;
     virtual std::uint32_t nextUint32() = 0;
 
-    // Uniform in [0, max), like Dart's Random.nextInt; throws ArgumentError unless
+    // Uniform in [0, max); throws ArgumentError unless
     // 0 < max <= 2^32.
     std::uint32_t nextInt(std::uint64_t max);
     // Uniform in [0, 1) with 53 random bits.

@@ -22,7 +22,7 @@ namespace pm::core {
 //   completer.complete(session);             // or completeError(std::current_exception())
 //
 // Waiters resume from the event loop after complete() returns, in the order they started
-// waiting (like the listeners of a Dart future); awaiting a finished one does not suspend. Each
+// waiting; awaiting a finished one does not suspend. Each
 // waiter gets a copy of the value or a rethrow of the error.
 
 namespace detail {
@@ -99,7 +99,7 @@ class SharedTask {
 
 // The producing side of a SharedTask. Completing twice throws StateError; the `try` forms
 // complete only the first time and say whether they did. A completer destroyed unfinished
-// leaves its waiters waiting, as a Dart completer would.
+// leaves its waiters waiting.
 template <typename T>
 class Completer {
   public:

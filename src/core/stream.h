@@ -18,7 +18,7 @@
 
 namespace pm::core {
 
-// Streams as in Dart: a StreamController produces events (data, errors, one done) and hands out
+// Streams: a StreamController produces events (data, errors, one done) and hands out
 // its Stream; listening gives a StreamSubscription, an RAII handle whose end cancels.
 //
 // - Single-listener (the default): one listen in its life (a second throws StateError). Events

@@ -9,7 +9,9 @@
 #include "core/detach.h"
 #include "host/main_window.h"
 #include "host/paneo_host.h"
+#if PLOVERMINT_WITH_TEST_HOOKS
 #include "host/test_hooks.h"
+#endif
 #include "platform/unified_push_messaging.h"
 
 namespace pm::host {
@@ -65,7 +67,8 @@ int handOverPushActivation(int argc, char** argv) {
 }  // namespace
 
 StartRequest StartRequest::of(const QStringList& arguments) {
-    return {.byPush = arguments.contains(kPushActivationArgument)};
+    return {.byPush = arguments.contains(kPushActivationArgument),
+            .onlyBringForward = arguments.contains(kBringForwardArgument)};
 }
 
 BackgroundShow backgroundShow(bool windowVisible, bool trayVisible) {
@@ -86,6 +89,8 @@ int runProgram(int argc, char** argv, const ProgramOptions& options) {
         }
     } else if (app::handOffToRunningInstance(arguments)) {
         return 0;
+    } else if (request.onlyBringForward) {
+        return 1;
     }
 
     QApplication application(argc, argv);
@@ -107,8 +112,10 @@ int runProgram(int argc, char** argv, const ProgramOptions& options) {
     app::becomeRunningInstance(
         mainWindow, [&host](const QString& token) { host.showMain(token); }, arguments);
     host.showInitialStatus();
+#if PLOVERMINT_WITH_TEST_HOOKS
     // Scripts that drive the program (scripts/soak.sh) open this channel; nobody else does.
     const auto hooks = TestHooks::fromEnvironment(mainWindow);
+#endif
     app::StartSteps steps = app::startSteps(host.api());
     if (options.adjustSteps) {
         options.adjustSteps(steps);

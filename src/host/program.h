@@ -14,9 +14,15 @@ namespace pm::host {
 // tray, rather than in front of the trader; the notification it shows brings it up.
 inline const QString kPushActivationArgument = QStringLiteral("--push-activation");
 
+// The argument of a start that only brings the running program's main window forward (the run
+// command's second start): it ends with status 0 when a program of this data folder took it,
+// and with 1, starting nothing, when none runs.
+inline const QString kBringForwardArgument = QStringLiteral("--bring-forward");
+
 // How a start came about, from its arguments (without the program name).
 struct StartRequest {
     bool byPush = false;
+    bool onlyBringForward = false;
 
     static StartRequest of(const QStringList& arguments);
 };

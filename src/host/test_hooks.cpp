@@ -1,7 +1,10 @@
 #include "host/test_hooks.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -10,6 +13,7 @@
 #include <QLocalSocket>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSet>
 #include <QTextEdit>
 #include <QTimer>
@@ -92,6 +96,9 @@ void sendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers, const QS
 }
 
 QString textOf(QWidget* w) {
+    if (auto* box = qobject_cast<QComboBox*>(w)) {
+        return box->currentText();
+    }
     if (auto* label = qobject_cast<QLabel*>(w)) {
         return label->text();
     }
@@ -108,6 +115,23 @@ QString textOf(QWidget* w) {
         return rich->toPlainText();
     }
     return w->accessibleName();
+}
+
+// As a trader picks from a list box: its own list opens, the entry becomes current and Return
+// takes it there, so that the box emits activated and then textActivated for the one choice.
+void choose(QComboBox& box, int entry) {
+    box.showPopup();
+    QAbstractItemView* list = box.view();
+    list->setCurrentIndex(list->model()->index(entry, box.modelColumn()));
+    // A key reaches a window as a shortcut override first; the open list takes Return there
+    // and closes. The box may be gone once it has: nothing of it is read after.
+    const QPointer<QAbstractItemView> open(list);
+    QKeyEvent shortcut(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier);
+    shortcut.ignore();
+    QApplication::sendEvent(list, &shortcut);
+    if (open && open->isVisible()) {
+        sendKey(open, Qt::Key_Return, Qt::NoModifier, {});
+    }
 }
 
 QString ok(const QString& value = {}) {
@@ -131,7 +155,12 @@ std::unique_ptr<TestHooks> TestHooks::fromEnvironment(QWidget& mainWindow) {
 TestHooks::TestHooks(const QString& path, QWidget& mainWindow)
     : mainWindow_(&mainWindow), server_(new QLocalServer(this)) {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(path);
+    // Whatever is at the path already stays: it is not this program's to remove.
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        core::logNote(core::platformLog(),
+                      QStringLiteral("test hooks: the path is taken, no channel: ") + path);
+        return;
+    }
     if (!server_->listen(path)) {
         core::logDebug(QStringLiteral("test hooks: cannot listen on ") + path +
                        QStringLiteral(": ") + server_->errorString());
@@ -223,6 +252,19 @@ QString TestHooks::answer(const QString& line) {
             return error(name + QStringLiteral(" is disabled"));
         }
         click(w);
+        return ok();
+    }
+    if (command == QLatin1String("choose")) {
+        auto* box = qobject_cast<QComboBox*>(w);
+        bool number = false;
+        const int entry = argument.toInt(&number);
+        if (box == nullptr || !number || entry < 0 || entry >= box->count()) {
+            return error(name + QStringLiteral(" has no entry ") + argument);
+        }
+        if (!box->isEnabled()) {
+            return error(name + QStringLiteral(" is disabled"));
+        }
+        choose(*box, entry);
         return ok();
     }
     if (command == QLatin1String("hover")) {

@@ -11,8 +11,10 @@ class QWidget;
 namespace pm::host {
 
 // A channel through which a script drives the running program as a trader would, by the
-// object names of its controls rather than by screen positions: scripts/soak.sh. Opened only
-// when PLOVERMINT_TEST_HOOKS names a socket path; the socket is the user's alone.
+// object names of its controls rather than by screen positions: scripts/soak.sh. Compiled only
+// into a build that asks for it (PLOVERMINT_WITH_TEST_HOOKS), opened only when the environment's
+// PLOVERMINT_TEST_HOOKS names a socket path that is free; the socket is the user's alone, and
+// the only file it removes is that socket, when it closes.
 //
 // One command per line, one answer line each, "ok[ <value>]" or "error <reason>":
 //   ping                    the window's event loop answers
@@ -20,9 +22,11 @@ namespace pm::host {
 //   names [prefix]          the object names of the visible controls, space separated
 //   has <name>              "yes" when a control of that name is visible
 //   count <name>            how many controls of that name are visible
-//   text <name>             the text a label, button or field shows
+//   text <name>             the text a label, button, field or list box shows
 //   click <name>            clicks the visible control (a button's own click, else a mouse
 //                           press and release at its centre)
+//   choose <name> <entry>   picks entry (from 0) of the list box through its own list, as a
+//                           trader's click does
 //   hover <name> <x> <y>    moves the mouse over the control to (x, y) in it
 //   type <name> <text>      focuses the control and types the text
 //   key <name> <key>        presses the key (a QKeySequence name: Return, Escape) there

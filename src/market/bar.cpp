@@ -5,11 +5,11 @@
 namespace pm::market {
 
 QString toString(const Bar& bar) {
-    using core::dartDoubleToQString;
+    using core::doubleToShortestQString;
     return QStringLiteral("Bar(%1, o=%2, h=%3, l=%4, c=%5, v=%6)")
-        .arg(QString::number(bar.timeMs), dartDoubleToQString(bar.open),
-             dartDoubleToQString(bar.high), dartDoubleToQString(bar.low),
-             dartDoubleToQString(bar.close), dartDoubleToQString(bar.volume));
+        .arg(QString::number(bar.timeMs), doubleToShortestQString(bar.open),
+             doubleToShortestQString(bar.high), doubleToShortestQString(bar.low),
+             doubleToShortestQString(bar.close), doubleToShortestQString(bar.volume));
 }
 
 }  // namespace pm::market

@@ -122,7 +122,7 @@ void BarSeries::append(std::int64_t timeMs, const BarValues& values) {
         if (last >= time) {
             throw ArgumentError(QStringLiteral("timeMs"), time,
                                 QStringLiteral("must be strictly increasing (last: ") +
-                                    core::dartDoubleToQString(last) + u')');
+                                    core::doubleToShortestQString(last) + u')');
         }
     }
     ensure(length_ + 1);

@@ -12,11 +12,13 @@ QString aggressorName(Aggressor aggressor) {
 
 QString toString(const TradePrint& print) {
     return print.symbol + u' ' + aggressorName(print.aggressor) + u' ' +
-           core::dartDoubleToQString(print.size) + u'@' + core::dartDoubleToQString(print.price);
+           core::doubleToShortestQString(print.size) + u'@' +
+           core::doubleToShortestQString(print.price);
 }
 
 QString toString(const BookLevel& level) {
-    return core::dartDoubleToQString(level.size) + u'@' + core::dartDoubleToQString(level.price);
+    return core::doubleToShortestQString(level.size) + u'@' +
+           core::doubleToShortestQString(level.price);
 }
 
 std::optional<double> OrderBook::bestBid() const {

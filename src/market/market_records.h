@@ -23,6 +23,7 @@ struct SymbolInfo {
     double feePerSide = 0.0;
     std::int64_t positionLimit = 0;
     QString category;
+    friend bool operator==(const SymbolInfo&, const SymbolInfo&) = default;
 };
 
 // The side that took liquidity in a print.

@@ -108,7 +108,7 @@ QString Timeframe::label() const {
 }
 
 std::int64_t Timeframe::seconds() const {
-    // Wraps like Dart's 64-bit arithmetic would for absurd counts, without overflow UB.
+    // Wraps as two's-complement 64-bit arithmetic does for absurd counts, without overflow UB.
     const auto times = [this](std::int64_t factor) {
         return static_cast<std::int64_t>(static_cast<std::uint64_t>(count) *
                                          static_cast<std::uint64_t>(factor));

@@ -21,8 +21,8 @@ const QString kCanceled = QStringLiteral("canceled");
 const QString kGoogleLaunchFailed = QStringLiteral("launch_failed");
 
 const QByteArray kDonePage =
-    "<!doctype html><meta charset=\"utf-8\"><title>Plovermint</title>"
-    "<p>Signed in with Google. You can close this window and return to Plovermint.</p>";
+    "<!doctype html><meta charset=\"utf-8\"><title>PloverMint</title>"
+    "<p>Signed in with Google. You can close this window and return to PloverMint.</p>";
 
 void requireEndpoint(const QUrl& url, const char* what) {
     if (!isAllowedEndpoint(url)) {

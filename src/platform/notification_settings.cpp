@@ -122,9 +122,16 @@ std::optional<QString> desktopEntryName(QByteArrayView entry, const QStringList&
         if (value.isEmpty() || value.size() > kMaxNameBytes) {
             continue;
         }
-        if (key == QByteArrayView("Name")) {
+        // A string value is UTF-8 by the standard; anything else is no name (decoded, each
+        // invalid byte would grow to a replacement character).
+        const bool isName = key == QByteArrayView("Name");
+        const bool isLocalisedName = key.startsWith("Name[") && key.endsWith("]");
+        if ((!isName && !isLocalisedName) || !value.isValidUtf8()) {
+            continue;
+        }
+        if (isName) {
             plain = unescaped(value);
-        } else if (key.startsWith("Name[") && key.endsWith("]")) {
+        } else {
             localised[key.sliced(5, key.size() - 6).toByteArray()] = unescaped(value);
         }
     }

@@ -1,5 +1,6 @@
 #include "platform/platform_services.h"
 
+#include "platform/run_sign_in.h"
 #include "platform/unified_push_messaging.h"
 
 namespace pm::platform {
@@ -17,7 +18,9 @@ std::unique_ptr<PlatformServices> PlatformServices::createSystem() {
     services->preferences = std::make_unique<SettingsPreferencesStore>();
     services->secureStorage = std::make_unique<KeychainSecureKeyValueStorage>();
     services->connectivity = std::make_unique<QtConnectivityMonitor>();
-    services->urlLauncher = std::make_unique<DesktopUrlLauncher>();
+    // A run of the local servers vouches for its sign-in addresses.
+    services->urlLauncher =
+        RunSignInLauncher::fromEnvironment(std::make_unique<DesktopUrlLauncher>());
     services->directories = std::make_unique<StandardAppDirectories>();
     services->webAuth = std::make_unique<BrowserWebAuthSession>(*services->urlLauncher);
     services->googleSignIn = std::make_unique<LoopbackGoogleSignIn>(*services->urlLauncher);

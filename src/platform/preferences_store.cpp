@@ -53,7 +53,7 @@ QString SettingsPreferencesStore::encodeValue(const PreferenceValue& value) {
             return QStringLiteral("i:") + QString::number(number);
         }
         QString operator()(double number) const {
-            return QStringLiteral("d:") + core::dartDoubleToQString(number);
+            return QStringLiteral("d:") + core::doubleToShortestQString(number);
         }
         QString operator()(const QString& text) const { return QStringLiteral("s:") + text; }
         QString operator()(const QStringList& texts) const {

@@ -1,5 +1,6 @@
 #include "platform/single_instance.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -24,7 +25,21 @@ QString SingleInstance::defaultSocketPath() {
     if (folder.isEmpty()) {
         folder = QDir::tempPath();
     }
-    return folder + QStringLiteral("/plovermint.socket");
+    return socketPathFor(folder,
+                         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+                         QDir::homePath());
+}
+
+QString SingleInstance::socketPathFor(const QString& runtimeFolder, const QString& dataFolder,
+                                      const QString& homeFolder) {
+    const QString data = QDir::cleanPath(dataFolder);
+    if (data == QDir::cleanPath(homeFolder + QStringLiteral("/.local/share"))) {
+        return runtimeFolder + QStringLiteral("/plovermint.socket");
+    }
+    // Short enough for a socket address (108 bytes) in any usual runtime folder.
+    const QByteArray digest = QCryptographicHash::hash(data.toUtf8(), QCryptographicHash::Sha256);
+    return runtimeFolder + QStringLiteral("/plovermint-") +
+           QString::fromLatin1(digest.toHex().left(16)) + QStringLiteral(".socket");
 }
 
 QString SingleInstance::messageFor(const QStringList& arguments, const QString& scheme) {

@@ -10,9 +10,12 @@
 
 namespace pm::platform {
 
-// One running program per user. The desktop starts a second process for every "plovermint:"
-// address (the sign-in callback); that process hands its address to the running one over a
-// local socket in the user's runtime folder and exits.
+// One running program per data folder. The desktop starts a second process for every
+// "plovermint:" address (the sign-in callback); that process hands its address to the running one
+// over a local socket in the user's runtime folder and exits. The socket is named after the
+// folder that holds the program's state ($XDG_DATA_HOME), so that a program started with a state
+// folder of its own (a second trader's run on the same desktop) runs beside the first instead of
+// handing over to it.
 //
 // Messages are one line of at most 8 KiB: an address, or "activate" (a plain second start),
 // followed by a tab and the desktop's activation token when the second process had one
@@ -28,11 +31,17 @@ class SingleInstance : public QObject {
     static inline const QString kActivate = QStringLiteral("activate");
     static inline const QString kPushActivation = QStringLiteral("push");
 
-    // `socketPath`: the local socket; by default "plovermint.socket" in the runtime folder.
+    // `socketPath`: the local socket; by default the one of this process's data folder.
     explicit SingleInstance(QString socketPath = defaultSocketPath());
     ~SingleInstance() override;
 
+    // The socket of the data folder that QStandardPaths gives this process, in its runtime
+    // folder (the temporary folder when it has none).
     static QString defaultSocketPath();
+    // "plovermint.socket" in `runtimeFolder` for the desktop's usual data folder (~/.local/share
+    // of `homeFolder`), else "plovermint-" and a digest of the data folder's path.
+    static QString socketPathFor(const QString& runtimeFolder, const QString& dataFolder,
+                                 const QString& homeFolder);
 
     // The message a process started with `arguments` (without the program name) hands on: its
     // first "plovermint:" address, else "activate".

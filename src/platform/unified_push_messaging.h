@@ -81,7 +81,7 @@ class UnifiedPushMessaging final : public QObject, protected QDBusContext, publi
         QString serviceName = unified_push::kConnectorName;
         // The program's desktop entry (without ".desktop").
         QString desktopEntry = QStringLiteral("plovermint");
-        QString applicationName = QStringLiteral("Plovermint");
+        QString applicationName = QStringLiteral("PloverMint");
         // How long a registration waits for the distributor's endpoint.
         std::chrono::milliseconds endpointWait{5000};
         // Whether the program's window is in front; the default asks the application.

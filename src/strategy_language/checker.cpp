@@ -99,7 +99,8 @@ void sortErrors(std::vector<StrategyError>& errors) {
                      });
 }
 
-// The digits of a whole number too large for a plain Dart text: the shortest digits that read
+// The digits of a whole number too large for its shortest text without an exponent (1e21 and
+// up): the shortest digits that read
 // back as the same double, followed by the zeros of its exponent.
 QString wholeDigits(double value) {
     std::array<char, 64> buffer{};
@@ -125,7 +126,7 @@ QString wholeDigits(double value) {
 QString messageNumber(double value) {
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("infinity") : QStringLiteral("-infinity");
-    QString text = core::dartDoubleToQString(value);
+    QString text = core::doubleToShortestQString(value);
     if (text.endsWith(QStringLiteral(".0")))
         text.chop(2);
     if (text.contains(u"e+"))

@@ -2,6 +2,8 @@
 // few times, the lines every strategy needs, its name and its cap.
 
 #include <QString>
+
+#include <cmath>
 #include <utility>
 
 #include "strategy_language/checker_internal.h"
@@ -140,6 +142,8 @@ void Checker::checkStructure() {
     if (const auto* s = first<CapStatement>(StatementKind::cap)) {
         if (!(s->value->value > 0))
             record(s->value->pos, QStringLiteral("cap must be more than 0"));
+        else if (std::isinf(s->value->value))
+            record(s->value->pos, QStringLiteral("cap is too large to be an amount"));
     }
 }
 

@@ -27,7 +27,7 @@ TEST(Calendar, FieldsOfKnownTimes) {
     }
 }
 
-TEST(Calendar, FieldsOverflowAsDartNormalises) {
+TEST(Calendar, FieldsOutOfRangeCarryIntoTheNext) {
     const std::int64_t jan1 = utcMilliseconds(2024, 1, 1);
     EXPECT_EQ(utcMilliseconds(2023, 13, 1), jan1);
     EXPECT_EQ(utcMilliseconds(2024, 0, 1), utcMilliseconds(2023, 12, 1));

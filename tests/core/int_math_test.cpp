@@ -53,12 +53,12 @@ TEST(IntMath, DoublesReachIntegersOnlyThroughAClamp) {
     EXPECT_EQ(saturatingToInt(9223372036854775808.0), int64Max);
     EXPECT_EQ(saturatingToInt(-9223372036854775808.0), int64Min);
     EXPECT_EQ(saturatingToInt(-2.9), -2);
-    EXPECT_EQ(dartToInt(2.9), 2);
-    EXPECT_EQ(dartToInt(-1e300), int64Min);
-    EXPECT_THROW(dartToInt(nan), UnsupportedError);
-    EXPECT_THROW(dartToInt(inf), UnsupportedError);
-    EXPECT_EQ(dartRound(2.5), 3);
-    EXPECT_EQ(dartRound(-2.5), -3);
-    EXPECT_EQ(dartFloor(-0.5), -1);
-    EXPECT_EQ(dartCeil(-0.5), 0);
+    EXPECT_EQ(truncateToInt64(2.9), 2);
+    EXPECT_EQ(truncateToInt64(-1e300), int64Min);
+    EXPECT_THROW(truncateToInt64(nan), UnsupportedError);
+    EXPECT_THROW(truncateToInt64(inf), UnsupportedError);
+    EXPECT_EQ(roundToInt64(2.5), 3);
+    EXPECT_EQ(roundToInt64(-2.5), -3);
+    EXPECT_EQ(floorToInt64(-0.5), -1);
+    EXPECT_EQ(ceilToInt64(-0.5), 0);
 }

@@ -15,7 +15,7 @@ TEST(Json, RoundTripKeepsKeyOrderAndNumberKinds) {
     EXPECT_TRUE(document["alpha"].is_number_float());
 }
 
-TEST(Json, WritesDoublesInDartForm) {
+TEST(Json, WritesDoublesInTheirShortestForm) {
     Json document = Json::object();
     document["whole"] = 100.0;
     document["large"] = 1e21;

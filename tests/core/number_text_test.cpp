@@ -10,7 +10,7 @@
 
 using namespace pm::core;
 
-TEST(DartDoubleToString, MatchesDartForms) {
+TEST(DoubleToShortestString, WritesTheShortestTextThatReadsBack) {
     struct Case {
         double value;
         const char* text;
@@ -39,11 +39,11 @@ TEST(DartDoubleToString, MatchesDartForms) {
         {-std::numeric_limits<double>::infinity(), "-Infinity"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(dartDoubleToString(c.value), c.text) << c.text;
+        EXPECT_EQ(doubleToShortestString(c.value), c.text) << c.text;
     }
 }
 
-TEST(ToStringAsFixed, RoundsExactTiesAwayFromZero) {
+TEST(DoubleToFixedString, RoundsExactTiesAwayFromZero) {
     struct Case {
         double value;
         int digits;
@@ -73,13 +73,13 @@ TEST(ToStringAsFixed, RoundsExactTiesAwayFromZero) {
         {-std::numeric_limits<double>::infinity(), 2, "-Infinity"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(toStringAsFixed(c.value, c.digits), c.text) << c.text;
+        EXPECT_EQ(doubleToFixedString(c.value, c.digits), c.text) << c.text;
     }
 }
 
-TEST(ToStringAsFixed, RejectsDigitsOutOfRange) {
-    EXPECT_THROW(toStringAsFixed(1.0, -1), ArgumentError);
-    EXPECT_THROW(toStringAsFixed(1.0, 21), ArgumentError);
+TEST(DoubleToFixedString, RejectsDigitsOutOfRange) {
+    EXPECT_THROW(doubleToFixedString(1.0, -1), ArgumentError);
+    EXPECT_THROW(doubleToFixedString(1.0, 21), ArgumentError);
 }
 
 TEST(NumberText, IgnoresTheCLocale) {
@@ -87,8 +87,8 @@ TEST(NumberText, IgnoresTheCLocale) {
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
         std::setlocale(LC_NUMERIC, "C");
     }
-    EXPECT_EQ(dartDoubleToString(1.5), "1.5");
-    EXPECT_EQ(toStringAsFixed(1.25, 1), "1.3");
+    EXPECT_EQ(doubleToShortestString(1.5), "1.5");
+    EXPECT_EQ(doubleToFixedString(1.25, 1), "1.3");
     std::setlocale(LC_ALL, previous.c_str());
 }
 

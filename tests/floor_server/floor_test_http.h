@@ -1,7 +1,8 @@
 #pragma once
 
 // What tests of the local floor server in the test process share: its options (stepped clock,
-// fixed start, the repository's contract data) and one plain HTTP request against it.
+// fixed start, the repository's contract data, the run's secret) and one plain HTTP request
+// against it.
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -10,11 +11,14 @@
 #include "floor_server/floor_options.h"
 #include "floor_server/identity_providers.h"
 #include "support/run_task.h"
+#include "tool_support/server_guard.h"
 
 namespace pm::test {
 
 // 2026-01-05 10:00:30 UTC: a Monday morning, half a minute into a bar.
 inline constexpr std::int64_t kFloorStartMs = 1767607230000;
+// The run's secret of the floor in tests: its control endpoint wants it.
+inline constexpr char kFloorSecret[] = "the-floor-secret-of-the-tests";
 
 inline floor::FloorOptions floorOptions() {
     floor::FloorOptions options;
@@ -23,6 +27,7 @@ inline floor::FloorOptions floorOptions() {
     options.historyDays = 2;
     options.dataDir = QStringLiteral(PLOVERMINT_FLOOR_DATA_DIR);
     options.approveAs = QStringLiteral("ann");
+    options.runSecret = kFloorSecret;
     options.accessTokenLifetimeSeconds = 300;
     options.refreshTokenLifetimeSeconds = 900;
     return options;
@@ -35,10 +40,14 @@ struct FetchReply {
     QByteArray body;
 };
 
-// One HTTP request, redirects not followed.
+// One HTTP request, redirects not followed. The control endpoint's calls carry the run's secret,
+// as the README's commands do.
 inline FetchReply fetch(QNetworkAccessManager& http, const QUrl& url, QByteArray post = {},
                         bool isPost = false) {
     QNetworkRequest request(url);
+    if (url.path().startsWith(u"/control/")) {
+        request.setRawHeader("Plovermint-Secret", kFloorSecret);
+    }
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     request.setHeader(QNetworkRequest::ContentTypeHeader,

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "api/client_exceptions.h"
@@ -337,6 +338,74 @@ TEST_F(FloorBoard, StandingsRankRealAndSimulatedTradersAndMoveWithTheFloor) {
     }
     std::erase(handles, QStringLiteral("ann"));
     EXPECT_EQ(replayedHandles, handles);
+}
+
+// Whether the simulated trader held `symbol` at `atMs` (long when `isLong`), by its records.
+bool heldAt(const floor::FloorState& state, const QUuid& trader, const QString& symbol,
+            std::int64_t atMs, std::optional<bool> isLong = std::nullopt) {
+    for (const floor::FloorLedger::Trade& trade : state.accounts.ledger().tradesOf(trader)) {
+        for (const floor::FloorLedger::Fill& fill : trade.fills) {
+            if (trade.symbol == symbol && fill.openedAtMs <= atMs && atMs < fill.closedAtMs &&
+                (!isLong || *isLong == trade.isLong)) {
+                return true;
+            }
+        }
+    }
+    for (const floor::FloorAccount::Lot& lot : state.accounts.lotsOf(trader, symbol)) {
+        if (lot.openedAtMs <= atMs && (!isLong || *isLong == (lot.qty > 0))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The simulated traders trade contracts that move enough over their holding time to pay for
+// their fees, and take their profits: each of them wins trades after fees. What they say of their
+// own trades in the room is what their records hold.
+TEST(FloorSimulatedTraders, WinTradesAfterFeesAndSayOnlyWhatTheyDid) {
+    floor::FloorServer floor(optionsAt(test::kFloorStartMs));
+    floor.steppedClock()->advance(std::chrono::minutes(20));
+    const floor::FloorState& state = floor.state();
+    const std::int64_t now = state.clock.nowMilliseconds();
+    std::map<QString, QUuid> ids;
+    for (const floor::FloorStandings::Simulated& sim : state.standings.simulated()) {
+        ids[sim.handle] = sim.id;
+        const std::optional<LeaderRow> row = state.standings.standing(
+            QUuid(), sim.id.toString(QUuid::WithoutBraces), LeaderPeriod::all, now);
+        ASSERT_TRUE(row) << sim.handle.toStdString();
+        EXPECT_GT(row->wins, 0) << sim.handle.toStdString() << " won none of " << row->trades;
+    }
+    const QRegularExpression profit(QStringLiteral("^(took profit on|out of) (\\w+)"));
+    const QRegularExpression holding(
+        QStringLiteral("^(\\w+) (?:at \\S+, holding for now|holding \\S+ so far)$"));
+    const QRegularExpression entered(QStringLiteral("^(bought|sold) a little (\\w+) at "));
+    int claims = 0;
+    for (const ChatItemWire& item : state.chat.recent()) {
+        if (item.kind != u"message" || !ids.contains(item.handle)) {
+            continue;
+        }
+        const QString said = item.text.value_or(QString());
+        const QUuid id = ids[item.handle];
+        SCOPED_TRACE((item.handle + QStringLiteral(": ") + said).toStdString());
+        if (const auto m = profit.match(said); m.hasMatch()) {
+            ++claims;
+            const floor::FloorLedger::Trade* last = nullptr;
+            for (const floor::FloorLedger::Trade& trade : state.accounts.ledger().tradesOf(id)) {
+                if (trade.closedAtMs() <= item.atMs)
+                    last = &trade;
+            }
+            ASSERT_NE(last, nullptr);
+            EXPECT_EQ(last->symbol, m.captured(2));
+            EXPECT_EQ(last->net() > 0, m.captured(1) == u"took profit on");
+        } else if (const auto h = holding.match(said); h.hasMatch()) {
+            ++claims;
+            EXPECT_TRUE(heldAt(state, id, h.captured(1), item.atMs));
+        } else if (const auto e = entered.match(said); e.hasMatch()) {
+            ++claims;
+            EXPECT_TRUE(heldAt(state, id, e.captured(2), item.atMs, e.captured(1) == u"bought"));
+        }
+    }
+    EXPECT_GE(claims, 3) << "the room has the traders' own news";
 }
 
 // A floor with one wild contract whose margin is tiny, so that a large position can lose more

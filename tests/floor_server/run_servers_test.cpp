@@ -1,7 +1,9 @@
-// The run command's two servers as it starts them, as processes with their state files: what a
-// trader made survives a stop by SIGTERM (the run's end, whatever ended the program) and a kill
-// of the floor, which loses at most its save interval. Across the real client: a session made
-// before the restart refreshes after it.
+// The run command's two servers as it starts them, as processes with their state files and the
+// run's secret: what a trader made survives a stop by SIGTERM (the run's end, whatever ended the
+// program) and a kill of the floor, which loses at most its save interval, and nothing of a
+// sign-in or a fill made a second before it; a final save that fails is said and ends the server
+// with an error status.
+// Across the real client: a session made before the restart refreshes after it.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -15,8 +17,10 @@
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
+#include <sys/resource.h>
 #include <csignal>
 #include <memory>
+#include <optional>
 
 #include "api/client.h"
 #include "api/client_auth_session_manager.h"
@@ -24,66 +28,19 @@
 #include "floor_test_http.h"
 #include "floor_trader.h"
 #include "platform/secure_key_value_storage.h"
+#include "server_process.h"
+#include "support/file_size_limit.h"
 #include "support/run_task.h"
+#include "tool_support/server_guard.h"
 
 namespace run_servers_test {
 
 using namespace pm;
 using namespace pm::api;
 using pm::test::runTask;
+using pm::test::ServerProcess;
 
 constexpr int kSaveSeconds = 1;
-
-// One server program, started as the run command starts it, on a port kept across restarts.
-class ServerProcess {
-  public:
-    ServerProcess(QString program, QStringList arguments)
-        : program_(std::move(program)), arguments_(std::move(arguments)) {}
-    ~ServerProcess() { stop(SIGKILL); }
-
-    void start() {
-        QStringList arguments = arguments_;
-        arguments << QStringLiteral("--port") << QString::number(port_);
-        process_ = std::make_unique<QProcess>();
-        process_->setProcessChannelMode(QProcess::SeparateChannels);
-        process_->start(program_, arguments);
-        ASSERT_TRUE(process_->waitForStarted()) << program_.toStdString();
-        const QRegularExpression listening(QStringLiteral("listening on http://127.0.0.1:(\\d+)/"));
-        ASSERT_TRUE(test::processEventsUntil(
-            [&] {
-                output_ += process_->readAllStandardOutput();
-                return listening.match(QString::fromUtf8(output_)).hasMatch() ||
-                       process_->state() == QProcess::NotRunning;
-            },
-            std::chrono::seconds(20)))
-            << program_.toStdString();
-        const auto match = listening.match(QString::fromUtf8(output_));
-        ASSERT_TRUE(match.hasMatch()) << process_->readAllStandardError().toStdString();
-        port_ = static_cast<quint16>(match.captured(1).toUInt());
-        output_.clear();
-    }
-    // SIGTERM: the run's end; SIGKILL: a crash of the server itself.
-    void stop(int signal) {
-        if (!process_ || process_->state() == QProcess::NotRunning) {
-            return;
-        }
-        ::kill(static_cast<pid_t>(process_->processId()), signal);
-        test::processEventsUntil([&] { return process_->state() == QProcess::NotRunning; },
-                                 std::chrono::seconds(10));
-        stderr_ = process_->readAllStandardError();
-        process_.reset();
-    }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port_)); }
-    const QByteArray& lastStderr() const { return stderr_; }
-
-  private:
-    QString program_;
-    QStringList arguments_;
-    quint16 port_ = 0;
-    std::unique_ptr<QProcess> process_;
-    QByteArray output_;
-    QByteArray stderr_;
-};
 
 // The project's client with its keychain, kept across the servers' restarts.
 using Trader = test::FloorTrader;
@@ -93,20 +50,35 @@ class RunServers : public ::testing::Test {
     RunServers()
         : floorState(dir.filePath("floor-state.json")),
           modelsState(dir.filePath("models-state.json")),
+          secretFile(writeSecret(dir.filePath("run-secret"))),
           floor(QStringLiteral(PLOVERMINT_FLOOR_PROGRAM),
                 {"--state-file", floorState, "--state-save-seconds", QString::number(kSaveSeconds),
-                 "--history-days", "2"}),
+                 "--history-days", "2", "--secret-file", secretFile}),
           models(QStringLiteral(PLOVERMINT_MODELS_PROGRAM),
                  {"--state-file", modelsState, "--state-save-seconds",
-                  QString::number(kSaveSeconds)}) {}
+                  QString::number(kSaveSeconds), "--secret-file", secretFile}) {}
 
-    // The GitHub sign-in as a browser goes through it: the authorize page's form, then the page
-    // that says the sign-in is done and hands the app its address.
+    static constexpr char kSecret[] = "a-run-secret-as-run-sh-makes-one";
+    static QString writeSecret(const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(kSecret) + '\n');
+        return path;
+    }
+    static QString proofOf(const QString& challenge) {
+        return pm::tools::runProofOf(kSecret, challenge);
+    }
+
+    // The GitHub sign-in as a browser goes through it: the authorize page (with the run's proof,
+    // as the run's program opens it) and its form, then the page that says the sign-in is done
+    // and hands the app its address.
     AuthSuccess signIn(Trader& trader) {
-        const QString verifier = QStringLiteral("v").repeated(43);
-        const test::FetchReply done = test::fetch(
-            http, test::gitHubAuthorizePage(floor.url(),
-                                            {.verifier = verifier, .state = "s", .trader = "ann"}));
+        const QString verifier = QStringLiteral("v").repeated(42) + QString::number(++signIns % 10);
+        QUrl page = test::gitHubAuthorizePage(
+            floor.url(), {.verifier = verifier, .state = "s", .trader = "ann"});
+        page.setQuery(page.query(QUrl::FullyEncoded) +
+                      "&run_proof=" + proofOf(floor::IdentityProviders::challengeOf(verifier)));
+        const test::FetchReply done = test::fetch(http, page);
         EXPECT_TRUE(done.body.contains("You are signed in to PloverMint as ann."));
         const QString code = QUrlQuery(QUrl(done.refresh)).queryItemValue("code");
         AuthSuccess success = runTask(trader.client.gitHubIdp.login(GitHubIdpLoginRequest{
@@ -126,10 +98,21 @@ class RunServers : public ::testing::Test {
         query.addQueryItem("code_challenge_method", "S256");
         query.addQueryItem("state", "or.app.x");
         query.addQueryItem("key_label", "PloverMint");
+        query.addQueryItem("run_proof", proofOf(floor::IdentityProviders::challengeOf(verifier)));
         query.addQueryItem("decision", "allow");
-        const test::FetchReply allowed =
-            test::fetch(http, page, query.toString(QUrl::FullyEncoded).toUtf8(), true);
-        EXPECT_EQ(allowed.status, 302);
+        // The page's Allow, posted from the page itself.
+        QNetworkRequest allow(page);
+        allow.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        allow.setRawHeader("Origin", models.url().adjusted(QUrl::RemovePath).toString().toUtf8());
+        allow.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                           QNetworkRequest::ManualRedirectPolicy);
+        QNetworkReply* answer = http.post(allow, query.toString(QUrl::FullyEncoded).toUtf8());
+        test::processEventsUntil([&] { return answer->isFinished(); });
+        const test::FetchReply allowed{
+            .status = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+            .location = QString::fromUtf8(answer->rawHeader("Location"))};
+        EXPECT_EQ(allowed.status, 302) << answer->readAll().toStdString();
+        answer->deleteLater();
         const test::FetchReply back = test::fetch(http, QUrl(allowed.location));
         EXPECT_TRUE(back.body.contains("The AI gateway gave PloverMint a key."));
         const QString code = QUrlQuery(QUrl(back.refresh)).queryItemValue("code");
@@ -178,6 +161,11 @@ class RunServers : public ::testing::Test {
         EXPECT_TRUE(test::processEventsUntil([&] { return net.has_value(); }));
         return net.value_or(-1.0);
     }
+    static QByteArray read(const QString& file) {
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        return f.readAll();
+    }
     static void buy(Trader& trader, std::int64_t qty, const char* side = "buy") {
         runTask(trader.client.exchange.place(
             ExchangePlaceRequest{.symbol = "CLD", .side = side, .kind = "market", .qty = qty}));
@@ -186,6 +174,8 @@ class RunServers : public ::testing::Test {
     QTemporaryDir dir;
     QString floorState;
     QString modelsState;
+    QString secretFile;
+    int signIns = 0;
     ServerProcess floor;
     ServerProcess models;
     QNetworkAccessManager http;
@@ -253,6 +243,56 @@ TEST_F(RunServers, WhatATraderMadeSurvivesTheRunsStopAndAKilledFloorLosesAtMostI
     EXPECT_DOUBLE_EQ(position(trader, "CLD"), 3.0);
     EXPECT_EQ(runTask(trader.client.exchange.handle()).name, QStringLiteral("ann"));
     EXPECT_TRUE(floor.lastStderr().isEmpty()) << floor.lastStderr().toStdString();
+}
+
+TEST_F(RunServers, ASignInAndAFillOfASecondAgoSurviveAKilledFloor) {
+    // As the run command starts it: saving every 30 seconds, and soon after a trader's change.
+    floor.setArguments(
+        {"--state-file", floorState, "--history-days", "2", "--secret-file", secretFile});
+    ASSERT_NO_FATAL_FAILURE(floor.start());
+    Trader trader(floor.url());
+    const AuthSuccess first = signIn(trader);
+    runTask(trader.client.username.claimUsername(QStringLiteral("ann")));
+    buy(trader, 2);
+    test::processEventsUntil([] { return false; }, std::chrono::seconds(2));
+    trader.client.socket().closeAll();
+    floor.stop(SIGKILL);
+
+    ASSERT_NO_FATAL_FAILURE(floor.start());
+    EXPECT_EQ(runTask(trader.client.exchange.handle()).name, QStringLiteral("ann"));
+    EXPECT_NE(trader.manager.current()->refreshToken, first.refreshToken) << "refreshed";
+    EXPECT_DOUBLE_EQ(position(trader, "CLD"), 2.0);
+}
+
+TEST_F(RunServers, AFinalSaveThatFailsIsSaidAndEndsTheServerWithAnErrorStatus) {
+    if (const std::optional<std::string> why = test::FileSizeLimit::unavailable(dir.path())) {
+        GTEST_SKIP() << *why;
+    }
+    // A run that ends well leaves a good file of each, and each server ends with status 0.
+    for (ServerProcess* server : {&floor, &models}) {
+        ASSERT_NO_FATAL_FAILURE(server->start());
+        server->stop(SIGTERM);
+        EXPECT_EQ(server->lastExitCode(), 0) << server->lastStderr().toStdString();
+    }
+    const QByteArray goodFloor = read(floorState);
+    const QByteArray goodModels = read(modelsState);
+
+    // The next run's disk is full.
+    const std::pair<ServerProcess*, QString> runs[] = {{&floor, floorState},
+                                                       {&models, modelsState}};
+    for (const auto& [server, file] : runs) {
+        SCOPED_TRACE(file.toStdString());
+        server->limitFileSize(0);
+        ASSERT_NO_FATAL_FAILURE(server->start());
+        server->stop(SIGTERM);
+        EXPECT_EQ(server->lastExitCode(), 1);
+        const QString said = QString::fromUtf8(server->lastStderr());
+        EXPECT_TRUE(said.contains("cannot save the state file " + file + ": " +
+                                  test::FileSizeLimit::reason() + "\n"))
+            << said.toStdString();
+    }
+    EXPECT_EQ(read(floorState), goodFloor);
+    EXPECT_EQ(read(modelsState), goodModels);
 }
 
 }  // namespace run_servers_test

@@ -1,11 +1,13 @@
 // Sign-in against the floor server: the GitHub authorize redirect to an AuthSuccess, one-time
-// codes bound to their PKCE challenge, the refresh of an expired access token with the old refresh
+// codes bound to their PKCE challenge, a run's pages that approve a name only for the address
+// its program opened, and once, the refresh of an expired access token with the old refresh
 // token refused afterwards, the session check and the end of a session.
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include "api/client_exceptions.h"
 #include "floor_fixture.h"
+#include "tool_support/server_guard.h"
 
 using namespace pm;
 using namespace pm::api;
@@ -69,24 +71,50 @@ TEST_F(SignIn, TheAuthorizePageChecksTheClientTheRedirectAndTheChallengeMethod) 
     EXPECT_TRUE(queryValue(plain.location, "code").isEmpty());
 }
 
-TEST_F(SignIn, WithoutAnApprovedNameABrowserGetsAFormThatApprovesTheNameItChose) {
-    floor::FloorOptions options = test::floorOptions();
-    options.approveAs.reset();
-    floor::FloorServer browserServer(options);
-    QUrl url = browserServer.url().resolved(QUrl("login/oauth/authorize"));
+// The floor of a run: no name is approved at once; a page the run's program opened carries its
+// proof of the run's secret.
+class RunSignIn : public SignIn {
+  protected:
+    RunSignIn() : runServer(runOptions()) {}
+    static floor::FloorOptions runOptions() {
+        floor::FloorOptions options = test::floorOptions();
+        options.approveAs.reset();
+        return options;
+    }
+    // The authorize page's query as the app opens it, with a proof (none: without one).
+    static QString authorizeQuery(const QString& challenge, std::optional<QString> proof) {
+        QString query =
+            "client_id=plovermint-local&redirect_uri=plovermint%3A%2F%2Fauth"
+            "&response_type=code&code_challenge_method=S256&state=s&code_challenge=" +
+            challenge;
+        if (proof) {
+            query += "&run_proof=" + *proof;
+        }
+        return query;
+    }
+    FetchReply authorize(const QString& query) {
+        QUrl url = runServer.url().resolved(QUrl("login/oauth/authorize"));
+        url.setQuery(query);
+        return test::fetch(http, url);
+    }
+    static QString proofOf(const QString& challenge) {
+        return tools::runProofOf(test::kFloorSecret, challenge);
+    }
+
+    floor::FloorServer runServer;
+};
+
+TEST_F(RunSignIn, TheRunsProofGetsAFormThatApprovesTheNameItChoseOnce) {
     const QString challenge = floor::IdentityProviders::challengeOf(QString(43, u'd'));
-    const QString query =
-        "client_id=plovermint-local&redirect_uri=plovermint%3A%2F%2Fauth"
-        "&response_type=code&code_challenge_method=S256&state=s&code_challenge=" +
-        challenge;
-    url.setQuery(query);
-    const FetchReply form = test::fetch(http, url);
+    const QString query = authorizeQuery(challenge, proofOf(challenge));
+    const FetchReply form = authorize(query);
     ASSERT_EQ(form.status, 200);
     EXPECT_TRUE(form.body.contains("name=\"trader\""));
+    EXPECT_TRUE(form.body.contains("name=\"run_proof\" value=\"" + proofOf(challenge).toUtf8()))
+        << "the form carries the proof on";
     // The form posts back with the chosen name ("+" is a space in a form). The browser ends on
     // a page that says the sign-in is done and hands the app its address.
-    url.setQuery(query + "&trader=Bob+%3Cb%3E");
-    const FetchReply approved = test::fetch(http, url);
+    const FetchReply approved = authorize(query + "&trader=Bob+%3Cb%3E");
     ASSERT_EQ(approved.status, 200);
     EXPECT_TRUE(approved.location.isEmpty());
     EXPECT_TRUE(approved.refresh.startsWith("plovermint://auth?"));
@@ -96,6 +124,72 @@ TEST_F(SignIn, WithoutAnApprovedNameABrowserGetsAFormThatApprovesTheNameItChose)
     EXPECT_TRUE(page.contains("You are signed in to PloverMint as Bob &lt;b&gt;."));
     EXPECT_TRUE(page.contains("You can return to PloverMint now"));
     EXPECT_TRUE(page.contains("href=\"" + approved.refresh.toHtmlEscaped() + "\""));
+    // Back from the program, the tab closes where the browser lets it, else says it can go; the
+    // script holds nothing of the request.
+    const QString script = page.section("<script>", 1).section("</script>", 0, 0);
+    EXPECT_TRUE(script.contains("window.close()"));
+    EXPECT_TRUE(script.contains("You can close this tab."));
+    EXPECT_FALSE(script.contains("Bob")) << script.toStdString();
+    EXPECT_FALSE(script.contains("plovermint:")) << script.toStdString();
+
+    // Whoever saw the address (the browser's command line) cannot have it approve another name.
+    const FetchReply again = authorize(query + "&trader=mallory");
+    EXPECT_EQ(again.status, 403);
+    EXPECT_TRUE(again.body.contains("answered already"));
+}
+
+TEST_F(RunSignIn, WithoutTheRunsProofNoNameIsApproved) {
+    const QString challenge = floor::IdentityProviders::challengeOf(QString(43, u'e'));
+    const QString other = floor::IdentityProviders::challengeOf(QString(43, u'f'));
+    const struct {
+        const char* what;
+        std::optional<QString> proof;
+    } cases[] = {
+        {"no proof", std::nullopt},
+        {"an empty proof", QString()},
+        {"a proof of another challenge", proofOf(other)},
+        {"a proof of another secret", tools::runProofOf("another-secret-of-a-run", challenge)},
+        {"the secret itself", QString::fromLatin1(test::kFloorSecret)},
+    };
+    for (const auto& c : cases) {
+        for (const QString& trader : {QString(), QStringLiteral("&trader=alice")}) {
+            const FetchReply refused = authorize(authorizeQuery(challenge, c.proof) + trader);
+            EXPECT_EQ(refused.status, 403) << c.what;
+            EXPECT_TRUE(refused.location.isEmpty() && refused.refresh.isEmpty()) << c.what;
+            EXPECT_TRUE(refused.body.contains("signs in only for PloverMint of this run"))
+                << c.what;
+        }
+    }
+    // Google's and Apple's pages the same way (Apple's proof is of its state).
+    QUrl google = runServer.url().resolved(QUrl("o/oauth2/v2/auth"));
+    google.setQuery(
+        "client_id=plovermint-local.apps.googleusercontent.com&redirect_uri=http%3A%2F%2F"
+        "127.0.0.1%3A9%2F&response_type=code&code_challenge_method=S256&state=s&trader="
+        "alice&code_challenge=" +
+        challenge);
+    EXPECT_EQ(test::fetch(http, google).status, 403);
+    google.setQuery(google.query() + "&run_proof=" + proofOf(challenge));
+    EXPECT_EQ(test::fetch(http, google).status, 302);
+    QUrl apple = runServer.url().resolved(QUrl("auth/authorize"));
+    const QString appleQuery =
+        "client_id=app.plovermint.local&redirect_uri=" +
+        QUrl::toPercentEncoding(runServer.url().toString() + "auth/apple/callback") +
+        "&response_type=code%20id_token&response_mode=form_post&state=mac.x"
+        "&trader=alice";
+    apple.setQuery(appleQuery);
+    EXPECT_EQ(test::fetch(http, apple).status, 403);
+    apple.setQuery(appleQuery + "&run_proof=" + proofOf("mac.x"));
+    EXPECT_TRUE(test::fetch(http, apple).body.contains("name=\"id_token\""));
+
+    // A floor started with neither the run's secret nor --approve-as approves no one.
+    floor::FloorOptions bare = runOptions();
+    bare.runSecret.clear();
+    floor::FloorServer bareServer(bare);
+    QUrl url = bareServer.url().resolved(QUrl("login/oauth/authorize"));
+    url.setQuery(authorizeQuery(challenge, proofOf(challenge)) + "&trader=alice");
+    const FetchReply closed = test::fetch(http, url);
+    EXPECT_EQ(closed.status, 403);
+    EXPECT_TRUE(closed.body.contains("approves no sign-in"));
 }
 
 TEST_F(SignIn, AnExpiredAccessTokenIsRefreshedAndTheOldRefreshTokenNoLongerHolds) {

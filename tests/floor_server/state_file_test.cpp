@@ -1,6 +1,7 @@
 // The state file through the running server and the project's client: a restart keeps the
 // traders, their sessions, accounts and trades; a file that does not read is set aside and the
-// floor starts empty; sections no store claims survive a save.
+// floor starts empty; sections no store claims survive a save; a save on a full disk fails, says
+// why and leaves the file it would have replaced.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -24,6 +25,7 @@
 #include "floor_test_http.h"
 #include "floor_trader.h"
 #include "platform/secure_key_value_storage.h"
+#include "support/file_size_limit.h"
 #include "support/run_task.h"
 
 using namespace pm;
@@ -172,6 +174,10 @@ TEST_F(FloorStateFile, AFileThatDoesNotReadIsSetAsideAndTheFloorStartsEmpty) {
         {"a version that is no integer", QByteArray::fromStdString(hugeVersion.dump())},
         {"a count past 64 bits", QByteArray::fromStdString(hugeCount.dump())},
         {"a section its store refuses", QByteArray::fromStdString(brokenAccounts.dump())},
+        // Deeper than any walk of the tree survives; the floor writes ten levels.
+        {"an unknown section nested 200,000 deep",
+         R"({"format": "plovermint-floor-state", "version": 1, "sections": {"later": )" +
+             QByteArray(200'000, '[') + QByteArray(200'000, ']') + "}}"},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
@@ -215,6 +221,52 @@ TEST_F(FloorStateFile, SectionsNoStoreClaimsAreKeptAndTheWriteIsAtomic) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"auth", "listings", "accounts", "prefs", "devices",
                                                "chat", "strategy", "push", "later"}));
+}
+
+// A section of a chosen size, so that a save fills the disk where a test wants it to.
+struct Filler final : floor::StateSection {
+    std::string text;
+    core::Json save() const override { return text; }
+    void restore(const core::Json&) override {}
+};
+
+TEST_F(FloorStateFile, ASaveOnAFullDiskFailsSaysWhyAndLeavesTheFileItWouldReplace) {
+    if (const std::optional<std::string> why = test::FileSizeLimit::unavailable(QDir(dir.path()))) {
+        GTEST_SKIP() << *why;
+    }
+    // A state smaller than the write buffer goes out only as the file is closed; a larger one
+    // fills the disk partway through its write.
+    const struct {
+        const char* name;
+        std::size_t bytes;
+        rlim_t room;  // what still fits on the disk
+    } cases[] = {
+        {"a small state, no room", 300, 0},
+        {"a small state, room for part of it", 300, 100},
+        {"a large state, room for part of it", 100'000, 4096},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Filler filler;
+        floor::StateFile file(path);
+        file.add(QStringLiteral("filler"), filler);
+        filler.text = "good";
+        ASSERT_TRUE(file.save(1));
+        const QByteArray good = read(path);
+        filler.text = std::string(c.bytes, 'x');
+        QString error;
+        bool saved = false;
+        {
+            const test::FileSizeLimit full(c.room);
+            saved = file.save(2, &error);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(error, test::FileSizeLimit::reason());
+        EXPECT_EQ(read(path), good) << "the file it would have replaced is as it was";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"floor-state.json"})
+            << "no temporary file left";
+    }
 }
 
 }  // namespace

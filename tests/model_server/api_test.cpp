@@ -161,6 +161,7 @@ class KeyExchange : public ModelServerTest {
         query.addQueryItem("code_challenge_method", method);
         query.addQueryItem("state", "or.app.st+te/x=");
         query.addQueryItem("key_label", "PloverMint");
+        query.addQueryItem("run_proof", runProofOf(challenge));
         return "auth?" + query.query(QUrl::FullyEncoded);
     }
     // The code of an allowed authorisation, read off the redirect.
@@ -280,6 +281,7 @@ TEST_F(KeyExchange, DenyingABadMethodAndNoCallbackAnswerAsTheGatewayDoes) {
     }
     QNetworkRequest request(at("auth"));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    request.setRawHeader("Origin", ownOrigin());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* answer = http.post(request, form);
@@ -294,6 +296,7 @@ TEST_F(KeyExchange, DenyingABadMethodAndNoCallbackAnswerAsTheGatewayDoes) {
 TEST_F(ModelsApi, TheKeysPageShowsANewKeyOnceAndThePrivacyPageWhatIsKept) {
     QNetworkRequest request(at("settings/keys"));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    request.setRawHeader("Origin", ownOrigin());
     QNetworkReply* made = http.post(request, "label=My+laptop");
     processEventsUntil([&] { return made->isFinished(); });
     const QString page = QString::fromUtf8(made->readAll());

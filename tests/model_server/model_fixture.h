@@ -17,12 +17,15 @@
 
 #include "model_server/model_server.h"
 #include "support/run_task.h"
+#include "tool_support/server_guard.h"
 
 namespace pm::test {
 
 // 2026-01-05 23:59:00 UTC, a Monday: a minute before the day (not the week) turns.
 inline constexpr std::int64_t kModelsStartMs = 1767657540000;
 inline const QString kTestKey = QStringLiteral("sk-or-local-test-key");
+// The run's secret of the servers in tests.
+inline constexpr char kRunSecret[] = "the-run-secret-of-the-tests";
 
 inline models::ModelOptions modelOptions() {
     models::ModelOptions options;
@@ -33,7 +36,13 @@ inline models::ModelOptions modelOptions() {
     options.rateLimit = 0;
     options.authorize = models::Authorize::allow;
     options.keys = {kTestKey};
+    options.runSecret = kRunSecret;
     return options;
+}
+
+// The run's proof of a request's challenge, as the run's program adds it to the address.
+inline QString runProofOf(const QString& challenge) {
+    return tools::runProofOf(kRunSecret, challenge);
 }
 
 struct HttpResult {
@@ -54,8 +63,13 @@ class ModelServerTest : public ::testing::Test {
     void SetUp() override { start(); }
 
     QUrl at(const QString& path) const { return server->url().resolved(QUrl(path)); }
+    // The Origin a page of the server sends its forms with.
+    QByteArray ownOrigin() const {
+        return QByteArrayLiteral("http://127.0.0.1:") + QByteArray::number(server->port());
+    }
 
-    // One request; waits for its end, or `waitMs` at most when the reply may never end.
+    // One request; waits for its end, or `waitMs` at most when the reply may never end. The
+    // control endpoint's calls carry the run's secret, as the README's commands do.
     HttpResult send(const QByteArray& method, const QString& path, const QByteArray& body = {},
                     std::optional<QString> key = kTestKey, int waitMs = 5000) {
         QNetworkRequest request(at(path));
@@ -63,6 +77,9 @@ class ModelServerTest : public ::testing::Test {
                              QNetworkRequest::ManualRedirectPolicy);
         if (key) {
             request.setRawHeader("Authorization", ("Bearer " + *key).toUtf8());
+        }
+        if (path.startsWith(u"control/")) {
+            request.setRawHeader("Plovermint-Secret", kRunSecret);
         }
         if (!body.isEmpty()) {
             request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));

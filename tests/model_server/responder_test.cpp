@@ -123,16 +123,18 @@ using Runner = std::function<QJsonValue(const PlannedCall&, const Conversation&)
 
 // Runs a turn as the app does: each round's calls go to `run`, their results back as tool
 // messages, until the responder answers.
-Conversation converse(const QString& text, const Runner& run,
-                      const QStringList& offered = kAllTools, QJsonArray earlier = {}) {
+Conversation converse(
+    const QString& text, const Runner& run, const QStringList& offered = kAllTools,
+    QJsonArray earlier = {}, const QString& system = QStringLiteral("You help a trader."),
+    const QString& note = QStringLiteral("[The trader discarded your proposal.]")) {
     static const std::vector<models::StrategyTemplate> templates =
         models::loadTemplates(QStringLiteral(PLOVERMINT_MODELS_DATA_DIR));
-    QJsonArray messages{QJsonObject{{"role", "system"}, {"content", "You help a trader."}}};
+    QJsonArray messages{QJsonObject{{"role", "system"}, {"content", system}}};
     for (const QJsonValue& message : earlier) {
         messages.append(message);
     }
-    messages.append(QJsonObject{{"role", "user"},
-                                {"content", "[The trader discarded your proposal.]\n" + text}});
+    messages.append(
+        QJsonObject{{"role", "user"}, {"content", note.isEmpty() ? text : note + u'\n' + text}});
     Conversation out;
     for (int round = 0; round < 12; ++round) {
         QJsonObject request{{"model", "openai/gpt-5"}, {"messages", messages}, {"stream", true}};
@@ -558,6 +560,101 @@ TEST(Responder, EveryFigureOfAReplyComesFromTheTurnsToolResults) {
         EXPECT_TRUE(text.contains("rebalance every 4h"));
     }
     EXPECT_TRUE(blockOf(rsi.reply).contains("ta.rsi")) << rsi.reply.toStdString();
+}
+
+// The trader's strategy in the editor, as the app's system message quotes it.
+const QString kCurrent = QStringLiteral(
+    "strategy \"Trend three\"\nuniverse crypto, indices\ninput lookback = 240 (72..720)\n"
+    "score ta.roc(close, lookback)\npick top 3\nweight equal\nrebalance every 12h\n"
+    "keep while rank <= 5\nstop 3 * ta.atr(14) on 1d\n");
+
+QString systemWithEditor(const QString& text) {
+    return QStringLiteral(
+               "You help a trader.\n\nThe strategy text in the editor now (the trader "
+               "may have edited it by hand):\n```strategy\n") +
+           text.trimmed() +
+           QStringLiteral("\n```\n\nStarters\n```strategy\nstrategy \"Other\"\n```");
+}
+
+// The text as check_strategy gives it back: the canonical form the block then carries.
+QString canonical(const QString& text) {
+    return checkResult(text).value("text").toString().trimmed();
+}
+
+// A change request edits the strategy the trader has, where the responder can make the change,
+// and keeps every other line; the reply says what changed and carries the backtested text.
+TEST(Responder, AChangeRequestEditsTheCurrentStrategyAndKeepsTheRest) {
+    const struct {
+        QString ask;
+        QString from, to;  // the line of the current strategy that changes, and what it becomes
+    } cases[] = {
+        {"Change \"hold 3\" to \"hold 2\" and backtest it", "pick top 3", "pick top 2"},
+        {"Make it hold 2 instead of 3", "pick top 3", "pick top 2"},
+        {"Change the rebalance from every 12 hours to daily", "rebalance every 12h",
+         "rebalance daily at 00:00 UTC"},
+        {"Change \"lookback = 240\" to \"lookback = 120\"", "input lookback = 240 (72..720)",
+         "input lookback = 120 (72..720)"},
+        {"Rename it to \"Crypto pair\"", "strategy \"Trend three\"", "strategy \"Crypto pair\""},
+        {"Set the cap to 5000", "strategy \"Trend three\"", "strategy \"Trend three\"\ncap 5000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ask.toStdString());
+        const Conversation talk =
+            converse(c.ask, floorWith({-0.8}), kAllTools, {}, systemWithEditor(kCurrent));
+        EXPECT_EQ(namesOf(talk), (QStringList{"list_contracts", "check_strategy", "backtest"}));
+        QString expected = kCurrent;
+        expected.replace(c.from, c.to);
+        EXPECT_EQ(blockOf(talk.reply), canonical(expected)) << talk.reply.toStdString();
+        EXPECT_TRUE(talk.reply.startsWith(QStringLiteral("I changed ")))
+            << talk.reply.toStdString();
+    }
+    const Conversation hold =
+        converse("Change \"hold 3\" to \"hold 2\" and backtest it", floorWith({-0.8}), kAllTools,
+                 {}, systemWithEditor(kCurrent));
+    EXPECT_TRUE(hold.reply.startsWith("I changed pick top 3 to pick top 2 and kept the rest. "))
+        << hold.reply.toStdString();
+    EXPECT_TRUE(hold.reply.contains("-0.80%")) << "its own backtest, losing or not";
+}
+
+// The strategy a change edits is the proposal the talk is on; once the trader saved or
+// discarded it, the editor's text. A change the responder cannot make there is a new request.
+TEST(Responder, AChangeEditsTheOpenProposalElseTheEditorsText) {
+    QString proposed = kCurrent;
+    proposed.replace("universe crypto, indices", "universe crypto");
+    const QJsonArray earlier{
+        QJsonObject{{"role", "user"}, {"content", "A trend bot"}},
+        QJsonObject{{"role", "assistant"},
+                    {"content", QStringLiteral("Here it is.\n\n```strategy\n") +
+                                    proposed.trimmed() + QStringLiteral("\n```")}},
+    };
+    const QString ask = QStringLiteral("Change it to hold 2");
+    QString expected = proposed;
+    expected.replace("pick top 3", "pick top 2");
+    const Conversation open =
+        converse(ask, floorWith({1.0}), kAllTools, earlier, systemWithEditor(kCurrent), QString());
+    EXPECT_EQ(blockOf(open.reply), canonical(expected)) << open.reply.toStdString();
+    expected = kCurrent;
+    expected.replace("pick top 3", "pick top 2");
+    for (const QString& note : {QStringLiteral("[The trader discarded your proposal.]"),
+                                QStringLiteral("[The trader saved your proposal as version 4.]")}) {
+        const Conversation settled =
+            converse(ask, floorWith({1.0}), kAllTools, earlier, systemWithEditor(kCurrent), note);
+        EXPECT_EQ(blockOf(settled.reply), canonical(expected)) << note.toStdString();
+    }
+    // A new bot, or a change the responder cannot make there: a draft from the starters.
+    const struct {
+        QString ask;
+        QString starter;
+    } others[] = {{"Switch to a momentum bot", "strategy \"Slow momentum\""},
+                  {"Set up a new basket strategy on crypto", "strategy \"Equal basket\""},
+                  {"Make it better", "strategy \"Equal basket\""}};
+    for (const auto& other : others) {
+        const Conversation draft =
+            converse(other.ask, floorWith({1.0}), kAllTools, {}, systemWithEditor(kCurrent));
+        EXPECT_TRUE(blockOf(draft.reply).startsWith(other.starter))
+            << other.ask.toStdString() << "\n"
+            << draft.reply.toStdString();
+    }
 }
 
 TEST(Responder, ItReadsOnlyTheTurnSinceTheLastUserMessage) {

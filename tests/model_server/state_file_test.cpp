@@ -1,5 +1,6 @@
 // The model server's state file: the account, its keys and what they spent survive a restart;
-// a file that does not read is set aside, said on stderr, and the server starts empty.
+// a change is saved within a second; a save on a full disk leaves the file it would replace; a
+// file that does not read is set aside, said on stderr, and the server starts empty.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include "model_fixture.h"
+#include "support/file_size_limit.h"
 
 namespace pm::test {
 namespace {
@@ -55,6 +57,7 @@ class ModelsStateFile : public ModelServerTest {
     QString makeKey() {
         QNetworkRequest request(at("settings/keys"));
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        request.setRawHeader("Origin", ownOrigin());
         QNetworkReply* made = http.post(request, "label=Laptop");
         processEventsUntil([&] { return made->isFinished(); });
         const QString page = QString::fromUtf8(made->readAll());
@@ -149,6 +152,10 @@ TEST_F(ModelsStateFile, AFileThatDoesNotReadIsSetAsideSaidAndTheServerStartsEmpt
         {"a charge below 0", QByteArray::fromStdString(negativeCost.dump()), "not an amount"},
         {"a key twice", QByteArray::fromStdString(twice.dump()), "listed twice"},
         {"unreadable", {}, "a folder, not a file"},
+        {"nested far deeper than the server writes",
+         R"({"format": "plovermint-models-state", "version": 1, "sections": {"later": )" +
+             QByteArray(200'000, '[') + QByteArray(200'000, ']') + "}}",
+         "nested deeper than"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,6 +191,68 @@ TEST_F(ModelsStateFile, AFileThatDoesNotReadIsSetAsideSaidAndTheServerStartsEmpt
         EXPECT_EQ(
             core::Json::parse(read(path).toStdString())["sections"]["accounts"]["keys"].size(), 1u);
     }
+}
+
+TEST_F(ModelsStateFile, AChangeIsSavedWithinASecondAndABurstOfChangesByOneSave) {
+    start(withState());
+    const std::int64_t startMs = server->clock().nowMilliseconds();
+    const auto file = [&] { return core::Json::parse(read(path).toStdString()); };
+    // A new key: saved at once on the server's clock, not at the interval.
+    const QString key = makeKey();
+    advance(0);
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(file()["savedAtMs"], startMs);
+    EXPECT_TRUE(read(path).contains(key.toUtf8()));
+
+    // Credit and spend within the second after it: one save for both, a second after the first.
+    ASSERT_EQ(send("POST", "control/credits?add=2.5", {}, std::nullopt).status, 200);
+    const QJsonObject hello{
+        {"model", "anthropic/claude-sonnet-4.5"},
+        {"messages", QJsonArray{QJsonObject{{"role", "user"}, {"content", "Hello"}}}},
+        {"stream", true}};
+    ASSERT_EQ(post("api/v1/chat/completions", hello, key).status, 200);
+    advance(999);
+    EXPECT_EQ(file()["savedAtMs"], startMs);
+    advance(1);
+    const core::Json saved = file();
+    EXPECT_EQ(saved["savedAtMs"], startMs + 1000);
+    EXPECT_EQ(saved["sections"]["accounts"]["credits"], 12.5);
+    EXPECT_EQ(saved["sections"]["accounts"]["keys"][1]["charges"].size(), 1u);
+
+    // Nothing changed since: the next save is the interval's.
+    advance(28'999);
+    EXPECT_EQ(file()["savedAtMs"], startMs + 1000);
+    advance(1);
+    EXPECT_EQ(file()["savedAtMs"], startMs + 30'000);
+}
+
+TEST_F(ModelsStateFile, ASaveOnAFullDiskFailsAndLeavesTheFileItWouldReplace) {
+    if (const std::optional<std::string> why = FileSizeLimit::unavailable(QDir(dir.path()))) {
+        GTEST_SKIP() << *why;
+    }
+    start(withState());
+    const QString key = makeKey();
+    ASSERT_TRUE(server->saveState());
+    const QByteArray good = read(path);
+    // Smaller than the file's write buffer: it all goes out as the file closes, the case that
+    // once renamed an empty file over the good one.
+    ASSERT_LT(good.size(), 16 * 1024);
+    makeKey();
+    bool saved = true;
+    {
+        const FileSizeLimit full(0);
+        saved = server->saveState();
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(read(path), good);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"models-state.json"})
+        << "no temporary file left";
+
+    // The disk has room again: the key of the good file is there after a restart.
+    server.reset();
+    start(withState());
+    EXPECT_EQ(get("api/v1/key", key).status, 200);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@ using pm::platform::BuildInfo;
 
 TEST(BuildInfo, TheReleaseNameIsProductVersionAndCommit) {
     const BuildInfo info = BuildInfo::current();
+    // The release the error reports, the package and the AppStream data carry.
+    EXPECT_EQ(info.version, u"1.1.0");
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{7,}$|^unknown$"))
                     .match(info.commit)
                     .hasMatch())

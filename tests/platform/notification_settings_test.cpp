@@ -141,6 +141,11 @@ TEST(DesktopEntryName, ReadsTheMainGroupsNameInTheFirstLocaleItHas) {
          std::nullopt},
         {"empty", "", std::nullopt},
         {"an overlong name", "[Desktop Entry]\nName=" + QByteArray(300, 'a') + "\n", std::nullopt},
+        {"a name that is not UTF-8", "[Desktop Entry]\nName=" + QByteArray(86, '\xff'),
+         std::nullopt},
+        {"the plain name past a localised one that is not UTF-8",
+         "[Desktop Entry]\nName=Settings\nName[de]=Ein\xc3stellungen\n",
+         QStringLiteral("Settings")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(desktopEntryName(c.entry, de), c.name) << c.what;

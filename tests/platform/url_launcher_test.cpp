@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
+#include <QUrlQuery>
 
 #include <optional>
 
 #include "core/clock.h"
+#include "core/keyed_digest.h"
 #include "platform/google_sign_in.h"
+#include "platform/run_sign_in.h"
 #include "platform/url_launcher.h"
 #include "platform/web_auth_session.h"
 #include "support/run_task.h"
@@ -121,3 +125,74 @@ TEST(GoogleSignIn, ABrowserThatExitsWithAnErrorEndsTheSignInWithLaunchFailed) {
         EXPECT_EQ(error.code(), QStringLiteral("launch_failed")) << error.what();
     }
 }
+
+namespace run_sign_in {
+
+constexpr char kSecret[] = "the-run-secret-of-this-test";
+
+QString proofOf(const QString& subject) {
+    return pm::core::keyedDigest(kSecret, subject.toUtf8());
+}
+
+TEST(RunSignInLauncher, VouchesForTheLocalServersSignInAddressesOnly) {
+    FakeUrlLauncher opened;
+    RunSignInLauncher launcher(opened, kSecret);
+    const QString github = QStringLiteral(
+        "http://127.0.0.1:8742/login/oauth/authorize?client_id=plovermint-local&redirect_uri="
+        "plovermint%3A%2F%2Fauth&code_challenge=abc-_123&state=s&scope=user%20read%3Auser");
+    const QString apple = QStringLiteral(
+        "http://localhost:8742/auth/authorize?client_id=a&state=mac.xyz&response_mode=form_post");
+    const struct {
+        const char* what;
+        QString address;
+        QString vouched;  // empty: opened as it is
+    } cases[] = {
+        {"a PKCE request: the proof of its challenge, the rest byte for byte", github,
+         github + "&run_proof=" + proofOf("abc-_123")},
+        {"a request without a challenge: the proof of its state", apple,
+         apple + "&run_proof=" + proofOf("mac.xyz")},
+        {"a real provider", "https://github.com/login/oauth/authorize?code_challenge=abc", {}},
+        {"plain http elsewhere", "http://example.com/auth?code_challenge=abc", {}},
+        {"a local page of no request", "http://127.0.0.1:8742/legal/terms", {}},
+        {"another scheme", "plovermint://auth?code_challenge=abc", {}},
+    };
+    for (const auto& c : cases) {
+        opened.opened.clear();
+        EXPECT_TRUE(launcher.openWatched(QUrl(c.address, QUrl::StrictMode), {})) << c.what;
+        ASSERT_EQ(opened.opened.size(), 1) << c.what;
+        EXPECT_EQ(opened.opened.front().toString(QUrl::FullyEncoded),
+                  c.vouched.isEmpty() ? c.address : c.vouched)
+            << c.what;
+    }
+}
+
+TEST(RunSignInLauncher, ComesFromTheRunsSecretFileOnly) {
+    const QUrl address(QStringLiteral("http://127.0.0.1:9/auth?code_challenge=abc"));
+    const auto openedWith = [&](const std::optional<QByteArray>& file) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("run-secret");
+        if (file) {
+            QFile out(path);
+            EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(*file);
+        }
+        qputenv(RunSignInLauncher::kSecretFileVariable, path.toUtf8());
+        auto inner = std::make_unique<FakeUrlLauncher>();
+        FakeUrlLauncher* seen = inner.get();
+        const std::unique_ptr<UrlLauncher> launcher =
+            RunSignInLauncher::fromEnvironment(std::move(inner));
+        launcher->open(address);
+        qunsetenv(RunSignInLauncher::kSecretFileVariable);
+        return seen->opened.value(0);
+    };
+    EXPECT_EQ(QUrlQuery(openedWith(QByteArray(kSecret) + "\n")).queryItemValue("run_proof"),
+              proofOf("abc"));
+    EXPECT_EQ(openedWith(std::nullopt), address) << "a file that does not read";
+    EXPECT_EQ(openedWith(QByteArray("  \n")), address) << "an empty secret";
+    auto inner = std::make_unique<FakeUrlLauncher>();
+    UrlLauncher* raw = inner.get();
+    EXPECT_EQ(RunSignInLauncher::fromEnvironment(std::move(inner)).get(), raw)
+        << "no run: the launcher as it is";
+}
+
+}  // namespace run_sign_in

@@ -136,6 +136,11 @@ TEST(Checker, StatementBounds) {
                   expected.isEmpty() ? QStringList{} : QStringList{expected})
             << QString::fromUtf16(c.extra).toStdString();
     }
+    // A cap is an amount: one of 22 digits is (the bot sizes it as any other), one past the
+    // largest double is not.
+    EXPECT_EQ(errorsOf(kBase + u"cap 1"_s + QString(21, u'0')), QStringList{});
+    EXPECT_EQ(errorsOf(kBase + u"cap 1"_s + QString(400, u'0')),
+              QStringList{u"6:5 cap is too large to be an amount"_s});
     const QString noPick = u"strategy \"s\"\nuniverse all\nscore close\nrebalance every 5h\n"_s;
     EXPECT_EQ(
         errorsOf(noPick + u"pick top 11, short bottom 0"_s),

@@ -12,15 +12,16 @@ namespace pm::floor {
 
 namespace {
 
-// What they say: %1 is a contract, %2 its last price.
-const std::vector<QString>& chatterLines() {
-    static const std::vector<QString> lines{"%1 at %2, holding for now", "anyone else watching %1?",
-                                            "%1 looks heavy up here",    "bought a little %1 at %2",
-                                            "%1 tape is quiet today",    "took profit on %1",
-                                            "%1 holding %2 so far",      "gm floor",
-                                            "patience pays on %1"};
+// What they say of any contract (%1): talk, never a claim about what they did.
+const std::vector<QString>& floorLines() {
+    static const std::vector<QString> lines{"anyone else watching %1?", "%1 looks heavy up here",
+                                            "gm floor", "patience pays on %1"};
     return lines;
 }
+
+// What a simulated trader says of its own position (%1 the contract, %2 its last price) and of
+// what it just did, only while it is so.
+constexpr std::int64_t kJustMs = 5 * 60'000;
 
 const std::set<QString>& tradeKinds() {
     static const std::set<QString> kinds{"buy", "sell", "takeProfit", "stopLoss", "liquidated"};
@@ -274,15 +275,50 @@ void FloorChat::postFill(const FillNotice& fill) {
     post(std::move(item), fill.atMs);
 }
 
-QString FloorChat::chatter(const QString& symbol) {
-    const std::vector<QString>& lines = chatterLines();
-    const QString& line = lines[random_() % lines.size()];
-    const ContractTerms* terms = catalog_.find(symbol);
-    const double price = static_cast<double>(market_.lastTicks(symbol)) * terms->wire.tickSize;
-    return QString(line)
-        .replace(QStringLiteral("%1"), symbol)
-        .replace(QStringLiteral("%2"),
-                 QString::number(price, 'f', decimalsOf(terms->wire.tickSize)));
+QString FloorChat::chatter(const QUuid& trader, const QString& symbol, std::int64_t nowMs) {
+    // Each line with the contract it names and the price it quotes.
+    struct Line {
+        QString text;
+        QString symbol;
+        std::optional<double> price;
+    };
+    std::vector<Line> lines;
+    for (const QString& line : floorLines()) {
+        lines.push_back(Line{.text = line, .symbol = symbol, .price = std::nullopt});
+    }
+    const SimulatedTrader doing = doing_ ? doing_(trader) : SimulatedTrader{};
+    const auto lastOf = [&](const QString& s) -> std::optional<double> {
+        const ContractTerms* terms = catalog_.find(s);
+        if (terms == nullptr || !market_.has(s)) {
+            return std::nullopt;
+        }
+        return static_cast<double>(market_.lastTicks(s)) * terms->wire.tickSize;
+    };
+    if (const auto& h = doing.holding; h && lastOf(h->symbol)) {
+        lines.push_back(Line{
+            .text = "%1 at %2, holding for now", .symbol = h->symbol, .price = lastOf(h->symbol)});
+        lines.push_back(
+            Line{.text = "%1 holding %2 so far", .symbol = h->symbol, .price = lastOf(h->symbol)});
+        if (nowMs - h->openedAtMs <= kJustMs) {
+            lines.push_back(
+                Line{.text = h->isLong ? "bought a little %1 at %2" : "sold a little %1 at %2",
+                     .symbol = h->symbol,
+                     .price = h->entryPrice});
+        }
+    }
+    if (const auto& c = doing.lastClosed; c && nowMs - c->closedAtMs <= kJustMs) {
+        lines.push_back(Line{.text = c->won ? "took profit on %1" : "out of %1 for now",
+                             .symbol = c->symbol,
+                             .price = std::nullopt});
+    }
+    const Line& line = lines[random_() % lines.size()];
+    QString said = QString(line.text).replace(QStringLiteral("%1"), line.symbol);
+    if (line.price) {
+        const ContractTerms* terms = catalog_.find(line.symbol);
+        said.replace(QStringLiteral("%2"),
+                     QString::number(*line.price, 'f', decimalsOf(terms->wire.tickSize)));
+    }
+    return said;
 }
 
 void FloorChat::step(std::int64_t nowMs) {
@@ -306,7 +342,7 @@ void FloorChat::step(std::int64_t nowMs) {
     item.kind = QStringLiteral("message");
     item.userId = chatUserId(id);
     item.handle = handle;
-    item.text = chatter(symbol);
+    item.text = chatter(id, symbol, nowMs);
     append(std::move(item), nowMs);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -21,6 +22,23 @@
 #include "floor_server/floor_state_file.h"
 
 namespace pm::floor {
+
+// What a simulated trader can truthfully say of itself, as the floor's records have it.
+struct SimulatedTrader {
+    struct Holding {
+        QString symbol;
+        bool isLong = true;
+        double entryPrice = 0;  // price units
+        std::int64_t openedAtMs = 0;
+    };
+    struct Closed {
+        QString symbol;
+        bool won = false;  // its result after fees was above 0
+        std::int64_t closedAtMs = 0;
+    };
+    std::optional<Holding> holding;
+    std::optional<Closed> lastClosed;
+};
 
 // The floor chat: one public room of plain-text messages and of items the floor posts about
 // what happens on it (joins, listings, delistings, the fills of traders who share their trades).
@@ -70,8 +88,11 @@ class FloorChat final : public StateSection {
     std::vector<api::ChatItemWire> recent() const;
     // The frames queued since the last call, oldest first (their online count is the stream's).
     std::vector<api::ChatFrameWire> takeFrames();
-    // A simulated trader of the floor, who says something now and then.
+    // A simulated trader of the floor, who says something now and then: about the floor, or
+    // about what it holds and did, as `doing` tells.
     void addSimulated(const QUuid& id, const QString& handle);
+    using SimulatedDoing = std::function<SimulatedTrader(const QUuid& trader)>;
+    void setSimulatedDoing(SimulatedDoing doing) { doing_ = std::move(doing); }
     void forget(const QUuid& trader);
 
     core::Json save() const override;
@@ -86,7 +107,7 @@ class FloorChat final : public StateSection {
 
     Item* find(std::int64_t id);
     void append(api::ChatItemWire item, std::int64_t nowMs);
-    QString chatter(const QString& symbol);
+    QString chatter(const QUuid& trader, const QString& symbol, std::int64_t nowMs);
 
     const AuthStore& auth_;
     const CatalogStore& catalog_;
@@ -99,6 +120,7 @@ class FloorChat final : public StateSection {
     QHash<QUuid, std::deque<std::int64_t>> recentSends_;
     std::vector<api::ChatFrameWire> pending_;
     std::vector<std::pair<QUuid, QString>> simulated_;
+    SimulatedDoing doing_;
 };
 
 // The auth user id as items carry it.

@@ -1,12 +1,10 @@
 #include "floor_server/floor_http.h"
 
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
-#include <QHttpServerResponse>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QTcpSocket>
+#include <QWebSocket>
 
 #include <cmath>
 
@@ -17,29 +15,34 @@
 #include "floor_server/rpc_service.h"
 #include "floor_server/stream_server.h"
 #include "platform/deployment_settings.h"
+#include "tool_support/server_guard.h"
 
 namespace pm::floor {
 
+using tools::HttpConnection;
+using tools::HttpReply;
+using tools::HttpRequest;
+
 namespace {
 
-// Larger request bodies are refused with 413 before any work.
-constexpr qsizetype kMaxBodyBytes = 4 * 1024 * 1024;
+// The largest body of each route: RPC bodies (a bot's text, a trader's preferences) and the
+// providers' small forms; nothing else takes one.
+constexpr qsizetype kMaxRpcBodyBytes = 4 * 1024 * 1024;
+constexpr qsizetype kMaxFormBytes = 64 * 1024;
 
-std::optional<QString> headerValue(const QHttpServerRequest& request, QByteArrayView name) {
-    for (const auto& [key, value] : request.headers()) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0) {
-            return QString::fromUtf8(value);
-        }
+qsizetype bodyLimitOf(const HttpRequest& head) {
+    if (head.method != "POST") {
+        return 0;
     }
-    return std::nullopt;
+    if (head.path.startsWith("/rpc/")) {
+        return kMaxRpcBodyBytes;
+    }
+    return head.path == "/token" || head.path == "/auth/apple/callback" ? kMaxFormBytes : 0;
 }
 
-std::optional<QString> bearerOf(const QHttpServerRequest& request) {
-    const std::optional<QString> header = headerValue(request, "authorization");
-    if (!header || !header->startsWith(QLatin1String("Bearer "), Qt::CaseInsensitive)) {
-        return std::nullopt;
-    }
-    return header->mid(7).trimmed();
+std::optional<QString> headerText(const HttpRequest& request, const QByteArray& name) {
+    const std::optional<QByteArray> value = request.header(name);
+    return value ? std::optional<QString>(QString::fromUtf8(*value)) : std::nullopt;
 }
 
 PageReply fromRpc(const RpcReply& reply) {
@@ -50,6 +53,17 @@ PageReply fromRpc(const RpcReply& reply) {
     return page;
 }
 
+HttpReply toHttp(const PageReply& page) {
+    HttpReply reply{.status = page.status, .contentType = page.contentType, .body = page.body};
+    if (page.location) {
+        reply.headers.append({"Location", page.location->toUtf8()});
+    }
+    if (page.refresh) {
+        reply.headers.append({"Refresh", "0; url=" + page.refresh->toUtf8()});
+    }
+    return reply;
+}
+
 PageReply jsonPage(const QJsonObject& object) {
     PageReply page;
     page.contentType = "application/json";
@@ -57,91 +71,105 @@ PageReply jsonPage(const QJsonObject& object) {
     return page;
 }
 
-bool isPost(const QHttpServerRequest& request) {
-    return request.method() == QHttpServerRequest::Method::Post;
+bool isPost(const HttpRequest& request) {
+    return request.method == "POST";
+}
+
+RpcRequest rpcRequest(const HttpRequest& request, const QStringList& parts) {
+    return RpcRequest{.endpoint = parts[0],
+                      .method = parts[1],
+                      .bearerToken = request.bearer(),
+                      .idempotencyKey = headerText(request, "idempotency-key"),
+                      .body = request.body};
 }
 
 }  // namespace
 
-FloorHttp::FloorHttp(FloorServer& server) : server_(server) {}
-
-void FloorHttp::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
-    QHttpServerResponse response("text/plain; charset=utf-8", "Not found\n",
-                                 QHttpServerResponse::StatusCode::NotFound);
-    response.write(makeResponder(request, socket));
+FloorHttp::FloorHttp(FloorServer& server, const tools::ServerLimits& limits)
+    : server_(server),
+      listener_(limits,
+                {.screen = [this](const HttpRequest& head) { return screen(head); },
+                 .handle = [this](HttpConnection& c, const HttpRequest& r) { handle(c, r); },
+                 .upgrade = [this](QTcpSocket* socket) { upgrade(socket); }}),
+      webSockets_(QStringLiteral("plovermint-floor"), QWebSocketServer::NonSecureMode) {
+    connect(&webSockets_, &QWebSocketServer::newConnection, this, [this] {
+        while (webSockets_.hasPendingConnections()) {
+            server_.stream().accept(
+                std::unique_ptr<QWebSocket>(webSockets_.nextPendingConnection()));
+        }
+    });
 }
 
-bool FloorHttp::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
-    // A WebSocket upgrade is accepted without a reply here: the server then hands the socket to
-    // the stream, which checks the path.
-    if (headerValue(request, "upgrade")
-            .value_or(QString())
-            .compare(QLatin1String("websocket"), Qt::CaseInsensitive) == 0) {
-        return true;
+FloorHttp::~FloorHttp() = default;
+
+quint16 FloorHttp::listen(quint16 port) {
+    return listener_.listen(port) ? listener_.port() : 0;
+}
+
+HttpConnection::Screening FloorHttp::screen(const HttpRequest& head) const {
+    const quint16 port = listener_.port();
+    if (std::optional<HttpReply> foreign = tools::refuseForeign(head, port)) {
+        return {.refusal = std::move(foreign)};
     }
-    const QString path = request.url().path();
-    if (isPost(request) && path.startsWith(u"/rpc/") && request.body().size() <= kMaxBodyBytes) {
-        const QStringList parts = path.mid(5).split(u'/');
-        if (parts.size() == 2 && RpcService::repliesLater(parts[0], parts[1])) {
-            // The responder is kept until the work is done; a socket closed meanwhile drops the
-            // reply.
-            auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-            QPointer<QTcpSocket> alive(socket);
-            server_.rpc().handleLater(
-                RpcRequest{.endpoint = parts[0],
-                           .method = parts[1],
-                           .bearerToken = bearerOf(request),
-                           .idempotencyKey = headerValue(request, "idempotency-key"),
-                           .body = request.body()},
-                [responder, alive](const RpcReply& reply) {
-                    if (!alive || alive->state() != QAbstractSocket::ConnectedState) {
-                        return false;
-                    }
-                    QHttpServerResponse response(
-                        reply.contentType, reply.body,
-                        static_cast<QHttpServerResponse::StatusCode>(reply.status));
-                    response.addHeader("Cache-Control", "no-store");
-                    response.write(std::move(*responder));
-                    return true;
-                });
-            return true;
+    if (head.path.startsWith("/control/")) {
+        const QByteArray& secret = server_.state().options.runSecret;
+        if (std::optional<HttpReply> closed = tools::refuseControl(head, secret)) {
+            return {.refusal = std::move(closed)};
         }
     }
-    PageReply reply;
-    if (request.body().size() > kMaxBodyBytes) {
-        reply = textPage(413, QStringLiteral("Request too large"));
-    } else {
-        reply = route(request);
+    if (head.isUpgrade()) {
+        if (head.path != "/v2/stream" || head.method != "GET") {
+            return {.refusal = HttpReply{.status = 404, .body = "No such stream\n"}};
+        }
+        return {.upgrade = true};
     }
-    QHttpServerResponse response(reply.contentType, reply.body,
-                                 static_cast<QHttpServerResponse::StatusCode>(reply.status));
-    if (reply.location) {
-        response.addHeader("Location", reply.location->toUtf8());
+    return {.bodyLimit = bodyLimitOf(head)};
+}
+
+void FloorHttp::upgrade(QTcpSocket* socket) {
+    // The WebSocket server reads the handshake, which the screen has already let through.
+    webSockets_.handleConnection(socket);
+}
+
+void FloorHttp::handle(HttpConnection& connection, const HttpRequest& request) {
+    if (replyLater(connection, request)) {
+        return;
     }
-    if (reply.refresh) {
-        response.addHeader("Refresh", "0; url=" + reply.refresh->toUtf8());
+    connection.sendReply(toHttp(route(request)));
+    connection.finish();
+}
+
+bool FloorHttp::replyLater(HttpConnection& connection, const HttpRequest& request) {
+    if (!isPost(request) || !request.path.startsWith("/rpc/")) {
+        return false;
     }
-    response.addHeader("Cache-Control", "no-store");
-    response.write(makeResponder(request, socket));
+    const QStringList parts = QString::fromUtf8(request.path.mid(5)).split(u'/');
+    if (parts.size() != 2 || !RpcService::repliesLater(parts[0], parts[1])) {
+        return false;
+    }
+    // The connection is kept until the work is done; one closed meanwhile drops the reply.
+    QPointer<HttpConnection> alive(&connection);
+    server_.rpc().handleLater(rpcRequest(request, parts), [alive](const RpcReply& reply) {
+        if (!alive || !alive->isOpen()) {
+            return false;
+        }
+        alive->sendReply(toHttp(fromRpc(reply)));
+        alive->finish();
+        return true;
+    });
     return true;
 }
 
-PageReply FloorHttp::route(const QHttpServerRequest& request) {
-    const QString path = request.url().path();
-    const Fields query = parseFields(request.url().query(QUrl::FullyEncoded).toUtf8());
+PageReply FloorHttp::route(const HttpRequest& request) {
+    const QString path = QString::fromUtf8(request.path);
+    const Fields query = parseFields(request.rawQuery());
     IdentityProviders& identity = server_.state().identity;
     if (path.startsWith(u"/rpc/")) {
         const QStringList parts = path.mid(5).split(u'/');
         if (parts.size() != 2 || !isPost(request)) {
             return textPage(404, QStringLiteral("RPC calls are POST rpc/<endpoint>/<method>."));
         }
-        return fromRpc(server_.rpc().handle(RpcRequest{
-            .endpoint = parts[0],
-            .method = parts[1],
-            .bearerToken = bearerOf(request),
-            .idempotencyKey = headerValue(request, "idempotency-key"),
-            .body = request.body(),
-        }));
+        return fromRpc(server_.rpc().handle(rpcRequest(request, parts)));
     }
     if (path == u"/login/oauth/authorize") {
         return identity.gitHubAuthorize(query);
@@ -150,18 +178,18 @@ PageReply FloorHttp::route(const QHttpServerRequest& request) {
         return identity.googleAuthorize(query);
     }
     if (path == u"/token" && isPost(request)) {
-        return identity.googleToken(parseFields(request.body()));
+        return identity.googleToken(parseFields(request.body));
     }
     if (path == u"/auth/authorize") {
         return identity.appleAuthorize(query);
     }
     if (path == u"/auth/apple/callback") {
-        return identity.appleCallback(isPost(request) ? parseFields(request.body()) : query);
+        return identity.appleCallback(isPost(request) ? parseFields(request.body) : query);
     }
     if (path == u"/auth/openrouter") {
         // The product web site's page behind the AI gateway's authorisation: it hands the
         // gateway's answer (code or error, and the state) to the app unchanged.
-        const QString rawQuery = request.url().query(QUrl::FullyEncoded);
+        const QString rawQuery = QString::fromUtf8(request.rawQuery());
         const QString appUrl = QStringLiteral("plovermint://auth/callback") +
                                (rawQuery.isEmpty() ? QString() : QStringLiteral("?") + rawQuery);
         if (query.contains("code")) {

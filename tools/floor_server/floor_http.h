@@ -1,34 +1,48 @@
 #pragma once
 
-#include <QAbstractHttpServer>
-
-#include <functional>
+#include <QObject>
+#include <QWebSocketServer>
 
 #include "floor_server/identity_providers.h"
+#include "tool_support/http_listener.h"
+
+class QTcpSocket;
 
 namespace pm::floor {
 
 class FloorServer;
 
-// The HTTP side of the floor server: every request goes to one handler that routes by path.
-class FloorHttp final : public QAbstractHttpServer {
+// The HTTP side of the floor server on its port of 127.0.0.1: every request meets the checks of
+// a local server first (its Host and Origin, the run's secret for the control endpoint, the
+// limits of its head and body), then goes to one handler that routes by path; a WebSocket
+// handshake at "v2/stream" is handed on to the stream.
+class FloorHttp final : public QObject {
     Q_OBJECT
 
   public:
-    explicit FloorHttp(FloorServer& server);
+    FloorHttp(FloorServer& server, const tools::ServerLimits& limits = {});
+    ~FloorHttp() override;
 
+    // Listens on 127.0.0.1 (0: a free port); the port, or 0 when it cannot.
+    quint16 listen(quint16 port);
+    tools::ConnectionGate& gate() { return listener_.gate(); }
+
+    // What becomes of a request once its head is in: refused, handed on to the stream, or read
+    // on with the body its route needs at most.
+    tools::HttpConnection::Screening screen(const tools::HttpRequest& head) const;
     // The control endpoint's action ("/control/<action>"), with the request's method and query.
     PageReply control(const QString& action, bool post, const Fields& query);
 
-  protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
-
   private:
-    PageReply route(const QHttpServerRequest& request);
+    void handle(tools::HttpConnection& connection, const tools::HttpRequest& request);
+    bool replyLater(tools::HttpConnection& connection, const tools::HttpRequest& request);
+    void upgrade(QTcpSocket* socket);
+    PageReply route(const tools::HttpRequest& request);
     PageReply versions() const;
 
     FloorServer& server_;
+    tools::HttpListener listener_;
+    QWebSocketServer webSockets_;
 };
 
 }  // namespace pm::floor

@@ -1,6 +1,7 @@
 // The methods of a trader's identity and settings, preferences, the floor chat and listings.
 #include "floor_server/floor_errors.h"
 #include "floor_server/floor_methods.h"
+#include "floor_server/strategy_live.h"
 #include "floor_server/stream_server.h"
 
 namespace pm::floor {
@@ -27,6 +28,10 @@ bool delistContract(FloorState& state, StreamServer& stream, const QString& symb
     const std::int64_t now = state.clock.nowMilliseconds();
     const std::int64_t last = state.market.lastTicks(symbol);
     state.accounts.settle(symbol, last, now);
+    // The bots that held it hold it no more.
+    for (const QUuid& trader : state.strategy.bots().keys()) {
+        reconcileBot(state, trader, now);
+    }
     state.catalog.delist(symbol);
     stream.delisted(symbol, last);
     api::ChatItemWire item;

@@ -26,10 +26,15 @@ FloorOptions parseFloorOptions(const QStringList& arguments) {
         valueOption("start-time-ms", "Start of the stepped clock (ms since the epoch).", "0"),
         valueOption("history-days", "Days of one-minute bars made at start.",
                     number(defaults.historyDays)),
-        valueOption("history-file",
-                    "JSON of minute bars per contract, used instead of made ones.", ""),
+        valueOption("history-file", "JSON of minute bars per contract, used instead of made ones.",
+                    ""),
         valueOption("data-dir", "Folder of contracts.json.", PLOVERMINT_FLOOR_DATA_DIR),
-        valueOption("approve-as", "Trader name the authorize pages approve without asking.", ""),
+        valueOption("secret-file",
+                    "File of the run's secret: the authorize pages approve a name only for the "
+                    "run's program, and the control endpoint wants it.",
+                    ""),
+        valueOption("approve-as", "Trader name the authorize pages approve without asking (tests).",
+                    ""),
         QCommandLineOption("listing-admin",
                            "A trader who administers listings, as provider:name (github:ann); "
                            "may be given more than once.",
@@ -77,6 +82,7 @@ FloorOptions parseFloorOptions(const QStringList& arguments) {
     options.historyDays = static_cast<int>(integerOption(parser, "history-days", 0, 365));
     options.dataDir = parser.value("data-dir");
     options.historyFile = parser.value("history-file");
+    options.runSecret = tools::secretFileOption(parser, QStringLiteral("secret-file"));
     if (!parser.value("approve-as").isEmpty()) {
         options.approveAs = parser.value("approve-as");
     }

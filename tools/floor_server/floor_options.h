@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "tool_support/server_guard.h"
+
 namespace pm::floor {
 
 // Faults the stream can inject so that clients' recovery paths can be exercised. Counts are per
@@ -26,9 +28,12 @@ struct FloorOptions {
     std::int64_t startTimeMs = 0;  // the stepped clock's start; 0: now
     int historyDays = 30;
     QString historyFile;  // minute bars per contract instead of made ones
-    QString dataDir;  // holds contracts.json
+    QString dataDir;      // holds contracts.json
 
-    // Sign-in.
+    // Sign-in. The authorize pages approve a trader's name only for an address the run's
+    // program vouched for with the run's secret (which the control endpoint wants too), or, on a
+    // server for tests, at once as `approveAs`; with neither they approve no one.
+    QByteArray runSecret;              // empty: no run (and the control endpoint is closed)
     std::optional<QString> approveAs;  // the trader name the authorize pages approve at once
     QStringList listingAdmins;         // "provider:name" of the traders who administer listings
     std::int64_t accessTokenLifetimeSeconds = 900;
@@ -53,6 +58,8 @@ struct FloorOptions {
     // State file: empty keeps the state in memory only.
     QString stateFile;
     int stateSaveSeconds = 30;  // cadence of saving, on the server's clock
+
+    tools::ServerLimits limits;
 };
 
 // The options of the command line (QCommandLineParser; --help lists them). Fails with a message

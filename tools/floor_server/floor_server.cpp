@@ -1,7 +1,6 @@
 #include "floor_server/floor_server.h"
 #include "floor_server/strategy_live.h"
 
-#include <QHostAddress>
 #include <QWebSocket>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include "floor_server/floor_state_file.h"
 #include "floor_server/rpc_service.h"
 #include "floor_server/stream_server.h"
+#include "tool_support/state_saves.h"
 
 namespace pm::floor {
 
@@ -25,9 +25,9 @@ FloorServer::FloorServer(FloorOptions options, QObject* parent) : QObject(parent
     } else {
         clock_ = &core::Clock::system();
     }
-    http_ = std::make_unique<FloorHttp>(*this);
+    http_ = std::make_unique<FloorHttp>(*this, options.limits);
     // Loopback only: the server hands out tokens over plain http and ws.
-    port_ = http_->listen(QHostAddress::LocalHost, options.port);
+    port_ = http_->listen(options.port);
     if (port_ == 0) {
         throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options.port));
     }
@@ -38,24 +38,25 @@ FloorServer::FloorServer(FloorOptions options, QObject* parent) : QObject(parent
     state_->noteRankMoves(clock_->nowMilliseconds());
     stream_ = std::make_unique<StreamServer>(*state_);
     rpc_ = std::make_unique<RpcService>(*state_, *stream_);
-    connect(http_.get(), &QAbstractHttpServer::newWebSocketConnection, this, [this] {
-        while (http_->hasPendingWebSocketConnections()) {
-            stream_->accept(http_->nextPendingWebSocketConnection());
-        }
+    // A welcomed stream socket has what it came for: never closed to make room for another.
+    stream_->setOnWelcomed([this](const QWebSocket& socket) {
+        http_->gate().settlePeer(socket.peerAddress(), socket.peerPort());
     });
     stepTimer_ =
         clock_->periodic(std::chrono::milliseconds(FloorMarket::kStepMs), [this] { step(); });
     if (stateFile_) {
-        saveTimer_ = clock_->periodic(std::chrono::seconds(state_->options.stateSaveSeconds),
-                                      [this] { saveState(); });
+        saves_ = std::make_unique<tools::StateSaves>(
+            *clock_, std::chrono::seconds(state_->options.stateSaveSeconds),
+            [this] { return saveState(); });
+        state_->setChangeListener([this] { saves_->changed(); });
     }
 }
 
 FloorServer::~FloorServer() {
     stepTimer_.cancel();
-    saveTimer_.cancel();
-    if (!stopped_) {
-        saveState();
+    state_->setChangeListener({});
+    if (!stopped_ && saves_) {
+        saves_->saveNow();
     }
 }
 
@@ -106,12 +107,12 @@ void FloorServer::step() {
     stream_->publish(steps);
 }
 
-void FloorServer::shutdown() {
+bool FloorServer::shutdown() {
     stepTimer_.cancel();
-    saveTimer_.cancel();
-    saveState();
+    const bool saved = !saves_ || saves_->saveNow();
     stopped_ = true;
     stream_->closeAll(api::PbCloseReason::serverRestart, QStringLiteral("server stopping"));
+    return saved;
 }
 
 }  // namespace pm::floor

@@ -15,6 +15,13 @@ struct FloorState;
 class RpcService;
 class StateFile;
 class StreamServer;
+}  // namespace pm::floor
+
+namespace pm::tools {
+class StateSaves;
+}  // namespace pm::tools
+
+namespace pm::floor {
 
 // The local floor server: HTTP (RPC, the provider pages, the versions feed, the control
 // endpoint) and the live stream on one port of 127.0.0.1, and the market stepping four times a
@@ -40,10 +47,11 @@ class FloorServer : public QObject {
 
     // One market step now (the timer's work).
     void step();
-    // Saves the state file (when there is one) and says serverRestart to every socket.
-    void shutdown();
-    // Writes the state file now; false when there is none or it could not be written (said on
-    // stderr).
+    // Saves the state file (when there is one) for the last time and says serverRestart to every
+    // socket. Whether the state file, when there is one, was written.
+    bool shutdown();
+    // Writes the state file now (also every --state-save-seconds, and within a second of a
+    // trader's change); false when there is none or it could not be written (said on stderr).
     bool saveState();
 
   private:
@@ -59,7 +67,7 @@ class FloorServer : public QObject {
     std::unique_ptr<RpcService> rpc_;
     core::Timer stepTimer_;
     std::unique_ptr<StateFile> stateFile_;
-    core::Timer saveTimer_;
+    std::unique_ptr<tools::StateSaves> saves_;
     bool stopped_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "floor_server/floor_standings.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "floor_server/floor_errors.h"
 #include "floor_server/floor_shared.h"
@@ -14,9 +15,9 @@ constexpr std::int64_t kProfileDays = 30;
 
 // How a simulated trader decides.
 enum class Rule {
-    trend,  // goes with the last move and holds a while
-    fade,   // goes against the last move, out at the next look
-    coin,   // a coin decides the side; out after a few looks
+    trend,  // goes with the last move; cuts a loss of twice the round trip
+    fade,   // goes against the last move
+    coin,   // a coin decides the side
 };
 
 struct SimCharacter {
@@ -26,11 +27,15 @@ struct SimCharacter {
 };
 
 constexpr SimCharacter kSims[] = {
-    {"sim-trend", Rule::trend, 6},
-    {"sim-fader", Rule::fade, 1},
-    {"sim-coin", Rule::coin, 3},
-    {"sim-swing", Rule::trend, 12},
+    {"sim-trend", Rule::trend, 30},  // five minutes
+    {"sim-fader", Rule::fade, 12},   // two
+    {"sim-coin", Rule::coin, 18},    // three
+    {"sim-swing", Rule::trend, 90},  // a quarter of an hour
 };
+
+// A contract is worth a simulated trader's while when its usual move over the holding time is
+// at least this many round trips.
+constexpr double kMoveOverCost = 3.0;
 
 // Simulated traders have ids of their own, the same on every run.
 QUuid simId(const char* handle) {
@@ -62,8 +67,8 @@ struct FloorStandings::Sim {
 
 FloorStandings::FloorStandings(const AuthStore& auth, FloorAccounts& accounts,
                                const CatalogStore& catalog, const FloorMarket& market,
-                               std::uint32_t seed)
-    : auth_(auth), accounts_(accounts), catalog_(catalog), market_(market) {
+                               std::uint32_t seed, double speed)
+    : auth_(auth), accounts_(accounts), catalog_(catalog), market_(market), speed_(speed) {
     int index = 0;
     for (const SimCharacter& character : kSims) {
         auto sim = std::make_unique<Sim>();
@@ -96,6 +101,30 @@ void FloorStandings::step(std::int64_t nowMs) {
     }
 }
 
+double FloorStandings::roundTripCost(const QString& symbol) const {
+    const ContractTerms* terms = catalog_.find(symbol);
+    return terms == nullptr ? 0 : 2 * terms->wire.feePerSide + terms->wire.tickSize;
+}
+
+std::vector<QString> FloorStandings::worthTrading(const Sim& sim) const {
+    const double holdDays = static_cast<double>(sim.holdLooks) * kLookEverySteps *
+                            static_cast<double>(FloorMarket::kStepMs) / kDayMs;
+    std::vector<QString> out;
+    for (const ContractTerms& terms : catalog_.contracts()) {
+        const QString& symbol = terms.wire.symbol;
+        if (!terms.listed || !market_.has(symbol)) {
+            continue;
+        }
+        const double price = static_cast<double>(market_.lastTicks(symbol)) * terms.wire.tickSize;
+        const double move =
+            terms.dailyVolatility * std::sqrt(std::max(0.0, speed_) * holdDays) * price;
+        if (move >= kMoveOverCost * roundTripCost(symbol) && move > 0) {
+            out.push_back(symbol);
+        }
+    }
+    return out;
+}
+
 void FloorStandings::act(Sim& sim, std::int64_t nowMs) {
     // What it holds, as the account says (after a restart too).
     const api::AccountStateWire account = accounts_.state(sim.id);
@@ -109,27 +138,31 @@ void FloorStandings::act(Sim& sim, std::int64_t nowMs) {
     }
     try {
         if (held != nullptr) {
-            const std::int64_t last = market_.lastTicks(sim.symbol);
-            const bool movedAgainst =
-                held->netQty > 0 ? last < sim.lastSeenTicks : last > sim.lastSeenTicks;
-            sim.lastSeenTicks = last;
+            // Its result if it closed now, at the touch it would close at, after both fees.
+            const ContractTerms* terms = catalog_.find(sim.symbol);
+            const api::PbQuote touch = market_.quote(sim.symbol);
+            const double tick = terms != nullptr ? terms->wire.tickSize : 1;
+            const double exit =
+                static_cast<double>(held->netQty > 0 ? touch.bid : touch.ask) * tick;
+            const double qty = std::abs(held->netQty);
+            const double fees = terms != nullptr ? 2 * qty * terms->wire.feePerSide : 0;
+            const double result = (exit - held->avgPrice) * held->netQty - fees;
+            sim.lastSeenTicks = market_.lastTicks(sim.symbol);
             ++sim.looksHeld;
-            if (sim.looksHeld >= sim.holdLooks || (sim.rule == Rule::trend && movedAgainst)) {
+            const bool cutsLoss =
+                sim.rule == Rule::trend && result < -2 * qty * roundTripCost(sim.symbol);
+            if (result > 0 || sim.looksHeld >= sim.holdLooks || cutsLoss) {
                 accounts_.flatten(sim.id, sim.symbol, nowMs);
                 sim.looksHeld = 0;
             }
             return;
         }
-        std::vector<QString> listed;
-        for (const ContractTerms& terms : catalog_.contracts()) {
-            if (terms.listed && market_.has(terms.wire.symbol)) {
-                listed.push_back(terms.wire.symbol);
-            }
-        }
+        const std::vector<QString> listed = worthTrading(sim);
         if (listed.empty()) {
-            return;
+            return;  // nothing moves enough to pay for its fees
         }
-        if (sim.symbol.isEmpty() || !market_.has(sim.symbol) || sim.random->nextInt(4) == 0) {
+        if (std::find(listed.begin(), listed.end(), sim.symbol) == listed.end() ||
+            sim.random->nextInt(4) == 0) {
             sim.symbol = listed[sim.random->nextInt(listed.size())];
             sim.lastSeenTicks = market_.lastTicks(sim.symbol);
             return;  // it watches a new contract for one look first

@@ -24,8 +24,9 @@ namespace pm::floor {
 // give the same standings.
 class FloorStandings {
   public:
+    // `speed` is the floor's (its volatility grows with the square root of it).
     FloorStandings(const AuthStore& auth, FloorAccounts& accounts, const CatalogStore& catalog,
-                   const FloorMarket& market, std::uint32_t seed);
+                   const FloorMarket& market, std::uint32_t seed, double speed = 1.0);
     ~FloorStandings();
 
     // After a market step: the simulated traders whose turn it is look at the floor and act.
@@ -68,11 +69,18 @@ class FloorStandings {
     std::vector<api::LeaderRow> ranked(const QUuid& caller, api::LeaderPeriod period,
                                        std::int64_t nowMs) const;
     void act(Sim& sim, std::int64_t nowMs);
+    // The contracts whose usual move over the simulated trader's holding time is at least three
+    // times what a round trip costs (the fees of both sides and a tick of spread): the only ones in
+    // which it can win after fees.
+    std::vector<QString> worthTrading(const Sim& sim) const;
+    // A contract's round trip per contract, in price units: both fees and a tick of spread.
+    double roundTripCost(const QString& symbol) const;
 
     const AuthStore& auth_;
     FloorAccounts& accounts_;
     const CatalogStore& catalog_;
     const FloorMarket& market_;
+    double speed_ = 1.0;
     std::vector<std::unique_ptr<Sim>> sims_;
     std::int64_t steps_ = 0;
 };

@@ -26,29 +26,67 @@ FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUr
                                 : readHistoryFile(options.historyFile, catalog)},
              clock.nowMilliseconds()),
       accounts(catalog, market, std::max(1, options.historyDays)),
-      standings(auth, accounts, catalog, market, options.seed),
+      standings(auth, accounts, catalog, market, options.seed, options.speed),
       traderIdentity(auth, options.listingAdmins),
       chat(auth, catalog, market, FloorChat::Options{.seed = options.seed, .speed = options.speed}),
       listings(catalog, market, clock,
                QDir(options.dataDir).filePath(QStringLiteral("repositories.json"))),
       strategy(options.strategyLaunched),
       push(auth, traderIdentity, catalog, prefs) {
-    // The simulated traders who trade also talk, and their names are taken.
+    // The simulated traders who trade also talk, and their names are taken. What they say of
+    // their own trades is what their accounts hold.
     for (const FloorStandings::Simulated& sim : standings.simulated()) {
         chat.addSimulated(sim.id, sim.handle);
         traderIdentity.reserve(sim.handle);
     }
+    chat.setSimulatedDoing([this](const QUuid& trader) { return simulatedDoing(trader); });
     // The room hears of the fills of traders who share them; the accounts know nothing of it.
     accounts.setFillListener([this](const FillNotice& fill) {
+        // A trader's fill (a resting order, a bracket, a bot's); the simulated traders' are
+        // kept at the interval.
+        if (auth.trader(fill.trader) != nullptr) {
+            changed();
+        }
         chat.postFill(fill);
         push.onFill(fill);
         if (fill.cause == FillNotice::Cause::liquidation) {
             pauseBotForLiquidation(*this, fill.trader, fill.atMs);
         }
+        // A bot's position that a leg or the exchange closed is no longer the bot's, whatever
+        // state the bot is in; its own orders settle their holdings themselves.
+        if (fill.strategy && fill.closed && fill.cause != FillNotice::Cause::order) {
+            reconcileBot(*this, fill.trader, fill.atMs);
+        }
         if (fill.closed) {
             noteRankMoves(fill.atMs);
         }
     });
+}
+
+SimulatedTrader FloorState::simulatedDoing(const QUuid& trader) const {
+    SimulatedTrader doing;
+    for (const api::PositionWire& position : accounts.state(trader).positions) {
+        if (position.netQty == 0) {
+            continue;
+        }
+        std::int64_t opened = 0;
+        for (const api::PositionLotWire& lot :
+             position.lots.value_or(std::vector<api::PositionLotWire>{})) {
+            opened = std::max(opened, lot.openedAtMs);
+        }
+        doing.holding = SimulatedTrader::Holding{.symbol = position.symbol,
+                                                 .isLong = position.netQty > 0,
+                                                 .entryPrice = position.avgPrice,
+                                                 .openedAtMs = opened};
+        break;
+    }
+    const std::vector<FloorLedger::Trade>& trades = accounts.ledger().tradesOf(trader);
+    if (!trades.empty()) {
+        doing.lastClosed = SimulatedTrader::Closed{.symbol = trades.back().symbol,
+                                                   .won = trades.back().net() > 0,
+                                                   .closedAtMs = trades.back().closedAtMs()};
+    }
+    return doing;
 }
 
 void FloorState::addStateSections(StateFile& file) {

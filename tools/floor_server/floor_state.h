@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -46,6 +47,14 @@ struct FloorState {
 
     // Registers the stores' sections of the state file, one per store that keeps state.
     void addStateSections(StateFile& file);
+    // A trader changed what the state file keeps (a sign-in, a name, an order, a fill, a bot):
+    // the server saves soon, so that a kill does not lose it.
+    void changed() const {
+        if (changed_) {
+            changed_();
+        }
+    }
+    void setChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
 
     // Compares today's top ten with the last look and posts the room's rank moves; the first
     // look of a day (and of the server) only records the board.
@@ -53,12 +62,16 @@ struct FloorState {
 
     static constexpr std::int64_t kRankedRows = 10;
 
+    // What a simulated trader holds and last closed, as its account has it.
+    SimulatedTrader simulatedDoing(const QUuid& trader) const;
+
   private:
     struct TopTen {
         std::int64_t dayStartMs = 0;
         std::vector<api::LeaderRow> rows;  // best first
     };
     std::optional<TopTen> topToday_;
+    std::function<void()> changed_;
 };
 
 }  // namespace pm::floor

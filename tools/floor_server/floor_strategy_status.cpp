@@ -76,8 +76,11 @@ api::StrategyStatusWire strategyStatusOf(const FloorState& state, const QUuid& t
     // The bot's own figures: the trader's trades by hand move none of them.
     wire.equity = botEquity(state, trader);
     wire.todayPnl = botDayPnl(state, trader);
+    // The symbols the bot holds: its holdings whose positions are still its own.
     for (const auto& [symbol, holding] : bot->holdings) {
-        wire.locked.push_back(symbol);
+        if (state.accounts.tagOf(trader, symbol)) {
+            wire.locked.push_back(symbol);
+        }
     }
     if (bot->active()) {
         wire.tradingVersion = bot->tradingVersion;

@@ -5,6 +5,7 @@
 #include <QMessageAuthenticationCode>
 
 #include "core/random.h"
+#include "tool_support/server_guard.h"
 
 namespace pm::floor {
 
@@ -84,6 +85,18 @@ QString html(const QString& text) {
     return text.toHtmlEscaped();
 }
 
+PageReply refusedPage(const QString& text) {
+    PageReply reply;
+    reply.status = 403;
+    reply.body = QStringLiteral(
+                     "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>"
+                     "Sign-in refused</title></head>\n<body><h1>Sign-in refused</h1>\n"
+                     "<p id=\"refused\">%1</p>\n</body></html>\n")
+                     .arg(html(text))
+                     .toUtf8();
+    return reply;
+}
+
 }  // namespace
 
 Fields parseFields(QByteArrayView encodedFields) {
@@ -103,16 +116,36 @@ Fields parseFields(QByteArrayView encodedFields) {
     return fields;
 }
 
+// The script closes the tab once the trader comes back to it from PloverMint (the window lost the
+// focus to the program or to the browser's question whether to open it, and has it again): by
+// then the address has gone to the program. Browsers let a page close only a tab that a script
+// opened or that holds no other page, so elsewhere it says that the tab can be closed.
+constexpr char kCloseWhenBack[] =
+    "<script>\n"
+    "(function () {\n"
+    "  var away = false;\n"
+    "  window.addEventListener(\"blur\", function () { away = true; });\n"
+    "  window.addEventListener(\"focus\", function () {\n"
+    "    if (!away) return;\n"
+    "    setTimeout(function () {\n"
+    "      window.close();\n"
+    "      document.getElementById(\"next\").textContent =\n"
+    "        \"PloverMint has taken it from here. You can close this tab.\";\n"
+    "    }, 300);\n"
+    "  });\n"
+    "})();\n"
+    "</script>\n";
+
 PageReply handOffPage(const QString& appUrl, const QString& title, const QString& text) {
     PageReply reply;
     reply.refresh = appUrl;
     reply.body = QStringLiteral(
                      "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>"
-                     "</head>\n<body><h1>%1</h1>\n<p id=\"done\">%2</p>\n<p>You can return to "
-                     "PloverMint now and close this tab. If your browser asks whether to open "
-                     "PloverMint, allow it, or <a href=\"%3\">open PloverMint</a>.</p>\n"
+                     "</head>\n<body><h1>%1</h1>\n<p id=\"done\">%2</p>\n<p id=\"next\">You can "
+                     "return to PloverMint now and close this tab. If your browser asks whether to "
+                     "open PloverMint, allow it, or <a href=\"%3\">open PloverMint</a>.</p>\n%4"
                      "</body></html>\n")
-                     .arg(html(title), html(text), html(appUrl))
+                     .arg(html(title), html(text), html(appUrl), QLatin1String(kCloseWhenBack))
                      .toUtf8();
     return reply;
 }
@@ -164,13 +197,48 @@ std::optional<IdentityProviders::Grant> IdentityProviders::takeCode(const QStrin
     return grant;
 }
 
+std::optional<PageReply> IdentityProviders::refuseUnvouched(const Fields& query,
+                                                            const QString& subject) const {
+    if (options_.approveAs) {
+        return std::nullopt;
+    }
+    if (options_.runSecret.isEmpty()) {
+        return refusedPage(QStringLiteral(
+            "This floor server approves no sign-in: it was started without the run's secret "
+            "(--secret-file) and without --approve-as. Start it with scripts/run.sh."));
+    }
+    if (!tools::provesRun(options_.runSecret, subject,
+                          query.value(QLatin1String(tools::kRunProofField)))) {
+        return refusedPage(QStringLiteral(
+            "This page signs in only for PloverMint of this run, which did not open it. Start "
+            "the sign-in again from the PloverMint window."));
+    }
+    return std::nullopt;
+}
+
+bool IdentityProviders::takeApproval(const QString& subject) {
+    if (options_.approveAs) {
+        return true;
+    }
+    std::erase_if(approved_, [this](const auto& entry) { return entry.second <= now(); });
+    return approved_.emplace(subject, now() + kCodeLifetimeMs).second;
+}
+
 PageReply IdentityProviders::approveOrAsk(
-    const QString& title, const Fields& query, const QString& path,
+    const QString& title, const Fields& query, const QString& path, const QString& subject,
     const std::function<PageReply(const QString& trader)>& approve) {
+    if (std::optional<PageReply> refused = refuseUnvouched(query, subject)) {
+        return *refused;
+    }
     const QString given = query.value(QStringLiteral("trader")).trimmed();
     if (!given.isEmpty()) {
         if (given.size() > kMaxTraderNameLength) {
             return textPage(400, QStringLiteral("A trader name has at most 40 characters."));
+        }
+        if (!takeApproval(subject)) {
+            return refusedPage(
+                QStringLiteral("This sign-in was answered already. Start it again "
+                               "from the PloverMint window."));
         }
         // The trader answered the form in a browser: end there on a page that says so.
         PageReply reply = approve(given);
@@ -258,12 +326,13 @@ PageReply IdentityProviders::authorizeWithCode(const QString& provider, const QS
         return oauthError(redirectUri, query, "invalid_request",
                           "PKCE with code_challenge_method S256 is required");
     }
-    return approveOrAsk(title, query, path, [&](const QString& trader) {
+    const QString challenge = query.value("code_challenge");
+    const auto approve = [&](const QString& trader) {
         const QString code = newCode(Grant{
             .provider = provider,
             .clientId = clientId,
             .redirectUri = redirectUri,
-            .challenge = query.value("code_challenge"),
+            .challenge = challenge,
             .subject = trader,
         });
         std::vector<std::pair<QString, QString>> fields{{"code", code}};
@@ -271,7 +340,8 @@ PageReply IdentityProviders::authorizeWithCode(const QString& provider, const QS
             fields.emplace_back("state", query.value("state"));
         }
         return redirectTo(withQuery(redirectUri, fields));
-    });
+    };
+    return approveOrAsk(title, query, path, challenge, approve);
 }
 
 PageReply IdentityProviders::googleToken(const Fields& form) {
@@ -343,7 +413,7 @@ PageReply IdentityProviders::appleAuthorize(const Fields& query) {
     }
     return approveOrAsk(
         QStringLiteral("Sign in with Apple (local)"), query, QStringLiteral("/auth/authorize"),
-        [&](const QString& trader) {
+        query.value("state"), [&](const QString& trader) {
             const std::int64_t nowSeconds = now() / 1000;
             const QString subject = QStringLiteral("apple-") + trader;
             const QString idToken = signedToken(QJsonObject{

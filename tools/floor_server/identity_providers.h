@@ -34,8 +34,10 @@ struct PageReply {
 
 // The last page a browser shows of a sign-in: it says what happened and that the trader can go
 // back to the app, and hands `appUrl` (the app's own scheme) to the app as it is shown, with a
-// link for a browser that asks first. A redirect straight to the app's scheme would leave the
-// browser on the page before it, as if nothing had happened.
+// link for a browser that asks first. When the trader comes back to it, the tab closes itself
+// where the browser lets a page do that, else the page says that it can be closed. A redirect
+// straight to the app's scheme would leave the browser on the page before it, as if nothing had
+// happened.
 PageReply handOffPage(const QString& appUrl, const QString& title, const QString& text);
 
 // Who a provider vouches for once its proof checks out.
@@ -51,6 +53,11 @@ struct Identity {
 // product's callback page turns into "plovermint://auth?..." with the posted fields as query
 // parameters. Codes are one-time, short-lived and bound to the client, the redirect address and
 // the PKCE challenge. The ID tokens are JWTs signed with a key of this process (HS256).
+//
+// A page approves a trader's name only where the run's program opened it: its address carries
+// the program's proof (the run's secret's keyed digest of the request's PKCE challenge, or of
+// Apple's state), good for one approval. A server for tests (--approve-as) approves every name
+// asked, and its own at once; a server with neither approves none.
 class IdentityProviders {
   public:
     IdentityProviders(core::Clock& clock, const FloorOptions& options, QUrl serverUrl);
@@ -84,8 +91,15 @@ class IdentityProviders {
         std::int64_t expiresMs = 0;
     };
 
+    // `subject`: what the program's proof is a digest of.
     PageReply approveOrAsk(const QString& title, const Fields& query, const QString& path,
+                           const QString& subject,
                            const std::function<PageReply(const QString& trader)>& approve);
+    // The refusal page of a request the run's program did not vouch for; none when it did (or
+    // the server is one for tests).
+    std::optional<PageReply> refuseUnvouched(const Fields& query, const QString& subject) const;
+    // Takes up a vouched request's one approval; false when it had it already.
+    bool takeApproval(const QString& subject);
     // The steps an authorization-code request with PKCE shares once its client and redirect
     // address are accepted: the response type, the S256 challenge, then the approval, which
     // redirects with a one-time code bound to the challenge (and the state, unchanged).
@@ -103,6 +117,8 @@ class IdentityProviders {
     QUrl serverUrl_;
     QByteArray signingKey_;
     std::unordered_map<QString, Grant, core::KeyHash> codes_;
+    // Subjects of vouched requests approved, until their proofs could not bring a code anyway.
+    std::unordered_map<QString, std::int64_t, core::KeyHash> approved_;
     std::unordered_map<QString, QString, core::KeyHash> googleAccessTokens_;  // token -> subject
 };
 

@@ -91,6 +91,9 @@ RpcReply RpcService::run(const RpcRequest& request, const api::ServerRoute& rout
     try {
         QByteArray body = route.invoke(methods, request.body);
         ++runs_[request.endpoint + u'.' + request.method];
+        if (route.change) {
+            state_.changed();
+        }
         return RpcReply{200, "application/x-protobuf", std::move(body)};
     } catch (const Refusal& refused) {
         ++runs_[request.endpoint + u'.' + request.method];
@@ -253,6 +256,7 @@ void RpcService::handleLater(const RpcRequest& request, Done done) {
     const QUuid traderId = trader->id;
     const std::int64_t countedAtMs = job->countedAtMs;
     backtests_.start(job, [this, finish, traderId, countedAtMs](const BacktestResult& result) {
+        state_.changed();  // the run counts toward the trader's hour, or no longer
         const bool delivered =
             finish(result.ok ? RpcReply{200, "application/x-protobuf", result.body}
                              : errorReply(400, QStringLiteral("StrategyRefusedException"),

@@ -315,6 +315,9 @@ BacktestOutcome runBacktest(const BacktestSnapshot& s,
     report.fillVolumePercent = kBacktestFillVolumePercent;
     report.simulated = s.simulated;
     report.history = s.history;
+    // A drawdown is the fall from the highest equity since the test began: the held-back days'
+    // largest one counts from a peak of the earlier history too, so the larger of the two
+    // periods' drawdowns is the whole test's.
     double peak = s.startEquity, drawEarlier = 0, drawHeld = 0;
     double splitEquity = s.startEquity, splitHold = s.startEquity;
     // The minutes from the first to the one before the end: a rebalance due at the first
@@ -331,11 +334,16 @@ BacktestOutcome runBacktest(const BacktestSnapshot& s,
         if (now == s.splitMs) {
             splitEquity = equity;
             splitHold = holdValue();
-            peak = equity;
         }
         peak = std::max(peak, equity);
-        double& draw = now <= s.splitMs ? drawEarlier : drawHeld;
-        draw = std::max(draw, peak > 0 ? 1 - equity / peak : 0);
+        const double draw = peak > 0 ? 1 - equity / peak : 0;
+        // The split's own minute ends the earlier history and begins the held-back days.
+        if (now <= s.splitMs) {
+            drawEarlier = std::max(drawEarlier, draw);
+        }
+        if (now >= s.splitMs) {
+            drawHeld = std::max(drawHeld, draw);
+        }
         if (now % kHourMs == 0 || now == s.toMs) {
             report.equity.push_back(
                 api::EquityPointWire{.timeMs = now, .equity = roundMoney(equity)});

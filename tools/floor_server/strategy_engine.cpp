@@ -28,9 +28,18 @@ int sideOf(std::int64_t qty) {
 }  // namespace
 
 double levelFrom(double entry, double offset, double tick) {
-    return tick > 0 ? api::priceOfTicks(std::llround((entry + offset) / tick), tick)
+    return tick > 0 ? api::priceOfTicks(clampedRound((entry + offset) / tick), tick)
                     : entry + offset;
 }
+
+namespace {
+
+// A distance a stop or target line gives: more than 0, and finite (an infinite one is no level).
+bool isDistance(const std::optional<double>& distance) {
+    return distance && *distance > 0 && std::isfinite(*distance);
+}
+
+}  // namespace
 
 StrategySettings StrategySettings::of(const sl::StrategyProgram& program) {
     StrategySettings s;
@@ -84,8 +93,8 @@ StrategySettings StrategySettings::of(const sl::StrategyProgram& program) {
                                                         : QString::number(minutes);
                 } else {
                     plan.distance = broker::TrailDistance::ticks;
-                    plan.startAfterTicks = static_cast<std::int64_t>(std::llround(t.after->value));
-                    plan.trailByTicks = static_cast<std::int64_t>(std::llround(t.by->value));
+                    plan.startAfterTicks = clampedRound(t.after->value);
+                    plan.trailByTicks = clampedRound(t.by->value);
                 }
                 s.trail = plan;
                 break;
@@ -171,7 +180,14 @@ std::int64_t StrategyEngine::exitAfterAtMs(const TraderBot::Holding& h) const {
 }
 
 void StrategyEngine::minute(TraderBot& bot, std::int64_t nowMs, bool rebalanceNow, bool manual) {
-    reconcile(bot, nowMs);
+    // The holdings as their fills stand: still there (or their entry still filling), or gone
+    // without the bot.
+    for (auto& [symbol, h] : bot.holdings) {
+        if (broker_.held(symbol) != 0 || broker_.working(symbol) != 0) {
+            settle(symbol, h);
+        }
+    }
+    dropGoneHoldings(bot, broker_, nowMs, strategy_.strategy.waitRebalances);
     if (killed(bot, nowMs)) {
         bot.lastCheckMs = nowMs;
         return;
@@ -184,26 +200,31 @@ void StrategyEngine::minute(TraderBot& bot, std::int64_t nowMs, bool rebalanceNo
     bot.lastCheckMs = nowMs;
 }
 
-// Positions that went without the bot (the stop leg, a liquidation, a delisting) are no longer
-// its holdings. The event says when the position went, not when the bot saw it go.
-void StrategyEngine::reconcile(TraderBot& bot, std::int64_t nowMs) {
+void dropGoneHoldings(TraderBot& bot, const StrategyBroker& broker, std::int64_t nowMs,
+                      std::optional<int> waitRebalances) {
     for (auto it = bot.holdings.begin(); it != bot.holdings.end();) {
-        if (broker_.held(it->first) != 0 || broker_.working(it->first) != 0) {
-            settle(it->first, it->second);  // still there, or its entry still filling
+        if (broker.held(it->first) != 0 || broker.working(it->first) != 0) {
             ++it;
             continue;
         }
+        // The event says when the position went, not when the bot saw it go.
         core::Json detail{{"symbol", text(it->first)}};
         std::int64_t atMs = nowMs;
-        if (const auto closed = broker_.closedWithoutBot(it->first, it->second.enteredAtMs)) {
+        QString kind = QStringLiteral("stop");
+        if (const auto closed = broker.closedWithoutBot(it->first, it->second.enteredAtMs)) {
             atMs = std::min(nowMs, closed->atMs);
+            if (closed->delisted) {
+                kind = QStringLiteral("exit");
+                detail["reason"] = "delisted";
+                detail["qty"] = closed->qty;
+            }
             detail["price"] = closed->price;
         } else if (it->second.stop) {
             detail["price"] = *it->second.stop;
         }
-        FloorStrategy::addEvent(bot, atMs, it->second.version, QStringLiteral("stop"), detail);
-        if (strategy_.strategy.waitRebalances) {
-            bot.waitLeft[it->first] = *strategy_.strategy.waitRebalances;
+        FloorStrategy::addEvent(bot, atMs, it->second.version, kind, detail);
+        if (waitRebalances) {
+            bot.waitLeft[it->first] = *waitRebalances;
         }
         it = bot.holdings.erase(it);
     }
@@ -522,13 +543,13 @@ std::optional<QString> StrategyEngine::enter(TraderBot& bot, const QString& symb
     const sl::Strategy& s = strategy_.strategy;
     if (s.stop) {
         if (const std::optional<double> distance = lineValue(symbol, *s.stop);
-            distance && *distance > 0) {
+            isDistance(distance)) {
             h.stopDistance = *distance;
         }
     }
     for (const sl::StrategyTarget& target : s.targets) {
         const std::optional<double> distance = lineValue(symbol, target.line);
-        h.targetDistances.push_back(distance && *distance > 0 ? distance : std::nullopt);
+        h.targetDistances.push_back(isDistance(distance) ? distance : std::nullopt);
     }
     TraderBot::Holding& held = bot.holdings[symbol] = std::move(h);
     if (held.stopDistance) {
@@ -554,21 +575,24 @@ StrategyEngine::Sized StrategyEngine::size(const QString& symbol, double share, 
     if (!price || *price <= 0) {
         return Sized{0, QStringLiteral("noPrice")};
     }
-    std::int64_t qty = 0;
+    double contracts = 0;
     if (const std::optional<double> risk = strategy_.settings.sizeRiskPercent) {
         const std::optional<double> distance =
             strategy_.strategy.stop ? lineValue(symbol, *strategy_.strategy.stop) : std::nullopt;
-        if (!distance || *distance <= 0) {
+        if (!isDistance(distance)) {
             return Sized{0, QStringLiteral("noStop")};
         }
-        qty = static_cast<std::int64_t>(std::floor(*risk / 100 * broker_.equity() / *distance));
+        contracts = *risk / 100 * broker_.equity() / *distance;
     } else {
-        qty = static_cast<std::int64_t>(std::floor(budget * share / *price));
+        contracts = budget * share / *price;
     }
-    if (qty <= 0) {
-        return Sized{0, QStringLiteral("noRoom")};
+    if (!(contracts >= 1)) {
+        return Sized{0, QStringLiteral("noRoom")};  // not one contract, or no number at all
     }
-    return Sized{qty, std::nullopt};
+    // A size past any position limit (a huge cap, a tiny stop distance) is clamped, not
+    // overflowed: the floor then refuses the order over its limit, as any such order.
+    return Sized{static_cast<std::int64_t>(std::floor(std::min(contracts, kMaxWhole))),
+                 std::nullopt};
 }
 
 namespace {

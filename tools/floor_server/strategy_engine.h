@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -33,10 +34,19 @@ struct StrategySettings {
     static StrategySettings of(const strategy_language::StrategyProgram& program);
 };
 
+// The largest count the engine makes a whole number of (2^53, where doubles stop being whole
+// numbers apart): quantities and ticks beyond it are clamped to it first, since converting a
+// double past a 64-bit integer's range is undefined. Nothing on the floor holds that much.
+inline constexpr double kMaxWhole = 9007199254740992.0;
+// `value` rounded to the nearest whole number within ±kMaxWhole; NaN reads 0.
+inline std::int64_t clampedRound(double value) {
+    return std::isnan(value) ? 0 : std::llround(std::clamp(value, -kMaxWhole, kMaxWhole));
+}
+
 // Levels and prices are compared in whole ticks of the contract: a price of 2,038.1 read from
 // 20,381 ticks of 0.1 touches a stop at 2,038.1, whatever the doubles' last digits say.
 inline std::int64_t ticksOf(double price, double tick) {
-    return tick > 0 ? std::llround(price / tick) : std::llround(price * 1e6);
+    return tick > 0 ? clampedRound(price / tick) : clampedRound(price * 1e6);
 }
 // Whether `price` has reached `level` on the side a long (`side` 1) or short (-1) position gains
 // from: at or above it for a long's target, at or below for a short's.
@@ -73,11 +83,14 @@ class StrategyBroker {
     // Whether the trader trades the contract by hand (a position or a working order of their
     // own): the bot leaves it alone.
     virtual bool traderHolds(const QString& symbol) const = 0;
-    // The bot's position in the symbol that went without the bot since `sinceMs` (its stop leg):
-    // when and at what price it closed; none when the broker cannot tell.
+    // The bot's position in the symbol that went without the bot since `sinceMs` (its stop leg,
+    // a liquidation, a delisting's settlement): when, at what price and how much of it closed;
+    // none when the broker cannot tell.
     struct Closed {
         std::int64_t atMs = 0;
         double price = 0;
+        std::int64_t qty = 0;
+        bool delisted = false;  // settled because the contract left the floor
     };
     virtual std::optional<Closed> closedWithoutBot(const QString& /*symbol*/,
                                                    std::int64_t /*sinceMs*/) const {
@@ -93,6 +106,13 @@ class StrategyBroker {
     // Arms the trail of the bot's position: it moves the stop by the plan.
     virtual void setTrail(const QString& symbol, const broker::TrailPlan& plan) = 0;
 };
+
+// Drops the holdings whose positions went without the bot (its stop leg, a liquidation, a
+// delisting), stamped with the closing fill: a "stop" event, or an "exit" with reason "delisted"
+// for a delisting's settlement; the contract then sits out `waitRebalances` rebalances, and its
+// held or exiting pick goes. Holdings still there, or whose entry still fills, stay as they are.
+void dropGoneHoldings(TraderBot& bot, const StrategyBroker& broker, std::int64_t nowMs,
+                      std::optional<int> waitRebalances);
 
 // The bot's rules, one engine for the floor and for backtests: every minute the exits, targets,
 // adds, the kill switch and the waiting picks; at the rebalance minutes the ranking and the
@@ -116,7 +136,6 @@ class StrategyEngine {
         std::int64_t qty = 0;
         std::optional<QString> refusal;  // "weight", "noStop", "noPrice", "noRoom"
     };
-    void reconcile(TraderBot& bot, std::int64_t nowMs);
     bool killed(TraderBot& bot, std::int64_t nowMs);
     void holdingRules(TraderBot& bot, std::int64_t nowMs);
     void waitingPicks(TraderBot& bot, std::int64_t nowMs);

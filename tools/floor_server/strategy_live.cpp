@@ -193,8 +193,8 @@ void runMinute(FloorState& state, const QUuid& trader, TraderBot& bot, std::int6
     pushNewEvents(state, trader, bot, before);
 }
 
-// Closes every position of the bot at market, each with an "exit" event; a refused one gets a
-// "refusal" event and stays. Needs no version that checks: a stop closes what the bot holds
+// Closes every position the bot holds at market, each with an "exit" event; a refused one gets
+// a "refusal" event and stays. Needs no version that checks: a stop closes what the bot holds
 // whatever became of its strategy. True when everything closed.
 bool closeBotPositions(FloorState& state, const QUuid& trader, TraderBot& bot, std::int64_t nowMs) {
     LiveBroker broker(state, trader, nowMs);
@@ -203,16 +203,16 @@ bool closeBotPositions(FloorState& state, const QUuid& trader, TraderBot& bot, s
     for (auto it = bot.holdings.begin(); it != bot.holdings.end();) {
         const QString& symbol = it->first;
         const std::int64_t qty = broker.held(symbol);
-        if (qty != 0) {
-            if (const std::optional<QString> refused =
-                    broker.order(symbol, -qty, it->second.version)) {
-                FloorStrategy::addEvent(
-                    bot, nowMs, it->second.version, QStringLiteral("refusal"),
-                    core::Json{{"symbol", text(symbol)}, {"code", text(*refused)}});
-                closed = false;
-                ++it;
-                continue;
-            }
+        if (qty == 0) {
+            ++it;  // gone without the bot: dropped with its own event before the stop
+            continue;
+        }
+        if (const std::optional<QString> refused = broker.order(symbol, -qty, it->second.version)) {
+            FloorStrategy::addEvent(bot, nowMs, it->second.version, QStringLiteral("refusal"),
+                                    core::Json{{"symbol", text(symbol)}, {"code", text(*refused)}});
+            closed = false;
+            ++it;
+            continue;
         }
         core::Json detail{{"symbol", text(symbol)}, {"reason", "stop"}, {"qty", std::llabs(qty)}};
         if (const auto p = broker.price(symbol)) {
@@ -367,7 +367,10 @@ std::optional<StrategyBroker::Closed> LiveBroker::closedWithoutBot(const QString
         }
         if (it->symbol == symbol && it->tag && it->tag->startsWith(u"strategy:v")) {
             const api::TradeWire wire = FloorLedger::wireOf(*it, false);
-            return Closed{.atMs = wire.closedAtMs, .price = wire.exitPrice};
+            return Closed{.atMs = wire.closedAtMs,
+                          .price = wire.exitPrice,
+                          .qty = it->qty(),
+                          .delisted = wire.delisted};
         }
     }
     return std::nullopt;
@@ -422,6 +425,23 @@ void LiveBroker::setTrail(const QString& symbol, const broker::TrailPlan& plan) 
     } catch (const Refusal&) {
         // A plan the floor cannot run leaves the stop where the bot set it.
     }
+}
+
+void reconcileBot(FloorState& state, const QUuid& trader, std::int64_t nowMs) {
+    if (!state.strategy.bots().contains(trader)) {
+        return;
+    }
+    TraderBot& bot = botOf(state, trader);
+    if (!bot.active() || bot.holdings.empty()) {
+        return;
+    }
+    // The wait after an exit is the trading version's, when it still checks.
+    const std::shared_ptr<const CompiledStrategy> compiled = tradingStrategy(state, bot);
+    const LiveBroker broker(state, trader, nowMs);
+    const std::uint64_t before = bot.eventsAdded;
+    dropGoneHoldings(bot, broker, nowMs,
+                     compiled ? compiled->strategy.waitRebalances : std::nullopt);
+    pushNewEvents(state, trader, bot, before);
 }
 
 void requireManualRebalance(TraderBot& bot, std::int64_t nowMs) {
@@ -489,6 +509,8 @@ void stopBot(FloorState& state, const QUuid& trader, bool closePositions, std::i
     if (!bot.active()) {
         refuse(api::StrategyRefusal::notStarted);
     }
+    // What went without the bot meanwhile is told as it went, not closed again.
+    reconcileBot(state, trader, nowMs);
     if (closePositions && !closeBotPositions(state, trader, bot, nowMs)) {
         // A position the floor would not close stays the bot's, and the bot as it was: the stop
         // did not happen, and the refusal event says where.
@@ -543,6 +565,8 @@ void runBots(FloorState& state, std::int64_t nowMs) {
         }
         if (it->state == u"running") {
             runMinute(state, it.key(), *it, nowMs, false);
+        } else if (it->state == u"paused") {
+            reconcileBot(state, it.key(), nowMs);
         }
     }
 }

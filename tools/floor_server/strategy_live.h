@@ -64,6 +64,11 @@ QString strategyTag(int version);
 void startBot(FloorState& state, const QUuid& trader, std::int64_t nowMs);
 void pauseBot(FloorState& state, const QUuid& trader, std::int64_t nowMs);
 void stopBot(FloorState& state, const QUuid& trader, bool closePositions, std::int64_t nowMs);
+// The holdings of the trader's running, paused or stopping bot reconciled with its fills: those
+// that went without the bot (its stop leg, a liquidation, a delisting) are dropped with their
+// event at the closing fill, so that the bot never counts the trader's own later position there
+// as its own. The floor calls it as such fills happen.
+void reconcileBot(FloorState& state, const QUuid& trader, std::int64_t nowMs);
 // The exchange liquidated the trader's account: a running bot pauses until the trader starts it
 // again.
 void pauseBotForLiquidation(FloorState& state, const QUuid& trader, std::int64_t nowMs);

@@ -39,6 +39,7 @@ struct StreamServer::Client {
     std::int64_t deltasSent = 0;
     std::optional<QByteArray> held;  // a delta sent late on purpose
     std::int64_t accountSeq = 0;
+    QTimer helloDeadline;
 };
 
 StreamServer::StreamServer(FloorState& state, QObject* parent) : QObject(parent), state_(state) {}
@@ -67,9 +68,20 @@ void StreamServer::accept(std::unique_ptr<QWebSocket> socket) {
         socket.release()->deleteLater();
         return;
     }
+    const tools::ServerLimits& limits = state_.options.limits;
+    socket->setMaxAllowedIncomingFrameSize(static_cast<quint64>(limits.maxWebSocketMessage));
+    socket->setMaxAllowedIncomingMessageSize(static_cast<quint64>(limits.maxWebSocketMessage));
     auto client = std::make_unique<Client>();
     client->socket = std::move(socket);
     Client* raw = client.get();
+    // A socket that holds its place without saying who it is goes, on the wall clock.
+    raw->helloDeadline.setSingleShot(true);
+    connect(&raw->helloDeadline, &QTimer::timeout, this, [this, raw] {
+        if (!raw->welcomed) {
+            closeWith(*raw, api::PbCloseReason::protocolError, QStringLiteral("no hello"));
+        }
+    });
+    raw->helloDeadline.start(limits.helloTimeout);
     connect(raw->socket.get(), &QWebSocket::binaryMessageReceived, this,
             [this, raw](const QByteArray& bytes) { onMessage(*raw, bytes); });
     connect(raw->socket.get(), &QWebSocket::disconnected, this, [this, raw] {
@@ -152,8 +164,12 @@ void StreamServer::onHello(Client& client, const api::PbHello& hello) {
             break;
     }
     client.welcomed = true;
+    client.helloDeadline.stop();
     client.traderId = grant.traderId;
     client.token = hello.token;
+    if (onWelcomed_) {
+        onWelcomed_(*client.socket);
+    }
     api::PbServerFrame welcome;
     welcome.welcome = api::PbWelcome{.catalogEpoch = state_.catalog.epoch()};
     send(client, welcome.writeToBuffer());

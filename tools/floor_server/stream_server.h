@@ -8,6 +8,7 @@
 #include <QWebSocket>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -27,6 +28,8 @@ enum class OneShotFault { drop, reorder, close, stall };
 // ("market", "symbol/<S>") or whole snapshots ("account"). Sequence numbers are per channel and
 // shared by every socket, so that a delta is encoded once however many sockets hold the channel;
 // a snapshot carries the channel's current number and the next delta that number + 1.
+// A socket's frames and messages are at most the limits' largest WebSocket message, and a socket
+// that has not said hello within the hello timeout is closed.
 class StreamServer : public QObject {
     Q_OBJECT
 
@@ -35,6 +38,10 @@ class StreamServer : public QObject {
     ~StreamServer() override;
 
     void accept(std::unique_ptr<QWebSocket> socket);
+    // Called when a socket is welcomed (its hello held a valid token).
+    void setOnWelcomed(std::function<void(const QWebSocket&)> onWelcomed) {
+        onWelcomed_ = std::move(onWelcomed);
+    }
 
     // One market step: deltas to every subscriber, then the token check of every socket.
     void publish(const std::vector<ContractStep>& steps);
@@ -81,6 +88,7 @@ class StreamServer : public QObject {
     std::int64_t framesSent_ = 0;
     bool sweepQueued_ = false;
     int chatOnline_ = -1;  // the online count of the last chat frame
+    std::function<void(const QWebSocket&)> onWelcomed_;
 };
 
 }  // namespace pm::floor

@@ -4,10 +4,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "model_server/http_wire.h"
-#include "model_server/model_connection.h"
+#include "tool_support/http_connection.h"
+#include "tool_support/http_wire.h"
 
 namespace pm::models {
+
+using tools::encodeChunk;
+using tools::lastChunk;
+using tools::replyHead;
 
 namespace {
 
@@ -110,10 +114,10 @@ QByteArray errorPayload(const StreamShape& shape, int code) {
     return compact(object);
 }
 
-CompletionStream::CompletionStream(Connection& connection, std::vector<QByteArray> payloads,
-                                   QByteArray errorPayload, CompletionFaults faults,
-                                   LineEnding ending, int intervalMs, core::Clock& clock,
-                                   QObject* parent)
+CompletionStream::CompletionStream(tools::HttpConnection& connection,
+                                   std::vector<QByteArray> payloads, QByteArray errorPayload,
+                                   CompletionFaults faults, LineEnding ending, int intervalMs,
+                                   core::Clock& clock, QObject* parent)
     : QObject(parent),
       connection_(&connection),
       payloads_(std::move(payloads)),
@@ -127,7 +131,7 @@ CompletionStream::CompletionStream(Connection& connection, std::vector<QByteArra
     if (faults_.noDone && !payloads_.empty() && payloads_.back() == "[DONE]") {
         payloads_.pop_back();
     }
-    connect(&connection, &Connection::closed, this, [this] {
+    connect(&connection, &tools::HttpConnection::closed, this, [this] {
         timer_.cancel();
         deleteLater();
     });

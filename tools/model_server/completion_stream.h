@@ -11,9 +11,11 @@
 #include "model_server/model_options.h"
 #include "model_server/responder.h"
 
-namespace pm::models {
+namespace pm::tools {
+class HttpConnection;
+}
 
-class Connection;
+namespace pm::models {
 
 struct CompletionUsage {
     int promptTokens = 0;
@@ -50,7 +52,7 @@ class CompletionStream : public QObject {
     Q_OBJECT
 
   public:
-    CompletionStream(Connection& connection, std::vector<QByteArray> payloads,
+    CompletionStream(tools::HttpConnection& connection, std::vector<QByteArray> payloads,
                      QByteArray errorPayload, CompletionFaults faults, LineEnding ending,
                      int intervalMs, core::Clock& clock, QObject* parent = nullptr);
 
@@ -63,7 +65,7 @@ class CompletionStream : public QObject {
     QByteArray eventOf(const QByteArray& payload) const;
     void end();
 
-    QPointer<Connection> connection_;
+    QPointer<tools::HttpConnection> connection_;
     std::vector<QByteArray> payloads_;
     QByteArray errorPayload_;
     CompletionFaults faults_;

@@ -60,6 +60,7 @@ QString ModelAccounts::makeKey(const QString& label) {
                      .label = label.isEmpty() ? QStringLiteral("Unnamed key") : label.left(100),
                      .createdMs = clock_.nowMilliseconds()};
     keys_.push_back(record);
+    changed();
     return record.key;
 }
 
@@ -213,7 +214,13 @@ std::optional<int> ModelAccounts::takeCompletion(const QString& key) {
 void ModelAccounts::charge(const QString& key, double cost) {
     if (KeyRecord* record = find(key); record != nullptr && cost > 0.0) {
         record->charges.push_back({.atMs = clock_.nowMilliseconds(), .cost = cost});
+        changed();
     }
+}
+
+void ModelAccounts::addCredits(double dollars) {
+    credits_ += dollars;
+    changed();
 }
 
 }  // namespace pm::models

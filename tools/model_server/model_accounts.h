@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -68,7 +69,7 @@ class ModelAccounts final : public tools::StateSection {
     // Counts a completion against the key's rate; the seconds to wait when it is over the rate.
     std::optional<int> takeCompletion(const QString& key);
     void charge(const QString& key, double cost);
-    void addCredits(double dollars) { credits_ += dollars; }
+    void addCredits(double dollars);
     double totalCredits() const { return credits_; }
     double totalUsage() const;
 
@@ -79,7 +80,15 @@ class ModelAccounts final : public tools::StateSection {
     static bool verifierMatches(const QString& verifier, const QString& challenge,
                                 const QString& method);
 
+    // Called after each change of what the state file keeps: a new key, credit, a charge.
+    void setChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
+
   private:
+    void changed() const {
+        if (changed_) {
+            changed_();
+        }
+    }
     void addGivenKeys();
     KeyRecord* find(const QString& key);
     const KeyRecord* find(const QString& key) const;
@@ -93,6 +102,7 @@ class ModelAccounts final : public tools::StateSection {
     double credits_ = 0.0;
     std::vector<KeyRecord> keys_;
     std::vector<AuthCode> codes_;
+    std::function<void()> changed_;
 };
 
 // base64url without padding of n secure random bytes.

@@ -63,6 +63,8 @@ ModelOptions parseModelOptions(const QStringList& arguments) {
         valueOption("state-file", "JSON file the account is saved to and restored from.", ""),
         valueOption("state-save-seconds", "Seconds between saves of the state file.",
                     number(defaults.stateSaveSeconds)),
+        valueOption("secret-file",
+                    "File of the run's secret, which the control endpoint and /auth want.", ""),
     });
     parser.process(arguments);
 
@@ -127,6 +129,7 @@ ModelOptions parseModelOptions(const QStringList& arguments) {
     options.stateFile = parser.value("state-file");
     options.stateSaveSeconds =
         static_cast<int>(integerOption(parser, "state-save-seconds", 1, 24 * 3600));
+    options.runSecret = tools::secretFileOption(parser, QStringLiteral("secret-file"));
     return options;
 }
 

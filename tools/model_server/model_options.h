@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "tool_support/server_guard.h"
+
 namespace pm::models {
 
 // Faults of a completion's event stream, so that clients' recovery paths can be exercised.
@@ -48,6 +50,11 @@ struct ModelOptions {
 
     QString stateFile;          // keeps the account across restarts; empty: memory only
     int stateSaveSeconds = 30;  // between saves, on the server's clock
+
+    // The run's secret: the control endpoint wants it, and with one the /auth page makes a key
+    // only for an address the run's program vouched for. Empty: the control endpoint is closed.
+    QByteArray runSecret;
+    tools::ServerLimits limits;
 };
 
 // The options of the command line (QCommandLineParser; --help lists them). Fails with a message

@@ -5,6 +5,7 @@
 #include <QUrlQuery>
 
 #include "model_server/model_server.h"
+#include "tool_support/server_guard.h"
 
 namespace pm::models {
 
@@ -101,6 +102,17 @@ HttpReply ModelServer::authPage(const HttpRequest& request) {
         return page(400, QStringLiteral("Bad request"), QStringLiteral("<p>%1.</p>").arg(why));
     }
 
+    // With the run's secret, a key is made only for an address that the run's program opened:
+    // it vouches for its own challenge.
+    const bool vouched =
+        options_.runSecret.isEmpty() ||
+        tools::provesRun(options_.runSecret, challenge, field(tools::kRunProofField));
+    if (!vouched && options_.authorize != Authorize::deny) {
+        return page(403, QStringLiteral("Not from PloverMint"),
+                    QStringLiteral("<p>This server makes a key only for a request that PloverMint "
+                                   "of this run opened. Connect again from PloverMint's assistant."
+                                   "</p>"));
+    }
     std::optional<bool> allowed;
     if (options_.authorize == Authorize::allow) {
         allowed = true;

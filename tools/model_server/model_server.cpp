@@ -3,26 +3,36 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTcpSocket>
 
 #include <cstdio>
 #include <stdexcept>
 
 #include "model_server/completion_request.h"
 #include "model_server/completion_stream.h"
-#include "model_server/model_connection.h"
 #include "model_server/responder.h"
+#include "tool_support/server_guard.h"
 
 namespace pm::models {
 
 namespace {
 
-constexpr int kMaxConnections = 256;
-constexpr tools::StateFile::Format kStateFormat{
-    .name = "plovermint-models-state", .version = 1, .owner = "the model server"};
-
 HttpReply textReply(int status, const QString& text) {
     return HttpReply{.status = status, .body = text.toUtf8() + '\n'};
+}
+
+// The largest body each route needs: a completion's messages and tools, a key exchange, the
+// forms of the pages; nothing else takes one.
+qsizetype bodyLimitOf(const HttpRequest& head) {
+    if (head.method != "POST") {
+        return 0;
+    }
+    if (head.path == "/api/v1/chat/completions") {
+        return 4 * 1024 * 1024;
+    }
+    if (head.path == "/api/v1/auth/keys" || head.path == "/auth") {
+        return 16 * 1024;
+    }
+    return head.path == "/settings/keys" ? 4 * 1024 : 0;
 }
 
 }  // namespace
@@ -49,23 +59,34 @@ ModelServer::ModelServer(ModelOptions options, QObject* parent)
       clock_(stepped_ ? stepped_.get() : &core::Clock::system()),
       catalog_(options_.dataDir),
       templates_(loadTemplates(options_.dataDir)),
-      accounts_(options_, *clock_) {
-    server_.setMaxPendingConnections(kMaxConnections);
-    if (!server_.listen(QHostAddress::LocalHost, options_.port)) {
+      accounts_(options_, *clock_),
+      listener_(options_.limits,
+                {.screen = [this](const HttpRequest& head) { return screen(head); },
+                 .handle = [this](HttpConnection& c, const HttpRequest& r) { handle(c, r); }},
+                options_.writeBytes) {
+    if (!listener_.listen(options_.port)) {
         throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options_.port) +
-                                 ": " + server_.errorString().toStdString());
+                                 ": " + listener_.errorString().toStdString());
     }
     if (!options_.stateFile.isEmpty()) {
         restoreState();
-        saveTimer_ = clock_->periodic(std::chrono::seconds(options_.stateSaveSeconds),
-                                      [this] { saveState(); });
+        saves_ = std::make_unique<tools::StateSaves>(
+            *clock_, std::chrono::seconds(options_.stateSaveSeconds),
+            [this] { return saveState(); });
+        accounts_.setChangeListener([this] { saves_->changed(); });
     }
-    connect(&server_, &QTcpServer::newConnection, this, &ModelServer::accept);
 }
 
 ModelServer::~ModelServer() {
-    saveTimer_.cancel();
-    saveState();
+    accounts_.setChangeListener({});
+    if (!stopped_) {
+        shutdown();
+    }
+}
+
+bool ModelServer::shutdown() {
+    stopped_ = true;
+    return !saves_ || saves_->saveNow();
 }
 
 void ModelServer::restoreState() {
@@ -102,16 +123,28 @@ QUrl ModelServer::url() const {
     return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port()));
 }
 
-void ModelServer::accept() {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        auto* connection = new Connection(
-            socket, options_.writeBytes,
-            [this](Connection& c, const HttpRequest& request) { handle(c, request); }, this);
-        connect(connection, &Connection::closed, connection, &QObject::deleteLater);
+HttpConnection::Screening ModelServer::screen(const HttpRequest& head) const {
+    if (std::optional<HttpReply> foreign = tools::refuseForeign(head, port())) {
+        return {.refusal = std::move(foreign)};
     }
+    if (head.path.startsWith("/control/")) {
+        if (std::optional<HttpReply> closed = tools::refuseControl(head, options_.runSecret)) {
+            return {.refusal = std::move(closed)};
+        }
+    }
+    // A page's form is answered only when the page itself posted it (or a script with the
+    // run's secret): a page of another site can send the trader's browser here as well.
+    const bool pageForm =
+        head.method == "POST" && (head.path == "/auth" || head.path.startsWith("/settings/"));
+    if (pageForm && !tools::fromOwnPage(head, port()) &&
+        !tools::carriesSecret(head, options_.runSecret)) {
+        return {.refusal = textReply(403, QStringLiteral("This page's forms are answered only "
+                                                         "when the page itself sends them."))};
+    }
+    return {.bodyLimit = bodyLimitOf(head)};
 }
 
-void ModelServer::handle(Connection& connection, const HttpRequest& request) {
+void ModelServer::handle(HttpConnection& connection, const HttpRequest& request) {
     std::optional<HttpReply> reply;
     try {
         reply = route(connection, request);
@@ -133,7 +166,8 @@ void ModelServer::handle(Connection& connection, const HttpRequest& request) {
     }
 }
 
-std::optional<HttpReply> ModelServer::route(Connection& connection, const HttpRequest& request) {
+std::optional<HttpReply> ModelServer::route(HttpConnection& connection,
+                                            const HttpRequest& request) {
     const QString path = QString::fromUtf8(request.path);
     if (path.startsWith(u"/api/v1/")) {
         return api(connection, request, path.mid(8));
@@ -157,7 +191,7 @@ std::optional<HttpReply> ModelServer::route(Connection& connection, const HttpRe
     return textReply(404, QStringLiteral("Not found"));
 }
 
-std::optional<HttpReply> ModelServer::api(Connection& connection, const HttpRequest& request,
+std::optional<HttpReply> ModelServer::api(HttpConnection& connection, const HttpRequest& request,
                                           const QString& path) {
     const bool get = request.method == "GET";
     const bool post = request.method == "POST";
@@ -209,7 +243,7 @@ HttpReply ModelServer::exchangeKey(const HttpRequest& request) {
     return jsonReply(QJsonObject{{"key", *key}, {"user_id", "user_local"}});
 }
 
-std::optional<HttpReply> ModelServer::completion(Connection& connection,
+std::optional<HttpReply> ModelServer::completion(HttpConnection& connection,
                                                  const HttpRequest& request) {
     const QString key = *request.bearer();
     const QJsonDocument body = QJsonDocument::fromJson(request.body);

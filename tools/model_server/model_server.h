@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QTcpServer>
 #include <QUrl>
 
 #include <functional>
@@ -10,36 +9,50 @@
 #include <vector>
 
 #include "core/clock.h"
-#include "model_server/http_wire.h"
 #include "model_server/model_accounts.h"
 #include "model_server/model_catalog.h"
 #include "model_server/model_options.h"
+#include "tool_support/http_listener.h"
+#include "tool_support/http_wire.h"
 #include "tool_support/state_file.h"
+#include "tool_support/state_saves.h"
 
 namespace pm::models {
 
-class Connection;
+using tools::HttpConnection;
+using tools::HttpReply;
+using tools::HttpRequest;
 
 // The local model server: the gateway's API under /api/v1/, its web pages (/auth,
-// /settings/keys, /privacy) and the control endpoint, on one port of 127.0.0.1.
+// /settings/keys, /privacy) and the control endpoint, on one port of 127.0.0.1. Every request
+// meets the checks of a local server first (its Host and Origin, the run's secret for the
+// control endpoint, a page's own origin for its forms, and the limits of its body).
 class ModelServer : public QObject {
     Q_OBJECT
 
   public:
+    // The state file's format: its one section is "accounts" (ModelAccounts).
+    static constexpr tools::StateFile::Format kStateFormat{
+        .name = "plovermint-models-state", .version = 1, .owner = "the model server"};
+
     // Listens at once (throws std::runtime_error when it cannot, or when the data does not read).
     // With a state file it restores the account from it first; a file that does not read is
     // set aside (said on stderr) and the server starts empty.
     explicit ModelServer(ModelOptions options, QObject* parent = nullptr);
-    // Saves the state file, when there is one.
+    // Saves the state file, when there is one and shutdown() did not.
     ~ModelServer() override;
 
-    // Writes the state file now (also every --state-save-seconds); false when there is none or
-    // it could not be written (said on stderr).
+    // Writes the state file now (also every --state-save-seconds, and within a second of a
+    // change of the account); false when there is none or it could not be written (said on
+    // stderr).
     bool saveState();
+    // The final save, at a stop: no save follows it. Whether the state file (when there is one)
+    // was written.
+    bool shutdown();
     // Where the state file's fault went (empty when it read or there was none).
     const QString& stateSetAsideAs() const { return setAsideAs_; }
 
-    quint16 port() const { return server_.serverPort(); }
+    quint16 port() const { return listener_.port(); }
     // "http://127.0.0.1:<port>/": the web origin; the API is under "api/v1/".
     QUrl url() const;
     QUrl apiUrl() const { return url().resolved(QUrl(QStringLiteral("api/v1/"))); }
@@ -52,17 +65,20 @@ class ModelServer : public QObject {
     // Where the request log goes (stdout unless set): one "<method> <path> <status>" per line.
     void setLogSink(std::function<void(const QByteArray&)> sink) { logSink_ = std::move(sink); }
 
+    // What becomes of a request once its head is in: refused (a foreign Host or Origin, the
+    // control endpoint without the run's secret, a page's form posted from elsewhere) or read on
+    // with the body its route needs at most.
+    HttpConnection::Screening screen(const HttpRequest& head) const;
     // The answer to one whole request on the connection: a whole reply, or none when the request
     // became a stream. Throws std::exception for a fault of the server (a 500).
-    std::optional<HttpReply> route(Connection& connection, const HttpRequest& request);
+    std::optional<HttpReply> route(HttpConnection& connection, const HttpRequest& request);
 
   private:
     void restoreState();
-    void accept();
-    void handle(Connection& connection, const HttpRequest& request);
-    std::optional<HttpReply> api(Connection& connection, const HttpRequest& request,
+    void handle(HttpConnection& connection, const HttpRequest& request);
+    std::optional<HttpReply> api(HttpConnection& connection, const HttpRequest& request,
                                  const QString& path);
-    std::optional<HttpReply> completion(Connection& connection, const HttpRequest& request);
+    std::optional<HttpReply> completion(HttpConnection& connection, const HttpRequest& request);
     HttpReply exchangeKey(const HttpRequest& request);
     HttpReply control(const QString& action, const HttpRequest& request);
 
@@ -77,13 +93,14 @@ class ModelServer : public QObject {
     ModelCatalog catalog_;
     std::vector<StrategyTemplate> templates_;
     ModelAccounts accounts_;
-    QTcpServer server_;
+    tools::HttpListener listener_;
     std::optional<CompletionFaults> nextFaults_;  // armed by /control/fault for one completion
     int completions_ = 0;
     std::function<void(const QByteArray&)> logSink_;
     std::unique_ptr<tools::StateFile> stateFile_;
     QString setAsideAs_;
-    core::Timer saveTimer_;
+    std::unique_ptr<tools::StateSaves> saves_;
+    bool stopped_ = false;
 };
 
 // {"error":{"code":N,"message":...}} with that status.

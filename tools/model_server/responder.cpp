@@ -158,7 +158,7 @@ ReplyPlan calling(std::vector<PlannedCall> calls) {
 
 // A figure of a tool result as the app writes it: 2 decimals, no sign on one that shows as zero.
 QString figure(double value) {
-    return core::toQStringAsFixed(core::shownSign(value, 2) == 0 ? 0.0 : value, 2);
+    return core::doubleToFixedQString(core::shownSign(value, 2) == 0 ? 0.0 : value, 2);
 }
 
 QString strategyName(const QString& text) {
@@ -424,6 +424,88 @@ ReplyPlan draft(const Turn& turn, const Offer& offer,
     return calling({{check, QJsonObject{{"text", templateText()}}}});
 }
 
+// What a change did, line by line: "pick top 3 to pick top 2", "added stop 5".
+QString changesOf(const QString& before, const QString& after) {
+    QStringList was, is;
+    const QStringList old = before.trimmed().split(u'\n');
+    const QStringList now = after.trimmed().split(u'\n');
+    for (const QString& line : old) {
+        if (!now.contains(line))
+            was.append(line.trimmed());
+    }
+    for (const QString& line : now) {
+        if (!old.contains(line))
+            is.append(line.trimmed());
+    }
+    QStringList parts;
+    for (qsizetype i = 0; i < std::max(was.size(), is.size()); ++i) {
+        if (i < was.size() && i < is.size()) {
+            parts.append(QStringLiteral("%1 to %2").arg(was[i], is[i]));
+        } else if (i < is.size()) {
+            parts.append(QStringLiteral("added %1").arg(is[i]));
+        } else {
+            parts.append(QStringLiteral("left out %1").arg(was[i]));
+        }
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+// A change to the strategy the trader has: that strategy with the change made and the rest
+// kept, checked and backtested, whatever its result (the trader asked for this one). A change
+// the adaptations cannot make there is a strategy request like any other.
+ReplyPlan change(const Turn& turn, const Offer& offer, const QString& current,
+                 const std::vector<StrategyTemplate>& templates) {
+    const QString list = QStringLiteral("list_contracts");
+    const QString check = QStringLiteral("check_strategy");
+    const QString backtest = QStringLiteral("backtest");
+    if (!offer.may(list) || !offer.may(check) || !offer.may(backtest)) {
+        return answerNow(turn);
+    }
+    const Exchange* contracts = findExchange(turn, list);
+    if (contracts == nullptr) {
+        return calling({{list, QJsonObject{}}});
+    }
+    if (const auto failure = failureOf(contracts->result)) {
+        return quoting(QStringLiteral("Listing the contracts"), *failure);
+    }
+    const QString changed = changeStrategy(current, turn.text, contracts->result.toArray());
+    const QString changes = changesOf(current, changed);
+    if (changes.isEmpty()) {
+        return draft(turn, offer, templates);
+    }
+    const Exchange* checked = findExchange(turn, check);
+    if (checked == nullptr) {
+        return calling({{check, QJsonObject{{"text", changed}}}});
+    }
+    if (const auto failure = failureOf(checked->result)) {
+        return quoting(QStringLiteral("The check"), *failure);
+    }
+    const QJsonObject verdict = checked->result.toObject();
+    if (!verdict.value("ok").toBool()) {
+        const QJsonObject first = verdict.value("errors").toArray().first().toObject();
+        return ReplyPlan{.content = QStringLiteral("The change does not check: line %1: %2. How "
+                                                   "else should it go?")
+                                        .arg(first.value("line").toInt())
+                                        .arg(first.value("message").toString())};
+    }
+    const QString text =
+        verdict.value("text").toString().isEmpty() ? changed : verdict.value("text").toString();
+    const std::vector<Backtest> runs = backtestsOf(turn);
+    const auto plain =
+        std::find_if(runs.begin(), runs.end(), [](const Backtest& b) { return !b.swept; });
+    if (plain == runs.end()) {
+        if (const Exchange* failed = findExchange(turn, backtest)) {
+            if (const auto failure = failureOf(failed->result)) {
+                return quoting(QStringLiteral("The backtest"), *failure);
+            }
+        }
+        return calling(backtestCalls(turn, text));
+    }
+    ReplyPlan reply = proposal(*plain);
+    reply.content = QStringLiteral("I changed %1 and kept the rest. ").arg(changes) + reply.content;
+    return reply;
+}
+
 }  // namespace
 
 int pickTemplate(const std::vector<StrategyTemplate>& templates, const QString& userText) {
@@ -448,6 +530,12 @@ ReplyPlan planReply(const QJsonObject& request, const std::vector<StrategyTempla
     }
     if (turn.lower.contains(u"review") || turn.lower.contains(u"what my bot did")) {
         return review(turn, offer);
+    }
+    if (asksForChange(turn.text)) {
+        if (const std::optional<QString> current =
+                currentStrategy(request.value("messages").toArray())) {
+            return change(turn, offer, *current, templates);
+        }
     }
     return draft(turn, offer, templates);
 }

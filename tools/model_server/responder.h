@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 #include "model_server/model_catalog.h"
@@ -29,6 +31,21 @@ ReplyPlan planReply(const QJsonObject& request, const std::vector<StrategyTempla
 // The template's text changed by what the trader asked: name, cap, universe, rebalance, long or
 // long/short, risk per position. `contracts` is the list_contracts result.
 QString adaptTemplate(const QString& text, const QString& userText, const QJsonArray& contracts);
+
+// The strategy a change request edits: the proposal the conversation is on (the assistant's
+// newest, unless the trader saved or discarded it since), else the text in the trader's editor
+// as the system message quotes it; none without either.
+std::optional<QString> currentStrategy(const QJsonArray& messages);
+
+// Whether the trader asks to change what there is ("change", "make it", "instead", ...), not
+// for a new bot or strategy.
+bool asksForChange(const QString& userText);
+
+// The strategy with the trader's change and nothing else changed: a quoted "old" to "new"
+// written in place where the old text stands; otherwise what the change asks for read as a
+// starter is adapted (the state it changes from left out); a name only where the trader names
+// it ("call it", "rename it to").
+QString changeStrategy(const QString& text, const QString& userText, const QJsonArray& contracts);
 
 // The template a request picks by its keywords: the index of the first one with a keyword in
 // the text, else 0.

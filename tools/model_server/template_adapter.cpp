@@ -145,7 +145,7 @@ std::optional<int> countOf(const QString& userText) {
     static const QStringList words{"one", "two",   "three", "four", "five",
                                    "six", "seven", "eight", "nine", "ten"};
     static const QRegularExpression count(
-        QStringLiteral("\\b(?:top|bottom|best|worst|pick)\\s+(\\d+|%1)\\b|"
+        QStringLiteral("\\b(?:top|bottom|best|worst|pick|hold|holds|holding)\\s+(\\d+|%1)\\b|"
                        "\\b(\\d+|%1)\\s+(?:contracts?|symbols?|markets?|names?|coins?|lowest|"
                        "highest|strongest|weakest|best|worst)\\b")
             .arg(words.join(u'|')),
@@ -171,7 +171,8 @@ QString adaptTemplate(const QString& text, const QString& userText, const QJsonA
     }
 
     static const QRegularExpression cap(
-        QStringLiteral("use at most\\s+([0-9][0-9,]*(?:\\.[0-9]+)?)"),
+        QStringLiteral(
+            "(?:use at most|\\bcap(?:\\s+(?:to|of|at))?)\\s+([0-9][0-9,]*(?:\\.[0-9]+)?)"),
         QRegularExpression::CaseInsensitiveOption);
     if (const auto match = cap.match(userText); match.hasMatch()) {
         setLine(lines, QStringLiteral("cap"),

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
+
+#include "tool_support/server_guard.h"
 
 namespace pm::tools {
 
@@ -25,6 +28,18 @@ std::int64_t integerOption(const QCommandLineParser& parser, const QString& name
                        .arg(parser.value(name)));
     }
     return value;
+}
+
+QByteArray secretFileOption(const QCommandLineParser& parser, const QString& name) {
+    const QString path = parser.value(name);
+    if (path.isEmpty()) {
+        return {};
+    }
+    try {
+        return readSecretFile(path);
+    } catch (const std::runtime_error& error) {
+        failOption(QStringLiteral("--%1: %2").arg(name, QString::fromStdString(error.what())));
+    }
 }
 
 QCommandLineOption valueOption(const QString& name, const QString& help, const QString& fallback) {

@@ -5,7 +5,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 namespace pm::tools {
 
@@ -24,6 +28,28 @@ QString setAsideName(const QString& path, std::int64_t timeMs) {
         name = base + u'-' + QString::number(n);
     }
     return name;
+}
+
+// Why a write, flush or sync of `file` failed: the system's text for it ("No space left on
+// device"), which the file keeps when the failing call set its error, else errno's.
+QString failureOf(const QSaveFile& file, int error) {
+    if (file.error() != QFileDevice::NoError) {
+        return file.errorString();
+    }
+    return QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO));
+}
+
+// Writes all of `text`. A disk that fills takes part of a write without an error; the rest is
+// written again, so that the call that fails says why.
+bool writeAll(QSaveFile& file, std::string_view text) {
+    while (!text.empty()) {
+        const qint64 written = file.write(text.data(), static_cast<qint64>(text.size()));
+        if (written <= 0) {
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
 }
 
 }  // namespace
@@ -50,7 +76,9 @@ StateFile::LoadResult StateFile::load(std::int64_t timeMs) {
         }
         const QByteArray bytes = file.readAll();
         file.close();
-        const core::Json json = core::Json::parse(bytes.begin(), bytes.end());
+        // The project's reader, with its nesting limit: far deeper than any section is written,
+        // and shallow enough that no walk of the tree runs out of stack.
+        const core::Json json = core::parseJson(bytes);
         if (!json.is_object() || json.value("format", "") != format_.name) {
             throw std::runtime_error(std::string("not a state file of ") + format_.owner);
         }
@@ -105,13 +133,32 @@ bool StateFile::save(std::int64_t timeMs, QString* error) const {
                              {"savedAtMs", timeMs},
                              {"sections", std::move(sections)}};
     const std::string text = json.dump(1);
+    // Unbuffered: every byte is on its way to the disk when write() returns, so that none fails
+    // unseen in the flush inside commit(), which would put a short file in place of the old one.
     QSaveFile file(path_);
+    const auto fail = [&](const QString& reason) {
+        if (error != nullptr) {
+            *error = reason;
+        }
+        file.cancelWriting();  // the old file stays
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        return fail(failureOf(file, errno));
+    }
     // The owner's only, from the moment it exists: it holds keys and secrets.
-    if (!file.open(QIODevice::WriteOnly) ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !file.commit()) {
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        return fail(failureOf(file, errno));
+    }
+    if (!writeAll(file, text) || !file.flush()) {
+        return fail(failureOf(file, errno));
+    }
+    // A file system that takes bytes now and fails to store them later says so here. A file
+    // that cannot be synced at all (EINVAL) is written as well as it can be.
+    if (::fsync(file.handle()) != 0 && errno != EINVAL) {
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (!file.commit()) {
         if (error != nullptr) {
             *error = file.errorString();
         }

@@ -22,11 +22,12 @@ class StateSection {
 // A local server's whole state as one JSON file:
 //   {"format": "<format>", "version": N, "savedAtMs": ..., "sections": {...}}
 // with one entry per registered section, in registration order. It is written atomically (a
-// temporary file in the same folder, then a rename), so that a crash leaves the old file or the
-// new one, never half of one, and readable by its owner only: the servers keep refresh-token
-// digests, API keys and push secrets in it. A section the file lacks stays as it started (empty);
-// a section of the file that no store claims is kept and written back, so that a server without
-// some store does not lose its state.
+// temporary file in the same folder, synced, then a rename), so that a crash or a full disk
+// leaves the old file or the new one, never half of one, and readable by its owner only: the
+// servers keep refresh-token digests, API keys and push secrets in it. A section the file lacks
+// stays as it started (empty); a section of the file that no store claims is kept and written back,
+// so that a server without some store does not lose its state. It reads no deeper than
+// core::kMaxJsonDepth levels.
 class StateFile {
   public:
     struct Format {
@@ -52,7 +53,8 @@ class StateFile {
     // before the fault may hold part of it. Throws when such a file cannot be moved away, so that
     // it is never written over.
     LoadResult load(std::int64_t timeMs);
-    // Writes every section now; false with `error` set when the file could not be written.
+    // Writes every section now; false with `error` set to the system's reason ("No space left on
+    // device") when the file could not be written, which then is as it was.
     bool save(std::int64_t timeMs, QString* error = nullptr) const;
 
   private:

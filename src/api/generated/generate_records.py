@@ -897,7 +897,7 @@ def text_value(t: Type, expr: str) -> str:
     if k in ("int", "int64"):
         return f"QString::number({expr})"
     if k == "double":
-        return f"core::dartDoubleToQString({expr})"
+        return f"core::doubleToShortestQString({expr})"
     if k == "bool":
         return f"QString::fromLatin1({expr} ? \"true\" : \"false\")"
     if k == "string":

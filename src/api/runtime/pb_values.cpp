@@ -78,7 +78,7 @@ bool isUuidText(const QString& text) {
 
 Json finiteForText(Json json) {
     if (json.is_number_float() && !std::isfinite(json.get<double>())) {
-        return core::dartDoubleToString(json.get<double>());
+        return core::doubleToShortestString(json.get<double>());
     }
     if (json.is_structured()) {
         for (auto& element : json) {

@@ -37,7 +37,7 @@ bool jsonBool(const Json& value);
 QUuid jsonUuid(const Json& value);
 QDateTime jsonDateTime(const Json& value);
 
-// A short Dart-like name of a JSON value's type, for error texts ("String", "double", "Map").
+// A short name of a JSON value's type, for error texts ("String", "double", "Map").
 QString jsonTypeName(const Json& value);
 
 Json toJsonText(const QString& text);

@@ -16,17 +16,20 @@ namespace {
 
 class WebSocketConnection final : public StreamConnection {
   public:
-    explicit WebSocketConnection(std::unique_ptr<QWebSocket> socket) : socket_(std::move(socket)) {}
+    explicit WebSocketConnection(std::unique_ptr<QWebSocket> socket) : socket_(std::move(socket)) {
+        // Made first, so that it has run before any listener hears of the error.
+        broken_ = QObject::connect(
+            socket_.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error),
+            socket_.get(), [this](QAbstractSocket::SocketError) { failed_ = true; });
+    }
 
     ~WebSocketConnection() override {
         cancelListen();
+        QObject::disconnect(broken_);
+        shut();
         // The owner may drop the connection from inside one of the socket's own signals, so the
         // socket goes later, once the event loop is back.
-        QWebSocket* socket = socket_.release();
-        if (socket->state() != QAbstractSocket::UnconnectedState) {
-            socket->close();
-        }
-        socket->deleteLater();
+        socket_.release()->deleteLater();
     }
 
     void listen(Listener listener) override {
@@ -67,13 +70,23 @@ class WebSocketConnection final : public StreamConnection {
         }
     }
 
-    void close() override {
-        if (socket_->state() != QAbstractSocket::UnconnectedState) {
+    void close() override { shut(); }
+
+  private:
+    // A socket that failed (the peer gone, a reset) has closed its descriptor while its state
+    // still reads connected: a close frame written there would leave a notifier on the closed
+    // descriptor. It is only let go.
+    void shut() {
+        if (socket_->state() == QAbstractSocket::UnconnectedState) {
+            return;
+        }
+        if (failed_) {
+            socket_->abort();
+        } else {
             socket_->close();
         }
     }
 
-  private:
     void finish(std::optional<QString> error) {
         if (done_) {
             return;
@@ -90,7 +103,9 @@ class WebSocketConnection final : public StreamConnection {
     std::unique_ptr<QWebSocket> socket_;
     Listener listener_;
     std::vector<QMetaObject::Connection> connections_;
+    QMetaObject::Connection broken_;
     bool done_ = true;
+    bool failed_ = false;
 };
 
 }  // namespace

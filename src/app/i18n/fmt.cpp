@@ -73,8 +73,8 @@ QString decimalPattern(const icu::Locale& locale) {
     return fromUnicode(pattern);
 }
 
-// The exact fixed-point text of a magnitude of 1e21 or more, where Dart's toStringAsFixed
-// switches to an exponent: such a double is an integer, so nothing is rounded.
+// The exact fixed-point text of a magnitude of 1e21 or more, where doubleToFixedString switches
+// to an exponent: such a double is an integer, so nothing is rounded.
 std::string largeFixed(double magnitude, int decimals) {
     std::array<char, 400> buffer{};
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
@@ -228,7 +228,7 @@ QString Fmt::number(double value, int decimals) const {
         return value < 0 ? minus_ + u'∞' : QStringLiteral("∞");
     decimals = std::clamp(decimals, 0, 20);
     const double magnitude = std::fabs(value);
-    const std::string fixed = magnitude < 1e21 ? core::toStringAsFixed(magnitude, decimals)
+    const std::string fixed = magnitude < 1e21 ? core::doubleToFixedString(magnitude, decimals)
                                                : largeFixed(magnitude, decimals);
     const std::size_t point = fixed.find('.');
     const std::size_t integerDigits = point == std::string::npos ? fixed.size() : point;

@@ -1,5 +1,7 @@
 #include "app/i18n/locale_settings.h"
 
+#include <QMetaObject>
+
 #include <algorithm>
 
 namespace pm::app::i18n {
@@ -58,11 +60,12 @@ QCoro::Task<AppLocale> LocaleSettings::setLocale(AppLocale locale) {
         current_ = locale;
         changes_.add(locale);
     }
-    const std::vector<TranslationProvider*> providers = providers_;
-    for (TranslationProvider* provider : providers) {
-        if (std::find(providers_.begin(), providers_.end(), provider) != providers_.end())
-            provider->update(locale);
-    }
+    // Each provider hands the new tree down on a later turn of the event loop, never inside
+    // this call: the views it updates may hold the control whose signal asked for the switch,
+    // and the caller (the language service) still has the formatter to switch before they read
+    // it.
+    for (TranslationProvider* provider : providers_)
+        provider->updateLater(locale);
     co_return locale;
 }
 
@@ -89,6 +92,11 @@ TranslationProvider::TranslationProvider(LocaleSettings& settings, QObject* pare
 TranslationProvider::~TranslationProvider() {
     if (settings_)
         settings_->detach(this);
+}
+
+void TranslationProvider::updateLater(AppLocale locale) {
+    QMetaObject::invokeMethod(
+        this, [this, locale] { update(locale); }, Qt::QueuedConnection);
 }
 
 void TranslationProvider::update(AppLocale locale) {

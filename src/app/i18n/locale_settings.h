@@ -71,7 +71,8 @@ class LocaleSettings {
 const Translations& t();
 
 // Hands the current texts to the views below it. Views read translations() and rebuild on
-// changed(), which is emitted only when the tree handed down is a different object.
+// changed(), which is emitted only when the tree handed down is a different object, on the turn
+// of the event loop after the switch (never inside the call that made it).
 class TranslationProvider : public core::ChangeNotifier {
     Q_OBJECT
 
@@ -86,6 +87,7 @@ class TranslationProvider : public core::ChangeNotifier {
 
   private:
     friend class LocaleSettings;
+    void updateLater(AppLocale locale);
     void update(AppLocale locale);
 
     LocaleSettings* settings_;

@@ -6,7 +6,7 @@
 namespace pm::app::i18n {
 
 QString realNumberText(double value) {
-    return core::dartDoubleToQString(value);
+    return core::doubleToShortestQString(value);
 }
 
 QString AnyArg::text() const {

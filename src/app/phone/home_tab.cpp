@@ -599,7 +599,9 @@ void HomeTab::showRows(std::vector<QString> keys) {
     }
     for (auto it = rows_.begin(); it != rows_.end();) {
         if (std::find(keys.begin(), keys.end(), it.key()) == keys.end()) {
-            delete it.value();
+            // Later: the row may be the one whose own tap (its watch toggle) changed the list.
+            it.value()->hide();
+            it.value()->deleteLater();
             it = rows_.erase(it);
         } else {
             ++it;

@@ -495,8 +495,11 @@ void MoreTab::rebuild() {
     list_->setStrategy(identity().hasStrategyAccess());
     const std::optional<MoreSection> shown = shownSection();
     if (page_ != nullptr && (!shown || page_->section() != *shown)) {
-        stack_->removeWidget(page_);
-        delete page_;
+        // Let go of it first: the events of its own end still reach this tab's filter.
+        MorePage* going = page_.data();
+        page_ = nullptr;
+        stack_->removeWidget(going);
+        delete going;
     }
     if (shown && page_ == nullptr) {
         auto* made = new MorePage(

@@ -213,11 +213,11 @@ double PriceGrid::snap(double price) const {
             }
         }
     }
-    return core::toQStringAsFixed(onGrid, std::clamp(decimals, 0, 20)).toDouble();
+    return core::doubleToFixedQString(onGrid, std::clamp(decimals, 0, 20)).toDouble();
 }
 
 QString PriceGrid::field(double price) const {
-    return core::toQStringAsFixed(price, std::clamp(decimals, 0, 20));
+    return core::doubleToFixedQString(price, std::clamp(decimals, 0, 20));
 }
 
 QString PriceGrid::format(double price) const {

@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -232,8 +231,16 @@ void AccountRow::refresh() {
     line_->setText(identity_.github() ? texts.floorNameGithub({.signedInWith = with})
                                       : texts.floorNameUsername({.signedInWith = with}));
     signOut_->setText(texts.signOut());
+    signOut_->setAccessibleName(signOut_->text());
     name_->setFont(scaledFont(this, 15, QFont::DemiBold));
     line_->setFont(scaledFont(this, 11, QFont::Normal));
+}
+
+void AccountRow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        refresh();
+    }
 }
 
 void AccountRow::applyTheme(const TerminalTheme& theme) {
@@ -382,6 +389,14 @@ LegalRow::LegalRow(shell::LegalDoc doc, QWidget* parent) : QAbstractButton(paren
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void LegalRow::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        setText(doc_.title());
+        setAccessibleName(text());
+    }
+}
+
 QSize LegalRow::sizeHint() const {
     const QFontMetrics metrics(scaledFont(this, 13, QFont::Medium));
     return {240, std::max(kMinHeight, metrics.height() + 24)};
@@ -491,22 +506,21 @@ void SettingsScreen::buildContent() {
     columnLayout_->setContentsMargins(0, 0, 0, 0);
     columnLayout_->setSpacing(0);
     buildColumn();
-    // Replaces (and deletes) the content before, if any.
     scroll_->setWidget(inner);
     // After setWidget, which turns the content's own background on: the page's shows.
     inner->setAutoFillBackground(false);
 }
 
+void SettingsScreen::keepTexts(std::function<void()> setTexts) {
+    setTexts();
+    textSetters_.push_back(std::move(setTexts));
+}
+
 void SettingsScreen::retranslate() {
-    // Every section's texts are made with it: the sections are made again, in the language
-    // now shown, where the trader left the page. The server-kept ones load their records anew.
-    const int scrolled = scroll_->verticalScrollBar()->value();
-    buildContent();
+    for (const std::function<void()>& setTexts : textSetters_) {
+        setTexts();
+    }
     refresh();
-    applyNarrow();
-    applyTheme();
-    scroll_->widget()->adjustSize();
-    scroll_->verticalScrollBar()->setValue(scrolled);
 }
 
 void SettingsScreen::buildColumn() {
@@ -525,70 +539,97 @@ void SettingsScreen::buildColumn() {
 }
 
 SettingsSection* SettingsScreen::buildAccount() {
-    const auto& texts = i18n::t().settings.account;
-    auto* section = new SettingsSection(texts.title(), kUserGlyph, std::nullopt, column_);
+    auto* section = new SettingsSection(QString(), kUserGlyph, std::nullopt, column_);
     section->setObjectName(QStringLiteral("settings-account-section"));
     account_ = new AccountRow(*services_.identity, services_.accountDialogs);
     section->addChild(account_);
-    auto* remove = new DangerButton(texts.deleteAccountButton(), nullptr);
+    auto* remove = new DangerButton(QString(), nullptr);
     remove->setObjectName(QStringLiteral("settings-delete-account"));
     connect(remove, &QPushButton::clicked, this, [this] {
         core::detach(shell::confirmDeleteAccount(this, services_.accountDialogs),
                      QStringLiteral("settings: deleting the account: "));
     });
-    section->addChild(
-        settingRow(kTrashGlyph, remove, texts.deleteAccount(), texts.deleteAccountHint()));
+    auto* row = settingRow(kTrashGlyph, remove, QString(), std::nullopt);
+    section->addChild(row);
+    keepTexts([section, remove, row] {
+        const auto& texts = i18n::t().settings.account;
+        section->setTitle(texts.title(), std::nullopt);
+        remove->setText(texts.deleteAccountButton());
+        remove->setAccessibleName(remove->text());
+        remove->updateGeometry();
+        row->setTexts(texts.deleteAccount(), texts.deleteAccountHint());
+    });
     return section;
 }
 
+namespace {
+
+QStringList modeLabels() {
+    const auto& mode = i18n::t().appearance.mode;
+    return {mode.system(), mode.light(), mode.dark()};
+}
+
+QStringList textSizeLabels() {
+    QStringList sizes;
+    for (const shell::TextSize size : kTextSizes) {
+        sizes << shell::textSizeLabel(size);
+    }
+    return sizes;
+}
+
+}  // namespace
+
 SettingsSection* SettingsScreen::buildAppearance() {
-    const auto& texts = i18n::t();
-    auto* section = new SettingsSection(texts.settings.appearance.title(), kPaletteGlyph,
-                                        texts.settings.savedOnDevice(), column_);
+    auto* section = new SettingsSection(QString(), kPaletteGlyph, std::nullopt, column_);
     section->setObjectName(QStringLiteral("settings-appearance"));
-    mode_ = new SegmentedChoice({texts.appearance.mode.system(), texts.appearance.mode.light(),
-                                 texts.appearance.mode.dark()},
-                                -1, false);
+    mode_ = new SegmentedChoice(modeLabels(), -1, false);
     mode_->setObjectName(QStringLiteral("settings-mode"));
     mode_->onChanged = [this](int index) {
         core::detach(
             runSwitch(services_.appearance->setMode(kModes[index]), QStringLiteral("mode")),
             QStringLiteral("settings: "));
     };
-    section->addChild(settingRow(kSunMoonGlyph, mode_, texts.settings.appearance.mode(),
-                                 texts.settings.appearance.modeHint()));
+    auto* modeRow = settingRow(kSunMoonGlyph, mode_, QString(), std::nullopt);
+    section->addChild(modeRow);
     section->addChild(new theme::ThemeSetting(services_.appearance));
     section->addChild(buildLanguage());
     section->addChild(
         new fonts::FontSetting(fonts::FontChoice::of(*services_.appearance), services_.fontLoader));
-    QStringList sizes;
-    for (const shell::TextSize size : kTextSizes) {
-        sizes << shell::textSizeLabel(size);
-    }
-    textSize_ = new SegmentedChoice(sizes, -1, false);
+    textSize_ = new SegmentedChoice(textSizeLabels(), -1, false);
     textSize_->setObjectName(QStringLiteral("settings-text-size"));
     textSize_->onChanged = [this](int index) {
         core::detach(runSwitch(services_.appearance->setTextSize(kTextSizes[index]),
                                QStringLiteral("text size")),
                      QStringLiteral("settings: "));
     };
-    section->addChild(settingRow(kTextGlyph, textSize_, texts.settings.appearance.textSize(),
-                                 texts.settings.appearance.textSizeHint()));
+    auto* sizeRow = settingRow(kTextGlyph, textSize_, QString(), std::nullopt);
+    section->addChild(sizeRow);
     preview_ = new TextPreview();
     section->addChild(preview_);
+    keepTexts([this, section, modeRow, sizeRow] {
+        const auto& texts = i18n::t().settings;
+        section->setTitle(texts.appearance.title(), texts.savedOnDevice());
+        mode_->setLabels(modeLabels());
+        modeRow->setTexts(texts.appearance.mode(), texts.appearance.modeHint());
+        textSize_->setLabels(textSizeLabels());
+        sizeRow->setTexts(texts.appearance.textSize(), texts.appearance.textSizeHint());
+        preview_->updateGeometry();
+        preview_->update();
+    });
     return section;
 }
 
 QWidget* SettingsScreen::buildLanguage() {
-    const auto& texts = i18n::t().settings.language;
     languageBox_ = new QComboBox();
     languageBox_->setObjectName(QStringLiteral("settings-language"));
     terminal::leaveWheelToPanel(*languageBox_);
-    languageBox_->setAccessibleName(texts.label());
-    languageBox_->addItem(texts.system());
+    // "System" first, then each language in its own words (the same in every language).
+    languageBox_->addItem(QString());
     for (const i18n::AppLocale locale : i18n::allAppLocales()) {
         languageBox_->addItem(localeLabel(locale));
     }
+    // The pick is stored and applied at once: the box and its page stay, and only their texts
+    // change, also while the box is still emitting the signals of the click.
     connect(languageBox_, &QComboBox::activated, this, [this](int index) {
         std::optional<i18n::AppLocale> locale;
         if (index > 0) {
@@ -597,56 +638,66 @@ QWidget* SettingsScreen::buildLanguage() {
         core::detach(runSwitch(services_.language->pick(locale), QStringLiteral("language")),
                      QStringLiteral("settings: "));
     });
-    auto* row = settingRow(kLanguagesGlyph, languageBox_, texts.label(), texts.hint());
+    auto* row = settingRow(kLanguagesGlyph, languageBox_, QString(), std::nullopt);
     row->setObjectName(QStringLiteral("settings-language-row"));
+    keepTexts([this, row] {
+        const auto& texts = i18n::t().settings.language;
+        languageBox_->setItemText(0, texts.system());
+        languageBox_->setAccessibleName(texts.label());
+        row->setTexts(texts.label(), texts.hint());
+    });
     return row;
 }
 
 SettingsSection* SettingsScreen::buildSound() {
-    const auto& texts = i18n::t().settings;
-    auto* section =
-        new SettingsSection(texts.sound.title(), kVolumeGlyph, texts.savedOnDevice(), column_);
+    auto* section = new SettingsSection(QString(), kVolumeGlyph, std::nullopt, column_);
     section->setObjectName(QStringLiteral("settings-sound"));
     auto* control = new QWidget();
     auto* group = new QHBoxLayout(control);
     group->setContentsMargins(0, 0, 0, 0);
     group->setSpacing(8);
-    playSample_ = new QPushButton(texts.sound.playSample(), control);
+    playSample_ = new QPushButton(control);
     playSample_->setObjectName(QStringLiteral("settings-play-sample"));
     playSample_->setFlat(true);
     connect(playSample_, &QPushButton::clicked, this,
             [this] { services_.voice->say(sound::VoiceLine::buyFilled); });
     voiceSwitch_ = makeSwitch(QStringLiteral("settings-voice"), control);
-    voiceSwitch_->setAccessibleName(texts.sound.voiceAlerts());
     voiceSwitch_->onToggled = [this](bool on) {
         core::detach(runSwitch(services_.voice->setEnabled(on), QStringLiteral("voice alerts")),
                      QStringLiteral("settings: "));
     };
     group->addWidget(playSample_, 0, Qt::AlignVCenter);
     group->addWidget(voiceSwitch_, 0, Qt::AlignVCenter);
-    section->addChild(settingRow(kVolumeGlyph, control, texts.sound.voiceAlerts(),
-                                 texts.sound.voiceAlertsHint()));
+    auto* row = settingRow(kVolumeGlyph, control, QString(), std::nullopt);
+    section->addChild(row);
+    keepTexts([this, section, row] {
+        const auto& texts = i18n::t().settings;
+        section->setTitle(texts.sound.title(), texts.savedOnDevice());
+        playSample_->setText(texts.sound.playSample());
+        playSample_->setAccessibleName(playSample_->text());
+        voiceSwitch_->setAccessibleName(texts.sound.voiceAlerts());
+        row->setTexts(texts.sound.voiceAlerts(), texts.sound.voiceAlertsHint());
+    });
     return section;
 }
 
 SettingsSection* SettingsScreen::buildAbout() {
-    const auto& texts = i18n::t().settings.about;
-    auto* section = new SettingsSection(texts.title(), kInfoGlyph, std::nullopt, column_);
+    auto* section = new SettingsSection(QString(), kInfoGlyph, std::nullopt, column_);
     section->setObjectName(QStringLiteral("settings-about"));
     analytics_ = makeSwitch(QStringLiteral("settings-analytics"), nullptr);
     analytics_->onToggled = [this](bool on) {
         core::detach(runSwitch(services_.analytics->decide(on), QStringLiteral("analytics")),
                      QStringLiteral("settings: "));
     };
-    section->addChild(
-        settingRow(kChartGlyph, analytics_, texts.analytics(), texts.analyticsHintApp()));
+    auto* analyticsRow = settingRow(kChartGlyph, analytics_, QString(), std::nullopt);
+    section->addChild(analyticsRow);
     crashReports_ = makeSwitch(QStringLiteral("settings-crash-reports"), nullptr);
     crashReports_->onToggled = [this](bool on) {
         core::detach(runSwitch(services_.crashReports->set(on), QStringLiteral("crash reports")),
                      QStringLiteral("settings: "));
     };
-    section->addChild(
-        settingRow(kBugGlyph, crashReports_, texts.crashReports(), texts.crashReportsHint()));
+    auto* crashRow = settingRow(kBugGlyph, crashReports_, QString(), std::nullopt);
+    section->addChild(crashRow);
     for (const shell::LegalDoc::Value value : shell::LegalDoc::values()) {
         auto* row = new LegalRow(value);
         connect(row, &QAbstractButton::clicked, this, [this, value] {
@@ -658,9 +709,16 @@ SettingsSection* SettingsScreen::buildAbout() {
         });
         section->addChild(row);
     }
-    QLabel* disclaimer = section->noteLabel(shell::gameDisclaimer());
+    QLabel* disclaimer = section->noteLabel(QString());
     disclaimer->setObjectName(QStringLiteral("settings-disclaimer"));
     section->addChild(disclaimer);
+    keepTexts([section, analyticsRow, crashRow, disclaimer] {
+        const auto& texts = i18n::t().settings.about;
+        section->setTitle(texts.title(), std::nullopt);
+        analyticsRow->setTexts(texts.analytics(), texts.analyticsHintApp());
+        crashRow->setTexts(texts.crashReports(), texts.crashReportsHint());
+        disclaimer->setText(shell::gameDisclaimer());
+    });
     return section;
 }
 

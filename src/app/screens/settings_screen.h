@@ -81,6 +81,9 @@ class AccountRow : public QWidget {
     void setNarrow(bool narrow);
     void applyTheme(const TerminalTheme& theme);
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
     void refresh();
     QCoro::Task<void> signOut();
@@ -140,6 +143,7 @@ class LegalRow : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     shell::LegalDoc doc_;
@@ -218,9 +222,13 @@ class SettingsScreen : public QWidget {
 
   private:
     void build();
-    // The scrolled column and everything in it.
+    // The scrolled column and everything in it, made once: a change of language sets the texts
+    // of the same widgets again (a rebuild would delete the language box inside its own signal
+    // and drop what the sections were doing).
     void buildContent();
     void buildColumn();
+    // Sets texts of what the build made now and again after every change of language.
+    void keepTexts(std::function<void()> setTexts);
     void retranslate();
     SettingsSection* buildAccount();
     SettingsSection* buildAppearance();
@@ -261,6 +269,7 @@ class SettingsScreen : public QWidget {
     QPointer<ChatSettings> chat_;
     QPointer<QWidget> assistant_;
     QPointer<QWidget> admin_;
+    std::vector<std::function<void()>> textSetters_;
     std::vector<core::ListenerList<>::Handle> listening_;
 };
 

@@ -75,6 +75,12 @@ QPushButton* textButton(const QString& key, const QString& text, QWidget* parent
     return button;
 }
 
+// A button's text and the name assistive tools read for it.
+void setButtonText(QAbstractButton* button, const QString& text) {
+    button->setText(text);
+    button->setAccessibleName(text);
+}
+
 // A small spinning ring while a record loads.
 class ProgressRing final : public QWidget {
   public:
@@ -307,8 +313,20 @@ void SettingRow::setTexts(const QString& label, const std::optional<QString>& hi
     label_->setText(label);
     hint_->setText(hint.value_or(QString()));
     hint_->setVisible(hint.has_value());
-    if (control_ != nullptr && control_->accessibleName().isEmpty()) {
-        control_->setAccessibleName(label);
+    nameControl();
+}
+
+void SettingRow::nameControl() {
+    if (control_ == nullptr) {
+        return;
+    }
+    const bool ours = std::find(named_.begin(), named_.end(), control_) != named_.end();
+    if (!ours && !control_->accessibleName().isEmpty()) {
+        return;
+    }
+    control_->setAccessibleName(label_->text());
+    if (!ours) {
+        named_.emplace_back(control_);
     }
 }
 
@@ -328,9 +346,7 @@ void SettingRow::setControl(QWidget* control) {
     control_ = control;
     if (control_ != nullptr) {
         control_->setParent(this);
-        if (control_->accessibleName().isEmpty()) {
-            control_->setAccessibleName(label_->text());
-        }
+        nameControl();
     }
     arrange();
 }
@@ -592,14 +608,13 @@ NotificationSettings::NotificationSettings(push::Push& push, bool showStrategy, 
                    },
                .saveLog = QStringLiteral("push: saving settings: ")}) {
     setObjectName(QStringLiteral("settings-notifications"));
-    const auto& texts = i18n::t().settings.notifications;
-    turnOn_ = new QPushButton(texts.turnOn(), this);
+    turnOn_ = new QPushButton(this);
     turnOn_->setObjectName(QStringLiteral("settings-push-turn-on"));
     turnOn_->setProperty("filled", true);
     connect(turnOn_, &QPushButton::clicked, this, [this] {
         core::detach(push_.requestPermission(), QStringLiteral("push: permission request: "));
     });
-    openSettings_ = new QPushButton(texts.openSettings(), this);
+    openSettings_ = new QPushButton(this);
     openSettings_->setObjectName(QStringLiteral("settings-push-open-settings"));
     openSettings_->setProperty("filled", true);
     connect(openSettings_, &QPushButton::clicked, this, [this] { desktopSettings_.open(); });
@@ -608,22 +623,15 @@ NotificationSettings::NotificationSettings(push::Push& push, bool showStrategy, 
     permission_->setObjectName(QStringLiteral("settings-push-permission"));
     addChild(permission_);
 
-    auto* retry = textButton(QStringLiteral("settings-push-retry"), i18n::t().common.retry(), this);
-    connect(retry, &QPushButton::clicked, this,
+    retry_ = textButton(QStringLiteral("settings-push-retry"), QString(), this);
+    connect(retry_, &QPushButton::clicked, this,
             [this] { core::detach(load(), QStringLiteral("push: loading settings: ")); });
-    loadFailed_ = new SettingRow(kBellGlyph, retry);
-    loadFailed_->setTexts(texts.loadFailed(), std::nullopt);
+    loadFailed_ = new SettingRow(kBellGlyph, retry_);
     addChild(loadFailed_);
     ring_ = progressRing();
     addChild(ring_);
 
-    const std::pair<QString, QString> labels[] = {
-        {texts.stops(), texts.stopsHint()},       {texts.liquidation(), texts.liquidationHint()},
-        {texts.fills(), texts.fillsHint()},       {texts.rank(), texts.rankHint()},
-        {texts.mentions(), texts.mentionsHint()}, {texts.strategy(), texts.strategyHint()},
-    };
-    for (std::size_t i = 0; i < kinds().size(); ++i) {
-        const QString& id = kinds()[i];
+    for (const QString& id : kinds()) {
         ToggleSwitch* toggle = makeToggle(QStringLiteral("settings-push-") + id, this);
         toggle->onToggled = [this, id](bool on) {
             if (!record_.shown()) {
@@ -634,13 +642,12 @@ NotificationSettings::NotificationSettings(push::Push& push, bool showStrategy, 
             save(next);
         };
         auto* row = new SettingRow(kBellGlyph, toggle);
-        row->setTexts(labels[i].first, labels[i].second);
         addChild(row);
         rows_[id] = row;
         toggles_[id] = toggle;
     }
     listening_ = push_.addListener([this] { refresh(); });
-    refresh();
+    retranslate();
     core::detach(load(), QStringLiteral("push: loading settings: "));
 }
 
@@ -663,6 +670,31 @@ bool NotificationSettings::permissionOff() const {
 ToggleSwitch* NotificationSettings::toggle(const QString& id) const {
     const auto found = toggles_.find(id);
     return found != toggles_.end() ? found->second : nullptr;
+}
+
+void NotificationSettings::changeEvent(QEvent* event) {
+    SettingsSection::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
+}
+
+void NotificationSettings::retranslate() {
+    const auto& texts = i18n::t().settings.notifications;
+    setTitle(texts.title(), std::nullopt);
+    setButtonText(turnOn_, texts.turnOn());
+    setButtonText(openSettings_, texts.openSettings());
+    setButtonText(retry_, i18n::t().common.retry());
+    loadFailed_->setTexts(texts.loadFailed(), std::nullopt);
+    const std::pair<QString, QString> labels[] = {
+        {texts.stops(), texts.stopsHint()},       {texts.liquidation(), texts.liquidationHint()},
+        {texts.fills(), texts.fillsHint()},       {texts.rank(), texts.rankHint()},
+        {texts.mentions(), texts.mentionsHint()}, {texts.strategy(), texts.strategyHint()},
+    };
+    for (std::size_t i = 0; i < kinds().size(); ++i) {
+        rows_[kinds()[i]]->setTexts(labels[i].first, labels[i].second);
+    }
+    refresh();
 }
 
 void NotificationSettings::refresh() {
@@ -723,26 +755,17 @@ EmailSettings::EmailSettings(email::Emails& emails, QWidget* parent)
                [this] { return saveFailedNotice(this, i18n::t().settings.emails.saveFailed()); },
            .saveLog = QStringLiteral("emails: saving settings: ")}) {
     setObjectName(QStringLiteral("settings-emails"));
-    const auto& texts = i18n::t().settings.emails;
-    auto* retry =
-        textButton(QStringLiteral("settings-email-retry"), i18n::t().common.retry(), this);
-    connect(retry, &QPushButton::clicked, this,
+    retry_ = textButton(QStringLiteral("settings-email-retry"), QString(), this);
+    connect(retry_, &QPushButton::clicked, this,
             [this] { core::detach(load(), QStringLiteral("emails: loading settings: ")); });
-    loadFailed_ = new SettingRow(kMailGlyph, retry);
-    loadFailed_->setTexts(texts.loadFailed(), std::nullopt);
+    loadFailed_ = new SettingRow(kMailGlyph, retry_);
     addChild(loadFailed_);
     ring_ = progressRing();
     addChild(ring_);
     address_ = new SettingRow(kMailGlyph, nullptr);
     address_->setAlwaysWide(true);
     addChild(address_);
-    const std::pair<QString, QString> labels[] = {
-        {texts.dailyRecap(), texts.dailyRecapHint()},
-        {texts.weeklyDigest(), texts.weeklyDigestHint()},
-        {texts.productUpdates(), texts.productUpdatesHint()},
-    };
-    for (std::size_t i = 0; i < kinds().size(); ++i) {
-        const QString& id = kinds()[i];
+    for (const QString& id : kinds()) {
         ToggleSwitch* toggle = makeToggle(QStringLiteral("settings-email-") + id, this);
         toggle->onToggled = [this, id](bool on) {
             if (!record_.shown()) {
@@ -753,15 +776,38 @@ EmailSettings::EmailSettings(email::Emails& emails, QWidget* parent)
             save(next);
         };
         auto* row = new SettingRow(kMailGlyph, toggle);
-        row->setTexts(labels[i].first, labels[i].second);
         addChild(row);
         rows_[id] = row;
         toggles_[id] = toggle;
     }
-    accountNote_ = noteLabel(texts.accountEmails());
+    accountNote_ = noteLabel(QString());
     addChild(accountNote_);
-    refresh();
+    retranslate();
     core::detach(load(), QStringLiteral("emails: loading settings: "));
+}
+
+void EmailSettings::changeEvent(QEvent* event) {
+    SettingsSection::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
+}
+
+void EmailSettings::retranslate() {
+    const auto& texts = i18n::t().settings.emails;
+    setTitle(texts.title(), std::nullopt);
+    setButtonText(retry_, i18n::t().common.retry());
+    loadFailed_->setTexts(texts.loadFailed(), std::nullopt);
+    const std::pair<QString, QString> labels[] = {
+        {texts.dailyRecap(), texts.dailyRecapHint()},
+        {texts.weeklyDigest(), texts.weeklyDigestHint()},
+        {texts.productUpdates(), texts.productUpdatesHint()},
+    };
+    for (std::size_t i = 0; i < kinds().size(); ++i) {
+        rows_[kinds()[i]]->setTexts(labels[i].first, labels[i].second);
+    }
+    accountNote_->setText(texts.accountEmails());
+    refresh();
 }
 
 ToggleSwitch* EmailSettings::toggle(const QString& id) const {
@@ -802,27 +848,40 @@ ChatSettings::ChatSettings(chat::ChatRoomSettings& chat, QWidget* parent)
     : SettingsSection(i18n::t().settings.chat.title(), kChatGlyph, std::nullopt, parent),
       chat_(chat) {
     setObjectName(QStringLiteral("settings-chat"));
-    const auto& texts = i18n::t().settings.chat;
     auto* control = new QWidget(this);
     auto* line = new QHBoxLayout(control);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    retry_ = textButton(QStringLiteral("settings-share-trades-retry"), i18n::t().common.retry(),
-                        control);
+    retry_ = textButton(QStringLiteral("settings-share-trades-retry"), QString(), control);
     connect(retry_, &QPushButton::clicked, this, [this] { chat_.rereadShareTrades(); });
     line->addWidget(retry_);
     share_ = makeToggle(QStringLiteral("settings-share-trades"), control);
-    share_->setAccessibleName(texts.shareTrades());
     share_->onToggled = [this](bool on) {
         core::detach(setShare(on), QStringLiteral("chat: sharing trades: "));
     };
     line->addWidget(share_);
-    auto* row = new SettingRow(kChatGlyph, control);
-    row->setTexts(texts.shareTrades(), texts.shareTradesHint());
-    addChild(row);
-    empty_ = noteLabel(texts.mutedEmpty());
+    shareRow_ = new SettingRow(kChatGlyph, control);
+    addChild(shareRow_);
+    empty_ = noteLabel(QString());
     addChild(empty_);
     listening_ = chat_.addListener([this] { refresh(); });
+    retranslate();
+}
+
+void ChatSettings::changeEvent(QEvent* event) {
+    SettingsSection::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
+}
+
+void ChatSettings::retranslate() {
+    const auto& texts = i18n::t().settings.chat;
+    setTitle(texts.title(), std::nullopt);
+    setButtonText(retry_, i18n::t().common.retry());
+    share_->setAccessibleName(texts.shareTrades());
+    shareRow_->setTexts(texts.shareTrades(), texts.shareTradesHint());
+    empty_->setText(texts.mutedEmpty());
     refresh();
 }
 

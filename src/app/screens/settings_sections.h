@@ -67,6 +67,8 @@ class SettingRow : public QWidget {
   public:
     SettingRow(char16_t icon, QWidget* control, QWidget* parent = nullptr);
 
+    // The label names the control for assistive tools unless the control has a name of its
+    // own, also when the label changes (another language).
     void setTexts(const QString& label, const std::optional<QString>& hint);
     void setNarrow(bool narrow);
     // The wide layout whatever the width (rows without a control).
@@ -89,6 +91,7 @@ class SettingRow : public QWidget {
   private:
     void arrange();
     void applyFonts();
+    void nameControl();
 
     QBoxLayout* box_;
     QWidget* block_;
@@ -96,6 +99,8 @@ class SettingRow : public QWidget {
     QLabel* label_;
     QLabel* hint_;
     QWidget* control_;
+    // The controls this row gave its label as their accessible name.
+    std::vector<QPointer<QWidget>> named_;
     bool narrow_ = false;
     bool alwaysWide_ = false;
 };
@@ -218,7 +223,12 @@ class NotificationSettings : public SettingsSection {
     // A save is running.
     bool saving() const { return record_.saving(); }
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
+    // Every text in the language shown, then refresh().
+    void retranslate();
     void refresh();
 
     push::Push& push_;
@@ -228,6 +238,7 @@ class NotificationSettings : public SettingsSection {
     SettingRow* permission_ = nullptr;
     QPushButton* turnOn_ = nullptr;
     QPushButton* openSettings_ = nullptr;
+    QPushButton* retry_ = nullptr;
     SettingRow* loadFailed_ = nullptr;
     QWidget* ring_ = nullptr;
     std::map<QString, SettingRow*> rows_;
@@ -253,11 +264,16 @@ class EmailSettings : public SettingsSection {
     void save(api::EmailSettingsWire next) { record_.save(std::move(next)); }
     bool saving() const { return record_.saving(); }
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
+    void retranslate();
     void refresh();
 
     email::Emails& emails_;
     KeptRecord<api::EmailSettingsWire> record_;
+    QPushButton* retry_ = nullptr;
     SettingRow* loadFailed_ = nullptr;
     QWidget* ring_ = nullptr;
     SettingRow* address_ = nullptr;
@@ -279,12 +295,17 @@ class ChatSettings : public SettingsSection {
     const std::vector<SettingRow*>& mutedRows() const { return muted_; }
     QLabel* emptyText() const { return empty_; }
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
+    void retranslate();
     void refresh();
     QCoro::Task<void> setShare(bool share);
 
     chat::ChatRoomSettings& chat_;
     terminal::ui::ToggleSwitch* share_ = nullptr;
+    SettingRow* shareRow_ = nullptr;
     QPushButton* retry_ = nullptr;
     QLabel* empty_ = nullptr;
     std::vector<SettingRow*> muted_;

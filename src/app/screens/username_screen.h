@@ -32,7 +32,7 @@ namespace pm::app::screens {
 
 class LandingPage;
 
-// Whether the character is white space as ECMAScript's "\s" knows it: the Unicode space
+// Whether the character is white space as the name rules count it: the Unicode space
 // separators, tab, vertical tab, form feed, line and paragraph separators, line feed, carriage
 // return and the byte-order mark.
 bool isScriptSpace(char32_t c);

@@ -81,11 +81,11 @@ void appendJsonNumber(JsonOut& out, double value) {
     if (!std::isfinite(value)) {
         out += u"null";  // JSON has no NaN or infinity
     } else if (value == std::floor(value) && std::abs(value) < 1e15 && value != 0.0) {
-        // The common case, a whole number, as Dart writes it ("14.0"), without the general path.
+        // The common case, a whole number, in its shortest text ("14.0"), without the general path.
         appendDigits(out, std::int64_t(value));
         out += u".0";
     } else {
-        appendView(out, core::dartDoubleToQString(value));
+        appendView(out, core::doubleToShortestQString(value));
     }
 }
 
@@ -188,7 +188,7 @@ std::optional<QString> inputSpelling(double value) {
     }
     const QString spelled = value == std::floor(value)
                                 ? QString::number(core::saturatingToInt(value))
-                                : core::toQStringAsFixed(value, 4);
+                                : core::doubleToFixedQString(value, 4);
     return sl::canonicalNumber(spelled);
 }
 

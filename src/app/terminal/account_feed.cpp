@@ -48,6 +48,9 @@ AccountFeed::AccountFeed(Services services, QObject* parent)
     }
     prefsListener_ = services_.prefs.notifier().addListener([this] { onPrefs(); });
     onPrefs();
+    // Not as one of the catalog's listeners, which keep its quiet retries going: the feed only
+    // takes what another fetch installed (the names in a new language).
+    connect(&services_.catalog, &ContractCatalog::changed, this, [this] { onCatalog(); });
     connectionSubscription_ =
         services_.connection.listen([this](const bool& connected) { onConnection(connected); });
     core::detach(loadContracts(), QStringLiteral("feed: loading the contracts failed: "));
@@ -148,6 +151,24 @@ void AccountFeed::setCatalog() {
     contracts_ = std::move(next);
     contractIndex_ = std::move(index);
     loadError_ = contracts_->empty() ? std::optional(i18n::t().floor.noContracts()) : std::nullopt;
+}
+
+// A catalog installed while the contracts are loaded (another language's, or a listing a view's
+// fetch brought in before the next epoch): the contracts follow it at once.
+void AccountFeed::onCatalog() {
+    if (disposed_ || contracts_->empty() || !services_.catalog.loaded()) {
+        return;
+    }
+    const std::shared_ptr<const Contracts> before = contracts_;
+    setCatalog();
+    if (*contracts_ == *before) {
+        contracts_ = before;
+        return;
+    }
+    for (auto it = quotes_.begin(); it != quotes_.end();) {
+        it = contractIndex_.contains(it.key()) ? std::next(it) : quotes_.erase(it);
+    }
+    notifyListeners();
 }
 
 void AccountFeed::scheduleContractsRetry(std::function<void()> retry) {

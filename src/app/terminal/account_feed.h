@@ -231,6 +231,7 @@ class AccountFeed : public core::ChangeNotifier {
     QCoro::Task<void> loadContracts();
     QCoro::Task<void> runReload(std::int64_t epoch);
     void setCatalog();
+    void onCatalog();
     void scheduleContractsRetry(std::function<void()> retry);
     void subscribe();
     void onFrame(const api::AccountFrameWire& frame, int generation);

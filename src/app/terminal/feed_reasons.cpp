@@ -90,7 +90,10 @@ QString brokerReasonOf(const std::exception_ptr& error) {
         errorAs<core::TimeoutError>(error) != nullptr) {
         return floor.timedOut();
     }
-    if (const auto* client = errorAs<api::CorvaneClientException>(error)) {
+    // A call that never reached the server (refused, reset, no route) carries the transport's
+    // own words, which are no sentence for a trader: it reads as any other failed request.
+    if (const auto* client = errorAs<api::CorvaneClientException>(error);
+        client != nullptr && client->statusCode() != -1) {
         return client->message();
     }
     return floor.requestFailed();

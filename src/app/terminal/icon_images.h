@@ -62,12 +62,15 @@ class IconImages : public core::ChangeNotifier {
     // The catalog changed: failed addresses may be asked for again.
     void forgetFailures() { failures_.clear(); }
 
+    // A body as it arrived, decoded within the limits above: a raster image (any format but a
+    // vector one) of at most kMaxEdge pixels a side, in premultiplied ARGB32; none otherwise.
+    static std::optional<QImage> decode(const QByteArray& bytes);
+
   private:
     struct Load;
 
     void start(const QString& address, const QUrl& url);
     void finish(const QString& address, std::optional<QImage> image);
-    static std::optional<QImage> decode(const QByteArray& bytes);
 
     Services services_;
     std::unique_ptr<QNetworkAccessManager> ownNetwork_;

@@ -145,7 +145,14 @@ void SymbolDesk::onFeed() {
             activate(market::SymbolInfo(*wanted));
             return;
         }
-        if (feed.infoFor(contract_->symbol) != nullptr) {
+        if (const market::SymbolInfo* listed = feed.infoFor(contract_->symbol)) {
+            // The same contract, its name perhaps in another language now.
+            if (listed->name != contract_->name) {
+                contract_ = *listed;
+                link_->renamed();
+            } else {
+                contract_ = *listed;
+            }
             if (!marketSubscription_) {
                 subscribe();  // delisting dropped the stream; the contract stayed
             }

@@ -1,12 +1,16 @@
-// The wired client against the floor server: the three sign-ins end to end, the session in the
-// keychain, the signed-in user's notifications, the restore race and the process-wide rules.
+// The wired client against the floor server: the three sign-ins end to end (on a run's floor too,
+// through the run's proof, which nobody else has), the session in the keychain, the signed-in
+// user's notifications, the restore race and the process-wide rules.
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include "api/server_address.h"
 #include "auth_fixture.h"
 #include "core/errors.h"
 #include "platform/headless_web_auth.h"
+#include "platform/run_sign_in.h"
+#include "tool_support/server_guard.h"
 
 using namespace pm;
 using namespace pm::app::auth;
@@ -14,23 +18,28 @@ using pm::test::runTask;
 
 namespace {
 
+// A page's form posted as a browser posts it: its fields to its action.
+test::FetchReply postTheForm(QNetworkAccessManager& http, const test::FetchReply& page) {
+    QString posted;
+    const QRegularExpression field(R"re(name="(\w+)" value="([^"]*)")re");
+    for (auto it = field.globalMatch(QString::fromUtf8(page.body)); it.hasNext();) {
+        const auto match = it.next();
+        posted += (posted.isEmpty() ? "" : "&") + match.captured(1) + "=" +
+                  QUrl::toPercentEncoding(match.captured(2).replace("&amp;", "&"));
+    }
+    const QRegularExpression action(R"re(action="([^"]*)")re");
+    const QUrl target(action.match(QString::fromUtf8(page.body)).captured(1));
+    return test::fetch(http, target, posted.toUtf8(), true);
+}
+
 // Apple's page answers with a form that a browser posts to the web site's callback page, which
 // sends the browser on to the app: this sheet does both, as the browser would.
 class FormPostingSheet final : public platform::WebAuthSession {
   public:
     QCoro::Task<QString> authenticate(QUrl url, QString callbackScheme) override {
         const test::FetchReply page = test::fetch(http_, url);
-        QString posted;
-        const QRegularExpression field(R"re(name="(\w+)" value="([^"]*)")re");
-        for (auto it = field.globalMatch(QString::fromUtf8(page.body)); it.hasNext();) {
-            const auto match = it.next();
-            posted += (posted.isEmpty() ? "" : "&") + match.captured(1) + "=" +
-                      QUrl::toPercentEncoding(match.captured(2).replace("&amp;", "&"));
-        }
-        const QRegularExpression action(R"re(action="([^"]*)")re");
-        const QUrl target(action.match(QString::fromUtf8(page.body)).captured(1));
         // The callback page says the sign-in is done and hands the app's address on.
-        const test::FetchReply callback = test::fetch(http_, target, posted.toUtf8(), true);
+        const test::FetchReply callback = postTheForm(http_, page);
         if (!callback.refresh.startsWith(callbackScheme + ":")) {
             throw platform::PlatformError("NO_CALLBACK", QString::number(callback.status));
         }
@@ -207,6 +216,116 @@ TEST_F(Wiring, TheProcessWideClientIsSetOnce) {
     EXPECT_THROW(runTask(initializeClient()), core::StateError);
     test::processEventsUntil([&] { return raw->sessionRestore().isFinished(); });
     takeClientWiringForTests().reset();
+}
+
+// The trader's browser on a run's floor: it answers a sign-in page with the trader's name as its
+// form does, posts a form that posts itself, follows a redirect to the program's loopback
+// receiver, and hands an address of the app's scheme back as the desktop does.
+class TradersBrowser final : public platform::UrlLauncher {
+  public:
+    bool open(const QUrl& url) override {
+        opened.append(url);
+        // A browser opens the page after the program asked.
+        QTimer::singleShot(0, &context_, [this, url] { visit(url); });
+        return true;
+    }
+    QList<QUrl> opened;
+    QList<int> statuses;  // of each sign-in page answered
+    std::function<void(const QUrl&)> handBack;
+
+  private:
+    void visit(QUrl url) {
+        url.setQuery(url.query(QUrl::FullyEncoded) + QStringLiteral("&trader=ann"));
+        test::FetchReply page = test::fetch(http_, url);
+        statuses.append(page.status);
+        if (page.status == 200 && page.refresh.isEmpty() && page.body.contains("method=\"post\"")) {
+            page = postTheForm(http_, page);
+        }
+        if (page.status == 302 && page.location.startsWith(u"http://127.0.0.1")) {
+            test::fetch(http_, QUrl(page.location));
+        } else if (page.refresh.startsWith(u"plovermint:") && handBack) {
+            handBack(QUrl(page.refresh));
+        }
+    }
+
+    QNetworkAccessManager http_;
+    QObject context_;
+};
+
+// The run's floor: no name is approved at once, only for an address the run's program vouched
+// for with the run's secret.
+class RunWiring : public test::AuthTest {
+  protected:
+    RunWiring() : AuthTest(runFloor()) {}
+    static floor::FloorOptions runFloor() {
+        floor::FloorOptions options = test::floorOptions();
+        options.approveAs.reset();
+        return options;
+    }
+    // The program's sheet over `launcher`, whose callbacks come back to it.
+    void useSheetOver(platform::UrlLauncher& launcher) {
+        auto sheet = std::make_unique<platform::BrowserWebAuthSession>(launcher);
+        browser.handBack = [sheet = sheet.get()](const QUrl& address) { sheet->deliver(address); };
+        platform->webAuth = std::move(sheet);
+    }
+
+    TradersBrowser browser;
+    platform::RunSignInLauncher vouching{browser, test::kFloorSecret};
+};
+
+TEST_F(RunWiring, TheRunsProgramSignsInWithEachProviderAndNobodyElseDoes) {
+    useSheetOver(vouching);
+    platform->googleSignIn = std::make_unique<platform::LoopbackGoogleSignIn>(vouching);
+    wire();
+    runTask(wiring->sessionRestore().task());
+    EXPECT_TRUE(runTask(wiring->flows().signInWithGitHub(), std::chrono::seconds(10)));
+    ASSERT_TRUE(wiring->session().current().has_value());
+    EXPECT_EQ(wiring->session().current()->authStrategy, QStringLiteral("github"));
+    ASSERT_EQ(browser.opened.size(), 1);
+    const QUrl opened = browser.opened.front();
+    const QUrlQuery query(opened);
+    EXPECT_EQ(query.queryItemValue("run_proof"),
+              tools::runProofOf(test::kFloorSecret, query.queryItemValue("code_challenge")));
+    // The address is the flow's own, the proof after it.
+    EXPECT_TRUE(
+        opened.query(QUrl::FullyEncoded).startsWith("client_id=plovermint-local&redirect_uri="));
+
+    // Another user who read that address (it was on the browser's command line) gets nothing:
+    // the proof is good for its own request once, whose code only the program can redeem, and
+    // without it the page refuses.
+    QNetworkAccessManager http;
+    QUrl replay = opened;
+    replay.setQuery(opened.query(QUrl::FullyEncoded) + "&trader=mallory");
+    EXPECT_EQ(test::fetch(http, replay).status, 403);
+    QUrlQuery bare(opened);
+    bare.removeAllQueryItems("run_proof");
+    bare.addQueryItem("trader", "mallory");
+    replay.setQuery(bare);
+    EXPECT_EQ(test::fetch(http, replay).status, 403);
+
+    runTask(wiring->session().signOutDevice());
+    runTask(wiring->flows().googleSignInReady().task());
+    EXPECT_TRUE(runTask(wiring->flows().signInWithGoogle(), std::chrono::seconds(10)));
+    EXPECT_EQ(wiring->session().current()->authStrategy, QStringLiteral("google"));
+    runTask(wiring->session().signOutDevice());
+    EXPECT_TRUE(runTask(wiring->appleWebSignIn().signIn(), std::chrono::seconds(10)));
+    EXPECT_EQ(wiring->session().current()->authStrategy, QStringLiteral("apple"));
+    for (const int status : browser.statuses) {
+        EXPECT_TRUE(status == 200 || status == 302) << status;  // every page approved the run's
+    }
+    wiring.reset();  // before the launcher that the Google component uses
+}
+
+TEST_F(RunWiring, AProgramWithoutTheRunsSecretIsRefusedTheSignIn) {
+    useSheetOver(browser);
+    wire();
+    runTask(wiring->sessionRestore().task());
+    QCoro::Task<bool> signIn = wiring->flows().signInWithGitHub();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !browser.statuses.isEmpty(); }));
+    EXPECT_EQ(browser.statuses, QList<int>{403});
+    platform->webAuth->cancel();  // the trader gives up on the refusal page
+    EXPECT_FALSE(runTask(std::move(signIn)));
+    EXPECT_FALSE(wiring->session().current().has_value());
 }
 
 TEST(ClientName, IsTheChannelAndTheBuildNumber) {

@@ -194,6 +194,20 @@ LANGUAGE_CASES = [
     ("de", text("phone.order.buy", "Kaufen"), 'phone.order.buy: gives the text of alerts.orderBuy: "Kauf"'),
     ("de", text("ranks.column.winRate", "Trefferquote"), 'ranks.column.winRate: reads "Treffer"'),
     ("de", text("strategy.backtest.sweepInputs", "Eingaben"), 'strategy.backtest.sweepInputs: reads "Inputs"'),
+    # Settled wordings: a whole text, one plural form, how a text begins or ends (with a trailing
+    # parameter left empty) and a run it holds.
+    ("de", change("strategy.backtest.dayCount[other]", lambda l: l.replace("Tagen", "Tage")),
+     'strategy.backtest.dayCount[other]: reads "{count} Tagen"'),
+    ("de", text("email.footerRecap", "Du bekommst diese E-Mail, weil die tägliche Zusammenfassung an ist."),
+     'email.footerRecap: ends "weil die tägliche Zusammenfassung in Einstellungen → E-Mails aktiv ist."'),
+    ("de", text("legal.gameDisclaimer", "PloverMint ist ein Spiel: Spielgeld (ZLD) ohne realen Wert."),
+     'legal.gameDisclaimer: begins "plovermint ist ein Spiel'),
+    ("de", text("alerts.roundTripClosed", "Eine Position wurde eröffnet und beendet{pnl}"),
+     'alerts.roundTripClosed: ends "geschlossen" (with {pnl} empty)'),
+    ("de", text("email.welcomeBody1", "Dein Konto ist mit Spielgeld (ZLD) eröffnet. Jeder Kontrakt folgt GitHub."),
+     'email.welcomeBody1: holds "Jeder Kontrakt bildet ein Entwickler-Tool auf GitHub ab"'),
+    ("de", text("email.dailyRecapUnsubscribeQuestion", "Den Tagesrückblick nicht mehr bekommen?"),
+     'email.dailyRecapUnsubscribeQuestion: the e-mails call the daily recap "tägliche Zusammenfassung"'),
     # French
     ("fr", text("settings.title", "Réglages..."), "an ellipsis is the one character"),
     ("fr", text("settings.title", "Réglages : compte"), "a plain space before"),
@@ -277,6 +291,8 @@ LANGUAGE_CASES = [
     ("is", change("strategyChat.connect.openKeys", lambda l: l.replace("OpenRouter-", "OpenRouter")),
      "strategyChat.connect.openKeys: OpenRouter joins an Icelandic word"),
     ("is", drop("ticket.contractCount[one]"), "ticket.contractCount: the form one is missing"),
+    ("is", change("strategy.backtest.dayCount[other]", lambda l: l.replace("daga", "dagar")),
+     'strategy.backtest.dayCount[other]: reads "{count} daga"'),
     ("is", text("chart.interval.count", "Bil"),
      'chart.interval.count: gives the text of chart.interval.tooltip: "Tímabil"'),
     # Russian
@@ -349,6 +365,7 @@ LANGUAGE_CASES = [
     ("da", text("push.strategyRefusedTitle", "Din bot's ordrer blev afvist"), "a genitive with an apostrophe"),
     ("da", text("settings.chat.mutedHint", "Tavs: Deres beskeder er skjult."), "formal address"),
     ("da", drop("trades.count[one]"), "trades.count: the form one is missing"),
+    ("da", text("positions.atrNow", "ATR {atr}"), 'positions.atrNow: begins "; "'),
     ("da", text("accountStrip.waiting", "Venter på det første kontobillede"),
      'accountStrip.waiting: gives the text of bottomPane.waitingForAccount: "Venter på det første '
      'kontoøjebliksbillede"'),

@@ -31,7 +31,8 @@
 namespace pm::test {
 
 // A loopback relay in front of a server: every connection is piped to the server byte for
-// byte (HTTP and WebSocket alike), except that while holding, a request whose first line names
+// byte (HTTP and WebSocket alike), but for the Host of its request, which names the server as a
+// reverse proxy's does, and except that while holding, a request whose first line names
 // `marker` waits, with everything after it on that connection, until release().
 class HoldingRelay : public QObject {
   public:
@@ -71,7 +72,9 @@ class HoldingRelay : public QObject {
     }
 
     void fromClient(QTcpSocket* down, QTcpSocket* up) {
-        const QByteArray data = down->readAll();
+        QByteArray data = down->readAll();
+        data.replace("Host: 127.0.0.1:" + QByteArray::number(server_.serverPort()) + "\r\n",
+                     "Host: 127.0.0.1:" + QByteArray::number(upstreamPort_) + "\r\n");
         for (Waiting& waiting : waiting_) {
             if (waiting.up == up) {
                 waiting.data += data;

@@ -84,6 +84,60 @@ TEST_F(BacktestText, SimulatedHistoryCountsTheMissingDays) {
                                                       ". Real history replaces it in 5 days.");
 }
 
+// The missing days stand inside the sentence, so each language's form takes the case its
+// preposition asks for: German "in" the dative, Icelandic "eftir" the accusative, Arabic "بعد"
+// the genitive dual. "{c}" is the count as the language writes it.
+TEST_F(BacktestText, SimulatedHistoryNamesTheDaysInTheSentencesCase) {
+    struct Case {
+        const char* tag;
+        std::int64_t missing;
+        const char16_t* ending;
+    };
+    const std::vector<Case> cases = {
+        {"en", 1, u"in {c} day."},
+        {"en", 2, u"in {c} days."},
+        {"de", 1, u"ersetzt sie in {c} Tag."},
+        {"de", 2, u"ersetzt sie in {c} Tagen."},
+        {"is", 1, u"eftir {c} dag."},
+        {"is", 2, u"eftir {c} daga."},
+        {"ar", 2, u"بعد يومين."},
+        {"ar", 3, u"بعد {c} أيام."},
+        {"ar", 11, u"بعد {c} يومًا."},
+        {"he", 2, u"בעוד יומיים."},
+        {"he", 5, u"בעוד {c} ימים."},
+        {"ru", 1, u"через {c} день."},
+        {"ru", 2, u"через {c} дня."},
+        {"ru", 5, u"через {c} дней."},
+        {"da", 2, u"om {c} dage."},
+        {"nb", 2, u"om {c} dager."},
+        {"sv", 2, u"om {c} dagar."},
+        {"fi", 2, u"ajassa {c} päivää."},
+        {"fr", 2, u"dans {c} jours."},
+        {"es", 2, u"dentro de {c} días."},
+        {"it", 2, u"tra {c} giorni."},
+        {"pt", 2, u"em {c} dias."},
+        {"hi", 2, u"{c} दिन में इसकी जगह लेगा।"},
+        {"ja", 2, u"{c}日後に実際の履歴に置き換わります。"},
+        {"ko", 2, u"{c}일 후 실제 기록으로 대체돼요."},
+        {"zh-Hans", 2, u"将在 {c} 天后取而代之。"},
+        {"zh-Hant", 2, u"{c} 天後將由真實歷史取代。"},
+    };
+    for (const Case& c : cases) {
+        const i18n::AppLocale locale = *i18n::appLocaleFromTag(QString::fromLatin1(c.tag));
+        const i18n::Translations language(locale, i18n::builtInTable(locale));
+        const i18n::Fmt& its = i18n::Fmt::forLocale(locale);
+        api::BacktestHistoryWire history;
+        history.sinceMs = 1'760'000'000'000;
+        history.neededDays = 40;
+        history.days = history.neededDays - c.missing;
+        const QString ending = QString::fromUtf16(c.ending).replace(
+            QStringLiteral("{c}"), its.number(static_cast<double>(c.missing), 0));
+        const QString text = simulatedText(language, history, its);
+        EXPECT_TRUE(text.endsWith(ending))
+            << c.tag << " " << c.missing << ": " << text.toStdString();
+    }
+}
+
 TEST_F(BacktestText, FiguresSumThePeriodsAndTakeTheLargerDrawdown) {
     struct Case {
         double earlierDrawdown, heldBackDrawdown;

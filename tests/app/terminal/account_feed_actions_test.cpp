@@ -90,6 +90,9 @@ TEST(BrokerReasonTest, RefusalsByCodeAndOtherFailures) {
               "The exchange did not answer in time");
     EXPECT_EQ(reason(core::TimeoutError("slow")), "The exchange did not answer in time");
     EXPECT_EQ(reason(api::CorvaneClientForbidden()), "Forbidden");
+    EXPECT_EQ(reason(api::CorvaneClientException(
+                  QStringLiteral("Failed call: exchange.place: Connection refused"), -1)),
+              "The exchange could not take that request");
     EXPECT_EQ(reason(core::StateError("odd")), "The exchange could not take that request");
     EXPECT_TRUE(app::terminal::outcomeUnknownOf(std::make_exception_ptr(
         api::CorvaneClientException(QStringLiteral("Failed call: reset"), -1))));

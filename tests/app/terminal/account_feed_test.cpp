@@ -265,6 +265,33 @@ TEST_F(AccountFeedTest, ACatalogReloadDropsTheQuotesOfDelistedSymbols) {
     EXPECT_TRUE(f.quotes().contains("CLD"));
 }
 
+// The catalog fetched again in another language (a view's want, the language service): the
+// contracts take the new names at once, without a reload of their own or a new subscription.
+TEST_F(AccountFeedTest, ACatalogInstalledInAnotherLanguageRenamesTheContractsInPlace) {
+    Feed& f = start();
+    auto quoted = frame(std::nullopt, QStringLiteral("update"), 1);
+    quoted.quotes = {quoteWire("CLD", 71.0)};
+    send(quoted);
+    int changes = 0;
+    const auto counting = f.addListener([&] { ++changes; });
+    const int fetches = catalogFetches;
+
+    listed[0].name = QStringLiteral("Rohöl");
+    runTask(catalog.load());
+    clock.settle();
+    EXPECT_EQ(catalogFetches, fetches + 1);
+    ASSERT_NE(f.infoFor("CLD"), nullptr);
+    EXPECT_EQ(f.infoFor("CLD")->name, QStringLiteral("Rohöl"));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(streams.size(), 1u) << "the account stream goes on";
+    EXPECT_TRUE(f.quotes().contains("CLD"));
+
+    // The same catalog again: nothing to tell.
+    runTask(catalog.load());
+    clock.settle();
+    EXPECT_EQ(changes, 1);
+}
+
 TEST_F(AccountFeedTest, CloseMarkEndsOnAPartialFillOrAfterTenSeconds) {
     Feed& f = start();
     send(frame(accountWire({positionWire("CLD", 3.0), positionWire("GLD", 1.0)})));

@@ -5,8 +5,9 @@
 // only where the client registered, a page never carries a field as markup, and a code works
 // once.
 //
-// The first byte picks the page, the second's first bit makes the request a POST; the rest is
-// split at line breaks: the query (or form) fields, the token request's fields (or the control
+// The first byte picks the page, the second's first bit makes the request a POST and its second
+// adds the run's proof of the request's challenge (or state), as the run's program does; the rest
+// is split at line breaks: the query (or form) fields, the token request's fields (or the control
 // action's name).
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,8 +20,11 @@
 #include "floor_server/floor_http.h"
 #include "floor_server/floor_server.h"
 #include "floor_server/identity_providers.h"
+#include "tool_support/server_guard.h"
 
 namespace floor_pages_fuzz {
+
+constexpr char kSecret[] = "the-fuzzed-run-secret";
 
 using pm::floor::Fields;
 using pm::floor::PageReply;
@@ -34,13 +38,17 @@ struct Floor {
         o.dataDir = QStringLiteral(PLOVERMINT_FLOOR_DATA_DIR);
         return o;
     }
-    pm::floor::FloorOptions identityOptions = options();
+    pm::floor::FloorOptions identityOptions = [] {
+        pm::floor::FloorOptions o = options();
+        o.runSecret = kSecret;
+        return o;
+    }();
     // The pages on a clock of their own, which each input moves past a code's lifetime so that
     // codes left unredeemed do not pile up.
     pm::core::FakeClock clock{1767607230000};
     pm::floor::IdentityProviders identity{clock, identityOptions, QUrl("http://127.0.0.1:9/")};
     pm::floor::FloorServer server{options()};
-    pm::floor::FloorHttp http{server};
+    pm::floor::FloorHttp http{server, {}};
 };
 
 Floor& floor() {
@@ -53,7 +61,19 @@ void checkPage(const PageReply& reply, const QString& registeredPrefix) {
     if (reply.location && !reply.location->startsWith(registeredPrefix)) {
         std::abort();  // a redirect goes only to the registered address
     }
-    if (reply.body.contains("<script") || reply.body.contains("<SCRIPT")) {
+    // A hand-off page ends with a script of its own (it closes the tab), which holds no field.
+    QByteArray body = reply.body;
+    if (reply.refresh) {
+        const qsizetype own = body.lastIndexOf("<script>");
+        if (own < 0 || body.indexOf("</script>", own) < 0) {
+            std::abort();
+        }
+        if (body.mid(own).contains(reply.refresh->toUtf8())) {
+            std::abort();
+        }
+        body.truncate(own);
+    }
+    if (body.contains("<script") || body.contains("<SCRIPT")) {
         std::abort();  // a field is never markup
     }
 }
@@ -120,7 +140,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QList<QByteArray> parts =
         QByteArray(reinterpret_cast<const char*>(data) + 2, static_cast<qsizetype>(size - 2))
             .split('\n');
-    const Fields first = pm::floor::parseFields(parts[0]);
+    Fields first = pm::floor::parseFields(parts[0]);
+    if ((data[1] & 2) != 0) {
+        const QString subject =
+            first.value(QStringLiteral("code_challenge"), first.value(QStringLiteral("state")));
+        first.insert(QLatin1String(pm::tools::kRunProofField),
+                     pm::tools::runProofOf(kSecret, subject));
+    }
     const Fields second = pm::floor::parseFields(parts.value(1));
     floor().clock.advance(std::chrono::minutes(11));
     pm::floor::IdentityProviders& identity = floor().identity;

@@ -1,17 +1,21 @@
-// The model server's readers of outside input: the HTTP request reader (fed in pieces whose size
-// the first byte picks), then, for a whole request, the completion check and the responder on
-// its JSON body, and the key exchange's verifier check.
+// The local servers' readers of outside input: the HTTP request reader (fed in pieces whose size
+// the first byte picks, a body of Content-Length or chunks up to a limit its top bits pick),
+// the checks every request meets (Host, Origin, the run's secret), then, for a whole request,
+// the model server's completion check and responder on its JSON body, and the key exchange's
+// verifier check.
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "model_server/completion_request.h"
-#include "model_server/http_wire.h"
 #include "model_server/model_accounts.h"
 #include "model_server/model_catalog.h"
 #include "model_server/responder.h"
+#include "tool_support/http_wire.h"
+#include "tool_support/server_guard.h"
 
 namespace {
 
@@ -29,22 +33,35 @@ Data& data() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    using pm::tools::RequestReader;
     if (size < 1) {
         return 0;
     }
     const qsizetype piece = 1 + bytes[0] % 64;
+    constexpr qsizetype kLimits[] = {4 * 1024 * 1024, 0, 1024, 64 * 1024};
+    const qsizetype bodyLimit = kLimits[bytes[0] / 64];
     const QByteArray input(reinterpret_cast<const char*>(bytes) + 1,
                            static_cast<qsizetype>(size - 1));
-    pm::models::RequestReader reader;
-    for (qsizetype at = 0;
-         at < input.size() && reader.state() == pm::models::RequestReader::State::reading;
-         at += piece) {
-        reader.feed(input.mid(at, piece));
+    RequestReader reader;
+    for (qsizetype at = 0; at < input.size(); at += piece) {
+        const RequestReader::State state = reader.feed(input.mid(at, piece));
+        if (state == RequestReader::State::head) {
+            static_cast<void>(pm::tools::refuseForeign(reader.request(), 8743));
+            static_cast<void>(pm::tools::refuseControl(reader.request(), "a-secret-of-16-chars"));
+            reader.acceptBody(bodyLimit);
+        }
+        if (reader.state() == RequestReader::State::complete ||
+            reader.state() == RequestReader::State::bad) {
+            break;
+        }
     }
-    if (reader.state() != pm::models::RequestReader::State::complete) {
+    if (reader.state() != RequestReader::State::complete) {
         return 0;
     }
-    const pm::models::HttpRequest& request = reader.request();
+    const pm::tools::HttpRequest& request = reader.request();
+    if (request.body.size() > bodyLimit) {
+        std::abort();  // a body never passes its limit
+    }
     (void)request.bearer();
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
     const pm::models::CheckedCompletion checked = pm::models::checkCompletion(body, data().catalog);

@@ -282,11 +282,15 @@ std::unique_ptr<QMenu> ChatRow::makeMenu() {
     const auto add = [&](const QString& text, MenuChoice choice) {
         QAction* action = menu->addAction(text);
         action->setData(static_cast<int>(choice));
-        connect(action, &QAction::triggered, this, [self, choice, wasMuted] {
-            if (self) {
-                self->choose(choice, wasMuted);
-            }
-        });
+        // After the menu has closed: muting the writer takes this row (and its menu) away.
+        connect(
+            action, &QAction::triggered, this,
+            [self, choice, wasMuted] {
+                if (self) {
+                    self->choose(choice, wasMuted);
+                }
+            },
+            Qt::QueuedConnection);
     };
     add(texts.viewProfile(), MenuChoice::viewProfile);
     if (chat_->myId() == item_.userId) {
@@ -305,13 +309,13 @@ std::unique_ptr<QMenu> ChatRow::makeMenu() {
 
 void ChatRow::openMenu(QPoint global) {
     longPress_.stop();
-    std::unique_ptr<QMenu> menu = makeMenu();
+    // The menu is the row's: whatever takes the row away while it is open takes the menu too.
+    const QPointer<QMenu> menu(makeMenu().release());
     if (!menu) {
         return;
     }
-    const QPointer<ChatRow> self(this);
     menu->exec(global);
-    Q_UNUSED(self);
+    delete menu.data();
 }
 
 void ChatRow::choose(MenuChoice choice, bool wasMuted) {

@@ -22,6 +22,24 @@ QFont sized(QFont font, int pixelSize, QFont::Weight weight) {
     return font;
 }
 
+struct RowColours {
+    QColor text;
+    QColor soft;
+};
+
+// The window's theme, as the settings' other rows paint, where the row has a window context: a
+// palette can lose the window's colours where the row is made again under a styled window; the
+// palette without a context.
+RowColours coloursOf(const QWidget& row) {
+    if (terminal::WindowContext::find(&row) != nullptr) {
+        const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(&row);
+        return {.text = terminal::argb(theme.chrome.text),
+                .soft = terminal::argb(theme.chart->textSoft.value_or(theme.chart->text))};
+    }
+    return {.text = row.palette().color(QPalette::Text),
+            .soft = row.palette().color(QPalette::PlaceholderText)};
+}
+
 }  // namespace
 
 FontSetting::FontSetting(FontChoice choice, FontLoader* loader, QWidget* parent)
@@ -90,7 +108,7 @@ QCoro::Task<void> FontSetting::choose() {
 void FontSetting::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPalette& colours = palette();
+    const RowColours colours = coloursOf(*this);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const QRect area = rect().adjusted(kSettingPadding, 0, -kSettingPadding, 0);
     // Mirrors a rectangle of the left-to-right layout for right-to-left languages.
@@ -105,7 +123,7 @@ void FontSetting::paintEvent(QPaintEvent*) {
 
     // The icon: a letter pair, the usual sign of a typeface.
     const QRect icon = place(QRect(area.left(), (height() - kIconSize) / 2, kIconSize, kIconSize));
-    painter.setPen(colours.color(QPalette::Text));
+    painter.setPen(colours.text);
     painter.setFont(sized(font(), 14, QFont::DemiBold));
     painter.drawText(icon, Qt::AlignCenter, QStringLiteral("Aa"));
 
@@ -119,7 +137,7 @@ void FontSetting::paintEvent(QPaintEvent*) {
     path.moveTo(back, chevron.top());
     path.lineTo(tip, chevron.center().y());
     path.lineTo(back, chevron.bottom());
-    QPen pen(colours.color(QPalette::PlaceholderText), 1.6);
+    QPen pen(colours.soft, 1.6);
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
@@ -135,7 +153,7 @@ void FontSetting::paintEvent(QPaintEvent*) {
     const QRect valueBox(area.right() - chevronWidth - 8 - valueWidth, 0, valueWidth, height());
     const QRect value = place(valueBox);
     painter.setFont(valueFont);
-    painter.setPen(colours.color(QPalette::Text));
+    painter.setPen(colours.text);
     painter.drawText(
         value, end | Qt::AlignVCenter,
         QFontMetrics(valueFont).elidedText(current.label, Qt::ElideRight, value.width()));
@@ -147,11 +165,11 @@ void FontSetting::paintEvent(QPaintEvent*) {
     const QFont hintFont = sized(font(), 11, QFont::Normal);
     const int labelHeight = QFontMetrics(labelFont).height();
     painter.setFont(labelFont);
-    painter.setPen(colours.color(QPalette::Text));
+    painter.setPen(colours.text);
     painter.drawText(QRect(textArea.left(), textArea.top(), textArea.width(), labelHeight),
                      start | Qt::AlignVCenter, text());
     painter.setFont(hintFont);
-    painter.setPen(colours.color(QPalette::PlaceholderText));
+    painter.setPen(colours.soft);
     painter.drawText(QRect(textArea.left(), textArea.top() + labelHeight + 2, textArea.width(),
                            textArea.height() - labelHeight - 2),
                      start | Qt::AlignTop,

@@ -18,10 +18,12 @@ still only reported there.
 Every text writes an ellipsis as the one character "…"; a text whose English text ends a sentence
 ends one too (or ends with a value), a parameter that the English text repeats is repeated, the
 two texts of a pair of opposites (buy and sell, one tick lower and higher) differ, and so do the
-three order kinds. A language may add rules of its own (language_rules.py: quotation marks, spaces,
-forms of address, marks allowed only at certain keys, comparisons with the English text, the words
-for the sides of an order, texts that stay English, keys that give one text); a language whose
-rule asks it gives every plural category in every plural text, complete or not.
+three order kinds. A language's settled wordings (settled_texts.py: whole texts, or how a text
+begins or ends, or a run it holds) must stay. A language may add rules of its own
+(language_rules.py: quotation marks, spaces, forms of address, marks allowed only at certain
+keys, comparisons with the English text, the words for the sides of an order, texts that stay
+English, keys that give one text); a language whose rule asks it gives every plural category in
+every plural text, complete or not.
 """
 
 import argparse

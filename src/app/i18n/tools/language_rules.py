@@ -12,6 +12,7 @@ import re
 from dataclasses import dataclass
 from functools import cached_property
 
+from settled_texts import SETTLED
 from text_tables import PLACEHOLDER
 
 
@@ -83,8 +84,10 @@ def every_plural_form(tag):
 
 
 def problems(tag, table):
-    """The problems of a table of the language tag: those of every language, then its own."""
+    """The problems of a table of the language tag: those of every language, its settled
+    wordings (settled_texts.py), then its own rules."""
     found = list(every_language(table))
+    found += written_as(table, SETTLED.get(tag, {}))
     rule = RULES.get(tag)
     if rule is not None:
         found += rule.check(table)
@@ -223,13 +226,25 @@ def shared_texts(table, groups, spare_english=False):
 
 
 def written_as(table, wanted):
-    """The texts of the keys (key: text) read exactly so: wordings settled once, which a later
-    edit of the table must not undo."""
+    """The texts of the keys read as settled (settled_texts: key, or key[form], to the whole text,
+    a part of it or a tuple of those): wordings settled once, which a later edit of the table must
+    not undo."""
     texts = by_key(table)
-    for key, text in wanted.items():
-        for t in texts.get(key, {}).values():
-            if t.text != text:
-                yield t.says(f'reads "{text}"')
+    for path, settled in wanted.items():
+        key, _, form = path.partition("[")
+        if key not in table.schema.by_path:
+            yield f"0: {path}: a settled wording of a key that the schema does not have"
+            continue
+        forms = texts.get(key, {})
+        if form:
+            form = form.rstrip("]")
+            forms = {form: forms[form]} if form in forms else {}
+        for t in forms.values():
+            for want in settled if isinstance(settled, tuple) else (settled,):
+                if isinstance(want, str) and t.text != want:
+                    yield t.says(f'reads "{want}"')
+                elif not isinstance(want, str) and not want.found_in(t.text):
+                    yield t.says(want.describe())
 
 
 # --- de (German) ---------------------------------------------------------------------------------
@@ -260,16 +275,14 @@ DE_SHARED = tuple((f"phone.order.{w}", f"phone.order.{w}Lower")
     ("alerts.orderSell", "alerts.sellInline", "phone.order.sell"))
 
 
-# The column header is the short word; the editor's and the sweep's inputs stay the English word.
-DE_WRITTEN = {"ranks.column.winRate": "Treffer", "strategy.panel.inputs": "Inputs",
-              "strategy.backtest.sweepInputs": "Inputs"}
-
 
 @language_rule("de")
 def german_rules(table):
-    yield from written_as(table, DE_WRITTEN)
     for t in table.texts(unlike_english=True):
         yield from matching(t, GERMAN_PATTERNS)
+        if t.key.startswith("email.") and "Tagesrückblick" in t.text:
+            yield t.says('the e-mails call the daily recap "tägliche Zusammenfassung" ("Tagesrückblick" is the '
+                         "settings screen's name)")
     yield from shared_texts(table, DE_SHARED, spare_english=True)
     yield from sides(table, buy="(?<!ver)kauf", sell="verk", lower="tiefer", higher="höher", spare_english=True)
 
@@ -300,13 +313,9 @@ FRENCH_PATTERNS = [
 ]
 
 
-# The book's share labels abbreviate alike; the phone's side labels are nouns.
-FR_WRITTEN = {"book.asksShare": "Vend. {percent}", "phone.order.sell": "Vente"}
-
 
 @language_rule("fr")
 def french_rules(table):
-    yield from written_as(table, FR_WRITTEN)
     for t in table.texts(unlike_english=True):
         yield from matching(t, FRENCH_PATTERNS)
         if t.key not in FRENCH_PLAIN_SPACE and re.search(r" [:;?]", t.text):
@@ -454,13 +463,9 @@ AR_SHARED = (("strategyChat.title", "strategyChat.settings.title"),
 AR_UNJOINED_PREPOSITION = re.compile(r"(?<![\u0621-\u064a])[\u0628\u0644](?=[A-Za-z{@#])")
 
 
-# The count field's label is the one word, the interval button's tooltip the whole term.
-AR_WRITTEN = {"chart.interval.count": "الفاصل", "chart.interval.tooltip": "الفاصل الزمني"}
-
 
 @language_rule("ar", every_plural_form=True)
 def arabic_rules(table):
-    yield from written_as(table, AR_WRITTEN)
     for t in table.texts():
         yield from characters(t, AR_FORBIDDEN)
         if t.key not in AR_LATIN_COMMA_KEYS and re.search(r"(?<!\d),|,(?!\d)", t.text):
@@ -643,14 +648,9 @@ ZH_HANT_PATTERNS = [
 ]
 
 
-# The waiting text of the account strip and the bottom pane, without 正在.
-ZH_HANT_WRITTEN = {"accountStrip.waiting": "等待第一份帳戶快照",
-                   "bottomPane.waitingForAccount": "等待第一份帳戶快照"}
-
 
 @language_rule("zh-Hant", every_plural_form=True)
 def traditional_chinese_rules(table):
-    yield from written_as(table, ZH_HANT_WRITTEN)
     for t in table.texts():
         yield from matching(t, ZH_HANT_PATTERNS)
         if "您" in t.text and t.key not in ZH_HANT_POLITE_KEYS:
@@ -788,13 +788,9 @@ FI_SHARED = (("ticket.units", "ticket.quickQty.quantity"), ("ticket.oneFewer", "
              ("trail.distance", "trail.trailBy"), ("errors.trailRefused", "trail.pausedDefault"))
 
 
-# The contracts chip's starter is the verb alone, which the trader's words complete.
-FI_WRITTEN = {"strategyChat.chips.contractsText": "Käy kauppaa "}
-
 
 @language_rule("fi", every_plural_form=True)
 def finnish_rules(table):
-    yield from written_as(table, FI_WRITTEN)
     for t in table.texts():
         yield from matching(t, FI_PATTERNS)
     yield from sides(table, buy="osta|osto", sell="myy|myynti", lower="alemmas", higher="ylemmäs")

@@ -446,8 +446,10 @@ void AppShell::onRoute() {
     disposeBotPageUnless(*branch);
     auto& slot = pages_[static_cast<std::size_t>(*branch)];
     if (!slot) {
-        QWidget* made =
-            options_.pages ? options_.pages(*branch, branches_) : defaultPage(*branch, branches_);
+        QWidget* made = options_.pages ? options_.pages(*branch, branches_) : nullptr;
+        if (made == nullptr) {
+            made = defaultPage(*branch, branches_);
+        }
         made->setObjectName(made->objectName().isEmpty()
                                 ? QStringLiteral("branch-page-") + QString::number(*branch)
                                 : made->objectName());

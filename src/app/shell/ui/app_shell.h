@@ -172,7 +172,7 @@ class AppShell : public QWidget {
         auth::Identity* identity = nullptr;  // none: the process's
         Appearance* appearance = nullptr;    // none: the process's
         TraderPrefs* prefs = nullptr;        // none: the process's
-        // The branches' pages; none: the app's screens.
+        // The branches' pages; none, or a page of none: the app's screens.
         PageFactory pages;
         ActivityBar::Options bar;
         // The push card after an alert; none: the process's.

@@ -90,7 +90,7 @@ QString starters(const StrategyController& controller) {
                      (starter.backtest->simulated ? QStringLiteral("a simulated")
                                                   : QStringLiteral("its")) +
                      QStringLiteral(" backtest: ") +
-                     core::toQStringAsFixed(starter.backtest->heldBack.returnPercent, 1) +
+                     core::doubleToFixedQString(starter.backtest->heldBack.returnPercent, 1) +
                      QStringLiteral("%)");
         }
         out << entry + u'\n' + fenced(starter.text.trimmed());

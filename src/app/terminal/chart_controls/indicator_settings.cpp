@@ -39,11 +39,11 @@ double defaultNumber(const market::StudyValue& value) {
 QString numberFieldText(double value, bool decimals, const chart::ChartFormat& format) {
     QString ascii;
     if (!std::isfinite(value)) {
-        ascii = core::dartDoubleToQString(value);
+        ascii = core::doubleToShortestQString(value);
     } else if (decimals) {
-        ascii = core::dartDoubleToQString(value);
+        ascii = core::doubleToShortestQString(value);
     } else {
-        ascii = core::toQStringAsFixed(std::trunc(value), 0);
+        ascii = core::doubleToFixedQString(std::trunc(value), 0);
     }
     return format.localize(ascii);
 }

@@ -156,6 +156,12 @@ QString DeskChartLink::legendTitle(const market::SymbolInfo& info,
     return QStringList{name, interval, kCurrency}.join(kTitleSeparator);
 }
 
+void DeskChartLink::renamed() {
+    if (!gone()) {
+        setLegend();
+    }
+}
+
 void DeskChartLink::setLegend() {
     if (const auto& contract = desk_.contract()) {
         desk_.chart().setLegend(legendTitle(*contract, desk_.timeframe()));
@@ -319,7 +325,7 @@ void DeskChartLink::syncOrders(const QString& symbol, const broker::AccountState
 QString DeskChartLink::botFillId(const QString& symbol, std::int64_t timeMs, bool buy,
                                  double price) {
     return kBotFillPrefix + symbol + u':' + QString::number(timeMs) + u':' + (buy ? u'b' : u's') +
-           u':' + core::dartDoubleToQString(price);
+           u':' + core::doubleToShortestQString(price);
 }
 
 void DeskChartLink::syncBotFills() {

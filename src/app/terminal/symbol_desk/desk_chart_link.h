@@ -61,6 +61,8 @@ class DeskChartLink {
     void activated();
     // After an accepted interval change.
     void intervalChanged();
+    // The active contract is listed under another name now (the catalog of another language).
+    void renamed();
     // The desk is going; nothing follows.
     void detach();
 

@@ -52,8 +52,7 @@ PlaceOutcome placeRequestOf(const OrderContract& contract, const OrderTouch& tou
     }
     const QString& symbol = contract.active->symbol;
     if (contract.managedByBot) {
-        return refusal(PlaceRefusalKind::managedByBot,
-                       i18n::t().errors.order.managedByStrategy());
+        return refusal(PlaceRefusalKind::managedByBot, i18n::t().errors.order.managedByStrategy());
     }
     const double qty = roundedQty(order.quantity);
     if (!(qty >= 1.0)) {
@@ -117,7 +116,7 @@ double quantizedPrice(const market::SymbolInfo* info, double price) {
         return product;
     }
     // Written with the decimals and read back, so no floating-point noise is left.
-    return QString::fromStdString(core::toStringAsFixed(product, std::clamp(decimals, 0, 20)))
+    return QString::fromStdString(core::doubleToFixedString(product, std::clamp(decimals, 0, 20)))
         .toDouble();
 }
 

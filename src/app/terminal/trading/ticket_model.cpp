@@ -157,6 +157,8 @@ TicketModel::TicketModel(TicketPanel panel, QObject* parent)
     formSymbol_ = contractSymbol();
     restoreForm();
     setTrailPlanFields(desk.trailPlan());
+    fieldsFmt_ = &i18n::Fmt::current();
+    fmtListener_ = i18n::Fmt::currentChanges().addListener([this] { onFormatter(); });
     qtyListener_ = desk.quickQtyListenable().addListener([this] { onSharedQty(); });
     trailListener_ = desk.trailPlanListenable().addListener([this] { onSharedTrailPlan(); });
     reseedListener_ = desk.market().addListener([this] { reseedIfStale(); });
@@ -183,6 +185,7 @@ void TicketModel::dispose() {
     trailListener_.reset();
     reseedListener_.reset();
     followListener_.reset();
+    fmtListener_.reset();
     live_.reset();
     life_.renew();  // deferred steps and waits taken so far find the model gone
 }
@@ -646,6 +649,45 @@ void TicketModel::onSharedQty() {
     StateChange change(*this);
     qty_ = shared;
     qtyField_ = QString::number(shared);
+}
+
+// --- Number format -----------------------------------------------------------------------------
+
+namespace {
+
+// A typed price as another language writes it, with its value and its number of decimals:
+// "74.5" becomes "74,5" in German. A text that is no number stays as it is.
+QString inFormat(const QString& text, const i18n::Fmt& from, const i18n::Fmt& to) {
+    const std::optional<double> value = from.parse(text);
+    if (!value) {
+        return text;
+    }
+    const qsizetype point = text.lastIndexOf(from.decimalSeparator());
+    int decimals = 0;
+    if (point >= 0) {
+        for (qsizetype i = point + from.decimalSeparator().size();
+             i < text.size() && text.at(i).isDigit(); ++i) {
+            ++decimals;
+        }
+    }
+    return to.number(*value, decimals);
+}
+
+}  // namespace
+
+// The interface language changed: the price fields are read in the format they were written
+// in and written again in the new one, so that what the trader typed keeps its value (read in
+// the new format, "74,52" would be 7452 in English).
+void TicketModel::onFormatter() {
+    const i18n::Fmt& now = i18n::Fmt::current();
+    if (disposed_ || fieldsFmt_ == &now) {
+        return;
+    }
+    const i18n::Fmt& before = *std::exchange(fieldsFmt_, &now);
+    StateChange change(*this);
+    for (QString* field : {&priceField_, &tpField_, &slField_}) {
+        *field = inFormat(*field, before, now);
+    }
 }
 
 // --- Trail plan --------------------------------------------------------------------------------

@@ -16,6 +16,9 @@
 #include "core/observable.h"
 #include "market/market_records.h"
 
+namespace pm::app::i18n {
+class Fmt;
+}
 namespace pm::app::terminal {
 class SymbolDesk;
 }
@@ -221,6 +224,7 @@ class TicketModel : public core::ChangeNotifier {
     void setTrailPlanFields(const broker::TrailPlan& plan);
     void onSharedQty();
     void onSharedTrailPlan();
+    void onFormatter();
     QString fingerprint(const std::optional<double>& price) const;
     void finishSubmission(bool accepted);
 
@@ -256,6 +260,8 @@ class TicketModel : public core::ChangeNotifier {
     bool submitting_ = false;
     std::optional<broker::OrderSide> openingSide_;
     std::unique_ptr<Live> live_;
+    // The number format the price fields are written in.
+    const i18n::Fmt* fieldsFmt_ = nullptr;
 
     int changeDepth_ = 0;
     bool disposed_ = false;
@@ -264,6 +270,7 @@ class TicketModel : public core::ChangeNotifier {
     core::ListenerList<>::Handle reseedListener_;
     core::ListenerList<>::Handle followListener_;
     core::ListenerList<>::Handle asksListener_;
+    core::ListenerList<>::Handle fmtListener_;
     QPointer<TicketAsks> asks_;
 
     core::LifeToken life_;  // last: dies first

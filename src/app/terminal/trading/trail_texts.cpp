@@ -68,7 +68,7 @@ QString trailNumber(double value) {
     if (value == std::round(value) && std::abs(value) < kLargestCount) {
         return QString::number(static_cast<std::int64_t>(value));
     }
-    QString text = core::toQStringAsFixed(value, std::abs(value) >= 100.0 ? 2 : 4);
+    QString text = core::doubleToFixedQString(value, std::abs(value) >= 100.0 ? 2 : 4);
     static const QRegularExpression trailingZeros(QStringLiteral("0+$"));
     text.remove(trailingZeros);
     if (text.endsWith(u'.')) {

@@ -339,7 +339,10 @@ void Workspace::retitle() {
             item->item().name = panelEntryOf(id).title;
         }
     }
-    layout.notify();
+    // The same areas and panels with new titles: a rebuild would move every panel for nothing.
+    if (view_ != nullptr) {
+        view_->retitle();
+    }
 }
 
 // --- Panels --------------------------------------------------------------------------------------

@@ -5,8 +5,12 @@
 // are marked seen only while the panel's window is key and the application is in front.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "../../terminal/account_feed_fixture.h"
@@ -131,6 +135,34 @@ TEST_F(ChatOnTheFloor, TheRoomFillsThePanelCountsMentionsAndFollowsMutesAndDelet
     // Coming to the front marks the mention seen.
     lifecycle.set(platform::LifecycleState::resumed);
     ASSERT_TRUE(until([&] { return chat.unread.value() == 0; }));
+}
+
+// Through the row's own menu, opened from its more button: muting the writer takes the row,
+// with its button and menu, away once the menu has closed, never while the menu is still
+// handling the choice.
+TEST_F(ChatOnTheFloor, MutingFromTheRowsOwnMenuTakesTheRowAwayOnceTheMenuClosed) {
+    runTask(bob.client.chat.send("@ann hi"));
+    open();
+    ASSERT_TRUE(until([&] { return rowWith("@ann hi") != nullptr; }));
+    const QPointer<ChatRow> hers = rowWith("@ann hi");
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions()) {
+            if (action->text().startsWith(QStringLiteral("Mute"))) {
+                menu->setActiveAction(action);
+                chosen = true;
+            }
+        }
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::mouseClick(hers->moreButton(), Qt::LeftButton);
+    ASSERT_TRUE(chosen);
+    test::drainEvents();
+    EXPECT_TRUE(hers.isNull());
+    EXPECT_EQ(rowWith("@ann hi"), nullptr);
+    EXPECT_TRUE(chat.muted().contains(bob.id.toString(QUuid::WithoutBraces)));
 }
 
 TEST_F(ChatOnTheFloor, MentionsAreNotMarkedSeenWhileAnotherWindowIsKey) {

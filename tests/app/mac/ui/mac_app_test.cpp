@@ -120,13 +120,19 @@ TEST(MacApp, ALanguageChangeReachesEveryWindow) {
 
     auto& locales = app::i18n::LocaleSettings::instance();
     runTask(locales.setLocale(app::i18n::AppLocale::de));
+    drainEvents();
     for (const std::int64_t viewId : {0, 1, 2}) {
         TextView* view = root.textOf(viewId);
         ASSERT_NE(view, nullptr) << viewId;
         EXPECT_EQ(view->changes, 1) << viewId;
         EXPECT_EQ(view->text(), "In neuem Fenster öffnen") << viewId;
     }
+    // A switch to texts built before completes at once; the windows follow on the next turn of
+    // the event loop, never inside the call (which may come from a control of theirs).
     runTask(locales.setLocale(app::i18n::AppLocale::en));
+    EXPECT_EQ(root.textOf(2)->changes, 1);
+    drainEvents();
+    EXPECT_EQ(root.textOf(2)->changes, 2);
     EXPECT_EQ(root.textOf(2)->text(), "Open in New Window");
 }
 
@@ -145,11 +151,13 @@ TEST(MacApp, ARightToLeftLanguageMirrorsEveryWindow) {
     };
     EXPECT_EQ(directions(), (std::vector{Qt::LeftToRight, Qt::LeftToRight}));
     runTask(locales.setLocale(app::i18n::AppLocale::ar));
+    drainEvents();
     EXPECT_EQ(directions(), (std::vector{Qt::RightToLeft, Qt::RightToLeft}));
     runTask(root.windows.openSymbol(QString("BBB")));
     drainEvents();
     EXPECT_EQ(root.textOf(2)->layoutDirection(), Qt::RightToLeft) << "a window that enters later";
     runTask(locales.setLocale(app::i18n::AppLocale::en));
+    drainEvents();
     EXPECT_EQ(directions(), (std::vector{Qt::LeftToRight, Qt::LeftToRight}));
 }
 

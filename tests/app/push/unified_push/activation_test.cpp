@@ -232,7 +232,8 @@ TEST_F(PushActivation, AStartByTheBusWhileTheProgramStartsLeavesTheMessageToIt) 
     startTheSession();
     registerInAnEarlierRun();
     // The program runs, its push not started yet: it has the one-instance socket, not the name.
-    platform::SingleInstance running(path("run") + QStringLiteral("/plovermint.socket"));
+    platform::SingleInstance running(
+        platform::SingleInstance::socketPathFor(path("run"), path("data"), home.path()));
     ASSERT_TRUE(running.listen());
     QSignalSpy pushActivations(&running, &platform::SingleInstance::pushActivation);
     QSignalSpy activations(&running, &platform::SingleInstance::activateRequested);

@@ -345,6 +345,15 @@ TEST_F(LeaderboardOnTheFloor, TheSimulatedTradersBoardMarksTheOwnRow) {
     EXPECT_EQ((*mine)->objectName(), "leader-row-" + (*mine)->row().userId);
     EXPECT_TRUE(std::ranges::any_of(
         lines, [](const LeaderLine* l) { return l->row().handle.startsWith("sim-"); }));
+    // The simulated traders trade where a move can pay for the fees: each has won some.
+    for (const LeaderLine* line : lines) {
+        if (line->row().handle.startsWith("sim-")) {
+            EXPECT_NE(app::screens::leaderRowTexts(line->row(), TerminalTheme::builtInDark())
+                          .winRate.text,
+                      "0%")
+                << line->row().handle.toStdString() << " over " << line->row().trades;
+        }
+    }
     EXPECT_LE(lines.size(), 26u) << "the top 25, and the own row below them";
     if (qEnvironmentVariableIsSet("PM_SNAPSHOT")) {
         test::settle();

@@ -139,8 +139,16 @@ class MainWindowOnTheFloor : public test::AuthTest {
 
     // The main window shown; `adjust` may change the shell's options first.
     MainWindowApp& open(std::function<void(AppShell::Options&)> adjust = {}) {
+        app_ = std::make_unique<MainWindowApp>(mainWindowServices(std::move(adjust)));
+        app_->resize(1200, 800);
+        app_->show();
+        return *app_;
+    }
+
+    // The main window's services over the test's router, appearance and floor.
+    MainWindowApp::Services mainWindowServices(std::function<void(AppShell::Options&)> adjust) {
         auto& wired = auth::clientWiring();
-        MainWindowApp::Services services{
+        return MainWindowApp::Services{
             .router = router_.get(),
             .appearance = &appearance_,
             .locales = &i18n::LocaleSettings::instance(),
@@ -180,10 +188,6 @@ class MainWindowOnTheFloor : public test::AuthTest {
                     return options;
                 },
         };
-        app_ = std::make_unique<MainWindowApp>(std::move(services));
-        app_->resize(1200, 800);
-        app_->show();
-        return *app_;
     }
 
     template <typename T>

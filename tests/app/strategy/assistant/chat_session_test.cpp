@@ -182,7 +182,7 @@ TEST_F(ChatTurns, TheReplyQuotesItsBacktestsAsTheCardShowsThemAndDraftsWhatWasAs
     };
     std::vector<Run> runs;
     QStringList checked;
-    const auto fixed = [](double v) { return core::toQStringAsFixed(v, 2); };
+    const auto fixed = [](double v) { return core::doubleToFixedQString(v, 2); };
     for (const Json& message : session->history()) {
         if (message["role"] == "assistant" && message.contains("tool_calls")) {
             for (const Json& call : message["tool_calls"]) {
@@ -264,6 +264,25 @@ TEST_F(ChatTurns, TheReplyQuotesItsBacktestsAsTheCardShowsThemAndDraftsWhatWasAs
         EXPECT_EQ(rows[3].value, fmt.zld(sentence->fees.toDouble(), {.decimals = 0}));
         EXPECT_EQ(fixed(proposals.back()->backtest->heldBack.returnPercent), sentence->held);
     }
+}
+
+// A change request reaches the model with the editor's strategy in the system prompt; the model
+// server's reply proposes that strategy with the change made and every other line kept.
+TEST_F(ChatTurns, AChangeRequestProposesTheEditorsStrategyWithTheChangeOnly) {
+    const QString current = QStringLiteral(
+        "strategy \"Trend three\"\nuniverse crypto, indices\ninput lookback = 240 (72..720)\n"
+        "score ta.roc(close, lookback)\npick top 3\nweight equal\nrebalance every 12h\n"
+        "keep while rank <= 5\nstop 3 * ta.atr(14) on 1d\n");
+    controller->edit(current);
+    send(QStringLiteral("Change \"hold 3\" to \"hold 2\" and backtest it"));
+    ASSERT_FALSE(session->error()) << session->error()->toStdString();
+    const auto proposals = entriesOf<StrategyProposal>();
+    ASSERT_EQ(proposals.size(), 1u);
+    QString expected = current;
+    expected.replace(QStringLiteral("pick top 3"), QStringLiteral("pick top 2"));
+    EXPECT_EQ(canonicalStrategy(proposals.front()->text), canonicalStrategy(expected));
+    EXPECT_EQ(proposals.front()->base, controller->text());
+    ASSERT_TRUE(proposals.front()->backtest) << "the change was backtested";
 }
 
 TEST_F(ChatTurns, BlankTextOrTextDuringATurnChangesNothing) {
@@ -361,6 +380,7 @@ class ChatFaults : public test::ChatOnTheFloor {
     // The next completion gets the fault.
     void arm(const QString& query) {
         QNetworkRequest request(models.url().resolved(QUrl("control/fault?" + query)));
+        request.setRawHeader("Plovermint-Secret", test::kRunSecret);
         QNetworkReply* reply = routerHttp.post(request, QByteArray());
         ASSERT_TRUE(processEventsUntil([&] { return reply->isFinished(); }));
         reply->deleteLater();

@@ -2,7 +2,8 @@
 
 // The gateway connection in a test: the local model server as the gateway, the local floor
 // server as the product's web site (its "/auth/openrouter" return page), the headless sheet
-// that follows their redirects, and in-memory keychain and preferences.
+// that follows their redirects, and in-memory keychain and preferences. Addresses open as the
+// run's program opens them, with its proof of the run's secret (which the model server wants).
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "model_server/model_fixture.h"
 #include "platform/headless_web_auth.h"
 #include "platform/preferences_store.h"
+#include "platform/run_sign_in.h"
 #include "platform/secure_key_value_storage.h"
 #include "platform/url_launcher.h"
 #include "support/run_task.h"
@@ -42,14 +44,14 @@ struct GatewayRig {
         std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
         app::strategy::OpenRouter::Sheet sheetToUse =
             sheetOverride ? std::move(sheetOverride) : [this](QUrl address, QString scheme) {
-                return sheet.authenticate(std::move(address), std::move(scheme));
+                return sheet.authenticate(vouching.vouched(address), std::move(scheme));
             };
         return std::make_unique<app::strategy::OpenRouter>(app::strategy::OpenRouter::Dependencies{
             .http = http,
             .keychain = keychain,
             .preferences = preferences,
             .sheet = std::move(sheetToUse),
-            .launcher = launcher,
+            .launcher = vouching,
             .random = *random,
             .settings = at.value_or(settings()),
             .requestTimeout = timeout,
@@ -75,6 +77,7 @@ struct GatewayRig {
     platform::InMemoryPreferencesStore preferences;
     platform::HeadlessWebAuthSession sheet;
     platform::FakeUrlLauncher launcher;
+    platform::RunSignInLauncher vouching{launcher, kRunSecret};
     std::unique_ptr<core::RandomSource> random = core::RandomSource::seeded(7);
 };
 

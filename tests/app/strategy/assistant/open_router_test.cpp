@@ -85,7 +85,8 @@ TEST(OpenRouterConnection, ADeniedAuthorisationIsCancelledAndAReusedCodeRefused)
 
     GatewayRig rig;
     auto headless = rig.makeRouter();
-    const QString code = rig.codeShownAt(headless->startHeadless());
+    // The page as the browser the program opened it in shows it.
+    const QString code = rig.codeShownAt(rig.vouching.vouched(headless->startHeadless()));
     ASSERT_FALSE(code.isEmpty());
     runTask(headless->connectWithCode("  " + code + "\n"));
     EXPECT_TRUE(headless->key());
@@ -104,7 +105,7 @@ TEST(OpenRouterConnection, HeadlessCodesUseTheLastVerifierWhichAWrongCodeKeeps) 
     EXPECT_EQ(parameterNames(address),
               (QStringList{"code_challenge", "code_challenge_method", "key_label"}));
     EXPECT_EQ(address.path(), "/auth");
-    const QString code = rig.codeShownAt(address);
+    const QString code = rig.codeShownAt(rig.vouching.vouched(address));
     EXPECT_EQ(failureOf(router->connectWithCode("not-the-code")).second, 403);
     EXPECT_FALSE(router->key());
     runTask(router->connectWithCode(code));

@@ -1,6 +1,7 @@
 // A started bot's day on the floor as the trader reads it: it enters, holds, waits, skips,
 // leaves a contract the trader takes up by hand alone, exits, is stopped out and stopped, with
 // trades of the trader's own beside it; at each step the sentences and figures of the bot views.
+#include "app/strategy/assistant/bot_report_for_model.h"
 #include "bot_floor_fixture.h"
 
 namespace pm::test {
@@ -251,6 +252,145 @@ TEST_F(BotWalk, AVersionThatNoLongerChecksPausesAndEveryRefusalHasWords) {
     EXPECT_EQ(actionMessage([&] { return controller->pause(); }), QString());
     EXPECT_EQ(actionMessage([&] { return controller->pause(); }), "The bot isn't running.");
     EXPECT_EQ(actionMessage([&] { return controller->rebalanceNow(); }), "The bot isn't running.");
+}
+
+// While the bot is paused, LNX trades through its stop: the leg sells the bot's 24 at once, and
+// the bot tells its stop at the fill. LNX is the trader's again: the 2 the trader then buys by
+// hand are neither locked, nor a held pick, nor in the bot's open P&L, and a stop that closes
+// the bot's positions closes only PYC and VSC.
+TEST_F(BotWalk, APausedBotsStopFillsAtOnceAndTheTradersLaterPositionStaysTheirs) {
+    startCross();
+    advanceTo(kTenMs + 1000);
+    look();
+    ASSERT_EQ(status().locked, (std::vector<QString>{"LNX", "PYC", "VSC"}));
+    runTask(controller->pause());
+    advanceTo(kTenMs + 2 * kMinute + 10'000);
+    const std::int64_t since = now();
+    print("LNX", 98);
+    advanceTo(now() + 1000);
+    ASSERT_FALSE(positionOf("LNX")) << "the stop leg sold it";
+    byHand("LNX", "buy", 2);
+    look();
+    EXPECT_EQ(stateWord(), "Paused");
+    EXPECT_EQ(status().locked, (std::vector<QString>{"PYC", "VSC"}));
+    EXPECT_FALSE(picks().join(u'\n').contains(QStringLiteral("LNX: held")))
+        << picks().join(u'\n').toStdString();
+    QStringList rows = feedRows(since);
+    ASSERT_EQ(rows.size(), 1) << rows.join(u'\n').toStdString();
+    EXPECT_TRUE(rows[0].startsWith("Sold 24 LNX at 9")) << rows[0].toStdString();
+    EXPECT_TRUE(rows[0].endsWith(" (stop)")) << rows[0].toStdString();
+    const api::StrategyEventWire stop = controller->today()->events.back();
+    EXPECT_EQ(stop.kind, "stop");
+    EXPECT_LT(stop.atMs, since + 1000) << "stamped with the fill";
+    // The open P&L is the bot's PYC and VSC alone, as the account values them.
+    double botOpen = 0;
+    for (const broker::Position& p : feed->account.value()->positions) {
+        if (p.symbol != u"LNX")
+            botOpen += p.unrealizedPnl;
+    }
+    ASSERT_TRUE(openPnl());
+    EXPECT_NEAR(*openPnl(), botOpen, 1e-9);
+    EXPECT_EQ(day().open, fmt.zld(botOpen, {.decimals = 2, .signed_ = true}));
+
+    const std::int64_t stopping = now();
+    runTask(controller->stop(true));
+    look();
+    rows = feedRows(stopping);
+    EXPECT_TRUE(rows.contains("Exited PYC")) << rows.join(u'\n').toStdString();
+    EXPECT_TRUE(rows.contains("Exited VSC")) << rows.join(u'\n').toStdString();
+    EXPECT_FALSE(rows.join(u'\n').contains(QStringLiteral("LNX")))
+        << rows.join(u'\n').toStdString();
+    for (const core::Json& exit : events("exit")) {
+        EXPECT_GT(exit.at("qty").get<double>(), 0) << exit.dump();
+    }
+    ASSERT_TRUE(positionOf("LNX"));
+    EXPECT_EQ(positionOf("LNX")->netQty, 2.0) << "the trader's own";
+    EXPECT_FALSE(positionOf("LNX")->tag);
+}
+
+// A contract the bot holds is delisted: its position settles at the last price as a trade marked
+// delisted, the bot says it left it then, no longer holds it, and pauses since its version names
+// the contract; its report reads the close as the delisting's.
+TEST_F(BotWalk, ADelistedHoldingSettlesAndTheBotLetsItGo) {
+    startCross();
+    advanceTo(kTenMs + 1000);
+    look();
+    ASSERT_EQ(status().locked, (std::vector<QString>{"LNX", "PYC", "VSC"}));
+    advanceTo(kTenMs + 2 * kMinute + 10'000);
+    const std::int64_t since = now();
+    control(QStringLiteral("delist?symbol=VSC"));
+    look();
+    EXPECT_FALSE(positionOf("VSC"));
+    EXPECT_EQ(status().locked, (std::vector<QString>{"LNX", "PYC"}));
+    EXPECT_FALSE(picks().join(u'\n').contains(QStringLiteral("VSC")))
+        << picks().join(u'\n').toStdString();
+    QStringList rows = feedRows(since);
+    EXPECT_TRUE(rows.contains("Exited VSC")) << rows.join(u'\n').toStdString();
+    EXPECT_TRUE(rows.join(u'\n').contains(QStringLiteral("Sold 24 VSC at 103.00")))
+        << rows.join(u'\n').toStdString();
+    const std::vector<api::TradeWire>& trades = controller->today()->trades;
+    ASSERT_EQ(trades.size(), 1u);
+    EXPECT_TRUE(trades[0].delisted);
+    EXPECT_EQ(trades[0].exitPrice, 103.0);
+    const core::Json forModel = app::strategy::reportForModel(*controller->today());
+    EXPECT_EQ(forModel.at("trades").at(0).at("closedBy").at("by"), "delisted");
+
+    // At its next minute the bot cannot trade a version naming VSC: it pauses, and a stop
+    // that closes its positions closes the two it still holds.
+    advanceTo(kTenMs + 3 * kMinute + 1000);
+    look();
+    EXPECT_EQ(stateWord(), "Paused");
+    const std::int64_t stopping = now();
+    runTask(controller->stop(true));
+    look();
+    rows = feedRows(stopping);
+    EXPECT_TRUE(rows.contains("Exited LNX")) << rows.join(u'\n').toStdString();
+    EXPECT_TRUE(rows.contains("Exited PYC")) << rows.join(u'\n').toStdString();
+    EXPECT_EQ(rows.count(QStringLiteral("Exited VSC")), 0) << rows.join(u'\n').toStdString();
+}
+
+// A size no position limit holds (a cap of 22 digits, a stop distance too small to size by) is
+// the floor's refusal over the limit, as any such order, never a size that overflowed; a cap
+// past the largest number does not check, so it never backtests from an infinite equity.
+TEST_F(BotWalk, ASizeTooLargeForAnyLimitIsRefusedOverTheLimit) {
+    const QString rest =
+        QStringLiteral("universe LNX\nscore close - close[1]\npick top 1\nrebalance hourly\n");
+    const struct {
+        const char* name;
+        QString sizing;
+    } cases[] = {
+        {"a cap of 1e21", QStringLiteral("cap 1") + QString(21, u'0') + u'\n'},
+        {"a tiny stop distance", QStringLiteral("size risk 5% per position\nstop 0.") +
+                                     QString(16, u'0') + QStringLiteral("1\n")},
+    };
+    for (std::int64_t hour = 0; const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = QStringLiteral("strategy \"Huge\"\n") + c.sizing + rest;
+        const api::BacktestReportWire report =
+            runTask(client.strategy.backtest(text, {}), std::chrono::seconds(30));
+        EXPECT_TRUE(std::isfinite(report.earlier.returnPercent));
+        EXPECT_TRUE(std::isfinite(report.heldBack.returnPercent));
+        EXPECT_EQ(report.earlier.trades + report.heldBack.trades, 0);
+        // Started before the hour's rebalance, looked at after it.
+        advanceTo(kTenMs - 30'000 + hour * kHourMs);
+        controller->edit(text);
+        runTask(controller->save(QStringLiteral("huge")));
+        runTask(controller->start());
+        advanceTo(kTenMs + 30'000 + hour++ * kHourMs);
+        look();
+        EXPECT_EQ(picks(), QStringList{"LNX: skipped, the order was refused, over the position "
+                                       "limit"});
+        EXPECT_FALSE(positionOf("LNX"));
+        runTask(controller->stop(true));
+    }
+    const QString infinite =
+        QStringLiteral("strategy \"Infinite\"\ncap 1") + QString(400, u'0') + u'\n' + rest;
+    const api::StrategyRefusedException refused =
+        strategyRefused([&] { runTask(client.strategy.backtest(infinite, {})); });
+    EXPECT_EQ(refused.code, api::StrategyRefusal::doesNotCheck);
+    ASSERT_TRUE(refused.errors);
+    ASSERT_EQ(refused.errors->size(), 1u);
+    EXPECT_EQ(refused.errors->front().message, "cap is too large to be an amount");
 }
 
 }  // namespace bot_walk_test

@@ -10,8 +10,10 @@
 #include <QTest>
 
 #include "app/i18n/fmt.h"
+#include "app/strategy/assistant/ui/proposal_card.h"
 #include "app/strategy/strategy_controller.h"
 #include "app/strategy/ui/bot_views.h"
+#include "app/strategy/ui/first_visit.h"
 #include "app/terminal/ui/window_context.h"
 #include "controller_views_fixture.h"
 #include "core/clock.h"
@@ -219,6 +221,53 @@ TEST_F(BacktestTabOnTheFloor, ShowsEachStateOfTheDraftsBacktest) {
     EXPECT_LT(tab->failure()->mapTo(tab, QPoint()).y(), tab->chart()->mapTo(tab, QPoint()).y());
     test::runTask(controller->backtestDraft(), 60s);
     EXPECT_FALSE(tab->failure()->isVisible());
+}
+
+// What a trader reads of a report's figures: every text with whether it shows, and the tips.
+QStringList reading(const BacktestFigures& figures) {
+    QStringList read;
+    for (const QLabel* label : figures.findChildren<QLabel*>()) {
+        read << (label->isVisibleTo(&figures) ? QStringLiteral("shown ")
+                                              : QStringLiteral("hidden ")) +
+                    label->text() + QStringLiteral(" | ") + label->parentWidget()->toolTip();
+    }
+    return read;
+}
+
+// One reply of the floor's backtest in the three places that show a report: the Backtest tab,
+// a starter's card and a proposal. Every figure they share reads alike, the simulated-history
+// note with its missing days included.
+TEST_F(BacktestTabOnTheFloor, TheTabAStartersCardAndAProposalReadOneReplyAlike) {
+    controller->edit(kDraft);
+    QTest::mouseClick(tab->runButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::processEventsUntil([&] { return !controller->backtesting(); }, 60s));
+    ASSERT_NE(controller->backtest(), nullptr);
+    const api::BacktestReportWire report = *controller->backtest();
+    ASSERT_TRUE(report.simulated && report.history)
+        << "the draft's warm-up reaches past a fresh floor's history";
+
+    api::StrategyTemplateWire starter;
+    starter.id = QStringLiteral("s");
+    starter.name = QStringLiteral("s");
+    starter.text = kDraft;
+    starter.backtest = report;
+    auto* card = new TemplateCard(starter, {}, window.get());
+    StrategyProposal proposal{.text = kDraft, .backtest = report};
+    auto* proposed = new ui::ProposalBacktest(proposal, window.get());
+    card->show();
+    proposed->show();
+    pm::test::settle();
+
+    const auto* cardFigures = card->findChild<BacktestFigures*>();
+    ASSERT_NE(cardFigures, nullptr);
+    ASSERT_NE(proposed->figures(), nullptr);
+    const QStringList inTab = reading(*tab->figures());
+    EXPECT_TRUE(tab->figures()->simulated()->isVisibleTo(tab->figures()));
+    EXPECT_TRUE(tab->figures()->simulated()->text().contains(u"Real history replaces it in "));
+    EXPECT_EQ(reading(*cardFigures), inTab);
+    EXPECT_EQ(reading(*proposed->figures()), inTab);
+    EXPECT_EQ(card->findChild<BacktestChart*>()->report(), tab->chart()->report());
+    EXPECT_EQ(proposed->chart()->report(), tab->chart()->report());
 }
 
 class ClosedBacktestTab : public BacktestTabOnTheFloor {

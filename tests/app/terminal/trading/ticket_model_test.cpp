@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "app/i18n/fmt.h"
 #include "ticket_fixture.h"
 
 namespace pm::test {
@@ -283,6 +284,39 @@ TEST_F(TicketTest, SummaryAndTheNumbersOfAnEmptyDesk) {
     EXPECT_EQ(ticket.precision(), 2);
     EXPECT_FALSE(ticket.hasPrice());
     EXPECT_EQ(ticket.summary(), "1 — @ — LIMIT");
+}
+
+// The language changes while a price is typed: the fields are written again in the new number
+// format, with the value and the decimals the trader gave, so that the order keeps its price
+// (read as German, "1,234.5" would be 1.2345; read as English, "74,5" would be 745).
+TEST_F(TicketTest, TypedPricesKeepTheirValuesWhenTheNumberFormatChanges) {
+    using app::i18n::AppLocale;
+    using app::i18n::Fmt;
+    open();
+    quote(100.0, 99.9, 100.1);
+    auto& ticket = this->ticket();
+    ticket.setTakeProfitOn(true);
+    ticket.typePrice("1,234.5");
+    ticket.typeTakeProfit("1,300.25");
+    ticket.typeStopLoss("abc");
+    int changes = 0;
+    const auto counting = ticket.addListener([&] { ++changes; });
+
+    Fmt::setCurrent(Fmt::forLocale(AppLocale::de));
+    EXPECT_EQ(changes, 1) << "one change for every field";
+    EXPECT_EQ(ticket.priceText(), "1.234,5");
+    EXPECT_DOUBLE_EQ(ticket.entryPrice(), 1234.5);
+    EXPECT_EQ(ticket.takeProfitText(), "1.300,25");
+    EXPECT_EQ(ticket.stopLossText(), "abc") << "no number: as typed";
+    EXPECT_EQ(ticket.summary(), "1 CLD @ 1.234,50 LIMIT");
+
+    ticket.typePrice("74,5");
+    Fmt::setCurrent(Fmt::forLocale(AppLocale::ar));
+    EXPECT_EQ(ticket.priceText(), "74.5");
+    EXPECT_DOUBLE_EQ(ticket.entryPrice(), 74.5);
+    Fmt::setCurrent(Fmt::forLocale(AppLocale::en));
+    EXPECT_EQ(ticket.priceText(), "74.5");
+    EXPECT_DOUBLE_EQ(ticket.entryPrice(), 74.5);
 }
 
 TEST_F(TicketTest, TheSummaryNamesTheEntryOrADashForAnUnusablePrice) {

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -423,9 +424,19 @@ TEST_F(WorkspaceTest, PanelsKeepTheirStateWhenMovedOrHidden) {
 TEST_F(WorkspaceTest, ALanguageSwitchRetitlesEveryTab) {
     Workspace& w = make();
     auto& l = layout();
+    // The tabs change their titles where they are: no area, splitter or panel is made again.
+    const QPointer<QWidget> area = w.dockView()->areaOf(panel_ids::account);
+    const QPointer<QWidget> header = w.dockView()->headerOf(panel_ids::account);
+    const QPointer<QWidget> panel = w.dockView()->panel(panel_ids::account);
+    const std::vector<QSplitter*> splitters = w.dockView()->splitters();
     runTask(app::i18n::LocaleSettings::instance().setLocale(app::i18n::AppLocale::de));
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(&w, &change);
+    drainEvents();
+    EXPECT_EQ(w.dockView()->areaOf(panel_ids::account), area.data());
+    EXPECT_EQ(w.dockView()->headerOf(panel_ids::account), header.data());
+    EXPECT_EQ(w.dockView()->panel(panel_ids::account), panel.data());
+    EXPECT_EQ(w.dockView()->splitters(), splitters);
     for (const QString& id : app::terminal::workspacePanelIds()) {
         if (const auto* item = l.findItem(id)) {
             EXPECT_EQ(item->item().name, app::terminal::panelEntryOf(id).title) << id.toStdString();

@@ -4,8 +4,9 @@
 // Whatever comes, a page never carries a field as markup nor a kept key whole, and a code gives
 // one key at most.
 //
-// The first byte picks the page, the second's first bit makes the request a POST. The rest is
-// split at the first line break: the query (or the form body of a POST page) and then the key
+// The first byte picks the page, the second's first bit makes the request a POST and its second
+// adds the run's proof of the request's challenge, as the run's program does. The rest is split
+// at the first line break: the query (or the form body of a POST page) and then the key
 // exchange's body, the verifier a given code is exchanged with, or the control action's name.
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -19,8 +20,9 @@
 #include <exception>
 #include <memory>
 
-#include "model_server/model_connection.h"
 #include "model_server/model_server.h"
+#include "tool_support/http_connection.h"
+#include "tool_support/server_guard.h"
 
 namespace model_pages_fuzz {
 
@@ -29,6 +31,7 @@ using pm::models::HttpRequest;
 
 // More keys than this and the server starts afresh: every keys page lists them all.
 constexpr std::size_t kMaxKeys = 16;
+constexpr char kSecret[] = "the-fuzzed-run-secret";
 
 QCoreApplication& application() {
     static int argc = 1;
@@ -43,6 +46,7 @@ std::unique_ptr<pm::models::ModelServer> made() {
     options.dataDir = QStringLiteral(PLOVERMINT_MODELS_DATA_DIR);
     options.steppedClock = true;
     options.startTimeMs = 1767607230000;
+    options.runSecret = kSecret;
     auto server = std::make_unique<pm::models::ModelServer>(options);
     server->setLogSink([](const QByteArray&) {});
     return server;
@@ -67,7 +71,7 @@ std::optional<HttpReply> send(const QByteArray& method, const QByteArray& path,
     request.headers.insert("content-length", QByteArray::number(body.size()));
     request.body = body;
     // A connection that never opens: what it is sent goes nowhere.
-    pm::models::Connection connection(new QTcpSocket, 0, [](auto&, const auto&) {});
+    pm::tools::HttpConnection connection(new QTcpSocket, {}, {});
     try {
         std::optional<HttpReply> reply = server().route(connection, request);
         if (reply && (reply->body.contains("<script") || reply->body.contains("<SCRIPT"))) {
@@ -95,7 +99,18 @@ QString codeOf(const HttpReply& reply) {
     return QString::fromUtf8(reply.body.mid(start, reply.body.indexOf("</code>", start) - start));
 }
 
-void authorize(bool post, const QByteArray& fields, const QByteArray& verifier) {
+// The fields with the run's proof of their challenge, as the run's program opens the page.
+QByteArray vouched(const QByteArray& fields) {
+    const QString challenge =
+        QUrlQuery(QString::fromUtf8(fields))
+            .queryItemValue(QStringLiteral("code_challenge"), QUrl::FullyDecoded);
+    return fields + "&run_proof=" + pm::tools::runProofOf(kSecret, challenge).toLatin1();
+}
+
+void authorize(bool post, QByteArray fields, const QByteArray& verifier, bool vouch) {
+    if (vouch) {
+        fields = vouched(fields);
+    }
     const auto reply = post ? send("POST", "/auth", {}, fields) : send("GET", "/auth", fields, {});
     const QString code = reply ? codeOf(*reply) : QString();
     if (code.isEmpty()) {
@@ -147,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     server().steppedClock()->advance(std::chrono::minutes(11));
     switch (data[0] % 5) {
         case 0:
-            authorize(post, first, second);
+            authorize(post, first, second, (data[1] & 2) != 0);
             break;
         case 1:
             keys(post, first);

@@ -187,6 +187,14 @@ void DockView::rebuild() {
     }
 }
 
+void DockView::retitle() {
+    for (const auto& [serial, area] : areas_) {
+        if (area) {
+            area->header()->retitle();
+        }
+    }
+}
+
 void DockView::releaseRetired() {
     for (const auto& widget : retired_) {
         if (widget) {
@@ -410,6 +418,21 @@ DockHeader::DockHeader(DockView& view, const DockNode& area, QWidget* parent)
 
 DockNode* DockHeader::node() const {
     return view_.areaNodeOf(anchor_);
+}
+
+void DockHeader::retitle() {
+    const DockNode* area = node();
+    if (area == nullptr) {
+        return;
+    }
+    for (Tab& tab : tabs_) {
+        if (const DockNode* item = view_.dockLayout().findItem(tab.id)) {
+            tab.title = item->item().name;
+        }
+    }
+    maximise_->setAccessibleName(area->isTabs() ? QString() : tabs_.front().title);
+    layoutTabs();
+    update();
 }
 
 QString DockHeader::title(int index) const {

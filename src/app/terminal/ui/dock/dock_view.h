@@ -77,6 +77,9 @@ class DockView : public QWidget {
 
     // Rebuilds the widgets from the layout (done on every notification).
     void rebuild();
+    // The tabs read their panels' names from the layout again (another language); nothing is
+    // rebuilt.
+    void retitle();
 
   private:
     friend class dock_detail::DockArea;
@@ -140,6 +143,8 @@ class DockHeader : public QWidget {
     QToolButton* maximiseButton() const { return maximise_; }
     std::vector<int> tabRights() const;
     int tabAt(QPoint point) const;
+    // Reads the tabs' titles from the layout again.
+    void retitle();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -24,6 +25,16 @@ namespace bot_lock_banner {
 constexpr char16_t kBotGlyph = 0xE1BB;    // the bot panel's icon
 constexpr char16_t kPauseGlyph = 0xE12E;  // the bot page's pause
 constexpr int kIconSize = 16;
+
+// The layout and those nested in it forget the sizes they kept (their own widget's show would).
+void forgetSizes(QLayout& layout) {
+    layout.invalidate();
+    for (int i = 0; i < layout.count(); ++i) {
+        if (QLayout* inner = layout.itemAt(i)->layout()) {
+            forgetSizes(*inner);
+        }
+    }
+}
 
 }  // namespace bot_lock_banner
 
@@ -119,6 +130,15 @@ void BotLockBanner::refresh() {
                                 "border: 1px solid %1; border-radius: 6px; color: %2; }"
                                 "QPushButton#bot-pause:disabled { color: %3; }")
                      .arg(colors.border.name(), colors.text.name(), colors.textSoft.name()));
+    // Hidden behind the submit button, the banner still sets the height the two share, and Qt
+    // tells no layout of a hidden widget's new size: the holder hears of it here.
+    if (isHidden() && parentWidget() != nullptr) {
+        if (QLayout* own = layout()) {
+            bot_lock_banner::forgetSizes(*own);
+        }
+        updateGeometry();
+        parentWidget()->updateGeometry();
+    }
 }
 
 QCoro::Task<void> BotLockBanner::pauseBot() {

@@ -23,8 +23,13 @@ class ElidedLabel : public QLabel {
   public:
     using QLabel::QLabel;
     void setFullText(const QString& text) {
+        const bool changed = text != full_;
         full_ = text;
         elide();
+        // The size hint is the full text's, whatever the elided one shows.
+        if (changed) {
+            updateGeometry();
+        }
     }
     const QString& fullText() const { return full_; }
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }

@@ -110,10 +110,18 @@ TicketHeader::TicketHeader(trading::TicketModel& ticket, QWidget* parent)
     badge_->setFont(small);
     row->addWidget(badge_, 1);
     row->addStretch(0);
+    // The contract's name follows the catalog: after a change of language its names in the
+    // new language arrive later than the change.
+    liveListener_ = ticket_.liveSource().addListener([this] {
+        if (!ticket_.disposed() && ticketHeaderOf(ticket_) != shown_) {
+            refresh();
+        }
+    });
 }
 
 void TicketHeader::refresh() {
     const TicketHeaderView view = ticketHeaderOf(ticket_);
+    shown_ = view;
     symbol_->setText(view.symbol);
     icon_->setVisible(ticket_.info().has_value());
     icon_->setSymbol(view.symbol);

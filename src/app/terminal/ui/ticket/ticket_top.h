@@ -41,6 +41,8 @@ class TicketHeader : public QWidget {
     terminal::SymbolIcon* icon_;
     QLabel* symbol_;
     ElidedLabel* badge_;
+    std::optional<TicketHeaderView> shown_;
+    core::ListenerList<>::Handle liveListener_;
 };
 
 // Sell at the bid, the spread over the quantity, buy at the ask; laid out left to right always.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -8,7 +9,7 @@
 
 #include <optional>
 
-namespace pm::models {
+namespace pm::tools {
 
 // One HTTP/1.1 request as read off the socket. Header names are lower-cased.
 struct HttpRequest {
@@ -22,19 +23,31 @@ struct HttpRequest {
     std::optional<QByteArray> header(const QByteArray& lowerName) const;
     // The bearer token of "Authorization", trimmed; none without one.
     std::optional<QString> bearer() const;
+    // The raw query as sent (percent-encoded), empty without one.
+    QByteArray rawQuery() const;
+    // A WebSocket handshake ("Upgrade: websocket").
+    bool isUpgrade() const;
 };
 
-// Reads one request from the bytes of a connection as they arrive: request line, headers and a
-// body of "Content-Length" bytes. Bodies sent in chunks are refused (411): no client of this
-// server sends them.
+// Reads one request from the bytes of a connection as they arrive, never holding more than its
+// limits: the request line and headers (at most kMaxHeadBytes: 431 beyond), then, once the
+// caller has seen the head and named the body's limit (acceptBody), a body of "Content-Length"
+// bytes (413 at once when that is over the limit) or one sent in chunks, counted as they come
+// (413 as soon as they pass it).
 class RequestReader {
   public:
     static constexpr qsizetype kMaxHeadBytes = 32 * 1024;
-    static constexpr qsizetype kMaxBodyBytes = 4 * 1024 * 1024;
+    // The longest chunk-size line of a chunked body.
+    static constexpr qsizetype kMaxChunkLine = 1024;
 
-    enum class State { reading, complete, bad };
+    // reading: more bytes wanted; head: the head is in (request() without its body), waiting for
+    // acceptBody(); complete: the whole request is in; bad: refused (badStatus(), badReason()).
+    enum class State { reading, head, complete, bad };
 
-    State feed(const QByteArray& bytes);
+    State feed(QByteArrayView bytes);
+    // After State::head: reads the body, at most `limit` bytes, from what came with the head and
+    // what feed() gives next.
+    State acceptBody(qsizetype limit);
     State state() const { return state_; }
     const HttpRequest& request() const { return request_; }
     // For a bad request: the status to answer and why.
@@ -42,14 +55,24 @@ class RequestReader {
     const QByteArray& badReason() const { return badReason_; }
 
   private:
+    enum class Body { none, length, chunked };
+    enum class Chunk { size, data, dataEnd, trailer };
+
     State fail(int status, QByteArray reason);
     State parseHead(const QByteArray& head);
+    State readBody();
+    State readChunks();
 
     QByteArray buffer_;
-    bool headDone_ = false;
-    qsizetype bodyLength_ = 0;
     HttpRequest request_;
     State state_ = State::reading;
+    bool headRead_ = false;
+    Body body_ = Body::none;
+    qsizetype bodyLength_ = 0;  // Content-Length
+    qsizetype bodyLimit_ = 0;
+    Chunk chunk_ = Chunk::size;
+    qsizetype chunkLeft_ = 0;
+    qsizetype trailerBytes_ = 0;
     int badStatus_ = 400;
     QByteArray badReason_;
 };
@@ -75,4 +98,4 @@ inline QByteArray lastChunk() {
     return QByteArrayLiteral("0\r\n\r\n");
 }
 
-}  // namespace pm::models
+}  // namespace pm::tools

@@ -1,0 +1,164 @@
+"""Wordings that each language settled once, which a later edit of its table must not undo.
+
+SETTLED holds, per language tag, a map of key to what its text must be: the whole text (a str),
+or a settled part of it where the rest is free (begins, ends, holds), or a tuple of several of
+them. A key may name one plural form ("strategy.backtest.dayCount[other]"); a key without a form
+holds every written form to it. A part whose text ends with a parameter is compared with that
+parameter left empty (blank=), as a caller that has nothing to put there shows it.
+"""
+
+from dataclasses import dataclass
+
+from text_tables import PLACEHOLDER
+
+
+@dataclass(frozen=True)
+class Part:
+    """How a text begins or ends, or a run of words it holds."""
+    how: str  # "begins", "ends" or "holds"
+    words: str
+    blank: tuple = ()
+
+    def found_in(self, text):
+        if self.blank:
+            text = PLACEHOLDER.sub(lambda m: "" if m.group(1) in self.blank else m.group(0), text)
+        if self.how == "begins":
+            return text.startswith(self.words)
+        if self.how == "ends":
+            return text.endswith(self.words)
+        return self.words in text
+
+    def describe(self):
+        empty = "".join(f" (with {{{name}}} empty)" for name in self.blank)
+        return f'{self.how} "{self.words}"{empty}'
+
+
+def begins(words, blank=()):
+    return Part("begins", words, tuple(blank))
+
+
+def ends(words, blank=()):
+    return Part("ends", words, tuple(blank))
+
+
+def holds(words):
+    return Part("holds", words)
+
+
+SETTLED = {
+    # The count field's label is the one word, the interval button's tooltip the whole term; after
+    # "بعد" (in) the two days stand in the genitive.
+    "ar": {
+        "chart.interval.count": "الفاصل",
+        "chart.interval.tooltip": "الفاصل الزمني",
+        "strategy.backtest.dayCount[two]": "يومين",
+    },
+    "da": {
+        "signIn.notConfigured": begins("Login er ikke konfigureret i denne build (mangler "),
+        "settings.emails.dailyRecapHint": ends("sendt efter 00:00 UTC."),
+        "settings.about.crashReportsHint": begins("Sender fejl og nedbrud til Sentry"),
+        # The trades panel's footers begin in lower case, as the English ones do.
+        "trades.loading": "indlæser handler…",
+        "trades.empty": "ingen lukkede handler endnu",
+        "trades.unavailable": "handelshistorik ikke tilgængelig — {error}",
+        # Texts that continue the one before them.
+        "positions.atrNow": begins("; "),
+        "ticket.sizeTipLimit": begins(", "),
+        "chat.event.graduated[one]": ends("trader handlede den på 14 dage"),
+        "chat.event.graduated[other]": ends("tradere handlede den på 14 dage"),
+        "ladder.hoverInfo": ends("handlet i dag", blank=("exit",)),
+    },
+    "de": {
+        # The column header is the short word; the editor's and the sweep's inputs stay the English
+        # word.
+        "ranks.column.winRate": "Treffer",
+        "strategy.panel.inputs": "Inputs",
+        "strategy.backtest.sweepInputs": "Inputs",
+        # "in" takes the dative: "in 2 Tagen".
+        "strategy.backtest.dayCount[one]": "{count} Tag",
+        "strategy.backtest.dayCount[other]": "{count} Tagen",
+        "settings.emails.noAddressHint": ends("daher schickt dir PloverMint keine E-Mails."),
+        "settings.emails.dailyRecapHint": ends("nach 00:00 UTC."),
+        "appearance.theme.hint": ends("im Hellmodus."),
+        "legal.gameDisclaimer": begins("plovermint ist ein Spiel: Spielgeld (ZLD) ohne realen Wert"),
+        "update.body": begins("Diese Version von plovermint wird nicht mehr unterstützt."),
+        # Nouns keep their capital where the English word is in lower case.
+        "trail.summary": begins("Start"),
+        "trail.suffixBars": "Kerzen",
+        "trail.highAtLeast": begins("Hoch"),
+        "trail.lowAtMost": begins("Tief"),
+        "phone.home.rank": begins("Heute"),
+        "alerts.roundTripClosed": ends("geschlossen", blank=("pnl",)),
+        # The notifications and e-mails: the e-mails call the daily recap "tägliche
+        # Zusammenfassung", where the settings screen says "Tagesrückblick".
+        "push.rankEnteredTitle": "Du bist in den heutigen Top 10",
+        "push.rankFirstTitle": "Du bist heute #1",
+        "push.rankDroppedTitle": "Du bist aus den heutigen Top 10 gefallen",
+        "pushPrompt.body": holds("du dich in den heutigen Top 10 bewegst"),
+        "email.footerRecap": ends("weil die tägliche Zusammenfassung in Einstellungen → E-Mails aktiv ist."),
+        "email.footerDigest": "Du bekommst diese E-Mail, weil der Wochenüberblick in Einstellungen → E-Mails "
+                              "aktiv ist.",
+        "email.footerAccount": "Du bekommst diese E-Mail, weil sie dein plovermint-Konto betrifft.",
+        "email.welcomeBody1": (begins("Dein Konto ist mit Spielgeld (ZLD) eröffnet."),
+                               holds("Jeder Kontrakt bildet ein Entwickler-Tool auf GitHub ab")),
+        "email.welcomeBody3": ends("Du kannst sie jederzeit in Einstellungen → E-Mails abschalten."),
+        "email.accountDeletedSubject": "Dein plovermint-Konto ist gelöscht",
+        "email.dailyRecapUnsubscribed": ends("In Einstellungen → E-Mails kannst du sie wieder einschalten."),
+        "email.weeklyDigestUnsubscribed": ends("In Einstellungen → E-Mails kannst du ihn wieder einschalten."),
+        "email.unsubscribeInvalid": "Dieser Abmeldelink ist ungültig. Wähle deine E-Mails in Einstellungen → "
+                                    "E-Mails.",
+        "macStatus.open": "PloverMint öffnen",
+        "macStatus.quit": "PloverMint beenden",
+        "macMenu.about": "Über PloverMint",
+        "macMenu.settings": "Einstellungen …",
+        "macMenu.ploverMintHelp": "PloverMint-Hilfe",
+    },
+    "es": {
+        "signIn.noCode": ends("Inténtalo de nuevo."),
+    },
+    # The contracts chip's starter is the verb alone, which the trader's words complete.
+    "fi": {
+        "strategyChat.chips.contractsText": "Käy kauppaa ",
+    },
+    # The book's share labels abbreviate alike; the phone's side labels are nouns.
+    "fr": {
+        "book.asksShare": "Vend. {percent}",
+        "phone.order.sell": "Vente",
+        "signIn.agreeAfter": begins(", "),
+    },
+    "he": {
+        # The pieces of the sign-in footer join without blanks around the prefix letter.
+        "signIn.agreeBetween": (begins(" "), ends("ל")),
+        "signIn.agreeBefore": ends("ל"),
+        "trail.breakEvenFirst": begins(", "),
+        "ladder.hoverInfo": ends("נסחרו היום", blank=("exit",)),
+    },
+    "hi": {
+        "settings.admin.changedBy": ends("।"),
+        "ticket.sizeTipLimit": begins(", "),
+    },
+    # "eftir" (after) takes the accusative: "eftir 2 daga".
+    "is": {
+        "strategy.backtest.dayCount[one]": "{count} dag",
+        "strategy.backtest.dayCount[other]": "{count} daga",
+        "ladder.hoverInfo": ends("verslað í dag", blank=("exit",)),
+    },
+    "ko": {
+        "phone.sheets.moveOrderTitle": ends("정정"),
+        "phone.sheets.moveLegTitle": holds("이동 · "),
+    },
+    "nb": {
+        "ladder.hoverInfo": ends(" omsatt i dag", blank=("exit",)),
+    },
+    "zh-Hans": {
+        "alerts.pnlClause": begins("，"),
+    },
+    # The waiting text of the account strip and the bottom pane, without 正在.
+    "zh-Hant": {
+        "accountStrip.waiting": "等待第一份帳戶快照",
+        "bottomPane.waitingForAccount": "等待第一份帳戶快照",
+        "settings.emails.productUpdatesHint": ends("英文。"),
+        "orders.cancelAllTitle": ends("？"),
+        "phone.orders.cancelAllTitle": ends("？"),
+    },
+}

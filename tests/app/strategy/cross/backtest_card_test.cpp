@@ -1,0 +1,68 @@
+// The backtest card's figures from the floor's real backtest: a holding that rises, gives back
+// some of it before the held-back days and more within them. The card's drawdown is the whole
+// test's, as the equity curve of the same reply measures it independently.
+#include "app/strategy/backtest_text.h"
+#include "bot_floor_fixture.h"
+
+namespace pm::test {
+namespace backtest_card_test {
+
+constexpr std::int64_t kDay = 24 * kHourMs;
+constexpr int kHours = 32 * 24;
+
+// LNX at 1,000 through the warm-up, up to 1,100 by the eighth day of the test, down to 1,040 at
+// the split (day 16) and to 900 at the end: a fall from 1,100 that spans the split.
+std::map<QString, std::vector<double>> closes() {
+    std::vector<double> lnx(kHours);
+    const auto at = [](double day) { return static_cast<int>(day * 24); };
+    for (int h = 0; h < kHours; ++h) {
+        const double day = (h - at(2)) / 24.0;  // the test's days (it starts two days in)
+        lnx[h] = day < 0    ? 1000
+                 : day < 8  ? 1000 + 100 * day / 8
+                 : day < 16 ? 1100 - 60 * (day - 8) / 8
+                            : 1040 - 140 * (day - 16) / 14;
+    }
+    return {{"LNX", lnx}};
+}
+
+class BacktestCard : public BotOnTheFloor {
+  protected:
+    BacktestCard() : BotOnTheFloor(closes()) {}
+};
+
+// The largest fall of the curve from its highest point so far, in percent.
+double curveDrawdown(const std::vector<api::EquityPointWire>& curve, double start) {
+    double peak = start, largest = 0;
+    for (const api::EquityPointWire& point : curve) {
+        peak = std::max(peak, point.equity);
+        largest = std::max(largest, (1 - point.equity / peak) * 100);
+    }
+    return largest;
+}
+
+TEST_F(BacktestCard, TheMaxDrawdownIsTheWholeTestsAcrossTheSplit) {
+    const api::BacktestReportWire report = runTask(
+        client.strategy.backtest(QStringLiteral("strategy \"Hold\"\nuniverse LNX\ncap 10000\n"
+                                                "score close\npick top 1\n"
+                                                "rebalance daily at 00:00 UTC\n"),
+                                 {}),
+        std::chrono::seconds(30));
+    ASSERT_EQ(report.toMs - report.splitMs, 14 * kDay);
+    ASSERT_FALSE(report.equity.empty());
+    EXPECT_GT(report.earlier.returnPercent, 0);
+    EXPECT_LT(report.heldBack.returnPercent, -10);
+    // The fall from the peak spans the split: larger than anything within the held-back days.
+    const double whole = curveDrawdown(report.equity, report.startEquity);
+    EXPECT_GT(whole, -report.heldBack.returnPercent + 3);
+    EXPECT_NEAR(report.heldBack.maxDrawdownPercent, whole, 1e-6);
+    EXPECT_LT(report.earlier.maxDrawdownPercent, whole);
+
+    const std::vector<app::strategy::FigureRow> rows =
+        app::strategy::figureRows(texts, fmt, report);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[1].label, "Max drawdown");
+    EXPECT_EQ(rows[1].value, fmt.percent(-whole, {.decimals = 1}));
+}
+
+}  // namespace backtest_card_test
+}  // namespace pm::test

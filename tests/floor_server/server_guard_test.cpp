@@ -1,0 +1,273 @@
+// The local servers are safe on a trader's desktop, tried over loopback as another local user or
+// a web page would: a Host of another name (DNS rebinding) and a page of another site are
+// refused on every route, the control endpoint wants the run's secret, bodies and heads over
+// their limits are refused before they are read, a stream socket that never says hello or sends
+// too big a message is closed, and a crowd of unfinished requests leaves room for a client that
+// asks properly. Both servers as the run command starts them, as processes where their memory
+// and their own event loops matter.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWebSocket>
+
+#include <memory>
+#include <vector>
+
+#include "floor_server/floor_server.h"
+#include "floor_test_http.h"
+#include "server_process.h"
+#include "support/raw_http.h"
+#include "support/run_task.h"
+
+namespace server_guard_test {
+
+using namespace pm;
+using pm::test::rawExchange;
+using pm::test::requestHead;
+using pm::test::ServerProcess;
+using namespace std::chrono_literals;
+
+const QByteArray kSecretHeader = QByteArray("Plovermint-Secret: ") + test::kFloorSecret + "\r\n";
+
+class FloorGuard : public ::testing::Test {
+  protected:
+    static floor::FloorOptions guarded() {
+        floor::FloorOptions options = test::floorOptions();
+        options.historyDays = 0;
+        options.limits.requestTimeout = 300ms;
+        options.limits.helloTimeout = 300ms;
+        return options;
+    }
+    quint16 port() const { return server.port(); }
+    int status(const QByteArray& request) { return rawExchange(port(), request).status; }
+    QByteArray authorizeTarget() const {
+        const QUrl page = test::gitHubAuthorizePage(
+            server.url(), {.verifier = QString(43, u'v'), .state = QStringLiteral("s")});
+        return page.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::FullyEncoded)
+            .toUtf8();
+    }
+
+    floor::FloorServer server{guarded()};
+};
+
+TEST_F(FloorGuard, AForeignHostOrAPageOfAnotherSiteIsRefusedOnEveryRoute) {
+    const QByteArray self = "127.0.0.1:" + QByteArray::number(port());
+    const QByteArray price = "POST /control/price?symbol=CLD&price=1 HTTP/1.1";
+    const QByteArray authorize = "GET " + authorizeTarget() + " HTTP/1.1";
+    const QByteArray rpc = "POST /rpc/exchange/heatmap HTTP/1.1";
+    const struct {
+        const char* what;
+        QByteArray request;
+        int status;
+    } cases[] = {
+        {"a rebinding name on the sign-in page",
+         requestHead(authorize, port(), {}, QByteArray("rebind.attacker.example")), 421},
+        {"a rebinding name with the port",
+         requestHead(authorize, port(), {},
+                     "rebind.attacker.example:" + QByteArray::number(port())),
+         421},
+        {"a rebinding name on the control endpoint",
+         requestHead(price, port(), kSecretHeader, QByteArray("rebind.attacker.example")), 421},
+        {"a rebinding name on RPC",
+         requestHead(rpc, port(), "Content-Length: 0\r\n", QByteArray("evil.example")), 421},
+        {"another port", requestHead("GET / HTTP/1.1", port(), {}, "127.0.0.1:1"), 421},
+        {"no Host", requestHead("GET / HTTP/1.1", port(), {}, QByteArray()), 421},
+        {"localhost",
+         requestHead("GET / HTTP/1.1", port(), {}, "localhost:" + QByteArray::number(port())), 200},
+        {"[::1]", requestHead("GET / HTTP/1.1", port(), {}, "[::1]:" + QByteArray::number(port())),
+         200},
+        {"a control call from another site",
+         requestHead(price, port(), kSecretHeader + "Origin: https://evil.example\r\n"), 403},
+        {"the sign-in page from another site",
+         requestHead(authorize, port(), "Origin: http://evil.example\r\n"), 403},
+        {"RPC from a sandboxed page",
+         requestHead(rpc, port(), "Origin: null\r\nContent-Length: 0\r\n"), 403},
+        {"the server's own page",
+         requestHead("GET / HTTP/1.1", port(), "Origin: http://" + self + "\r\n"), 200},
+        {"a stream socket from another site",
+         requestHead(
+             "GET /v2/stream HTTP/1.1", port(),
+             "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nOrigin: https://evil.example\r\n"),
+         403},
+    };
+    const std::int64_t last = server.state().market.lastTicks("CLD");
+    for (const auto& c : cases) {
+        EXPECT_EQ(status(c.request), c.status) << c.what;
+    }
+    EXPECT_EQ(server.state().market.lastTicks("CLD"), last) << "no refused print moved the price";
+}
+
+TEST_F(FloorGuard, TheControlEndpointWantsTheRunsSecret) {
+    const QByteArray price = "POST /control/price?symbol=CLD&price=70 HTTP/1.1";
+    const QByteArray secret = test::kFloorSecret;
+    const struct {
+        const char* what;
+        QByteArray request;
+        int status;
+    } cases[] = {
+        {"no secret", requestHead(price, port()), 403},
+        {"a wrong secret", requestHead(price, port(), "Plovermint-Secret: guess\r\n"), 403},
+        {"most of the secret",
+         requestHead(price, port(), "Plovermint-Secret: " + secret.chopped(1) + "\r\n"), 403},
+        {"the state without it", requestHead("GET /control/state HTTP/1.1", port()), 403},
+        {"the secret", requestHead(price, port(), kSecretHeader), 200},
+        {"the state with it", requestHead("GET /control/state HTTP/1.1", port(), kSecretHeader),
+         200},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(status(c.request), c.status) << c.what;
+    }
+    // A floor started without the run's secret keeps its control endpoint closed.
+    floor::FloorOptions options = guarded();
+    options.runSecret.clear();
+    floor::FloorServer closed(options);
+    const test::RawAnswer refused =
+        rawExchange(closed.port(), requestHead(price, closed.port(), kSecretHeader));
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_TRUE(refused.body().contains("started without --secret-file"));
+}
+
+TEST_F(FloorGuard, AnUnfinishedRequestAndASilentOrOversizedStreamSocketAreClosed) {
+    // A head that never ends: closed unanswered once the request timeout passes.
+    const test::RawAnswer unfinished = rawExchange(
+        port(), "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port()) + "\r\n");
+    EXPECT_TRUE(unfinished.closed);
+    EXPECT_EQ(unfinished.status, 0);
+
+    const QUrl stream(QStringLiteral("ws://127.0.0.1:%1/v2/stream").arg(port()));
+    QWebSocket silent;
+    silent.open(stream);
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return silent.state() == QAbstractSocket::ConnectedState; }));
+    EXPECT_TRUE(test::processEventsUntil(
+        [&] { return silent.state() == QAbstractSocket::UnconnectedState; }, 5s))
+        << "a socket that never says hello is closed";
+
+    QWebSocket large;
+    large.open(stream);
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return large.state() == QAbstractSocket::ConnectedState; }));
+    large.sendBinaryMessage(QByteArray(100 * 1024, '\x0a'));
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return large.state() == QAbstractSocket::UnconnectedState; }, 5s));
+    EXPECT_EQ(large.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+}
+
+// Both servers as the run command starts them.
+class ServerPrograms : public ::testing::Test {
+  protected:
+    ServerPrograms()
+        : secretFile(dir.filePath("run-secret")),
+          floor(QStringLiteral(PLOVERMINT_FLOOR_PROGRAM),
+                {"--history-days", "0", "--secret-file", secretFile}),
+          models(QStringLiteral(PLOVERMINT_MODELS_PROGRAM), {"--secret-file", secretFile}) {
+        QFile file(secretFile);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("a-run-secret-as-run-sh-makes-one\n");
+    }
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(floor.start());
+        ASSERT_NO_FATAL_FAILURE(models.start());
+    }
+
+    QTemporaryDir dir;
+    QString secretFile;
+    ServerProcess floor;
+    ServerProcess models;
+};
+
+TEST_F(ServerPrograms, BodiesAndHeadsOverTheirLimitsAreRefusedBeforeTheyAreRead) {
+    constexpr qint64 kBody = 100 * 1024 * 1024;
+    constexpr qint64 kHeader = 1024 * 1024;
+    const struct {
+        const char* what;
+        ServerProcess& server;
+        QByteArray post;  // a route that takes a large body
+        QByteArray form;  // one that takes a small one
+    } servers[] = {
+        {"floor", floor, "POST /rpc/exchange/place HTTP/1.1", "POST /token HTTP/1.1"},
+        {"model server", models, "POST /api/v1/chat/completions HTTP/1.1",
+         "POST /api/v1/auth/keys HTTP/1.1"},
+    };
+    for (const auto& s : servers) {
+        const quint16 port = s.server.port();
+        const qint64 before = s.server.peakResidentKb();
+        ASSERT_GT(before, 0) << s.what;
+        const test::RawAnswer body = rawExchange(
+            port,
+            requestHead(s.post, port, "Content-Length: " + QByteArray::number(kBody) + "\r\n"),
+            kBody);
+        EXPECT_EQ(body.status, 413) << s.what;
+        // A chunked body is counted as it comes: a chunk of 100 MB, and 5 MB of small ones to a
+        // route that takes a form.
+        EXPECT_EQ(
+            rawExchange(port,
+                        requestHead(s.post, port, "Transfer-Encoding: chunked\r\n") + "6400000\r\n",
+                        kBody)
+                .status,
+            413)
+            << s.what;
+        QByteArray chunks;
+        for (int i = 0; i < 80; ++i) {
+            chunks += "10000\r\n" + QByteArray(0x10000, 'x') + "\r\n";
+        }
+        EXPECT_EQ(rawExchange(port, requestHead(s.form, port, "Transfer-Encoding: chunked\r\n") +
+                                        chunks + "0\r\n\r\n")
+                      .status,
+                  413)
+            << s.what;
+        const test::RawAnswer header = rawExchange(
+            port,
+            "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\nX-Filler: ",
+            kHeader);
+        EXPECT_EQ(header.status, 431) << s.what;
+        EXPECT_LT(s.server.peakResidentKb() - before, 8 * 1024)
+            << s.what << ": the server's memory peaked above its " << before << " kB";
+    }
+}
+
+TEST_F(ServerPrograms, ThreeHundredUnfinishedRequestsLeaveAWellFormedClientItsAnswer) {
+    constexpr int kUnfinished = 300;
+    const struct {
+        const char* what;
+        ServerProcess& server;
+        QByteArray ask;
+    } servers[] = {
+        {"floor", floor, "GET /app/versions.json HTTP/1.1"},
+        {"model server", models, "GET /api/v1/models HTTP/1.1"},
+    };
+    for (const auto& s : servers) {
+        const quint16 port = s.server.port();
+        std::vector<std::unique_ptr<QTcpSocket>> crowd;
+        for (int i = 0; i < kUnfinished; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress::LocalHost, port);
+            socket->write("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n");
+            crowd.push_back(std::move(socket));
+        }
+        const auto settled = [&] {
+            return std::all_of(crowd.begin(), crowd.end(), [](const auto& socket) {
+                return (socket->state() == QAbstractSocket::ConnectedState &&
+                        socket->bytesToWrite() == 0) ||
+                       socket->state() == QAbstractSocket::UnconnectedState;
+            });
+        };
+        ASSERT_TRUE(test::processEventsUntil(settled, 20s)) << s.what;
+        const test::RawAnswer answer = rawExchange(port, requestHead(s.ask, port));
+        EXPECT_EQ(answer.status, 200) << s.what;
+        EXPECT_LT(answer.elapsedMs, 1000) << s.what;
+        // The server holds at most its 256 connections: the oldest unfinished ones made room.
+        const auto closed = [&] {
+            return std::count_if(crowd.begin(), crowd.end(), [](const auto& socket) {
+                return socket->state() == QAbstractSocket::UnconnectedState;
+            });
+        };
+        EXPECT_TRUE(test::processEventsUntil([&] { return closed() >= kUnfinished - 256 + 1; }, 5s))
+            << s.what << ": " << closed() << " closed";
+    }
+}
+
+}  // namespace server_guard_test

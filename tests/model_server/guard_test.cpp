@@ -1,0 +1,148 @@
+// The model server trusts no request for coming over loopback: a Host of another name or a page
+// of another site is refused, its pages' forms are answered only when the page itself posts
+// them, the control endpoint wants the run's secret, the authorisation page makes a key only for
+// an address the run's program vouched for, and a request that never ends is closed.
+#include <QRegularExpression>
+
+#include "model_fixture.h"
+#include "support/raw_http.h"
+
+namespace {
+
+using namespace pm;
+using pm::test::ModelServerTest;
+using pm::test::rawExchange;
+using pm::test::requestHead;
+using namespace std::chrono_literals;
+
+class ModelGuard : public ModelServerTest {
+  protected:
+    void SetUp() override {
+        models::ModelOptions options = test::modelOptions();
+        options.limits.requestTimeout = 300ms;
+        start(options);
+    }
+    quint16 port() const { return server->port(); }
+    test::RawAnswer ask(const QByteArray& requestLine, const QByteArray& headers = {},
+                        const QByteArray& body = {},
+                        std::optional<QByteArray> host = std::nullopt) {
+        const QByteArray length =
+            body.isEmpty() ? QByteArray()
+                           : "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        return rawExchange(port(), requestHead(requestLine, port(), headers + length, host) + body);
+    }
+    static QByteArray secretHeader(const QByteArray& secret = test::kRunSecret) {
+        return "Plovermint-Secret: " + secret + "\r\n";
+    }
+    // The authorisation page's address as the connect flow opens it, with a proof or none.
+    static QByteArray authTarget(std::optional<QString> proof) {
+        QUrlQuery query;
+        query.addQueryItem("callback_url", "https://plovermint.app/auth/openrouter");
+        query.addQueryItem("code_challenge", test::challengeOf(QString(43, u'w')));
+        query.addQueryItem("code_challenge_method", "S256");
+        query.addQueryItem("state", "or.app.x");
+        if (proof) {
+            query.addQueryItem("run_proof", *proof);
+        }
+        return "/auth?" + query.query(QUrl::FullyEncoded).toUtf8();
+    }
+};
+
+TEST_F(ModelGuard, AForeignHostOrAnotherSitesPageIsRefusedAndAPageFormOnlyFromItsOwnPage) {
+    const QByteArray own = "Origin: http://127.0.0.1:" + QByteArray::number(port()) + "\r\n";
+    const QByteArray plainText = "Content-Type: text/plain\r\n";
+    const std::size_t keys = server->accounts().keys().size();
+    const struct {
+        const char* what;
+        test::RawAnswer answer;
+        int status;
+    } cases[] = {
+        {"a rebinding name", ask("GET /api/v1/models HTTP/1.1", {}, {}, QByteArray("evil.example")),
+         421},
+        {"a rebinding name with the secret",
+         ask("POST /control/credits?add=1000 HTTP/1.1", secretHeader(), {},
+             "evil.example:" + QByteArray::number(port())),
+         421},
+        {"a completion from another site",
+         ask("POST /api/v1/chat/completions HTTP/1.1",
+             "Origin: https://evil.example\r\n" + plainText, "{}"),
+         403},
+        {"a key made from another site's form",
+         ask("POST /settings/keys HTTP/1.1", "Origin: https://evil.example\r\n" + plainText,
+             "label=x"),
+         403},
+        {"a key made with no page at all",
+         ask("POST /settings/keys HTTP/1.1", plainText, "label=x"), 403},
+        {"an Allow from another site",
+         ask("POST /auth HTTP/1.1", "Origin: https://evil.example\r\n",
+             authTarget(test::runProofOf(test::challengeOf(QString(43, u'w')))).mid(6) +
+                 "&decision=allow"),
+         403},
+        {"credits without the secret", ask("POST /control/credits?add=1000 HTTP/1.1"), 403},
+        {"credits with a wrong secret",
+         ask("POST /control/credits?add=1000 HTTP/1.1", secretHeader("not-the-run-secret")), 403},
+        {"the state without the secret", ask("GET /control/state HTTP/1.1"), 403},
+        {"the keys page", ask("GET /settings/keys HTTP/1.1", own), 200},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.answer.status, c.status) << c.what;
+    }
+    EXPECT_EQ(server->accounts().keys().size(), keys) << "no refused form made a key";
+    EXPECT_DOUBLE_EQ(server->accounts().totalCredits(), 10.0) << "no refused call added credit";
+
+    EXPECT_EQ(ask("POST /settings/keys HTTP/1.1",
+                  own + "Content-Type: application/x-www-form-urlencoded\r\n", "label=mine")
+                  .status,
+              200);
+    EXPECT_EQ(server->accounts().keys().size(), keys + 1);
+    EXPECT_EQ(ask("POST /control/credits?add=5 HTTP/1.1", secretHeader()).status, 200);
+    EXPECT_DOUBLE_EQ(server->accounts().totalCredits(), 15.0);
+
+    // A server started without the run's secret keeps its control endpoint closed.
+    models::ModelOptions options = test::modelOptions();
+    options.runSecret.clear();
+    start(options);
+    const test::RawAnswer closed = ask("POST /control/credits?add=5 HTTP/1.1", secretHeader());
+    EXPECT_EQ(closed.status, 403);
+    EXPECT_TRUE(closed.body().contains("started without --secret-file"));
+}
+
+TEST_F(ModelGuard, TheAuthorisationPageMakesAKeyOnlyForTheRunsProgram) {
+    const QString challenge = test::challengeOf(QString(43, u'w'));
+    for (const models::Authorize authorize : {models::Authorize::allow, models::Authorize::ask}) {
+        models::ModelOptions options = test::modelOptions();
+        options.authorize = authorize;
+        start(options);
+        for (const std::optional<QString>& proof :
+             {std::optional<QString>(), std::optional<QString>(QString()),
+              std::optional<QString>(test::runProofOf(test::challengeOf(QString(43, u'x'))))}) {
+            const test::RawAnswer refused = ask("GET " + authTarget(proof) + " HTTP/1.1");
+            EXPECT_EQ(refused.status, 403);
+            EXPECT_TRUE(refused.body().contains("PloverMint of this run opened"));
+        }
+        const test::RawAnswer vouched =
+            ask("GET " + authTarget(test::runProofOf(challenge)) + " HTTP/1.1");
+        EXPECT_EQ(vouched.status, authorize == models::Authorize::allow ? 302 : 200);
+    }
+    // A denial needs no proof: it makes nothing.
+    models::ModelOptions options = test::modelOptions();
+    options.authorize = models::Authorize::deny;
+    start(options);
+    const test::RawAnswer denied = ask("GET " + authTarget(std::nullopt) + " HTTP/1.1");
+    EXPECT_EQ(denied.status, 302);
+    EXPECT_TRUE(denied.bytes.contains("error=access_denied"));
+}
+
+TEST_F(ModelGuard, ARequestThatNeverEndsIsClosedUnanswered) {
+    for (const QByteArray& unfinished :
+         {"GET /api/v1/models HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port()) + "\r\n",
+          requestHead("POST /api/v1/chat/completions HTTP/1.1", port(), "Content-Length: 10\r\n") +
+              "{}"}) {
+        const test::RawAnswer answer = rawExchange(port(), unfinished);
+        EXPECT_TRUE(answer.closed);
+        EXPECT_EQ(answer.status, 0);
+        EXPECT_LT(answer.elapsedMs, 5000);
+    }
+}
+
+}  // namespace

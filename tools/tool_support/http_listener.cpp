@@ -1,0 +1,41 @@
+#include "tool_support/http_listener.h"
+
+#include <QTcpSocket>
+
+namespace pm::tools {
+
+HttpListener::HttpListener(const ServerLimits& limits, HttpConnection::Handlers handlers,
+                           int writeBytes, QObject* parent)
+    : QObject(parent),
+      limits_(limits),
+      handlers_(std::move(handlers)),
+      writeBytes_(writeBytes),
+      gate_(limits.maxConnections) {
+    server_.setMaxPendingConnections(limits_.maxConnections);
+    // Connections wait in the system's queue while the event loop is busy; a burst of them that
+    // overflowed it would leave a newcomer waiting a second for its retry.
+    server_.setListenBacklogSize(limits_.maxConnections);
+    connect(&server_, &QTcpServer::newConnection, this, &HttpListener::accept);
+}
+
+bool HttpListener::listen(quint16 port) {
+    return server_.listen(QHostAddress::LocalHost, port);
+}
+
+void HttpListener::accept() {
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        if (!gate_.admit(socket)) {
+            // Every place is held by a client doing what it came for: refused at once.
+            socket->abort();
+            delete socket;
+            continue;
+        }
+        auto* connection = new HttpConnection(
+            socket,
+            {.writeBytes = writeBytes_, .requestTimeout = limits_.requestTimeout, .gate = &gate_},
+            handlers_, this);
+        connect(connection, &HttpConnection::closed, connection, &QObject::deleteLater);
+    }
+}
+
+}  // namespace pm::tools
