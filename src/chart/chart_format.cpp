@@ -24,14 +24,17 @@ bool isZeroText(const std::string& digits) {
                        [](char c) { return c == '0' || c == '.' || c == '-'; });
 }
 
-// Inserts "," before every group of three integer digits of an unsigned fixed text.
-void appendGrouped(std::string& out, const char* digits, std::size_t length) {
+// Inserts "," before the last three integer digits of an unsigned fixed text and before every
+// `secondary` digits to their left (3 in most languages, 2 in Hindi: 12,34,567).
+void appendGrouped(std::string& out, const char* digits, std::size_t length,
+                   std::size_t secondary) {
     std::size_t integerDigits = 0;
     while (integerDigits < length && digits[integerDigits] != '.') {
         ++integerDigits;
     }
     for (std::size_t i = 0; i < integerDigits; ++i) {
-        if (i > 0 && (integerDigits - i) % 3 == 0) {
+        const std::size_t right = integerDigits - i;
+        if (i > 0 && (right == 3 || (right > 3 && (right - 3) % secondary == 0))) {
             out.push_back(',');
         }
         out.push_back(digits[i]);
@@ -39,7 +42,7 @@ void appendGrouped(std::string& out, const char* digits, std::size_t length) {
     out.append(digits + integerDigits, length - integerDigits);
 }
 
-std::string groupedText(int decimals, double x) {
+std::string groupedText(int decimals, double x, int secondary = 3) {
     if (std::isnan(x)) {
         return "--";
     }
@@ -58,7 +61,7 @@ std::string groupedText(int decimals, double x) {
     if (negative && !isZeroText(fixed)) {
         out.push_back('-');
     }
-    appendGrouped(out, digits, length);
+    appendGrouped(out, digits, length, static_cast<std::size_t>(std::max(secondary, 1)));
     return out;
 }
 
@@ -130,7 +133,7 @@ QString ChartFormat::fixed(int decimals, double x) const {
 }
 
 QString ChartFormat::number(int decimals, double x) const {
-    return localize(asciiText(groupedText(decimals, x)));
+    return localize(asciiText(groupedText(decimals, x, secondaryGroupSize)));
 }
 
 QString ChartFormat::change(int decimals, double x) const {
@@ -213,11 +216,12 @@ QString ChartFormat::signedMoney(double x, const QString& symbol) const {
 bool operator==(const ChartFormat& a, const ChartFormat& b) {
     return a.group == b.group && a.decimal == b.decimal && a.minus == b.minus && a.plus == b.plus &&
            a.percentPrefix == b.percentPrefix && a.percentSuffix == b.percentSuffix &&
-           a.compactSuffixes == b.compactSuffixes;
+           a.compactSuffixes == b.compactSuffixes && a.secondaryGroupSize == b.secondaryGroupSize;
 }
 
 std::size_t ChartFormat::hash() const {
-    std::size_t seed = qHashMulti(0, group, decimal, minus, plus, percentPrefix, percentSuffix);
+    std::size_t seed = qHashMulti(0, group, decimal, minus, plus, percentPrefix, percentSuffix,
+                                  secondaryGroupSize);
     for (const auto& suffix : compactSuffixes) {
         seed = qHashMulti(seed, suffix);
     }

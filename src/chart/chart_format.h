@@ -20,6 +20,8 @@ class ChartFormat {
     QString plus = QStringLiteral("+");
     QString percentPrefix;
     QString percentSuffix = QStringLiteral("%");
+    // Digits a group holds left of the last three (2 in Hindi's 12,34,567.25).
+    int secondaryGroupSize = 3;
     // For 10^3, 10^6, 10^9 and 10^12; a list of another length works too.
     QStringList compactSuffixes{QStringLiteral("K"), QStringLiteral("M"), QStringLiteral("B"),
                                 QStringLiteral("T")};

@@ -6,6 +6,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QUrlQuery>
 
 #include "floor_server/floor_options.h"
@@ -64,6 +65,18 @@ inline FetchReply fetch(QNetworkAccessManager& http, const QUrl& url, QByteArray
     out.body = reply->readAll();
     reply->deleteLater();
     return out;
+}
+
+// What a browser posts of a page's form: its fields, form-encoded.
+inline QByteArray formFields(const FetchReply& page) {
+    QString posted;
+    const QRegularExpression field(R"re(name="(\w+)" value="([^"]*)")re");
+    for (auto it = field.globalMatch(QString::fromUtf8(page.body)); it.hasNext();) {
+        const auto match = it.next();
+        posted += (posted.isEmpty() ? "" : "&") + match.captured(1) + "=" +
+                  QUrl::toPercentEncoding(match.captured(2).replace("&amp;", "&"));
+    }
+    return posted.toUtf8();
 }
 
 struct AuthorizeRequest {

@@ -270,16 +270,9 @@ TEST_F(SignIn, AppleWebFlowCarriesTheFormPostToTheAppAsQueryParameters) {
                  "&response_mode=form_post");
     const FetchReply page = test::fetch(http, url);
     ASSERT_EQ(page.status, 200);
-    // What Apple's page posts: read its hidden fields as a browser would submit them.
-    QString posted;
-    const QRegularExpression field(R"re(name="(\w+)" value="([^"]*)")re");
-    for (auto it = field.globalMatch(QString::fromUtf8(page.body)); it.hasNext();) {
-        const auto match = it.next();
-        posted += (posted.isEmpty() ? "" : "&") + match.captured(1) + "=" +
-                  QUrl::toPercentEncoding(match.captured(2).replace("&amp;", "&"));
-    }
+    // What Apple's page posts: its hidden fields, as a browser submits them.
     const FetchReply callback = test::fetch(
-        http, server.url().resolved(QUrl("auth/apple/callback")), posted.toUtf8(), true);
+        http, server.url().resolved(QUrl("auth/apple/callback")), test::formFields(page), true);
     ASSERT_EQ(callback.status, 200);
     EXPECT_TRUE(callback.body.contains("You are signed in to PloverMint with Apple."));
     EXPECT_TRUE(callback.refresh.startsWith("plovermint://auth?"));

@@ -13,15 +13,7 @@ namespace pm::models {
 namespace {
 
 QString messageText(const QJsonObject& message) {
-    const QJsonValue content = message.value("content");
-    if (content.isString()) {
-        return content.toString();
-    }
-    QStringList parts;
-    for (const QJsonValue& part : content.toArray()) {
-        parts.append(part.toObject().value("text").toString());
-    }
-    return parts.join(u'\n');
+    return messageContentText(message.value("content"));
 }
 
 // The last ```strategy block of a text, or none.

@@ -27,17 +27,6 @@ struct Turn {
     std::vector<Exchange> exchanges;
 };
 
-QString contentText(const QJsonValue& content) {
-    if (content.isString()) {
-        return content.toString();
-    }
-    QStringList parts;
-    for (const QJsonValue& part : content.toArray()) {
-        parts.append(part.toObject().value("text").toString());
-    }
-    return parts.join(u'\n');
-}
-
 QString withoutNotes(const QString& content) {
     QStringList kept;
     for (const QString& line : content.split(u'\n')) {
@@ -71,7 +60,7 @@ Turn readTurn(const QJsonArray& messages) {
     if (lastUser < 0) {
         return turn;
     }
-    turn.text = withoutNotes(contentText(messages[lastUser].toObject().value("content")));
+    turn.text = withoutNotes(messageContentText(messages[lastUser].toObject().value("content")));
     turn.lower = turn.text.toLower();
     QHash<QString, std::size_t> byId;
     for (qsizetype i = lastUser + 1; i < messages.size(); ++i) {
@@ -90,7 +79,8 @@ Turn readTurn(const QJsonArray& messages) {
         } else if (message.value("role").toString() == u"tool") {
             const auto found = byId.constFind(message.value("tool_call_id").toString());
             if (found != byId.constEnd()) {
-                turn.exchanges[*found].result = parsedResult(contentText(message.value("content")));
+                turn.exchanges[*found].result =
+                    parsedResult(messageContentText(message.value("content")));
             }
         }
     }
@@ -348,15 +338,27 @@ ReplyPlan proposal(const Backtest& backtest) {
     return ReplyPlan{.content = sentence + QStringLiteral("\n\n") + block(backtest.text)};
 }
 
+// The tools a strategy is drafted, checked and backtested with.
+struct DraftTools {
+    QString list = QStringLiteral("list_contracts");
+    QString check = QStringLiteral("check_strategy");
+    QString backtest = QStringLiteral("backtest");
+
+    bool offeredBy(const Offer& offer) const {
+        return offer.may(list) && offer.may(check) && offer.may(backtest);
+    }
+};
+
 // Rule 3: draft, check and backtest a strategy from the starters.
 ReplyPlan draft(const Turn& turn, const Offer& offer,
                 const std::vector<StrategyTemplate>& templates) {
-    const QString list = QStringLiteral("list_contracts");
-    const QString check = QStringLiteral("check_strategy");
-    const QString backtest = QStringLiteral("backtest");
-    if (!offer.may(list) || !offer.may(check) || !offer.may(backtest)) {
+    const DraftTools tools;
+    if (!tools.offeredBy(offer)) {
         return answerNow(turn);
     }
+    const QString& list = tools.list;
+    const QString& check = tools.check;
+    const QString& backtest = tools.backtest;
     const auto contractsAt = std::find_if(turn.exchanges.begin(), turn.exchanges.end(),
                                           [&](const Exchange& e) { return e.name == list; });
     if (contractsAt == turn.exchanges.end()) {
@@ -455,12 +457,13 @@ QString changesOf(const QString& before, const QString& after) {
 // the adaptations cannot make there is a strategy request like any other.
 ReplyPlan change(const Turn& turn, const Offer& offer, const QString& current,
                  const std::vector<StrategyTemplate>& templates) {
-    const QString list = QStringLiteral("list_contracts");
-    const QString check = QStringLiteral("check_strategy");
-    const QString backtest = QStringLiteral("backtest");
-    if (!offer.may(list) || !offer.may(check) || !offer.may(backtest)) {
+    const DraftTools tools;
+    if (!tools.offeredBy(offer)) {
         return answerNow(turn);
     }
+    const QString& list = tools.list;
+    const QString& check = tools.check;
+    const QString& backtest = tools.backtest;
     const Exchange* contracts = findExchange(turn, list);
     if (contracts == nullptr) {
         return calling({{list, QJsonObject{}}});
@@ -507,6 +510,17 @@ ReplyPlan change(const Turn& turn, const Offer& offer, const QString& current,
 }
 
 }  // namespace
+
+QString messageContentText(const QJsonValue& content) {
+    if (content.isString()) {
+        return content.toString();
+    }
+    QStringList parts;
+    for (const QJsonValue& part : content.toArray()) {
+        parts.append(part.toObject().value("text").toString());
+    }
+    return parts.join(u'\n');
+}
 
 int pickTemplate(const std::vector<StrategyTemplate>& templates, const QString& userText) {
     const QString lower = userText.toLower();

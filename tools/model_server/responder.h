@@ -28,6 +28,9 @@ struct ReplyPlan {
 // tools the request offers and reads their results from the tool messages.
 ReplyPlan planReply(const QJsonObject& request, const std::vector<StrategyTemplate>& templates);
 
+// A chat message's text: its string content, or its text parts one to a line.
+QString messageContentText(const QJsonValue& content);
+
 // The template's text changed by what the trader asked: name, cap, universe, rebalance, long or
 // long/short, risk per position. `contracts` is the list_contracts result.
 QString adaptTemplate(const QString& text, const QString& userText, const QJsonArray& contracts);

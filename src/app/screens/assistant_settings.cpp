@@ -170,13 +170,10 @@ QCoro::Task<void> OpenRouterSettings::disconnect() {
     }
 }
 
-void OpenRouterSettings::changeEvent(QEvent* event) {
-    SettingsSection::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        const auto& texts = i18n::t().strategyChat.settings;
-        setTitle(texts.title(), texts.note());
-        refresh();
-    }
+void OpenRouterSettings::retranslate() {
+    const auto& texts = i18n::t().strategyChat.settings;
+    setTitle(texts.title(), texts.note());
+    refresh();
 }
 
 void OpenRouterSettings::refresh() {
@@ -394,12 +391,9 @@ QCoro::Task<void> AdminSettings::set(bool launched) {
     }
 }
 
-void AdminSettings::changeEvent(QEvent* event) {
-    SettingsSection::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        setTitle(i18n::t().settings.admin.title(), std::nullopt);
-        refresh();
-    }
+void AdminSettings::retranslate() {
+    setTitle(i18n::t().settings.admin.title(), std::nullopt);
+    refresh();
 }
 
 void AdminSettings::refresh() {

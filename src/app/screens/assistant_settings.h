@@ -37,7 +37,7 @@ class OpenRouterSettings final : public SettingsSection {
     SettingRow* creditRow() const { return credit_; }
 
   protected:
-    void changeEvent(QEvent* event) override;
+    void retranslate() override;
 
   private:
     void refresh();
@@ -89,7 +89,7 @@ class AdminSettings final : public SettingsSection {
     static std::optional<QString> changedText(const api::StrategyLaunchWire& launch);
 
   protected:
-    void changeEvent(QEvent* event) override;
+    void retranslate() override;
 
   private:
     void refresh();

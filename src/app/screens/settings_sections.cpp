@@ -524,6 +524,9 @@ void SettingsSection::applyTheme(const TerminalTheme& theme) {
 
 void SettingsSection::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
     if (event->type() == QEvent::FontChange) {
         if (auto* column = qobject_cast<QVBoxLayout*>(layout())) {
             column->setContentsMargins(0, headerHeight() + 8, 0, 28);
@@ -672,13 +675,6 @@ ToggleSwitch* NotificationSettings::toggle(const QString& id) const {
     return found != toggles_.end() ? found->second : nullptr;
 }
 
-void NotificationSettings::changeEvent(QEvent* event) {
-    SettingsSection::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        retranslate();
-    }
-}
-
 void NotificationSettings::retranslate() {
     const auto& texts = i18n::t().settings.notifications;
     setTitle(texts.title(), std::nullopt);
@@ -786,13 +782,6 @@ EmailSettings::EmailSettings(email::Emails& emails, QWidget* parent)
     core::detach(load(), QStringLiteral("emails: loading settings: "));
 }
 
-void EmailSettings::changeEvent(QEvent* event) {
-    SettingsSection::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        retranslate();
-    }
-}
-
 void EmailSettings::retranslate() {
     const auto& texts = i18n::t().settings.emails;
     setTitle(texts.title(), std::nullopt);
@@ -866,13 +855,6 @@ ChatSettings::ChatSettings(chat::ChatRoomSettings& chat, QWidget* parent)
     addChild(empty_);
     listening_ = chat_.addListener([this] { refresh(); });
     retranslate();
-}
-
-void ChatSettings::changeEvent(QEvent* event) {
-    SettingsSection::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        retranslate();
-    }
 }
 
 void ChatSettings::retranslate() {

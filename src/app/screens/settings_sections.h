@@ -137,6 +137,8 @@ class SettingsSection : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Every text of the section in the language shown; called on each language change.
+    virtual void retranslate() {}
 
   private:
     int headerHeight() const;
@@ -224,11 +226,10 @@ class NotificationSettings : public SettingsSection {
     bool saving() const { return record_.saving(); }
 
   protected:
-    void changeEvent(QEvent* event) override;
+    // Every text in the language shown, then refresh().
+    void retranslate() override;
 
   private:
-    // Every text in the language shown, then refresh().
-    void retranslate();
     void refresh();
 
     push::Push& push_;
@@ -265,10 +266,9 @@ class EmailSettings : public SettingsSection {
     bool saving() const { return record_.saving(); }
 
   protected:
-    void changeEvent(QEvent* event) override;
+    void retranslate() override;
 
   private:
-    void retranslate();
     void refresh();
 
     email::Emails& emails_;
@@ -296,10 +296,9 @@ class ChatSettings : public SettingsSection {
     QLabel* emptyText() const { return empty_; }
 
   protected:
-    void changeEvent(QEvent* event) override;
+    void retranslate() override;
 
   private:
-    void retranslate();
     void refresh();
     QCoro::Task<void> setShare(bool share);
 

@@ -20,16 +20,9 @@ namespace {
 
 // A page's form posted as a browser posts it: its fields to its action.
 test::FetchReply postTheForm(QNetworkAccessManager& http, const test::FetchReply& page) {
-    QString posted;
-    const QRegularExpression field(R"re(name="(\w+)" value="([^"]*)")re");
-    for (auto it = field.globalMatch(QString::fromUtf8(page.body)); it.hasNext();) {
-        const auto match = it.next();
-        posted += (posted.isEmpty() ? "" : "&") + match.captured(1) + "=" +
-                  QUrl::toPercentEncoding(match.captured(2).replace("&amp;", "&"));
-    }
     const QRegularExpression action(R"re(action="([^"]*)")re");
     const QUrl target(action.match(QString::fromUtf8(page.body)).captured(1));
-    return test::fetch(http, target, posted.toUtf8(), true);
+    return test::fetch(http, target, test::formFields(page), true);
 }
 
 // Apple's page answers with a form that a browser posts to the web site's callback page, which

@@ -36,6 +36,7 @@ chart::ChartFormatPtr chartFormatOf(const i18n::Translations& t, const i18n::Fmt
         format->group = fmt.groupSeparator();
         format->decimal = fmt.decimalSeparator();
     }
+    format->secondaryGroupSize = fmt.secondaryGroupSize();
     format->minus = fmt.minusSign();
     format->plus = fmt.plusSign();
     const QStringList percent = fmt.percent(1, {.decimals = 0}).split(u'1');

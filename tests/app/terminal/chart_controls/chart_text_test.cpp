@@ -49,6 +49,20 @@ TEST(ChartText, FormatFollowsTheLocale) {
     EXPECT_EQ(german->localize(QStringLiteral("1,234.5")), QStringLiteral("1.234,5"));
 }
 
+// The chart's figures read as the watchlist's, ticket's and account's on the same screen: one
+// number format a screen, in every language.
+TEST(ChartText, FiguresReadAsTheRestOfTheScreenInEveryLanguage) {
+    for (const AppLocale locale : i18n::allAppLocales()) {
+        const i18n::Fmt& fmt = i18n::Fmt::forLocale(locale);
+        const auto format = chartFormatOf(tree(locale), fmt);
+        for (const double x : {74.7, -0.07, 1234.5, 1234567.25}) {
+            EXPECT_EQ(format->number(2, x), fmt.number(x, 2))
+                << fmt.localeName().toStdString() << " " << x;
+        }
+        EXPECT_EQ(format->change(2, 0.07), fmt.signed_(0.07, 2)) << fmt.localeName().toStdString();
+    }
+}
+
 TEST(ChartText, RightToLeftMarksOnlyTheShortTradingWords) {
     const QChar mark(0x200E);
     const i18n::Translations ar = tree(AppLocale::ar);
