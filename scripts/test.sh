@@ -95,7 +95,7 @@ fi
 #   decoders: the tests of every decoder of outside input and every fuzz corpus replay (target
 #            decoder_tests, label `decoders`), then every fuzz target fuzzed for a moment;
 #   all (or 1, the default, and what CI runs): every UI-free test as well (target ui_free_tests,
-#            labels `decoders`, `ui_free`); about 600 CPU-seconds to build and 35 to test;
+#            labels `decoders`, `ui_free`); about 960 CPU-seconds to build and 85 to test;
 #   0: none.
 set_name="${PLOVERMINT_SANITIZED:-all}"
 case "$set_name" in
