@@ -15,7 +15,7 @@ add_custom_target(ui_free_tests)
 # under the sanitizers, with the rest of `ui_free_tests` (scripts/test.sh). A replay is its fuzz
 # target's harness with every library that target links, so that build also compiles everything
 # the README's fuzz build compiles. Each test executable here costs CI minutes: a sanitized unity
-# build of all of ui_free_tests is about 600 CPU-seconds cold.
+# build of all of ui_free_tests is about 960 CPU-seconds cold.
 set(PM_DECODER_TESTS api_tests strategy_language_tests)
 add_custom_target(decoder_tests)
 add_dependencies(ui_free_tests decoder_tests)
@@ -55,8 +55,35 @@ function(pm_unity target batch)
     endif()
 endfunction()
 
+# pm_unity_mocs(<target>): a unity-built library compiles its moc output in its last batch
+# instead of on its own, so that the headers the moc output includes are read once with the
+# library's sources: on its own, the views' moc output alone took 25 CPU-seconds.
+function(pm_unity_mocs target)
+    get_target_property(unity ${target} UNITY_BUILD)
+    if(NOT unity)
+        return()
+    endif()
+    set(mocs ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp)
+    set_source_files_properties(${mocs} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+    set(batch_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_mocs.cpp)
+    file(CONFIGURE OUTPUT ${batch_file} CONTENT "#include \"${mocs}\"\n")
+    target_sources(${target} PRIVATE ${batch_file})
+endfunction()
+
 function(pm_test_compile_options target)
     target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
+# The libraries, the host's classes and the local servers compile at the build type's level
+# unless PLOVERMINT_CODE_OPTIMIZATION names other flags (the test command's build: -O1 with the
+# analyses behind g++'s -O2 warnings). An area that must keep the build type's level (the
+# studies, whose vector loops exist from -O2) sets PM_KEEP_BUILD_OPTIMIZATION before pm_area.
+set(PLOVERMINT_CODE_OPTIMIZATION "" CACHE STRING
+    "Optimisation flags of the libraries and servers, in place of the build type's")
+function(pm_code_compile_options target)
+    if(PLOVERMINT_CODE_OPTIMIZATION AND NOT PM_KEEP_BUILD_OPTIMIZATION)
+        target_compile_options(${target} PRIVATE ${PLOVERMINT_CODE_OPTIMIZATION})
+    endif()
 endfunction()
 
 # pm_forbid_widgets(<target>)
@@ -98,6 +125,7 @@ function(pm_library name)
         add_library(${target} STATIC)
         target_link_libraries(${target} PUBLIC ${target}_obj)
         set_property(GLOBAL APPEND PROPERTY PM_AREA_LIBRARIES ${target}_obj)
+        pm_code_compile_options(${target}_obj)
         # Only an area that names Qt Widgets may use them (the views' layer).
         if("Qt6::Widgets" IN_LIST PM_LIBS)
             pm_use_pch(${target}_obj views)
@@ -107,6 +135,7 @@ function(pm_library name)
             pm_use_pch(${target}_obj core)
             pm_unity(${target}_obj ${PLOVERMINT_UNITY_BATCH_LIBRARIES})
         endif()
+        pm_unity_mocs(${target}_obj)
     else()
         add_library(${target} INTERFACE)
         target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/src)
@@ -179,27 +208,45 @@ function(pm_test name)
 endfunction()
 
 # pm_fuzz_target(<name> SOURCES ... LIBS ... CORPUS <dir>)
-# The source defines LLVMFuzzerTestOneInput. CTest replays every file of the corpus through it.
-# With PLOVERMINT_FUZZ and clang the harness is linked once, as the libFuzzer binary
+# The first source defines LLVMFuzzerTestOneInput. CTest replays every file of the corpus through
+# it. With PLOVERMINT_FUZZ and clang the harness is linked once, as the libFuzzer binary
 # `<name>_fuzzer`, and the replay is that binary run over the corpus without mutating it
 # (`-runs=0`): the fuzz build compiles and links no second copy, and what CTest replays is what
-# scripts/fuzz_smoke.sh fuzzes. Elsewhere the replay is `<name>_replay`, the harness with a main
-# of its own.
+# scripts/fuzz_smoke.sh fuzzes. Elsewhere every harness is part of one program, `fuzz_replays`
+# (`fuzz_replays <name> <corpus>`), whose harnesses compile as one unity batch: on their own, with
+# a main each, they took ten times as long. A harness there has its entry point renamed, and its
+# file-local helpers meet those of the others (README, unity builds). A target with generated
+# sources, whose commands belong to its own folder, keeps a program of its own, `<name>_replay`.
 function(pm_fuzz_target name)
     cmake_parse_arguments(PM "" "CORPUS" "SOURCES;LIBS" ${ARGN})
     set(fuzz_build OFF)
     if(PLOVERMINT_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         set(fuzz_build ON)
     endif()
+    set(shared ON)
+    foreach(source IN LISTS PM_SOURCES)
+        get_filename_component(path ${source} ABSOLUTE)
+        string(FIND "${path}" "${PROJECT_BINARY_DIR}/" in_build)
+        if(in_build EQUAL 0)
+            set(shared OFF)
+        endif()
+    endforeach()
     if(fuzz_build)
         set(program ${name}_fuzzer)
         add_executable(${program} ${PM_SOURCES})
         # The whole build is instrumented (top-level CMakeLists.txt); the harness adds the runtime.
         target_link_options(${program} PRIVATE -fsanitize=fuzzer)
         set(replay_arguments -runs=0)
+    elseif(shared)
+        pm_add_shared_replay(${name} SOURCES ${PM_SOURCES} LIBS ${PM_LIBS})
+        add_test(NAME ${name}.corpus COMMAND fuzz_replays ${name} ${PM_CORPUS})
+        set_tests_properties(${name}.corpus PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+            LABELS decoders)
+        return()
     else()
         set(program ${name}_replay)
         add_executable(${program} ${PM_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
+        target_compile_definitions(${program} PRIVATE PM_FUZZ_REPLAY_ALONE)
         set(replay_arguments)
     endif()
     # A harness calls no GoogleTest, but the headers it reads (Qt, QCoro, std) are in the tests'
@@ -221,6 +268,56 @@ function(pm_fuzz_target name)
         file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/fuzz_targets/${name}
             CONTENT "$<TARGET_FILE:${program}>\n${PM_CORPUS}\n")
     endif()
+endfunction()
+
+# pm_add_shared_replay(<name> SOURCES ... LIBS ...): the harness joins `fuzz_replays`, which the
+# end of the top folder's configuration defines (pm_define_shared_replays).
+set_property(GLOBAL PROPERTY PM_REPLAY_NAMES "")
+set_property(GLOBAL PROPERTY PM_REPLAY_SOURCES "")
+set_property(GLOBAL PROPERTY PM_REPLAY_LIBS "")
+function(pm_add_shared_replay name)
+    cmake_parse_arguments(PM "" "" "SOURCES;LIBS" ${ARGN})
+    list(POP_FRONT PM_SOURCES harness)
+    get_filename_component(harness ${harness} ABSOLUTE)
+    set(entry ${PROJECT_BINARY_DIR}/fuzz_harnesses/${name}.cpp)
+    file(CONFIGURE OUTPUT ${entry} CONTENT
+        "#define LLVMFuzzerTestOneInput pm_fuzz_replay_${name}\n#include \"${harness}\"\n#undef LLVMFuzzerTestOneInput\n")
+    set(extra)
+    foreach(source IN LISTS PM_SOURCES)
+        get_filename_component(path ${source} ABSOLUTE)
+        list(APPEND extra ${path})
+    endforeach()
+    get_property(names GLOBAL PROPERTY PM_REPLAY_NAMES)
+    if(NOT names)
+        cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL pm_define_shared_replays)
+    endif()
+    set_property(GLOBAL APPEND PROPERTY PM_REPLAY_NAMES ${name})
+    set_property(GLOBAL APPEND PROPERTY PM_REPLAY_SOURCES ${entry} ${extra})
+    set_property(GLOBAL APPEND PROPERTY PM_REPLAY_LIBS ${PM_LIBS})
+endfunction()
+
+function(pm_define_shared_replays)
+    get_property(names GLOBAL PROPERTY PM_REPLAY_NAMES)
+    get_property(sources GLOBAL PROPERTY PM_REPLAY_SOURCES)
+    get_property(libs GLOBAL PROPERTY PM_REPLAY_LIBS)
+    list(REMOVE_DUPLICATES sources)
+    list(REMOVE_DUPLICATES libs)
+    set(declarations "")
+    set(table "")
+    foreach(name IN LISTS names)
+        string(APPEND declarations
+            "extern \"C\" int pm_fuzz_replay_${name}(const uint8_t* data, size_t size);\n")
+        string(APPEND table "    {\"${name}\", &pm_fuzz_replay_${name}},\n")
+    endforeach()
+    set(harnesses ${PROJECT_BINARY_DIR}/fuzz_harnesses/harnesses.h)
+    file(CONFIGURE OUTPUT ${harnesses} CONTENT
+        "// Generated: the fuzz harnesses of fuzz_replays, by name.\n#pragma once\n#include <cstddef>\n#include <cstdint>\n#include <utility>\n\n${declarations}\ninline constexpr std::pair<const char*, int (*)(const uint8_t*, size_t)> kFuzzHarnesses[] = {\n${table}};\n")
+    add_executable(fuzz_replays ${sources} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
+    target_link_libraries(fuzz_replays PRIVATE ${libs} GTest::gtest)
+    pm_program_layer(fuzz_replays tests ${libs})
+    target_include_directories(fuzz_replays PRIVATE ${PROJECT_SOURCE_DIR}/tests
+        ${PROJECT_BINARY_DIR}/fuzz_harnesses)
+    add_dependencies(decoder_tests fuzz_replays)
 endfunction()
 
 # pm_benchmark(<name> SOURCES ... LIBS ...)

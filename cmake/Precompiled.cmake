@@ -6,6 +6,8 @@
 #   tests        test programs below the views (tests, fuzz replays): core + GoogleTest
 #   tests_views  test programs of the views: core + Qt Gui and Qt Widgets + GoogleTest
 #   bench, bench_views  the benchmarks, which keep the libraries' optimisation: core, views
+# With clang, each also holds lazy.h: the JSON library and the file streams, which most but not
+# all sources read (the sanitized pass of scripts/test.sh is built by clang).
 # No target below the views ever gets a header with Qt Widgets in it, so the layers' rule
 # (pm_forbid_widgets) still holds. -DPLOVERMINT_PCH=OFF compiles without them, as a check that
 # every source includes what it uses.
@@ -23,9 +25,14 @@ function(pm_pch_host kind type)
     set_target_properties(${host} PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
     if(kind MATCHES "^tests")
         pm_test_compile_options(${host})
+    elseif(type STREQUAL "library")
+        pm_code_compile_options(${host})
     endif()
     target_link_libraries(${host} PRIVATE ${ARGN})
     set(headers ${PM_PCH_DIR}/core.h)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        list(APPEND headers ${PM_PCH_DIR}/lazy.h)
+    endif()
     if(kind MATCHES "views")
         list(APPEND headers ${PM_PCH_DIR}/views.h)
     else()

@@ -38,26 +38,35 @@ fi
 # The benchmarks are built by a plain build (README), not here: CI never runs them. Each test
 # program runs as one CTest test: one process per test would cost ~3,000 program start-ups. A
 # cold build reads each header once per unity batch, so this one makes larger batches than a
-# build made to be edited (the views 32 files, the other libraries 32, the tests 64, against 8, 16
-# and 32: four batches of views as one cost 43 % less; the studies, which nothing here times, one
-# batch instead of file by file: a third of the CPU time), and goes without debug information: a
+# build made to be edited (the views 100 files, the other libraries 64, the tests 64, against 8,
+# 16 and 32: four batches of views as one cost 43 % less, and the views in two batches instead of
+# seven, the app state in two instead of four, with their moc output in them, a fifth less; the
+# studies, which nothing here times, one batch instead of file by file: a third of the CPU
+# time), and goes without debug information: a
 # failing test names its file and line itself, and line tables cost a tenth of the test
 # programs' compile time (the sanitized pass below keeps them for its reports).
-batches="-DPLOVERMINT_UNITY_BATCH_VIEWS=32 -DPLOVERMINT_UNITY_BATCH_LIBRARIES=32 \
+batches="-DPLOVERMINT_UNITY_BATCH_VIEWS=100 -DPLOVERMINT_UNITY_BATCH_LIBRARIES=64 \
     -DPLOVERMINT_UNITY_BATCH_TESTS=64"
 # g++ collects its garbage each time its heap has doubled from 128 MB; a test program's batch
 # allocates some 2.7 GB, and those collections were a tenth of its compile. With a 1 GB floor a
-# batch needs at most one, and a compiler up to about 2.2 GB instead of 1.7, so the build runs no
-# more compilers at once than 2.5 GB each fit in the free memory.
+# batch needs at most one, and a compiler up to about 2.2 GB instead of 1.7 (a batch of 100
+# views 2.7 GB), so the build runs no more compilers at once than 2.8 GB each fit in the free
+# memory.
 heap="--param=ggc-min-heapsize=1048576"
 build_jobs=$(awk -v cores="$(nproc)" '/^MemAvailable:/ {
-    j = int($2 / 2500000); if (j > cores + 2) j = cores + 2; if (j < 1) j = 1; print j }' /proc/meminfo)
+    j = int($2 / 2800000); if (j > cores + 2) j = cores + 2; if (j < 1) j = 1; print j }' /proc/meminfo)
+# The libraries and servers compile at -O1 (the studies keep -O2): a third less than -O2, with
+# tests no slower. -O1 alone would skip the analyses behind some of g++'s warnings (value
+# ranges: -Warray-bounds; strict aliasing; erroneous paths: -Wreturn-local-addr) and warn where
+# -O2 sees no fault (std::sort of records with optional strings); with those three analyses on
+# it warns as -O2 does on a probe of those faults.
+code_opt="-O1;-ftree-vrp;-fstrict-aliasing;-fisolate-erroneous-paths-dereference"
 # Every warning of the project's own code is an error here (the packages' headers are system
 # headers and stay quiet).
 PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_TEST_PER_PROGRAM=ON $batches \
     -DPLOVERMINT_WITH_TEST_HOOKS=ON \
     -DPLOVERMINT_UNITY_STUDIES=ON -DPLOVERMINT_DEBUG_INFO=OFF -DCMAKE_CXX_FLAGS=$heap \
-    -DPLOVERMINT_WERROR=ON ${PLOVERMINT_CMAKE_ARGS:-}" \
+    -DPLOVERMINT_CODE_OPTIMIZATION=$code_opt -DPLOVERMINT_WERROR=ON ${PLOVERMINT_CMAKE_ARGS:-}" \
     phase "build" "$root/scripts/build.sh" -j "$build_jobs"
 jobs="$(nproc)"
 phase "tests" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1200
@@ -86,7 +95,7 @@ fi
 #   decoders: the tests of every decoder of outside input and every fuzz corpus replay (target
 #            decoder_tests, label `decoders`), then every fuzz target fuzzed for a moment;
 #   all (or 1, the default, and what CI runs): every UI-free test as well (target ui_free_tests,
-#            labels `decoders`, `ui_free`); about 600 CPU-seconds to build and 35 to test;
+#            labels `decoders`, `ui_free`); about 960 CPU-seconds to build and 85 to test;
 #   0: none.
 set_name="${PLOVERMINT_SANITIZED:-all}"
 case "$set_name" in

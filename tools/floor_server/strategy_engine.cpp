@@ -399,17 +399,17 @@ bool StrategyEngine::targets(TraderBot& bot, const QString& symbol, TraderBot::H
         const std::size_t line = known >= 0
                                      ? static_cast<std::size_t>(known)
                                      : sells.size() - std::min(sells.size(), h.targets.size());
-        const std::optional<double> sell = line < sells.size() ? sells[line] : std::nullopt;
+        std::int64_t qty = std::llabs(h.qty);
+        if (line < sells.size() && sells[line]) {
+            qty = std::min<std::int64_t>(
+                qty,
+                static_cast<std::int64_t>(std::floor(std::llabs(h.entryQty) * *sells[line] / 100)));
+        }
         const auto at = std::find(h.targets.begin(), h.targets.end(), level);
         const auto index = static_cast<std::ptrdiff_t>(at - h.targets.begin());
         h.targets.erase(at);
         if (index < static_cast<std::ptrdiff_t>(h.targetLines.size())) {
             h.targetLines.erase(h.targetLines.begin() + index);
-        }
-        std::int64_t qty = std::llabs(h.qty);
-        if (sell) {
-            qty = std::min<std::int64_t>(
-                qty, static_cast<std::int64_t>(std::floor(std::llabs(h.entryQty) * *sell / 100)));
         }
         if (qty <= 0) {
             continue;

@@ -26,7 +26,7 @@ namespace {
 
 const QString kPrivacyAnchor = QStringLiteral("privacy");
 
-void setTextColour(QWidget& widget, const QColor& colour) {
+void setBannerTextColour(QWidget& widget, const QColor& colour) {
     QPalette palette = widget.palette();
     palette.setColor(QPalette::WindowText, colour);
     widget.setPalette(palette);
@@ -128,9 +128,9 @@ void Banner::refresh() {
     const terminal::TerminalChrome& chrome = theme.chrome;
     const auto& texts = i18n::t().consent;
     title_->setText(texts.titleApp());
-    setTextColour(*title_, terminal::argb(chrome.text));
+    setBannerTextColour(*title_, terminal::argb(chrome.text));
     body_->setText(bodyHtml());
-    setTextColour(*body_, terminal::argb(chrome.textSecondary));
+    setBannerTextColour(*body_, terminal::argb(chrome.textSecondary));
     decline_->setText(texts.decline());
     allow_->setText(texts.allow());
     const QString buttonSheet =

@@ -23,7 +23,7 @@ namespace pm::app::screens {
 namespace {
 
 const QString kTermsAnchor = QStringLiteral("terms");
-const QString kPrivacyAnchor = QStringLiteral("privacy");
+const QString kSignInPrivacyAnchor = QStringLiteral("privacy");
 
 QString paragraph(const QString& inner) {
     return QStringLiteral("<p align=\"center\" style=\"line-height: %1%; margin: 0;\">%2</p>")
@@ -96,7 +96,7 @@ QString SignInFooter::consentHtml() const {
     return paragraph(texts.agreeBefore().toHtmlEscaped() +
                      link(kTermsAnchor, shell::LegalDoc(shell::LegalDoc::terms).title()) +
                      texts.agreeBetween().toHtmlEscaped() +
-                     link(kPrivacyAnchor, shell::LegalDoc(shell::LegalDoc::privacy).title()) +
+                     link(kSignInPrivacyAnchor, shell::LegalDoc(shell::LegalDoc::privacy).title()) +
                      texts.agreeAfter({.age = age}).toHtmlEscaped());
 }
 
@@ -116,7 +116,7 @@ void SignInFooter::openLink(const QString& anchor) {
     if (anchor == kTermsAnchor) {
         core::detach(shell::LegalDoc(shell::LegalDoc::terms).open(),
                      QStringLiteral("sign-in: opening the terms: "));
-    } else if (anchor == kPrivacyAnchor) {
+    } else if (anchor == kSignInPrivacyAnchor) {
         core::detach(shell::LegalDoc(shell::LegalDoc::privacy).open(),
                      QStringLiteral("sign-in: opening the privacy policy: "));
     }

@@ -148,8 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      pm::tools::runProofOf(kSecret, subject));
     }
     const Fields second = pm::floor::parseFields(parts.value(1));
-    floor().clock.advance(std::chrono::minutes(11));
-    pm::floor::IdentityProviders& identity = floor().identity;
+    floor_pages_fuzz::floor().clock.advance(std::chrono::minutes(11));
+    pm::floor::IdentityProviders& identity = floor_pages_fuzz::floor().identity;
     switch (data[0] % 6) {
         case 0:
             gitHub(first, second);

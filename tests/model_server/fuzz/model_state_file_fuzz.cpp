@@ -15,7 +15,7 @@
 
 namespace {
 
-pm::models::ModelOptions options() {
+pm::models::ModelOptions modelOptions() {
     pm::models::ModelOptions o;
     o.keys = {QStringLiteral("sk-or-local-test-key")};
     return o;
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
     }
     pm::core::FakeClock clock(1767657540000);
-    const pm::models::ModelOptions given = options();
+    const pm::models::ModelOptions given = modelOptions();
     pm::models::ModelAccounts accounts(given, clock);
     pm::tools::StateFile file(path, pm::models::ModelServer::kStateFormat);
     file.add(QStringLiteral("accounts"), accounts);

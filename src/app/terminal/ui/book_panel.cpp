@@ -34,7 +34,7 @@ bool isCompactView(const QWidget* widget) {
     return context != nullptr && context->isCompact();
 }
 
-QColor withOpacity(QColor color, double opacity) {
+QColor bookShade(QColor color, double opacity) {
     color.setAlphaF(opacity);
     return color;
 }
@@ -43,7 +43,7 @@ QColor softOf(const TerminalTheme& theme) {
     return argb(theme.chart->textSoft.value_or(theme.chart->text));
 }
 
-QFont uiFont(int pixels, QFont::Weight weight) {
+QFont bookFont(int pixels, QFont::Weight weight) {
     QFont f(uiFontFamily());
     f.setPixelSize(pixels);
     f.setWeight(weight);
@@ -83,7 +83,7 @@ class TabButton final : public QAbstractButton {
         updateGeometry();
     }
     QSize sizeHint() const override {
-        const QFontMetrics metrics(uiFont(12, QFont::DemiBold));
+        const QFontMetrics metrics(bookFont(12, QFont::DemiBold));
         return {metrics.horizontalAdvance(text()) + 16, metrics.height() + top_ + bottom_ + 2};
     }
     QSize minimumSizeHint() const override { return {24, sizeHint().height()}; }
@@ -94,7 +94,7 @@ class TabButton final : public QAbstractButton {
         QPainter p(this);
         const bool on = isChecked();
         const QColor color = on ? argb(theme.chrome.text) : softOf(theme);
-        const QFont font = uiFont(12, on ? QFont::DemiBold : QFont::Medium);
+        const QFont font = bookFont(12, on ? QFont::DemiBold : QFont::Medium);
         p.setFont(font);
         p.setPen(color);
         const QRectF label(4, top_, width() - 8, height() - top_ - bottom_ - 2);
@@ -198,7 +198,7 @@ class Captions final : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setFont(uiFont(11, QFont::Normal));
+        p.setFont(bookFont(11, QFont::Normal));
         p.setPen(softOf(WindowContext::themeOf(this)));
         const auto boxes = columnBoxes(QRectF(rect()));
         p.drawText(boxes.price, kLeft, texts_[0]);
@@ -246,7 +246,7 @@ class LadderView final : public QWidget {
         const auto theme = WindowContext::themeOf(this);
         const auto layout = layoutNow();
         if (!layout) {
-            p.setFont(uiFont(12, QFont::Normal));
+            p.setFont(bookFont(12, QFont::Normal));
             p.setPen(softOf(theme));
             p.drawText(QRectF(rect()).adjusted(8, 0, -8, 0), Qt::AlignCenter | Qt::TextWordWrap,
                        i18n::t().book.waiting());
@@ -349,7 +349,7 @@ LadderLook LadderLook::of(const TerminalTheme& theme) {
             .size = theme.number({.size = 12, .weight = QFont::DemiBold}).font,
             .total = theme.number({.size = 12, .weight = QFont::Normal}).font,
             .last = theme.number({.size = 18, .weight = QFont::DemiBold}).font,
-            .caption = uiFont(11, QFont::Normal),
+            .caption = bookFont(11, QFont::Normal),
             .strong = argb(theme.textPrimary()),
             .palette = {.up = argb(theme.chart->up),
                         .down = argb(theme.chart->down),
@@ -359,8 +359,8 @@ LadderLook LadderLook::of(const TerminalTheme& theme) {
 
 void paintLadder(QPainter& painter, const LadderLayout& layout, const LadderLook& look) {
     const auto& pal = layout.palette;
-    const QColor askBar = withOpacity(pal.down, M::kDepthOpacity);
-    const QColor bidBar = withOpacity(pal.up, M::kDepthOpacity);
+    const QColor askBar = bookShade(pal.down, M::kDepthOpacity);
+    const QColor bidBar = bookShade(pal.up, M::kDepthOpacity);
     for (const auto& row : layout.rows) {
         if (row.depthBar.width() > 0) {
             painter.fillRect(row.depthBar, row.ask ? askBar : bidBar);

@@ -64,7 +64,7 @@ QColor over(const QColor& top, double opacity, const QColor& ground) {
                             top.blueF() * a + ground.blueF() * (1 - a), 1.0);
 }
 
-QColor withOpacity(QColor color, double opacity) {
+QColor rowShade(QColor color, double opacity) {
     color.setAlphaF(color.alphaF() * opacity);
     return color;
 }
@@ -73,7 +73,7 @@ void paintRow(QPainter& painter, const QRectF& rect, const WatchRowView& row,
               WatchlistLayout layout, bool rtl, const TerminalTheme& theme) {
     const QColor accent = argb(theme.chrome.accent);
     if (row.selected) {
-        painter.fillRect(rect, withOpacity(accent, kSelectedTint));
+        painter.fillRect(rect, rowShade(accent, kSelectedTint));
         const double barX = rtl ? rect.right() - 2 : rect.left();
         painter.fillRect(QRectF(barX, rect.top(), 2, rect.height()), accent);
     }

@@ -35,7 +35,7 @@ QCoro::Task<void> recordSave(std::vector<QString>* saves, QString document) {
     co_return;
 }
 
-void require(bool condition) {
+void requirePrefs(bool condition) {
     if (!condition) {
         std::abort();
     }
@@ -43,12 +43,12 @@ void require(bool condition) {
 
 void checkSavedDocument(const QString& saved, const TraderPrefs::Document& document) {
     const core::Json parsed = core::parseJson(saved);
-    require(parsed.is_object());
-    require(parsed.size() == document.size());
+    requirePrefs(parsed.is_object());
+    requirePrefs(parsed.size() == document.size());
     for (const auto& [name, value] : document) {
         const auto it = parsed.find(name.toStdString());
-        require(it != parsed.end());
-        require(core::writeJson(*it) == core::writeJson(value));
+        requirePrefs(it != parsed.end());
+        requirePrefs(core::writeJson(*it) == core::writeJson(value));
     }
 }
 
@@ -56,13 +56,13 @@ void checkAppearance(const Appearance& appearance) {
     const auto& themes = app::shell::builtInThemes();
     const auto dark = themes.byId(appearance.darkTheme());
     const auto light = themes.byId(appearance.lightTheme());
-    require(dark && dark->brightness == Brightness::dark);
-    require(light && light->brightness == Brightness::light);
-    require(!app::shell::themeModeName(appearance.mode()).isEmpty());
-    require(!app::shell::textSizeName(appearance.textSize()).isEmpty());
+    requirePrefs(dark && dark->brightness == Brightness::dark);
+    requirePrefs(light && light->brightness == Brightness::light);
+    requirePrefs(!app::shell::themeModeName(appearance.mode()).isEmpty());
+    requirePrefs(!app::shell::textSizeName(appearance.textSize()).isEmpty());
 }
 
-void fuzzOne(const QString& text) {
+void fuzzDocument(const QString& text) {
     core::FakeClock clock;
     platform::InMemoryPreferencesStore store;
     Appearance appearance({.preferences = store});
@@ -78,14 +78,14 @@ void fuzzOne(const QString& text) {
     clock.settle();
     checkAppearance(appearance);
     if (!prefs.isLoaded()) {
-        require(saves.empty());
+        requirePrefs(saves.empty());
         return;
     }
-    require(!saves.empty());  // the local section made it save at once
+    requirePrefs(!saves.empty());  // the local section made it save at once
     clock.advance(std::chrono::seconds(1));
     for (const QString& saved : saves) {
         const core::Json parsed = core::parseJson(saved);
-        require(parsed.is_object());
+        requirePrefs(parsed.is_object());
     }
     checkSavedDocument(saves.back(), prefs.document());
 }
@@ -98,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)quiet;
-    fuzzOne(QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    fuzzDocument(
+        QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     core::runPostedWork();
     return 0;
 }

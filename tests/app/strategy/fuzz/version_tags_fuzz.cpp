@@ -13,7 +13,7 @@ namespace {
 
 using namespace pm::app;
 
-void check(bool holds) {
+void checkTag(bool holds) {
     if (!holds)
         std::abort();
 }
@@ -27,16 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const strategy::VersionResults results =
         strategy::resultsByVersion({pm::api::TradeWire{.pnl = 1, .tag = tag}});
     if (!version) {
-        check(results.empty());
+        checkTag(results.empty());
         return 0;
     }
-    check(*version >= 0);
-    check(tag.startsWith(u"strategy:v"));
+    checkTag(*version >= 0);
+    checkTag(tag.startsWith(u"strategy:v"));
     QString digits = tag.mid(10);
     while (digits.size() > 1 && digits.front() == u'0')
         digits.remove(0, 1);
-    check(digits == QString::number(*version));
-    check(results.size() == 1 && results.begin()->first == *version &&
-          results.begin()->second.size() == 1);
+    checkTag(digits == QString::number(*version));
+    checkTag(results.size() == 1 && results.begin()->first == *version &&
+             results.begin()->second.size() == 1);
     return 0;
 }
