@@ -93,7 +93,11 @@ TEST_F(PhoneShellTest, TheShellLivesOnlyWhileTheWindowIsCompact) {
     auto* chat = &host().chat();
 
     router.go(QStringLiteral("/floor?symbol=GLD"));
-    drainEvents();
+    // The route's symbol reaches the desk once the floor's catalog has it, which a busy machine
+    // may take longer than one turn of the event loop for.
+    ASSERT_TRUE(processEventsUntil([this] {
+        return host().desk().activeSymbol.value() == std::optional<QString>(QStringLiteral("GLD"));
+    }));
     resizeTo(839);
     ASSERT_NE(phone(), nullptr);
     EXPECT_EQ(appShell->shownLayout(), phone());
